@@ -1,0 +1,137 @@
+#include "platform/core/paths.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmar {
+
+namespace {
+std::string ExePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  return buf;
+}
+}  // namespace
+
+std::string ProgramFolder() {
+  if (const char* env = getenv("VELMAR_PROGRAM_DIR"); env && *env) {
+    std::string d = NormalizePath(env);
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+  }
+  std::string exe = ExePath();
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+CString ProgramFolderW() { return CString(ProgramFolder().c_str()); }
+
+std::string NormalizePath(std::string path) {
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string ResolveProgramPath(const std::string& raw) {
+  std::string p = NormalizePath(raw);
+  if (p.size() >= 2 && p[0] == '.' && p[1] == '/') p = p.substr(2);
+  if (!p.empty() && p[0] == '/') {
+    // "\Config.ini" is program-folder relative in the settings; a real absolute
+    // path (one that exists, or lies under an existing top folder) stays.
+    size_t second = p.find('/', 1);
+    std::string top = p.substr(0, second);
+    if (FileExists(top)) return p;
+    p = p.substr(1);
+  }
+  return ProgramFolder() + "/" + p;
+}
+
+CString ResolveProgramPathW(const CString& path) {
+  return CString(ResolveProgramPath(CStringA(path).GetString()).c_str());
+}
+
+bool MakeDirs(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    cur = path.substr(0, slash);
+    if (!cur.empty()) {
+      struct stat st {};
+      if (stat(cur.c_str(), &st) != 0 && mkdir(cur.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    i = slash + 1;
+  }
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+std::string PrivateFolder(const char* envName, const char* leaf) {
+  std::string dir;
+  if (const char* env = getenv(envName); env && *env) {
+    dir = env;
+  } else if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg && std::strcmp(leaf, "run") == 0) {
+    dir = std::string(xdg) + "/velmar";
+  } else {
+    dir = "/tmp/velmar-" + std::to_string(getuid()) + "/" + leaf;
+  }
+  size_t slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+}  // namespace
+
+std::string RuntimeFolder() { return PrivateFolder("VELMAR_RUNTIME_DIR", "run"); }
+std::string TempFolder() { return PrivateFolder("VELMAR_TEMP_DIR", "tmp"); }
+
+}  // namespace velmar
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR out, DWORD size) {
+  char path[PATH_MAX] = {0};
+  DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  if (n == 0) return 0;
+  return static_cast<DWORD>(velmar::Utf8ToUtf16Bounded(path, out, size));
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  std::string path;
+  if (module) {
+    // A library's own file: the loader knows it.
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+  }
+  if (path.empty()) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    std::string base = exe.substr(exe.rfind('/') + 1);
+    path = velmar::ProgramFolder() + "/" + base;
+  }
+  size_t len = path.size() < size - 1 ? path.size() : size - 1;
+  std::memcpy(out, path.data(), len);
+  out[len] = 0;
+  return static_cast<DWORD>(len);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The program folder and path spelling. Settings files write paths with "\";
+// they are turned into "/" paths here, and relative ".\" names are joined to
+// the program folder.
+#include <string>
+
+#include "platform/core/cstring.h"
+
+namespace velmar {
+
+// Folder of the running executable (also when asked from a shared library),
+// without a trailing "/". VELMAR_PROGRAM_DIR overrides it, so tests run from a
+// temporary program folder.
+std::string ProgramFolder();
+CString ProgramFolderW();
+// "\" -> "/", duplicate separators collapsed.
+std::string NormalizePath(std::string path);
+// Absolute paths stay; ".\x", "\x" and "x" are taken inside the program folder.
+std::string ResolveProgramPath(const std::string& path);
+CString ResolveProgramPathW(const CString& path);
+// Per-user runtime folder (mode 0700) for lock files and window sockets;
+// VELMAR_RUNTIME_DIR overrides it.
+std::string RuntimeFolder();
+// Per-user temporary folder (mode 0700) for scratch files.
+std::string TempFolder();
+bool MakeDirs(const std::string& path, unsigned mode = 0755);
+bool FileExists(const std::string& path);
+
+}  // namespace velmar
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR out, DWORD size);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
+#define GetModuleFileName GetModuleFileNameW

@@ -1,0 +1,440 @@
+#include "platform/core/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+
+namespace velmar::ini {
+namespace {
+
+enum class Kind { Other, Section, Entry };
+
+struct Line {
+  std::u16string text;
+  Kind kind = Kind::Other;
+  std::u16string name;  // lower-cased, trimmed section or key name
+};
+
+struct Doc {
+  bool utf16 = false;
+  bool utf8Bom = false;
+  std::vector<Line> lines;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+std::u16string Lower(std::u16string s) {
+  for (auto& c : s) c = WToLower(c);
+  return s;
+}
+
+Line Classify(std::u16string text) {
+  Line l;
+  l.text = std::move(text);
+  std::u16string t = Trim(l.text);
+  if (!t.empty() && t[0] == u'[') {
+    size_t close = t.find(u']');
+    std::u16string name = t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
+    l.kind = Kind::Section;
+    l.name = Lower(Trim(name));
+    return l;
+  }
+  if (t.empty() || t[0] == u';') return l;
+  size_t eq = t.find(u'=');
+  if (eq == std::u16string::npos) return l;
+  l.kind = Kind::Entry;
+  l.name = Lower(Trim(std::u16string_view(t).substr(0, eq)));
+  return l;
+}
+
+std::u16string EntryValue(const Line& l) {
+  size_t eq = l.text.find(u'=');
+  std::u16string v = Trim(std::u16string_view(l.text).substr(eq + 1));
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::u16string EntryKey(const Line& l) {
+  size_t eq = Trim(l.text).find(u'=');
+  return Trim(std::u16string_view(Trim(l.text)).substr(0, eq));
+}
+
+Doc Parse(const std::string& bytes) {
+  Doc d;
+  std::u16string text;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    d.utf16 = true;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  } else {
+    std::string_view v(bytes);
+    if (v.size() >= 3 && v.substr(0, 3) == "\xEF\xBB\xBF") {
+      d.utf8Bom = true;
+      v.remove_prefix(3);
+    }
+    text = Utf8ToUtf16(v);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find(u'\n', start);
+    size_t end = nl == std::u16string::npos ? text.size() : nl;
+    size_t e = end;
+    if (e > start && text[e - 1] == u'\r') --e;
+    d.lines.push_back(Classify(text.substr(start, e - start)));
+    if (nl == std::u16string::npos) break;
+    start = nl + 1;
+  }
+  return d;
+}
+
+std::string Serialize(const Doc& d) {
+  std::u16string text;
+  for (const auto& l : d.lines) {
+    text += l.text;
+    text += u"\r\n";
+  }
+  std::string out;
+  if (d.utf16) {
+    out = "\xFF\xFE";
+    out.reserve(2 + text.size() * 2);
+    for (char16_t c : text) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+  } else {
+    if (d.utf8Bom) out = "\xEF\xBB\xBF";
+    out += Utf16ToUtf8(text);
+  }
+  return out;
+}
+
+struct Cached {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  std::shared_ptr<const Doc> doc;
+};
+
+std::mutex g_cacheLock;
+std::map<std::string, Cached> g_cache;
+
+std::string NativePath(const std::u16string& file) { return NormalizePath(Utf16ToUtf8(file)); }
+
+// Loads the file; nullptr when it does not exist or cannot be read.
+std::shared_ptr<const Doc> Load(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    auto it = g_cache.find(path);
+    if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+      return it->second.doc;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto doc = std::make_shared<const Doc>(Parse(ss.str()));
+  std::lock_guard<std::mutex> g(g_cacheLock);
+  g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+  return doc;
+}
+
+// Writers in every process of the user are serialised per file.
+class FileWriteLock {
+ public:
+  explicit FileWriteLock(const std::string& path) {
+    std::string name = RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(path)) + ".lock";
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FileWriteLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::mutex g_writeLock;
+
+bool WriteAtomically(const std::string& path, const std::string& bytes) {
+  std::string tmp = path + ".tmpXXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  else fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) {
+      close(fd);
+      unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+const Line* FindEntry(const Doc& d, const std::u16string& section, const std::u16string& key) {
+  std::u16string s = Lower(Trim(section)), k = Lower(Trim(key));
+  bool in = false, seen = false;
+  for (const auto& l : d.lines) {
+    if (l.kind == Kind::Section) {
+      if (in) break;  // only the first section of that name counts
+      if (!seen && l.name == s) in = seen = true;
+    } else if (in && l.kind == Kind::Entry && l.name == k) {
+      return &l;
+    }
+  }
+  return nullptr;
+}
+
+
+}  // namespace
+
+std::optional<std::u16string> Read(const std::u16string& file, const std::u16string& section, const std::u16string& key) {
+  auto doc = Load(NativePath(file));
+  if (!doc) return std::nullopt;
+  const Line* l = FindEntry(*doc, section, key);
+  if (!l) return std::nullopt;
+  return EntryValue(*l);
+}
+
+std::u16string ReadString(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                          const std::u16string& def) {
+  auto v = Read(file, section, key);
+  return v ? *v : Trim(def);
+}
+
+int ParseLeadingInt(std::u16string_view t, int def) {
+  size_t i = 0;
+  while (i < t.size() && IsBlank(t[i])) ++i;
+  if (i == t.size()) return def;
+  bool neg = false;
+  if (t[i] == u'-' || t[i] == u'+') {
+    neg = t[i] == u'-';
+    ++i;
+  }
+  long long v = 0;
+  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+    v = v * 10 + (t[i] - u'0');
+    if (v > 0xFFFFFFFFLL) v = 0xFFFFFFFFLL;
+    ++i;
+  }
+  return static_cast<int>(static_cast<uint32_t>(neg ? -v : v));
+}
+
+int ReadInt(const std::u16string& file, const std::u16string& section, const std::u16string& key, int def) {
+  auto v = Read(file, section, key);
+  if (!v) return def;
+  return ParseLeadingInt(*v, def);
+}
+
+bool Write(const std::u16string& file, const std::u16string* section, const std::u16string* key,
+           const std::u16string* value) {
+  if (!section) return false;
+  std::string path = NativePath(file);
+  std::lock_guard<std::mutex> local(g_writeLock);
+  FileWriteLock lock(path);
+  auto loaded = Load(path);
+  Doc d = loaded ? *loaded : Doc{};
+  std::u16string s = Lower(Trim(*section));
+  // Find the first section of that name and where its entries end.
+  size_t secLine = SIZE_MAX, secEnd = d.lines.size();
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    if (d.lines[i].kind != Kind::Section) continue;
+    if (secLine == SIZE_MAX) {
+      if (d.lines[i].name == s) secLine = i;
+    } else {
+      secEnd = i;
+      break;
+    }
+  }
+  if (!key) {  // delete the section
+    if (secLine == SIZE_MAX) return true;
+    d.lines.erase(d.lines.begin() + static_cast<long>(secLine), d.lines.begin() + static_cast<long>(secEnd));
+  } else {
+    std::u16string k = Lower(Trim(*key));
+    std::u16string newText = value ? Trim(*key) + u"=" + Trim(*value) : std::u16string();
+    if (secLine == SIZE_MAX) {
+      if (!value) return true;
+      if (!d.lines.empty() && !Trim(d.lines.back().text).empty()) d.lines.push_back(Classify(u""));
+      d.lines.push_back(Classify(u"[" + Trim(*section) + u"]"));
+      d.lines.push_back(Classify(newText));
+    } else {
+      size_t found = SIZE_MAX, lastEntry = secLine;
+      for (size_t i = secLine + 1; i < secEnd; ++i) {
+        if (d.lines[i].kind == Kind::Entry) {
+          if (found == SIZE_MAX && d.lines[i].name == k) found = i;
+        }
+        if (!Trim(d.lines[i].text).empty()) lastEntry = i;
+      }
+      if (found != SIZE_MAX) {
+        if (value) d.lines[found] = Classify(newText);
+        else d.lines.erase(d.lines.begin() + static_cast<long>(found));
+      } else if (value) {
+        d.lines.insert(d.lines.begin() + static_cast<long>(lastEntry + 1), Classify(newText));
+      } else {
+        return true;
+      }
+    }
+  }
+  return WriteAtomically(path, Serialize(d));
+}
+
+std::vector<std::u16string> SectionNames(const std::u16string& file) {
+  std::vector<std::u16string> out;
+  auto doc = Load(NativePath(file));
+  if (!doc) return out;
+  for (const auto& l : doc->lines) {
+    if (l.kind != Kind::Section) continue;
+    std::u16string t = Trim(l.text);
+    size_t close = t.find(u']');
+    out.push_back(Trim(t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1)));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(const std::u16string& file,
+                                                                      const std::u16string& section) {
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  auto doc = Load(NativePath(file));
+  if (!doc) return out;
+  std::u16string s = Lower(Trim(section));
+  bool in = false, seen = false;
+  for (const auto& l : doc->lines) {
+    if (l.kind == Kind::Section) {
+      if (in) break;
+      if (!seen && l.name == s) in = seen = true;
+    } else if (in && l.kind == Kind::Entry) {
+      out.emplace_back(EntryKey(l), EntryValue(l));
+    }
+  }
+  return out;
+}
+
+}  // namespace velmar::ini
+
+using namespace velmar;
+
+namespace {
+// Copies a list of texts as "a\0b\0\0", cut to the buffer as Windows does.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  if (size < 2) {
+    out[0] = 0;
+    return 0;
+  }
+  size_t n = 0;
+  for (const auto& it : items) {
+    if (n + it.size() + 2 > size) {
+      size_t room = size - 2 - n;
+      std::memcpy(out + n, it.data(), room * sizeof(WCHAR));
+      n += room;
+      out[n] = 0;
+      out[n + 1] = 0;
+      return size - 2;
+    }
+    std::memcpy(out + n, it.data(), it.size() * sizeof(WCHAR));
+    n += it.size();
+    out[n++] = 0;
+  }
+  out[n] = 0;
+  return static_cast<DWORD>(n);
+}
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR out, DWORD size, LPCWSTR file) {
+  if (!file) return 0;
+  std::u16string f(file);
+  if (!section) return CopyList(ini::SectionNames(f), out, size);
+  if (!key) {
+    std::vector<std::u16string> keys;
+    for (auto& e : ini::SectionEntries(f, section)) keys.push_back(e.first);
+    return CopyList(keys, out, size);
+  }
+  std::u16string v = ini::ReadString(f, section, key, def ? std::u16string(def) : std::u16string());
+  if (!out || size == 0) return 0;
+  size_t n = v.size() < size - 1 ? v.size() : size - 1;
+  std::memcpy(out, v.data(), n * sizeof(WCHAR));
+  out[n] = 0;
+  return static_cast<DWORD>(n);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR file) {
+  if (!file || !section || !key) return static_cast<UINT>(def);
+  return static_cast<UINT>(ini::ReadInt(file, section, key, def));
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+  if (!file || !section) return FALSE;
+  std::u16string s(section), k(key ? key : u""), v(value ? value : u"");
+  return ini::Write(file, &s, key ? &k : nullptr, value ? &v : nullptr) ? TRUE : FALSE;
+}
+
+DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD size, LPCWSTR file) {
+  if (!file || !section) return 0;
+  std::vector<std::u16string> items;
+  for (auto& e : ini::SectionEntries(file, section)) items.push_back(e.first + u"=" + e.second);
+  return CopyList(items, out, size);
+}
+
+DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file) {
+  if (!file) return 0;
+  return CopyList(ini::SectionNames(file), out, size);
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file) {
+  if (!out || size == 0) return 0;
+  if (!file || !section || !key) {
+    out[0] = 0;
+    return 0;
+  }
+  std::u16string v = ini::ReadString(Utf8ToUtf16(file), Utf8ToUtf16(section), Utf8ToUtf16(key),
+                                     Utf8ToUtf16(def ? def : ""));
+  return static_cast<DWORD>(Utf16ToUtf8Bounded(v, out, size));
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
+  if (!file || !section || !key) return static_cast<UINT>(def);
+  return static_cast<UINT>(ini::ReadInt(Utf8ToUtf16(file), Utf8ToUtf16(section), Utf8ToUtf16(key), def));
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (!file || !section) return FALSE;
+  std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(key ? key : ""), v = Utf8ToUtf16(value ? value : "");
+  return ini::Write(Utf8ToUtf16(file), &s, key ? &k : nullptr, value ? &v : nullptr) ? TRUE : FALSE;
+}

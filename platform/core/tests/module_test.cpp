@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/core/module.h"
+
+namespace {
+const std::string kModules = std::string(VELMAR_TEST_DIR) + "/modules";
+}
+
+TEST(Module, LoadsByProgramFolderNameAndExportsByNameAndOrdinal) {
+  setenv("VELMAR_PROGRAM_DIR", kModules.c_str(), 1);
+  HMODULE h = LoadLibraryW(u"TestModule.dll");
+  unsetenv("VELMAR_PROGRAM_DIR");
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  auto byName = reinterpret_cast<int (*)(int)>(GetProcAddress(h, "TestModuleByName"));
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName(1), 101);
+  auto one = reinterpret_cast<int (*)(int)>(GetProcAddress(h, MAKEINTRESOURCEA(1)));
+  auto seven = reinterpret_cast<int (*)(int)>(GetProcAddress(h, MAKEINTRESOURCEA(7)));
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(one(5), 7);
+  EXPECT_EQ(seven(5), 15);
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(2)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetProcAddress(h, "Missing"), nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST(Module, NameMapping) {
+  setenv("VELMAR_PROGRAM_DIR", "/opt/velmar", 1);
+  EXPECT_EQ(MapLibraryName("LocalStore.dll"), "/opt/velmar/LocalStore.so");
+  EXPECT_EQ(MapLibraryName("UIPlugIn\\MessagesPane.DLL"), "/opt/velmar/UIPlugIn/MessagesPane.so");
+  EXPECT_EQ(MapLibraryName(".\\ThemeLoader.dll"), "/opt/velmar/ThemeLoader.so");
+  unsetenv("VELMAR_PROGRAM_DIR");
+}
+
+TEST(Module, MissingLibraryFails) {
+  EXPECT_EQ(LoadLibraryA("NoSuchLibrary.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}

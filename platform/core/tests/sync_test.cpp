@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/core/sync.h"
+
+namespace {
+
+std::u16string UniqueName(const char* tag) {
+  std::string s = std::string("velmar-test-") + tag + "-" + std::to_string(getpid());
+  return std::u16string(s.begin(), s.end());
+}
+
+// Reads one byte from a pipe with a time-out; -1 on time-out or EOF.
+int ReadByte(int fd, int ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  if (select(fd + 1, &set, nullptr, nullptr, &tv) <= 0) return -1;
+  char c = 0;
+  return read(fd, &c, 1) == 1 ? c : -1;
+}
+
+TEST(NamedMutex, ReportsAlreadyExistedAcrossProcesses) {
+  auto name = UniqueName("exists");
+  HANDLE first = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+    char c = (h && GetLastError() == ERROR_ALREADY_EXISTS) ? 'y' : 'n';
+    (void)write(p[1], &c, 1);
+    _exit(0);
+  }
+  EXPECT_EQ(ReadByte(p[0], 5000), 'y');
+  waitpid(child, nullptr, 0);
+  CloseHandle(first);
+  // Nobody holds it any more: a new creator is the first again.
+  HANDLE again = CreateMutexW(nullptr, FALSE, name.c_str());
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(again);
+}
+
+TEST(NamedMutex, SerialisesTwoProcessesAndIsReleasedWhenTheHolderDies) {
+  auto name = UniqueName("serial");
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+    WaitForSingleObject(h, INFINITE);
+    (void)write(p[1], "L", 1);
+    pause();  // holds the mutex until killed
+    _exit(0);
+  }
+  ASSERT_EQ(ReadByte(p[0], 5000), 'L');
+  HANDLE mine = CreateMutexW(nullptr, FALSE, name.c_str());
+  EXPECT_EQ(WaitForSingleObject(mine, 100), WAIT_TIMEOUT);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(WaitForSingleObject(mine, 5000), WAIT_OBJECT_0);
+  // Recursive for the owning thread, as on Windows.
+  EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mine));
+  EXPECT_TRUE(ReleaseMutex(mine));
+  EXPECT_FALSE(ReleaseMutex(mine));
+  CloseHandle(mine);
+}
+
+TEST(NamedMutex, TwoHandlesInOneProcessExcludeOtherThreads) {
+  auto name = UniqueName("threads");
+  HANDLE a = CreateMutexW(nullptr, FALSE, name.c_str());
+  HANDLE b = CreateMutexW(nullptr, FALSE, name.c_str());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  ASSERT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+  std::atomic<DWORD> other{0};
+  struct Arg {
+    HANDLE h;
+    std::atomic<DWORD>* out;
+  } arg{b, &other};
+  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+    auto* a = static_cast<Arg*>(p);
+    a->out->store(WaitForSingleObject(a->h, 50) == WAIT_TIMEOUT ? 1 : 2);
+    return 0;
+  }, &arg, 0, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(other.load(), 1u);
+  ReleaseMutex(a);
+  CloseHandle(t);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+TEST(Sync, EventsAndThreads) {
+  HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE autoEv = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manual, 10), WAIT_TIMEOUT);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  SetEvent(autoEv);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);  // consumed
+
+  DWORD tid = 0;
+  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+    WaitForSingleObject(static_cast<HANDLE>(p), INFINITE);
+    return 77;
+  }, autoEv, 0, &tid);
+  EXPECT_NE(tid, 0u);
+  EXPECT_NE(tid, GetCurrentThreadId());
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, STILL_ACTIVE);
+  HANDLE both[] = {manual, autoEv};
+  SetEvent(autoEv);
+  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, 77u);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);
+  CloseHandle(t);
+  CloseHandle(manual);
+  CloseHandle(autoEv);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
+}
+
+TEST(Sync, TimeValues) {
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  EXPECT_GE(st.wYear, 2024);
+  EXPECT_GE(st.wMonth, 1);
+  DWORD a = GetTickCount();
+  Sleep(20);
+  EXPECT_GE(GetTickCount() - a, 15u);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite and starts the main program.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh
+cmake -S . -B build -G Ninja -DVELMAR_SANITIZE=OFF
+cmake --build build -j "$(nproc)"
+if [[ -x build/bin/Velmar ]]; then
+  exec build/bin/Velmar "$@"
+fi
+echo "The main program (Velmar) is not built yet; the libraries and tools are in build/bin/."
+exit 0
