@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/core/module.h"
+#include "platform/recordengine/RecordEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char kKey[] = "x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'";
+const char kOtherKey[] = "x'ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'";
+
+class RecordEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/recordengine-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  RecordEngineHandle OpenKeyed(const std::string& path, const char* key = kKey) {
+    RecordEngineHandle h = RecordEngineOpen(path.c_str());
+    EXPECT_NE(h, nullptr);
+    if (h && RecordEngineKey(h, key, static_cast<int>(strlen(key))) != 0) {
+      RecordEngineClose(h);
+      return nullptr;
+    }
+    return h;
+  }
+  int Exec(RecordEngineHandle h, const char* sql) {
+    char* err = nullptr;
+    int rc = RecordEngineExec(h, sql, nullptr, nullptr, &err);
+    RecordEngineFreeText(err);
+    return rc;
+  }
+  fs::path dir_;
+};
+
+int CountRows(void* arg, int, char**, char**) {
+  ++*static_cast<int*>(arg);
+  return 0;
+}
+}  // namespace
+
+TEST_F(RecordEngineTest, LoadsByNameAndBindsEveryOrdinal) {
+  setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
+  HMODULE h = LoadLibraryW(u"RecordEngine.dll");
+  unsetenv("VELMAR_PROGRAM_DIR");
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  for (unsigned ord = 1; ord <= 9; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
+  auto open = reinterpret_cast<PFN_RecordEngineOpen>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_OPEN)));
+  auto key = reinterpret_cast<PFN_RecordEngineKey>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_KEY)));
+  auto close = reinterpret_cast<PFN_RecordEngineClose>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_CLOSE)));
+  RecordEngineHandle db = open(Path("bound.db").c_str());
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(key(db, kKey, static_cast<int>(strlen(kKey))), 0);
+  close(db);
+  EXPECT_TRUE(fs::exists(Path("bound.db")));
+}
+
+TEST_F(RecordEngineTest, WrongOrMissingKeyFailsAtKeyNotLater) {
+  RecordEngineHandle h = OpenKeyed(Path("k.db"));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Exec(h, "create table t(a); insert into t values(1);"), 0);
+  RecordEngineClose(h);
+
+  h = OpenKeyed(Path("k.db"));
+  EXPECT_NE(h, nullptr);
+  RecordEngineClose(h);
+  h = RecordEngineOpen(Path("k.db").c_str());
+  EXPECT_NE(RecordEngineKey(h, kOtherKey, static_cast<int>(strlen(kOtherKey))), 0);
+  RecordEngineClose(h);
+  h = RecordEngineOpen(Path("k.db").c_str());
+  EXPECT_NE(RecordEngineKey(h, "", 0), 0);  // no key: the file is not plain SQLite
+  RecordEngineClose(h);
+}
+
+TEST_F(RecordEngineTest, TableCellsExecRowsErrorsAndInsertIds) {
+  RecordEngineHandle h = OpenKeyed(Path("t.db"));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Exec(h, "create table t(id integer primary key, name text, n integer);"
+                    "insert into t(name, n) values('a', 7); insert into t(name, n) values(NULL, 8);"),
+            0);
+  EXPECT_EQ(RecordEngineLastInsertId(h), 2);
+
+  char** cells = nullptr;
+  int rows = -1, cols = -1;
+  char* err = nullptr;
+  ASSERT_EQ(RecordEngineGetTable(h, "select name, n from t order by id", &cells, &rows, &cols, &err), 0);
+  ASSERT_EQ(rows, 2);
+  ASSERT_EQ(cols, 2);
+  EXPECT_STREQ(cells[0], "name");
+  EXPECT_STREQ(cells[2], "a");
+  EXPECT_STREQ(cells[3], "7");
+  EXPECT_EQ(cells[4], nullptr);
+  EXPECT_STREQ(cells[5], "8");
+  RecordEngineFreeTable(cells);
+
+  int count = 0;
+  EXPECT_EQ(RecordEngineExec(h, "select * from t; select * from t;", CountRows, &count, nullptr), 0);
+  EXPECT_EQ(count, 4);  // every statement of the text runs
+
+  ASSERT_NE(RecordEngineGetTable(h, "select * from missing", &cells, &rows, &cols, &err), 0);
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(err).find("missing"), std::string::npos);
+  RecordEngineFreeText(err);
+  EXPECT_EQ(cells, nullptr);
+  RecordEngineClose(h);
+}
+
+TEST_F(RecordEngineTest, BackupCopiesIntoALiveDatabaseSeenByOtherHandles) {
+  RecordEngineHandle live = OpenKeyed(Path("live.db"));
+  ASSERT_EQ(Exec(live, "create table t(a); insert into t values('before');"), 0);
+  RecordEngineHandle reader = OpenKeyed(Path("live.db"));
+
+  RecordEngineHandle copy = OpenKeyed(Path("copy.db"));
+  ASSERT_EQ(RecordEngineBackup(copy, live), 0);
+  ASSERT_EQ(Exec(live, "update t set a = 'changed';"), 0);
+  ASSERT_EQ(RecordEngineBackup(live, copy), 0);  // restore
+
+  char** cells = nullptr;
+  int rows = 0, cols = 0;
+  ASSERT_EQ(RecordEngineGetTable(reader, "select a from t", &cells, &rows, &cols, nullptr), 0);
+  ASSERT_EQ(rows, 1);
+  EXPECT_STREQ(cells[1], "before");
+  RecordEngineFreeTable(cells);
+  EXPECT_NE(RecordEngineBackup(live, live), 0);
+  for (auto h : {live, reader, copy}) RecordEngineClose(h);
+}
+
+TEST_F(RecordEngineTest, WriterWaitsForAnotherConnectionsLock) {
+  RecordEngineHandle a = OpenKeyed(Path("busy.db"));
+  ASSERT_EQ(Exec(a, "create table t(a);"), 0);
+  RecordEngineHandle b = OpenKeyed(Path("busy.db"));
+  ASSERT_EQ(Exec(a, "BEGIN EXCLUSIVE; insert into t values(1);"), 0);
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Exec(a, "COMMIT;");
+  });
+  EXPECT_EQ(Exec(b, "insert into t values(2);"), 0);  // waits instead of failing
+  holder.join();
+  RecordEngineClose(a);
+  RecordEngineClose(b);
+}
