@@ -1,0 +1,8 @@
+// The ordinal table through which importers bind CardFormats.
+#include "device/store/cardformats/CardFormats.h"
+#include "platform/core/module.h"
+
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(CARDFORMATS_ORDINAL_STRING_TO_WIDE, stringToLPCWSTR),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT, emit_vcard_content),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID, map_field_name_to_id),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_FREE_FIELD_LIST, free_field_list));
