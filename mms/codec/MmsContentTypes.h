@@ -1,0 +1,21 @@
+#pragma once
+// Well-known content-type codes and the names the writer gives its parts.
+#include <string>
+#include <string_view>
+
+#include "platform/core/types.h"
+
+// Code (0x00..0x34) of a content type written as one byte, 255 when the text
+// is not in the table. The comparison is exact, case included.
+BYTE WspContentTypeCode(std::string_view contentType);
+// Text of a code, nullptr for codes outside the table.
+const char* WspContentTypeText(BYTE code);
+// Number of entries of the table (codes 0 .. count - 1).
+int WspContentTypeCount();
+
+// Name of a page's part: "Image%d.jpg" and the like for the types the
+// composer writes, an empty text for any other type.
+std::string MakePartName(std::string_view contentType, int page);
+// "Attach%d.%s": the attachment's number and the text after the last "." of
+// its own file name (empty when it has none).
+std::string MakeAttachmentName(int number, std::string_view fileName);

@@ -1,0 +1,45 @@
+#pragma once
+// The MMS header fields of a message received from a phone, read up to the
+// Content-Type field; everything from that field on is the multipart body.
+// A file the composer wrote begins with the Content-Type field and reads as
+// a record whose header fields are all empty.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mms/codec/WspEncoding.h"
+#include "platform/core/types.h"
+
+struct MmsPduRecord {
+  int deliveryReport = 0;  // 1 yes, 0 no
+  int readReport = 0;      // 1 yes, 0 no
+  BYTE messageClass = 0;   // the field's byte (0x80 personal ...), 0 when absent or a text
+  BYTE priority = 0;       // the field's byte (0x80 low, 0x81 normal, 0x82 high)
+  int date = 0;            // seconds since 1970-01-01
+  int bodyLength = 0;
+  std::vector<BYTE> body;  // from the Content-Type byte 0x84 on; empty when there is none
+  std::string transactionId;
+  std::string messageId;
+  std::string from;  // addresses without "/TYPE=..."; several receivers joined by ";"
+  std::string to;
+  std::string cc;
+  std::u16string subject;  // whatever its encoding in the file
+};
+
+void FreePduRecord(MmsPduRecord* record);
+struct MmsPduRecordDeleter {
+  void operator()(MmsPduRecord* record) const { FreePduRecord(record); }
+};
+using MmsPduRecordPtr = std::unique_ptr<MmsPduRecord, MmsPduRecordDeleter>;
+
+// Null for no input, a length of 0 or less, or header fields that cannot be
+// read. Fields this reader does not keep are skipped by the general rules of
+// header values, so messages carrying newer fields still read.
+MmsPduRecordPtr DecodeMmsPdu(int length, const BYTE* data);
+
+// An address field's value (a text, or a charset and a text): a text with
+// "@" is kept whole, any other is cut at its first "/" ("+123/TYPE=PLMN"
+// gives "+123"). The result is UTF-8.
+bool DecodeAddress(velmar::wsp::Reader& r, std::string& address);
+// An Encoded-string-value: a text, or a value length, a charset and a text.
+bool DecodeEncodedString(velmar::wsp::Reader& r, std::u16string& text);
