@@ -90,3 +90,13 @@ TEST_F(ResManagerTest, OverlongLanguageNamesAreRefused) {
   res.SetLanguage(u"German.ini", u"de");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"Velmar DE");
 }
+
+// The settings and language files installed with the suite work together.
+TEST_F(ResManagerTest, InstalledFilesFindTheEnglishTexts) {
+  const std::string resources = std::string(VELMAR_SOURCE_DIR) + "/resources";
+  std::filesystem::copy_file(resources + "/App.Config.ini", dir_ + "/App.Config.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(resources + "/Resource/Language/English.ini", dir_ + "/Resource/Language/English.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(CResManager().GetString(u"MAIN_LAB_TITLE_STR"), u"Velmar");
+}
