@@ -31,11 +31,13 @@ struct VelmarOrdinalTable {
 #define VELMAR_ORDINAL(n, fn) VelmarOrdinalEntry{n, reinterpret_cast<void*>(&fn)}
 // Use once per library, at namespace scope:
 //   VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, Foo), VELMAR_ORDINAL(2, Bar));
+// The table has the same name in every library: protected visibility keeps
+// each library's table its own when several are linked into one process.
 #define VELMAR_ORDINAL_TABLE(...)                                                       \
   namespace {                                                                           \
   const VelmarOrdinalEntry velmar_ordinal_entries_[] = {__VA_ARGS__};                   \
   }                                                                                     \
-  extern "C" __attribute__((visibility("default"))) const VelmarOrdinalTable velmar_ordinal_table = { \
+  extern "C" __attribute__((visibility("protected"))) const VelmarOrdinalTable velmar_ordinal_table = { \
       static_cast<unsigned>(sizeof(velmar_ordinal_entries_) / sizeof(velmar_ordinal_entries_[0])),  \
       velmar_ordinal_entries_}
 
