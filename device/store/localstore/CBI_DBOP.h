@@ -1,0 +1,261 @@
+#pragma once
+// CBI_DBOP: the PC store. One object per user of the store; it opens the
+// database it needs with OpenDB, runs table operations and closes it with
+// CloseDB. Constructing an object makes sure all eight database files exist.
+//
+// The eight files lie where "App.Config.ini" [APP_SECTION] names them
+// (".\Database\user.db" and so on, inside the program folder), keyed with the
+// raw key of the store's key file (see LocalStoreKey.h). Every open creates
+// the tables that are missing.
+//
+// Lists are walked with GetFirst/GetNext pairs over a result table that
+// belongs to the calling thread. Statements on the message database are
+// serialised between processes by the named mutex "CONNDB_UNIQUE".
+#include <cstdarg>
+#include <string>
+
+#include "device/store/MecTypes.h"
+#include "device/store/localstore/MecRecords.h"
+#include "platform/core/cstring.h"
+#include "platform/recordengine/RecordEngine.h"
+
+namespace localstore {
+struct StoreAccess;
+}
+
+// Sizes of the object's statement buffer and contact batch area.
+constexpr size_t kStatementBufferSize = 40960;
+constexpr int kBatchSlots = 100;
+constexpr size_t kBatchSlotSize = 2048;
+
+class CBI_DBOP {
+ public:
+  CBI_DBOP();
+  // Closes what the caller left open and frees the last error text.
+  ~CBI_DBOP();
+  CBI_DBOP(const CBI_DBOP&) = delete;
+  CBI_DBOP& operator=(const CBI_DBOP&) = delete;
+
+  // 0, 1 (no file name configured), 12 (cannot open or wrong key), 13 (module outside 0-7).
+  _MEC_ERROR OpenDB(_MEC_MODULE module);
+  void CloseDB(_MEC_MODULE module);
+  // Restore from / back up to `fileName` (absolute, or taken inside the
+  // program folder). The backup is a keyed database file. 0, 1, 12, 13.
+  _MEC_ERROR LoadDB(_MEC_MODULE module, const char* fileName);
+  _MEC_ERROR BackUpDB(_MEC_MODULE module, const char* fileName);
+
+  // The current local user of this process; rows of location 2 belong to it.
+  static void SetName(CStringA name);
+  static CStringA GetName();
+
+  // 14-digit "%04d%02d%02d%02d%02d%02d" of a time stamp into `out` (15 bytes).
+  void DateTimeToStr(const _MEC_DATE_TIME* time, char* out);
+
+  // ---- the virtual operations, in slot order
+
+ protected:
+  virtual _MEC_ERROR OpenUserDB(const char* path);
+  virtual _MEC_ERROR OpenSMSDB(const char* path);
+  virtual _MEC_ERROR OpenPBDB(const char* path);
+  virtual _MEC_ERROR OpenCalDB(const char* path);
+  virtual _MEC_ERROR OpenNetDB(const char* path);
+  virtual _MEC_ERROR OpenBMDB(const char* path);
+  virtual _MEC_ERROR OpenCLDB(const char* path);
+  virtual _MEC_ERROR OpenEMAILDB(const char* path);
+
+  virtual void CloseUserDB();
+  virtual void CloseSMSDB();
+  virtual void ClosePBDB();
+  virtual void CloseCalDB();
+  virtual void CloseNetDB();
+  virtual void CloseBMDB();
+  virtual void CloseCLDB();
+  virtual void CloseEMAILDB();
+
+  // direction 1 backs the database up into `fileName`, 0 restores from it.
+  virtual _MEC_ERROR LoadOrBackUpUserDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpSMSDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpPBDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpCalDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpNetDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpBMDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpCLDB(const char* fileName, int direction);
+  virtual _MEC_ERROR LoadOrBackUpEMAILDB(const char* fileName, int direction);
+
+ public:
+  // Deletes the location's rows of every table but users, devices and dial-up
+  // records; always 1.
+  virtual int ClearData(_MEC_LOCATION location);
+
+  // users and device links (dbop_users.cpp)
+  virtual _MEC_ERROR AddUserInfo(_MEC_USER_INFO* user);
+  virtual _MEC_ERROR DelUserInfo(const char* userName);
+  virtual int GetUserCount(_MEC_USER_TYPE type);
+  virtual _MEC_ERROR GetFristUser(_MEC_USER_TYPE type, _MEC_USER_INFO* user);
+  virtual _MEC_ERROR GetNextUser(_MEC_USER_INFO* user);
+  virtual _MEC_ERROR CheckUserPassword(const char* password);
+  virtual _MEC_ERROR CheckUserPassword(const char* userName, const char* password, UINT* type);
+  virtual _MEC_ERROR ChangePassword(const char* userName, const char* oldPassword, const char* newPassword,
+                                    _MEC_USER_TYPE type);
+  virtual int CheckUserIsExist(const char* userName);
+  virtual _MEC_ERROR AddDeviceInfo(_MEC_IMEI_INFO* device);
+  virtual _MEC_ERROR DelDeviceInfo(const char* imei);
+  virtual int GetDeviceCount(const char* userName);
+  virtual _MEC_ERROR GetFirstDevice(const char* userName, _MEC_IMEI_INFO* device);
+  virtual _MEC_ERROR GetNextDevice(_MEC_IMEI_INFO* device);
+  // `userName` receives at most 31 bytes and a terminator.
+  virtual _MEC_ERROR FindUserNameByIMEI(const char* imei, char* userName);
+
+  // messages and message folders (dbop_messages.cpp)
+  virtual int GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                              _MEC_LOCATION location, _MEC_MSG_NUM countKind);
+  virtual _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR DeleteMessage(_MEC_MSG_TYPE type, UINT index, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location, _MEC_MSG_TYPE type);
+  virtual _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
+  virtual _MEC_ERROR SetMessageStatus(_MEC_MSG_TYPE type, UINT boxId, UINT index, int readFlag,
+                                      _MEC_LOCATION location);
+  virtual _MEC_ERROR SaveMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SetMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SaveMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR DeleteMessageBox(UINT boxId, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllMessageBox(_MEC_LOCATION location);
+  virtual _MEC_ERROR SetMessageBox(_MEC_MSG_BOX* box);
+
+  // calendar (dbop_calendar.cpp)
+  virtual _MEC_ERROR GetCalendarCount(_MEC_LOCATION location, int& count);
+  virtual _MEC_ERROR GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry);
+  virtual _MEC_ERROR GetNextCalendar(_MEC_CALENDAR* entry);
+  virtual _MEC_ERROR SaveCalendarToDataBase(_MEC_CALENDAR* entry);
+  virtual _MEC_ERROR DeleteCalendar(_MEC_LOCATION location, UINT index);
+  virtual _MEC_ERROR DeleteALLCalendar(_MEC_LOCATION location);
+
+  // contacts and groups (dbop_contacts.cpp)
+  virtual int GetContactCount(_MEC_LOCATION location);
+  virtual _MEC_ERROR GetFirstContact(TC_PBK_ENTRY* entry);
+  virtual _MEC_ERROR GetNextContact(TC_PBK_ENTRY* entry);
+  virtual _MEC_ERROR DeleteContact(UINT contactId, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllContact(_MEC_LOCATION location);
+  virtual _MEC_ERROR NewContact(TC_PBK_ENTRY* entry);
+  virtual _MEC_ERROR GetContact(UINT contactId, TC_PBK_ENTRY* entry);
+  virtual _MEC_ERROR SetContact(UINT contactId, TC_PBK_ENTRY* entry);
+  virtual _MEC_ERROR GetGroup(UINT groupId, _MEC_GROUP* group);
+  virtual _MEC_ERROR SaveGroup(_MEC_GROUP* group);
+  virtual _MEC_ERROR SetGroup(_MEC_GROUP* group);
+  virtual _MEC_ERROR DeleteGroup(UINT groupId, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllGroup(_MEC_LOCATION location);
+  virtual int GetGroupCount(_MEC_LOCATION location);
+  virtual _MEC_ERROR GetFirstGroup(_MEC_GROUP* group);
+  virtual _MEC_ERROR GetNextGroup(_MEC_GROUP* group);
+  virtual _MEC_ERROR FindContactByNumber(const WCHAR* number, WCHAR* givenName, WCHAR* familyName);
+  virtual _MEC_ERROR FindContactByName(const char* name, TC_PBK_ENTRY* entry);
+
+  // dial-up connection records (dbop_dialup.cpp)
+  virtual int GetDialRecordCount(_MEC_LOCATION location);
+  virtual _MEC_ERROR GetFirstDialRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR GetNextDialRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ClearDialRecord(_MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteDialRecord(UINT index, _MEC_LOCATION location);
+  virtual _MEC_ERROR SaveDialRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListFirstDayRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListNextDayRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListFirstMonthRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListNextMonthRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListFirstWeekRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR ListNextWeekRecord(_MEC_CALL_ENTRY* record);
+  virtual _MEC_ERROR GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location);
+
+  // bookmarks (dbop_bookmarks_calllog.cpp)
+  virtual int GetBookMarkCount(_MEC_LOCATION location);
+  virtual _MEC_ERROR GetFirstBookMark(_MEC_BOOKMARK_RECORD* record);
+  virtual _MEC_ERROR GetNextBookMark(_MEC_BOOKMARK_RECORD* record);
+  virtual _MEC_ERROR DeleteBookMark(UINT index, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllBookMark(_MEC_LOCATION location);
+  virtual _MEC_ERROR SaveBookMark(_MEC_BOOKMARK_RECORD* record);
+  virtual _MEC_ERROR SetBookMark(_MEC_BOOKMARK_RECORD* record);
+
+  // call log (dbop_bookmarks_calllog.cpp)
+  virtual int GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+  virtual _MEC_ERROR GetFirstCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR GetNextCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR DeleteCallLog(UINT index, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+  virtual _MEC_ERROR SaveCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual int GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+
+  // e-mail (dbop_email.cpp)
+  virtual int GetAccountCount(_MEC_LOCATION location);
+  virtual int GetEMailCount(_MEC_LOCATION location, int mailboxKey);
+  virtual _MEC_ERROR GetFirstAccount(_MEC_EMAIL_ACCOUNT* account);
+  virtual _MEC_ERROR GetNextAccount(_MEC_EMAIL_ACCOUNT* account);
+  // Writes at most `capacity` (and at most 10) ids.
+  virtual _MEC_ERROR GetMailBoxId(int accountKey, int* mailBoxIds, int capacity);
+  virtual _MEC_ERROR GetFirstEMail(_MEC_EMAIL_RECORD* record);
+  virtual _MEC_ERROR GetNextEMail(_MEC_EMAIL_RECORD* record);
+  virtual _MEC_ERROR DeleteAllAccounts(_MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllMailBox(_MEC_LOCATION location, int accountKey);
+  virtual _MEC_ERROR SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT* account);
+  virtual _MEC_ERROR SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* record);
+
+ protected:
+  // ---- shared plumbing of the table operations
+
+  // The module's handle, null when closed or outside 0-7.
+  RecordEngineHandle Handle(_MEC_MODULE module) const;
+  // Formats into the statement buffer. false, with an empty buffer, when the
+  // statement would not fit: a cut statement is never run.
+  bool FormatSql(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  const char* Sql() const { return m_szSQL; }
+  // Runs `sql`; the engine's result (0 success). Keeps the error text.
+  int ExecSql(RecordEngineHandle db, const char* sql);
+  // A new result table of the calling thread: 12 engine error, 13 no row,
+  // 0 with the first row current.
+  _MEC_ERROR QueryFirst(RecordEngineHandle db, const char* sql);
+  // The next row of the calling thread's table: 13 after the last row or
+  // without a table.
+  _MEC_ERROR QueryNext();
+  // The last result row's first column through _int_result_callback (0 for
+  // NULL or no row); false on an engine error or a closed database.
+  bool QueryValue(RecordEngineHandle db, const char* sql, long long& value);
+  // count(*) statements: the count, -1 on failure.
+  int QueryCount(RecordEngineHandle db, const char* sql);
+  // The next number of a location: the maximum from `sql` plus 1, or 1.
+  // 12 on an engine error.
+  _MEC_ERROR NextNumber(RecordEngineHandle db, const char* sql, UINT& number);
+  // The current user, escaped for a quoted literal.
+  static std::string EscapedUserName();
+  // Takes "CONNDB_UNIQUE" (created on first use, kept for the process): 1
+  // held, 0 when the mutex could not be had. Release with ReleaseConnMutex.
+  int CreateConnMutex();
+  void ReleaseConnMutex();
+
+  RecordEngineHandle m_hUserDB = nullptr;
+  RecordEngineHandle m_hSMSDB = nullptr;
+  RecordEngineHandle m_hPBDB = nullptr;
+  RecordEngineHandle m_hCalDB = nullptr;
+  RecordEngineHandle m_hNetDB = nullptr;
+  RecordEngineHandle m_hBMDB = nullptr;
+  RecordEngineHandle m_hCLDB = nullptr;
+  RecordEngineHandle m_hEMAILDB = nullptr;
+  char* m_pszErrMsg = nullptr;  // the engine's last error text (freed on replace)
+  char m_szSQL[kStatementBufferSize];
+  char m_szBatch[kBatchSlots][kBatchSlotSize];
+
+ private:
+  friend struct localstore::StoreAccess;
+
+  // The configured file name of a module (empty outside 0-7).
+  std::string GetDBName(_MEC_MODULE module);
+  // Full path of a module's file.
+  std::string DBPath(_MEC_MODULE module);
+  // Creates the module's missing tables on its open handle.
+  void CreateDatabase(_MEC_MODULE module);
+  RecordEngineHandle* HandleSlot(_MEC_MODULE module);
+  _MEC_ERROR OpenModule(_MEC_MODULE module, const char* path);
+  void CloseModule(_MEC_MODULE module);
+  _MEC_ERROR CopyDatabase(_MEC_MODULE module, const char* fileName, int direction);
+  void KeepError(char* text);
+};

@@ -1,0 +1,125 @@
+#pragma once
+// Helpers shared by the table operations of CBI_DBOP. Not part of the
+// library's interface: included by LocalStore's own source files only.
+#include <string>
+#include <vector>
+
+#include "device/store/localstore/CBI_DBOP.h"
+
+namespace localstore {
+
+// ---- text and date conventions of every table
+
+// Every "'" doubled; a null text gives an empty one. Every value placed
+// between single quotes goes through this.
+std::string _escape_sql_quotes(const char* text);
+inline std::string _escape_sql_quotes(const std::string& text) { return _escape_sql_quotes(text.c_str()); }
+
+// Wide text as UTF-8 that fits a buffer of `bufferBytes` bytes with its
+// terminator, cut at a character boundary. A null text gives "".
+std::string WideToUtf8(const WCHAR* text, size_t bufferBytes);
+// Clears `capacity` wide characters of `field` and fills it from UTF-8, cut
+// at a character boundary, always terminated.
+void Utf8ToWide(const char* text, WCHAR* field, size_t capacity);
+// Clears `capacity` bytes of `field` and copies 8-bit text into it, cut at a
+// UTF-8 character boundary, always terminated.
+void CopyText(char* field, size_t capacity, const char* text);
+
+// "%04d%02d%02d%02d%02d%02d" of year, month, day, hour, minute, second.
+std::string DateTimeText(const _MEC_DATE_TIME& time);
+// Reads a 14-digit date text by position (0-3 year, then two characters each
+// for month, day, hour, minute, second). An empty or null text leaves `time`
+// as it was; parts missing from a short text read as 0.
+void ParseDateTimeText(const char* text, _MEC_DATE_TIME& time);
+// The C runtime's text-to-integer rule: leading blanks, sign, digits; 0 for
+// null or no digits. Wide enough for unsigned 32-bit values.
+long long TextToInt64(const char* text);
+inline int TextToInt(const char* text) { return static_cast<int>(TextToInt64(text)); }
+
+// ---- the calling thread's result table
+
+// The current row of the calling thread's result table (the one QueryFirst
+// made). Cells beyond the table's columns, and NULL cells, read as "" and 0,
+// so a reader never reads past a row.
+class Row {
+ public:
+  Row();
+  int Columns() const { return columns_; }
+  bool IsNull(int column) const;
+  const char* Text(int column) const;
+  int Int(int column) const { return TextToInt(Text(column)); }
+  UINT UInt(int column) const { return static_cast<UINT>(TextToInt64(Text(column))); }
+  long long Int64(int column) const { return TextToInt64(Text(column)); }
+
+ private:
+  char** cells_ = nullptr;  // first cell of the current row
+  int columns_ = 0;
+};
+
+// A result table of its own (not the thread's), freed with the object: for
+// readers that query inside a walk without ending it.
+class QueryTable {
+ public:
+  QueryTable(RecordEngineHandle db, const char* sql);
+  ~QueryTable();
+  QueryTable(const QueryTable&) = delete;
+  QueryTable& operator=(const QueryTable&) = delete;
+  bool Ok() const { return ok_; }
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  // Row 1 is the first result row; "" for NULL or out of range.
+  const char* Text(int row, int column) const;
+  bool IsNull(int row, int column) const;
+  int Int(int row, int column) const { return TextToInt(Text(row, column)); }
+
+ private:
+  char** cells_ = nullptr;
+  int rows_ = 0;
+  int columns_ = 0;
+  bool ok_ = false;
+};
+
+// ---- access for helper functions of the table files
+
+struct StoreAccess {
+  static RecordEngineHandle Handle(const CBI_DBOP& store, _MEC_MODULE module) { return store.Handle(module); }
+  static int Exec(CBI_DBOP& store, RecordEngineHandle db, const char* sql) { return store.ExecSql(db, sql); }
+  static char (*Batch(CBI_DBOP& store))[kBatchSlotSize] { return store.m_szBatch; }
+  static int TakeConnMutex(CBI_DBOP& store) { return store.CreateConnMutex(); }
+  static void ReleaseConnMutex(CBI_DBOP& store) { store.ReleaseConnMutex(); }
+};
+
+// Holds "CONNDB_UNIQUE" for a scope. Check Held(): when the mutex could not
+// be had, run no statement and answer 12.
+class ConnMutexLock {
+ public:
+  explicit ConnMutexLock(CBI_DBOP& store) : store_(store), held_(StoreAccess::TakeConnMutex(store) == 1) {}
+  ~ConnMutexLock() {
+    if (held_) StoreAccess::ReleaseConnMutex(store_);
+  }
+  ConnMutexLock(const ConnMutexLock&) = delete;
+  ConnMutexLock& operator=(const ConnMutexLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  CBI_DBOP& store_;
+  bool held_;
+};
+
+// ---- settings, schema and key
+
+// [APP_SECTION] and [CREATE_DATABASE_SECTION] of "\App.Config.ini".
+std::string ReadAppConfigString(const char16_t* section, const char16_t* key);
+// The statements that create a module's tables: each create key of the
+// settings file, or the built-in statement where the key is missing or empty.
+// Every statement is safe to run again on an existing database.
+std::vector<std::string> CreateStatements(_MEC_MODULE module);
+// The built-in create statement of one create key, or "" for an unknown key.
+const char* BuiltInCreateStatement(const char* key);
+// The create keys of a module in the order they run.
+std::vector<const char*> CreateKeys(_MEC_MODULE module);
+// The key text handed to the engine ("x'<64 hex digits>'"); empty when the
+// key file cannot be read or made.
+std::string DatabaseKey();
+
+}  // namespace localstore

@@ -1,0 +1,252 @@
+// Database files, the key, opening, backup and restore, and the message
+// database's mutex between processes.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "device/store/localstore/tests/store_fixture.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DbFileCase {
+  _MEC_MODULE module;
+  const char* file;
+  std::vector<const char*> tables;
+};
+
+const std::vector<DbFileCase> kFiles = {
+    {MEC_MODULE_USERS, "user.db", {"userInfo", "deviceInfo"}},
+    {MEC_MODULE_MESSAGES, "sms.db", {"SMS", "SMSBox"}},
+    {MEC_MODULE_CONTACTS, "pb2.db", {"raw_contacts", "data", "vcard_contacts_info", "PBGroup"}},
+    {MEC_MODULE_CALENDAR, "cal.db", {"Calendar"}},
+    {MEC_MODULE_DIALUP, "net.db", {"net"}},
+    {MEC_MODULE_CALLLOG, "cl.db", {"CL"}},
+    {MEC_MODULE_BOOKMARKS, "bm.db", {"BM"}},
+    {MEC_MODULE_EMAIL, "EMail.db", {"Account", "Mailbox", "Message"}},
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::stringstream s;
+  s << std::ifstream(p, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+// The names of the tables of an open module.
+std::vector<std::string> Tables(TestStore& store, _MEC_MODULE module) {
+  std::vector<std::string> names;
+  if (store.QueryFirst(store.Handle(module), "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name;") ==
+      MEC_ERROR_SUCCESS) {
+    do names.push_back(localstore::Row().Text(0));
+    while (store.QueryNext() == MEC_ERROR_SUCCESS);
+  }
+  return names;
+}
+
+std::string FirstText(TestStore& store, _MEC_MODULE module, const char* sql) {
+  if (store.QueryFirst(store.Handle(module), sql) != MEC_ERROR_SUCCESS) return "<none>";
+  return localstore::Row().Text(0);
+}
+
+}  // namespace
+
+TEST_F(StoreTest, EmptyProgramFolderGetsEightKeyedFilesOnce) {
+  auto store = std::make_unique<TestStore>();
+  const std::string key = KeyText();
+  ASSERT_EQ(key.size(), 67u);
+  struct stat st {};
+  ASSERT_EQ(stat((program_ / "Database.Key.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::vector<std::string> before;
+  for (const auto& c : kFiles) {
+    fs::path file = DbFile(c.file);
+    ASSERT_TRUE(fs::exists(file)) << c.file;
+    before.push_back(ReadFile(file));
+    // The outside command-line tools: with the key the schema is there; plain
+    // SQLite sees no database at all.
+    std::string schema = RunTool("sqlcipher", file, "PRAGMA key = \"" + key + "\";\n.tables\n");
+    for (const char* table : c.tables) EXPECT_NE(schema.find(table), std::string::npos) << c.file << ": " << schema;
+    int rc = 0;
+    std::string plain = RunTool("sqlite3", file, ".tables\n", &rc);
+    EXPECT_NE(plain.find("not a database"), std::string::npos) << c.file << ": " << plain;
+  }
+
+  store = std::make_unique<TestStore>();  // a second construction changes nothing
+  for (size_t i = 0; i < kFiles.size(); ++i) EXPECT_EQ(ReadFile(DbFile(kFiles[i].file)), before[i]) << kFiles[i].file;
+  for (const auto& c : kFiles) {
+    ASSERT_EQ(store->OpenDB(c.module), MEC_ERROR_SUCCESS) << c.file;
+    auto tables = Tables(*store, c.module);
+    for (const char* t : c.tables)
+      EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << c.file << " lacks " << t;
+    store->CloseDB(c.module);
+  }
+}
+
+TEST_F(StoreTest, FieldMapHasOnePairPerRowAndTheNumberAndNameClasses) {
+  TestStore store;
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_CONTACTS), MEC_ERROR_SUCCESS);
+  RecordEngineHandle db = store.Handle(MEC_MODULE_CONTACTS);
+  long long rows = 0, pairs = 0;
+  ASSERT_TRUE(store.QueryValue(db, "select count(*) from vcard_contacts_info;", rows));
+  ASSERT_TRUE(store.QueryValue(db, "select count(*) from (select distinct mimetype_id, dataType from vcard_contacts_info);",
+                               pairs));
+  EXPECT_EQ(rows, 50);
+  EXPECT_EQ(pairs, rows);
+  EXPECT_EQ(FirstText(store, MEC_MODULE_CONTACTS, "select mimetype_id from vcard_contacts_info where vFieldID = 65286;"),
+            "5");  // "TEL;CELL"
+  EXPECT_EQ(FirstText(store, MEC_MODULE_CONTACTS, "select mimetype_id from vcard_contacts_info where vFieldID = 65281;"),
+            "6");  // "N"
+  // Opening again neither fails nor adds rows.
+  store.CloseDB(MEC_MODULE_CONTACTS);
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_CONTACTS), MEC_ERROR_SUCCESS);
+  ASSERT_TRUE(store.QueryValue(store.Handle(MEC_MODULE_CONTACTS), "select count(*) from vcard_contacts_info;", rows));
+  EXPECT_EQ(rows, 50);
+  store.CloseDB(MEC_MODULE_CONTACTS);
+}
+
+TEST_F(StoreTest, SettingsStatementsMatchTheBuiltInOnes) {
+  // The shipped settings and the built-in statements must describe one schema.
+  const std::u16string file = (program_ / "App.Config.ini").u16string();
+  for (int m = 0; m < MEC_MODULE_COUNT; ++m)
+    for (const char* key : localstore::CreateKeys(static_cast<_MEC_MODULE>(m)))
+      EXPECT_EQ(velmar::Utf16ToUtf8(velmar::ini::ReadString(file, u"CREATE_DATABASE_SECTION", velmar::Utf8ToUtf16(key))),
+                localstore::BuiltInCreateStatement(key))
+          << key;
+}
+
+TEST_F(StoreTest, MissingTablesAreCreatedAtEveryOpen) {
+  // No settings file at all: the built-in statements stand in.
+  UseProgramFolder(MakeProgramFolder(false));
+  TestStore store;
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_CALENDAR), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Tables(store, MEC_MODULE_CALENDAR), std::vector<std::string>{"Calendar"});
+  // A table lost from an existing file comes back at the next open.
+  ASSERT_EQ(store.ExecSql(store.Handle(MEC_MODULE_CALENDAR), "drop table Calendar;"), 0);
+  store.CloseDB(MEC_MODULE_CALENDAR);
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_CALENDAR), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Tables(store, MEC_MODULE_CALENDAR), std::vector<std::string>{"Calendar"});
+  store.CloseDB(MEC_MODULE_CALENDAR);
+
+  // A settings statement replaces the built-in one.
+  std::ofstream(program_ / "App.Config.ini")
+      << "[CREATE_DATABASE_SECTION]\nCREATE_CAL_DATABASE=CREATE TABLE IF NOT EXISTS Extra(a TEXT);\n";
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_CALENDAR), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Tables(store, MEC_MODULE_CALENDAR), (std::vector<std::string>{"Calendar", "Extra"}));
+  store.CloseDB(MEC_MODULE_CALENDAR);
+}
+
+TEST_F(StoreTest, OpenRefusesWrongKeysAndModulesOutsideTheEight) {
+  fs::path first = program_;
+  { TestStore store; }
+  // Another program folder has a key of its own: the first folder's file does
+  // not open with it.
+  UseProgramFolder(MakeProgramFolder());
+  { TestStore store; }
+  fs::copy_file(first / "Database" / "sms.db", DbFile("sms.db"), fs::copy_options::overwrite_existing);
+  TestStore store;
+  EXPECT_EQ(store.OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store.Handle(MEC_MODULE_MESSAGES), nullptr);
+  EXPECT_EQ(store.OpenDB(MEC_MODULE_USERS), MEC_ERROR_SUCCESS);
+  store.CloseDB(MEC_MODULE_USERS);
+
+  EXPECT_EQ(store.OpenDB(static_cast<_MEC_MODULE>(8)), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(store.OpenDB(static_cast<_MEC_MODULE>(-1)), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(store.LoadDB(static_cast<_MEC_MODULE>(8), "x.db"), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(store.BackUpDB(static_cast<_MEC_MODULE>(8), "x.db"), MEC_ERROR_NO_MORE_RECORDS);
+  store.CloseDB(static_cast<_MEC_MODULE>(8));
+  EXPECT_EQ(store.BackUpDB(MEC_MODULE_USERS, ""), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store.LoadDB(MEC_MODULE_MESSAGES, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+}
+
+TEST_F(StoreTest, KeyFileWithoutAValidKeyIsKeptAndOpensFail) {
+  std::ofstream(program_ / "Database.Key.ini") << "[DATABASE_KEY]\nRAW_KEY=not-a-key\n";
+  TestStore store;
+  EXPECT_EQ(store.OpenDB(MEC_MODULE_USERS), MEC_ERROR_DATABASE);
+  EXPECT_EQ(ReadFile(program_ / "Database.Key.ini"), "[DATABASE_KEY]\nRAW_KEY=not-a-key\n");
+}
+
+TEST_F(StoreTest, BackupChangeRestoreRoundTripWhileAnotherConnectionIsOpen) {
+  for (_MEC_MODULE module : {MEC_MODULE_MESSAGES, MEC_MODULE_USERS}) {
+    SCOPED_TRACE(module);
+    TestStore live;
+    ASSERT_EQ(live.OpenDB(module), MEC_ERROR_SUCCESS);
+    RecordEngineHandle db = live.Handle(module);
+    ASSERT_EQ(live.ExecSql(db, "create table if not exists T(a TEXT); delete from T; insert into T values('before');"), 0);
+
+    TestStore other;
+    fs::path backup = root_ / "backups" / (std::to_string(module) + ".bak");
+    fs::create_directories(backup.parent_path());
+    ASSERT_EQ(other.BackUpDB(module, backup.c_str()), MEC_ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(backup.string() + ".part"));
+    // The backup is a keyed database file.
+    EXPECT_NE(RunTool("sqlite3", backup, "select * from T;\n").find("not a database"), std::string::npos);
+    EXPECT_NE(RunTool("sqlcipher", backup, "PRAGMA key = \"" + KeyText() + "\";\nselect * from T;\n").find("before"),
+              std::string::npos);
+
+    ASSERT_EQ(live.ExecSql(db, "update T set a = 'changed';"), 0);
+    ASSERT_EQ(other.LoadDB(module, backup.c_str()), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(FirstText(live, module, "select a from T;"), "before");  // seen through the open connection
+    live.CloseDB(module);
+  }
+}
+
+TEST_F(StoreTest, FailedBackupOrRestoreAnswers12AndKeepsTheDatabase) {
+  TestStore store;
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_USERS), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(store.ExecSql(store.Handle(MEC_MODULE_USERS), "insert into userInfo values('kept', 'x', 1);"), 0);
+
+  fs::path noFolder = root_ / "missing" / "u.bak";
+  EXPECT_EQ(store.BackUpDB(MEC_MODULE_USERS, noFolder.c_str()), MEC_ERROR_DATABASE);
+  EXPECT_FALSE(fs::exists(noFolder.parent_path()));
+  EXPECT_EQ(store.LoadDB(MEC_MODULE_USERS, (root_ / "nothing.bak").c_str()), MEC_ERROR_DATABASE);
+  EXPECT_FALSE(fs::exists(root_ / "nothing.bak"));
+  std::ofstream(root_ / "text.bak") << "this is not a database, keyed or not\n";
+  EXPECT_EQ(store.LoadDB(MEC_MODULE_USERS, (root_ / "text.bak").c_str()), MEC_ERROR_DATABASE);
+  EXPECT_EQ(FirstText(store, MEC_MODULE_USERS, "select userName from userInfo;"), "kept");
+  store.CloseDB(MEC_MODULE_USERS);
+}
+
+TEST_F(StoreTest, ConnectionMutexSerialisesTwoProcesses) {
+  fs::path log = root_ / "lock.log";
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    std::string logArg = log.string();
+    char* argv[] = {const_cast<char*>(LOCALSTORE_LOCK_HOLDER), logArg.data(), const_cast<char*>("150"),
+                    const_cast<char*>("3"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, LOCALSTORE_LOCK_HOLDER, nullptr, nullptr, argv, environ), 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 12u);
+  std::set<std::string> holders;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    ASSERT_EQ(lines[i].rfind("enter ", 0), 0u) << i;
+    EXPECT_EQ(lines[i + 1], "leave " + lines[i].substr(6)) << "another process entered while " << lines[i];
+    holders.insert(lines[i]);
+  }
+  EXPECT_EQ(holders.size(), 2u);
+}
+
+TEST_F(StoreTest, ClearDataAnswersOne) {
+  TestStore store;
+  EXPECT_EQ(store.ClearData(MEC_LOCATION_PC), 1);
+}
