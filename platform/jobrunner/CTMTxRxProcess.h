@@ -1,0 +1,64 @@
+#pragma once
+// JobRunner: the command channel to one phone. One object owns one link (a
+// serial port, a socket to the phone-side server) and runs adb requests; it
+// carries command records to the phone and hands every reply and notice to
+// the one registered response function, on the link's delivery thread (adb
+// replies on the object's adb thread).
+//
+// Replies carry the token of the command they answer in uToken (bytes 16-23);
+// notices carry zero. Matching a reply to its sender is the caller's business.
+// When the link breaks without being stopped, the object delivers a notice
+// 0x4106 (link closed) of its own, as if the phone had sent it.
+#include <memory>
+
+#include "device/services/transport/BkRecords.h"
+#include "platform/core/types.h"
+
+using BI_RES_PROC_CALLBACK = void (*)(const _BK_RES_T* response);
+
+// JobRunner's own result codes.
+constexpr int JR_OK = 4097;
+constexpr int JR_ERR_NOT_OPEN = 4098;     // no link for this kind of command
+constexpr int JR_ERR_BAD_COMMAND = 4099;  // unknown kind or id, payload too long, refused AT parameter
+constexpr int JR_ERR_IO = 4100;           // the link did not take the bytes
+constexpr int JR_ERR_BUSY = 4101;         // the send lock is held
+
+class CTMTxRxProcess {
+ public:
+  CTMTxRxProcess();
+  virtual ~CTMTxRxProcess();
+  CTMTxRxProcess(const CTMTxRxProcess&) = delete;
+  CTMTxRxProcess& operator=(const CTMTxRxProcess&) = delete;
+
+  // Opens a serial port ("/dev/ttyACM0", or "ttyACM0" under /dev) in raw mode.
+  // The int is accepted for the callers' sake and not used. Non-zero: open.
+  int StartComm(const char* portName, int reserved);
+  void StopComm();
+  // Connects to the phone-side server; `attempts` tries (at least one),
+  // 200 ms apart, as the server may still be starting. Non-zero: connected.
+  int StartSocketComm(_SOCKET_PARA* para, int attempts);
+  void StopSocketComm();
+  // Stops the adb work (a running adb client is killed) and silences delivery
+  // until the next start or adb request; called before the link is stopped.
+  void CancelService();
+
+  // The send lock: JR_OK when taken, JR_ERR_BUSY when another sender holds it.
+  // It never waits.
+  int GetSendMutex();
+  void ReleaseSendMutex();
+
+  void registerBI_RES_PROC_CALLBACK(BI_RES_PROC_CALLBACK callback);
+
+  // Kind 2 and 4 go as frames; kind 1 as AT text on a serial link. JR_OK when
+  // the command went out; its reply arrives through the response function.
+  int SendCmd(_BK_CMD_T* cmd);
+  // Kind 3: queued for the adb thread, which runs the adb client for `serial`.
+  int SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial);
+
+  CMD_Version GetCmdVersion();
+  int SetCmdVersion(CMD_Version version);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,319 @@
+// The command channel against the simulator, over a real TCP socket and a
+// real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/jobrunner/CTMTxRxProcess.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// The response function is a plain function: replies land in one queue.
+struct Received {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::deque<_BK_RES_T> replies;
+  std::thread::id lastThread;
+  CTMTxRxProcess* stopOnClose = nullptr;  // stops its own link from inside the callback
+};
+Received g_rx;
+
+void OnResponse(const _BK_RES_T* r) {
+  CTMTxRxProcess* stop = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_rx.lock);
+    g_rx.replies.push_back(*r);
+    g_rx.lastThread = std::this_thread::get_id();
+    if (r->uCmdId == BK_NOTICE_LINK_CLOSED) stop = g_rx.stopOnClose;
+  }
+  if (stop) {
+    stop->StopComm();
+    stop->StopSocketComm();
+  }
+  g_rx.cv.notify_all();
+}
+
+bool NextReply(_BK_RES_T& out, int ms = kWaitMs) {
+  std::unique_lock<std::mutex> g(g_rx.lock);
+  if (!g_rx.cv.wait_for(g, std::chrono::milliseconds(ms), [] { return !g_rx.replies.empty(); })) return false;
+  out = g_rx.replies.front();
+  g_rx.replies.pop_front();
+  return true;
+}
+
+phonesim::PhoneModel LoadFixture() {
+  phonesim::PhoneModel m;
+  std::string err;
+  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
+  return m;
+}
+
+_BK_CMD_T ModelQuery(uint64_t token) {
+  _BK_CMD_T c{};
+  c.uKind = BK_KIND_DIAG;
+  c.byDest = BK_DEST_PHONE;
+  c.byClass = BK_CLASS_COMMAND;
+  c.uCmdId = BK_CMD_MODEL_QUERY;
+  c.uDataLen = 4;
+  c.uToken = token;
+  return c;
+}
+
+_BK_CMD_T AtCommand(uint16_t id, uint8_t form, uint64_t token) {
+  _BK_CMD_T c{};
+  c.uKind = BK_KIND_AT;
+  c.byDest = BK_DEST_PHONE;
+  c.byClass = BK_CLASS_COMMAND;
+  c.uCmdId = id;
+  c.byArg = form;
+  c.uToken = token;
+  return c;
+}
+
+std::string PayloadText(const _BK_RES_T& r, size_t from) {
+  return std::string(reinterpret_cast<const char*>(r.byData + from));
+}
+
+class Channel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::lock_guard<std::mutex> g(g_rx.lock);
+    g_rx.replies.clear();
+    g_rx.stopOnClose = nullptr;
+  }
+  void TearDown() override {
+    channel.reset();
+    sim.Stop();
+  }
+  bool OpenTcp() {
+    int port = sim.ListenTcp();
+    if (port <= 0) return false;
+    _SOCKET_PARA p{};
+    std::strcpy(p.szHost, "127.0.0.1");
+    p.uPort = static_cast<uint16_t>(port);
+    return channel->StartSocketComm(&p, 1) != 0;
+  }
+  bool OpenPty() {
+    std::string path = sim.OpenPty();
+    return !path.empty() && channel->StartComm(path.c_str(), 5) != 0;
+  }
+
+  phonesim::PhoneSim sim{LoadFixture()};
+  std::unique_ptr<CTMTxRxProcess> channel = [] {
+    auto c = std::make_unique<CTMTxRxProcess>();
+    c->registerBI_RES_PROC_CALLBACK(OnResponse);
+    c->SetCmdVersion(CMD_VERSION_1);
+    return c;
+  }();
+};
+
+}  // namespace
+
+TEST_F(Channel, ModelQueryOverTcpAndPty) {
+  for (bool pty : {false, true}) {
+    SCOPED_TRACE(pty ? "pty" : "tcp");
+    ASSERT_TRUE(pty ? OpenPty() : OpenTcp());
+    _BK_CMD_T cmd = ModelQuery(0xABCDEF0102030405ull);
+    ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+    _BK_RES_T r{};
+    ASSERT_TRUE(NextReply(r));
+    EXPECT_EQ(r.uToken, 0xABCDEF0102030405ull);
+    EXPECT_EQ(r.uCmdId, BK_CMD_MODEL_QUERY);
+    EXPECT_EQ(r.uKind, BK_KIND_DIAG);
+    EXPECT_EQ(r.byResult, 1);
+    EXPECT_EQ(PayloadText(r, 4), "WCDMA_T62_V100");
+    EXPECT_NE(g_rx.lastThread, std::this_thread::get_id());
+    auto seen = sim.LastCommand(BK_CMD_MODEL_QUERY);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->version, 1);
+    EXPECT_EQ(seen->payload.size(), 4u);
+  }
+}
+
+TEST_F(Channel, CommandSetVersionTravelsInTheFrame) {
+  ASSERT_TRUE(OpenTcp());
+  EXPECT_EQ(channel->SetCmdVersion(CMD_VERSION_2), JR_OK);
+  EXPECT_EQ(channel->GetCmdVersion(), CMD_VERSION_2);
+  _BK_CMD_T cmd = ModelQuery(1);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  // The fixture phone speaks set 1 and refuses a set-2 frame.
+  EXPECT_EQ(r.byResult, 0);
+  EXPECT_EQ(r.uDataLen, 0);
+}
+
+TEST_F(Channel, NonVolatileItemRead) {
+  ASSERT_TRUE(OpenPty());
+  _BK_CMD_T cmd{};
+  cmd.uKind = BK_KIND_DIAG;
+  cmd.byDest = BK_DEST_PHONE;
+  cmd.byClass = BK_CLASS_NV_ITEM;
+  cmd.uCmdId = BK_CMD_NV_ITEM_READ;
+  cmd.uDataLen = 133;
+  cmd.byData[0] = 38;
+  cmd.byData[1] = 550 & 0xFF;
+  cmd.byData[2] = 550 >> 8;
+  cmd.uToken = 5;
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.byResult, 1);
+  EXPECT_EQ(r.byClass, BK_CLASS_NV_ITEM);
+  ASSERT_EQ(r.uDataLen, 133);
+  EXPECT_EQ(PayloadText(r, 3), "356938035643809");
+  EXPECT_EQ(r.byData[131] | (r.byData[132] << 8), 0);
+
+  cmd.byData[1] = 0x34;  // an item the phone does not have
+  cmd.byData[2] = 0x12;
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.byData[131] | (r.byData[132] << 8), 5);
+}
+
+TEST_F(Channel, CommandsThatCannotGoOut) {
+  _BK_CMD_T cmd = ModelQuery(1);
+  EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN) << "no link yet";
+  EXPECT_EQ(channel->SendCmd(nullptr), JR_ERR_BAD_COMMAND);
+  ASSERT_TRUE(OpenTcp());
+  _BK_CMD_T tooLong = ModelQuery(1);
+  tooLong.uDataLen = BK_CMD_DATA_MAX + 1;
+  EXPECT_EQ(channel->SendCmd(&tooLong), JR_ERR_BAD_COMMAND);
+  _BK_CMD_T adb = ModelQuery(1);
+  adb.uKind = BK_KIND_ADB;
+  EXPECT_EQ(channel->SendCmd(&adb), JR_ERR_BAD_COMMAND) << "adb requests go through SendADBCmd";
+  _BK_CMD_T at = AtCommand(1, 1, 1);
+  EXPECT_EQ(channel->SendCmd(&at), JR_ERR_NOT_OPEN) << "AT text needs the modem's serial port";
+  channel->StopSocketComm();
+  EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN) << "after the stop";
+}
+
+TEST_F(Channel, SerialPortNamesStayInsideDev) {
+  for (const char* name : {"", "../etc/passwd", "/dev/../etc/passwd", "/etc/passwd", "/tmp/x", "/dev/null"}) {
+    EXPECT_EQ(channel->StartComm(name, 5), 0) << name;  // /dev/null: not a terminal
+  }
+  EXPECT_EQ(channel->StartComm(nullptr, 5), 0);
+}
+
+TEST_F(Channel, SendLockNeverWaits) {
+  EXPECT_EQ(channel->GetSendMutex(), JR_OK);
+  EXPECT_EQ(channel->GetSendMutex(), JR_ERR_BUSY);
+  int other = 0;
+  std::thread([&] { other = channel->GetSendMutex(); }).join();
+  EXPECT_EQ(other, JR_ERR_BUSY);
+  channel->ReleaseSendMutex();
+  EXPECT_EQ(channel->GetSendMutex(), JR_OK);
+  channel->ReleaseSendMutex();
+}
+
+TEST_F(Channel, AtCommandsOnThePty) {
+  ASSERT_TRUE(OpenPty());
+  struct Case {
+    uint16_t id;
+    uint8_t form;
+    uint8_t success;
+    const char* payload;
+    const char* line;
+  };
+  for (const Case& c : {Case{1, 1, 1, "", "AT"}, Case{276, 1, 1, "001010123456789", "AT+CIMI"},
+                        Case{769, 3, 1, "READY", "AT+CPIN?"}, Case{1303, 3, 1, "0,1", "AT+CREG?"}}) {
+    _BK_CMD_T cmd = AtCommand(c.id, c.form, 100 + c.id);
+    ASSERT_EQ(channel->SendCmd(&cmd), JR_OK) << c.line;
+    _BK_RES_T r{};
+    ASSERT_TRUE(NextReply(r)) << c.line;
+    EXPECT_EQ(r.uToken, 100u + c.id) << c.line;
+    EXPECT_EQ(r.uCmdId, c.id) << c.line;
+    EXPECT_EQ(r.byResult, c.success) << c.line;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.byData), r.uDataLen), c.payload) << c.line;
+    ASSERT_FALSE(sim.AtLines().empty());
+    EXPECT_EQ(sim.AtLines().back(), c.line);
+  }
+
+  // A parameter that would smuggle in a second command never reaches the phone.
+  _BK_CMD_T bad = AtCommand(771, 2, 9);
+  bad.uDataLen = 354;
+  std::memcpy(bad.byData + 14, "apn\";+CFUN=0", 12);
+  size_t before = sim.AtLines().size();
+  EXPECT_EQ(channel->SendCmd(&bad), JR_ERR_BAD_COMMAND);
+
+  // The phone says ERROR: a reply with the flag clear.
+  sim.Refuse(276);
+  _BK_CMD_T imsi = AtCommand(276, 1, 77);
+  ASSERT_EQ(channel->SendCmd(&imsi), JR_OK);
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.byResult, 0);
+  EXPECT_EQ(sim.AtLines().size(), before + 1);
+}
+
+TEST_F(Channel, LineNoiseBeforeAFrameIsSkipped) {
+  ASSERT_TRUE(OpenPty());
+  sim.InjectNoiseBeforeNextReply({'\r', '\n', 0x01, 0x7E, 'n', 'o', 'i', 's', 'e', 0x7D, 0x7E, 0xFF, 0x7E, 0x13});
+  _BK_CMD_T cmd = ModelQuery(42);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.uToken, 42u);
+  EXPECT_EQ(PayloadText(r, 4), "WCDMA_T62_V100");
+}
+
+TEST_F(Channel, NoticesCarryTokenZero) {
+  ASSERT_TRUE(OpenTcp());
+  ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+  sim.SendNewMessageNotice(6, 1, 2, 17, "hello");
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.uCmdId, BK_NOTICE_NEW_MESSAGE);
+  EXPECT_EQ(r.uToken, 0u);
+  EXPECT_EQ(r.uDataLen, 310);
+  EXPECT_EQ(r.byData[18], 17);
+  EXPECT_EQ(PayloadText(r, 22), "hello");
+}
+
+// A link that breaks under the channel reads as the phone closing it, and
+// the response function may stop its own link right there.
+TEST_F(Channel, BrokenLinkIsReportedAsLinkClosed) {
+  for (bool pty : {false, true}) {
+    SCOPED_TRACE(pty ? "pty" : "tcp");
+    {
+      std::lock_guard<std::mutex> g(g_rx.lock);
+      g_rx.stopOnClose = channel.get();
+    }
+    ASSERT_TRUE(pty ? OpenPty() : OpenTcp());
+    ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+    sim.DropLinks();
+    _BK_RES_T r{};
+    ASSERT_TRUE(NextReply(r));
+    EXPECT_EQ(r.uCmdId, BK_NOTICE_LINK_CLOSED);
+    EXPECT_EQ(r.uToken, 0u);
+    _BK_CMD_T cmd = ModelQuery(1);
+    EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN);
+  }
+}
+
+TEST_F(Channel, StoppingDeliversNoNotice) {
+  ASSERT_TRUE(OpenTcp());
+  ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+  channel->StopSocketComm();
+  _BK_RES_T r{};
+  EXPECT_FALSE(NextReply(r, 300));
+}
+
+TEST_F(Channel, CancelServiceSilencesDelivery) {
+  ASSERT_TRUE(OpenTcp());
+  channel->CancelService();
+  _BK_CMD_T cmd = ModelQuery(3);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  ASSERT_TRUE(sim.WaitForReplies(1, kWaitMs));
+  _BK_RES_T r{};
+  EXPECT_FALSE(NextReply(r, 300));
+}

@@ -1,0 +1,136 @@
+#include "tools/phonesim/PhoneModel.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace phonesim {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+  try {
+    size_t used = 0;
+    long long v = std::stoll(s, &used, 0);
+    if (used != s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseItemValue(const std::string& v, std::vector<uint8_t>& out) {
+  out.clear();
+  if (v.rfind("text:", 0) == 0) {
+    std::string t = v.substr(5);
+    out.assign(t.begin(), t.end());
+    return true;
+  }
+  if (v.rfind("hex:", 0) == 0) {
+    std::istringstream in(v.substr(4));
+    std::string byte;
+    while (in >> byte) {
+      long long b = 0;
+      if (!ParseInt("0x" + byte, 0, 255, b)) return false;
+      out.push_back(static_cast<uint8_t>(b));
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::string* Section::Find(const std::string& key) const {
+  for (const auto& [k, v] : entries)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error) {
+  model = PhoneModel{};
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']' || line.size() < 3) return fail("malformed section header");
+      model.sections.push_back(Section{Trim(line.substr(1, line.size() - 2)), lineNo, {}});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return fail("expected key = value");
+    if (model.sections.empty()) return fail("entry before the first section");
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    // A comment may follow a value after " #".
+    size_t hash = value.find(" #");
+    if (hash != std::string::npos) value = Trim(value.substr(0, hash));
+    model.sections.back().entries.emplace_back(key, value);
+  }
+
+  for (const auto& s : model.sections) {
+    lineNo = s.line;
+    if (s.name == "phone") {
+      for (const auto& [k, v] : s.entries) {
+        long long n = 0;
+        if (k == "model") model.model = v;
+        else if (k == "command_set") {
+          if (!ParseInt(v, 0, 2, n)) return fail("command_set must be 0, 1 or 2");
+          model.commandSet = static_cast<int>(n);
+        } else if (k == "imei") model.imei = v;
+        else if (k == "imsi") model.imsi = v;
+        else if (k == "sim1") model.sim1 = v;
+        else if (k == "sim2") model.sim2 = v;
+        else if (k == "network") {
+          if (!ParseInt(v, 0, 255, n)) return fail("network must be a number");
+          model.network = static_cast<int>(n);
+        } else {
+          return fail("unknown key '" + k + "' in [phone]");
+        }
+      }
+    } else if (s.name == "nv") {
+      for (const auto& [k, v] : s.entries) {
+        long long item = 0;
+        std::vector<uint8_t> bytes;
+        if (!ParseInt(k, 0, 0xFFFF, item)) return fail("item number expected");
+        if (!ParseItemValue(v, bytes) || bytes.size() > 128) return fail("item value must be text:... or hex:..., at most 128 bytes");
+        model.nvItems[static_cast<uint16_t>(item)] = bytes;
+      }
+    }
+  }
+  if (!model.imei.empty() && !model.nvItems.count(550))
+    model.nvItems[550] = std::vector<uint8_t>(model.imei.begin(), model.imei.end());
+  return true;
+}
+
+bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  if (!ParsePhoneModel(ss.str(), model, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace phonesim

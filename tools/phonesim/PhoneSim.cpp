@@ -1,0 +1,541 @@
+// The simulator is a test tool, not part of the suite: it talks POSIX
+// directly (sockets, openpty) instead of going through platform/.
+#include "tools/phonesim/PhoneSim.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "device/services/transport/BkRecords.h"
+
+namespace phonesim {
+
+namespace {
+
+constexpr int kWriteTimeoutMs = 2000;
+
+void Put16(std::vector<uint8_t>& v, size_t off, uint16_t x) {
+  v[off] = static_cast<uint8_t>(x);
+  v[off + 1] = static_cast<uint8_t>(x >> 8);
+}
+void Put32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[off + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+struct PhoneSim::Conn {
+  int fd = -1;
+  int keeper = -1;  // pseudo-terminal: our own handle on the terminal side
+  bool serial = false;
+  int wake[2] = {-1, -1};
+  std::mutex writeLock;
+  bool closed = false;  // guarded by writeLock
+  std::string atBuf;
+};
+
+PhoneSim::PhoneSim(PhoneModel model) : model_(std::move(model)) {
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  InstallDefaultHandlers();
+  threads_.emplace_back([this] { TimerLoop(); });
+}
+
+PhoneSim::~PhoneSim() { Stop(); }
+
+void PhoneSim::Stop() {
+  std::vector<std::thread> threads;
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (stopping_) return;
+    stopping_ = true;
+    threads.swap(threads_);
+    conns = conns_;
+  }
+  changed_.notify_all();
+  if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
+  for (auto& c : conns) CloseConn(c);
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
+  for (int fd : listenFds_) close(fd);
+  listenFds_.clear();
+  for (int& w : wake_) {
+    if (w >= 0) close(w);
+    w = -1;
+  }
+}
+
+void PhoneSim::InstallDefaultHandlers() {
+  // Model query: u32 status, then the model text.
+  handlers_[BK_CMD_MODEL_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
+    Reply r;
+    r.payload.assign(4, 0);
+    r.payload.insert(r.payload.end(), model_.model.begin(), model_.model.end());
+    r.payload.push_back(0);
+    return r;
+  };
+  // Non-volatile item read: the request comes back with the item's 128 data
+  // bytes and a u16 status at 131 (0 read, 5 no such item).
+  handlers_[BK_CMD_NV_ITEM_READ] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {
+    Reply r;
+    if (f.payload.size() < 3) {
+      r.result = 0;
+      return r;
+    }
+    uint16_t item = static_cast<uint16_t>(f.payload[1] | (f.payload[2] << 8));
+    r.payload.assign(133, 0);
+    r.payload[0] = static_cast<uint8_t>(BK_CMD_NV_ITEM_READ);
+    Put16(r.payload, 1, item);
+    auto it = model_.nvItems.find(item);
+    if (it == model_.nvItems.end()) {
+      Put16(r.payload, 131, 5);
+    } else {
+      std::copy(it->second.begin(), it->second.begin() + std::min<size_t>(it->second.size(), 128),
+                r.payload.begin() + 3);
+    }
+    return r;
+  };
+}
+
+void PhoneSim::SetHandler(uint16_t id, Handler handler) {
+  std::lock_guard<std::mutex> g(lock_);
+  handlers_[id] = std::move(handler);
+}
+
+int PhoneSim::ListenTcp(uint16_t port, const std::string& host) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
+      bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::lock_guard<std::mutex> g(lock_);
+  if (stopping_) {
+    close(fd);
+    return -1;
+  }
+  listenFds_.push_back(fd);
+  threads_.emplace_back([this, fd] { AcceptLoop(fd); });
+  return ntohs(addr.sin_port);
+}
+
+std::string PhoneSim::OpenPty() {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  termios tio{};
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  if (openpty(&master, &slave, name, &tio, nullptr) != 0) return {};
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(master);
+  auto c = std::make_shared<Conn>();
+  c->fd = master;
+  c->keeper = slave;  // keeps the terminal alive between the channel's opens
+  c->serial = true;
+  if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(master);
+    close(slave);
+    return {};
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  if (stopping_) {
+    close(master);
+    close(slave);
+    return {};
+  }
+  conns_.push_back(c);
+  threads_.emplace_back([this, c] { ConnLoop(c); });
+  changed_.notify_all();
+  return name;
+}
+
+void PhoneSim::AcceptLoop(int listenFd) {
+  while (true) {
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) continue;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_shared<Conn>();
+    c->fd = fd;
+    if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      close(fd);
+      continue;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    if (stopping_) {
+      close(fd);
+      return;
+    }
+    conns_.push_back(c);
+    threads_.emplace_back([this, c] { ConnLoop(c); });
+    changed_.notify_all();
+  }
+}
+
+void PhoneSim::CloseConn(const std::shared_ptr<Conn>& c) {
+  std::lock_guard<std::mutex> g(c->writeLock);
+  if (c->closed) return;
+  c->closed = true;
+  if (!c->serial) shutdown(c->fd, SHUT_RDWR);
+  (void)!write(c->wake[1], "x", 1);
+}
+
+void PhoneSim::ConnLoop(std::shared_ptr<Conn> c) {
+  phoneproto::StreamDecoder stream;
+  phoneproto::SerialDecoder serial;
+  std::vector<uint8_t> buf(64 * 1024);
+  while (true) {
+    pollfd fds[2] = {{c->fd, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[1].revents) break;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    ssize_t n = read(c->fd, buf.data(), buf.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) break;
+    std::vector<phoneproto::Frame> frames;
+    std::string text;
+    if (c->serial) {
+      serial.Feed(buf.data(), static_cast<size_t>(n), frames, text);
+    } else if (!stream.Feed(buf.data(), static_cast<size_t>(n), frames)) {
+      break;
+    }
+    for (char ch : text) {
+      if (ch == '\r' || ch == '\n') {
+        if (!c->atBuf.empty()) OnAtLine(c, c->atBuf);
+        c->atBuf.clear();
+      } else if (c->atBuf.size() < 1024) {
+        c->atBuf.push_back(ch);
+      }
+    }
+    for (const auto& f : frames) OnFrame(c, f);
+  }
+  {
+    std::lock_guard<std::mutex> g(c->writeLock);
+    c->closed = true;
+    close(c->fd);
+    if (c->keeper >= 0) close(c->keeper);
+    for (int w : c->wake) close(w);
+    c->fd = c->keeper = c->wake[0] = c->wake[1] = -1;
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  conns_.erase(std::remove(conns_.begin(), conns_.end(), c), conns_.end());
+  changed_.notify_all();
+}
+
+std::vector<uint8_t> PhoneSim::Encode(const Conn& conn, const phoneproto::Frame& f) const {
+  return conn.serial ? phoneproto::EncodeSerialFrame(f) : phoneproto::EncodeFrame(f);
+}
+
+bool PhoneSim::Write(const std::shared_ptr<Conn>& c, const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> g(c->writeLock);
+  if (c->closed) return false;
+  size_t done = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+  while (done < bytes.size()) {
+    // A peer that went away must not end this process with SIGPIPE.
+    ssize_t n = c->serial ? write(c->fd, bytes.data() + done, bytes.size() - done)
+                          : send(c->fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd p{c->fd, POLLOUT, 0};
+    poll(&p, 1, 50);
+  }
+  return true;
+}
+
+void PhoneSim::SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (held_.count(id)) {
+      heldReplies_.emplace_back(conn, std::move(bytes));
+      return;
+    }
+    auto d = delays_.find(id);
+    if (d != delays_.end() && d->second > 0) {
+      delayed_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(d->second), conn, std::move(bytes)});
+      changed_.notify_all();
+      return;
+    }
+    if (!noise_.empty()) {
+      bytes.insert(bytes.begin(), noise_.begin(), noise_.end());
+      noise_.clear();
+    }
+  }
+  bool ok = Write(conn, bytes);
+  std::lock_guard<std::mutex> g(lock_);
+  if (ok) ++repliesSent_;
+  changed_.notify_all();
+}
+
+void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f) {
+  uint16_t id = f.header.id;
+  Handler handler;
+  std::optional<Reply> canned;
+  bool silenced = false, refused = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    ++received_[id];
+    lastCommand_[id] = f;
+    auto h = handlers_.find(id);
+    if (h != handlers_.end()) handler = h->second;
+    auto c = canned_.find(id);
+    if (c != canned_.end()) canned = c->second;
+    silenced = silenced_.count(id) > 0;
+    refused = refused_.count(id) > 0;
+    changed_.notify_all();
+  }
+  if (silenced) return;
+  std::optional<Reply> reply;
+  if (refused || f.version != model_.commandSet) {
+    // A phone that does not speak the frame's command set, or will not do
+    // what it asks, answers with the success flag clear.
+    reply = Reply{0, {}};
+  } else if (canned) {
+    reply = canned;
+  } else if (handler) {
+    reply = handler(f);
+  } else {
+    reply = Reply{0, {}};
+  }
+  if (!reply) return;
+  phoneproto::Frame r;
+  r.version = f.version;
+  r.token = f.token;
+  r.header = f.header;
+  r.header.arg = 0;
+  r.header.result = reply->result;
+  r.payload = std::move(reply->payload);
+  SendBytes(conn, id, Encode(*conn, r));
+}
+
+std::optional<std::string> PhoneSim::AnswerAt(const std::string& name, uint8_t form, const std::string&) {
+  auto ok = [](const std::string& info) { return (info.empty() ? std::string() : "\r\n" + info + "\r\n") + "\r\nOK\r\n"; };
+  const std::string simError = "\r\n+CME ERROR: 10\r\n";  // SIM not inserted
+  bool simPresent = model_.sim1 != "ABSENT" && model_.sim1 != "UNKNOWN" && !model_.sim1.empty();
+  if (name.empty() && form == 1) return ok("");
+  if (name == "+CIMI" && form == 1) return simPresent ? ok(model_.imsi) : simError;
+  if (name == "+CPIN" && form == 3) {
+    if (!simPresent) return simError;
+    return ok("+CPIN: " + std::string(model_.sim1 == "READY" ? "READY" : "SIM PIN"));
+  }
+  if (name == "+CREG" && form == 3) return ok("+CREG: 0," + std::to_string(model_.network));
+  if ((name == "+CGDCONT" || name == "+CGEQREQ") && form == 2) return ok("");
+  return std::string("\r\nERROR\r\n");
+}
+
+void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line) {
+  std::string name, params;
+  uint8_t form = 0;
+  if (!phoneproto::ParseAtCommandLine(line, name, form, params)) return;  // noise
+  const phoneproto::AtCommandDef* def = phoneproto::FindAtCommandByName(name);
+  uint16_t id = def ? def->id : 0;
+  bool silenced = false, refused = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    atLines_.push_back(line);
+    ++received_[id];
+    silenced = silenced_.count(id) > 0;
+    refused = refused_.count(id) > 0;
+    changed_.notify_all();
+  }
+  if (silenced) return;
+  std::optional<std::string> answer = refused ? std::string("\r\nERROR\r\n") : AnswerAt(name, form, params);
+  if (!answer) return;
+  SendBytes(conn, id, std::vector<uint8_t>(answer->begin(), answer->end()));
+}
+
+void PhoneSim::TimerLoop() {
+  std::unique_lock<std::mutex> g(lock_);
+  while (!stopping_) {
+    if (delayed_.empty()) {
+      changed_.wait(g);
+      continue;
+    }
+    auto next = std::min_element(delayed_.begin(), delayed_.end(),
+                                 [](const Delayed& a, const Delayed& b) { return a.when < b.when; });
+    if (std::chrono::steady_clock::now() < next->when) {
+      changed_.wait_until(g, next->when);
+      continue;
+    }
+    Delayed d = std::move(*next);
+    delayed_.erase(next);
+    g.unlock();
+    bool ok = Write(d.conn, d.bytes);
+    g.lock();
+    if (ok) ++repliesSent_;
+    changed_.notify_all();
+  }
+}
+
+void PhoneSim::SendNotice(uint16_t id, const std::vector<uint8_t>& payload, uint8_t result) {
+  phoneproto::Frame f;
+  f.version = static_cast<uint8_t>(model_.commandSet);
+  f.header.kind = BK_KIND_DIAG;
+  f.header.dest = BK_DEST_PHONE;
+  f.header.cls = BK_CLASS_COMMAND;
+  f.header.id = id;
+  f.header.result = result;
+  f.payload = payload;
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    conns = conns_;
+  }
+  for (auto& c : conns) Write(c, Encode(*c, f));
+}
+
+void PhoneSim::SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t boxId, uint32_t index,
+                                    const std::string& subject, uint16_t errorCode) {
+  std::vector<uint8_t> p(310, 0);
+  Put16(p, 4, errorCode);
+  Put32(p, 6, memory);
+  Put32(p, 10, wireKind);
+  Put32(p, 14, boxId);
+  Put32(p, 18, index);
+  std::memcpy(p.data() + 22, subject.data(), std::min<size_t>(subject.size(), 287));
+  SendNotice(BK_NOTICE_NEW_MESSAGE, p, 1);
+}
+
+void PhoneSim::DropLinks() {
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    conns = conns_;
+  }
+  for (auto& c : conns) CloseConn(c);
+}
+
+void PhoneSim::SetReplyDelay(uint16_t id, int ms) {
+  std::lock_guard<std::mutex> g(lock_);
+  delays_[id] = ms;
+}
+
+void PhoneSim::Refuse(uint16_t id, bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (on) refused_.insert(id);
+  else refused_.erase(id);
+}
+
+void PhoneSim::Silence(uint16_t id, bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (on) silenced_.insert(id);
+  else silenced_.erase(id);
+}
+
+void PhoneSim::Hold(uint16_t id, bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (on) held_.insert(id);
+  else held_.erase(id);
+}
+
+void PhoneSim::ReleaseHeld() {
+  std::vector<std::pair<std::shared_ptr<Conn>, std::vector<uint8_t>>> held;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    held.swap(heldReplies_);
+    held_.clear();
+  }
+  for (auto& [conn, bytes] : held) {
+    bool ok = Write(conn, bytes);
+    std::lock_guard<std::mutex> g(lock_);
+    if (ok) ++repliesSent_;
+    changed_.notify_all();
+  }
+}
+
+void PhoneSim::SetCannedReply(uint16_t id, Reply reply) {
+  std::lock_guard<std::mutex> g(lock_);
+  canned_[id] = std::move(reply);
+}
+
+void PhoneSim::InjectNoiseBeforeNextReply(std::vector<uint8_t> noise) {
+  std::lock_guard<std::mutex> g(lock_);
+  noise_ = std::move(noise);
+}
+
+void PhoneSim::ClearBehaviour() {
+  std::lock_guard<std::mutex> g(lock_);
+  delays_.clear();
+  refused_.clear();
+  silenced_.clear();
+  held_.clear();
+  canned_.clear();
+  noise_.clear();
+}
+
+size_t PhoneSim::CommandsReceived(uint16_t id) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = received_.find(id);
+  return it == received_.end() ? 0 : it->second;
+}
+
+size_t PhoneSim::RepliesSent() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return repliesSent_;
+}
+
+bool PhoneSim::WaitForCommands(uint16_t id, size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+    auto it = received_.find(id);
+    return it != received_.end() && it->second >= count;
+  });
+}
+
+bool PhoneSim::WaitForReplies(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return repliesSent_ >= count; });
+}
+
+bool PhoneSim::WaitForLinks(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return conns_.size() >= count; });
+}
+
+size_t PhoneSim::LinkCount() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return conns_.size();
+}
+
+std::optional<phoneproto::Frame> PhoneSim::LastCommand(uint16_t id) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = lastCommand_.find(id);
+  if (it == lastCommand_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> PhoneSim::AtLines() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return atLines_;
+}
+
+}  // namespace phonesim

@@ -1,0 +1,118 @@
+#pragma once
+// The phone simulator: plays one phone from a PhoneModel on a TCP port and/or
+// a pseudo-terminal, speaking the frames of platform/jobrunner/PhoneProtocol.h
+// (and AT text on the pseudo-terminal). A test drives it through the control
+// calls: send notices, drop the link, delay, refuse, silence or hold replies.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/jobrunner/PhoneProtocol.h"
+#include "tools/phonesim/PhoneModel.h"
+
+namespace phonesim {
+
+// What a handler answers: success flag and payload. nullopt: no reply.
+struct Reply {
+  uint8_t result = 1;
+  std::vector<uint8_t> payload;
+};
+using Handler = std::function<std::optional<Reply>(const phoneproto::Frame& command)>;
+
+class PhoneSim {
+ public:
+  explicit PhoneSim(PhoneModel model);
+  ~PhoneSim();
+  PhoneSim(const PhoneSim&) = delete;
+  PhoneSim& operator=(const PhoneSim&) = delete;
+
+  // Listens on host:port (0 picks a free port); returns the port or -1.
+  int ListenTcp(uint16_t port = 0, const std::string& host = "127.0.0.1");
+  // Opens a pseudo-terminal in raw mode; returns the path of its terminal
+  // side for the command channel to open, or "" on failure.
+  std::string OpenPty();
+  void Stop();
+
+  const PhoneModel& Model() const { return model_; }
+  // Adds or replaces the answer to a command id.
+  void SetHandler(uint16_t id, Handler handler);
+
+  // --- control
+  void SendNotice(uint16_t id, const std::vector<uint8_t>& payload = {}, uint8_t result = 1);
+  // The new-message notice 0x0E28 (memory code 5 SIM, 6 phone, 7 second SIM;
+  // wire kind 0 = MMS; box id 0xffffffff = message store full).
+  void SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t boxId, uint32_t index,
+                            const std::string& subject = {}, uint16_t errorCode = 0);
+  // Closes every link; the TCP port keeps listening, a pseudo-terminal is gone.
+  void DropLinks();
+  void SetReplyDelay(uint16_t id, int ms);  // 0: no delay
+  void Refuse(uint16_t id, bool on = true);    // reply with success flag 0
+  void Silence(uint16_t id, bool on = true);   // no reply at all
+  void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
+  void ReleaseHeld();
+  void SetCannedReply(uint16_t id, Reply reply);
+  // Written just before the next reply (line noise on a serial link).
+  void InjectNoiseBeforeNextReply(std::vector<uint8_t> noise);
+  void ClearBehaviour();
+
+  // --- observation
+  size_t CommandsReceived(uint16_t id) const;
+  size_t RepliesSent() const;
+  bool WaitForCommands(uint16_t id, size_t count, int timeoutMs) const;
+  bool WaitForReplies(size_t count, int timeoutMs) const;
+  bool WaitForLinks(size_t count, int timeoutMs) const;
+  size_t LinkCount() const;
+  std::optional<phoneproto::Frame> LastCommand(uint16_t id) const;
+  std::vector<std::string> AtLines() const;
+
+ private:
+  struct Conn;
+  struct Delayed {
+    std::chrono::steady_clock::time_point when;
+    std::shared_ptr<Conn> conn;
+    std::vector<uint8_t> bytes;
+  };
+
+  void AcceptLoop(int listenFd);
+  void ConnLoop(std::shared_ptr<Conn> conn);
+  void TimerLoop();
+  void OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f);
+  void OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line);
+  void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
+  bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;
+  std::optional<std::string> AnswerAt(const std::string& name, uint8_t form, const std::string& params);
+  void InstallDefaultHandlers();
+  void CloseConn(const std::shared_ptr<Conn>& conn);
+
+  PhoneModel model_;
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  bool stopping_ = false;
+  int wake_[2] = {-1, -1};
+  std::vector<int> listenFds_;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<Conn>> conns_;
+  std::map<uint16_t, Handler> handlers_;
+  std::map<uint16_t, int> delays_;
+  std::set<uint16_t> refused_, silenced_, held_;
+  std::map<uint16_t, Reply> canned_;
+  std::vector<uint8_t> noise_;
+  std::vector<std::pair<std::shared_ptr<Conn>, std::vector<uint8_t>>> heldReplies_;
+  std::vector<Delayed> delayed_;
+  std::map<uint16_t, size_t> received_;
+  std::map<uint16_t, phoneproto::Frame> lastCommand_;
+  std::vector<std::string> atLines_;
+  size_t repliesSent_ = 0;
+};
+
+}  // namespace phonesim

@@ -1,0 +1,145 @@
+// phonesim: plays a phone for the suite's device layer.
+//
+//   phonesim FIXTURE [--tcp PORT] [--pty]
+//
+// Prints "tcp <port>" and "pty <path>" for the links it opened (TCP on port
+// 14913 of 127.0.0.1 unless told otherwise; --tcp 0 picks a free port), then
+// reads control lines from standard input until "quit" or end of input:
+//   notice newmsg MEMORY KIND BOX INDEX [SUBJECT]   new-message notice 0x0E28
+//   notice closed | notice call                     0x4106 | 0x4108
+//   notice ID [HEXBYTES...]                         any notice
+//   drop                                            close every link
+//   delay ID MS | refuse ID | silence ID | hold ID | release | clear
+// Ids may be written in decimal or with 0x.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "device/services/transport/BkRecords.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace {
+
+bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
+  try {
+    size_t used = 0;
+    unsigned long long v = std::stoull(s, &used, 0);
+    if (used != s.size() || v > max) return false;
+    out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  if (!(in >> cmd)) return true;
+  unsigned long long id = 0, n = 0;
+  std::string arg;
+  if (cmd == "quit") return false;
+  if (cmd == "drop") {
+    sim.DropLinks();
+  } else if (cmd == "release") {
+    sim.ReleaseHeld();
+  } else if (cmd == "clear") {
+    sim.ClearBehaviour();
+  } else if (cmd == "notice" && in >> arg) {
+    if (arg == "closed") {
+      sim.SendNotice(BK_NOTICE_LINK_CLOSED);
+    } else if (arg == "call") {
+      sim.SendNotice(BK_NOTICE_INCOMING_CALL);
+    } else if (arg == "newmsg") {
+      unsigned long long v[4];
+      std::string s;
+      for (auto& x : v)
+        if (!(in >> s) || !ParseNumber(s, 0xFFFFFFFFull, x)) {
+          std::cerr << "notice newmsg MEMORY KIND BOX INDEX [SUBJECT]\n";
+          return true;
+        }
+      std::string subject;
+      std::getline(in >> std::ws, subject);
+      sim.SendNewMessageNotice(static_cast<uint32_t>(v[0]), static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
+                               static_cast<uint32_t>(v[3]), subject);
+    } else if (ParseNumber(arg, 0xFFFF, id)) {
+      std::vector<uint8_t> payload;
+      std::string b;
+      while (in >> b) {
+        unsigned long long byte = 0;
+        if (!ParseNumber("0x" + b, 0xFF, byte)) {
+          std::cerr << "bad byte " << b << "\n";
+          return true;
+        }
+        payload.push_back(static_cast<uint8_t>(byte));
+      }
+      sim.SendNotice(static_cast<uint16_t>(id), payload);
+    } else {
+      std::cerr << "unknown notice " << arg << "\n";
+    }
+  } else if ((cmd == "refuse" || cmd == "silence" || cmd == "hold" || cmd == "delay") && in >> arg &&
+             ParseNumber(arg, 0xFFFF, id)) {
+    auto cid = static_cast<uint16_t>(id);
+    if (cmd == "refuse") sim.Refuse(cid);
+    else if (cmd == "silence") sim.Silence(cid);
+    else if (cmd == "hold") sim.Hold(cid);
+    else if (in >> arg && ParseNumber(arg, 600000, n)) sim.SetReplyDelay(cid, static_cast<int>(n));
+    else std::cerr << "delay ID MS\n";
+  } else {
+    std::cerr << "unknown control line: " << line << "\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: phonesim FIXTURE [--tcp PORT] [--pty]\n";
+    return 2;
+  }
+  std::string fixture = argv[1];
+  bool wantPty = false;
+  long tcpPort = -1;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    unsigned long long v = 0;
+    if (a == "--pty") wantPty = true;
+    else if (a == "--tcp" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) tcpPort = static_cast<long>(v), ++i;
+    else {
+      std::cerr << "unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  if (!wantPty && tcpPort < 0) tcpPort = BK_PHONE_SERVER_PORT;
+
+  phonesim::PhoneModel model;
+  std::string error;
+  if (!phonesim::LoadPhoneModel(fixture, model, error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  phonesim::PhoneSim sim(model);
+  if (tcpPort >= 0) {
+    int port = sim.ListenTcp(static_cast<uint16_t>(tcpPort));
+    if (port < 0) {
+      std::cerr << "cannot listen on port " << tcpPort << "\n";
+      return 1;
+    }
+    std::cout << "tcp " << port << std::endl;
+  }
+  if (wantPty) {
+    std::string path = sim.OpenPty();
+    if (path.empty()) {
+      std::cerr << "cannot open a pseudo-terminal\n";
+      return 1;
+    }
+    std::cout << "pty " << path << std::endl;
+  }
+  std::string line;
+  while (std::getline(std::cin, line))
+    if (!RunControl(sim, line)) break;
+  sim.Stop();
+  return 0;
+}
