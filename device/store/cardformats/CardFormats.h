@@ -2,25 +2,65 @@
 // CardFormats: contact entries and their field nodes, vCard 2.1 files and the
 // display text of contact fields. Every function is exported by name (C
 // linkage); importers that load the library bind them by the ordinals below.
+// 8-bit texts and paths are UTF-8; paths may be written with "\" or "/".
 #include <cstdint>
 
 #include "device/store/cardformats/ContactEntry.h"
+#include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
 // Ordinals of the library's exports; 4 and 5 belong to the calendar codec.
 enum CardFormatsOrdinal : unsigned {
-  CARDFORMATS_ORDINAL_STRING_TO_WIDE = 6,            // stringToLPCWSTR
-  CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT = 8,        // emit_vcard_content
-  CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID = 9,      // map_field_name_to_id
-  CARDFORMATS_ORDINAL_FREE_FIELD_LIST = 11,          // free_field_list
+  CARDFORMATS_ORDINAL_DECODE_CONTACT = 1,         // DecodeContactFromVcardFile
+  CARDFORMATS_ORDINAL_ENCODE_CONTACT = 2,         // EncodeContactToVcardFile
+  CARDFORMATS_ORDINAL_BUILD_VCARD_FILE_NAME = 3,  // BuildVcardFileName
+  CARDFORMATS_ORDINAL_STRING_TO_WIDE = 6,         // stringToLPCWSTR
+  CARDFORMATS_ORDINAL_COPY_VCARD = 7,             // WriteVcardToAnother
+  CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT = 8,     // emit_vcard_content
+  CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID = 9,   // map_field_name_to_id
+  CARDFORMATS_ORDINAL_FIELD_TEXT = 10,            // decode_link_note
+  CARDFORMATS_ORDINAL_FREE_FIELD_LIST = 11,       // free_field_list
 };
+
+// Reads the first contact of a vCard 2.1 file into entry->pFieldList (in
+// reverse order of the file's lines; a list the entry held before is released
+// when fields were read). Returns 0, also when nothing usable was found; 1 when
+// an argument is null, the file cannot be read, or its first line does not
+// begin with "BEGIN:VCARD".
+extern "C" int32_t DecodeContactFromVcardFile(const char* path, TC_PBK_ENTRY* entry);
+
+// Writes one contact as a vCard 2.1 file (CR LF line ends). SIM contacts keep
+// only the name, the basic numbers and EMAIL;CELL. Returns 0 when written; 1
+// when an argument is null or the file cannot be created or fully written.
+extern "C" int32_t EncodeContactToVcardFile(const TC_PBK_ENTRY* entry, const char* path);
+
+// Creates a new empty scratch ".vcf" file in the per-user temporary folder and
+// returns its path (the caller removes it); empty when none could be created.
+extern "C" CStringA BuildVcardFileName();
+
+// Copies a vCard file line by line, dropping empty lines and ending every line
+// with CR LF. False when a path is empty, the source cannot be read (the
+// target is then left untouched) or the target cannot be written.
+extern "C" bool WriteVcardToAnother(CStringA source, CStringA target);
 
 // A new wide copy of an 8-bit (UTF-8) text, allocated with malloc: the caller
 // releases it with free. Null for a null text or when memory ran out.
 extern "C" LPWSTR stringToLPCWSTR(const char* text);
 
+// The display text of one field (the text its vCard line carries after the
+// colon) as wide text, cut to fit `capacity` characters with the terminator.
+// Returns 1 when the node has no value (nothing written; also for a null
+// buffer or a capacity below 1); 0 otherwise, leaving the buffer as it was
+// when the field id has no text.
+extern "C" int32_t decode_link_note(uint32_t fieldId, const TC_PBK_FIELD* node, LPWSTR out, int32_t capacity);
+
 // Signatures for importers binding by ordinal.
+using PFN_DecodeContactFromVcardFile = int32_t (*)(const char*, TC_PBK_ENTRY*);
+using PFN_EncodeContactToVcardFile = int32_t (*)(const TC_PBK_ENTRY*, const char*);
+using PFN_BuildVcardFileName = CStringA (*)();
+using PFN_WriteVcardToAnother = bool (*)(CStringA, CStringA);
 using PFN_stringToLPCWSTR = LPWSTR (*)(const char*);
 using PFN_emit_vcard_content = int32_t (*)(int32_t, uint32_t, const char*, TC_PBK_FIELD**);
 using PFN_map_field_name_to_id = uint32_t (*)(const char*);
+using PFN_decode_link_note = int32_t (*)(uint32_t, const TC_PBK_FIELD*, LPWSTR, int32_t);
 using PFN_free_field_list = void (*)(TC_PBK_FIELD*);

@@ -2,7 +2,12 @@
 #include "device/store/cardformats/CardFormats.h"
 #include "platform/core/module.h"
 
-VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(CARDFORMATS_ORDINAL_STRING_TO_WIDE, stringToLPCWSTR),
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(CARDFORMATS_ORDINAL_DECODE_CONTACT, DecodeContactFromVcardFile),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_ENCODE_CONTACT, EncodeContactToVcardFile),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_BUILD_VCARD_FILE_NAME, BuildVcardFileName),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_STRING_TO_WIDE, stringToLPCWSTR),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_COPY_VCARD, WriteVcardToAnother),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT, emit_vcard_content),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID, map_field_name_to_id),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_FIELD_TEXT, decode_link_note),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_FREE_FIELD_LIST, free_field_list));

@@ -69,9 +69,15 @@ TEST(CardFormatsLibrary, ImportersBindByOrdinal) {
     unsigned ordinal;
     void* function;
   } expected[] = {
+      {1, reinterpret_cast<void*>(&DecodeContactFromVcardFile)},
+      {2, reinterpret_cast<void*>(&EncodeContactToVcardFile)},
+      {3, reinterpret_cast<void*>(&BuildVcardFileName)},
       {6, reinterpret_cast<void*>(&stringToLPCWSTR)},
+      {7, reinterpret_cast<void*>(&WriteVcardToAnother)},
       {8, reinterpret_cast<void*>(&emit_vcard_content)},
       {9, reinterpret_cast<void*>(&map_field_name_to_id)},
+      {10, reinterpret_cast<void*>(&decode_link_note)},
+      {11, reinterpret_cast<void*>(&free_field_list)},
   };
   for (const auto& e : expected)
     EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(e.ordinal)), e.function) << e.ordinal;

@@ -1,0 +1,60 @@
+#pragma once
+// Inside CardFormats: the vCard reader and writer on text in memory, which
+// the file exports wrap, and the value text of one field that the writer and
+// the display text share.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/store/cardformats/ContactEntry.h"
+
+namespace velmar::cards {
+
+// Lines longer than this (without their line end) are skipped by the reader;
+// the writer never writes a longer one.
+constexpr size_t kMaxVcardLine = 999;
+
+// Lines of a vCard text, without their line ends (LF or CR LF).
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // False at the end of the text. `overLong` tells that the line is longer
+  // than kMaxVcardLine; `line` then holds at least its first kMaxVcardLine + 1
+  // bytes. `line` stays valid until the next call.
+  virtual bool Next(std::string_view& line, bool& overLong) = 0;
+};
+
+class MemoryLineSource : public LineSource {
+ public:
+  explicit MemoryLineSource(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line, bool& overLong) override;
+  size_t Position() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// Reads the first contact from `lines` and puts its fields in front of
+// `*list` (so the list comes out in reverse order of the lines). Returns 0,
+// or 1 when the first line does not begin with "BEGIN:VCARD".
+int ReadVcard(LineSource& lines, TC_PBK_FIELD** list);
+
+// Appends one contact as vCard 2.1 text with CR LF line ends.
+void WriteVcard(const TC_PBK_ENTRY& entry, std::string& out);
+
+// Who asks for a field's value text: the file writer writes the three
+// two-type video numbers, the display text has none for them.
+enum class ValueTextUse { kFile, kDisplay };
+// The text of one field as it stands after the colon of its vCard line; false
+// when the field id has no text (or the node does not hold what its id needs).
+bool FieldValueText(uint32_t fieldId, const TC_PBK_FIELD& node, ValueTextUse use, std::string& out);
+
+// Whole-file reads and writes for 8-bit (UTF-8) paths with "\" or "/".
+bool ReadWholeFile(const char* path, std::string& out);
+// Creates or empties the file and writes `data`; false when it cannot be
+// opened or written (a regular file that was only partly written is removed).
+bool WriteWholeFile(const char* path, std::string_view data);
+
+}  // namespace velmar::cards

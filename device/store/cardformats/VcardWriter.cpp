@@ -1,0 +1,151 @@
+// Writes one contact as a vCard 2.1 file; the scratch file name and the
+// line-by-line copy of a vCard file.
+#include <cstdio>
+#include <random>
+
+#include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/VcardText.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+
+namespace velmar::cards {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kPlainParameters = ";CHARSET=UTF-8:";
+constexpr std::string_view kQuotedParameters = ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:";
+// Encoded lines stay within the usual 76 characters, "=" of a soft break included.
+constexpr size_t kQuotedLineWidth = 75;
+
+bool IsPhoneOrPc(_MEC_LOCATION location) {
+  return location == MEC_LOCATION_PHONE || location == MEC_LOCATION_PC;
+}
+
+// Which fields a contact of this location writes. SIM contacts keep only the
+// name, the basic numbers and one e-mail kind.
+bool Writes(uint32_t id, bool phoneOrPc, std::string_view text) {
+  switch (id) {
+    case FIELD_ID_N: return true;  // the text exists only for a composite name
+    case FIELD_ID_BDAY: return phoneOrPc;
+    case FIELD_ID_TEL:
+    case FIELD_ID_TEL_CELL:
+    case FIELD_ID_TEL_WORK:
+    case FIELD_ID_TEL_HOME:
+    case FIELD_ID_TEL_FAX_WORK:
+    case FIELD_ID_EMAIL_CELL: return !text.empty();
+    case FIELD_ID_ADR:
+    case FIELD_ID_ADR_HOME:
+    case FIELD_ID_ADR_WORK:
+    case FIELD_ID_ORG: return phoneOrPc;
+    default: return phoneOrPc && !text.empty();
+  }
+}
+
+bool NeedsQuotedPrintable(std::string_view value, size_t prefixLength) {
+  // A line end inside a value would end the property early and turn the rest
+  // into properties of their own; an over-long line would be skipped on
+  // reading.
+  if (prefixLength + kPlainParameters.size() + value.size() > kMaxVcardLine) return true;
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+void AppendQuotedPrintable(std::string& out, std::string_view value, size_t firstLineLength) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  size_t lineLength = firstLineLength;
+  for (size_t i = 0; i < value.size(); ++i) {
+    auto c = static_cast<unsigned char>(value[i]);
+    // A blank at the very end may be trimmed by a reader, and one at the
+    // start of a continuation line reads as line folding to some: both are
+    // encoded.
+    bool literal = c >= 0x20 && c < 0x7F && c != '=' && !(c == ' ' && i + 1 == value.size());
+    if (i > 0 && lineLength + (literal ? 1 : 3) > kQuotedLineWidth) {
+      out.append("=");
+      out.append(kCrLf);
+      lineLength = 0;
+    }
+    if (c == ' ' && lineLength == 0 && i > 0) literal = false;
+    if (literal) {
+      out.push_back(static_cast<char>(c));
+      lineLength += 1;
+    } else {
+      out.push_back('=');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+      lineLength += 3;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteVcard(const TC_PBK_ENTRY& entry, std::string& out) {
+  out.append("BEGIN:VCARD\r\nVERSION:2.1\r\n");
+  bool phoneOrPc = IsPhoneOrPc(entry.eLocation);
+  std::string value;
+  for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
+    if (!node->pValue || !node->pValue->pData || !node->pszName) continue;
+    uint32_t id = map_field_name_to_id(node->pszName);
+    value.clear();
+    if (!FieldValueText(id, *node, ValueTextUse::kFile, value)) continue;
+    if (!Writes(id, phoneOrPc, value)) continue;
+    std::string_view name(node->pszName);
+    out.append(name);
+    if (NeedsQuotedPrintable(value, name.size())) {
+      out.append(kQuotedParameters);
+      AppendQuotedPrintable(out, value, name.size() + kQuotedParameters.size());
+    } else {
+      out.append(kPlainParameters);
+      out.append(value);
+    }
+    out.append(kCrLf);
+  }
+  out.append("END:VCARD\r\n");
+}
+
+}  // namespace velmar::cards
+
+VELMAR_EXPORT int32_t EncodeContactToVcardFile(const TC_PBK_ENTRY* entry, const char* path) {
+  if (!entry || !path) return 1;
+  std::string text;
+  velmar::cards::WriteVcard(*entry, text);
+  return velmar::cards::WriteWholeFile(path, text) ? 0 : 1;
+}
+
+VELMAR_EXPORT CStringA BuildVcardFileName() {
+  // A fresh file in the per-user temporary folder, so that processes and
+  // users never share one scratch card and a read-only program folder works.
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string folder = velmar::TempFolder();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/vcard-%016llx.vcf", static_cast<unsigned long long>(random()));
+    std::string path = folder + name;
+    if (std::FILE* f = std::fopen(path.c_str(), "wx")) {
+      std::fclose(f);
+      return CStringA(path);
+    }
+  }
+  return CStringA();
+}
+
+VELMAR_EXPORT bool WriteVcardToAnother(CStringA source, CStringA target) {
+  if (source.IsEmpty() || target.IsEmpty()) return false;
+  // The whole source is read before the target is opened: a source that
+  // cannot be read leaves the target untouched, and a copy onto itself works.
+  std::string text;
+  if (!velmar::cards::ReadWholeFile(source.GetString(), text)) return false;
+  std::string copy;
+  copy.reserve(text.size() + text.size() / 16);
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    copy.append(line).append("\r\n");
+  }
+  return velmar::cards::WriteWholeFile(target.GetString(), copy);
+}

@@ -1,0 +1,119 @@
+// Every vCard file of the outside corpus, one test each: read without a crash
+// (under the sanitizers), nodes well formed, and what we write of it reads back
+// to the same fields. A few files also have a small golden of names and numbers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/tests/card_test_util.h"
+
+namespace {
+
+using cardtest::Describe;
+using Fields = std::vector<std::string>;
+
+const std::filesystem::path kCorpus = VELMAR_CORPUS_DIR "/vcard";
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(kCorpus, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".vcf")
+      files.push_back(std::filesystem::relative(it->path(), kCorpus).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Files whose first line is not exactly "BEGIN:VCARD" (the match is case-sensitive).
+const std::set<std::string> kRefused = {"aosp/v21_invalid_comment_line.vcf"};
+
+// Names and numbers as read (list order: last line first).
+const std::map<std::string, Fields> kNamesAndNumbers = {
+    {"aosp/v21_simple_1.vcf", {"N{GIVENNAME=Roid|FAMILYNAME=Ando}"}},
+    // "Laurent;Yves" has no second ";": only the family name is kept.
+    {"gammu/se-1.vcf",
+     {"TEL:+33950326470", "TEL;FAX:+33476635611", "TEL;CELL:+33608270080", "TEL;WORK:+33476514460",
+      "TEL;HOME:+33476629472", "N{FAMILYNAME=Laurent}"}},
+    {"gammu/quoted-printable-new-line.vcf", {"TEL;CELL:+222222222222", "N{FAMILYNAME=- PRIMA}"}},
+    // WORK;VOICE, HOME;VOICE and VIDEO select no name of their own: plain TEL.
+    {"aosp/v21_complicated.vcf",
+     {"TEL;VOICE:0333333333", "TEL:0322222222", "TEL;CELL:0311111111", "TEL:(404) 555-1212", "TEL:(111) 555-1212",
+      "N{GIVENNAME=Forrest|FAMILYNAME=Gump}"}},
+};
+
+Fields NamesAndNumbers(const TC_PBK_FIELD* list) {
+  Fields out;
+  for (const std::string& f : Describe(list))
+    if (f.rfind("N{", 0) == 0 || f.rfind("TEL", 0) == 0) out.push_back(f);
+  return out;
+}
+
+void ExpectWellFormed(const TC_PBK_FIELD* list, bool child) {
+  for (const TC_PBK_FIELD* n = list; n; n = n->pNext) {
+    ASSERT_NE(n->pszName, nullptr);
+    ASSERT_NE(n->pValue, nullptr);
+    if (n->bComposite) {
+      EXPECT_FALSE(child);
+      EXPECT_EQ(n->pValue->nLength, 16);
+      ExpectWellFormed(static_cast<const TC_PBK_FIELD*>(n->pValue->pData), true);
+    } else {
+      ASSERT_NE(n->pValue->pData, nullptr);
+      EXPECT_EQ(static_cast<size_t>(n->pValue->nLength),
+                std::char_traits<char>::length(static_cast<const char*>(n->pValue->pData)));
+    }
+  }
+}
+
+class VcardCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VcardCorpus, ReadsAndWritesBack) {
+  const std::string& name = GetParam();
+  std::string path = (kCorpus / name).string();
+  TC_PBK_ENTRY entry{MEC_LOCATION_PC, nullptr, 0, 0};
+  int32_t result = DecodeContactFromVcardFile(path.c_str(), &entry);
+  EXPECT_EQ(result, kRefused.count(name) ? 1 : 0);
+  ExpectWellFormed(entry.pFieldList, false);
+  if (auto it = kNamesAndNumbers.find(name); it != kNamesAndNumbers.end()) {
+    EXPECT_EQ(NamesAndNumbers(entry.pFieldList), it->second);
+  }
+
+  // Written as a PC contact and read back twice, the fields settle: the second
+  // reading gives the first one's fields (in reverse, as every reading does).
+  cardtest::TempDir dir;
+  std::string first = dir.File("first.vcf"), second = dir.File("second.vcf");
+  ASSERT_EQ(EncodeContactToVcardFile(&entry, first.c_str()), 0);
+  TC_PBK_ENTRY once{MEC_LOCATION_PC, nullptr, 0, 0}, twice{MEC_LOCATION_PC, nullptr, 0, 0};
+  ASSERT_EQ(DecodeContactFromVcardFile(first.c_str(), &once), 0);
+  ASSERT_EQ(EncodeContactToVcardFile(&once, second.c_str()), 0);
+  ASSERT_EQ(DecodeContactFromVcardFile(second.c_str(), &twice), 0);
+  Fields a = Describe(once.pFieldList), b = Describe(twice.pFieldList);
+  std::reverse(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  free_field_list(entry.pFieldList);
+  free_field_list(once.pFieldList);
+  free_field_list(twice.pFieldList);
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string s = info.param;
+  for (char& c : s)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(File, VcardCorpus, ::testing::ValuesIn(CorpusFiles()), TestName);
+
+TEST(VcardCorpusFolder, HoldsTheFiles) {
+  auto files = CorpusFiles();
+  EXPECT_GE(files.size(), 50u);
+  for (const auto& [name, fields] : kNamesAndNumbers)
+    EXPECT_TRUE(std::find(files.begin(), files.end(), name) != files.end()) << name;
+}
+
+}  // namespace

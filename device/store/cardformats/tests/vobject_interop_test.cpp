@@ -1,0 +1,38 @@
+// Our vCard files as an outside reader (python3-vobject) sees them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/tests/card_test_util.h"
+
+namespace {
+
+TEST(VcardVobject, OutsideReaderGetsNamesNumbersAndMultiLineNote) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  cardtest::Contact c(MEC_LOCATION_PC, {{1, 0x20, "M\xC3\xBCller;J\xC3\xBCrgen;;;"},
+                                        {2, 0x2, "+49 170 1234567"},
+                                        {2, 0x4, "030 123"},
+                                        {2, 0x1, "030 456"},
+                                        {8, 0, "first line\r\nsecond = line\r\n\xC3\xA4 " + std::string(120, 'x') + " "},
+                                        {7, 0, "Acme\\\\; Inc;Research"}});
+  cardtest::TempDir dir;
+  std::string card = dir.File("card.vcf"), out = dir.File("out.json");
+  ASSERT_EQ(EncodeContactToVcardFile(&c.entry, card.c_str()), 0);
+  std::string command = "/usr/bin/python3 '" VELMAR_SOURCE_DIR "/device/store/cardformats/tests/vobject_read.py' '" +
+                        card + "' > '" + out + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::string json = cardtest::ReadFile(out);
+  ASSERT_EQ(status, 0) << json;
+  // vobject reads the organisation's "\\;" as an escaped backslash followed by
+  // a separator, so it sees three parts ("Acme\", " Inc", "Research") where
+  // our reader sees the name "Acme; Inc" and the unit "Research".
+  EXPECT_EQ(json,
+            "{\"family\": \"M\\u00fcller\", \"given\": \"J\\u00fcrgen\", "
+            "\"note\": \"first line\\r\\nsecond = line\\r\\n\\u00e4 " +
+                std::string(120, 'x') +
+                " \", \"org\": [\"Acme\\\\\", \" Inc\", \"Research\"], "
+                "\"tel\": [[\"+49 170 1234567\", [\"CELL\"]], [\"030 123\", [\"WORK\"]], [\"030 456\", [\"HOME\"]]]}\n");
+}
+
+}  // namespace
