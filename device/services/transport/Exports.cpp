@@ -1,0 +1,10 @@
+// PhoneTransport's ordinals: the numbers importers bind to.
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/module.h"
+
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(2, PostCmdToBack), VELMAR_ORDINAL(3, SendCmdToBack),
+                     VELMAR_ORDINAL(4, SendCmdToBackEx), VELMAR_ORDINAL(8, OpenComPort),
+                     VELMAR_ORDINAL(9, CloseComPort), VELMAR_ORDINAL(12, SetCallBackDeviceFound),
+                     VELMAR_ORDINAL(14, SetDiagCmdVersion), VELMAR_ORDINAL(17, SetCallBackMeStateChanged),
+                     VELMAR_ORDINAL(18, SetCallBackNewMessage), VELMAR_ORDINAL(19, SetCallBackNewPhone),
+                     VELMAR_ORDINAL(20, SetCallBackFieldSizes));

@@ -1,0 +1,149 @@
+// The current command channel, the port open and close, and the callbacks.
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "device/services/transport/TransportLog.h"
+#include "device/services/transport/TransportState.h"
+
+namespace phonetransport {
+
+namespace {
+
+// Guards the current channel and the close flag together, so that a sender
+// takes its own reference to the channel and an open sees a running close.
+std::mutex g_stateLock;
+std::shared_ptr<CTMTxRxProcess> g_current;
+bool bCloseComPort = true;  // true while no CloseComPort is running
+
+std::atomic<MEC_DEVICE_FOUND_CALLBACK> g_deviceFound{nullptr};
+std::atomic<MEC_FIELD_SIZES_CALLBACK> g_fieldSizes{nullptr};
+std::atomic<MEC_ME_STATE_CALLBACK> g_meState{nullptr};
+std::atomic<BI_NOTIFY_CALLBACK> g_newMessage{nullptr};
+std::atomic<BI_NOTIFY_CALLBACK> g_newPhone{nullptr};
+
+std::mutex g_serialLock;
+std::u16string g_adbSerial;
+
+}  // namespace
+
+std::shared_ptr<CTMTxRxProcess> CurrentChannel() {
+  std::lock_guard<std::mutex> g(g_stateLock);
+  return g_current;
+}
+
+void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel) {
+  if (!channel) return;
+  channel->CancelService();
+  channel->StopComm();
+  channel->StopSocketComm();
+  // Deleted here, or by the last sender still holding it.
+}
+
+void ReplaceCurrentChannel(std::shared_ptr<CTMTxRxProcess> next) {
+  // Notices may come before the first command: they need the response function too.
+  if (next) next->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+  std::shared_ptr<CTMTxRxProcess> old;
+  {
+    std::lock_guard<std::mutex> g(g_stateLock);
+    old = std::move(g_current);
+    g_current = std::move(next);
+  }
+  RetireChannel(std::move(old));
+}
+
+MEC_DEVICE_FOUND_CALLBACK DeviceFoundCallback() { return g_deviceFound.load(); }
+MEC_FIELD_SIZES_CALLBACK FieldSizesCallback() { return g_fieldSizes.load(); }
+MEC_ME_STATE_CALLBACK MeStateCallback() { return g_meState.load(); }
+BI_NOTIFY_CALLBACK NewMessageCallback() { return g_newMessage.load(); }
+BI_NOTIFY_CALLBACK NewPhoneCallback() { return g_newPhone.load(); }
+
+void SetAdbSerial(const std::u16string& serial) {
+  std::lock_guard<std::mutex> g(g_serialLock);
+  g_adbSerial = serial.substr(0, 39);
+}
+
+std::u16string AdbSerial() {
+  std::lock_guard<std::mutex> g(g_serialLock);
+  return g_adbSerial;
+}
+
+}  // namespace phonetransport
+
+using namespace phonetransport;
+
+_MEC_ERROR OpenComPort(const char* portName) {
+  PT_LOG(PT_LOG_INFO, "Enter OpenComPort");
+  if (!portName || !*portName) return MEC_ERROR_MISSING_ARGUMENT;
+  std::shared_ptr<CTMTxRxProcess> channel;
+  std::shared_ptr<CTMTxRxProcess> old;
+  {
+    std::lock_guard<std::mutex> g(g_stateLock);
+    if (!bCloseComPort) {
+      PT_LOG(PT_LOG_ERROR, " bCloseComPort = FALSE ");
+      return MEC_ERROR_BUSY;
+    }
+    channel.reset(new (std::nothrow) CTMTxRxProcess());
+    if (!channel) return MEC_ERROR_NOTHING_OBTAINED;
+    // Notices may come before the first command: they need the response function too.
+    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    // The channel it replaces is closed, not left open behind our back.
+    old = std::move(g_current);
+    g_current = channel;
+  }
+  RetireChannel(std::move(old));
+  _MEC_ERROR result = channel->StartComm(portName, 5) ? MEC_ERROR_SUCCESS : MEC_ERROR_COMM_FAILURE;
+  PT_LOG(PT_LOG_INFO, "Exit OpenComPort");
+  return result;
+}
+
+_MEC_ERROR CloseComPort() {
+  std::shared_ptr<CTMTxRxProcess> channel;
+  {
+    std::lock_guard<std::mutex> g(g_stateLock);
+    if (g_current && bCloseComPort) {
+      bCloseComPort = false;
+      channel = std::move(g_current);
+    }
+  }
+  if (channel) {
+    PT_LOG(PT_LOG_INFO, "Enter CloseComPort");
+    RetireChannel(std::move(channel));
+    std::lock_guard<std::mutex> g(g_stateLock);
+    bCloseComPort = true;
+  }
+  PT_LOG(PT_LOG_INFO, "Exit CloseComPort");
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister) {
+  g_deviceFound = unregister ? nullptr : callback;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetCallBackMeStateChanged(MEC_ME_STATE_CALLBACK callback, int unregister) {
+  g_meState = unregister ? nullptr : callback;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetCallBackNewMessage(BI_NOTIFY_CALLBACK callback, int unregister) {
+  g_newMessage = unregister ? nullptr : callback;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetCallBackNewPhone(BI_NOTIFY_CALLBACK callback, int unregister) {
+  g_newPhone = unregister ? nullptr : callback;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetCallBackFieldSizes(MEC_FIELD_SIZES_CALLBACK callback, int unregister) {
+  g_fieldSizes = unregister ? nullptr : callback;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR SetDiagCmdVersion(int version) {
+  if (version < CMD_VERSION_0 || version > CMD_VERSION_2) return MEC_ERROR_SUCCESS;  // no such command set
+  if (std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel()) channel->SetCmdVersion(static_cast<CMD_Version>(version));
+  return MEC_ERROR_SUCCESS;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// PhoneTransport's process-wide state, for the parts of the library that
+// replace the current channel (device search, socket start) or send adb
+// requests. Not exported.
+#include <memory>
+#include <string>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/jobrunner/CTMTxRxProcess.h"
+
+namespace phonetransport {
+
+// The current channel, held for as long as the caller keeps the pointer: a
+// close or replacement on another thread never deletes it under a sender.
+std::shared_ptr<CTMTxRxProcess> CurrentChannel();
+// Makes `next` current (may be null); the old channel is cancelled, stopped
+// and released.
+void ReplaceCurrentChannel(std::shared_ptr<CTMTxRxProcess> next);
+// Stops a channel that is no longer current.
+void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel);
+
+MEC_DEVICE_FOUND_CALLBACK DeviceFoundCallback();
+MEC_FIELD_SIZES_CALLBACK FieldSizesCallback();
+MEC_ME_STATE_CALLBACK MeStateCallback();
+BI_NOTIFY_CALLBACK NewMessageCallback();
+BI_NOTIFY_CALLBACK NewPhoneCallback();
+
+// The adb device serial named by every adb request (at most 39 characters).
+void SetAdbSerial(const std::u16string& serial);
+std::u16string AdbSerial();
+
+// As SendCmdToBack, for adb requests to the device named by AdbSerial(); no log lines.
+_MEC_ERROR SendAdbCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock);
+
+// The response function registered with every channel before a send.
+void BI_PROC_RES_FUNC(const _BK_RES_T* response);
+
+}  // namespace phonetransport

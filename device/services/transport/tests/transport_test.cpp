@@ -1,0 +1,426 @@
+// PhoneTransport against the simulator over a real pseudo-terminal and a
+// real TCP socket.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/module.h"
+#include "platform/jobrunner/CTMTxRxProcess.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace {
+
+constexpr int kLongMs = 10000;
+
+// Everything the callbacks saw; they are plain functions.
+struct Seen {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::vector<std::pair<int, int>> states;
+  std::vector<std::vector<uint8_t>> newMessages;
+  std::set<std::thread::id> newMessageThreads;
+  std::thread::id callThread;
+  int calls = 0;
+  int sendFromNotice = -1;  // what a send from inside the new-message callback gave
+  bool sendInsideNotice = false;
+  int running = 0, maxRunning = 0;
+  bool blockCallbacks = false;  // new-message and incoming-call callbacks wait for release
+  bool callEntered = false;
+
+  void Reset() {
+    std::lock_guard<std::mutex> g(lock);
+    states.clear();
+    newMessages.clear();
+    newMessageThreads.clear();
+    calls = 0;
+    sendFromNotice = -1;
+    sendInsideNotice = false;
+    running = maxRunning = 0;
+    blockCallbacks = false;
+    callEntered = false;
+  }
+  template <class Pred>
+  bool WaitFor(Pred pred, int ms = kLongMs) {
+    std::unique_lock<std::mutex> g(lock);
+    return cv.wait_for(g, std::chrono::milliseconds(ms), pred);
+  }
+};
+Seen g_seen;
+
+_BK_CMD_T ModelQuery() {
+  _BK_CMD_T c{};
+  c.uKind = BK_KIND_DIAG;
+  c.byDest = BK_DEST_PHONE;
+  c.byClass = BK_CLASS_COMMAND;
+  c.uCmdId = BK_CMD_MODEL_QUERY;
+  c.uDataLen = 4;
+  return c;
+}
+
+void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON reason) {
+  std::lock_guard<std::mutex> g(g_seen.lock);
+  g_seen.states.emplace_back(state, reason);
+  g_seen.cv.notify_all();
+}
+
+void OnNewMessage(const void* notice) {
+  auto* r = static_cast<const _BK_RES_T*>(notice);
+  std::unique_lock<std::mutex> g(g_seen.lock);
+  g_seen.newMessages.emplace_back(r->byData, r->byData + r->uDataLen);
+  g_seen.newMessageThreads.insert(std::this_thread::get_id());
+  g_seen.maxRunning = std::max(g_seen.maxRunning, ++g_seen.running);
+  g_seen.cv.notify_all();
+  if (g_seen.sendInsideNotice) {
+    g.unlock();
+    _BK_CMD_T cmd = ModelQuery();
+    auto buf = std::make_unique<_BK_RES_T>();
+    int rc = SendCmdToBack(&cmd, buf.get(), 2000, true);
+    g.lock();
+    g_seen.sendFromNotice = rc;
+  }
+  g_seen.cv.wait(g, [] { return !g_seen.blockCallbacks; });
+  --g_seen.running;
+  g_seen.cv.notify_all();
+}
+
+void OnIncomingCall(const void* notice) {
+  std::unique_lock<std::mutex> g(g_seen.lock);
+  ++g_seen.calls;
+  g_seen.callThread = std::this_thread::get_id();
+  g_seen.callEntered = true;
+  EXPECT_EQ(static_cast<const _BK_RES_T*>(notice)->uCmdId, BK_NOTICE_INCOMING_CALL);
+  g_seen.cv.notify_all();
+  g_seen.cv.wait(g, [] { return !g_seen.blockCallbacks; });
+}
+
+void Unblock() {
+  std::lock_guard<std::mutex> g(g_seen.lock);
+  g_seen.blockCallbacks = false;
+  g_seen.cv.notify_all();
+}
+
+phonesim::PhoneModel Fixture() {
+  phonesim::PhoneModel m;
+  std::string err;
+  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
+  return m;
+}
+
+// Open handles this process holds on a terminal path.
+int HandlesOn(const std::string& path) {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = readdir(d)) {
+    char target[256] = {};
+    std::string link = std::string("/proc/self/fd/") + e->d_name;
+    ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+    if (len > 0 && path == target) ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+class Transport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.Reset();
+    SetCallBackMeStateChanged(OnState, 0);
+    SetCallBackNewMessage(OnNewMessage, 0);
+    SetCallBackNewPhone(OnIncomingCall, 0);
+  }
+  void TearDown() override {
+    Unblock();
+    sim.ReleaseHeld();
+    CloseComPort();
+    SetCallBackMeStateChanged(nullptr, 1);
+    SetCallBackNewMessage(nullptr, 1);
+    SetCallBackNewPhone(nullptr, 1);
+    sim.Stop();
+  }
+  // Opens the simulator's terminal as the current channel, command set 1.
+  std::string OpenPhone() {
+    std::string path = sim.OpenPty();
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(OpenComPort(path.c_str()), MEC_ERROR_SUCCESS);
+    SetDiagCmdVersion(1);
+    return path;
+  }
+  std::string ModelOf(const _BK_RES_T& r) { return reinterpret_cast<const char*>(r.byData + 4); }
+
+  phonesim::PhoneSim sim{Fixture()};
+};
+
+}  // namespace
+
+TEST_F(Transport, OrdinalsNameTheFunctions) {
+  HMODULE h = LoadLibraryA(VELMAR_BIN_DIR "/PhoneTransport.so");
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  struct Case {
+    unsigned ordinal;
+    void* fn;
+  };
+  for (const Case& c : {Case{2, reinterpret_cast<void*>(&PostCmdToBack)}, Case{3, reinterpret_cast<void*>(&SendCmdToBack)},
+                        Case{4, reinterpret_cast<void*>(&SendCmdToBackEx)}, Case{8, reinterpret_cast<void*>(&OpenComPort)},
+                        Case{9, reinterpret_cast<void*>(&CloseComPort)},
+                        Case{12, reinterpret_cast<void*>(&SetCallBackDeviceFound)},
+                        Case{14, reinterpret_cast<void*>(&SetDiagCmdVersion)},
+                        Case{17, reinterpret_cast<void*>(&SetCallBackMeStateChanged)},
+                        Case{18, reinterpret_cast<void*>(&SetCallBackNewMessage)},
+                        Case{19, reinterpret_cast<void*>(&SetCallBackNewPhone)},
+                        Case{20, reinterpret_cast<void*>(&SetCallBackFieldSizes)}})
+    EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(c.ordinal)), c.fn) << c.ordinal;
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(13)), nullptr) << "13 is unassigned";
+  FreeLibrary(h);
+}
+
+TEST_F(Transport, CommandAndReplyOverThePty) {
+  OpenPhone();
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(reply->uCmdId, BK_CMD_MODEL_QUERY);
+  EXPECT_EQ(reply->byResult, 1);
+  EXPECT_EQ(ModelOf(*reply), "WCDMA_T62_V100");
+  EXPECT_EQ(cmd.uToken, 0u) << "the command's token field is cleared after the wait";
+
+  // The version set on the transport is the one the phone sees.
+  SetDiagCmdVersion(2);
+  ASSERT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(sim.LastCommand(BK_CMD_MODEL_QUERY)->version, 2);
+  EXPECT_EQ(reply->byResult, 0);
+}
+
+TEST_F(Transport, CommandAndReplyOverTcpOnAGivenChannel) {
+  int port = sim.ListenTcp();
+  ASSERT_GT(port, 0);
+  CTMTxRxProcess channel;
+  channel.SetCmdVersion(CMD_VERSION_1);
+  _SOCKET_PARA para{};
+  para.uPort = static_cast<uint16_t>(port);
+  ASSERT_NE(channel.StartSocketComm(&para, 3), 0);
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBackEx(&channel, &cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ModelOf(*reply), "WCDMA_T62_V100");
+  EXPECT_EQ(SendCmdToBackEx(nullptr, &cmd, reply.get(), kLongMs, true), MEC_ERROR_NOT_STARTED);
+}
+
+TEST_F(Transport, WithoutChannelEverySendGivesNine) {
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 100, true), MEC_ERROR_NOT_STARTED);
+  EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_NOT_STARTED);
+  EXPECT_EQ(CloseComPort(), MEC_ERROR_SUCCESS) << "closing nothing only logs";
+  EXPECT_EQ(SetDiagCmdVersion(1), MEC_ERROR_SUCCESS);
+}
+
+TEST_F(Transport, BusyGivesThreeAndLeavesTheCommandAlone) {
+  OpenPhone();
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  std::thread holder([] {
+    _BK_CMD_T cmd = ModelQuery();
+    auto reply = std::make_unique<_BK_RES_T>();
+    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  });
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+
+  _BK_CMD_T cmd = ModelQuery();
+  std::memset(&cmd.uToken, 0x5C, sizeof cmd.uToken);
+  cmd.byData[0] = 0x77;
+  _BK_CMD_T before = cmd;
+  auto reply = std::make_unique<_BK_RES_T>();
+  std::memset(reply.get(), 0xA5, sizeof(_BK_RES_T));
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_BUSY);
+  EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_BUSY);
+  EXPECT_EQ(std::memcmp(&cmd, &before, sizeof cmd), 0);
+  EXPECT_EQ(reply->byData[0], 0xA5);
+  EXPECT_EQ(sim.CommandsReceived(BK_CMD_MODEL_QUERY), 1u) << "nothing was sent";
+
+  sim.ReleaseHeld();
+  holder.join();
+}
+
+TEST_F(Transport, TimeOutGivesSevenAndTheLateReplyIsDropped) {
+  OpenPhone();
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  _BK_CMD_T cmd = ModelQuery();
+  auto late = std::make_unique<_BK_RES_T>();
+  std::memset(late.get(), 0xA5, sizeof(_BK_RES_T));
+  EXPECT_EQ(SendCmdToBack(&cmd, late.get(), 200, true), MEC_ERROR_COMM_FAILURE);
+
+  // The held reply goes out now; the next command's reply comes after it on
+  // the same link, so once that is in, the late one has been handled.
+  sim.ReleaseHeld();
+  auto next = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&cmd, next.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ModelOf(*next), "WCDMA_T62_V100");
+  EXPECT_TRUE(sim.WaitForReplies(2, kLongMs));
+  std::vector<uint8_t> untouched(sizeof(_BK_RES_T), 0xA5);
+  EXPECT_EQ(std::memcmp(late.get(), untouched.data(), untouched.size()), 0) << "the late reply was written";
+}
+
+TEST_F(Transport, ReplyPayloadBeyondTheRecordIsCut) {
+  OpenPhone();
+  sim.SetCannedReply(BK_CMD_MODEL_QUERY, phonesim::Reply{1, std::vector<uint8_t>(60000, 0x5A)});
+  const size_t guard = 64;
+  std::vector<uint8_t> buf(sizeof(_BK_RES_T) + guard, 0xEE);
+  _BK_CMD_T cmd = ModelQuery();
+  ASSERT_EQ(SendCmdToBack(&cmd, buf.data(), kLongMs, true), MEC_ERROR_SUCCESS);
+  _BK_RES_T head;
+  std::memcpy(&head, buf.data(), offsetof(_BK_RES_T, byData));
+  EXPECT_EQ(head.uDataLen, BK_RES_DATA_MAX) << "the count says what the buffer holds";
+  EXPECT_EQ(buf[offsetof(_BK_RES_T, byData) + BK_RES_DATA_MAX - 1], 0x5A);
+  for (size_t i = sizeof(_BK_RES_T); i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << "written past the record at " << i;
+}
+
+TEST_F(Transport, NewMessageNoticeRunsOnItsOwnThreadWhileACommandWaits) {
+  OpenPhone();
+  // The delivery thread, as the incoming-call callback sees it.
+  sim.SendNotice(BK_NOTICE_INCOMING_CALL);
+  ASSERT_TRUE(g_seen.WaitFor([] { return g_seen.calls == 1; }));
+
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  std::thread::id senderThread;
+  int senderResult = -1;
+  std::thread sender([&] {
+    senderThread = std::this_thread::get_id();
+    _BK_CMD_T cmd = ModelQuery();
+    auto reply = std::make_unique<_BK_RES_T>();
+    senderResult = SendCmdToBack(&cmd, reply.get(), kLongMs, true);
+  });
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  {
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    g_seen.sendInsideNotice = true;
+  }
+  sim.SendNewMessageNotice(6, 1, 2, 33, "subject");
+  ASSERT_TRUE(g_seen.WaitFor([] { return g_seen.sendFromNotice != -1; }));
+  EXPECT_EQ(g_seen.sendFromNotice, MEC_ERROR_BUSY) << "the waiting command holds the send lock";
+  sim.ReleaseHeld();
+  sender.join();
+  EXPECT_EQ(senderResult, MEC_ERROR_SUCCESS);
+
+  std::lock_guard<std::mutex> g(g_seen.lock);
+  ASSERT_EQ(g_seen.newMessages.size(), 1u);
+  ASSERT_EQ(g_seen.newMessages[0].size(), 310u);
+  EXPECT_EQ(g_seen.newMessages[0][18], 33) << "the notice's message index";
+  std::thread::id worker = *g_seen.newMessageThreads.begin();
+  EXPECT_NE(worker, g_seen.callThread);
+  EXPECT_NE(worker, senderThread);
+}
+
+TEST_F(Transport, NoticeWorkersAreBoundedAndNoNoticeIsLost) {
+  OpenPhone();
+  {
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    g_seen.blockCallbacks = true;
+  }
+  const int notices = 12;
+  for (int i = 0; i < notices; ++i) sim.SendNewMessageNotice(6, 1, 2, static_cast<uint32_t>(i));
+  ASSERT_TRUE(g_seen.WaitFor([] { return g_seen.running == 4; }));
+  // The others wait in the queue; the delivery thread is free meanwhile.
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  Unblock();
+  ASSERT_TRUE(g_seen.WaitFor([&] { return g_seen.newMessages.size() == notices && g_seen.running == 0; }));
+  EXPECT_EQ(g_seen.maxRunning, 4);
+  std::set<int> indexes;
+  for (auto& m : g_seen.newMessages) indexes.insert(m[18]);
+  EXPECT_EQ(indexes.size(), static_cast<size_t>(notices));
+}
+
+TEST_F(Transport, LinkClosedNoticeReportsStateTwoReasonOne) {
+  OpenPhone();
+  sim.SendNotice(BK_NOTICE_LINK_CLOSED);
+  ASSERT_TRUE(g_seen.WaitFor([] { return !g_seen.states.empty(); }));
+  EXPECT_EQ(g_seen.states[0], std::make_pair(2, 1));
+
+  // Without a callback the notice is dropped and the link goes on working.
+  SetCallBackMeStateChanged(OnState, 1);
+  sim.SendNotice(BK_NOTICE_LINK_CLOSED);
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  std::lock_guard<std::mutex> g(g_seen.lock);
+  EXPECT_EQ(g_seen.states.size(), 1u);
+}
+
+TEST_F(Transport, LostLinkReachesTheStateCallback) {
+  OpenPhone();
+  ASSERT_TRUE(sim.WaitForLinks(1, kLongMs));
+  sim.DropLinks();
+  ASSERT_TRUE(g_seen.WaitFor([] { return !g_seen.states.empty(); }));
+  EXPECT_EQ(g_seen.states[0], std::make_pair(2, 1));
+}
+
+TEST_F(Transport, OpenWhileACloseRunsGivesThree) {
+  std::string path = OpenPhone();
+  {
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    g_seen.blockCallbacks = true;
+  }
+  // An incoming-call callback holds the delivery thread, so the close waits
+  // for it.
+  sim.SendNotice(BK_NOTICE_INCOMING_CALL);
+  ASSERT_TRUE(g_seen.WaitFor([] { return g_seen.callEntered; }));
+  std::thread closer([] { CloseComPort(); });
+  // Once the close has taken the channel, nothing is current.
+  auto start = std::chrono::steady_clock::now();
+  while (PostCmdToBack(nullptr, true) != MEC_ERROR_NOT_STARTED) {
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLongMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(OpenComPort(path.c_str()), MEC_ERROR_BUSY);
+  Unblock();
+  closer.join();
+  EXPECT_EQ(OpenComPort(path.c_str()), MEC_ERROR_SUCCESS) << "after the close";
+}
+
+TEST_F(Transport, OpenComPortResults) {
+  EXPECT_EQ(OpenComPort(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(OpenComPort(""), MEC_ERROR_MISSING_ARGUMENT);
+  // A port that does not open leaves its channel current until the close.
+  EXPECT_EQ(OpenComPort("/dev/no-such-port"), MEC_ERROR_COMM_FAILURE);
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 100, true), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_COMM_FAILURE) << "a post that was not sent is no success";
+  EXPECT_EQ(PostCmdToBack(nullptr, true), MEC_ERROR_COMM_FAILURE);
+  CloseComPort();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 100, true), MEC_ERROR_NOT_STARTED);
+}
+
+TEST_F(Transport, ReopeningClosesThePortItReplaces) {
+  std::string first = OpenPhone();
+  EXPECT_EQ(HandlesOn(first), 2) << "the simulator's own and the channel's";
+  phonesim::PhoneSim other(Fixture());
+  std::string second = other.OpenPty();
+  ASSERT_EQ(OpenComPort(second.c_str()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(HandlesOn(first), 1) << "the replaced channel's port is closed";
+  CloseComPort();
+  EXPECT_EQ(HandlesOn(second), 1);
+}
+
+TEST_F(Transport, PostHandsOverWithoutWaiting) {
+  OpenPhone();
+  _BK_CMD_T cmd = ModelQuery();
+  EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_SUCCESS);
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  // Its reply has nobody to go to; the next send still gets its own.
+  auto reply = std::make_unique<_BK_RES_T>();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ModelOf(*reply), "WCDMA_T62_V100");
+}
