@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -209,9 +210,14 @@ int CTMTxRxProcess::SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial) {
   {
     std::lock_guard<std::mutex> g(m_impl->adbLock);
     if (!m_impl->adb) {
-      m_impl->adb = std::make_shared<AdbWorker>();
-      m_impl->adb->delivery = m_impl->delivery;
-      m_impl->adbThread = std::thread([keep = m_impl->adb] { keep->Loop(); });
+      auto worker = std::make_shared<AdbWorker>();
+      worker->delivery = m_impl->delivery;
+      try {
+        m_impl->adbThread = std::thread([keep = worker] { keep->Loop(); });
+      } catch (const std::system_error&) {
+        return JR_ERR_IO;
+      }
+      m_impl->adb = std::move(worker);
     }
     w = m_impl->adb;
   }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace jobrunner {
@@ -137,7 +138,14 @@ void Link::Start() {
     return;
   }
   // The thread keeps the link alive until it has ended.
-  reader_ = std::thread([self = shared_from_this()] { self->Run(); });
+  try {
+    reader_ = std::thread([self = shared_from_this()] { self->Run(); });
+  } catch (const std::system_error&) {
+    // No thread, no link: the caller sees the open fail.
+    close(wake_[0]);
+    close(wake_[1]);
+    wake_[0] = wake_[1] = -1;
+  }
 }
 
 void Link::Stop() {

@@ -57,9 +57,18 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (event) {
       uint64_t token = NewToken();
-      {
+      bool listed = false;
+      try {
         std::lock_guard<std::mutex> g(g_waitLock);
         g_waiters[token] = Waiter{reply, event, false};
+        listed = true;
+      } catch (const std::bad_alloc&) {
+      }
+      if (!listed) {
+        CloseHandle(event);
+        if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
+        if (useSendLock) channel->ReleaseSendMutex();
+        return MEC_ERROR_COMM_FAILURE;
       }
       cmd->uToken = token;
       int sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);

@@ -84,8 +84,11 @@ _MEC_ERROR OpenComPort(const char* portName) {
       PT_LOG(PT_LOG_ERROR, " bCloseComPort = FALSE ");
       return MEC_ERROR_BUSY;
     }
-    channel.reset(new (std::nothrow) CTMTxRxProcess());
-    if (!channel) return MEC_ERROR_NOTHING_OBTAINED;
+    try {
+      channel = std::make_shared<CTMTxRxProcess>();
+    } catch (const std::bad_alloc&) {
+      return MEC_ERROR_NOTHING_OBTAINED;
+    }
     // Notices may come before the first command: they need the response function too.
     channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
     // The channel it replaces is closed, not left open behind our back.

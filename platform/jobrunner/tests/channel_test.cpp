@@ -317,3 +317,23 @@ TEST_F(Channel, CancelServiceSilencesDelivery) {
   _BK_RES_T r{};
   EXPECT_FALSE(NextReply(r, 300));
 }
+
+TEST_F(Channel, DelayedAndRefusedReplies) {
+  ASSERT_TRUE(OpenTcp());
+  sim.SetReplyDelay(BK_CMD_MODEL_QUERY, 300);
+  auto start = std::chrono::steady_clock::now();
+  _BK_CMD_T cmd = ModelQuery(8);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(r.byResult, 1);
+
+  sim.ClearBehaviour();
+  sim.Refuse(BK_CMD_MODEL_QUERY);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.uToken, 8u);
+  EXPECT_EQ(r.byResult, 0);
+  EXPECT_EQ(r.uDataLen, 0);
+}
