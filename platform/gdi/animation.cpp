@@ -1,0 +1,158 @@
+// Animated pictures: the frames and display times of a GIF through
+// gdk-pixbuf's animation, counted against the file's own blocks.
+#include "platform/gdi/animation.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/gdi/gdi_internal.h"
+
+using namespace velmar::gdi::detail;
+
+namespace velmar::gdi {
+
+bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs) {
+  delaysCs.clear();
+  auto at = [&](size_t i) -> int { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
+  if (bytes.size() < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) return false;
+  size_t pos = 13;
+  int packed = at(10);
+  if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
+  // Skips data sub-blocks; false when the data ends first.
+  auto skipBlocks = [&]() {
+    while (true) {
+      int n = at(pos);
+      if (n < 0) return false;
+      pos += 1 + static_cast<size_t>(n);
+      if (n == 0) return pos <= bytes.size();
+    }
+  };
+  int pendingDelay = 0;
+  while (pos < bytes.size()) {
+    int kind = at(pos++);
+    if (kind == 0x3B) break;
+    if (kind == 0x21) {
+      int label = at(pos++);
+      if (label == 0xF9 && at(pos) >= 4) {
+        int lo = at(pos + 2), hi = at(pos + 3);
+        if (lo < 0 || hi < 0) break;
+        pendingDelay = lo | hi << 8;
+      }
+      if (label < 0 || !skipBlocks()) break;
+      continue;
+    }
+    if (kind == 0x2C) {
+      if (pos + 9 > bytes.size()) break;
+      int imagePacked = at(pos + 8);
+      pos += 9;
+      if (imagePacked & 0x80) pos += 3u * (1u << ((imagePacked & 7) + 1));
+      if (at(pos) < 0) break;
+      pos += 1;  // LZW minimum code size
+      if (!skipBlocks()) break;
+      delaysCs.push_back(pendingDelay);
+      pendingDelay = 0;
+      continue;
+    }
+    break;  // not a block of a GIF: what came before stands
+  }
+  return !delaysCs.empty();
+}
+
+struct PictureFrames::Data {
+  std::vector<std::shared_ptr<BitmapObj>> frames;
+  std::vector<HBITMAP> handles;
+  std::vector<int> delays;
+  SIZE size{0, 0};
+
+  ~Data() {
+    for (HBITMAP h : handles) DeleteObject(h);
+  }
+  void Add(std::shared_ptr<BitmapObj> b, int delay) {
+    frames.push_back(b);
+    handles.push_back(static_cast<HBITMAP>(Register(b)));
+    delays.push_back(delay);
+  }
+};
+
+PictureFrames::PictureFrames() = default;
+PictureFrames::~PictureFrames() = default;
+
+void PictureFrames::Unload() { d_.reset(); }
+bool PictureFrames::IsLoaded() const { return d_ != nullptr; }
+int PictureFrames::FrameCount() const { return d_ ? static_cast<int>(d_->frames.size()) : 0; }
+SIZE PictureFrames::Size() const { return d_ ? d_->size : SIZE{0, 0}; }
+
+int PictureFrames::Delay(int frame) const {
+  if (!d_ || frame < 0 || frame >= FrameCount()) return 0;
+  return d_->delays[static_cast<size_t>(frame)];
+}
+
+HBITMAP PictureFrames::Frame(int frame) const {
+  if (!d_ || frame < 0 || frame >= FrameCount()) return nullptr;
+  return d_->handles[static_cast<size_t>(frame)];
+}
+
+bool PictureFrames::Load(LPCWSTR path) { return Load(PathFromWide(path)); }
+
+bool PictureFrames::Load(const std::string& path) {
+  d_.reset();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  std::vector<int> fileDelays;
+  bool gif = ReadGifTimings(bytes, fileDelays);
+
+  GError* err = nullptr;
+  GdkPixbufAnimation* anim = gdk_pixbuf_animation_new_from_file(path.c_str(), &err);
+  if (err) g_error_free(err);
+  if (!anim) return false;
+  auto data = std::make_unique<Data>();
+  data->size = SIZE{gdk_pixbuf_animation_get_width(anim), gdk_pixbuf_animation_get_height(anim)};
+  if (!gif || fileDelays.size() < 2 || gdk_pixbuf_animation_is_static_image(anim)) {
+    auto b = BitmapFromPixbuf(gdk_pixbuf_animation_get_static_image(anim));
+    if (b) data->Add(b, 0);
+  } else {
+    // Walk the animation's clock frame by frame, each step exactly one display time.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal clock{0, 0};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &clock);
+    for (size_t i = 0; i < fileDelays.size(); ++i) {
+      auto b = BitmapFromPixbuf(gdk_pixbuf_animation_iter_get_pixbuf(iter));
+      if (!b) break;
+      int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+      if (delay < 0) delay = fileDelays[i] > 0 ? fileDelays[i] * 10 : 100;
+      data->Add(b, delay);
+      g_time_val_add(&clock, static_cast<glong>(delay) * 1000);
+      gdk_pixbuf_animation_iter_advance(iter, &clock);
+    }
+    g_object_unref(iter);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  g_object_unref(anim);
+  if (data->frames.empty()) return false;
+  d_ = std::move(data);
+  return true;
+}
+
+bool PictureFrames::Draw(HDC dc, int frame, const RECT& dest) const {
+  HBITMAP b = Frame(frame);
+  if (!b) return false;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, b);
+  SIZE s = Size();
+  auto bmp = LookupBitmap(b);
+  BOOL ok;
+  if (bmp && bmp->hasAlpha()) {
+    ok = AlphaBlend(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, mem, 0, 0, s.cx, s.cy,
+                    BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  } else {
+    ok = StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, mem, 0, 0, s.cx, s.cy, SRCCOPY);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return ok;
+}
+
+}  // namespace velmar::gdi

@@ -1,0 +1,166 @@
+#pragma once
+// Inside the drawing library only: the objects behind the handles.
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace velmar::gdi::detail {
+
+struct Object {
+  explicit Object(DWORD t) : type(t) {}
+  virtual ~Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  DWORD type;
+  bool stock = false;  // DeleteObject leaves stock objects alone
+};
+
+struct PenObj : Object {
+  PenObj() : Object(OBJ_PEN) {}
+  UINT style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+
+struct BitmapObj;
+
+struct BrushObj : Object {
+  BrushObj() : Object(OBJ_BRUSH) {}
+  ~BrushObj() override;
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  cairo_surface_t* pattern = nullptr;  // BS_PATTERN: an owned copy
+};
+
+struct FontObj : Object {
+  FontObj() : Object(OBJ_FONT) {}
+  ~FontObj() override;
+  LOGFONTW lf{};
+  PangoFontDescription* desc = nullptr;
+};
+
+struct BitmapObj : Object {
+  BitmapObj() : Object(OBJ_BITMAP) {}
+  ~BitmapObj() override;
+  cairo_surface_t* surface = nullptr;  // ARGB32 when the pixels carry alpha, else RGB24
+  // Colour depth reported to callers: 32 for ARGB32, and for RGB24 images made
+  // as 32-bit without alpha; 24 otherwise.
+  int bpp = 24;
+  int width() const { return cairo_image_surface_get_width(surface); }
+  int height() const { return cairo_image_surface_get_height(surface); }
+  int stride() const { return cairo_image_surface_get_stride(surface); }
+  unsigned char* data() const { return cairo_image_surface_get_data(surface); }
+  bool hasAlpha() const { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32; }
+};
+
+struct RegionObj : Object {
+  RegionObj() : Object(OBJ_REGION), region(cairo_region_create()) {}
+  ~RegionObj() override { cairo_region_destroy(region); }
+  cairo_region_t* region;
+};
+
+// Handle registry: a handle is the address of its object while it is registered.
+HGDIOBJ Register(std::shared_ptr<Object> object);
+std::shared_ptr<Object> Lookup(HGDIOBJ handle);
+template <class T>
+std::shared_ptr<T> LookupAs(HGDIOBJ handle, DWORD type) {
+  auto o = Lookup(handle);
+  if (!o || o->type != type) return nullptr;
+  return std::static_pointer_cast<T>(o);
+}
+inline std::shared_ptr<BitmapObj> LookupBitmap(HGDIOBJ h) { return LookupAs<BitmapObj>(h, OBJ_BITMAP); }
+inline std::shared_ptr<RegionObj> LookupRegion(HGDIOBJ h) { return LookupAs<RegionObj>(h, OBJ_REGION); }
+
+std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bpp);
+std::shared_ptr<Object> Stock(int index);
+std::shared_ptr<FontObj> NewFont(const LOGFONTW& lf);
+
+struct DcState {
+  std::shared_ptr<PenObj> pen;
+  std::shared_ptr<BrushObj> brush;
+  std::shared_ptr<FontObj> font;
+  std::shared_ptr<BitmapObj> bitmap;  // memory DCs: the selected bitmap
+  COLORREF textColor = 0;
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  int stretchMode = BLACKONWHITE;
+  POINT viewportOrg{0, 0};
+  POINT windowOrg{0, 0};
+  POINT brushOrg{0, 0};
+  POINT position{0, 0};
+  cairo_region_t* clip = nullptr;  // owned; DC device coordinates; null = no clip
+
+  DcState() = default;
+  DcState(const DcState& o);
+  DcState& operator=(const DcState& o);
+  ~DcState();
+};
+
+struct Dc {
+  bool memory = true;
+  // A surface DC draws into a fixed bitmap (a window's surface) with its own
+  // origin and visible rectangle in surface coordinates.
+  std::shared_ptr<BitmapObj> surface;
+  POINT origin{0, 0};
+  bool hasVisible = false;
+  RECT visible{0, 0, 0, 0};
+  DcState s;
+  std::vector<DcState> saved;
+
+  BitmapObj* Target() const { return memory ? s.bitmap.get() : surface.get(); }
+  // Logical -> surface offset.
+  double OffsetX() const { return origin.x + s.viewportOrg.x - s.windowOrg.x; }
+  double OffsetY() const { return origin.y + s.viewportOrg.y - s.windowOrg.y; }
+  // The region drawing may touch, in surface coordinates (caller destroys).
+  cairo_region_t* EffectiveClip() const;
+};
+
+std::shared_ptr<Dc> LookupDc(HDC dc);
+HDC RegisterDc(std::shared_ptr<Dc> dc);
+
+// A cairo context on the DC's target with the clip applied and the logical
+// origin translated; null when the DC draws nothing.
+class Canvas {
+ public:
+  explicit Canvas(Dc& dc, bool antialias = false);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  cairo_t* cr() const { return cr_; }
+  explicit operator bool() const { return cr_ != nullptr; }
+
+ private:
+  cairo_t* cr_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+void SetSourceColor(cairo_t* cr, COLORREF c);
+// Sets the brush as the cairo source; false for a null brush.
+bool SetSourceBrush(cairo_t* cr, const Dc& dc, const BrushObj& brush);
+void FillDeviceRects(Dc& dc, const std::vector<RECT>& rects, const BrushObj& brush);
+
+// The copy of a source rectangle for a blit (premultiplied surface as stored).
+cairo_surface_t* CopyRect(BitmapObj& bitmap, int x, int y, int w, int h, cairo_format_t format);
+
+// gdk-pixbuf bridge (pixbuf.cpp).
+std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf);
+GdkPixbuf* PixbufFromBitmap(BitmapObj& bitmap);
+std::shared_ptr<BitmapObj> LoadBitmapFile(const std::string& path);
+bool SaveBitmapFile(BitmapObj& bitmap, const std::string& path);
+std::string ResourceFile(UINT id);
+
+// Text (text.cpp).
+PangoContext* ThreadPangoContext();
+PangoFontDescription* FontDescription(const LOGFONTW& lf);
+
+std::string PathFromWide(LPCWSTR path);
+
+}  // namespace velmar::gdi::detail

@@ -1,0 +1,229 @@
+// Image files in and out, the second drawing interface, animated GIF frames
+// and image lists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gdi/animation.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/imagelist.h"
+#include "platform/gdi/tests/gdi_fixtures.h"
+
+using gdi_test::Canvas;
+using gdi_test::TempDir;
+
+namespace {
+
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+
+bool Close(COLORREF a, COLORREF b, int tolerance) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// 2 x 2: red, green / blue, white (0xAARRGGBB).
+const std::vector<uint32_t> kQuad = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu};
+
+// 16 x 16 in four 8 x 8 quarters of those colours, so that JPEG blocks keep them apart.
+std::vector<uint32_t> Quarters() {
+  std::vector<uint32_t> px(256);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) px[static_cast<size_t>(y * 16 + x)] = kQuad[static_cast<size_t>((y / 8) * 2 + x / 8)];
+  return px;
+}
+
+}  // namespace
+
+TEST(GdiImageFiles, EachFormatLoadsWithItsPixelsTheRightWayUp) {
+  TempDir dir;
+  std::vector<uint32_t> px = Quarters();
+  std::vector<uint32_t> rgb(px.size());
+  std::vector<uint8_t> indexes(px.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    rgb[i] = px[i] & 0xffffffu;
+    for (uint8_t k = 0; k < 4; ++k)
+      if (kQuad[k] == px[i]) indexes[i] = k;
+  }
+  ASSERT_TRUE(gdi_test::SavePixbuf(dir.Path("quad.png"), "png", 16, 16, px, false));
+  ASSERT_TRUE(gdi_test::SavePixbuf(dir.Path("quad.jpg"), "jpeg", 16, 16, px, false));
+  gdi_test::WriteFile(dir.Path("quad.bmp"), gdi_test::Bmp24(16, 16, rgb));
+  gdi_test::WriteFile(dir.Path("quad.gif"),
+                      gdi_test::Gif(16, 16, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}, {{indexes, 10}}));
+  struct Case {
+    const char* file;
+    int tolerance;  // JPEG is lossy
+  } cases[] = {{"quad.png", 0}, {"quad.bmp", 0}, {"quad.gif", 0}, {"quad.jpg", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CImage img;
+    ASSERT_EQ(img.Load(dir.WPath(c.file).c_str()), S_OK);
+    EXPECT_EQ(img.GetWidth(), 16);
+    EXPECT_EQ(img.GetHeight(), 16);
+    EXPECT_TRUE(Close(img.GetPixel(3, 3), kRed, c.tolerance));
+    EXPECT_TRUE(Close(img.GetPixel(12, 3), kGreen, c.tolerance));
+    EXPECT_TRUE(Close(img.GetPixel(3, 12), kBlue, c.tolerance));
+    EXPECT_TRUE(Close(img.GetPixel(12, 12), kWhite, c.tolerance));
+    // The same file through the other interface.
+    Gdiplus::Bitmap bmp(dir.WPath(c.file).c_str());
+    ASSERT_EQ(bmp.GetLastStatus(), Gdiplus::Ok);
+    Gdiplus::Color color;
+    ASSERT_EQ(bmp.GetPixel(3, 12, &color), Gdiplus::Ok);
+    EXPECT_TRUE(Close(color.ToCOLORREF(), kBlue, c.tolerance));
+  }
+  CImage bmp;
+  ASSERT_EQ(bmp.Load(dir.WPath("quad.bmp").c_str()), S_OK);
+  EXPECT_EQ(bmp.GetBPP(), 24);
+}
+
+TEST(GdiImageFiles, AlphaIsKeptPremultiplied) {
+  TempDir dir;
+  ASSERT_TRUE(gdi_test::SavePixbuf(dir.Path("a.png"), "png", 2, 1, {0x80ff0000u, 0x00000000u}, true));
+  CImage img;
+  ASSERT_EQ(img.Load(dir.WPath("a.png").c_str()), S_OK);
+  EXPECT_EQ(img.GetBPP(), 32);
+  const auto* px = static_cast<const uint8_t*>(img.GetBits());
+  EXPECT_NEAR(px[2], 128, 1);  // red, premultiplied by alpha 128
+  EXPECT_EQ(px[3], 128);
+  EXPECT_EQ(px[4 + 3], 0);
+
+  Gdiplus::Bitmap bmp(dir.WPath("a.png").c_str());
+  Gdiplus::Color c;
+  ASSERT_EQ(bmp.GetPixel(0, 0, &c), Gdiplus::Ok);
+  EXPECT_EQ(c.GetA(), 128);
+  EXPECT_NEAR(c.GetR(), 255, 1);
+
+  // Draw blends images with alpha: half red over white is pink; the clear pixel leaves white.
+  Canvas dst(2, 1, 24, kWhite);
+  ASSERT_TRUE(img.Draw(dst.dc(), 0, 0));
+  EXPECT_TRUE(Close(dst.At(0, 0), RGB(255, 127, 127), 2));
+  EXPECT_EQ(dst.At(1, 0), kWhite);
+
+  // A PNG written back keeps its alpha.
+  ASSERT_EQ(img.Save(dir.WPath("b.png").c_str()), S_OK);
+  CImage again;
+  ASSERT_EQ(again.Load(dir.WPath("b.png").c_str()), S_OK);
+  EXPECT_EQ(static_cast<const uint8_t*>(again.GetBits())[3], 128);
+}
+
+TEST(GdiImageFiles, BadFilesFailCleanly) {
+  TempDir dir;
+  gdi_test::WriteFile(dir.Path("junk.png"), "not a picture at all");
+  gdi_test::WriteFile(dir.Path("cut.gif"), gdi_test::Gif(2, 2, {0xff0000}, {{{0, 0, 0, 0}, 10}}).substr(0, 20));
+  for (const char* f : {"junk.png", "cut.gif", "missing.bmp"}) {
+    SCOPED_TRACE(f);
+    CImage img;
+    EXPECT_EQ(img.Load(dir.WPath(f).c_str()), E_FAIL);
+    EXPECT_TRUE(img.IsNull());
+    EXPECT_EQ(img.GetWidth(), 0);
+    Gdiplus::Image gi(dir.WPath(f).c_str());
+    EXPECT_NE(gi.GetLastStatus(), Gdiplus::Ok);
+    EXPECT_EQ(gi.GetWidth(), 0u);
+  }
+  Gdiplus::Image missing(dir.WPath("missing.bmp").c_str());
+  EXPECT_EQ(missing.GetLastStatus(), Gdiplus::FileNotFound);
+
+  CImage img;
+  ASSERT_TRUE(img.Create(3, 3, 24));
+  EXPECT_EQ(img.Save(dir.WPath("x.gif").c_str()), E_FAIL);  // no writer for this format
+  EXPECT_EQ(img.Save(dir.WPath("x.jpg").c_str()), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x.gif")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x.jpg.part")));
+}
+
+TEST(GdiImageDrawing, GdiplusDrawsOneFrameOfAStripAndCentredText) {
+  TempDir dir;
+  // A strip of four 4x2 frames stacked: red, green, blue, white.
+  std::vector<uint32_t> strip;
+  for (uint32_t c : kQuad)
+    for (int i = 0; i < 8; ++i) strip.push_back(c);
+  ASSERT_TRUE(gdi_test::SavePixbuf(dir.Path("strip.png"), "png", 4, 8, strip, true));
+  Gdiplus::Bitmap bmp(dir.WPath("strip.png").c_str());
+  Canvas dst(4, 2, 24, RGB(0, 0, 0));
+  Gdiplus::Graphics g(dst.dc());
+  ASSERT_EQ(g.DrawImage(&bmp, Gdiplus::Rect(0, 0, 4, 2), 0, 4, 4, 2, Gdiplus::UnitPixel), Gdiplus::Ok);
+  EXPECT_EQ(dst.At(0, 0), kBlue);
+  EXPECT_EQ(dst.At(3, 1), kBlue);
+
+  Canvas text(120, 40, 24, kWhite);
+  Gdiplus::Graphics tg(text.dc());
+  Gdiplus::Font font(u"Arial", 9, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+  Gdiplus::SolidBrush brush(Gdiplus::Color(255, 255, 0, 0));
+  Gdiplus::StringFormat fmt;
+  fmt.SetAlignment(Gdiplus::StringAlignmentCenter);
+  fmt.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+  ASSERT_EQ(tg.DrawString(u"OK", -1, &font, Gdiplus::RectF(0, 0, 120, 40), &fmt, &brush), Gdiplus::Ok);
+  int minX = 120, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (text.At(x, y) != kWhite) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  ASSERT_GT(maxX, minX);
+  EXPECT_NEAR(minX, 119 - maxX, 3);
+}
+
+TEST(GdiAnimatedPicture, GifFramesAndDelays) {
+  TempDir dir;
+  gdi_test::WriteFile(dir.Path("two.gif"), gdi_test::Gif(2, 2, {0xff0000, 0x00ff00}, {{{0, 0, 0, 0}, 10}, {{1, 1, 1, 1}, 50}}));
+  velmar::gdi::PictureFrames frames;
+  ASSERT_TRUE(frames.Load(dir.Path("two.gif")));
+  ASSERT_EQ(frames.FrameCount(), 2);
+  EXPECT_EQ(frames.Delay(0), 100);
+  EXPECT_EQ(frames.Delay(1), 500);
+  EXPECT_EQ(frames.Size().cx, 2);
+  Canvas dst(2, 2, 24, kWhite);
+  ASSERT_TRUE(frames.Draw(dst.dc(), 0, RECT{0, 0, 2, 2}));
+  EXPECT_EQ(dst.At(1, 1), kRed);
+  ASSERT_TRUE(frames.Draw(dst.dc(), 1, RECT{0, 0, 2, 2}));
+  EXPECT_EQ(dst.At(1, 1), kGreen);
+  EXPECT_FALSE(frames.Draw(dst.dc(), 2, RECT{0, 0, 2, 2}));
+
+  std::vector<int> delays;
+  std::string bytes = gdi_test::Gif(1, 1, {0}, {{{0}, 7}, {{0}, 0}, {{0}, 3}});
+  ASSERT_TRUE(velmar::gdi::ReadGifTimings(bytes, delays));
+  EXPECT_EQ(delays, (std::vector<int>{7, 0, 3}));
+  EXPECT_FALSE(velmar::gdi::ReadGifTimings("GIF89a", delays));
+  EXPECT_FALSE(velmar::gdi::ReadGifTimings("\x89PNG\r\n\x1a\n0000000", delays));
+
+  // A still picture is one frame without a delay; a failed load forgets the old picture.
+  ASSERT_TRUE(gdi_test::SavePixbuf(dir.Path("still.png"), "png", 2, 2, kQuad, false));
+  ASSERT_TRUE(frames.Load(dir.Path("still.png")));
+  EXPECT_EQ(frames.FrameCount(), 1);
+  EXPECT_EQ(frames.Delay(0), 0);
+  EXPECT_FALSE(frames.Load(dir.Path("none.gif")));
+  EXPECT_FALSE(frames.IsLoaded());
+  EXPECT_EQ(frames.FrameCount(), 0);
+}
+
+TEST(GdiImageList, MaskedStripOfFrames) {
+  // A 16 x 64 strip of four 16 x 16 frames laid side by side as the list expects: 64 x 16.
+  std::vector<uint32_t> px(64 * 16);
+  const uint32_t colours[4] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffff00ffu};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) px[static_cast<size_t>(y * 64 + x)] = (x % 16 < 8) ? colours[x / 16] : 0xffff00ffu;
+  HBITMAP strip = CreateBitmap(64, 16, 1, 32, px.data());
+  CImageList list;
+  ASSERT_TRUE(list.Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 4));
+  CBitmap* b = CBitmap::FromHandle(strip);
+  EXPECT_EQ(list.Add(b, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(list.GetImageCount(), 4);
+  Canvas dst(16, 16, 24, kWhite);
+  ASSERT_TRUE(list.Draw(CDC::FromHandle(dst.dc()), 2, POINT{0, 0}, ILD_TRANSPARENT));
+  EXPECT_EQ(dst.At(2, 2), kBlue);
+  EXPECT_EQ(dst.At(12, 2), kWhite);  // the mask colour stays out
+  EXPECT_FALSE(list.Draw(CDC::FromHandle(dst.dc()), 4, POINT{0, 0}, ILD_NORMAL));
+  EXPECT_TRUE(list.Remove(0));
+  EXPECT_EQ(list.GetImageCount(), 3);
+
+  ASSERT_TRUE(list.BeginDrag(0, POINT{1, 2}));
+  CImageList::DragMove(POINT{40, 50});
+  auto drag = velmar::gdi::CurrentDragImage();
+  EXPECT_TRUE(drag.dragging);
+  EXPECT_EQ(drag.position.x, 40);
+  CImageList::EndDrag();
+  EXPECT_FALSE(velmar::gdi::CurrentDragImage().dragging);
+  DeleteObject(strip);
+}
