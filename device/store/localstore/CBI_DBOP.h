@@ -252,7 +252,7 @@ class CBI_DBOP {
   // Full path of a module's file.
   std::string DBPath(_MEC_MODULE module);
   // Creates the module's missing tables on its open handle.
-  void CreateDatabase(_MEC_MODULE module);
+  void CreateDatabase(_MEC_MODULE module, const std::string& path);
   RecordEngineHandle* HandleSlot(_MEC_MODULE module);
   _MEC_ERROR OpenModule(_MEC_MODULE module, const char* path);
   void CloseModule(_MEC_MODULE module);

@@ -2,6 +2,7 @@
 // restore, the current user and the message database's named mutex.
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "device/store/localstore/LocalStoreInternal.h"
@@ -31,6 +32,34 @@ std::mutex g_userMutex;
 std::string& UserName() {
   static std::string name;
   return name;
+}
+
+// Files whose tables this process has made sure of, with the schema version
+// they had then and the statements that ran. Any change of a table (a drop, a
+// restore) changes the version, so while version and statements are the same
+// nothing can be missing and the statements need not run again.
+struct SchemaCheck {
+  long long version;
+  std::string statements;
+};
+std::mutex g_schemaGuard;
+std::map<std::string, SchemaCheck> g_schemaChecked;
+
+std::string Joined(const std::vector<std::string>& statements) {
+  std::string all;
+  for (const auto& s : statements) all += s + '\n';
+  return all;
+}
+
+bool SchemaChecked(const std::string& path, long long version, const std::string& statements) {
+  std::lock_guard<std::mutex> lock(g_schemaGuard);
+  auto it = g_schemaChecked.find(path);
+  return it != g_schemaChecked.end() && it->second.version == version && it->second.statements == statements;
+}
+
+void NoteSchemaChecked(const std::string& path, long long version, std::string statements) {
+  std::lock_guard<std::mutex> lock(g_schemaGuard);
+  g_schemaChecked[path] = SchemaCheck{version, std::move(statements)};
 }
 
 std::mutex g_connMutexGuard;
@@ -164,7 +193,7 @@ _MEC_ERROR CBI_DBOP::OpenDB(_MEC_MODULE module) {
     CloseDB(module);
     return MEC_ERROR_DATABASE;
   }
-  CreateDatabase(module);
+  CreateDatabase(module, path);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -182,12 +211,18 @@ void CBI_DBOP::CloseDB(_MEC_MODULE module) {
   }
 }
 
-void CBI_DBOP::CreateDatabase(_MEC_MODULE module) {
+void CBI_DBOP::CreateDatabase(_MEC_MODULE module, const std::string& path) {
   RecordEngineHandle h = Handle(module);
   if (!h) return;
-  // Results are not checked: a broken statement from the settings file shows
-  // as failing table operations, as it always did.
-  for (const std::string& statement : CreateStatements(module)) ExecSql(h, statement.c_str());
+  std::vector<std::string> statements = CreateStatements(module);
+  std::string all = Joined(statements);
+  long long version = -1;
+  if (!QueryValue(h, "PRAGMA schema_version;", version) || !SchemaChecked(path, version, all)) {
+    // Results are not checked: a broken statement from the settings file
+    // shows as failing table operations.
+    for (const std::string& statement : statements) ExecSql(h, statement.c_str());
+    if (QueryValue(h, "PRAGMA schema_version;", version)) NoteSchemaChecked(path, version, std::move(all));
+  }
 }
 
 // ---- backup and restore

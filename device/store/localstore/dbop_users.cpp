@@ -1,19 +1,208 @@
-// Local users and the links of phones to them. Not built yet: every operation answers 5 (not supported),
-// every count -1.
+// Local users and the links of phones to them (the user database, module 0).
+// Names, IMEIs and device names are 8-bit texts stored as they come; every
+// one of them is quoted, the IMEI too, since it comes from the phone.
+//
+// Passwords are kept as salted slow hashes (yescrypt, or SHA-512 crypt where
+// yescrypt is missing) in the password column; a check hashes the given
+// password with the stored setting. The comparison stays exact and
+// case-sensitive. A row that holds no hash (a file written before passwords
+// were hashed) is compared as plain text, so such users can still log in.
+#include <crypt.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "device/store/localstore/LocalStoreInternal.h"
 
-_MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DelUserInfo(const char* userName) { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_DBOP::GetUserCount(_MEC_USER_TYPE type) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFristUser(_MEC_USER_TYPE type, _MEC_USER_INFO* user) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextUser(_MEC_USER_INFO* user) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::CheckUserPassword(const char* password) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::CheckUserPassword(const char* userName, const char* password, UINT* type) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ChangePassword(const char* userName, const char* oldPassword, const char* newPassword, _MEC_USER_TYPE type) { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_DBOP::CheckUserIsExist(const char* userName) { return -1; }
-_MEC_ERROR CBI_DBOP::AddDeviceInfo(_MEC_IMEI_INFO* device) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DelDeviceInfo(const char* imei) { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_DBOP::GetDeviceCount(const char* userName) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstDevice(const char* userName, _MEC_IMEI_INFO* device) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextDevice(_MEC_IMEI_INFO* device) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::FindUserNameByIMEI(const char* imei, char* userName) { return MEC_ERROR_NOT_SUPPORTED; }
+using namespace localstore;
+
+namespace {
+
+// A record field as text: up to the terminator or the field's end.
+std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// A new salted hash of `password`; empty when no hash method works.
+std::string HashPassword(const char* password) {
+  auto data = std::make_unique<crypt_data>();
+  for (const char* prefix : {"$y$", "$6$"}) {
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    // A null random source lets the library draw the salt from the system.
+    if (!crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting)) continue;
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    const char* hash = crypt_r(password, setting, data.get());
+    if (hash && hash[0] == '$') return hash;
+  }
+  return {};
+}
+
+bool IsHash(const std::string& stored) { return !stored.empty() && stored[0] == '$' && crypt_checksalt(stored.c_str()) == CRYPT_SALT_OK; }
+
+// Equal texts without a timing hint on where they first differ.
+bool SameText(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  unsigned char diff = a.size() == n ? 0 : 1;
+  for (size_t i = 0; i < a.size() && i < n; ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool PasswordMatches(const std::string& stored, const char* password) {
+  if (!IsHash(stored)) return SameText(stored, password);
+  auto data = std::make_unique<crypt_data>();
+  const char* hash = crypt_r(password, stored.c_str(), data.get());
+  return hash && hash[0] == '$' && SameText(stored, hash);
+}
+
+void ReadUser(_MEC_USER_INFO* user) {
+  Row row;
+  CopyText(user->userName, sizeof user->userName, row.Text(0));
+  CopyText(user->password, sizeof user->password, row.Text(1));
+  user->type = row.Int(2);
+}
+
+void ReadDevice(_MEC_IMEI_INFO* device) {
+  Row row;
+  CopyText(device->IMEI, sizeof device->IMEI, row.Text(0));
+  CopyText(device->userName, sizeof device->userName, row.Text(1));
+  CopyText(device->deviceName, sizeof device->deviceName, row.Text(2));
+}
+
+}  // namespace
+
+_MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) {
+  if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string hash = HashPassword(FieldText(user->password, sizeof user->password).c_str());
+  if (hash.empty()) return MEC_ERROR_DATABASE;
+  if (!FormatSql("insert into userInfo(userName,password,type) values ('%s', '%s', %d);",
+                 _escape_sql_quotes(FieldText(user->userName, sizeof user->userName)).c_str(),
+                 _escape_sql_quotes(hash).c_str(), user->type))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+// The user's device links stay: callers look up the owner of a phone by IMEI
+// and may still find a deleted user's name there.
+_MEC_ERROR CBI_DBOP::DelUserInfo(const char* userName) {
+  if (!m_hUserDB || !userName) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from userInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+int CBI_DBOP::GetUserCount(_MEC_USER_TYPE type) {
+  if (!m_hUserDB) return -1;
+  if (type != MEC_USER_TYPE_ANY) FormatSql("select count(*) from userInfo where type = %d;", type);
+  else FormatSql("select count(*) from userInfo ");
+  return QueryCount(m_hUserDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFristUser(_MEC_USER_TYPE type, _MEC_USER_INFO* user) {
+  if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
+  if (type != MEC_USER_TYPE_ANY) FormatSql("select * from userInfo where type = %d;", type);
+  else FormatSql("select * from userInfo ");
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) ReadUser(user);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextUser(_MEC_USER_INFO* user) {
+  if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) ReadUser(user);
+  return rc;
+}
+
+// Proof of the (first) super user.
+_MEC_ERROR CBI_DBOP::CheckUserPassword(const char* password) {
+  if (!m_hUserDB || !password) return MEC_ERROR_MISSING_ARGUMENT;
+  FormatSql("SELECT password FROM userInfo WHERE type = %d;", MEC_USER_TYPE_SUPER);
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return PasswordMatches(Row().Text(0), password) ? MEC_ERROR_SUCCESS : MEC_ERROR_WRONG_PASSWORD;
+}
+
+_MEC_ERROR CBI_DBOP::CheckUserPassword(const char* userName, const char* password, UINT* type) {
+  if (!m_hUserDB || !userName || !password) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("SELECT * FROM userInfo WHERE userName = '%s';", _escape_sql_quotes(userName).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  Row row;
+  if (!PasswordMatches(row.Text(1), password)) return MEC_ERROR_WRONG_PASSWORD;
+  if (type) *type = row.UInt(2);
+  return MEC_ERROR_SUCCESS;
+}
+
+// A common user proves himself with his own old password; any other type
+// with the super user's password, and may then set any named user's password.
+_MEC_ERROR CBI_DBOP::ChangePassword(const char* userName, const char* oldPassword, const char* newPassword,
+                                    _MEC_USER_TYPE type) {
+  if (!m_hUserDB || !userName || !oldPassword || !newPassword) return MEC_ERROR_MISSING_ARGUMENT;
+  UINT foundType = 0;
+  _MEC_ERROR proof = type == MEC_USER_TYPE_COMMON ? CheckUserPassword(userName, oldPassword, &foundType)
+                                                  : CheckUserPassword(oldPassword);
+  if (proof != MEC_ERROR_SUCCESS) return MEC_ERROR_WRONG_PASSWORD;
+  std::string hash = HashPassword(newPassword);
+  if (hash.empty()) return MEC_ERROR_DATABASE;
+  if (!FormatSql("update userInfo set password = '%s' where userName = '%s';", _escape_sql_quotes(hash).c_str(),
+                 _escape_sql_quotes(userName).c_str()))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+int CBI_DBOP::CheckUserIsExist(const char* userName) {
+  if (!m_hUserDB) return -1;
+  if (!FormatSql("select count(*) from userInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
+    return -1;
+  int count = QueryCount(m_hUserDB, Sql());
+  return count < 0 ? -1 : (count > 0 ? 1 : 0);
+}
+
+_MEC_ERROR CBI_DBOP::AddDeviceInfo(_MEC_IMEI_INFO* device) {
+  if (!m_hUserDB || !device) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("insert into deviceInfo(IMEI,userName,deviceName) values ('%s','%s','%s');",
+                 _escape_sql_quotes(FieldText(device->IMEI, sizeof device->IMEI)).c_str(),
+                 _escape_sql_quotes(FieldText(device->userName, sizeof device->userName)).c_str(),
+                 _escape_sql_quotes(FieldText(device->deviceName, sizeof device->deviceName)).c_str()))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::DelDeviceInfo(const char* imei) {
+  if (!m_hUserDB || !imei) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from deviceInfo where IMEI = '%s';", _escape_sql_quotes(imei).c_str()))
+    return MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+int CBI_DBOP::GetDeviceCount(const char* userName) {
+  if (!m_hUserDB || !userName) return -1;
+  if (!FormatSql("select count(*) from deviceInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
+    return -1;
+  return QueryCount(m_hUserDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstDevice(const char* userName, _MEC_IMEI_INFO* device) {
+  if (!m_hUserDB || !device) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select * from deviceInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) ReadDevice(device);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextDevice(_MEC_IMEI_INFO* device) {
+  if (!m_hUserDB || !device) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) ReadDevice(device);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::FindUserNameByIMEI(const char* imei, char* userName) {
+  if (!m_hUserDB || !imei || !userName) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select userName from deviceInfo where IMEI = '%s';", _escape_sql_quotes(imei).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) CopyText(userName, sizeof(_MEC_IMEI_INFO::userName), Row().Text(0));
+  return rc;
+}

@@ -1,0 +1,111 @@
+// The PC store over SQLCipher: a keyed open, and rows through the store's
+// own statement path (formatted text run by RecordEngineExec).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "bench/store/bench_common.h"
+#include "device/store/localstore/CBI_DBOP.h"
+
+namespace fs = std::filesystem;
+using namespace storebench;
+
+namespace {
+
+class BenchStore final : public CBI_DBOP {
+ public:
+  using CBI_DBOP::ExecSql;
+  using CBI_DBOP::FormatSql;
+  using CBI_DBOP::Handle;
+  using CBI_DBOP::Sql;
+};
+
+// A program folder of its own with the suite's settings file and a key.
+struct ProgramFolder {
+  fs::path dir = ScratchFolder("store-bench-keyed");
+  ProgramFolder() {
+    fs::path settings = fs::path(VELMAR_BIN_DIR) / "App.Config.ini";
+    if (fs::exists(settings)) fs::copy_file(settings, dir / "App.Config.ini");
+    setenv("VELMAR_PROGRAM_DIR", dir.c_str(), 1);
+    delete new BenchStore;  // makes the eight files and the key
+  }
+  ~ProgramFolder() { fs::remove_all(dir); }
+};
+ProgramFolder& Folder() {
+  static ProgramFolder folder;
+  return folder;
+}
+
+const std::string& Key() {
+  static std::string key = [] {
+    // The engine's key text, as the store hands it over.
+    Folder();
+    std::FILE* f = std::fopen((Folder().dir / "Database.Key.ini").c_str(), "r");
+    char line[256] = {};
+    std::string hex;
+    while (f && std::fgets(line, sizeof line, f))
+      if (std::string(line).rfind("RAW_KEY=", 0) == 0) hex = std::string(line + 8, 64);
+    if (f) std::fclose(f);
+    return "x'" + hex + "'";
+  }();
+  return key;
+}
+
+void BM_EngineKeyedOpenClose(benchmark::State& state) {
+  std::string path = (Folder().dir / "Database" / "cl.db").string();
+  const std::string& key = Key();
+  for (auto _ : state) {
+    RecordEngineHandle h = RecordEngineOpen(path.c_str());
+    if (!h || RecordEngineKey(h, key.data(), static_cast<int>(key.size())) != 0) state.SkipWithError("open failed");
+    RecordEngineClose(h);
+  }
+}
+BENCHMARK(BM_EngineKeyedOpenClose)->Unit(benchmark::kMicrosecond);
+
+// OpenDB also reads the settings and runs the create statements: state.range(0)
+// is the module (5 the call log; 2 the contacts, whose field map is the
+// largest create text).
+void BM_StoreOpenDBCloseDB(benchmark::State& state) {
+  Folder();
+  auto store = std::make_unique<BenchStore>();
+  auto module = static_cast<_MEC_MODULE>(state.range(0));
+  for (auto _ : state) {
+    if (store->OpenDB(module) != MEC_ERROR_SUCCESS) state.SkipWithError("OpenDB failed");
+    store->CloseDB(module);
+  }
+}
+BENCHMARK(BM_StoreOpenDBCloseDB)->Arg(MEC_MODULE_CALLLOG)->Arg(MEC_MODULE_CONTACTS)->Unit(benchmark::kMicrosecond);
+
+// state.range(0): 1 = all rows in one transaction, 0 = one transaction per row.
+void BM_StoreInsertRows(benchmark::State& state) {
+  Folder();
+  auto store = std::make_unique<BenchStore>();
+  if (store->OpenDB(MEC_MODULE_CALLLOG) != MEC_ERROR_SUCCESS) state.SkipWithError("OpenDB failed");
+  RecordEngineHandle db = store->Handle(MEC_MODULE_CALLLOG);
+  const bool oneTransaction = state.range(0) != 0;
+  char row[1024];
+  for (auto _ : state) {
+    state.PauseTiming();
+    store->ExecSql(db, "delete from CL;");
+    state.ResumeTiming();
+    if (oneTransaction) store->ExecSql(db, "BEGIN;");
+    for (int i = 1; i <= kRows; ++i) {
+      FormatRow(row, sizeof row, i);
+      // The store's path: format into the statement buffer, run as text.
+      store->FormatSql("%s", row);
+      if (store->ExecSql(db, store->Sql()) != 0) state.SkipWithError("insert failed");
+    }
+    if (oneTransaction) store->ExecSql(db, "COMMIT;");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  store->CloseDB(MEC_MODULE_CALLLOG);
+}
+BENCHMARK(BM_StoreInsertRows)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Every row its own transaction, as separate saves are: bound by the disk's syncs.
+BENCHMARK(BM_StoreInsertRows)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,69 @@
+// The same operations on plain SQLite (no cipher), for comparison with the
+// keyed store. This program links plain SQLite and nothing of the store.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "bench/store/bench_common.h"
+
+namespace fs = std::filesystem;
+using namespace storebench;
+
+namespace {
+
+struct Folder {
+  fs::path dir = ScratchFolder("store-bench-plain");
+  fs::path db = dir / "cl.db";
+  Folder() {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_exec(h, kCreateCallLog, nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+  }
+  ~Folder() { fs::remove_all(dir); }
+};
+Folder& TheFolder() {
+  static Folder f;
+  return f;
+}
+
+// Open, the same first read the keyed open makes, close.
+void BM_PlainOpenClose(benchmark::State& state) {
+  const char* path = TheFolder().db.c_str();
+  for (auto _ : state) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+      state.SkipWithError("open failed");
+    sqlite3_busy_timeout(h, 30000);
+    sqlite3_close_v2(h);
+  }
+}
+BENCHMARK(BM_PlainOpenClose)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainInsertRows(benchmark::State& state) {
+  sqlite3* h = nullptr;
+  sqlite3_open(TheFolder().db.c_str(), &h);
+  const bool oneTransaction = state.range(0) != 0;
+  char row[1024];
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3_exec(h, "delete from CL;", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    if (oneTransaction) sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
+    for (int i = 1; i <= kRows; ++i) {
+      FormatRow(row, sizeof row, i);
+      if (sqlite3_exec(h, row, nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("insert failed");
+    }
+    if (oneTransaction) sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  sqlite3_close(h);
+}
+BENCHMARK(BM_PlainInsertRows)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainInsertRows)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
