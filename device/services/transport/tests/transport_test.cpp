@@ -38,6 +38,7 @@ struct Seen {
   int running = 0, maxRunning = 0;
   bool blockCallbacks = false;  // new-message and incoming-call callbacks wait for release
   bool callEntered = false;
+  bool closeOnState = false;  // the state callback closes the port, as the facade's does
 
   void Reset() {
     std::lock_guard<std::mutex> g(lock);
@@ -50,6 +51,7 @@ struct Seen {
     running = maxRunning = 0;
     blockCallbacks = false;
     callEntered = false;
+    closeOnState = false;
   }
   template <class Pred>
   bool WaitFor(Pred pred, int ms = kLongMs) {
@@ -70,6 +72,13 @@ _BK_CMD_T ModelQuery() {
 }
 
 void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON reason) {
+  bool close;
+  {
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    close = g_seen.closeOnState;
+  }
+  // On the delivery thread of the very channel being closed.
+  if (close) CloseComPort();
   std::lock_guard<std::mutex> g(g_seen.lock);
   g_seen.states.emplace_back(state, reason);
   g_seen.cv.notify_all();
@@ -358,12 +367,18 @@ TEST_F(Transport, LinkClosedNoticeReportsStateTwoReasonOne) {
   EXPECT_EQ(g_seen.states.size(), 1u);
 }
 
-TEST_F(Transport, LostLinkReachesTheStateCallback) {
+TEST_F(Transport, LostLinkReachesTheStateCallbackWhichMayClose) {
   OpenPhone();
   ASSERT_TRUE(sim.WaitForLinks(1, kLongMs));
+  {
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    g_seen.closeOnState = true;
+  }
   sim.DropLinks();
   ASSERT_TRUE(g_seen.WaitFor([] { return !g_seen.states.empty(); }));
   EXPECT_EQ(g_seen.states[0], std::make_pair(2, 1));
+  _BK_CMD_T cmd = ModelQuery();
+  EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_NOT_STARTED) << "the callback closed the port";
 }
 
 TEST_F(Transport, OpenWhileACloseRunsGivesThree) {
