@@ -1,10 +1,13 @@
 // The ordinal table through which importers bind CardFormats.
 #include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/VcalendarCodec.h"
 #include "platform/core/module.h"
 
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(CARDFORMATS_ORDINAL_DECODE_CONTACT, DecodeContactFromVcardFile),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_ENCODE_CONTACT, EncodeContactToVcardFile),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_BUILD_VCARD_FILE_NAME, BuildVcardFileName),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_ENCODE_CALENDAR, EncodeCalendarTovCalendarFile),
+                     VELMAR_ORDINAL(CARDFORMATS_ORDINAL_DECODE_CALENDAR, DecodeCalendarFromvCalendarFile),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_STRING_TO_WIDE, stringToLPCWSTR),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_COPY_VCARD, WriteVcardToAnother),
                      VELMAR_ORDINAL(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT, emit_vcard_content),

@@ -1,0 +1,368 @@
+// One calendar entry as a vCalendar 1.0 file and back.
+#include "device/store/cardformats/VcalendarCodec.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "device/store/cardformats/CardText.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/timezone.h"
+#include "platform/core/utf.h"
+
+namespace velmar::cards {
+namespace {
+
+constexpr size_t kTextFieldUnits = 1001;  // Subject, Local, Description
+constexpr size_t kUtf8TextBytes = 3001;   // 1000 wide characters as UTF-8, terminator included
+constexpr size_t kMaxLine = 3071;         // longer lines end the reading
+constexpr size_t kMaxDateValue = 100;     // dates, rules and entry kinds are cut to this
+// Encoded lines stay within the usual 76 characters, "=" of a soft break included.
+constexpr size_t kQuotedLineWidth = 75;
+
+// ---- dates and times
+
+// date yyyymmdd and time hhmm as a clock reading; false when they are no
+// calendar date and clock time (date 0 among them).
+bool ToSystemTime(int32_t date, uint16_t time, SYSTEMTIME& out) {
+  if (date <= 0 || date > 99991231) return false;
+  out = SYSTEMTIME{};
+  out.wYear = static_cast<WORD>(date / 10000);
+  out.wMonth = static_cast<WORD>(date / 100 % 100);
+  out.wDay = static_cast<WORD>(date % 100);
+  out.wHour = static_cast<WORD>(time / 100);
+  out.wMinute = static_cast<WORD>(time % 100);
+  return out.wHour <= 23 && out.wMinute <= 59;
+}
+
+void FromSystemTime(const SYSTEMTIME& t, int32_t& date, uint16_t& time) {
+  date = t.wYear * 10000 + t.wMonth * 100 + t.wDay;
+  time = static_cast<uint16_t>(t.wHour * 100 + t.wMinute);
+}
+
+// Conversions by the PC's time zone with its daylight-saving rules. A date
+// and time that is no clock reading stays as it is.
+void local_time_to_utc(int32_t& date, uint16_t& time) {
+  SYSTEMTIME local, utc;
+  if (ToSystemTime(date, time, local) && TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc))
+    FromSystemTime(utc, date, time);
+}
+
+void utc_to_local_time(int32_t& date, uint16_t& time) {
+  SYSTEMTIME utc, local;
+  if (ToSystemTime(date, time, utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    FromSystemTime(local, date, time);
+}
+
+// The C runtime's text-to-integer rule (leading blanks, sign, digits), held
+// within the 32-bit range instead of overflowing.
+int32_t LeadingInt(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// "yyyymmddThhmmss" with an optional "Z" (UTC, turned into local time).
+void parse_vcal_date_time(std::string_view value, int32_t& date, uint16_t& time) {
+  size_t t = value.find('T');
+  if (t == std::string_view::npos) {
+    date = 0;
+    time = 0;
+    return;
+  }
+  date = LeadingInt(value.substr(0, t));
+  std::string_view clock = value.substr(t + 1);
+  size_t z = clock.find('Z');
+  // hhmm of hhmmss: the seconds are dropped.
+  size_t end = z == std::string_view::npos ? clock.size() : z;
+  time = static_cast<uint16_t>(LeadingInt(clock.substr(0, end >= 2 ? end - 2 : 0)));
+  if (z != std::string_view::npos && date != 0) utc_to_local_time(date, time);
+}
+
+// ---- writing
+
+std::string FieldUtf8(const WCHAR* field) {
+  size_t units = 0;
+  while (units < kTextFieldUnits && field[units]) ++units;
+  char buffer[kUtf8TextBytes];
+  size_t n = Utf16ToUtf8Bounded(std::u16string_view(field, units), buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+// A line break would end the property early, and a following line such as
+// "DTSTART:..." would read back as a property of its own.
+bool NeedsQuotedPrintable(std::string_view value) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+void AppendQuotedPrintable(std::string& out, std::string_view value, size_t lineLength) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < value.size(); ++i) {
+    auto c = static_cast<unsigned char>(value[i]);
+    bool escape = c == '=' || c < 0x20 || c >= 0x7F;
+    size_t width = escape ? 3 : 1;
+    if (lineLength + width > kQuotedLineWidth) {
+      out += "=\r\n";
+      lineLength = 0;
+    }
+    // A blank that ends the value may be trimmed by a reader, and one that
+    // starts a continuation line reads as line folding to others.
+    if (c == ' ' && (lineLength == 0 || i + 1 == value.size())) escape = true;
+    if (escape) {
+      out += '=';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      lineLength += 3;
+    } else {
+      out += static_cast<char>(c);
+      lineLength += 1;
+    }
+  }
+}
+
+void AppendText(std::string& out, std::string_view name, const WCHAR* field) {
+  if (!field[0]) return;
+  std::string value = FieldUtf8(field);
+  size_t lineStart = out.size();
+  out += name;
+  if (NeedsQuotedPrintable(value)) {
+    out += ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:";
+    AppendQuotedPrintable(out, value, out.size() - lineStart);
+  } else {
+    out += ";CHARSET=UTF-8:";
+    out += value;
+  }
+  out += "\r\n";
+}
+
+void AppendDateTime(std::string& out, std::string_view name, int32_t date, uint16_t time, bool appointment) {
+  char text[64];
+  if (appointment) {
+    local_time_to_utc(date, time);
+    std::snprintf(text, sizeof text, "%08dT%04d00Z", date, time);
+  } else {
+    std::snprintf(text, sizeof text, "%08dT000000", date);
+  }
+  out += name;
+  out += ':';
+  out += text;
+  out += "\r\n";
+}
+
+const char* RepeatRule(int32_t repeatType) {
+  switch (repeatType) {
+    case 1: return "RRULE:D1";
+    case 2: return "RRULE:D2";
+    case 3: return "RRULE:W1";
+    case 4: return "RRULE:MD2";
+    case 5: return "RRULE:MD1";
+    case 6: return "RRULE:YM1";
+    default: return nullptr;
+  }
+}
+
+std::string EncodeEntry(const _MEC_CALENDAR& entry) {
+  std::string out;
+  auto line = [&out](std::string_view text) {
+    out += text;
+    out += "\r\n";
+  };
+  line("BEGIN:VCALENDAR");
+  line("VERSION:1.0");
+  line("BEGIN:VEVENT");
+  line("UID:" + std::to_string(entry.CalendarIndex));
+  bool appointment = entry.nEntryKind == 0;
+  AppendDateTime(out, "DTSTART", entry.StartDate, entry.StartTime, appointment);
+  AppendDateTime(out, "DTEND", entry.EndDate, entry.EndTime, appointment);
+  line("CLASS:PRIVATE");
+  AppendText(out, "LOCATION", entry.Local);
+  AppendText(out, "DESCRIPTION", entry.Description);
+  AppendText(out, "SUMMARY", entry.Subject);
+  if (const char* rule = RepeatRule(entry.RepeatType)) line(rule);
+  line("PRIORITY:0");
+  line("STATUS:NEEDS ACTION");
+  line("END:VEVENT");
+  line("END:VCALENDAR");
+  return out;
+}
+
+std::string NativePath(LPCWSTR path) { return NormalizePath(Utf16ToUtf8(std::u16string_view(path, WLen(path)))); }
+
+// ---- reading
+
+// Lines without their CR LF or LF. The end of the file or a line longer than
+// kMaxLine ends the reading for good.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* file) : file_(file) {}
+
+  bool Next(std::string& line) {
+    if (ended_) return false;
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(file_)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+      if (line.size() > kMaxLine + 1) return End();  // room for the CR of a CR LF
+    }
+    if (!any) return End();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLine) return End();
+    // A zero byte ends the text of a line.
+    line.resize(std::strlen(line.c_str()));
+    return true;
+  }
+
+ private:
+  bool End() {
+    ended_ = true;
+    return false;
+  }
+  std::FILE* file_;
+  bool ended_ = false;
+};
+
+struct Parameters {
+  bool quotedPrintable = false;
+  bool utf8 = false;
+  bool base64 = false;
+  bool epocSound = false;
+};
+
+void Record(const std::string& parameter, Parameters& p) {
+  if (parameter == "CHARSET=UTF-8") p.utf8 = true;
+  else if (parameter == "ENCODING=QUOTED-PRINTABLE") p.quotedPrintable = true;
+  else if (parameter == "ENCODING=BASE64") p.base64 = true;  // recognised, taken as it stands
+  else if (parameter == "TYPE=X-EPOCSOUND") p.epocSound = true;
+}
+
+void SetText(WCHAR* field, std::string_view utf8) {
+  std::memset(field, 0, kTextFieldUnits * sizeof(WCHAR));
+  Utf8ToUtf16Bounded(utf8, field, kTextFieldUnits);
+}
+
+int32_t RepeatTypeOf(std::string_view rule, int32_t current) {
+  std::string_view word = rule.substr(0, rule.find(' '));
+  if (word.empty()) return current;
+  switch (word[0]) {
+    case 'D': return word == "D2" ? 2 : 1;
+    case 'W': return 3;
+    case 'M': return word == "MD2" ? 4 : 5;
+    case 'Y': return 6;
+    default: return current;
+  }
+}
+
+int32_t EntryKindOf(std::string_view kind) {
+  if (kind == "EVENT") return 1;
+  if (kind == "ANNIVERSARY") return 2;
+  return 0;  // "APPOINTMENT" and anything unknown
+}
+
+void Apply(const std::string& name, const std::string& value, _MEC_CALENDAR& entry) {
+  std::string_view shortValue = std::string_view(value).substr(0, kMaxDateValue);
+  if (name == "DTSTART") parse_vcal_date_time(shortValue, entry.StartDate, entry.StartTime);
+  else if (name == "DTEND") parse_vcal_date_time(shortValue, entry.EndDate, entry.EndTime);
+  else if (name == "LOCATION") SetText(entry.Local, value);
+  else if (name == "DESCRIPTION") SetText(entry.Description, value);
+  else if (name == "SUMMARY") SetText(entry.Subject, value);
+  else if (name == "RRULE") entry.RepeatType = RepeatTypeOf(shortValue, entry.RepeatType);
+  else if (name == "X-EPOCAGENDAENTRYTYPE") entry.nEntryKind = EntryKindOf(shortValue);
+  // DTSTAMP, AALARM, STATUS, PRIORITY and every other name change nothing.
+}
+
+// One property line; false when the line carries no property.
+bool SplitProperty(const std::string& line, std::string& name, Parameters& parameters, std::string& value) {
+  if (line.find(':') == std::string::npos) return false;
+  size_t nameEnd = line.find_first_of(":;");
+  name = CardUpperCopy(std::string_view(line).substr(0, nameEnd));
+  size_t valueStart = nameEnd + 1;
+  if (line[nameEnd] == ';') {
+    size_t pos = nameEnd + 1;
+    for (;;) {
+      size_t end = line.find_first_of(";:", pos);
+      if (end == std::string::npos) return false;
+      Record(CardUpperCopy(std::string_view(line).substr(pos, end - pos)), parameters);
+      pos = end + 1;
+      if (line[end] == ':') break;
+    }
+    valueStart = pos;
+  }
+  value = line.substr(valueStart);
+  return !value.empty();
+}
+
+int32_t DecodeEntry(std::FILE* file, _MEC_CALENDAR& entry) {
+  LineReader lines(file);
+  std::string line;
+  // A file that ends before its first two lines holds no entry; one that
+  // cannot be read at all (a folder) is refused.
+  if (!lines.Next(line)) return std::ferror(file) ? -1 : 0;
+  if (line != "BEGIN:VCALENDAR") return -1;
+  if (!lines.Next(line)) return 0;
+  if (line != "VERSION:1.0") return -1;
+  while (lines.Next(line)) {
+    if (line == "END:VCALENDAR") break;
+    if (line == "BEGIN:VEVENT" || line == "END:VEVENT") continue;
+    std::string name, value;
+    Parameters parameters;
+    if (!SplitProperty(line, name, parameters, value)) continue;
+    if (parameters.quotedPrintable) {
+      std::string next;
+      while (!value.empty() && value.back() == '=') {
+        value.pop_back();  // soft line break: the value goes on in the next line
+        if (!lines.Next(next)) break;
+        value += next;
+      }
+      value = CardQuotedPrintableDecode(value);
+    }
+    Apply(name, value, entry);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace velmar::cards
+
+VELMAR_EXPORT int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path) {
+  if (!entry || !path) return -1;
+  std::string text = velmar::cards::EncodeEntry(*entry);
+  std::string native = velmar::cards::NativePath(path);
+  std::FILE* file = std::fopen(native.c_str(), "wb");
+  if (!file) return -1;
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    // A cut file would restore as a different entry.
+    std::remove(native.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+VELMAR_EXPORT int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry) {
+  if (!path || !entry) return -1;
+  std::FILE* file = std::fopen(velmar::cards::NativePath(path).c_str(), "rb");
+  std::memset(entry, 0, sizeof *entry);
+  if (!file) return -1;
+  int32_t result = velmar::cards::DecodeEntry(file, *entry);
+  std::fclose(file);
+  return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// CardFormats: one calendar entry as a vCalendar 1.0 file and back. Both
+// functions are exported by name (C linkage); importers that load the library
+// bind them by the ordinals below. Paths may be written with "\" or "/".
+#include <cstdint>
+
+#include "device/store/localstore/MecRecords.h"
+#include "platform/core/types.h"
+
+enum VcalendarCodecOrdinal : unsigned {
+  CARDFORMATS_ORDINAL_ENCODE_CALENDAR = 4,  // EncodeCalendarTovCalendarFile
+  CARDFORMATS_ORDINAL_DECODE_CALENDAR = 5,  // DecodeCalendarFromvCalendarFile
+};
+
+// Writes one entry as a vCalendar 1.0 file (CR LF line ends, UTF-8 values).
+// Appointments (nEntryKind 0) carry their start and end in UTC ("Z" form);
+// events and anniversaries carry their dates with the time "T000000". Texts
+// holding line breaks or other control characters are written
+// quoted-printable. Returns 0 when written; -1 when an argument is null or the
+// file cannot be created or fully written. The entry is not changed.
+extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path);
+
+// Zeroes the entry and reads a vCalendar 1.0 file into it: start, end (UTC
+// times turned into local time), place, notes, title, repeat rule and entry
+// kind. Every property line counts wherever it stands, up to the first
+// "END:VCALENDAR"; a later line overrides an earlier one. Returns 0, also for
+// a file without an entry; -1 when an argument is null (nothing touched), the
+// file cannot be opened, or its first two lines are not exactly
+// "BEGIN:VCALENDAR" and "VERSION:1.0".
+extern "C" int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry);
+
+using PFN_EncodeCalendarTovCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
+using PFN_DecodeCalendarFromvCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);

@@ -1,0 +1,402 @@
+// The vCalendar writer and reader: lines written, times in UTC and back,
+// repeat rules, entry kinds, quoted-printable texts and what the reader skips.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "device/store/cardformats/tests/vcalendar_test_util.h"
+
+namespace {
+
+using caltest::Decode;
+using caltest::Encode;
+using caltest::Field;
+using caltest::ScopedTimeZone;
+using caltest::SetField;
+using caltest::TempDir;
+using caltest::Wide;
+
+// Eight hours east of UTC, no daylight saving time.
+constexpr const char* kUtcPlus8 = "XST-8";
+
+_MEC_CALENDAR Appointment(int32_t date, uint16_t start, uint16_t end) {
+  _MEC_CALENDAR e{};
+  e.StartDate = date;
+  e.EndDate = date;
+  e.StartTime = start;
+  e.EndTime = end;
+  return e;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    EXPECT_FALSE(line.empty() || line.back() != '\r') << "line without CR LF: " << line;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Line(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) return l;
+  return "";
+}
+
+std::string Calendar(const std::string& body) { return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n" + body + "END:VCALENDAR\r\n"; }
+
+TEST(VcalendarWriter, AppointmentIsWrittenInUtcAndReadBackInLocalTime) {
+  ScopedTimeZone zone(kUtcPlus8);
+  TempDir dir;
+  _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+  e.CalendarIndex = 7;
+  e.RepeatType = 3;
+  e.AllDay = 1;
+  e.Location = MEC_LOCATION_PC;
+  SetField(e.Subject, u"R\u00e9union");
+  SetField(e.Local, u"Room 4");
+  SetField(e.Description, u"Agenda");
+  _MEC_CALENDAR before = e;
+
+  EXPECT_EQ(Encode(e, dir),
+            "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nUID:7\r\n"
+            "DTSTART:20110315T013000Z\r\nDTEND:20110315T020000Z\r\nCLASS:PRIVATE\r\n"
+            "LOCATION;CHARSET=UTF-8:Room 4\r\nDESCRIPTION;CHARSET=UTF-8:Agenda\r\n"
+            "SUMMARY;CHARSET=UTF-8:R\xC3\xA9union\r\nRRULE:W1\r\nPRIORITY:0\r\nSTATUS:NEEDS ACTION\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+  EXPECT_EQ(std::memcmp(&before, &e, sizeof e), 0) << "the writer changed the caller's entry";
+
+  _MEC_CALENDAR r;
+  std::memset(&r, 0x5A, sizeof r);
+  ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+  EXPECT_EQ(r.StartDate, 20110315);
+  EXPECT_EQ(r.EndDate, 20110315);
+  EXPECT_EQ(r.StartTime, 930);
+  EXPECT_EQ(r.EndTime, 1000);
+  EXPECT_EQ(Field(r.Subject), u"R\u00e9union");
+  EXPECT_EQ(Field(r.Local), u"Room 4");
+  EXPECT_EQ(Field(r.Description), u"Agenda");
+  EXPECT_EQ(r.RepeatType, 3);
+  // Nothing else is carried by the file: the rest of the record is zero.
+  for (auto v : {r.CalendarIndex, static_cast<uint32_t>(r.nSaveMode), static_cast<uint32_t>(r.Location),
+                 static_cast<uint32_t>(r.AllDay), static_cast<uint32_t>(r.AlarmNum),
+                 static_cast<uint32_t>(r.AlarmType1), static_cast<uint32_t>(r.nEntryKind)})
+    EXPECT_EQ(v, 0u);
+}
+
+TEST(VcalendarWriter, UtcDateFollowsTheCalendarBackwards) {
+  ScopedTimeZone zone(kUtcPlus8);
+  TempDir dir;
+  struct Case {
+    int32_t date;
+    uint16_t time;
+    const char* start;
+  } cases[] = {
+      {20120301, 100, "DTSTART:20120229T170000Z"},  // leap year
+      {20110301, 100, "DTSTART:20110228T170000Z"},
+      {20110101, 759, "DTSTART:20101231T235900Z"},  // the year goes back too
+      {20110101, 800, "DTSTART:20110101T000000Z"},
+  };
+  for (const Case& c : cases) {
+    auto lines = Lines(Encode(Appointment(c.date, c.time, c.time), dir));
+    EXPECT_EQ(Line(lines, "DTSTART"), c.start);
+    _MEC_CALENDAR r{};
+    ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+    EXPECT_EQ(r.StartDate, c.date) << c.start;
+    EXPECT_EQ(r.StartTime, c.time) << c.start;
+  }
+}
+
+TEST(VcalendarWriter, EventsKeepTheirDateWithoutTimeAndReadBackAsAppointments) {
+  ScopedTimeZone zone(kUtcPlus8);
+  TempDir dir;
+  for (int32_t kind : {1, 2}) {
+    _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+    e.EndDate = 20110316;
+    e.nEntryKind = kind;
+    auto lines = Lines(Encode(e, dir));
+    EXPECT_EQ(Line(lines, "DTSTART"), "DTSTART:20110315T000000");
+    EXPECT_EQ(Line(lines, "DTEND"), "DTEND:20110316T000000");
+    EXPECT_EQ(Line(lines, "X-"), "") << "no entry-kind line is written";
+    _MEC_CALENDAR r{};
+    ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+    EXPECT_EQ(r.StartDate, 20110315);
+    EXPECT_EQ(r.EndDate, 20110316);
+    EXPECT_EQ(r.StartTime, 0);
+    EXPECT_EQ(r.EndTime, 0);
+    EXPECT_EQ(r.nEntryKind, 0);
+  }
+}
+
+TEST(VcalendarWriter, OnlyTextsThatHoldSomethingAreWritten) {
+  TempDir dir;
+  auto lines = Lines(Encode(Appointment(20110315, 0, 0), dir));
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:1.0", "BEGIN:VEVENT", "UID:0",
+                                             Line(lines, "DTSTART"), Line(lines, "DTEND"), "CLASS:PRIVATE",
+                                             "PRIORITY:0", "STATUS:NEEDS ACTION", "END:VEVENT", "END:VCALENDAR"}));
+}
+
+TEST(VcalendarRepeatRule, WrittenAndReadBothWays) {
+  TempDir dir;
+  const char* written[] = {nullptr, "RRULE:D1", "RRULE:D2", "RRULE:W1", "RRULE:MD2", "RRULE:MD1", "RRULE:YM1", nullptr};
+  for (int32_t type = 0; type <= 7; ++type) {
+    _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+    e.RepeatType = type;
+    std::string rule = Line(Lines(Encode(e, dir)), "RRULE");
+    EXPECT_EQ(rule, written[type] ? written[type] : "") << type;
+    _MEC_CALENDAR r{};
+    ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+    EXPECT_EQ(r.RepeatType, written[type] ? type : 0) << type;
+  }
+
+  struct Case {
+    const char* rule;
+    int32_t type;
+  } read[] = {
+      {"D1", 1},        {"D2 #0", 2},  {"D7 #3", 1},         {"W1 FR #9", 3}, {"MD2", 4},
+      {"MD1 15 #0", 5}, {"MP1 1+ TH 21001231T000000", 5},    {"YM1 #0", 6},   {"YD1", 6},
+      {"X1", -1},       {"d1", -1},    {" D1", -1},  // no word, or none of the letters: unchanged
+  };
+  for (const Case& c : read) {
+    _MEC_CALENDAR r{};
+    // A first rule sets 3; a rule that is not understood keeps it.
+    ASSERT_EQ(Decode(Calendar(std::string("RRULE:W1\r\nRRULE:") + c.rule + "\r\n"), r, dir), 0);
+    EXPECT_EQ(r.RepeatType, c.type < 0 ? 3 : c.type) << c.rule;
+  }
+}
+
+TEST(VcalendarReader, PropertyForms) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string body;
+    std::u16string subject;
+    int32_t startDate;
+    uint16_t startTime;
+    int32_t kind;
+  } cases[] = {
+      {"quoted-printable soft break joined",
+       "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9 =\r\nmeet=\r\ning\r\n", u"Caf\u00e9 meeting", 0, 0,
+       0},
+      {"quoted-printable without charset, lower-case hex", "SUMMARY;ENCODING=QUOTED-PRINTABLE:Societies=e2=80=99\r\n",
+       u"Societies\u2019", 0, 0, 0},
+      {"parameters in any case and order", "summary;encoding=quoted-printable;charset=utf-8:a=3Db\r\n", u"a=b", 0, 0, 0},
+      {"lower-case names", "summary:hello\r\ndtstart:20110315T093000\r\n", u"hello", 20110315, 930, 0},
+      {"time without Z is not converted", "DTSTART:20110315T235959\r\n", u"", 20110315, 2359, 0},
+      {"date without T", "DTSTART:20110315T093000\r\nDTSTART:20110315\r\n", u"", 0, 0, 0},
+      {"short time", "DTSTART:20110315T9\r\n", u"", 20110315, 0, 0},
+      {"unknown parameters ignored", "SUMMARY;LANGUAGE=de;X-FOO=1:Hallo\r\n", u"Hallo", 0, 0, 0},
+      {"empty value keeps the earlier one", "SUMMARY:first\r\nSUMMARY:\r\n", u"first", 0, 0, 0},
+      {"line without colon skipped", "SUMMARY:first\r\nSUMMARY;CHARSET=UTF-8\r\n", u"first", 0, 0, 0},
+      {"last of several events wins",
+       "BEGIN:VEVENT\r\nSUMMARY:one\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:two\r\nEND:VEVENT\r\n", u"two", 0, 0, 0},
+      {"lines before the event count", "SUMMARY:outside\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n", u"outside", 0, 0, 0},
+      {"LF line ends", "SUMMARY:lf\nDTSTART:20110315T1200\n", u"lf", 20110315, 12, 0},
+      {"UID, CLASS and unknown names ignored", "UID:5\r\nCLASS:PUBLIC\r\nX-FOO:bar\r\nATTENDEE;ROLE=X\r\n", u"", 0, 0,
+       0},
+      {"entry kind EVENT", "X-EPOCAGENDAENTRYTYPE:EVENT\r\n", u"", 0, 0, 1},
+      {"entry kind ANNIVERSARY", "X-EPOCAGENDAENTRYTYPE:ANNIVERSARY\r\n", u"", 0, 0, 2},
+      {"entry kind in lower case", "X-EPOCAGENDAENTRYTYPE:event\r\n", u"", 0, 0, 0},
+      {"entry kind unknown after a known one", "X-EPOCAGENDAENTRYTYPE:EVENT\r\nx-epocagendaentrytype:TODO\r\n", u"",
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    _MEC_CALENDAR r{};
+    ASSERT_EQ(Decode(Calendar(c.body), r, dir), 0) << c.name;
+    EXPECT_EQ(Field(r.Subject), c.subject) << c.name;
+    EXPECT_EQ(r.StartDate, c.startDate) << c.name;
+    EXPECT_EQ(r.StartTime, c.startTime) << c.name;
+    EXPECT_EQ(r.nEntryKind, c.kind) << c.name;
+  }
+}
+
+TEST(VcalendarReader, FirstTwoLinesMustBeExact) {
+  TempDir dir;
+  struct Case {
+    std::string text;
+    int32_t result;
+  } cases[] = {
+      {"BEGIN:VCALENDAR \r\nVERSION:1.0\r\nSUMMARY:x\r\n", -1},  // trailing blank
+      {"begin:vcalendar\r\nVERSION:1.0\r\n", -1},
+      {"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nSUMMARY:x\r\n", -1},
+      {"\r\nBEGIN:VCALENDAR\r\nVERSION:1.0\r\n", -1},
+      {"", 0},                    // no entry
+      {"BEGIN:VCALENDAR\r\n", 0},  // ends before the version
+      {"BEGIN:VCALENDAR\r\nVERSION:1.0", 0},
+  };
+  for (const Case& c : cases) {
+    _MEC_CALENDAR r;
+    std::memset(&r, 0x5A, sizeof r);
+    EXPECT_EQ(Decode(c.text, r, dir), c.result) << c.text;
+    EXPECT_EQ(Field(r.Subject), u"") << "the record is zeroed: " << c.text;
+    EXPECT_EQ(r.RepeatType, 0);
+  }
+}
+
+TEST(VcalendarReader, ReadingEndsAtEndOfCalendarOrAnOverlongLine) {
+  TempDir dir;
+  _MEC_CALENDAR r{};
+  ASSERT_EQ(Decode(Calendar("SUMMARY:kept\r\n") + "SUMMARY:second calendar\r\n", r, dir), 0);
+  EXPECT_EQ(Field(r.Subject), u"kept");
+
+  // 3071 characters still count; a longer line ends the reading.
+  std::string fits = "DESCRIPTION:" + std::string(3071 - 12, 'd');
+  ASSERT_EQ(Decode(Calendar(fits + "\r\nSUMMARY:after\r\n"), r, dir), 0);
+  EXPECT_EQ(Field(r.Subject), u"after");
+  EXPECT_EQ(Field(r.Description).size(), 1000u) << "texts are cut to the field";
+  ASSERT_EQ(Decode(Calendar("SUMMARY:before\r\n" + fits + "d\r\nSUMMARY:after\r\n"), r, dir), 0);
+  EXPECT_EQ(Field(r.Subject), u"before");
+  EXPECT_EQ(Field(r.Description), u"");
+}
+
+TEST(VcalendarReader, OverlongTextIsCutAtACharacterBoundary) {
+  TempDir dir;
+  _MEC_CALENDAR r{};
+  std::string many;
+  for (int i = 0; i < 999; ++i) many += "x";
+  many += "\xF0\x9F\x98\x80";  // a character of two UTF-16 units that no longer fits
+  ASSERT_EQ(Decode(Calendar("SUMMARY:" + many + "\r\n"), r, dir), 0);
+  EXPECT_EQ(Field(r.Subject), std::u16string(999, u'x'));
+}
+
+TEST(VcalendarCodec, TextsWithLineBreaksRoundTripAsQuotedPrintable) {
+  TempDir dir;
+  _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+  std::u16string subject = u"first line\r\nDTSTART:19990101T000000Z";
+  std::u16string place = u"tab\there = ";
+  std::u16string notes = u" lead\nEND:VCALENDAR\n";
+  for (int i = 0; i < 300; ++i) notes += u"\u00e4\u4e2d";  // long, and far beyond ASCII
+  SetField(e.Subject, subject);
+  SetField(e.Local, place);
+  SetField(e.Description, notes);
+  std::string text = Encode(e, dir);
+  for (const std::string& line : Lines(text)) {
+    EXPECT_LE(line.size(), 76u) << line;
+    EXPECT_NE(line.rfind("DTSTART:1999", 0), 0u) << "a text line became a property";
+  }
+  EXPECT_NE(text.find("SUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:first line=0D=0ADTSTART"), std::string::npos);
+  EXPECT_NE(text.find("LOCATION;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:tab=09here =3D=20\r\n"), std::string::npos);
+
+  _MEC_CALENDAR r{};
+  ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+  EXPECT_EQ(Field(r.Subject), subject);
+  EXPECT_EQ(Field(r.Local), place);
+  EXPECT_EQ(Field(r.Description), notes);
+  EXPECT_EQ(r.StartDate, 20110315);
+  EXPECT_EQ(r.StartTime, 930);
+}
+
+TEST(VcalendarCodec, FullFieldsRoundTrip) {
+  TempDir dir;
+  _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+  std::u16string full;
+  for (int i = 0; i < 500; ++i) full += u"\U0001F600";  // 1000 units as surrogate pairs
+  SetField(e.Subject, full);
+  SetField(e.Description, std::u16string(1000, u'\u4e2d'));  // 3000 UTF-8 bytes
+  Encode(e, dir);
+  _MEC_CALENDAR r{};
+  ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+  EXPECT_EQ(Field(r.Subject), full);
+  EXPECT_EQ(Field(r.Description), std::u16string(1000, u'\u4e2d'));
+}
+
+TEST(VcalendarCodec, BadArgumentsAndFiles) {
+  TempDir dir;
+  _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+  std::u16string path = Wide(dir.File("x.vcs"));
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(nullptr, path.c_str()), -1);
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(&e, nullptr), -1);
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(&e, Wide(dir.File("missing/x.vcs")).c_str()), -1);
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(&e, Wide(dir.File("")).c_str()), -1) << "a folder";
+
+  _MEC_CALENDAR r;
+  std::memset(&r, 0x5A, sizeof r);
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(nullptr, &r), -1);
+  EXPECT_EQ(r.StartDate, 0x5A5A5A5A) << "nothing is touched for a null argument";
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(path.c_str(), nullptr), -1);
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("missing.vcs")).c_str(), &r), -1);
+  EXPECT_EQ(r.StartDate, 0) << "the record is zeroed";
+  std::memset(&r, 0x5A, sizeof r);
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("")).c_str(), &r), -1) << "a folder";
+
+  // The writer empties what the file held; "\" separators are accepted.
+  caltest::WriteFile(dir.File("x.vcs"), std::string(10000, 'z'));
+  std::string back = dir.File("x.vcs");
+  std::replace(back.begin(), back.end(), '/', '\\');
+  ASSERT_EQ(EncodeCalendarTovCalendarFile(&e, Wide(back).c_str()), 0);
+  EXPECT_EQ(caltest::ReadFile(dir.File("x.vcs")).rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+  EXPECT_EQ(caltest::ReadFile(dir.File("x.vcs")).find('z'), std::string::npos);
+}
+
+TEST(VcalendarCodec, InvalidDatesAreWrittenAsTheyStand) {
+  ScopedTimeZone zone(kUtcPlus8);
+  TempDir dir;
+  struct Case {
+    int32_t date;
+    uint16_t time;
+    const char* start;
+  } cases[] = {
+      {0, 0, "DTSTART:00000000T000000Z"},
+      {20110230, 930, "DTSTART:20110230T093000Z"},
+      {20111315, 930, "DTSTART:20111315T093000Z"},
+      {20110315, 2400, "DTSTART:20110315T240000Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Line(Lines(Encode(Appointment(c.date, c.time, 0), dir)), "DTSTART"), c.start);
+}
+
+// Local clock times around both daylight-saving changes of 2011 in Berlin
+// (27 March 02:00 -> 03:00, 30 October 03:00 -> 02:00), and one southern zone.
+TEST(VcalendarTimeZone, WrittenAroundDaylightSavingChanges) {
+  TempDir dir;
+  struct Case {
+    const char* zone;
+    int32_t date;
+    uint16_t time;
+    const char* start;
+  } cases[] = {
+      {"Europe/Berlin", 20110327, 130, "DTSTART:20110327T003000Z"},
+      {"Europe/Berlin", 20110327, 159, "DTSTART:20110327T005900Z"},
+      {"Europe/Berlin", 20110327, 230, "DTSTART:20110327T013000Z"},  // skipped: read back as 03:30
+      {"Europe/Berlin", 20110327, 300, "DTSTART:20110327T010000Z"},
+      {"Europe/Berlin", 20111030, 159, "DTSTART:20111029T235900Z"},
+      {"Europe/Berlin", 20111030, 230, "DTSTART:20111030T003000Z"},  // twice: the first one
+      {"Europe/Berlin", 20111030, 300, "DTSTART:20111030T020000Z"},
+      {"Europe/Berlin", 20110701, 1200, "DTSTART:20110701T100000Z"},
+      {"Europe/Berlin", 20110101, 30, "DTSTART:20101231T233000Z"},
+      {"Australia/Sydney", 20110115, 1000, "DTSTART:20110114T230000Z"},
+      {"Australia/Sydney", 20110715, 1000, "DTSTART:20110715T000000Z"},
+  };
+  for (const Case& c : cases) {
+    ScopedTimeZone zone(c.zone);
+    EXPECT_EQ(Line(Lines(Encode(Appointment(c.date, c.time, c.time), dir)), "DTSTART"), c.start);
+  }
+}
+
+TEST(VcalendarTimeZone, ReadAroundDaylightSavingChanges) {
+  ScopedTimeZone zone("Europe/Berlin");
+  TempDir dir;
+  struct Case {
+    const char* start;
+    int32_t date;
+    uint16_t time;
+  } cases[] = {
+      {"20110327T005900Z", 20110327, 159},  {"20110327T010000Z", 20110327, 300},
+      {"20111030T003000Z", 20111030, 230},  {"20111030T005900Z", 20111030, 259},
+      {"20111030T010000Z", 20111030, 200},  {"20111030T013000Z", 20111030, 230},
+      {"20111030T020000Z", 20111030, 300},  {"20101231T233000Z", 20110101, 30},
+      {"20110701T100000Z", 20110701, 1200}, {"00000000T093000Z", 0, 930},  // date 0: no conversion
+  };
+  for (const Case& c : cases) {
+    _MEC_CALENDAR r{};
+    ASSERT_EQ(Decode(Calendar(std::string("DTSTART:") + c.start + "\r\n"), r, dir), 0);
+    EXPECT_EQ(r.StartDate, c.date) << c.start;
+    EXPECT_EQ(r.StartTime, c.time) << c.start;
+  }
+}
+
+}  // namespace

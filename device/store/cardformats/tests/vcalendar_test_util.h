@@ -1,0 +1,94 @@
+#pragma once
+// Helpers of the vCalendar tests: a time zone for the scope, wide fields, and
+// files written and read through the codec.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "device/store/cardformats/VcalendarCodec.h"
+#include "platform/core/utf.h"
+
+namespace caltest {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("vcalendar-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// Sets TZ for the scope and puts the previous zone back afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_) setenv("TZ", old_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+inline void SetField(WCHAR* field, std::u16string_view text) {
+  std::fill(field, field + 1001, u'\0');
+  std::copy(text.begin(), text.end(), field);
+}
+
+inline std::u16string Field(const WCHAR* field) { return std::u16string(field, velmar::WLen(field)); }
+
+inline std::u16string Wide(const std::string& path) { return velmar::Utf8ToUtf16(path); }
+
+// The file the writer makes of `entry`.
+inline std::string Encode(const _MEC_CALENDAR& entry, const TempDir& dir) {
+  std::string path = dir.File("entry.vcs");
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(&entry, Wide(path).c_str()), 0);
+  return ReadFile(path);
+}
+
+// The entry the reader makes of `text`, and its result.
+inline int32_t Decode(const std::string& text, _MEC_CALENDAR& entry, const TempDir& dir) {
+  std::string path = dir.File("read.vcs");
+  WriteFile(path, text);
+  return DecodeCalendarFromvCalendarFile(Wide(path).c_str(), &entry);
+}
+
+}  // namespace caltest
