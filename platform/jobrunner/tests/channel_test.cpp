@@ -31,14 +31,15 @@ void OnResponse(const _BK_RES_T* r) {
   CTMTxRxProcess* stop = nullptr;
   {
     std::lock_guard<std::mutex> g(g_rx.lock);
-    g_rx.replies.push_back(*r);
-    g_rx.lastThread = std::this_thread::get_id();
     if (r->uCmdId == BK_NOTICE_LINK_CLOSED) stop = g_rx.stopOnClose;
   }
   if (stop) {
     stop->StopComm();
     stop->StopSocketComm();
   }
+  std::lock_guard<std::mutex> g(g_rx.lock);
+  g_rx.replies.push_back(*r);
+  g_rx.lastThread = std::this_thread::get_id();
   g_rx.cv.notify_all();
 }
 
