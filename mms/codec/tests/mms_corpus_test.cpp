@@ -1,12 +1,13 @@
-// Every MMS file of the outside corpus is its own test: its header and body
-// decode without a fault, cut copies of it never make the reader pass the
-// end, and a few files are checked against what they are known to hold.
+// Every MMS file of the outside corpus is its own test: its header, body and
+// layout decode without a fault, cut copies of it never make the reader pass
+// the end, and a few files are checked against what they are known to hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsMultipart.h"
 #include "mms/codec/MmsPdu.h"
 #include "mms/codec/tests/test_util.h"
@@ -30,23 +31,30 @@ struct Golden {
   std::string to;
   std::string from;
   bool smil;
+  size_t slides;
+  size_t attachments;
   // type and name of each part, in file order
   std::vector<std::pair<std::string, std::string>> parts;
 };
 
 const std::map<std::string, Golden>& Goldens() {
   static const std::map<std::string, Golden> goldens = {
-      {"SIMPLE.MMS", {u"Simple message", "", "", false, {{"text/plain", "3E03099E.txt"}}}},
+      {"SIMPLE.MMS", {u"Simple message", "", "", false, 0, 1, {{"text/plain", "3E03099E.txt"}}}},
       {"27d0a048cd79555de05283a22372b0eb.mms",
-       {u"Ang\u00e5ende art-tillh\u00f6righet", "123", "", true,
+       {u"Ang\u00e5ende art-tillh\u00f6righet", "123", "", true, 1, 0,
         {{"image/vnd.wap.wbmp", "Rain.wbmp"}, {"text/plain", "mms.txt"}}}},
       {"NOWMMS.MMS",
-       {u"NowMMS Test Message", "", "NowMMS <nowsms@now.co.uk>", true,
+       {u"NowMMS Test Message", "", "NowMMS <nowsms@now.co.uk>", true, 2, 0,
         {{"image/gif", "pic1.gif"}, {"text/plain", "Text0000.txt"}, {"audio/amr", "catchy_g.amr"},
          {"text/plain", "Text0001.txt"}}}},
+      {"TOMSLOT.MMS",
+       {u"Tom Slot Band", "", "allan@tomslot.com", true, 5, 0,
+        {{"image/jpeg", "img00.jpg"}, {"image/jpeg", "img01.jpg"}, {"image/jpeg", "img02.jpg"},
+         {"image/jpeg", "img03.jpg"}, {"image/jpeg", "img04.jpg"}, {"text/plain", "txt04.txt"},
+         {"audio/amr", "aud04.amr"}}}},
       {"images_are_cut_off_debug.mms",
-       {u"Picture3", "tdpt@ajajg.cdm", "", true, {{"image/jpeg", "Picture3.jpg"}}}},
-      {"gallery2test.mms", {u"Jgj", "Jg", "+16505550000", true, {{"text/plain", ""}, {"image/jpeg", ""}}}},
+       {u"Picture3", "tdpt@ajajg.cdm", "", true, 1, 0, {{"image/jpeg", "Picture3.jpg"}}}},
+      {"gallery2test.mms", {u"Jgj", "Jg", "+16505550000", true, 1, 0, {{"text/plain", ""}, {"image/jpeg", ""}}}},
   };
   return goldens;
 }
@@ -83,6 +91,18 @@ TEST_P(MmsCorpus, Decodes) {
     }
   }
 
+  // The layout reads into slides; parts it does not use are attachments.
+  MmsCodec codec;
+  ASSERT_EQ(codec.fnPAR_ParseMmsContent(rec->body.data(), rec->bodyLength), 1);
+  size_t items = codec.View().attachments.size();
+  for (const SmilSlide& s : codec.View().slides)
+    items += s.texts.size() + s.images.size() + s.audios.size() + s.videos.size();
+  EXPECT_GE(items, list->parts.size());
+  if (golden != Goldens().end()) {
+    EXPECT_EQ(codec.View().slides.size(), golden->second.slides);
+    EXPECT_EQ(codec.View().attachments.size(), golden->second.attachments);
+  }
+
   // Cut copies, each in a buffer of exactly its size.
   const size_t step = std::max<size_t>(1, file.size() / 97);
   for (size_t n = 1; n < file.size(); n += (n < 256 ? 1 : step)) {
@@ -92,6 +112,7 @@ TEST_P(MmsCorpus, Decodes) {
     MmsPartListPtr l = DecodeMultipartBody(r->body.data(), r->bodyLength);
     if (!l) continue;
     for (const MmsPart& p : l->parts) EXPECT_LE(p.data + p.dataLength, r->body.data() + r->body.size());
+    codec.fnPAR_ParseMmsContent(r->body.data(), r->bodyLength);
   }
 }
 
