@@ -1,0 +1,247 @@
+// Dialog windows from templates, the modal loop, dialog keys and message boxes.
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/core/sync.h"
+#include "platform/window/dialog_template.h"
+#include "platform/window/internal.h"
+#include "platform/window/testing.h"
+
+namespace velmar::wm {
+LRESULT DefDlgProcImpl(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}
+
+using namespace velmar::wm;
+
+namespace {
+constexpr const char16_t* kMessageBoxProp = u"#messagebox";
+constexpr int kMessageTextId = 0xFFFF;
+}  // namespace
+
+namespace velmar {
+
+namespace {
+std::mutex g_templateLock;
+std::map<UINT, DialogTemplate>& Templates() {
+  static auto* m = new std::map<UINT, DialogTemplate>();
+  return *m;
+}
+
+thread_local std::vector<const std::function<bool(MSG&)>*> t_modalFilters;
+
+bool ModalEnded(HWND dialog, INT_PTR* result) {
+  auto w = Find(dialog);
+  if (!w) return true;
+  std::lock_guard<std::mutex> g(S().m);
+  if (result) *result = w->modalResult;
+  return w->modalEnded;
+}
+}  // namespace
+
+void RegisterDialogTemplate(const DialogTemplate& t) {
+  std::lock_guard<std::mutex> g(g_templateLock);
+  Templates()[t.id] = t;
+}
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+  std::lock_guard<std::mutex> g(g_templateLock);
+  auto it = Templates().find(id);
+  // Templates are registered once at start-up and never removed, so the
+  // address stays valid.
+  return it == Templates().end() ? nullptr : &it->second;
+}
+
+HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool child, LPVOID createParam) {
+  DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
+  if (child) style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD;
+  HWND dlg = CreateWindowExW(t.exStyle, u"#32770", t.title.c_str(), style, t.rect.left, t.rect.top,
+                             t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent, nullptr, nullptr,
+                             createParam);
+  if (!dlg) return nullptr;
+  if (proc) SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  for (const auto& item : t.items) {
+    HWND c = CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
+                             item.rect.left, item.rect.top, item.rect.right - item.rect.left,
+                             item.rect.bottom - item.rect.top, dlg,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(item.id)), nullptr, nullptr);
+    if (!c) {
+      DWORD err = GetLastError();
+      DestroyWindow(dlg);
+      SetLastError(err);
+      return nullptr;
+    }
+  }
+  return dlg;
+}
+
+INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG&)>& preTranslate) {
+  HWND disabled = nullptr;
+  if (owner && IsWindow(owner) && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    disabled = owner;
+  }
+  INT_PTR result = -1;
+  if (!ModalEnded(dialog, &result)) {
+    ShowWindow(dialog, SW_SHOW);
+    bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
+    std::u16string title = WindowTextOf(dialog);
+    std::u16string text = box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string();
+    auto answer =
+        testing::TakeAnswer(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, title, text);
+    if (answer) {
+      if (answer->drive) answer->drive(dialog);
+      else EndDialog(dialog, answer->result);
+    }
+  }
+  std::function<bool(MSG&)> filter = preTranslate;
+  if (!filter) filter = [dialog](MSG& m) { return IsDialogMessageW(dialog, &m) != FALSE; };
+  t_modalFilters.push_back(&filter);
+  while (!ModalEnded(dialog, nullptr)) {
+    MSG m;
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      // The thread is asked to end: leave this loop and let the outer one see it.
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (filter(m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  t_modalFilters.pop_back();
+  bool ended = ModalEnded(dialog, &result);
+  if (!ended) result = -1;
+  if (!IsWindow(dialog)) result = -1;
+  if (disabled) EnableWindow(disabled, TRUE);
+  if (IsWindow(dialog)) {
+    if (GetActiveWindow() == dialog && disabled) SetActiveWindow(disabled);
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return result;
+}
+
+}  // namespace velmar
+
+namespace velmar::wm {
+bool FilterThroughModal(MSG& msg) {
+  return !t_modalFilters.empty() && (*t_modalFilters.back())(msg);
+}
+}  // namespace velmar::wm
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  auto w = Find(dialog);
+  if (!w) return FALSE;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    w->modalEnded = true;
+    w->modalResult = result;
+  }
+  SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Wakes the modal loop.
+  PostMessageW(dialog, WM_NULL, 0, 0);
+  return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  std::vector<HWND> stops;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) stops.push_back(c);
+  if (stops.empty()) return nullptr;
+  auto it = std::find(stops.begin(), stops.end(), control);
+  if (it == stops.end()) return previous ? stops.back() : stops.front();
+  if (previous) return it == stops.begin() ? stops.back() : *(it - 1);
+  return (it + 1 == stops.end()) ? stops.front() : *(it + 1);
+}
+
+namespace {
+int DefaultButtonId(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return GetDlgCtrlID(c);
+  return IDOK;
+}
+}  // namespace
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (!dialog || !msg || !msg->hwnd) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN) {
+    LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    switch (msg->wParam) {
+      case VK_RETURN: {
+        if (code & DLGC_WANTALLKEYS) break;
+        int id = DefaultButtonId(dialog);
+        HWND button = GetDlgItem(dialog, id);
+        if (!button || IsWindowEnabled(button))
+          SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return TRUE;
+      }
+      case VK_ESCAPE:
+        if (code & DLGC_WANTALLKEYS) break;
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return TRUE;
+      case VK_TAB:
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
+        if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), FALSE)) SetFocus(next);
+        return TRUE;
+      default: break;
+    }
+  }
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+  return TRUE;
+}
+
+namespace {
+
+LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) {
+    int id = LOWORD(wParam);
+    if (id == IDCANCEL && !GetDlgItem(hwnd, IDCANCEL)) {
+      // Escape or closing: a box with a lone OK answers OK; Yes/No cannot be escaped.
+      if (GetDlgItem(hwnd, IDOK) && !GetDlgItem(hwnd, IDNO) && !GetDlgItem(hwnd, IDRETRY)) EndDialog(hwnd, IDOK);
+      return 0;
+    }
+    if (id != kMessageTextId && GetDlgItem(hwnd, id)) EndDialog(hwnd, id);
+    return 0;
+  }
+  return DefDlgProcImpl(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  static const std::map<UINT, std::vector<std::pair<int, const char16_t*>>> kButtons = {
+      {MB_OK, {{IDOK, u"OK"}}},
+      {MB_OKCANCEL, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}},
+      {MB_ABORTRETRYIGNORE, {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}}},
+      {MB_YESNOCANCEL, {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}},
+      {MB_YESNO, {{IDYES, u"Yes"}, {IDNO, u"No"}}},
+      {MB_RETRYCANCEL, {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}}},
+  };
+  auto it = kButtons.find(type & MB_TYPEMASK);
+  const auto& buttons = it == kButtons.end() ? kButtons.at(MB_OK) : it->second;
+  size_t defIndex = std::min<size_t>((type >> 8) & 0xF, buttons.size() - 1);
+  velmar::DialogTemplate t;
+  t.title = caption ? caption : u"Error";
+  t.rect = RECT{0, 0, 360, 130};
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  if (type & MB_TOPMOST) t.exStyle |= WS_EX_TOPMOST;
+  t.items.push_back({u"Static", text ? text : u"", kMessageTextId, RECT{12, 12, 348, 70}, WS_CHILD | WS_VISIBLE});
+  int x = 348 - static_cast<int>(buttons.size()) * 82;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    t.items.push_back({u"Button", buttons[i].second, buttons[i].first, RECT{x, 88, x + 75, 114}, style});
+    x += 82;
+  }
+  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  HWND box = velmar::CreateDialogWindow(t, root, MessageBoxProc, false, nullptr);
+  if (!box) return 0;
+  SetPropW(box, kMessageBoxProp, reinterpret_cast<HANDLE>(1));
+  if (HWND def = GetDlgItem(box, buttons[defIndex].first)) SetFocus(def);
+  INT_PTR r = velmar::RunDialogModalLoop(box, root);
+  DestroyWindow(box);
+  return static_cast<int>(r < 0 ? IDCANCEL : r);
+}
+
+BOOL MessageBeep(UINT) { return TRUE; }

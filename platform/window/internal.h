@@ -1,0 +1,209 @@
+#pragma once
+// State shared by the files of the window library; not for other modules.
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/utf.h"
+#include "platform/window/window.h"
+
+namespace velmar::wm {
+
+using Clock = std::chrono::steady_clock;
+
+struct WindowClass {
+  std::u16string name;
+  WNDCLASSW wc{};
+  ATOM atom = 0;
+  bool builtin = false;
+};
+
+struct Window {
+  uint32_t handle = 0;
+  std::shared_ptr<WindowClass> cls;
+  std::u16string text;
+  uint32_t parent = 0;  // children only
+  uint32_t owner = 0;   // top-level windows only
+  std::vector<uint32_t> children;  // front to back
+  RECT rect{};  // parent's client coordinates (screen for top-level windows)
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR id = 0;
+  WNDPROC proc = nullptr;
+  DWORD threadId = 0;
+  void* cwnd = nullptr;  // the framework object attached to the window
+  LONG_PTR userData = 0;
+  std::map<int, LONG_PTR> extra;  // DWLP_* and class extra bytes by offset
+  std::map<std::u16string, HANDLE> props;
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
+  bool invalid = false;
+  bool erase = false;
+  RECT update{};
+  bool redraw = true;
+  bool created = false;
+  bool destroying = false;
+  // Modal dialog state (EndDialog).
+  bool modalEnded = false;
+  INT_PTR modalResult = 0;
+  // State of the built-in controls (Button, Edit).
+  std::shared_ptr<void> controlState;
+};
+
+struct ThreadQueue;
+
+struct SentMessage {
+  uint32_t hwnd = 0;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD senderPid = 0;
+  std::shared_ptr<ThreadQueue> replyTo;  // woken when done; null when nobody waits
+  std::function<void(LRESULT result, bool delivered)> onDone;  // replies of other processes
+  std::atomic<bool> done{false};
+  LRESULT result = 0;
+  bool delivered = false;
+};
+
+struct PostedMessage {
+  MSG msg{};
+  DWORD senderPid = 0;
+};
+
+struct Timer {
+  uint32_t hwnd = 0;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC fn = nullptr;
+  Clock::time_point due;
+};
+
+struct ThreadQueue {
+  explicit ThreadQueue(DWORD tid);
+  ~ThreadQueue();
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+  void Wake();
+  // Waits until woken, `timeoutMs` passed (-1: no limit) or `extraFd` is
+  // readable; true when extraFd is readable.
+  bool Wait(int timeoutMs, int extraFd = -1);
+
+  const DWORD tid;
+  int wakeFd = -1;
+  std::mutex m;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::deque<PostedMessage> posted;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  bool dead = false;
+  uint32_t focus = 0;
+  DWORD lastMessageTime = 0;
+  UINT_PTR nextTimerId = 0x7F00;
+};
+
+// --- window table (windows.cpp)
+struct State {
+  std::mutex m;
+  std::unordered_map<uint32_t, std::shared_ptr<Window>> windows;
+  std::vector<uint32_t> topLevel;  // front to back, topmost ones first
+  std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
+  ATOM nextAtom = 0xC000;
+  uint32_t active = 0;
+  uint32_t foreground = 0;
+  uint32_t capture = 0;
+};
+State& S();
+inline uint32_t V(HWND h) { return HwndValue(h); }
+inline HWND H(uint32_t v) { return HwndFromValue(v); }
+std::shared_ptr<Window> Find(HWND hwnd);
+std::shared_ptr<Window> FindLocked(uint32_t handle);  // S().m held
+void RegisterBuiltinClasses();  // controls.cpp
+std::u16string Lower(std::u16string_view s);
+
+// Calls the window procedure with the dispatch context of a sender.
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Destroys every window of a thread that ends, without messages.
+void DropThreadWindows(DWORD tid);
+// The framework layer attaches its object to the next window this thread
+// creates, before the window's first message.
+void SetCreateHook(std::function<void(HWND)> hook);
+// Set by the framework layer: told when a window went away without
+// WM_NCDESTROY (its thread ended).
+extern void (*g_objectOrphaned)(void* object);
+
+// Observers (windows.cpp).
+void NotifyObservers(const std::function<void(WindowObserver*)>& fn);
+
+// --- queues (queue.cpp)
+// A posted marker: when its thread takes it from the front of the queue, the
+// messages posted before it have all been handled.
+constexpr UINT kBarrierMessage = 0x10001;
+uint64_t PostBarrier(DWORD threadId);  // 0 when the thread has no queue
+bool BarrierPassed(uint64_t id);
+void ForgetBarrier(uint64_t id);
+std::shared_ptr<ThreadQueue> MyQueue();
+std::shared_ptr<ThreadQueue> QueueOf(DWORD tid);
+// Delivers one message sent to this thread; false when none was waiting.
+bool DeliverOneSent(ThreadQueue& q);
+void KillWindowTimers(uint32_t hwnd);
+void DropPostedFor(uint32_t hwnd);
+// Dispatch context: who sent the message being handled.
+struct DispatchScope {
+  DispatchScope(DWORD senderPid, bool inSend);
+  ~DispatchScope();
+  DWORD prevPid;
+  bool prevInSend;
+};
+// Local delivery for messages of other processes (ipc.cpp calls these).
+bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid);
+bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid,
+                          std::function<void(LRESULT, bool)> onDone);
+
+// --- modal loops (dialogbox.cpp)
+// Gives a message to the innermost modal loop's filter of this thread (dialog
+// keys, PreTranslateMessage), so message pumps inside a modal window behave
+// as its loop does; true when the filter used it.
+bool FilterThroughModal(MSG& msg);
+
+// --- other processes (ipc.cpp)
+namespace ipc {
+struct ForeignWindow {
+  uint32_t handle = 0;
+  DWORD pid = 0;
+  DWORD tid = 0;
+  bool visible = false;
+  std::u16string className;
+  std::u16string title;
+  std::string instance;  // the owning process's entry in the registry
+};
+// Starts the listener and publishes this process in the per-user registry.
+void EnsureStarted();
+uint32_t AllocateHandle();
+// Rewrites this process's entry after a top-level window changed.
+void PublishTopLevel();
+// Top-level windows of the other live processes of the user.
+std::vector<ForeignWindow> ForeignTopLevel();
+// A top-level window of another live process. With `anyOfProcess` also a
+// handle from that process's handle blocks that is not listed (a child, or
+// one already gone: its process answers for it).
+std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess = false);
+enum class Status { Ok, NoWindow, Refused, Failed, Timeout };
+Status RemotePost(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam);
+Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result);
+UINT RegisterMessage(std::u16string_view name);
+// True when the message may cross to another process with these parameters.
+bool CrossProcessAllowed(UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace ipc
+
+}  // namespace velmar::wm

@@ -1,0 +1,619 @@
+// Windows of other processes of the same user.
+//
+// The per-user runtime folder holds a folder "windows" (mode 0700) with, per
+// process that has windows, three files named after an instance name
+// "<pid>-<random>": ".alive" (locked by the process for its life, so a dead
+// process is told by a free lock), ".win" (its handle blocks and its
+// top-level windows with thread, visibility, class and title) and ".sock"
+// (a Unix-domain socket that takes posted and sent messages). Handles come
+// from a shared counter file in blocks, so a handle value names one window in
+// every process. Registered message names live in one shared file.
+//
+// On the socket each request is one connection: a fixed header, for
+// WM_COPYDATA the bytes, then a fixed reply. The receiver learns the sender's
+// process from the kernel (SO_PEERCRED) and refuses peers of another user.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/internal.h"
+
+namespace velmar::wm::ipc {
+
+namespace {
+
+constexpr uint32_t kFirstHandle = 0x00020000;
+constexpr uint32_t kLastHandle = 0x7FFF0000;
+constexpr uint32_t kBlockSpan = 2048;  // 1024 handles, step 2
+constexpr uint32_t kMagic = 0x314D5756;
+constexpr uint32_t kMaxCopyData = 64u << 20;
+enum Kind : uint32_t { kPost = 1, kSend = 2 };
+enum ReplyStatus : uint32_t { kOk = 0, kNoWindow = 1, kRefused = 2 };
+
+struct RequestHeader {
+  uint32_t magic;
+  uint32_t kind;
+  uint32_t hwnd;
+  uint32_t msg;
+  int64_t wParam;
+  int64_t lParam;
+  uint64_t dwData;
+  uint32_t cbData;
+  uint32_t reserved;
+};
+static_assert(sizeof(RequestHeader) == 48);
+
+struct ReplyRecord {
+  uint32_t magic;
+  uint32_t status;
+  int64_t result;
+};
+static_assert(sizeof(ReplyRecord) == 16);
+
+std::mutex g_lock;  // start-up, handle blocks, the registry file
+bool g_started = false;
+pid_t g_ownerPid = 0;
+std::string g_dir;
+std::string g_instance;
+int g_aliveFd = -1;
+int g_listenFd = -1;
+std::vector<std::pair<uint32_t, uint32_t>> g_blocks;
+uint32_t g_next = 0;
+uint32_t g_end = 0;
+
+std::string Folder() {
+  std::string dir = RuntimeFolder() + "/windows";
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+std::string Hex(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(d[c >> 4]);
+    out.push_back(d[c & 15]);
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string Unhex(const std::string& s) {
+  if (s == "-") return {};
+  std::string out;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+bool ReadAll(int fd, void* buf, size_t n) {
+  auto* p = static_cast<char*>(buf);
+  while (n) {
+    ssize_t r = read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* buf, size_t n) {
+  auto* p = static_cast<const char*>(buf);
+  while (n) {
+    ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Removes the files of this process when it ends normally (not in a child
+// made by fork, which shares them).
+struct Cleanup {
+  ~Cleanup() {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!g_started || getpid() != g_ownerPid) return;
+    unlink((g_dir + "/" + g_instance + ".win").c_str());
+    unlink((g_dir + "/" + g_instance + ".sock").c_str());
+    unlink((g_dir + "/" + g_instance + ".alive").c_str());
+  }
+};
+
+// --- receiving
+
+void Reply(int fd, uint32_t status, LRESULT result) {
+  ReplyRecord r{kMagic, status, static_cast<int64_t>(result)};
+  WriteAll(fd, &r, sizeof r);
+}
+
+void Serve(int fd) {
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  RequestHeader h{};
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid() || !ReadAll(fd, &h, sizeof h) ||
+      h.magic != kMagic || h.cbData > kMaxCopyData) {
+    close(fd);
+    return;
+  }
+  std::vector<uint8_t> data(h.cbData);
+  if (h.cbData && !ReadAll(fd, data.data(), data.size())) {
+    close(fd);
+    return;
+  }
+  auto wParam = static_cast<WPARAM>(h.wParam);
+  auto lParam = static_cast<LPARAM>(h.lParam);
+  // The sender is not trusted to have checked.
+  bool copy = h.msg == WM_COPYDATA;
+  if ((copy && h.kind != kSend) || (!copy && (h.cbData || !CrossProcessAllowed(h.msg, wParam, lParam)))) {
+    Reply(fd, kRefused, 0);
+    close(fd);
+    return;
+  }
+  auto sender = static_cast<DWORD>(peer.pid);
+  if (h.kind == kPost) {
+    Reply(fd, PostLocal(h.hwnd, h.msg, wParam, lParam, sender) ? kOk : kNoWindow, 0);
+    close(fd);
+    return;
+  }
+  struct Pending {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    LRESULT result = 0;
+    bool delivered = false;
+    COPYDATASTRUCT cds{};
+    std::vector<uint8_t> data;
+  };
+  auto p = std::make_shared<Pending>();
+  if (copy) {
+    p->data = std::move(data);
+    p->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData, p->data.empty() ? nullptr : p->data.data()};
+    lParam = reinterpret_cast<LPARAM>(&p->cds);
+  }
+  bool queued = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender, [p](LRESULT r, bool delivered) {
+    std::lock_guard<std::mutex> g(p->m);
+    p->result = r;
+    p->delivered = delivered;
+    p->done = true;
+    p->cv.notify_all();
+  });
+  if (!queued) {
+    Reply(fd, kNoWindow, 0);
+    close(fd);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> g(p->m);
+    p->cv.wait(g, [&] { return p->done; });
+  }
+  Reply(fd, p->delivered ? kOk : kNoWindow, p->result);
+  close(fd);
+}
+
+void Listen(int listenFd) {
+  while (true) {
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    std::thread(Serve, fd).detach();
+  }
+}
+
+// --- registry
+
+struct Entry {
+  std::string instance;
+  DWORD pid = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> blocks;
+  std::vector<ForeignWindow> windows;
+};
+
+// True when the process of `instance` still holds its lock; a dead one's
+// files are removed.
+bool Alive(const std::string& dir, const std::string& instance) {
+  std::string alive = dir + "/" + instance + ".alive";
+  int fd = open(alive.c_str(), O_RDONLY | O_CLOEXEC);
+  bool live = false;
+  if (fd >= 0) {
+    live = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!live) unlink(alive.c_str());
+  }
+  if (!live) {
+    unlink((dir + "/" + instance + ".win").c_str());
+    unlink((dir + "/" + instance + ".sock").c_str());
+  }
+  if (fd >= 0) close(fd);
+  return live;
+}
+
+bool Parse(const std::string& path, Entry& e) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line != "velmar-windows 1") return false;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string tag;
+    ls >> tag;
+    if (tag == "pid") {
+      ls >> e.pid;
+    } else if (tag == "block") {
+      uint32_t a = 0, b = 0;
+      if (ls >> a >> b) e.blocks.emplace_back(a, b);
+    } else if (tag == "window") {
+      ForeignWindow w;
+      int visible = 0;
+      std::string cls, title;
+      if (!(ls >> w.handle >> w.tid >> visible >> cls >> title)) continue;
+      w.visible = visible != 0;
+      w.className = Utf8ToUtf16(Unhex(cls));
+      w.title = Utf8ToUtf16(Unhex(title));
+      w.instance = e.instance;
+      w.pid = e.pid;
+      e.windows.push_back(std::move(w));
+    }
+  }
+  return true;
+}
+
+std::vector<Entry> OtherProcesses() {
+  std::string dir = Folder();
+  std::string self;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    self = g_started ? g_instance : std::string();
+  }
+  std::vector<Entry> out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  std::vector<std::string> names;
+  while (dirent* de = readdir(d)) {
+    std::string n = de->d_name;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names.push_back(n.substr(0, n.size() - 4));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (auto& inst : names) {
+    if (inst == self || !Alive(dir, inst)) continue;
+    Entry e;
+    e.instance = inst;
+    if (Parse(dir + "/" + inst + ".win", e)) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void WriteRegistryLocked() {
+  std::vector<ForeignWindow> mine;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto h : S().topLevel) {
+      auto w = FindLocked(h);
+      if (!w || w->destroying) continue;
+      ForeignWindow f;
+      f.handle = h;
+      f.tid = w->threadId;
+      f.visible = (w->style & WS_VISIBLE) != 0;
+      f.className = w->cls->name;
+      f.title = w->text;
+      mine.push_back(std::move(f));
+    }
+  }
+  std::ostringstream out;
+  out << "velmar-windows 1\npid " << getpid() << "\n";
+  for (auto& [a, b] : g_blocks) out << "block " << a << " " << b << "\n";
+  for (auto& f : mine)
+    out << "window " << f.handle << " " << f.tid << " " << (f.visible ? 1 : 0) << " " << Hex(Utf16ToUtf8(f.className))
+        << " " << Hex(Utf16ToUtf8(f.title)) << "\n";
+  std::string path = g_dir + "/" + g_instance + ".win";
+  std::string tmp = path + ".tmp";
+  std::string text = out.str();
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  if (ok) rename(tmp.c_str(), path.c_str());
+  else unlink(tmp.c_str());
+}
+
+// Takes the next block of handles from the counter shared by every process.
+bool NewBlockLocked() {
+  std::string path = g_dir + "/handles";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  char buf[32] = {0};
+  ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  uint64_t start = n > 0 ? std::strtoull(buf, nullptr, 10) : 0;
+  if (start < kFirstHandle || start + kBlockSpan > kLastHandle) start = kFirstHandle;
+  std::string next = std::to_string(start + kBlockSpan) + "\n";
+  bool ok = ftruncate(fd, 0) == 0 && pwrite(fd, next.data(), next.size(), 0) == static_cast<ssize_t>(next.size());
+  flock(fd, LOCK_UN);
+  close(fd);
+  if (!ok) return false;
+  g_next = static_cast<uint32_t>(start);
+  g_end = static_cast<uint32_t>(start + kBlockSpan);
+  g_blocks.emplace_back(g_next, g_end);
+  return true;
+}
+
+bool Connect(const std::string& instance, int& fd) {
+  sockaddr_un addr;
+  if (!SocketAddress(Folder() + "/" + instance + ".sock", addr)) return false;
+  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+bool Fits32(uint64_t v) { return v <= 0xFFFFFFFFull || v >= 0xFFFFFFFF80000000ull; }
+
+}  // namespace
+
+void EnsureStarted() {
+  static Cleanup cleanup;
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_started) return;
+  g_dir = Folder();
+  std::random_device rd;
+  char inst[64];
+  snprintf(inst, sizeof inst, "%d-%08x%08x", static_cast<int>(getpid()), rd(), rd());
+  g_instance = inst;
+  g_aliveFd = open((g_dir + "/" + g_instance + ".alive").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (g_aliveFd >= 0) flock(g_aliveFd, LOCK_EX);
+  sockaddr_un addr;
+  std::string sock = g_dir + "/" + g_instance + ".sock";
+  if (SocketAddress(sock, addr)) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 64) == 0) {
+      g_listenFd = fd;
+      std::thread(Listen, fd).detach();
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  g_ownerPid = getpid();
+  g_started = true;
+  WriteRegistryLocked();
+}
+
+uint32_t AllocateHandle() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_next >= g_end) {
+    if (!NewBlockLocked()) {
+      // No shared counter: a block of its own, unique within this process only.
+      static uint32_t local = kLastHandle;
+      g_next = local;
+      g_end = local += kBlockSpan;
+    }
+    if (g_started) WriteRegistryLocked();
+  }
+  uint32_t h = g_next;
+  g_next += 2;
+  return h;
+}
+
+void PublishTopLevel() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_started) WriteRegistryLocked();
+}
+
+std::vector<ForeignWindow> ForeignTopLevel() {
+  std::vector<ForeignWindow> out;
+  for (auto& e : OtherProcesses())
+    for (auto& w : e.windows) out.push_back(w);
+  return out;
+}
+
+std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
+  if (!handle) return std::nullopt;
+  for (auto& e : OtherProcesses()) {
+    for (auto& w : e.windows)
+      if (w.handle == handle) return w;
+    if (!anyOfProcess) continue;
+    for (auto& [a, b] : e.blocks) {
+      if (handle >= a && handle < b) {
+        ForeignWindow w;
+        w.handle = handle;
+        w.pid = e.pid;
+        w.instance = e.instance;
+        return w;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool CrossProcessAllowed(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Its data is copied; wParam is the sender's window.
+  if (msg == WM_COPYDATA) return Fits32(wParam);
+  // A parameter beyond 32 bits can only be an address of this process.
+  if (!Fits32(wParam) || !Fits32(static_cast<uint64_t>(lParam))) return false;
+  if (msg >= WM_USER) return true;
+  switch (msg) {
+    case WM_NULL:
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_SHOWWINDOW:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_SETREDRAW:
+    case WM_CANCELMODE:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case BM_GETCHECK:
+    case BM_SETCHECK:
+    case BM_GETSTATE:
+    case BM_SETSTATE:
+    case BM_CLICK:
+      return true;
+    default:
+      // Everything else below WM_USER carries or may carry addresses.
+      return false;
+  }
+}
+
+Status RemotePost(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  int fd;
+  if (!Connect(w.instance, fd)) return Status::NoWindow;
+  RequestHeader h{kMagic, kPost, w.handle, msg, static_cast<int64_t>(wParam), static_cast<int64_t>(lParam), 0, 0, 0};
+  ReplyRecord r{};
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  bool ok = WriteAll(fd, &h, sizeof h) && ReadAll(fd, &r, sizeof r) && r.magic == kMagic;
+  close(fd);
+  if (!ok) return Status::Failed;
+  return r.status == kOk ? Status::Ok : (r.status == kRefused ? Status::Refused : Status::NoWindow);
+}
+
+Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result) {
+  *result = 0;
+  RequestHeader h{kMagic, kSend, w.handle, msg, static_cast<int64_t>(wParam), static_cast<int64_t>(lParam), 0, 0, 0};
+  const uint8_t* data = nullptr;
+  if (msg == WM_COPYDATA) {
+    auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!cds || (cds->cbData && !cds->lpData) || cds->cbData > kMaxCopyData) return Status::Refused;
+    h.lParam = 0;
+    h.dwData = cds->dwData;
+    h.cbData = cds->cbData;
+    data = static_cast<const uint8_t*>(cds->lpData);
+  }
+  int fd;
+  if (!Connect(w.instance, fd)) return Status::NoWindow;
+  if (!WriteAll(fd, &h, sizeof h) || (h.cbData && !WriteAll(fd, data, h.cbData))) {
+    close(fd);
+    return Status::Failed;
+  }
+  // Wait for the answer while handling what is sent to this thread, so the
+  // receiver may send back to us before it answers.
+  auto me = MyQueue();
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  while (true) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) break;
+    if (DeliverOneSent(*me)) continue;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        close(fd);
+        return Status::Timeout;
+      }
+      wait = static_cast<int>(left);
+    }
+    me->Wait(wait, fd);
+  }
+  ReplyRecord r{};
+  bool ok = ReadAll(fd, &r, sizeof r) && r.magic == kMagic;
+  close(fd);
+  if (!ok) return Status::Failed;  // the receiver ended before it answered
+  if (r.status == kRefused) return Status::Refused;
+  if (r.status != kOk) return Status::NoWindow;
+  *result = static_cast<LRESULT>(r.result);
+  return Status::Ok;
+}
+
+UINT RegisterMessage(std::u16string_view name) {
+  static std::mutex cacheLock;
+  static auto* cache = new std::map<std::string, UINT>();
+  std::string key = Hex(Utf16ToUtf8(Lower(name)));
+  {
+    std::lock_guard<std::mutex> g(cacheLock);
+    auto it = cache->find(key);
+    if (it != cache->end()) return it->second;
+  }
+  std::string path = Folder() + "/messages";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  UINT found = 0, last = 0xBFFF;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    UINT number = 0;
+    std::string k;
+    if (!(ls >> number >> k)) continue;
+    last = std::max(last, number);
+    if (k == key) found = number;
+  }
+  if (!found && last < 0xFFFF) {
+    found = last + 1;
+    std::string add = std::to_string(found) + " " + key + "\n";
+    if (write(fd, add.data(), add.size()) != static_cast<ssize_t>(add.size())) found = 0;
+  }
+  flock(fd, LOCK_UN);
+  close(fd);
+  if (found) {
+    std::lock_guard<std::mutex> g(cacheLock);
+    (*cache)[key] = found;
+  }
+  return found;
+}
+
+}  // namespace velmar::wm::ipc

@@ -1,0 +1,582 @@
+// Per-thread message queues: posting, sending between threads, retrieval in
+// the Windows order (sent messages, posted messages, WM_QUIT, WM_PAINT,
+// WM_TIMER), timers and the dispatch context.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/core/sync.h"
+#include "platform/window/internal.h"
+
+namespace velmar::wm {
+
+namespace {
+
+std::mutex g_queuesLock;
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
+  static auto* m = new std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>();
+  return *m;
+}
+
+void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result, bool delivered) {
+  sm->result = result;
+  sm->delivered = delivered;
+  auto reply = sm->replyTo;
+  auto onDone = sm->onDone;
+  sm->done.store(true, std::memory_order_release);
+  if (reply) reply->Wake();
+  if (onDone) onDone(result, delivered);
+}
+
+thread_local bool t_queueGone = false;
+
+// Ends the queue when its thread ends: waiting senders get 0, the thread's
+// windows go away.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> q;
+  ~QueueHolder() {
+    if (!q) return;
+    std::deque<std::shared_ptr<SentMessage>> pending;
+    {
+      std::lock_guard<std::mutex> g(q->m);
+      q->dead = true;
+      pending.swap(q->sent);
+      q->posted.clear();
+      q->timers.clear();
+    }
+    for (auto& sm : pending) Complete(sm, 0, false);
+    {
+      std::lock_guard<std::mutex> g(g_queuesLock);
+      Queues().erase(q->tid);
+    }
+    DropThreadWindows(q->tid);
+    t_queueGone = true;
+  }
+};
+thread_local QueueHolder t_queue;
+
+thread_local DWORD t_senderPid = 0;
+thread_local bool t_inSend = false;
+thread_local DWORD t_retrievedSender = 0;
+
+std::mutex g_barrierLock;
+std::map<uint64_t, bool>& Barriers() {
+  static auto* m = new std::map<uint64_t, bool>();
+  return *m;
+}
+uint64_t g_nextBarrier = 0;
+
+void PassBarrier(uint64_t id) {
+  std::lock_guard<std::mutex> g(g_barrierLock);
+  auto it = Barriers().find(id);
+  if (it != Barriers().end()) it->second = true;
+}
+
+bool HwndMatches(uint32_t msgHwnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return msgHwnd == 0;
+  return msgHwnd == V(filter) || (msgHwnd && IsChild(filter, H(msgHwnd)));
+}
+
+bool RangeMatches(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+
+// A visible window of this thread that needs painting.
+uint32_t PaintableWindow(DWORD tid, HWND filter) {
+  std::vector<uint32_t> candidates;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto& [h, w] : S().windows) {
+      if (w->threadId != tid || !w->invalid || w->destroying || !w->redraw) continue;
+      bool visible = true;
+      for (auto cur = w; cur; cur = cur->parent ? FindLocked(cur->parent) : nullptr) {
+        if (!(cur->style & WS_VISIBLE)) {
+          visible = false;
+          break;
+        }
+      }
+      if (visible) candidates.push_back(h);
+    }
+  }
+  for (auto h : candidates)
+    if (HwndMatches(h, filter)) return h;
+  return 0;
+}
+
+bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) {
+  auto q = MyQueue();
+  bool remove = (flags & PM_REMOVE) != 0;
+  while (true) {
+    while (DeliverOneSent(*q)) {
+    }
+    int waitMs = -1;
+    {
+      std::lock_guard<std::mutex> g(q->m);
+      while (remove && !q->posted.empty() && q->posted.front().msg.message == kBarrierMessage) {
+        PassBarrier(static_cast<uint64_t>(q->posted.front().msg.lParam));
+        q->posted.pop_front();
+      }
+      for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+        if (it->msg.message == kBarrierMessage) continue;
+        if (!HwndMatches(V(it->msg.hwnd), filter) || !RangeMatches(it->msg.message, min, max)) continue;
+        *out = it->msg;
+        t_retrievedSender = it->senderPid;
+        if (remove) q->posted.erase(it);
+        q->lastMessageTime = out->time;
+        return true;
+      }
+      if (q->quit) {
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {}};
+        if (remove) q->quit = false;
+        t_retrievedSender = 0;
+        return true;
+      }
+    }
+    if (RangeMatches(WM_PAINT, min, max)) {
+      if (uint32_t h = PaintableWindow(q->tid, filter)) {
+        *out = MSG{H(h), WM_PAINT, 0, 0, GetTickCount(), {}};
+        t_retrievedSender = 0;
+        return true;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> g(q->m);
+      auto now = Clock::now();
+      Timer* due = nullptr;
+      for (auto& t : q->timers) {
+        if (!HwndMatches(t.hwnd, filter) || !RangeMatches(WM_TIMER, min, max)) continue;
+        if (t.due <= now && (!due || t.due < due->due)) due = &t;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count();
+        int ms = static_cast<int>(std::max<long long>(0, left) + 1);
+        if (waitMs < 0 || ms < waitMs) waitMs = ms;
+      }
+      if (due) {
+        *out = MSG{H(due->hwnd), WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->fn), GetTickCount(), {}};
+        // One WM_TIMER at a time; the next is due a full period after this one is taken.
+        if (remove) due->due = now + std::chrono::milliseconds(due->elapse);
+        t_retrievedSender = 0;
+        return true;
+      }
+    }
+    if (!wait) return false;
+    q->Wait(waitMs);
+  }
+}
+
+std::shared_ptr<ThreadQueue> TimerQueue(HWND hwnd) {
+  if (!hwnd) return MyQueue();
+  auto w = Find(hwnd);
+  return w ? QueueOf(w->threadId) : nullptr;
+}
+
+}  // namespace
+
+ThreadQueue::ThreadQueue(DWORD t) : tid(t) { wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+ThreadQueue::~ThreadQueue() {
+  if (wakeFd >= 0) close(wakeFd);
+}
+
+void ThreadQueue::Wake() {
+  uint64_t one = 1;
+  (void)!write(wakeFd, &one, sizeof one);
+}
+
+bool ThreadQueue::Wait(int timeoutMs, int extraFd) {
+  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {extraFd, POLLIN, 0}};
+  int n = poll(fds, extraFd >= 0 ? 2 : 1, timeoutMs);
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t v;
+    (void)!read(wakeFd, &v, sizeof v);
+  }
+  return n > 0 && extraFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+std::shared_ptr<ThreadQueue> MyQueue() {
+  // While the thread ends its queue is gone: callers get one nobody can reach.
+  if (t_queueGone) return std::make_shared<ThreadQueue>(GetCurrentThreadId());
+  if (!t_queue.q) {
+    auto q = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    {
+      std::lock_guard<std::mutex> g(g_queuesLock);
+      Queues()[q->tid] = q;
+    }
+    t_queue.q = q;
+  }
+  return t_queue.q;
+}
+
+std::shared_ptr<ThreadQueue> QueueOf(DWORD tid) {
+  std::lock_guard<std::mutex> g(g_queuesLock);
+  auto it = Queues().find(tid);
+  return it == Queues().end() ? nullptr : it->second;
+}
+
+DispatchScope::DispatchScope(DWORD senderPid, bool inSend) : prevPid(t_senderPid), prevInSend(t_inSend) {
+  t_senderPid = senderPid;
+  t_inSend = inSend;
+}
+
+DispatchScope::~DispatchScope() {
+  t_senderPid = prevPid;
+  t_inSend = prevInSend;
+}
+
+uint64_t PostBarrier(DWORD threadId) {
+  auto q = QueueOf(threadId);
+  if (!q) return 0;
+  uint64_t id;
+  {
+    std::lock_guard<std::mutex> g(g_barrierLock);
+    id = ++g_nextBarrier;
+    Barriers()[id] = false;
+  }
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->dead) {
+      ForgetBarrier(id);
+      return 0;
+    }
+    q->posted.push_back(PostedMessage{MSG{nullptr, kBarrierMessage, 0, static_cast<LPARAM>(id), 0, {}}, 0});
+  }
+  q->Wake();
+  return id;
+}
+
+bool BarrierPassed(uint64_t id) {
+  std::lock_guard<std::mutex> g(g_barrierLock);
+  auto it = Barriers().find(id);
+  return it == Barriers().end() || it->second;
+}
+
+void ForgetBarrier(uint64_t id) {
+  std::lock_guard<std::mutex> g(g_barrierLock);
+  Barriers().erase(id);
+}
+
+bool DeliverOneSent(ThreadQueue& q) {
+  std::shared_ptr<SentMessage> sm;
+  {
+    std::lock_guard<std::mutex> g(q.m);
+    if (q.sent.empty()) return false;
+    sm = q.sent.front();
+    q.sent.pop_front();
+  }
+  auto w = Find(H(sm->hwnd));
+  if (!w || w->threadId != q.tid) {
+    Complete(sm, 0, false);
+    return true;
+  }
+  LRESULT r;
+  {
+    DispatchScope scope(sm->senderPid, true);
+    r = CallProc(H(sm->hwnd), sm->msg, sm->wParam, sm->lParam);
+  }
+  Complete(sm, r, true);
+  return true;
+}
+
+void KillWindowTimers(uint32_t hwnd) {
+  auto w = Find(H(hwnd));
+  if (!w) return;
+  if (auto q = QueueOf(w->threadId)) {
+    std::lock_guard<std::mutex> g(q->m);
+    std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+  }
+}
+
+void DropPostedFor(uint32_t hwnd) {
+  auto w = Find(H(hwnd));
+  if (!w) return;
+  if (auto q = QueueOf(w->threadId)) {
+    std::lock_guard<std::mutex> g(q->m);
+    std::erase_if(q->posted, [&](const PostedMessage& p) { return V(p.msg.hwnd) == hwnd; });
+  }
+}
+
+bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid) {
+  auto w = Find(H(hwnd));
+  if (!w) return false;
+  auto q = QueueOf(w->threadId);
+  if (!q) return false;
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->dead) return false;
+    q->posted.push_back(PostedMessage{MSG{H(hwnd), msg, wParam, lParam, GetTickCount(), {}}, senderPid});
+  }
+  q->Wake();
+  return true;
+}
+
+bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid,
+                          std::function<void(LRESULT, bool)> onDone) {
+  auto w = Find(H(hwnd));
+  if (!w) return false;
+  auto q = QueueOf(w->threadId);
+  if (!q) return false;
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->msg = msg;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->senderPid = senderPid;
+  sm->onDone = std::move(onDone);
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->dead) return false;
+    q->sent.push_back(sm);
+  }
+  q->Wake();
+  return true;
+}
+
+namespace {
+
+// Sends to a window of this process; waits (handling messages sent to this
+// thread meanwhile) up to timeoutMs (-1: no limit).
+bool SendLocal(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs,
+               LRESULT* result) {
+  HWND hwnd = H(w->handle);
+  if (w->threadId == GetCurrentThreadId()) {
+    DispatchScope scope(GetCurrentProcessId(), false);
+    *result = CallProc(hwnd, msg, wParam, lParam);
+    return true;
+  }
+  auto target = QueueOf(w->threadId);
+  if (!target) return false;
+  auto me = MyQueue();
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = w->handle;
+  sm->msg = msg;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->senderPid = GetCurrentProcessId();
+  sm->replyTo = me;
+  {
+    std::lock_guard<std::mutex> g(target->m);
+    if (target->dead) return false;
+    target->sent.push_back(sm);
+  }
+  target->Wake();
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  while (!sm->done.load(std::memory_order_acquire)) {
+    if (DeliverOneSent(*me)) continue;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // Too late: the receiver may still handle it, but nobody waits.
+        sm->replyTo.reset();
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+      }
+      wait = static_cast<int>(left);
+    }
+    me->Wait(wait);
+  }
+  *result = sm->result;
+  if (!sm->delivered) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return sm->delivered;
+}
+
+bool SendAny(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result) {
+  *result = 0;
+  if (hwnd == HWND_BROADCAST) {
+    MSG broadcast{nullptr, msg, wParam, lParam, 0, {}};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          auto* m = reinterpret_cast<MSG*>(p);
+          LRESULT ignored;
+          if (auto w = Find(h)) SendLocal(w, m->message, m->wParam, m->lParam, -1, &ignored);
+          else if (auto f = ipc::LookupForeign(V(h), true); f && ipc::CrossProcessAllowed(m->message, m->wParam, m->lParam))
+            ipc::RemoteSend(*f, m->message, m->wParam, m->lParam, 5000, &ignored);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&broadcast));
+    return true;
+  }
+  if (auto w = Find(hwnd)) return SendLocal(w, msg, wParam, lParam, timeoutMs, result);
+  auto f = hwnd ? ipc::LookupForeign(V(hwnd), true) : std::nullopt;
+  if (!f) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (!ipc::CrossProcessAllowed(msg, wParam, lParam)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  switch (ipc::RemoteSend(*f, msg, wParam, lParam, timeoutMs, result)) {
+    case ipc::Status::Ok: return true;
+    case ipc::Status::Refused: SetLastError(ERROR_INVALID_PARAMETER); return false;
+    case ipc::Status::Timeout: SetLastError(ERROR_TIMEOUT); return false;
+    default: SetLastError(ERROR_INVALID_WINDOW_HANDLE); return false;
+  }
+}
+
+}  // namespace
+
+}  // namespace velmar::wm
+
+using namespace velmar;
+using namespace velmar::wm;
+
+namespace velmar {
+DWORD CurrentMessageSenderProcessId() { return t_senderPid; }
+}  // namespace velmar
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    // Its data lives only for the time of a send.
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
+  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    for (HWND h : all) PostMessageW(h, msg, wParam, lParam);
+    return TRUE;
+  }
+  if (PostLocal(V(hwnd), msg, wParam, lParam, GetCurrentProcessId())) return TRUE;
+  if (Find(hwnd)) return FALSE;  // its thread has ended
+  auto f = ipc::LookupForeign(V(hwnd), true);
+  if (!f) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!ipc::CrossProcessAllowed(msg, wParam, lParam)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  switch (ipc::RemotePost(*f, msg, wParam, lParam)) {
+    case ipc::Status::Ok: return TRUE;
+    case ipc::Status::Refused: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    default: SetLastError(ERROR_INVALID_WINDOW_HANDLE); return FALSE;
+  }
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto q = threadId == GetCurrentThreadId() ? MyQueue() : QueueOf(threadId);
+  if (!q) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->dead) return FALSE;
+    q->posted.push_back(PostedMessage{MSG{nullptr, msg, wParam, lParam, GetTickCount(), {}}, GetCurrentProcessId()});
+  }
+  q->Wake();
+  return TRUE;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  SendAny(hwnd, msg, wParam, lParam, -1, &r);
+  return r;
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout, DWORD_PTR* result) {
+  LRESULT r = 0;
+  bool ok = SendAny(hwnd, msg, wParam, lParam, timeout > 0x7FFFFFFFu ? -1 : static_cast<int>(timeout), &r);
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return ok ? 1 : 0;
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  MSG m{};
+  Retrieve(&m, hwnd, filterMin, filterMax, PM_REMOVE, true);
+  if (msg) *msg = m;
+  return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  MSG m{};
+  if (!Retrieve(&m, hwnd, filterMin, filterMax, removeFlags, false)) return FALSE;
+  if (msg) *msg = m;
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  DWORD sender = t_retrievedSender ? t_retrievedSender : GetCurrentProcessId();
+  t_retrievedSender = 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  auto w = Find(msg->hwnd);
+  if (!w || w->threadId != GetCurrentThreadId()) return 0;
+  DispatchScope scope(sender, false);
+  return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  auto q = MyQueue();
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    q->quit = true;
+    q->quitCode = exitCode;
+  }
+  q->Wake();
+}
+
+BOOL WaitMessage() {
+  MSG m;
+  while (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) MyQueue()->Wait(50);
+  return TRUE;
+}
+
+DWORD GetMessageTime() {
+  auto q = MyQueue();
+  std::lock_guard<std::mutex> g(q->m);
+  return q->lastMessageTime;
+}
+
+BOOL InSendMessage() { return t_inSend ? TRUE : FALSE; }
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return ipc::RegisterMessage(name);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC fn) {
+  auto q = TimerQueue(hwnd);
+  if (!q) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  elapse = std::max<UINT>(elapse, 10);
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    if (!hwnd) {
+      bool known = id && std::any_of(q->timers.begin(), q->timers.end(),
+                                     [&](const Timer& t) { return t.hwnd == 0 && t.id == id; });
+      if (!known) id = ++q->nextTimerId;
+    }
+    std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == V(hwnd) && t.id == id; });
+    q->timers.push_back(Timer{V(hwnd), id, elapse, fn, Clock::now() + std::chrono::milliseconds(elapse)});
+  }
+  q->Wake();
+  return hwnd && id == 0 ? 1 : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto q = TimerQueue(hwnd);
+  if (!q) return FALSE;
+  std::lock_guard<std::mutex> g(q->m);
+  size_t n = std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == V(hwnd) && t.id == id; });
+  return n ? TRUE : FALSE;
+}

@@ -1,0 +1,181 @@
+// Test driving: answers for modal windows, the journal of what opened, and
+// helpers that find, read and drive windows of any thread.
+#include "platform/window/testing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+
+#include "platform/core/sync.h"
+#include "platform/window/internal.h"
+
+using namespace velmar;
+using namespace velmar::wm;
+
+namespace velmar::testing {
+
+namespace {
+std::mutex g_lock;
+std::deque<Answer>& Answers() {
+  static auto* d = new std::deque<Answer>();
+  return *d;
+}
+std::vector<ModalRecord>& Journal() {
+  static auto* v = new std::vector<ModalRecord>();
+  return *v;
+}
+
+bool Fits(const Answer& a, ModalKind kind, const std::u16string& title, const std::u16string& text, DWORD tid) {
+  if (a.kind != kind) return false;
+  if (a.threadId && a.threadId != tid) return false;
+  if (a.match.empty()) return true;
+  return title.find(a.match) != std::u16string::npos || text.find(a.match) != std::u16string::npos;
+}
+
+bool OnOwnThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
+
+// Waits until the window's thread has handled everything posted to it so far.
+bool WaitHandled(HWND hwnd) {
+  DWORD tid = GetWindowThreadProcessId(hwnd, nullptr);
+  if (!Find(hwnd)) return true;
+  uint64_t id = PostBarrier(tid);
+  if (!id) return false;
+  bool ok = WaitUntil([&] { return BarrierPassed(id) || !Find(hwnd); }, 30000);
+  ForgetBarrier(id);
+  return ok;
+}
+}  // namespace
+
+void AnswerNext(Answer answer) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Answers().push_back(std::move(answer));
+}
+
+void ClearAnswers() {
+  std::lock_guard<std::mutex> g(g_lock);
+  Answers().clear();
+}
+
+size_t PendingAnswers() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return Answers().size();
+}
+
+std::vector<ModalRecord> ModalJournal() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return Journal();
+}
+
+void ClearModalJournal() {
+  std::lock_guard<std::mutex> g(g_lock);
+  Journal().clear();
+}
+
+std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, const std::u16string& text) {
+  DWORD tid = GetCurrentThreadId();
+  std::lock_guard<std::mutex> g(g_lock);
+  Journal().push_back(ModalRecord{kind, title, text, tid});
+  auto& all = Answers();
+  auto it = std::find_if(all.begin(), all.end(), [&](const Answer& a) { return Fits(a, kind, title, text, tid); });
+  if (it == all.end()) return std::nullopt;
+  Answer a = std::move(*it);
+  all.erase(it);
+  return a;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto q = MyQueue();
+  while (true) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      if (FilterThroughModal(m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    q->Wait(10);
+  }
+}
+
+void PumpFor(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
+HWND WaitForWindow(const std::u16string& title, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, timeoutMs);
+  return found;
+}
+
+std::vector<ControlInfo> ReadControls(HWND parent) {
+  std::vector<ControlInfo> out;
+  std::vector<HWND> all;
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  for (HWND h : all) {
+    WCHAR cls[64] = {0};
+    GetClassNameW(h, cls, 64);
+    ControlInfo info{h, GetDlgCtrlID(h), cls, WindowTextOf(h), IsWindowVisible(h) != 0, IsWindowEnabled(h) != 0, 0};
+    if (WCompareNoCase(info.className, u"Button") == 0) info.check = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+HWND FindControl(HWND parent, int id) {
+  for (auto& c : ReadControls(parent))
+    if (c.id == id) return c.hwnd;
+  return nullptr;
+}
+
+HWND FindControlByText(HWND parent, const std::u16string& className, const std::u16string& text) {
+  for (auto& c : ReadControls(parent))
+    if (WCompareNoCase(c.className, className) == 0 && c.text == text) return c.hwnd;
+  return nullptr;
+}
+
+bool ClickButton(HWND button, Wait wait) {
+  if (!button || !Find(button) || !IsWindowVisible(button) || !IsWindowEnabled(button)) return false;
+  if (wait == Wait::Handled || OnOwnThread(button)) SendMessageW(button, BM_CLICK, 0, 0);
+  else PostMessageW(button, BM_CLICK, 0, 0);
+  return true;
+}
+
+bool ClickButton(HWND parent, int id, Wait wait) { return ClickButton(FindControl(parent, id), wait); }
+
+bool TypeText(HWND edit, const std::u16string& text) {
+  if (!edit || !Find(edit) || !IsWindowEnabled(edit)) return false;
+  if (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) return false;
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  if (text.empty()) SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+  for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
+  return true;
+}
+
+bool ChooseCommand(HWND window, int commandId, Wait wait) {
+  if (!window || !Find(window)) return false;
+  if (!PostMessageW(window, WM_COMMAND, MAKEWPARAM(commandId, 0), 0)) return false;
+  return wait == Wait::No || WaitHandled(window);
+}
+
+bool PressKey(HWND window, UINT virtualKey, Wait wait) {
+  if (!window || !Find(window)) return false;
+  PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
+  PostMessageW(window, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+  return wait == Wait::No || WaitHandled(window);
+}
+
+}  // namespace velmar::testing

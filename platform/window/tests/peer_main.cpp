@@ -1,0 +1,78 @@
+// The other process of the window tests. Modes:
+//   serve <title>            a hidden top-level window titled <title> that answers:
+//                              WM_USER+1 (sent): wParam + lParam
+//                              WM_USER+2 (posted): posts WM_USER+3 with lParam to the window in wParam
+//                              WM_USER+4 (sent): sends WM_USER+5 to the window in wParam, answers its result + 1
+//                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
+//                              "VelmarPeerQuestion" (registered): 42
+//   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/core/sync.h"
+#include "platform/window/window.h"
+
+namespace {
+
+UINT g_question = 0;
+
+LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_USER + 1:
+      return static_cast<LRESULT>(wParam) + lParam;
+    case WM_USER + 2:
+      PostMessageW(reinterpret_cast<HWND>(wParam), WM_USER + 3, 0, lParam);
+      return 0;
+    case WM_USER + 4:
+      return SendMessageW(reinterpret_cast<HWND>(wParam), WM_USER + 5, 0, 0) + 1;
+    case WM_COPYDATA: {
+      auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
+      if (cds->dwData == 7) return static_cast<LRESULT>(velmar::CurrentMessageSenderProcessId());
+      if (cds->dwData == 8) {
+        uint32_t h = 2166136261u;
+        for (DWORD i = 0; i < cds->cbData; ++i) h = (h ^ static_cast<const uint8_t*>(cds->lpData)[i]) * 16777619u;
+        return static_cast<LRESULT>(h & 0x7FFFFFFF);
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      if (msg == g_question && g_question) return 42;
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+int Serve(const char* title) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.lpszClassName = u"VelmarPeer";
+  RegisterClassW(&wc);
+  g_question = RegisterWindowMessageW(u"VelmarPeerQuestion");
+  std::string t(title);
+  std::u16string wt(t.begin(), t.end());
+  HWND hwnd = CreateWindowExW(0, u"VelmarPeer", wt.c_str(), WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) return 2;
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  return static_cast<int>(m.wParam);
+}
+
+int SendCopyData(const char* handleText) {
+  HWND target = velmar::HwndFromValue(static_cast<DWORD>(std::strtoull(handleText, nullptr, 16)));
+  const char payload[] = "heartbeat";
+  COPYDATASTRUCT cds{2, sizeof payload, const_cast<char*>(payload)};
+  LRESULT r = SendMessageW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  return r == 1 ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "copydata") == 0) return SendCopyData(argv[2]);
+  return 1;
+}

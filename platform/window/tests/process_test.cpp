@@ -1,0 +1,200 @@
+// Messages between two real processes: the peer is a separate program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
+#include "platform/window/window.h"
+
+namespace {
+
+using velmar::testing::WaitForWindow;
+using velmar::testing::WaitUntil;
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::string program = std::string(VELMAR_TEST_DIR) + "/window_test_peer";
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    velmar::testing::PumpFor(5);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+// This process's window: records what other processes send it.
+std::atomic<LPARAM> g_posted{0};
+std::atomic<DWORD> g_postedSender{0};
+std::atomic<DWORD> g_copySender{0};
+std::string g_copyBytes;
+
+LRESULT OwnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_USER + 3:
+      g_postedSender = velmar::CurrentMessageSenderProcessId();
+      g_posted = lParam;
+      return 0;
+    case WM_USER + 5:
+      return 100;
+    case WM_COPYDATA: {
+      auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
+      g_copySender = velmar::CurrentMessageSenderProcessId();
+      g_copyBytes.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+      return cds->dwData == 2 ? 1 : 0;  // a heartbeat is answered 1
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+class Peer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = OwnProc;
+      wc.lpszClassName = u"VelmarProcessTest";
+      registered = RegisterClassW(&wc) != 0;
+    }
+    own_ = CreateWindowExW(0, u"VelmarProcessTest", u"Process test window", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                           nullptr, nullptr, nullptr);
+    ASSERT_NE(own_, nullptr);
+    std::string t = "Peer " + std::to_string(getpid()) + " " + std::to_string(counter_++);
+    title_.assign(t.begin(), t.end());
+    pid_ = Spawn({"serve", std::string(title_.begin(), title_.end())});
+    peer_ = WaitForWindow(title_, 20000);
+    ASSERT_NE(peer_, nullptr) << "the peer never showed its window";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (own_) DestroyWindow(own_);
+  }
+
+  static inline int counter_ = 0;
+  HWND own_ = nullptr;
+  HWND peer_ = nullptr;
+  pid_t pid_ = 0;
+  std::u16string title_;
+};
+
+TEST_F(Peer, IsFoundByExactTitleWithItsProcessAndThread) {
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(peer_, &pid);
+  EXPECT_EQ(pid, static_cast<DWORD>(pid_));
+  EXPECT_NE(tid, 0u);
+  EXPECT_TRUE(IsWindow(peer_));
+  EXPECT_FALSE(IsWindowVisible(peer_));  // hidden windows are found too
+  EXPECT_EQ(FindWindowW(nullptr, title_.substr(0, title_.size() - 1).c_str()), nullptr);
+  EXPECT_EQ(FindWindowW(u"VelmarPeer", title_.c_str()), peer_);
+  EXPECT_EQ(FindWindowW(u"OtherClass", title_.c_str()), nullptr);
+  WCHAR text[64] = {0};
+  EXPECT_EQ(GetWindowTextW(peer_, text, 64), static_cast<int>(title_.size()));
+  EXPECT_EQ(std::u16string(text), title_);
+}
+
+TEST_F(Peer, AnswersSentMessagesAndRegisteredNumbers) {
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 40, 2), 42);
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 5, -7), -2);  // signed 32-bit parameters keep their sign
+  UINT question = RegisterWindowMessageW(u"velmarpeerquestion");
+  EXPECT_GE(question, 0xC000u);
+  EXPECT_EQ(SendMessageW(peer_, question, 0, 0), 42);
+}
+
+TEST_F(Peer, PostedMessagesArriveWithTheSendersProcess) {
+  g_posted = 0;
+  ASSERT_TRUE(PostMessageW(peer_, WM_USER + 2, reinterpret_cast<WPARAM>(own_), 1234));
+  ASSERT_TRUE(WaitUntil([] { return g_posted.load() == 1234; }, 20000));
+  EXPECT_EQ(g_postedSender.load(), static_cast<DWORD>(pid_));
+}
+
+TEST_F(Peer, CopyDataIsCopiedAndAnsweredSynchronously) {
+  std::string bytes(5000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  COPYDATASTRUCT cds{8, static_cast<DWORD>(bytes.size()), bytes.data()};
+  EXPECT_EQ(SendMessageW(peer_, WM_COPYDATA, reinterpret_cast<WPARAM>(own_), reinterpret_cast<LPARAM>(&cds)),
+            static_cast<LRESULT>(h & 0x7FFFFFFF));
+  // The receiver learns who sent it.
+  COPYDATASTRUCT who{7, 0, nullptr};
+  EXPECT_EQ(SendMessageW(peer_, WM_COPYDATA, reinterpret_cast<WPARAM>(own_), reinterpret_cast<LPARAM>(&who)),
+            static_cast<LRESULT>(getpid()));
+  // Posting it is refused: the bytes would be gone before it arrives.
+  EXPECT_FALSE(PostMessageW(peer_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+}
+
+TEST_F(Peer, RefusesMessagesWhoseParametersArePointers) {
+  int local = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(peer_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"changed")), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 0, reinterpret_cast<LPARAM>(&local)), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(PostMessageW(peer_, WM_USER + 2, reinterpret_cast<WPARAM>(&local), 0));
+  NMHDR n{own_, 1, 0};
+  EXPECT_EQ(SendMessageW(peer_, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&n)), 0);
+  EXPECT_EQ(velmar::WindowTextOf(peer_), title_);
+  // Plain values still pass.
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 2);
+}
+
+TEST_F(Peer, ANestedSendBackDoesNotDeadlock) {
+  // The peer sends to this thread while this thread waits for its answer.
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 4, reinterpret_cast<WPARAM>(own_), 0), 101);
+}
+
+TEST_F(Peer, SendsCopyDataToAHandleFromItsCommandLine) {
+  char handle[32];
+  snprintf(handle, sizeof handle, "%p", static_cast<void*>(own_));
+  g_copySender = 0;
+  pid_t sender = Spawn({"copydata", handle});
+  EXPECT_EQ(WaitExit(sender), 0);  // it was answered 1
+  EXPECT_EQ(g_copySender.load(), static_cast<DWORD>(sender));
+  EXPECT_EQ(g_copyBytes, std::string("heartbeat", 10));
+}
+
+TEST_F(Peer, AKilledProcessLeavesNoWindowBehind) {
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+  EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), nullptr);
+  EXPECT_FALSE(IsWindow(peer_));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(PostMessageW(peer_, WM_USER + 1, 1, 1));
+}
+
+TEST_F(Peer, AClosedWindowIsGoneWhileItsProcessEnds) {
+  ASSERT_TRUE(PostMessageW(peer_, WM_CLOSE, 0, 0));
+  EXPECT_EQ(WaitExit(pid_), 0);
+  pid_ = 0;
+  EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), nullptr);
+}
+
+}  // namespace

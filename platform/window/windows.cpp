@@ -1,0 +1,1404 @@
+// The window table: creation and destruction, attributes, relations,
+// visibility, geometry and z-order, painting state.
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/core/sync.h"
+#include "platform/window/internal.h"
+
+namespace velmar::wm {
+
+namespace {
+
+// The desktop is a fixed handle below every allocated one.
+constexpr uint32_t kDesktop = 0x00010010;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+std::mutex g_observerLock;
+std::vector<WindowObserver*>& Observers() {
+  static auto* v = new std::vector<WindowObserver*>();
+  return *v;
+}
+
+DcProvider g_dc{};
+
+// Set by the framework layer for the next window this thread creates, so the
+// window's first messages already reach its object.
+thread_local std::function<void(HWND)> t_createHook;
+
+// The sibling list a window lives in (S().m held).
+std::vector<uint32_t>* SiblingsLocked(const Window& w) {
+  if (w.parent) {
+    auto p = FindLocked(w.parent);
+    return p ? &p->children : nullptr;
+  }
+  return &S().topLevel;
+}
+
+// Puts `w` into its sibling list at the place `after` names; top-level
+// windows keep the topmost ones in front of the others (S().m held).
+void LinkLocked(Window& w, HWND after) {
+  auto* list = SiblingsLocked(w);
+  if (!list) return;
+  auto& all = *list;
+  std::erase(all, w.handle);
+  bool banded = !w.parent;
+  bool topmost = banded && (w.exStyle & WS_EX_TOPMOST);
+  auto firstOrdinary = [&]() {
+    if (!banded) return all.begin();
+    return std::find_if(all.begin(), all.end(), [](uint32_t h) {
+      auto o = FindLocked(h);
+      return o && !(o->exStyle & WS_EX_TOPMOST);
+    });
+  };
+  auto bandFront = [&]() { return topmost ? all.begin() : firstOrdinary(); };
+  auto bandEnd = [&]() { return topmost ? firstOrdinary() : all.end(); };
+  if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+    all.insert(bandFront(), w.handle);
+  } else if (after == HWND_BOTTOM) {
+    all.insert(bandEnd(), w.handle);
+  } else {
+    auto it = std::find(all.begin(), all.end(), V(after));
+    if (it == all.end()) all.insert(bandFront(), w.handle);
+    else all.insert(it + 1, w.handle);
+  }
+}
+
+POINT ScreenOriginLocked(const Window& w) {
+  POINT p{w.rect.left, w.rect.top};
+  uint32_t parent = w.parent;
+  while (parent) {
+    auto pw = FindLocked(parent);
+    if (!pw) break;
+    p.x += pw->rect.left;
+    p.y += pw->rect.top;
+    parent = pw->parent;
+  }
+  return p;
+}
+
+bool VisibleLocked(const Window& w) {
+  const Window* cur = &w;
+  std::shared_ptr<Window> hold;
+  while (cur) {
+    if (!(cur->style & WS_VISIBLE)) return false;
+    if (!cur->parent) return true;
+    hold = FindLocked(cur->parent);
+    cur = hold.get();
+  }
+  return false;
+}
+
+void Publish(const std::shared_ptr<Window>& w) {
+  if (w && !w->parent) ipc::PublishTopLevel();
+}
+
+std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name) {
+  if (!name) return nullptr;
+  if (IS_INTRESOURCE(name)) {
+    ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    for (auto& [k, c] : S().classes)
+      if (c->atom == atom) return c;
+    return nullptr;
+  }
+  auto it = S().classes.find(Lower(name));
+  return it == S().classes.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+State& S() {
+  static State* s = new State();
+  return *s;
+}
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string r(s);
+  for (auto& c : r) c = WToLower(c);
+  return r;
+}
+
+std::shared_ptr<Window> FindLocked(uint32_t handle) {
+  auto it = S().windows.find(handle);
+  return it == S().windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> Find(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  std::lock_guard<std::mutex> g(S().m);
+  return FindLocked(V(hwnd));
+}
+
+void NotifyObservers(const std::function<void(WindowObserver*)>& fn) {
+  std::vector<WindowObserver*> copy;
+  {
+    std::lock_guard<std::mutex> g(g_observerLock);
+    copy = Observers();
+  }
+  for (auto* o : copy) fn(o);
+}
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    auto w = FindLocked(V(hwnd));
+    if (!w) return 0;
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void SetCreateHook(std::function<void(HWND)> hook) { t_createHook = std::move(hook); }
+
+// Set by the framework layer: a window went away without WM_NCDESTROY.
+void (*g_objectOrphaned)(void* object) = nullptr;
+
+void DropThreadWindows(DWORD tid) {
+  std::vector<std::shared_ptr<Window>> gone;
+  bool anyTop = false;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto& [h, w] : S().windows)
+      if (w->threadId == tid) gone.push_back(w);
+    for (auto& w : gone) {
+      S().windows.erase(w->handle);
+      if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
+      std::erase(S().topLevel, w->handle);
+      anyTop = anyTop || !w->parent;
+    }
+    for (auto& w : gone) {
+      if (S().active == w->handle) S().active = 0;
+      if (S().foreground == w->handle) S().foreground = 0;
+      if (S().capture == w->handle) S().capture = 0;
+    }
+  }
+  for (auto& w : gone) {
+    if (w->cwnd && g_objectOrphaned) g_objectOrphaned(w->cwnd);
+    NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(H(w->handle)); });
+  }
+  if (anyTop) ipc::PublishTopLevel();
+}
+
+}  // namespace velmar::wm
+
+using namespace velmar;
+using namespace velmar::wm;
+
+// ---------------------------------------------------------------------------
+// Classes
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  RegisterBuiltinClasses();
+  std::lock_guard<std::mutex> g(S().m);
+  auto key = Lower(wc->lpszClassName);
+  auto it = S().classes.find(key);
+  // The controls layer may take over a built-in class with its own model.
+  if (it != S().classes.end() && !it->second->builtin) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto c = std::make_shared<WindowClass>();
+  c->name = wc->lpszClassName;
+  c->wc = *wc;
+  c->wc.lpszClassName = nullptr;
+  c->wc.lpszMenuName = nullptr;
+  c->atom = it != S().classes.end() ? it->second->atom : S().nextAtom++;
+  S().classes[key] = c;
+  return c->atom;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto c = FindClassLocked(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  S().classes.erase(Lower(c->name));
+  return TRUE;
+}
+
+BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* out) {
+  RegisterBuiltinClasses();
+  std::lock_guard<std::mutex> g(S().m);
+  auto c = FindClassLocked(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (out) {
+    *out = c->wc;
+    out->lpszClassName = c->name.c_str();
+  }
+  return TRUE;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR out, int size) {
+  std::u16string name;
+  if (auto w = Find(hwnd)) {
+    name = w->cls->name;
+  } else if (auto f = ipc::LookupForeign(V(hwnd))) {
+    name = f->className;
+  } else {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!out || size <= 0) return 0;
+  size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+  std::copy_n(name.data(), n, out);
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+  RegisterBuiltinClasses();
+  auto hook = std::move(t_createHook);
+  t_createHook = nullptr;
+  if (parent == HWND_MESSAGE) parent = nullptr;
+  bool child = (style & WS_CHILD) != 0;
+  std::shared_ptr<WindowClass> cls;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    cls = FindClassLocked(className);
+    if (child && (!parent || !FindLocked(V(parent)))) {
+      SetLastError(parent ? ERROR_INVALID_WINDOW_HANDLE : 1406 /* a child needs a parent */);
+      return nullptr;
+    }
+  }
+  if (!cls) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  ipc::EnsureStarted();
+  MyQueue();
+  auto w = std::make_shared<Window>();
+  w->handle = ipc::AllocateHandle();
+  w->cls = cls;
+  w->style = style & ~static_cast<DWORD>(WS_VISIBLE);
+  w->exStyle = exStyle;
+  w->proc = cls->wc.lpfnWndProc;
+  w->threadId = GetCurrentThreadId();
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) {
+    width = child ? 0 : 640;
+    height = child ? 0 : 480;
+  }
+  w->rect = RECT{x, y, x + width, y + height};
+  if (child) {
+    w->parent = V(parent);
+    w->id = static_cast<LONG_PTR>(reinterpret_cast<uintptr_t>(menuOrId));
+  } else if (parent) {
+    // The owner is the top-level window of the given one.
+    HWND root = GetAncestor(parent, GA_ROOT);
+    w->owner = V(root ? root : parent);
+  }
+  HWND hwnd = H(w->handle);
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    S().windows[w->handle] = w;
+    // Children go below their older siblings (creation order is tab order);
+    // top-level windows come up in front.
+    if (child) {
+      if (auto p = FindLocked(w->parent)) p->children.push_back(w->handle);
+    } else {
+      LinkLocked(*w, HWND_TOP);
+    }
+  }
+  if (hook) hook(hwnd);
+  CREATESTRUCTW cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style), windowName,
+                   className, exStyle};
+  if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  w->created = true;
+  Publish(w);
+  NotifyObservers([&](WindowObserver* o) { o->OnCreated(hwnd); });
+  if (style & WS_VISIBLE) ShowWindow(hwnd, child ? SW_SHOWNA : SW_SHOW);
+  return hwnd;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  if (!hwnd) return FALSE;
+  if (V(hwnd) == kDesktop) return TRUE;
+  if (Find(hwnd)) return TRUE;
+  return ipc::LookupForeign(V(hwnd)).has_value();
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<uint32_t> owned;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    if (w->destroying) return TRUE;
+    w->destroying = true;
+    for (auto& [h, o] : S().windows)
+      if (o->owner == w->handle && o->threadId == w->threadId) owned.push_back(h);
+  }
+  for (auto h : owned) DestroyWindow(H(h));
+  if (GetCapture() == hwnd) ReleaseCapture();
+  SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  std::vector<uint32_t> children;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    children = w->children;
+  }
+  for (auto h : children) DestroyWindow(H(h));
+  KillWindowTimers(w->handle);
+  SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
+    std::erase(S().topLevel, w->handle);
+    S().windows.erase(w->handle);
+    if (S().active == w->handle) S().active = 0;
+    if (S().foreground == w->handle) S().foreground = 0;
+  }
+  if (auto q = QueueOf(w->threadId)) {
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->focus == w->handle) q->focus = 0;
+  }
+  NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(hwnd); });
+  Publish(w);
+  return TRUE;
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        std::lock_guard<std::mutex> g(S().m);
+        w->text = cs->lpszName;
+      }
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      auto* text = reinterpret_cast<LPCWSTR>(lParam);
+      {
+        std::lock_guard<std::mutex> g(S().m);
+        w->text = text ? std::u16string(text) : std::u16string();
+      }
+      if (w->created) {
+        Publish(w);
+        NotifyObservers([&](WindowObserver* o) { o->OnTextChanged(hwnd); });
+      }
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<LPWSTR>(lParam);
+      if (!out || wParam == 0) return 0;
+      std::lock_guard<std::mutex> g(S().m);
+      size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
+      std::copy_n(w->text.data(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::mutex> g(S().m);
+      return static_cast<LRESULT>(w->text.size());
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_NCHITTEST: {
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      int px = static_cast<SHORT>(LOWORD(lParam)), py = static_cast<SHORT>(HIWORD(lParam));
+      return (px >= r.left && px < r.right && py >= r.top && py < r.bottom) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_SETICON: {
+      std::lock_guard<std::mutex> g(S().m);
+      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      std::lock_guard<std::mutex> g(S().m);
+      return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    }
+    case WM_SETREDRAW: {
+      std::lock_guard<std::mutex> g(S().m);
+      w->redraw = wParam != 0;
+      return 0;
+    }
+    case WM_SETFONT: {
+      std::lock_guard<std::mutex> g(S().m);
+      w->props[u"#font"] = reinterpret_cast<HANDLE>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> g(S().m);
+      auto it = w->props.find(u"#font");
+      return it == w->props.end() ? 0 : reinterpret_cast<LRESULT>(it->second);
+    }
+    case WM_MOUSEACTIVATE:
+      return 1;  // MA_ACTIVATE
+    case WM_CONTEXTMENU:
+      if (w->parent) return SendMessageW(H(w->parent), msg, wParam, lParam);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+  if (!Find(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+namespace velmar {
+std::u16string WindowTextOf(HWND hwnd) {
+  if (auto w = Find(hwnd)) {
+    std::lock_guard<std::mutex> g(S().m);
+    return w->text;
+  }
+  if (auto f = ipc::LookupForeign(V(hwnd))) return f->title;
+  return {};
+}
+}  // namespace velmar
+
+// A window of this thread answers WM_GETTEXT itself; for a window of another
+// thread or process the stored text is read without waiting for its thread.
+int GetWindowTextW(HWND hwnd, LPWSTR out, int size) {
+  if (!out || size <= 0) return 0;
+  auto w = Find(hwnd);
+  if (w && w->threadId == GetCurrentThreadId())
+    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(out)));
+  if (!w && !ipc::LookupForeign(V(hwnd))) {
+    out[0] = 0;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::u16string text = velmar::WindowTextOf(hwnd);
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (w && w->threadId == GetCurrentThreadId()) return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  return static_cast<int>(velmar::WindowTextOf(hwnd).size());
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  auto w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(S().m);
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return 0;
+    case GWLP_HWNDPARENT: return static_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_USERDATA: return w->userData;
+    default: {
+      auto it = w->extra.find(index);
+      return it == w->extra.end() ? 0 : it->second;
+    }
+  }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LONG_PTR old = 0;
+  bool visibility = false, zorder = false;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    switch (index) {
+      case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+      case GWLP_HWNDPARENT:
+        old = static_cast<LONG_PTR>(w->owner);
+        if (!w->parent) w->owner = static_cast<uint32_t>(value);
+        break;
+      case GWLP_ID:
+        old = w->id;
+        w->id = value;
+        break;
+      case GWL_STYLE:
+        old = static_cast<LONG_PTR>(w->style);
+        visibility = ((old ^ value) & WS_VISIBLE) != 0;
+        w->style = static_cast<DWORD>(value);
+        break;
+      case GWL_EXSTYLE:
+        old = static_cast<LONG_PTR>(w->exStyle);
+        zorder = ((old ^ value) & WS_EX_TOPMOST) != 0;
+        w->exStyle = static_cast<DWORD>(value);
+        if (zorder && !w->parent) LinkLocked(*w, HWND_TOP);
+        break;
+      case GWLP_USERDATA:
+        old = w->userData;
+        w->userData = value;
+        break;
+      default:
+        old = w->extra[index];
+        w->extra[index] = value;
+        break;
+    }
+  }
+  if (visibility) {
+    Publish(w);
+    NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
+  }
+  if (zorder) NotifyObservers([&](WindowObserver* o) { o->OnZOrderChanged(hwnd); });
+  return old;
+}
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
+  auto w = Find(hwnd);
+  if (!w || !name) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  w->props[name] = data;
+  return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
+  auto w = Find(hwnd);
+  if (!w || !name) return nullptr;
+  std::lock_guard<std::mutex> g(S().m);
+  auto it = w->props.find(name);
+  return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
+  auto w = Find(hwnd);
+  if (!w || !name) return nullptr;
+  std::lock_guard<std::mutex> g(S().m);
+  auto it = w->props.find(name);
+  if (it == w->props.end()) return nullptr;
+  HANDLE h = it->second;
+  w->props.erase(it);
+  return h;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  if (auto w = Find(hwnd)) {
+    if (processId) *processId = GetCurrentProcessId();
+    return w->threadId;
+  }
+  if (auto f = ipc::LookupForeign(V(hwnd))) {
+    if (processId) *processId = f->pid;
+    return f->tid;
+  }
+  if (processId) *processId = 0;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Relations
+
+HWND GetParent(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return nullptr;
+  if (w->parent) return H(w->parent);
+  return (w->style & WS_POPUP) ? H(w->owner) : nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  auto w = Find(child);
+  if (!w) return nullptr;
+  HWND old;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    if (newParent && !FindLocked(V(newParent))) return nullptr;
+    old = H(w->parent);
+    if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
+    w->parent = V(newParent);
+    if (newParent) {
+      w->owner = 0;
+      FindLocked(w->parent)->children.insert(FindLocked(w->parent)->children.begin(), w->handle);
+    } else {
+      LinkLocked(*w, HWND_TOP);
+    }
+  }
+  ipc::PublishTopLevel();
+  NotifyObservers([&](WindowObserver* o) { o->OnZOrderChanged(child); });
+  return old;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto w = FindLocked(V(hwnd));
+  if (!w) return nullptr;
+  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : H(w->children.front());
+  if (cmd == GW_OWNER) return H(w->owner);
+  auto* list = SiblingsLocked(*w);
+  if (!list || list->empty()) return nullptr;
+  auto it = std::find(list->begin(), list->end(), w->handle);
+  switch (cmd) {
+    case GW_HWNDFIRST: return H(list->front());
+    case GW_HWNDLAST: return H(list->back());
+    case GW_HWNDNEXT: return (it == list->end() || it + 1 == list->end()) ? nullptr : H(*(it + 1));
+    case GW_HWNDPREV: return (it == list->end() || it == list->begin()) ? nullptr : H(*(it - 1));
+    default: return nullptr;
+  }
+}
+
+HWND GetTopWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> g(S().m);
+  if (!hwnd || V(hwnd) == kDesktop) return S().topLevel.empty() ? nullptr : H(S().topLevel.front());
+  auto w = FindLocked(V(hwnd));
+  return (!w || w->children.empty()) ? nullptr : H(w->children.front());
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto w = FindLocked(V(hwnd));
+  if (!w) return nullptr;
+  if (flags == GA_PARENT) return w->parent ? H(w->parent) : H(kDesktop);
+  while (w->parent) {
+    auto p = FindLocked(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  if (flags == GA_ROOTOWNER) {
+    while (w->owner) {
+      auto o = FindLocked(w->owner);
+      if (!o) break;
+      w = o;
+    }
+  }
+  return H(w->handle);
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto w = FindLocked(V(hwnd));
+  while (w && w->parent) {
+    if (w->parent == V(parent)) return TRUE;
+    w = FindLocked(w->parent);
+  }
+  return FALSE;
+}
+
+HWND GetDesktopWindow() { return H(kDesktop); }
+
+namespace {
+std::vector<uint32_t> LocalTopLevel() {
+  std::lock_guard<std::mutex> g(S().m);
+  return S().topLevel;
+}
+}  // namespace
+
+BOOL EnumWindows(WNDENUMPROC fn, LPARAM lParam) {
+  if (!fn) return FALSE;
+  for (auto h : LocalTopLevel())
+    if (Find(H(h)) && !fn(H(h), lParam)) return TRUE;
+  for (auto& f : ipc::ForeignTopLevel())
+    if (!fn(H(f.handle), lParam)) return TRUE;
+  return TRUE;
+}
+
+namespace {
+void Descendants(uint32_t parent, std::vector<uint32_t>& out) {
+  auto w = FindLocked(parent);
+  if (!w) return;
+  for (auto c : w->children) {
+    out.push_back(c);
+    Descendants(c, out);
+  }
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam) {
+  if (!fn) return FALSE;
+  std::vector<uint32_t> all;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    Descendants(V(parent), all);
+  }
+  for (auto h : all)
+    if (Find(H(h)) && !fn(H(h), lParam)) break;
+  return TRUE;
+}
+
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC fn, LPARAM lParam) {
+  if (!fn) return FALSE;
+  std::vector<uint32_t> mine;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto h : S().topLevel)
+      if (auto w = FindLocked(h); w && w->threadId == threadId) mine.push_back(h);
+  }
+  for (auto h : mine)
+    if (Find(H(h)) && !fn(H(h), lParam)) return TRUE;
+  return TRUE;
+}
+
+namespace {
+bool Matches(const std::u16string& cls, const std::u16string& title, LPCWSTR className, LPCWSTR windowName) {
+  if (className) {
+    if (IS_INTRESOURCE(className)) return false;
+    if (velmar::WCompareNoCase(cls, className) != 0) return false;
+  }
+  return !windowName || title == windowName;
+}
+}  // namespace
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(nullptr, nullptr, className, windowName); }
+
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+  bool passed = childAfter == nullptr;
+  if (parent && V(parent) != kDesktop) {
+    std::lock_guard<std::mutex> g(S().m);
+    auto p = FindLocked(V(parent));
+    if (!p) return nullptr;
+    for (auto h : p->children) {
+      auto c = FindLocked(h);
+      if (!c) continue;
+      if (!passed) {
+        passed = h == V(childAfter);
+        continue;
+      }
+      if (Matches(c->cls->name, c->text, className, windowName)) return H(h);
+    }
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto h : S().topLevel) {
+      auto c = FindLocked(h);
+      if (!c || c->destroying) continue;
+      if (!passed) {
+        passed = h == V(childAfter);
+        continue;
+      }
+      if (Matches(c->cls->name, c->text, className, windowName)) return H(h);
+    }
+  }
+  for (auto& f : ipc::ForeignTopLevel()) {
+    if (!passed) {
+      passed = f.handle == V(childAfter);
+      continue;
+    }
+    if (Matches(f.className, f.title, className, windowName)) return H(f.handle);
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Dialog items
+
+HWND GetDlgItem(HWND dialog, int id) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto d = FindLocked(V(dialog));
+  if (!d) return nullptr;
+  for (auto h : d->children)
+    if (auto c = FindLocked(h); c && static_cast<int>(c->id) == id) return H(h);
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  auto w = Find(hwnd);
+  return w ? static_cast<int>(w->id) : 0;
+}
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SetWindowTextW(c, text) : FALSE;
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR out, int size) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) {
+    if (out && size > 0) out[0] = 0;
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowTextW(c, out, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  std::string s = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+  return SetDlgItemTextW(dialog, id, velmar::WFromAscii(s).c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  WCHAR buf[64] = {0};
+  if (translated) *translated = FALSE;
+  if (!GetDlgItem(dialog, id)) return 0;
+  GetDlgItemTextW(dialog, id, buf, 64);
+  std::string s;
+  for (WCHAR* p = buf; *p; ++p) s.push_back(*p < 128 ? static_cast<char>(*p) : '?');
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  if (b == std::string::npos) return 0;
+  s = s.substr(b, e - b + 1);
+  size_t i = 0;
+  bool neg = false;
+  if (isSigned && i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  if (i >= s.size()) return 0;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + (s[i] - '0');
+    if (v > 0xFFFFFFFFLL) return 0;
+  }
+  if (isSigned && (neg ? -v < INT32_MIN : v > INT32_MAX)) return 0;
+  if (translated) *translated = TRUE;
+  return static_cast<UINT>(neg ? -v : v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageW(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? static_cast<UINT>(SendMessageW(c, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  for (int id = first; id <= last; ++id)
+    if (HWND c = GetDlgItem(dialog, id)) SendMessageW(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  return TRUE;
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SendMessageW(c, msg, wParam, lParam) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Visibility, state, geometry, z-order
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  bool show = cmd != SW_HIDE;
+  bool wasVisible, sizeChange = false;
+  WPARAM sizeKind = SIZE_RESTORED;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+    DWORD before = w->style;
+    switch (cmd) {
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+      case SW_FORCEMINIMIZE:
+        w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
+        sizeKind = SIZE_MINIMIZED;
+        break;
+      case SW_SHOWMAXIMIZED:
+        w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
+        sizeKind = SIZE_MAXIMIZED;
+        break;
+      case SW_SHOWNORMAL:
+      case SW_RESTORE:
+        w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
+        break;
+      default:
+        break;
+    }
+    sizeChange = ((before ^ w->style) & (WS_MINIMIZE | WS_MAXIMIZE)) != 0;
+  }
+  if (show != wasVisible) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  if (!Find(hwnd)) return wasVisible;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    if (show) w->style |= WS_VISIBLE;
+    else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (show && !wasVisible) {
+      w->invalid = true;
+      w->erase = true;
+      w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    }
+  }
+  if (sizeChange) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    SendMessageW(hwnd, WM_SIZE, sizeKind, MAKELPARAM(r.right, r.bottom));
+  }
+  if (show != wasVisible) {
+    if (show) {
+      if (auto q = QueueOf(w->threadId)) q->Wake();
+    }
+    Publish(w);
+    NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
+  }
+  bool activate = !w->parent && show &&
+                  (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
+                   cmd == SW_SHOWDEFAULT);
+  if (activate) SetActiveWindow(hwnd);
+  if (!show && GetActiveWindow() == hwnd) {
+    std::lock_guard<std::mutex> g(S().m);
+    S().active = 0;
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  if (auto w = Find(hwnd)) {
+    std::lock_guard<std::mutex> g(S().m);
+    return VisibleLocked(*w);
+  }
+  if (auto f = ipc::LookupForeign(V(hwnd))) return f->visible;
+  return FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
+    else w->style |= WS_DISABLED;
+  }
+  if (wasDisabled == !enable) return wasDisabled;
+  if (!enable && GetFocus() == hwnd) SetFocus(nullptr);
+  SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  return (w->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  bool moved = false, sized = false, zorder = false;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    RECT r = w->rect;
+    if (!(flags & SWP_NOMOVE)) {
+      moved = r.left != x || r.top != y;
+      w->rect = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      cx = std::max(cx, 0);
+      cy = std::max(cy, 0);
+      sized = (r.right - r.left) != cx || (r.bottom - r.top) != cy;
+      w->rect.right = w->rect.left + cx;
+      w->rect.bottom = w->rect.top + cy;
+    }
+    if (!(flags & SWP_NOZORDER)) {
+      if (insertAfter == HWND_TOPMOST && !w->parent) w->exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST && !w->parent) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+      if (V(insertAfter) != w->handle) {
+        LinkLocked(*w, insertAfter);
+        zorder = true;
+      }
+    }
+    if (sized && !(flags & SWP_NOREDRAW)) {
+      w->invalid = true;
+      w->erase = true;
+      w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    }
+  }
+  if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
+  if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+  if (moved || sized) NotifyObservers([&](WindowObserver* o) { o->OnGeometryChanged(hwnd); });
+  if (zorder) NotifyObservers([&](WindowObserver* o) { o->OnZOrderChanged(hwnd); });
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  if (!(flags & SWP_NOACTIVATE) && !w->parent && !(flags & SWP_HIDEWINDOW) && IsWindowVisible(hwnd))
+    SetActiveWindow(hwnd);
+  return TRUE;
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (V(hwnd) == kDesktop) {
+    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    return TRUE;
+  }
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  POINT o = ScreenOriginLocked(*w);
+  *rect = RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (V(hwnd) == kDesktop) {
+    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    return TRUE;
+  }
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return TRUE;
+}
+
+namespace {
+bool Origin(HWND hwnd, POINT& o) {
+  if (!hwnd || V(hwnd) == kDesktop) {
+    o = POINT{0, 0};
+    return true;
+  }
+  auto w = Find(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::mutex> g(S().m);
+  o = ScreenOriginLocked(*w);
+  return true;
+}
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+  POINT o;
+  if (!pt || !Origin(hwnd, o)) return FALSE;
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+  POINT o;
+  if (!pt || !Origin(hwnd, o)) return FALSE;
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a, b;
+  if (!Origin(from, a) || !Origin(to, b)) return 0;
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return MAKELONG(dx, dy);
+}
+
+namespace {
+bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// Deepest visible window at a point given in `parent`'s client coordinates (S().m held).
+uint32_t DeepestLocked(uint32_t handle, POINT p) {
+  auto w = FindLocked(handle);
+  if (!w) return 0;
+  for (auto c : w->children) {
+    auto cw = FindLocked(c);
+    if (!cw || !(cw->style & WS_VISIBLE) || !Contains(cw->rect, p)) continue;
+    return DeepestLocked(c, POINT{p.x - cw->rect.left, p.y - cw->rect.top});
+  }
+  return handle;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) {
+  std::lock_guard<std::mutex> g(S().m);
+  for (auto h : S().topLevel) {
+    auto w = FindLocked(h);
+    if (!w || !(w->style & WS_VISIBLE) || !Contains(w->rect, pt)) continue;
+    return H(DeepestLocked(h, POINT{pt.x - w->rect.left, pt.y - w->rect.top}));
+  }
+  return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt) {
+  std::lock_guard<std::mutex> g(S().m);
+  auto p = FindLocked(V(parent));
+  if (!p) return nullptr;
+  RECT client{0, 0, p->rect.right - p->rect.left, p->rect.bottom - p->rect.top};
+  if (!Contains(client, pt)) return nullptr;
+  for (auto c : p->children)
+    if (auto cw = FindLocked(c); cw && Contains(cw->rect, pt)) return H(c);
+  return parent;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return kScreenWidth;
+    case SM_CYSCREEN: return kScreenHeight;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Focus and activation
+
+HWND SetFocus(HWND hwnd) {
+  std::shared_ptr<ThreadQueue> q;
+  if (hwnd) {
+    auto w = Find(hwnd);
+    if (!w) return nullptr;
+    q = QueueOf(w->threadId);
+  } else {
+    q = MyQueue();
+  }
+  if (!q) return nullptr;
+  uint32_t old;
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    old = q->focus;
+    if (old == V(hwnd)) return H(old);
+    q->focus = V(hwnd);
+  }
+  if (old && Find(H(old))) SendMessageW(H(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) SendMessageW(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
+  return H(old);
+}
+
+HWND GetFocus() {
+  auto q = MyQueue();
+  uint32_t f;
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    f = q->focus;
+  }
+  return (f && Find(H(f))) ? H(f) : nullptr;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+  if (hwnd) hwnd = GetAncestor(hwnd, GA_ROOT);
+  uint32_t old;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    old = S().active;
+    if (old == V(hwnd)) return H(old);
+    S().active = V(hwnd);
+  }
+  if (old && Find(H(old))) SendMessageW(H(old), WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(V(hwnd)));
+  if (hwnd) SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+  return H(old);
+}
+
+HWND GetActiveWindow() {
+  std::lock_guard<std::mutex> g(S().m);
+  return H(S().active);
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (!Find(hwnd)) return ipc::LookupForeign(V(hwnd)) ? TRUE : FALSE;
+  hwnd = GetAncestor(hwnd, GA_ROOT);
+  BringWindowToTop(hwnd);
+  SetActiveWindow(hwnd);
+  std::lock_guard<std::mutex> g(S().m);
+  S().foreground = V(hwnd);
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard<std::mutex> g(S().m);
+  return H(S().foreground ? S().foreground : S().active);
+}
+
+HWND SetCapture(HWND hwnd) {
+  std::lock_guard<std::mutex> g(S().m);
+  uint32_t old = S().capture;
+  S().capture = V(hwnd);
+  return H(old);
+}
+
+HWND GetCapture() {
+  std::lock_guard<std::mutex> g(S().m);
+  return H(S().capture);
+}
+
+BOOL ReleaseCapture() {
+  HWND old;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    old = H(S().capture);
+    S().capture = 0;
+  }
+  if (old && Find(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace velmar {
+void SetDcProvider(const DcProvider& provider) { g_dc = provider; }
+
+void AddWindowObserver(WindowObserver* observer) {
+  std::lock_guard<std::mutex> g(g_observerLock);
+  Observers().push_back(observer);
+}
+
+void RemoveWindowObserver(WindowObserver* observer) {
+  std::lock_guard<std::mutex> g(g_observerLock);
+  std::erase(Observers(), observer);
+}
+}  // namespace velmar
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  RECT r;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    r = rect ? *rect : client;
+    if (w->invalid) {
+      w->update = RECT{std::min(w->update.left, r.left), std::min(w->update.top, r.top),
+                       std::max(w->update.right, r.right), std::max(w->update.bottom, r.bottom)};
+    } else {
+      w->update = r;
+    }
+    w->invalid = true;
+    w->erase = w->erase || erase;
+  }
+  if (auto q = QueueOf(w->threadId)) q->Wake();
+  NotifyObservers([&](WindowObserver* o) { o->OnInvalidated(hwnd, r); });
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  w->invalid = false;
+  w->erase = false;
+  w->update = RECT{};
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> g(S().m);
+  if (rect) *rect = w->invalid ? w->update : RECT{};
+  return w->invalid ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  bool paint;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    paint = w->invalid && VisibleLocked(*w);
+  }
+  if (paint) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
+  if (!Find(hwnd)) return FALSE;
+  if (flags & RDW_INVALIDATE) {
+    InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+    if (flags & RDW_ALLCHILDREN) {
+      std::vector<uint32_t> all;
+      {
+        std::lock_guard<std::mutex> g(S().m);
+        Descendants(V(hwnd), all);
+      }
+      for (auto h : all) InvalidateRect(H(h), nullptr, (flags & RDW_ERASE) ? TRUE : FALSE);
+    }
+  }
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  auto w = Find(hwnd);
+  if (!w || !ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  bool erase;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    erase = w->erase;
+    ps->rcPaint = w->invalid ? w->update : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    w->invalid = false;
+    w->erase = false;
+  }
+  ps->hdc = g_dc.getDc ? g_dc.getDc(hwnd) : nullptr;
+  if (erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps && ps->hdc && g_dc.releaseDc) g_dc.releaseDc(hwnd, ps->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) { return g_dc.getDc ? g_dc.getDc(hwnd) : nullptr; }
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+int ReleaseDC(HWND hwnd, HDC dc) { return (dc && g_dc.releaseDc) ? g_dc.releaseDc(hwnd, dc) : 0; }
