@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "device/store/cardformats/tests/vcalendar_test_util.h"
 
@@ -111,6 +112,37 @@ TEST(VcalendarCorpusList, HoldsTheKnownFiles) {
   auto files = CorpusFiles();
   for (const auto& [name, expected] : kExpected)
     EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+}
+
+// Corpus files cut, flipped and spliced at seeded random places: the reader
+// answers 0 or -1 and leaves terminated texts (the sanitizers watch the rest).
+TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
+  ScopedTimeZone zone("Europe/Berlin");
+  std::vector<std::string> seeds;
+  for (const std::string& name : CorpusFiles()) seeds.push_back(caltest::ReadFile((kCorpus / name).string()));
+  seeds.push_back("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nSUMMARY;ENCODING=QUOTED-PRINTABLE:a=\r\n=\r\n=C3=\r\n"
+                  "DTSTART:99999999T999999Z\r\nDTEND:T\r\nRRULE:\r\n");
+  ASSERT_GT(seeds.size(), 1u);
+  const char pieces[] = {'\0', '\r', '\n', ':', ';', '=', 'T', 'Z', ' ', '\xC3', '\xFF'};
+  std::mt19937 random(20110315);
+  TempDir dir;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = seeds[random() % seeds.size()];
+    for (int edits = 1 + random() % 4; edits > 0 && !text.empty(); --edits) {
+      size_t at = random() % text.size();
+      switch (random() % 4) {
+        case 0: text[at] = pieces[random() % sizeof pieces]; break;
+        case 1: text.erase(at, random() % 40); break;
+        case 2: text.insert(at, std::string(random() % 3 == 0 ? 3100 : 1 + random() % 8, '=')); break;
+        default: text.resize(at); break;
+      }
+    }
+    _MEC_CALENDAR r;
+    int32_t result = caltest::Decode(text, r, dir);
+    ASSERT_TRUE(result == 0 || result == -1) << round;
+    for (const WCHAR* field : {r.Subject, r.Local, r.Description})
+      ASSERT_LE(velmar::WLen(field), 1000u) << round;
+  }
 }
 
 std::string ReadWithVobject(const std::string& file, const TempDir& dir, int& status) {
