@@ -1,22 +1,184 @@
-// Contacts and contact groups. Not built yet: every operation answers 5 (not supported),
-// every count -1.
-#include "device/store/localstore/LocalStoreInternal.h"
+// Contacts of every location: one `raw_contacts` row per contact and one
+// `data` row per stored field (contacts_rows.cpp), and the name lookup by
+// phone number.
+#include <cstring>
 
-int CBI_DBOP::GetContactCount(_MEC_LOCATION location) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextContact(TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::NewContact(TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetGroup(UINT groupId, _MEC_GROUP* group) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveGroup(_MEC_GROUP* group) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SetGroup(_MEC_GROUP* group) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteGroup(UINT groupId, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllGroup(_MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_DBOP::GetGroupCount(_MEC_LOCATION location) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstGroup(_MEC_GROUP* group) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextGroup(_MEC_GROUP* group) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, WCHAR* familyName) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::FindContactByName(const char* name, TC_PBK_ENTRY* entry) { return MEC_ERROR_NOT_SUPPORTED; }
+#include "device/store/localstore/contacts_rows.h"
+
+using namespace localstore;
+
+namespace {
+
+// Callers hand 260-character buffers for each name part.
+constexpr size_t kNameOutputChars = 260;
+// The number's text must fit this buffer with its terminator.
+constexpr size_t kNumberBufferBytes = 650;
+// Numbers shorter than this match exactly; longer ones match stored numbers
+// that end with them (a country prefix in front).
+constexpr size_t kSuffixMatchBytes = 8;
+
+// LIKE treats "%" and "_" as patterns: a caller's number must match only as
+// the characters it holds, with "\" as the escape.
+std::string EscapeLikePattern(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The contact reader: the current row of the thread's result table (_id,
+// contact_id, mode_id) and the contact's stored fields. eLocation stays as
+// the caller set it; the list is not cleared first.
+void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry) {
+  Row row;
+  long long rawContactId = row.Int64(0);
+  entry->uContactId = row.UInt(1);
+  entry->nModeId = row.Int(2);
+  ReadContactFields(db, rawContactId, *entry);
+}
+
+}  // namespace
+
+int CBI_DBOP::GetContactCount(_MEC_LOCATION location) {
+  if (!m_hPBDB) return -1;
+  if (!FormatSql("select count(*) from raw_contacts where Location = %d %s;", location, UserClause(location).c_str()))
+    return -1;
+  return QueryCount(m_hPBDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
+  if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select _id, contact_id, mode_id from raw_contacts where Location = %d %s;", entry->eLocation,
+                 UserClause(entry->eLocation).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextContact(TC_PBK_ENTRY* entry) {
+  if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) {
+  if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select distinct _id, contact_id, mode_id from raw_contacts where contact_id = %u and Location = %d;",
+                 contactId, entry->eLocation))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::NewContact(TC_PBK_ENTRY* entry) {
+  if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  // The contact row and its field rows go in together or not at all.
+  StoreTransaction transaction(*this, m_hPBDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+
+  UINT contactId = entry->uContactId;
+  if (entry->eLocation == MEC_LOCATION_PC) {
+    if (!FormatSql("select max(contact_id) from raw_contacts where Location = %d;", entry->eLocation))
+      return MEC_ERROR_DATABASE;
+    if (NextNumber(m_hPBDB, Sql(), contactId) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+  }
+  if (!FormatSql("insert into raw_contacts(contact_id, Location, Username, mode_id) values(%u, %d, '%s', %d);",
+                 contactId, entry->eLocation, EscapedUserName().c_str(), entry->nModeId) ||
+      ExecSql(m_hPBDB, Sql()) != 0)
+    return MEC_ERROR_DATABASE;
+  long long rawContactId = RecordEngineLastInsertId(m_hPBDB);
+
+  _MEC_ERROR rc = _set_contact_param_to_db_query(*this, m_hPBDB, *entry, rawContactId, NamePartCut::kCut);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (!transaction.Commit()) return MEC_ERROR_DATABASE;
+  if (entry->eLocation == MEC_LOCATION_PC) entry->uContactId = contactId;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
+  if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  // The editor and the contacts exchange replace a contact through this: the
+  // stored fields become exactly the entry's, under the same contact id.
+  StoreTransaction transaction(*this, m_hPBDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+
+  long long rawContactId = 0;
+  if (!FormatSql("select distinct _id from raw_contacts where contact_id = %u and Location = %d;", contactId,
+                 entry->eLocation) ||
+      !QueryValue(m_hPBDB, Sql(), rawContactId))
+    return MEC_ERROR_DATABASE;
+  if (rawContactId == 0) return MEC_ERROR_SUCCESS;  // no such contact: nothing to change
+
+  if (!FormatSql("delete from data where raw_contact_id = %lld;", rawContactId) || ExecSql(m_hPBDB, Sql()) != 0)
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = _set_contact_param_to_db_query(*this, m_hPBDB, *entry, rawContactId, NamePartCut::kKeep);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) {
+  if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
+  // The field rows go with the contact: left behind, the number lookup would
+  // still find a deleted contact's name.
+  StoreTransaction transaction(*this, m_hPBDB);
+  if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
+  if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where contact_id = %u and "
+                 "Location = %d); delete from raw_contacts where contact_id = %u and Location = %d;",
+                 contactId, location, contactId, location) ||
+      ExecSql(m_hPBDB, Sql()) != 0 || !transaction.Commit())
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) {
+  if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string user = UserClause(location);
+  StoreTransaction transaction(*this, m_hPBDB);
+  if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
+  if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where Location = %d %s); "
+                 "delete from raw_contacts where Location = %d %s;",
+                 location, user.c_str(), location, user.c_str()) ||
+      ExecSql(m_hPBDB, Sql()) != 0 || !transaction.Commit())
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, WCHAR* familyName) {
+  if (!m_hPBDB || !number || !givenName || !familyName) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string text = WideToUtf8(number, kNumberBufferBytes);
+  bool exact = text.size() < kSuffixMatchBytes;
+  bool formatted =
+      exact ? FormatSql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id "
+                        "from data where mimetype_id = 5 and data1 = '%s');",
+                        _escape_sql_quotes(text).c_str())
+            : FormatSql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id "
+                        "from data where mimetype_id = 5 and data1 like '%%%s' escape '\\');",
+                        _escape_sql_quotes(EscapeLikePattern(text)).c_str());
+  if (!formatted) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+
+  // A stored name reads family;given;;;
+  std::string name = Row().Text(0);
+  size_t first = name.find(';');
+  if (first == std::string::npos) {
+    Utf8ToWide(name.c_str(), familyName, kNameOutputChars);
+    Utf8ToWide(name.c_str(), givenName, kNameOutputChars);
+    return MEC_ERROR_SUCCESS;
+  }
+  size_t second = name.find(';', first + 1);
+  std::string family = name.substr(0, first);
+  std::string given =
+      second == std::string::npos ? name.substr(first + 1) : name.substr(first + 1, second - first - 1);
+  Utf8ToWide(family.c_str(), familyName, kNameOutputChars);
+  Utf8ToWide(given.c_str(), givenName, kNameOutputChars);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::FindContactByName(const char*, TC_PBK_ENTRY*) { return MEC_ERROR_NOT_SUPPORTED; }

@@ -1,0 +1,86 @@
+#pragma once
+// How a contact's field nodes become rows of table `data` and back. A contact
+// is one `raw_contacts` row and one `data` row per stored field; table
+// `vcard_contacts_info` says under which class (mimetype_id) and type each
+// field id is stored and with which kind and type bits a row is rebuilt into
+// a node. Internal to LocalStore.
+#include <string>
+#include <vector>
+
+#include "device/store/cardformats/ContactEntry.h"
+#include "device/store/localstore/LocalStoreInternal.h"
+
+namespace localstore {
+
+// The rows of `vcard_contacts_info`, read once by cell position.
+class ContactFieldMap {
+ public:
+  struct Entry {
+    uint32_t fieldId;  // position 0
+    int32_t kind;      // position 2: TC_PBK_KIND that rebuilds the node
+    uint32_t typeBits; // position 3
+    int mimetypeId;    // position 4
+    int dataType;      // position 5
+  };
+  // False when the table cannot be read.
+  bool Load(RecordEngineHandle db);
+  // The first row of a field id or of a stored class and type; null when none.
+  const Entry* ByFieldId(uint32_t fieldId) const;
+  const Entry* ByStoredType(int mimetypeId, int dataType) const;
+
+ private:
+  std::vector<Entry> rows_;
+};
+
+// Whether name parts are cut to 180 bytes: a new contact's are, a replaced
+// contact's are not (the phone's name field is what the cut is made for).
+enum class NamePartCut { kCut, kKeep };
+
+// The `data1` text of one top-level node as stored at `location`; false when
+// the node is not stored there (unknown id, a composite field that is not
+// composite, a field the location does not keep, an empty birthday).
+bool StoredFieldText(uint32_t fieldId, const TC_PBK_FIELD& node, _MEC_LOCATION location, NamePartCut cut,
+                     std::string& text);
+
+// Queues one insert into `data` per stored field of the entry into the batch
+// area and runs them, inside the caller's transaction. 0; 12 when the map
+// cannot be read, when a statement fails, or when the fields need more slots
+// than the area has or a statement does not fit its slot (the save is refused
+// rather than cut, and nothing is queued beyond the area).
+_MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db, const TC_PBK_ENTRY& entry,
+                                          long long rawContactId, NamePartCut cut);
+
+// Runs the first `count` queued statements in order, inside the caller's
+// transaction: 0, or 12 at the first that fails (the rest do not run).
+_MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db, int count);
+
+// Reads the stored fields of a raw contact into the entry: each rebuilt node
+// goes in front of the list, so the list comes out in reverse row order. Rows
+// without a map row or that no node can be built from are left out. When no
+// node is built the entry's list stays as it was.
+void ReadContactFields(RecordEngineHandle db, long long rawContactId, TC_PBK_ENTRY& entry);
+
+// A write transaction on one handle. It takes the write lock at once, so a
+// read-then-write (the next contact id, the raw contact to replace) cannot
+// meet another writer half way. Rolled back unless committed.
+class StoreTransaction {
+ public:
+  StoreTransaction(CBI_DBOP& store, RecordEngineHandle db);
+  ~StoreTransaction();
+  StoreTransaction(const StoreTransaction&) = delete;
+  StoreTransaction& operator=(const StoreTransaction&) = delete;
+  bool Begun() const { return begun_; }
+  // False, and rolled back, when the commit fails.
+  bool Commit();
+
+ private:
+  CBI_DBOP& store_;
+  RecordEngineHandle db_;
+  bool begun_ = false;
+};
+
+// The current-user clause of a statement on `location`: "and (Username = '<the
+// current user>' or Username = '')" on the PC store, empty elsewhere.
+std::string UserClause(_MEC_LOCATION location);
+
+}  // namespace localstore
