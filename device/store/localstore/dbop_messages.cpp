@@ -1,19 +1,317 @@
-// Messages and message folders. Not built yet: every operation answers 5 (not supported),
-// every count -1.
-#include "device/store/localstore/LocalStoreInternal.h"
+// Messages and message folders (the message database, module 1: tables SMS
+// and SMSBox). Several processes write this database; the operations that
+// take "CONNDB_UNIQUE" hold it for their own statements only, and answer 12
+// (counts -1) without running anything when it cannot be had. The others
+// rely on the engine's busy time-out, so a writer in another process makes
+// them wait rather than fail.
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
 
-int CBI_DBOP::GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status, _MEC_LOCATION location, _MEC_MSG_NUM countKind) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstMessage(_MEC_MSG_MESSAGE* message) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextMessage(_MEC_MSG_MESSAGE* message) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteMessage(_MEC_MSG_TYPE type, UINT index, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllMessages(_MEC_LOCATION location, _MEC_MSG_TYPE type) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SetMessageStatus(_MEC_MSG_TYPE type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetFirstMessageBox(_MEC_MSG_BOX* box) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextMessageBox(_MEC_MSG_BOX* box) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveMessageBox(_MEC_MSG_BOX* box) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllMessageBox(_MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SetMessageBox(_MEC_MSG_BOX* box) { return MEC_ERROR_NOT_SUPPORTED; }
+#include "device/store/localstore/LocalStoreInternal.h"
+#include "platform/core/sync.h"
+#include "platform/textmapper/TextMapper.h"
+
+using namespace localstore;
+
+namespace {
+
+// UTF-8 buffer sizes, terminator included; texts are cut at a character
+// boundary to fit.
+constexpr size_t kContentBytes = 3600;
+constexpr size_t kTitleBytes = 256;
+constexpr size_t kSenderBytes = 650;
+constexpr size_t kReceiverBytes = 1000;
+constexpr size_t kCentreBytes = 650;
+constexpr size_t kFolderNameBytes = 1024;
+
+// Column positions of "select * from SMS".
+enum SmsColumn {
+  kColIndex = 1,
+  kColSender = 2,
+  kColReceiver = 3,
+  kColSendTime = 5,
+  kColContent = 8,
+  kColStatus = 9,
+  kColCentre = 10,
+  kColLocation = 11,
+  kColIsConcat = 12,
+  kColConcatSum = 14,
+  kColBoxId = 16,
+  kColTitle = 17,
+  kColType = 18,
+};
+
+// A fixed wide field of a caller's record as UTF-8: the field need not be
+// terminated.
+template <size_t N>
+std::string FieldUtf8(const WCHAR (&field)[N], size_t bufferBytes) {
+  size_t n = 0;
+  while (n < N && field[n]) ++n;
+  std::u16string text(field, n);
+  return WideToUtf8(text.c_str(), bufferBytes);
+}
+
+// Replaces a record's text buffer by the column's text on the C heap that
+// the device libraries share; the size field gets the UTF-8 length.
+void ReadTextBuffer(const char* utf8, WCHAR*& buffer, uint32_t& size) {
+  std::free(buffer);
+  buffer = nullptr;
+  size = 0;
+  size_t n = std::strlen(utf8);
+  if (n == 0) return;
+  auto* text = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
+  if (!text) return;
+  TextMapperMultiByteToWide(utf8, text, n + 1);
+  buffer = text;
+  size = static_cast<uint32_t>(n);
+}
+
+void ReadMessage(_MEC_MSG_MESSAGE* m) {
+  Row row;
+  m->uIndex = row.UInt(kColIndex);
+  m->eStatus = row.Int(kColStatus);
+  m->eLocation = row.Int(kColLocation);
+  m->uIsConcat = row.UInt(kColIsConcat);
+  m->uConcatSum = row.UInt(kColConcatSum);
+  m->uBoxID = row.UInt(kColBoxId);
+  m->eType = row.Int(kColType);
+  Utf8ToWide(row.Text(kColSender), m->szFromNumber, std::size(m->szFromNumber));
+  Utf8ToWide(row.Text(kColReceiver), m->szToNumber, std::size(m->szToNumber));
+  Utf8ToWide(row.Text(kColCentre), m->szScaNumber, std::size(m->szScaNumber));
+  ParseDateTimeText(row.Text(kColSendTime), m->time);
+  ReadTextBuffer(row.Text(kColTitle), m->pTitle, m->uSizeofMsgTitle);
+  ReadTextBuffer(row.Text(kColContent), m->pMsgData, m->uSizeofMsgData);
+}
+
+void ReadBox(_MEC_MSG_BOX* box) {
+  Row row;
+  box->uReserved = 0;
+  box->uBoxID = row.UInt(0);
+  Utf8ToWide(row.Text(1), box->szName, std::size(box->szName));
+  box->eLocation = row.Int(2);
+  box->uSupportMsgType = static_cast<uint8_t>(row.Int(3));
+  box->uSupportMsgStatus = static_cast<uint8_t>(row.Int(4));
+  box->eBoxType = row.Int(5);
+  box->nRootBoxID = row.Int(6);
+}
+
+// The escaped texts of a message that its insert and update write.
+struct MessageTexts {
+  std::string sender, receiver, time, content, centre, title, user;
+
+  explicit MessageTexts(const _MEC_MSG_MESSAGE& m, const std::string& escapedUser)
+      : sender(_escape_sql_quotes(FieldUtf8(m.szFromNumber, kSenderBytes))),
+        receiver(_escape_sql_quotes(FieldUtf8(m.szToNumber, kReceiverBytes))),
+        time(DateTimeText(m.time)),
+        content(_escape_sql_quotes(m.pMsgData ? WideToUtf8(m.pMsgData, kContentBytes) : std::string())),
+        centre(_escape_sql_quotes(FieldUtf8(m.szScaNumber, kCentreBytes))),
+        title(_escape_sql_quotes(m.pTitle ? WideToUtf8(m.pTitle, kTitleBytes) : std::string())),
+        user(escapedUser) {}
+};
+
+// Admits the current user's rows and the rows of nobody. Built as plain text:
+// a user name may hold '%', so it never goes into a format string.
+std::string UserClause() {
+  return "and (UserName = '" + _escape_sql_quotes(CBI_DBOP::GetName().str()) + "' or UserName = '');";
+}
+
+bool TimeIsZero(const _MEC_DATE_TIME& t) {
+  return t.uYear == 0 && t.uMonth == 0 && t.uDay == 0 && t.uHour == 0 && t.uMinute == 0 && t.uSecond == 0;
+}
+
+}  // namespace
+
+int CBI_DBOP::GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                              _MEC_LOCATION location, _MEC_MSG_NUM countKind) {
+  if (!m_hSMSDB) return -1;
+  std::string sql = countKind != MEC_MSG_NUM_MESSAGES ? "select sum(ConcatTotalMount) from SMS where Location = "
+                                                      : "select count(*) from SMS where Location = ";
+  sql += std::to_string(location) + " ";
+  if (boxType != MEC_MSG_BOX_ALL) sql += "and BoxId = " + std::to_string(static_cast<int>(boxId)) + " ";
+  if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
+  if (status != MEC_MSG_STATUS_ALL) sql += "and Status = " + std::to_string(status) + " ";
+  if (location == MEC_LOCATION_PC) sql += UserClause();
+  if (!FormatSql("%s", sql.c_str())) return -1;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return -1;
+  return QueryCount(m_hSMSDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstMessage(_MEC_MSG_MESSAGE* message) {
+  if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
+  bool ok = message->eLocation == MEC_LOCATION_PC
+                ? FormatSql("select * from SMS where Location = %d and (UserName = '%s' or UserName = '');",
+                            message->eLocation, EscapedUserName().c_str())
+                : FormatSql("select * from SMS where Location = %d ", message->eLocation);
+  if (!ok) return MEC_ERROR_DATABASE;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hSMSDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) ReadMessage(message);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextMessage(_MEC_MSG_MESSAGE* message) {
+  if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) ReadMessage(message);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteMessage(_MEC_MSG_TYPE type, UINT index, _MEC_LOCATION location) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  FormatSql("delete from SMS where Type = %d and Smsindex = %d and Location = %d;", type, static_cast<int>(index),
+            location);
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllMessages(_MEC_LOCATION location, _MEC_MSG_TYPE type) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string sql = "delete from SMS where Location = " + std::to_string(location) + " ";
+  if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
+  if (location == MEC_LOCATION_PC) sql += UserClause();
+  if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string sql = "delete from SMS where BoxId = " + std::to_string(static_cast<int>(boxId)) +
+                    " and Location = " + std::to_string(location);
+  if (type != MEC_MSG_TYPE_ALL) sql += "  and Type = " + std::to_string(type);
+  if (location == MEC_LOCATION_PC) sql += " " + UserClause();
+  if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::SetMessageStatus(_MEC_MSG_TYPE type, UINT boxId, UINT index, int readFlag,
+                                      _MEC_LOCATION location) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  int status = readFlag != 0 ? MEC_MSG_RECEIVED_READ : MEC_MSG_RECEIVED_UNREAD;
+  FormatSql("update SMS set Status=%d  where Type =  %d and BoxId = %d and Smsindex = %d and Location = %d;", status,
+            type, static_cast<int>(boxId), static_cast<int>(index), location);
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
+  if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  // The next PC number is taken under the mutex, so two processes saving at
+  // once never get the same one. Other locations keep the phone's index.
+  if (message->eLocation == MEC_LOCATION_PC) {
+    FormatSql("select max(Smsindex) from SMS where Location = %d;", message->eLocation);
+    UINT next = 0;
+    if (NextNumber(m_hSMSDB, Sql(), next) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+    message->uIndex = next;
+  }
+  if (TimeIsZero(message->time)) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    message->time.uYear = now.wYear;
+    message->time.uMonth = now.wMonth;
+    message->time.uDay = now.wDay;
+    message->time.uHour = now.wHour;
+    message->time.uMinute = now.wMinute;
+    message->time.uSecond = now.wSecond;
+  }
+  MessageTexts t(*message, EscapedUserName());
+  if (!FormatSql("insert into SMS(\t\t\t\t\t Smsindex,Sender,Receiver,SendTime,Content,Status,SMSCenter,Location,"
+                 "\t\t\t\t\t IsConcat,ConcatTotalMount,BoxId,Type,Title,UserName) \t\t\t\t\t "
+                 "values(%d,'%s','%s','%s','%s',%d,'%s',%d,%d,%d,%d,%d,'%s','%s');",
+                 static_cast<int>(message->uIndex), t.sender.c_str(), t.receiver.c_str(), t.time.c_str(),
+                 t.content.c_str(), message->eStatus, t.centre.c_str(), message->eLocation,
+                 static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum),
+                 static_cast<int>(message->uBoxID), message->eType, t.title.c_str(), t.user.c_str()))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {
+  if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
+  MessageTexts t(*message, EscapedUserName());
+  if (!FormatSql("UPDATE SMS SET Sender = '%s', Receiver = '%s', SendTime = '%s', Content = '%s', \t\t\t\t     "
+                 "Status = %d, SMSCenter = '%s', IsConcat = %d, ConcatTotalMount = %d, \t\t\t\t     "
+                 "BoxId = %d, Type = %d, Title = '%s', UserName = '%s' \t\t\t\t     "
+                 "WHERE  Smsindex = %d  AND Location = %d AND Type = %d;",
+                 t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(), message->eStatus,
+                 t.centre.c_str(), static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum),
+                 static_cast<int>(message->uBoxID), message->eType, t.title.c_str(), t.user.c_str(),
+                 static_cast<int>(message->uIndex), message->eLocation, message->eType))
+    return MEC_ERROR_DATABASE;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstMessageBox(_MEC_MSG_BOX* box) {
+  if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
+  FormatSql("select * from SMSBox where Location = %d;", box->eLocation);
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hSMSDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) ReadBox(box);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextMessageBox(_MEC_MSG_BOX* box) {
+  if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) ReadBox(box);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::SaveMessageBox(_MEC_MSG_BOX* box) {
+  if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  if (box->eLocation == MEC_LOCATION_PC) {
+    FormatSql("select max(BoxId) from SMSBox where Location = %d;", box->eLocation);
+    UINT next = 0;
+    if (NextNumber(m_hSMSDB, Sql(), next) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+    box->uBoxID = next;
+  }
+  std::string name = _escape_sql_quotes(FieldUtf8(box->szName, kFolderNameBytes));
+  if (!FormatSql("insert into SMSBox(BoxId,Name,Location,SupportMsgType,\t\t\t\t SupportMsgStatus,BoxType,RootBoxId) "
+                 "values(%d,'%s',%d,%d,%d,%d,%d);",
+                 static_cast<int>(box->uBoxID), name.c_str(), box->eLocation, box->uSupportMsgType,
+                 box->uSupportMsgStatus, box->eBoxType, box->nRootBoxID))
+    return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+// The folder's messages stay.
+_MEC_ERROR CBI_DBOP::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  FormatSql("delete from SMSBox where BoxId = %d and Location = %d;", static_cast<int>(boxId), location);
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllMessageBox(_MEC_LOCATION location) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  FormatSql("delete from SMSBox where Location = %d;", location);
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+}
+
+_MEC_ERROR CBI_DBOP::SetMessageBox(_MEC_MSG_BOX* box) {
+  if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
+  std::string name = _escape_sql_quotes(FieldUtf8(box->szName, kFolderNameBytes));
+  if (!FormatSql("UPDATE SMSBox SET Name = '%s', SupportMsgType = %d, \t\t\t\t SupportMsgStatus = %d, BoxType = %d, "
+                 "RootBoxId = %d \t\t\t\t WHERE BoxId = %d AND Location = %d;",
+                 name.c_str(), box->uSupportMsgType, box->uSupportMsgStatus, box->eBoxType, box->nRootBoxID,
+                 static_cast<int>(box->uBoxID), box->eLocation))
+    return MEC_ERROR_DATABASE;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
