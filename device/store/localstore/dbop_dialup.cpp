@@ -1,22 +1,272 @@
-// Dial-up connection records. Not built yet: every operation answers 5 (not supported),
-// every count -1.
+// Dial-up connection records (table net of "net.db"): one row per finished
+// connection, the record list of the current user, per-day, per-week and
+// per-month totals over every row, and totals over a location and a range.
+//
+// Byte counts and durations are unsigned 32-bit values: they are written as
+// unsigned numbers, summed as 64-bit and saturated into the 32-bit fields of
+// the results. Files written before held values from 2^31 as negative
+// numbers; the sums and the readers turn those back into the unsigned value.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
 
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "platform/textmapper/TextMapper.h"
 
-int CBI_DBOP::GetDialRecordCount(_MEC_LOCATION location) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstDialRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextDialRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ClearDialRecord(_MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteDialRecord(UINT index, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListFirstDayRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListNextDayRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListFirstMonthRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListNextMonthRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListFirstWeekRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::ListNextWeekRecord(_MEC_CALL_ENTRY* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
+using localstore::Row;
+
+namespace {
+
+constexpr size_t kNameField = 34;     // wide characters of RecordName
+constexpr size_t kNameBuffer = 105;   // its 8-bit form with the terminator
+constexpr size_t kWeekField = 128;    // bytes of WeekRange
+
+// Column positions of "select * from net".
+enum NetColumn {
+  kColIndexID = 1,
+  kColRecordName = 2,
+  kColRecordTime = 4,
+  kColDurationActive = 5,
+  kColTXBytes = 6,
+  kColRXBytes = 7,
+};
+
+// The sum of an unsigned 32-bit column; rows written as negative numbers
+// count with their unsigned value.
+#define NET_SUM(column) "sum(case when " column " < 0 then " column " + 4294967296 else " column " end)"
+#define NET_SUMS                                                                                       \
+  NET_SUM("DurationActive") " as DurationActive," NET_SUM("TXBytes") " as TXBytes," NET_SUM("RXBytes") \
+                            " as RXBytes"
+
+uint32_t Saturated(long long value) {
+  if (value <= 0) return 0;
+  return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                      : static_cast<uint32_t>(value);
+}
+
+// A stored count: unsigned, or a negative number of an older file.
+uint32_t StoredUnsigned(const Row& row, int column) { return static_cast<uint32_t>(row.Int64(column)); }
+
+// One field of a time text by position; a part missing from a short text reads as 0.
+int TextPart(const char* text, size_t from, size_t width) {
+  size_t length = std::strlen(text);
+  if (from >= length) return 0;
+  char part[8] = {};
+  std::memcpy(part, text + from, std::min(width, length - from));
+  return std::atoi(part);
+}
+
+void ReadName(const Row& row, int column, _MEC_CALL_ENTRY* record) {
+  localstore::Utf8ToWide(row.Text(column), record->RecordName, kNameField);
+}
+
+// Year, month and day from the start of a Day or Month text (a Month text
+// has no day: it reads as 0).
+void ReadDate(const char* text, _MEC_DATE_TIME& time) {
+  time.uYear = static_cast<uint16_t>(TextPart(text, 0, 4));
+  time.uMonth = static_cast<uint16_t>(TextPart(text, 4, 2));
+  time.uDay = static_cast<uint16_t>(TextPart(text, 6, 2));
+}
+
+void ReadSums(const Row& row, int first, _MEC_CALL_ENTRY* record) {
+  record->DurationActive = Saturated(row.Int64(first));
+  record->TXBytes = Saturated(row.Int64(first + 1));
+  record->RXBytes = Saturated(row.Int64(first + 2));
+}
+
+void _get_DialRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+  std::memset(record, 0, sizeof *record);
+  Row row;
+  record->indexID = row.UInt(kColIndexID);
+  ReadName(row, kColRecordName, record);
+  const char* time = row.Text(kColRecordTime);
+  ReadDate(time, record->RecordTime);
+  record->RecordTime.uHour = static_cast<uint16_t>(TextPart(time, 8, 2));
+  record->RecordTime.uMinute = static_cast<uint16_t>(TextPart(time, 10, 2));
+  record->RecordTime.uSecond = static_cast<uint16_t>(TextPart(time, 12, 2));
+  record->RecordTime.nMinutesFromUTC = TextPart(time, 14, 2);
+  record->DurationActive = StoredUnsigned(row, kColDurationActive);
+  record->TXBytes = StoredUnsigned(row, kColTXBytes);
+  record->RXBytes = StoredUnsigned(row, kColRXBytes);
+}
+
+void _get_DayRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+  std::memset(record, 0, sizeof *record);
+  Row row;
+  ReadDate(row.Text(0), record->RecordTime);
+  ReadName(row, 1, record);
+  ReadSums(row, 2, record);
+}
+
+void _get_MonthRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+  std::memset(record, 0, sizeof *record);
+  Row row;
+  const char* month = row.Text(0);
+  ReadDate(month, record->RecordTime);
+  ReadName(row, 1, record);
+  ReadSums(row, 2, record);
+}
+
+void _get_WeekRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+  std::memset(record, 0, sizeof *record);
+  Row row;
+  localstore::CopyText(record->WeekRange, kWeekField, row.Text(0));
+  ReadName(row, 1, record);
+  ReadSums(row, 2, record);
+}
+
+void _get_RecordTotalData_from_db_recordset(_MEC_CONNECT_TOTAL* total) {
+  std::memset(total, 0, sizeof *total);
+  Row row;
+  uint32_t* fields[] = {&total->uRecordCount, &total->DurationActive, &total->TXBytes, &total->RXBytes};
+  for (int i = 0; i < 4; ++i)
+    if (!row.IsNull(i)) *fields[i] = Saturated(row.Int64(i));
+}
+
+// The connection name as 8-bit text; a name that fills its field without a
+// terminator is read within the record.
+std::string NameText(const _MEC_CALL_ENTRY& record) {
+  size_t length = std::find(record.RecordName, record.RecordName + kNameField, u'\0') - record.RecordName;
+  char buffer[kNameBuffer] = {};
+  TextMapperConvertByMode(kTextMapperWideToPhone, reinterpret_cast<const char*>(record.RecordName),
+                          static_cast<uint16_t>(length * sizeof(WCHAR)), buffer, sizeof buffer);
+  return buffer;
+}
+
+}  // namespace
+
+int CBI_DBOP::GetDialRecordCount(_MEC_LOCATION location) {
+  if (!m_hNetDB) return -1;
+  if (!FormatSql("select count(*) from net where Location = %d and UserName = '%s';", static_cast<int>(location),
+                 EscapedUserName().c_str()))
+    return -1;
+  return QueryCount(m_hNetDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstDialRecord(_MEC_CALL_ENTRY* record) {
+  if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select * from net where Location = %d and UserName = '%s';", record->eLocation,
+                 EscapedUserName().c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) _get_DialRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextDialRecord(_MEC_CALL_ENTRY* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_DialRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ClearDialRecord(_MEC_LOCATION location) {
+  if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from net where Location = %d and UserName = '%s';", static_cast<int>(location),
+                 EscapedUserName().c_str()) ||
+      ExecSql(m_hNetDB, Sql()) != 0)
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteDialRecord(UINT index, _MEC_LOCATION location) {
+  if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
+  // Indexes are numbered per user, so another user's record may carry the
+  // same index: only the rows the record list shows are deleted.
+  if (!FormatSql("delete from net where indexID = %u and Location = %d and UserName = '%s';", index,
+                 static_cast<int>(location), EscapedUserName().c_str()) ||
+      ExecSql(m_hNetDB, Sql()) != 0)
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) {
+  if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  const _MEC_DATE_TIME& t = record->RecordTime;
+  char time[64], day[32], month[32];
+  std::snprintf(time, sizeof time, "%04d%02d%02d%02d%02d%02d%02d", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute,
+                t.uSecond, t.nMinutesFromUTC);
+  std::snprintf(day, sizeof day, "%04d%02d%02d", t.uYear, t.uMonth, t.uDay);
+  std::snprintf(month, sizeof month, "%04d%02d", t.uYear, t.uMonth);
+  std::string week(record->WeekRange, strnlen(record->WeekRange, kWeekField));
+  if (!FormatSql("insert into net(\t\t\t\t indexID,RecordName,Location,RecordTime,DurationActive,TXBytes,RXBytes,"
+                 "UserName,Day,Month,WeekRange) \t\t\t\t values(%u,'%s',%d,'%s',%u,%u,%u,'%s','%s','%s','%s');",
+                 record->indexID, localstore::_escape_sql_quotes(NameText(*record)).c_str(), record->eLocation, time,
+                 record->DurationActive, record->TXBytes, record->RXBytes, EscapedUserName().c_str(), day, month,
+                 localstore::_escape_sql_quotes(week).c_str()) ||
+      ExecSql(m_hNetDB, Sql()) != 0)
+    return MEC_ERROR_DATABASE;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::ListFirstDayRecord(_MEC_CALL_ENTRY* record) {
+  if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select Day,RecordName," NET_SUMS " from net group by Day");
+  if (rc == MEC_ERROR_SUCCESS) _get_DayRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListNextDayRecord(_MEC_CALL_ENTRY* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_DayRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListFirstMonthRecord(_MEC_CALL_ENTRY* record) {
+  if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select Month,RecordName," NET_SUMS " from net group by Month");
+  if (rc == MEC_ERROR_SUCCESS) _get_MonthRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListNextMonthRecord(_MEC_CALL_ENTRY* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_MonthRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListFirstWeekRecord(_MEC_CALL_ENTRY* record) {
+  if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select WeekRange,RecordName," NET_SUMS " from net group by WeekRange");
+  if (rc == MEC_ERROR_SUCCESS) _get_WeekRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListNextWeekRecord(_MEC_CALL_ENTRY* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_WeekRecord_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location) {
+  if (!m_hNetDB || !total) return MEC_ERROR_MISSING_ARGUMENT;
+  bool formatted;
+  if (total->bAll) {
+    formatted = FormatSql("select count(*)," NET_SUMS " from net where Location = %d", static_cast<int>(location));
+  } else {
+    // The stored start time carries two more characters (the offset from
+    // UTC): its first 14 are compared, so both bounds are included to the
+    // second.
+    char from[30] = {}, to[30] = {};
+    DateTimeToStr(&total->FromTime, from);
+    DateTimeToStr(&total->ToTime, to);
+    formatted = FormatSql("select count(*)," NET_SUMS
+                          " from net where Location = %d and substr(RecordTime, 1, 14) between '%s' and '%s'",
+                          static_cast<int>(location), from, to);
+  }
+  if (!formatted) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, Sql());
+  if (rc == MEC_ERROR_DATABASE) return rc;
+  // An aggregate yields one row; sums over no rows are NULL and read as 0.
+  _get_RecordTotalData_from_db_recordset(total);
+  return MEC_ERROR_SUCCESS;
+}
 
 void CBI_DBOP::DateTimeToStr(const _MEC_DATE_TIME* time, char* out) {
   if (!time || !out) return;

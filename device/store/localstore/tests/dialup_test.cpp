@@ -1,0 +1,317 @@
+// Dial-up connection records: the stored texts of a save, the record list of
+// the current user, day, week and month totals over every user, totals over
+// a range, unsigned byte counts beyond 2^31, delete and clear scopes, and
+// failures.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/store/localstore/tests/store_fixture.h"
+#include "platform/core/utf.h"
+
+using localstore::QueryTable;
+
+namespace {
+
+_MEC_DATE_TIME At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  _MEC_DATE_TIME t{};
+  t.uYear = static_cast<uint16_t>(y);
+  t.uMonth = static_cast<uint16_t>(mo);
+  t.uDay = static_cast<uint16_t>(d);
+  t.uHour = static_cast<uint16_t>(h);
+  t.uMinute = static_cast<uint16_t>(mi);
+  t.uSecond = static_cast<uint16_t>(s);
+  return t;
+}
+
+_MEC_CALL_ENTRY Record(UINT index, _MEC_DATE_TIME start, UINT seconds, UINT sent = 0, UINT received = 0,
+                       std::u16string_view name = u"Internet", const char* week = "2010.06.13~2010.06.19",
+                       _MEC_LOCATION location = MEC_LOCATION_PC) {
+  _MEC_CALL_ENTRY r{};
+  r.uSize = sizeof r;
+  r.indexID = index;
+  std::copy(name.begin(), name.end(), r.RecordName);
+  r.RecordTime = start;
+  r.DurationActive = seconds;
+  r.TXBytes = sent;
+  r.RXBytes = received;
+  std::strncpy(r.WeekRange, week, sizeof r.WeekRange - 1);
+  r.eLocation = location;
+  return r;
+}
+
+class DialRecords : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    store_ = std::make_unique<TestStore>();
+    ASSERT_EQ(store_->OpenDB(MEC_MODULE_DIALUP), MEC_ERROR_SUCCESS);
+    db_ = store_->Handle(MEC_MODULE_DIALUP);
+  }
+  void TearDown() override {
+    store_.reset();
+    StoreTest::TearDown();
+  }
+
+  void Save(_MEC_CALL_ENTRY r, const char* user = nullptr) {
+    if (user) CBI_DBOP::SetName(user);
+    ASSERT_EQ(store_->SaveDialRecord(&r), MEC_ERROR_SUCCESS);
+  }
+
+  // The indexes the current user's record list shows, in row order.
+  std::vector<UINT> Indexes(_MEC_LOCATION location = MEC_LOCATION_PC) {
+    std::vector<UINT> out;
+    _MEC_CALL_ENTRY r{};
+    r.eLocation = location;
+    for (_MEC_ERROR rc = store_->GetFirstDialRecord(&r); rc == MEC_ERROR_SUCCESS; rc = store_->GetNextDialRecord(&r))
+      out.push_back(r.indexID);
+    return out;
+  }
+
+  _MEC_CONNECT_TOTAL Totals(bool all, _MEC_DATE_TIME from = {}, _MEC_DATE_TIME to = {},
+                            _MEC_LOCATION location = MEC_LOCATION_PC) {
+    _MEC_CONNECT_TOTAL t;
+    std::memset(&t, 0x5A, sizeof t);  // the outputs must be written, not left
+    t.bAll = all ? 1 : 0;
+    t.FromTime = from;
+    t.ToTime = to;
+    EXPECT_EQ(store_->GetDataConnectRecordsTotal(&t, location), MEC_ERROR_SUCCESS);
+    return t;
+  }
+
+  std::unique_ptr<TestStore> store_;
+  RecordEngineHandle db_ = nullptr;
+};
+
+TEST_F(DialRecords, SaveWritesTheTimeTextsAndTheListReadsTheRecordBack) {
+  Save(Record(4, At(2010, 6, 16, 10, 5, 7), 125, 1000, 2000, u"Tom's \u00dcbernet"), "alice");
+
+  QueryTable t(db_, "select RecordTime, Day, Month, WeekRange, UserName, Location from net;");
+  ASSERT_EQ(t.Rows(), 1);
+  EXPECT_STREQ(t.Text(1, 0), "2010061610050700");
+  EXPECT_STREQ(t.Text(1, 1), "20100616");
+  EXPECT_STREQ(t.Text(1, 2), "201006");
+  EXPECT_STREQ(t.Text(1, 3), "2010.06.13~2010.06.19");
+  EXPECT_STREQ(t.Text(1, 4), "alice");
+  EXPECT_STREQ(t.Text(1, 5), "2");
+
+  _MEC_CALL_ENTRY r;
+  std::memset(&r, 0x5A, sizeof r);
+  r.eLocation = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_SUCCESS);
+  _MEC_CALL_ENTRY expected = Record(4, At(2010, 6, 16, 10, 5, 7), 125, 1000, 2000, u"Tom's \u00dcbernet", "");
+  expected.uSize = 0;  // the reader clears the record: size, week and location read back empty
+  expected.eLocation = 0;
+  EXPECT_EQ(std::u16string(r.RecordName), u"Tom's \u00dcbernet");
+  EXPECT_EQ(std::memcmp(&r, &expected, sizeof r), 0);
+
+  _MEC_CALL_ENTRY before = r;
+  EXPECT_EQ(store_->GetNextDialRecord(&r), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+}
+
+TEST_F(DialRecords, AnOffsetFromUtcReadsBackFromTheLastTwoCharacters) {
+  _MEC_DATE_TIME start = At(2010, 6, 16, 23, 59, 59);
+  start.nMinutesFromUTC = 60;
+  Save(Record(1, start, 10));
+  _MEC_CALL_ENTRY r{};
+  r.eLocation = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(r.RecordTime.nMinutesFromUTC, 60);
+  EXPECT_EQ(r.RecordTime.uSecond, 59);
+}
+
+TEST_F(DialRecords, DayWeekAndMonthTotalsSumEveryUserAndLocation) {
+  Save(Record(1, At(2010, 6, 16, 9), 60, 100, 1000), "alice");
+  Save(Record(1, At(2010, 6, 16, 18), 30, 50, 500), "bob");
+  Save(Record(2, At(2010, 6, 20, 8), 5, 1, 2, u"Internet", "2010.06.20~2010.06.26", MEC_LOCATION_PHONE), "bob");
+  Save(Record(3, At(2010, 7, 1, 8), 7, 3, 4, u"Internet", "2010.06.27~2010.07.03"), "");
+
+  struct Group {
+    std::string key;
+    UINT seconds, sent, received;
+    bool operator==(const Group&) const = default;
+  };
+  auto walk = [&](auto first, auto next, auto key) {
+    std::vector<Group> out;
+    _MEC_CALL_ENTRY r;
+    std::memset(&r, 0x5A, sizeof r);
+    for (_MEC_ERROR rc = (store_.get()->*first)(&r); rc == MEC_ERROR_SUCCESS; rc = (store_.get()->*next)(&r)) {
+      EXPECT_EQ(std::u16string(r.RecordName), u"Internet");
+      EXPECT_EQ(r.indexID, 0u);
+      out.push_back({key(r), r.DurationActive, r.TXBytes, r.RXBytes});
+    }
+    return out;
+  };
+  auto day = [](const _MEC_CALL_ENTRY& r) {
+    return std::to_string(r.RecordTime.uYear * 10000 + r.RecordTime.uMonth * 100 + r.RecordTime.uDay) +
+           (r.RecordTime.uHour || r.WeekRange[0] ? "!" : "");
+  };
+  auto week = [](const _MEC_CALL_ENTRY& r) { return std::string(r.WeekRange) + (r.RecordTime.uYear ? "!" : ""); };
+
+  EXPECT_EQ(walk(&CBI_DBOP::ListFirstDayRecord, &CBI_DBOP::ListNextDayRecord, day),
+            (std::vector<Group>{{"20100616", 90, 150, 1500}, {"20100620", 5, 1, 2}, {"20100701", 7, 3, 4}}));
+  EXPECT_EQ(walk(&CBI_DBOP::ListFirstMonthRecord, &CBI_DBOP::ListNextMonthRecord, day),
+            (std::vector<Group>{{"20100600", 95, 151, 1502}, {"20100700", 7, 3, 4}}));
+  EXPECT_EQ(walk(&CBI_DBOP::ListFirstWeekRecord, &CBI_DBOP::ListNextWeekRecord, week),
+            (std::vector<Group>{{"2010.06.13~2010.06.19", 90, 150, 1500},
+                                {"2010.06.20~2010.06.26", 5, 1, 2},
+                                {"2010.06.27~2010.07.03", 7, 3, 4}}));
+}
+
+TEST_F(DialRecords, CountAndListSeeOnlyTheCurrentUsersRows) {
+  Save(Record(1, At(2010, 6, 16), 1), "alice");
+  Save(Record(2, At(2010, 6, 16), 1), "alice");
+  Save(Record(1, At(2010, 6, 16), 1), "o'brien");
+  Save(Record(7, At(2010, 6, 16), 1), "");
+  Save(Record(9, At(2010, 6, 16), 1, 0, 0, u"x", "", MEC_LOCATION_PHONE), "alice");
+
+  struct Case {
+    const char* user;
+    int count;
+    std::vector<UINT> indexes;
+  } cases[] = {{"alice", 2, {1, 2}}, {"o'brien", 1, {1}}, {"", 1, {7}}, {"carol", 0, {}}};
+  for (const auto& c : cases) {
+    CBI_DBOP::SetName(c.user);
+    EXPECT_EQ(store_->GetDialRecordCount(MEC_LOCATION_PC), c.count) << c.user;
+    EXPECT_EQ(Indexes(), c.indexes) << c.user;
+  }
+  CBI_DBOP::SetName("alice");
+  EXPECT_EQ(store_->GetDialRecordCount(MEC_LOCATION_PHONE), 1);
+}
+
+TEST_F(DialRecords, TotalsOfAnEmptyTableAreZero) {
+  _MEC_CONNECT_TOTAL all = Totals(true);
+  EXPECT_EQ(all.uRecordCount, 0u);
+  EXPECT_EQ(all.DurationActive, 0u);
+  EXPECT_EQ(all.TXBytes, 0u);
+  EXPECT_EQ(all.RXBytes, 0u);
+  _MEC_CONNECT_TOTAL range = Totals(false, At(2010, 6, 16), At(2010, 6, 16, 23, 59, 59));
+  EXPECT_EQ(range.uRecordCount, 0u);
+  EXPECT_EQ(range.DurationActive + range.TXBytes + range.RXBytes, 0u);
+}
+
+TEST_F(DialRecords, ARangeIncludesBothBoundsToTheSecond) {
+  Save(Record(1, At(2010, 6, 15, 23, 59, 59), 1));
+  Save(Record(2, At(2010, 6, 16, 0, 0, 0), 10));
+  Save(Record(3, At(2010, 6, 16, 12, 30, 0), 100));
+  Save(Record(4, At(2010, 6, 16, 23, 59, 59), 1000));
+  Save(Record(5, At(2010, 6, 17, 0, 0, 0), 10000));
+  Save(Record(6, At(2010, 6, 16, 12, 0, 0), 100000, 0, 0, u"phone", "", MEC_LOCATION_PHONE));
+  Save(Record(7, At(2010, 6, 16, 12, 0, 0), 1000000), "bob");  // totals see every user
+
+  _MEC_CONNECT_TOTAL day = Totals(false, At(2010, 6, 16), At(2010, 6, 16, 23, 59, 59));
+  EXPECT_EQ(day.uRecordCount, 4u);
+  EXPECT_EQ(day.DurationActive, 1001110u);
+  _MEC_CONNECT_TOTAL all = Totals(true);
+  EXPECT_EQ(all.uRecordCount, 6u);
+  EXPECT_EQ(all.DurationActive, 1011111u);
+  EXPECT_EQ(Totals(true, {}, {}, MEC_LOCATION_PHONE).DurationActive, 100000u);
+}
+
+TEST_F(DialRecords, ByteCountsBeyondTwoToTheThirtyOneStayUnsigned) {
+  const UINT threeGB = 3000000000u;
+  Save(Record(1, At(2010, 6, 16, 9), 4000000000u, threeGB, 500000000u));
+  Save(Record(2, At(2010, 6, 16, 10), 1, 500000000u, threeGB));
+  // A row of an older file, where such values went in as negative numbers.
+  ASSERT_EQ(store_->ExecSql(db_, "insert into net(indexID,RecordName,Location,RecordTime,DurationActive,TXBytes,"
+                                 "RXBytes,UserName,Day,Month,WeekRange) values(3,'old',1,'2010061611000000',1,"
+                                 "-1294967296,5,'','20100616','201006','w');"),
+            0);
+
+  _MEC_CALL_ENTRY r{};
+  r.eLocation = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(r.TXBytes, threeGB);
+  EXPECT_EQ(r.DurationActive, 4000000000u);
+  r.eLocation = MEC_LOCATION_PHONE;
+  ASSERT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(r.TXBytes, threeGB);
+
+  _MEC_CONNECT_TOTAL t = Totals(true);
+  EXPECT_EQ(t.TXBytes, 3500000000u);
+  EXPECT_EQ(t.RXBytes, 3500000000u);
+  EXPECT_EQ(t.DurationActive, 4000000001u);
+  EXPECT_EQ(Totals(true, {}, {}, MEC_LOCATION_PHONE).TXBytes, threeGB);
+
+  // Over every location the day holds 6.5 GB sent: more than the field holds.
+  _MEC_CALL_ENTRY day{};
+  ASSERT_EQ(store_->ListFirstDayRecord(&day), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(day.TXBytes, 0xFFFFFFFFu);
+  EXPECT_EQ(day.RXBytes, 3500000005u);
+  EXPECT_EQ(day.DurationActive, 4000000002u);
+}
+
+TEST_F(DialRecords, DeleteAndClearTouchOnlyTheCurrentUsersRowsOfTheLocation) {
+  Save(Record(1, At(2010, 6, 16), 1), "alice");
+  Save(Record(2, At(2010, 6, 16), 1), "alice");
+  Save(Record(1, At(2010, 6, 16), 1), "bob");
+  Save(Record(1, At(2010, 6, 16), 1), "");
+  Save(Record(1, At(2010, 6, 16), 1, 0, 0, u"phone", "", MEC_LOCATION_PHONE), "alice");
+  auto rows = [&] {
+    QueryTable t(db_, "select UserName || ':' || indexID || '@' || Location from net order by ID;");
+    std::vector<std::string> out;
+    for (int i = 1; i <= t.Rows(); ++i) out.push_back(t.Text(i, 0));
+    return out;
+  };
+
+  CBI_DBOP::SetName("alice");
+  EXPECT_EQ(store_->DeleteDialRecord(1, MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"alice:2@2", "bob:1@2", ":1@2", "alice:1@1"}));
+  EXPECT_EQ(store_->DeleteDialRecord(42, MEC_LOCATION_PC), MEC_ERROR_SUCCESS) << "no such row: nothing changes";
+
+  CBI_DBOP::SetName("bob");
+  EXPECT_EQ(store_->ClearDialRecord(MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"alice:2@2", ":1@2", "alice:1@1"}));
+
+  CBI_DBOP::SetName("");
+  EXPECT_EQ(store_->ClearDialRecord(MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"alice:2@2", "alice:1@1"}));
+}
+
+TEST_F(DialRecords, ClosedDatabaseAndEngineErrors) {
+  _MEC_CALL_ENTRY r = Record(1, At(2010, 6, 16), 1);
+  _MEC_CONNECT_TOTAL t{};
+  EXPECT_EQ(store_->GetFirstDialRecord(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->SaveDialRecord(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->GetDataConnectRecordsTotal(nullptr, MEC_LOCATION_PC), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->ListFirstDayRecord(&r), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_NO_MORE_RECORDS);
+
+  ASSERT_EQ(store_->ExecSql(db_, "drop table net;"), 0);
+  EXPECT_EQ(store_->GetDialRecordCount(MEC_LOCATION_PC), -1);
+  EXPECT_EQ(store_->GetFirstDialRecord(&r), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->SaveDialRecord(&r), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->ClearDialRecord(MEC_LOCATION_PC), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(store_->DeleteDialRecord(1, MEC_LOCATION_PC), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(store_->ListFirstDayRecord(&r), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->ListFirstWeekRecord(&r), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->ListFirstMonthRecord(&r), MEC_ERROR_DATABASE);
+  t.bAll = 1;
+  EXPECT_EQ(store_->GetDataConnectRecordsTotal(&t, MEC_LOCATION_PC), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->ListNextDayRecord(&r), MEC_ERROR_NO_MORE_RECORDS);
+
+  store_->CloseDB(MEC_MODULE_DIALUP);
+  EXPECT_EQ(store_->GetDialRecordCount(MEC_LOCATION_PC), -1);
+  for (auto op : {&CBI_DBOP::GetFirstDialRecord, &CBI_DBOP::SaveDialRecord, &CBI_DBOP::ListFirstDayRecord,
+                  &CBI_DBOP::ListFirstWeekRecord, &CBI_DBOP::ListFirstMonthRecord})
+    EXPECT_EQ((store_.get()->*op)(&r), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->ClearDialRecord(MEC_LOCATION_PC), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->DeleteDialRecord(1, MEC_LOCATION_PC), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->GetDataConnectRecordsTotal(&t, MEC_LOCATION_PC), MEC_ERROR_MISSING_ARGUMENT);
+}
+
+TEST_F(DialRecords, DateTimeToStrWritesFourteenDigitsAndNothingForMissingPointers) {
+  CBI_DBOP* store = store_.get();
+  char out[30];
+  std::memset(out, 'x', sizeof out);
+  _MEC_DATE_TIME t = At(2010, 6, 16, 10, 5, 7);
+  store->DateTimeToStr(&t, out);
+  EXPECT_STREQ(out, "20100616100507");
+  std::memset(out, 'x', sizeof out);
+  store->DateTimeToStr(nullptr, out);
+  EXPECT_EQ(out[0], 'x');
+  store->DateTimeToStr(&t, nullptr);
+}
+
+}  // namespace
