@@ -1,8 +1,13 @@
 // The calendar table: numbering of PC entries, insert and update, reading
 // back, the current-user filter of counts, reads and deletes, and failures.
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "device/store/cardformats/VcalendarCodec.h"
 #include "device/store/localstore/tests/store_fixture.h"
 
 namespace {
@@ -10,6 +15,11 @@ namespace {
 void SetText(WCHAR* field, std::u16string_view text) {
   std::fill(field, field + 1001, u'\0');
   std::copy(text.begin(), text.end(), field);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::u16string Text(const WCHAR* field) { return std::u16string(field, velmar::WLen(field)); }
@@ -21,6 +31,20 @@ _MEC_CALENDAR Entry(_MEC_LOCATION location, std::u16string_view subject, uint32_
   SetText(e.Subject, subject);
   return e;
 }
+
+struct BerlinTime {
+  BerlinTime() : had(std::getenv("TZ") != nullptr), old(had ? std::getenv("TZ") : "") {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  ~BerlinTime() {
+    if (had) setenv("TZ", old.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  bool had;
+  std::string old;
+};
 
 class CalendarTable : public StoreTest {
  protected:
@@ -175,6 +199,41 @@ TEST_F(CalendarTable, LocationTwoSeesTheCurrentUserAndRowsOfNoUser) {
   EXPECT_EQ(List(MEC_LOCATION_PC), (std::vector<std::string>{"2:o'neil's"}));
   EXPECT_EQ(store_->DeleteALLCalendar(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Count(MEC_LOCATION_PHONE), 0);
+}
+
+// The calendar window's backup and restore: a stored entry written to a file,
+// and a file read into a new PC entry.
+TEST_F(CalendarTable, BackupFileRestoresAsANewPcEntry) {
+  // The file holds UTC times: the zone is set so the test means the same everywhere.
+  BerlinTime zone;
+  _MEC_CALENDAR e = Entry(MEC_LOCATION_PHONE, u"Quarterly 'review'\nwith notes", 12);
+  SetText(e.Local, u"Room 4");
+  e.StartDate = e.EndDate = 20110315;
+  e.StartTime = 930;
+  e.EndTime = 1000;
+  e.RepeatType = 5;
+  Save(e);
+  _MEC_CALENDAR stored{};
+  ASSERT_EQ(store_->GetFirstCalendar(MEC_LOCATION_PHONE, &stored), MEC_ERROR_SUCCESS);
+  std::u16string file = velmar::Utf8ToUtf16((root_ / "12.vcs").string());
+  ASSERT_EQ(EncodeCalendarTovCalendarFile(&stored, file.c_str()), 0);
+
+  _MEC_CALENDAR restored{};
+  ASSERT_EQ(DecodeCalendarFromvCalendarFile(file.c_str(), &restored), 0);
+  restored.nSaveMode = 0;
+  restored.Location = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->SaveCalendarToDataBase(&restored), MEC_ERROR_SUCCESS);
+
+  _MEC_CALENDAR r{};
+  ASSERT_EQ(store_->GetFirstCalendar(MEC_LOCATION_PC, &r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(r.CalendarIndex, 1u);
+  EXPECT_EQ(Text(r.Subject), Text(e.Subject));
+  EXPECT_EQ(Text(r.Local), u"Room 4");
+  EXPECT_EQ(r.StartDate, 20110315);
+  EXPECT_EQ(r.StartTime, 930);
+  EXPECT_EQ(r.EndTime, 1000);
+  EXPECT_EQ(r.RepeatType, 5);
+  EXPECT_NE(ReadAll(root_ / "12.vcs").find("DTSTART:20110315T083000Z"), std::string::npos);
 }
 
 TEST_F(CalendarTable, ClosedDatabaseAndMissingRecord) {
