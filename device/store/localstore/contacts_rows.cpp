@@ -226,13 +226,12 @@ _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db, 
 
 // ---- reading
 
-void ReadContactFields(RecordEngineHandle db, long long rawContactId, TC_PBK_ENTRY& entry) {
+void ReadContactFields(RecordEngineHandle db, long long rawContactId, const ContactFieldMap& map,
+                       TC_PBK_ENTRY& entry) {
   char sql[96];
   std::snprintf(sql, sizeof sql, "select * from data where raw_contact_id = %lld;", rawContactId);
   QueryTable rows(db, sql);
-  if (!rows.Ok() || rows.Rows() == 0) return;
-  ContactFieldMap map;
-  if (!map.Load(db)) return;
+  if (!rows.Ok()) return;
   bool first = true;
   for (int r = 1; r <= rows.Rows(); ++r) {
     const ContactFieldMap::Entry* row = map.ByStoredType(rows.Int(r, 1), rows.Int(r, 4));

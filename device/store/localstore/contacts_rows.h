@@ -54,11 +54,12 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
 // transaction: 0, or 12 at the first that fails (the rest do not run).
 _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db, int count);
 
-// Reads the stored fields of a raw contact into the entry: each rebuilt node
-// goes in front of the list, so the list comes out in reverse row order. Rows
-// without a map row or that no node can be built from are left out. When no
-// node is built the entry's list stays as it was.
-void ReadContactFields(RecordEngineHandle db, long long rawContactId, TC_PBK_ENTRY& entry);
+// Reads the stored fields of a raw contact into the entry, rebuilding each row
+// through `map`: each node goes in front of the list, so the list comes out
+// in reverse row order. Rows without a map row or that no node can be built
+// from are left out. When no node is built the entry's list stays as it was.
+void ReadContactFields(RecordEngineHandle db, long long rawContactId, const ContactFieldMap& map,
+                       TC_PBK_ENTRY& entry);
 
 // A write transaction on one handle. It takes the write lock at once, so a
 // read-then-write (the next contact id, the raw contact to replace) cannot

@@ -29,15 +29,34 @@ std::string EscapeLikePattern(const std::string& text) {
   return out;
 }
 
+// The field map of the walk in progress on this thread. It is read again at
+// the start of every walk (GetFirstContact, GetContact) and kept for its
+// GetNextContact calls: reading it for every contact would double the
+// statements of a listing. The store never writes the map.
+struct WalkFieldMap {
+  RecordEngineHandle db = nullptr;
+  bool loaded = false;
+  ContactFieldMap map;
+};
+
+const ContactFieldMap& FieldMapForWalk(RecordEngineHandle db, bool newWalk) {
+  thread_local WalkFieldMap walk;
+  if (newWalk || !walk.loaded || walk.db != db) {
+    walk.db = db;
+    walk.loaded = walk.map.Load(db);
+  }
+  return walk.map;
+}
+
 // The contact reader: the current row of the thread's result table (_id,
 // contact_id, mode_id) and the contact's stored fields. eLocation stays as
 // the caller set it; the list is not cleared first.
-void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry) {
+void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry, bool newWalk) {
   Row row;
   long long rawContactId = row.Int64(0);
   entry->uContactId = row.UInt(1);
   entry->nModeId = row.Int(2);
-  ReadContactFields(db, rawContactId, *entry);
+  ReadContactFields(db, rawContactId, FieldMapForWalk(db, newWalk), *entry);
 }
 
 }  // namespace
@@ -55,14 +74,14 @@ _MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
                  UserClause(entry->eLocation).c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, true);
   return rc;
 }
 
 _MEC_ERROR CBI_DBOP::GetNextContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   _MEC_ERROR rc = QueryNext();
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, false);
   return rc;
 }
 
@@ -72,7 +91,7 @@ _MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) {
                  contactId, entry->eLocation))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry);
+  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, true);
   return rc;
 }
 
