@@ -1,15 +1,211 @@
-// E-mail accounts, mailboxes and e-mails. Not built yet: every operation answers 5 (not supported),
-// every count -1.
+// E-mail accounts, their mailboxes and the list of e-mails ("EMail.db"). An
+// e-mail's content is a file on the PC; its row keeps the path. The store
+// writes these rows without a user, so every local user sees them.
+#include <algorithm>
+#include <string>
+
 #include "device/store/localstore/LocalStoreInternal.h"
 
-int CBI_DBOP::GetAccountCount(_MEC_LOCATION location) { return -1; }
-int CBI_DBOP::GetEMailCount(_MEC_LOCATION location, int mailboxKey) { return -1; }
-_MEC_ERROR CBI_DBOP::GetFirstAccount(_MEC_EMAIL_ACCOUNT* account) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextAccount(_MEC_EMAIL_ACCOUNT* account) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetMailBoxId(int accountKey, int* mailBoxIds, int capacity) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetFirstEMail(_MEC_EMAIL_RECORD* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::GetNextEMail(_MEC_EMAIL_RECORD* record) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT* account) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* record) { return MEC_ERROR_NOT_SUPPORTED; }
+using localstore::Row;
+
+namespace {
+
+constexpr size_t kDisplayNameField = 240;
+constexpr size_t kAddressField = 520;
+constexpr size_t kPathField = 260;
+constexpr int kMailBoxSlots = 10;
+
+// Column positions of "select * from Account".
+enum AccountColumn {
+  kColAccountId = 0,
+  kColDisplayName = 1,
+  kColEmailAddress = 2,
+  kColIsDefault = 3,
+  kColAccountLocation = 4,
+};
+
+// Column positions of "select * from Message".
+enum MessageColumn {
+  kColMessageId = 0,
+  kColFlagRead = 3,
+  kColMailboxKey = 5,
+  kColMessageAccountKey = 6,
+  kColMailSize = 11,
+  kColPriority = 12,
+  kColBoxType = 13,
+  kColMessageLocation = 14,
+  kColMailPath = 15,
+};
+
+// A wide field as escaped UTF-8, whole: three bytes per character always
+// suffice. A field filled to its last unit without a terminator is read
+// within the record.
+std::string EscapedField(const WCHAR* field, size_t capacity) {
+  std::u16string text(field, std::find(field, field + capacity, u'\0'));
+  return localstore::_escape_sql_quotes(localstore::WideToUtf8(text.c_str(), 3 * capacity + 1));
+}
+
+// Location-2 statements admit the current user's rows and the rows of no user.
+std::string UserClause(_MEC_LOCATION location, const std::string& escapedUser) {
+  if (location != MEC_LOCATION_PC) return "";
+  return "and (UserName = '" + escapedUser + "' or UserName = '');";
+}
+
+// Fields the row does not hold keep what the caller put there.
+void _get_emailaccount_from_db_recordset(_MEC_EMAIL_ACCOUNT* account) {
+  Row row;
+  account->_id = row.Int(kColAccountId);
+  account->isDefault = row.Int(kColIsDefault);
+  account->eLocation = row.Int(kColAccountLocation);
+  localstore::Utf8ToWide(row.Text(kColDisplayName), account->displayName, kDisplayNameField);
+  localstore::Utf8ToWide(row.Text(kColEmailAddress), account->emailAddress, kAddressField);
+}
+
+void _get_emailinfo_from_db_recordset(_MEC_EMAIL_RECORD* record) {
+  Row row;
+  record->_id = row.Int(kColMessageId);
+  record->flagRead = row.Int(kColFlagRead);
+  record->mailboxKey = row.Int(kColMailboxKey);
+  record->accountKey = row.Int(kColMessageAccountKey);
+  record->vMailsize = row.Int(kColMailSize);
+  record->priority = row.Int(kColPriority);
+  record->boxType = row.Int(kColBoxType);
+  record->eLocation = row.Int(kColMessageLocation);
+  localstore::Utf8ToWide(row.Text(kColMailPath), record->vMailPath, kPathField);
+}
+
+}  // namespace
+
+int CBI_DBOP::GetAccountCount(_MEC_LOCATION location) {
+  if (!m_hEMAILDB) return -1;
+  if (!FormatSql("select count(*) from Account where eLocation = %d %s", static_cast<int>(location),
+                 UserClause(location, EscapedUserName()).c_str()))
+    return -1;
+  return QueryCount(m_hEMAILDB, Sql());
+}
+
+int CBI_DBOP::GetEMailCount(_MEC_LOCATION location, int mailboxKey) {
+  if (!m_hEMAILDB) return -1;
+  std::string mailbox = mailboxKey != 0 ? "and mailboxKey = " + std::to_string(mailboxKey) + " " : "";
+  if (!FormatSql("select count(*) from Message where eLocation = %d %s%s", static_cast<int>(location),
+                 mailbox.c_str(), UserClause(location, EscapedUserName()).c_str()))
+    return -1;
+  return QueryCount(m_hEMAILDB, Sql());
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstAccount(_MEC_EMAIL_ACCOUNT* account) {
+  if (!m_hEMAILDB || !account) return MEC_ERROR_MISSING_ARGUMENT;
+  auto location = static_cast<_MEC_LOCATION>(account->eLocation);
+  if (!FormatSql("select * from Account where eLocation = %d %s", static_cast<int>(location),
+                 UserClause(location, EscapedUserName()).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) _get_emailaccount_from_db_recordset(account);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextAccount(_MEC_EMAIL_ACCOUNT* account) {
+  if (!account) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_emailaccount_from_db_recordset(account);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetMailBoxId(int accountKey, int* mailBoxIds, int capacity) {
+  if (!m_hEMAILDB || accountKey == 0 || !mailBoxIds || capacity <= 0) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("select _id from Mailbox where accountKey = %d ", accountKey)) return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  if (rc == MEC_ERROR_DATABASE) return rc;
+  // The walk runs to its end either way, so a GetNext that follows answers 13.
+  int slots = std::min(capacity, kMailBoxSlots);
+  for (int i = 0; rc == MEC_ERROR_SUCCESS; ++i, rc = QueryNext())
+    if (i < slots) mailBoxIds[i] = Row().Int(0);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::GetFirstEMail(_MEC_EMAIL_RECORD* record) {
+  if (!m_hEMAILDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  auto location = static_cast<_MEC_LOCATION>(record->eLocation);
+  if (!FormatSql("select * from Message where eLocation = %d %s", static_cast<int>(location),
+                 UserClause(location, EscapedUserName()).c_str()))
+    return MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  if (rc == MEC_ERROR_SUCCESS) _get_emailinfo_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::GetNextEMail(_MEC_EMAIL_RECORD* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = QueryNext();
+  if (rc == MEC_ERROR_SUCCESS) _get_emailinfo_from_db_recordset(record);
+  return rc;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
+  if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from Account where eLocation = %d %s", static_cast<int>(location),
+                 UserClause(location, EscapedUserName()).c_str()) ||
+      ExecSql(m_hEMAILDB, Sql()) != 0)
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) {
+  if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from Mailbox where eLocation = %d and accountKey = %d %s", static_cast<int>(location),
+                 accountKey, UserClause(location, EscapedUserName()).c_str()) ||
+      ExecSql(m_hEMAILDB, Sql()) != 0)
+    return MEC_ERROR_NOT_SUPPORTED;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT* account) {
+  if (!m_hEMAILDB || !account) return MEC_ERROR_MISSING_ARGUMENT;
+  if (location == MEC_LOCATION_PC) {
+    UINT next = 1;
+    if (!FormatSql("select max(_id) from Account where eLocation = %d;", static_cast<int>(location)))
+      return MEC_ERROR_DATABASE;
+    _MEC_ERROR rc = NextNumber(m_hEMAILDB, Sql(), next);
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+    account->_id = static_cast<int32_t>(next);
+  }
+  std::string name = EscapedField(account->displayName, kDisplayNameField);
+  std::string address = EscapedField(account->emailAddress, kAddressField);
+
+  // The account and its mailboxes are written together or not at all.
+  if (ExecSql(m_hEMAILDB, "BEGIN;") != 0) return MEC_ERROR_DATABASE;
+  bool ok = FormatSql("insert into Account(_id,displayName,emailAddress,isDefault,eLocation) "
+                      "values(%d,'%s','%s',%d,%d);",
+                      account->_id, name.c_str(), address.c_str(), account->isDefault, static_cast<int>(location)) &&
+            ExecSql(m_hEMAILDB, Sql()) == 0;
+  // Mailboxes carry their account's location, so DeleteAllMailBox finds them.
+  for (int i = 0; ok && i < kMailBoxSlots && account->nMailBoxIds[i] != 0; ++i)
+    ok = FormatSql("insert into Mailbox(_id, accountKey, eLocation, UserName) values(%d, %d, %d, '');",
+                   account->nMailBoxIds[i], account->_id, static_cast<int>(location)) &&
+         ExecSql(m_hEMAILDB, Sql()) == 0;
+  if (!ok || ExecSql(m_hEMAILDB, "COMMIT;") != 0) {
+    ExecSql(m_hEMAILDB, "ROLLBACK;");
+    return MEC_ERROR_DATABASE;
+  }
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* record) {
+  if (!m_hEMAILDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  if (location == MEC_LOCATION_PC) {
+    UINT next = 1;
+    if (!FormatSql("select max(_id) from Message where eLocation = %d;", static_cast<int>(location)))
+      return MEC_ERROR_DATABASE;
+    _MEC_ERROR rc = NextNumber(m_hEMAILDB, Sql(), next);
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+    record->_id = static_cast<int32_t>(next);
+  }
+  if (!FormatSql("insert into Message(_id, flagRead,mailboxKey,accountKey,vMailsize,priority,boxType,eLocation,"
+                 "vMailPath) values(%d,%d,%d,%d,%d,%d,%d,%d,'%s');",
+                 record->_id, record->flagRead, record->mailboxKey, record->accountKey, record->vMailsize,
+                 record->priority, record->boxType, static_cast<int>(location),
+                 EscapedField(record->vMailPath, kPathField).c_str()) ||
+      ExecSql(m_hEMAILDB, Sql()) != 0)
+    return MEC_ERROR_DATABASE;
+  return MEC_ERROR_SUCCESS;
+}
