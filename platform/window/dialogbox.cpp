@@ -82,7 +82,10 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
     disabled = owner;
   }
   INT_PTR result = -1;
-  if (!ModalEnded(dialog, &result)) {
+  std::function<bool(MSG&)> filter = preTranslate;
+  if (!filter) filter = [dialog](MSG& m) { return IsDialogMessageW(dialog, &m) != FALSE; };
+  t_modalFilters.push_back(&filter);
+  if (!ModalEnded(dialog, nullptr)) {
     ShowWindow(dialog, SW_SHOW);
     bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
     std::u16string title = WindowTextOf(dialog);
@@ -90,13 +93,11 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
     auto answer =
         testing::TakeAnswer(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, title, text);
     if (answer) {
+      // Runs here, inside the loop's message handling, with the window up.
       if (answer->drive) answer->drive(dialog);
       else EndDialog(dialog, answer->result);
     }
   }
-  std::function<bool(MSG&)> filter = preTranslate;
-  if (!filter) filter = [dialog](MSG& m) { return IsDialogMessageW(dialog, &m) != FALSE; };
-  t_modalFilters.push_back(&filter);
   while (!ModalEnded(dialog, nullptr)) {
     MSG m;
     if (!GetMessageW(&m, nullptr, 0, 0)) {

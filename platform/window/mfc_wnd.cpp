@@ -65,7 +65,10 @@ bool Routed(UINT m) {
 }
 
 // The messages being handled on this thread, innermost last, for Default().
-thread_local std::vector<MSG> t_current;
+// Plain storage: it is still there while the thread's windows go away at its end.
+constexpr int kMaxNesting = 256;
+thread_local MSG t_current[kMaxNesting];
+thread_local int t_depth = 0;
 
 std::mutex g_tempLock;
 std::map<uint32_t, std::unique_ptr<CWnd>>& Temporaries() {
@@ -257,9 +260,10 @@ LRESULT CWnd::AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // A window whose object went away keeps its original procedure's behaviour.
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
   }
-  t_current.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  if (t_depth < kMaxNesting) t_current[t_depth] = MSG{hwnd, msg, wParam, lParam, 0, {}};
+  ++t_depth;
   LRESULT r = w->WindowProc(msg, wParam, lParam);
-  t_current.pop_back();
+  --t_depth;
   return r;
 }
 
@@ -287,8 +291,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-  if (t_current.empty()) return 0;
-  MSG m = t_current.back();
+  if (t_depth <= 0 || t_depth > kMaxNesting) return 0;
+  const MSG& m = t_current[t_depth - 1];
   return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 

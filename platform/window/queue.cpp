@@ -38,6 +38,19 @@ struct QueueHolder {
   std::shared_ptr<ThreadQueue> q;
   ~QueueHolder() {
     if (!q) return;
+    // The thread is still here: its windows are destroyed the normal way,
+    // so their objects get WM_DESTROY and WM_NCDESTROY.
+    std::vector<uint32_t> roots;
+    {
+      std::lock_guard<std::mutex> g(S().m);
+      for (auto& [h, w] : S().windows) {
+        if (w->threadId != q->tid) continue;
+        auto parent = w->parent ? FindLocked(w->parent) : nullptr;
+        if (!parent || parent->threadId != q->tid) roots.push_back(h);
+      }
+    }
+    for (auto h : roots)
+      if (Find(H(h))) DestroyWindow(H(h));
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
       std::lock_guard<std::mutex> g(q->m);

@@ -108,10 +108,15 @@ void PumpFor(int ms) {
   WaitUntil([] { return false; }, ms);
 }
 
-HWND WaitForWindow(const std::u16string& title, int timeoutMs) {
+HWND WaitForWindow(const std::u16string& title, int timeoutMs, Shown shown) {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, timeoutMs);
-  return found;
+  WaitUntil(
+      [&] {
+        found = FindWindowW(nullptr, title.c_str());
+        return found && (shown == Shown::Any || IsWindowVisible(found));
+      },
+      timeoutMs);
+  return (found && (shown == Shown::Any || IsWindowVisible(found))) ? found : nullptr;
 }
 
 std::vector<ControlInfo> ReadControls(HWND parent) {

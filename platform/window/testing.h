@@ -47,8 +47,11 @@ std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, co
 
 // --- finding and reading
 // Waits (handling this thread's messages) until a top-level window of any
-// process has this exact title; null after the time-out.
-HWND WaitForWindow(const std::u16string& title, int timeoutMs = 10000);
+// process has this exact title (and is shown, when asked: a modal window is
+// shown once its controls and initialisation are done); null after the
+// time-out.
+enum class Shown { Any, Visible };
+HWND WaitForWindow(const std::u16string& title, int timeoutMs = 10000, Shown shown = Shown::Any);
 // Waits until `cond` holds, handling this thread's messages meanwhile.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 // Handles this thread's messages for `ms` milliseconds.

@@ -824,7 +824,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
     std::lock_guard<std::mutex> g(S().m);
     for (auto h : S().topLevel) {
       auto c = FindLocked(h);
-      if (!c || c->destroying) continue;
+      if (!c || c->destroying || !c->created) continue;
       if (!passed) {
         passed = h == V(childAfter);
         continue;

@@ -1,0 +1,205 @@
+// Message queues between threads: order, synchronous sends, no deadlock
+// between two senders, timers, time-outs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window/testing.h"
+#include "platform/window/tests/test_windows.h"
+
+namespace {
+
+using wintest::MakeWindow;
+using wintest::WindowThread;
+namespace vt = velmar::testing;
+
+TEST(Queue, OneThreadTakesPostedThenPaintThenTimerThenQuit) {
+  std::vector<std::string> log;
+  HWND w = MakeWindow([&](HWND h, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_USER + 1) log.push_back("post" + std::to_string(wp));
+    if (msg == WM_PAINT) log.push_back("paint");
+    if (msg == WM_TIMER) {
+      log.push_back("timer");
+      KillTimer(h, wp);
+      PostQuitMessage(7);
+    }
+    return std::nullopt;
+  });
+  ShowWindow(w, SW_SHOW);  // needs painting now
+  SetTimer(w, 1, 10, nullptr);
+  Sleep(40);  // the timer is due before anything is taken
+  PostMessageW(w, WM_USER + 1, 1, 0);
+  PostMessageW(w, WM_USER + 1, 2, 0);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(log, (std::vector<std::string>{"post1", "post2", "paint", "timer"}));
+  DestroyWindow(w);
+}
+
+TEST(Queue, PeekDeliversSentMessagesWhateverItsFilter) {
+  std::atomic<int> got{0};
+  HWND w = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_USER + 2) return static_cast<LRESULT>(wp * 2);
+    return std::nullopt;
+  });
+  PostMessageW(w, WM_USER + 9, 0, 0);
+  std::thread sender([&] { got = static_cast<int>(SendMessageW(w, WM_USER + 2, 21, 0)); });
+  MSG m;
+  // A filter that takes nothing posted still lets the sent message through.
+  for (int i = 0; i < 10000 && got.load() != 42; ++i) {
+    PeekMessageW(&m, nullptr, WM_USER + 100, WM_USER + 100, PM_NOREMOVE);
+    Sleep(1);
+  }
+  ASSERT_EQ(got.load(), 42);
+  sender.join();
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 9));
+  DestroyWindow(w);
+}
+
+TEST(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
+  std::atomic<DWORD> ranOn{0};
+  std::atomic<bool> inSend{false};
+  std::atomic<DWORD> sender{0};
+  WindowThread t([&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+    if (msg != WM_USER + 1) return std::nullopt;
+    ranOn = GetCurrentThreadId();
+    inSend = InSendMessage() != FALSE;
+    sender = velmar::CurrentMessageSenderProcessId();
+    return static_cast<LRESULT>(wp) - lp;
+  });
+  EXPECT_EQ(SendMessageW(t.hwnd(), WM_USER + 1, 50, 8), 42);
+  EXPECT_EQ(ranOn.load(), t.tid());
+  EXPECT_TRUE(inSend.load());
+  EXPECT_EQ(sender.load(), GetCurrentProcessId());
+  EXPECT_EQ(velmar::CurrentMessageSenderProcessId(), 0u);  // outside any message
+}
+
+TEST(Queue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+  // Each handler sends to the other thread before it answers, while the
+  // other thread is itself waiting in a send.
+  std::atomic<HWND> other1{nullptr}, other2{nullptr};
+  WindowThread a([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_USER + 1) return SendMessageW(other2, WM_USER + 2, wp, 0) + 1;
+    if (msg == WM_USER + 2) return static_cast<LRESULT>(wp);
+    return std::nullopt;
+  });
+  WindowThread b([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_USER + 1) return SendMessageW(other1, WM_USER + 2, wp, 0) + 1;
+    if (msg == WM_USER + 2) return static_cast<LRESULT>(wp);
+    return std::nullopt;
+  });
+  other1 = a.hwnd();
+  other2 = b.hwnd();
+  std::atomic<int> bad{0};
+  // Two outside threads drive them into each other at the same time, many times.
+  auto drive = [&](HWND target) {
+    for (int i = 0; i < 300; ++i)
+      if (SendMessageW(target, WM_USER + 1, static_cast<WPARAM>(i), 0) != i + 1) ++bad;
+  };
+  std::thread x(drive, a.hwnd()), y(drive, b.hwnd());
+  // And the windows' own threads send to each other directly as well.
+  std::thread z([&] {
+    for (int i = 0; i < 300; ++i)
+      if (SendMessageW(a.hwnd(), WM_USER + 2, static_cast<WPARAM>(i), 0) != i) ++bad;
+  });
+  x.join();
+  y.join();
+  z.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(Queue, TimersFireOnTheOwnersQueue) {
+  std::atomic<int> ticks{0};
+  std::atomic<DWORD> tickThread{0};
+  WindowThread t([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_TIMER && wp == 5) {
+      tickThread = GetCurrentThreadId();
+      ++ticks;
+    }
+    return std::nullopt;
+  });
+  // Set from this thread; it still ticks where the window lives.
+  ASSERT_EQ(SetTimer(t.hwnd(), 5, 10, nullptr), 5u);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return ticks.load() >= 3; }));
+  EXPECT_EQ(tickThread.load(), t.tid());
+  EXPECT_TRUE(KillTimer(t.hwnd(), 5));
+  EXPECT_FALSE(KillTimer(t.hwnd(), 5));
+  SendMessageW(t.hwnd(), WM_NULL, 0, 0);  // a tick taken before the kill is handled by now
+  int after = ticks.load();
+  Sleep(100);
+  EXPECT_EQ(ticks.load(), after);
+}
+
+TEST(Queue, ThreadTimersCallTheirProcedure) {
+  static std::atomic<int> calls{0};
+  calls = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND h, UINT msg, UINT_PTR, DWORD) {
+    if (!h && msg == WM_TIMER) ++calls;
+  });
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(SetTimer(nullptr, id, 10, nullptr), id);  // same id: replaced, not added
+  SetTimer(nullptr, id, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++calls; });
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return calls.load() >= 2; }));
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
+TEST(Queue, SendTimesOutWhenTheOwnerDoesNotAnswer) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> busy{false};
+  WindowThread t([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_USER + 1) {
+      busy = true;
+      WaitForSingleObject(release, INFINITE);
+    }
+    if (msg == WM_USER + 2) return 9;
+    return std::nullopt;
+  });
+  PostMessageW(t.hwnd(), WM_USER + 1, 0, 0);  // keeps the owner busy
+  ASSERT_TRUE(vt::WaitUntil([&] { return busy.load(); }));
+  DWORD_PTR r = 1;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(t.hwnd(), WM_USER + 2, 0, 0, SMTO_NORMAL, 100, &r), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  SetEvent(release);
+  EXPECT_EQ(SendMessageTimeoutW(t.hwnd(), WM_USER + 2, 0, 0, SMTO_NORMAL, 10000, &r), 1);
+  EXPECT_EQ(r, 9u);
+  CloseHandle(release);
+}
+
+TEST(Queue, WindowsOfAnEndedThreadAreGone) {
+  HWND left = nullptr;
+  std::thread([&] { left = MakeWindow(nullptr, u"left behind"); }).join();
+  EXPECT_FALSE(IsWindow(left));
+  EXPECT_EQ(FindWindowW(nullptr, u"left behind"), nullptr);
+  EXPECT_EQ(SendMessageW(left, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(PostMessageW(left, WM_USER, 0, 0));
+}
+
+TEST(Queue, ThreadMessagesHaveNoWindow) {
+  std::atomic<UINT> got{0};
+  std::atomic<DWORD> tid{0};
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread t([&] {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+    tid = GetCurrentThreadId();
+    SetEvent(ready);
+    while (GetMessageW(&m, nullptr, 0, 0))
+      if (!m.hwnd) got = m.message;
+  });
+  WaitForSingleObject(ready, INFINITE);
+  EXPECT_TRUE(PostThreadMessageW(tid, WM_USER + 7, 0, 0));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return got.load() == WM_USER + 7; }));
+  PostThreadMessageW(tid, WM_QUIT, 0, 0);
+  t.join();
+  CloseHandle(ready);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The window table: handles, relations and destruction order, geometry,
+// visibility and z-order, the built-in controls, message boxes, dialog keys,
+// registered messages and painting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window/dialog_template.h"
+#include "platform/window/testing.h"
+#include "platform/window/tests/test_windows.h"
+
+namespace {
+
+using wintest::MakeWindow;
+namespace vt = velmar::testing;
+
+HWND Child(HWND parent, int id, RECT r = {0, 0, 10, 10}) {
+  return MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, parent, id, r);
+}
+
+TEST(Window, HandlesAreDistinct32BitValuesThatSurviveText) {
+  std::set<DWORD> seen;
+  std::vector<HWND> all;
+  for (int i = 0; i < 50; ++i) {
+    HWND h = MakeWindow(nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(h), 0x7FFFFFFFu);
+    EXPECT_TRUE(seen.insert(velmar::HwndValue(h)).second);
+    all.push_back(h);
+  }
+  // Printed with "%p" and read back, as on a command line.
+  char text[32];
+  snprintf(text, sizeof text, "%p", static_cast<void*>(all[7]));
+  EXPECT_EQ(velmar::HwndFromValue(static_cast<DWORD>(std::strtoull(text, nullptr, 16))), all[7]);
+  for (HWND h : all) DestroyWindow(h);
+  EXPECT_FALSE(IsWindow(all[0]));
+}
+
+TEST(Window, DestroyGoesParentFirstAndEndsChildrenFirst) {
+  std::vector<std::string> log;
+  auto logger = [&log](const char* name) {
+    return [&log, name](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_DESTROY) log.push_back(std::string("destroy ") + name);
+      if (msg == WM_NCDESTROY) log.push_back(std::string("end ") + name);
+      return std::nullopt;
+    };
+  };
+  HWND top = MakeWindow(logger("top"));
+  HWND a = MakeWindow(logger("a"), u"", WS_CHILD, top, 11);
+  HWND b = MakeWindow(logger("b"), u"", WS_CHILD, top, 12);
+  HWND a1 = MakeWindow(logger("a1"), u"", WS_CHILD, a, 13);
+  HWND owned = MakeWindow(logger("owned"), u"", WS_POPUP, top);
+  // Creation order is sibling order.
+  EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetDlgItem(top, 12), b);
+  EXPECT_EQ(GetDlgItem(top, 13), nullptr);  // only direct children
+  EXPECT_TRUE(IsChild(top, a1));
+  EXPECT_EQ(GetAncestor(a1, GA_ROOT), top);
+  EXPECT_EQ(GetParent(owned), top);  // a popup's parent is its owner
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+  DestroyWindow(top);
+  EXPECT_EQ(log, (std::vector<std::string>{"destroy owned", "end owned", "destroy top", "destroy a", "destroy a1",
+                                           "end a1", "end a", "destroy b", "end b", "end top"}));
+  EXPECT_FALSE(IsWindow(a1));
+}
+
+TEST(Window, GeometryIsKeptInParentCoordinates) {
+  std::vector<std::pair<UINT, LPARAM>> changes;
+  HWND top = MakeWindow(nullptr, u"", WS_OVERLAPPED, nullptr, 0, RECT{100, 50, 500, 350});
+  HWND child = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (msg == WM_MOVE || msg == WM_SIZE) changes.emplace_back(msg, lp);
+    return std::nullopt;
+  }, u"", WS_CHILD, top, 1, RECT{10, 20, 60, 40});
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 50);
+  EXPECT_EQ(r.bottom, 20);
+  POINT p{5, 5};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 115);
+  EXPECT_EQ(p.y, 75);
+  ScreenToClient(top, &p);
+  EXPECT_EQ(p.x, 15);
+  EXPECT_EQ(p.y, 25);
+  MoveWindow(child, 30, 40, 50, 20, TRUE);  // moved, same size
+  SetWindowPos(child, nullptr, 0, 0, 70, 80, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(changes, (std::vector<std::pair<UINT, LPARAM>>{{WM_MOVE, MAKELPARAM(30, 40)}, {WM_SIZE, MAKELPARAM(70, 80)}}));
+  DestroyWindow(top);
+}
+
+TEST(Window, ShowingSendsShowWindowOnlyOnAChange) {
+  std::vector<WPARAM> shows;
+  HWND top = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_SHOWWINDOW) shows.push_back(wp);
+    return std::nullopt;
+  });
+  HWND child = Child(top, 1);
+  EXPECT_FALSE(IsWindowVisible(child));  // its parent is hidden
+  EXPECT_FALSE(ShowWindow(top, SW_SHOW));
+  EXPECT_TRUE(ShowWindow(top, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(child));
+  ShowWindow(top, SW_SHOWMINIMIZED);
+  EXPECT_TRUE(IsIconic(top));
+  ShowWindow(top, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(top));
+  ShowWindow(top, SW_HIDE);
+  ShowWindow(top, SW_HIDE);
+  EXPECT_EQ(shows, (std::vector<WPARAM>{TRUE, FALSE}));
+  // Enabling reports the earlier state.
+  EXPECT_FALSE(EnableWindow(child, FALSE));
+  EXPECT_TRUE(EnableWindow(child, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(child));
+  DestroyWindow(top);
+}
+
+std::vector<HWND> TopOrder(const std::vector<HWND>& of) {
+  std::vector<HWND> out;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (std::find(of.begin(), of.end(), h) != of.end()) out.push_back(h);
+  return out;
+}
+
+TEST(Window, TopmostWindowsStayInFront) {
+  HWND a = MakeWindow(nullptr), b = MakeWindow(nullptr), c = MakeWindow(nullptr);
+  EXPECT_EQ(TopOrder({a, b, c}), (std::vector<HWND>{c, b, a}));
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(GetWindowLongPtrW(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  BringWindowToTop(b);
+  EXPECT_EQ(TopOrder({a, b, c}), (std::vector<HWND>{a, b, c}));
+  HWND d = MakeWindow(nullptr);  // a new window comes in front of the ordinary ones only
+  EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{a, d, b, c}));
+  SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{c, a, d, b}));
+  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{a, d, b, c}));
+  for (HWND h : {a, b, c, d}) DestroyWindow(h);
+}
+
+struct Notice {
+  int id;
+  int code;
+};
+
+TEST(Window, ButtonsNotifyTheirOwnerAndKeepTheirCheck) {
+  std::vector<std::pair<int, int>> notices;
+  HWND dlg = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_COMMAND) notices.emplace_back(LOWORD(wp), HIWORD(wp));
+    return std::nullopt;
+  });
+  ShowWindow(dlg, SW_SHOW);
+  auto make = [&](int id, DWORD style) {
+    return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dlg,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  };
+  HWND push = make(1, BS_PUSHBUTTON);
+  HWND check = make(2, BS_AUTOCHECKBOX);
+  HWND r1 = make(3, BS_AUTORADIOBUTTON | WS_GROUP);
+  HWND r2 = make(4, BS_AUTORADIOBUTTON);
+  HWND other = make(5, BS_AUTORADIOBUTTON | WS_GROUP);  // another group
+  SendMessageW(other, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_TRUE(vt::ClickButton(push));
+  EXPECT_TRUE(vt::ClickButton(dlg, 2));
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 2), static_cast<UINT>(BST_CHECKED));
+  vt::ClickButton(check);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 2), static_cast<UINT>(BST_UNCHECKED));
+  vt::ClickButton(r1);
+  vt::ClickButton(r2);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(other, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EnableWindow(push, FALSE);
+  EXPECT_FALSE(vt::ClickButton(push));
+  SendMessageW(push, BM_CLICK, 0, 0);  // a disabled button ignores clicks
+  EXPECT_EQ(notices, (std::vector<std::pair<int, int>>{{1, BN_CLICKED}, {2, BN_CLICKED}, {2, BN_CLICKED},
+                                                       {3, BN_CLICKED}, {4, BN_CLICKED}}));
+  DestroyWindow(dlg);
+}
+
+TEST(Window, EditsTakeTypedTextWithinTheirStyle) {
+  int changes = 0, full = 0;
+  HWND dlg = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) ++changes;
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_MAXTEXT) ++full;
+    return std::nullopt;
+  });
+  auto make = [&](int id, DWORD style) {
+    return CreateWindowExW(0, u"Edit", u"old", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dlg,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  };
+  struct Case {
+    DWORD style;
+    int limit;
+    std::u16string typed;
+    std::u16string expected;
+  } cases[] = {
+      {0, 0, u"hello", u"hello"},
+      {ES_NUMBER, 0, u"1a2b3", u"123"},
+      {0, 4, u"abcdef", u"abcd"},
+      {ES_UPPERCASE, 0, u"Mix", u"MIX"},
+      {ES_MULTILINE, 0, u"a\rb", u"a\r\nb"},
+  };
+  int id = 10;
+  for (const auto& c : cases) {
+    HWND e = make(id++, c.style);
+    if (c.limit) SendMessageW(e, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+    EXPECT_TRUE(vt::TypeText(e, c.typed));
+    EXPECT_EQ(velmar::WindowTextOf(e), c.expected) << std::string(c.typed.begin(), c.typed.end());
+  }
+  EXPECT_EQ(full, 2);  // once per refused key
+  HWND ro = make(99, ES_READONLY);
+  EXPECT_FALSE(vt::TypeText(ro, u"x"));
+  EXPECT_EQ(velmar::WindowTextOf(ro), u"old");
+  // Text set by the program is reported by a single-line edit.
+  changes = 0;
+  SetDlgItemTextW(dlg, 10, u"set");
+  EXPECT_EQ(changes, 1);
+  SendMessageW(GetDlgItem(dlg, 10), EM_SETSEL, 1, 2);
+  SendMessageW(GetDlgItem(dlg, 10), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"EE"));
+  EXPECT_EQ(velmar::WindowTextOf(GetDlgItem(dlg, 10)), u"sEEt");
+  SetDlgItemInt(dlg, 10, static_cast<UINT>(-12), TRUE);
+  BOOL ok = FALSE;
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dlg, 10, &ok, TRUE)), -12);
+  EXPECT_TRUE(ok);
+  SetDlgItemTextW(dlg, 10, u"12x");
+  GetDlgItemInt(dlg, 10, &ok, TRUE);
+  EXPECT_FALSE(ok);
+  DestroyWindow(dlg);
+}
+
+TEST(Window, MessageBoxTakesARegisteredAnswer) {
+  vt::ClearModalJournal();
+  vt::AnswerNext({vt::ModalKind::MessageBox, 0, u"Delete", IDNO, {}, {}});
+  EXPECT_EQ(MessageBoxW(nullptr, u"Delete 3 messages?", u"Velmar", MB_YESNO), IDNO);
+  // An answer that drives the box: it is up, with its text and buttons.
+  vt::AnswerNext({vt::ModalKind::MessageBox, 0, {}, 0, {}, [](HWND box) {
+                    EXPECT_TRUE(IsWindowVisible(box));
+                    EXPECT_NE(vt::FindControlByText(box, u"Static", u"Saved."), nullptr);
+                    EXPECT_FALSE(vt::ClickButton(box, IDCANCEL));  // a lone OK has no Cancel
+                    EXPECT_TRUE(vt::PressKey(box, VK_ESCAPE));     // Escape answers OK
+                  }});
+  EXPECT_EQ(MessageBoxW(nullptr, u"Saved.", u"Velmar", MB_OK), IDOK);
+  auto journal = vt::ModalJournal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].text, u"Delete 3 messages?");
+  EXPECT_EQ(journal[1].title, u"Velmar");
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+TEST(Window, AMessageBoxOnAWorkerThreadIsDrivenFromTheTest) {
+  HWND owner = MakeWindow(nullptr, u"Owner");
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = MessageBoxW(owner, u"Send failed. Retry?", u"Worker box", MB_RETRYCANCEL); });
+  HWND box = vt::WaitForWindow(u"Worker box", 10000, vt::Shown::Visible);
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(owner));  // modal to its owner
+  auto controls = vt::ReadControls(box);
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(controls[0].text, u"Send failed. Retry?");
+  EXPECT_TRUE(vt::ClickButton(box, IDRETRY));
+  // The box gives its owner back with a message to this thread: wait handling it.
+  EXPECT_TRUE(vt::WaitUntil([&] { return result.load() != 0; }));
+  worker.join();
+  EXPECT_EQ(result.load(), IDRETRY);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(box));
+  DestroyWindow(owner);
+}
+
+TEST(Window, DialogKeysReachTheModalLoop) {
+  velmar::DialogTemplate t;
+  t.id = 9100;
+  t.title = u"Keys";
+  t.items = {{u"Edit", u"", 100, {10, 10, 100, 30}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+             {u"Button", u"OK", IDOK, {10, 40, 60, 60}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+             {u"Button", u"Cancel", IDCANCEL, {70, 40, 120, 60}, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
+  struct Case {
+    UINT key;
+    INT_PTR expected;
+  } cases[] = {{VK_RETURN, IDOK}, {VK_ESCAPE, IDCANCEL}};
+  for (auto c : cases) {
+    std::atomic<INT_PTR> result{0};
+    std::thread worker([&] {
+      HWND dlg = velmar::CreateDialogWindow(t, nullptr, [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) EndDialog(h, LOWORD(wp));
+        return DefWindowProcW(h, msg, wp, lp);
+      }, false, nullptr);
+      result = velmar::RunDialogModalLoop(dlg, nullptr);
+      DestroyWindow(dlg);
+    });
+    HWND dlg = vt::WaitForWindow(u"Keys", 10000, vt::Shown::Visible);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(vt::PressKey(GetDlgItem(dlg, 100), c.key));
+    worker.join();
+    EXPECT_EQ(result.load(), c.expected);
+  }
+}
+
+TEST(Window, RegisteredMessagesShareANumberPerName) {
+  UINT a = RegisterWindowMessageW(u"TaskbarCreated");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u"TASKBARCREATED"), a);
+  UINT b = RegisterWindowMessageW(u"SomethingElse");
+  EXPECT_NE(b, a);
+  EXPECT_GE(b, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+}
+
+class Recorder : public velmar::WindowObserver {
+ public:
+  void OnInvalidated(HWND h, const RECT&) override { invalidated.push_back(h); }
+  void OnDestroyed(HWND h) override { destroyed.push_back(h); }
+  std::vector<HWND> invalidated, destroyed;
+};
+
+TEST(Window, InvalidWindowsArePaintedOnceWhenVisible) {
+  Recorder rec;
+  velmar::AddWindowObserver(&rec);
+  int paints = 0;
+  HWND w = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_PAINT) ++paints;
+    return std::nullopt;  // the default handling validates
+  });
+  InvalidateRect(w, nullptr, TRUE);
+  vt::PumpFor(30);
+  EXPECT_EQ(paints, 0);  // hidden
+  ShowWindow(w, SW_SHOW);
+  vt::PumpFor(30);
+  EXPECT_EQ(paints, 1);
+  RECT part{1, 1, 5, 5};
+  InvalidateRect(w, &part, FALSE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(w, &update, FALSE));
+  EXPECT_EQ(update.right, 5);
+  UpdateWindow(w);
+  EXPECT_EQ(paints, 2);
+  EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
+  DestroyWindow(w);
+  velmar::RemoveWindowObserver(&rec);
+  EXPECT_EQ(rec.invalidated, (std::vector<HWND>{w, w}));
+  EXPECT_EQ(rec.destroyed, (std::vector<HWND>{w}));
+}
+
+}  // namespace
