@@ -384,7 +384,15 @@ bool Fits32(uint64_t v) { return v <= 0xFFFFFFFFull || v >= 0xFFFFFFFF80000000ul
 void EnsureStarted() {
   static Cleanup cleanup;
   std::lock_guard<std::mutex> g(g_lock);
-  if (g_started) return;
+  if (g_started && g_ownerPid == getpid()) return;
+  if (g_started) {
+    // A child made by fork: it gets an entry and handles of its own.
+    if (g_aliveFd >= 0) close(g_aliveFd);
+    if (g_listenFd >= 0) close(g_listenFd);
+    g_aliveFd = g_listenFd = -1;
+    g_blocks.clear();
+    g_next = g_end = 0;
+  }
   g_dir = Folder();
   std::random_device rd;
   char inst[64];
