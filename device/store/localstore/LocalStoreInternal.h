@@ -25,6 +25,14 @@ void Utf8ToWide(const char* text, WCHAR* field, size_t capacity);
 // UTF-8 character boundary, always terminated.
 void CopyText(char* field, size_t capacity, const char* text);
 
+// A wide record field as escaped UTF-8, whole (three bytes per character
+// always suffice). A field filled to its last unit without a terminator is
+// read within the record.
+std::string EscapedWideField(const WCHAR* field, size_t capacity);
+// Location-2 statements see the current user's rows and the rows of no user;
+// other locations add nothing. No trailing ";".
+std::string PcUserClause(_MEC_LOCATION location);
+
 // "%04d%02d%02d%02d%02d%02d" of year, month, day, hour, minute, second.
 std::string DateTimeText(const _MEC_DATE_TIME& time);
 // Reads a 14-digit date text by position (0-3 year, then two characters each

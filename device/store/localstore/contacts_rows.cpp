@@ -262,9 +262,4 @@ bool StoreTransaction::Commit() {
   return true;
 }
 
-std::string UserClause(_MEC_LOCATION location) {
-  if (location != MEC_LOCATION_PC) return {};
-  return "and (Username = '" + _escape_sql_quotes(CBI_DBOP::GetName().str()) + "' or Username = '')";
-}
-
 }  // namespace localstore

@@ -80,8 +80,5 @@ class StoreTransaction {
   bool begun_ = false;
 };
 
-// The current-user clause of a statement on `location`: "and (Username = '<the
-// current user>' or Username = '')" on the PC store, empty elsewhere.
-std::string UserClause(_MEC_LOCATION location);
 
 }  // namespace localstore

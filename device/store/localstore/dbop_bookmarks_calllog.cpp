@@ -8,6 +8,8 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
+using localstore::EscapedWideField;
+using localstore::PcUserClause;
 using localstore::Row;
 
 namespace {
@@ -40,20 +42,6 @@ enum CallLogColumn {
   kColName = 6,
   kColClLocation = 7,
 };
-
-// A wide field as escaped UTF-8. Three bytes per character always suffice,
-// so nothing of the field is cut; a field filled to its last unit without a
-// terminator is read within the record.
-std::string EscapedField(const WCHAR* field, size_t capacity) {
-  std::u16string text(field, std::find(field, field + capacity, u'\0'));
-  return localstore::_escape_sql_quotes(localstore::WideToUtf8(text.c_str(), 3 * capacity + 1));
-}
-
-// Location-2 statements admit the current user's rows and the rows of no user.
-std::string UserClause(_MEC_LOCATION location, const std::string& escapedUser) {
-  if (location != MEC_LOCATION_PC) return "";
-  return "and (UserName = '" + escapedUser + "' or UserName = '');";
-}
 
 std::string TypeClause(_MEC_CALLLOG_TYPE type) {
   return type == MEC_CALLLOG_ALL ? "" : "and Type = " + std::to_string(static_cast<int>(type)) + " ";
@@ -91,7 +79,7 @@ void _get_calllog_from_db_recordset(_MEC_CALLLOG_RECORD* record) {
 int CBI_DBOP::GetBookMarkCount(_MEC_LOCATION location) {
   if (!m_hBMDB) return -1;
   if (!FormatSql("select count(*) from BM where Location = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return -1;
   return QueryCount(m_hBMDB, Sql());
 }
@@ -100,7 +88,7 @@ _MEC_ERROR CBI_DBOP::GetFirstBookMark(_MEC_BOOKMARK_RECORD* record) {
   if (!m_hBMDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
   if (!FormatSql("select * from BM where Location = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hBMDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_bookmark_from_db_recordset(record);
@@ -125,7 +113,7 @@ _MEC_ERROR CBI_DBOP::DeleteBookMark(UINT index, _MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::DeleteAllBookMark(_MEC_LOCATION location) {
   if (!m_hBMDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from BM where Location = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()) ||
+                 (PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hBMDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
@@ -144,10 +132,10 @@ _MEC_ERROR CBI_DBOP::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
   std::string createTime = localstore::DateTimeText(record->CreateTime);
   if (!FormatSql("insert into BM(bmIndex,Title,Url,AccessTimes,LastTime,\t\t\t\t CreateTime,BookMark,Location,Notes,"
                  "UserName) \t\t\t\t values(%u,'%s','%s',%u,'%s','%s',%d,%d,'%s','%s');",
-                 record->bmIndex, EscapedField(record->Title, kTitleField).c_str(),
-                 EscapedField(record->Url, kTitleField).c_str(), record->AccessTimes, lastTime.c_str(),
+                 record->bmIndex, EscapedWideField(record->Title, kTitleField).c_str(),
+                 EscapedWideField(record->Url, kTitleField).c_str(), record->AccessTimes, lastTime.c_str(),
                  createTime.c_str(), record->BookMark, record->eLocation,
-                 EscapedField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str()) ||
+                 EscapedWideField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str()) ||
       ExecSql(m_hBMDB, Sql()) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
@@ -158,8 +146,8 @@ _MEC_ERROR CBI_DBOP::SetBookMark(_MEC_BOOKMARK_RECORD* record) {
   // An edit keeps the visits and the creation time and clears the last visit.
   if (!FormatSql("UPDATE BM SET Title = '%s', Url = '%s', LastTime = '00000000000000', \t\t\t\t BookMark = %d, "
                  "Notes = '%s', UserName = '%s' \t\t\t\t WHERE  bmIndex = %u  AND Location = %d;",
-                 EscapedField(record->Title, kTitleField).c_str(), EscapedField(record->Url, kTitleField).c_str(),
-                 record->BookMark, EscapedField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str(),
+                 EscapedWideField(record->Title, kTitleField).c_str(), EscapedWideField(record->Url, kTitleField).c_str(),
+                 record->BookMark, EscapedWideField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str(),
                  record->bmIndex, record->eLocation) ||
       ExecSql(m_hBMDB, Sql()) != 0)
     return MEC_ERROR_DATABASE;
@@ -171,7 +159,7 @@ _MEC_ERROR CBI_DBOP::SetBookMark(_MEC_BOOKMARK_RECORD* record) {
 int CBI_DBOP::GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return -1;
   if (!FormatSql("select count(*) from CL where Location = %d %s%s", static_cast<int>(location),
-                 TypeClause(type).c_str(), UserClause(location, EscapedUserName()).c_str()))
+                 TypeClause(type).c_str(), (PcUserClause(location) + ";").c_str()))
     return -1;
   return QueryCount(m_hCLDB, Sql());
 }
@@ -180,7 +168,7 @@ _MEC_ERROR CBI_DBOP::GetFirstCallLog(_MEC_CALLLOG_RECORD* record) {
   if (!m_hCLDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
   if (!FormatSql("select * from CL where Location = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hCLDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_calllog_from_db_recordset(record);
@@ -205,7 +193,7 @@ _MEC_ERROR CBI_DBOP::DeleteCallLog(UINT index, _MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from CL where Location = %d %s%s", static_cast<int>(location), TypeClause(type).c_str(),
-                 UserClause(location, EscapedUserName()).c_str()) ||
+                 (PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hCLDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
@@ -223,8 +211,8 @@ _MEC_ERROR CBI_DBOP::SaveCallLog(_MEC_CALLLOG_RECORD* record) {
   std::string time = localstore::DateTimeText(record->DataTime);
   if (!FormatSql("insert into CL(clIndex,Number,DataTime,Type,Duration,Name,Location,UserName) \t\t\t\t "
                  "values(%u,'%s','%s',%d,%u,'%s',%d,'%s');",
-                 record->clIndex, EscapedField(record->Number, kNumberField).c_str(), time.c_str(), record->Type,
-                 record->Duration, EscapedField(record->Name, kNameField).c_str(), record->eLocation,
+                 record->clIndex, EscapedWideField(record->Number, kNumberField).c_str(), time.c_str(), record->Type,
+                 record->Duration, EscapedWideField(record->Name, kNameField).c_str(), record->eLocation,
                  EscapedUserName().c_str()) ||
       ExecSql(m_hCLDB, Sql()) != 0)
     return MEC_ERROR_DATABASE;
@@ -235,7 +223,7 @@ int CBI_DBOP::GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return -1;
   long long seconds = 0;
   if (!FormatSql("select sum(Duration) from CL where Location = %d %s%s", static_cast<int>(location),
-                 TypeClause(type).c_str(), UserClause(location, EscapedUserName()).c_str()) ||
+                 TypeClause(type).c_str(), (PcUserClause(location) + ";").c_str()) ||
       !QueryValue(m_hCLDB, Sql(), seconds))
     return -1;
   return static_cast<int>(std::clamp<long long>(seconds, 0, std::numeric_limits<int>::max()));

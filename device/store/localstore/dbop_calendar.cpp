@@ -60,18 +60,11 @@ std::string EscapedText(const WCHAR* field) {
 
 }  // namespace
 
-// Location-2 statements see the current user's rows and the rows of no user;
-// the others end where they stand.
-static std::string CalendarUserClause(_MEC_LOCATION location, const std::string& escapedUser) {
-  if (location != MEC_LOCATION_PC) return ";";
-  return "and (Username = '" + escapedUser + "' or Username = ''); ";
-}
-
 _MEC_ERROR CBI_DBOP::GetCalendarCount(_MEC_LOCATION location, int& count) {
   if (!m_hCalDB) return MEC_ERROR_NO_MORE_RECORDS;
   long long value = 0;
   if (!FormatSql("select count(*) from Calendar where Location = %d %s", static_cast<int>(location),
-                 CalendarUserClause(location, EscapedUserName()).c_str()) ||
+                 (localstore::PcUserClause(location) + ";").c_str()) ||
       !QueryValue(m_hCalDB, Sql(), value))
     return MEC_ERROR_NO_MORE_RECORDS;
   count = static_cast<int>(value);
@@ -81,7 +74,7 @@ _MEC_ERROR CBI_DBOP::GetCalendarCount(_MEC_LOCATION location, int& count) {
 _MEC_ERROR CBI_DBOP::GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry) {
   if (!m_hCalDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("select * from Calendar where Location = %d %s", static_cast<int>(location),
-                 CalendarUserClause(location, EscapedUserName()).c_str()))
+                 (localstore::PcUserClause(location) + ";").c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hCalDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) ReadCalendarRow(entry);
@@ -145,7 +138,7 @@ _MEC_ERROR CBI_DBOP::DeleteCalendar(_MEC_LOCATION location, UINT index) {
   // Rows of no user are shown by the reads, so they can be deleted one by one
   // too, as DeleteALLCalendar deletes them.
   if (!FormatSql("delete from Calendar where CalendarIndex = %u and Location = %d %s", index,
-                 static_cast<int>(location), CalendarUserClause(location, EscapedUserName()).c_str()) ||
+                 static_cast<int>(location), (localstore::PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hCalDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
@@ -154,7 +147,7 @@ _MEC_ERROR CBI_DBOP::DeleteCalendar(_MEC_LOCATION location, UINT index) {
 _MEC_ERROR CBI_DBOP::DeleteALLCalendar(_MEC_LOCATION location) {
   if (!m_hCalDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from Calendar where Location = %d %s", static_cast<int>(location),
-                 CalendarUserClause(location, EscapedUserName()).c_str()) ||
+                 (localstore::PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hCalDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;

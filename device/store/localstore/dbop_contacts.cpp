@@ -63,7 +63,7 @@ void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry, 
 
 int CBI_DBOP::GetContactCount(_MEC_LOCATION location) {
   if (!m_hPBDB) return -1;
-  if (!FormatSql("select count(*) from raw_contacts where Location = %d %s;", location, UserClause(location).c_str()))
+  if (!FormatSql("select count(*) from raw_contacts where Location = %d %s;", location, PcUserClause(location).c_str()))
     return -1;
   return QueryCount(m_hPBDB, Sql());
 }
@@ -71,7 +71,7 @@ int CBI_DBOP::GetContactCount(_MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("select _id, contact_id, mode_id from raw_contacts where Location = %d %s;", entry->eLocation,
-                 UserClause(entry->eLocation).c_str()))
+                 PcUserClause(entry->eLocation).c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, true);
@@ -157,7 +157,7 @@ _MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) {
 
 _MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string user = UserClause(location);
+  std::string user = PcUserClause(location);
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
   if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where Location = %d %s); "

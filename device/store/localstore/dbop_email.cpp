@@ -6,6 +6,8 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
+using localstore::EscapedWideField;
+using localstore::PcUserClause;
 using localstore::Row;
 
 namespace {
@@ -37,20 +39,6 @@ enum MessageColumn {
   kColMailPath = 15,
 };
 
-// A wide field as escaped UTF-8, whole: three bytes per character always
-// suffice. A field filled to its last unit without a terminator is read
-// within the record.
-std::string EscapedField(const WCHAR* field, size_t capacity) {
-  std::u16string text(field, std::find(field, field + capacity, u'\0'));
-  return localstore::_escape_sql_quotes(localstore::WideToUtf8(text.c_str(), 3 * capacity + 1));
-}
-
-// Location-2 statements admit the current user's rows and the rows of no user.
-std::string UserClause(_MEC_LOCATION location, const std::string& escapedUser) {
-  if (location != MEC_LOCATION_PC) return "";
-  return "and (UserName = '" + escapedUser + "' or UserName = '');";
-}
-
 // Fields the row does not hold keep what the caller put there.
 void _get_emailaccount_from_db_recordset(_MEC_EMAIL_ACCOUNT* account) {
   Row row;
@@ -79,7 +67,7 @@ void _get_emailinfo_from_db_recordset(_MEC_EMAIL_RECORD* record) {
 int CBI_DBOP::GetAccountCount(_MEC_LOCATION location) {
   if (!m_hEMAILDB) return -1;
   if (!FormatSql("select count(*) from Account where eLocation = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return -1;
   return QueryCount(m_hEMAILDB, Sql());
 }
@@ -88,7 +76,7 @@ int CBI_DBOP::GetEMailCount(_MEC_LOCATION location, int mailboxKey) {
   if (!m_hEMAILDB) return -1;
   std::string mailbox = mailboxKey != 0 ? "and mailboxKey = " + std::to_string(mailboxKey) + " " : "";
   if (!FormatSql("select count(*) from Message where eLocation = %d %s%s", static_cast<int>(location),
-                 mailbox.c_str(), UserClause(location, EscapedUserName()).c_str()))
+                 mailbox.c_str(), (PcUserClause(location) + ";").c_str()))
     return -1;
   return QueryCount(m_hEMAILDB, Sql());
 }
@@ -97,7 +85,7 @@ _MEC_ERROR CBI_DBOP::GetFirstAccount(_MEC_EMAIL_ACCOUNT* account) {
   if (!m_hEMAILDB || !account) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(account->eLocation);
   if (!FormatSql("select * from Account where eLocation = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_emailaccount_from_db_recordset(account);
@@ -127,7 +115,7 @@ _MEC_ERROR CBI_DBOP::GetFirstEMail(_MEC_EMAIL_RECORD* record) {
   if (!m_hEMAILDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
   if (!FormatSql("select * from Message where eLocation = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()))
+                 (PcUserClause(location) + ";").c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_emailinfo_from_db_recordset(record);
@@ -144,7 +132,7 @@ _MEC_ERROR CBI_DBOP::GetNextEMail(_MEC_EMAIL_RECORD* record) {
 _MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from Account where eLocation = %d %s", static_cast<int>(location),
-                 UserClause(location, EscapedUserName()).c_str()) ||
+                 (PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hEMAILDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
@@ -153,7 +141,7 @@ _MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from Mailbox where eLocation = %d and accountKey = %d %s", static_cast<int>(location),
-                 accountKey, UserClause(location, EscapedUserName()).c_str()) ||
+                 accountKey, (PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hEMAILDB, Sql()) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
@@ -169,8 +157,8 @@ _MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT*
     if (rc != MEC_ERROR_SUCCESS) return rc;
     account->_id = static_cast<int32_t>(next);
   }
-  std::string name = EscapedField(account->displayName, kDisplayNameField);
-  std::string address = EscapedField(account->emailAddress, kAddressField);
+  std::string name = EscapedWideField(account->displayName, kDisplayNameField);
+  std::string address = EscapedWideField(account->emailAddress, kAddressField);
 
   // The account and its mailboxes are written together or not at all.
   if (ExecSql(m_hEMAILDB, "BEGIN;") != 0) return MEC_ERROR_DATABASE;
@@ -204,7 +192,7 @@ _MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* re
                  "vMailPath) values(%d,%d,%d,%d,%d,%d,%d,%d,'%s');",
                  record->_id, record->flagRead, record->mailboxKey, record->accountKey, record->vMailsize,
                  record->priority, record->boxType, static_cast<int>(location),
-                 EscapedField(record->vMailPath, kPathField).c_str()) ||
+                 EscapedWideField(record->vMailPath, kPathField).c_str()) ||
       ExecSql(m_hEMAILDB, Sql()) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;

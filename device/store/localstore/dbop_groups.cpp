@@ -34,7 +34,7 @@ int CBI_DBOP::GetGroupCount(_MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::GetFirstGroup(_MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(group->eLocation);
-  if (!FormatSql("select * from PBGroup where Location = %d %s;", location, UserClause(location).c_str()))
+  if (!FormatSql("select * from PBGroup where Location = %d %s;", location, PcUserClause(location).c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_group_from_db_recordset(group);
@@ -52,7 +52,7 @@ _MEC_ERROR CBI_DBOP::GetGroup(UINT groupId, _MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(group->eLocation);
   if (!FormatSql("select * from PBGroup where GroupID = %u and Location = %d %s;", groupId, location,
-                 UserClause(location).c_str()))
+                 PcUserClause(location).c_str()))
     return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
   if (rc == MEC_ERROR_SUCCESS) _get_group_from_db_recordset(group);

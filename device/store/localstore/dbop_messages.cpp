@@ -111,12 +111,6 @@ struct MessageTexts {
         user(escapedUser) {}
 };
 
-// Admits the current user's rows and the rows of nobody. Built as plain text:
-// a user name may hold '%', so it never goes into a format string.
-std::string UserClause() {
-  return "and (UserName = '" + _escape_sql_quotes(CBI_DBOP::GetName().str()) + "' or UserName = '');";
-}
-
 bool TimeIsZero(const _MEC_DATE_TIME& t) {
   return t.uYear == 0 && t.uMonth == 0 && t.uDay == 0 && t.uHour == 0 && t.uMinute == 0 && t.uSecond == 0;
 }
@@ -132,7 +126,7 @@ int CBI_DBOP::GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TY
   if (boxType != MEC_MSG_BOX_ALL) sql += "and BoxId = " + std::to_string(static_cast<int>(boxId)) + " ";
   if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
   if (status != MEC_MSG_STATUS_ALL) sql += "and Status = " + std::to_string(status) + " ";
-  if (location == MEC_LOCATION_PC) sql += UserClause();
+  if (location == MEC_LOCATION_PC) sql += PcUserClause(location) + ";";
   if (!FormatSql("%s", sql.c_str())) return -1;
   ConnMutexLock lock(*this);
   if (!lock.Held()) return -1;
@@ -173,7 +167,7 @@ _MEC_ERROR CBI_DBOP::DeleteAllMessages(_MEC_LOCATION location, _MEC_MSG_TYPE typ
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
   std::string sql = "delete from SMS where Location = " + std::to_string(location) + " ";
   if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
-  if (location == MEC_LOCATION_PC) sql += UserClause();
+  if (location == MEC_LOCATION_PC) sql += PcUserClause(location) + ";";
   if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
@@ -185,7 +179,7 @@ _MEC_ERROR CBI_DBOP::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_
   std::string sql = "delete from SMS where BoxId = " + std::to_string(static_cast<int>(boxId)) +
                     " and Location = " + std::to_string(location);
   if (type != MEC_MSG_TYPE_ALL) sql += "  and Type = " + std::to_string(type);
-  if (location == MEC_LOCATION_PC) sql += " " + UserClause();
+  if (location == MEC_LOCATION_PC) sql += " " + PcUserClause(location) + ";";
   if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
   return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
 }

@@ -1,4 +1,5 @@
 // Text, number and date conventions shared by every table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,16 @@ void ParseDateTimeText(const char* text, _MEC_DATE_TIME& t) {
 long long TextToInt64(const char* text) {
   if (!text) return 0;
   return std::strtoll(text, nullptr, 10);
+}
+
+std::string EscapedWideField(const WCHAR* field, size_t capacity) {
+  std::u16string text(field, std::find(field, field + capacity, u'\0'));
+  return _escape_sql_quotes(WideToUtf8(text.c_str(), 3 * capacity + 1));
+}
+
+std::string PcUserClause(_MEC_LOCATION location) {
+  if (location != MEC_LOCATION_PC) return {};
+  return "and (UserName = '" + _escape_sql_quotes(CBI_DBOP::GetName().str()) + "' or UserName = '')";
 }
 
 }  // namespace localstore
