@@ -14,39 +14,15 @@
 #include <string>
 
 #include "device/store/cardformats/VcalendarCodec.h"
+#include "device/store/cardformats/tests/card_test_util.h"
 #include "platform/core/utf.h"
 
 namespace caltest {
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("vcalendar-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+// Temporary folders and whole-file reads and writes are the card tests' own.
+using cardtest::ReadFile;
+using cardtest::TempDir;
+using cardtest::WriteFile;
 
 // Sets TZ for the scope and puts the previous zone back afterwards.
 class ScopedTimeZone {
