@@ -123,12 +123,27 @@ struct State {
   uint32_t capture = 0;
 };
 State& S();
+// The desktop is a fixed handle below every allocated one; the screen has a
+// fixed size until a screen backend exists.
+constexpr uint32_t kDesktop = 0x00010010;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
 inline uint32_t V(HWND h) { return HwndValue(h); }
 inline HWND H(uint32_t v) { return HwndFromValue(v); }
 std::shared_ptr<Window> Find(HWND hwnd);
 std::shared_ptr<Window> FindLocked(uint32_t handle);  // S().m held
 void RegisterBuiltinClasses();  // controls.cpp
 std::u16string Lower(std::u16string_view s);
+// With S().m held: a window's sibling list; its placement in it; its origin
+// on the screen; whether it and all its parents are visible; all descendants.
+std::vector<uint32_t>* SiblingsLocked(const Window& w);
+void LinkLocked(Window& w, HWND after);
+POINT ScreenOriginLocked(const Window& w);
+bool VisibleLocked(const Window& w);
+void DescendantsLocked(uint32_t parent, std::vector<uint32_t>& out);
+// Republishes this process's top-level windows when `w` is one.
+void Publish(const std::shared_ptr<Window>& w);
+DcProvider& CurrentDcProvider();
 
 // Calls the window procedure with the dispatch context of a sender.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -303,6 +303,7 @@ class CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
   operator HWND() const { return m_hWnd; }
+  // Callers test the pointer first: a member call on a null object is not allowed here.
   HWND GetSafeHwnd() const { return m_hWnd; }
   bool operator==(const CWnd& o) const { return m_hWnd == o.m_hWnd; }
 

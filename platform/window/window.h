@@ -525,6 +525,8 @@ inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, in
   return CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menuOrId, instance, param);
 }
 #define CreateWindow CreateWindowW
+// Only on the window's own thread (others post WM_CLOSE); owned windows and
+// children go with it.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
