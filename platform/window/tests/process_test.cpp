@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/cstring.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
@@ -169,10 +170,12 @@ TEST_F(Peer, ANestedSendBackDoesNotDeadlock) {
 }
 
 TEST_F(Peer, SendsCopyDataToAHandleFromItsCommandLine) {
-  char handle[32];
-  snprintf(handle, sizeof handle, "%p", static_cast<void*>(own_));
+  // Printed as the main program prints its handle on the updater's command line.
+  CStringA handle;
+  handle.Format("%p", own_);
+  EXPECT_EQ(handle.GetLength(), 8);
   g_copySender = 0;
-  pid_t sender = Spawn({"copydata", handle});
+  pid_t sender = Spawn({"copydata", handle.GetString()});
   EXPECT_EQ(WaitExit(sender), 0);  // it was answered 1
   EXPECT_EQ(g_copySender.load(), static_cast<DWORD>(sender));
   EXPECT_EQ(g_copyBytes, std::string("heartbeat", 10));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/cstring.h"
 #include "platform/window/dialog_template.h"
 #include "platform/window/testing.h"
 #include "platform/window/tests/test_windows.h"
@@ -35,9 +36,9 @@ TEST(Window, HandlesAreDistinct32BitValuesThatSurviveText) {
     all.push_back(h);
   }
   // Printed with "%p" and read back, as on a command line.
-  char text[32];
-  snprintf(text, sizeof text, "%p", static_cast<void*>(all[7]));
-  EXPECT_EQ(velmar::HwndFromValue(static_cast<DWORD>(std::strtoull(text, nullptr, 16))), all[7]);
+  CString text;
+  text.Format(u"%p", all[7]);
+  EXPECT_EQ(velmar::HwndFromValue(static_cast<DWORD>(std::strtoull(CStringA(text).GetString(), nullptr, 16))), all[7]);
   for (HWND h : all) DestroyWindow(h);
   EXPECT_FALSE(IsWindow(all[0]));
 }
