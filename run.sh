@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DVELMAR_SANITIZE=OFF
+cmake -S . -B build -G Ninja -DVELMAR_SANITIZE=OFF -DVELMAR_TESTS=OFF -DVELMAR_BENCH=OFF
 cmake --build build -j "$(nproc)"
 if [[ -x build/bin/Velmar ]]; then
   exec build/bin/Velmar "$@"
