@@ -107,6 +107,7 @@ struct ThreadQueue {
   int quitCode = 0;
   bool dead = false;
   uint32_t focus = 0;
+  uint32_t active = 0;
   DWORD lastMessageTime = 0;
   UINT_PTR nextTimerId = 0x7F00;
 };
@@ -118,7 +119,6 @@ struct State {
   std::vector<uint32_t> topLevel;  // front to back, topmost ones first
   std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
   ATOM nextAtom = 0xC000;
-  uint32_t active = 0;
   uint32_t foreground = 0;
   uint32_t capture = 0;
 };

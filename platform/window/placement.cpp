@@ -81,9 +81,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                   (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
                    cmd == SW_SHOWDEFAULT);
   if (activate) SetActiveWindow(hwnd);
-  if (!show && GetActiveWindow() == hwnd) {
-    std::lock_guard<std::mutex> g(S().m);
-    S().active = 0;
+  if (!show) {
+    if (auto q = QueueOf(w->threadId)) {
+      std::lock_guard<std::mutex> g(q->m);
+      if (q->active == w->handle) q->active = 0;
+    }
   }
   return wasVisible ? TRUE : FALSE;
 }
@@ -326,23 +328,50 @@ HWND GetFocus() {
   return (f && Find(H(f))) ? H(f) : nullptr;
 }
 
+// Each thread has its own active window, as each has its own input state:
+// activating a window tells the windows of its own thread, and a window of
+// another thread is told by posted messages, so nobody waits on a thread
+// that may be waiting itself.
 HWND SetActiveWindow(HWND hwnd) {
   if (hwnd) hwnd = GetAncestor(hwnd, GA_ROOT);
+  DWORD tid = GetCurrentThreadId();
+  if (hwnd) {
+    auto w = Find(hwnd);
+    if (!w) return nullptr;
+    tid = w->threadId;
+  }
+  auto q = tid == GetCurrentThreadId() ? MyQueue() : QueueOf(tid);
+  if (!q) return nullptr;
   uint32_t old;
   {
-    std::lock_guard<std::mutex> g(S().m);
-    old = S().active;
+    std::lock_guard<std::mutex> g(q->m);
+    old = q->active;
     if (old == V(hwnd)) return H(old);
-    S().active = V(hwnd);
+    q->active = V(hwnd);
   }
-  if (old && Find(H(old))) SendMessageW(H(old), WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(V(hwnd)));
-  if (hwnd) SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    if (hwnd) S().foreground = V(hwnd);
+    else if (S().foreground == old) S().foreground = 0;
+  }
+  bool here = tid == GetCurrentThreadId();
+  auto tell = [here](HWND to, WPARAM state, uint32_t other) {
+    if (here) SendMessageW(to, WM_ACTIVATE, state, static_cast<LPARAM>(other));
+    else PostMessageW(to, WM_ACTIVATE, state, static_cast<LPARAM>(other));
+  };
+  if (old && Find(H(old))) tell(H(old), WA_INACTIVE, V(hwnd));
+  if (hwnd) tell(hwnd, WA_ACTIVE, old);
   return H(old);
 }
 
 HWND GetActiveWindow() {
-  std::lock_guard<std::mutex> g(S().m);
-  return H(S().active);
+  auto q = MyQueue();
+  uint32_t a;
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    a = q->active;
+  }
+  return (a && Find(H(a))) ? H(a) : nullptr;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
@@ -357,7 +386,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND GetForegroundWindow() {
   std::lock_guard<std::mutex> g(S().m);
-  return H(S().foreground ? S().foreground : S().active);
+  return (S().foreground && FindLocked(S().foreground)) ? H(S().foreground) : nullptr;
 }
 
 HWND SetCapture(HWND hwnd) {

@@ -539,6 +539,9 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 // Attributes
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 #define SetWindowText SetWindowTextW
+// A window of this thread answers WM_GETTEXT; the text of a window of another
+// thread or process is read as stored (DefWindowProc's WM_SETTEXT keeps it),
+// without waiting for that thread.
 int GetWindowTextW(HWND hwnd, LPWSTR out, int size);
 #define GetWindowText GetWindowTextW
 int GetWindowTextLengthW(HWND hwnd);
@@ -630,6 +633,7 @@ int GetSystemMetrics(int index);
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// The active window is per thread; the foreground one is the last activated.
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);

@@ -172,7 +172,6 @@ void DropThreadWindows(DWORD tid) {
       anyTop = anyTop || !w->parent;
     }
     for (auto& w : gone) {
-      if (S().active == w->handle) S().active = 0;
       if (S().foreground == w->handle) S().foreground = 0;
       if (S().capture == w->handle) S().capture = 0;
     }
@@ -380,12 +379,12 @@ BOOL DestroyWindow(HWND hwnd) {
     if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
     std::erase(S().topLevel, w->handle);
     S().windows.erase(w->handle);
-    if (S().active == w->handle) S().active = 0;
     if (S().foreground == w->handle) S().foreground = 0;
   }
   if (auto q = QueueOf(w->threadId)) {
     std::lock_guard<std::mutex> g(q->m);
     if (q->focus == w->handle) q->focus = 0;
+    if (q->active == w->handle) q->active = 0;
   }
   NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(hwnd); });
   Publish(w);

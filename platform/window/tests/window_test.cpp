@@ -148,10 +148,30 @@ TEST(Window, TopmostWindowsStayInFront) {
   for (HWND h : {a, b, c, d}) DestroyWindow(h);
 }
 
-struct Notice {
-  int id;
-  int code;
-};
+TEST(Window, ActivationStaysWithinAThread) {
+  std::vector<std::pair<char, WPARAM>> log;
+  auto logger = [&log](char name) {
+    return [&log, name](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_ACTIVATE) log.emplace_back(name, wp);
+      return std::nullopt;
+    };
+  };
+  HWND a = MakeWindow(logger('a')), b = MakeWindow(logger('b'));
+  ShowWindow(a, SW_SHOW);
+  ShowWindow(b, SW_SHOW);
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_EQ(log, (std::vector<std::pair<char, WPARAM>>{{'a', WA_ACTIVE}, {'a', WA_INACTIVE}, {'b', WA_ACTIVE}}));
+  // Another thread activates its own window while this one does not pump.
+  std::thread([] {
+    HWND w = MakeWindow(nullptr);
+    ShowWindow(w, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), w);
+    DestroyWindow(w);
+  }).join();
+  EXPECT_EQ(GetActiveWindow(), b);
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
 
 TEST(Window, ButtonsNotifyTheirOwnerAndKeepTheirCheck) {
   std::vector<std::pair<int, int>> notices;
