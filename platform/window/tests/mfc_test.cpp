@@ -82,7 +82,7 @@ BEGIN_MESSAGE_MAP(CDerivedProbe, CProbe)
   ON_COMMAND(100, &CDerivedProbe::OnCommandA)
 END_MESSAGE_MAP()
 
-TEST(MessageMap, RoutesWindowMessagesCommandsAndNotifications) {
+TEST(WindowsMessageMap, RoutesWindowMessagesCommandsAndNotifications) {
   g_probeMessage = RegisterWindowMessageW(u"VelmarMfcProbe");
   CDerivedProbe probe;
   ASSERT_TRUE(probe.CreateEx(0, nullptr, u"Probe", WS_OVERLAPPED, 0, 0, 200, 200, nullptr, nullptr));
@@ -178,7 +178,7 @@ class CPersonDlg : public CDialog {
   }
 };
 
-TEST(Dialog, ModalOnAWorkerThreadTakesARegisteredAnswer) {
+TEST(WindowsDialog, ModalOnAWorkerThreadTakesARegisteredAnswer) {
   RegisterTemplates();
   vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Person", 0, {}, [](HWND dlg) {
                     // The members reached the controls before the answer runs.
@@ -213,7 +213,7 @@ TEST(Dialog, ModalOnAWorkerThreadTakesARegisteredAnswer) {
   EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
 
-TEST(Dialog, IsDrivenFromTheTestThreadWhileModal) {
+TEST(WindowsDialog, IsDrivenFromTheTestThreadWhileModal) {
   RegisterTemplates();
   vt::ClearModalJournal();
   CPersonDlg d;
@@ -242,7 +242,7 @@ TEST(Dialog, IsDrivenFromTheTestThreadWhileModal) {
   EXPECT_EQ(d.m_age, 12);
 }
 
-TEST(Dialog, ModelessStaysUntilDestroyed) {
+TEST(WindowsDialog, ModelessStaysUntilDestroyed) {
   RegisterTemplates();
   CPersonDlg d;
   ASSERT_TRUE(d.Create(IDD_PERSON));
@@ -268,7 +268,7 @@ class CTestView : public CFormView {
 };
 IMPLEMENT_DYNCREATE(CTestView, CFormView)
 
-TEST(FormView, IsMadeByClassAndGoesWithItsParent) {
+TEST(WindowsFormView, IsMadeByClassAndGoesWithItsParent) {
   RegisterTemplates();
   CWnd host;
   ASSERT_TRUE(host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr));
@@ -312,7 +312,7 @@ class CTestApp : public CWinApp {
   }
 };
 
-TEST(WinApp, RunsUntilItsMainWindowCloses) {
+TEST(WindowsApp, RunsUntilItsMainWindowCloses) {
   CTestApp app;
   EXPECT_EQ(AfxGetApp(), &app);
   char prog[] = "/opt/velmar/Velmar", a[] = "0x2a", b[] = "two words";

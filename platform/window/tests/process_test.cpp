@@ -69,7 +69,7 @@ LRESULT OwnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-class Peer : public ::testing::Test {
+class WindowsProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     static bool registered = false;
@@ -103,7 +103,7 @@ class Peer : public ::testing::Test {
   std::u16string title_;
 };
 
-TEST_F(Peer, IsFoundByExactTitleWithItsProcessAndThread) {
+TEST_F(WindowsProcess, IsFoundByExactTitleWithItsProcessAndThread) {
   DWORD pid = 0;
   DWORD tid = GetWindowThreadProcessId(peer_, &pid);
   EXPECT_EQ(pid, static_cast<DWORD>(pid_));
@@ -118,7 +118,7 @@ TEST_F(Peer, IsFoundByExactTitleWithItsProcessAndThread) {
   EXPECT_EQ(std::u16string(text), title_);
 }
 
-TEST_F(Peer, AnswersSentMessagesAndRegisteredNumbers) {
+TEST_F(WindowsProcess, AnswersSentMessagesAndRegisteredNumbers) {
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 40, 2), 42);
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 5, -7), -2);  // signed 32-bit parameters keep their sign
   UINT question = RegisterWindowMessageW(u"velmarpeerquestion");
@@ -126,14 +126,14 @@ TEST_F(Peer, AnswersSentMessagesAndRegisteredNumbers) {
   EXPECT_EQ(SendMessageW(peer_, question, 0, 0), 42);
 }
 
-TEST_F(Peer, PostedMessagesArriveWithTheSendersProcess) {
+TEST_F(WindowsProcess, PostedMessagesArriveWithTheSendersProcess) {
   g_posted = 0;
   ASSERT_TRUE(PostMessageW(peer_, WM_USER + 2, reinterpret_cast<WPARAM>(own_), 1234));
   ASSERT_TRUE(WaitUntil([] { return g_posted.load() == 1234; }, 20000));
   EXPECT_EQ(g_postedSender.load(), static_cast<DWORD>(pid_));
 }
 
-TEST_F(Peer, CopyDataIsCopiedAndAnsweredSynchronously) {
+TEST_F(WindowsProcess, CopyDataIsCopiedAndAnsweredSynchronously) {
   std::string bytes(5000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   uint32_t h = 2166136261u;
@@ -149,7 +149,7 @@ TEST_F(Peer, CopyDataIsCopiedAndAnsweredSynchronously) {
   EXPECT_FALSE(PostMessageW(peer_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
 }
 
-TEST_F(Peer, RefusesMessagesWhoseParametersArePointers) {
+TEST_F(WindowsProcess, RefusesMessagesWhoseParametersArePointers) {
   int local = 0;
   SetLastError(0);
   EXPECT_EQ(SendMessageW(peer_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"changed")), 0);
@@ -164,12 +164,12 @@ TEST_F(Peer, RefusesMessagesWhoseParametersArePointers) {
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 2);
 }
 
-TEST_F(Peer, ANestedSendBackDoesNotDeadlock) {
+TEST_F(WindowsProcess, ANestedSendBackDoesNotDeadlock) {
   // The peer sends to this thread while this thread waits for its answer.
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 4, reinterpret_cast<WPARAM>(own_), 0), 101);
 }
 
-TEST_F(Peer, SendsCopyDataToAHandleFromItsCommandLine) {
+TEST_F(WindowsProcess, SendsCopyDataToAHandleFromItsCommandLine) {
   // Printed as the main program prints its handle on the updater's command line.
   CStringA handle;
   handle.Format("%p", own_);
@@ -181,7 +181,7 @@ TEST_F(Peer, SendsCopyDataToAHandleFromItsCommandLine) {
   EXPECT_EQ(g_copyBytes, std::string("heartbeat", 10));
 }
 
-TEST_F(Peer, AKilledProcessLeavesNoWindowBehind) {
+TEST_F(WindowsProcess, AKilledProcessLeavesNoWindowBehind) {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = 0;
@@ -193,7 +193,7 @@ TEST_F(Peer, AKilledProcessLeavesNoWindowBehind) {
   EXPECT_FALSE(PostMessageW(peer_, WM_USER + 1, 1, 1));
 }
 
-TEST_F(Peer, AClosedWindowIsGoneWhileItsProcessEnds) {
+TEST_F(WindowsProcess, AClosedWindowIsGoneWhileItsProcessEnds) {
   ASSERT_TRUE(PostMessageW(peer_, WM_CLOSE, 0, 0));
   EXPECT_EQ(WaitExit(pid_), 0);
   pid_ = 0;

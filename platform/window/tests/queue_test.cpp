@@ -18,7 +18,7 @@ using wintest::MakeWindow;
 using wintest::WindowThread;
 namespace vt = velmar::testing;
 
-TEST(Queue, OneThreadTakesPostedThenPaintThenTimerThenQuit) {
+TEST(WindowsQueue, OneThreadTakesPostedThenPaintThenTimerThenQuit) {
   std::vector<std::string> log;
   HWND w = MakeWindow([&](HWND h, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
     if (msg == WM_USER + 1) log.push_back("post" + std::to_string(wp));
@@ -42,7 +42,7 @@ TEST(Queue, OneThreadTakesPostedThenPaintThenTimerThenQuit) {
   DestroyWindow(w);
 }
 
-TEST(Queue, PeekDeliversSentMessagesWhateverItsFilter) {
+TEST(WindowsQueue, PeekDeliversSentMessagesWhateverItsFilter) {
   std::atomic<int> got{0};
   HWND w = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
     if (msg == WM_USER + 2) return static_cast<LRESULT>(wp * 2);
@@ -63,7 +63,7 @@ TEST(Queue, PeekDeliversSentMessagesWhateverItsFilter) {
   DestroyWindow(w);
 }
 
-TEST(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
+TEST(WindowsQueue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
   std::atomic<DWORD> ranOn{0};
   std::atomic<bool> inSend{false};
   std::atomic<DWORD> sender{0};
@@ -81,7 +81,7 @@ TEST(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
   EXPECT_EQ(velmar::CurrentMessageSenderProcessId(), 0u);  // outside any message
 }
 
-TEST(Queue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+TEST(WindowsQueue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   // Each handler sends to the other thread before it answers, while the
   // other thread is itself waiting in a send.
   std::atomic<HWND> other1{nullptr}, other2{nullptr};
@@ -115,7 +115,7 @@ TEST(Queue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   EXPECT_EQ(bad.load(), 0);
 }
 
-TEST(Queue, TimersFireOnTheOwnersQueue) {
+TEST(WindowsQueue, TimersFireOnTheOwnersQueue) {
   std::atomic<int> ticks{0};
   std::atomic<DWORD> tickThread{0};
   WindowThread t([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
@@ -137,7 +137,7 @@ TEST(Queue, TimersFireOnTheOwnersQueue) {
   EXPECT_EQ(ticks.load(), after);
 }
 
-TEST(Queue, ThreadTimersCallTheirProcedure) {
+TEST(WindowsQueue, ThreadTimersCallTheirProcedure) {
   static std::atomic<int> calls{0};
   calls = 0;
   UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND h, UINT msg, UINT_PTR, DWORD) {
@@ -150,7 +150,7 @@ TEST(Queue, ThreadTimersCallTheirProcedure) {
   EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
-TEST(Queue, SendTimesOutWhenTheOwnerDoesNotAnswer) {
+TEST(WindowsQueue, SendTimesOutWhenTheOwnerDoesNotAnswer) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> busy{false};
   WindowThread t([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -173,7 +173,7 @@ TEST(Queue, SendTimesOutWhenTheOwnerDoesNotAnswer) {
   CloseHandle(release);
 }
 
-TEST(Queue, WindowsOfAnEndedThreadAreGone) {
+TEST(WindowsQueue, WindowsOfAnEndedThreadAreGone) {
   HWND left = nullptr;
   std::thread([&] { left = MakeWindow(nullptr, u"left behind"); }).join();
   EXPECT_FALSE(IsWindow(left));
@@ -182,7 +182,7 @@ TEST(Queue, WindowsOfAnEndedThreadAreGone) {
   EXPECT_FALSE(PostMessageW(left, WM_USER, 0, 0));
 }
 
-TEST(Queue, ThreadMessagesHaveNoWindow) {
+TEST(WindowsQueue, ThreadMessagesHaveNoWindow) {
   std::atomic<UINT> got{0};
   std::atomic<DWORD> tid{0};
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);

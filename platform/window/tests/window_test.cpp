@@ -25,7 +25,7 @@ HWND Child(HWND parent, int id, RECT r = {0, 0, 10, 10}) {
   return MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, parent, id, r);
 }
 
-TEST(Window, HandlesAreDistinct32BitValuesThatSurviveText) {
+TEST(WindowsTable, HandlesAreDistinct32BitValuesThatSurviveText) {
   std::set<DWORD> seen;
   std::vector<HWND> all;
   for (int i = 0; i < 50; ++i) {
@@ -43,7 +43,7 @@ TEST(Window, HandlesAreDistinct32BitValuesThatSurviveText) {
   EXPECT_FALSE(IsWindow(all[0]));
 }
 
-TEST(Window, DestroyGoesParentFirstAndEndsChildrenFirst) {
+TEST(WindowsTable, DestroyGoesParentFirstAndEndsChildrenFirst) {
   std::vector<std::string> log;
   auto logger = [&log](const char* name) {
     return [&log, name](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -72,7 +72,7 @@ TEST(Window, DestroyGoesParentFirstAndEndsChildrenFirst) {
   EXPECT_FALSE(IsWindow(a1));
 }
 
-TEST(Window, GeometryIsKeptInParentCoordinates) {
+TEST(WindowsTable, GeometryIsKeptInParentCoordinates) {
   std::vector<std::pair<UINT, LPARAM>> changes;
   HWND top = MakeWindow(nullptr, u"", WS_OVERLAPPED, nullptr, 0, RECT{100, 50, 500, 350});
   HWND child = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
@@ -99,7 +99,7 @@ TEST(Window, GeometryIsKeptInParentCoordinates) {
   DestroyWindow(top);
 }
 
-TEST(Window, ShowingSendsShowWindowOnlyOnAChange) {
+TEST(WindowsTable, ShowingSendsShowWindowOnlyOnAChange) {
   std::vector<WPARAM> shows;
   HWND top = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
     if (msg == WM_SHOWWINDOW) shows.push_back(wp);
@@ -131,7 +131,7 @@ std::vector<HWND> TopOrder(const std::vector<HWND>& of) {
   return out;
 }
 
-TEST(Window, TopmostWindowsStayInFront) {
+TEST(WindowsTable, TopmostWindowsStayInFront) {
   HWND a = MakeWindow(nullptr), b = MakeWindow(nullptr), c = MakeWindow(nullptr);
   EXPECT_EQ(TopOrder({a, b, c}), (std::vector<HWND>{c, b, a}));
   SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -148,7 +148,7 @@ TEST(Window, TopmostWindowsStayInFront) {
   for (HWND h : {a, b, c, d}) DestroyWindow(h);
 }
 
-TEST(Window, ActivationStaysWithinAThread) {
+TEST(WindowsTable, ActivationStaysWithinAThread) {
   std::vector<std::pair<char, WPARAM>> log;
   auto logger = [&log](char name) {
     return [&log, name](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
@@ -173,7 +173,7 @@ TEST(Window, ActivationStaysWithinAThread) {
   DestroyWindow(b);
 }
 
-TEST(Window, ButtonsNotifyTheirOwnerAndKeepTheirCheck) {
+TEST(WindowsTable, ButtonsNotifyTheirOwnerAndKeepTheirCheck) {
   std::vector<std::pair<int, int>> notices;
   HWND dlg = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
     if (msg == WM_COMMAND) notices.emplace_back(LOWORD(wp), HIWORD(wp));
@@ -208,7 +208,7 @@ TEST(Window, ButtonsNotifyTheirOwnerAndKeepTheirCheck) {
   DestroyWindow(dlg);
 }
 
-TEST(Window, EditsTakeTypedTextWithinTheirStyle) {
+TEST(WindowsTable, EditsTakeTypedTextWithinTheirStyle) {
   int changes = 0, full = 0;
   HWND dlg = MakeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
     if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) ++changes;
@@ -259,7 +259,7 @@ TEST(Window, EditsTakeTypedTextWithinTheirStyle) {
   DestroyWindow(dlg);
 }
 
-TEST(Window, MessageBoxTakesARegisteredAnswer) {
+TEST(WindowsTable, MessageBoxTakesARegisteredAnswer) {
   vt::ClearModalJournal();
   vt::AnswerNext({vt::ModalKind::MessageBox, 0, u"Delete", IDNO, {}, {}});
   EXPECT_EQ(MessageBoxW(nullptr, u"Delete 3 messages?", u"Velmar", MB_YESNO), IDNO);
@@ -278,7 +278,7 @@ TEST(Window, MessageBoxTakesARegisteredAnswer) {
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 
-TEST(Window, AMessageBoxOnAWorkerThreadIsDrivenFromTheTest) {
+TEST(WindowsTable, AMessageBoxOnAWorkerThreadIsDrivenFromTheTest) {
   HWND owner = MakeWindow(nullptr, u"Owner");
   std::atomic<int> result{0};
   std::thread worker([&] { result = MessageBoxW(owner, u"Send failed. Retry?", u"Worker box", MB_RETRYCANCEL); });
@@ -298,7 +298,7 @@ TEST(Window, AMessageBoxOnAWorkerThreadIsDrivenFromTheTest) {
   DestroyWindow(owner);
 }
 
-TEST(Window, DialogKeysReachTheModalLoop) {
+TEST(WindowsTable, DialogKeysReachTheModalLoop) {
   velmar::DialogTemplate t;
   t.id = 9100;
   t.title = u"Keys";
@@ -327,7 +327,7 @@ TEST(Window, DialogKeysReachTheModalLoop) {
   }
 }
 
-TEST(Window, RegisteredMessagesShareANumberPerName) {
+TEST(WindowsTable, RegisteredMessagesShareANumberPerName) {
   UINT a = RegisterWindowMessageW(u"TaskbarCreated");
   EXPECT_GE(a, 0xC000u);
   EXPECT_EQ(RegisterWindowMessageW(u"TASKBARCREATED"), a);
@@ -344,7 +344,7 @@ class Recorder : public velmar::WindowObserver {
   std::vector<HWND> invalidated, destroyed;
 };
 
-TEST(Window, InvalidWindowsArePaintedOnceWhenVisible) {
+TEST(WindowsTable, InvalidWindowsArePaintedOnceWhenVisible) {
   Recorder rec;
   velmar::AddWindowObserver(&rec);
   int paints = 0;
