@@ -254,6 +254,39 @@ TEST(WindowsDialog, ModelessStaysUntilDestroyed) {
   EXPECT_EQ(FindWindowW(nullptr, u"Person"), nullptr);
 }
 
+class CChoiceDlg : public CDialog {
+ public:
+  int m_choice = 2;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Radio(pDX, 11, m_choice); }
+};
+
+TEST(WindowsDialog, RadioExchangeKeepsToItsGroup) {
+  velmar::DialogTemplate t;
+  t.id = 9400;
+  t.title = u"Choice";
+  t.style |= WS_VISIBLE;
+  const DWORD radio = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
+  t.items = {{u"Button", u"one", 11, {}, radio | WS_GROUP},
+             {u"Button", u"two", 12, {}, radio},
+             {u"Button", u"three", 13, {}, radio},
+             {u"Button", u"other group", 14, {}, radio | WS_GROUP}};
+  velmar::RegisterDialogTemplate(t);
+  CChoiceDlg d;
+  ASSERT_TRUE(d.Create(9400));  // OnInitDialog puts 2 into the controls
+  EXPECT_EQ(d.IsDlgButtonChecked(13), static_cast<UINT>(BST_CHECKED));
+  d.CheckDlgButton(14, BST_CHECKED);
+  ASSERT_TRUE(vt::ClickButton(d.m_hWnd, 11));
+  ASSERT_TRUE(d.UpdateData(TRUE));
+  EXPECT_EQ(d.m_choice, 0);
+  EXPECT_EQ(d.IsDlgButtonChecked(14), static_cast<UINT>(BST_CHECKED));  // the next group is untouched
+  d.CheckRadioButton(11, 13, 0);
+  ASSERT_TRUE(d.UpdateData(TRUE));
+  EXPECT_EQ(d.m_choice, -1);
+  d.DestroyWindow();
+}
+
 int g_viewsGone = 0;
 
 class CTestView : public CFormView {
