@@ -277,3 +277,10 @@ SIZE CDC::GetTextExtent(LPCWSTR text, int length) const {
   ::GetTextExtentPoint32W(m_hDC, text, length, &s);
   return s;
 }
+
+int CDC::StartDoc(LPCWSTR documentName) {
+  DOCINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpszDocName = documentName;
+  return ::StartDocW(m_hDC, &info);
+}

@@ -227,4 +227,12 @@ class CDC {
   int GetClipBox(LPRECT out) const { return ::GetClipBox(m_hDC, out); }
   BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
   BOOL RectVisible(LPCRECT r) const { return ::RectVisible(m_hDC, r); }
+
+  // --- printing
+  int StartDoc(LPCWSTR documentName);
+  int StartDoc(DOCINFOW* info) { return ::StartDocW(m_hDC, info); }
+  int StartPage() { return ::StartPage(m_hDC); }
+  int EndPage() { return ::EndPage(m_hDC); }
+  int EndDoc() { return ::EndDoc(m_hDC); }
+  int AbortDoc() { return ::AbortDoc(m_hDC); }
 };

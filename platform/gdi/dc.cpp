@@ -326,9 +326,9 @@ int GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case HORZRES: case PHYSICALWIDTH: return w;
     case VERTRES: case PHYSICALHEIGHT: return h;
-    case HORZSIZE: return w * 254 / 960;
-    case VERTSIZE: return h * 254 / 960;
-    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case HORZSIZE: return static_cast<int>(w * 25.4 / dc->dpi);
+    case VERTSIZE: return static_cast<int>(h * 25.4 / dc->dpi);
+    case LOGPIXELSX: case LOGPIXELSY: return dc->dpi;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;

@@ -12,6 +12,7 @@
 // Coordinates are MM_TEXT: one logical unit is one pixel, y grows downwards.
 // Text is measured at 96 dots per inch.
 #include <string>
+#include <vector>
 
 #include "platform/core/types.h"
 
@@ -482,6 +483,21 @@ int GetClipRgn(HDC dc, HRGN out);
 BOOL PtVisible(HDC dc, int x, int y);
 BOOL RectVisible(HDC dc, const RECT* rect);
 
+// ---------------------------------------------------------------- rectangles
+
+BOOL SetRect(RECT* r, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(RECT* r);
+BOOL CopyRect(RECT* dst, const RECT* src);
+BOOL OffsetRect(RECT* r, int dx, int dy);
+BOOL InflateRect(RECT* r, int dx, int dy);
+// FALSE (and an empty result) when they do not overlap.
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL SubtractRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* r);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* r, POINT p);
+
 // ---------------------------------------------------------------- system colours
 
 DWORD GetSysColor(int index);
@@ -499,7 +515,33 @@ HBRUSH GetSysColorBrush(int index);  // a stock brush: DeleteObject leaves it
 #define GetTextMetrics GetTextMetricsW
 #define GetTextFace GetTextFaceW
 
+// ---------------------------------------------------------------- printing
+
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+using DOCINFO = DOCINFOW;
+#define SP_ERROR (-1)
+// On a printer DC (velmar::gdi::CreatePrinterDC): each page is written as a
+// PNG file when it ends. Result: a job or page number > 0, SP_ERROR on failure.
+int StartDocW(HDC dc, const DOCINFOW* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+#define StartDoc StartDocW
+
 namespace velmar::gdi {
+
+// A printer: A4 pages at `dpi` dots per inch, written as "<document> - page
+// <n>.png" into `folder` (made when missing). GetDeviceCaps reports the page.
+HDC CreatePrinterDC(const std::string& folder, int dpi = 150);
+// The files the printer DC has written so far.
+std::vector<std::string> PrintedPages(HDC dc);
 
 // Bitmap resources of the program ("bitmap 1004"): a resource number maps to
 // an image file, read when LoadBitmap/LoadImage/CBitmap::LoadBitmap asks for it.

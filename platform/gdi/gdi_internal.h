@@ -104,8 +104,19 @@ struct DcState {
   ~DcState();
 };
 
+struct Printer {
+  std::string folder;
+  std::string document;
+  int page = 0;
+  bool inDoc = false;
+  bool inPage = false;
+  std::vector<std::string> pages;
+};
+
 struct Dc {
   bool memory = true;
+  int dpi = 96;
+  std::shared_ptr<Printer> printer;  // printer DCs only
   // A surface DC draws into a fixed bitmap (a window's surface) with its own
   // origin and visible rectangle in surface coordinates.
   std::shared_ptr<BitmapObj> surface;

@@ -1,4 +1,6 @@
 // Regions from rectangles and the clip of a DC.
+#include <algorithm>
+
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/surface.h"
 
@@ -215,4 +217,84 @@ std::vector<RECT> velmar::gdi::RegionRects(HRGN region) {
     out.push_back(RECT{rc.x, rc.y, rc.x + rc.width, rc.y + rc.height});
   }
   return out;
+}
+
+// ---------------------------------------------------------------- rectangles
+
+BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
+  if (!r) return FALSE;
+  *r = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
+
+BOOL CopyRect(RECT* dst, const RECT* src) {
+  if (!dst || !src) return FALSE;
+  *dst = *src;
+  return TRUE;
+}
+
+BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+
+BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    *dst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *dst = r;
+  return TRUE;
+}
+
+BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) *dst = *b;
+  else if (IsRectEmpty(b)) *dst = *a;
+  else *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+  return !IsRectEmpty(dst);
+}
+
+BOOL SubtractRect(RECT* dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  RECT r = *a, i;
+  // Only a cut across a whole side leaves a rectangle.
+  if (IntersectRect(&i, a, b)) {
+    if (i.top == r.top && i.bottom == r.bottom) {
+      if (i.left == r.left) r.left = i.right;
+      else if (i.right == r.right) r.right = i.left;
+    } else if (i.left == r.left && i.right == r.right) {
+      if (i.top == r.top) r.top = i.bottom;
+      else if (i.bottom == r.bottom) r.bottom = i.top;
+    }
+  }
+  *dst = r;
+  return !IsRectEmpty(dst);
+}
+
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }

@@ -1,0 +1,60 @@
+#pragma once
+// Shared by the control models of this library; not for other modules.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/controls/commctrl.h"
+#include "platform/gdi/afxgdi.h"
+
+namespace velmar::ctl {
+
+// Per-window state of a control, made on first use and dropped with the window.
+void* FindState(HWND hwnd);
+void PutState(HWND hwnd, std::shared_ptr<void> state);
+template <class T>
+std::shared_ptr<T> State(HWND hwnd) {
+  if (void* p = FindState(hwnd)) return *static_cast<std::shared_ptr<T>*>(p);
+  auto s = std::make_shared<T>();
+  PutState(hwnd, std::make_shared<std::shared_ptr<T>>(s));
+  return s;
+}
+
+DWORD StyleOf(HWND hwnd);
+DWORD ExStyleOf(HWND hwnd);
+RECT ClientRect(HWND hwnd);
+std::u16string TextOf(HWND hwnd);
+// WM_COMMAND with a notification code to the control's parent.
+void NotifyCommand(HWND control, WORD code);
+// The parent's answer to WM_CTLCOLOR* for the control, which also sets the
+// DC's colours; null when the parent leaves the defaults.
+HBRUSH AskColours(HWND control, HDC dc, UINT message);
+// A brush that paints nothing (the parent answered with the hollow brush).
+bool IsHollow(HBRUSH brush);
+// Fills `r` with the parent's brush, or `fallback` (a system colour) when
+// the parent gave none; nothing for a hollow brush.
+void FillBackground(HWND control, HDC dc, const RECT& r, UINT message, int fallback);
+// Line height of the DC's current font.
+int LineHeight(HDC dc);
+
+// Takes over a built-in class with `proc`; returns the procedure it had.
+WNDPROC TakeOverClass(const char16_t* name, WNDPROC proc);
+void RegisterControlClass(const char16_t* name, WNDPROC proc);
+
+// The "+" and "-" box of a tree item or a small drop arrow.
+void DrawExpandBox(HDC dc, int cx, int cy, bool expanded);
+void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color);
+
+// Text of a control clipped to its rectangle, in the DC's colours.
+int PaintText(HDC dc, const std::u16string& text, RECT r, UINT format);
+
+// Registration of every class of the library (called once when it loads).
+void RegisterButtonClasses();
+void RegisterListView();
+void RegisterTreeView();
+void RegisterComboBox();
+void RegisterSmallControls();
+
+}  // namespace velmar::ctl

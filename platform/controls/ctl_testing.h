@@ -1,0 +1,28 @@
+#pragma once
+// Driving the common controls from tests as the user would: mouse presses
+// at the places the controls draw their items, and choices that send the
+// notifications a user's choice sends.
+#include "platform/controls/commctrl.h"
+
+namespace velmar::testing {
+
+// Opens the list, picks the item and closes it: CBN_DROPDOWN, CBN_SELCHANGE
+// (when it changes), CBN_SELENDOK, CBN_CLOSEUP.
+bool ChooseComboItem(HWND combo, int index);
+// A press and release on a row's label (`keys`: MK_CONTROL, MK_SHIFT).
+bool ClickListItem(HWND list, int item, UINT keys = 0);
+bool DoubleClickListItem(HWND list, int item);
+bool RightClickListItem(HWND list, int item);
+// A click on the row's check box.
+bool ClickListCheckBox(HWND list, int item);
+// A click on a column of the list's header.
+bool ClickListColumn(HWND list, int column);
+// Presses on a row and moves the pointer with the button held down.
+bool DragListItem(HWND list, int item, POINT to);
+bool ClickTreeItem(HWND tree, HTREEITEM item);
+bool DoubleClickTreeItem(HWND tree, HTREEITEM item);
+bool ClickTab(HWND tab, int index);
+// Sets the date as the user does, with DTN_DATETIMECHANGE.
+bool SetDateAsUser(HWND picker, const SYSTEMTIME& date);
+
+}  // namespace velmar::testing

@@ -1,0 +1,197 @@
+// Combo box, edit, buttons, progress bar, slider, tabs, date picker and
+// animation: their models and what reaches the owner.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/controls/afxctl.h"
+#include "platform/controls/ctl_testing.h"
+#include "platform/controls/tests/ctl_fixtures.h"
+#include "platform/window/testing.h"
+
+using ctl_test::Parent;
+
+TEST(CtlComboBox, ItemsSelectionAndNotifications) {
+  Parent parent;
+  CComboBox combo;
+  combo.Attach(parent.Child(WC_COMBOBOXW, CBS_DROPDOWNLIST | CBS_SORT, RECT{0, 0, 150, 24}, 300));
+  for (const char16_t* t : {u"SIM2", u"Phone", u"SIM1"}) combo.AddString(t);
+  EXPECT_EQ(combo.GetCount(), 3);
+  CString text;
+  combo.GetLBText(0, text);
+  EXPECT_EQ(text, CString(u"Phone"));  // sorted
+  EXPECT_EQ(combo.InsertString(-1, u"PC"), 3);
+  EXPECT_EQ(combo.InsertString(9, u"x"), CB_ERR);
+  combo.SetItemData(1, 77);
+  EXPECT_EQ(combo.GetItemData(1), 77u);
+  EXPECT_EQ(combo.FindStringExact(-1, u"sim1"), 1);
+  EXPECT_EQ(combo.FindString(-1, u"SI"), 1);
+  EXPECT_EQ(combo.FindString(1, u"SI"), 2);
+  EXPECT_EQ(combo.FindStringExact(-1, u"SIM"), CB_ERR);
+
+  // The program's choice sends nothing; the user's choice sends the selection change.
+  EXPECT_EQ(combo.SetCurSel(2), 2);
+  EXPECT_TRUE(parent.commands.empty());
+  CString shown;
+  combo.GetWindowText(shown);
+  EXPECT_EQ(shown, CString(u"SIM2"));
+  ASSERT_TRUE(velmar::testing::ChooseComboItem(combo, 0));
+  EXPECT_EQ(combo.GetCurSel(), 0);
+  std::vector<int> codes;
+  for (auto [id, code] : parent.commands) {
+    EXPECT_EQ(id, 300);
+    codes.push_back(code);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  parent.commands.clear();
+  velmar::testing::PressKey(combo, VK_DOWN);
+  EXPECT_EQ(combo.GetCurSel(), 1);
+  EXPECT_EQ(parent.commands.back().second, CBN_SELCHANGE);
+
+  // Deleting the chosen item leaves no choice; out-of-range choices are refused.
+  EXPECT_EQ(combo.DeleteString(1), 3);
+  EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+  EXPECT_EQ(combo.SetCurSel(10), CB_ERR);
+  combo.ResetContent();
+  EXPECT_EQ(combo.GetCount(), 0);
+  combo.Detach();
+}
+
+TEST(CtlEdit, PasswordLimitAndChangeNotice) {
+  Parent parent;
+  CEdit edit;
+  edit.Attach(parent.Child(u"Edit", ES_PASSWORD | ES_AUTOHSCROLL, RECT{0, 0, 120, 22}, 400));
+  edit.SetLimitText(4);
+  ASSERT_TRUE(velmar::testing::TypeText(edit, u"secret"));
+  CString typed;
+  edit.GetWindowText(typed);
+  EXPECT_EQ(typed, CString(u"secr"));
+  EXPECT_EQ(edit.GetPasswordChar(), u'*');
+  bool changed = std::any_of(parent.commands.begin(), parent.commands.end(), [](auto c) { return c.second == EN_CHANGE; });
+  EXPECT_TRUE(changed);
+  edit.SetSel(1, 3);
+  int a = 0, b = 0;
+  edit.GetSel(a, b);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 3);
+  edit.ReplaceSel(u"X");
+  edit.GetWindowText(typed);
+  EXPECT_EQ(typed, CString(u"sXr"));
+  edit.Detach();
+}
+
+TEST(CtlButtonsAndBars, StatesAndScrolls) {
+  Parent parent;
+  CButton check;
+  check.Attach(parent.Child(u"Button", BS_AUTOCHECKBOX, RECT{0, 0, 100, 20}, 500, u"Remember"));
+  ASSERT_TRUE(velmar::testing::ClickButton(check));
+  EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+  EXPECT_EQ(parent.commands.back(), std::make_pair(500, static_cast<int>(BN_CLICKED)));
+  check.SetCheck(BST_UNCHECKED);
+  EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+  check.Detach();
+
+  CProgressCtrl bar;
+  bar.Attach(parent.Child(PROGRESS_CLASSW, 0, RECT{0, 30, 200, 40}, 501));
+  bar.SetRange32(0, 30);
+  bar.SetStep(10);
+  struct Step {
+    int (*op)(CProgressCtrl&);
+    int oldPos, newPos;
+  } steps[] = {
+      {[](CProgressCtrl& b) { return b.SetPos(25); }, 0, 25},
+      {[](CProgressCtrl& b) { return b.StepIt(); }, 25, 5},  // past the end: from the start again
+      {[](CProgressCtrl& b) { return b.OffsetPos(100); }, 5, 30},
+      {[](CProgressCtrl& b) { return b.SetPos(-4); }, 30, 0},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.op(bar), s.oldPos);
+    EXPECT_EQ(bar.GetPos(), s.newPos);
+  }
+  int low = -1, high = -1;
+  bar.GetRange(low, high);
+  EXPECT_EQ(high, 30);
+  bar.Detach();
+
+  CSliderCtrl slider;
+  slider.Attach(parent.Child(TRACKBAR_CLASSW, TBS_HORZ, RECT{0, 50, 216, 80}, 502));
+  slider.SetRange(0, 10);
+  slider.SetPos(20);
+  EXPECT_EQ(slider.GetPos(), 10);
+  slider.SetPos(5);
+  parent.scrolls.clear();
+  velmar::testing::PressKey(slider, VK_RIGHT);
+  EXPECT_EQ(slider.GetPos(), 6);
+  ASSERT_EQ(parent.scrolls.size(), 2u);
+  EXPECT_EQ(parent.scrolls[0], std::make_pair(static_cast<UINT>(TB_LINEDOWN), static_cast<WPARAM>(6)));
+  EXPECT_EQ(parent.scrolls[1].first, static_cast<UINT>(TB_ENDTRACK));
+  // A press beside the thumb moves it a page towards the press.
+  slider.SetPageSize(2);
+  SendMessageW(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(205, 15));
+  EXPECT_EQ(slider.GetPos(), 8);
+  slider.Detach();
+}
+
+TEST(CtlTabAndDate, UserChoices) {
+  Parent parent;
+  CTabCtrl tab;
+  tab.Attach(parent.Child(WC_TABCONTROLW, 0, RECT{0, 0, 300, 200}, 600));
+  tab.InsertItem(0, u"General");
+  tab.InsertItem(1, u"Sound");
+  tab.InsertItem(2, u"Update");
+  EXPECT_EQ(tab.GetCurSel(), 0);
+  ASSERT_TRUE(velmar::testing::ClickTab(tab, 2));
+  EXPECT_EQ(tab.GetCurSel(), 2);
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+  parent.answers[TCN_SELCHANGING] = TRUE;
+  velmar::testing::ClickTab(tab, 1);
+  EXPECT_EQ(tab.GetCurSel(), 2);
+  RECT page{0, 0, 300, 200};
+  tab.AdjustRect(FALSE, &page);
+  EXPECT_GT(page.top, 10);
+  tab.Detach();
+
+  parent.notes.clear();
+  CDateTimeCtrl date;
+  date.Attach(parent.Child(DATETIMEPICK_CLASSW, DTS_SHORTDATEFORMAT, RECT{0, 210, 150, 232}, 601));
+  SYSTEMTIME day{2024, 2, 0, 28, 0, 0, 0, 0};
+  ASSERT_TRUE(date.SetTime(&day));
+  EXPECT_TRUE(parent.notes.empty());
+  velmar::testing::PressKey(date, VK_UP);
+  SYSTEMTIME got{};
+  ASSERT_EQ(date.GetTime(&got), static_cast<DWORD>(GDT_VALID));
+  EXPECT_EQ(got.wDay, 29);  // 2024 is a leap year
+  velmar::testing::PressKey(date, VK_UP);
+  date.GetTime(&got);
+  EXPECT_EQ(got.wMonth, 3);
+  EXPECT_EQ(got.wDay, 1);
+  ASSERT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DATETIMECHANGE, DTN_DATETIMECHANGE}));
+  SYSTEMTIME bad{2023, 2, 0, 29, 0, 0, 0, 0};
+  EXPECT_FALSE(date.SetTime(&bad));
+  EXPECT_FALSE(date.SetTime(nullptr));  // no "none" without the check box style
+  SYSTEMTIME user{2025, 12, 0, 31, 0, 0, 0, 0};
+  ASSERT_TRUE(velmar::testing::SetDateAsUser(date, user));
+  date.GetTime(&got);
+  EXPECT_EQ(got.wYear, 2025);
+  EXPECT_EQ(parent.Codes().size(), 3u);
+  date.Detach();
+}
+
+TEST(CtlAnimate, OpensOnlyClipsThatExist) {
+  Parent parent;
+  CAnimateCtrl anim;
+  anim.Attach(parent.Child(ANIMATE_CLASSW, ACS_CENTER, RECT{0, 0, 100, 40}, 700));
+  EXPECT_FALSE(anim.Open(u"/nonexistent/Delete.avi"));
+  EXPECT_FALSE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
+  std::string path = "/tmp/velmar-anim-" + std::to_string(getpid()) + ".avi";
+  std::ofstream(path) << "RIFF";
+  std::u16string wpath(path.begin(), path.end());
+  EXPECT_TRUE(anim.Open(wpath.c_str()));
+  EXPECT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
+  EXPECT_TRUE(anim.IsPlaying());
+  anim.Stop();
+  EXPECT_FALSE(anim.IsPlaying());
+  EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{700, ACN_START}, {700, ACN_STOP}}));
+  std::remove(path.c_str());
+  anim.Detach();
+}

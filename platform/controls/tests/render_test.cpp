@@ -1,0 +1,171 @@
+// A dialog rendered to PNG shows its controls where their rectangles say;
+// painting goes through WM_ERASEBKGND and WM_PAINT with DCs on the window's
+// surface; the animated picture plays its frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/controls/afxctl.h"
+#include "platform/controls/paint.h"
+#include "platform/controls/picture.h"
+#include "platform/controls/tests/ctl_fixtures.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/surface.h"
+#include "platform/window/testing.h"
+
+namespace {
+
+enum : UINT { kDialog = 5100, kEdit = 1001, kList = 1002 };
+
+const RECT kButton{10, 150, 90, 175}, kEditRect{10, 10, 150, 32}, kListRect{160, 10, 390, 140};
+
+void RegisterDialog() {
+  velmar::DialogTemplate t;
+  t.id = kDialog;
+  t.title = u"Render test";
+  t.rect = RECT{0, 0, 400, 190};
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.items = {
+      {u"Button", u"OK", IDOK, kButton, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON},
+      {u"Edit", u"", kEdit, kEditRect, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL},
+      {WC_LISTVIEWW, u"", kList, kListRect, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS},
+  };
+  velmar::RegisterDialogTemplate(t);
+}
+
+class RenderDialog : public CDialog {
+ public:
+  RenderDialog() : CDialog(kDialog) {}
+  CListCtrl m_list;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kList, m_list); }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_list.InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+    m_list.InsertColumn(1, u"Number", LVCFMT_LEFT, 100);
+    m_list.InsertItem(0, u"Alice");
+    m_list.SetItemText(0, 1, u"111");
+    m_list.InsertItem(1, u"Bob");
+    m_list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    return TRUE;
+  }
+};
+
+int Dark(const CImage& img, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      COLORREF c = img.GetPixel(x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++n;
+    }
+  return n;
+}
+
+std::string TempPng(const char* name) {
+  return std::filesystem::temp_directory_path().string() + "/" + name + std::to_string(getpid()) + ".png";
+}
+
+}  // namespace
+
+TEST(CtlRender, DialogControlsAppearWhereTheirRectanglesSay) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  std::string png = TempPng("velmar-render-");
+  ASSERT_TRUE(velmar::RenderWindowToPng(dlg.GetSafeHwnd(), png));
+  CImage img;
+  ASSERT_EQ(img.Load(velmar::Utf8ToUtf16(png).c_str()), S_OK);
+  std::filesystem::remove(png);
+  EXPECT_EQ(img.GetWidth(), 400);
+  EXPECT_EQ(img.GetHeight(), 190);
+
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(img.GetPixel(5, 5), face);       // the dialog's own background
+  EXPECT_EQ(img.GetPixel(100, 100), face);
+  // Edit: a sunken border and a white inside.
+  EXPECT_EQ(img.GetPixel(kEditRect.left, 20), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(img.GetPixel(kEditRect.right - 5, 20), window);
+  // Button: a raised frame in the face colour, the default button's black frame, its caption in the middle.
+  EXPECT_EQ(img.GetPixel(kButton.left, kButton.top), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(img.GetPixel(kButton.left + 1, kButton.top + 1), GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(img.GetPixel(kButton.left + 5, kButton.top + 5), face);
+  EXPECT_GT(Dark(img, RECT{kButton.left + 20, kButton.top + 4, kButton.right - 20, kButton.bottom - 4}), 5);
+  EXPECT_EQ(Dark(img, RECT{kButton.right + 2, kButton.top, kButton.right + 40, kButton.bottom}), 0);
+  // List: the header's face at the top, the selected row highlighted, white below the rows.
+  RECT header{};
+  GetWindowRect(reinterpret_cast<HWND>(dlg.m_list.SendMessage(LVM_GETHEADER)), &header);
+  int headerHeight = header.bottom - header.top;
+  EXPECT_GT(headerHeight, 10);
+  RECT row{};
+  dlg.m_list.GetItemRect(0, &row, LVIR_LABEL);
+  EXPECT_EQ(row.top, headerHeight);
+  EXPECT_EQ(img.GetPixel(kListRect.left + row.right - 10, kListRect.top + row.top + 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_GT(Dark(img, RECT{kListRect.left + 2, kListRect.top + 2, kListRect.left + 60, kListRect.top + headerHeight - 2}), 3);
+  EXPECT_EQ(img.GetPixel(kListRect.left + 50, kListRect.bottom - 5), window);
+  dlg.DestroyWindow();
+}
+
+TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {
+  ctl_test::Parent parent(100, 60);
+  // A static whose owner answers WM_CTLCOLORSTATIC paints in the owner's brush.
+  struct Owner {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_CTLCOLORSTATIC) {
+        static HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+        return reinterpret_cast<LRESULT>(green);
+      }
+      return DefWindowProcW(h, m, w, l);
+    }
+  };
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &Owner::Proc;
+  wc.lpszClassName = u"ColourOwner";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, u"ColourOwner", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, owner, nullptr, nullptr, nullptr);
+  SetWindowRgn(owner, CreateRectRgn(0, 0, 80, 60), FALSE);
+  HBITMAP pic = velmar::RenderWindow(owner);
+  ASSERT_NE(pic, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, pic);
+  EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 200, 0));
+  EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_BTNFACE));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_EQ(velmar::gdi::BitmapAlpha(pic, 50, 30), 255);
+  EXPECT_EQ(velmar::gdi::BitmapAlpha(pic, 90, 30), 0);  // outside the window's shape
+  DeleteObject(pic);
+  DestroyWindow(owner);
+}
+
+TEST(CtlPicture, PlaysGifFrames) {
+  static const char kGif[] =
+      "\x47\x49\x46\x38\x39\x61\x02\x00\x02\x00\x81\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\x00\x00\x00\x00\x21\xff\x0b"
+      "\x4e\x45\x54\x53\x43\x41\x50\x45\x32\x2e\x30\x03\x01\x00\x00\x00\x21\xf9\x04\x04\x0a\x00\x00\x00\x2c\x00\x00\x00"
+      "\x00\x02\x00\x02\x00\x00\x02\x03\x04\x08\x14\x00\x21\xf9\x04\x04\x14\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x02"
+      "\x00\x00\x02\x03\x4c\x98\x14\x00\x3b";
+  std::string path = std::filesystem::temp_directory_path().string() + "/velmar-progress-" + std::to_string(getpid()) + ".gif";
+  std::ofstream(path, std::ios::binary).write(kGif, sizeof kGif - 1);
+  ctl_test::Parent parent;
+  CPictureEx pic;
+  pic.Attach(parent.Child(u"Static", 0, RECT{5, 5, 50, 50}, 22045));
+  EXPECT_FALSE(pic.Load(u"/nonexistent/progress.gif"));
+  ASSERT_TRUE(pic.Load(velmar::Utf8ToUtf16(path).c_str()));
+  std::filesystem::remove(path);
+  RECT r{};
+  pic.GetClientRect(&r);
+  EXPECT_EQ(r.right, 2);  // sized to the picture
+  EXPECT_EQ(pic.GetFrameCount(), 2);
+  ASSERT_TRUE(pic.Draw());
+  EXPECT_TRUE(pic.IsPlaying());
+  // The frames take 100 ms and 200 ms: within a few seconds the second one shows.
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return pic.GetCurrentFrame() == 1; }, 5000));
+  pic.Stop();
+  EXPECT_FALSE(pic.IsPlaying());
+  pic.UnLoad();
+  EXPECT_FALSE(pic.m_bIsInitialized);
+  pic.Detach();
+}
