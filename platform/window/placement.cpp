@@ -285,6 +285,12 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return kScreenWidth;
     case SM_CYSCREEN: return kScreenHeight;
+    // Scroll bars of the classic look; a maximised window covers the screen
+    // above a 40-pixel task bar, its frame hanging 4 pixels over each edge.
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CXMAXIMIZED: return kScreenWidth + 8;
+    case SM_CYMAXIMIZED: return kScreenHeight - 40 + 8;
     case SM_CXICON:
     case SM_CYICON: return 32;
     case SM_CXSMICON:
