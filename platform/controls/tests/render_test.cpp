@@ -108,6 +108,93 @@ TEST(CtlRender, DialogControlsAppearWhereTheirRectanglesSay) {
   dlg.DestroyWindow();
 }
 
+namespace {
+
+enum : UINT { kOwnerDialog = 5101, kOwnerButton = 1101, kOwnerList = 1102 };
+
+class RedButton : public CButton {
+ public:
+  int drawn = 0;
+  void DrawItem(LPDRAWITEMSTRUCT d) override {
+    ++drawn;
+    CDC::FromHandle(d->hDC)->FillSolidRect(&d->rcItem, RGB(255, 0, 0));
+  }
+};
+
+// Custom draw gives the second column a blue background, as the sortable list of the toolkit does.
+class ColourList : public CListCtrl {
+ public:
+  void OnCustomDraw(NMHDR* n, LRESULT* result) {
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(n);
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
+    else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) *result = CDRF_NOTIFYSUBITEMDRAW;
+    else {
+      cd->clrTextBk = cd->iSubItem == 1 ? RGB(0, 0, 255) : RGB(255, 255, 255);
+      *result = CDRF_DODEFAULT;
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColourList, CListCtrl)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &ColourList::OnCustomDraw)
+END_MESSAGE_MAP()
+
+class OwnerDialog : public CDialog {
+ public:
+  OwnerDialog() : CDialog(kOwnerDialog) {}
+  RedButton m_button;
+  ColourList m_list;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, kOwnerButton, m_button);
+    DDX_Control(pDX, kOwnerList, m_list);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_list.InsertColumn(0, u"A", LVCFMT_LEFT, 50);
+    m_list.InsertColumn(1, u"B", LVCFMT_LEFT, 50);
+    m_list.InsertItem(0, u"");
+    return TRUE;
+  }
+  // The background the skinned dialogs draw in their erase handler.
+  BOOL OnEraseBkgnd(CDC* dc) {
+    RECT r{};
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, RGB(10, 20, 30));
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(OwnerDialog, CDialog)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(CtlRender, OwnerDrawCustomDrawAndEraseHandlers) {
+  velmar::DialogTemplate t;
+  t.id = kOwnerDialog;
+  t.rect = RECT{0, 0, 200, 100};
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.items = {{u"Button", u"", kOwnerButton, RECT{10, 10, 50, 30}, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW},
+             {WC_LISTVIEWW, u"", kOwnerList, RECT{80, 10, 190, 90}, WS_CHILD | WS_VISIBLE | LVS_REPORT}};
+  velmar::RegisterDialogTemplate(t);
+  OwnerDialog dlg;
+  ASSERT_TRUE(dlg.Create(kOwnerDialog));
+  HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
+  ASSERT_NE(pic, nullptr);
+  EXPECT_GT(dlg.m_button.drawn, 0);
+  EXPECT_EQ(velmar::gdi::BitmapPixel(pic, 30, 20), RGB(255, 0, 0));
+  EXPECT_EQ(velmar::gdi::BitmapPixel(pic, 5, 50), RGB(10, 20, 30));
+  RECT cell{};
+  dlg.m_list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell);
+  EXPECT_EQ(velmar::gdi::BitmapPixel(pic, 80 + cell.left + 5, 10 + cell.top + 2), RGB(0, 0, 255));
+  EXPECT_EQ(velmar::gdi::BitmapPixel(pic, 80 + 5, 10 + cell.top + 2), RGB(255, 255, 255));
+  DeleteObject(pic);
+  dlg.DestroyWindow();
+}
+
 TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {
   ctl_test::Parent parent(100, 60);
   // A static whose owner answers WM_CTLCOLORSTATIC paints in the owner's brush.
