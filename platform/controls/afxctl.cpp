@@ -565,3 +565,17 @@ DWORD CDateTimeCtrl::GetRange(SYSTEMTIME* min, SYSTEMTIME* max) const {
 BOOL CAnimateCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateControl(*this, ANIMATE_CLASSW, u"", style, rect, parent, id);
 }
+
+BOOL CIPAddressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateControl(*this, WC_IPADDRESSW, u"", style, rect, parent, id);
+}
+
+int CIPAddressCtrl::GetAddress(BYTE& b0, BYTE& b1, BYTE& b2, BYTE& b3) const {
+  DWORD a = 0;
+  int n = GetAddress(a);
+  b0 = static_cast<BYTE>(FIRST_IPADDRESS(a));
+  b1 = static_cast<BYTE>(SECOND_IPADDRESS(a));
+  b2 = static_cast<BYTE>(THIRD_IPADDRESS(a));
+  b3 = static_cast<BYTE>(FOURTH_IPADDRESS(a));
+  return n;
+}

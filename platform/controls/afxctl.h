@@ -423,3 +423,19 @@ class CAnimateCtrl : public CWnd {
   BOOL Seek(UINT to) { return Play(to, to, 1); }
   BOOL IsPlaying() const { return static_cast<BOOL>(SendMessage(ACM_ISPLAYING)); }
 };
+
+class CIPAddressCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
+  void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
+  // The number of fields that are not blank.
+  int GetAddress(BYTE& b0, BYTE& b1, BYTE& b2, BYTE& b3) const;
+  int GetAddress(DWORD& address) const {
+    return static_cast<int>(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+  }
+  void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(address)); }
+  void SetAddress(BYTE b0, BYTE b1, BYTE b2, BYTE b3) { SetAddress(MAKEIPADDRESS(b0, b1, b2, b3)); }
+  void SetFieldFocus(WORD field) { SendMessage(IPM_SETFOCUS, field); }
+  void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
+};

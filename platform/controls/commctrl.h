@@ -978,6 +978,31 @@ using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 #define ACN_START 1
 #define ACN_STOP 2
 
+// ---------------------------------------------------------------- IP address control
+
+#define WC_IPADDRESSW u"SysIPAddress32"
+#define WC_IPADDRESS WC_IPADDRESSW
+#define IPM_CLEARADDRESS (WM_USER + 100)
+#define IPM_SETADDRESS (WM_USER + 101)
+#define IPM_GETADDRESS (WM_USER + 102)
+#define IPM_SETRANGE (WM_USER + 103)
+#define IPM_SETFOCUS (WM_USER + 104)
+#define IPM_ISBLANK (WM_USER + 105)
+#define MAKEIPADDRESS(b1, b2, b3, b4) \
+  (static_cast<DWORD>(((DWORD)(b1) << 24) + ((DWORD)(b2) << 16) + ((DWORD)(b3) << 8) + ((DWORD)(b4))))
+#define MAKEIPRANGE(low, high) (static_cast<LPARAM>(static_cast<WORD>(((BYTE)(high) << 8) + (BYTE)(low))))
+#define FIRST_IPADDRESS(x) ((x >> 24) & 0xff)
+#define SECOND_IPADDRESS(x) ((x >> 16) & 0xff)
+#define THIRD_IPADDRESS(x) ((x >> 8) & 0xff)
+#define FOURTH_IPADDRESS(x) (x & 0xff)
+#define IPN_FIRST (0U - 860U)
+#define IPN_FIELDCHANGED (IPN_FIRST - 0)
+struct NMIPADDRESS {
+  NMHDR hdr;
+  int iField;
+  int iValue;
+};
+
 // ---------------------------------------------------------------- shared notification helper
 
 namespace velmar {

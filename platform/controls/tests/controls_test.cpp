@@ -195,3 +195,35 @@ TEST(CtlAnimate, OpensOnlyClipsThatExist) {
   std::remove(path.c_str());
   anim.Detach();
 }
+
+TEST(CtlIpAddress, FieldsFromTextTypingAndNumbers) {
+  Parent parent;
+  CIPAddressCtrl ip;
+  ip.Attach(parent.Child(WC_IPADDRESSW, 0, RECT{0, 0, 140, 22}, 1047));
+  EXPECT_TRUE(ip.IsBlank());
+  ip.SetWindowText(u"10.0.254.7");
+  DWORD a = 0;
+  EXPECT_EQ(ip.GetAddress(a), 4);
+  EXPECT_EQ(a, MAKEIPADDRESS(10, 0, 254, 7));
+  // Missing and broken fields are blank.
+  ip.SetWindowText(u"1.x");
+  EXPECT_EQ(ip.GetAddress(a), 1);
+  EXPECT_EQ(a, MAKEIPADDRESS(1, 0, 0, 0));
+  ip.ClearAddress();
+  ASSERT_TRUE(velmar::testing::TypeText(ip, u"192.168.1.300"));
+  BYTE b[4];
+  EXPECT_EQ(ip.GetAddress(b[0], b[1], b[2], b[3]), 4);
+  EXPECT_EQ(b[0], 192);
+  EXPECT_EQ(b[1], 168);
+  EXPECT_EQ(b[2], 1);
+  EXPECT_EQ(b[3], 30);  // a fourth field of 300 cannot be typed
+  CString text;
+  ip.GetWindowText(text);
+  EXPECT_EQ(text, CString(u"192.168.1.30"));
+  bool changed = std::any_of(parent.commands.begin(), parent.commands.end(), [](auto c) { return c.second == EN_CHANGE; });
+  EXPECT_TRUE(changed);
+  ip.SetAddress(MAKEIPADDRESS(8, 8, 4, 4));
+  ip.GetWindowText(text);
+  EXPECT_EQ(text, CString(u"8.8.4.4"));
+  ip.Detach();
+}
