@@ -23,7 +23,7 @@ function(velmar_test name)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMAR_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
@@ -31,6 +31,5 @@ function(velmar_test name)
     VELMAR_BIN_DIR="${VELMAR_BIN_DIR}"
     VELMAR_TEST_DIR="${VELMAR_TEST_DIR}"
     VELMAR_CORPUS_DIR="${VELMAR_CORPUS_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VELMAR_BIN_DIR=${VELMAR_BIN_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

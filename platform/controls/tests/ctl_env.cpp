@@ -1,19 +1,10 @@
 // Every test process gets a private runtime folder (window registry,
-// clipboard, printed pages), and the font libraries' process-lifetime
-// caches are not reported as leaks.
+// clipboard, printed pages).
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
-
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libpangoft2-1.0.so\n"
-         "leak:libpango-1.0.so\n"
-         "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n";
-}
 
 namespace {
 

@@ -1,0 +1,18 @@
+// Built into every test program, so the settings hold however a test is
+// started (ctest, by hand, or as a child process).
+//
+// Leaks that belong to outside libraries, one line each with its reason.
+extern "C" const char* __lsan_default_suppressions() {
+  return
+      // fontconfig keeps its configuration for the life of the process.
+      "leak:libfontconfig.so\n"
+      // pango and glib keep type registrations and font caches for the life of the process.
+      "leak:libglib-2.0.so\n"
+      "leak:libgobject-2.0.so\n"
+      "leak:libpango-1.0.so\n"
+      "leak:libpangoft2-1.0.so\n"
+      // the dynamic loader keeps its link-map entries of loaded modules.
+      "leak:_dl_\n";
+}
+
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
