@@ -7,7 +7,7 @@
 namespace velmar {
 namespace {
 
-struct Spec {
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -21,10 +21,10 @@ void Put(std::string& out, std::string_view s) { out += s; }
 void Put(std::u16string& out, std::u16string_view s) { out += s; }
 void Put(std::string& out, std::u16string_view s) { out += Utf16ToUtf8(s); }
 
-std::string Number(const Spec& sp, const FmtArg& a) {
-  std::string spec = "%" + sp.flags;
-  if (sp.width >= 0) spec += std::to_string(sp.width);
-  if (sp.precision >= 0) spec += "." + std::to_string(sp.precision);
+std::string Number(const Directive& sp, const FmtArg& a) {
+  std::string directive = "%" + sp.flags;
+  if (sp.width >= 0) directive += std::to_string(sp.width);
+  if (sp.precision >= 0) directive += "." + std::to_string(sp.precision);
   char conv = sp.conv;
   char buf[512];
   switch (conv) {
@@ -35,7 +35,7 @@ std::string Number(const Spec& sp, const FmtArg& a) {
                                               : static_cast<long long>(reinterpret_cast<intptr_t>(a.p));
       if (sp.length == 'h') v = static_cast<short>(v);
       else if (sp.length == 0 || sp.length == 'l') v = static_cast<int>(v);
-      snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+      snprintf(buf, sizeof buf, (directive + "lld").c_str(), v);
       return buf;
     }
     case 'u':
@@ -47,7 +47,7 @@ std::string Number(const Spec& sp, const FmtArg& a) {
                                                       : static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p));
       if (sp.length == 'h') v = static_cast<unsigned short>(v);
       else if (sp.length == 0 || sp.length == 'l') v = static_cast<unsigned int>(v);
-      snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+      snprintf(buf, sizeof buf, (directive + "ll" + conv).c_str(), v);
       return buf;
     }
     case 'f':
@@ -58,7 +58,7 @@ std::string Number(const Spec& sp, const FmtArg& a) {
     case 'G': {
       double v = a.kind == FmtArg::Double ? a.d : a.kind == FmtArg::Int ? static_cast<double>(a.i)
                : a.kind == FmtArg::UInt ? static_cast<double>(a.u) : 0.0;
-      snprintf(buf, sizeof buf, (spec + conv).c_str(), v);
+      snprintf(buf, sizeof buf, (directive + conv).c_str(), v);
       return buf;
     }
     case 'p': {
@@ -74,7 +74,7 @@ std::string Number(const Spec& sp, const FmtArg& a) {
 }
 
 template <class Ch>
-void PutPadded(std::basic_string<Ch>& out, const std::basic_string<Ch>& body, const Spec& sp) {
+void PutPadded(std::basic_string<Ch>& out, const std::basic_string<Ch>& body, const Directive& sp) {
   size_t w = sp.width > 0 ? static_cast<size_t>(sp.width) : 0;
   bool left = sp.flags.find('-') != std::string::npos;
   if (body.size() < w && !left) out.append(w - body.size(), static_cast<Ch>(' '));
@@ -83,12 +83,12 @@ void PutPadded(std::basic_string<Ch>& out, const std::basic_string<Ch>& body, co
 }
 
 template <class Ch>
-std::basic_string<Ch> StringOf(const FmtArg& a, const Spec& sp) {
+std::basic_string<Ch> StringOf(const FmtArg& a, const Directive& sp) {
   std::basic_string<Ch> body;
   if (a.kind == FmtArg::Str8) Put(body, std::string_view(a.s8, a.len));
   else if (a.kind == FmtArg::Str16) Put(body, std::u16string_view(a.s16, a.len));
   else {
-    Spec num;
+    Directive num;
     num.conv = a.kind == FmtArg::Double ? 'g' : a.kind == FmtArg::Pointer ? 'p' : a.kind == FmtArg::UInt ? 'u' : 'd';
     num.length = 'L';
     Put(body, Number(num, a));
@@ -120,7 +120,7 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> fmt, const FmtArg* a
       ++i;
       continue;
     }
-    Spec sp;
+    Directive sp;
     bool needArgForWidth = false, needArgForPrec = false;
     while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == ' ' || fmt[i] == '#' || fmt[i] == '0'))
       sp.flags.push_back(static_cast<char>(fmt[i++]));
@@ -199,7 +199,7 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> fmt, const FmtArg* a
             body.push_back(static_cast<Ch>(v & 0xFFFF));
           }
         } else {
-          Spec plain;
+          Directive plain;
           plain.precision = 1;
           body = StringOf<Ch>(a, plain);
         }
@@ -208,9 +208,9 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> fmt, const FmtArg* a
       }
       default:
         if (a.kind == FmtArg::Str8 || a.kind == FmtArg::Str16) {
-          Spec plain;
+          Directive plain;
           plain.width = sp.width;
-          PutPadded(out, StringOf<Ch>(a, Spec{}), plain);
+          PutPadded(out, StringOf<Ch>(a, Directive{}), plain);
         } else {
           Put(out, Number(sp, a));
         }

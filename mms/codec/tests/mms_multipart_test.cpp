@@ -149,8 +149,8 @@ TEST(MmsContentTypes, BmpIsTextAndCode21IsWbmp) {
 }
 
 TEST(MmsMultipartRead, PartsFromHandMadeBodies) {
-  // Part 1: upper-case SMIL type is an ordinary part named by its Name.
-  // Part 2: 0xA1 with a Long-integer charset and an unquoted Content-ID,
+  // First part: upper-case SMIL type is an ordinary part named by its Name.
+  // Second part: 0xA1 with a Long-integer charset and an unquoted Content-ID,
   //         after which the remaining headers are not read.
   // Parts 3 and 4: two SMIL parts; the later one is the list's.
   const std::vector<BYTE> body = Bytes(

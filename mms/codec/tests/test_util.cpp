@@ -16,19 +16,19 @@ extern char** environ;
 
 namespace mmstest {
 
-std::vector<BYTE> Bytes(std::string_view spec) {
+std::vector<BYTE> Bytes(std::string_view hex) {
   std::vector<BYTE> out;
-  for (size_t i = 0; i < spec.size();) {
-    const char c = spec[i];
+  for (size_t i = 0; i < hex.size();) {
+    const char c = hex[i];
     if (c == ' ' || c == '\n') {
       ++i;
     } else if (c == '"') {
-      const size_t end = spec.find('"', i + 1);
+      const size_t end = hex.find('"', i + 1);
       if (end == std::string_view::npos) throw std::invalid_argument("unterminated quote");
-      out.insert(out.end(), spec.begin() + static_cast<long>(i) + 1, spec.begin() + static_cast<long>(end));
+      out.insert(out.end(), hex.begin() + static_cast<long>(i) + 1, hex.begin() + static_cast<long>(end));
       i = end + 1;
     } else {
-      out.push_back(static_cast<BYTE>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16)));
+      out.push_back(static_cast<BYTE>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
       i += 2;
     }
   }

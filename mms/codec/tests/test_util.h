@@ -10,7 +10,7 @@ namespace mmstest {
 
 // "84 1B B3" and the like; blanks are ignored. Quoted runs ("abc") are taken
 // as their bytes, so goldens can mix codes and texts.
-std::vector<BYTE> Bytes(std::string_view spec);
+std::vector<BYTE> Bytes(std::string_view hex);
 std::vector<BYTE> ReadFile(const std::string& path);
 std::string Hex(const std::vector<BYTE>& bytes);
 
