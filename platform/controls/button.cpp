@@ -52,12 +52,9 @@ UINT TextFormat(DWORD style, bool pushLike) {
 }
 
 void PaintButton(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   DWORD style = StyleOf(hwnd);
   DWORD type = style & BS_TYPEMASK;
   RECT r = ClientRect(hwnd);
@@ -70,7 +67,6 @@ void PaintButton(HWND hwnd) {
                      (pushed ? ODS_SELECTED : 0u) | (enabled ? 0u : ODS_DISABLED) | ((state & 8) ? ODS_FOCUS : 0u),
                      hwnd, dc, r, 0};
     if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(d.CtlID), reinterpret_cast<LPARAM>(&d));
-    EndPaint(hwnd, &ps);
     return;
   }
   auto img = State<ImageState>(hwnd);
@@ -89,7 +85,6 @@ void PaintButton(HWND hwnd) {
       if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
       PaintText(dc, text, t, DT_SINGLELINE | DT_LEFT | DT_TOP);
     }
-    EndPaint(hwnd, &ps);
     return;
   }
   bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
@@ -105,7 +100,6 @@ void PaintButton(HWND hwnd) {
     RECT t{r.left + box + 4, r.top, r.right, r.bottom};
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     PaintText(dc, text, t, TextFormat(style, false));
-    EndPaint(hwnd, &ps);
     return;
   }
   // Push buttons.
@@ -126,7 +120,6 @@ void PaintButton(HWND hwnd) {
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     PaintText(dc, text, t, TextFormat(style, true));
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -158,12 +151,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------- Static
 
 void PaintStatic(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   DWORD style = StyleOf(hwnd);
   DWORD type = style & SS_TYPEMASK;
   RECT r = ClientRect(hwnd);
@@ -171,26 +161,22 @@ void PaintStatic(HWND hwnd) {
     DRAWITEMSTRUCT d{ODT_STATIC, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE,
                      IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED, hwnd, dc, r, 0};
     if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(d.CtlID), reinterpret_cast<LPARAM>(&d));
-    EndPaint(hwnd, &ps);
     return;
   }
   switch (type) {
     case SS_BLACKRECT: case SS_GRAYRECT: case SS_WHITERECT: {
       int c = type == SS_BLACKRECT ? COLOR_3DDKSHADOW : type == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
       FillRect(dc, &r, GetSysColorBrush(c));
-      EndPaint(hwnd, &ps);
       return;
     }
     case SS_BLACKFRAME: case SS_GRAYFRAME: case SS_WHITEFRAME: {
       int c = type == SS_BLACKFRAME ? COLOR_3DDKSHADOW : type == SS_GRAYFRAME ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
       FrameRect(dc, &r, GetSysColorBrush(c));
-      EndPaint(hwnd, &ps);
       return;
     }
     case SS_ETCHEDHORZ: case SS_ETCHEDVERT: case SS_ETCHEDFRAME: {
       UINT sides = type == SS_ETCHEDHORZ ? BF_TOP : type == SS_ETCHEDVERT ? BF_LEFT : BF_RECT;
       DrawEdge(dc, &r, EDGE_ETCHED, sides);
-      EndPaint(hwnd, &ps);
       return;
     }
     default: break;
@@ -199,7 +185,6 @@ void PaintStatic(HWND hwnd) {
   if (style & SS_SUNKEN) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   if (type == SS_BITMAP || type == SS_ICON) {
     DrawImageCentred(dc, State<ImageState>(hwnd)->image, r);
-    EndPaint(hwnd, &ps);
     return;
   }
   SetBkMode(dc, TRANSPARENT);
@@ -214,7 +199,6 @@ void PaintStatic(HWND hwnd) {
   if (style & SS_ENDELLIPSIS) f |= DT_END_ELLIPSIS;
   if (style & SS_PATHELLIPSIS) f |= DT_PATH_ELLIPSIS;
   PaintText(dc, TextOf(hwnd), r, f);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -251,12 +235,9 @@ std::pair<int, int> Selection(HWND hwnd) {
 }
 
 void PaintEdit(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   DWORD style = StyleOf(hwnd);
   RECT r = ClientRect(hwnd);
   bool readOnly = (style & ES_READONLY) || !IsWindowEnabled(hwnd);
@@ -274,7 +255,6 @@ void PaintEdit(HWND hwnd) {
   if (style & ES_CENTER) f |= DT_CENTER;
   else if (style & ES_RIGHT) f |= DT_RIGHT;
   PaintText(dc, text, t, f);
-  EndPaint(hwnd, &ps);
 }
 
 std::u16string ClipboardText() {

@@ -57,12 +57,9 @@ void Choose(HWND hwnd, ComboState& s, int index) {
 }
 
 void Paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<ComboState>(hwnd);
   RECT r = ClientRect(hwnd);
   bool enabled = IsWindowEnabled(hwnd);
@@ -76,7 +73,6 @@ void Paint(HWND hwnd) {
   SetBkMode(dc, TRANSPARENT);
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   PaintText(dc, TextOf(hwnd), t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  EndPaint(hwnd, &ps);
 }
 
 void SetDropped(HWND hwnd, ComboState& s, bool on) {

@@ -36,6 +36,22 @@ bool IsHollow(HBRUSH brush);
 // Fills `r` with the parent's brush, or `fallback` (a system colour) when
 // the parent gave none; nothing for a hollow brush.
 void FillBackground(HWND control, HDC dc, const RECT& r, UINT message, int fallback);
+
+// BeginPaint for a control's own WM_PAINT; EndPaint follows on every way out.
+// dc() is null when the window has nothing to paint on.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~PaintScope() { EndPaint(hwnd_, &ps_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
 // Line height of the DC's current font.
 int LineHeight(HDC dc);
 

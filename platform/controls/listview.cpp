@@ -68,12 +68,9 @@ int HeaderHit(HWND hwnd, const HeaderState& s, POINT p, UINT* flags) {
 }
 
 void PaintHeader(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<HeaderState>(hwnd);
   RECT c = ClientRect(hwnd);
   FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
@@ -114,7 +111,6 @@ void PaintHeader(HWND hwnd) {
     RECT rest{right, 0, c.right, c.bottom};
     DrawFrameControl(dc, &rest, DFC_BUTTON, DFCS_BUTTONPUSH);
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -657,12 +653,9 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
 }
 
 void PaintList(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<ListState>(hwnd);
   RECT c = ClientRect(hwnd);
   SelectObject(dc, FontOf(hwnd));
@@ -712,7 +705,6 @@ void PaintList(HWND hwnd) {
     RestoreDC(dc, -1);
     if (listResult & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_POSTPAINT, dc, c, 0, 0, 0, 0, t, b);
   }
-  EndPaint(hwnd, &ps);
 }
 
 void FillItem(HWND hwnd, ListState& s, int index, const LVITEMW& in) {

@@ -25,12 +25,9 @@ struct ProgressState {
 };
 
 void PaintProgress(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<ProgressState>(hwnd);
   RECT r = ClientRect(hwnd);
   HBRUSH bk = CreateSolidBrush(s->bk == CLR_DEFAULT ? GetSysColor(COLOR_BTNFACE) : s->bk);
@@ -45,7 +42,6 @@ void PaintProgress(HWND hwnd) {
   HBRUSH bar = CreateSolidBrush(s->bar == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : s->bar);
   FillRect(dc, &fill, bar);
   DeleteObject(bar);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -160,12 +156,9 @@ void Scrolled(HWND hwnd, int code, int pos) {
 }
 
 void PaintSlider(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<SliderState>(hwnd);
   RECT r = ClientRect(hwnd);
   FillBackground(hwnd, dc, r, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
@@ -191,7 +184,6 @@ void PaintSlider(HWND hwnd) {
   }
   RECT t = Thumb(hwnd, *s);
   DrawFrameControl(dc, &t, DFC_BUTTON, DFCS_BUTTONPUSH | (s->dragging ? DFCS_PUSHED : 0u));
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT SliderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -343,12 +335,9 @@ int TabHit(HWND hwnd, const TabState& s, POINT p) {
 }
 
 void PaintTab(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<TabState>(hwnd);
   RECT r = ClientRect(hwnd);
   FillBackground(hwnd, dc, r, WM_CTLCOLORDLG, COLOR_BTNFACE);
@@ -371,7 +360,6 @@ void PaintTab(HWND hwnd) {
     }
     PaintText(dc, s->items[static_cast<size_t>(i)].text, text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   }
-  EndPaint(hwnd, &ps);
 }
 
 void FillTabItem(TabItem& it, const TCITEMW& in) {
@@ -596,12 +584,9 @@ std::u16string DefaultFormat(HWND hwnd) {
 }
 
 void PaintDate(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<DateState>(hwnd);
   RECT r = ClientRect(hwnd);
   bool enabled = IsWindowEnabled(hwnd);
@@ -617,7 +602,6 @@ void PaintDate(HWND hwnd) {
   }
   if (!s->none) PaintText(dc, FormatDate(s->value, s->format.empty() ? DefaultFormat(hwnd) : s->format), t,
                           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  EndPaint(hwnd, &ps);
 }
 
 void DateChanged(HWND hwnd, const DateState& s) {
@@ -734,14 +718,12 @@ LRESULT AnimateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto s = State<AnimateState>(hwnd);
   switch (msg) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
+      PaintScope paint(hwnd);
       // The clips are not decoded here: the control shows its background.
-      if (dc && !(StyleOf(hwnd) & ACS_TRANSPARENT)) {
+      if (paint.dc() && !(StyleOf(hwnd) & ACS_TRANSPARENT)) {
         RECT r = ClientRect(hwnd);
-        FillBackground(hwnd, dc, r, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+        FillBackground(hwnd, paint.dc(), r, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
       }
-      EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;
@@ -827,9 +809,8 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: ShowIp(hwnd, *s); return 0;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) {
+      PaintScope paint(hwnd);
+      if (HDC dc = paint.dc()) {
         RECT r = ClientRect(hwnd);
         bool enabled = IsWindowEnabled(hwnd);
         FillBackground(hwnd, dc, r, WM_CTLCOLOREDIT, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
@@ -847,7 +828,6 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           }
         }
       }
-      EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;

@@ -254,12 +254,9 @@ HTREEITEM Hit(HWND hwnd, TreeState& s, POINT p, UINT* flags) {
 }
 
 void Paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) {
-    EndPaint(hwnd, &ps);
-    return;
-  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
   auto s = State<TreeState>(hwnd);
   RECT c = ClientRect(hwnd);
   SelectObject(dc, FontOf(hwnd));
@@ -339,7 +336,6 @@ void Paint(HWND hwnd) {
       DeleteObject(bold);
     }
   }
-  EndPaint(hwnd, &ps);
 }
 
 HTREEITEM NextItem(TreeState& s, HTREEITEM h, UINT code) {

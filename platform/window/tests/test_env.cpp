@@ -1,5 +1,6 @@
 // Every test process gets a private runtime folder, so the per-user window
-// registry of parallel test runs never mixes.
+// registry, clipboard and printed pages of parallel test runs never mix.
+// The window and the controls tests both build this file in.
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +13,7 @@ namespace {
 class RuntimeFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/velmar-window-test-XXXXXX";
+    char tmpl[] = "/tmp/velmar-ui-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     setenv("VELMAR_RUNTIME_DIR", dir_.c_str(), 1);
