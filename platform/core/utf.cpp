@@ -83,7 +83,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-char32_t DecodeUtf16(std::u16string_view s, size_t& i) {
+}  // namespace
+
+char32_t NextCodePoint(std::u16string_view s, size_t& i) {
   char16_t c = s[i++];
   if (c >= 0xD800 && c <= 0xDBFF) {
     if (i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
@@ -97,8 +99,6 @@ char32_t DecodeUtf16(std::u16string_view s, size_t& i) {
   return c;
 }
 
-}  // namespace
-
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -109,7 +109,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 std::string Utf16ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size() * 3 / 2);
-  for (size_t i = 0; i < s.size();) AppendUtf8(out, DecodeUtf16(s, i));
+  for (size_t i = 0; i < s.size();) AppendUtf8(out, NextCodePoint(s, i));
   return out;
 }
 
@@ -133,7 +133,7 @@ size_t Utf16ToUtf8Bounded(std::u16string_view s, char* out, size_t capacity) {
   std::string unit;
   for (size_t i = 0; i < s.size();) {
     unit.clear();
-    AppendUtf8(unit, DecodeUtf16(s, i));
+    AppendUtf8(unit, NextCodePoint(s, i));
     if (n + unit.size() + 1 > capacity) break;
     for (char u : unit) out[n++] = u;
   }

@@ -15,6 +15,9 @@ std::string Utf16ToUtf8(std::u16string_view s);
 // (without the terminator); the output is always terminated when capacity > 0.
 size_t Utf8ToUtf16Bounded(std::string_view s, WCHAR* out, size_t capacity);
 size_t Utf16ToUtf8Bounded(std::u16string_view s, char* out, size_t capacity);
+// One code point of UTF-16 at s[i], advancing i; an unpaired surrogate
+// gives U+FFFD.
+char32_t NextCodePoint(std::u16string_view s, size_t& i);
 // Longest prefix of `s` no longer than `maxBytes` that ends on a character boundary.
 size_t Utf8CutPoint(std::string_view s, size_t maxBytes);
 size_t Utf16CutPoint(std::u16string_view s, size_t maxUnits);

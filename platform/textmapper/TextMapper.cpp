@@ -61,21 +61,12 @@ size_t PutWideLe(std::u16string_view text, char* dest, size_t capacity) {
   return 2 * units;
 }
 
-// One code point of UTF-16 at s[i]; an unpaired surrogate gives U+FFFD.
-char32_t NextCodePoint(std::u16string_view s, size_t& i) {
-  char16_t c = s[i++];
-  if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i++] - 0xDC00);
-  if (c >= 0xD800 && c <= 0xDFFF) return 0xFFFD;
-  return c;
-}
-
 std::string Latin1FromUtf8(std::string_view text) {
   std::u16string wide = velmar::Utf8ToUtf16(text);
   std::string out;
   out.reserve(wide.size());
   for (size_t i = 0; i < wide.size();) {
-    char32_t c = NextCodePoint(wide, i);
+    char32_t c = velmar::NextCodePoint(wide, i);
     out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
   }
   return out;
@@ -162,7 +153,7 @@ int TextMapperIsGsm7Bit(const WCHAR* text) {
   if (!text) return -1;
   std::u16string_view s(text);
   for (size_t i = 0; i < s.size();) {
-    char32_t c = NextCodePoint(s, i);
+    char32_t c = velmar::NextCodePoint(s, i);
     if (textmapper::GsmBasicCode(c) < 0 && textmapper::GsmExtensionCode(c) < 0) return 0;
   }
   return 1;
@@ -192,7 +183,7 @@ int TextMapperCountGsm7Units(uint16_t* units, int capacity, const WCHAR* text, i
   std::u16string_view s(text, static_cast<size_t>(length));
   int n = 0;
   for (size_t i = 0; i < s.size();) {
-    char32_t c = NextCodePoint(s, i);
+    char32_t c = velmar::NextCodePoint(s, i);
     int code = textmapper::GsmBasicCode(c);
     if (code >= 0) {
       if (n + 1 > capacity) return 3;
