@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/store/cardformats/CardText.h"
+#include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/timezone.h"
@@ -344,17 +345,8 @@ int32_t DecodeEntry(std::FILE* file, _MEC_CALENDAR& entry) {
 VELMAR_EXPORT int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path) {
   if (!entry || !path) return -1;
   std::string text = velmar::cards::EncodeEntry(*entry);
-  std::string native = velmar::cards::NativePath(path);
-  std::FILE* file = std::fopen(native.c_str(), "wb");
-  if (!file) return -1;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
-    // A cut file would restore as a different entry.
-    std::remove(native.c_str());
-    return -1;
-  }
-  return 0;
+  // A cut file would restore as a different entry: a failed write leaves none.
+  return velmar::cards::WriteWholeFile(velmar::cards::NativePath(path).c_str(), text) ? 0 : -1;
 }
 
 VELMAR_EXPORT int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry) {
