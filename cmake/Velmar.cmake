@@ -1,5 +1,48 @@
 # Helpers shared by every module.
 
+# velmar_add_modules(FOLDER ...): adds each listed folder (relative to the
+# calling CMakeLists.txt) that exists and says which do not exist yet. A folder
+# that exists without a CMakeLists.txt is an error, and so is one whose
+# CMakeLists.txt fails: nothing is skipped quietly.
+function(velmar_add_modules)
+  set(missing)
+  foreach(dir IN LISTS ARGN)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      list(APPEND missing ${dir})
+    elseif(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} exists but has no CMakeLists.txt")
+    else()
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " names)
+    message(STATUS "Not built yet (no folder): ${names}")
+  endif()
+endfunction()
+
+# velmar_add_child_modules([EXCEPT name ...]): every child folder of the
+# calling folder that holds a CMakeLists.txt, in name order. A child that
+# holds C++ sources but no CMakeLists.txt is an error; data folders are left.
+function(velmar_add_child_modules)
+  cmake_parse_arguments(A "" "" "EXCEPT" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} OR child IN_LIST A_EXCEPT)
+      continue()
+    endif()
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    else()
+      file(GLOB sources ${CMAKE_CURRENT_SOURCE_DIR}/${child}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${child}/*.h)
+      if(sources)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} holds sources but no CMakeLists.txt")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # velmar_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...])
 # A Deliverable library: file name "<NAME>.so" so that LoadLibrary("<NAME>.dll") finds it.
 function(velmar_library name)

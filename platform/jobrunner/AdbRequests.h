@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 
 namespace jobrunner {
 

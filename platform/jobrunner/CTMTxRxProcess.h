@@ -11,7 +11,7 @@
 // 0x4106 (link closed) of its own, as if the phone had sent it.
 #include <memory>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 #include "platform/core/types.h"
 
 using BI_RES_PROC_CALLBACK = void (*)(const _BK_RES_T* response);

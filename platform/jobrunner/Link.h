@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
 #include "platform/jobrunner/PhoneProtocol.h"
 

@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 
 namespace phonesim {
 

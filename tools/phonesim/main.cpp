@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 
 namespace phonetransport {
 

@@ -6,8 +6,8 @@
 //
 // The library exports these C functions by ordinal (the number beside each);
 // code inside the suite may also link it and call them by name.
-#include "device/services/transport/BkRecords.h"
-#include "device/store/MecTypes.h"
+#include "platform/jobrunner/BkRecords.h"
+#include "device/types/MecTypes.h"
 
 class CTMTxRxProcess;
 struct _MEC_DEVICE_INFO;

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/store/MecTypes.h"
+#include "device/types/MecTypes.h"
 
 struct TC_PBK_FIELD;
 

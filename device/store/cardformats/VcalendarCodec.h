@@ -4,7 +4,7 @@
 // bind them by the ordinals below. Paths may be written with "\" or "/".
 #include <cstdint>
 
-#include "device/store/localstore/MecRecords.h"
+#include "device/types/MecRecords.h"
 #include "platform/core/types.h"
 
 enum VcalendarCodecOrdinal : unsigned {

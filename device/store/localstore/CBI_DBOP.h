@@ -14,8 +14,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "device/store/MecTypes.h"
-#include "device/store/localstore/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
 #include "platform/recordengine/RecordEngine.h"
 

@@ -7,13 +7,12 @@
 // password with the stored setting. The comparison stays exact and
 // case-sensitive. A row that holds no hash (a file written before passwords
 // were hashed) is compared as plain text, so such users can still log in.
-#include <crypt.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "platform/core/password.h"
 
 using namespace localstore;
 
@@ -22,35 +21,11 @@ namespace {
 // A record field as text: up to the terminator or the field's end.
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-// A new salted hash of `password`; empty when no hash method works.
-std::string HashPassword(const char* password) {
-  auto data = std::make_unique<crypt_data>();
-  for (const char* prefix : {"$y$", "$6$"}) {
-    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // A null random source lets the library draw the salt from the system.
-    if (!crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting)) continue;
-    std::memset(data.get(), 0, sizeof(crypt_data));
-    const char* hash = crypt_r(password, setting, data.get());
-    if (hash && hash[0] == '$') return hash;
-  }
-  return {};
-}
-
-bool IsHash(const std::string& stored) { return !stored.empty() && stored[0] == '$' && crypt_checksalt(stored.c_str()) == CRYPT_SALT_OK; }
-
-// Equal texts without a timing hint on where they first differ.
-bool SameText(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  unsigned char diff = a.size() == n ? 0 : 1;
-  for (size_t i = 0; i < a.size() && i < n; ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
+// A row without a hash (written before passwords were hashed) holds the
+// password itself.
 bool PasswordMatches(const std::string& stored, const char* password) {
-  if (!IsHash(stored)) return SameText(stored, password);
-  auto data = std::make_unique<crypt_data>();
-  const char* hash = crypt_r(password, stored.c_str(), data.get());
-  return hash && hash[0] == '$' && SameText(stored, hash);
+  if (!velmar::IsPasswordHash(stored)) return velmar::SameTextConstantTime(stored, password);
+  return velmar::PasswordMatchesHash(stored, password);
 }
 
 void ReadUser(_MEC_USER_INFO* user) {
@@ -71,7 +46,7 @@ void ReadDevice(_MEC_IMEI_INFO* device) {
 
 _MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) {
   if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string hash = HashPassword(FieldText(user->password, sizeof user->password).c_str());
+  std::string hash = velmar::HashPassword(FieldText(user->password, sizeof user->password).c_str());
   if (hash.empty()) return MEC_ERROR_DATABASE;
   if (!FormatSql("insert into userInfo(userName,password,type) values ('%s', '%s', %d);",
                  _escape_sql_quotes(FieldText(user->userName, sizeof user->userName)).c_str(),
@@ -142,7 +117,7 @@ _MEC_ERROR CBI_DBOP::ChangePassword(const char* userName, const char* oldPasswor
   _MEC_ERROR proof = type == MEC_USER_TYPE_COMMON ? CheckUserPassword(userName, oldPassword, &foundType)
                                                   : CheckUserPassword(oldPassword);
   if (proof != MEC_ERROR_SUCCESS) return MEC_ERROR_WRONG_PASSWORD;
-  std::string hash = HashPassword(newPassword);
+  std::string hash = velmar::HashPassword(newPassword);
   if (hash.empty()) return MEC_ERROR_DATABASE;
   if (!FormatSql("update userInfo set password = '%s' where userName = '%s';", _escape_sql_quotes(hash).c_str(),
                  _escape_sql_quotes(userName).c_str()))

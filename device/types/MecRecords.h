@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/store/MecTypes.h"
+#include "device/types/MecTypes.h"
 
 // ---- local users and device links
 

@@ -3,10 +3,9 @@
 // notice record it gets back. Both cross into the command channel (JobRunner)
 // and, field by field, onto the wire, so their sizes and offsets are fixed.
 //
-// Bytes 16-23 were an event handle and a reply-buffer address in the original
-// design; here they hold one 64-bit correlation token that the transport sets
-// and the phone echoes, so a reply can be matched to a waiting sender without
-// ever passing a buffer address between threads.
+// Bytes 16-23 hold one 64-bit correlation token that the transport sets and
+// the phone echoes, so a reply can be matched to a waiting sender without ever
+// passing a buffer address between threads; the 8 bytes keep the records' sizes.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/store/MecTypes.h"
+#include "device/types/MecTypes.h"
 
 TEST(MecTypes, ValuesAreTheInterface) {
   EXPECT_EQ(MEC_ERROR_NO_MORE_RECORDS, 13);

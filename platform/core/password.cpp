@@ -1,0 +1,42 @@
+#include "platform/core/password.h"
+
+#include <crypt.h>
+
+#include <cstring>
+#include <memory>
+
+namespace velmar {
+
+std::string HashPassword(const char* password) {
+  if (!password) return {};
+  auto data = std::make_unique<crypt_data>();
+  for (const char* prefix : {"$y$", "$6$"}) {
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    // A null random source lets the library draw the salt from the system.
+    if (!crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting)) continue;
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    const char* hash = crypt_r(password, setting, data.get());
+    if (hash && hash[0] == '$') return hash;
+  }
+  return {};
+}
+
+bool IsPasswordHash(const std::string& stored) {
+  return !stored.empty() && stored[0] == '$' && crypt_checksalt(stored.c_str()) == CRYPT_SALT_OK;
+}
+
+bool SameTextConstantTime(const std::string& a, const char* b) {
+  size_t n = b ? std::strlen(b) : 0;
+  unsigned char diff = a.size() == n ? 0 : 1;
+  for (size_t i = 0; i < a.size() && i < n; ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool PasswordMatchesHash(const std::string& stored, const char* password) {
+  if (!password || !IsPasswordHash(stored)) return false;
+  auto data = std::make_unique<crypt_data>();
+  const char* hash = crypt_r(password, stored.c_str(), data.get());
+  return hash && hash[0] == '$' && SameTextConstantTime(stored, hash);
+}
+
+}  // namespace velmar

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Checks every #include of the source tree against the layer tables of
+docs/ARCHITECTURE.md ("Layers and includes").
+
+A quoted include names a file from the source root ("platform/core/types.h");
+it must exist and lie in the including module, or in a module the table lets
+it include. Angle includes of outside libraries (anything but a C++ standard
+header) are allowed below platform/, in tools/, in benchmarks and in tests;
+elsewhere the second table must name them. The modules' includes (tests and
+benchmarks aside) must not form a cycle.
+
+Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
+"""
+import fnmatch
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+SECTION = "## Layers and includes"
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CODE = re.compile(r"`([^`]+)`")
+
+
+def read_tables(doc_path):
+    """The two tables of the section: [(patterns, allowed)], [(headers, patterns)]."""
+    with open(doc_path, encoding="utf-8") as f:
+        text = f.read()
+    start = text.find(SECTION)
+    if start < 0:
+        sys.exit(f"{doc_path}: no section '{SECTION}'")
+    end = text.find("\n## ", start + len(SECTION))
+    body = text[start:end if end >= 0 else len(text)]
+    tables, current = [], None
+    for line in body.splitlines():
+        if line.startswith("|"):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if current is None:
+                current = []  # header row
+                tables.append(current)
+            elif not set("".join(cells)) <= set("-: "):
+                current.append([CODE.findall(c) for c in cells])
+        else:
+            current = None
+    if len(tables) < 2:
+        sys.exit(f"{doc_path}: the section '{SECTION}' needs its two tables")
+    layers = [(row[0], row[1]) for row in tables[0] if row and row[0]]
+    outside = [(row[0], row[1]) for row in tables[1] if row and row[0]]
+    return layers, outside
+
+
+def module_of(path, patterns):
+    """The module a file belongs to: the longest matching folder, with a
+    trailing "/*" standing for each child folder. None when no row matches."""
+    best = None
+    for pattern in patterns:
+        if pattern.endswith("/*"):
+            base = pattern[:-2]
+            if path.startswith(base + "/"):
+                child = path[len(base) + 1:].split("/", 1)
+                if len(child) == 2:  # a file inside a child folder
+                    module = base + "/" + child[0]
+                    key = (len(base) + 1, pattern, module)
+                    if best is None or key[0] > best[0]:
+                        best = key
+        elif path.startswith(pattern + "/"):
+            key = (len(pattern) + 2, pattern, pattern)
+            if best is None or key[0] > best[0]:
+                best = key
+    return (best[1], best[2]) if best else (None, None)
+
+
+def allowed(module, targets):
+    return any(t == module or fnmatch.fnmatchcase(module, t) for t in targets)
+
+
+def is_test_path(path):
+    return "/tests/" in "/" + path
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+    layers, outside = read_tables(os.path.join(root, "docs", "ARCHITECTURE.md"))
+    rules = {}
+    for patterns, targets in layers:
+        for p in patterns:
+            rules[p] = targets
+    test_extra = rules.pop("*/tests", [])
+    patterns = list(rules)
+
+    faults = []
+    edges = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        for name in sorted(filenames):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
+            pattern, module = module_of(path, patterns)
+            if module is None:
+                faults.append(f"{path}: its folder is not in the table of docs/ARCHITECTURE.md")
+                continue
+            test = is_test_path(path)
+            targets = rules[pattern] + (test_extra if test else [])
+            product = not (test or path.startswith(("platform/", "tools/", "bench/")))
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for lineno, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, header = m.groups()
+                    where = f"{path}:{lineno}"
+                    if kind == "<":
+                        if product and ("." in header or "/" in header):
+                            if not any(any(fnmatch.fnmatchcase(header, h) for h in hs) and allowed(module, ms)
+                                       for hs, ms in outside):
+                                faults.append(f"{where}: <{header}> is an outside header that {module} may not include")
+                        continue
+                    if "/" not in header:
+                        faults.append(f'{where}: "{header}" must be named from the source root')
+                        continue
+                    if not os.path.isfile(os.path.join(root, header)):
+                        faults.append(f'{where}: "{header}" does not exist')
+                        continue
+                    _, target = module_of(header, patterns)
+                    if target is None:
+                        faults.append(f'{where}: "{header}" lies in no module of the table')
+                        continue
+                    if is_test_path(header) and not (test and target == module):
+                        faults.append(f'{where}: "{header}" is test code of {target}')
+                        continue
+                    if target == module:
+                        continue
+                    if not allowed(target, targets):
+                        faults.append(f'{where}: {module} may not include {target} ("{header}")')
+                        continue
+                    if not test and not path.startswith("bench/"):
+                        edges.setdefault(module, {}).setdefault(target, where)
+
+    # A cycle between modules, even one the table allows, is a fault.
+    state = {}
+
+    def visit(node, trail):
+        state[node] = 1
+        for nxt, where in sorted(edges.get(node, {}).items()):
+            if state.get(nxt) == 1:
+                cycle = trail[trail.index(nxt):] + [nxt] if nxt in trail else [node, nxt]
+                faults.append(f"{where}: modules include each other: {' -> '.join(cycle)}")
+            elif nxt not in state:
+                visit(nxt, trail + [nxt])
+        state[node] = 2
+
+    for node in sorted(edges):
+        if node not in state:
+            visit(node, [node])
+
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) break the layers of docs/ARCHITECTURE.md")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
