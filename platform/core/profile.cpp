@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -162,11 +163,32 @@ std::shared_ptr<const Doc> Load(const std::string& path) {
   return doc;
 }
 
+// The file a path names, spelled one way whatever way the caller spelled it
+// ("/d/./r.ini", a symbolic link): the writers' lock is named after it, and a
+// link stays a link because the write goes to the file it points at. A file
+// that does not exist yet is named through its folder.
+std::string FileIdentity(const std::string& path) {
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    std::string out(real);
+    std::free(real);
+    return out;
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return path;
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return path;
+  std::string out(real);
+  std::free(real);
+  return (out == "/" ? "" : out) + "/" + name;
+}
+
 // Writers in every process of the user are serialised per file.
 class FileWriteLock {
  public:
-  explicit FileWriteLock(const std::string& path) {
-    std::string name = RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(path)) + ".lock";
+  explicit FileWriteLock(const std::string& identity) {
+    std::string name = RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(identity)) + ".lock";
     fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
@@ -263,10 +285,27 @@ int ReadInt(const std::u16string& file, const std::u16string& section, const std
   return ParseLeadingInt(*v, def);
 }
 
+namespace {
+bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+bool Writable(const std::u16string* section, const std::u16string* key, const std::u16string* value) {
+  if (!section || HasLineBreak(*section) || section->find(u']') != std::u16string::npos) return false;
+  if (key) {
+    // A key with "=" would read back as another key; one that starts like a
+    // section or a comment would not read back at all.
+    std::u16string k = Trim(*key);
+    if (HasLineBreak(*key) || k.find(u'=') != std::u16string::npos) return false;
+    if (!k.empty() && (k[0] == u'[' || k[0] == u';')) return false;
+  }
+  return !value || !HasLineBreak(*value);
+}
+}  // namespace
+
 bool Write(const std::u16string& file, const std::u16string* section, const std::u16string* key,
            const std::u16string* value) {
-  if (!section) return false;
-  std::string path = NativePath(file);
+  // Text that would add lines of its own to the file is refused, not written.
+  if (!Writable(section, key, value)) return false;
+  std::string path = FileIdentity(NativePath(file));
   std::lock_guard<std::mutex> local(g_writeLock);
   FileWriteLock lock(path);
   auto loaded = Load(path);
@@ -361,11 +400,15 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
   size_t n = 0;
   for (const auto& it : items) {
     if (n + it.size() + 2 > size) {
+      // Cut so that the two closing zeros still fit: when the texts copied so
+      // far already fill size - 1 units, the last one's zero becomes the first
+      // of the two.
+      if (n > size - 2) n = size - 2;
       size_t room = size - 2 - n;
+      if (room > it.size()) room = it.size();
       std::memcpy(out + n, it.data(), room * sizeof(WCHAR));
-      n += room;
-      out[n] = 0;
-      out[n + 1] = 0;
+      out[size - 2] = 0;
+      out[size - 1] = 0;
       return size - 2;
     }
     std::memcpy(out + n, it.data(), it.size() * sizeof(WCHAR));

@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -156,13 +160,92 @@ TEST_F(ProfileTest, WriteReplacesTheFileAtomically) {
   ASSERT_EQ(stat(p.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file was renamed over the old one
   for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
-  // A folder that cannot be written fails cleanly and leaves the file as it was.
-  if (geteuid() != 0) {
-    chmod(dir_.c_str(), 0500);
-    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"C", u"3", f.c_str()));
-    chmod(dir_.c_str(), 0700);
-    EXPECT_EQ(Get(f, u"S", u"C"), u"<def>");
+}
+
+TEST_F(ProfileTest, WriteIntoAnUnwritableFolderFailsAndKeepsTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a folder of mode 0500, so the refusal cannot be shown";
+  auto f = File("atomic.ini", "[S]\r\nA=1\r\n");
+  chmod(dir_.c_str(), 0500);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"C", u"3", f.c_str()));
+  chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(Get(f, u"S", u"C"), u"<def>");
+  EXPECT_EQ(Slurp(f), "[S]\r\nA=1\r\n");
+}
+
+TEST_F(ProfileTest, WritesThatWouldAddLinesAreRefused) {
+  const std::string before = "[S]\r\nA=1\r\n";
+  auto f = File("inject.ini", before);
+  struct {
+    const char* what;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } cases[] = {
+      {"LF in a value", u"S", u"A", u"x\n[EVIL]\nB=2"},
+      {"CR in a value", u"S", u"A", u"x\rB=2"},
+      {"line break in a key", u"S", u"K\nB", u"1"},
+      {"line break in a section", u"S\r\n[T", u"K", u"1"},
+      {"] in a section", u"S]\nX", u"K", u"1"},
+      {"] alone in a section", u"a]b", u"K", u"1"},
+      {"= in a key", u"S", u"B=2", u"1"},
+      {"a key that opens a section", u"S", u" [T", u"1"},
+      {"a key that is a comment", u"S", u";K", u"1"},
+      {"line break in a deleted section's name", u"S\n", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, f.c_str()));
+    EXPECT_EQ(Slurp(f), before);
   }
+  // The 8-bit form goes through the same check.
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "x\r\nB=2", CStringA(CString(f)).GetString()));
+  EXPECT_EQ(Slurp(f), before);
+  // Quotes, "=" and "]" in a value are plain text.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"A", u"a=b]c", f.c_str()));
+  EXPECT_EQ(Get(f, u"S", u"A"), u"a=b]c");
+}
+
+// Writers that name one file in different ways ("./", a symbolic link) share
+// one lock, and a link stays a link.
+TEST_F(ProfileTest, WritersOfOneFileUnderTwoSpellingsLoseNothing) {
+  auto f = Path("shared.ini");
+  fs::create_directories(dir_ / "sub");
+  std::u16string dotted = CString(((dir_ / "sub") / ".." / "." / "shared.ini").string().c_str()).str();
+  fs::create_symlink(dir_ / "shared.ini", dir_ / "link.ini");
+  std::u16string link = Path("link.ini");
+  constexpr int kWrites = 60;
+  pid_t children[2];
+  const std::u16string* paths[2] = {&dotted, &link};
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      for (int i = 0; i < kWrites; ++i) {
+        CString k;
+        k.Format(u"C%d_%d", c, i);
+        WritePrivateProfileStringW(u"S", k, u"c", paths[c]->c_str());
+      }
+      _exit(0);
+    }
+  }
+  for (int i = 0; i < kWrites; ++i) {
+    CString k;
+    k.Format(u"P%d", i);
+    WritePrivateProfileStringW(u"S", k, u"p", f.c_str());
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  for (int i = 0; i < kWrites; ++i) {
+    CString a, b, p;
+    a.Format(u"C0_%d", i);
+    b.Format(u"C1_%d", i);
+    p.Format(u"P%d", i);
+    EXPECT_EQ(Get(f, u"S", a), u"c");
+    EXPECT_EQ(Get(f, u"S", b), u"c");
+    EXPECT_EQ(Get(f, u"S", p), u"p");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
 }
 
 TEST_F(ProfileTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
@@ -189,6 +272,95 @@ TEST_F(ProfileTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
     p.Format(u"P%d", i);
     EXPECT_EQ(Get(f, u"S", c), u"c");
     EXPECT_EQ(Get(f, u"S", p), u"p");
+  }
+}
+
+// What the list calls must leave in a buffer of `size` units: the texts, each
+// with its zero, and one zero more; cut to size - 2 units and two zeros when
+// they do not fit.
+std::u16string ExpectedList(const std::vector<std::u16string>& items, DWORD size, DWORD& count) {
+  std::u16string all;
+  for (const auto& it : items) all += it + u'\0';
+  if (size < 2) {
+    count = 0;
+    return std::u16string(size, u'\0');
+  }
+  if (all.size() + 1 <= size) {
+    count = static_cast<DWORD>(all.size());
+    return all + u'\0';
+  }
+  count = size - 2;
+  return all.substr(0, size - 2) + u'\0' + u'\0';
+}
+
+// Every buffer is exactly `size` units on the heap, so a write past it stops
+// the test under AddressSanitizer.
+TEST_F(ProfileTest, ListsAreCutInsideTheBuffer) {
+  auto f = File("cut.ini", "[abcdefgh]\nk1=v\nkey2=value2\n[x]\n[]\n");
+  auto g = File("empty-first.ini", "[]\n[x]\n");
+  using Call = std::function<DWORD(LPWSTR, DWORD)>;
+  struct {
+    const char* what;
+    Call call;
+    std::vector<std::u16string> items;
+    DWORD size;
+  } cases[] = {
+      {"names filling size - 1, then another", [&](LPWSTR b, DWORD n) { return GetPrivateProfileSectionNamesW(b, n, f.c_str()); },
+       {u"abcdefgh", u"x", u""}, 10},
+      {"names cut inside the second", [&](LPWSTR b, DWORD n) { return GetPrivateProfileSectionNamesW(b, n, f.c_str()); },
+       {u"abcdefgh", u"x", u""}, 11},
+      {"names by a null section", [&](LPWSTR b, DWORD n) { return GetPrivateProfileStringW(nullptr, u"k", u"", b, n, f.c_str()); },
+       {u"abcdefgh", u"x", u""}, 10},
+      {"keys by a null key", [&](LPWSTR b, DWORD n) { return GetPrivateProfileStringW(u"abcdefgh", nullptr, u"", b, n, f.c_str()); },
+       {u"k1", u"key2"}, 3},
+      {"section entries", [&](LPWSTR b, DWORD n) { return GetPrivateProfileSectionW(u"abcdefgh", b, n, f.c_str()); },
+       {u"k1=v", u"key2=value2"}, 5},
+      {"an empty name at size 2", [&](LPWSTR b, DWORD n) { return GetPrivateProfileSectionNamesW(b, n, g.c_str()); },
+       {u"", u"x"}, 2},
+      {"everything fits", [&](LPWSTR b, DWORD n) { return GetPrivateProfileSectionNamesW(b, n, f.c_str()); },
+       {u"abcdefgh", u"x", u""}, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto buf = std::make_unique<WCHAR[]>(c.size);
+    std::fill_n(buf.get(), c.size, u'#');
+    DWORD expectedCount = 0;
+    std::u16string expected = ExpectedList(c.items, c.size, expectedCount);
+    DWORD n = c.call(buf.get(), c.size);
+    EXPECT_EQ(n, expectedCount);
+    EXPECT_EQ(std::u16string(buf.get(), expected.size()), expected);
+  }
+}
+
+// Random section names and buffer sizes against the rule above.
+TEST_F(ProfileTest, ListCallsHoldTheRuleForRandomNamesAndSizes) {
+  std::mt19937 rng(20240331);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::u16string> names;
+    std::string text;
+    int count = static_cast<int>(rng() % 5);
+    for (int i = 0; i < count; ++i) {
+      std::u16string name;
+      // Distinct names: a number of its own, then letters.
+      std::string a = "s" + std::to_string(i) + std::string(rng() % 7, static_cast<char>('a' + rng() % 26));
+      if (rng() % 6 == 0) a.clear();  // an empty name
+      for (char ch : a) name.push_back(static_cast<char16_t>(ch));
+      names.push_back(name);
+      text += "[" + a + "]\nk" + std::to_string(i) + "=" + std::string(rng() % 5, 'v') + "\n";
+    }
+    auto f = File("rand.ini", text);
+    DWORD size = 1 + rng() % 24;
+    auto buf = std::make_unique<WCHAR[]>(size);
+    DWORD expectedCount = 0;
+    std::u16string expected = ExpectedList(names, size, expectedCount);
+    DWORD n = GetPrivateProfileSectionNamesW(buf.get(), size, f.c_str());
+    ASSERT_EQ(n, expectedCount) << text << " size " << size;
+    ASSERT_EQ(std::u16string(buf.get(), expected.size()), expected) << text << " size " << size;
+    // The other list calls on the same buffer stay inside it too.
+    if (!names.empty()) {
+      GetPrivateProfileSectionW(names[0].c_str(), buf.get(), size, f.c_str());
+      GetPrivateProfileStringW(names[0].c_str(), nullptr, u"", buf.get(), size, f.c_str());
+    }
   }
 }
 
