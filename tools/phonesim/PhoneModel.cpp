@@ -81,12 +81,14 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
     size_t hash = value.find(" #");
     if (hash != std::string::npos) value = Trim(value.substr(0, hash));
     model.sections.back().entries.emplace_back(key, value);
+    model.sections.back().entryLines.push_back(lineNo);
   }
 
   for (const auto& s : model.sections) {
-    lineNo = s.line;
     if (s.name == "phone") {
-      for (const auto& [k, v] : s.entries) {
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        const auto& [k, v] = s.entries[e];
+        lineNo = s.entryLines[e];
         long long n = 0;
         if (k == "model") model.model = v;
         else if (k == "command_set") {
@@ -104,7 +106,9 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
         }
       }
     } else if (s.name == "nv") {
-      for (const auto& [k, v] : s.entries) {
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        const auto& [k, v] = s.entries[e];
+        lineNo = s.entryLines[e];
         long long item = 0;
         std::vector<uint8_t> bytes;
         if (!ParseInt(k, 0, 0xFFFF, item)) return fail("item number expected");

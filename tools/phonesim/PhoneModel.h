@@ -29,6 +29,7 @@ struct Section {
   std::string name;
   int line = 0;
   std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<int> entryLines;  // the file line of each entry, for errors
   const std::string* Find(const std::string& key) const;
 };
 

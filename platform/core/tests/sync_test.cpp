@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/core/sync.h"
@@ -135,11 +137,44 @@ TEST(Sync, EventsAndThreads) {
   EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
 }
 
+// Seconds since 1970 of a calendar time, by the civil-from-days rule, so the
+// check does not lean on the C library the code under test uses.
+long long SecondsOf(const SYSTEMTIME& st) {
+  long long y = st.wYear - (st.wMonth <= 2 ? 1 : 0);
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long mp = (st.wMonth + 9) % 12;
+  long long doy = (153 * mp + 2) / 5 + st.wDay - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  long long days = era * 146097 + doe - 719468;
+  return days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
+}
+
 TEST(Sync, TimeValues) {
-  SYSTEMTIME st{};
-  GetLocalTime(&st);
-  EXPECT_GE(st.wYear, 2024);
-  EXPECT_GE(st.wMonth, 1);
+  // A zone without daylight saving and with a half-hour offset, so a wrong
+  // field or a UTC/local mix-up cannot pass.
+  const char* oldTz = getenv("TZ");
+  std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "Asia/Kolkata", 1);
+  tzset();
+  long long before = time(nullptr);
+  SYSTEMTIME utc{}, local{};
+  GetSystemTime(&utc);
+  GetLocalTime(&local);
+  long long after = time(nullptr);
+  if (oldTz) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+
+  long long u = SecondsOf(utc);
+  EXPECT_GE(u, before);
+  EXPECT_LE(u, after);
+  EXPECT_EQ((u / 86400 + 4) % 7, utc.wDayOfWeek);  // 1 January 1970 was a Thursday
+  EXPECT_LT(utc.wMilliseconds, 1000);
+  // Local time is UTC + 5:30 (allowing for a second that ticked between the calls).
+  long long offset = SecondsOf(local) - u;
+  EXPECT_GE(offset, 19800);
+  EXPECT_LE(offset, 19801);
   DWORD a = GetTickCount();
   Sleep(20);
   EXPECT_GE(GetTickCount() - a, 15u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -140,12 +141,22 @@ TEST_F(RecordEngineTest, WriterWaitsForAnotherConnectionsLock) {
   ASSERT_EQ(Exec(a, "create table t(a);"), 0);
   RecordEngineHandle b = OpenKeyed(Path("busy.db"));
   ASSERT_EQ(Exec(a, "BEGIN EXCLUSIVE; insert into t values(1);"), 0);
+  std::atomic<bool> releasing{false};
   std::thread holder([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    releasing = true;  // set before the lock goes, so a writer that waited sees it
     Exec(a, "COMMIT;");
   });
   EXPECT_EQ(Exec(b, "insert into t values(2);"), 0);  // waits instead of failing
+  EXPECT_TRUE(releasing) << "the second writer did not wait for the lock";
   holder.join();
+  char** cells = nullptr;
+  int rows = 0, cols = 0;
+  ASSERT_EQ(RecordEngineGetTable(b, "select a from t order by rowid", &cells, &rows, &cols, nullptr), 0);
+  ASSERT_EQ(rows, 2);
+  EXPECT_STREQ(cells[1], "1");
+  EXPECT_STREQ(cells[2], "2");
+  RecordEngineFreeTable(cells);
   RecordEngineClose(a);
   RecordEngineClose(b);
 }

@@ -35,14 +35,17 @@ TEST(PhoneModel, MalformedLinesNameTheirLine) {
     const char* text;
     const char* line;
   };
-  for (const Case& c : {Case{"model = X\n", "line 1"}, Case{"[phone]\nno equals sign\n", "line 2"},
-                        Case{"[phone\n", "line 1"}, Case{"[phone]\ncommand_set = 3\n", "line 1"},
-                        Case{"[phone]\ncolour = red\n", "line 1"}, Case{"[nv]\n550 = hex:zz\n", "line 1"},
-                        Case{"[nv]\nitem = text:a\n", "line 1"}}) {
+  const std::string twelfth = std::string("[phone]\n") + std::string(10, '\n') + "colour = red\n";
+  for (const Case& c : {Case{"model = X\n", "line 1: "}, Case{"[phone]\nno equals sign\n", "line 2: "},
+                        Case{"[phone\n", "line 1: "}, Case{"[phone]\ncommand_set = 3\n", "line 2: "},
+                        Case{"[phone]\nmodel = X\n# note\ncolour = red\n", "line 4: "},
+                        Case{"[nv]\n550 = hex:zz\n", "line 2: "}, Case{"[nv]\nitem = text:a\n", "line 2: "},
+                        Case{twelfth.c_str(), "line 12: "}}) {
     PhoneModel m;
     std::string err;
     EXPECT_FALSE(ParsePhoneModel(c.text, m, err)) << c.text;
-    EXPECT_NE(err.find(c.line), std::string::npos) << c.text << " -> " << err;
+    // The message begins with its line, so "line 1" never passes for "line 12".
+    EXPECT_EQ(err.rfind(c.line, 0), 0u) << c.text << " -> " << err;
   }
   PhoneModel m;
   std::string err;

@@ -250,3 +250,51 @@ TEST_F(StoreTest, ClearDataAnswersOne) {
   TestStore store;
   EXPECT_EQ(store.ClearData(MEC_LOCATION_PC), 1);
 }
+
+// Clearing a location empties that location of every table it names and
+// leaves the other location, the dial-up records and the users alone.
+TEST_F(StoreTest, ClearDataEmptiesTheLocationOfEachTable) {
+  TestStore store;
+  struct Table {
+    _MEC_MODULE module;
+    const char* table;
+    const char* locationColumn;
+    bool cleared;
+  } tables[] = {
+      {MEC_MODULE_CONTACTS, "raw_contacts", "Location", true}, {MEC_MODULE_CONTACTS, "PBGroup", "Location", true},
+      {MEC_MODULE_MESSAGES, "SMS", "Location", true},          {MEC_MODULE_CALENDAR, "Calendar", "Location", true},
+      {MEC_MODULE_BOOKMARKS, "BM", "Location", true},          {MEC_MODULE_CALLLOG, "CL", "Location", true},
+      {MEC_MODULE_EMAIL, "Account", "eLocation", true},        {MEC_MODULE_DIALUP, "net", "Location", false},
+  };
+  for (_MEC_MODULE m : {MEC_MODULE_USERS, MEC_MODULE_MESSAGES, MEC_MODULE_CONTACTS, MEC_MODULE_CALENDAR,
+                        MEC_MODULE_DIALUP, MEC_MODULE_CALLLOG, MEC_MODULE_BOOKMARKS, MEC_MODULE_EMAIL})
+    ASSERT_EQ(store.OpenDB(m), MEC_ERROR_SUCCESS) << m;
+  auto count = [&](const Table& t, int location) {
+    store.FormatSql("select count(*) from %s where %s = %d;", t.table, t.locationColumn, location);
+    return store.QueryCount(store.Handle(t.module), store.Sql());
+  };
+  for (const Table& t : tables) {
+    for (int location : {MEC_LOCATION_PHONE, MEC_LOCATION_PC}) {
+      store.FormatSql("insert into %s(%s) values(%d); insert into %s(%s) values(%d);", t.table, t.locationColumn,
+                      location, t.table, t.locationColumn, location);
+      ASSERT_EQ(store.ExecSql(store.Handle(t.module), store.Sql()), 0) << t.table;
+    }
+  }
+  ASSERT_EQ(store.ExecSql(store.Handle(MEC_MODULE_CONTACTS),
+                          "insert into data(mimetype_id, raw_contact_id, data1) select 5, _id, '1' from raw_contacts;"),
+            0);
+  ASSERT_EQ(store.ExecSql(store.Handle(MEC_MODULE_USERS), "insert into userInfo(userName) values('u');"), 0);
+
+  EXPECT_EQ(store.ClearData(MEC_LOCATION_PC), 1);
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.table);
+    EXPECT_EQ(count(t, MEC_LOCATION_PC), t.cleared ? 0 : 2);
+    EXPECT_EQ(count(t, MEC_LOCATION_PHONE), 2);
+  }
+  // The field rows went with their contacts.
+  EXPECT_EQ(store.QueryCount(store.Handle(MEC_MODULE_CONTACTS), "select count(*) from data;"), 2);
+  EXPECT_EQ(store.QueryCount(store.Handle(MEC_MODULE_USERS), "select count(*) from userInfo;"), 1);
+  for (_MEC_MODULE m : {MEC_MODULE_USERS, MEC_MODULE_MESSAGES, MEC_MODULE_CONTACTS, MEC_MODULE_CALENDAR,
+                        MEC_MODULE_DIALUP, MEC_MODULE_CALLLOG, MEC_MODULE_BOOKMARKS, MEC_MODULE_EMAIL})
+    store.CloseDB(m);
+}
