@@ -2,6 +2,7 @@
 // The program folder and path spelling. Settings files write paths with "\";
 // they are turned into "/" paths here, and relative ".\" names are joined to
 // the program folder.
+#include <cstdio>
 #include <string>
 
 #include "platform/core/cstring.h"
@@ -25,6 +26,10 @@ std::string RuntimeFolder();
 std::string TempFolder();
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
+// Opens a regular file for reading ("rb"); null for anything else (a folder,
+// a FIFO, a device such as /dev/zero), so a reader of outside files always
+// comes to an end. The open never blocks.
+std::FILE* OpenRegularFileForRead(const std::string& path);
 
 }  // namespace velmar
 

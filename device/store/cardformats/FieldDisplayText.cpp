@@ -45,14 +45,24 @@ void AppendCut(std::string& out, std::string_view part, size_t limit) {
   out.append(part.substr(0, Utf8CutPoint(part, limit)));
 }
 
+// A ";" inside a name part is written "\;", as vCard writers do and the node
+// builder reads: unescaped it would split the name. Cut before escaping.
+void AppendNamePart(std::string& out, std::string_view part) {
+  part = part.substr(0, Utf8CutPoint(part, kNamePartLimit));
+  for (char c : part) {
+    if (c == ';') out.push_back('\\');
+    out.push_back(c);
+  }
+}
+
 bool NameText(const TC_PBK_FIELD& node, std::string& out) {
   if (!node.bComposite) return false;
   static constexpr uint32_t kParts[] = {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME};
   std::string_view parts[2];
   ChildTexts(node, kParts, parts);
-  AppendCut(out, parts[0], kNamePartLimit);
+  AppendNamePart(out, parts[0]);
   out.push_back(';');
-  AppendCut(out, parts[1], kNamePartLimit);
+  AppendNamePart(out, parts[1]);
   out.append(";;;");
   return true;
 }

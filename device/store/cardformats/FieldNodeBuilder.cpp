@@ -161,20 +161,40 @@ const char* AdrName(uint32_t bits) {
   }
 }
 
-// Family name ";" given name ";" ...; no escapes. A family name "null" is a
-// placeholder some phones store for "no family name".
+// The first ";" at or after `from` that no backslash stands directly before.
+size_t FindSeparator(std::string_view text, size_t from) {
+  size_t p = text.find(';', from);
+  while (p != std::string_view::npos && p > 0 && text[p - 1] == '\\') p = text.find(';', p + 1);
+  return p;
+}
+
+// A name part with each backslash-escaped ";" as a plain ";".
+std::string UnescapeNamePart(std::string_view part) {
+  std::string out;
+  out.reserve(part.size());
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '\\' && i + 1 < part.size() && part[i + 1] == ';') continue;
+    out.push_back(part[i]);
+  }
+  return out;
+}
+
+// Family name ";" given name ";" ...; a ";" after a backslash belongs to its
+// part. The given name runs to the second ";" or to the end, since other
+// programs write "Family;Given" without the closing ";". A family name "null"
+// is a placeholder some phones store for "no family name".
 TC_PBK_FIELD* BuildName(std::string_view text, int32_t textKind) {
   ChildList children(textKind);
-  size_t first = text.find(';');
+  size_t first = FindSeparator(text, 0);
   if (first == std::string_view::npos) {
-    children.Add(FieldIdName(FIELD_ID_GIVENNAME), text);
+    children.Add(FieldIdName(FIELD_ID_GIVENNAME), UnescapeNamePart(text));
   } else {
     std::string_view family = text.substr(0, first);
-    if (!family.empty() && family != "null") children.Add(FieldIdName(FIELD_ID_FAMILYNAME), family);
-    std::string_view rest = text.substr(first + 1);
-    size_t second = rest.find(';');
-    if (second != std::string_view::npos && second > 0)
-      children.Add(FieldIdName(FIELD_ID_GIVENNAME), rest.substr(0, second));
+    if (!family.empty() && family != "null") children.Add(FieldIdName(FIELD_ID_FAMILYNAME), UnescapeNamePart(family));
+    size_t second = FindSeparator(text, first + 1);
+    std::string_view given = text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                                       : second - first - 1);
+    if (!given.empty()) children.Add(FieldIdName(FIELD_ID_GIVENNAME), UnescapeNamePart(given));
   }
   return children.Finish(FieldIdName(FIELD_ID_N));
 }
@@ -244,6 +264,14 @@ VELMAR_EXPORT int32_t emit_vcard_content(int32_t kind, uint32_t typeBits, const 
   if (typeBits & PBK_TYPE_CHARSET_UTF8) {
     textKind = kTextKindUtf8;
     typeBits &= ~static_cast<uint32_t>(PBK_TYPE_CHARSET_UTF8);
+  }
+  // "PREF" (the preferred one) and "VOICE" (a number one speaks to) say
+  // nothing of where a number or address belongs: beside another type they
+  // are dropped, so "TEL;PREF;CELL" and "TEL;WORK;VOICE" keep their place.
+  if (kind == PBK_KIND_TEL || kind == PBK_KIND_EMAIL || kind == PBK_KIND_URL || kind == PBK_KIND_ADR ||
+      kind == PBK_KIND_IM) {
+    for (uint32_t weak : {static_cast<uint32_t>(PBK_TYPE_PREF), static_cast<uint32_t>(PBK_TYPE_VOICE)})
+      if ((typeBits & weak) && (typeBits & ~weak)) typeBits &= ~weak;
   }
   std::string_view value(text);
   TC_PBK_FIELD* node = nullptr;

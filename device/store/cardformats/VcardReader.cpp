@@ -8,17 +8,20 @@
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/utf.h"
 
 namespace velmar::cards {
 namespace {
 
+// A text file converted twice ends its lines with CR CR LF: every CR before
+// the line end goes.
 std::string_view StripLineEnd(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
 // Lines of a file, read in blocks; an over-long line is read to its end and
-// only its beginning kept.
+// only its beginning kept. Reading stops after kMaxVcardFileBytes.
 class FileLineSource : public LineSource {
  public:
   explicit FileLineSource(std::FILE* file) : file_(file) {}
@@ -34,9 +37,9 @@ class FileLineSource : public LineSource {
       size_t available = end_ - pos_;
       auto* nl = static_cast<const char*>(std::memchr(start, '\n', available));
       size_t n = nl ? static_cast<size_t>(nl - start) : available;
-      // Keep one byte more than a line may hold, so that a CR before the LF
+      // Keep a few bytes more than a line may hold, so that CRs before the LF
       // can still be told apart from an over-long line.
-      size_t keep = kMaxVcardLine + 2 > line_.size() ? kMaxVcardLine + 2 - line_.size() : 0;
+      size_t keep = kMaxVcardLine + 3 > line_.size() ? kMaxVcardLine + 3 - line_.size() : 0;
       line_.append(start, n < keep ? n : keep);
       rawLength += n;
       pos_ += n + (nl ? 1 : 0);
@@ -44,45 +47,75 @@ class FileLineSource : public LineSource {
     }
     if (!any) return false;
     line = line_;
-    if (rawLength <= line_.size()) line = StripLineEnd(line);
-    overLong = rawLength > line_.size() || line.size() > kMaxVcardLine;
+    bool whole = rawLength <= line_.size();
+    if (whole) line = StripLineEnd(line);
+    overLong = !whole || line.size() > kMaxVcardLine;
     return true;
   }
 
  private:
   bool Refill() {
-    if (eof_) return false;
-    end_ = std::fread(block_, 1, sizeof block_, file_);
+    if (eof_ || read_ >= kMaxVcardFileBytes) return false;
+    size_t want = sizeof block_;
+    if (want > kMaxVcardFileBytes - read_) want = kMaxVcardFileBytes - read_;
+    end_ = std::fread(block_, 1, want, file_);
+    read_ += end_;
     pos_ = 0;
-    if (end_ < sizeof block_) eof_ = true;
+    if (end_ < want) eof_ = true;
     return end_ > 0;
   }
 
   std::FILE* file_;
   char block_[1 << 14];
-  size_t pos_ = 0, end_ = 0;
+  size_t pos_ = 0, end_ = 0, read_ = 0;
   bool eof_ = false;
   std::string line_;
 };
 
-// Upper-cases a name or parameter (a to z only) into `buf`; an empty view
-// when it is longer than any name of the tables, which then matches nothing.
-std::string_view UpperName(std::string_view s, char (&buf)[32]) {
-  if (s.size() >= sizeof buf) return {};
-  for (size_t i = 0; i < s.size(); ++i) buf[i] = (s[i] >= 'a' && s[i] <= 'z') ? static_cast<char>(s[i] - 0x20) : s[i];
-  return std::string_view(buf, s.size());
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first `c` at or after `from` that no pair of double quotes encloses. A
+// quote without a closing one is an ordinary character.
+size_t FindUnquoted(std::string_view s, char c, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == c) return i;
+    if (s[i] == '"') {
+      size_t close = s.find('"', i + 1);
+      if (close != std::string_view::npos) i = close;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view Unquote(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
 }
 
 // Our own files escape ";" inside an organisation part as backslash,
 // backslash, ";"; other writers use a single backslash. The single form is
-// brought into ours so that the node builder unescapes both.
-void DoubleSingleOrgEscapes(std::string& value) {
-  for (size_t i = 1; i < value.size(); ++i) {
-    if (value[i] != ';' || value[i - 1] != '\\') continue;
-    if (i >= 2 && value[i - 2] == '\\') continue;
-    value.insert(i - 1, 1, '\\');
-    ++i;
+// brought into ours so that the node builder unescapes both. One pass, so a
+// value of many escapes costs no more than its length.
+std::string DoubleSingleOrgEscapes(const std::string& value) {
+  std::string out;
+  out.reserve(value.size() + value.size() / 2);
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ';' && i >= 1 && value[i - 1] == '\\' && !(i >= 2 && value[i - 2] == '\\')) out.push_back('\\');
+    out.push_back(value[i]);
   }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view s) { return Utf16ToUtf8(Utf8ToUtf16(s)) == s; }
+
+// A value in another character set, as UTF-8. An unknown set keeps a value
+// that is valid UTF-8 and reads any other as ISO-8859-1.
+std::string ToUtf8(const std::string& value, const std::string& charset) {
+  std::u16string wide;
+  if (CodePageToUtf16(value, charset.c_str(), wide)) return Utf16ToUtf8(wide);
+  if (IsValidUtf8(value)) return value;
+  CodePageToUtf16(value, "ISO-8859-1", wide);
+  return Utf16ToUtf8(wide);
 }
 
 class VcardReader {
@@ -94,8 +127,14 @@ class VcardReader {
     bool overLong = false;
     if (lines_.Next(line, overLong) && line.substr(0, 11) != "BEGIN:VCARD") return 1;
     list_ = list;
-    while (!end_ && lines_.Next(line, overLong)) {
-      if (overLong) continue;  // a photo or other long line: skipped, the rest is read
+    while (!end_ && NextLine(line, overLong)) {
+      if (overLong) {
+        // A photo or other long line, with any lines folded onto it: skipped,
+        // the rest is read.
+        std::string ignored;
+        Unfold(ignored, 0);
+        continue;
+      }
       if (line.substr(0, 9) == "END:VCARD") break;
       ReadProperty(line);
     }
@@ -103,45 +142,122 @@ class VcardReader {
   }
 
  private:
-  void ReadProperty(std::string_view line) {
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+  bool NextLine(std::string_view& line, bool& overLong) {
+    if (pending_) {
+      pending_ = false;
+      line = pendingLine_;
+      overLong = pendingOverLong_;
+      return true;
+    }
+    return lines_.Next(line, overLong);
+  }
+
+  void PushBack(std::string_view line, bool overLong) {
+    std::string copy(line);
+    pendingLine_.swap(copy);
+    pendingOverLong_ = overLong;
+    pending_ = true;
+  }
+
+  // Appends to `text` the lines folded onto the one in hand (each starts with
+  // a blank, which is dropped) up to `cap` bytes in all; a cap of 0 keeps
+  // nothing. The first line that is not a continuation is kept for the next
+  // read. False when no continuation followed.
+  bool Unfold(std::string& text, size_t cap) {
+    bool any = false;
+    std::string_view line;
+    bool overLong = false;
+    while (NextLine(line, overLong)) {
+      if (line.empty() || !IsBlank(line[0])) {
+        PushBack(line, overLong);
+        break;
+      }
+      any = true;
+      if (overLong) continue;
+      line.remove_prefix(1);
+      if (text.size() + line.size() > cap) line = line.substr(0, cap > text.size() ? cap - text.size() : 0);
+      text.append(line);
+    }
+    return any;
+  }
+
+  // Reads one parameter (upper-cased) into the type bits and the charset.
+  void ReadParameter(std::string_view parameter, uint32_t& bits) {
+    std::string upper = CardUpperCopy(parameter);
+    std::string_view p = upper;
+    if (p.substr(0, 5) == "TYPE=") {
+      // "TYPE=CELL", "TYPE=WORK,VOICE": each type counts as the parameter of
+      // that name.
+      std::string_view types = Unquote(p.substr(5));
+      while (!types.empty()) {
+        size_t comma = types.find(',');
+        bits |= TypeBitOfParameter(types.substr(0, comma));
+        types = comma == std::string_view::npos ? std::string_view() : types.substr(comma + 1);
+      }
+      return;
+    }
+    if (p.substr(0, 8) == "CHARSET=" && Unquote(p.substr(8)) != "UTF-8") {
+      charset_ = std::string(Unquote(p.substr(8)));
+      return;
+    }
+    bits |= TypeBitOfParameter(p);
+  }
+
+  void ReadProperty(std::string_view first) {
+    logical_.assign(first);
+    // Folding may split the parameters too: the name part ends at the first
+    // ":" outside quotes, wherever that is.
+    size_t colon = FindUnquoted(logical_, ':', 0);
+    while (colon == std::string::npos) {
+      size_t before = logical_.size();
+      if (!Unfold(logical_, kMaxVcardValue)) return;
+      colon = FindUnquoted(logical_, ':', before);
+    }
+    std::string_view line = logical_;
     size_t nameEnd = line.find_first_of(":;");
-    char buf[32];
-    int32_t kind = KindOfPropertyName(UpperName(line.substr(0, nameEnd), buf));
+    int32_t kind = KindOfPropertyName(CardUpperCopy(line.substr(0, nameEnd)));
     uint32_t bits = 0;
-    size_t pos = nameEnd;
-    while (line[pos] == ';') {
-      size_t end = line.find_first_of(";:", pos + 1);  // the colon above ends this at the latest
-      bits |= TypeBitOfParameter(UpperName(line.substr(pos + 1, end - pos - 1), buf));
+    charset_.clear();
+    for (size_t pos = nameEnd; pos < colon;) {
+      size_t end = FindUnquoted(line.substr(0, colon), ';', pos + 1);
+      if (end == std::string_view::npos) end = colon;
+      ReadParameter(line.substr(pos + 1, end - pos - 1), bits);
       pos = end;
     }
-    std::string_view value = line.substr(pos + 1);
-    if (value.empty()) return;
+    std::string value(line.substr(colon + 1));
 
     if (bits & PBK_TYPE_QUOTED_PRINTABLE) {
+      if (value.empty()) return;
       bits &= ~static_cast<uint32_t>(PBK_TYPE_QUOTED_PRINTABLE);
-      joined_.clear();
-      // Soft line breaks: a value ending in "=" goes on in the next line.
-      while (!value.empty() && value.back() == '=') {
-        joined_.append(value.substr(0, value.size() - 1));
+      // Soft line breaks: a value ending in "=" goes on in the next line,
+      // which is taken as it stands (a blank at its start is text). Lines
+      // past kMaxQuotedValue are read but not kept.
+      bool more = value.back() == '=';
+      if (more) value.pop_back();
+      while (more) {
+        std::string_view next;
         bool overLong = false;
-        if (!lines_.Next(value, overLong)) {
+        if (!NextLine(next, overLong)) {
           end_ = true;
-          value = {};
           break;
         }
-        if (overLong) {
-          value = {};
-          break;
-        }
+        if (overLong) break;
+        more = !next.empty() && next.back() == '=';
+        if (more) next.remove_suffix(1);
+        if (value.size() + next.size() <= kMaxQuotedValue) value.append(next);
       }
-      joined_.append(value);
-      text_ = CardQuotedPrintableDecode(joined_);
+      text_ = CardQuotedPrintableDecode(value);
     } else {
-      text_.assign(value);
+      Unfold(value, kMaxVcardValue);
+      text_ = std::move(value);
+      if (text_.empty()) return;
     }
-    if (kind == PBK_KIND_ORG) DoubleSingleOrgEscapes(text_);
+    if (!charset_.empty()) {
+      text_ = ToUtf8(text_, charset_);
+      bits |= PBK_TYPE_CHARSET_UTF8;
+    }
+    if (text_.size() > kMaxVcardValue) text_.resize(Utf8CutPoint(text_, kMaxVcardValue));
+    if (kind == PBK_KIND_ORG) text_ = DoubleSingleOrgEscapes(text_);
 
     TC_PBK_FIELD* node = nullptr;
     if (emit_vcard_content(kind, bits, text_.c_str(), &node) != 1) return;
@@ -152,7 +268,8 @@ class VcardReader {
   LineSource& lines_;
   TC_PBK_FIELD** list_ = nullptr;
   bool end_ = false;
-  std::string joined_, text_;
+  bool pending_ = false, pendingOverLong_ = false;
+  std::string pendingLine_, logical_, text_, charset_;
 };
 
 }  // namespace
@@ -173,12 +290,12 @@ int ReadVcard(LineSource& lines, TC_PBK_FIELD** list) { return VcardReader(lines
 
 VELMAR_EXPORT int32_t DecodeContactFromVcardFile(const char* path, TC_PBK_ENTRY* entry) {
   if (!path || !entry) return 1;
-  std::FILE* f = std::fopen(velmar::NormalizePath(path).c_str(), "rb");
+  // Only a regular file: a FIFO or a device would never end.
+  std::FILE* f = velmar::OpenRegularFileForRead(velmar::NormalizePath(path));
   if (!f) return 1;
   TC_PBK_FIELD* list = nullptr;
   velmar::cards::FileLineSource lines(f);
   int result = velmar::cards::ReadVcard(lines, &list);
-  // A path that opens but cannot be read (a folder) is a file that cannot be read.
   bool readError = std::ferror(f) != 0;
   std::fclose(f);
   if (readError) {

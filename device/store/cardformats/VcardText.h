@@ -14,6 +14,13 @@ namespace velmar::cards {
 // Lines longer than this (without their line end) are skipped by the reader;
 // the writer never writes a longer one.
 constexpr size_t kMaxVcardLine = 999;
+// A value is kept up to this many bytes, after unfolding, decoding and
+// conversion to UTF-8 (a quoted-printable value is joined up to three times
+// as much before decoding); the rest is read but not kept.
+constexpr size_t kMaxVcardValue = 64 * 1024;
+constexpr size_t kMaxQuotedValue = 3 * kMaxVcardValue;
+// A file is read up to this many bytes; what follows is not read.
+constexpr size_t kMaxVcardFileBytes = 64 * 1024 * 1024;
 
 // Lines of a vCard text, without their line ends (LF or CR LF).
 class LineSource {

@@ -36,15 +36,29 @@ const std::set<std::string> kRefused = {"aosp/v21_invalid_comment_line.vcf"};
 // Names and numbers as read (list order: last line first).
 const std::map<std::string, Fields> kNamesAndNumbers = {
     {"aosp/v21_simple_1.vcf", {"N{GIVENNAME=Roid|FAMILYNAME=Ando}"}},
-    // "Laurent;Yves" has no second ";": only the family name is kept.
+    // "Laurent;Yves" without a closing ";" keeps both names.
     {"gammu/se-1.vcf",
      {"TEL:+33950326470", "TEL;FAX:+33476635611", "TEL;CELL:+33608270080", "TEL;WORK:+33476514460",
-      "TEL;HOME:+33476629472", "N{FAMILYNAME=Laurent}"}},
-    {"gammu/quoted-printable-new-line.vcf", {"TEL;CELL:+222222222222", "N{FAMILYNAME=- PRIMA}"}},
-    // WORK;VOICE, HOME;VOICE and VIDEO select no name of their own: plain TEL.
+      "TEL;HOME:+33476629472", "N{GIVENNAME=Yves|FAMILYNAME=Laurent}"}},
+    {"gammu/quoted-printable-new-line.vcf",
+     {"TEL;CELL:+222222222222",
+      "N{GIVENNAME=\xD0\x9F\xD0\x9E\xD0\xA0\xD0\x9A\xD0\xA1|FAMILYNAME=- PRIMA}"}},
+    // WORK;VOICE and HOME;VOICE keep WORK and HOME; VIDEO selects no name of its own.
     {"aosp/v21_complicated.vcf",
-     {"TEL;VOICE:0333333333", "TEL:0322222222", "TEL;CELL:0311111111", "TEL:(404) 555-1212", "TEL:(111) 555-1212",
-      "N{GIVENNAME=Forrest|FAMILYNAME=Gump}"}},
+     {"TEL;VOICE:0333333333", "TEL:0322222222", "TEL;CELL:0311111111", "TEL;HOME:(404) 555-1212",
+      "TEL;WORK:(111) 555-1212", "N{GIVENNAME=Forrest|FAMILYNAME=Gump}"}},
+    // A number folded over two lines.
+    {"gammu/line-continuation.vcf", {"TEL;WORK:55554444", "N{GIVENNAME=Nikdovic|FAMILYNAME=Nikdo}"}},
+    // Types beside PREF, and as TYPE= in either case.
+    {"gammu/types.vcf",
+     {"TEL;WORK:97897987", "TEL;WORK:555555555", "TEL;CELL:132456", "TEL;CELL:333333333", "TEL;CELL:444444444",
+      "N{GIVENNAME=Nikdovic|FAMILYNAME= Nikdo}"}},
+    {"gammu/type_lowercase.vcf",
+     {"TEL;CELL:+34669499997", "TEL;FAX:+349869998", "TEL:+349869999", "N{GIVENNAME=LUCAS|FAMILYNAME=VIEITES FARINA}"}},
+    // A name in Shift_JIS.
+    {"aosp/v21_japanese_1.vcf",
+     {"TEL;VOICE:0300000000",
+      "N{FAMILYNAME=\xE5\xAE\x89\xE8\x97\xA4\xE3\x83\xAD\xE3\x82\xA4\xE3\x83\x89}"}},
 };
 
 Fields NamesAndNumbers(const TC_PBK_FIELD* list) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
@@ -76,8 +79,8 @@ TEST(VcardReader, FilesAndWhatTheyGive) {
        "BEGIN:VCARD\r\nN:A;B;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:C;D;\r\nEND:VCARD\r\n", 0,
        {"N{GIVENNAME=B|FAMILYNAME=A}"}},
       {"no END:VCARD, LF line ends", "BEGIN:VCARD\nTEL;CELL:1\nTEL;HOME:2", 0, {"TEL;HOME:2", "TEL;CELL:1"}},
-      {"lower-case names, TYPE= is no parameter", "BEGIN:VCARD\r\ntel;type=cell:123\r\ntel;cell:456\r\n", 0,
-       {"TEL;CELL:456", "TEL:123"}},
+      {"lower-case names and TYPE=", "BEGIN:VCARD\r\ntel;type=cell:123\r\ntel;cell:456\r\n", 0,
+       {"TEL;CELL:456", "TEL;CELL:123"}},
       {"unknown and unsupported properties leave no trace",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:John Doe\r\nPHOTO;ENCODING=BASE64:AAAA\r\nX-GROUP:friends\r\n"
        "X-QEV-MOBILE-INDEX:3\r\nTEL;X-CUSTOM;CELL:1\r\nEND:VCARD\r\n",
@@ -106,6 +109,44 @@ TEST(VcardReader, FilesAndWhatTheyGive) {
       {"an organisation with the standard single-backslash escape",
        "BEGIN:VCARD\r\nORG:Smith\\; Jones;Sales\r\nORG:Ours\\\\; Too;Unit\r\n", 0,
        {"ORG{ORG;UNIT=Unit|ORG;NAME=Ours; Too}", "ORG{ORG;UNIT=Sales|ORG;NAME=Smith; Jones}"}},
+      // Forms other programs write.
+      {"a name without the closing ;", "BEGIN:VCARD\r\nN:Laurent;Yves\r\n", 0,
+       {"N{GIVENNAME=Yves|FAMILYNAME=Laurent}"}},
+      {"a one-part name is the given name", "BEGIN:VCARD\r\nN:Cher\r\n", 0, {"N{GIVENNAME=Cher}"}},
+      {"an escaped ; inside name parts", "BEGIN:VCARD\r\nN:Smith\\; Jones;Ann\\;Marie;;;\r\n", 0,
+       {"N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones}"}},
+      {"CR CR LF line ends", "BEGIN:VCARD\r\r\nN:Doe;John;;;\r\r\nTEL;CELL:123\r\r\nEND:VCARD\r\r\n", 0,
+       {"TEL;CELL:123", "N{GIVENNAME=John|FAMILYNAME=Doe}"}},
+      {"folded lines", "BEGIN:VCARD\r\nTEL;CELL:5555\r\n 4444\r\nNOTE:a long\r\n  note\r\n\tgoes on\r\nTEL:1\r\n", 0,
+       {"TEL:1", "NOTE:a long notegoes on", "TEL;CELL:55554444"}},
+      {"folded parameters", "BEGIN:VCARD\r\nTEL;WORK\r\n ;FAX:77\r\n", 0, {"TEL;FAX;WORK:77"}},
+      {"a value that starts on the next line", "BEGIN:VCARD\r\nNOTE:\r\n text\r\n", 0, {"NOTE:text"}},
+      {"a soft line break keeps the blank that starts the next line",
+       "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Now's the time =\r\nfor all=\r\n to the aid\r\nTEL:1\r\n", 0,
+       {"TEL:1", "NOTE:Now's the time for all to the aid"}},
+      {"number types in any order, case and spelling",
+       "BEGIN:VCARD\r\nTEL;PREF;CELL:1\r\nTEL;CELL;VOICE:2\r\nTEL;WORK;VOICE:3\r\nTEL;TYPE=cell:4\r\n"
+       "TEL;TYPE=WORK,VOICE:5\r\ntel;voice;Home:6\r\nTEL;type=HOME;type=PREF:7\r\nTEL;TYPE=\"FAX,work\":8\r\n"
+       "TEL;PREF:9\r\nTEL;VOICE;PREF:10\r\nTEL;CELL;WORK;PREF:11\r\n",
+       0,
+       {"TEL;CELL;WORK:11", "TEL;VOICE:10", "TEL;PREF:9", "TEL;FAX;WORK:8", "TEL;HOME:7", "TEL;HOME:6", "TEL;WORK:5",
+        "TEL;CELL:4", "TEL;WORK:3", "TEL;CELL:2", "TEL;CELL:1"}},
+      {"address and e-mail types beside PREF",
+       "BEGIN:VCARD\r\nADR;WORK;PREF:;;;Main St;;;\r\nADR;TYPE=home:x\r\nEMAIL;PREF;INTERNET:a@b\r\n"
+       "EMAIL;TYPE=HOME,PREF:c@d\r\n",
+       0, {"EMAIL;HOME:c@d", "EMAIL;INTERNET:a@b", "ADR;HOME{STREET=x}", "ADR;WORK{LABEL=|STREET=Main St}"}},
+      {"a colon inside a quoted parameter", "BEGIN:VCARD\r\nTEL;X-LABEL=\"a:b;c\";CELL:123\r\n", 0,
+       {"TEL;CELL:123"}},
+      {"character sets other than UTF-8",
+       "BEGIN:VCARD\r\nN;CHARSET=SHIFT_JIS:\x8ER\x93" "c;\x91\xBE\x98Y;;;\r\nNOTE;CHARSET=ISO-8859-1:M\xFCller\r\n"
+       "NOTE;CHARSET=GB2312:\xD5\xC5\xCE\xB0\r\nNOTE;CHARSET=big5:\xB3\xAF\xA4j\xA4\xE5\r\n"
+       "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=E9t=E9\r\n",
+       0,
+       {"NOTE:\xC3\xA9t\xC3\xA9", "NOTE:\xE9\x99\xB3\xE5\xA4\xA7\xE6\x96\x87", "NOTE:\xE5\xBC\xA0\xE4\xBC\x9F",
+        "NOTE:M\xC3\xBCller", "N{GIVENNAME=\xE5\xA4\xAA\xE9\x83\x8E|FAMILYNAME=\xE5\xB1\xB1\xE7\x94\xB0}"}},
+      {"an unknown character set keeps UTF-8 and reads anything else as Latin-1",
+       "BEGIN:VCARD\r\nNOTE;CHARSET=X-NONE:M\xC3\xBCller\r\nNOTE;CHARSET=X-NONE:M\xFCller\r\n", 0,
+       {"NOTE:M\xC3\xBCller", "NOTE:M\xC3\xBCller"}},
       {"an address by position, country first",
        "BEGIN:VCARD\r\nADR;WORK:;;100 Waters Edge;Baytown;LA;30314;USA\r\n", 0,
        {"ADR;WORK{LABEL=USA|POSTCODE=30314|POSTBOX=LA|STREET=Baytown|CITY=100 Waters Edge}"}},
@@ -116,6 +157,43 @@ TEST(VcardReader, FilesAndWhatTheyGive) {
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.fields, c.fields);
   }
+}
+
+// Values are kept up to kMaxVcardValue bytes however they are spread over
+// lines; the rest is read past, so the fields after them still count.
+TEST(VcardReader, LongValuesAreCutAndReadPast) {
+  const size_t cap = 64 * 1024;
+  std::string folded = "BEGIN:VCARD\r\nNOTE:";
+  for (int i = 0; i < 1200; ++i) folded += std::string(70, 'n') + "\r\n ";
+  folded += "end\r\nTEL:1\r\n";
+  ReadResult r = ReadText(folded);
+  ASSERT_EQ(r.fields.size(), 2u);
+  EXPECT_EQ(r.fields[0], "TEL:1");
+  EXPECT_EQ(r.fields[1], "NOTE:" + std::string(cap, 'n'));
+
+  std::string quoted = "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+  for (int i = 0; i < 4000; ++i) quoted += std::string(24, 'A') + "=41=42=\r\n";
+  quoted += "Z\r\nTEL:2\r\n";
+  r = ReadText(quoted);
+  ASSERT_EQ(r.fields.size(), 2u);
+  EXPECT_EQ(r.fields[0], "TEL:2");
+  EXPECT_EQ(r.fields[1].size(), 5 + cap);
+}
+
+// A crafted organisation of a million escaped semicolons: one pass over the
+// value, which is cut to kMaxVcardValue, so the reader does bounded work.
+TEST(VcardReader, ManyOrganisationEscapesAreReadInOnePass) {
+  std::string card = "BEGIN:VCARD\r\nORG;ENCODING=QUOTED-PRINTABLE:";
+  std::string line;
+  for (int i = 0; i < 36; ++i) line += "\\;";
+  for (int i = 0; i < 30000; ++i) card += line + "=\r\n";  // 2.2 MB of "\;"
+  card += "\\;;Unit\r\nTEL:3\r\n";
+  ReadResult r = ReadText(card);
+  ASSERT_EQ(r.fields.size(), 2u);
+  EXPECT_EQ(r.fields[0], "TEL:3");
+  // The kept 64 KB are whole escapes: one name of semicolons.
+  std::string expected(64 * 1024 / 2, ';');
+  EXPECT_EQ(r.fields[1], "ORG{ORG;NAME=" + expected + "}");
 }
 
 TEST(VcardReader, CharsetBitReachesTheNodeBuilder) {
@@ -143,6 +221,30 @@ TEST(VcardReader, RefusesWhatItCannotRead) {
   EXPECT_EQ(DecodeContactFromVcardFile(dir.File("missing.vcf").c_str(), &entry), 1);
   EXPECT_EQ(DecodeContactFromVcardFile(dir.path().string().c_str(), &entry), 1);
   EXPECT_EQ(entry.pFieldList, nullptr);
+}
+
+// A path that is no regular file would never end (a FIFO waits for a writer,
+// /dev/zero never ends): refused. A regular file is read up to 64 MB.
+TEST(VcardReader, ReadsRegularFilesOnlyAndUpToTheirLimit) {
+  TempDir dir;
+  TC_PBK_ENTRY entry{};
+  std::string fifo = dir.File("pipe.vcf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(DecodeContactFromVcardFile(fifo.c_str(), &entry), 1);
+  EXPECT_EQ(DecodeContactFromVcardFile("/dev/zero", &entry), 1);
+  EXPECT_EQ(entry.pFieldList, nullptr);
+
+  // Zeros (a hole) up to past the limit, then a field the reader never reaches.
+  std::string big = dir.File("big.vcf");
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "BEGIN:VCARD\r\nTEL:1\r\n";
+    out.seekp(64 * 1024 * 1024 + 100);
+    out << "\r\nTEL:2\r\nEND:VCARD\r\n";
+  }
+  ASSERT_EQ(DecodeContactFromVcardFile(big.c_str(), &entry), 0);
+  EXPECT_EQ(Describe(entry.pFieldList), (Fields{"TEL:1"}));
+  free_field_list(entry.pFieldList);
 }
 
 TEST(VcardReader, ListTheEntryHeldIsReleasedWhenReplaced) {
