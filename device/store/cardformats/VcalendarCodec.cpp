@@ -52,6 +52,62 @@ void local_time_to_utc(int32_t& date, uint16_t& time) {
     FromSystemTime(utc, date, time);
 }
 
+// Minutes since 1 January 1970 of a date yyyymmdd and a time hhmm, counted
+// on the calendar alone (no zone); false when they are no clock reading.
+bool CivilMinutes(int32_t date, uint16_t time, long long& minutes) {
+  SYSTEMTIME t;
+  if (!ToSystemTime(date, time, t)) return false;
+  long long y = t.wYear - (t.wMonth <= 2 ? 1 : 0);
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * ((t.wMonth + 9) % 12) + 2) / 5 + t.wDay - 1;
+  long long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  minutes = days * 1440 + t.wHour * 60 + t.wMinute;
+  return true;
+}
+
+void FromCivilMinutes(long long minutes, int32_t& date, uint16_t& time) {
+  long long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+  long long rest = minutes - days * 1440;
+  long long z = days + 719468;
+  long long era = (z >= 0 ? z : z - 146096) / 146097;
+  long long doe = z - era * 146097;
+  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long long mp = (5 * doy + 2) / 153;
+  long long day = doy - (153 * mp + 2) / 5 + 1;
+  long long month = mp < 10 ? mp + 3 : mp - 9;
+  long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  date = static_cast<int32_t>(year * 10000 + month * 100 + day);
+  time = static_cast<uint16_t>(rest / 60 * 100 + rest % 60);
+}
+
+void utc_to_local_time(int32_t& date, uint16_t& time);
+
+// Whether the clocks skip this local time (the hour lost when daylight saving
+// time begins): it does not come back from UTC as itself.
+bool IsSkippedLocalTime(int32_t date, uint16_t time) {
+  int32_t d = date;
+  uint16_t t = time;
+  local_time_to_utc(d, t);
+  utc_to_local_time(d, t);
+  return d != date || t != time;
+}
+
+// An appointment's start and end in UTC. A start or end in the hour the
+// clocks skip is taken with the offset before the change, which alone could
+// put the end before the start (02:30-03:00 on the day the clocks go
+// forward): then the end is the start plus the entry's own length.
+void AppointmentToUtc(int32_t& startDate, uint16_t& startTime, int32_t& endDate, uint16_t& endTime) {
+  long long start = 0, end = 0;
+  bool lengthKnown = CivilMinutes(startDate, startTime, start) && CivilMinutes(endDate, endTime, end) && end >= start;
+  bool skipped = lengthKnown && (IsSkippedLocalTime(startDate, startTime) || IsSkippedLocalTime(endDate, endTime));
+  local_time_to_utc(startDate, startTime);
+  local_time_to_utc(endDate, endTime);
+  long long startUtc = 0;
+  if (skipped && CivilMinutes(startDate, startTime, startUtc)) FromCivilMinutes(startUtc + (end - start), endDate, endTime);
+}
+
 void utc_to_local_time(int32_t& date, uint16_t& time) {
   SYSTEMTIME utc, local;
   if (ToSystemTime(date, time, utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
@@ -151,10 +207,10 @@ void AppendText(std::string& out, std::string_view name, const WCHAR* field) {
   out += "\r\n";
 }
 
+// An appointment's date and time are given in UTC already.
 void AppendDateTime(std::string& out, std::string_view name, int32_t date, uint16_t time, bool appointment) {
   char text[64];
   if (appointment) {
-    local_time_to_utc(date, time);
     std::snprintf(text, sizeof text, "%08dT%04d00Z", date, time);
   } else {
     std::snprintf(text, sizeof text, "%08dT000000", date);
@@ -188,8 +244,11 @@ std::string EncodeEntry(const _MEC_CALENDAR& entry) {
   line("BEGIN:VEVENT");
   line("UID:" + std::to_string(entry.CalendarIndex));
   bool appointment = entry.nEntryKind == 0;
-  AppendDateTime(out, "DTSTART", entry.StartDate, entry.StartTime, appointment);
-  AppendDateTime(out, "DTEND", entry.EndDate, entry.EndTime, appointment);
+  int32_t startDate = entry.StartDate, endDate = entry.EndDate;
+  uint16_t startTime = entry.StartTime, endTime = entry.EndTime;
+  if (appointment) AppointmentToUtc(startDate, startTime, endDate, endTime);
+  AppendDateTime(out, "DTSTART", startDate, startTime, appointment);
+  AppendDateTime(out, "DTEND", endDate, endTime, appointment);
   line("CLASS:PRIVATE");
   AppendText(out, "LOCATION", entry.Local);
   AppendText(out, "DESCRIPTION", entry.Description);

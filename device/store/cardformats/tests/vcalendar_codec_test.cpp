@@ -377,6 +377,38 @@ TEST(VcalendarTimeZone, WrittenAroundDaylightSavingChanges) {
   }
 }
 
+// A start or end in the hour the clocks skip keeps the entry's length, so an
+// appointment never ends before it starts (Berlin, 31 March 2024, 02:00 -> 03:00).
+TEST(VcalendarTimeZone, AppointmentsAroundTheSkippedHourKeepTheirLength) {
+  ScopedTimeZone zone("Europe/Berlin");
+  TempDir dir;
+  struct Case {
+    const char* what;
+    int32_t startDate, endDate;
+    uint16_t start, end;
+    const char* dtstart;
+    const char* dtend;
+  } cases[] = {
+      {"start skipped", 20240331, 20240331, 230, 300, "DTSTART:20240331T013000Z", "DTEND:20240331T020000Z"},
+      {"start on the lost hour", 20240331, 20240331, 200, 300, "DTSTART:20240331T010000Z", "DTEND:20240331T020000Z"},
+      {"end skipped", 20240331, 20240331, 130, 230, "DTSTART:20240331T003000Z", "DTEND:20240331T013000Z"},
+      {"both skipped", 20240331, 20240331, 215, 245, "DTSTART:20240331T011500Z", "DTEND:20240331T014500Z"},
+      {"end skipped, from the day before", 20240330, 20240331, 2330, 230, "DTSTART:20240330T223000Z",
+       "DTEND:20240331T013000Z"},
+      {"across the change, neither skipped", 20240331, 20240331, 130, 330, "DTSTART:20240331T003000Z",
+       "DTEND:20240331T013000Z"},
+      {"an ordinary day", 20240401, 20240401, 230, 300, "DTSTART:20240401T003000Z", "DTEND:20240401T010000Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _MEC_CALENDAR e = Appointment(c.startDate, c.start, c.end);
+    e.EndDate = c.endDate;
+    auto lines = Lines(Encode(e, dir));
+    EXPECT_EQ(Line(lines, "DTSTART"), c.dtstart);
+    EXPECT_EQ(Line(lines, "DTEND"), c.dtend);
+  }
+}
+
 TEST(VcalendarTimeZone, ReadAroundDaylightSavingChanges) {
   ScopedTimeZone zone("Europe/Berlin");
   TempDir dir;
