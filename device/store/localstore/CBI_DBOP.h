@@ -23,10 +23,11 @@ namespace localstore {
 struct StoreAccess;
 }
 
-// Sizes of the object's statement buffer and contact batch area.
+// Size of the object's statement buffer. A contact's field statements are
+// sized to the contact instead (no batch area of fixed slots), each field's
+// stored text cut to kMaxStoredFieldBytes.
 constexpr size_t kStatementBufferSize = 40960;
-constexpr int kBatchSlots = 100;
-constexpr size_t kBatchSlotSize = 2048;
+constexpr size_t kMaxStoredFieldBytes = 64 * 1024;
 
 class CBI_DBOP {
  public:
@@ -242,7 +243,6 @@ class CBI_DBOP {
   RecordEngineHandle m_hEMAILDB = nullptr;
   char* m_pszErrMsg = nullptr;  // the engine's last error text (freed on replace)
   char m_szSQL[kStatementBufferSize];
-  char m_szBatch[kBatchSlots][kBatchSlotSize];
 
  private:
   friend struct localstore::StoreAccess;

@@ -92,7 +92,6 @@ class QueryTable {
 struct StoreAccess {
   static RecordEngineHandle Handle(const CBI_DBOP& store, _MEC_MODULE module) { return store.Handle(module); }
   static int Exec(CBI_DBOP& store, RecordEngineHandle db, const char* sql) { return store.ExecSql(db, sql); }
-  static char (*Batch(CBI_DBOP& store))[kBatchSlotSize] { return store.m_szBatch; }
   static int TakeConnMutex(CBI_DBOP& store) { return store.CreateConnMutex(); }
   static void ReleaseConnMutex(CBI_DBOP& store) { store.ReleaseConnMutex(); }
 };

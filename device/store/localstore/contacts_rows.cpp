@@ -43,6 +43,18 @@ void ChildTexts(const TC_PBK_FIELD& node, const char* const (&names)[N], std::st
   }
 }
 
+// A ";" inside a name part is stored "\;", which the node builder reads as
+// part of the name instead of a separator.
+std::string EscapeNamePart(std::string_view part) {
+  std::string out;
+  out.reserve(part.size());
+  for (char c : part) {
+    if (c == ';') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 bool PhoneOrPc(_MEC_LOCATION location) { return location == MEC_LOCATION_PHONE || location == MEC_LOCATION_PC; }
 
 }  // namespace
@@ -91,7 +103,7 @@ bool StoredFieldText(uint32_t fieldId, const TC_PBK_FIELD& node, _MEC_LOCATION l
         family = Cut(family, kStoredNamePartBytes);
         given = Cut(given, kStoredNamePartBytes);
       }
-      text = family + ";" + given + ";;;";
+      text = EscapeNamePart(family) + ";" + EscapeNamePart(given) + ";;;";
       return true;
     }
     case FIELD_ID_BDAY: {
@@ -192,8 +204,7 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
                                           long long rawContactId, NamePartCut cut) {
   ContactFieldMap map;
   if (!map.Load(db)) return MEC_ERROR_DATABASE;
-  char(*batch)[kBatchSlotSize] = StoreAccess::Batch(store);
-  int queued = 0;
+  std::vector<std::string> statements;
   std::string text;
   for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
     if (!PlainText(*node)) continue;
@@ -203,24 +214,22 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
     const ContactFieldMap::Entry* row = map.ByFieldId(fieldId);
     if (!row) continue;
     if (!StoredFieldText(row->fieldId, *node, entry.eLocation, cut, text)) continue;
-    if (queued == kBatchSlots) return MEC_ERROR_DATABASE;
-    int n = std::snprintf(batch[queued], kBatchSlotSize,
-                          "insert into data(mimetype_id, raw_contact_id, Type, data1) values(%d, %lld, %d, '%s');",
-                          row->mimetypeId, rawContactId, row->dataType, _escape_sql_quotes(text).c_str());
-    if (n < 0 || static_cast<size_t>(n) >= kBatchSlotSize) {
-      batch[queued][0] = '\0';
-      return MEC_ERROR_DATABASE;
-    }
-    ++queued;
+    // A note of a few thousand characters is kept whole; only a field beyond
+    // any phone's is cut.
+    text.resize(velmar::Utf8CutPoint(text, kMaxStoredFieldBytes));
+    char head[128];
+    std::snprintf(head, sizeof head, "insert into data(mimetype_id, raw_contact_id, Type, data1) values(%d, %lld, %d, '",
+                  row->mimetypeId, rawContactId, row->dataType);
+    statements.push_back(head + _escape_sql_quotes(text) + "');");
   }
-  return _insert_record_to_data_batch(store, db, queued);
+  return _insert_record_to_data_batch(store, db, statements);
 }
 
-_MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db, int count) {
+_MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
+                                        const std::vector<std::string>& statements) {
   if (!db) return MEC_ERROR_MISSING_ARGUMENT;
-  char(*batch)[kBatchSlotSize] = StoreAccess::Batch(store);
-  for (int i = 0; i < count && i < kBatchSlots; ++i)
-    if (StoreAccess::Exec(store, db, batch[i]) != 0) return MEC_ERROR_DATABASE;
+  for (const std::string& sql : statements)
+    if (StoreAccess::Exec(store, db, sql.c_str()) != 0) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 

@@ -42,17 +42,17 @@ enum class NamePartCut { kCut, kKeep };
 bool StoredFieldText(uint32_t fieldId, const TC_PBK_FIELD& node, _MEC_LOCATION location, NamePartCut cut,
                      std::string& text);
 
-// Queues one insert into `data` per stored field of the entry into the batch
-// area and runs them, inside the caller's transaction. 0; 12 when the map
-// cannot be read, when a statement fails, or when the fields need more slots
-// than the area has or a statement does not fit its slot (the save is refused
-// rather than cut, and nothing is queued beyond the area).
+// Builds one insert into `data` per stored field of the entry (each text cut
+// to kMaxStoredFieldBytes at a character boundary) and runs them, inside the
+// caller's transaction. 0; 12 when the map cannot be read or a statement
+// fails. A contact of any number of fields is stored whole.
 _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db, const TC_PBK_ENTRY& entry,
                                           long long rawContactId, NamePartCut cut);
 
-// Runs the first `count` queued statements in order, inside the caller's
-// transaction: 0, or 12 at the first that fails (the rest do not run).
-_MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db, int count);
+// Runs the statements in order, inside the caller's transaction: 0, or 12 at
+// the first that fails (the rest do not run).
+_MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
+                                        const std::vector<std::string>& statements);
 
 // Reads the stored fields of a raw contact into the entry, rebuilding each row
 // through `map`: each node goes in front of the list, so the list comes out

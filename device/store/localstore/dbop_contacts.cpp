@@ -183,18 +183,30 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
-  // A stored name reads family;given;;;
+  // A stored name reads family;given;;; with each ";" inside a part as "\;".
   std::string name = Row().Text(0);
-  size_t first = name.find(';');
+  auto separator = [&name](size_t from) {
+    size_t p = name.find(';', from);
+    while (p != std::string::npos && p > 0 && name[p - 1] == '\\') p = name.find(';', p + 1);
+    return p;
+  };
+  auto unescape = [](std::string part) {
+    std::string out;
+    for (size_t i = 0; i < part.size(); ++i)
+      if (!(part[i] == '\\' && i + 1 < part.size() && part[i + 1] == ';')) out.push_back(part[i]);
+    return out;
+  };
+  size_t first = separator(0);
   if (first == std::string::npos) {
-    Utf8ToWide(name.c_str(), familyName, kNameOutputChars);
-    Utf8ToWide(name.c_str(), givenName, kNameOutputChars);
+    std::string whole = unescape(name);
+    Utf8ToWide(whole.c_str(), familyName, kNameOutputChars);
+    Utf8ToWide(whole.c_str(), givenName, kNameOutputChars);
     return MEC_ERROR_SUCCESS;
   }
-  size_t second = name.find(';', first + 1);
-  std::string family = name.substr(0, first);
+  size_t second = separator(first + 1);
+  std::string family = unescape(name.substr(0, first));
   std::string given =
-      second == std::string::npos ? name.substr(first + 1) : name.substr(first + 1, second - first - 1);
+      unescape(second == std::string::npos ? name.substr(first + 1) : name.substr(first + 1, second - first - 1));
   Utf8ToWide(family.c_str(), familyName, kNameOutputChars);
   Utf8ToWide(given.c_str(), givenName, kNameOutputChars);
   return MEC_ERROR_SUCCESS;

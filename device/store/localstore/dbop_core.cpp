@@ -86,7 +86,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 CBI_DBOP::CBI_DBOP() {
   std::memset(m_szSQL, 0, sizeof m_szSQL);
-  std::memset(m_szBatch, 0, sizeof m_szBatch);
   for (int m = 0; m < MEC_MODULE_COUNT; ++m) {
     auto module = static_cast<_MEC_MODULE>(m);
     std::string path = DBPath(module);

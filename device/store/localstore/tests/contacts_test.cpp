@@ -422,28 +422,55 @@ TEST_F(ContactStoreTest, AFailingFieldRowLeavesNoContact) {
   EXPECT_EQ(next.e.uContactId, 2u);
 }
 
-TEST_F(ContactStoreTest, BatchLimitsRefuseTheSave) {
-  Contact full;
-  for (int i = 0; i < kBatchSlots; ++i) full.Mobile(std::to_string(i));
-  ASSERT_EQ(store_->NewContact(&full.e), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Rows("select count(*) from data;"), kBatchSlots);
+// A contact is stored whole however many fields it has and however long its
+// statements are; only a field beyond kMaxStoredFieldBytes is cut.
+TEST_F(ContactStoreTest, LargeContactsAreStoredWhole) {
+  Contact many;
+  for (int i = 0; i < 250; ++i) many.Mobile(std::to_string(i));
+  ASSERT_EQ(store_->NewContact(&many.e), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Rows("select count(*) from data;"), 250);
 
-  Contact tooMany;
-  for (int i = 0; i <= kBatchSlots; ++i) tooMany.Mobile(std::to_string(i));
-  EXPECT_EQ(store_->NewContact(&tooMany.e), MEC_ERROR_DATABASE);
+  // About 650 CJK characters: a statement of some 2 KB.
+  std::string note;
+  for (int i = 0; i < 700; ++i) note += "\xE4\xB8\xAD";
+  Contact cjk;
+  cjk.Name("Long", "Note").Add(PBK_KIND_NOTE, 0, note);
+  ASSERT_EQ(store_->NewContact(&cjk.e), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Read(cjk.e.uContactId), "NOTE:" + note + " N{GIVENNAME=Note|FAMILYNAME=Long}");
 
-  Contact longNote;
-  longNote.Name("Long", "Note").Add(PBK_KIND_NOTE, 0, std::string(kBatchSlotSize, 'x'));
-  EXPECT_EQ(store_->NewContact(&longNote.e), MEC_ERROR_DATABASE);
-  // Quotes double when escaped: a note that fits as typed may not fit quoted.
+  // Quotes double when escaped and are kept all the same.
   Contact quoted;
-  quoted.Add(PBK_KIND_NOTE, 0, std::string(kBatchSlotSize / 2, '\''));
-  EXPECT_EQ(store_->NewContact(&quoted.e), MEC_ERROR_DATABASE);
+  quoted.Add(PBK_KIND_NOTE, 0, std::string(5000, '\''));
+  ASSERT_EQ(store_->NewContact(&quoted.e), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Read(quoted.e.uContactId), "NOTE:" + std::string(5000, '\''));
 
-  EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 1);
-  EXPECT_EQ(Rows("select count(*) from data;"), kBatchSlots);
-  EXPECT_EQ(store_->SetContact(1, &tooMany.e), MEC_ERROR_DATABASE);
-  EXPECT_EQ(Rows("select count(*) from data;"), kBatchSlots);
+  // Beyond the cap a text is cut, at a character boundary.
+  std::string huge = "x";
+  while (huge.size() < kMaxStoredFieldBytes + 10) huge += "\xE4\xB8\xAD";
+  Contact big;
+  big.Add(PBK_KIND_NOTE, 0, huge);
+  ASSERT_EQ(store_->NewContact(&big.e), MEC_ERROR_SUCCESS);
+  std::string kept = huge.substr(0, 1 + (kMaxStoredFieldBytes - 1) / 3 * 3);
+  EXPECT_EQ(Read(big.e.uContactId), "NOTE:" + kept);
+
+  // A replace takes the same road.
+  ASSERT_EQ(store_->SetContact(cjk.e.uContactId, &many.e), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 4);
+  EXPECT_EQ(Rows("select count(*) from data;"), 250 + 250 + 1 + 1);
+}
+
+// A ";" inside a name part survives the store and the number lookup.
+TEST_F(ContactStoreTest, SemicolonsInsideNamePartsRoundTrip) {
+  Contact c;
+  c.Add(PBK_KIND_N, 0, "Smith\\; Jones;Ann\\;Marie;;;").Mobile("5550001");
+  ASSERT_EQ(Describe(c.e.pFieldList), "N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones} TEL;CELL:5550001");
+  ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(DataRows(), (std::vector<std::string>{"6/0:Smith\\; Jones;Ann\\;Marie;;;", "5/2:5550001"}));
+  EXPECT_EQ(Read(1), "TEL;CELL:5550001 N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones}");
+  std::u16string given, family;
+  ASSERT_EQ(Find(u"5550001", given, family), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(family, u"Smith; Jones");
+  EXPECT_EQ(given, u"Ann;Marie");
 }
 
 TEST_F(ContactStoreTest, ClosedDatabaseAndMissingRecords) {
