@@ -410,7 +410,8 @@ VELMAR_EXPORT int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, 
 
 VELMAR_EXPORT int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry) {
   if (!path || !entry) return -1;
-  std::FILE* file = std::fopen(velmar::cards::NativePath(path).c_str(), "rb");
+  // Only a regular file: a FIFO or a device would never end.
+  std::FILE* file = velmar::OpenRegularFileForRead(velmar::cards::NativePath(path));
   std::memset(entry, 0, sizeof *entry);
   if (!file) return -1;
   int32_t result = velmar::cards::DecodeEntry(file, *entry);

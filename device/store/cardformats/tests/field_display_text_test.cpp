@@ -34,6 +34,7 @@ TEST(FieldDisplayText, TextOfEachKindOfField) {
   } cases[] = {
       {FIELD_ID_N, {1, 0x20, "Doe;John;"}, 0, u"Doe;John;;;"},
       {FIELD_ID_N, {1, 0, "John"}, 0, u";John;;;"},
+      {FIELD_ID_N, {1, 0, "Smith\\; Jones;Ann;"}, 0, u"Smith\\; Jones;Ann;;;"},  // ";" inside a part escaped
       {FIELD_ID_N, {1, 0, ";"}, 1, u"#"},  // a composite without children has no value
       {FIELD_ID_BDAY, {5, 0, "19900102"}, 0, u"1990/01/02"},
       {FIELD_ID_BDAY, {5, 0, "1990-01-02"}, 0, u"1990-01-02"},

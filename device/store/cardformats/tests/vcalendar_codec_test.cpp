@@ -1,6 +1,7 @@
 // The vCalendar writer and reader: lines written, times in UTC and back,
 // repeat rules, entry kinds, quoted-printable texts and what the reader skips.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <sstream>
@@ -323,6 +324,10 @@ TEST(VcalendarCodec, BadArgumentsAndFiles) {
   EXPECT_EQ(r.StartDate, 0) << "the record is zeroed";
   std::memset(&r, 0x5A, sizeof r);
   EXPECT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("")).c_str(), &r), -1) << "a folder";
+  // What is no regular file would never end: a FIFO waits for a writer.
+  ASSERT_EQ(mkfifo(dir.File("pipe.vcs").c_str(), 0600), 0);
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("pipe.vcs")).c_str(), &r), -1);
+  EXPECT_EQ(DecodeCalendarFromvCalendarFile(u"/dev/zero", &r), -1);
 
   // The writer empties what the file held; "\" separators are accepted.
   caltest::WriteFile(dir.File("x.vcs"), std::string(10000, 'z'));
