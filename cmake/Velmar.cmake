@@ -60,14 +60,16 @@ function(velmar_library name)
 endfunction()
 
 # velmar_test(NAME SOURCES ... [LIBS ...])
-# One test executable per module; each test shows by name in CTest.
+# One test executable per module; each test shows by name in CTest. Every test
+# program links the test support (tools/testsupport): private folders per
+# process, helpers, sanitizer defaults.
 function(velmar_test name)
   if(NOT VELMAR_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} VelmarTestSupport GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMAR_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
     VELMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

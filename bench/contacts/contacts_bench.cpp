@@ -4,7 +4,6 @@
 // prepared selects, on a keyed contacts file of the same kind.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +11,8 @@
 #include <string>
 
 #include "device/store/cardformats/CardFormats.h"
-#include "device/store/localstore/CBI_DBOP.h"
+#include "device/store/localstore/LocalStoreInternal.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -29,27 +29,11 @@ class BenchStore final : public CBI_DBOP {
 // A program folder of its own with the suite's settings file; the store makes
 // the database files and the key file in it.
 struct ProgramFolder {
-  fs::path dir;
-  ProgramFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "contacts-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
-    fs::path settings = fs::path(VELMAR_BIN_DIR) / "App.Config.ini";
-    if (fs::exists(settings)) fs::copy_file(settings, dir / "App.Config.ini");
-    setenv("VELMAR_PROGRAM_DIR", dir.c_str(), 1);
-    delete new BenchStore;
-  }
-  ~ProgramFolder() { fs::remove_all(dir); }
+  velmar::test::ProgramFolder folder{"App.Config.ini"};
+  const fs::path dir = folder.path();
+  ProgramFolder() { delete new BenchStore; }
   // The key as the engine takes it: "x'<64 hex digits>'".
-  std::string Key() const {
-    std::FILE* f = std::fopen((dir / "Database.Key.ini").c_str(), "r");
-    char line[256] = {};
-    std::string hex;
-    while (f && std::fgets(line, sizeof line, f))
-      if (std::string(line).rfind("RAW_KEY=", 0) == 0) hex = std::string(line + 8, 64);
-    if (f) std::fclose(f);
-    return "x'" + hex + "'";
-  }
+  std::string Key() const { return localstore::DatabaseKey(); }
 };
 ProgramFolder& Folder() {
   static ProgramFolder folder;

@@ -1,12 +1,7 @@
 #pragma once
-// What both store benchmarks share: the table, the row statement and a
-// scratch folder. The keyed side and the plain side are separate programs
+// What both store benchmarks share: the table and the row statement. The keyed side and the plain side are separate programs
 // (a process may hold only one SQLite build), run back to back by run.sh.
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
 namespace storebench {
 
@@ -22,12 +17,6 @@ inline int FormatRow(char* out, size_t size, int i) {
                        "insert into CL(clIndex,Number,DataTime,Type,Duration,Name,Location,UserName) "
                        "values(%d,'%s','%s',%d,%d,'%s',%d,'%s');",
                        i, "+8613912345678", "20100616100507", 1 + i % 4, i % 600, "Zhang O''Brien", 2, "user");
-}
-
-inline std::filesystem::path ScratchFolder(const char* name) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  return tmpl;
 }
 
 }  // namespace storebench

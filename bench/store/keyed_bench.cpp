@@ -1,13 +1,12 @@
 // The PC store over SQLCipher: a keyed open, and rows through the store's
 // own statement path (formatted text run by RecordEngineExec).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 
 #include "bench/store/bench_common.h"
-#include "device/store/localstore/CBI_DBOP.h"
+#include "device/store/localstore/LocalStoreInternal.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace storebench;
@@ -24,32 +23,18 @@ class BenchStore final : public CBI_DBOP {
 
 // A program folder of its own with the suite's settings file and a key.
 struct ProgramFolder {
-  fs::path dir = ScratchFolder("store-bench-keyed");
-  ProgramFolder() {
-    fs::path settings = fs::path(VELMAR_BIN_DIR) / "App.Config.ini";
-    if (fs::exists(settings)) fs::copy_file(settings, dir / "App.Config.ini");
-    setenv("VELMAR_PROGRAM_DIR", dir.c_str(), 1);
-    delete new BenchStore;  // makes the eight files and the key
-  }
-  ~ProgramFolder() { fs::remove_all(dir); }
+  velmar::test::ProgramFolder folder{"App.Config.ini"};
+  const fs::path dir = folder.path();
+  ProgramFolder() { delete new BenchStore; }  // makes the eight files and the key
 };
 ProgramFolder& Folder() {
   static ProgramFolder folder;
   return folder;
 }
 
+// The engine's key text, as the store hands it over.
 const std::string& Key() {
-  static std::string key = [] {
-    // The engine's key text, as the store hands it over.
-    Folder();
-    std::FILE* f = std::fopen((Folder().dir / "Database.Key.ini").c_str(), "r");
-    char line[256] = {};
-    std::string hex;
-    while (f && std::fgets(line, sizeof line, f))
-      if (std::string(line).rfind("RAW_KEY=", 0) == 0) hex = std::string(line + 8, 64);
-    if (f) std::fclose(f);
-    return "x'" + hex + "'";
-  }();
+  static std::string key = (Folder(), localstore::DatabaseKey());
   return key;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "bench/store/bench_common.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace storebench;
@@ -13,15 +14,14 @@ using namespace storebench;
 namespace {
 
 struct Folder {
-  fs::path dir = ScratchFolder("store-bench-plain");
-  fs::path db = dir / "cl.db";
+  velmar::test::TempDir temp{"store-bench-plain"};
+  fs::path db = temp.path() / "cl.db";
   Folder() {
     sqlite3* h = nullptr;
     sqlite3_open(db.c_str(), &h);
     sqlite3_exec(h, kCreateCallLog, nullptr, nullptr, nullptr);
     sqlite3_close(h);
   }
-  ~Folder() { fs::remove_all(dir); }
 };
 Folder& TheFolder() {
   static Folder f;

@@ -74,8 +74,8 @@ TEST(MmsOutsideDecoder, TsharkReadsOurMultipartBody) {
   packet.insert(packet.end(), pdu.begin(), pdu.end());
 
   mmstest::TempDir dir;
-  const std::string dump = dir.path() + "/post.txt";
-  const std::string capture = dir.path() + "/post.pcap";
+  const std::string dump = dir.File("post.txt");
+  const std::string capture = dir.File("post.pcap");
   WriteHexDump(dump, packet);
   std::string output;
   ASSERT_EQ(mmstest::RunProgram({"text2pcap", "-q", "-T", "40000,80", dump, capture}, output), 0) << output;

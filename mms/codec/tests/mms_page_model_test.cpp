@@ -294,7 +294,7 @@ TEST(SmilWriter, FortyFullPagesAreWellFormed) {
   if (mmstest::RunProgram({"xmllint", "--version"}, output) != 0)
     GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed";
   mmstest::TempDir dir;
-  const std::string path = dir.path() + "/layout.smil";
+  const std::string path = dir.File("layout.smil");
   std::ofstream(path, std::ios::binary) << smil;
   EXPECT_EQ(mmstest::RunProgram({"xmllint", "--noout", path}, output), 0) << output;
 }

@@ -5,30 +5,17 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace mmstest {
 
 // "84 1B B3" and the like; blanks are ignored. Quoted runs ("abc") are taken
 // as their bytes, so goldens can mix codes and texts.
 std::vector<BYTE> Bytes(std::string_view hex);
-std::vector<BYTE> ReadFile(const std::string& path);
 std::string Hex(const std::vector<BYTE>& bytes);
 
-// Runs a program found on PATH with its own argument vector (no shell), feeds
-// nothing, and captures its standard output and standard error. Returns the
-// exit status, or -1 when it could not be started.
-int RunProgram(const std::vector<std::string>& argv, std::string& output);
-
-// A fresh folder under the temporary folder, removed with everything in it
-// when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using velmar::test::RunProgram;
+using velmar::test::TempDir;
+inline std::vector<BYTE> ReadFile(const std::string& path) { return velmar::test::ReadBytes(path); }
 
 }  // namespace mmstest

@@ -2,15 +2,18 @@
 #include <stdlib.h>
 
 #include "platform/core/module.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace {
 const std::string kModules = std::string(VELMAR_TEST_DIR) + "/modules";
 }
 
 TEST(Module, LoadsByProgramFolderNameAndExportsByNameAndOrdinal) {
-  setenv("VELMAR_PROGRAM_DIR", kModules.c_str(), 1);
-  HMODULE h = LoadLibraryW(u"TestModule.dll");
-  unsetenv("VELMAR_PROGRAM_DIR");
+  HMODULE h = nullptr;
+  {
+    velmar::test::ScopedEnv modules("VELMAR_PROGRAM_DIR", kModules);
+    h = LoadLibraryW(u"TestModule.dll");
+  }
   ASSERT_NE(h, nullptr) << LastLoadError();
   auto byName = reinterpret_cast<int (*)(int)>(GetProcAddress(h, "TestModuleByName"));
   ASSERT_NE(byName, nullptr);
@@ -28,11 +31,10 @@ TEST(Module, LoadsByProgramFolderNameAndExportsByNameAndOrdinal) {
 }
 
 TEST(Module, NameMapping) {
-  setenv("VELMAR_PROGRAM_DIR", "/opt/velmar", 1);
+  velmar::test::ScopedEnv folder("VELMAR_PROGRAM_DIR", "/opt/velmar");
   EXPECT_EQ(MapLibraryName("LocalStore.dll"), "/opt/velmar/LocalStore.so");
   EXPECT_EQ(MapLibraryName("UIPlugIn\\MessagesPane.DLL"), "/opt/velmar/UIPlugIn/MessagesPane.so");
   EXPECT_EQ(MapLibraryName(".\\ThemeLoader.dll"), "/opt/velmar/ThemeLoader.so");
-  unsetenv("VELMAR_PROGRAM_DIR");
 }
 
 TEST(Module, MissingLibraryFails) {

@@ -51,24 +51,7 @@ int Canvas::CountNot(const RECT& r, COLORREF c) const {
   return n;
 }
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "velmar-gdi-XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  dir_ = mkdtemp(buf.data());
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
 std::u16string TempDir::WPath(const std::string& name) const { return velmar::Utf8ToUtf16(Path(name)); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 namespace {
 void Le16(std::string& s, uint32_t v) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace gdi_test {
 
@@ -30,19 +31,14 @@ class Canvas {
   HGDIOBJ old_;
 };
 
-// A temporary folder, removed with its files.
-class TempDir {
+// A temporary folder, removed with its files; paths also as wide text.
+class TempDir : public velmar::test::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return File(name); }
   std::u16string WPath(const std::string& name) const;
-
- private:
-  std::string dir_;
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
+using velmar::test::WriteFile;
 
 // A 24-bit bottom-up BMP file; pixels row by row from the top, 0x00RRGGBB.
 std::string Bmp24(int width, int height, const std::vector<uint32_t>& pixels);

@@ -16,42 +16,16 @@
 #include "platform/jobrunner/AdbRequests.h"
 #include "platform/jobrunner/AdbRunner.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace jobrunner;
 
 namespace {
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // A program folder of the test's own with an App.Config.ini.
-class ProgramFolder {
- public:
-  explicit ProgramFolder(const std::string& ini) {
-    dir_ = fs::temp_directory_path() / ("velmar-adb-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "App.Config.ini") << ini;
-    setenv("VELMAR_PROGRAM_DIR", dir_.c_str(), 1);
-  }
-  ~ProgramFolder() {
-    unsetenv("VELMAR_PROGRAM_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path dir_;
-  static inline int counter_ = 0;
+struct ProgramFolder : velmar::test::ProgramFolder {
+  explicit ProgramFolder(const std::string& ini) { Write("App.Config.ini", ini); }
 };
 
 struct AdbReplies {
@@ -118,7 +92,7 @@ TEST(AdbRunner, SettingsComeFromTheProgramFolder) {
 }
 
 TEST(AdbRunner, RealClientAnswers) {
-  ProcessResult r = RunAdb({"adb", FreePort()}, {}, {"version"}, 30000);
+  ProcessResult r = RunAdb({"adb", velmar::test::FreeTcpPort()}, {}, {"version"}, 30000);
   ASSERT_TRUE(r.started) << "the adb client is installed";
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Android Debug Bridge"), std::string::npos);
@@ -127,7 +101,7 @@ TEST(AdbRunner, RealClientAnswers) {
 // Start a server on a port of our own, list its devices through the channel,
 // and shut it down again.
 TEST(AdbRunner, ChannelRunsRequestsAgainstARealServer) {
-  int port = FreePort();
+  int port = velmar::test::FreeTcpPort();
   ProgramFolder pf("[ADB_SECTION]\nADB_PATH=adb\nADB_SERVER_PORT=" + std::to_string(port) + "\n");
   struct KillServer {
     int port;

@@ -10,6 +10,7 @@
 
 #include "platform/core/module.h"
 #include "platform/recordengine/RecordEngine.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -19,13 +20,7 @@ const char kOtherKey[] = "x'ff0102030405060708090a0b0c0d0e0f10111213141516171819
 
 class RecordEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/recordengine-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return dir_.File(name); }
   RecordEngineHandle OpenKeyed(const std::string& path, const char* key = kKey) {
     RecordEngineHandle h = RecordEngineOpen(path.c_str());
     EXPECT_NE(h, nullptr);
@@ -41,7 +36,7 @@ class RecordEngineTest : public ::testing::Test {
     RecordEngineFreeText(err);
     return rc;
   }
-  fs::path dir_;
+  velmar::test::TempDir dir_;
 };
 
 int CountRows(void* arg, int, char**, char**) {
@@ -51,9 +46,11 @@ int CountRows(void* arg, int, char**, char**) {
 }  // namespace
 
 TEST_F(RecordEngineTest, LoadsByNameAndBindsEveryOrdinal) {
-  setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
-  HMODULE h = LoadLibraryW(u"RecordEngine.dll");
-  unsetenv("VELMAR_PROGRAM_DIR");
+  HMODULE h = nullptr;
+  {
+    velmar::test::BuildProgramFolder build;
+    h = LoadLibraryW(u"RecordEngine.dll");
+  }
   ASSERT_NE(h, nullptr) << LastLoadError();
   for (unsigned ord = 1; ord <= 9; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
   auto open = reinterpret_cast<PFN_RecordEngineOpen>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_OPEN)));

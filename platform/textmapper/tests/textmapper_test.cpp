@@ -9,6 +9,7 @@
 
 #include "platform/core/module.h"
 #include "platform/textmapper/TextMapper.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace {
 
@@ -283,9 +284,11 @@ TEST(TextMapperReplace, ReplacesLeftToRightWithoutOverlap) {
 }
 
 TEST(TextMapperLibrary, ExportsByOrdinal) {
-  setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
-  HMODULE h = LoadLibraryW(u"TextMapper.dll");
-  unsetenv("VELMAR_PROGRAM_DIR");
+  HMODULE h = nullptr;
+  {
+    velmar::test::BuildProgramFolder build;
+    h = LoadLibraryW(u"TextMapper.dll");
+  }
   ASSERT_NE(h, nullptr) << LastLoadError();
   auto isGsm = reinterpret_cast<int (*)(const WCHAR*)>(GetProcAddress(h, MAKEINTRESOURCEA(6)));
   auto toUtf8 = reinterpret_cast<int (*)(const WCHAR*, uint16_t, char*, size_t)>(GetProcAddress(h, MAKEINTRESOURCEA(13)));

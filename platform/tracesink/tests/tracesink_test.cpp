@@ -14,6 +14,7 @@
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
 #include "platform/tracesink/TraceSinkConfig.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -21,22 +22,8 @@ namespace {
 
 class TraceSinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tracesink-test-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    fs::create_directories(dir_ + "/run");
-    setenv("VELMAR_PROGRAM_DIR", dir_.c_str(), 1);
-    setenv("VELMAR_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-    TraceSinkSetConfigFile(u"\\App.Config.ini");
-  }
-  void TearDown() override {
-    unsetenv("VELMAR_PROGRAM_DIR");
-    unsetenv("VELMAR_RUNTIME_DIR");
-    fs::remove_all(dir_);
-  }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-  }
+  void SetUp() override { TraceSinkSetConfigFile(u"\\App.Config.ini"); }
+  void WriteFile(const std::string& name, const std::string& text) { program_.Write(name, text); }
   std::string LogPath() const { return dir_ + "/log/tracesink_tests.log"; }
   std::vector<std::string> LogLines() const {
     std::ifstream in(LogPath());
@@ -44,7 +31,8 @@ class TraceSinkTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  std::string dir_;
+  velmar::test::ProgramFolder program_;
+  const std::string dir_ = program_.path().string();
 };
 
 std::u16string ReadSelected(const char16_t* section, const char16_t* key, DWORD size = 64) {
@@ -205,9 +193,11 @@ TEST_F(TraceSinkTest, IniClassReadsAndWritesIntegers) {
 }
 
 TEST_F(TraceSinkTest, ExportsByOrdinal) {
-  setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
-  HMODULE h = LoadLibraryW(u"TraceSink.dll");
-  setenv("VELMAR_PROGRAM_DIR", dir_.c_str(), 1);
+  HMODULE h = nullptr;
+  {
+    velmar::test::BuildProgramFolder build;
+    h = LoadLibraryW(u"TraceSink.dll");
+  }
   ASSERT_NE(h, nullptr) << LastLoadError();
   WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_LOG_WRITE_ON=1\n[UI_SMS_SECTION]\nUI_SMS_PUREASCII_MAX_NUM=140\n");
   auto readInt = reinterpret_cast<int (*)(LPCWSTR, LPCWSTR, int)>(GetProcAddress(h, MAKEINTRESOURCEA(3)));

@@ -1,16 +1,13 @@
 #pragma once
 // Helpers shared by the card-format tests: contacts built through the node
-// builder, field lists written out as text, and a temporary folder.
+// builder and field lists written out as text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/store/cardformats/CardFormats.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace cardtest {
 
@@ -61,35 +58,8 @@ inline std::vector<std::string> Describe(const TC_PBK_FIELD* list) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("cardformats-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using velmar::test::ReadFile;
+using velmar::test::TempDir;
+using velmar::test::WriteFile;
 
 }  // namespace cardtest

@@ -24,25 +24,7 @@ using cardtest::ReadFile;
 using cardtest::TempDir;
 using cardtest::WriteFile;
 
-// Sets TZ for the scope and puts the previous zone back afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
+using velmar::test::ScopedTimeZone;
 
 inline void SetField(WCHAR* field, std::u16string_view text) {
   std::fill(field, field + 1001, u'\0');

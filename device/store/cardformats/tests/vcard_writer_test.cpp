@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
@@ -179,9 +180,8 @@ TEST(VcardWriter, PathsWithBackslashesAndNonAsciiNames) {
 
 TEST(VcardScratchFile, EachCallCreatesItsOwnEmptyFileInTheTempFolder) {
   TempDir dir;
-  const char* old = std::getenv("VELMAR_TEMP_DIR");
-  std::string saved = old ? old : "";
-  setenv("VELMAR_TEMP_DIR", dir.path().c_str(), 1);
+  std::optional<velmar::test::ScopedEnv> temp;
+  temp.emplace("VELMAR_TEMP_DIR", dir.path().string());
   CStringA a = BuildVcardFileName();
   CStringA b = BuildVcardFileName();
   ASSERT_FALSE(a.IsEmpty());
@@ -195,10 +195,9 @@ TEST(VcardScratchFile, EachCallCreatesItsOwnEmptyFileInTheTempFolder) {
   }
   // A temporary "folder" that is a file: nothing can be created, an empty path.
   WriteFile(dir.File("plain"), "x");
-  setenv("VELMAR_TEMP_DIR", dir.File("plain").c_str(), 1);
+  temp.reset();
+  temp.emplace("VELMAR_TEMP_DIR", dir.File("plain"));
   EXPECT_TRUE(BuildVcardFileName().IsEmpty());
-  if (old) setenv("VELMAR_TEMP_DIR", saved.c_str(), 1);
-  else unsetenv("VELMAR_TEMP_DIR");
 }
 
 TEST(VcardCopy, DropsBlankLinesAndEndsEveryLineWithCrLf) {

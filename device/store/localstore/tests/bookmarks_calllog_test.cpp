@@ -12,24 +12,7 @@ using localstore::QueryTable;
 
 namespace {
 
-template <size_t N>
-void SetText(WCHAR (&field)[N], std::u16string_view text) {
-  std::fill(field, field + N, u'\0');
-  std::copy(text.begin(), text.begin() + std::min(text.size(), N - 1), field);
-}
-
 std::string Text(const WCHAR* field) { return velmar::Utf16ToUtf8(std::u16string(field)); }
-
-_MEC_DATE_TIME At(int y, int mo, int d, int h, int mi, int s) {
-  _MEC_DATE_TIME t{};
-  t.uYear = static_cast<uint16_t>(y);
-  t.uMonth = static_cast<uint16_t>(mo);
-  t.uDay = static_cast<uint16_t>(d);
-  t.uHour = static_cast<uint16_t>(h);
-  t.uMinute = static_cast<uint16_t>(mi);
-  t.uSecond = static_cast<uint16_t>(s);
-  return t;
-}
 
 bool SameTime(const _MEC_DATE_TIME& a, const _MEC_DATE_TIME& b) {
   return a.uYear == b.uYear && a.uMonth == b.uMonth && a.uDay == b.uDay && a.uHour == b.uHour &&

@@ -12,16 +12,6 @@
 
 namespace {
 
-void SetText(WCHAR* field, std::u16string_view text) {
-  std::fill(field, field + 1001, u'\0');
-  std::copy(text.begin(), text.end(), field);
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::u16string Text(const WCHAR* field) { return std::u16string(field, velmar::WLen(field)); }
 
 _MEC_CALENDAR Entry(_MEC_LOCATION location, std::u16string_view subject, uint32_t index = 0) {
@@ -32,18 +22,8 @@ _MEC_CALENDAR Entry(_MEC_LOCATION location, std::u16string_view subject, uint32_
   return e;
 }
 
-struct BerlinTime {
-  BerlinTime() : had(std::getenv("TZ") != nullptr), old(had ? std::getenv("TZ") : "") {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
-  ~BerlinTime() {
-    if (had) setenv("TZ", old.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  bool had;
-  std::string old;
+struct BerlinTime : velmar::test::ScopedTimeZone {
+  BerlinTime() : ScopedTimeZone("Europe/Berlin") {}
 };
 
 class CalendarTable : public StoreTest {
@@ -233,7 +213,7 @@ TEST_F(CalendarTable, BackupFileRestoresAsANewPcEntry) {
   EXPECT_EQ(r.StartTime, 930);
   EXPECT_EQ(r.EndTime, 1000);
   EXPECT_EQ(r.RepeatType, 5);
-  EXPECT_NE(ReadAll(root_ / "12.vcs").find("DTSTART:20110315T083000Z"), std::string::npos);
+  EXPECT_NE(ReadFile(root_ / "12.vcs").find("DTSTART:20110315T083000Z"), std::string::npos);
 }
 
 TEST_F(CalendarTable, ClosedDatabaseAndMissingRecord) {

@@ -13,17 +13,6 @@ using localstore::QueryTable;
 
 namespace {
 
-_MEC_DATE_TIME At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  _MEC_DATE_TIME t{};
-  t.uYear = static_cast<uint16_t>(y);
-  t.uMonth = static_cast<uint16_t>(mo);
-  t.uDay = static_cast<uint16_t>(d);
-  t.uHour = static_cast<uint16_t>(h);
-  t.uMinute = static_cast<uint16_t>(mi);
-  t.uSecond = static_cast<uint16_t>(s);
-  return t;
-}
-
 _MEC_CALL_ENTRY Record(UINT index, _MEC_DATE_TIME start, UINT seconds, UINT sent = 0, UINT received = 0,
                        std::u16string_view name = u"Internet", const char* week = "2010.06.13~2010.06.19",
                        _MEC_LOCATION location = MEC_LOCATION_PC) {

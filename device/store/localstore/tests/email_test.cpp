@@ -12,12 +12,6 @@ using localstore::QueryTable;
 
 namespace {
 
-template <size_t N>
-void SetText(WCHAR (&field)[N], std::u16string_view text) {
-  std::fill(field, field + N, u'\0');
-  std::copy(text.begin(), text.begin() + std::min(text.size(), N - 1), field);
-}
-
 _MEC_EMAIL_ACCOUNT Account(std::u16string_view name, std::vector<int> mailboxes = {}, int id = 0) {
   _MEC_EMAIL_ACCOUNT a{};
   a._id = id;

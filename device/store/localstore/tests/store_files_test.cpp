@@ -36,12 +36,6 @@ const std::vector<DbFileCase> kFiles = {
     {MEC_MODULE_EMAIL, "EMail.db", {"Account", "Mailbox", "Message"}},
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::stringstream s;
-  s << std::ifstream(p, std::ios::binary).rdbuf();
-  return s.str();
-}
-
 // The names of the tables of an open module.
 std::vector<std::string> Tables(TestStore& store, _MEC_MODULE module) {
   std::vector<std::string> names;

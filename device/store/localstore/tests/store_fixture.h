@@ -1,12 +1,36 @@
 #pragma once
-// A temporary program folder (settings file, Database folder, key file) and
-// runtime folder per test, so tests and parallel ctest runs never meet.
+// A temporary folder and program folder (settings file, Database folder, key
+// file) per test; the runtime folder is the test process's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "tools/testsupport/TestSupport.h"
+
+// A wide text field set to `text`, cut to the field and zero-filled after it.
+template <size_t N>
+void SetText(WCHAR (&field)[N], std::u16string_view text) {
+  std::fill(field, field + N, u'\0');
+  std::copy(text.begin(), text.begin() + std::min(text.size(), N - 1), field);
+}
+
+inline _MEC_DATE_TIME At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  _MEC_DATE_TIME t{};
+  t.uYear = static_cast<uint16_t>(y);
+  t.uMonth = static_cast<uint16_t>(mo);
+  t.uDay = static_cast<uint16_t>(d);
+  t.uHour = static_cast<uint16_t>(h);
+  t.uMinute = static_cast<uint16_t>(mi);
+  t.uSecond = static_cast<uint16_t>(s);
+  return t;
+}
+
+using velmar::test::ReadFile;
 
 // Opens the plumbing of the store to the tests.
 class TestStore final : public CBI_DBOP {
@@ -40,6 +64,8 @@ class StoreTest : public ::testing::Test {
   std::string RunTool(const std::string& tool, const std::filesystem::path& db, const std::string& script,
                              int* exitCode = nullptr) const;
 
-  std::filesystem::path root_;
+  velmar::test::TempDir temp_{"localstore"};
+  const std::filesystem::path root_ = temp_.path();
   std::filesystem::path program_;
+  std::optional<velmar::test::ScopedEnv> programEnv_;
 };

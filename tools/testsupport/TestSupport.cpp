@@ -1,0 +1,244 @@
+#include "tools/testsupport/TestSupport.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace velmar::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRootVar = "VELMAR_TEST_ROOT";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "test support: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::abort();
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string ProgramName() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "test";
+  std::string exe(buf, static_cast<size_t>(n));
+  return exe.substr(exe.rfind('/') + 1);
+}
+
+struct ProcessFolders {
+  fs::path root;
+  pid_t owner = 0;
+
+  ProcessFolders() {
+    if (std::string inherited = Env(kRootVar); !inherited.empty() && fs::is_directory(inherited)) {
+      root = inherited;  // started by a test: share the parent's folders
+      return;
+    }
+    std::string base = Env("TMPDIR");
+    if (base.empty() || !fs::is_directory(base)) base = "/tmp";
+    std::string tmpl = base + "/velmar-test-" + ProgramName() + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
+    root = tmpl;
+    owner = getpid();
+    for (const char* sub : {"program", "run", "tmp"})
+      if (mkdir((root / sub).c_str(), 0700) != 0) Fail("cannot make a folder in " + root.string());
+    setenv(kRootVar, root.c_str(), 1);
+    setenv("VELMAR_PROGRAM_DIR", (root / "program").c_str(), 1);
+    setenv("VELMAR_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("VELMAR_TEMP_DIR", (root / "tmp").c_str(), 1);
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  }
+
+  ~ProcessFolders() {
+    // A forked child that exits must not take its parent's folders.
+    if (owner != getpid() || Env("VELMAR_KEEP_TEST_DIRS") == "1") return;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+// Made before, and so gone after, every other static object of the program:
+// every test's own set-up already sees the private folders.
+__attribute__((init_priority(101))) ProcessFolders g_folders;
+
+}  // namespace
+
+const fs::path& ProcessRoot() { return g_folders.root; }
+fs::path ProgramDir() { return Env("VELMAR_PROGRAM_DIR"); }
+fs::path RuntimeDir() { return Env("VELMAR_RUNTIME_DIR"); }
+fs::path TempRoot() {
+  std::string t = Env("VELMAR_TEMP_DIR");
+  return t.empty() ? g_folders.root / "tmp" : fs::path(t);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* v = std::getenv(name)) {
+    had_ = true;
+    old_ = v;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::ScopedEnv(const char* name, Unset) : name_(name) {
+  if (const char* v = std::getenv(name)) {
+    had_ = true;
+    old_ = v;
+  }
+  unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+  else unsetenv(name_.c_str());
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) {
+  env_.emplace("TZ", zone);
+  tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  env_.reset();
+  tzset();
+}
+
+TempDir::TempDir(std::string_view prefix) {
+  fs::create_directories(TempRoot());
+  std::string tmpl = (TempRoot() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::File(std::string_view name) const { return (path_ / name).string(); }
+void TempDir::Write(std::string_view name, std::string_view bytes) const { WriteFile(path_ / name, bytes); }
+std::string TempDir::Read(std::string_view name) const { return ReadFile(path_ / name); }
+bool TempDir::Exists(std::string_view name) const { return fs::exists(path_ / name); }
+
+ProgramFolder::ProgramFolder(std::initializer_list<std::string_view> resources)
+    : TempDir("program"), env_("VELMAR_PROGRAM_DIR", path().string()) {
+  for (std::string_view name : resources) {
+    fs::create_directories((path() / name).parent_path());
+    fs::copy_file(BuildBinDir() / name, path() / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+BuildProgramFolder::BuildProgramFolder() : env_("VELMAR_PROGRAM_DIR", BuildBinDir().string()) {}
+
+fs::path BuildBinDir() { return VELMAR_BIN_DIR; }
+fs::path BuildTestDir() { return VELMAR_TEST_DIR; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int RunProgram(const std::vector<std::string>& argv, std::string& output, const std::string* input) {
+  output.clear();
+  if (argv.empty()) return -1;
+  int outPipe[2];
+  int inPipe[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  if (input && pipe2(inPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  if (input) close(inPipe[0]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    if (input) close(inPipe[1]);
+    return -1;
+  }
+  // The input goes from a thread of its own, so a program that answers
+  // before reading everything cannot block both sides.
+  std::thread feeder;
+  if (input) {
+    feeder = std::thread([fd = inPipe[1], input] {
+      size_t done = 0;
+      while (done < input->size()) {
+        ssize_t n = write(fd, input->data() + done, input->size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(outPipe[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
+  close(outPipe[0]);
+  if (feeder.joinable()) feeder.join();
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+}  // namespace velmar::test

@@ -1,0 +1,123 @@
+#pragma once
+// Linked into every test program (and benchmark). Before main runs, each
+// process gets private folders under one root of its own:
+//
+//   <root>/program   VELMAR_PROGRAM_DIR   the program folder (empty)
+//   <root>/run       VELMAR_RUNTIME_DIR   lock files, window sockets, clipboard
+//                    (and XDG_RUNTIME_DIR, so no fallback reaches the user's)
+//   <root>/tmp       VELMAR_TEMP_DIR and TMPDIR
+//
+// so parallel test processes never meet, and no test touches the user's own
+// runtime or temporary folders. The root goes when the process ends
+// (VELMAR_KEEP_TEST_DIRS=1 keeps it). A process started by a test (a child
+// role of the same program, a helper program) inherits the environment and
+// shares its parent's folders; only the process that made the root removes it.
+//
+// Nothing here depends on the code under test or on the test framework.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmar::test {
+
+// This process's root and the folders the environment names now.
+const std::filesystem::path& ProcessRoot();
+std::filesystem::path ProgramDir();
+std::filesystem::path RuntimeDir();
+std::filesystem::path TempRoot();
+
+// Sets an environment variable (or, with `unset`, removes it) for the life of
+// the object; the value before comes back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  struct Unset {};
+  ScopedEnv(const char* name, Unset);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// TZ for the life of the object (the C library reads it again), then the
+// zone before.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> env_;
+};
+
+// A fresh folder under the process's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix = "dir");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The path of `name` inside the folder (which need not exist yet).
+  std::string File(std::string_view name) const;
+  // Writes `bytes` to `name` (making its folders); reads it back whole.
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A fresh program folder: VELMAR_PROGRAM_DIR names it while the object lives,
+// and the one before comes back after. `resources` are copied in from the
+// build's program folder (e.g. "App.Config.ini").
+class ProgramFolder : public TempDir {
+ public:
+  explicit ProgramFolder(std::initializer_list<std::string_view> resources = {});
+
+ private:
+  ScopedEnv env_;
+};
+
+// The build's own program folder (build/bin, where the libraries are) as
+// VELMAR_PROGRAM_DIR while the object lives, for loading modules by name.
+class BuildProgramFolder {
+ public:
+  BuildProgramFolder();
+
+ private:
+  ScopedEnv env_;
+};
+
+// The build's program folder (libraries, resources) and the folder of the
+// test programs and their helpers.
+std::filesystem::path BuildBinDir();
+std::filesystem::path BuildTestDir();
+
+std::string ReadFile(const std::filesystem::path& path);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+// Writes the file whole, making its folders first.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Runs a program (found on PATH when the name has no "/") with its own
+// argument vector, no shell. Standard input is `input`, or nothing; standard
+// output and error are captured together. The exit status, or -1 when the
+// program could not be started or did not exit normally.
+int RunProgram(const std::vector<std::string>& argv, std::string& output, const std::string* input = nullptr);
+
+// A TCP port on the loopback interface that nobody listened on a moment ago.
+int FreeTcpPort();
+
+}  // namespace velmar::test
