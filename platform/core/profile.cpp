@@ -166,12 +166,24 @@ std::shared_ptr<const Doc> Load(const std::string& path) {
 // The file a path names, spelled one way whatever way the caller spelled it
 // ("/d/./r.ini", a symbolic link): the writers' lock is named after it, and a
 // link stays a link because the write goes to the file it points at. A file
-// that does not exist yet is named through its folder.
-std::string FileIdentity(const std::string& path) {
+// that does not exist yet is named through its folder; a link to a file that
+// does not exist yet names that file.
+std::string FileIdentity(const std::string& path, int links = 0) {
   if (char* real = realpath(path.c_str(), nullptr)) {
     std::string out(real);
     std::free(real);
     return out;
+  }
+  struct stat st {};
+  if (links < 40 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      std::string next(target, static_cast<size_t>(n));
+      size_t slash = path.rfind('/');
+      if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+      return FileIdentity(next, links + 1);
+    }
   }
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));

@@ -205,6 +205,16 @@ TEST_F(ProfileTest, WritesThatWouldAddLinesAreRefused) {
   EXPECT_EQ(Get(f, u"S", u"A"), u"a=b]c");
 }
 
+// The first write through a link to a file that does not exist yet makes that
+// file; the link stays a link.
+TEST_F(ProfileTest, AWriteThroughALinkToANewFileKeepsTheLink) {
+  fs::create_symlink("new.ini", dir_ / "ahead.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v", Path("ahead.ini").c_str()));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ahead.ini"));
+  EXPECT_EQ(Slurp(Path("new.ini")), "[S]\r\nK=v\r\n");
+  EXPECT_EQ(Get(Path("ahead.ini"), u"S", u"K"), u"v");
+}
+
 // Writers that name one file in different ways ("./", a symbolic link) share
 // one lock, and a link stays a link.
 TEST_F(ProfileTest, WritersOfOneFileUnderTwoSpellingsLoseNothing) {
