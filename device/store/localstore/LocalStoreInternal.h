@@ -96,6 +96,26 @@ struct StoreAccess {
   static void ReleaseConnMutex(CBI_DBOP& store) { store.ReleaseConnMutex(); }
 };
 
+// A write transaction on one handle. It takes the write lock at once, so a
+// read-then-write (the next number of a location, the raw contact to
+// replace) cannot meet another writer, of this process or another, half way.
+// Rolled back unless committed.
+class StoreTransaction {
+ public:
+  StoreTransaction(CBI_DBOP& store, RecordEngineHandle db);
+  ~StoreTransaction();
+  StoreTransaction(const StoreTransaction&) = delete;
+  StoreTransaction& operator=(const StoreTransaction&) = delete;
+  bool Begun() const { return begun_; }
+  // False, and rolled back, when the commit fails.
+  bool Commit();
+
+ private:
+  CBI_DBOP& store_;
+  RecordEngineHandle db_;
+  bool begun_ = false;
+};
+
 // Holds "CONNDB_UNIQUE" for a scope. Check Held(): when the mutex could not
 // be had, run no statement and answer 12.
 class ConnMutexLock {

@@ -254,21 +254,4 @@ void ReadContactFields(RecordEngineHandle db, long long rawContactId, const Cont
   }
 }
 
-// ---- transactions and the user clause
-
-StoreTransaction::StoreTransaction(CBI_DBOP& store, RecordEngineHandle db) : store_(store), db_(db) {
-  begun_ = db_ && StoreAccess::Exec(store_, db_, "BEGIN IMMEDIATE;") == 0;
-}
-
-StoreTransaction::~StoreTransaction() {
-  if (begun_) StoreAccess::Exec(store_, db_, "ROLLBACK;");
-}
-
-bool StoreTransaction::Commit() {
-  if (!begun_) return false;
-  if (StoreAccess::Exec(store_, db_, "COMMIT;") != 0) return false;  // the destructor rolls back
-  begun_ = false;
-  return true;
-}
-
 }  // namespace localstore

@@ -61,24 +61,4 @@ _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
 void ReadContactFields(RecordEngineHandle db, long long rawContactId, const ContactFieldMap& map,
                        TC_PBK_ENTRY& entry);
 
-// A write transaction on one handle. It takes the write lock at once, so a
-// read-then-write (the next contact id, the raw contact to replace) cannot
-// meet another writer half way. Rolled back unless committed.
-class StoreTransaction {
- public:
-  StoreTransaction(CBI_DBOP& store, RecordEngineHandle db);
-  ~StoreTransaction();
-  StoreTransaction(const StoreTransaction&) = delete;
-  StoreTransaction& operator=(const StoreTransaction&) = delete;
-  bool Begun() const { return begun_; }
-  // False, and rolled back, when the commit fails.
-  bool Commit();
-
- private:
-  CBI_DBOP& store_;
-  RecordEngineHandle db_;
-  bool begun_ = false;
-};
-
-
 }  // namespace localstore

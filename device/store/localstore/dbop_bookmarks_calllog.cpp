@@ -121,6 +121,10 @@ _MEC_ERROR CBI_DBOP::DeleteAllBookMark(_MEC_LOCATION location) {
 
 _MEC_ERROR CBI_DBOP::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
   if (!m_hBMDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  // Numbered and written in one write transaction: no other process can take
+  // the same number in between.
+  localstore::StoreTransaction transaction(*this, m_hBMDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (record->eLocation == MEC_LOCATION_PC) {
     UINT next = 1;
     if (!FormatSql("select max(bmIndex) from BM where Location = %d;", record->eLocation)) return MEC_ERROR_DATABASE;
@@ -136,7 +140,7 @@ _MEC_ERROR CBI_DBOP::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
                  EscapedWideField(record->Url, kTitleField).c_str(), record->AccessTimes, lastTime.c_str(),
                  createTime.c_str(), record->BookMark, record->eLocation,
                  EscapedWideField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str()) ||
-      ExecSql(m_hBMDB, Sql()) != 0)
+      ExecSql(m_hBMDB, Sql()) != 0 || !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -201,6 +205,9 @@ _MEC_ERROR CBI_DBOP::DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION loca
 
 _MEC_ERROR CBI_DBOP::SaveCallLog(_MEC_CALLLOG_RECORD* record) {
   if (!m_hCLDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  // Numbered and written in one write transaction, as bookmarks are.
+  localstore::StoreTransaction transaction(*this, m_hCLDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (record->eLocation == MEC_LOCATION_PC) {
     UINT next = 1;
     if (!FormatSql("select max(clIndex) from CL where Location = %d;", record->eLocation)) return MEC_ERROR_DATABASE;
@@ -214,7 +221,7 @@ _MEC_ERROR CBI_DBOP::SaveCallLog(_MEC_CALLLOG_RECORD* record) {
                  record->clIndex, EscapedWideField(record->Number, kNumberField).c_str(), time.c_str(), record->Type,
                  record->Duration, EscapedWideField(record->Name, kNameField).c_str(), record->eLocation,
                  EscapedUserName().c_str()) ||
-      ExecSql(m_hCLDB, Sql()) != 0)
+      ExecSql(m_hCLDB, Sql()) != 0 || !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }

@@ -93,6 +93,10 @@ _MEC_ERROR CBI_DBOP::SaveCalendarToDataBase(_MEC_CALENDAR* entry) {
   if (!m_hCalDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   if (entry->nSaveMode != 0 && entry->nSaveMode != 1) return MEC_ERROR_NO_MORE_RECORDS;
 
+  // The number is taken and used inside one write transaction, so two
+  // processes saving at once never share one.
+  localstore::StoreTransaction transaction(*this, m_hCalDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (entry->nSaveMode == 0 && entry->Location == MEC_LOCATION_PC) {
     // PC entries are numbered after the newest row of the location; phone
     // entries keep the phone's number.
@@ -129,7 +133,7 @@ _MEC_ERROR CBI_DBOP::SaveCalendarToDataBase(_MEC_CALENDAR* entry) {
         entry->EndTime, entry->AllDay, entry->AlarmNum, entry->AlarmType1, entry->AlarmType2, entry->AlarmType3,
         entry->AlarmType4, entry->AlarmType5, entry->RepeatType, entry->CalendarIndex, entry->Location);
   }
-  if (!formatted || ExecSql(m_hCalDB, Sql()) != 0) return MEC_ERROR_DATABASE;
+  if (!formatted || ExecSql(m_hCalDB, Sql()) != 0 || !transaction.Commit()) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 

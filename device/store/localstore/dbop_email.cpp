@@ -149,6 +149,11 @@ _MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) {
 
 _MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT* account) {
   if (!m_hEMAILDB || !account) return MEC_ERROR_MISSING_ARGUMENT;
+  // The number, the account and its mailboxes are taken and written in one
+  // write transaction: together or not at all, and no other process can take
+  // the same number in between.
+  localstore::StoreTransaction transaction(*this, m_hEMAILDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (location == MEC_LOCATION_PC) {
     UINT next = 1;
     if (!FormatSql("select max(_id) from Account where eLocation = %d;", static_cast<int>(location)))
@@ -160,8 +165,6 @@ _MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT*
   std::string name = EscapedWideField(account->displayName, kDisplayNameField);
   std::string address = EscapedWideField(account->emailAddress, kAddressField);
 
-  // The account and its mailboxes are written together or not at all.
-  if (ExecSql(m_hEMAILDB, "BEGIN;") != 0) return MEC_ERROR_DATABASE;
   bool ok = FormatSql("insert into Account(_id,displayName,emailAddress,isDefault,eLocation) "
                       "values(%d,'%s','%s',%d,%d);",
                       account->_id, name.c_str(), address.c_str(), account->isDefault, static_cast<int>(location)) &&
@@ -171,15 +174,14 @@ _MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT*
     ok = FormatSql("insert into Mailbox(_id, accountKey, eLocation, UserName) values(%d, %d, %d, '');",
                    account->nMailBoxIds[i], account->_id, static_cast<int>(location)) &&
          ExecSql(m_hEMAILDB, Sql()) == 0;
-  if (!ok || ExecSql(m_hEMAILDB, "COMMIT;") != 0) {
-    ExecSql(m_hEMAILDB, "ROLLBACK;");
-    return MEC_ERROR_DATABASE;
-  }
+  if (!ok || !transaction.Commit()) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* record) {
   if (!m_hEMAILDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  localstore::StoreTransaction transaction(*this, m_hEMAILDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (location == MEC_LOCATION_PC) {
     UINT next = 1;
     if (!FormatSql("select max(_id) from Message where eLocation = %d;", static_cast<int>(location)))
@@ -193,7 +195,7 @@ _MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* re
                  record->_id, record->flagRead, record->mailboxKey, record->accountKey, record->vMailsize,
                  record->priority, record->boxType, static_cast<int>(location),
                  EscapedWideField(record->vMailPath, kPathField).c_str()) ||
-      ExecSql(m_hEMAILDB, Sql()) != 0)
+      ExecSql(m_hEMAILDB, Sql()) != 0 || !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }

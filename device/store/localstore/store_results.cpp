@@ -72,6 +72,23 @@ const char* QueryTable::Text(int row, int column) const {
                                       static_cast<size_t>(column)];
 }
 
+// ---- write transactions
+
+StoreTransaction::StoreTransaction(CBI_DBOP& store, RecordEngineHandle db) : store_(store), db_(db) {
+  begun_ = db_ && StoreAccess::Exec(store_, db_, "BEGIN IMMEDIATE;") == 0;
+}
+
+StoreTransaction::~StoreTransaction() {
+  if (begun_) StoreAccess::Exec(store_, db_, "ROLLBACK;");
+}
+
+bool StoreTransaction::Commit() {
+  if (!begun_) return false;
+  if (StoreAccess::Exec(store_, db_, "COMMIT;") != 0) return false;  // the destructor rolls back
+  begun_ = false;
+  return true;
+}
+
 }  // namespace localstore
 
 using localstore::Results;
