@@ -261,9 +261,42 @@ MmsPartListPtr DecodeMultipartBody(const BYTE* data, int length) {
   return list;
 }
 
+namespace {
+
+// The iconv name of a MIBenum (the IANA character-set numbers MMS carries);
+// null for UTF-8, UCS-2 and numbers not known here.
+const char* CharsetName(int mib) {
+  static constexpr struct {
+    int mib;
+    const char* name;
+  } kNames[] = {
+      {4, "ISO-8859-1"},    {5, "ISO-8859-2"},   {6, "ISO-8859-3"},    {7, "ISO-8859-4"},
+      {8, "ISO-8859-5"},    {9, "ISO-8859-6"},   {10, "ISO-8859-7"},   {11, "ISO-8859-8"},
+      {12, "ISO-8859-9"},   {13, "ISO-8859-10"}, {17, "SHIFT_JIS"},    {18, "EUC-JP"},
+      {36, "CP949"},        {37, "ISO-2022-KR"}, {38, "EUC-KR"},       {39, "ISO-2022-JP"},
+      {40, "ISO-2022-JP-2"}, {104, "ISO-2022-CN"}, {109, "ISO-8859-13"}, {110, "ISO-8859-14"},
+      {111, "ISO-8859-15"}, {112, "ISO-8859-16"}, {113, "GBK"},        {114, "GB18030"},
+      {1012, "UTF-7"},      {1013, "UTF-16BE"},  {1014, "UTF-16LE"},   {1015, "UTF-16"},
+      {1017, "UTF-32"},     {2025, "GB2312"},    {2026, "BIG5"},       {2084, "KOI8-R"},
+      {2088, "KOI8-U"},     {2101, "BIG5-HKSCS"}, {2250, "CP1250"},    {2251, "CP1251"},
+      {2252, "CP1252"},     {2253, "CP1253"},    {2254, "CP1254"},     {2255, "CP1255"},
+      {2256, "CP1256"},     {2257, "CP1257"},    {2258, "CP1258"},
+  };
+  for (const auto& n : kNames)
+    if (n.mib == mib) return n.name;
+  return nullptr;
+}
+
+}  // namespace
+
 std::u16string DecodeTextByCharset(const BYTE* data, int length, int charset, bool hasCharset) {
   if (!data || length <= 0) return {};
   const size_t n = static_cast<size_t>(length);
+  if (const char* name = hasCharset ? CharsetName(charset) : nullptr) {
+    std::u16string text;
+    if (velmar::CodePageToUtf16(std::string_view(reinterpret_cast<const char*>(data), n), name, text))
+      return CutAtZero(std::move(text));
+  }
   const bool bomBE = n >= 2 && data[0] == 0xFE && data[1] == 0xFF;
   const bool bomLE = n >= 2 && data[0] == 0xFF && data[1] == 0xFE;
   const bool bom8 = n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;

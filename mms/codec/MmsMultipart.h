@@ -101,6 +101,8 @@ bool DecodeContentTypeValue(velmar::wsp::Reader& r, WspContentType& out);
 
 // Text of a text part as wide text. UTF-8 for 3 (this system's 8-bit text),
 // 106 and unknown charsets; 1000 is UCS-2, big-endian unless a byte-order
-// mark says otherwise; a part without charset is UTF-8 unless it begins with
-// a UTF-16 byte-order mark. The text ends at its first zero character.
+// mark says otherwise; the other character sets phones use (ISO-8859-x,
+// Shift_JIS, GB2312, Big5, the Windows code pages ...) through iconv. A part
+// without charset is UTF-8 unless it begins with a UTF-16 byte-order mark.
+// The text ends at its first zero character.
 std::u16string DecodeTextByCharset(const BYTE* data, int length, int charset, bool hasCharset);

@@ -244,7 +244,12 @@ TEST(MmsTextCharset, DecodesByCharsetAndByteOrderMark) {
       {"ucs-2 odd byte", "00 48 00", 1000, true, u"H"},
       {"no charset is utf-8", "\"plain\" C3 A9", 0, false, u"plain\u00e9"},
       {"no charset with utf-16 mark", "FF FE 41 00", 0, false, u"A"},
-      {"unknown charset as utf-8", "\"x\"", 4, true, u"x"},
+      {"unknown charset as utf-8", "\"x\" C3 A9", 9999, true, u"x\u00e9"},
+      {"iso-8859-1", "\"M\" FC \"ller\"", 4, true, u"M\u00fcller"},
+      {"shift_jis", "8E 52 93 63", 17, true, u"\u5c71\u7530"},
+      {"gb2312", "D5 C5 CE B0", 2025, true, u"\u5f20\u4f1f"},
+      {"windows-1251", "CF F0 E8 E2 E5 F2", 2251, true, u"\u041f\u0440\u0438\u0432\u0435\u0442"},
+      {"iso-8859-1 ends at zero", "\"a\" 00 \"b\"", 4, true, u"a"},
       {"ends at zero", "\"ab\" 00 \"cd\"", 106, true, u"ab"},
   };
   for (const Case& c : cases) {

@@ -70,6 +70,10 @@ TEST(MmsPdu, SubjectForms) {
       {"ucs-2 with mark", "96 09 02 03 E8 7F FE FF 04 10 00", u"\u0410"},
       {"uintvar value length", "96 1F 03 EA \"z\" 00", u"z"},
       {"no terminator within value", "96 03 EA \"ab\"", u"ab"},
+      // Other character sets, by their MIBenum.
+      {"iso-8859-1 charset", "96 07 84 \"Gr\" FC DF \"e\" 00", u"Gr\u00fc\u00dfe"},
+      {"shift_jis charset", "96 06 91 8E 52 93 63 00", u"\u5c71\u7530"},
+      {"big5 long charset", "96 08 02 07 EA B3 AF A4 6A 00", u"\u9673\u5927"},
   };
   for (const Case& c : cases) {
     const std::vector<BYTE> in = Bytes(std::string("8C 84 ") + c.field + " 8D 90 " + kBody);
