@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "mms/codec/MmsTrace.h"
 #include "mms/codec/SmilView.h"
@@ -105,7 +106,11 @@ void SmilParseTag(std::string_view t, SmilTag& tag) {
 class SmilReader {
  public:
   SmilReader(std::string_view text, MmsPartList& parts, tSMIL_ViewStruct& view)
-      : text_(text), parts_(parts), view_(view) {}
+      : text_(text), parts_(parts), view_(view) {
+    size_t messageBytes = text.size();
+    for (const MmsPart& p : parts.parts) messageBytes += p.dataLength > 0 ? static_cast<size_t>(p.dataLength) : 0;
+    textBudget_ = messageBytes * kSmilTextUnitsPerMessageByte;
+  }
 
   int SmilParseSmil() {
     int smilTags = 0;
@@ -212,7 +217,7 @@ class SmilReader {
       SmilSlide& slide = *view_.CurPar;
       if (text) {
         SmilTextItem item;
-        item.text = DecodeTextByCharset(part->data, part->dataLength, part->charset, part->hasCharset != 0);
+        item.text = SharedText(*part);
         item.region = RegionRect(tag_.Attr("region"));
         item.begin = begin;
         item.end = end;
@@ -265,6 +270,19 @@ class SmilReader {
     return false;
   }
 
+  // The text of a part, decoded at its first use and shared by every later
+  // one; empty once the items together have shown the view's budget.
+  std::u16string_view SharedText(const MmsPart& part) {
+    auto [it, isNew] = decoded_.try_emplace(&part);
+    if (isNew) {
+      view_.textStore.push_back(DecodeTextByCharset(part.data, part.dataLength, part.charset, part.hasCharset != 0));
+      it->second = view_.textStore.back();
+    }
+    if (it->second.size() > textBudget_) return {};
+    textBudget_ -= it->second.size();
+    return it->second;
+  }
+
   SmilRect RegionRect(std::string_view id) const {
     for (const SmilRegion& r : view_.regions)
       if (r.id == id) return r.rect;
@@ -298,6 +316,8 @@ class SmilReader {
   MmsPartList& parts_;
   tSMIL_ViewStruct& view_;
   int bodyResult_ = 0;
+  std::unordered_map<const MmsPart*, std::u16string_view> decoded_;
+  size_t textBudget_ = 0;
 };
 
 struct NamedColor {
@@ -318,6 +338,7 @@ void SmilFreeView(tSMIL_ViewStruct& view) {
   view.slides.clear();
   view.CurPar = nullptr;
   view.attachments.clear();
+  view.textStore.clear();
 }
 
 void SmilResetView(tSMIL_ViewStruct& view) {

@@ -4,7 +4,9 @@
 //
 // Every `data` pointer here points into the message body that was given to
 // fnPAR_ParseMmsContent: that body must stay in memory, unchanged, for as
-// long as the view is used. The texts are the view's own.
+// long as the view is used. The texts are the view's own: each text part is
+// decoded once into `textStore`, and every item that shows it looks at that
+// one copy.
 //
 // Names (`name`, `Name`) come from the message: outside input, passed on
 // unchanged. A caller that writes a part to a file must confine the name to
@@ -33,7 +35,7 @@ struct SmilRegion {
 };
 
 struct SmilTextItem {
-  std::u16string text;
+  std::u16string_view text;  // into the view's textStore
   SmilRect region;
   int begin = 0;
   int end = 0;
@@ -97,7 +99,23 @@ struct tSMIL_ViewStruct {
   std::list<SmilSlide> slides;     // document order
   SmilSlide* CurPar = nullptr;     // the slide being read
   std::vector<pAttachment> attachments;  // part order
+  // The decoded text parts the text items look at. A deque, so a text keeps
+  // its place as more are added; a moved view keeps them too.
+  std::deque<std::u16string> textStore;
+
+  tSMIL_ViewStruct() = default;
+  tSMIL_ViewStruct(tSMIL_ViewStruct&&) = default;
+  tSMIL_ViewStruct& operator=(tSMIL_ViewStruct&&) = default;
+  // A copy's items would look at the original's texts and slide.
+  tSMIL_ViewStruct(const tSMIL_ViewStruct&) = delete;
+  tSMIL_ViewStruct& operator=(const tSMIL_ViewStruct&) = delete;
 };
+
+// All text items of a view together show at most this many UTF-16 units per
+// byte of the message; items past it show no text. A layout that names one
+// large text part thousands of times stays within a small multiple of the
+// message.
+inline constexpr size_t kSmilTextUnitsPerMessageByte = 4;
 
 // Releases regions, slides, items and attachments.
 void SmilFreeView(tSMIL_ViewStruct& view);

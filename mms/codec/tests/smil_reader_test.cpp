@@ -149,6 +149,34 @@ TEST(SmilReader, CidReferenceToANamedPart) {
   EXPECT_TRUE(codec.View().attachments.empty());
 }
 
+// A received message whose layout names one large text part thousands of
+// times: the part is decoded once and shared, and all items together show no
+// more than a small multiple of the message.
+TEST(SmilReader, OneTextPartNamedThousandsOfTimesIsDecodedOnce) {
+  std::string smil = "<smil><body>";
+  for (int i = 0; i < 8000; ++i) smil += "<par><text src=\"t.txt\"/></par>";
+  smil += "</body></smil>";
+  const std::string text(150 * 1024, 'a');
+  const std::vector<BYTE> body = Body({Smil(smil), {"text/plain", "t.txt", "", text, 106}});
+  MmsCodec codec;
+  ASSERT_EQ(codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())), 1);
+  const tSMIL_ViewStruct& v = codec.View();
+  ASSERT_EQ(v.slides.size(), 8000u);
+  ASSERT_EQ(v.textStore.size(), 1u);  // one decoded copy, whatever the references
+  size_t shown = 0, withText = 0;
+  for (const SmilSlide& s : v.slides) {
+    ASSERT_EQ(s.texts.size(), 1u);
+    const std::u16string_view t = s.texts[0].text;
+    if (t.empty()) continue;
+    EXPECT_EQ(t.data(), v.textStore.front().data());
+    shown += t.size();
+    ++withText;
+  }
+  EXPECT_LE(shown, kSmilTextUnitsPerMessageByte * body.size());
+  EXPECT_GE(withText, 4u);  // the first references all show the text
+  EXPECT_EQ(v.slides.front().texts[0].text, std::u16string(text.begin(), text.end()));
+}
+
 TEST(SmilReader, UnreadableLayoutFallsBackToAttachments) {
   const char* broken[] = {
       "<smil><body><par><img src=\"pic.jpg\"/><text src=\"missing.txt\"/></par></body></smil>",
