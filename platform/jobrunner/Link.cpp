@@ -35,9 +35,11 @@ void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply) {
   reply.byResult = h.result;
   reply.byReserved[0] = h.reserved10;
   reply.byReserved[1] = h.reserved11;
-  reply.uDataLen = h.payloadLength;
   reply.uToken = frame.token;
-  size_t n = std::min(frame.payload.size(), BK_RES_DATA_MAX);
+  // The count says what the record holds: a phone's count above the payload
+  // area (a notice of 65,535 bytes) never reaches a callback.
+  size_t n = std::min({frame.payload.size(), static_cast<size_t>(h.payloadLength), BK_RES_DATA_MAX});
+  reply.uDataLen = static_cast<uint16_t>(n);
   if (n) std::memcpy(reply.byData, frame.payload.data(), n);
   if (n < BK_RES_DATA_MAX) std::memset(reply.byData + n, 0, BK_RES_DATA_MAX - n);
 }

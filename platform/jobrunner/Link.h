@@ -24,8 +24,8 @@ struct Delivery {
   }
 };
 
-// Fills a reply record from a frame. uDataLen keeps the phone's count; the
-// payload area holds at most BK_RES_DATA_MAX bytes of it.
+// Fills a reply or notice record from a frame. The payload area holds at most
+// BK_RES_DATA_MAX bytes, and uDataLen counts what it holds.
 void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply);
 phoneproto::Frame CommandToFrame(const _BK_CMD_T& cmd, uint8_t version);
 

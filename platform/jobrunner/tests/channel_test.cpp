@@ -280,6 +280,20 @@ TEST_F(Channel, NoticesCarryTokenZero) {
   EXPECT_EQ(PayloadText(r, 22), "hello");
 }
 
+// A notice may carry more than the record's payload area: the count the
+// callback sees is cut to what the record holds (both kinds of link fill the
+// record through one function).
+TEST_F(Channel, NoticePayloadBeyondTheRecordIsCut) {
+  ASSERT_TRUE(OpenTcp());
+  ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+  sim.SendNotice(0x4108, std::vector<uint8_t>(0xFFFF, 0x33));
+  auto r = std::make_unique<_BK_RES_T>();
+  ASSERT_TRUE(NextReply(*r));
+  EXPECT_EQ(r->uCmdId, 0x4108);
+  EXPECT_EQ(r->uDataLen, BK_RES_DATA_MAX);
+  EXPECT_EQ(r->byData[BK_RES_DATA_MAX - 1], 0x33);
+}
+
 // A link that breaks under the channel reads as the phone closing it, and
 // the response function may stop its own link right there.
 TEST_F(Channel, BrokenLinkIsReportedAsLinkClosed) {
