@@ -196,8 +196,10 @@ class VcardReader {
       }
       return;
     }
-    if (p.substr(0, 8) == "CHARSET=" && Unquote(p.substr(8)) != "UTF-8") {
-      charset_ = std::string(Unquote(p.substr(8)));
+    if (p.substr(0, 8) == "CHARSET=") {
+      std::string_view charset = Unquote(p.substr(8));
+      if (charset == "UTF-8") bits |= PBK_TYPE_CHARSET_UTF8;
+      else charset_ = std::string(charset);
       return;
     }
     bits |= TypeBitOfParameter(p);

@@ -55,6 +55,12 @@ const std::map<std::string, Fields> kNamesAndNumbers = {
       "N{GIVENNAME=Nikdovic|FAMILYNAME= Nikdo}"}},
     {"gammu/type_lowercase.vcf",
      {"TEL;CELL:+34669499997", "TEL;FAX:+349869998", "TEL:+349869999", "N{GIVENNAME=LUCAS|FAMILYNAME=VIEITES FARINA}"}},
+    // CR CR LF line ends (iOS 6.1.3); CELL beside VOICE and PREF.
+    {"aosp/v30_ios_613_multiline.vcf", {"TEL;CELL:(650) 555-1212", "N{GIVENNAME=Bob|FAMILYNAME=Smith}"}},
+    // Quoted charsets and a TYPE= list.
+    {"gammu/evolution.vcf", {"TEL;OTHER:1300135540"}},
+    // Backslash-escaped ";" stays inside its name part.
+    {"aosp/v21_backslash.vcf", {"N{GIVENNAME=A;B\\;C\\\\;}"}},
     // A name in Shift_JIS.
     {"aosp/v21_japanese_1.vcf",
      {"TEL;VOICE:0300000000",

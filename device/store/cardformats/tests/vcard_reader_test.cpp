@@ -196,6 +196,38 @@ TEST(VcardReader, ManyOrganisationEscapesAreReadInOnePass) {
   EXPECT_EQ(r.fields[1], "ORG{ORG;NAME=" + expected + "}");
 }
 
+// Files as other programs write them: an Outlook-style export in ISO-8859-1
+// with quoted-printable values, and a file with quoted parameters and a
+// folded note.
+TEST(VcardReader, FilesOfOtherPrograms) {
+  struct {
+    const char* file;
+    Fields fields;
+  } cases[] = {
+      {"latin1_outlook.vcf",
+       {"NOTE:Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\nzweite Zeile",
+        "ADR;WORK{LABEL=Deutschland|POSTCODE=50667|STREET=K\xC3\xB6ln|CITY=Hauptstra\xC3\x9F" "e 1}",
+        "TEL;CELL:+49 170 555 0101", "TEL;WORK:+49 221 555 0100",
+        "ORG{ORG;UNIT=Einkauf|ORG;NAME=Gro\xC3\x9Fhandel K\xC3\xB6ln}",
+        "N{GIVENNAME=J\xC3\xBCrgen|FAMILYNAME=M\xC3\xBCller}"}},
+      {"quoted_params_folded.vcf",
+       {"NOTE:Ein langer Hinweis, der vom Programm auf zwei Zeilen gefaltet wurde", "EMAIL;HOME:anna@example.org",
+        "TEL;CELL:+49 151 555 0000", "TEL;WORK:+49 30 555 0000", "N{GIVENNAME=Anna|FAMILYNAME=Schmidt}"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = std::string(VELMAR_SOURCE_DIR "/device/store/cardformats/tests/data/") + c.file;
+    TC_PBK_ENTRY entry{};
+    ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &entry), 0);
+    EXPECT_EQ(Describe(entry.pFieldList), c.fields);
+    // Converted texts are marked UTF-8.
+    for (const TC_PBK_FIELD* n = entry.pFieldList; n; n = n->pNext) {
+      if (std::string(n->pszName) == "NOTE") EXPECT_EQ(n->pValue->nTextKind, c.file[0] == 'l' ? 5 : 8);
+    }
+    free_field_list(entry.pFieldList);
+  }
+}
+
 TEST(VcardReader, CharsetBitReachesTheNodeBuilder) {
   TempDir dir;
   std::string path = dir.File("qp.vcf");
