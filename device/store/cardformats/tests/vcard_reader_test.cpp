@@ -222,7 +222,8 @@ TEST(VcardReader, FilesOfOtherPrograms) {
     EXPECT_EQ(Describe(entry.pFieldList), c.fields);
     // Converted texts are marked UTF-8.
     for (const TC_PBK_FIELD* n = entry.pFieldList; n; n = n->pNext) {
-      if (std::string(n->pszName) == "NOTE") EXPECT_EQ(n->pValue->nTextKind, c.file[0] == 'l' ? 5 : 8);
+      if (std::string(n->pszName) != "NOTE") continue;
+      EXPECT_EQ(n->pValue->nTextKind, c.file[0] == 'l' ? 5 : 8);
     }
     free_field_list(entry.pFieldList);
   }
