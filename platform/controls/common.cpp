@@ -100,6 +100,7 @@ WNDPROC TakeOverClass(const char16_t* name, WNDPROC proc) {
 
 void RegisterControlClass(const char16_t* name, WNDPROC proc) {
   WNDCLASSW wc{};
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
   RegisterClassW(&wc);

@@ -4,11 +4,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/menu.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
+#include "platform/window/screen.h"
 
 namespace {
 
@@ -83,14 +85,40 @@ bool Placement(HWND hwnd, HWND top, POINT& origin, RECT& visible) {
   return true;
 }
 
-HDC DcForWindow(HWND hwnd) {
+// Where each open window DC draws, so the screen learns what changed when
+// it is released.
+struct DrawnArea {
+  HWND top;
+  RECT area;
+};
+std::map<HDC, DrawnArea>& OpenDcs() {
+  static auto* m = new std::map<HDC, DrawnArea>();
+  return *m;
+}
+velmar::SurfaceDrawnHook& DrawnHook() {
+  static velmar::SurfaceDrawnHook hook = nullptr;
+  return hook;
+}
+
+// `clip` (client coordinates) narrows the DC to a paint's update area.
+HDC DcForWindowClipped(HWND hwnd, const RECT* clip) {
   if (!IsWindow(hwnd)) return nullptr;
   HWND top = TopOf(hwnd);
   HBITMAP surface = SurfaceOf(top, false);
   POINT origin{};
   RECT visible{};
   if (!surface || !Placement(hwnd, top, origin, visible)) return nullptr;
+  if (clip) {
+    visible.left = std::max<LONG>(visible.left, origin.x + clip->left);
+    visible.top = std::max<LONG>(visible.top, origin.y + clip->top);
+    visible.right = std::max<LONG>(visible.left, std::min<LONG>(visible.right, origin.x + clip->right));
+    visible.bottom = std::max<LONG>(visible.top, std::min<LONG>(visible.bottom, origin.y + clip->bottom));
+  }
   HDC dc = velmar::gdi::CreateSurfaceDC(surface, origin, &visible);
+  if (dc) {
+    std::lock_guard<std::mutex> g(SurfaceMutex());
+    OpenDcs()[dc] = DrawnArea{top, visible};
+  }
   // A window's DC starts with the window's font, as the controls expect of it.
   if (HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)); font && GetObjectType(font) == OBJ_FONT)
     SelectObject(dc, font);
@@ -99,7 +127,26 @@ HDC DcForWindow(HWND hwnd) {
   return dc;
 }
 
-int ReleaseWindowDc(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+HDC DcForWindow(HWND hwnd) { return DcForWindowClipped(hwnd, nullptr); }
+HDC PaintDcForWindow(HWND hwnd, const RECT& update) { return DcForWindowClipped(hwnd, &update); }
+
+int ReleaseWindowDc(HWND, HDC dc) {
+  std::optional<DrawnArea> drawn;
+  velmar::SurfaceDrawnHook hook;
+  {
+    std::lock_guard<std::mutex> g(SurfaceMutex());
+    auto it = OpenDcs().find(dc);
+    if (it != OpenDcs().end()) {
+      drawn = it->second;
+      OpenDcs().erase(it);
+    }
+    hook = DrawnHook();
+  }
+  int ok = DeleteDC(dc) ? 1 : 0;
+  if (drawn && hook && drawn->area.right > drawn->area.left && drawn->area.bottom > drawn->area.top)
+    hook(drawn->top, drawn->area);
+  return ok;
+}
 
 class SurfaceKeeper : public velmar::WindowObserver {
  public:
@@ -188,7 +235,7 @@ HICON IconFromResource(UINT id) { return LoadIconW(nullptr, MAKEINTRESOURCEW(id)
 // Installed when the library loads: windows get their DCs, menus and icons from here.
 struct Install {
   Install() {
-    velmar::SetDcProvider(velmar::DcProvider{&DcForWindow, &ReleaseWindowDc});
+    velmar::SetDcProvider(velmar::DcProvider{&DcForWindow, &ReleaseWindowDc, &PaintDcForWindow});
     static SurfaceKeeper keeper;
     velmar::AddWindowObserver(&keeper);
     auto& h = velmar::Hooks();
@@ -256,6 +303,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     }
     if (region) Regions()[key] = region;
   }
+  velmar::NotifyFrameChanged(hwnd);
   if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
   return 1;
 }
@@ -320,9 +368,15 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::mutex> g(PointerMutex());
-  HCURSOR old = g_cursor;
-  g_cursor = cursor;
+  HCURSOR old;
+  {
+    std::lock_guard<std::mutex> g(PointerMutex());
+    old = g_cursor;
+    g_cursor = cursor;
+  }
+  if (old != cursor) {
+    if (auto* backend = velmar::screen::Current()) backend->OnCursorChanged(cursor);
+  }
   return old;
 }
 
@@ -407,6 +461,19 @@ HBITMAP velmar::RenderWindow(HWND top) {
   SelectObject(dst, old);
   DeleteDC(dst);
   return out;
+}
+
+void velmar::SetSurfaceDrawnHook(SurfaceDrawnHook hook) {
+  std::lock_guard<std::mutex> g(SurfaceMutex());
+  DrawnHook() = hook;
+}
+
+bool velmar::WithWindowSurface(HWND top, const std::function<void(HBITMAP)>& fn) {
+  std::lock_guard<std::mutex> g(SurfaceMutex());
+  auto it = Surfaces().find(velmar::HwndValue(top));
+  if (it == Surfaces().end() || !it->second.bitmap) return false;
+  fn(it->second.bitmap);
+  return true;
 }
 
 bool velmar::RenderWindowToPng(HWND top, const std::string& path) {

@@ -2,6 +2,7 @@
 // Painting windows: device contexts on the surface of each top-level window,
 // the framework's paint and client DCs, window regions, icons and cursors,
 // and one call that renders a top-level window with its children to PNG.
+#include <functional>
 #include <string>
 
 #include "platform/gdi/afxgdi.h"
@@ -99,5 +100,14 @@ void MovePointer(POINT screen);
 // Returns a new 32-bit bitmap (the caller deletes it), null for a bad window.
 HBITMAP RenderWindow(HWND top);
 bool RenderWindowToPng(HWND top, const std::string& path);
+
+// For a screen: told on the drawing thread when a DC on a top-level
+// window's surface is released, with the area it could draw (surface
+// coordinates).
+using SurfaceDrawnHook = void (*)(HWND top, const RECT& area);
+void SetSurfaceDrawnHook(SurfaceDrawnHook hook);
+// Runs `fn` with the surface of a top-level window, which stays in place
+// meanwhile; false when nothing was drawn on the window yet.
+bool WithWindowSurface(HWND top, const std::function<void(HBITMAP)>& fn);
 
 }  // namespace velmar

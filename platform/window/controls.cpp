@@ -88,13 +88,22 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_CLICK: Click(hwnd); return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // A pressed button takes the focus and the mouse until released.
       StateOf<ButtonState>(hwnd)->pushed = true;
+      if ((StyleOf(hwnd) & BS_TYPEMASK) != BS_GROUPBOX) SetFocus(hwnd);
+      SetCapture(hwnd);
       return 0;
     case WM_LBUTTONUP: {
       auto st = StateOf<ButtonState>(hwnd);
+      if (GetCapture() == hwnd) ReleaseCapture();
       if (st->pushed) {
         st->pushed = false;
-        Click(hwnd);
+        // Released outside the button: no click.
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        int x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) Click(hwnd);
       }
       return 0;
     }
@@ -240,6 +249,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto text = TextOf(hwnd);
       return 1 + std::count(text.begin(), text.end(), u'\n');
     }
+    case WM_LBUTTONDOWN:
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      return 0;
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case WM_GETDLGCODE:
@@ -293,6 +305,7 @@ void RegisterBuiltinClasses() {
       auto c = std::make_shared<WindowClass>();
       c->name = b.name;
       c->wc.lpfnWndProc = b.proc;
+      c->wc.style = CS_DBLCLKS;
       c->atom = S().nextAtom++;
       c->builtin = true;
       S().classes[Lower(b.name)] = c;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/utf.h"
+#include "platform/window/screen.h"
 #include "platform/window/window.h"
 
 namespace velmar::wm {
@@ -76,6 +77,9 @@ struct SentMessage {
 struct PostedMessage {
   MSG msg{};
   DWORD senderPid = 0;
+  ULONG_PTR extra = 0;  // GetMessageExtraInfo
+  // A screen's work to run on this thread in its turn (msg unused).
+  std::shared_ptr<std::function<void()>> task;
 };
 
 struct Timer {
@@ -121,13 +125,13 @@ struct State {
   ATOM nextAtom = 0xC000;
   uint32_t foreground = 0;
   uint32_t capture = 0;
+  // The screen: a fixed size with a 40-pixel task bar while headless.
+  SIZE screen{1920, 1080};
+  RECT workArea{0, 0, 1920, 1040};
 };
 State& S();
-// The desktop is a fixed handle below every allocated one; the screen has a
-// fixed size until a screen backend exists.
+// The desktop is a fixed handle below every allocated one.
 constexpr uint32_t kDesktop = 0x00010010;
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
 inline uint32_t V(HWND h) { return HwndValue(h); }
 inline HWND H(uint32_t v) { return HwndFromValue(v); }
 std::shared_ptr<Window> Find(HWND hwnd);
@@ -144,6 +148,13 @@ void DescendantsLocked(uint32_t parent, std::vector<uint32_t>& out);
 // Republishes this process's top-level windows when `w` is one.
 void Publish(const std::shared_ptr<Window>& w);
 DcProvider& CurrentDcProvider();
+// The screen showing this process's windows, if any (screen.cpp).
+screen::Backend* ScreenBackend();
+// A visible child's area changed (hidden, moved, gone): its parent repaints
+// what it uncovered. `area` is in the parent's client coordinates.
+void InvalidateUncovered(uint32_t parent, const RECT& area);
+// Keeps GetKeyState in step with a key or mouse message being taken.
+void NoteInputState(const MSG& m);
 
 // Calls the window procedure with the dispatch context of a sender.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -28,8 +28,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool show = cmd != SW_HIDE;
   bool wasVisible, sizeChange = false;
   WPARAM sizeKind = SIZE_RESTORED;
+  RECT oldRect;
   {
     std::lock_guard<std::mutex> g(S().m);
+    oldRect = w->rect;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     DWORD before = w->style;
     switch (cmd) {
@@ -73,6 +75,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (show != wasVisible) {
     if (show) {
       if (auto q = QueueOf(w->threadId)) q->Wake();
+    } else if (w->parent) {
+      InvalidateUncovered(w->parent, oldRect);
     }
     Publish(w);
     NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
@@ -134,10 +138,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   auto w = Find(hwnd);
   if (!w) return FALSE;
-  bool moved = false, sized = false, zorder = false;
+  bool moved = false, sized = false, zorder = false, shownChild = false;
+  RECT r;
   {
     std::lock_guard<std::mutex> g(S().m);
-    RECT r = w->rect;
+    r = w->rect;
+    shownChild = w->parent && VisibleLocked(*w);
     if (!(flags & SWP_NOMOVE)) {
       moved = r.left != x || r.top != y;
       w->rect = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
@@ -157,11 +163,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         zorder = true;
       }
     }
-    if (sized && !(flags & SWP_NOREDRAW)) {
+    if ((sized || (moved && shownChild)) && !(flags & SWP_NOREDRAW)) {
       w->invalid = true;
       w->erase = true;
       w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     }
+  }
+  // A child that moved or shrank uncovers part of its parent.
+  if (shownChild && (moved || sized) && !(flags & SWP_NOREDRAW)) {
+    InvalidateUncovered(w->parent, r);
+    InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
   if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
@@ -179,7 +190,8 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   if (!rect) return FALSE;
   if (V(hwnd) == kDesktop) {
-    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    std::lock_guard<std::mutex> g(S().m);
+    *rect = RECT{0, 0, S().screen.cx, S().screen.cy};
     return TRUE;
   }
   auto w = Find(hwnd);
@@ -193,7 +205,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   if (!rect) return FALSE;
   if (V(hwnd) == kDesktop) {
-    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    std::lock_guard<std::mutex> g(S().m);
+    *rect = RECT{0, 0, S().screen.cx, S().screen.cy};
     return TRUE;
   }
   auto w = Find(hwnd);
@@ -282,15 +295,22 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 }
 
 int GetSystemMetrics(int index) {
+  SIZE screen;
+  RECT work;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    screen = S().screen;
+    work = S().workArea;
+  }
   switch (index) {
-    case SM_CXSCREEN: return kScreenWidth;
-    case SM_CYSCREEN: return kScreenHeight;
-    // Scroll bars of the classic look; a maximised window covers the screen
-    // above a 40-pixel task bar, its frame hanging 4 pixels over each edge.
+    case SM_CXSCREEN: return screen.cx;
+    case SM_CYSCREEN: return screen.cy;
+    // Scroll bars of the classic look; a maximised window covers the work
+    // area, its frame hanging 4 pixels over each edge.
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 17;
-    case SM_CXMAXIMIZED: return kScreenWidth + 8;
-    case SM_CYMAXIMIZED: return kScreenHeight - 40 + 8;
+    case SM_CXMAXIMIZED: return work.right - work.left + 8;
+    case SM_CYMAXIMIZED: return work.bottom - work.top + 8;
     case SM_CXICON:
     case SM_CYICON: return 32;
     case SM_CXSMICON:
@@ -367,6 +387,7 @@ HWND SetActiveWindow(HWND hwnd) {
   };
   if (old && Find(H(old))) tell(H(old), WA_INACTIVE, V(hwnd));
   if (hwnd) tell(hwnd, WA_ACTIVE, old);
+  if (auto* backend = ScreenBackend(); backend && hwnd) backend->OnActivated(hwnd);
   return H(old);
 }
 
@@ -396,9 +417,13 @@ HWND GetForegroundWindow() {
 }
 
 HWND SetCapture(HWND hwnd) {
-  std::lock_guard<std::mutex> g(S().m);
-  uint32_t old = S().capture;
-  S().capture = V(hwnd);
+  uint32_t old;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    old = S().capture;
+    S().capture = V(hwnd);
+  }
+  if (auto* backend = ScreenBackend(); backend && old != V(hwnd)) backend->OnCaptureChanged(hwnd);
   return H(old);
 }
 
@@ -414,6 +439,7 @@ BOOL ReleaseCapture() {
     old = H(S().capture);
     S().capture = 0;
   }
+  if (auto* backend = ScreenBackend(); backend && old) backend->OnCaptureChanged(nullptr);
   if (old && Find(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
@@ -442,8 +468,30 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   }
   if (auto q = QueueOf(w->threadId)) q->Wake();
   NotifyObservers([&](WindowObserver* o) { o->OnInvalidated(hwnd, r); });
+  // Children paint over their parent's area, so what the parent repaints
+  // they repaint after it.
+  std::vector<std::pair<uint32_t, RECT>> covered;
+  {
+    std::lock_guard<std::mutex> g(S().m);
+    for (auto c : w->children) {
+      auto cw = FindLocked(c);
+      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      RECT part{std::max(r.left, cw->rect.left), std::max(r.top, cw->rect.top), std::min(r.right, cw->rect.right),
+                std::min(r.bottom, cw->rect.bottom)};
+      if (part.right <= part.left || part.bottom <= part.top) continue;
+      covered.push_back({c, RECT{part.left - cw->rect.left, part.top - cw->rect.top, part.right - cw->rect.left,
+                                 part.bottom - cw->rect.top}});
+    }
+  }
+  for (auto& [c, part] : covered) InvalidateRect(H(c), &part, erase);
   return TRUE;
 }
+
+namespace velmar::wm {
+void InvalidateUncovered(uint32_t parent, const RECT& area) {
+  if (Find(H(parent))) InvalidateRect(H(parent), &area, TRUE);
+}
+}  // namespace velmar::wm
 
 BOOL ValidateRect(HWND hwnd, const RECT*) {
   auto w = Find(hwnd);
@@ -504,7 +552,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->invalid = false;
     w->erase = false;
   }
-  ps->hdc = Dc().getDc ? Dc().getDc(hwnd) : nullptr;
+  if (Dc().getPaintDc) ps->hdc = Dc().getPaintDc(hwnd, ps->rcPaint);
+  else ps->hdc = Dc().getDc ? Dc().getDc(hwnd) : nullptr;
   if (erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
   return ps->hdc;
 }

@@ -95,26 +95,36 @@ bool HwndMatches(uint32_t msgHwnd, HWND filter) {
 
 bool RangeMatches(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
 
-// A visible window of this thread that needs painting.
+// The windows of this thread that need painting, in painting order:
+// parents before their children, children from the back to the front, so
+// what is painted later lies on top as it does on the screen.
 uint32_t PaintableWindow(DWORD tid, HWND filter) {
-  std::vector<uint32_t> candidates;
+  std::vector<uint32_t> order;
   {
     std::lock_guard<std::mutex> g(S().m);
-    for (auto& [h, w] : S().windows) {
-      if (w->threadId != tid || !w->invalid || w->destroying || !w->redraw) continue;
-      bool visible = true;
-      for (auto cur = w; cur; cur = cur->parent ? FindLocked(cur->parent) : nullptr) {
-        if (!(cur->style & WS_VISIBLE)) {
-          visible = false;
-          break;
-        }
-      }
-      if (visible) candidates.push_back(h);
-    }
+    std::function<void(uint32_t)> walk = [&](uint32_t h) {
+      auto w = FindLocked(h);
+      if (!w || !(w->style & WS_VISIBLE) || w->destroying) return;
+      if (w->threadId == tid && w->invalid && w->redraw) order.push_back(h);
+      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) walk(*it);
+    };
+    for (auto it = S().topLevel.rbegin(); it != S().topLevel.rend(); ++it) walk(*it);
   }
-  for (auto h : candidates)
+  for (auto h : order)
     if (HwndMatches(h, filter)) return h;
   return 0;
+}
+
+thread_local LPARAM t_extraInfo = 0;
+thread_local bool t_inIdle = false;
+
+// Tells the screen that this thread has nothing left to do for now.
+void ThreadIdle() {
+  auto* backend = ScreenBackend();
+  if (!backend || t_inIdle) return;
+  t_inIdle = true;
+  backend->OnThreadIdle();
+  t_inIdle = false;
 }
 
 bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) {
@@ -124,32 +134,49 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
     while (DeliverOneSent(*q)) {
     }
     int waitMs = -1;
+    std::shared_ptr<std::function<void()>> task;
     {
       std::lock_guard<std::mutex> g(q->m);
-      while (remove && !q->posted.empty() && q->posted.front().msg.message == kBarrierMessage) {
+      while (remove && !q->posted.empty() && q->posted.front().msg.message == kBarrierMessage && !q->posted.front().task) {
         PassBarrier(static_cast<uint64_t>(q->posted.front().msg.lParam));
         q->posted.pop_front();
       }
       for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+        if (it->task) {
+          // A screen's work runs in its turn, whatever the filter.
+          task = std::move(it->task);
+          q->posted.erase(it);
+          break;
+        }
         if (it->msg.message == kBarrierMessage) continue;
         if (!HwndMatches(V(it->msg.hwnd), filter) || !RangeMatches(it->msg.message, min, max)) continue;
         *out = it->msg;
         t_retrievedSender = it->senderPid;
-        if (remove) q->posted.erase(it);
+        t_extraInfo = static_cast<LPARAM>(it->extra);
+        if (remove) {
+          q->posted.erase(it);
+          NoteInputState(*out);
+        }
         q->lastMessageTime = out->time;
         return true;
       }
-      if (q->quit) {
+      if (!task && q->quit) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {}};
         if (remove) q->quit = false;
         t_retrievedSender = 0;
+        t_extraInfo = 0;
         return true;
       }
+    }
+    if (task) {
+      (*task)();
+      continue;
     }
     if (RangeMatches(WM_PAINT, min, max)) {
       if (uint32_t h = PaintableWindow(q->tid, filter)) {
         *out = MSG{H(h), WM_PAINT, 0, 0, GetTickCount(), {}};
         t_retrievedSender = 0;
+        t_extraInfo = 0;
         return true;
       }
     }
@@ -169,10 +196,15 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
         // One WM_TIMER at a time; the next is due a full period after this one is taken.
         if (remove) due->due = now + std::chrono::milliseconds(due->elapse);
         t_retrievedSender = 0;
+        t_extraInfo = 0;
         return true;
       }
     }
-    if (!wait) return false;
+    ThreadIdle();
+    if (!wait) {
+      // What the screen's idle work posted is there for the next look.
+      return false;
+    }
     q->Wait(waitMs);
   }
 }
@@ -516,7 +548,14 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   return TRUE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || !t_extraInfo) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  auto* backend = ScreenBackend();
+  return backend && backend->TranslateKey(*msg, static_cast<ULONG_PTR>(t_extraInfo)) ? TRUE : FALSE;
+}
+
+LPARAM GetMessageExtraInfo() { return t_extraInfo; }
 
 LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;

@@ -59,7 +59,12 @@
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
 #define WM_GETDLGCODE 0x0087
+#define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -92,6 +97,7 @@
 #define WM_RBUTTONDBLCLK 0x0206
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSEWHEEL 0x020A
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERMENULOOP 0x0211
@@ -110,6 +116,19 @@
 #define WM_PRINTCLIENT 0x0318
 #define WM_APP 0x8000
 #define WM_USER 0x0400
+
+// Mouse message key states; wheel steps.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#define WHEEL_DELTA 120
+
+// Class styles
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
 
 // WM_ACTIVATE
 #define WA_INACTIVE 0
@@ -171,8 +190,43 @@
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_INSERT 0x2D
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
 #define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
 
 // ---------------------------------------------------------------------------
 // Window styles
@@ -634,6 +688,10 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 HWND WindowFromPoint(POINT pt);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);
 int GetSystemMetrics(int index);
+#define SPI_GETWORKAREA 0x0030
+// Only SPI_GETWORKAREA: `param` is a RECT, the screen without panels and docks.
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID param, UINT winIni);
+#define SystemParametersInfo SystemParametersInfoW
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
@@ -642,6 +700,10 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The state of a key as the messages handled so far left it: bit 15 down,
+// bit 0 toggled (lock keys). Follows the key and mouse messages from a screen.
+SHORT GetKeyState(int virtualKey);
+SHORT GetAsyncKeyState(int virtualKey);
 HWND SetCapture(HWND hwnd);
 HWND GetCapture();
 BOOL ReleaseCapture();
@@ -685,6 +747,9 @@ LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
 BOOL WaitMessage();
 DWORD GetMessageTime();
+// The extra information of the message last taken from this thread's queue
+// (a screen's own number for an input event; 0 for others).
+LPARAM GetMessageExtraInfo();
 // True while the current thread handles a message sent by another thread.
 BOOL InSendMessage();
 // Message numbers from 0xC000 up, the same for a name in every process of the user.
@@ -724,6 +789,8 @@ DWORD CurrentMessageSenderProcessId();
 struct DcProvider {
   HDC (*getDc)(HWND hwnd);
   int (*releaseDc)(HWND hwnd, HDC dc);
+  // BeginPaint's context: drawing stays inside `update` (client coordinates).
+  HDC (*getPaintDc)(HWND hwnd, const RECT& update);
 };
 void SetDcProvider(const DcProvider& provider);
 
@@ -739,9 +806,13 @@ class WindowObserver {
   virtual void OnZOrderChanged(HWND) {}
   virtual void OnTextChanged(HWND) {}
   virtual void OnInvalidated(HWND, const RECT&) {}
+  // Styles, icon or outline (window region) changed.
+  virtual void OnFrameChanged(HWND) {}
 };
 void AddWindowObserver(WindowObserver* observer);
 void RemoveWindowObserver(WindowObserver* observer);
+// For the drawing layer, which keeps window regions: tells the observers.
+void NotifyFrameChanged(HWND hwnd);
 
 // The text of a window of any process.
 std::u16string WindowTextOf(HWND hwnd);

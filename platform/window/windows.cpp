@@ -356,9 +356,11 @@ BOOL DestroyWindow(HWND hwnd) {
     return FALSE;
   }
   std::vector<uint32_t> owned;
+  bool shownChild;
   {
     std::lock_guard<std::mutex> g(S().m);
     if (w->destroying) return TRUE;
+    shownChild = w->parent && VisibleLocked(*w);
     w->destroying = true;
     for (auto& [h, o] : S().windows)
       if (o->owner == w->handle && o->threadId == w->threadId) owned.push_back(h);
@@ -388,6 +390,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(hwnd); });
   Publish(w);
+  if (shownChild) InvalidateUncovered(w->parent, w->rect);
   return TRUE;
 }
 
@@ -448,6 +451,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
+        case SC_MOVE:
+          if (auto* backend = ScreenBackend()) backend->BeginMove(GetAncestor(hwnd, GA_ROOT));
+          break;
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
@@ -455,6 +461,25 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       return 0;
+    case WM_NCLBUTTONDOWN:
+      // Dragging a window by its caption, or by any part that answers the
+      // hit test as one (skinned windows without a frame).
+      if (wParam == HTCAPTION) {
+        if (auto* backend = ScreenBackend()) backend->BeginMove(GetAncestor(hwnd, GA_ROOT));
+      }
+      return 0;
+    case WM_MOUSEWHEEL:
+      // A child that does not scroll hands the wheel to its parent.
+      if (w->parent) return SendMessageW(H(w->parent), msg, wParam, lParam);
+      return 0;
+    case WM_SETCURSOR: {
+      // The parent may set the pointer first; else the class's pointer.
+      if (w->parent && SendMessageW(H(w->parent), msg, wParam, lParam)) return TRUE;
+      if (LOWORD(lParam) == HTCLIENT) {
+        if (auto* backend = ScreenBackend()) backend->OnCursorChanged(w->cls->wc.hCursor);
+      }
+      return FALSE;
+    }
     case WM_NCHITTEST: {
       RECT r{};
       GetWindowRect(hwnd, &r);
@@ -462,10 +487,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return (px >= r.left && px < r.right && py >= r.top && py < r.bottom) ? HTCLIENT : HTNOWHERE;
     }
     case WM_SETICON: {
-      std::lock_guard<std::mutex> g(S().m);
-      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
+      HICON old;
+      {
+        std::lock_guard<std::mutex> g(S().m);
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+      }
+      NotifyFrameChanged(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {
@@ -573,7 +602,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     return 0;
   }
   LONG_PTR old = 0;
-  bool visibility = false, zorder = false;
+  bool visibility = false, zorder = false, frame = false;
   {
     std::lock_guard<std::mutex> g(S().m);
     switch (index) {
@@ -592,11 +621,13 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       case GWL_STYLE:
         old = static_cast<LONG_PTR>(w->style);
         visibility = ((old ^ value) & WS_VISIBLE) != 0;
+        frame = ((old ^ value) & ~static_cast<LONG_PTR>(WS_VISIBLE)) != 0;
         w->style = static_cast<DWORD>(value);
         break;
       case GWL_EXSTYLE:
         old = static_cast<LONG_PTR>(w->exStyle);
         zorder = ((old ^ value) & WS_EX_TOPMOST) != 0;
+        frame = old != value;
         w->exStyle = static_cast<DWORD>(value);
         if (zorder && !w->parent) LinkLocked(*w, HWND_TOP);
         break;
@@ -615,6 +646,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
   }
   if (zorder) NotifyObservers([&](WindowObserver* o) { o->OnZOrderChanged(hwnd); });
+  if (frame) NotifyObservers([&](WindowObserver* o) { o->OnFrameChanged(hwnd); });
   return old;
 }
 
@@ -941,5 +973,9 @@ void AddWindowObserver(WindowObserver* observer) {
 void RemoveWindowObserver(WindowObserver* observer) {
   std::lock_guard<std::mutex> g(g_observerLock);
   std::erase(Observers(), observer);
+}
+
+void NotifyFrameChanged(HWND hwnd) {
+  wm::NotifyObservers([&](WindowObserver* o) { o->OnFrameChanged(hwnd); });
 }
 }  // namespace velmar

@@ -69,6 +69,9 @@ struct ProcessFolders {
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     setenv("VELMAR_TEMP_DIR", (root / "tmp").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    // Headless: no window of a test (or of a program it starts) appears on
+    // the screen of whoever runs the tests; screen tests start their own.
+    unsetenv("DISPLAY");
   }
 
   ~ProcessFolders() {

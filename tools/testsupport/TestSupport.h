@@ -7,6 +7,8 @@
 //                    (and XDG_RUNTIME_DIR, so no fallback reaches the user's)
 //   <root>/tmp       VELMAR_TEMP_DIR and TMPDIR
 //
+// DISPLAY is removed, so windows stay headless.
+//
 // so parallel test processes never meet, and no test touches the user's own
 // runtime or temporary folders. The root goes when the process ends
 // (VELMAR_KEEP_TEST_DIRS=1 keeps it). A process started by a test (a child
