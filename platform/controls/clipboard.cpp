@@ -197,8 +197,29 @@ bool Available(const std::set<UINT>& formats, UINT format) {
   return false;
 }
 
+std::mutex& BridgeMutex() {
+  static std::mutex m;
+  return m;
+}
+velmar::ClipboardBridge& Bridge() {
+  static auto* b = new velmar::ClipboardBridge();
+  return *b;
+}
+
+// Text another program put on the screen's clipboard, if any.
+std::optional<std::string> OutsideText() {
+  std::function<std::optional<std::string>()> ask;
+  {
+    std::lock_guard<std::mutex> g(BridgeMutex());
+    ask = Bridge().outsideText;
+  }
+  return ask ? ask() : std::nullopt;
+}
+
 std::set<UINT> CurrentFormats() {
+  auto outside = OutsideText();
   std::lock_guard<std::mutex> g(StateMutex());
+  if (outside && !State().open) return {CF_TEXT};
   std::set<UINT> out;
   if (State().open) {
     for (auto& [f, h] : State().blocks) out.insert(f);
@@ -250,6 +271,11 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 }
 
 BOOL OpenClipboard(HWND owner) {
+  {
+    std::lock_guard<std::mutex> g(StateMutex());
+    if (State().open) return State().window == owner && owner != nullptr;
+  }
+  auto outside = OutsideText();
   std::lock_guard<std::mutex> g(StateMutex());
   OpenState& st = State();
   if (st.open) return st.window == owner && owner != nullptr;
@@ -260,6 +286,12 @@ BOOL OpenClipboard(HWND owner) {
     return FALSE;
   }
   Content c = ReadContent();
+  if (outside) {
+    // Another program copied text after the suite last did.
+    c = Content{};
+    c.formats[CF_TEXT].assign(outside->begin(), outside->end());
+    c.formats[CF_TEXT].push_back(0);
+  }
   st.open = true;
   st.window = owner;
   st.lockFd = fd;
@@ -270,10 +302,11 @@ BOOL OpenClipboard(HWND owner) {
 }
 
 BOOL CloseClipboard() {
-  std::lock_guard<std::mutex> g(StateMutex());
+  std::unique_lock<std::mutex> g(StateMutex());
   OpenState& st = State();
   if (!st.open) return FALSE;
   BOOL ok = TRUE;
+  bool changed = st.dirty;
   if (st.dirty) {
     Content c;
     c.owner = st.owner;
@@ -287,6 +320,15 @@ BOOL CloseClipboard() {
   flock(st.lockFd, LOCK_UN);
   close(st.lockFd);
   st = OpenState{};
+  g.unlock();
+  if (changed && ok) {
+    std::function<void()> tell;
+    {
+      std::lock_guard<std::mutex> b(BridgeMutex());
+      tell = Bridge().changed;
+    }
+    if (tell) tell();
+  }
   return ok;
 }
 
@@ -353,4 +395,27 @@ HWND GetClipboardOwner() {
 HWND GetOpenClipboardWindow() {
   std::lock_guard<std::mutex> g(StateMutex());
   return State().open ? State().window : nullptr;
+}
+
+void velmar::SetClipboardBridge(ClipboardBridge bridge) {
+  std::lock_guard<std::mutex> g(BridgeMutex());
+  Bridge() = std::move(bridge);
+}
+
+std::optional<std::string> velmar::ClipboardTextForScreen() {
+  Content c = ReadContent();
+  auto w = c.formats.find(CF_UNICODETEXT);
+  if (w != c.formats.end()) {
+    std::u16string text(w->second.size() / 2, u'\0');
+    std::memcpy(text.data(), w->second.data(), text.size() * 2);
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return velmar::Utf16ToUtf8(text);
+  }
+  for (UINT f : {UINT(CF_TEXT), UINT(CF_OEMTEXT)}) {
+    auto t = c.formats.find(f);
+    if (t == c.formats.end()) continue;
+    const char* p = reinterpret_cast<const char*>(t->second.data());
+    return std::string(p, strnlen(p, t->second.size()));
+  }
+  return std::nullopt;
 }

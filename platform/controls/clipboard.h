@@ -2,6 +2,10 @@
 // The clipboard, shared by every process of the user: its content lives in a
 // file of the per-user runtime folder, and only one window of all processes
 // has it open at a time. Data moves in global memory blocks, as on Windows.
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "platform/core/types.h"
 
 using HGLOBAL = HANDLE;
@@ -42,3 +46,21 @@ UINT RegisterClipboardFormatW(LPCWSTR name);
 #define RegisterClipboardFormat RegisterClipboardFormatW
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
+
+namespace velmar {
+
+// A screen's clipboard, shared with the user's other programs: text they
+// copied comes in when the clipboard is opened, and our content is offered
+// to them whenever it changes.
+struct ClipboardBridge {
+  // UTF-8 text another program holds on the screen's clipboard; nothing
+  // when the suite holds it (the stored content is the newer) or it is empty.
+  std::function<std::optional<std::string>()> outsideText;
+  // A process of the suite changed the clipboard.
+  std::function<void()> changed;
+};
+void SetClipboardBridge(ClipboardBridge bridge);
+// The stored clipboard's text in UTF-8, for another program that asks.
+std::optional<std::string> ClipboardTextForScreen();
+
+}  // namespace velmar

@@ -405,8 +405,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   return TRUE;
 }
 
-void velmar::MovePointer(POINT screen) {
-  HWND over = WindowFromPoint(screen);
+void velmar::PointerOver(POINT screen, HWND over) {
   HWND leave = nullptr;
   {
     std::lock_guard<std::mutex> g(PointerMutex());
@@ -420,6 +419,11 @@ void velmar::MovePointer(POINT screen) {
     if (p.trackHover && p.trackHover != over) p.trackHover = nullptr;
   }
   if (leave) PostMessageW(leave, WM_MOUSELEAVE, 0, 0);
+}
+
+void velmar::MovePointer(POINT screen) {
+  HWND over = WindowFromPoint(screen);
+  PointerOver(screen, over);
   if (over) {
     POINT c = screen;
     ScreenToClient(over, &c);

@@ -94,6 +94,9 @@ void RegisterIconResource(UINT id, const std::string& file);
 // Moves the pointer as the user would: WM_MOUSEMOVE to the window under it
 // (client coordinates), and WM_MOUSELEAVE to a tracked window it left.
 void MovePointer(POINT screen);
+// For a screen, which sends the mouse messages itself: the pointer is at
+// `screen` over `over` (hover and leave tracking follow).
+void PointerOver(POINT screen, HWND over);
 
 // Paints a top-level window and every visible child, in z-order, and keeps
 // the picture; a window region leaves the outside transparent.

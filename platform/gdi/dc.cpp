@@ -404,6 +404,14 @@ SIZE velmar::gdi::BitmapSize(HBITMAP bitmap) {
   return SIZE{bmp->width(), bmp->height()};
 }
 
+bool velmar::gdi::BitmapPixels(HBITMAP bitmap, PixelView* out) {
+  auto bmp = LookupBitmap(bitmap);
+  if (!bmp || !out) return false;
+  cairo_surface_flush(bmp->surface);
+  *out = PixelView{bmp->data(), bmp->width(), bmp->height(), bmp->stride(), bmp->hasAlpha()};
+  return true;
+}
+
 namespace {
 bool RawPixel(HBITMAP bitmap, int x, int y, uint32_t& out, bool& alpha) {
   auto bmp = LookupBitmap(bitmap);

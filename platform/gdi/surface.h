@@ -25,5 +25,16 @@ SIZE BitmapSize(HBITMAP bitmap);
 COLORREF BitmapPixel(HBITMAP bitmap, int x, int y);
 // Alpha of one pixel (255 for 24-bit bitmaps; -1 outside).
 int BitmapAlpha(HBITMAP bitmap, int x, int y);
+// The stored pixels of a bitmap: rows top-down, 4 bytes a pixel (blue,
+// green, red, then alpha when `alpha`, premultiplied), valid while the
+// bitmap lives and nothing draws on it.
+struct PixelView {
+  const unsigned char* data;
+  int width;
+  int height;
+  int stride;
+  bool alpha;
+};
+bool BitmapPixels(HBITMAP bitmap, PixelView* out);
 
 }  // namespace velmar::gdi

@@ -22,6 +22,9 @@ struct EditState {
   bool modified = false;
 };
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 template <class T>
 std::shared_ptr<T> StateOf(HWND hwnd) {
   auto w = Find(hwnd);
@@ -187,7 +190,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       char16_t c = static_cast<char16_t>(wParam);
       if (c == VK_BACK) {
         auto st = StateOf<EditState>(hwnd);
-        if (st->selStart == st->selEnd && st->selStart > 0) st->selStart -= 1;
+        if (st->selStart == st->selEnd && st->selStart > 0) {
+          // A character beyond U+FFFF goes as a whole, never half a pair.
+          std::u16string text = TextOf(hwnd);
+          int at = std::min<int>(st->selStart, static_cast<int>(text.size()));
+          st->selStart = at - ((at >= 2 && IsLowSurrogate(text[at - 1]) && IsHighSurrogate(text[at - 2])) ? 2 : 1);
+        }
         ReplaceSelection(hwnd, u"");
         return 0;
       }
@@ -205,7 +213,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (wParam == VK_DELETE && !(style & ES_READONLY)) {
         auto st = StateOf<EditState>(hwnd);
-        if (st->selStart == st->selEnd) st->selEnd += 1;
+        if (st->selStart == st->selEnd) {
+          std::u16string text = TextOf(hwnd);
+          size_t at = static_cast<size_t>(std::max(st->selEnd, 0));
+          st->selEnd += (at + 1 < text.size() && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1])) ? 2 : 1;
+        }
         ReplaceSelection(hwnd, u"");
       }
       return 0;

@@ -1,0 +1,279 @@
+// The connection to the X server: start and stop, the event thread, the
+// screen's size and work area.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/controls/paint.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/x11/x11_screen.h"
+
+namespace velmar::x11 {
+
+namespace {
+
+// A request on a window that went away meanwhile is normal between threads;
+// Xlib's default would end the program.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+void SurfaceDrawnHook(HWND top, const RECT& area) { Screen::Instance()->SurfaceDrawn(top, area); }
+
+}  // namespace
+
+Screen* Screen::Instance() {
+  static auto* s = new Screen();
+  return s;
+}
+
+bool Screen::Connect(const char* display) {
+  if (dpy_) return true;
+  XInitThreads();
+  // Typed text comes through the input method in UTF-8 whatever the
+  // program's locale says.
+  const char* ctype = setlocale(LC_CTYPE, nullptr);
+  if (!ctype || !strstr(ctype, "UTF-8")) {
+    if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  dpy_ = XOpenDisplay(display);
+  if (!dpy_) return false;
+  XSetErrorHandler(&IgnoreError);
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);
+  struct Named {
+    Atom* atom;
+    const char* name;
+  } names[] = {{&atoms_.wmProtocols, "WM_PROTOCOLS"},
+               {&atoms_.wmDeleteWindow, "WM_DELETE_WINDOW"},
+               {&atoms_.wmState, "WM_STATE"},
+               {&atoms_.wmTakeFocus, "WM_TAKE_FOCUS"},
+               {&atoms_.netWmPing, "_NET_WM_PING"},
+               {&atoms_.netWmName, "_NET_WM_NAME"},
+               {&atoms_.netWmIcon, "_NET_WM_ICON"},
+               {&atoms_.netWmState, "_NET_WM_STATE"},
+               {&atoms_.netWmStateAbove, "_NET_WM_STATE_ABOVE"},
+               {&atoms_.netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+               {&atoms_.netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+               {&atoms_.netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+               {&atoms_.typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+               {&atoms_.typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+               {&atoms_.typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+               {&atoms_.typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+               {&atoms_.netWmMoveResize, "_NET_WM_MOVERESIZE"},
+               {&atoms_.netActiveWindow, "_NET_ACTIVE_WINDOW"},
+               {&atoms_.netWorkArea, "_NET_WORKAREA"},
+               {&atoms_.netSupported, "_NET_SUPPORTED"},
+               {&atoms_.netCurrentDesktop, "_NET_CURRENT_DESKTOP"},
+               {&atoms_.netFrameExtents, "_NET_FRAME_EXTENTS"},
+               {&atoms_.motifWmHints, "_MOTIF_WM_HINTS"},
+               {&atoms_.utf8String, "UTF8_STRING"},
+               {&atoms_.clipboard, "CLIPBOARD"},
+               {&atoms_.targets, "TARGETS"},
+               {&atoms_.text, "TEXT"},
+               {&atoms_.incr, "INCR"},
+               {&atoms_.clipboardProperty, "_VELMAR_SELECTION"},
+               {&atoms_.ourClipboard, "_VELMAR_CLIPBOARD"},
+               {&atoms_.velmarWindow, "_VELMAR_WINDOW"}};
+  for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
+  Window root = DefaultRootWindow(dpy_);
+  XSelectInput(dpy_, root, PropertyChangeMask | StructureNotifyMask);
+  XSetWindowAttributes wa{};
+  wa.event_mask = PropertyChangeMask;
+  helper = XCreateWindow(dpy_, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &wa);
+  runtimeFolder = velmar::RuntimeFolder();
+  ReadScreenArea();
+  StartIm();
+  if (pipe(wake_) != 0) {
+    XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+    return false;
+  }
+  stopping_ = false;
+  thread_ = std::thread([this] { Loop(); });
+  velmar::SetSurfaceDrawnHook(&SurfaceDrawnHook);
+  InstallClipboard();
+  AddWindowObserver(this);
+  screen::SetBackend(this);
+  // Windows already shown before the screen came appear now.
+  EnumWindows(
+      [](HWND h, LPARAM) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == GetCurrentProcessId()) {
+          Screen::Instance()->Sync(h);
+          InvalidateRect(h, nullptr, TRUE);
+        }
+        return TRUE;
+      },
+      0);
+  return true;
+}
+
+void Screen::Disconnect() {
+  if (!dpy_) return;
+  screen::SetBackend(nullptr);
+  RemoveWindowObserver(this);
+  velmar::SetSurfaceDrawnHook(nullptr);
+  stopping_ = true;
+  char one = 1;
+  (void)!write(wake_[1], &one, 1);
+  thread_.join();
+  close(wake_[0]);
+  close(wake_[1]);
+  {
+    std::lock_guard<std::mutex> g(m);
+    for (auto& [h, w] : byHwnd)
+      if (w.id) XDestroyWindow(dpy_, w.id);
+    byHwnd.clear();
+    byX.clear();
+  }
+  StopIm();
+  {
+    std::lock_guard<std::mutex> g(cursorLock_);
+    for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
+    cursors_.clear();
+    lastCursor_ = {0, 0};
+  }
+  XDestroyWindow(dpy_, helper);
+  XCloseDisplay(dpy_);
+  dpy_ = nullptr;
+  helper = 0;
+  screen::SetScreenArea(1920, 1080, RECT{0, 0, 1920, 1040});
+}
+
+void Screen::Loop() {
+  int fd = ConnectionNumber(dpy_);
+  while (!stopping_) {
+    // Other threads' round trips may have read our events into the queue
+    // already, so the socket is not the only sign: look again now and then.
+    if (!XEventsQueued(dpy_, QueuedAfterFlush)) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      poll(fds, 2, 20);
+      if (fds[1].revents & POLLIN) {
+        char c;
+        (void)!read(wake_[0], &c, 1);
+      }
+    }
+    std::vector<XEvent> events;
+    XLockDisplay(dpy_);
+    while (XPending(dpy_)) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      // The input method may take keys (composing) for itself.
+      if (XFilterEvent(&ev, None)) continue;
+      events.push_back(ev);
+    }
+    XUnlockDisplay(dpy_);
+    for (auto& ev : events) Handle(ev);
+  }
+}
+
+void Screen::Handle(XEvent& ev) {
+  switch (ev.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+    case EnterNotify:
+    case LeaveNotify:
+      if (ev.type == MotionNotify || ev.type == ButtonRelease) {
+        if (MoveStep(ev)) return;
+      }
+      HandleInput(ev);
+      return;
+    case FocusIn:
+    case FocusOut:
+    case ClientMessage:
+    case ConfigureNotify:
+    case Expose:
+    case MapNotify:
+    case UnmapNotify:
+      if (ev.xany.window == DefaultRootWindow(dpy_)) {
+        if (ev.type == ConfigureNotify) ReadScreenArea();
+        return;
+      }
+      HandleFocus(ev);
+      return;
+    case PropertyNotify:
+      if (ev.xproperty.window == DefaultRootWindow(dpy_)) {
+        if (ev.xproperty.atom == atoms_.netWorkArea) ReadScreenArea();
+        return;
+      }
+      if (ev.xproperty.window == helper) {
+        HandleSelection(ev);
+        return;
+      }
+      HandleFocus(ev);
+      return;
+    case SelectionRequest:
+    case SelectionNotify:
+    case SelectionClear:
+      HandleSelection(ev);
+      return;
+    case MappingNotify:
+      // The keyboard layout changed: keys are looked up in the new one.
+      XRefreshKeyboardMapping(&ev.xmapping);
+      return;
+    default: return;
+  }
+}
+
+void Screen::ReadScreenArea() {
+  int screen = DefaultScreen(dpy_);
+  int width = DisplayWidth(dpy_, screen), height = DisplayHeight(dpy_, screen);
+  RECT work{0, 0, width, height};
+  Window root = DefaultRootWindow(dpy_);
+  long desktop = 0;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, root, atoms_.netCurrentDesktop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (count == 1 && format == 32) desktop = reinterpret_cast<long*>(data)[0];
+    XFree(data);
+    data = nullptr;
+  }
+  if (XGetWindowProperty(dpy_, root, atoms_.netWorkArea, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    auto* v = reinterpret_cast<long*>(data);
+    unsigned long at = static_cast<unsigned long>(desktop) * 4;
+    if (format == 32 && at + 4 <= count) {
+      RECT r{static_cast<LONG>(v[at]), static_cast<LONG>(v[at + 1]), static_cast<LONG>(v[at] + v[at + 2]),
+             static_cast<LONG>(v[at + 1] + v[at + 3])};
+      if (r.right > r.left && r.bottom > r.top) work = r;
+    }
+    XFree(data);
+  }
+  screen::SetScreenArea(width, height, work);
+}
+
+bool Screen::WmSupports(Atom feature) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atoms_.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    auto* v = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || v[i] == feature;
+    XFree(data);
+  }
+  return found;
+}
+
+}  // namespace velmar::x11
+
+// The entry points the window layer looks up (velmar::screen::Start).
+VELMAR_EXPORT bool VelmarScreenStart(const char* display) { return velmar::x11::Screen::Instance()->Connect(display); }
+VELMAR_EXPORT void VelmarScreenStop() { velmar::x11::Screen::Instance()->Disconnect(); }

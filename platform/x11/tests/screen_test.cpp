@@ -1,0 +1,400 @@
+// The window model on a real X server (a private Xvfb per test): clicks and
+// keys sent through XTest arrive as the model's messages, the X window
+// shows what the model renders, shaped windows let clicks through their
+// cut-away corners, the clipboard is shared with another X client, and the
+// window manager's close and the work area reach the model.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/clipboard.h"
+#include "platform/controls/paint.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/surface.h"
+#include "platform/window/dialog_template.h"
+#include "platform/window/screen.h"
+#include "platform/window/testing.h"
+#include "platform/x11/tests/xvfb.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the others.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using velmar::testing::PumpFor;
+using velmar::testing::WaitUntil;
+
+struct Seen {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<std::pair<HWND, Seen>> g_seen;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_CLOSE:
+    case WM_LBUTTONDOWN:
+    case WM_MOVE:
+    case WM_SIZE:
+      g_seen.push_back({hwnd, Seen{msg, wParam, lParam}});
+      break;
+    case WM_NCHITTEST:
+      // Windows marked draggable answer as a skinned window does.
+      if (GetPropW(hwnd, u"drag") && DefWindowProcW(hwnd, msg, wParam, lParam) == HTCLIENT) return HTCAPTION;
+      break;
+    default: break;
+  }
+  if (msg == WM_CLOSE) return 0;  // recorded, kept open
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool Saw(HWND hwnd, UINT msg, WPARAM wParam = static_cast<WPARAM>(-1)) {
+  for (auto& [h, s] : g_seen)
+    if (h == hwnd && s.msg == msg && (wParam == static_cast<WPARAM>(-1) || s.wParam == wParam)) return true;
+  return false;
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<velmar::testing::Xvfb>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    // The screen library is loaded by name from the program folder.
+    setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
+    x_ = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(x_, nullptr);
+    BeforeStart();
+    ASSERT_TRUE(velmar::screen::Start(server_->display().c_str()));
+    ASSERT_TRUE(velmar::screen::Present());
+    g_seen.clear();
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = u"ScreenTestWindow";
+    RegisterClassW(&wc);
+  }
+
+  void TearDown() override {
+    for (HWND h : windows_)
+      if (IsWindow(h)) DestroyWindow(h);
+    velmar::screen::Stop();
+    if (x_) XCloseDisplay(x_);
+    server_.reset();
+  }
+
+  virtual void BeforeStart() {}
+
+  HWND Keep(HWND h) {
+    windows_.push_back(h);
+    return h;
+  }
+
+  HWND TopWindow(const RECT& r, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = 0) {
+    return Keep(CreateWindowExW(exStyle, u"ScreenTestWindow", u"Screen test", style, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr));
+  }
+
+  HWND Dialog() {
+    velmar::DialogTemplate t;
+    t.title = u"On the screen";
+    t.rect = RECT{100, 80, 420, 230};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.items = {{u"Static", u"Name:", IDC_STATIC, RECT{10, 14, 70, 30}, WS_CHILD | WS_VISIBLE},
+               {u"Edit", u"", 1001, RECT{80, 10, 300, 34}, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP},
+               {u"Button", u"OK", IDOK, RECT{140, 100, 220, 126}, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON},
+               {u"Button", u"Cancel", IDCANCEL, RECT{230, 100, 310, 126}, WS_CHILD | WS_VISIBLE}};
+    HWND dlg = Keep(velmar::CreateDialogWindow(t, nullptr, RecordingProc, false, nullptr));
+    ShowWindow(dlg, SW_SHOW);
+    return dlg;
+  }
+
+  // The X window that shows a top-level window, once it is on the screen.
+  Window Shown(HWND hwnd) {
+    Atom prop = XInternAtom(x_, "_VELMAR_WINDOW", False);
+    Window found = 0;
+    WaitUntil(
+        [&] {
+          Window root, parent, *children = nullptr;
+          unsigned n = 0;
+          XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
+          for (unsigned i = 0; i < n && !found; ++i) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(x_, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data) {
+              if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd)) {
+                XWindowAttributes a{};
+                XGetWindowAttributes(x_, children[i], &a);
+                if (a.map_state == IsViewable) found = children[i];
+              }
+              XFree(data);
+            }
+          }
+          if (children) XFree(children);
+          return found != 0;
+        },
+        10000);
+    return found;
+  }
+
+  void MovePointer(POINT p) {
+    XTestFakeMotionEvent(x_, -1, p.x, p.y, CurrentTime);
+    XFlush(x_);
+  }
+
+  void Click(POINT p) {
+    MovePointer(p);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XFlush(x_);
+  }
+
+  // Types a character the keyboard may not have: a spare key gets it first,
+  // as a user's layout would.
+  void Type(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(x_, sym);
+    if (!code) {
+      int min = 0, max = 0, per = 0;
+      XDisplayKeycodes(x_, &min, &max);
+      KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(min), max - min + 1, &per);
+      for (int k = max; k >= min && !code; --k) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i) empty = empty && map[(k - min) * per + i] == NoSymbol;
+        if (empty) code = static_cast<KeyCode>(k);
+      }
+      XFree(map);
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(x_, code, 2, both, 1);
+      XSync(x_, False);
+      PumpFor(200);  // the screen reads the new mapping
+    }
+    XTestFakeKeyEvent(x_, code, True, CurrentTime);
+    XTestFakeKeyEvent(x_, code, False, CurrentTime);
+    XFlush(x_);
+  }
+
+  POINT CentreOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  std::unique_ptr<velmar::testing::Xvfb> server_;
+  Display* x_ = nullptr;
+  std::vector<HWND> windows_;
+};
+
+TEST_F(ScreenTest, AClickOnADialogButtonReachesItsOwnerAsClicked) {
+  HWND dlg = Dialog();
+  ASSERT_TRUE(Shown(dlg));
+  HWND ok = GetDlgItem(dlg, IDOK);
+  Click(CentreOf(ok));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); }, 5000));
+  EXPECT_FALSE(Saw(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)));
+  // Pressing on the button and letting go outside it is no click.
+  g_seen.clear();
+  HWND cancel = GetDlgItem(dlg, IDCANCEL);
+  MovePointer(CentreOf(cancel));
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  MovePointer(POINT{CentreOf(cancel).x, CentreOf(cancel).y + 60});
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  XFlush(x_);
+  PumpFor(300);
+  EXPECT_FALSE(Saw(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)));
+}
+
+TEST_F(ScreenTest, TypedKeysReachTheFocusedEditAsText) {
+  HWND dlg = Dialog();
+  ASSERT_TRUE(Shown(dlg));
+  HWND edit = GetDlgItem(dlg, 1001);
+  Click(CentreOf(edit));
+  ASSERT_TRUE(WaitUntil([&] { return GetFocus() == edit; }, 5000));
+  for (KeySym k : {XK_a, XK_b, XK_1}) Type(k);
+  Type(0x100044F);  // CYRILLIC SMALL LETTER YA
+  Type(0x10020AC);  // EURO SIGN
+  Type(0x1010348);  // GOTHIC LETTER HWAIR, outside the 16-bit range
+  Type(XK_BackSpace);
+  Type(XK_x);
+  // The backspace takes the whole character, both halves of its pair.
+  EXPECT_TRUE(WaitUntil([&] { return velmar::WindowTextOf(edit) == u"ab1я€x"; }, 5000))
+      << velmar::Utf16ToUtf8(velmar::WindowTextOf(edit));
+}
+
+TEST_F(ScreenTest, TheXWindowShowsThePixelsOfTheModelsRendering) {
+  HWND dlg = Dialog();
+  SetWindowTextW(GetDlgItem(dlg, 1001), u"Ünïcode text");
+  Window id = Shown(dlg);
+  ASSERT_TRUE(id);
+  RECT r{};
+  GetWindowRect(dlg, &r);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HBITMAP rendered = velmar::RenderWindow(dlg);
+  ASSERT_TRUE(rendered);
+  int differing = -1;
+  WaitUntil(
+      [&] {
+        XImage* img = XGetImage(x_, id, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!img) return false;
+        differing = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            COLORREF c = velmar::gdi::BitmapPixel(rendered, x, y);
+            if (RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff) != c) ++differing;
+          }
+        XDestroyImage(img);
+        return differing == 0;
+      },
+      5000);
+  DeleteObject(rendered);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ScreenTest, AShapedWindowsCutAwayCornersPassClicksToTheWindowBelow) {
+  HWND below = TopWindow(RECT{200, 200, 500, 500});
+  ASSERT_TRUE(Shown(below));
+  HWND shaped = TopWindow(RECT{250, 250, 450, 450});
+  // A plus: the four 50-pixel corners are cut away.
+  HRGN plus = CreateRectRgn(50, 0, 150, 200);
+  HRGN bar = CreateRectRgn(0, 50, 200, 150);
+  CombineRgn(plus, plus, bar, RGN_OR);
+  DeleteObject(bar);
+  SetWindowRgn(shaped, plus, TRUE);
+  ASSERT_TRUE(Shown(shaped));
+  PumpFor(200);
+  Click(POINT{350, 350});  // its middle
+  EXPECT_TRUE(WaitUntil([&] { return Saw(shaped, WM_LBUTTONDOWN); }, 5000));
+  EXPECT_FALSE(Saw(below, WM_LBUTTONDOWN));
+  g_seen.clear();
+  Click(POINT{255, 255});  // a cut-away corner
+  EXPECT_TRUE(WaitUntil([&] { return Saw(below, WM_LBUTTONDOWN); }, 5000));
+  EXPECT_FALSE(Saw(shaped, WM_LBUTTONDOWN));
+}
+
+// Runs a command with the test's display; its standard output.
+std::string RunWithDisplay(const std::string& display, const std::string& command) {
+  std::string line = "export DISPLAY=" + display + "; " + command;
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+TEST_F(ScreenTest, TextCopiedElsewhereIsPastedAndOursIsCopiedOut) {
+  HWND dlg = Dialog();
+  ASSERT_TRUE(Shown(dlg));
+  HWND edit = GetDlgItem(dlg, 1001);
+  // xclip keeps serving its text in the background until someone else copies.
+  RunWithDisplay(server_->display(), "printf 'from xclip \\303\\274' | xclip -selection clipboard -i >/dev/null 2>&1");
+  Atom clipboard = XInternAtom(x_, "CLIPBOARD", False);
+  ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x_, clipboard) != None; }, 5000));
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(velmar::WindowTextOf(edit), u"from xclip ü");
+
+  SetWindowTextW(edit, u"to xclip ж");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  // xclip asks while this thread waits: the screen answers on its own thread.
+  EXPECT_EQ(RunWithDisplay(server_->display(), "timeout 5 xclip -selection clipboard -o"), "to xclip ж");
+}
+
+TEST_F(ScreenTest, TheWindowManagersCloseGivesWmClose) {
+  HWND top = TopWindow(RECT{100, 100, 300, 250}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Window id = Shown(top);
+  ASSERT_TRUE(id);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x_, id, False, NoEventMask, &e);
+  XFlush(x_);
+  EXPECT_TRUE(WaitUntil([&] { return Saw(top, WM_CLOSE); }, 5000));
+}
+
+TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
+  HWND top = TopWindow(RECT{100, 100, 300, 250});
+  SetPropW(top, u"drag", reinterpret_cast<HANDLE>(1));
+  ASSERT_TRUE(Shown(top));
+  MovePointer(POINT{150, 150});
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  XFlush(x_);
+  PumpFor(300);
+  MovePointer(POINT{200, 180});
+  PumpFor(100);
+  MovePointer(POINT{250, 210});
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  XFlush(x_);
+  RECT r{};
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        GetWindowRect(top, &r);
+        return r.left == 200 && r.top == 160;
+      },
+      5000))
+      << r.left << "," << r.top;
+  EXPECT_TRUE(Saw(top, WM_MOVE));
+  EXPECT_FALSE(Saw(top, WM_LBUTTONDOWN));
+}
+
+class WorkAreaTest : public ScreenTest {
+ protected:
+  // A window manager with a 30-pixel panel at the top says so on the root.
+  void BeforeStart() override {
+    long area[4] = {0, 30, 1024, 738};
+    XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(x_, False);
+  }
+};
+
+TEST_F(WorkAreaTest, TheScreenAndWorkAreaComeFromTheServer) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.top, 30);
+  EXPECT_EQ(work.bottom, 768);
+  // A panel that moves is followed.
+  long area[4] = {40, 0, 984, 768};
+  XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+  XFlush(x_);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        return work.left == 40 && work.right == 1024;
+      },
+      5000));
+  velmar::screen::Stop();
+  // Headless again: the fixed screen.
+  EXPECT_FALSE(velmar::screen::Present());
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+TEST(ScreenHeadless, WithoutADisplayThereIsNoScreen) {
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(velmar::screen::Start());
+  EXPECT_FALSE(velmar::screen::Present());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#pragma once
+// The X11 screen: state shared by the files of the screen library. Only
+// this library includes Xlib; nothing above platform/ sees this header.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/sync.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+
+namespace velmar::x11 {
+
+struct Atoms {
+  Atom wmProtocols, wmDeleteWindow, wmState, wmTakeFocus, netWmPing;
+  Atom netWmName, netWmIcon, netWmState, netWmStateAbove, netWmStateSkipTaskbar, netWmStateHidden;
+  Atom netWmWindowType, typeNormal, typeDialog, typePopupMenu, typeUtility;
+  Atom netWmMoveResize, netActiveWindow, netWorkArea, netSupported, netCurrentDesktop, netFrameExtents;
+  Atom motifWmHints, utf8String, clipboard, targets, text, incr, clipboardProperty, ourClipboard;
+  Atom velmarWindow;
+};
+
+// One top-level window of the model shown as an X window.
+struct XWin {
+  Window id = 0;
+  HWND hwnd = nullptr;
+  DWORD threadId = 0;
+  bool overrideRedirect = false;
+  bool mapped = false;
+  bool iconic = false;
+  RECT rect{};  // what the X window was last told or reported
+  std::u16string title;
+  DWORD style = 0, exStyle = 0;
+  RECT dirty{};  // surface area to show at the thread's next idle
+  bool hasDirty = false;
+};
+
+class Screen : public screen::Backend, public WindowObserver {
+ public:
+  static Screen* Instance();
+  bool Connect(const char* display);
+  void Disconnect();
+  Display* dpy() const { return dpy_; }
+  const Atoms& atoms() const { return atoms_; }
+
+  // screen::Backend
+  void OnThreadIdle() override;
+  bool TranslateKey(const MSG& msg, ULONG_PTR extra) override;
+  void BeginMove(HWND top) override;
+  void OnCaptureChanged(HWND capture) override;
+  void OnActivated(HWND top) override;
+  void OnCursorChanged(HCURSOR cursor) override;
+
+  // WindowObserver
+  void OnCreated(HWND hwnd) override { Sync(hwnd); }
+  void OnDestroyed(HWND hwnd) override { Drop(hwnd); }
+  void OnGeometryChanged(HWND hwnd) override { Sync(hwnd); }
+  void OnVisibilityChanged(HWND hwnd) override { Sync(hwnd); }
+  void OnZOrderChanged(HWND hwnd) override;
+  void OnTextChanged(HWND hwnd) override { Sync(hwnd); }
+  void OnFrameChanged(HWND hwnd) override;
+
+  // Drawing ended on a top-level window's surface.
+  void SurfaceDrawn(HWND top, const RECT& area);
+
+  // --- windows (windows.cpp)
+  void Sync(HWND hwnd);
+  void Drop(HWND hwnd);
+  HWND HwndOf(Window id);
+  Window XWindowOf(HWND top);
+  // Copies the marked parts of this thread's windows to the screen.
+  void Present(DWORD threadId);
+  void MarkDirty(HWND top, const RECT& area);
+  void ApplyShape(Window id, HWND hwnd);
+  void ApplyIcon(Window id, HWND hwnd);
+
+  // --- input (input.cpp)
+  void HandleInput(XEvent& ev);
+  void HandleFocus(XEvent& ev);
+  void StartIm();
+  void StopIm();
+  void ForgetWindowIc(Window id);
+  bool MoveStep(XEvent& ev);  // a move without a window manager; true when it used the event
+
+  // --- clipboard (clipboard.cpp)
+  void InstallClipboard();
+  void HandleSelection(XEvent& ev);
+  std::optional<std::string> ReadTextPropertyKeep(Window w, Atom property, Atom* typeOut);
+
+  // --- the screen area (display.cpp)
+  void ReadScreenArea();
+  bool WmSupports(Atom feature);
+
+  std::mutex m;  // the window maps and per-window state
+  std::unordered_map<uint32_t, XWin> byHwnd;
+  std::unordered_map<Window, uint32_t> byX;
+  Window helper = 0;  // owns our clipboard and receives its answers
+  std::string runtimeFolder;
+
+  // Clipboard requests of window threads answered by the event thread.
+  std::mutex clipLock;
+  std::condition_variable clipCv;
+  struct ClipRequest {
+    bool done = false;
+    bool incr = false;
+    std::optional<std::string> text;
+  } clip;
+  unsigned long clipSerial = 0;
+
+  // A move the screen does itself (no window manager to ask).
+  struct Move {
+    bool active = false;
+    Window id = 0;
+    int dx = 0, dy = 0;
+  } move;
+
+ private:
+  void Loop();
+  void Handle(XEvent& ev);
+
+  Display* dpy_ = nullptr;
+  Atoms atoms_{};
+  std::thread thread_;
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  XIM im_ = nullptr;
+  std::unordered_map<Window, XIC> ics_;
+  std::mutex imLock_;
+  std::mutex cursorLock_;
+  std::map<unsigned, Cursor> cursors_;
+  std::pair<Window, unsigned> lastCursor_{0, 0};
+
+  friend struct InputAccess;
+};
+
+// True while the screen itself tells the model about a change.
+bool FromScreen();
+// Keysym to virtual key (0 when none).
+UINT VirtualKeyOf(KeySym sym);
+
+}  // namespace velmar::x11
