@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/window/mfc.h"
+#include "platform/window/screen.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -79,9 +80,16 @@ int AfxWinMain(int argc, char** argv) {
   }
   app->m_strCmdLine = CString(line);
   app->m_lpCmdLine = app->m_strCmdLine.GetBuffer();
+  // With a display the program's windows are shown on it; without one the
+  // program runs headless.
+  velmar::screen::Start();
+  int code;
   if (!app->InitApplication() || !app->InitInstance()) {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
-    return app->ExitInstance();
+    code = app->ExitInstance();
+  } else {
+    code = app->Run();
   }
-  return app->Run();
+  velmar::screen::Stop();
+  return code;
 }
