@@ -254,7 +254,55 @@ void PaintEdit(HWND hwnd) {
   else f |= DT_SINGLELINE | DT_VCENTER;
   if (style & ES_CENTER) f |= DT_CENTER;
   else if (style & ES_RIGHT) f |= DT_RIGHT;
+  bool caretShown = GetFocus() == hwnd && IsWindowEnabled(hwnd) && !(style & (ES_MULTILINE | ES_CENTER | ES_RIGHT));
+  if (caretShown) {
+    // The selection behind the text, and the caret at the end the keys move.
+    auto [a, b] = Selection(hwnd);
+    a = std::clamp(a, 0, static_cast<int>(text.size()));
+    b = std::clamp(b, 0, static_cast<int>(text.size()));
+    auto xAt = [&](int i) {
+      SIZE s{};
+      GetTextExtentPoint32W(dc, text.c_str(), i, &s);
+      return t.left + s.cx;
+    };
+    int h = LineHeight(dc);
+    int top = (t.top + t.bottom - h) / 2;
+    if (a != b) {
+      RECT sel{xAt(a), top, xAt(b), top + h};
+      FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+    } else {
+      RECT caret{xAt(a), top, xAt(a) + 1, top + h};
+      FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+  }
   PaintText(dc, text, t, f);
+}
+
+// The character boundary nearest to x (client coordinates) in a
+// single-line edit, for placing the caret where the user clicks.
+int CharAt(HWND hwnd, int x) {
+  DWORD style = StyleOf(hwnd);
+  std::u16string text = TextOf(hwnd);
+  if ((style & ES_PASSWORD) && !(style & ES_MULTILINE)) text.assign(text.size(), State<EditExtra>(hwnd)->passwordChar);
+  if (style & (ES_MULTILINE | ES_CENTER | ES_RIGHT)) return static_cast<int>(text.size());
+  HDC dc = GetDC(hwnd);
+  if (!dc) return static_cast<int>(text.size());
+  RECT r = ClientRect(hwnd);
+  if ((style & WS_BORDER) || (ExStyleOf(hwnd) & WS_EX_CLIENTEDGE)) r.left += 2;
+  int left = r.left + State<EditExtra>(hwnd)->leftMargin;
+  int best = 0, bestDistance = std::abs(x - left);
+  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
+    if (i < static_cast<int>(text.size()) && text[i] >= 0xDC00 && text[i] <= 0xDFFF) continue;  // inside a pair
+    SIZE s{};
+    GetTextExtentPoint32W(dc, text.c_str(), i, &s);
+    int d = std::abs(x - (left + s.cx));
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  ReleaseDC(hwnd, dc);
+  return best;
 }
 
 std::u16string ClipboardText() {
@@ -341,12 +389,25 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!(style & ES_READONLY)) g_edit(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u""));
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
+    case WM_LBUTTONDOWN: {
+      int at = CharAt(hwnd, static_cast<SHORT>(LOWORD(lParam)));
+      LRESULT r = g_edit(hwnd, msg, wParam, lParam);
+      g_edit(hwnd, EM_SETSEL, static_cast<WPARAM>(at), at);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_LBUTTONDBLCLK:
+      g_edit(hwnd, EM_SETSEL, 0, -1);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_SETTEXT:
     case WM_CHAR:
     case WM_KEYDOWN:
     case EM_REPLACESEL:
     case EM_SETSEL:
     case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
     case EM_SETREADONLY: {
       LRESULT r = g_edit(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -10,6 +10,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
+#include "platform/controls/controls_internal.h"
+#include "platform/window/screen.h"
 #include "platform/window/testing.h"
 
 namespace {
@@ -44,6 +46,28 @@ std::vector<std::u16string> Lines(const std::u16string& text) {
   return out;
 }
 
+// The patterns of the chosen filter ("*.vcf;*.txt"), from a list of
+// name and pattern pairs each ending in a zero.
+std::vector<std::u16string> FilterPatterns(LPCWSTR filter, DWORD index) {
+  std::vector<std::u16string> out;
+  if (!filter) return out;
+  std::vector<std::u16string> parts;
+  for (const char16_t* p = filter; *p; p += std::char_traits<char16_t>::length(p) + 1) parts.emplace_back(p);
+  size_t at = (index ? index - 1 : 0) * 2 + 1;
+  if (at >= parts.size()) at = 1;
+  if (at >= parts.size()) return out;
+  std::u16string patterns = parts[at];
+  size_t start = 0;
+  while (start <= patterns.size()) {
+    size_t end = patterns.find(u';', start);
+    std::u16string one = patterns.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (!one.empty()) out.push_back(one);
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
 BOOL FilePicker(LPOPENFILENAME ofn, bool open) {
   t_lastError = 0;
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
@@ -53,6 +77,20 @@ BOOL FilePicker(LPOPENFILENAME ofn, bool open) {
   std::u16string title = ofn->lpstrTitle ? std::u16string(ofn->lpstrTitle) : std::u16string(open ? u"Open" : u"Save As");
   std::u16string initial(ofn->lpstrFile);
   auto answer = velmar::testing::TakeAnswer(velmar::testing::ModalKind::FilePicker, title, initial);
+  if (!answer && velmar::screen::Present()) {
+    // Nobody answers for the user: the user answers on the screen.
+    velmar::ctl::PathRequest request;
+    request.kind = open ? velmar::ctl::PathKind::Open : velmar::ctl::PathKind::Save;
+    request.owner = ofn->hwndOwner;
+    request.title = title;
+    request.initial = initial.empty() && ofn->lpstrInitialDir ? std::u16string(ofn->lpstrInitialDir) : initial;
+    if (!initial.empty() && ofn->lpstrInitialDir && initial.find_first_of(u"/\\") == std::u16string::npos)
+      request.initial = std::u16string(ofn->lpstrInitialDir) + u"/" + initial;
+    request.patterns = FilterPatterns(ofn->lpstrFilter, ofn->nFilterIndex);
+    request.mustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+    request.overwritePrompt = (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
+    if (auto path = velmar::ctl::AskPath(request)) answer = velmar::testing::Answer{velmar::testing::ModalKind::FilePicker, 0, u"", IDOK, *path, {}};
+  }
   if (!answer || answer->result != IDOK) return FALSE;
   std::vector<std::u16string> paths = Lines(answer->text);
   if (paths.empty()) return FALSE;
@@ -128,6 +166,15 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info) {
   if (!info) return nullptr;
   std::u16string title = info->lpszTitle ? std::u16string(info->lpszTitle) : std::u16string(u"Browse For Folder");
   auto answer = velmar::testing::TakeAnswer(velmar::testing::ModalKind::FilePicker, title, u"");
+  if (!answer && velmar::screen::Present()) {
+    velmar::ctl::PathRequest request;
+    request.kind = velmar::ctl::PathKind::Folder;
+    request.owner = info->hwndOwner;
+    request.title = title;
+    const char* home = getenv("HOME");
+    request.initial = velmar::Utf8ToUtf16(home ? home : "/");
+    if (auto path = velmar::ctl::AskPath(request)) answer = velmar::testing::Answer{velmar::testing::ModalKind::FilePicker, 0, u"", IDOK, *path, {}};
+  }
   if (!answer || answer->result != IDOK || answer->text.empty()) return nullptr;
   if ((info->ulFlags & BIF_RETURNONLYFSDIRS) && !Exists(answer->text, true)) return nullptr;
   if (info->pszDisplayName) {
@@ -158,6 +205,14 @@ BOOL PrintDlgW(LPPRINTDLG pd) {
   std::u16string folder;
   if (!(pd->Flags & PD_RETURNDEFAULT)) {
     auto answer = velmar::testing::TakeAnswer(velmar::testing::ModalKind::Dialog, u"Print", u"");
+    if (!answer && velmar::screen::Present()) {
+      velmar::ctl::PathRequest request;
+      request.kind = velmar::ctl::PathKind::PrintFolder;
+      request.owner = pd->hwndOwner;
+      request.title = u"Print";
+      request.initial = velmar::Utf8ToUtf16(velmar::RuntimeFolder() + "/print");
+      if (auto path = velmar::ctl::AskPath(request)) answer = velmar::testing::Answer{velmar::testing::ModalKind::Dialog, 0, u"", IDOK, *path, {}};
+    }
     if (!answer || answer->result != IDOK) return FALSE;
     folder = answer->text;
   }

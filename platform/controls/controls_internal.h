@@ -2,6 +2,7 @@
 // Shared by the control models of this library; not for other modules.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,20 @@ void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color);
 
 // Text of a control clipped to its rectangle, in the DC's colours.
 int PaintText(HDC dc, const std::u16string& text, RECT r, UINT format);
+
+// The form a common dialog shows on a screen when no test answers it.
+enum class PathKind { Open, Save, Folder, PrintFolder };
+struct PathRequest {
+  PathKind kind = PathKind::Open;
+  HWND owner = nullptr;
+  std::u16string title;
+  std::u16string initial;  // a file, or a folder
+  std::vector<std::u16string> patterns;  // "*.vcf"; empty: every file
+  bool mustExist = false;
+  bool overwritePrompt = false;
+};
+// The path the user chose; nothing when cancelled.
+std::optional<std::u16string> AskPath(const PathRequest& request);
 
 // Registration of every class of the library (called once when it loads).
 void RegisterButtonClasses();

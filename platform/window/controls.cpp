@@ -18,6 +18,7 @@ struct ButtonState {
 struct EditState {
   int selStart = 0;
   int selEnd = 0;
+  bool caretAtStart = false;  // the end of the selection the keys move
   int limit = 30000;
   bool modified = false;
 };
@@ -186,8 +187,16 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_CHAR: {
-      if (style & ES_READONLY) return 0;
       char16_t c = static_cast<char16_t>(wParam);
+      // Control with A, C, V, X: select all and the clipboard commands.
+      switch (c) {
+        case 0x01: SendMessageW(hwnd, EM_SETSEL, 0, -1); return 0;
+        case 0x03: SendMessageW(hwnd, WM_COPY, 0, 0); return 0;
+        case 0x16: SendMessageW(hwnd, WM_PASTE, 0, 0); return 0;
+        case 0x18: SendMessageW(hwnd, WM_CUT, 0, 0); return 0;
+        default: break;
+      }
+      if (style & ES_READONLY) return 0;
       if (c == VK_BACK) {
         auto st = StateOf<EditState>(hwnd);
         if (st->selStart == st->selEnd && st->selStart > 0) {
@@ -211,6 +220,32 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KEYDOWN:
+      if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END) {
+        auto st = StateOf<EditState>(hwnd);
+        std::u16string text = TextOf(hwnd);
+        int len = static_cast<int>(text.size());
+        int caret = st->caretAtStart ? st->selStart : st->selEnd;
+        int anchor = st->caretAtStart ? st->selEnd : st->selStart;
+        bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        int to = caret;
+        if (!extend && st->selStart != st->selEnd && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
+          // An arrow collapses the selection to its side.
+          to = wParam == VK_LEFT ? st->selStart : st->selEnd;
+        } else if (wParam == VK_LEFT && to > 0) {
+          to -= (to >= 2 && IsLowSurrogate(text[to - 1]) && IsHighSurrogate(text[to - 2])) ? 2 : 1;
+        } else if (wParam == VK_RIGHT && to < len) {
+          to += (to + 1 < len && IsHighSurrogate(text[to]) && IsLowSurrogate(text[to + 1])) ? 2 : 1;
+        } else if (wParam == VK_HOME) {
+          to = 0;
+        } else if (wParam == VK_END) {
+          to = len;
+        }
+        if (!extend) anchor = to;
+        st->selStart = std::min(anchor, to);
+        st->selEnd = std::max(anchor, to);
+        st->caretAtStart = to < anchor;
+        return 0;
+      }
       if (wParam == VK_DELETE && !(style & ES_READONLY)) {
         auto st = StateOf<EditState>(hwnd);
         if (st->selStart == st->selEnd) {
@@ -240,6 +275,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       b = std::clamp(b, 0, len);
       st->selStart = std::min(a, b);
       st->selEnd = std::max(a, b);
+      st->caretAtStart = b < a;
       return 0;
     }
     case EM_GETSEL: {

@@ -183,7 +183,11 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         return TRUE;
       case VK_TAB:
         if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-        if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), FALSE)) SetFocus(next);
+        if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+          SetFocus(next);
+          // An edit reached by the keys has its text selected, ready to be typed over.
+          if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+        }
         return TRUE;
       default: break;
     }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/controls/clipboard.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -97,6 +99,7 @@ bool Screen::Connect(const char* display) {
   thread_ = std::thread([this] { Loop(); });
   velmar::SetSurfaceDrawnHook(&SurfaceDrawnHook);
   InstallClipboard();
+  velmar::SetPopupMenuTracker([](HMENU menu, POINT at, HWND owner) { return TrackMenu(menu, at, owner); });
   AddWindowObserver(this);
   screen::SetBackend(this);
   // Windows already shown before the screen came appear now.
@@ -119,6 +122,8 @@ void Screen::Disconnect() {
   screen::SetBackend(nullptr);
   RemoveWindowObserver(this);
   velmar::SetSurfaceDrawnHook(nullptr);
+  velmar::SetPopupMenuTracker(nullptr);
+  velmar::SetClipboardBridge({});
   stopping_ = true;
   char one = 1;
   (void)!write(wake_[1], &one, 1);

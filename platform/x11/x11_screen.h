@@ -142,6 +142,8 @@ class Screen : public screen::Backend, public WindowObserver {
   friend struct InputAccess;
 };
 
+// Shows a popup menu and lets the user choose (0: dismissed).
+UINT TrackMenu(HMENU menu, POINT at, HWND owner);
 // True while the screen itself tells the model about a change.
 bool FromScreen();
 // Keysym to virtual key (0 when none).

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,25 +163,31 @@ class ScreenTest : public ::testing::Test {
     XFlush(x_);
   }
 
-  // Types a character the keyboard may not have: a spare key gets it first,
-  // as a user's layout would.
-  void Type(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(x_, sym);
-    if (!code) {
-      int min = 0, max = 0, per = 0;
-      XDisplayKeycodes(x_, &min, &max);
-      KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(min), max - min + 1, &per);
-      for (int k = max; k >= min && !code; --k) {
+  // Gives spare keys characters the keyboard does not have, as a user's
+  // layout would; done before the screen starts, which reads the layout.
+  void MapSpareKeys(const std::vector<KeySym>& syms) {
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(x_, &min, &max);
+    KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(min), max - min + 1, &per);
+    int k = max;
+    for (KeySym sym : syms) {
+      for (; k >= min; --k) {
         bool empty = true;
         for (int i = 0; i < per; ++i) empty = empty && map[(k - min) * per + i] == NoSymbol;
-        if (empty) code = static_cast<KeyCode>(k);
+        if (empty) break;
       }
-      XFree(map);
+      ASSERT_GE(k, min);
       KeySym both[2] = {sym, sym};
-      XChangeKeyboardMapping(x_, code, 2, both, 1);
-      XSync(x_, False);
-      PumpFor(200);  // the screen reads the new mapping
+      XChangeKeyboardMapping(x_, k, 2, both, 1);
+      spare_[sym] = static_cast<KeyCode>(k--);
     }
+    XFree(map);
+    XSync(x_, False);
+  }
+
+  void Type(KeySym sym) {
+    KeyCode code = spare_.count(sym) ? spare_[sym] : XKeysymToKeycode(x_, sym);
+    ASSERT_NE(code, 0);
     XTestFakeKeyEvent(x_, code, True, CurrentTime);
     XTestFakeKeyEvent(x_, code, False, CurrentTime);
     XFlush(x_);
@@ -195,6 +202,7 @@ class ScreenTest : public ::testing::Test {
   std::unique_ptr<velmar::testing::Xvfb> server_;
   Display* x_ = nullptr;
   std::vector<HWND> windows_;
+  std::map<KeySym, KeyCode> spare_;
 };
 
 TEST_F(ScreenTest, AClickOnADialogButtonReachesItsOwnerAsClicked) {
@@ -216,16 +224,20 @@ TEST_F(ScreenTest, AClickOnADialogButtonReachesItsOwnerAsClicked) {
   EXPECT_FALSE(Saw(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)));
 }
 
-TEST_F(ScreenTest, TypedKeysReachTheFocusedEditAsText) {
+class KeyboardTest : public ScreenTest {
+ protected:
+  // CYRILLIC SMALL LETTER YA, EURO SIGN, and GOTHIC LETTER HWAIR (beyond U+FFFF).
+  void BeforeStart() override { MapSpareKeys({0x100044F, 0x10020AC, 0x1010348}); }
+};
+
+TEST_F(KeyboardTest, TypedKeysReachTheFocusedEditAsText) {
   HWND dlg = Dialog();
   ASSERT_TRUE(Shown(dlg));
   HWND edit = GetDlgItem(dlg, 1001);
   Click(CentreOf(edit));
   ASSERT_TRUE(WaitUntil([&] { return GetFocus() == edit; }, 5000));
   for (KeySym k : {XK_a, XK_b, XK_1}) Type(k);
-  Type(0x100044F);  // CYRILLIC SMALL LETTER YA
-  Type(0x10020AC);  // EURO SIGN
-  Type(0x1010348);  // GOTHIC LETTER HWAIR, outside the 16-bit range
+  for (KeySym k : {0x100044F, 0x10020AC, 0x1010348}) Type(static_cast<KeySym>(k));
   Type(XK_BackSpace);
   Type(XK_x);
   // The backspace takes the whole character, both halves of its pair.
