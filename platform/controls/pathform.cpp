@@ -96,8 +96,10 @@ void Enter(HWND dlg, Form& f, std::string folder, const std::string& keepName) {
   SetEdit(dlg, keepName.empty() ? (f.request.kind == PathKind::Folder ? folder : Join(folder, "")) : Join(folder, keepName));
 }
 
-int Ask(HWND dlg, const char16_t* text, UINT type) {
-  return MessageBoxW(dlg, text, WindowTextOf(dlg).c_str(), type);
+// A message about `path`, named on its first line.
+int Ask(HWND dlg, const std::string& path, const char16_t* text, UINT type) {
+  std::u16string message = Utf8ToUtf16(path) + u"\n" + text;
+  return MessageBoxW(dlg, message.c_str(), WindowTextOf(dlg).c_str(), type);
 }
 
 void Ok(HWND dlg, Form& f) {
@@ -112,24 +114,24 @@ void Ok(HWND dlg, Form& f) {
       return;
     }
     if (f.request.kind == PathKind::Open && f.request.mustExist && !Exists(path)) {
-      Ask(dlg, u"The file was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
+      Ask(dlg, path, u"The file was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
       return;
     }
     if (f.request.kind == PathKind::Save) {
       std::string parent = path.substr(0, path.find_last_of('/'));
       if (!parent.empty() && !IsDir(parent)) {
-        Ask(dlg, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
+        Ask(dlg, path, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
         return;
       }
       if (f.request.overwritePrompt && Exists(path) &&
-          Ask(dlg, u"The file already exists. Do you want to replace it?", MB_YESNO | MB_ICONWARNING) != IDYES)
+          Ask(dlg, path, u"The file already exists. Do you want to replace it?", MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     }
   } else if (!IsDir(path)) {
     // Printed pages may go to a new folder inside an existing one.
     std::string parent = path.substr(0, path.find_last_of('/'));
     if (f.request.kind != PathKind::PrintFolder || parent.empty() || !IsDir(parent)) {
-      Ask(dlg, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
+      Ask(dlg, path, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
       return;
     }
   }

@@ -7,12 +7,21 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/controls/clipboard.h"
+#include "platform/controls/commctrl.h"
+#include "platform/controls/commdlg.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
@@ -366,6 +375,127 @@ TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
       << r.left << "," << r.top;
   EXPECT_TRUE(Saw(top, WM_MOVE));
   EXPECT_FALSE(Saw(top, WM_LBUTTONDOWN));
+}
+
+// Drives the screen from a second thread while this one runs a modal loop.
+class Driver {
+ public:
+  explicit Driver(std::function<void()> fn) : thread_(std::move(fn)) {}
+  ~Driver() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+HWND WaitForClass(const char16_t* cls) {
+  HWND found = nullptr;
+  for (int i = 0; i < 500 && !(found = FindWindowW(cls, nullptr)); ++i) usleep(10000);
+  return found;
+}
+
+TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
+  HWND owner = TopWindow(RECT{100, 100, 400, 300});
+  ASSERT_TRUE(Shown(owner));
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 11, u"&First");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 12, u"Greyed");
+  AppendMenuW(menu, MF_STRING, 13, u"&Third\tCtrl+T");
+  {
+    // Rows of 22 pixels, separators of 9, below a 3-pixel margin: the
+    // fourth entry's middle is 67 pixels down.
+    Driver d([&] {
+      HWND m = WaitForClass(u"#32768");
+      ASSERT_TRUE(m && Shown(m));
+      RECT r{};
+      GetWindowRect(m, &r);
+      Click(POINT{r.left + 40, r.top + 67});
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 13);
+  }
+  {
+    // The greyed entry is passed over by Return.
+    Driver d([&] {
+      HWND m = WaitForClass(u"#32768");
+      ASSERT_TRUE(m && Shown(m));
+      for (KeySym k : {XK_Down, XK_Down, XK_Return, XK_Down, XK_Return}) Type(k);
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 13);
+  }
+  {
+    // A click elsewhere dismisses it.
+    Driver d([&] {
+      HWND m = WaitForClass(u"#32768");
+      ASSERT_TRUE(m && Shown(m));
+      Click(POINT{600, 600});
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
+  }
+  EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
+  DestroyMenu(menu);
+}
+
+TEST_F(ScreenTest, TheOpenPickerListsTheFolderAndTakesTheTypedName) {
+  char tmpl[] = "/tmp/velmar-picker-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  std::string folder = tmpl;
+  for (const char* name : {"/a.vcf", "/b.txt"}) fclose(fopen((folder + name).c_str(), "w"));
+  mkdir((folder + "/sub").c_str(), 0700);
+  HWND owner = TopWindow(RECT{50, 50, 300, 200});
+  ASSERT_TRUE(Shown(owner));
+  std::vector<std::u16string> listed;
+  std::u16string typed;
+  WCHAR file[MAX_PATH] = {0};
+  std::u16string dir = velmar::Utf8ToUtf16(folder);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = u"Cards (*.vcf)\0*.vcf\0All files\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrInitialDir = dir.c_str();
+  ofn.Flags = OFN_FILEMUSTEXIST;
+  BOOL ok;
+  {
+    Driver d([&] {
+      HWND dlg = nullptr;
+      for (int i = 0; i < 500 && !(dlg = FindWindowW(nullptr, u"Open")); ++i) usleep(10000);
+      ASSERT_TRUE(dlg && Shown(dlg));
+      HWND list = GetDlgItem(dlg, 101);
+      int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        WCHAR text[64] = {0};
+        LVITEMW item{};
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        listed.push_back(text);
+      }
+      // Clicks past the end of the folder's path, types the name, Enter.
+      HWND edit = GetDlgItem(dlg, 100);
+      RECT r{};
+      GetWindowRect(edit, &r);
+      Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
+      usleep(200000);
+      for (KeySym k : {XK_a, XK_period, XK_v, XK_c, XK_f}) Type(k);
+      for (int i = 0; i < 100 && velmar::WindowTextOf(edit).back() != u'f'; ++i) usleep(20000);
+      typed = velmar::WindowTextOf(edit);
+      Type(XK_Return);
+      // A complaint would wait for the user: Escape answers it, and the form.
+      usleep(500000);
+      if (FindWindowW(nullptr, u"Open")) {
+        Type(XK_Escape);
+        usleep(300000);
+        Type(XK_Escape);
+      }
+    });
+    ok = GetOpenFileNameW(&ofn);
+  }
+  EXPECT_TRUE(ok) << velmar::Utf16ToUtf8(typed);
+  EXPECT_EQ(std::u16string(file), dir + u"/a.vcf");
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"..", u"sub/", u"a.vcf"}));
+  std::filesystem::remove_all(folder);
 }
 
 class WorkAreaTest : public ScreenTest {
