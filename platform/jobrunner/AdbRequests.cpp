@@ -1,8 +1,15 @@
 #include "platform/jobrunner/AdbRequests.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/AdbRunner.h"
 
@@ -20,6 +27,45 @@ void PutWide(uint8_t* field, size_t chars, const std::string& text) {
     field[2 * i] = static_cast<uint8_t>(w[i]);
     field[2 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
   }
+}
+
+// The whole text as the reply payload (cut to the record's payload area).
+void PutPayloadText(_BK_RES_T& reply, const std::string& text) {
+  size_t chars = BK_RES_DATA_MAX / 2;
+  std::u16string w = velmar::Utf8ToUtf16(text);
+  w.resize(velmar::Utf16CutPoint(w, chars));
+  for (size_t i = 0; i < w.size(); ++i) {
+    reply.byData[2 * i] = static_cast<uint8_t>(w[i]);
+    reply.byData[2 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
+  }
+  reply.uDataLen = static_cast<uint16_t>(w.size() * 2);
+}
+
+// The command's payload: wide text without terminator.
+bool PayloadText(const _BK_CMD_T& cmd, std::string& out) {
+  size_t len = std::min<size_t>(cmd.uDataLen, BK_CMD_DATA_MAX);
+  if (len % 2) return false;
+  std::u16string w;
+  for (size_t i = 0; i + 1 < len; i += 2) w.push_back(static_cast<char16_t>(cmd.byData[i] | (cmd.byData[i + 1] << 8)));
+  if (w.find(u'\0') != std::u16string::npos) return false;
+  out = velmar::Utf16ToUtf8(w);
+  return true;
+}
+
+bool Ran(const ProcessResult& r) { return r.started && !r.timedOut && r.exitCode == 0; }
+
+bool SaysError(const ProcessResult& r) {
+  return r.out.find("error:") != std::string::npos || r.err.find("error:") != std::string::npos;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l == line) return true;
+  }
+  return false;
 }
 
 // "List of devices attached\n<serial>\t<state>\n..." into 160-byte entries.
@@ -42,10 +88,290 @@ size_t ParseDeviceList(const std::string& out, uint8_t* payload) {
   return count * kAdbDeviceEntrySize;
 }
 
+// `"a"` -> a. False when the text is not one quoted word.
+bool Unquote(const std::string& text, std::string& out) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  out = text.substr(1, text.size() - 2);
+  return !out.empty() && out.find('"') == std::string::npos;
+}
+
+// `"a" "b"` -> a, b.
+bool UnquotePair(const std::string& text, std::string& a, std::string& b) {
+  size_t mid = text.find("\" \"");
+  return mid != std::string::npos && Unquote(text.substr(0, mid + 1), a) && Unquote(text.substr(mid + 2), b);
+}
+
+bool IsPackageName(const std::string& s) {
+  if (s.empty() || s.size() > 255) return false;
+  for (char c : s)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+  return true;
+}
+
+bool IsPropertyName(const std::string& s) {
+  if (s.empty() || s.size() > 91) return false;
+  for (char c : s)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-') return false;
+  return true;
+}
+
+bool IsPhonePath(const std::string& s) { return !s.empty() && s[0] == '/' && s.find('\n') == std::string::npos; }
+
+bool IsForwardSpec(const std::string& s) {
+  if (s.rfind("tcp:", 0) != 0 || s.size() < 5 || s.size() > 9) return false;
+  for (size_t i = 4; i < s.size(); ++i)
+    if (!isdigit(static_cast<unsigned char>(s[i]))) return false;
+  long port = strtol(s.c_str() + 4, nullptr, 10);
+  return port >= 1 && port <= 65535;
+}
+
+std::string RandomHex() {
+  std::random_device rd;
+  char buf[20];
+  snprintf(buf, sizeof buf, "%08x%08x", rd(), rd());
+  return buf;
+}
+
+// A shell command on the phone whose own status comes back on a last line
+// of its output (after a marker no file holds by chance): the output before
+// that line, and the status; false when no status came back.
+bool RunOnPhone(const AdbSettings& settings, const std::string& serial, const std::string& command,
+                const std::atomic<bool>* cancel, std::string& output, int& status) {
+  std::string marker = "VELMAR-EXIT-" + RandomHex() + ":";
+  ProcessResult r =
+      RunAdb(settings, serial, {"shell", command + "; echo \"" + marker + "$?\""}, kAdbKillTimeoutMs, cancel);
+  if (!Ran(r)) return false;
+  size_t at = r.out.rfind(marker);
+  if (at == std::string::npos) return false;
+  status = atoi(r.out.c_str() + at + marker.size());
+  output = r.out.substr(0, at);
+  return true;
+}
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool IsDate(const std::string& s) {
+  return s.size() == 10 && s[4] == '-' && s[7] == '-' &&
+         std::all_of(s.begin(), s.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+bool IsClock(const std::string& s) {
+  size_t colon = s.find(':');
+  return colon != std::string::npos && colon >= 1 && colon <= 2 && s.size() == colon + 3 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) || c == ':'; });
+}
+
+bool IsNumber(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+}
+
+// ---- the requests
+
+void StartServer(const AdbSettings& s, const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  reply.byResult = Ran(RunAdb(s, {}, {"start-server"}, kAdbKillTimeoutMs, cancel)) ? 1 : 0;
+}
+
+void ListDevices(const AdbSettings& s, const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  ProcessResult r = RunAdb(s, {}, {"devices"}, kAdbKillTimeoutMs, cancel);
+  if (!Ran(r) || r.out.find("List of devices attached") == std::string::npos) return;
+  reply.byResult = 1;
+  reply.uDataLen = static_cast<uint16_t>(ParseDeviceList(r.out, reply.byData));
+}
+
+void Uninstall(const AdbSettings& s, const std::string& serial, const std::string& text,
+               const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::string package;
+  if (!Unquote(text, package) || !IsPackageName(package)) return;
+  ProcessResult r = RunAdb(s, serial, {"uninstall", package}, kAdbKillTimeoutMs, cancel);
+  reply.byResult = Ran(r) && HasLine(r.out, "Success") ? 1 : 0;
+}
+
+void Install(const AdbSettings& s, const std::string& serial, const std::string& text,
+             const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::string file;
+  if (!Unquote(text, file)) return;
+  file = velmar::ResolveProgramPath(file);
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  ProcessResult r = RunAdb(s, serial, {"install", "-r", file}, kAdbKillTimeoutMs, cancel);
+  reply.byResult = Ran(r) && HasLine(r.out, "Success") ? 1 : 0;
+}
+
+// The file arrives under a name of its own and takes the PC name only once
+// it is whole, so a failed copy never leaves half a file (or clobbers the
+// old one).
+void Pull(const AdbSettings& s, const std::string& serial, const std::string& text, const std::atomic<bool>* cancel,
+          _BK_RES_T& reply) {
+  std::string phone, pc;
+  if (!UnquotePair(text, phone, pc) || !IsPhonePath(phone)) return;
+  pc = velmar::ResolveProgramPath(pc);
+  std::string part = pc + ".part-" + RandomHex();
+  ProcessResult r = RunAdb(s, serial, {"pull", phone, part}, kAdbKillTimeoutMs, cancel);
+  struct stat st {};
+  bool arrived = stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (Ran(r) && !SaysError(r) && arrived && rename(part.c_str(), pc.c_str()) == 0) {
+    reply.byResult = 1;
+    return;
+  }
+  if (arrived) unlink(part.c_str());
+}
+
+void QueryRecords(const AdbSettings& s, const std::string& serial, const std::string& text,
+                  const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::string output;
+  int status = -1;
+  if (!IsPhonePath(text) || !RunOnPhone(s, serial, "ls -l " + QuoteForPhoneShell(text), cancel, output, status) ||
+      status != 0)
+    return;
+  std::istringstream in(output);
+  std::string line;
+  size_t count = 0;
+  const size_t fit = BK_RES_DATA_MAX / kAdbRecordSize;
+  std::vector<std::string> fields;
+  while (std::getline(in, line) && count < fit) {
+    if (!ParseListingLine(line, fields)) continue;
+    uint8_t* rec = reply.byData + count * kAdbRecordSize;
+    for (size_t f = 0; f < kAdbRecordFields; ++f) PutWide(rec + f * 80, f + 1 < kAdbRecordFields ? 40 : 200, fields[f]);
+    ++count;
+  }
+  reply.byResult = 1;
+  reply.uDataLen = static_cast<uint16_t>(count * kAdbRecordSize);
+}
+
+void Forward(const AdbSettings& s, const std::string& serial, const std::string& text,
+             const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::istringstream in(text);
+  std::string local, remote, extra;
+  if (!(in >> local >> remote) || (in >> extra) || !IsForwardSpec(local) || !IsForwardSpec(remote)) return;
+  ProcessResult r = RunAdb(s, serial, {"forward", local, remote}, kAdbKillTimeoutMs, cancel);
+  reply.byResult = Ran(r) && !SaysError(r) ? 1 : 0;
+}
+
+void ReadProperty(const AdbSettings& s, const std::string& serial, const std::string& name,
+                  const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  if (!IsPropertyName(name)) return;
+  ProcessResult r = RunAdb(s, serial, {"shell", "getprop " + name}, kAdbKillTimeoutMs, cancel);
+  if (!Ran(r) || SaysError(r)) return;
+  reply.byResult = 1;
+  PutPayloadText(reply, FirstLine(r.out));
+}
+
+void ReadFileText(const AdbSettings& s, const std::string& serial, const std::string& path,
+                  const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::string output;
+  int status = -1;
+  if (!IsPhonePath(path) || !RunOnPhone(s, serial, "cat " + QuoteForPhoneShell(path), cancel, output, status) ||
+      status != 0)
+    return;
+  reply.byResult = 1;
+  PutPayloadText(reply, output);
+}
+
+// Only broadcasts: "broadcast" and the intent's words, each one word for the
+// phone's shell.
+void Broadcast(const AdbSettings& s, const std::string& serial, const std::string& text,
+               const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  if (words.size() < 2 || words[0] != "broadcast") return;
+  std::string command = "am";
+  for (const auto& w : words) command += " " + QuoteForPhoneShell(w);
+  ProcessResult r = RunAdb(s, serial, {"shell", command}, kAdbKillTimeoutMs, cancel);
+  const std::string done = "Broadcast completed: result=";
+  size_t at = r.out.find(done);
+  if (!Ran(r) || at == std::string::npos) return;
+  int32_t result = static_cast<int32_t>(strtol(r.out.c_str() + at + done.size(), nullptr, 10));
+  std::memcpy(reply.byData, &result, sizeof result);
+  reply.uDataLen = sizeof result;
+  reply.byResult = 1;
+}
+
+// "<value> > <phone file>": the value written into the file, and nothing
+// else run.
+void WriteFile(const AdbSettings& s, const std::string& serial, const std::string& text,
+               const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+  size_t gt = text.find('>');
+  if (gt == std::string::npos) return;
+  auto trim = [](std::string t) {
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  };
+  std::string value = trim(text.substr(0, gt)), path = trim(text.substr(gt + 1));
+  if (!IsPhonePath(path) || value.find('\n') != std::string::npos) return;
+  std::string output;
+  int status = -1;
+  if (!RunOnPhone(s, serial, "echo " + QuoteForPhoneShell(value) + " > " + QuoteForPhoneShell(path), cancel, output,
+                  status))
+    return;
+  reply.byResult = status == 0 ? 1 : 0;
+}
+
 }  // namespace
 
+std::string QuoteForPhoneShell(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
+
+bool ParseListingLine(const std::string& raw, std::vector<std::string>& fields) {
+  std::string line = raw;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  std::vector<std::string> tokens;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t e = line.find(' ', i);
+    if (e == std::string::npos) e = line.size();
+    tokens.push_back(line.substr(i, e - i));
+    ends.push_back(e);
+    i = e;
+  }
+  for (size_t d = 3; d + 2 < tokens.size(); ++d) {
+    if (!IsDate(tokens[d]) || !IsClock(tokens[d + 1])) continue;
+    // "-rw-r--r--", with a trailing "." or "+" where the phone shows a
+    // security context or an access list.
+    if (tokens[0].size() != 10 && tokens[0].size() != 11) return false;
+    std::string size = IsNumber(tokens[d - 1]) ? tokens[d - 1] : std::string();
+    size_t group = size.empty() ? d - 1 : d - 2;
+    if (group < 2) return false;
+    size_t nameStart = line.find_first_not_of(' ', ends[d + 1]);
+    if (nameStart == std::string::npos) return false;
+    fields = {tokens[0], tokens[group - 1], tokens[group], size, tokens[d], tokens[d + 1], line.substr(nameStart)};
+    return true;
+  }
+  return false;
+}
+
 bool IsKnownAdbRequest(uint16_t subCommand) {
-  return subCommand == ADB_START_SERVER || subCommand == ADB_LIST_DEVICES;
+  switch (subCommand) {
+    case ADB_START_SERVER:
+    case ADB_UNINSTALL:
+    case ADB_INSTALL:
+    case ADB_PULL:
+    case ADB_QUERY_RECORDS:
+    case ADB_FORWARD:
+    case ADB_LIST_DEVICES:
+    case ADB_READ_PROPERTY:
+    case ADB_READ_FILE:
+    case ADB_BROADCAST:
+    case ADB_WRITE_FILE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void RunAdbRequest(const _BK_CMD_T& cmd, const std::string& serial, const std::atomic<bool>* cancel,
@@ -56,23 +382,34 @@ void RunAdbRequest(const _BK_CMD_T& cmd, const std::string& serial, const std::a
   reply.byClass = cmd.byClass;
   reply.uCmdId = cmd.uCmdId;
   reply.uToken = cmd.uToken;
-  AdbSettings settings = ReadAdbSettings();
+  std::string text;
+  if (!PayloadText(cmd, text)) return;  // refused: flag 0
+  AdbSettings s = ReadAdbSettings();
   switch (cmd.uCmdId) {
-    case ADB_START_SERVER: {
-      ProcessResult r = RunAdb(settings, {}, {"start-server"}, kAdbKillTimeoutMs, cancel);
-      reply.byResult = (r.started && !r.timedOut && r.exitCode == 0) ? 1 : 0;
-      break;
-    }
-    case ADB_LIST_DEVICES: {
-      ProcessResult r = RunAdb(settings, {}, {"devices"}, kAdbKillTimeoutMs, cancel);
-      if (r.started && !r.timedOut && r.exitCode == 0) {
-        reply.byResult = 1;
-        reply.uDataLen = static_cast<uint16_t>(ParseDeviceList(r.out, reply.byData));
-      }
-      break;
-    }
+    case ADB_START_SERVER:
+      return StartServer(s, cancel, reply);
+    case ADB_LIST_DEVICES:
+      return ListDevices(s, cancel, reply);
+    case ADB_UNINSTALL:
+      return Uninstall(s, serial, text, cancel, reply);
+    case ADB_INSTALL:
+      return Install(s, serial, text, cancel, reply);
+    case ADB_PULL:
+      return Pull(s, serial, text, cancel, reply);
+    case ADB_QUERY_RECORDS:
+      return QueryRecords(s, serial, text, cancel, reply);
+    case ADB_FORWARD:
+      return Forward(s, serial, text, cancel, reply);
+    case ADB_READ_PROPERTY:
+      return ReadProperty(s, serial, text, cancel, reply);
+    case ADB_READ_FILE:
+      return ReadFileText(s, serial, text, cancel, reply);
+    case ADB_BROADCAST:
+      return Broadcast(s, serial, text, cancel, reply);
+    case ADB_WRITE_FILE:
+      return WriteFile(s, serial, text, cancel, reply);
     default:
-      break;
+      return;
   }
 }
 

@@ -131,7 +131,10 @@ ProcessResult RunAdb(const AdbSettings& settings, const std::string& serial, con
   std::string path = settings.path;
   if (path.find('/') != std::string::npos || path.find('\\') != std::string::npos)
     path = velmar::ResolveProgramPath(path);
-  std::vector<std::string> argv = {path, "-P", std::to_string(settings.serverPort)};
+  std::vector<std::string> argv = {path};
+  bool serverCommand = !args.empty() && (args[0] == "start-server" || args[0] == "kill-server");
+  if (!serverCommand) argv.insert(argv.end(), {"-H", "127.0.0.1"});
+  argv.insert(argv.end(), {"-P", std::to_string(settings.serverPort)});
   if (!serial.empty()) {
     argv.push_back("-s");
     argv.push_back(serial);

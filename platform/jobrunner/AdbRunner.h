@@ -29,7 +29,10 @@ constexpr size_t kMaxOutput = 4 * 1024 * 1024;
 ProcessResult RunProgram(const std::vector<std::string>& argv, int timeoutMs,
                          const std::atomic<bool>* cancel = nullptr);
 
-// adb -P <port> [-s <serial>] <args...>
+// adb -H 127.0.0.1 -P <port> [-s <serial>] <args...>. Only "start-server"
+// (and "kill-server") go without "-H": any other request fails when no
+// server runs, instead of starting one by itself, so that starting the
+// server stays the caller's decision.
 ProcessResult RunAdb(const AdbSettings& settings, const std::string& serial, const std::vector<std::string>& args,
                      int timeoutMs, const std::atomic<bool>* cancel = nullptr);
 

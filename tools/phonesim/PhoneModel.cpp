@@ -1,5 +1,7 @@
 #include "tools/phonesim/PhoneModel.h"
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +48,34 @@ bool ParseItemValue(const std::string& v, std::vector<uint8_t>& out) {
   return false;
 }
 
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// A file's content in the [files] section.
+bool ParseFileContent(const std::string& v, const std::string& baseDir, std::string& out) {
+  std::vector<uint8_t> bytes;
+  if (v.rfind("line:", 0) == 0) {
+    out = v.substr(5) + "\n";
+    return true;
+  }
+  if (v.rfind("zeros:", 0) == 0) {
+    long long n = 0;
+    if (!ParseInt(v.substr(6), 0, 64 << 20, n)) return false;
+    out.assign(static_cast<size_t>(n), '\0');
+    return true;
+  }
+  if (v.rfind("file:", 0) == 0) return ReadWhole(baseDir + "/" + v.substr(5), out);
+  if (!ParseItemValue(v, bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 }  // namespace
 
 const std::string* Section::Find(const std::string& key) const {
@@ -54,7 +84,7 @@ const std::string* Section::Find(const std::string& key) const {
   return nullptr;
 }
 
-bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error) {
+bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error, const std::string& baseDir) {
   model = PhoneModel{};
   std::istringstream in(text);
   std::string raw;
@@ -115,6 +145,21 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
         if (!ParseItemValue(v, bytes) || bytes.size() > 128) return fail("item value must be text:... or hex:..., at most 128 bytes");
         model.nvItems[static_cast<uint16_t>(item)] = bytes;
       }
+    } else if (s.name == "adb") {
+      for (const auto& [k, v] : s.entries) {
+        long long n = 0;
+        if (k != "broadcast_result") return fail("unknown key '" + k + "' in [adb]");
+        if (!ParseInt(v, INT32_MIN, INT32_MAX, n)) return fail("broadcast_result must be a number");
+        model.broadcastResult = static_cast<int>(n);
+      }
+    } else if (s.name == "properties") {
+      for (const auto& [k, v] : s.entries) model.properties[k] = v;
+    } else if (s.name == "files") {
+      for (const auto& [k, v] : s.entries) {
+        if (k.empty() || k[0] != '/') return fail("file paths start with /");
+        if (!ParseFileContent(v, baseDir, model.files[k]))
+          return fail("file content must be line:, text:, hex:, zeros:N or file:NAME (readable)");
+      }
     }
   }
   if (!model.imei.empty() && !model.nvItems.count(550))
@@ -123,14 +168,14 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
 }
 
 bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  std::string text;
+  if (!ReadWhole(path, text)) {
     error = "cannot read " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (!ParsePhoneModel(ss.str(), model, error)) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (!ParsePhoneModel(text, model, error, dir)) {
     error = path + ": " + error;
     return false;
   }

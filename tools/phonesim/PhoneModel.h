@@ -15,6 +15,21 @@
 //   71 = hex:01 02 0a
 //   20 = text:some text
 //
+// An Android phone, reached through the adb transport, adds:
+//
+//   [adb]
+//   broadcast_result = 0        what "am broadcast" reports as its result
+//
+//   [properties]                system properties, as getprop reads them
+//   ro.product.model = QA8_CN
+//
+//   [files]                     the phone's files (mode 0644, 2012-05-06 12:34 UTC)
+//   /data/oma/did = line:8613...   the text and a line feed
+//   /data/x.bin = hex:00 01 ff     bytes
+//   /data/y.txt = text:no line feed
+//   /data/app/a.apk = zeros:4096   that many zero bytes
+//   /data/system/packages.xml = file:packages.xml   a file beside the fixture
+//
 // Sections may repeat (a later [message] per message, say); every section is
 // kept in order for the parts of the simulator that read them.
 #include <cstdint>
@@ -42,12 +57,16 @@ struct PhoneModel {
   std::string sim2;
   int network = 1;
   std::map<uint16_t, std::vector<uint8_t>> nvItems;
+  int broadcastResult = 0;
+  std::map<std::string, std::string> properties;
+  std::map<std::string, std::string> files;  // absolute path -> bytes
   std::vector<Section> sections;
 };
 
 // False with a message naming the line when the file cannot be read or a line
-// is malformed.
+// is malformed. "file:" names are taken in `baseDir` (the fixture's folder
+// when loaded from a file).
 bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error);
-bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error);
+bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error, const std::string& baseDir = ".");
 
 }  // namespace phonesim

@@ -55,6 +55,10 @@ PhoneSim::PhoneSim(PhoneModel model) : model_(std::move(model)) {
 PhoneSim::~PhoneSim() { Stop(); }
 
 void PhoneSim::Stop() {
+  {
+    std::lock_guard<std::mutex> g(adbLock_);
+    if (adb_) adb_->Stop();
+  }
   std::vector<std::thread> threads;
   std::vector<std::shared_ptr<Conn>> conns;
   {
@@ -168,6 +172,34 @@ std::string PhoneSim::OpenPty() {
   threads_.emplace_back([this, c] { ConnLoop(c); });
   changed_.notify_all();
   return name;
+}
+
+AdbDevice& PhoneSim::Adb() {
+  std::lock_guard<std::mutex> g(adbLock_);
+  if (!adb_) adb_ = std::make_unique<AdbDevice>(model_, [this](int fd) { return AttachStream(fd); });
+  return *adb_;
+}
+
+int PhoneSim::ListenAdb(uint16_t port) { return Adb().Listen(port); }
+
+bool PhoneSim::AttachStream(int fd) {
+  SetNonBlocking(fd);
+  auto c = std::make_shared<Conn>();
+  c->fd = fd;
+  if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(fd);
+    return true;  // the stream is taken, and ends at once
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  if (stopping_) {
+    close(fd);
+    for (int w : c->wake) close(w);
+    return true;
+  }
+  conns_.push_back(c);
+  threads_.emplace_back([this, c] { ConnLoop(c); });
+  changed_.notify_all();
+  return true;
 }
 
 void PhoneSim::AcceptLoop(int listenFd) {

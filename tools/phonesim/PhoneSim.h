@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/jobrunner/PhoneProtocol.h"
+#include "tools/phonesim/AdbDevice.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -40,6 +41,13 @@ class PhoneSim {
   // Opens a pseudo-terminal in raw mode; returns the path of its terminal
   // side for the command channel to open, or "" on failure.
   std::string OpenPty();
+  // Plays an Android phone on the adb transport at 127.0.0.1:port (0 picks
+  // one); returns the port or -1. Its "tcp:14913" streams reach this
+  // simulator's phone-side server. The adb serial is "127.0.0.1:<port>".
+  int ListenAdb(uint16_t port = 0);
+  // The Android side (files, properties, packages, shell log); made by the
+  // first call.
+  AdbDevice& Adb();
   void Stop();
 
   const PhoneModel& Model() const { return model_; }
@@ -93,6 +101,8 @@ class PhoneSim {
   std::optional<std::string> AnswerAt(const std::string& name, uint8_t form, const std::string& params);
   void InstallDefaultHandlers();
   void CloseConn(const std::shared_ptr<Conn>& conn);
+  // Serves the command frames on one end of a local stream.
+  bool AttachStream(int fd);
 
   PhoneModel model_;
   mutable std::mutex lock_;
@@ -113,6 +123,8 @@ class PhoneSim {
   std::map<uint16_t, phoneproto::Frame> lastCommand_;
   std::vector<std::string> atLines_;
   size_t repliesSent_ = 0;
+  std::mutex adbLock_;
+  std::unique_ptr<AdbDevice> adb_;
 };
 
 }  // namespace phonesim

@@ -1,15 +1,18 @@
 // phonesim: plays a phone for the suite's device layer.
 //
-//   phonesim FIXTURE [--tcp PORT] [--pty]
+//   phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT]
 //
-// Prints "tcp <port>" and "pty <path>" for the links it opened (TCP on port
-// 14913 of 127.0.0.1 unless told otherwise; --tcp 0 picks a free port), then
+// Prints "tcp <port>", "pty <path>" and "adb <port>" for the links it opened
+// (TCP on port 14913 of 127.0.0.1 unless told otherwise; --tcp 0 and --adb 0
+// pick a free port; reach the adb side with "adb connect 127.0.0.1:<port>"), then
 // reads control lines from standard input until "quit" or end of input:
 //   notice newmsg MEMORY KIND BOX INDEX [SUBJECT]   new-message notice 0x0E28
 //   notice closed | notice call                     0x4106 | 0x4108
 //   notice ID [HEXBYTES...]                         any notice
 //   drop                                            close every link
 //   delay ID MS | refuse ID | silence ID | hold ID | release | clear
+//   adb shells                                      the adb shell commands so far
+//   adb broadcast-result N                          what "am broadcast" reports
 // Ids may be written in decimal or with 0x.
 #include <cstdio>
 #include <iostream>
@@ -78,6 +81,15 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else {
       std::cerr << "unknown notice " << arg << "\n";
     }
+  } else if (cmd == "adb" && in >> arg) {
+    if (arg == "shells") {
+      for (const auto& c : sim.Adb().ShellCommands()) std::cout << "shell " << c << "\n";
+      std::cout << std::flush;
+    } else if (arg == "broadcast-result" && in >> arg && ParseNumber(arg, 0x7FFFFFFF, n)) {
+      sim.Adb().State().SetBroadcastResult(static_cast<int>(n));
+    } else {
+      std::cerr << "adb shells | adb broadcast-result N\n";
+    }
   } else if ((cmd == "refuse" || cmd == "silence" || cmd == "hold" || cmd == "delay") && in >> arg &&
              ParseNumber(arg, 0xFFFF, id)) {
     auto cid = static_cast<uint16_t>(id);
@@ -96,23 +108,24 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: phonesim FIXTURE [--tcp PORT] [--pty]\n";
+    std::cerr << "usage: phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT]\n";
     return 2;
   }
   std::string fixture = argv[1];
   bool wantPty = false;
-  long tcpPort = -1;
+  long tcpPort = -1, adbPort = -1;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     unsigned long long v = 0;
     if (a == "--pty") wantPty = true;
     else if (a == "--tcp" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) tcpPort = static_cast<long>(v), ++i;
+    else if (a == "--adb" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) adbPort = static_cast<long>(v), ++i;
     else {
       std::cerr << "unknown argument " << a << "\n";
       return 2;
     }
   }
-  if (!wantPty && tcpPort < 0) tcpPort = BK_PHONE_SERVER_PORT;
+  if (!wantPty && tcpPort < 0 && adbPort < 0) tcpPort = BK_PHONE_SERVER_PORT;
 
   phonesim::PhoneModel model;
   std::string error;
@@ -136,6 +149,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::cout << "pty " << path << std::endl;
+  }
+  if (adbPort >= 0) {
+    int port = sim.ListenAdb(static_cast<uint16_t>(adbPort));
+    if (port < 0) {
+      std::cerr << "cannot listen on port " << adbPort << "\n";
+      return 1;
+    }
+    std::cout << "adb " << port << std::endl;
   }
   std::string line;
   while (std::getline(std::cin, line))

@@ -1,5 +1,6 @@
-// The adb runner: argument vectors, time-outs, settings, and the real adb
-// client with a server of the test's own on a private port.
+// The adb runner: argument vectors, time-outs, settings, and every adb
+// request through the real adb client, a server of the test's own and the
+// simulated phone.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -12,10 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/jobrunner/AdbRequests.h"
+#include "platform/core/utf.h"
 #include "platform/jobrunner/AdbRunner.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
+#include "tools/phonesim/AdbTestServer.h"
+#include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +30,7 @@ namespace {
 
 // A program folder of the test's own with an App.Config.ini.
 struct ProgramFolder : velmar::test::ProgramFolder {
-  explicit ProgramFolder(const std::string& ini) { Write("App.Config.ini", ini); }
+  explicit ProgramFolder(const std::string& ini = {}) { Write("App.Config.ini", ini); }
 };
 
 struct AdbReplies {
@@ -39,6 +44,81 @@ void OnAdbReply(const _BK_RES_T* r) {
   g_adb.got.push_back(*r);
   g_adb.cv.notify_all();
 }
+
+// Sends one adb request through the channel and waits for its reply.
+_BK_RES_T Request(CTMTxRxProcess& channel, const std::u16string& serial, uint16_t sub, const std::u16string& text = {},
+                  uint8_t arg = 0) {
+  static uint64_t token = 100;
+  _BK_CMD_T cmd{};
+  cmd.uKind = BK_KIND_ADB;
+  cmd.byDest = BK_DEST_PHONE;
+  cmd.byClass = BK_CLASS_COMMAND;
+  cmd.uCmdId = sub;
+  cmd.byArg = arg;
+  cmd.uToken = ++token;
+  for (size_t i = 0; i < text.size(); ++i) {
+    cmd.byData[2 * i] = static_cast<uint8_t>(text[i]);
+    cmd.byData[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+  cmd.uDataLen = static_cast<uint16_t>(text.size() * 2);
+  channel.registerBI_RES_PROC_CALLBACK(OnAdbReply);
+  _BK_RES_T none{};
+  EXPECT_EQ(channel.SendADBCmd(&cmd, serial.empty() ? nullptr : serial.c_str()), JR_OK);
+  std::unique_lock<std::mutex> g(g_adb.lock);
+  if (!g_adb.cv.wait_for(g, std::chrono::seconds(60), [&] {
+        return !g_adb.got.empty() && g_adb.got.back().uToken == cmd.uToken;
+      })) {
+    ADD_FAILURE() << "no reply to sub-command " << sub;
+    return none;
+  }
+  _BK_RES_T r = g_adb.got.back();
+  g_adb.got.clear();
+  EXPECT_EQ(r.uCmdId, sub);
+  return r;
+}
+
+std::string WideText(const uint8_t* p, size_t bytes) {
+  std::u16string w;
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    char16_t c = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
+    if (!c) break;
+    w.push_back(c);
+  }
+  return velmar::Utf16ToUtf8(w);
+}
+
+std::string ReplyText(const _BK_RES_T& r) { return WideText(r.byData, r.uDataLen); }
+
+phonesim::PhoneModel Android() {
+  phonesim::PhoneModel m;
+  std::string err;
+  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  return m;
+}
+
+// The real client, a server of the test's own, the simulated phone connected
+// to it, and the program folder's settings naming that server.
+class AdbRequests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    int port = sim_.ListenAdb();
+    ASSERT_GT(port, 0);
+    std::string why;
+    ASSERT_TRUE(server_.Connect(port, &why)) << why;
+    serial_ = velmar::Utf8ToUtf16("127.0.0.1:" + std::to_string(port));
+  }
+  _BK_RES_T Ask(uint16_t sub, const std::string& text = {}, uint8_t arg = 0) {
+    return Request(channel_, serial_, sub, velmar::Utf8ToUtf16(text), arg);
+  }
+  phonesim::PhoneState& Phone() { return sim_.Adb().State(); }
+
+  phonesim::AdbTestServer server_;
+  ProgramFolder folder_{server_.ConfigSection()};
+  phonesim::PhoneSim sim_{Android()};
+  CTMTxRxProcess channel_;
+  std::u16string serial_;
+};
 
 }  // namespace
 
@@ -98,43 +178,157 @@ TEST(AdbRunner, RealClientAnswers) {
   EXPECT_NE(r.out.find("Android Debug Bridge"), std::string::npos);
 }
 
-// Start a server on a port of our own, list its devices through the channel,
-// and shut it down again.
-TEST(AdbRunner, ChannelRunsRequestsAgainstARealServer) {
-  int port = velmar::test::FreeTcpPort();
-  ProgramFolder pf("[ADB_SECTION]\nADB_PATH=adb\nADB_SERVER_PORT=" + std::to_string(port) + "\n");
-  struct KillServer {
-    int port;
-    ~KillServer() { RunAdb({"adb", port}, {}, {"kill-server"}, 30000); }
-  } killer{port};
-
+// The device list asks a server that is not running without starting one;
+// starting it is a request of its own.
+TEST(AdbRunner, ListingNeverStartsTheServer) {
+  phonesim::AdbTestServer server;
+  ProgramFolder folder(server.ConfigSection());
   CTMTxRxProcess channel;
-  channel.registerBI_RES_PROC_CALLBACK(OnAdbReply);
+  EXPECT_EQ(Request(channel, {}, ADB_LIST_DEVICES).byResult, 0);
+  EXPECT_EQ(Request(channel, {}, ADB_START_SERVER).byResult, 1);
+  _BK_RES_T list = Request(channel, {}, ADB_LIST_DEVICES);
+  EXPECT_EQ(list.byResult, 1);
+  EXPECT_EQ(list.uDataLen, 0u) << "no phone";
+
   _BK_CMD_T cmd{};
   cmd.uKind = BK_KIND_ADB;
-  cmd.byDest = BK_DEST_PHONE;
-  cmd.byClass = BK_CLASS_COMMAND;
-  cmd.uCmdId = ADB_START_SERVER;
-  cmd.uToken = 1;
-  ASSERT_EQ(channel.SendADBCmd(&cmd, u"emulator-5554"), JR_OK);
+  cmd.uCmdId = 200;
+  EXPECT_EQ(channel.SendADBCmd(&cmd, nullptr), JR_ERR_BAD_COMMAND);
   cmd.uCmdId = ADB_LIST_DEVICES;
-  cmd.uToken = 2;
-  ASSERT_EQ(channel.SendADBCmd(&cmd, nullptr), JR_OK);
+  cmd.uKind = BK_KIND_DIAG;
+  EXPECT_EQ(channel.SendADBCmd(&cmd, nullptr), JR_ERR_BAD_COMMAND);
+}
 
-  std::unique_lock<std::mutex> g(g_adb.lock);
-  ASSERT_TRUE(g_adb.cv.wait_for(g, std::chrono::seconds(60), [] { return g_adb.got.size() >= 2; }));
-  EXPECT_EQ(g_adb.got[0].uToken, 1u);
-  EXPECT_EQ(g_adb.got[0].byResult, 1);
-  EXPECT_EQ(g_adb.got[1].uToken, 2u);
-  EXPECT_EQ(g_adb.got[1].uCmdId, ADB_LIST_DEVICES);
-  EXPECT_EQ(g_adb.got[1].byResult, 1);
-  EXPECT_EQ(g_adb.got[1].uDataLen % kAdbDeviceEntrySize, 0u);
-  g.unlock();
+TEST_F(AdbRequests, ListPropertyFileBroadcast) {
+  _BK_RES_T list = Ask(ADB_LIST_DEVICES);
+  ASSERT_EQ(list.byResult, 1);
+  ASSERT_EQ(list.uDataLen, kAdbDeviceEntrySize);
+  EXPECT_EQ(WideText(list.byData, 80), velmar::Utf16ToUtf8(serial_));
+  EXPECT_EQ(WideText(list.byData + 80, 80), "device");
 
-  _BK_CMD_T unknown = cmd;
-  unknown.uCmdId = 200;
-  EXPECT_EQ(channel.SendADBCmd(&unknown, nullptr), JR_ERR_BAD_COMMAND);
-  _BK_CMD_T wrongKind = cmd;
-  wrongKind.uKind = BK_KIND_DIAG;
-  EXPECT_EQ(channel.SendADBCmd(&wrongKind, nullptr), JR_ERR_BAD_COMMAND);
+  _BK_RES_T prop = Ask(ADB_READ_PROPERTY, "ro.product.model", 2);
+  EXPECT_EQ(prop.byResult, 1);
+  EXPECT_EQ(ReplyText(prop), "QA8_CN1");
+  EXPECT_EQ(Ask(ADB_READ_PROPERTY, "no.such.property", 9).byResult, 1) << "an unset property reads empty";
+  EXPECT_EQ(Ask(ADB_READ_PROPERTY, "ro.x;reboot").byResult, 0) << "no property has such a name";
+
+  _BK_RES_T file = Ask(ADB_READ_FILE, "/data/oma/did");
+  EXPECT_EQ(file.byResult, 1);
+  EXPECT_EQ(ReplyText(file), "864211030455551\n");
+  EXPECT_EQ(Ask(ADB_READ_FILE, "/data/oma/none").byResult, 0) << "the shell's status, not the client's";
+  EXPECT_EQ(Ask(ADB_READ_FILE, "data/oma/did").byResult, 0) << "phone paths are absolute";
+
+  _BK_RES_T b = Ask(ADB_BROADCAST, "broadcast -a android.intent.action.START_PCSUITE_SERVER");
+  EXPECT_EQ(b.byResult, 1);
+  ASSERT_EQ(b.uDataLen, 4u);
+  EXPECT_EQ(b.byData[0], 0);
+  Phone().SetBroadcastResult(1);
+  b = Ask(ADB_BROADCAST, "broadcast -a android.intent.action.STOP_PCSUITE_SERVER");
+  EXPECT_EQ(b.byData[0], 1);
+  EXPECT_EQ(Phone().Broadcasts(), (std::vector<std::string>{"android.intent.action.START_PCSUITE_SERVER",
+                                                            "android.intent.action.STOP_PCSUITE_SERVER"}));
+  EXPECT_EQ(Ask(ADB_BROADCAST, "start -n com.example/.Main").byResult, 0) << "only broadcasts";
+}
+
+// What comes from the payload reaches the phone's shell as one word each.
+TEST_F(AdbRequests, PayloadTextNeverBecomesACommand) {
+  size_t before = sim_.Adb().ShellCommands().size();
+  EXPECT_EQ(Ask(ADB_READ_FILE, "/data/oma/did'; echo hacked > /data/owned; '").byResult, 0);
+  EXPECT_EQ(Ask(ADB_BROADCAST, "broadcast -a x;echo hacked>/data/owned").byResult, 1);
+  EXPECT_EQ(Ask(ADB_WRITE_FILE, "1'; echo x > '/data/owned > /sys/devices/platform/android_usb/modem_bridge").byResult,
+            0);
+  EXPECT_FALSE(Phone().ReadFile("/data/owned"));
+  auto shells = sim_.Adb().ShellCommands();
+  ASSERT_EQ(shells.size(), before + 2) << "the write was refused before the phone saw it";
+  EXPECT_EQ(shells[before].substr(0, 52), "cat '/data/oma/did'\\''; echo hacked > /data/owned; '");
+  EXPECT_EQ(shells[before + 1], "am 'broadcast' '-a' 'x;echo' 'hacked>/data/owned'");
+  EXPECT_EQ(Ask(ADB_UNINSTALL, "\"com.example.notes;reboot\"").byResult, 0);
+  EXPECT_EQ(sim_.Adb().ShellCommands().size(), before + 2) << "a package name is checked first";
+}
+
+TEST_F(AdbRequests, WriteToAPhoneFile) {
+  const char* bridge = "/sys/devices/platform/android_usb/modem_bridge";
+  EXPECT_EQ(Ask(ADB_WRITE_FILE, std::string("0 > ") + bridge).byResult, 1);
+  EXPECT_EQ(Phone().ReadFile(bridge)->bytes, "0\n");
+  EXPECT_EQ(Ask(ADB_WRITE_FILE, "1 > /no/folder/file").byResult, 0);
+  EXPECT_EQ(Ask(ADB_WRITE_FILE, "1 without a target").byResult, 0);
+}
+
+TEST_F(AdbRequests, QueryRecordsListTheApk) {
+  _BK_RES_T r = Ask(ADB_QUERY_RECORDS, "/data/app/qev.com.duduzu-1.apk");
+  ASSERT_EQ(r.byResult, 1);
+  ASSERT_EQ(r.uDataLen, kAdbRecordSize);
+  std::vector<std::string> fields;
+  for (size_t f = 0; f < kAdbRecordFields; ++f) fields.push_back(WideText(r.byData + f * 80, f < 6 ? 80 : 400));
+  EXPECT_EQ(fields, (std::vector<std::string>{"-rw-r--r--", "system", "system", "102400", "2012-05-06", "12:34",
+                                              "qev.com.duduzu-1.apk"}));
+  EXPECT_EQ(Ask(ADB_QUERY_RECORDS, "/data/app").uDataLen, 2 * kAdbRecordSize);
+  EXPECT_EQ(Ask(ADB_QUERY_RECORDS, "/data/app/none.apk").byResult, 0);
+}
+
+// A pulled file arrives whole under its PC name, or not at all.
+TEST_F(AdbRequests, PullArrivesByteForByteOrNotAtAll) {
+  fs::path target = folder_.path() / "my photos" / "photo copy.jpg";
+  fs::create_directories(target.parent_path());
+  _BK_RES_T r = Ask(ADB_PULL, "\"/sdcard/DCIM/photo one.jpg\" \"" + target.string() + "\"");
+  EXPECT_EQ(r.byResult, 1);
+  EXPECT_EQ(velmar::test::ReadFile(target), Phone().ReadFile("/sdcard/DCIM/photo one.jpg")->bytes);
+
+  // A relative PC path lies in the program folder.
+  EXPECT_EQ(Ask(ADB_PULL, "\"/data/data/qev.com.duduzu/files/UpdateInfo.ini\" \"UpdateInfo.ini\"").byResult, 1);
+  EXPECT_EQ(velmar::test::ReadFile(folder_.path() / "UpdateInfo.ini"), velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/UpdateInfo.ini"));
+
+  std::ofstream(target, std::ios::binary) << "old";
+  EXPECT_EQ(Ask(ADB_PULL, "\"/sdcard/none.jpg\" \"" + target.string() + "\"").byResult, 0);
+  EXPECT_EQ(velmar::test::ReadFile(target), "old") << "a failed copy leaves the old file alone";
+  size_t files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path())) ++files;
+  EXPECT_EQ(files, 1u) << "and no partial file";
+  EXPECT_EQ(Ask(ADB_PULL, "\"/sdcard/DCIM/photo one.jpg\"").byResult, 0) << "two paths";
+}
+
+TEST_F(AdbRequests, InstallUninstallForward) {
+  fs::path apk = folder_.path() / "com.example.mail.apk";
+  std::ofstream(apk, std::ios::binary) << std::string(5000, 'A');
+  EXPECT_EQ(Ask(ADB_INSTALL, "\"" + apk.string() + "\"").byResult, 1);
+  bool listed = false;
+  for (const auto& p : Phone().Packages()) listed |= p.name == "com.example.mail";
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Ask(ADB_INSTALL, "\"" + (folder_.path() / "none.apk").string() + "\"").byResult, 0);
+  EXPECT_EQ(Ask(ADB_UNINSTALL, "\"com.example.mail\"").byResult, 1);
+  EXPECT_EQ(Ask(ADB_UNINSTALL, "\"com.example.mail\"").byResult, 0) << "the phone's Failure line";
+
+  std::string local = "tcp:" + std::to_string(velmar::test::FreeTcpPort());
+  EXPECT_EQ(Ask(ADB_FORWARD, local + " tcp:14913").byResult, 1);
+  EXPECT_NE(server_.Run({"forward", "--list"}).out.find(local + " tcp:14913"), std::string::npos);
+  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:1 localabstract:x").byResult, 0);
+  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:14913").byResult, 0);
+}
+
+TEST(AdbListing, LinesOfThePhonesLs) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> fields;  // empty: no entry
+  };
+  const Case cases[] = {
+      {"-rw-r--r-- system   system     102400 2012-05-06 12:34 qev.com.duduzu-1.apk\r",
+       {"-rw-r--r--", "system", "system", "102400", "2012-05-06", "12:34", "qev.com.duduzu-1.apk"}},
+      {"drwxrwx--x system   system            2012-05-06 12:34 app",
+       {"drwxrwx--x", "system", "system", "", "2012-05-06", "12:34", "app"}},
+      {"-rw-r--r--. 1 system system 24576 2019-11-30 08:05 /data/app/x/base.apk",
+       {"-rw-r--r--.", "system", "system", "24576", "2019-11-30", "08:05", "/data/app/x/base.apk"}},
+      {"-rw-rw---- root     sdcard_rw    17 2012-05-06 12:34 photo  one.jpg",
+       {"-rw-rw----", "root", "sdcard_rw", "17", "2012-05-06", "12:34", "photo  one.jpg"}},
+      {"total 24", {}},
+      {"/data/app/none.apk: No such file or directory", {}},
+      {"2012-05-06 12:34 x", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> fields;
+    EXPECT_EQ(ParseListingLine(c.line, fields), !c.fields.empty()) << c.line;
+    if (!c.fields.empty()) {
+      EXPECT_EQ(fields, c.fields) << c.line;
+    }
+  }
+  EXPECT_EQ(QuoteForPhoneShell("it's"), "'it'\\''s'");
 }

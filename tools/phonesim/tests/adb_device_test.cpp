@@ -1,0 +1,149 @@
+// The simulated phone on the adb transport, reached by the real adb client
+// through a server of the test's own.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "device/services/transport/BkRecords.h"
+#include "tools/phonesim/AdbTestServer.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace fs = std::filesystem;
+using namespace phonesim;
+
+namespace {
+
+PhoneModel Android() {
+  PhoneModel m;
+  std::string err;
+  EXPECT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  return m;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class AdbDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velmar-adbdev-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    ASSERT_TRUE(server_.Start());
+    port_ = sim_.ListenAdb();
+    ASSERT_GT(port_, 0);
+    std::string why;
+    ASSERT_TRUE(server_.Connect(port_, &why)) << why;
+    serial_ = "127.0.0.1:" + std::to_string(port_);
+  }
+  void TearDown() override {
+    server_.Kill();
+    sim_.Stop();
+    fs::remove_all(dir_);
+  }
+  jobrunner::ProcessResult Adb(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-s", serial_});
+    return server_.Run(args);
+  }
+
+  AdbTestServer server_;
+  PhoneSim sim_{Android()};
+  int port_ = 0;
+  std::string serial_;
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(AdbDeviceTest, ListedWithItsBannerAndAnswersTheShell) {
+  jobrunner::ProcessResult r = server_.Run({"devices", "-l"});
+  EXPECT_NE(r.out.find(serial_ + " "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("model:QA8_CN1"), std::string::npos) << r.out;
+  EXPECT_EQ(Adb({"shell", "getprop", "ro.build.version.sdk"}).out, "10\n");
+  EXPECT_EQ(Adb({"shell", "cat /data/oma/did; echo \"rc:$?\""}).out, "864211030455551\nrc:0\n");
+  EXPECT_EQ(sim_.Adb().ShellCommands().back(), "cat /data/oma/did; echo \"rc:$?\"");
+}
+
+// Files through the sync service, both ways, byte for byte; large enough to
+// take several messages and several sync chunks.
+TEST_F(AdbDeviceTest, PushAndPullAreByteForByte) {
+  std::string bytes(300 * 1024, '\0');
+  std::mt19937 rng(7);
+  for (char& c : bytes) c = static_cast<char>(rng());
+  std::ofstream(dir_ / "big.bin", std::ios::binary) << bytes;
+  jobrunner::ProcessResult r = Adb({"push", (dir_ / "big.bin").string(), "/sdcard/new folder/big.bin"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ASSERT_TRUE(sim_.Adb().State().ReadFile("/sdcard/new folder/big.bin"));
+  EXPECT_EQ(sim_.Adb().State().ReadFile("/sdcard/new folder/big.bin")->bytes, bytes);
+
+  r = Adb({"pull", "/sdcard/new folder/big.bin", (dir_ / "back.bin").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(Slurp(dir_ / "back.bin"), bytes);
+
+  r = Adb({"pull", "/data/system/packages.xml", (dir_ / "packages.xml").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(Slurp(dir_ / "packages.xml"), Slurp(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/packages.xml"));
+
+  r = Adb({"pull", "/data/none", (dir_ / "none").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE((r.out + r.err).find("does not exist"), std::string::npos) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
+}
+
+TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
+  // A forward on a port of the test's own; the phone side is always 14913.
+  int local = 0;
+  {
+    jobrunner::ProcessResult r = Adb({"forward", "tcp:0", "tcp:14913"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    local = std::stoi(r.out);
+  }
+  ASSERT_GT(local, 0);
+  // The phone-side server answers the model query over the forwarded stream.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(local));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  phoneproto::Frame f;
+  f.version = 0;
+  f.token = 42;
+  f.header.kind = BK_KIND_DIAG;
+  f.header.dest = BK_DEST_PHONE;
+  f.header.cls = BK_CLASS_COMMAND;
+  f.header.id = BK_CMD_MODEL_QUERY;
+  f.payload.assign(4, 0);
+  std::vector<uint8_t> wire = phoneproto::EncodeFrame(f);
+  ASSERT_EQ(write(fd, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
+  phoneproto::StreamDecoder dec;
+  std::vector<phoneproto::Frame> got;
+  uint8_t buf[4096];
+  while (got.empty()) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    ASSERT_TRUE(dec.Feed(buf, static_cast<size_t>(n), got));
+  }
+  close(fd);
+  EXPECT_EQ(got[0].token, 42u);
+  EXPECT_EQ(got[0].header.result, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].payload.data() + 4)), "QA8_V100");
+}
+
+TEST_F(AdbDeviceTest, PhoneThatNeverAnswersStaysOffline) {
+  PhoneSim silent(Android());
+  silent.Adb().SetSilent(true);
+  int port = silent.ListenAdb();
+  server_.ConnectWithoutWaiting(port);
+  EXPECT_EQ(server_.StateOf("127.0.0.1:" + std::to_string(port)), "offline");
+  EXPECT_EQ(server_.StateOf(serial_), "device");
+}
