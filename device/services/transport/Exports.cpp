@@ -2,7 +2,10 @@
 #include "device/services/transport/PhoneTransport.h"
 #include "platform/core/module.h"
 
-VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(2, PostCmdToBack), VELMAR_ORDINAL(3, SendCmdToBack),
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, PostCmdToBack), VELMAR_ORDINAL(3, SendCmdToBack),
+                     VELMAR_ORDINAL(5, SearchAdbDevice), VELMAR_ORDINAL(6, GetDevInfoFromPort),
+                     VELMAR_ORDINAL(7, GetPortNameFromRegistry), VELMAR_ORDINAL(10, OpenRegKeyCount),
+                     VELMAR_ORDINAL(11, QueryRegIndexValue),
                      VELMAR_ORDINAL(4, SendCmdToBackEx), VELMAR_ORDINAL(8, OpenComPort),
                      VELMAR_ORDINAL(9, CloseComPort), VELMAR_ORDINAL(12, SetCallBackDeviceFound),
                      VELMAR_ORDINAL(14, SetDiagCmdVersion), VELMAR_ORDINAL(17, SetCallBackMeStateChanged),

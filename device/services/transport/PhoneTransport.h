@@ -6,11 +6,12 @@
 //
 // The library exports these C functions by ordinal (the number beside each);
 // code inside the suite may also link it and call them by name.
-#include "platform/jobrunner/BkRecords.h"
+#include "device/types/DeviceInfo.h"
 #include "device/types/MecTypes.h"
+#include "platform/core/registry.h"
+#include "platform/jobrunner/BkRecords.h"
 
 class CTMTxRxProcess;
-struct _MEC_DEVICE_INFO;
 struct _MEC_FIELD_SIZES;
 
 typedef void (*MEC_DEVICE_FOUND_CALLBACK)(const _MEC_DEVICE_INFO* devices, int count);
@@ -21,6 +22,37 @@ typedef void (*BI_NOTIFY_CALLBACK)(const void* notice);
 typedef void (*MEC_FIELD_SIZES_CALLBACK)(_MEC_FIELD_SIZES* sizes);
 
 extern "C" {
+
+// ---- device search and identification
+
+// 1: the device search (SearchAdbDevice).
+_MEC_ERROR SearchDevice();
+// 5: lists the phones adb sees (starting the adb server when the list cannot
+// be read), reads each one's model and device id, and hands up to ten
+// records to the device-list callback on this thread. Replaces the current
+// command channel. 0 the list was handed over (maybe empty); 2 the list
+// could not be read, or no channel could be made; 5 no device-list callback.
+_MEC_ERROR SearchAdbDevice();
+// 6: identifies the phone on a serial port (or "ADB": type 5, nothing sent):
+// its model (command-set versions 0, 1, 2 in turn), its entry in "dev.xml",
+// and its IMEI read. The port is closed again in every case. 0; 1 null
+// argument; 2, 3, 7 from opening the port; 7 no model answer; 11 "dev.xml"
+// unreadable; 6 "dev.xml" malformed; 8 not a supported device; 7, 16 or a
+// store code from the IMEI read.
+_MEC_ERROR GetDevInfoFromPort(const char* portName, _MEC_DEVICE_INFO* device);
+
+// ---- registry look-ups below HKEY_LOCAL_MACHINE
+
+// 7: "PortName" of "SYSTEM\CurrentControlSet\Enum\<instance>\Device
+// Parameters" as 8-bit text (at most 254 bytes and the terminator) into
+// `portName` (255 bytes). 0; 1 null argument; 14 key or value missing.
+_MEC_ERROR GetPortNameFromRegistry(const WCHAR* instancePath, char* portName);
+// 10: opens the key and reads its "Count". 0 with the key left open for the
+// caller (RegCloseKey); 14 key or "Count" missing; 2 "Count" is 0; 1 null
+// argument. The key is closed on every failure.
+_MEC_ERROR OpenRegKeyCount(const WCHAR* subKey, HKEY* key, int* count);
+// 11: the value named by `index` in decimal, into `data` (260 bytes).
+bool QueryRegIndexValue(HKEY key, int index, void* data);
 
 // 3: sends `cmd` through the current command channel and waits up to
 // `timeoutMs` for its reply in `reply` (51224 bytes, or null).

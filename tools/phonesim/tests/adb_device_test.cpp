@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "device/services/transport/BkRecords.h"
+#include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/AdbTestServer.h"
 #include "tools/phonesim/PhoneSim.h"
 

@@ -2,9 +2,6 @@
 // real TCP socket.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "device/services/transport/PhoneTransport.h"
+#include "device/services/transport/tests/transport_test_support.h"
 #include "platform/core/module.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -127,19 +125,7 @@ phonesim::PhoneModel Fixture() {
   return m;
 }
 
-// Open handles this process holds on a terminal path.
-int HandlesOn(const std::string& path) {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  while (dirent* e = readdir(d)) {
-    char target[256] = {};
-    std::string link = std::string("/proc/self/fd/") + e->d_name;
-    ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
-    if (len > 0 && path == target) ++n;
-  }
-  closedir(d);
-  return n;
-}
+using transport_test::HandlesOn;
 
 class Transport : public ::testing::Test {
  protected:
@@ -180,7 +166,12 @@ TEST_F(Transport, OrdinalsNameTheFunctions) {
     unsigned ordinal;
     void* fn;
   };
-  for (const Case& c : {Case{2, reinterpret_cast<void*>(&PostCmdToBack)}, Case{3, reinterpret_cast<void*>(&SendCmdToBack)},
+  for (const Case& c : {Case{1, reinterpret_cast<void*>(&SearchDevice)}, Case{2, reinterpret_cast<void*>(&PostCmdToBack)},
+                        Case{3, reinterpret_cast<void*>(&SendCmdToBack)}, Case{5, reinterpret_cast<void*>(&SearchAdbDevice)},
+                        Case{6, reinterpret_cast<void*>(&GetDevInfoFromPort)},
+                        Case{7, reinterpret_cast<void*>(&GetPortNameFromRegistry)},
+                        Case{10, reinterpret_cast<void*>(&OpenRegKeyCount)},
+                        Case{11, reinterpret_cast<void*>(&QueryRegIndexValue)},
                         Case{4, reinterpret_cast<void*>(&SendCmdToBackEx)}, Case{8, reinterpret_cast<void*>(&OpenComPort)},
                         Case{9, reinterpret_cast<void*>(&CloseComPort)},
                         Case{12, reinterpret_cast<void*>(&SetCallBackDeviceFound)},

@@ -1,0 +1,36 @@
+#pragma once
+// adb requests as the transport's own callers send them: through the current
+// command channel, to the device named by the adb serial, with the send lock
+// and a 5000 ms wait. Not exported.
+#include <string>
+#include <string_view>
+
+#include "device/services/transport/PhoneTransport.h"
+
+namespace phonetransport {
+
+constexpr int kAdbTimeoutMs = 5000;
+
+// Property numbers of the property read (the byte 8 of its command).
+constexpr int kAdbPropManufacturer = 1;  // "ro.product.manufacturer"
+constexpr int kAdbPropModel = 2;         // "ro.product.model"
+constexpr int kAdbPropBuildDate = 3;     // "ro.build.date"
+constexpr int kAdbPropSoftware = 4;      // "ro.build.software_version"
+constexpr int kAdbPropSdk = 5;           // "ro.build.version.sdk"
+constexpr int kAdbPropSimState = 6;      // "gsm.sim.state"
+constexpr int kAdbPropSimState2 = 7;     // "gsm.sim.state_2"
+// The name of property 1 to 7; null for any other number.
+const char16_t* AdbPropertyName(int number);
+
+// One request: kind 3, bytes 5 and 9, the sub-command as command id, `arg`
+// in byte 8, `text` as payload (wide, without terminator). The transport's
+// result; `reply` then holds the reply.
+_MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply);
+// The value of property `number` (at most 39 characters). 0; 18 refused;
+// 6 no such property number; else the transport's result.
+_MEC_ERROR ReadAdbProperty(int number, std::u16string& value);
+// The text of a phone file, at most `maxChars` characters. 0; 18 refused;
+// else the transport's result.
+_MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16string& text);
+
+}  // namespace phonetransport
