@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 
@@ -214,34 +215,6 @@ class FileWriteLock {
 
 std::mutex g_writeLock;
 
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  else fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 const Line* FindEntry(const Doc& d, const std::u16string& section, const std::u16string& key) {
   std::u16string s = Lower(Trim(section)), k = Lower(Trim(key));
   bool in = false, seen = false;
@@ -363,7 +336,7 @@ bool Write(const std::u16string& file, const std::u16string* section, const std:
       }
     }
   }
-  return WriteAtomically(path, Serialize(d));
+  return ReplaceFileContents(path, Serialize(d));
 }
 
 std::vector<std::u16string> SectionNames(const std::u16string& file) {

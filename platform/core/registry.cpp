@@ -633,6 +633,30 @@ LONG Target(HKEY key, LPCWSTR subKey, int& root, Path& path, REGSAM& access) {
   return ERROR_SUCCESS;
 }
 
+// The key a handle names, in a fresh view, when the handle was opened for
+// `need`; null with the reason in `rc`.
+Key* KeyToRead(HKEY key, REGSAM need, std::unique_ptr<Tree>& view, LONG& rc) {
+  int root;
+  Path path;
+  REGSAM access;
+  if ((rc = Resolve(key, root, path, access)) != ERROR_SUCCESS) return nullptr;
+  if (!(access & need)) {
+    rc = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  view = LoadView();
+  Key* k = FindKey(*view, root, path);
+  rc = k ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  return k;
+}
+
+// The root and path a handle names, when it was opened for setting values.
+LONG KeyToWrite(HKEY key, int& root, Path& path) {
+  REGSAM access;
+  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
+  return access & KEY_SET_VALUE ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 HKEY NewHandle(int root, Path path, REGSAM access) {
   HKEY h = new HKEY__{root, std::move(path), access};
   std::lock_guard<std::mutex> g(g_handleLock);
@@ -717,14 +741,10 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  int root;
-  Path path;
-  REGSAM access;
-  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  auto view = LoadView();
-  Key* k = FindKey(*view, root, path);
-  if (!k) return ERROR_KEY_DELETED;
+  std::unique_ptr<Tree> view;
+  LONG rc;
+  Key* k = KeyToRead(key, KEY_QUERY_VALUE, view, rc);
+  if (!k) return rc;
   Value* v = k->FindValue(ValueName(valueName));
   if (!v) return ERROR_FILE_NOT_FOUND;
   if (type) *type = v->type;
@@ -734,9 +754,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   int root;
   Path path;
-  REGSAM access;
-  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = KeyToWrite(key, root, path); rc != ERROR_SUCCESS) return rc;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   WriteSession s;
   Value v{ValueName(valueName), type, data ? std::vector<uint8_t>(data, data + dataSize) : std::vector<uint8_t>()};
@@ -747,9 +765,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   int root;
   Path path;
-  REGSAM access;
-  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = KeyToWrite(key, root, path); rc != ERROR_SUCCESS) return rc;
   WriteSession s;
   Key* k = FindKey(s.tree(), root, path);
   std::u16string name = ValueName(valueName);
@@ -778,14 +794,10 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR keyClass, LPDWORD classSize,
                    FILETIME* lastWrite) {
-  int root;
-  Path path;
-  REGSAM access;
-  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  auto view = LoadView();
-  Key* k = FindKey(*view, root, path);
-  if (!k) return ERROR_KEY_DELETED;
+  std::unique_ptr<Tree> view;
+  LONG rc;
+  Key* k = KeyToRead(key, KEY_ENUMERATE_SUB_KEYS, view, rc);
+  if (!k) return rc;
   if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
   if (keyClass && classSize && *classSize) keyClass[0] = 0;
   if (classSize) *classSize = 0;
@@ -795,17 +807,13 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize) {
-  int root;
-  Path path;
-  REGSAM access;
-  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  auto view = LoadView();
-  Key* k = FindKey(*view, root, path);
-  if (!k) return ERROR_KEY_DELETED;
+  std::unique_ptr<Tree> view;
+  LONG rc;
+  Key* k = KeyToRead(key, KEY_QUERY_VALUE, view, rc);
+  if (!k) return rc;
   if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
   const Value& v = k->values[index];
-  if (LONG rc = CopyName(v.name, name, nameSize); rc != ERROR_SUCCESS) return rc;
+  if ((rc = CopyName(v.name, name, nameSize)) != ERROR_SUCCESS) return rc;
   if (type) *type = v.type;
   return CopyData(v.data, data, dataSize);
 }

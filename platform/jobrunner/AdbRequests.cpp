@@ -171,11 +171,13 @@ bool IsNumber(const std::string& s) {
 
 // ---- the requests
 
-void StartServer(const AdbSettings& s, const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+void StartServer(const AdbSettings& s, const std::string&, const std::string&, const std::atomic<bool>* cancel,
+                 _BK_RES_T& reply) {
   reply.byResult = Ran(RunAdb(s, {}, {"start-server"}, kAdbKillTimeoutMs, cancel)) ? 1 : 0;
 }
 
-void ListDevices(const AdbSettings& s, const std::atomic<bool>* cancel, _BK_RES_T& reply) {
+void ListDevices(const AdbSettings& s, const std::string&, const std::string&, const std::atomic<bool>* cancel,
+                 _BK_RES_T& reply) {
   ProcessResult r = RunAdb(s, {}, {"devices"}, kAdbKillTimeoutMs, cancel);
   if (!Ran(r) || r.out.find("List of devices attached") == std::string::npos) return;
   reply.byResult = 1;
@@ -355,24 +357,30 @@ bool ParseListingLine(const std::string& raw, std::vector<std::string>& fields) 
   return false;
 }
 
-bool IsKnownAdbRequest(uint16_t subCommand) {
-  switch (subCommand) {
-    case ADB_START_SERVER:
-    case ADB_UNINSTALL:
-    case ADB_INSTALL:
-    case ADB_PULL:
-    case ADB_QUERY_RECORDS:
-    case ADB_FORWARD:
-    case ADB_LIST_DEVICES:
-    case ADB_READ_PROPERTY:
-    case ADB_READ_FILE:
-    case ADB_BROADCAST:
-    case ADB_WRITE_FILE:
-      return true;
-    default:
-      return false;
-  }
+namespace {
+
+using RequestFn = void (*)(const AdbSettings&, const std::string& serial, const std::string& text,
+                           const std::atomic<bool>* cancel, _BK_RES_T& reply);
+struct Request {
+  uint16_t subCommand;
+  RequestFn run;
+};
+constexpr Request kRequests[] = {
+    {ADB_START_SERVER, StartServer}, {ADB_UNINSTALL, Uninstall},      {ADB_INSTALL, Install},
+    {ADB_PULL, Pull},                {ADB_QUERY_RECORDS, QueryRecords}, {ADB_FORWARD, Forward},
+    {ADB_LIST_DEVICES, ListDevices}, {ADB_READ_PROPERTY, ReadProperty}, {ADB_READ_FILE, ReadFileText},
+    {ADB_BROADCAST, Broadcast},      {ADB_WRITE_FILE, WriteFile},
+};
+
+const Request* FindRequest(uint16_t subCommand) {
+  for (const Request& r : kRequests)
+    if (r.subCommand == subCommand) return &r;
+  return nullptr;
 }
+
+}  // namespace
+
+bool IsKnownAdbRequest(uint16_t subCommand) { return FindRequest(subCommand) != nullptr; }
 
 void RunAdbRequest(const _BK_CMD_T& cmd, const std::string& serial, const std::atomic<bool>* cancel,
                    _BK_RES_T& reply) {
@@ -383,34 +391,9 @@ void RunAdbRequest(const _BK_CMD_T& cmd, const std::string& serial, const std::a
   reply.uCmdId = cmd.uCmdId;
   reply.uToken = cmd.uToken;
   std::string text;
-  if (!PayloadText(cmd, text)) return;  // refused: flag 0
-  AdbSettings s = ReadAdbSettings();
-  switch (cmd.uCmdId) {
-    case ADB_START_SERVER:
-      return StartServer(s, cancel, reply);
-    case ADB_LIST_DEVICES:
-      return ListDevices(s, cancel, reply);
-    case ADB_UNINSTALL:
-      return Uninstall(s, serial, text, cancel, reply);
-    case ADB_INSTALL:
-      return Install(s, serial, text, cancel, reply);
-    case ADB_PULL:
-      return Pull(s, serial, text, cancel, reply);
-    case ADB_QUERY_RECORDS:
-      return QueryRecords(s, serial, text, cancel, reply);
-    case ADB_FORWARD:
-      return Forward(s, serial, text, cancel, reply);
-    case ADB_READ_PROPERTY:
-      return ReadProperty(s, serial, text, cancel, reply);
-    case ADB_READ_FILE:
-      return ReadFileText(s, serial, text, cancel, reply);
-    case ADB_BROADCAST:
-      return Broadcast(s, serial, text, cancel, reply);
-    case ADB_WRITE_FILE:
-      return WriteFile(s, serial, text, cancel, reply);
-    default:
-      return;
-  }
+  const Request* request = FindRequest(cmd.uCmdId);
+  if (!request || !PayloadText(cmd, text)) return;  // refused: flag 0
+  request->run(ReadAdbSettings(), serial, text, cancel, reply);
 }
 
 }  // namespace jobrunner

@@ -2,10 +2,8 @@
 // directly (sockets, poll) instead of going through platform/.
 #include "tools/phonesim/AdbDevice.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+
+#include "tools/phonesim/Listener.h"
 
 namespace phonesim {
 
@@ -110,28 +110,17 @@ AdbDevice::AdbDevice(const PhoneModel& model, std::function<bool(int fd)> attach
 AdbDevice::~AdbDevice() { Stop(); }
 
 int AdbDevice::Listen(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bound = -1;
+  int fd = ListenTcpOn("127.0.0.1", port, bound);
   if (fd < 0) return -1;
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
-    close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   std::lock_guard<std::mutex> g(lock_);
   if (stopping_ || listenFd_ >= 0) {
     close(fd);
     return -1;
   }
   listenFd_ = fd;
-  threads_.emplace_back([this] { AcceptLoop(); });
-  return ntohs(addr.sin_port);
+  threads_.emplace_back([this] { AcceptUntilWoken(listenFd_, wake_[0], [this](int c) { return Take(c); }); });
+  return bound;
 }
 
 void AdbDevice::Stop() {
@@ -166,30 +155,21 @@ size_t AdbDevice::Connections() const {
   return conns_.size();
 }
 
-void AdbDevice::AcceptLoop() {
-  while (true) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) continue;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_shared<Conn>();
-    c->fd = fd;
-    if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-      close(fd);
-      continue;
-    }
-    std::lock_guard<std::mutex> g(lock_);
-    if (stopping_) {
-      close(fd);
-      return;
-    }
-    conns_.push_back(c);
-    threads_.emplace_back([this, c] { Serve(c); });
+bool AdbDevice::Take(int fd) {
+  auto c = std::make_shared<Conn>();
+  c->fd = fd;
+  if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(fd);
+    return true;
   }
+  std::lock_guard<std::mutex> g(lock_);
+  if (stopping_) {
+    close(fd);
+    return false;
+  }
+  conns_.push_back(c);
+  threads_.emplace_back([this, c] { Serve(c); });
+  return true;
 }
 
 void AdbDevice::Serve(std::shared_ptr<Conn> conn) {
@@ -350,9 +330,8 @@ void AdbDevice::Serve(std::shared_ptr<Conn> conn) {
         sendMsg(A_CLSE, 0, remote);
         return;
       }
-      if (!attachServer_ || !attachServer_(sv[1])) {
+      if (!attachServer_ || !attachServer_(sv[1])) {  // it takes sv[1] in every case
         close(sv[0]);
-        close(sv[1]);
         sendMsg(A_CLSE, 0, remote);
         return;
       }

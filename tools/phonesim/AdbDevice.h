@@ -34,8 +34,8 @@ namespace phonesim {
 
 class AdbDevice {
  public:
-  // `attachServer` takes one end of a stream for the phone-side server and
-  // serves it; false when it cannot.
+  // `attachServer` serves the phone-side server on a connected stream; it
+  // takes the descriptor in every case, and answers false when it cannot.
   AdbDevice(const PhoneModel& model, std::function<bool(int fd)> attachServer);
   ~AdbDevice();
   AdbDevice(const AdbDevice&) = delete;
@@ -55,7 +55,7 @@ class AdbDevice {
 
  private:
   struct Conn;
-  void AcceptLoop();
+  bool Take(int fd);
   void Serve(std::shared_ptr<Conn> conn);
 
   PhoneState state_;

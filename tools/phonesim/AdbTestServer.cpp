@@ -1,18 +1,17 @@
 #include "tools/phonesim/AdbTestServer.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -22,37 +21,19 @@ namespace phonesim {
 
 namespace {
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-// The whole process gets a HOME and TMPDIR of its own before the first adb
-// client runs; the server started from it inherits them.
-std::string PrivateHome() {
+// The whole process gets a HOME of its own (under its private temporary
+// folder) before the first adb client runs; the server started from it
+// inherits it, and keeps its keys there.
+void UsePrivateHome() {
   static std::once_flag once;
-  static std::string home;
   std::call_once(once, [] {
-    std::string pattern = (fs::temp_directory_path() / "velmar-adb-XXXXXX").string();
-    if (mkdtemp(pattern.data())) home = pattern;
+    fs::path home = velmar::test::TempRoot() / "adb-home";
+    fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
-    setenv("TMPDIR", home.c_str(), 1);
     for (const char* v : {"ANDROID_SDK_HOME", "ANDROID_USER_HOME", "ANDROID_SERIAL", "ANDROID_ADB_SERVER_PORT",
                           "ADB_SERVER_SOCKET", "ADB_VENDOR_KEYS"})
       unsetenv(v);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(home, ec);
-    });
   });
-  return home;
 }
 
 std::string FindAdb() {
@@ -65,8 +46,8 @@ std::string FindAdb() {
 
 }  // namespace
 
-AdbTestServer::AdbTestServer() : port_(FreePort()) {
-  PrivateHome();
+AdbTestServer::AdbTestServer() : port_(velmar::test::FreeTcpPort()) {
+  UsePrivateHome();
   // The watchdog waits for the end of the pipe (our process ending in any
   // way) and then stops the server.
   std::string adb = FindAdb(), port = std::to_string(port_);

@@ -1,7 +1,8 @@
 #pragma once
 // An adb server of a test's own: the real adb client and server on a free
-// port, with a private HOME and TMPDIR for the whole test process (so the
-// user's ~/.android and the default port 5037 are never touched), stopped
+// port, with a private HOME for the whole test process (and the private
+// TMPDIR every test process has), so the user's ~/.android, adb's log and the
+// default port 5037 are never touched; stopped
 // with "adb -P <port> kill-server" when the object goes, and by a watchdog
 // process when the test process dies without getting there.
 #include <string>

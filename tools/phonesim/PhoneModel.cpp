@@ -1,6 +1,8 @@
 #include "tools/phonesim/PhoneModel.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -180,6 +182,16 @@ bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& err
     return false;
   }
   return true;
+}
+
+PhoneModel Fixture(const std::string& name) {
+  PhoneModel model;
+  std::string error;
+  if (!LoadPhoneModel(std::string(PHONESIM_FIXTURE_DIR) + "/" + name, model, error)) {
+    fprintf(stderr, "phonesim: %s\n", error.c_str());
+    abort();
+  }
+  return model;
 }
 
 }  // namespace phonesim

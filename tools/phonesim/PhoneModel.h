@@ -68,5 +68,8 @@ struct PhoneModel {
 // when loaded from a file).
 bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error);
 bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error, const std::string& baseDir = ".");
+// A fixture of tools/phonesim/fixtures by its file name ("android.phone").
+// A fixture that cannot be read is a broken test: the process stops, saying why.
+PhoneModel Fixture(const std::string& name);
 
 }  // namespace phonesim

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/jobrunner/BkRecords.h"
+#include "tools/phonesim/Listener.h"
 
 namespace phonesim {
 
@@ -119,28 +120,17 @@ void PhoneSim::SetHandler(uint16_t id, Handler handler) {
 }
 
 int PhoneSim::ListenTcp(uint16_t port, const std::string& host) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bound = -1;
+  int fd = ListenTcpOn(host, port, bound);
   if (fd < 0) return -1;
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-      bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
-    close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   std::lock_guard<std::mutex> g(lock_);
   if (stopping_) {
     close(fd);
     return -1;
   }
   listenFds_.push_back(fd);
-  threads_.emplace_back([this, fd] { AcceptLoop(fd); });
-  return ntohs(addr.sin_port);
+  threads_.emplace_back([this, fd] { AcceptUntilWoken(fd, wake_[0], [this](int c) { return AttachStream(c); }); });
+  return bound;
 }
 
 std::string PhoneSim::OpenPty() {
@@ -188,45 +178,18 @@ bool PhoneSim::AttachStream(int fd) {
   c->fd = fd;
   if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     close(fd);
-    return true;  // the stream is taken, and ends at once
+    return true;  // this stream ends at once; others may do better
   }
   std::lock_guard<std::mutex> g(lock_);
   if (stopping_) {
     close(fd);
     for (int w : c->wake) close(w);
-    return true;
+    return false;
   }
   conns_.push_back(c);
   threads_.emplace_back([this, c] { ConnLoop(c); });
   changed_.notify_all();
   return true;
-}
-
-void PhoneSim::AcceptLoop(int listenFd) {
-  while (true) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) continue;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_shared<Conn>();
-    c->fd = fd;
-    if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-      close(fd);
-      continue;
-    }
-    std::lock_guard<std::mutex> g(lock_);
-    if (stopping_) {
-      close(fd);
-      return;
-    }
-    conns_.push_back(c);
-    threads_.emplace_back([this, c] { ConnLoop(c); });
-    changed_.notify_all();
-  }
 }
 
 void PhoneSim::CloseConn(const std::shared_ptr<Conn>& c) {

@@ -90,7 +90,6 @@ class PhoneSim {
     std::vector<uint8_t> bytes;
   };
 
-  void AcceptLoop(int listenFd);
   void ConnLoop(std::shared_ptr<Conn> conn);
   void TimerLoop();
   void OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f);
@@ -101,7 +100,8 @@ class PhoneSim {
   std::optional<std::string> AnswerAt(const std::string& name, uint8_t form, const std::string& params);
   void InstallDefaultHandlers();
   void CloseConn(const std::shared_ptr<Conn>& conn);
-  // Serves the command frames on one end of a local stream.
+  // Serves the command frames on a connected stream; takes `fd` in every
+  // case. False once the simulator stops.
   bool AttachStream(int fd);
 
   PhoneModel model_;

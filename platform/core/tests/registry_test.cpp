@@ -1,15 +1,14 @@
 // The registry file and the serial ports read from a device tree of the
 // test's own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/core/registry.h"
 #include "platform/core/utf.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using velmar::registry::FilePath;
@@ -19,28 +18,11 @@ namespace {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmar-reg-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_ / "program");
-    setenv("VELMAR_PROGRAM_DIR", (dir_ / "program").c_str(), 1);
     // No port of the machine running the test gets in.
-    velmar::registry::SetSerialPortSource((dir_ / "no-by-id").string(), (dir_ / "no-tty").string());
+    velmar::registry::SetSerialPortSource(dir_.File("no-by-id"), dir_.File("no-tty"));
   }
-  void TearDown() override {
-    unsetenv("VELMAR_PROGRAM_DIR");
-    velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty");
-    fs::remove_all(dir_);
-  }
-  void WriteRegistry(const std::string& text) {
-    fs::create_directories(fs::path(FilePath()).parent_path());
-    std::ofstream(FilePath(), std::ios::binary) << text;
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  void TearDown() override { velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty"); }
+  void WriteRegistry(const std::string& text) { velmar::test::WriteFile(FilePath(), text); }
   // A REG_SZ value as text; "<rc N>" when the read fails.
   static std::u16string Text(HKEY key, const char16_t* name) {
     WCHAR buf[260] = {};
@@ -50,7 +32,8 @@ class RegistryTest : public ::testing::Test {
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     return buf;
   }
-  fs::path dir_;
+  velmar::test::ProgramFolder program_;
+  velmar::test::TempDir dir_;
 };
 
 const char kSample[] =
@@ -150,7 +133,7 @@ TEST_F(RegistryTest, WritesGoToTheFileAndReadBack) {
   ASSERT_EQ(RegSetValueExW(key, u"Seven", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), ERROR_SUCCESS);
   RegCloseKey(key);
 
-  std::string file = Slurp(FilePath());
+  std::string file = velmar::test::ReadFile(FilePath());
   EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Velmar\\Run]"), std::string::npos) << file;
   EXPECT_NE(file.find("\"Seven\"=dword:00000007"), std::string::npos) << file;
   EXPECT_NE(file.find("\"Velmar\"=\"C:\\\\Program \\\"Files\\\"\\\\Velmar.exe \xE4\xB8\xAD\""), std::string::npos)
@@ -223,7 +206,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 // A device tree as the kernel lays it out for one CDC ACM phone port and one
 // port of a USB serial driver, and a by-id link whose tty has gone.
 TEST_F(RegistryTest, SerialPortsOfTheMachineShowAsDeviceKeys) {
-  fs::path sys = dir_ / "sys", dev = dir_ / "dev", byId = dir_ / "by-id", tty = dir_ / "class-tty";
+  fs::path sys = dir_.path() / "sys", dev = dir_.path() / "dev", byId = dir_.path() / "by-id", tty = dir_.path() / "class-tty";
   fs::path phone = sys / "usb1" / "1-2", acmIf = phone / "1-2:1.2";
   fs::path modem = sys / "usb1" / "1-3", optIf = modem / "1-3:1.0";
   for (const fs::path& p : {acmIf / "tty" / "ttyACM0", optIf / "ttyUSB0", sys / "drivers" / "cdc_acm",
@@ -286,5 +269,5 @@ TEST_F(RegistryTest, SerialPortsOfTheMachineShowAsDeviceKeys) {
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(Text(key, u"0"), u"<rc 2>");
   RegCloseKey(key);
-  EXPECT_EQ(Slurp(FilePath()).find("cdc_acm"), std::string::npos) << "the machine's ports are never written";
+  EXPECT_EQ(velmar::test::ReadFile(FilePath()).find("cdc_acm"), std::string::npos) << "the machine's ports are never written";
 }

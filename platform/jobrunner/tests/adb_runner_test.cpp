@@ -89,13 +89,6 @@ std::string WideText(const uint8_t* p, size_t bytes) {
 
 std::string ReplyText(const _BK_RES_T& r) { return WideText(r.byData, r.uDataLen); }
 
-phonesim::PhoneModel Android() {
-  phonesim::PhoneModel m;
-  std::string err;
-  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
-  return m;
-}
-
 // The real client, a server of the test's own, the simulated phone connected
 // to it, and the program folder's settings naming that server.
 class AdbRequests : public ::testing::Test {
@@ -115,7 +108,7 @@ class AdbRequests : public ::testing::Test {
 
   phonesim::AdbTestServer server_;
   ProgramFolder folder_{server_.ConfigSection()};
-  phonesim::PhoneSim sim_{Android()};
+  phonesim::PhoneSim sim_{phonesim::Fixture("android.phone")};
   CTMTxRxProcess channel_;
   std::u16string serial_;
 };

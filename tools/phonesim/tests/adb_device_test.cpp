@@ -8,36 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/AdbTestServer.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace phonesim;
 
 namespace {
 
-PhoneModel Android() {
-  PhoneModel m;
-  std::string err;
-  EXPECT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
-  return m;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class AdbDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmar-adbdev-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
     ASSERT_TRUE(server_.Start());
     port_ = sim_.ListenAdb();
     ASSERT_GT(port_, 0);
@@ -48,7 +32,6 @@ class AdbDeviceTest : public ::testing::Test {
   void TearDown() override {
     server_.Kill();
     sim_.Stop();
-    fs::remove_all(dir_);
   }
   jobrunner::ProcessResult Adb(std::vector<std::string> args) {
     args.insert(args.begin(), {"-s", serial_});
@@ -56,10 +39,10 @@ class AdbDeviceTest : public ::testing::Test {
   }
 
   AdbTestServer server_;
-  PhoneSim sim_{Android()};
+  PhoneSim sim_{Fixture("android.phone")};
   int port_ = 0;
   std::string serial_;
-  fs::path dir_;
+  velmar::test::TempDir dir_;
 };
 
 }  // namespace
@@ -79,24 +62,24 @@ TEST_F(AdbDeviceTest, PushAndPullAreByteForByte) {
   std::string bytes(300 * 1024, '\0');
   std::mt19937 rng(7);
   for (char& c : bytes) c = static_cast<char>(rng());
-  std::ofstream(dir_ / "big.bin", std::ios::binary) << bytes;
-  jobrunner::ProcessResult r = Adb({"push", (dir_ / "big.bin").string(), "/sdcard/new folder/big.bin"});
+  std::ofstream(dir_.path() / "big.bin", std::ios::binary) << bytes;
+  jobrunner::ProcessResult r = Adb({"push", (dir_.path() / "big.bin").string(), "/sdcard/new folder/big.bin"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   ASSERT_TRUE(sim_.Adb().State().ReadFile("/sdcard/new folder/big.bin"));
   EXPECT_EQ(sim_.Adb().State().ReadFile("/sdcard/new folder/big.bin")->bytes, bytes);
 
-  r = Adb({"pull", "/sdcard/new folder/big.bin", (dir_ / "back.bin").string()});
+  r = Adb({"pull", "/sdcard/new folder/big.bin", (dir_.path() / "back.bin").string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(Slurp(dir_ / "back.bin"), bytes);
+  EXPECT_EQ(velmar::test::ReadFile(dir_.path() / "back.bin"), bytes);
 
-  r = Adb({"pull", "/data/system/packages.xml", (dir_ / "packages.xml").string()});
+  r = Adb({"pull", "/data/system/packages.xml", (dir_.path() / "packages.xml").string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(Slurp(dir_ / "packages.xml"), Slurp(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/packages.xml"));
+  EXPECT_EQ(velmar::test::ReadFile(dir_.path() / "packages.xml"), velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/packages.xml"));
 
-  r = Adb({"pull", "/data/none", (dir_ / "none").string()});
+  r = Adb({"pull", "/data/none", (dir_.path() / "none").string()});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE((r.out + r.err).find("does not exist"), std::string::npos) << r.out << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "none"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "none"));
 }
 
 TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
@@ -140,7 +123,7 @@ TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
 }
 
 TEST_F(AdbDeviceTest, PhoneThatNeverAnswersStaysOffline) {
-  PhoneSim silent(Android());
+  PhoneSim silent(Fixture("android.phone"));
   silent.Adb().SetSilent(true);
   int port = silent.ListenAdb();
   server_.ConnectWithoutWaiting(port);

@@ -5,17 +5,6 @@
 
 using namespace phonesim;
 
-namespace {
-
-PhoneModel Android() {
-  PhoneModel m;
-  std::string err;
-  EXPECT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
-  return m;
-}
-
-}  // namespace
-
 TEST(PhoneShell, CommandLines) {
   struct Case {
     const char* line;
@@ -45,7 +34,7 @@ TEST(PhoneShell, CommandLines) {
       {"rm /nowhere; rm -f /nowhere", "rm failed for /nowhere, No such file or directory\n", 0},
   };
   for (const Case& c : cases) {
-    PhoneState state(Android());
+    PhoneState state(Fixture("android.phone"));
     ShellResult r = PhoneShell(state).Run(c.line);
     EXPECT_EQ(r.output, c.output) << c.line;
     EXPECT_EQ(r.status, c.status) << c.line;
@@ -53,7 +42,7 @@ TEST(PhoneShell, CommandLines) {
 }
 
 TEST(PhoneShell, RedirectWritesOnlyIntoFoldersThatExist) {
-  PhoneState state(Android());
+  PhoneState state(Fixture("android.phone"));
   PhoneShell sh(state);
   const char* bridge = "/sys/devices/platform/android_usb/modem_bridge";
   EXPECT_EQ(sh.Run(std::string("echo '0' > '") + bridge + "'; echo \"rc:$?\"").output, "rc:0\n");
@@ -69,7 +58,7 @@ TEST(PhoneShell, RedirectWritesOnlyIntoFoldersThatExist) {
 }
 
 TEST(PhoneShell, InstallAndUninstallKeepThePackageListTrue) {
-  PhoneState state(Android());
+  PhoneState state(Fixture("android.phone"));
   std::string why;
   ASSERT_TRUE(state.WriteFile("/data/local/tmp/com.example.mail.apk", "PK\x03\x04", 0644, kFixtureFileTime, false, why));
   PhoneShell sh(state);

@@ -16,6 +16,7 @@
 #include "platform/jobrunner/AdbRequests.h"
 #include "tools/phonesim/AdbTestServer.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 using transport_test::HandlesOn;
@@ -23,26 +24,11 @@ using transport_test::ProgramFolder;
 
 namespace {
 
-phonesim::PhoneModel Fixture(const char* name) {
-  phonesim::PhoneModel m;
-  std::string err;
-  EXPECT_TRUE(phonesim::LoadPhoneModel(std::string(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/") + name, m, err))
-      << err;
-  return m;
-}
-
 phonesim::PhoneModel SerialPhone(const std::string& model, int commandSet = 1) {
-  phonesim::PhoneModel m = Fixture("diag_t62.phone");
+  phonesim::PhoneModel m = phonesim::Fixture("diag_t62.phone");
   m.model = model;
   m.commandSet = commandSet;
   return m;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // A list that names no model: every phone gets its first allowed item.
@@ -69,7 +55,7 @@ Identified Identify(phonesim::PhoneSim& sim) {
 
 TEST(SerialIdentify, ModelTextGivesTheType) {
   ProgramFolder folder;
-  folder.Put("dev.xml", kNeutralList);
+  folder.Write("dev.xml", kNeutralList);
   struct Case {
     std::string model;
     int type;
@@ -90,7 +76,7 @@ TEST(SerialIdentify, ModelTextGivesTheType) {
 
 TEST(SerialIdentify, CommandSetVersionsAreTriedInTurn) {
   ProgramFolder folder;
-  folder.Put("dev.xml", kNeutralList);
+  folder.Write("dev.xml", kNeutralList);
   phonesim::PhoneSim sim(SerialPhone("WCDMA_T62_V2", 2));
   Identified r = Identify(sim);
   EXPECT_EQ(r.rc, MEC_ERROR_SUCCESS);
@@ -141,8 +127,8 @@ TEST(SerialIdentify, SupportedDeviceList) {
        "before"},
   };
   for (const Case& c : cases) {
-    if (c.list) folder.Put("dev.xml", c.list);
-    else fs::remove(folder.Dir() / "dev.xml");
+    if (c.list) folder.Write("dev.xml", c.list);
+    else fs::remove(folder.path() / "dev.xml");
     phonesim::PhoneSim sim(SerialPhone(c.model));
     Identified r = Identify(sim);
     EXPECT_EQ(r.rc, c.rc) << c.note;
@@ -155,7 +141,7 @@ TEST(SerialIdentify, SupportedDeviceList) {
 // The shipped list, as a user's phones meet it.
 TEST(SerialIdentify, ShippedListNamesTheProductLines) {
   ProgramFolder folder;
-  fs::copy_file(VELMAR_SOURCE_DIR "/resources/dev.xml", folder.Dir() / "dev.xml");
+  fs::copy_file(VELMAR_SOURCE_DIR "/resources/dev.xml", folder.path() / "dev.xml");
   struct Case {
     const char* model;
     int type;
@@ -177,12 +163,12 @@ TEST(SerialIdentify, ShippedListNamesTheProductLines) {
 // a long name is cut whole characters short of the field.
 TEST(SerialIdentify, ListTextIsTakenAsItStands) {
   ProgramFolder folder;
-  folder.Put("secret.txt", "secret");
+  folder.Write("secret.txt", "secret");
   std::string longName;
   for (int i = 0; i < 31; ++i) longName += "\xC3\xA9";  // 62 bytes
   longName += "\xE4\xB8\xAD";                             // a 3-byte character: 65 bytes
-  folder.Put("dev.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY x SYSTEM \"file://" +
-                            (folder.Dir() / "secret.txt").string() +
+  folder.Write("dev.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE L [<!ENTITY x SYSTEM \"file://" +
+                            (folder.path() / "secret.txt").string() +
                             "\"><!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
                             "<L><Item><DeviceName>&x;&b;</DeviceName></Item>"
                             "<Item><DeviceModel>TD_T7</DeviceModel><DeviceName>" +
@@ -192,8 +178,8 @@ TEST(SerialIdentify, ListTextIsTakenAsItStands) {
   ASSERT_EQ(r.rc, MEC_ERROR_SUCCESS);
   EXPECT_EQ(DeviceNameText(r.info), longName.substr(0, 62)) << "cut before the character that does not fit";
 
-  fs::remove(folder.Dir() / "dev.xml");
-  folder.Put("dev.xml", "<!DOCTYPE L [<!ENTITY x SYSTEM \"file://" + (folder.Dir() / "secret.txt").string() +
+  fs::remove(folder.path() / "dev.xml");
+  folder.Write("dev.xml", "<!DOCTYPE L [<!ENTITY x SYSTEM \"file://" + (folder.path() / "secret.txt").string() +
                             "\">]><L><Item><DeviceName>&x;</DeviceName></Item></L>");
   phonesim::PhoneSim other(SerialPhone("TD_T7_V1"));
   r = Identify(other);
@@ -203,7 +189,7 @@ TEST(SerialIdentify, ListTextIsTakenAsItStands) {
 
 TEST(SerialIdentify, ImeiRead) {
   ProgramFolder folder;
-  folder.Put("dev.xml", kNeutralList);
+  folder.Write("dev.xml", kNeutralList);
   {
     phonesim::PhoneSim sim(SerialPhone("WCDMA_T62_V1"));
     EXPECT_EQ(Identify(sim).rc, MEC_ERROR_SUCCESS);
@@ -212,7 +198,7 @@ TEST(SerialIdentify, ImeiRead) {
     EXPECT_EQ(nv->header.cls, BK_CLASS_NV_ITEM);
     EXPECT_EQ(nv->payload.size(), 133u);
     EXPECT_EQ(nv->payload[1] | (nv->payload[2] << 8), 550);
-    EXPECT_TRUE(fs::exists(folder.Dir() / "Database" / "user.db")) << "the users database was opened";
+    EXPECT_TRUE(fs::exists(folder.path() / "Database" / "user.db")) << "the users database was opened";
   }
   {
     phonesim::PhoneModel m = SerialPhone("WCDMA_T62_V1");
@@ -274,11 +260,11 @@ std::string RegistryText(const std::string& port, const std::string& longName) {
 // with a port name, and the phone identified on that port.
 TEST(RegistryLookup, DriverListToPhone) {
   ProgramFolder folder;
-  folder.Put("dev.xml", kNeutralList);
+  folder.Write("dev.xml", kNeutralList);
   phonesim::PhoneSim sim(SerialPhone("WCDMA_T62_V7"));
   std::string pty = sim.OpenPty();
   // 259 characters and the terminator: the 520 bytes the read takes.
-  folder.Put("Data/Registry.reg", RegistryText(pty, std::string(259, 'p')));
+  folder.Write("Data/Registry.reg", RegistryText(pty, std::string(259, 'p')));
 
   HKEY key = nullptr;
   int count = 0;
@@ -313,7 +299,7 @@ TEST(RegistryLookup, DriverListToPhone) {
 
 TEST(RegistryLookup, MissingKeysAndEmptyLists) {
   ProgramFolder folder;
-  folder.Put("Data/Registry.reg", RegistryText("/dev/ttyACM0", std::string(300, 'q')));
+  folder.Write("Data/Registry.reg", RegistryText("/dev/ttyACM0", std::string(300, 'q')));
   HKEY key = reinterpret_cast<HKEY>(1);
   int count = -1;
   EXPECT_EQ(OpenRegKeyCount(u"SYSTEM\\CurrentControlSet\\Services\\empty\\Enum", &key, &count),
@@ -373,9 +359,9 @@ class AdbSearch : public ::testing::Test {
 
 TEST_F(AdbSearch, PhonesInStateDeviceAreListed) {
   ASSERT_TRUE(server_.Start());
-  phonesim::PhoneSim phone(Fixture("android.phone"));
+  phonesim::PhoneSim phone(phonesim::Fixture("android.phone"));
   std::string serial = Connect(phone);
-  phonesim::PhoneSim offline(Fixture("android.phone"));
+  phonesim::PhoneSim offline(phonesim::Fixture("android.phone"));
   offline.Adb().SetSilent(true);
   int offlinePort = offline.ListenAdb();
   server_.ConnectWithoutWaiting(offlinePort);
@@ -397,13 +383,13 @@ TEST_F(AdbSearch, PhonesInStateDeviceAreListed) {
   // The search left the phone as the adb device: a pull reaches it, byte
   // for byte.
   auto reply = std::make_unique<_BK_RES_T>();
-  fs::path copy = folder_.Dir() / "photo.jpg";
+  fs::path copy = folder_.path() / "photo.jpg";
   ASSERT_EQ(phonetransport::SendAdbRequest(jobrunner::ADB_PULL,
                                            velmar::Utf8ToUtf16("\"/sdcard/DCIM/photo one.jpg\" \"" + copy.string() + "\""),
                                            0, *reply),
             MEC_ERROR_SUCCESS);
   EXPECT_EQ(reply->byResult, 1);
-  EXPECT_EQ(Slurp(copy), phone.Adb().State().ReadFile("/sdcard/DCIM/photo one.jpg")->bytes);
+  EXPECT_EQ(velmar::test::ReadFile(copy), phone.Adb().State().ReadFile("/sdcard/DCIM/photo one.jpg")->bytes);
 }
 
 TEST_F(AdbSearch, ServerNotRunningIsStartedAndNoPhoneGivesCountZero) {
@@ -417,7 +403,7 @@ TEST_F(AdbSearch, ServerNotRunningIsStartedAndNoPhoneGivesCountZero) {
 }
 
 TEST_F(AdbSearch, ListThatCannotBeReadGivesTwo) {
-  folder_.Put("App.Config.ini", "[ADB_SECTION]\nADB_PATH=/no/such/adb\n");
+  folder_.Write("App.Config.ini", "[ADB_SECTION]\nADB_PATH=/no/such/adb\n");
   EXPECT_EQ(SearchDevice(), MEC_ERROR_NOTHING_OBTAINED);
   EXPECT_EQ(g_found.calls, 0);
 }
@@ -426,7 +412,7 @@ TEST_F(AdbSearch, ListThatCannotBeReadGivesTwo) {
 // characters, stored as it stands.
 TEST_F(AdbSearch, DeviceIdIsBoundedAndStoredAsItStands) {
   ASSERT_TRUE(server_.Start());
-  phonesim::PhoneModel m = Fixture("android.phone");
+  phonesim::PhoneModel m = phonesim::Fixture("android.phone");
   m.files["/data/oma/did"] = "86'); DROP TABLE deviceInfo;--\x01\x1b[2J\tend of a very long id\r\nsecond line\n";
   m.properties["ro.product.model"] = "AB";
   phonesim::PhoneSim phone(m);

@@ -3,10 +3,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tools/testsupport/TestSupport.h"
 
 namespace transport_test {
 
@@ -24,35 +23,13 @@ inline int HandlesOn(const std::string& path) {
   return n;
 }
 
-// A program folder and runtime folder of the test's own, with the suite's
-// settings file (and whatever is appended to it).
-class ProgramFolder {
+// A program folder with the suite's settings file, and `moreSettings` in
+// front of its sections (the first section of a name is the one read).
+class ProgramFolder : public velmar::test::ProgramFolder {
  public:
-  explicit ProgramFolder(const std::string& moreSettings = {}) {
-    char tmpl[] = "/tmp/velmar-transport-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    std::filesystem::create_directories(root_ / "run");
-    std::filesystem::create_directories(root_ / "program");
-    std::ifstream in(std::filesystem::path(VELMAR_BIN_DIR) / "App.Config.ini", std::ios::binary);
-    std::ofstream out(Dir() / "App.Config.ini", std::ios::binary);
-    out << moreSettings << "\n" << in.rdbuf();  // the first section of a name counts
-    setenv("VELMAR_PROGRAM_DIR", Dir().c_str(), 1);
-    setenv("VELMAR_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  explicit ProgramFolder(const std::string& moreSettings = {}) : velmar::test::ProgramFolder({"App.Config.ini"}) {
+    if (!moreSettings.empty()) Write("App.Config.ini", moreSettings + "\n" + Read("App.Config.ini"));
   }
-  ~ProgramFolder() {
-    unsetenv("VELMAR_PROGRAM_DIR");
-    unsetenv("VELMAR_RUNTIME_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path Dir() const { return root_ / "program"; }
-  void Put(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((Dir() / name).parent_path());
-    std::ofstream(Dir() / name, std::ios::binary) << text;
-  }
-
- private:
-  std::filesystem::path root_;
 };
 
 }  // namespace transport_test
