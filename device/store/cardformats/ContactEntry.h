@@ -198,3 +198,32 @@ extern "C" int32_t emit_vcard_content(int32_t kind, uint32_t typeBits, const cha
 // the children of composite nodes, value records and texts (never the
 // constant names). Null does nothing.
 extern "C" void free_field_list(TC_PBK_FIELD* list);
+
+// A contact entry that owns its field list: the list is released with
+// free_field_list when the holder goes, so an early return (or a failed test
+// assertion) leaves nothing behind. Append adds a node built by
+// emit_vcard_content at the end of the list.
+class PbkEntryHolder {
+ public:
+  explicit PbkEntryHolder(_MEC_LOCATION location = MEC_LOCATION_PC) { entry.eLocation = location; }
+  ~PbkEntryHolder() { free_field_list(entry.pFieldList); }
+  PbkEntryHolder(const PbkEntryHolder&) = delete;
+  PbkEntryHolder& operator=(const PbkEntryHolder&) = delete;
+
+  // False (and nothing added) when emit_vcard_content builds no node.
+  bool Append(int32_t kind, uint32_t typeBits, const char* text) {
+    TC_PBK_FIELD* node = nullptr;
+    if (emit_vcard_content(kind, typeBits, text, &node) != 1 || !node) return false;
+    TC_PBK_FIELD** tail = &entry.pFieldList;
+    while (*tail) tail = &(*tail)->pNext;
+    *tail = node;
+    return true;
+  }
+  // Releases the list (the entry keeps its location and ids).
+  void Clear() {
+    free_field_list(entry.pFieldList);
+    entry.pFieldList = nullptr;
+  }
+
+  TC_PBK_ENTRY entry{};
+};

@@ -12,71 +12,71 @@ const char kNameIm[] = "IM";
 const char kNameTelWorkHome[] = "TEL;WORK;HOME";
 
 const FieldIdRow kFieldIdTable[kFieldIdSlots] = {
-    {FIELD_ID_N, "N"},
-    {FIELD_ID_FAMILYNAME, "FAMILYNAME"},
-    {FIELD_ID_GIVENNAME, "GIVENNAME"},
-    {FIELD_ID_BDAY, "BDAY"},
-    {FIELD_ID_TEL, "TEL"},
-    {FIELD_ID_TEL_CELL, "TEL;CELL"},
-    {FIELD_ID_TEL_WORK, "TEL;WORK"},
-    {FIELD_ID_TEL_HOME, "TEL;HOME"},
-    {FIELD_ID_TEL_VOICE, "TEL;VOICE"},
-    {FIELD_ID_TEL_VIDEO, "TEL;VIDEO"},
-    {FIELD_ID_TEL_FAX, "TEL;FAX"},
-    {FIELD_ID_TEL_PREF, "TEL;PREF"},
-    {FIELD_ID_TEL_PAGER, "TEL;PAGER"},
-    {FIELD_ID_TEL_CELL_WORK, "TEL;CELL;WORK"},
-    {FIELD_ID_TEL_CELL_HOME, "TEL;CELL;HOME"},
-    {FIELD_ID_TEL_FAX_WORK, "TEL;FAX;WORK"},
-    {FIELD_ID_TEL_FAX_HOME, "TEL;FAX;HOME"},
-    {FIELD_ID_TEL_VIDEO_WORK, "TEL;VIDEO;WORK"},
-    {FIELD_ID_TEL_VIDEO_HOME, "TEL;VIDEO;HOME"},
-    {FIELD_ID_TEL_VIDEO_CELL, "TEL;VIDEO;CELL"},
-    {FIELD_ID_ADR, "ADR"},
-    {FIELD_ID_ADR_HOME, "ADR;HOME"},
-    {FIELD_ID_ADR_WORK, "ADR;WORK"},
-    {FIELD_ID_COUNTRY, "COUNTRY"},
-    {FIELD_ID_PROVINCE, "PROVINCE"},
-    {FIELD_ID_CITY, "CITY"},
-    {FIELD_ID_STREET, "STREET"},
-    {FIELD_ID_POSTBOX, "POSTBOX"},
-    {FIELD_ID_POSTCODE, "POSTCODE"},
-    {FIELD_ID_LABEL, "LABEL"},
-    {FIELD_ID_EMAIL_CELL, "EMAIL;CELL"},
-    {FIELD_ID_EMAIL_HOME, "EMAIL;HOME"},
-    {FIELD_ID_EMAIL_WORK, "EMAIL;WORK"},
-    {FIELD_ID_EMAIL_INTERNET, "EMAIL;INTERNET"},
-    {FIELD_ID_TITLE, "TITLE"},
-    {FIELD_ID_ORG, "ORG"},
-    {FIELD_ID_ORG_NAME, "ORG;NAME"},
-    {FIELD_ID_ORG_UNIT, "ORG;UNIT"},
-    {FIELD_ID_URL, "URL"},
-    {FIELD_ID_URL_HOME, "URL;HOME"},
-    {FIELD_ID_URL_WORK, "URL;WORK"},
-    {FIELD_ID_IM_YAHOO, "IM;YAHOO"},
-    {FIELD_ID_IM_QQ, "IM;QQ"},
-    {FIELD_ID_IM_MSN, "IM;MSN"},
-    {FIELD_ID_IM_AIM, "IM;AIM"},
-    {FIELD_ID_IM_SKYPE, "IM;SKYPE"},
-    {FIELD_ID_IM_GOOGLETALK, "IM;GOOGLETALK"},
-    {FIELD_ID_IM_ICQ, "IM;ICQ"},
-    {FIELD_ID_IM_JABBER, "IM;JABBER"},
-    {FIELD_ID_PHOTO, "PHOTO"},
-    {FIELD_ID_X_GROUP, "X-GROUP"},
-    {FIELD_ID_NOTE, "NOTE"},
-    {FIELD_ID_TEL_CAR, "TEL;CAR"},
-    {FIELD_ID_TEL_OTHER, "TEL;OTHER"},
-    {FIELD_ID_TEL_ASSISTANT, "TEL;ASSISTANT"},
-    {FIELD_ID_TEL_MAIN_WORK, "TEL;MAIN;WORK"},
-    {FIELD_ID_TEL_ISDN, "TEL;ISDN"},
-    {FIELD_ID_TEL_MAIN, "TEL;MAIN"},
-    {FIELD_ID_TEL_RADIO, "TEL;RADIO"},
-    {FIELD_ID_TEL_TELEX, "TEL;TELEX"},
-    {FIELD_ID_TEL_TTYTDD, "TEL;TTYTDD"},
-    {FIELD_ID_TEL_PAGER_WORK, "TEL;PAGER;WORK"},
-    {FIELD_ID_TEL_MMS, "TEL;MMS"},
-    {FIELD_ID_MIDDLENAME, "MIDDLENAME"},
-    {FIELD_ID_NICKNAME, "NICKNAME"},
+    {FIELD_ID_N, "N", FieldCategory::kName},
+    {FIELD_ID_FAMILYNAME, "FAMILYNAME", FieldCategory::kNone},
+    {FIELD_ID_GIVENNAME, "GIVENNAME", FieldCategory::kNone},
+    {FIELD_ID_BDAY, "BDAY", FieldCategory::kBirthday},
+    {FIELD_ID_TEL, "TEL", FieldCategory::kSimText},
+    {FIELD_ID_TEL_CELL, "TEL;CELL", FieldCategory::kSimText},
+    {FIELD_ID_TEL_WORK, "TEL;WORK", FieldCategory::kSimText},
+    {FIELD_ID_TEL_HOME, "TEL;HOME", FieldCategory::kSimText},
+    {FIELD_ID_TEL_VOICE, "TEL;VOICE", FieldCategory::kText},
+    {FIELD_ID_TEL_VIDEO, "TEL;VIDEO", FieldCategory::kText},
+    {FIELD_ID_TEL_FAX, "TEL;FAX", FieldCategory::kText},
+    {FIELD_ID_TEL_PREF, "TEL;PREF", FieldCategory::kText},
+    {FIELD_ID_TEL_PAGER, "TEL;PAGER", FieldCategory::kText},
+    {FIELD_ID_TEL_CELL_WORK, "TEL;CELL;WORK", FieldCategory::kText},
+    {FIELD_ID_TEL_CELL_HOME, "TEL;CELL;HOME", FieldCategory::kText},
+    {FIELD_ID_TEL_FAX_WORK, "TEL;FAX;WORK", FieldCategory::kSimText},
+    {FIELD_ID_TEL_FAX_HOME, "TEL;FAX;HOME", FieldCategory::kText},
+    {FIELD_ID_TEL_VIDEO_WORK, "TEL;VIDEO;WORK", FieldCategory::kFileText},
+    {FIELD_ID_TEL_VIDEO_HOME, "TEL;VIDEO;HOME", FieldCategory::kFileText},
+    {FIELD_ID_TEL_VIDEO_CELL, "TEL;VIDEO;CELL", FieldCategory::kFileText},
+    {FIELD_ID_ADR, "ADR", FieldCategory::kAddress},
+    {FIELD_ID_ADR_HOME, "ADR;HOME", FieldCategory::kAddress},
+    {FIELD_ID_ADR_WORK, "ADR;WORK", FieldCategory::kAddress},
+    {FIELD_ID_COUNTRY, "COUNTRY", FieldCategory::kNone},
+    {FIELD_ID_PROVINCE, "PROVINCE", FieldCategory::kNone},
+    {FIELD_ID_CITY, "CITY", FieldCategory::kNone},
+    {FIELD_ID_STREET, "STREET", FieldCategory::kNone},
+    {FIELD_ID_POSTBOX, "POSTBOX", FieldCategory::kNone},
+    {FIELD_ID_POSTCODE, "POSTCODE", FieldCategory::kNone},
+    {FIELD_ID_LABEL, "LABEL", FieldCategory::kNone},
+    {FIELD_ID_EMAIL_CELL, "EMAIL;CELL", FieldCategory::kSimText},
+    {FIELD_ID_EMAIL_HOME, "EMAIL;HOME", FieldCategory::kText},
+    {FIELD_ID_EMAIL_WORK, "EMAIL;WORK", FieldCategory::kText},
+    {FIELD_ID_EMAIL_INTERNET, "EMAIL;INTERNET", FieldCategory::kText},
+    {FIELD_ID_TITLE, "TITLE", FieldCategory::kNone},
+    {FIELD_ID_ORG, "ORG", FieldCategory::kOrganisation},
+    {FIELD_ID_ORG_NAME, "ORG;NAME", FieldCategory::kNone},
+    {FIELD_ID_ORG_UNIT, "ORG;UNIT", FieldCategory::kNone},
+    {FIELD_ID_URL, "URL", FieldCategory::kText},
+    {FIELD_ID_URL_HOME, "URL;HOME", FieldCategory::kText},
+    {FIELD_ID_URL_WORK, "URL;WORK", FieldCategory::kText},
+    {FIELD_ID_IM_YAHOO, "IM;YAHOO", FieldCategory::kText},
+    {FIELD_ID_IM_QQ, "IM;QQ", FieldCategory::kText},
+    {FIELD_ID_IM_MSN, "IM;MSN", FieldCategory::kText},
+    {FIELD_ID_IM_AIM, "IM;AIM", FieldCategory::kText},
+    {FIELD_ID_IM_SKYPE, "IM;SKYPE", FieldCategory::kText},
+    {FIELD_ID_IM_GOOGLETALK, "IM;GOOGLETALK", FieldCategory::kText},
+    {FIELD_ID_IM_ICQ, "IM;ICQ", FieldCategory::kText},
+    {FIELD_ID_IM_JABBER, "IM;JABBER", FieldCategory::kText},
+    {FIELD_ID_PHOTO, "PHOTO", FieldCategory::kNone},
+    {FIELD_ID_X_GROUP, "X-GROUP", FieldCategory::kNone},
+    {FIELD_ID_NOTE, "NOTE", FieldCategory::kText},
+    {FIELD_ID_TEL_CAR, "TEL;CAR", FieldCategory::kText},
+    {FIELD_ID_TEL_OTHER, "TEL;OTHER", FieldCategory::kText},
+    {FIELD_ID_TEL_ASSISTANT, "TEL;ASSISTANT", FieldCategory::kText},
+    {FIELD_ID_TEL_MAIN_WORK, "TEL;MAIN;WORK", FieldCategory::kText},
+    {FIELD_ID_TEL_ISDN, "TEL;ISDN", FieldCategory::kText},
+    {FIELD_ID_TEL_MAIN, "TEL;MAIN", FieldCategory::kText},
+    {FIELD_ID_TEL_RADIO, "TEL;RADIO", FieldCategory::kText},
+    {FIELD_ID_TEL_TELEX, "TEL;TELEX", FieldCategory::kText},
+    {FIELD_ID_TEL_TTYTDD, "TEL;TTYTDD", FieldCategory::kText},
+    {FIELD_ID_TEL_PAGER_WORK, "TEL;PAGER;WORK", FieldCategory::kText},
+    {FIELD_ID_TEL_MMS, "TEL;MMS", FieldCategory::kText},
+    {FIELD_ID_MIDDLENAME, "MIDDLENAME", FieldCategory::kNone},
+    {FIELD_ID_NICKNAME, "NICKNAME", FieldCategory::kText},
 };
 
 namespace {
@@ -173,7 +173,7 @@ constexpr NamedValue kParameterNames[] = {
 
 }  // namespace
 
-const char* FieldIdName(uint32_t id) {
+const FieldIdRow* FieldIdRowOf(uint32_t id) {
   // The rows stand in id order, and an id's low byte is its row number + 1
   // written in decimal digits.
   if ((id & 0xFFFFFF00u) != 0xFF00u) return nullptr;
@@ -182,7 +182,17 @@ const char* FieldIdName(uint32_t id) {
   uint32_t row = tens * 10 + ones;
   if (row == 0 || row > static_cast<uint32_t>(kFieldIdSlots)) return nullptr;
   const FieldIdRow& r = kFieldIdTable[row - 1];
-  return r.name && r.id == id ? r.name : nullptr;
+  return r.name && r.id == id ? &r : nullptr;
+}
+
+const char* FieldIdName(uint32_t id) {
+  const FieldIdRow* row = FieldIdRowOf(id);
+  return row ? row->name : nullptr;
+}
+
+FieldCategory FieldCategoryOf(uint32_t fieldId) {
+  const FieldIdRow* row = FieldIdRowOf(fieldId);
+  return row ? row->category : FieldCategory::kNone;
 }
 
 int32_t KindOfPropertyName(std::string_view upperName) {

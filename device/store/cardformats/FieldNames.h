@@ -1,22 +1,27 @@
 #pragma once
-// Name tables shared inside CardFormats: the field-id table, the property
-// names of the field kinds and the parameter names of the type bits.
+// Name tables shared inside CardFormats: the field-id table (with each id's
+// category), the property names of the field kinds and the parameter names
+// of the type bits.
 #include <cstdint>
 #include <string_view>
 
 #include "device/store/cardformats/ContactEntry.h"
+#include "device/store/cardformats/FieldText.h"
 
 namespace velmar::cards {
 
 struct FieldIdRow {
   uint32_t id;
   const char* name;  // null: an empty slot
+  FieldCategory category;
 };
 
 // The fixed table: 65 rows in a table with room for 128.
 constexpr int kFieldIdSlots = 128;
 extern const FieldIdRow kFieldIdTable[kFieldIdSlots];
 
+// The row of a field id; null for 0 and unknown ids.
+const FieldIdRow* FieldIdRowOf(uint32_t id);
 // The constant name of a field id (never freed); null for 0 and unknown ids.
 const char* FieldIdName(uint32_t id);
 

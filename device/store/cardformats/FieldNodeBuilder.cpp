@@ -199,22 +199,6 @@ TC_PBK_FIELD* BuildName(std::string_view text, int32_t textKind) {
   return children.Finish(FieldIdName(FIELD_ID_N));
 }
 
-// Our own files escape a ";" inside an organisation part as backslash,
-// backslash, ";".
-std::string UnescapeOrgPart(std::string_view part) {
-  std::string out;
-  out.reserve(part.size());
-  for (size_t i = 0; i < part.size(); ++i) {
-    if (part[i] == '\\' && part.substr(i, 3) == "\\\\;") {
-      out.push_back(';');
-      i += 2;
-    } else {
-      out.push_back(part[i]);
-    }
-  }
-  return out;
-}
-
 TC_PBK_FIELD* BuildOrganisation(std::string_view text, int32_t textKind) {
   ChildList children(textKind);
   size_t p = text.find(';');

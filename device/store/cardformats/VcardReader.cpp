@@ -93,8 +93,9 @@ std::string_view Unquote(std::string_view s) {
 }
 
 // Our own files escape ";" inside an organisation part as backslash,
-// backslash, ";"; other writers use a single backslash. The single form is
-// brought into ours so that the node builder unescapes both. One pass, so a
+// backslash, ";" (kOrgEscapedSemicolon); other writers use a single
+// backslash. The single form is brought into ours so that the node builder
+// unescapes both. One pass, so a
 // value of many escapes costs no more than its length.
 std::string DoubleSingleOrgEscapes(const std::string& value) {
   std::string out;

@@ -1,7 +1,6 @@
 #pragma once
 // Inside CardFormats: the vCard reader and writer on text in memory, which
-// the file exports wrap, and the value text of one field that the writer and
-// the display text share.
+// the file exports wrap. The value text of one field is FieldText.h's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,13 +49,6 @@ int ReadVcard(LineSource& lines, TC_PBK_FIELD** list);
 
 // Appends one contact as vCard 2.1 text with CR LF line ends.
 void WriteVcard(const TC_PBK_ENTRY& entry, std::string& out);
-
-// Who asks for a field's value text: the file writer writes the three
-// two-type video numbers, the display text has none for them.
-enum class ValueTextUse { kFile, kDisplay };
-// The text of one field as it stands after the colon of its vCard line; false
-// when the field id has no text (or the node does not hold what its id needs).
-bool FieldValueText(uint32_t fieldId, const TC_PBK_FIELD& node, ValueTextUse use, std::string& out);
 
 // Whole-file reads and writes for 8-bit (UTF-8) paths with "\" or "/".
 bool ReadWholeFile(const char* path, std::string& out);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/FieldText.h"
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -16,30 +17,6 @@ constexpr std::string_view kPlainParameters = ";CHARSET=UTF-8:";
 constexpr std::string_view kQuotedParameters = ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:";
 // Encoded lines stay within the usual 76 characters, "=" of a soft break included.
 constexpr size_t kQuotedLineWidth = 75;
-
-bool IsPhoneOrPc(_MEC_LOCATION location) {
-  return location == MEC_LOCATION_PHONE || location == MEC_LOCATION_PC;
-}
-
-// Which fields a contact of this location writes. SIM contacts keep only the
-// name, the basic numbers and one e-mail kind.
-bool Writes(uint32_t id, bool phoneOrPc, std::string_view text) {
-  switch (id) {
-    case FIELD_ID_N: return true;  // the text exists only for a composite name
-    case FIELD_ID_BDAY: return phoneOrPc;
-    case FIELD_ID_TEL:
-    case FIELD_ID_TEL_CELL:
-    case FIELD_ID_TEL_WORK:
-    case FIELD_ID_TEL_HOME:
-    case FIELD_ID_TEL_FAX_WORK:
-    case FIELD_ID_EMAIL_CELL: return !text.empty();
-    case FIELD_ID_ADR:
-    case FIELD_ID_ADR_HOME:
-    case FIELD_ID_ADR_WORK:
-    case FIELD_ID_ORG: return phoneOrPc;
-    default: return phoneOrPc && !text.empty();
-  }
-}
 
 bool NeedsQuotedPrintable(std::string_view value, size_t prefixLength) {
   // A line end inside a value would end the property early and turn the rest
@@ -82,14 +59,13 @@ void AppendQuotedPrintable(std::string& out, std::string_view value, size_t firs
 
 void WriteVcard(const TC_PBK_ENTRY& entry, std::string& out) {
   out.append("BEGIN:VCARD\r\nVERSION:2.1\r\n");
-  bool phoneOrPc = IsPhoneOrPc(entry.eLocation);
+  // SIM contacts keep only the name, the basic numbers and one e-mail kind.
+  const FieldTextOptions options{entry.eLocation};
   std::string value;
   for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
-    if (!node->pValue || !node->pValue->pData || !node->pszName) continue;
-    uint32_t id = map_field_name_to_id(node->pszName);
+    if (!node->pszName) continue;
     value.clear();
-    if (!FieldValueText(id, *node, ValueTextUse::kFile, value)) continue;
-    if (!Writes(id, phoneOrPc, value)) continue;
+    if (!FieldText(map_field_name_to_id(node->pszName), *node, FieldTextUse::kFile, options, value)) continue;
     std::string_view name(node->pszName);
     out.append(name);
     if (NeedsQuotedPrintable(value, name.size())) {
@@ -113,7 +89,7 @@ VELMAR_EXPORT int32_t EncodeContactToVcardFile(const TC_PBK_ENTRY* entry, const 
   return velmar::cards::WriteWholeFile(path, text) ? 0 : 1;
 }
 
-VELMAR_EXPORT CStringA BuildVcardFileName() {
+__attribute__((visibility("default"))) CStringA BuildVcardFileName() {
   // A fresh file in the per-user temporary folder, so that processes and
   // users never share one scratch card and a read-only program folder works.
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -130,7 +106,7 @@ VELMAR_EXPORT CStringA BuildVcardFileName() {
   return CStringA();
 }
 
-VELMAR_EXPORT bool WriteVcardToAnother(CStringA source, CStringA target) {
+__attribute__((visibility("default"))) bool WriteVcardToAnother(CStringA source, CStringA target) {
   if (source.IsEmpty() || target.IsEmpty()) return false;
   // The whole source is read before the target is opened: a source that
   // cannot be read leaves the target untouched, and a copy onto itself works.

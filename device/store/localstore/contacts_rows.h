@@ -36,12 +36,6 @@ class ContactFieldMap {
 // contact's are not (the phone's name field is what the cut is made for).
 enum class NamePartCut { kCut, kKeep };
 
-// The `data1` text of one top-level node as stored at `location`; false when
-// the node is not stored there (unknown id, a composite field that is not
-// composite, a field the location does not keep, an empty birthday).
-bool StoredFieldText(uint32_t fieldId, const TC_PBK_FIELD& node, _MEC_LOCATION location, NamePartCut cut,
-                     std::string& text);
-
 // Builds one insert into `data` per stored field of the entry (each text cut
 // to kMaxStoredFieldBytes at a character boundary) and runs them, inside the
 // caller's transaction. 0; 12 when the map cannot be read or a statement

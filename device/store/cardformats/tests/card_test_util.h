@@ -18,24 +18,12 @@ struct FieldSpec {
 };
 
 // A contact that owns its field list; fields stay in the order given.
-class Contact {
+class Contact : public PbkEntryHolder {
  public:
-  explicit Contact(_MEC_LOCATION location = MEC_LOCATION_PC, std::vector<FieldSpec> fields = {}) {
-    entry.eLocation = location;
-    TC_PBK_FIELD** tail = &entry.pFieldList;
-    for (const FieldSpec& f : fields) {
-      TC_PBK_FIELD* node = nullptr;
-      EXPECT_EQ(emit_vcard_content(f.kind, f.bits, f.text.c_str(), &node), 1) << f.text;
-      if (!node) continue;
-      *tail = node;
-      tail = &node->pNext;
-    }
+  explicit Contact(_MEC_LOCATION location = MEC_LOCATION_PC, std::vector<FieldSpec> fields = {})
+      : PbkEntryHolder(location) {
+    for (const FieldSpec& f : fields) EXPECT_TRUE(Append(f.kind, f.bits, f.text.c_str())) << f.text;
   }
-  ~Contact() { free_field_list(entry.pFieldList); }
-  Contact(const Contact&) = delete;
-  Contact& operator=(const Contact&) = delete;
-
-  TC_PBK_ENTRY entry{};
 };
 
 // One line per node in list order: "NAME:text" or "NAME{CHILD=text|...}".

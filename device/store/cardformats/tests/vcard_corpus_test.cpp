@@ -95,7 +95,8 @@ class VcardCorpus : public ::testing::TestWithParam<std::string> {};
 TEST_P(VcardCorpus, ReadsAndWritesBack) {
   const std::string& name = GetParam();
   std::string path = (kCorpus / name).string();
-  TC_PBK_ENTRY entry{MEC_LOCATION_PC, nullptr, 0, 0};
+  PbkEntryHolder entryHolder;
+  TC_PBK_ENTRY& entry = entryHolder.entry;
   int32_t result = DecodeContactFromVcardFile(path.c_str(), &entry);
   EXPECT_EQ(result, kRefused.count(name) ? 1 : 0);
   ExpectWellFormed(entry.pFieldList, false);
@@ -108,16 +109,15 @@ TEST_P(VcardCorpus, ReadsAndWritesBack) {
   cardtest::TempDir dir;
   std::string first = dir.File("first.vcf"), second = dir.File("second.vcf");
   ASSERT_EQ(EncodeContactToVcardFile(&entry, first.c_str()), 0);
-  TC_PBK_ENTRY once{MEC_LOCATION_PC, nullptr, 0, 0}, twice{MEC_LOCATION_PC, nullptr, 0, 0};
+  PbkEntryHolder onceHolder, twiceHolder;
+  TC_PBK_ENTRY& once = onceHolder.entry;
+  TC_PBK_ENTRY& twice = twiceHolder.entry;
   ASSERT_EQ(DecodeContactFromVcardFile(first.c_str(), &once), 0);
   ASSERT_EQ(EncodeContactToVcardFile(&once, second.c_str()), 0);
   ASSERT_EQ(DecodeContactFromVcardFile(second.c_str(), &twice), 0);
   Fields a = Describe(once.pFieldList), b = Describe(twice.pFieldList);
   std::reverse(b.begin(), b.end());
   EXPECT_EQ(a, b);
-  free_field_list(entry.pFieldList);
-  free_field_list(once.pFieldList);
-  free_field_list(twice.pFieldList);
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {

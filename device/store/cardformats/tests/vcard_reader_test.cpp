@@ -23,9 +23,9 @@ ReadResult ReadText(const std::string& text) {
   TempDir dir;
   std::string path = dir.File("in.vcf");
   WriteFile(path, text);
-  TC_PBK_ENTRY entry{};
+  PbkEntryHolder entryHolder;
+  TC_PBK_ENTRY& entry = entryHolder.entry;
   ReadResult r{DecodeContactFromVcardFile(path.c_str(), &entry), Describe(entry.pFieldList)};
-  free_field_list(entry.pFieldList);
   return r;
 }
 
@@ -42,11 +42,20 @@ TEST(VcardReader, WrittenContactReadsBackInReverseOrder) {
   TC_PBK_VALUE videoValue{video, 3, 8, 0};
   TC_PBK_FIELD videoNode{"TEL;VIDEO", &videoValue, 0, c.entry.pFieldList->pNext};
   c.entry.pFieldList->pNext = &videoNode;
+  // The node is the test's own: out of the list again before the list is freed.
+  struct Unlink {
+    TC_PBK_FIELD* head;
+    TC_PBK_FIELD* rest;
+    ~Unlink() { head->pNext = rest; }
+  } unlink{c.entry.pFieldList, videoNode.pNext};
 
   TempDir dir;
   std::string path = dir.File("round.vcf");
   ASSERT_EQ(EncodeContactToVcardFile(&c.entry, path.c_str()), 0);
-  TC_PBK_ENTRY back{MEC_LOCATION_SIM, nullptr, 77, 5};
+  PbkEntryHolder backHolder(MEC_LOCATION_SIM);
+  TC_PBK_ENTRY& back = backHolder.entry;
+  back.uContactId = 77;
+  back.nModeId = 5;
   ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &back), 0);
   EXPECT_EQ(Describe(back.pFieldList),
             (Fields{"NOTE:first line\r\nTEL;CELL:999\r\nlast = line", "EMAIL;HOME:john@example.com",
@@ -58,8 +67,6 @@ TEST(VcardReader, WrittenContactReadsBackInReverseOrder) {
   EXPECT_EQ(back.eLocation, MEC_LOCATION_SIM);
   EXPECT_EQ(back.uContactId, 77u);
   EXPECT_EQ(back.nModeId, 5);
-  c.entry.pFieldList->pNext = videoNode.pNext;
-  free_field_list(back.pFieldList);
 }
 
 TEST(VcardReader, FilesAndWhatTheyGive) {
@@ -233,7 +240,8 @@ TEST(VcardReader, CharsetBitReachesTheNodeBuilder) {
   TempDir dir;
   std::string path = dir.File("qp.vcf");
   WriteFile(path, "BEGIN:VCARD\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Doe;J=\r\nohn;\r\nTEL:1\r\n");
-  TC_PBK_ENTRY entry{};
+  PbkEntryHolder entryHolder;
+  TC_PBK_ENTRY& entry = entryHolder.entry;
   ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &entry), 0);
   ASSERT_NE(entry.pFieldList, nullptr);
   EXPECT_EQ(entry.pFieldList->pValue->nTextKind, 8);  // TEL
@@ -241,12 +249,12 @@ TEST(VcardReader, CharsetBitReachesTheNodeBuilder) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->pValue->nTextKind, 5);
   EXPECT_EQ(Describe(name).front(), "N{GIVENNAME=John|FAMILYNAME=Doe}");
-  free_field_list(entry.pFieldList);
 }
 
 TEST(VcardReader, RefusesWhatItCannotRead) {
   TempDir dir;
-  TC_PBK_ENTRY entry{};
+  PbkEntryHolder entryHolder;
+  TC_PBK_ENTRY& entry = entryHolder.entry;
   std::string path = dir.File("a.vcf");
   WriteFile(path, "BEGIN:VCARD\r\nTEL:1\r\n");
   EXPECT_EQ(DecodeContactFromVcardFile(nullptr, &entry), 1);
@@ -260,7 +268,8 @@ TEST(VcardReader, RefusesWhatItCannotRead) {
 // /dev/zero never ends): refused. A regular file is read up to 64 MB.
 TEST(VcardReader, ReadsRegularFilesOnlyAndUpToTheirLimit) {
   TempDir dir;
-  TC_PBK_ENTRY entry{};
+  PbkEntryHolder entryHolder;
+  TC_PBK_ENTRY& entry = entryHolder.entry;
   std::string fifo = dir.File("pipe.vcf");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(DecodeContactFromVcardFile(fifo.c_str(), &entry), 1);
@@ -277,7 +286,6 @@ TEST(VcardReader, ReadsRegularFilesOnlyAndUpToTheirLimit) {
   }
   ASSERT_EQ(DecodeContactFromVcardFile(big.c_str(), &entry), 0);
   EXPECT_EQ(Describe(entry.pFieldList), (Fields{"TEL:1"}));
-  free_field_list(entry.pFieldList);
 }
 
 TEST(VcardReader, ListTheEntryHeldIsReleasedWhenReplaced) {

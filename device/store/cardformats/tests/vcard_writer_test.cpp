@@ -126,13 +126,13 @@ TEST(VcardWriter, CompoundPartsAreCutOnCharacterBoundaries) {
   TempDir dir;
   std::string path = dir.File("cut.vcf");
   ASSERT_EQ(EncodeContactToVcardFile(&c.entry, path.c_str()), 0);
-  TC_PBK_ENTRY back{};
+  PbkEntryHolder backHolder;
+  TC_PBK_ENTRY& back = backHolder.entry;
   ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &back), 0);
   EXPECT_EQ(cardtest::Describe(back.pFieldList),
             (std::vector<std::string>{"ORG{ORG;UNIT=B" + unit.substr(0, 1023) + "|ORG;NAME=A}",
                                       "ADR{LABEL=|CITY=" + city.substr(0, 512) + "}",
                                       "N{GIVENNAME=G|FAMILYNAME=" + family.substr(0, 1024) + "}"}));
-  free_field_list(back.pFieldList);
 }
 
 TEST(VcardWriter, ValuesWithLineBreaksOrOverLongLinesAreQuotedPrintable) {
@@ -172,10 +172,10 @@ TEST(VcardWriter, PathsWithBackslashesAndNonAsciiNames) {
   std::string windowsStyle = dir.path().string() + "\\Kontakt-\xC3\xA4.vcf";
   ASSERT_EQ(EncodeContactToVcardFile(&c.entry, windowsStyle.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Kontakt-\xC3\xA4.vcf"));
-  TC_PBK_ENTRY back{};
+  PbkEntryHolder backHolder;
+  TC_PBK_ENTRY& back = backHolder.entry;
   EXPECT_EQ(DecodeContactFromVcardFile(windowsStyle.c_str(), &back), 0);
   EXPECT_NE(back.pFieldList, nullptr);
-  free_field_list(back.pFieldList);
 }
 
 TEST(VcardScratchFile, EachCallCreatesItsOwnEmptyFileInTheTempFolder) {

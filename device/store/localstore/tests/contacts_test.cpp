@@ -14,26 +14,21 @@ using localstore::QueryTable;
 
 namespace {
 
-// A contact entry that owns its field list.
-struct Contact {
-  TC_PBK_ENTRY e{};
-  explicit Contact(_MEC_LOCATION location = MEC_LOCATION_PC) { e.eLocation = location; }
-  ~Contact() { free_field_list(e.pFieldList); }
-  Contact(const Contact&) = delete;
-  Contact& operator=(const Contact&) = delete;
+// A contact entry that owns its field list, built through the card formats'
+// own node builder.
+struct Contact : PbkEntryHolder {
+  explicit Contact(_MEC_LOCATION location = MEC_LOCATION_PC) : PbkEntryHolder(location) {}
+  TC_PBK_ENTRY& e = entry;
 
-  // Appends a node built by the card formats' own builder.
   Contact& Add(int32_t kind, uint32_t bits, const std::string& text) {
-    TC_PBK_FIELD* node = nullptr;
-    EXPECT_EQ(emit_vcard_content(kind, bits, text.c_str(), &node), 1);
-    Append(node);
+    EXPECT_TRUE(Append(kind, bits, text.c_str())) << text;
     return *this;
   }
   Contact& Name(const std::string& family, const std::string& given) {
     return Add(PBK_KIND_N, 0, family + ";" + given + ";;;");
   }
   Contact& Mobile(const std::string& number) { return Add(PBK_KIND_TEL, PBK_TYPE_CELL, number); }
-  void Append(TC_PBK_FIELD* node) {
+  void AppendNode(TC_PBK_FIELD* node) {
     TC_PBK_FIELD** tail = &e.pFieldList;
     while (*tail) tail = &(*tail)->pNext;
     *tail = node;
@@ -177,7 +172,7 @@ TEST_F(ContactStoreTest, EachLocationKeepsItsFields) {
     TC_PBK_FIELD* video = nullptr;
     ASSERT_EQ(emit_vcard_content(PBK_KIND_TEL, 0, "6", &video), 1);
     video->pszName = "TEL;VIDEO";
-    c.Append(video);
+    c.AppendNode(video);
     ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
     if (k.location == MEC_LOCATION_SIM || k.location == MEC_LOCATION_SIM2) {
       EXPECT_EQ(Read(id, k.location), k.expected);
@@ -325,8 +320,7 @@ TEST_F(ContactStoreTest, PcContactsBelongToTheirUser) {
   Contact c(MEC_LOCATION_PC);
   for (_MEC_ERROR rc = store_->GetFirstContact(&c.e); rc == MEC_ERROR_SUCCESS; rc = store_->GetNextContact(&c.e)) {
     seen.push_back(c.e.uContactId);
-    free_field_list(c.e.pFieldList);
-    c.e.pFieldList = nullptr;
+    c.Clear();
   }
   EXPECT_EQ(seen, (std::vector<UINT>{1, 2}));
 
