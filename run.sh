@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite and starts the main program.
+# Installs what is missing, builds the suite into build/ (programs, libraries
+# and resources in build/bin/) and starts the main program. The test build is
+# build-test/ (./test.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh

@@ -195,17 +195,17 @@ MmsPartListPtr DecodeMultipartBody(const BYTE* data, int length) {
   Reader r(data, static_cast<size_t>(length));
   BYTE first;
   if (!r.ReadByte(first) || first != kFieldContentType) {
-    MmsTrace("TempValue != 0x84");
+    MmsTrace("the body does not begin with its content type (0x84)");
     return nullptr;
   }
   WspContentType bodyType;
   uint32_t count;
   if (!DecodeContentTypeField(r, bodyType) || !r.ReadUintvar(count)) return nullptr;
   if (count == 0) {
-    MmsTrace("mms content is Empty");
+    MmsTrace("the body holds no parts");
     return nullptr;
   }
-  MmsTrace("Element_Num = %d", static_cast<int>(count));
+  MmsTrace("parts in the body: %d", static_cast<int>(count));
 
   MmsPartListPtr list(new MmsPartList);
   for (uint32_t i = 0; i < count && !r.AtEnd(); ++i) {

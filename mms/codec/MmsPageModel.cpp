@@ -158,7 +158,7 @@ int MmsPageModel::AddAttachment(MmsAttachmentItem* item) {
   slot.contentType = std::move(item->contentType);
   totalSize = AddClamped(totalSize, slot.size);
   ++attachmentCount;
-  MmsTrace("TotalAttachment =%d ", attachmentCount);
+  MmsTrace("attachments: %d", attachmentCount);
   return kMmsOk;
 }
 

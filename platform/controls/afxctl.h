@@ -1,7 +1,9 @@
 #pragma once
 // The framework's control classes: thin window objects that talk to the
 // control models by messages, as the framework does, so a control made from
-// a dialog template and one made with Create behave the same.
+// a dialog template and one made with Create behave the same. Each class's
+// own Create comes beside CWnd's general ones (`using CWnd::Create`), which
+// stay callable rather than hidden.
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/window/mfc.h"
@@ -14,6 +16,7 @@ using POSITION = __POSITION*;
 
 class CButton : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
   void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
@@ -34,6 +37,7 @@ class CButton : public CWnd {
 
 class CStatic : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
   HBITMAP SetBitmap(HBITMAP bitmap);
   HBITMAP GetBitmap() const;
@@ -47,6 +51,7 @@ class CStatic : public CWnd {
 
 class CEdit : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
   void LimitText(int max = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(max)); }
@@ -72,6 +77,7 @@ class CEdit : public CWnd {
 
 class CComboBox : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int AddString(LPCTSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   int InsertString(int index, LPCTSTR text) {
@@ -114,6 +120,7 @@ class CComboBox : public CWnd {
 
 class CHeaderCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetItemCount() const { return static_cast<int>(SendMessage(HDM_GETITEMCOUNT)); }
   BOOL GetItem(int index, HDITEM* item) const {
@@ -140,7 +147,9 @@ class CHeaderCtrl : public CWnd {
 
 class CListCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  using CWnd::CreateEx;
   BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   COLORREF GetBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETBKCOLOR)); }
@@ -260,6 +269,7 @@ class CListCtrl : public CWnd {
 
 class CTreeCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   UINT GetCount() const { return static_cast<UINT>(SendMessage(TVM_GETCOUNT)); }
   UINT GetIndent() const { return static_cast<UINT>(SendMessage(TVM_GETINDENT)); }
@@ -333,6 +343,7 @@ class CTreeCtrl : public CWnd {
 
 class CProgressCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(low, high)); }
   void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), high); }
@@ -348,6 +359,7 @@ class CProgressCtrl : public CWnd {
 
 class CSliderCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void SetRange(int low, int high, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGE, static_cast<WPARAM>(redraw), MAKELPARAM(low, high)); }
   void GetRange(int& low, int& high) const;
@@ -368,6 +380,7 @@ class CSliderCtrl : public CWnd {
 
 class CTabCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   LONG InsertItem(int index, TCITEM* item) {
     return static_cast<LONG>(SendMessage(TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
@@ -398,6 +411,7 @@ class CTabCtrl : public CWnd {
 
 class CDateTimeCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   DWORD GetTime(SYSTEMTIME* out) const {
     return static_cast<DWORD>(SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(out)));
@@ -411,6 +425,7 @@ class CDateTimeCtrl : public CWnd {
 
 class CAnimateCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // False when the clip file is not there.
   BOOL Open(LPCTSTR file) { return static_cast<BOOL>(SendMessage(ACM_OPENW, 0, reinterpret_cast<LPARAM>(file))); }
@@ -426,6 +441,7 @@ class CAnimateCtrl : public CWnd {
 
 class CIPAddressCtrl : public CWnd {
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
   void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }

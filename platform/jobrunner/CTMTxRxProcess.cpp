@@ -164,7 +164,7 @@ void CTMTxRxProcess::CancelService() {
   m_impl->StopAdb();
 }
 
-int CTMTxRxProcess::GetSendMutex() {
+JR_RESULT CTMTxRxProcess::GetSendMutex() {
   bool expected = false;
   return m_impl->sendHeld.compare_exchange_strong(expected, true) ? JR_OK : JR_ERR_BUSY;
 }
@@ -175,7 +175,7 @@ void CTMTxRxProcess::registerBI_RES_PROC_CALLBACK(BI_RES_PROC_CALLBACK callback)
   m_impl->delivery->callback = callback;
 }
 
-int CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
+JR_RESULT CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
   if (!cmd || cmd->uDataLen > BK_CMD_DATA_MAX) return JR_ERR_BAD_COMMAND;
   auto link = m_impl->CurrentLink();
   switch (cmd->uKind) {
@@ -200,7 +200,7 @@ int CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
   }
 }
 
-int CTMTxRxProcess::SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial) {
+JR_RESULT CTMTxRxProcess::SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial) {
   if (!cmd || cmd->uKind != BK_KIND_ADB || cmd->uDataLen > BK_CMD_DATA_MAX || !jobrunner::IsKnownAdbRequest(cmd->uCmdId))
     return JR_ERR_BAD_COMMAND;
   AdbJob job;
@@ -233,7 +233,7 @@ int CTMTxRxProcess::SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial) {
 
 CMD_Version CTMTxRxProcess::GetCmdVersion() { return static_cast<CMD_Version>(m_impl->version.load()); }
 
-int CTMTxRxProcess::SetCmdVersion(CMD_Version version) {
+JR_RESULT CTMTxRxProcess::SetCmdVersion(CMD_Version version) {
   m_impl->version = static_cast<int>(version);
   return JR_OK;
 }

@@ -16,12 +16,16 @@
 
 using BI_RES_PROC_CALLBACK = void (*)(const _BK_RES_T* response);
 
-// JobRunner's own result codes.
-constexpr int JR_OK = 4097;
-constexpr int JR_ERR_NOT_OPEN = 4098;     // no link for this kind of command
-constexpr int JR_ERR_BAD_COMMAND = 4099;  // unknown kind or id, payload too long, refused AT parameter
-constexpr int JR_ERR_IO = 4100;           // the link did not take the bytes
-constexpr int JR_ERR_BUSY = 4101;         // the send lock is held
+// JobRunner's own result codes: a type of their own, since the numbers lie in
+// the range of the phone's status codes (_MEC_ERROR 4096 + n) and must never
+// be passed on as one.
+enum JR_RESULT : int32_t {
+  JR_OK = 4097,
+  JR_ERR_NOT_OPEN = 4098,     // no link for this kind of command
+  JR_ERR_BAD_COMMAND = 4099,  // unknown kind or id, payload too long, refused AT parameter
+  JR_ERR_IO = 4100,           // the link did not take the bytes
+  JR_ERR_BUSY = 4101,         // the send lock is held
+};
 
 class CTMTxRxProcess {
  public:
@@ -44,19 +48,20 @@ class CTMTxRxProcess {
 
   // The send lock: JR_OK when taken, JR_ERR_BUSY when another sender holds it.
   // It never waits.
-  int GetSendMutex();
+  JR_RESULT GetSendMutex();
   void ReleaseSendMutex();
 
   void registerBI_RES_PROC_CALLBACK(BI_RES_PROC_CALLBACK callback);
 
   // Kind 2 and 4 go as frames; kind 1 as AT text on a serial link. JR_OK when
   // the command went out; its reply arrives through the response function.
-  int SendCmd(_BK_CMD_T* cmd);
+  JR_RESULT SendCmd(_BK_CMD_T* cmd);
   // Kind 3: queued for the adb thread, which runs the adb client for `serial`.
-  int SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial);
+  JR_RESULT SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial);
 
   CMD_Version GetCmdVersion();
-  int SetCmdVersion(CMD_Version version);
+  // Always JR_OK.
+  JR_RESULT SetCmdVersion(CMD_Version version);
 
  private:
   struct Impl;

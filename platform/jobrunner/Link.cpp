@@ -163,7 +163,7 @@ void Link::Stop() {
   }
 }
 
-int Link::WriteAll(const uint8_t* data, size_t size) {
+JR_RESULT Link::WriteAll(const uint8_t* data, size_t size) {
   std::lock_guard<std::mutex> g(writeLock_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   size_t done = 0;
@@ -184,12 +184,12 @@ int Link::WriteAll(const uint8_t* data, size_t size) {
   return JR_OK;
 }
 
-int Link::SendFrame(const phoneproto::Frame& frame) {
+JR_RESULT Link::SendFrame(const phoneproto::Frame& frame) {
   std::vector<uint8_t> bytes = serial_ ? phoneproto::EncodeSerialFrame(frame) : phoneproto::EncodeFrame(frame);
   return WriteAll(bytes.data(), bytes.size());
 }
 
-int Link::SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token) {
+JR_RESULT Link::SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token) {
   if (!serial_) return JR_ERR_NOT_OPEN;
   {
     std::lock_guard<std::mutex> g(atLock_);
@@ -199,7 +199,7 @@ int Link::SendAt(const std::string& line, const phoneproto::RecordHeader& header
     atAnswer_ = phoneproto::AtAnswer(line);
   }
   std::string text = line + "\r";
-  int rc = WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  JR_RESULT rc = WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (rc != JR_OK) {
     std::lock_guard<std::mutex> g(atLock_);
     if (atToken_ == token) atPending_ = false;

@@ -41,10 +41,10 @@ class Link : public std::enable_shared_from_this<Link> {
                                           std::shared_ptr<Delivery> delivery);
 
   bool IsSerial() const { return serial_; }
-  int SendFrame(const phoneproto::Frame& frame);
+  JR_RESULT SendFrame(const phoneproto::Frame& frame);
   // Sends an AT command line; its answer becomes a reply with the given
   // header and token. A new AT command takes the place of an unanswered one.
-  int SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token);
+  JR_RESULT SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token);
   // Stops the reader (no notice is delivered for a stop) and closes the link.
   // Safe from the reader thread itself, e.g. inside a response function.
   void Stop();
@@ -54,7 +54,7 @@ class Link : public std::enable_shared_from_this<Link> {
   void Start();
   void Run();
   void OnText(const std::string& text);
-  int WriteAll(const uint8_t* data, size_t size);
+  JR_RESULT WriteAll(const uint8_t* data, size_t size);
 
   int fd_;
   int wake_[2] = {-1, -1};

@@ -41,13 +41,15 @@ uint64_t NewToken() {
 
 enum class Via { Frames, Adb };
 
-// Steps 2 to 6 of a send on one channel: lock, register, send, wait, clean up.
+// One send on one channel: take the send lock, list the sender under a fresh
+// token, send, wait for the reply or the time-out, and take the sender off the
+// list again, so a reply that comes later finds nobody and is dropped.
 _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock,
                        Via via, bool log) {
   if (useSendLock) {
-    int ret = channel->GetSendMutex();
+    JR_RESULT ret = channel->GetSendMutex();
     if (ret != JR_OK) {
-      if (log) PT_LOG(PT_LOG_ERROR, "ret = %d", ret);
+      if (log) PT_LOG(PT_LOG_ERROR, "ret = %d", static_cast<int>(ret));
       return MEC_ERROR_BUSY;
     }
   }
@@ -71,7 +73,7 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
         return MEC_ERROR_COMM_FAILURE;
       }
       cmd->uToken = token;
-      int sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
+      JR_RESULT sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
       if (sent == JR_OK)
         WaitForSingleObject(event, timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0);
       {
@@ -118,7 +120,7 @@ void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
   switch (res->uCmdId) {
     case BK_NOTICE_NEW_MESSAGE: {
       std::unique_ptr<_BK_RES_T> copy(new (std::nothrow) _BK_RES_T(*res));
-      if (!copy || !QueueNewMessageNotice(std::move(copy))) PT_LOG(PT_LOG_ERROR, "hProcessThread is NULL");
+      if (!copy || !QueueNewMessageNotice(std::move(copy))) PT_LOG(PT_LOG_ERROR, "new-message notice dropped: no worker could take it");
       return;
     }
     case BK_NOTICE_LINK_CLOSED: {
@@ -164,9 +166,9 @@ _MEC_ERROR PostCmdToBack(_BK_CMD_T* cmd, bool useSendLock) {
   std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
   if (!channel) return MEC_ERROR_NOT_STARTED;
   if (useSendLock) {
-    int ret = channel->GetSendMutex();
+    JR_RESULT ret = channel->GetSendMutex();
     if (ret != JR_OK) {
-      PT_LOG(PT_LOG_ERROR, "ret = %d", ret);
+      PT_LOG(PT_LOG_ERROR, "ret = %d", static_cast<int>(ret));
       return MEC_ERROR_BUSY;
     }
   }

@@ -35,10 +35,10 @@ Pool& ThePool() {
 
 void Handle(const _BK_RES_T& notice) {
   if (BI_NOTIFY_CALLBACK cb = NewMessageCallback()) {
-    PT_LOG(PT_LOG_INFO, "BIPublicNewMessageArrive");
+    PT_LOG(PT_LOG_INFO, "new-message callback");
     cb(&notice);
   } else {
-    PT_LOG(PT_LOG_INFO, "BIPublicNewMessageArrive is NULL");
+    PT_LOG(PT_LOG_INFO, "no new-message callback registered");
   }
 }
 
@@ -58,7 +58,7 @@ void WorkerLoop() {
     }
     Handle(*notice);
     notice.reset();
-    PT_LOG(PT_LOG_INFO, "Exit Thread");
+    PT_LOG(PT_LOG_INFO, "new-message notice handled");
   }
 }
 

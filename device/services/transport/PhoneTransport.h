@@ -56,28 +56,32 @@ bool QueryRegIndexValue(HKEY key, int index, void* data);
 
 // 3: sends `cmd` through the current command channel and waits up to
 // `timeoutMs` for its reply in `reply` (51224 bytes, or null).
-// 0 reply received; 3 send lock busy (nothing sent, `cmd` untouched);
-// 7 not sent or no reply in time (`reply` then holds nothing new);
-// 9 no command channel.
+// MEC_ERROR_SUCCESS: reply received; MEC_ERROR_BUSY: send lock busy (nothing
+// sent, `cmd` untouched); MEC_ERROR_COMM_FAILURE: not sent or no reply in time
+// (`reply` then holds nothing new); MEC_ERROR_NOT_STARTED: no command channel.
 _MEC_ERROR SendCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock);
-// 2: sends without waiting. 0 handed over; 3 busy; 7 null command or not
-// sent; 9 no command channel.
+// 2: sends without waiting. MEC_ERROR_SUCCESS: handed over; MEC_ERROR_BUSY;
+// MEC_ERROR_COMM_FAILURE: null command or not sent; MEC_ERROR_NOT_STARTED: no
+// command channel.
 _MEC_ERROR PostCmdToBack(_BK_CMD_T* cmd, bool useSendLock);
 // 4: as SendCmdToBack, on the given channel object.
 _MEC_ERROR SendCmdToBackEx(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock);
-// 8: opens a serial port as the new current channel. 0 open; 1 null or empty
-// name; 2 no memory; 3 a close is running; 7 the port did not open (the
-// channel stays current, so CloseComPort removes it).
+// 8: opens a serial port as the new current channel. MEC_ERROR_SUCCESS: open;
+// MEC_ERROR_MISSING_ARGUMENT: null or empty name; MEC_ERROR_NOTHING_OBTAINED:
+// no memory; MEC_ERROR_BUSY: a close is running; MEC_ERROR_COMM_FAILURE: the
+// port did not open (the channel stays current, so CloseComPort removes it).
 _MEC_ERROR OpenComPort(const char* portName);
-// 9: closes and forgets the current channel; always 0.
+// 9: closes and forgets the current channel; always MEC_ERROR_SUCCESS.
 _MEC_ERROR CloseComPort();
-// 12, 17-20: store the callback, or none when `unregister` is non-zero; 0.
+// 12, 17-20: store the callback, or none when `unregister` is non-zero;
+// MEC_ERROR_SUCCESS.
 _MEC_ERROR SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister);
 _MEC_ERROR SetCallBackMeStateChanged(MEC_ME_STATE_CALLBACK callback, int unregister);
 _MEC_ERROR SetCallBackNewMessage(BI_NOTIFY_CALLBACK callback, int unregister);
 _MEC_ERROR SetCallBackNewPhone(BI_NOTIFY_CALLBACK callback, int unregister);
 _MEC_ERROR SetCallBackFieldSizes(MEC_FIELD_SIZES_CALLBACK callback, int unregister);
-// 14: the command-set version of the current channel, when there is one; 0.
+// 14: the command-set version of the current channel, when there is one;
+// MEC_ERROR_SUCCESS.
 _MEC_ERROR SetDiagCmdVersion(int version);
 
 }  // extern "C"

@@ -34,14 +34,18 @@ extern "C" int32_t DecodeContactFromVcardFile(const char* path, TC_PBK_ENTRY* en
 // when an argument is null or the file cannot be created or fully written.
 extern "C" int32_t EncodeContactToVcardFile(const TC_PBK_ENTRY* entry, const char* path);
 
+// These two take or return string objects, so they are C++ functions; their
+// exported names are given plainly (no C++ name decoration), so a lookup by
+// name finds them like the others.
+
 // Creates a new empty scratch ".vcf" file in the per-user temporary folder and
 // returns its path (the caller removes it); empty when none could be created.
-extern "C" CStringA BuildVcardFileName();
+CStringA BuildVcardFileName() __asm__("BuildVcardFileName");
 
 // Copies a vCard file line by line, dropping empty lines and ending every line
 // with CR LF. False when a path is empty, the source cannot be read (the
 // target is then left untouched) or the target cannot be written.
-extern "C" bool WriteVcardToAnother(CStringA source, CStringA target);
+bool WriteVcardToAnother(CStringA source, CStringA target) __asm__("WriteVcardToAnother");
 
 // A new wide copy of an 8-bit (UTF-8) text, allocated with malloc: the caller
 // releases it with free. Null for a null text or when memory ran out.

@@ -32,16 +32,17 @@ constexpr size_t kMaxStoredFieldBytes = 64 * 1024;
 class CBI_DBOP {
  public:
   CBI_DBOP();
-  // Closes what the caller left open and frees the last error text.
-  ~CBI_DBOP();
   CBI_DBOP(const CBI_DBOP&) = delete;
   CBI_DBOP& operator=(const CBI_DBOP&) = delete;
 
-  // 0, 1 (no file name configured), 12 (cannot open or wrong key), 13 (module outside 0-7).
+  // MEC_ERROR_SUCCESS; MEC_ERROR_MISSING_ARGUMENT (no file name configured);
+  // MEC_ERROR_DATABASE (cannot open, or a wrong key); MEC_ERROR_NO_MORE_RECORDS
+  // (module outside 0-7).
   _MEC_ERROR OpenDB(_MEC_MODULE module);
   void CloseDB(_MEC_MODULE module);
   // Restore from / back up to `fileName` (absolute, or taken inside the
-  // program folder). The backup is a keyed database file. 0, 1, 12, 13.
+  // program folder). The backup is a keyed database file. The results of
+  // OpenDB.
   _MEC_ERROR LoadDB(_MEC_MODULE module, const char* fileName);
   _MEC_ERROR BackUpDB(_MEC_MODULE module, const char* fileName);
 
@@ -85,7 +86,7 @@ class CBI_DBOP {
 
  public:
   // Deletes the location's rows of every table but users, devices and dial-up
-  // records; always 1.
+  // records; always 1 (a count of tables, not a result code).
   virtual int ClearData(_MEC_LOCATION location);
 
   // users and device links (dbop_users.cpp)
@@ -201,6 +202,11 @@ class CBI_DBOP {
   virtual _MEC_ERROR SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT* account);
   virtual _MEC_ERROR SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* record);
 
+  // Closes what the caller left open and frees the last error text. Declared
+  // after the operations so their slots keep their places; virtual, so a
+  // derived store is destroyed whole through a CBI_DBOP pointer.
+  virtual ~CBI_DBOP();
+
  protected:
   // ---- shared plumbing of the table operations
 
@@ -212,11 +218,12 @@ class CBI_DBOP {
   const char* Sql() const { return m_szSQL; }
   // Runs `sql`; the engine's result (0 success). Keeps the error text.
   int ExecSql(RecordEngineHandle db, const char* sql);
-  // A new result table of the calling thread: 12 engine error, 13 no row,
-  // 0 with the first row current.
+  // A new result table of the calling thread: MEC_ERROR_DATABASE on an engine
+  // error, MEC_ERROR_NO_MORE_RECORDS without a row, MEC_ERROR_SUCCESS with the
+  // first row current.
   _MEC_ERROR QueryFirst(RecordEngineHandle db, const char* sql);
-  // The next row of the calling thread's table: 13 after the last row or
-  // without a table.
+  // The next row of the calling thread's table: MEC_ERROR_NO_MORE_RECORDS
+  // after the last row or without a table.
   _MEC_ERROR QueryNext();
   // The last result row's first column through _int_result_callback (0 for
   // NULL or no row); false on an engine error or a closed database.
@@ -224,7 +231,7 @@ class CBI_DBOP {
   // count(*) statements: the count, -1 on failure.
   int QueryCount(RecordEngineHandle db, const char* sql);
   // The next number of a location: the maximum from `sql` plus 1, or 1.
-  // 12 on an engine error.
+  // MEC_ERROR_DATABASE on an engine error.
   _MEC_ERROR NextNumber(RecordEngineHandle db, const char* sql, UINT& number);
   // The current user, escaped for a quoted literal.
   static std::string EscapedUserName();

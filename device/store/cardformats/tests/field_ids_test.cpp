@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "device/store/cardformats/CardFormats.h"
@@ -84,8 +85,11 @@ TEST(CardFormatsLibrary, ImportersBindByOrdinal) {
   auto map = reinterpret_cast<PFN_map_field_name_to_id>(GetProcAddress(h, MAKEINTRESOURCEA(9)));
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map("NICKNAME"), 0xFF65u);
-  EXPECT_EQ(GetProcAddress(h, "emit_vcard_content"), reinterpret_cast<void*>(&emit_vcard_content));
-  EXPECT_EQ(GetProcAddress(h, "free_field_list"), reinterpret_cast<void*>(&free_field_list));
+  // Every export is found by its plain name too, the string-object ones included.
+  const char* names[] = {"DecodeContactFromVcardFile", "EncodeContactToVcardFile", "BuildVcardFileName",
+                         "stringToLPCWSTR", "WriteVcardToAnother", "emit_vcard_content", "map_field_name_to_id",
+                         "decode_link_note", "free_field_list"};
+  for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(GetProcAddress(h, names[i]), expected[i].function) << names[i];
   FreeLibrary(h);
 }
 
