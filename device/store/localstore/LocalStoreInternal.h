@@ -149,4 +149,14 @@ std::vector<const char*> CreateKeys(_MEC_MODULE module);
 // key file cannot be read or made.
 std::string DatabaseKey();
 
+// Puts a keyed handle in write-ahead-log mode with synchronous=NORMAL: a
+// commit is written to the log without a sync of its own, so a crash of the
+// program loses nothing committed and the file stays consistent; only a power
+// cut can lose the last commits (the log is synced at each checkpoint). A
+// file that cannot take the log (a file system without shared memory) keeps
+// its rollback journal and the full sync at every commit. True in log mode.
+bool UseWriteAheadLog(RecordEngineHandle db);
+// The journal mode of a handle ("wal", "delete" ...), lower case; "" on error.
+std::string JournalMode(RecordEngineHandle db, const char* set = nullptr);
+
 }  // namespace localstore

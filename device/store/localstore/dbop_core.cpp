@@ -1,5 +1,6 @@
 // The store object: files, opening with the key, closing, backup and
 // restore, the current user and the message database's named mutex.
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -66,14 +67,16 @@ std::mutex g_connMutexGuard;
 HANDLE g_connMutex = nullptr;  // kept until the process ends
 
 // Opens a file with the store's key; null when it cannot be opened or the
-// key does not fit it.
-RecordEngineHandle OpenKeyed(const std::string& path, const std::string& key) {
+// key does not fit it. `writeAheadLog`: a file of the store; a backup file
+// handed in to restore from is only read, and keeps its journal mode.
+RecordEngineHandle OpenKeyed(const std::string& path, const std::string& key, bool writeAheadLog) {
   RecordEngineHandle h = RecordEngineOpen(path.c_str());
   if (!h) return nullptr;
   if (RecordEngineKey(h, key.data(), static_cast<int>(key.size())) != 0) {
     RecordEngineClose(h);
     return nullptr;
   }
+  if (writeAheadLog) UseWriteAheadLog(h);
   return h;
 }
 
@@ -82,9 +85,111 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
+// A log or journal left beside a file name would be played into the next
+// file of that name when it is opened.
+void RemoveSideFiles(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+// While any store object lives, the process keeps one idle connection on
+// each file it has opened with OpenDB. The log and its index then stay in
+// place between one CloseDB and the next OpenDB, so an open maps, creates and
+// removes nothing (that costs more than the rest of an open); an idle
+// connection holds no lock that keeps another connection or process waiting.
+// When the last store object goes they are closed, and the last connection on
+// a file writes the log back into it and removes the log.
+class IdleConnections {
+ public:
+  void AddObject() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ForgetInherited();
+    ++objects_;
+  }
+  void RemoveObject() {
+    std::map<std::string, RecordEngineHandle> closing;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ForgetInherited();
+      if (objects_ > 0 && --objects_ == 0) closing.swap(handles_);
+    }
+    for (auto& [path, handle] : closing) RecordEngineClose(handle);
+  }
+  // Called with a file just opened in log mode.
+  void Keep(const std::string& path, const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ForgetInherited();
+    if (objects_ == 0 || handles_.count(path)) return;
+    RecordEngineHandle h = OpenIdle(path, key);
+    if (h) handles_.emplace(path, h);
+  }
+
+ private:
+  static RecordEngineHandle OpenIdle(const std::string& path, const std::string& key);
+  // A child made by fork shares its parent's connections: it neither uses
+  // nor closes them.
+  void ForgetInherited() {
+    DWORD me = GetCurrentProcessId();
+    if (owner_ == me) return;
+    owner_ = me;
+    handles_.clear();
+  }
+
+  std::mutex mutex_;
+  int objects_ = 0;
+  DWORD owner_ = 0;
+  std::map<std::string, RecordEngineHandle> handles_;
+};
+
+IdleConnections& Idle() {
+  static auto* idle = new IdleConnections;  // never destroyed: objects may outlive static destruction
+  return *idle;
+}
+
+RecordEngineHandle IdleConnections::OpenIdle(const std::string& path, const std::string& key) {
+  RecordEngineHandle h = OpenKeyed(path, key, true);
+  // A read in log mode opens the log and its index, and from then on the
+  // connection's shared lock on the file tells every other connection that
+  // they are in use.
+  if (h && (JournalMode(h) != "wal" ||
+            RecordEngineExec(h, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != 0)) {
+    RecordEngineClose(h);
+    return nullptr;
+  }
+  return h;
+}
+
+int FirstCell(void* arg, int columns, char** cells, char**) {
+  if (columns > 0 && cells && cells[0]) *static_cast<std::string*>(arg) = cells[0];
+  return 0;
+}
+
 }  // namespace
 
+namespace localstore {
+
+std::string JournalMode(RecordEngineHandle db, const char* set) {
+  std::string sql = set ? std::string("PRAGMA journal_mode = ") + set + ";" : "PRAGMA journal_mode;";
+  std::string mode;
+  char* err = nullptr;
+  int rc = RecordEngineExec(db, sql.c_str(), FirstCell, &mode, &err);
+  RecordEngineFreeText(err);
+  if (rc != 0) return {};
+  for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return mode;
+}
+
+bool UseWriteAheadLog(RecordEngineHandle db) {
+  // The mode is kept in the file: only the first open of a file changes it
+  // (waiting, like any writer, for other connections to let go).
+  if (JournalMode(db, "WAL") != "wal") return false;
+  return RecordEngineExec(db, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr) == 0;
+}
+
+}  // namespace localstore
+
 CBI_DBOP::CBI_DBOP() {
+  Idle().AddObject();
   std::memset(m_szSQL, 0, sizeof m_szSQL);
   for (int m = 0; m < MEC_MODULE_COUNT; ++m) {
     auto module = static_cast<_MEC_MODULE>(m);
@@ -97,6 +202,7 @@ CBI_DBOP::CBI_DBOP() {
 CBI_DBOP::~CBI_DBOP() {
   for (int m = 0; m < MEC_MODULE_COUNT; ++m) CloseModule(static_cast<_MEC_MODULE>(m));
   RecordEngineFreeText(m_pszErrMsg);
+  Idle().RemoveObject();
 }
 
 // ---- names, paths and handles
@@ -192,7 +298,9 @@ _MEC_ERROR CBI_DBOP::OpenDB(_MEC_MODULE module) {
     CloseDB(module);
     return MEC_ERROR_DATABASE;
   }
+  bool writeAheadLog = UseWriteAheadLog(h);
   CreateDatabase(module, path);
+  if (writeAheadLog) Idle().Keep(path, key);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -237,18 +345,26 @@ _MEC_ERROR CBI_DBOP::CopyDatabase(_MEC_MODULE module, const char* fileName, int 
 
   // Both sides are keyed connections and the pages move through the engine's
   // online backup, so connections open on the live file stay valid and see
-  // the new content; no file is copied under them.
+  // the new content; no file is copied under them. What the live file's log
+  // holds is part of what the backup reads.
   if (direction == 1) {
     if (!velmar::FileExists(dbPath)) return MEC_ERROR_DATABASE;
     std::string temp = other + ".part";
     std::error_code ec;
     fs::remove(temp, ec);
-    RecordEngineHandle from = OpenKeyed(dbPath, key);
-    RecordEngineHandle to = from ? OpenKeyed(temp, key) : nullptr;
+    RemoveSideFiles(temp);
+    RecordEngineHandle from = OpenKeyed(dbPath, key, true);
+    RecordEngineHandle to = from ? OpenKeyed(temp, key, true) : nullptr;
     int rc = (from && to) ? RecordEngineBackup(to, from) : 1;
+    // A backup is one file: its log is written back and removed before the
+    // file gets its name, and it opens without one on any medium.
+    if (rc == 0 && JournalMode(to, "DELETE") != "delete") rc = 1;
     RecordEngineClose(to);
     RecordEngineClose(from);
-    if (rc == 0) fs::rename(temp, other, ec);  // a finished file or none at all
+    if (rc == 0) {
+      RemoveSideFiles(other);
+      fs::rename(temp, other, ec);  // a finished file or none at all
+    }
     if (rc != 0 || ec) {
       fs::remove(temp, ec);
       return MEC_ERROR_DATABASE;
@@ -257,10 +373,10 @@ _MEC_ERROR CBI_DBOP::CopyDatabase(_MEC_MODULE module, const char* fileName, int 
   }
 
   if (!velmar::FileExists(other)) return MEC_ERROR_DATABASE;
-  RecordEngineHandle from = OpenKeyed(other, key);
+  RecordEngineHandle from = OpenKeyed(other, key, false);
   if (!from) return MEC_ERROR_DATABASE;
   velmar::MakeDirs(fs::path(dbPath).parent_path().string());
-  RecordEngineHandle to = OpenKeyed(dbPath, key);
+  RecordEngineHandle to = OpenKeyed(dbPath, key, true);
   int rc = to ? RecordEngineBackup(to, from) : 1;
   if (rc == 0) {
     // A backup made before a table existed gets it back.

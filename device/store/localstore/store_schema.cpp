@@ -114,10 +114,18 @@ std::vector<const char*> CreateKeys(_MEC_MODULE module) {
 std::string ReadAppConfigString(const char16_t* section, const char16_t* key) {
   // The thread-safe read names the file with the call: another thread's
   // selection of a settings file cannot redirect it.
-  std::u16string buffer(32768, u'\0');
-  DWORD n = TraceSinkReadConfigStringFrom(u"\\App.Config.ini", section, key, u"", buffer.data(),
-                                          static_cast<DWORD>(buffer.size()));
-  buffer.resize(n);
+  // Most values are short: the buffer grows only for a value that filled it
+  // (a read is cut at size - 1), up to 32767 characters.
+  std::u16string buffer;
+  for (size_t size = 4096;; size *= 2) {
+    buffer.resize(size);
+    DWORD n = TraceSinkReadConfigStringFrom(u"\\App.Config.ini", section, key, u"", buffer.data(),
+                                            static_cast<DWORD>(size));
+    if (n + 1 < size || size >= 32768) {
+      buffer.resize(n);
+      break;
+    }
+  }
   return velmar::Utf16ToUtf8(buffer);
 }
 

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -56,6 +57,9 @@ std::string FirstText(TestStore& store, _MEC_MODULE module, const char* sql) {
 
 TEST_F(StoreTest, EmptyProgramFolderGetsEightKeyedFilesOnce) {
   auto store = std::make_unique<TestStore>();
+  // The files are read by hand only with no store object left: closing a
+  // descriptor of a file drops every lock the process holds on it.
+  store.reset();
   const std::string key = KeyText();
   ASSERT_EQ(key.size(), 67u);
   struct stat st {};
@@ -77,14 +81,78 @@ TEST_F(StoreTest, EmptyProgramFolderGetsEightKeyedFilesOnce) {
   }
 
   store = std::make_unique<TestStore>();  // a second construction changes nothing
+  store.reset();
   for (size_t i = 0; i < kFiles.size(); ++i) EXPECT_EQ(ReadFile(DbFile(kFiles[i].file)), before[i]) << kFiles[i].file;
+  store = std::make_unique<TestStore>();
   for (const auto& c : kFiles) {
     ASSERT_EQ(store->OpenDB(c.module), MEC_ERROR_SUCCESS) << c.file;
     auto tables = Tables(*store, c.module);
     for (const char* t : c.tables)
       EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << c.file << " lacks " << t;
+    // Commits go to the log without a sync of their own.
+    EXPECT_EQ(FirstText(*store, c.module, "PRAGMA journal_mode;"), "wal") << c.file;
+    EXPECT_EQ(FirstText(*store, c.module, "PRAGMA synchronous;"), "1") << c.file;
     store->CloseDB(c.module);
   }
+}
+
+TEST_F(StoreTest, ACommittedRowSurvivesTheWriterDyingWithTheFileOpen) {
+  { TestStore make; }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* store = new TestStore;  // never closed: the process ends holding it
+    _MEC_MSG_MESSAGE m{};
+    m.eLocation = MEC_LOCATION_PC;
+    std::u16string text = u"committed before the crash";
+    m.pMsgData = text.data();
+    _exit(store->OpenDB(MEC_MODULE_MESSAGES) == MEC_ERROR_SUCCESS && store->SaveMessage(&m) == MEC_ERROR_SUCCESS
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The row is in the log only; the next open reads it from there.
+  ASSERT_TRUE(fs::exists(DbFile("sms.db-wal")));
+  EXPECT_GT(fs::file_size(DbFile("sms.db-wal")), 0u);
+
+  {
+    TestStore store;
+    ASSERT_EQ(store.OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(FirstText(store, MEC_MODULE_MESSAGES, "select Content from SMS;"), "committed before the crash");
+    EXPECT_EQ(FirstText(store, MEC_MODULE_MESSAGES, "PRAGMA integrity_check;"), "ok");
+    store.CloseDB(MEC_MODULE_MESSAGES);
+  }
+  // With the last store object the last connection goes: it writes the log
+  // back into the file and removes it.
+  EXPECT_FALSE(fs::exists(DbFile("sms.db-wal")));
+  EXPECT_FALSE(fs::exists(DbFile("sms.db-shm")));
+}
+
+TEST_F(StoreTest, TheLogAndItsIndexHoldNoTextInTheClear) {
+  TestStore store;
+  ASSERT_EQ(store.OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS);
+  _MEC_MSG_MESSAGE m{};
+  m.eLocation = MEC_LOCATION_PC;
+  std::u16string text = u"Meet me at Platform 9, secret word HEDGEHOG";
+  m.pMsgData = text.data();
+  SetText(m.szFromNumber, u"+8613912345678");
+  ASSERT_EQ(store.SaveMessage(&m), MEC_ERROR_SUCCESS);
+  ASSERT_GT(fs::file_size(DbFile("sms.db-wal")), 0u);
+  // Read by another process: a descriptor closed in this one would drop the
+  // store's locks.
+  for (const char* name : {"sms.db-wal", "sms.db-shm", "sms.db"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(DbFile(name)));
+    int rc = -1;
+    std::string text = RunTool("strings", DbFile(name), "", &rc);
+    ASSERT_EQ(rc, 0) << text;
+    EXPECT_EQ(text.find("HEDGEHOG"), std::string::npos);
+    EXPECT_EQ(text.find("13912345678"), std::string::npos);
+    EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos);
+  }
+  store.CloseDB(MEC_MODULE_MESSAGES);
 }
 
 TEST_F(StoreTest, FieldMapHasOnePairPerRowAndTheNumberAndNameClasses) {
@@ -177,20 +245,37 @@ TEST_F(StoreTest, BackupChangeRestoreRoundTripWhileAnotherConnectionIsOpen) {
     ASSERT_EQ(live.OpenDB(module), MEC_ERROR_SUCCESS);
     RecordEngineHandle db = live.Handle(module);
     ASSERT_EQ(live.ExecSql(db, "create table if not exists T(a TEXT); delete from T; insert into T values('before');"), 0);
+    // The row is still in the live file's log, not yet in the file.
+    const std::string wal = DbFile(kFiles[module].file).string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    ASSERT_GT(fs::file_size(wal), 0u);
 
     TestStore other;
     fs::path backup = root_ / "backups" / (std::to_string(module) + ".bak");
     fs::create_directories(backup.parent_path());
+    // A log left beside the backup's name by some earlier file must not be
+    // played into the new backup.
+    fs::copy_file(wal, backup.string() + "-wal", fs::copy_options::overwrite_existing);
     ASSERT_EQ(other.BackUpDB(module, backup.c_str()), MEC_ERROR_SUCCESS);
     EXPECT_FALSE(fs::exists(backup.string() + ".part"));
-    // The backup is a keyed database file.
+    // The backup is one keyed database file, without a log beside it.
+    for (const char* side : {"-wal", "-shm", "-journal", ".part-wal"})
+      EXPECT_FALSE(fs::exists(backup.string() + side)) << side;
     EXPECT_NE(RunTool("sqlite3", backup, "select * from T;\n").find("not a database"), std::string::npos);
-    EXPECT_NE(RunTool("sqlcipher", backup, "PRAGMA key = \"" + KeyText() + "\";\nselect * from T;\n").find("before"),
-              std::string::npos);
+    std::string read = RunTool("sqlcipher", backup,
+                               "PRAGMA key = \"" + KeyText() + "\";\nPRAGMA journal_mode;\nselect * from T;\n");
+    EXPECT_NE(read.find("before"), std::string::npos) << read;
+    EXPECT_NE(read.find("delete"), std::string::npos) << read;
 
     ASSERT_EQ(live.ExecSql(db, "update T set a = 'changed';"), 0);
     ASSERT_EQ(other.LoadDB(module, backup.c_str()), MEC_ERROR_SUCCESS);
     EXPECT_EQ(FirstText(live, module, "select a from T;"), "before");  // seen through the open connection
+    EXPECT_EQ(FirstText(live, module, "PRAGMA journal_mode;"), "wal");
+    EXPECT_EQ(FirstText(live, module, "PRAGMA integrity_check;"), "ok");
+    live.CloseDB(module);
+    // The restored file reads the same once the log is written back.
+    ASSERT_EQ(live.OpenDB(module), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(FirstText(live, module, "select a from T;"), "before");
     live.CloseDB(module);
   }
 }
