@@ -10,35 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/store/plain_keyed.h"
+#include "bench/store/store_folder.h"
 #include "device/store/cardformats/CardFormats.h"
-#include "device/store/localstore/LocalStoreInternal.h"
-#include "tools/testsupport/TestSupport.h"
 
-namespace fs = std::filesystem;
+using namespace storebench;
 
 namespace {
 
 constexpr int kContacts = 5000;
-
-class BenchStore final : public CBI_DBOP {
- public:
-  using CBI_DBOP::ExecSql;
-  using CBI_DBOP::Handle;
-};
-
-// A program folder of its own with the suite's settings file; the store makes
-// the database files and the key file in it.
-struct ProgramFolder {
-  velmar::test::ProgramFolder folder{"App.Config.ini"};
-  const fs::path dir = folder.path();
-  ProgramFolder() { delete new BenchStore; }
-  // The key as the engine takes it: "x'<64 hex digits>'".
-  std::string Key() const { return localstore::DatabaseKey(); }
-};
-ProgramFolder& Folder() {
-  static ProgramFolder folder;
-  return folder;
-}
 
 struct ContactTexts {
   std::string name, mobile, email;
@@ -111,13 +91,8 @@ BENCHMARK(BM_StoreListContacts)->Unit(benchmark::kMillisecond)->Iterations(5);
 struct PlainDb {
   sqlite3* db = nullptr;
   explicit PlainDb(benchmark::State& state) {
-    Folder();
-    delete new BenchStore;  // the file exists with its tables
-    std::string path = (Folder().dir / "Database" / "pb2.db").string();
-    std::string key = "PRAGMA key = \"" + Folder().Key() + "\";";
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, key.c_str(), nullptr, nullptr, nullptr) ||
-        sqlite3_exec(db, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr))
-      state.SkipWithError("keyed open failed");
+    db = OpenPlainKeyed(Folder().Database("pb2.db").string());
+    if (!db) state.SkipWithError("keyed open failed");
   }
   ~PlainDb() { sqlite3_close(db); }
   void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

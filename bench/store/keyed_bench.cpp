@@ -1,36 +1,16 @@
-// The PC store over SQLCipher: a keyed open, and rows through the store's
-// own statement path (formatted text run by RecordEngineExec).
+// The PC store over SQLCipher: a keyed open (key, probe read, write-ahead
+// log), and rows through the store's own statement path (formatted text run
+// by RecordEngineExec).
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
 
 #include "bench/store/bench_common.h"
-#include "device/store/localstore/LocalStoreInternal.h"
-#include "tools/testsupport/TestSupport.h"
+#include "bench/store/store_folder.h"
 
-namespace fs = std::filesystem;
 using namespace storebench;
 
 namespace {
-
-class BenchStore final : public CBI_DBOP {
- public:
-  using CBI_DBOP::ExecSql;
-  using CBI_DBOP::FormatSql;
-  using CBI_DBOP::Handle;
-  using CBI_DBOP::Sql;
-};
-
-// A program folder of its own with the suite's settings file and a key.
-struct ProgramFolder {
-  velmar::test::ProgramFolder folder{"App.Config.ini"};
-  const fs::path dir = folder.path();
-  ProgramFolder() { delete new BenchStore; }  // makes the eight files and the key
-};
-ProgramFolder& Folder() {
-  static ProgramFolder folder;
-  return folder;
-}
 
 // The engine's key text, as the store hands it over.
 const std::string& Key() {
@@ -38,12 +18,21 @@ const std::string& Key() {
   return key;
 }
 
+// The engine's open of a store file with the key, the probe read and the log
+// settings, then close, as the store makes it: while the process has a store
+// object (and with it the file's idle connection), so the log and its index
+// stay in place.
 void BM_EngineKeyedOpenClose(benchmark::State& state) {
-  std::string path = (Folder().dir / "Database" / "cl.db").string();
+  std::string path = Folder().Database("cl.db").string();
   const std::string& key = Key();
+  auto store = std::make_unique<BenchStore>();
+  if (store->OpenDB(MEC_MODULE_CALLLOG) != MEC_ERROR_SUCCESS) state.SkipWithError("OpenDB failed");
+  store->CloseDB(MEC_MODULE_CALLLOG);
   for (auto _ : state) {
     RecordEngineHandle h = RecordEngineOpen(path.c_str());
-    if (!h || RecordEngineKey(h, key.data(), static_cast<int>(key.size())) != 0) state.SkipWithError("open failed");
+    if (!h || RecordEngineKey(h, key.data(), static_cast<int>(key.size())) != 0 ||
+        !localstore::UseWriteAheadLog(h))
+      state.SkipWithError("open failed");
     RecordEngineClose(h);
   }
 }
@@ -88,7 +77,7 @@ void BM_StoreInsertRows(benchmark::State& state) {
   store->CloseDB(MEC_MODULE_CALLLOG);
 }
 BENCHMARK(BM_StoreInsertRows)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-// Every row its own transaction, as separate saves are: bound by the disk's syncs.
+// Every row its own transaction, as separate saves are.
 BENCHMARK(BM_StoreInsertRows)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

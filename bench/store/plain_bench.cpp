@@ -1,5 +1,5 @@
-// The same operations on plain SQLite (no cipher), for comparison with the
-// keyed store. This program links plain SQLite and nothing of the store.
+// The same operations on plain SQLite (no cipher, the same write-ahead log and
+// synchronous setting), for comparison with the keyed store. This program links plain SQLite and nothing of the store.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -20,6 +20,7 @@ struct Folder {
     sqlite3* h = nullptr;
     sqlite3_open(db.c_str(), &h);
     sqlite3_exec(h, kCreateCallLog, nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
     sqlite3_close(h);
   }
 };
@@ -28,13 +29,17 @@ Folder& TheFolder() {
   return f;
 }
 
-// Open, the same first read the keyed open makes, close.
+// What the store sets at every open.
+const char* const kJournalSettings = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+
+// Open, the same first read and settings the keyed open makes, close.
 void BM_PlainOpenClose(benchmark::State& state) {
   const char* path = TheFolder().db.c_str();
   for (auto _ : state) {
     sqlite3* h = nullptr;
     if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(h, kJournalSettings, nullptr, nullptr, nullptr) != SQLITE_OK)
       state.SkipWithError("open failed");
     sqlite3_busy_timeout(h, 30000);
     sqlite3_close_v2(h);
@@ -45,6 +50,7 @@ BENCHMARK(BM_PlainOpenClose)->Unit(benchmark::kMicrosecond);
 void BM_PlainInsertRows(benchmark::State& state) {
   sqlite3* h = nullptr;
   sqlite3_open(TheFolder().db.c_str(), &h);
+  sqlite3_exec(h, kJournalSettings, nullptr, nullptr, nullptr);
   const bool oneTransaction = state.range(0) != 0;
   char row[1024];
   for (auto _ : state) {
