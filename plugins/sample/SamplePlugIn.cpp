@@ -1,10 +1,12 @@
-// The smallest plug-in: one empty window behind the PluginModule interface.
-// docs/ADDING.md builds a plug-in along this file; the plug-in hosts' tests
-// load it.
+// The smallest plug-in: one skinned window behind the PluginModule
+// interface. docs/ADDING.md builds a plug-in along this file; the plug-in
+// hosts' tests load it.
 #include <new>
 
 #include "platform/core/module.h"
+#include "platform/gdi/afxgdi.h"
 #include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PluginModule.h"
 
 namespace {
@@ -13,11 +15,31 @@ namespace {
 // one table), so each module keeps to a range of its own.
 constexpr UINT IDD_SAMPLE_PANEL = 39000;
 
-class CSamplePanelDlg : public CDialog {
+// A skinned window: its framework class first, CCommonManager second. The
+// host window handed to Create is CCommonManager's host window, which its
+// title-bar commands go to.
+class CSamplePanelDlg : public CDialog, public CCommonManager {
  public:
-  HWND m_hHostWnd = nullptr;  // the host window, for requests to it
-  UINT m_uRequestMessage = 0;
+  UINT m_uRequestMessage = 0;  // by which the panel may notify the host
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    LoadDialogImage(this, u"UI_SAMPLE_SECTION", u"UI_SAMPLE_BG");
+    return TRUE;
+  }
+  BOOL OnEraseBkgnd(CDC* dc) {
+    if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+    return CDialog::OnEraseBkgnd(dc);
+  }
+  void OnSysCommand(UINT command, LPARAM lParam) { ForwardSysCommand(this, command, 0); }
+  DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CSamplePanelDlg, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_SYSCOMMAND()
+END_MESSAGE_MAP()
 
 class CSamplePlugIn : public PluginModule {
  public:

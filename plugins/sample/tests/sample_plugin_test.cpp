@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT kRequestMessage = 1125;
+constexpr UINT kActivationMessage = WM_USER + 300;
 
 PFN_PluginGetModule LoadSample() {
   velmar::test::BuildProgramFolder build;
@@ -57,12 +58,30 @@ TEST(SamplePlugin, AHostDrivesItThroughTheInterface) {
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_EQ(GetParent(window), nullptr);  // no parent window
 
+  // The window's title-bar commands go to the host it was created for.
+  SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, host, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(SC_CLOSE));
+  EXPECT_TRUE(IsWindow(window));
+
+  // A switch to the plug-in, as the host makes it: its window exists, so
+  // Refresh and Hide, then the load state, the handle again and the
+  // activation message.
   ShowWindow(host, SW_SHOW);
   SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(GetTopWindow(nullptr), host);
+  ASSERT_EQ(Window(*plugin), window);
+  plugin->Refresh();
+  plugin->Hide();
+  EXPECT_EQ(plugin->GetLoadState(), 0);
+  EXPECT_EQ(Window(*plugin), window);
+  SendMessageW(window, kActivationMessage, 1, 0);
+
+  // The tray icon shows the current plug-in: in front of the host.
   plugin->Show();
   EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_EQ(GetTopWindow(nullptr), window);  // in front of the host
+  EXPECT_EQ(GetTopWindow(nullptr), window);
   plugin->Hide();
   EXPECT_FALSE(IsWindowVisible(window));
 
