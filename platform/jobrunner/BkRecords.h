@@ -31,6 +31,17 @@ constexpr uint16_t BK_NOTICE_INCOMING_CALL = 0x4108;
 // Diagnostic commands the transport's own callers send.
 constexpr uint16_t BK_CMD_MODEL_QUERY = 0x4103;
 constexpr uint16_t BK_CMD_NV_ITEM_READ = 38;
+// The phone's modem-settings block, read and written by the dial-up side.
+constexpr uint16_t BK_CMD_MODEM_SETTINGS_READ = 0x1369;
+constexpr uint16_t BK_CMD_MODEM_SETTINGS_WRITE = 0x136A;
+
+// AT commands (kind 1): the ids of docs/phone-protocol.md.
+constexpr uint16_t BK_AT_ATTENTION = 1;      // AT
+constexpr uint16_t BK_AT_IMSI = 276;         // AT+CIMI
+constexpr uint16_t BK_AT_SIM_READY = 769;    // AT+CPIN
+constexpr uint16_t BK_AT_PDP_CONTEXT = 771;  // AT+CGDCONT
+constexpr uint16_t BK_AT_QOS_3G = 773;       // AT+CGEQREQ
+constexpr uint16_t BK_AT_NETWORK_REG = 1303; // AT+CREG
 
 // AT command forms (the argument byte of a kind-1 command).
 constexpr uint8_t BK_AT_FORM_ACTION = 1;  // AT+X

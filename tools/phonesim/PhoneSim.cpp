@@ -83,6 +83,21 @@ void PhoneSim::Stop() {
 }
 
 void PhoneSim::InstallDefaultHandlers() {
+  shapes_[BK_CMD_MODEL_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+  shapes_[BK_CMD_NV_ITEM_READ] = {BK_KIND_DIAG, BK_CLASS_NV_ITEM};
+  shapes_[BK_CMD_MODEM_SETTINGS_READ] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+  shapes_[BK_CMD_MODEM_SETTINGS_WRITE] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+  // The modem-settings block: the reply carries u32 0 and u32 status (0).
+  handlers_[BK_CMD_MODEM_SETTINGS_READ] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {
+    auto payload = modem_.ReadSettings(f.payload);
+    if (!payload) return Reply{0, {}};
+    return Reply{1, std::move(*payload)};
+  };
+  handlers_[BK_CMD_MODEM_SETTINGS_WRITE] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {
+    auto payload = modem_.WriteSettings(f.payload);
+    if (!payload) return Reply{0, {}};
+    return Reply{1, std::move(*payload)};
+  };
   // Model query: u32 status, then the model text.
   handlers_[BK_CMD_MODEL_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
     Reply r;
@@ -117,6 +132,21 @@ void PhoneSim::InstallDefaultHandlers() {
 void PhoneSim::SetHandler(uint16_t id, Handler handler) {
   std::lock_guard<std::mutex> g(lock_);
   handlers_[id] = std::move(handler);
+}
+
+void PhoneSim::ExpectShape(uint16_t id, uint32_t kind, uint8_t cls) {
+  std::lock_guard<std::mutex> g(lock_);
+  shapes_[id] = {kind, cls};
+}
+
+std::vector<std::string> PhoneSim::Complaints() const { return modem_.Complaints(); }
+
+bool PhoneSim::TakeRefusal(uint16_t id) {
+  if (refused_.count(id)) return true;
+  auto it = refuseNext_.find(id);
+  if (it == refuseNext_.end()) return false;
+  if (--it->second <= 0) refuseNext_.erase(it);
+  return true;
 }
 
 int PhoneSim::ListenTcp(uint16_t port, const std::string& host) {
@@ -295,7 +325,7 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
   uint16_t id = f.header.id;
   Handler handler;
   std::optional<Reply> canned;
-  bool silenced = false, refused = false;
+  bool silenced = false, refused = false, misshapen = false;
   {
     std::lock_guard<std::mutex> g(lock_);
     ++received_[id];
@@ -305,10 +335,18 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
     auto c = canned_.find(id);
     if (c != canned_.end()) canned = c->second;
     silenced = silenced_.count(id) > 0;
-    refused = refused_.count(id) > 0;
+    refused = TakeRefusal(id);
+    auto shape = shapes_.find(id);
+    misshapen = f.header.dest != BK_DEST_PHONE ||
+                (shape != shapes_.end() && (f.header.kind != shape->second.first || f.header.cls != shape->second.second));
     changed_.notify_all();
   }
   if (silenced) return;
+  if (misshapen) {
+    modem_.Complain("command " + std::to_string(id) + ": kind " + std::to_string(f.header.kind) + ", destination " +
+                    std::to_string(f.header.dest) + ", class " + std::to_string(f.header.cls));
+    refused = true;
+  }
   std::optional<Reply> reply;
   if (refused || f.version != model_.commandSet) {
     // A phone that does not speak the frame's command set, or will not do
@@ -332,21 +370,6 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
   SendBytes(conn, id, Encode(*conn, r));
 }
 
-std::optional<std::string> PhoneSim::AnswerAt(const std::string& name, uint8_t form, const std::string&) {
-  auto ok = [](const std::string& info) { return (info.empty() ? std::string() : "\r\n" + info + "\r\n") + "\r\nOK\r\n"; };
-  const std::string simError = "\r\n+CME ERROR: 10\r\n";  // SIM not inserted
-  bool simPresent = model_.sim1 != "ABSENT" && model_.sim1 != "UNKNOWN" && !model_.sim1.empty();
-  if (name.empty() && form == 1) return ok("");
-  if (name == "+CIMI" && form == 1) return simPresent ? ok(model_.imsi) : simError;
-  if (name == "+CPIN" && form == 3) {
-    if (!simPresent) return simError;
-    return ok("+CPIN: " + std::string(model_.sim1 == "READY" ? "READY" : "SIM PIN"));
-  }
-  if (name == "+CREG" && form == 3) return ok("+CREG: 0," + std::to_string(model_.network));
-  if ((name == "+CGDCONT" || name == "+CGEQREQ") && form == 2) return ok("");
-  return std::string("\r\nERROR\r\n");
-}
-
 void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line) {
   std::string name, params;
   uint8_t form = 0;
@@ -359,13 +382,12 @@ void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& li
     atLines_.push_back(line);
     ++received_[id];
     silenced = silenced_.count(id) > 0;
-    refused = refused_.count(id) > 0;
+    refused = TakeRefusal(id);
     changed_.notify_all();
   }
   if (silenced) return;
-  std::optional<std::string> answer = refused ? std::string("\r\nERROR\r\n") : AnswerAt(name, form, params);
-  if (!answer) return;
-  SendBytes(conn, id, std::vector<uint8_t>(answer->begin(), answer->end()));
+  std::string answer = refused ? std::string("\r\nERROR\r\n") : modem_.Answer(name, form, params);
+  SendBytes(conn, id, std::vector<uint8_t>(answer.begin(), answer.end()));
 }
 
 void PhoneSim::TimerLoop() {
@@ -440,6 +462,12 @@ void PhoneSim::Refuse(uint16_t id, bool on) {
   else refused_.erase(id);
 }
 
+void PhoneSim::RefuseNext(uint16_t id, int count) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (count > 0) refuseNext_[id] = count;
+  else refuseNext_.erase(id);
+}
+
 void PhoneSim::Silence(uint16_t id, bool on) {
   std::lock_guard<std::mutex> g(lock_);
   if (on) silenced_.insert(id);
@@ -481,6 +509,7 @@ void PhoneSim::ClearBehaviour() {
   std::lock_guard<std::mutex> g(lock_);
   delays_.clear();
   refused_.clear();
+  refuseNext_.clear();
   silenced_.clear();
   held_.clear();
   canned_.clear();

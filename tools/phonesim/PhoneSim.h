@@ -18,6 +18,7 @@
 
 #include "platform/jobrunner/PhoneProtocol.h"
 #include "tools/phonesim/AdbDevice.h"
+#include "tools/phonesim/AtModem.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -51,8 +52,17 @@ class PhoneSim {
   void Stop();
 
   const PhoneModel& Model() const { return model_; }
+  // The modem: the AT side of the pseudo-terminal and the modem settings.
+  AtModem& Modem() { return modem_; }
   // Adds or replaces the answer to a command id.
   void SetHandler(uint16_t id, Handler handler);
+  // The kind and class byte a command frame of this id must carry (the
+  // destination must always be 5); any other frame of the id is refused as
+  // the phone would refuse it, and kept as a complaint.
+  void ExpectShape(uint16_t id, uint32_t kind, uint8_t cls);
+  // What the phone refused as malformed: frames of the wrong shape, AT
+  // commands, forms or parameters it does not take.
+  std::vector<std::string> Complaints() const;
 
   // --- control
   void SendNotice(uint16_t id, const std::vector<uint8_t>& payload = {}, uint8_t result = 1);
@@ -63,7 +73,8 @@ class PhoneSim {
   // Closes every link; the TCP port keeps listening, a pseudo-terminal is gone.
   void DropLinks();
   void SetReplyDelay(uint16_t id, int ms);  // 0: no delay
-  void Refuse(uint16_t id, bool on = true);    // reply with success flag 0
+  void Refuse(uint16_t id, bool on = true);    // reply with success flag 0 (AT: ERROR)
+  void RefuseNext(uint16_t id, int count);     // the same for the next `count` commands only
   void Silence(uint16_t id, bool on = true);   // no reply at all
   void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
   void ReleaseHeld();
@@ -97,7 +108,7 @@ class PhoneSim {
   void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
   bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;
-  std::optional<std::string> AnswerAt(const std::string& name, uint8_t form, const std::string& params);
+  bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
   void CloseConn(const std::shared_ptr<Conn>& conn);
   // Serves the command frames on a connected stream; takes `fd` in every
@@ -113,6 +124,9 @@ class PhoneSim {
   std::vector<std::thread> threads_;
   std::vector<std::shared_ptr<Conn>> conns_;
   std::map<uint16_t, Handler> handlers_;
+  std::map<uint16_t, std::pair<uint32_t, uint8_t>> shapes_;
+  std::map<uint16_t, int> refuseNext_;
+  AtModem modem_{model_};
   std::map<uint16_t, int> delays_;
   std::set<uint16_t> refused_, silenced_, held_;
   std::map<uint16_t, Reply> canned_;

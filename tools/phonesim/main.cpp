@@ -11,6 +11,8 @@
 //   notice ID [HEXBYTES...]                         any notice
 //   drop                                            close every link
 //   delay ID MS | refuse ID | silence ID | hold ID | release | clear
+//   refuse-next ID N                                refuse only the next N commands of ID
+//   modem                                           PDP contexts, QoS requests and complaints so far
 //   adb shells                                      the adb shell commands so far
 //   adb broadcast-result N                          what "am broadcast" reports
 // Ids may be written in decimal or with 0x.
@@ -81,6 +83,19 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else {
       std::cerr << "unknown notice " << arg << "\n";
     }
+  } else if (cmd == "refuse-next" && in >> arg && ParseNumber(arg, 0xFFFF, id) && in >> arg &&
+             ParseNumber(arg, 1000000, n)) {
+    sim.RefuseNext(static_cast<uint16_t>(id), static_cast<int>(n));
+  } else if (cmd == "modem") {
+    for (const auto& [cid, c] : sim.Modem().Contexts())
+      std::cout << "context " << cid << " " << c.type << " \"" << c.apn << "\" \"" << c.address << "\"\n";
+    for (const auto& [cid, q] : sim.Modem().QosRequests()) {
+      std::cout << "qos " << cid;
+      for (auto v : q) std::cout << " " << v;
+      std::cout << "\n";
+    }
+    for (const auto& c : sim.Complaints()) std::cout << "complaint " << c << "\n";
+    std::cout << std::flush;
   } else if (cmd == "adb" && in >> arg) {
     if (arg == "shells") {
       for (const auto& c : sim.Adb().ShellCommands()) std::cout << "shell " << c << "\n";

@@ -1,0 +1,86 @@
+#pragma once
+// The network objects of DialService: the dial-up profile, the phone's
+// modem port, and the AT set-up the dial-up program runs before it dials.
+//
+//   CBI_NetWork_Base       reads the profile, finds the port; the rest 5
+//   CBI_NetWork_AT_Base    the AT side: IMSI read, PDP context and QoS
+//   CBI_NetWork_Diag_Base  the modem-settings block over the diagnostic channel
+//
+// Every AT operation opens the modem port as the process's command channel,
+// runs its commands (each waits up to 10 s) and closes the port again, so
+// nothing stays open between calls. Operations run on the caller's thread,
+// one thread at a time.
+#include "device/services/dialup/NetworkProfile.h"
+#include "device/types/MecTypes.h"
+
+class CBI_NetWork_Base {
+ public:
+  CBI_NetWork_Base();
+  CBI_NetWork_Base(const CBI_NetWork_Base&) = default;
+  CBI_NetWork_Base& operator=(const CBI_NetWork_Base&) = default;
+
+  // Reads the profile of "NetWorkConfig.ini" into m_stNetWorkCfg; always 5.
+  virtual _MEC_ERROR initNetWork();
+  // Finds the port of the phone's modem (or diagnostic) interface and keeps
+  // it in m_szModemPort. 0; 14 no driver key, no "Count" or no instance with
+  // a port name; 2 the driver lists no instance.
+  virtual _MEC_ERROR NwGetmdmPort(TransferMode mode);
+  // AT side: the SIM's operator code (the first five characters of the
+  // IMSI; room for 6 characters) and IMSI (room for 36 characters, at most
+  // 35 taken).
+  virtual _MEC_ERROR InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi);
+  // AT side: the PDP context and the quality of service of the object's own
+  // profile (the argument is not used).
+  virtual _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile);
+  // Diagnostic side: write and read the modem-settings record.
+  virtual _MEC_ERROR NwSetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings);
+  virtual _MEC_ERROR NwGetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings);
+  // Callers delete the objects through this class as well as their own.
+  virtual ~CBI_NetWork_Base();
+
+  // Posts WM_DIAL_NO_SERVICE to the dial-up program's window ("WanLinker").
+  void SendMsgNoService();
+
+  char m_szModemPort[260];
+  _TYPE_CFG_NETWORK m_stNetWorkCfg;
+};
+
+class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
+ public:
+  // Opens the modem port, initialises the modem and reads the IMSI; posts
+  // WM_DIAL_NO_SERVICE when any step fails. 0; 1 null output; the first
+  // failing step's code.
+  _MEC_ERROR InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi) override;
+  // Opens the modem port, initialises the modem, writes the PDP context and,
+  // for a rate choice of 0 or more, the quality of service. 0, or the first
+  // failure. WM_DIAL_NO_SERVICE is posted when the port cannot be found or
+  // opened, not when the modem does not answer.
+  _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile) override;
+
+  // With the port open:
+  _MEC_ERROR GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi);
+  // The PDP context; remembers the context id of the dial number for the
+  // quality-of-service request. 6 when the PDP type, APN or address holds a
+  // character the AT command line cannot carry (nothing is sent).
+  _MEC_ERROR SetAPN(_TYPE_CFG_NETWORK profile);
+  _MEC_ERROR SendCGEQREQCommand(int rateChoice);
+
+ protected:
+  _MEC_ERROR InitAT();
+  _MEC_ERROR DetectSimIsReady();
+  _MEC_ERROR DetectSimNetStatus();
+  // "AT" up to four times, then the SIM and the network registration.
+  _MEC_ERROR NwInitATCmd();
+};
+
+class CBI_NetWork_Diag_Base : public CBI_NetWork_Base {
+ public:
+  // Over the process's current command channel. 0; 1 null record; the
+  // transport's 3, 7 or 9; 7 refused or short reply; 12288 + n the phone's
+  // status n.
+  _MEC_ERROR NwSetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) override;
+  _MEC_ERROR NwGetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) override;
+
+  _MEC_ERROR getMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings);
+  _MEC_ERROR setMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings);
+};

@@ -1,0 +1,19 @@
+#include "device/services/dialup/DialMessages.h"
+
+#include "device/services/dialup/DialLog.h"
+#include "platform/window/window.h"
+
+namespace dialup {
+
+const WCHAR kDialWindowTitle[] = u"WanLinker";
+
+void PostNoServiceToDialWindow() {
+  HWND window = FindWindowW(nullptr, kDialWindowTitle);
+  if (!window) {
+    DIAL_LOG(DIAL_LOG_WARNING, "no dial-up window to tell");
+    return;
+  }
+  if (!PostMessageW(window, WM_DIAL_NO_SERVICE, 0, 0)) DIAL_LOG(DIAL_LOG_ERROR, "WM_DIAL_NO_SERVICE not posted");
+}
+
+}  // namespace dialup

@@ -1,0 +1,53 @@
+#pragma once
+// The commands the network objects send: AT commands to the phone's modem
+// port (kind 1; the command channel turns id, form and payload into AT text,
+// docs/phone-protocol.md) and the diagnostic modem-settings commands, with
+// the payloads of the PDP context and the requested quality of service.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/types/MecTypes.h"
+#include "platform/jobrunner/BkRecords.h"
+
+namespace dialup {
+
+constexpr int kAtTimeoutMs = 10000;
+constexpr int kDiagTimeoutMs = 15000;
+
+// Sends one command through the current command channel and waits for its
+// reply, taking the send lock. 0 with the reply in `reply` (when given);
+// the transport's 3, 7 or 9; 7 when the phone's reply is not a success.
+_MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
+_MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply);
+
+// PDP context payload (354 bytes): i32 context id, PDP type (10 bytes), APN
+// (101), PDP address (30), zeros; texts cut at a character boundary,
+// terminated.
+constexpr size_t kPdpContextPayload = 354;
+std::vector<uint8_t> PdpContextPayload(int32_t contextId, const std::string& pdpType, const std::string& apn,
+                                       const std::string& address);
+
+// Quality-of-service payload (32 bytes): context id, traffic class 2, the
+// maximum bit rates of the rate choice (up, down), guaranteed rates 0,
+// delivery order 0, maximum SDU size 0 for context 3 and 1500 otherwise.
+constexpr size_t kQosPayload = 32;
+struct BitRates {
+  int32_t up;
+  int32_t down;
+};
+BitRates RatesOfChoice(int32_t choice);
+std::vector<uint8_t> QosPayload(int32_t contextId, int32_t rateChoice);
+
+// The context id a remembered context-id text stands for: its decimal value
+// when that lies from 1 to 8, else 1.
+int32_t ContextIdOf(const std::string& remembered);
+// The remembered context-id text of a dial number: its fifth character when
+// the number is exactly six characters long (*99*N#), else empty.
+std::string ContextIdTextOf(const std::string& dialNumber);
+
+// False for a text that would end a quoted AT parameter or start a second
+// command: a double quote, ';', or a control character (CR, LF ...) or DEL.
+bool FitsAtString(const std::string& text);
+
+}  // namespace dialup

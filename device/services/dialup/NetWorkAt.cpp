@@ -1,0 +1,174 @@
+// The AT side: the modem is found through the registry, opened as the
+// process's command channel, initialised, and then asked for the IMSI or
+// given the PDP context and the quality of service.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "device/services/dialup/CBI_NetWork.h"
+#include "device/services/dialup/DialLog.h"
+#include "device/services/dialup/ModemCommands.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/utf.h"
+#include "platform/textmapper/TextMapper.h"
+
+namespace {
+
+constexpr int kInitTries = 4;
+constexpr size_t kImsiReplyBytes = 36;
+constexpr size_t kOperatorCodeChars = 5;
+// The callers' IMSI buffers hold 36 wide characters with the terminator.
+constexpr size_t kImsiOutChars = 36;
+
+// The context id of the last PDP context, as the text the dial number gave;
+// the quality-of-service request that follows takes it. One per process.
+std::mutex g_contextLock;
+std::string g_contextId;
+
+// The modem port as the process's command channel for one operation. It is
+// closed again only when this open made a channel current (opened, or made
+// but not started): a refused open must not end a link someone else holds.
+class ModemPortSession {
+ public:
+  explicit ModemPortSession(const char* port) : rc_(OpenComPort(port)) {
+    opened_ = rc_ == MEC_ERROR_SUCCESS || rc_ == MEC_ERROR_COMM_FAILURE;
+    if (rc_ != MEC_ERROR_SUCCESS) DIAL_LOG(DIAL_LOG_ERROR, "modem port %s not opened: %d", port, rc_);
+  }
+  ~ModemPortSession() {
+    if (opened_) CloseComPort();
+  }
+  ModemPortSession(const ModemPortSession&) = delete;
+  ModemPortSession& operator=(const ModemPortSession&) = delete;
+  _MEC_ERROR Result() const { return rc_; }
+
+ private:
+  _MEC_ERROR rc_;
+  bool opened_ = false;
+};
+
+// A wide field of the profile as 8-bit text; the field need not be terminated.
+template <size_t N>
+std::string FieldText(const WCHAR (&field)[N]) {
+  return TextMapperWideToString(std::u16string_view(field, std::find(field, field + N, u'\0') - field));
+}
+
+}  // namespace
+
+_MEC_ERROR CBI_NetWork_AT_Base::InitAT() { return dialup::SendAtCommand(BK_AT_ATTENTION, BK_AT_FORM_ACTION, {}); }
+
+_MEC_ERROR CBI_NetWork_AT_Base::DetectSimIsReady() {
+  return dialup::SendAtCommand(BK_AT_SIM_READY, BK_AT_FORM_QUERY, {});
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::DetectSimNetStatus() {
+  return dialup::SendAtCommand(BK_AT_NETWORK_REG, BK_AT_FORM_QUERY, {});
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::NwInitATCmd() {
+  _MEC_ERROR rc = MEC_ERROR_SUCCESS;
+  for (int i = 0; i < kInitTries; ++i) {
+    rc = InitAT();
+    if (rc == MEC_ERROR_SUCCESS) break;
+  }
+  if (rc != MEC_ERROR_SUCCESS) {
+    DIAL_LOG(DIAL_LOG_ERROR, "the modem did not answer AT: %d", rc);
+    return rc;
+  }
+  rc = DetectSimIsReady();
+  if (rc != MEC_ERROR_SUCCESS) {
+    DIAL_LOG(DIAL_LOG_ERROR, "SIM not ready: %d", rc);
+    return rc;
+  }
+  rc = DetectSimNetStatus();
+  if (rc != MEC_ERROR_SUCCESS) DIAL_LOG(DIAL_LOG_ERROR, "not registered on a network: %d", rc);
+  return rc;
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi) {
+  if (!operatorCode || !imsi) return MEC_ERROR_MISSING_ARGUMENT;
+  auto reply = std::make_unique<_BK_RES_T>();
+  _MEC_ERROR rc = dialup::SendAtCommand(BK_AT_IMSI, BK_AT_FORM_ACTION, {}, reply.get());
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  size_t n = std::min<size_t>(reply->uDataLen, kImsiReplyBytes);
+  const char* text = reinterpret_cast<const char*>(reply->byData);
+  std::string_view answer(text, strnlen(text, n));
+  velmar::Utf8ToUtf16Bounded(answer, imsi, kImsiOutChars);
+  velmar::Utf8ToUtf16Bounded(answer.substr(0, kOperatorCodeChars), operatorCode, kOperatorCodeChars + 1);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::SetAPN(_TYPE_CFG_NETWORK profile) {
+  std::string contextText = dialup::ContextIdTextOf(FieldText(profile.Number));
+  {
+    std::lock_guard<std::mutex> g(g_contextLock);
+    g_contextId = contextText;
+  }
+  int32_t contextId = dialup::ContextIdOf(contextText);
+
+  struct Field {
+    const char* name;
+    std::string text;
+  };
+  const Field fields[] = {{"PDP type", FieldText(profile.PDPType)},
+                          {"APN", FieldText(profile.APN)},
+                          {"PDP address", FieldText(profile.AssignedIP)}};
+  for (const Field& f : fields) {
+    // These texts become quoted parameters of the AT command line.
+    if (!dialup::FitsAtString(f.text)) {
+      DIAL_LOG(DIAL_LOG_ERROR, "the profile's %s holds a quote, ';' or a control character", f.name);
+      return MEC_ERROR_FAILURE;
+    }
+  }
+  return dialup::SendAtCommand(BK_AT_PDP_CONTEXT, BK_AT_FORM_SET,
+                               dialup::PdpContextPayload(contextId, fields[0].text, fields[1].text, fields[2].text));
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::SendCGEQREQCommand(int rateChoice) {
+  std::string contextText;
+  {
+    std::lock_guard<std::mutex> g(g_contextLock);
+    contextText = g_contextId;
+  }
+  return dialup::SendAtCommand(BK_AT_QOS_3G, BK_AT_FORM_SET,
+                               dialup::QosPayload(dialup::ContextIdOf(contextText), rateChoice));
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi) {
+  if (!operatorCode || !imsi) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = NwGetmdmPort(TRANSFER_MODE_MODEM);
+  std::optional<ModemPortSession> port;
+  if (rc == MEC_ERROR_SUCCESS) {
+    port.emplace(m_szModemPort);
+    rc = port->Result();
+  }
+  if (rc == MEC_ERROR_SUCCESS) rc = NwInitATCmd();
+  if (rc == MEC_ERROR_SUCCESS) rc = GetSIMCardOperator(operatorCode, imsi);
+  if (rc != MEC_ERROR_SUCCESS) SendMsgNoService();
+  return rc;
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
+  _MEC_ERROR rc = NwGetmdmPort(TRANSFER_MODE_MODEM);
+  if (rc != MEC_ERROR_SUCCESS) {
+    SendMsgNoService();
+    return rc;
+  }
+  ModemPortSession port(m_szModemPort);
+  if (port.Result() != MEC_ERROR_SUCCESS) {
+    SendMsgNoService();
+    return port.Result();
+  }
+  rc = NwInitATCmd();
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  rc = SetAPN(m_stNetWorkCfg);
+  if (m_stNetWorkCfg.NetSetValue >= 0) {
+    // A failed PDP context stays the result: the dial-up program must not
+    // dial with an APN the phone did not take.
+    _MEC_ERROR qos = SendCGEQREQCommand(m_stNetWorkCfg.NetSetValue);
+    if (rc == MEC_ERROR_SUCCESS) rc = qos;
+  }
+  return rc;
+}

@@ -1,0 +1,422 @@
+// The AT side against the simulated phone on a pseudo-terminal: the modem's
+// initialisation, the IMSI, the PDP context and the quality of service as
+// AT text reaches the phone; WM_DIAL_NO_SERVICE posted to a real window; and
+// the modem-settings block over the diagnostic channel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "device/services/dialup/CBI_NetWork.h"
+#include "device/services/dialup/tests/dial_test_support.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/utf.h"
+
+using dial_test::DialFolder;
+using dial_test::DialWindow;
+using dial_test::kModemDriver;
+using dial_test::Phone;
+
+namespace {
+
+const char kProfile[] = "CfgName=Velmar\nUserName=user\nPassWord=Pa55-w0rd!secret\nAPN=internet\nPDPType=IP\n";
+
+// The channel the operation opened has been closed again.
+bool NoChannelLeft() {
+  _BK_CMD_T cmd{};
+  return SendCmdToBack(&cmd, nullptr, 10, true) == MEC_ERROR_NOT_STARTED;
+}
+
+std::string LastLine(const phonesim::PhoneSim& sim, const std::string& prefix) {
+  auto lines = sim.AtLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind(prefix, 0) == 0) return *it;
+  return {};
+}
+
+}  // namespace
+
+// "*99*N#" names the context; "*99*3#" also asks for SDU size 0.
+TEST(ApnAndQos, DialNumberGivesContextIdAndSduSize) {
+  DialFolder folder;
+  Phone phone(folder);
+  struct Case {
+    const char* number;
+    const char* context;
+    const char* qos;
+  };
+  const Case cases[] = {
+      {"*99*3#", "AT+CGDCONT=3,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=3,2,128,384,0,0,0,0"},
+      {"*99#", "AT+CGDCONT=1,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+      {"*99*9#", "AT+CGDCONT=1,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+      {"*99*8#", "AT+CGDCONT=8,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=8,2,128,384,0,0,0,1500"},
+      {"*99*0#", "AT+CGDCONT=1,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+      {"*99**3#", "AT+CGDCONT=1,\"IP\",\"internet\",\"\"", "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+  };
+  for (const Case& c : cases) {
+    folder.Profile(std::string(kProfile) + "Number=" + c.number + "\nNetSetValue=5\n");
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    ASSERT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS) << c.number << "\n"
+                                                                          << ::testing::PrintToString(phone.sim.Complaints());
+    EXPECT_EQ(LastLine(phone.sim, "AT+CGDCONT="), c.context) << c.number;
+    EXPECT_EQ(LastLine(phone.sim, "AT+CGEQREQ="), c.qos) << c.number;
+    EXPECT_TRUE(NoChannelLeft()) << c.number;
+  }
+  auto lines = phone.sim.AtLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+            (std::vector<std::string>{"AT", "AT+CPIN?", "AT+CREG?", "AT+CGDCONT=3,\"IP\",\"internet\",\"\"",
+                                      "AT+CGEQREQ=3,2,128,384,0,0,0,0", "AT"}));
+  EXPECT_TRUE(phone.sim.Complaints().empty());
+}
+
+TEST(ApnAndQos, RateChoiceGivesTheBitRates) {
+  DialFolder folder;
+  Phone phone(folder);
+  struct Case {
+    int choice;
+    const char* qos;  // nullptr: no quality-of-service command
+  };
+  const Case cases[] = {
+      {0, "AT+CGEQREQ=1,2,64,64,0,0,0,1500"},    {1, "AT+CGEQREQ=1,2,64,128,0,0,0,1500"},
+      {3, "AT+CGEQREQ=1,2,64,2048,0,0,0,1500"},  {5, "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+      {8, "AT+CGEQREQ=1,2,384,2048,0,0,0,1500"}, {9, "AT+CGEQREQ=1,2,0,0,0,0,0,1500"},
+      {42, "AT+CGEQREQ=1,2,128,384,0,0,0,1500"}, {10, "AT+CGEQREQ=1,2,128,384,0,0,0,1500"},
+      {-1, nullptr},
+  };
+  for (const Case& c : cases) {
+    folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=" + std::to_string(c.choice) + "\n");
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    size_t before = phone.sim.CommandsReceived(BK_AT_QOS_3G);
+    EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS) << c.choice;
+    if (c.qos) {
+      EXPECT_EQ(LastLine(phone.sim, "AT+CGEQREQ="), c.qos) << c.choice;
+    } else {
+      EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_QOS_3G), before) << "a negative choice sends no request";
+    }
+  }
+  // Without a request, the PDP context's result is the result.
+  phone.sim.Refuse(BK_AT_PDP_CONTEXT);
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_COMM_FAILURE);
+}
+
+// The dial-up program dials only on 0: a refused PDP context must not be
+// hidden by the quality-of-service command that follows it.
+TEST(ApnAndQos, FirstFailureIsTheResult) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=2\n");
+  struct Case {
+    bool refuseContext, refuseQos;
+    _MEC_ERROR rc;
+  };
+  for (const Case& c : {Case{true, false, MEC_ERROR_COMM_FAILURE}, Case{false, true, MEC_ERROR_COMM_FAILURE},
+                        Case{true, true, MEC_ERROR_COMM_FAILURE}, Case{false, false, MEC_ERROR_SUCCESS}}) {
+    phone.sim.ClearBehaviour();
+    phone.sim.Refuse(BK_AT_PDP_CONTEXT, c.refuseContext);
+    phone.sim.Refuse(BK_AT_QOS_3G, c.refuseQos);
+    size_t qosBefore = phone.sim.CommandsReceived(BK_AT_QOS_3G);
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), c.rc) << c.refuseContext << c.refuseQos;
+    EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_QOS_3G), qosBefore + 1) << "the request is still sent";
+  }
+}
+
+// What the object read is sent, not the record handed in.
+TEST(ApnAndQos, TheObjectsOwnProfileIsSent) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99*2#\nNetSetValue=-1\nAssignedIP=10.20.30.40\n");
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+  _TYPE_CFG_NETWORK other{};
+  std::u16string apn = u"other.apn";
+  std::copy(apn.begin(), apn.end(), other.APN);
+  other.NetSetValue = 5;
+  EXPECT_EQ(net.SetAPNCGEQREQ(other), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(LastLine(phone.sim, "AT+CGDCONT="), "AT+CGDCONT=2,\"IP\",\"internet\",\"10.20.30.40\"");
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_QOS_3G), 0u);
+  ASSERT_EQ(phone.sim.Modem().Contexts().count(2), 1u);
+  EXPECT_EQ(phone.sim.Modem().Contexts().at(2).address, "10.20.30.40");
+}
+
+// Profile texts become quoted parameters of an AT command line: a text that
+// would end the quotes or start a second command is never sent.
+TEST(ApnAndQos, ProfileTextsThatWouldSplitTheCommandLine) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=-1\n");
+  struct Case {
+    const char* what;
+    std::u16string pdpType, apn, address;
+    _MEC_ERROR rc;
+    const char* line;  // what reaches the phone
+  };
+  const Case cases[] = {
+      {"quote in the APN", u"IP", u"inter\"net", u"", MEC_ERROR_FAILURE, nullptr},
+      {"second command after ';'", u"IP", u"internet;+CFUN=0", u"", MEC_ERROR_FAILURE, nullptr},
+      {"carriage return", u"IP", u"internet\rATD123", u"", MEC_ERROR_FAILURE, nullptr},
+      {"line feed in the address", u"IP", u"internet", u"10.0.0.1\n", MEC_ERROR_FAILURE, nullptr},
+      {"tab in the PDP type", u"I\tP", u"internet", u"", MEC_ERROR_FAILURE, nullptr},
+      {"DEL", u"IP", u"inter\x7Fnet", u"", MEC_ERROR_FAILURE, nullptr},
+      {"letters beyond ASCII", u"IP", u"intérnet", u"", MEC_ERROR_SUCCESS, "AT+CGDCONT=1,\"IP\",\"intérnet\",\"\""},
+      {"a 104-character APN is cut to 100 bytes", u"IP", std::u16string(103, u'a'), u"", MEC_ERROR_SUCCESS,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    std::fill(std::begin(net.m_stNetWorkCfg.APN), std::end(net.m_stNetWorkCfg.APN), u'\0');
+    std::copy(c.pdpType.begin(), c.pdpType.end(), net.m_stNetWorkCfg.PDPType);
+    std::copy(c.apn.begin(), c.apn.end(), net.m_stNetWorkCfg.APN);
+    std::copy(c.address.begin(), c.address.end(), net.m_stNetWorkCfg.AssignedIP);
+    size_t before = phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT);
+    EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), c.rc) << c.what;
+    EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT), before + (c.rc == MEC_ERROR_SUCCESS ? 1 : 0)) << c.what;
+    if (c.line) {
+      EXPECT_EQ(LastLine(phone.sim, "AT+CGDCONT="), c.line) << c.what;
+    }
+    EXPECT_TRUE(NoChannelLeft()) << c.what;
+  }
+  EXPECT_EQ(phone.sim.Modem().Contexts().at(1).apn, std::string(100, 'a'));
+  EXPECT_TRUE(phone.sim.Complaints().empty());
+}
+
+// "AT" is tried four times before the SIM and the network are asked.
+TEST(ModemInit, AttentionIsTriedFourTimes) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=-1\n");
+  DialWindow window;
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+
+  phone.sim.RefuseNext(BK_AT_ATTENTION, 3);
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_ATTENTION), 4u);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_SIM_READY), 1u);
+
+  phone.sim.RefuseNext(BK_AT_ATTENTION, 4);
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_ATTENTION), 8u);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_SIM_READY), 1u) << "no SIM check after four failures";
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT), 1u);
+  EXPECT_EQ(window.NoServicePosts(), 0) << "a modem that does not answer is not reported by the APN set-up";
+  EXPECT_TRUE(NoChannelLeft());
+
+  WCHAR code[6], imsi[36];
+  phone.sim.RefuseNext(BK_AT_ATTENTION, 4);
+  EXPECT_EQ(net.InitAndGetIMSI(code, imsi), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(window.NoServicePosts(), 1) << "but by the IMSI read";
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), 0u);
+}
+
+TEST(ModemInit, SimAndNetworkMustBeReady) {
+  struct Case {
+    const char* sim;
+    int network;
+    _MEC_ERROR rc;
+    size_t registrationAsked;
+  };
+  const Case cases[] = {
+      {"SIM PIN", 1, MEC_ERROR_COMM_FAILURE, 0},
+      {"ABSENT", 1, MEC_ERROR_COMM_FAILURE, 0},
+      {"READY", 0, MEC_ERROR_COMM_FAILURE, 1},
+      {"READY", 2, MEC_ERROR_COMM_FAILURE, 1},
+      {"READY", 5, MEC_ERROR_SUCCESS, 1},
+  };
+  for (const Case& c : cases) {
+    DialFolder folder;
+    phonesim::PhoneModel model = phonesim::Fixture("diag_t62.phone");
+    model.sim1 = c.sim;
+    model.network = c.network;
+    Phone phone(folder, model);
+    DialWindow window;
+    CBI_NetWork_AT_Base net;
+    WCHAR code[6], imsi[36];
+    EXPECT_EQ(net.InitAndGetIMSI(code, imsi), c.rc) << c.sim << " " << c.network;
+    EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_NETWORK_REG), c.registrationAsked) << c.sim;
+    EXPECT_EQ(window.NoServicePosts(), c.rc == MEC_ERROR_SUCCESS ? 0 : 1) << c.sim << " " << c.network;
+  }
+}
+
+TEST(Imsi, OperatorCodeIsTheFirstFiveDigits) {
+  struct Case {
+    std::string imsi;
+    std::u16string code, whole;
+  };
+  const Case cases[] = {
+      {"460001234567890", u"46000", u"460001234567890"},
+      {"3102", u"3102", u"3102"},
+      // More than the callers' 36 characters hold: 35 and the terminator.
+      {std::string(40, '9'), u"99999", std::u16string(35, u'9')},
+  };
+  for (const Case& c : cases) {
+    DialFolder folder;
+    phonesim::PhoneModel model = phonesim::Fixture("diag_t62.phone");
+    model.imsi = c.imsi;
+    Phone phone(folder, model);
+    // Exactly the room the callers give, so a write past it is caught.
+    auto code = std::make_unique<WCHAR[]>(6);
+    auto imsi = std::make_unique<WCHAR[]>(36);
+    CBI_NetWork_AT_Base net;
+    ASSERT_EQ(net.InitAndGetIMSI(code.get(), imsi.get()), MEC_ERROR_SUCCESS) << c.imsi;
+    EXPECT_EQ(std::u16string(code.get()), c.code);
+    EXPECT_EQ(std::u16string(imsi.get()), c.whole);
+    EXPECT_EQ(std::string(net.m_szModemPort), phone.pty);
+    EXPECT_TRUE(NoChannelLeft());
+  }
+  CBI_NetWork_AT_Base net;
+  WCHAR code[6];
+  EXPECT_EQ(net.InitAndGetIMSI(code, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+}
+
+// No modem: the dial-up program's window hears it, whichever step failed.
+TEST(NoService, PostedToTheDialWindow) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ports;  // of the modem driver; none: its key has no "Enum"
+    bool driverListed;
+    _MEC_ERROR rc;
+  };
+  const Case cases[] = {
+      {"driver key without Enum", {}, false, MEC_ERROR_REGISTRY_MISSING},
+      {"driver without instances", {}, true, MEC_ERROR_NOTHING_OBTAINED},
+      {"no instance with a port", {"", ""}, true, MEC_ERROR_REGISTRY_MISSING},
+      {"port that does not open", {"/dev/velmar-no-such-modem"}, true, MEC_ERROR_COMM_FAILURE},
+  };
+  for (const Case& c : cases) {
+    DialFolder folder;
+    folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+    folder.Driver(c.driverListed ? kModemDriver : "SYSTEM\\CurrentControlSet\\Services\\otherdriver", c.ports);
+    DialWindow window;
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), c.rc) << c.what;
+    EXPECT_EQ(window.NoServicePosts(), 1) << c.what;
+    WCHAR code[6] = u"x", imsi[36] = u"y";
+    EXPECT_EQ(net.InitAndGetIMSI(code, imsi), c.rc) << c.what;
+    EXPECT_EQ(window.NoServicePosts(), 1) << c.what;
+    EXPECT_EQ(code[0], u'x') << "nothing written on failure";
+    EXPECT_TRUE(NoChannelLeft()) << c.what;
+  }
+  // Without the dial-up program nothing is posted anywhere.
+  DialFolder folder;
+  CBI_NetWork_AT_Base net;
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_REGISTRY_MISSING);
+}
+
+// The profile's password reaches neither the phone nor the log.
+TEST(NetworkLog, PasswordIsNeverLogged) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS);
+  phone.sim.Refuse(BK_AT_PDP_CONTEXT);
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_COMM_FAILURE);
+  phone.sim.ClearBehaviour();
+  std::u16string bad = u"inter;net";
+  std::copy(bad.begin(), bad.end(), net.m_stNetWorkCfg.APN);
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_FAILURE);
+  folder.Driver(kModemDriver, {});
+  WCHAR code[6], imsi[36];
+  EXPECT_NE(net.InitAndGetIMSI(code, imsi), MEC_ERROR_SUCCESS);
+
+  std::string log = folder.Log();
+  EXPECT_NE(log.find("network"), std::string::npos) << "the failures were logged";
+  EXPECT_NE(log.find("APN holds a quote"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Pa55-w0rd!secret"), std::string::npos) << log;
+  for (const auto& line : phone.sim.AtLines()) EXPECT_EQ(line.find("Pa55"), std::string::npos) << line;
+}
+
+// The diagnostic side: the modem-settings block over the process's channel.
+class ModemSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pty_ = sim_.OpenPty();
+    ASSERT_EQ(OpenComPort(pty_.c_str()), MEC_ERROR_SUCCESS);
+    SetDiagCmdVersion(sim_.Model().commandSet);
+  }
+  void TearDown() override { CloseComPort(); }
+
+  DialFolder folder_;
+  phonesim::PhoneSim sim_{phonesim::Fixture("diag_t62.phone")};
+  std::string pty_;
+  CBI_NetWork_Diag_Base diag_;
+};
+
+TEST_F(ModemSettings, WrittenAndReadBack) {
+  _MEC_FILE_SYSTEM_MODEM in{};
+  std::u16string t1(25, u'a');  // fills its field: no terminator in the caller's record
+  std::copy(t1.begin(), t1.end(), in.szText1);
+  std::u16string t2 = u"second \U0001F511 text";
+  std::copy(t2.begin(), t2.end(), in.szText2);
+  in.uNumber = 0x01020304;
+  std::u16string t3(33, u'c');
+  std::copy(t3.begin(), t3.end(), in.szText3);
+  std::u16string t4(64, u'd');
+  std::copy(t4.begin(), t4.end(), in.szText4);
+  ASSERT_EQ(diag_.NwSetMeModemInfMe(&in), MEC_ERROR_SUCCESS) << ::testing::PrintToString(sim_.Complaints());
+
+  // The block as the phone got it: texts at 0, 50, 256, 386 of the block
+  // (4, 54, 260, 390 of the payload), each terminated.
+  std::vector<uint8_t> block = sim_.Modem().SettingsBlock();
+  auto wideAt = [&](size_t off) {
+    std::u16string s;
+    for (size_t i = off; block[i] || block[i + 1]; i += 2) s.push_back(static_cast<char16_t>(block[i] | (block[i + 1] << 8)));
+    return s;
+  };
+  EXPECT_EQ(wideAt(0), std::u16string(24, u'a'));
+  EXPECT_EQ(wideAt(50), t2);
+  EXPECT_EQ(block[252], 4);
+  EXPECT_EQ(block[255], 1);
+  EXPECT_EQ(wideAt(256), t3);
+  EXPECT_EQ(wideAt(386), t4);
+
+  _MEC_FILE_SYSTEM_MODEM out;
+  std::memset(&out, 0xFF, sizeof out);
+  ASSERT_EQ(diag_.NwGetMeModemInfMe(&out), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(out.szText1), std::u16string(24, u'a'));
+  EXPECT_EQ(std::u16string(out.szText2), t2);
+  EXPECT_EQ(out.uNumber, 0x01020304u);
+  EXPECT_EQ(std::u16string(out.szText3), t3);
+  EXPECT_EQ(std::u16string(out.szText4), t4);
+
+  // A third text of 64 characters from the phone keeps 33 in the record.
+  std::vector<uint8_t> reply(8 + 516, 0);
+  for (size_t i = 0; i < 64; ++i) reply[8 + 256 + 2 * i] = 'z';
+  sim_.SetCannedReply(BK_CMD_MODEM_SETTINGS_READ, {1, reply});
+  ASSERT_EQ(diag_.getMeModemInfMe(&out), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(out.szText3), std::u16string(33, u'z'));
+}
+
+TEST_F(ModemSettings, FailuresAndThePhonesStatus) {
+  _MEC_FILE_SYSTEM_MODEM rec{};
+  EXPECT_EQ(diag_.NwSetMeModemInfMe(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(diag_.NwGetMeModemInfMe(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+
+  std::vector<uint8_t> status(8, 0);
+  status[4] = 5;
+  sim_.SetCannedReply(BK_CMD_MODEM_SETTINGS_WRITE, {1, status});
+  EXPECT_EQ(diag_.NwSetMeModemInfMe(&rec), MecFileSystemError(5));
+  status.resize(8 + 516);
+  sim_.SetCannedReply(BK_CMD_MODEM_SETTINGS_READ, {1, status});
+  EXPECT_EQ(diag_.NwGetMeModemInfMe(&rec), MecFileSystemError(5));
+
+  sim_.SetCannedReply(BK_CMD_MODEM_SETTINGS_READ, {1, std::vector<uint8_t>(100, 0)});
+  EXPECT_EQ(diag_.NwGetMeModemInfMe(&rec), MEC_ERROR_COMM_FAILURE) << "a block cut short";
+  sim_.ClearBehaviour();
+  sim_.Refuse(BK_CMD_MODEM_SETTINGS_WRITE);
+  EXPECT_EQ(diag_.NwSetMeModemInfMe(&rec), MEC_ERROR_COMM_FAILURE);
+  CloseComPort();
+  EXPECT_EQ(diag_.NwGetMeModemInfMe(&rec), MEC_ERROR_NOT_STARTED) << "no command channel";
+  EXPECT_TRUE(sim_.Complaints().empty());
+}

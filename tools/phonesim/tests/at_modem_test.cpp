@@ -1,0 +1,203 @@
+// The simulated phone's modem: AT commands as a phone answers them (forms it
+// does not have, parameters it does not take, read forms reporting what was
+// set) and command frames of the wrong kind or class refused.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/jobrunner/BkRecords.h"
+#include "platform/jobrunner/PhoneProtocol.h"
+#include "tools/phonesim/AtModem.h"
+#include "tools/phonesim/PhoneSim.h"
+
+using phonesim::AtModem;
+using phonesim::PhoneModel;
+
+namespace {
+
+std::string Ask(AtModem& modem, const std::string& line) {
+  std::string name, params;
+  uint8_t form = 0;
+  EXPECT_TRUE(phoneproto::ParseAtCommandLine(line, name, form, params)) << line;
+  return modem.Answer(name, form, params);
+}
+
+const char kOk[] = "\r\nOK\r\n";
+const char kError[] = "\r\nERROR\r\n";
+const char kBad[] = "\r\n+CME ERROR: 50\r\n";
+
+}  // namespace
+
+TEST(AtModem, AnswersEveryListedFormAndRefusesTheRest) {
+  PhoneModel model = phonesim::Fixture("diag_t62.phone");
+  AtModem modem(model);
+  struct Case {
+    std::string line;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"AT", kOk},
+      {"at", kOk},
+      {"AT+CIMI", "\r\n001010123456789\r\n\r\nOK\r\n"},
+      {"AT+CPIN?", "\r\n+CPIN: READY\r\n\r\nOK\r\n"},
+      {"AT+CREG?", "\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+      {"AT+CGDCONT?", kOk},  // nothing defined yet
+      {"AT+CGEQREQ?", kOk},
+      // Forms the commands do not have.
+      {"AT?", kError},
+      {"AT+CIMI?", kError},
+      {"AT+CPIN", kError},
+      {"AT+CPIN=1234", kError},
+      {"AT+CREG", kError},
+      {"AT+CGDCONT", kError},
+      {"AT+CGEQREQ", kError},
+      {"AT+CFUN=0", kError},
+      {"ATD*99#", kError},
+      // Parameters a phone does not take.
+      {"AT+CGDCONT=0,\"IP\",\"internet\"", kBad},
+      {"AT+CGDCONT=17,\"IP\",\"internet\"", kBad},
+      {"AT+CGDCONT=x,\"IP\"", kBad},
+      {"AT+CGDCONT=1,IP,\"internet\"", kBad},
+      {"AT+CGDCONT=1,\"\",\"internet\",\"\"", kBad},
+      {"AT+CGDCONT=1,\"X25\",\"internet\"", kBad},
+      {"AT+CGDCONT=1,\"IP\",internet", kBad},
+      {"AT+CGDCONT=1,\"IP\",\"internet", kBad},
+      {"AT+CGDCONT=1,\"IP\",\"internet\",\"10.0.0\"", kBad},
+      {"AT+CGDCONT=1,\"IP\",\"internet\",\"10.0.0.256\"", kBad},
+      {"AT+CGDCONT=1,\"IP\",\"" + std::string(101, 'a') + "\"", kBad},
+      {"AT+CGEQREQ=1,5,64,64,0,0,0,1500", kBad},
+      {"AT+CGEQREQ=1,2,64,64,0,0,3,1500", kBad},
+      {"AT+CGEQREQ=1,2,64,64,0,0,0,1521", kBad},
+      {"AT+CGEQREQ=1,2,-64,64,0,0,0,1500", kBad},
+      {"AT+CGEQREQ=1,2,64,64,128,0,0,1500", kBad},
+      {"AT+CGEQREQ=1,2,64,64,0,0,0,1500,1", kBad},
+      {"AT+CGEQREQ=1,\"2\",64,64,0,0,0,1500", kBad},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(modem, c.line), c.answer) << c.line;
+  EXPECT_TRUE(modem.Contexts().empty());
+  EXPECT_TRUE(modem.QosRequests().empty());
+  EXPECT_GE(modem.Complaints().size(), 27u) << "every refusal is kept";
+}
+
+TEST(AtModem, ReadFormsReportWhatWasSet) {
+  PhoneModel model = phonesim::Fixture("diag_t62.phone");
+  AtModem modem(model);
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT=3,\"ip\",\"web.example\",\"\""), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT=1,\"PPP\",\"\",\"10.1.2.3\""), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT=5,\"IP\""), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGEQREQ=3,2,128,384,0,0,0,0"), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGEQREQ=1,2,64,2048"), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT?"),
+            "\r\n+CGDCONT: 1,\"PPP\",\"\",\"10.1.2.3\",0,0\r\n"
+            "\r\n+CGDCONT: 3,\"IP\",\"web.example\",\"\",0,0\r\n"
+            "\r\n+CGDCONT: 5,\"IP\",\"\",\"\",0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(Ask(modem, "AT+CGEQREQ?"),
+            "\r\n+CGEQREQ: 1,2,64,2048,0,0,0,0\r\n\r\n+CGEQREQ: 3,2,128,384,0,0,0,0\r\n\r\nOK\r\n");
+
+  // A context given alone becomes undefined; a later set replaces the earlier.
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT=5"), kOk);
+  EXPECT_EQ(Ask(modem, "AT+CGDCONT=3,\"IP\",\"other\""), kOk);
+  auto contexts = modem.Contexts();
+  ASSERT_EQ(contexts.size(), 2u);
+  EXPECT_EQ(contexts.at(3).apn, "other");
+  EXPECT_EQ(contexts.at(3).address, "");
+  EXPECT_EQ(Ask(modem, "AT+CGEQREQ=1"), kOk);
+  EXPECT_EQ(modem.QosRequests().size(), 1u);
+  EXPECT_TRUE(modem.Complaints().empty());
+}
+
+TEST(AtModem, SimAndNetworkStates) {
+  struct Case {
+    const char* sim;
+    int network;
+    std::string cimi, cpin, creg;
+  };
+  const Case cases[] = {
+      {"SIM PIN", 1, "\r\n+CME ERROR: 11\r\n", "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n", "\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+      {"ABSENT", 0, "\r\n+CME ERROR: 10\r\n", "\r\n+CME ERROR: 10\r\n", "\r\n+CREG: 0,0\r\n\r\nOK\r\n"},
+      {"READY", 5, "\r\n001010123456789\r\n\r\nOK\r\n", "\r\n+CPIN: READY\r\n\r\nOK\r\n",
+       "\r\n+CREG: 0,5\r\n\r\nOK\r\n"},
+  };
+  for (const Case& c : cases) {
+    PhoneModel model = phonesim::Fixture("diag_t62.phone");
+    model.sim1 = c.sim;
+    model.network = c.network;
+    AtModem modem(model);
+    EXPECT_EQ(Ask(modem, "AT+CIMI"), c.cimi) << c.sim;
+    EXPECT_EQ(Ask(modem, "AT+CPIN?"), c.cpin) << c.sim;
+    EXPECT_EQ(Ask(modem, "AT+CREG?"), c.creg) << c.sim;
+  }
+}
+
+// Over the pseudo-terminal as the command channel meets it: AT text answered
+// in between frames, and frames whose kind or class the command does not
+// have refused with the success flag clear.
+TEST(AtModem, OnThePseudoTerminal) {
+  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+  std::string path = sim.OpenPty();
+  ASSERT_FALSE(path.empty());
+  int term = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(term, 0);
+  std::vector<phoneproto::Frame> frames;
+  std::string text;
+  phoneproto::SerialDecoder dec;
+  auto readUntil = [&](auto done) {
+    uint8_t buf[4096];
+    while (!done()) {
+      pollfd p{term, POLLIN, 0};
+      if (poll(&p, 1, 10000) != 1) return false;
+      ssize_t n = read(term, buf, sizeof buf);
+      if (n <= 0) return false;
+      dec.Feed(buf, static_cast<size_t>(n), frames, text);
+    }
+    return true;
+  };
+
+  std::string lines = "AT+CGDCONT=2,\"IP\",\"apn.example\",\"\"\rAT+CGDCONT?\r";
+  ASSERT_EQ(write(term, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(readUntil([&] { return text.find("+CGDCONT: 2") != std::string::npos && text.rfind("OK\r\n") > text.find("+CGDCONT: 2"); }));
+  EXPECT_NE(text.find("+CGDCONT: 2,\"IP\",\"apn.example\",\"\",0,0"), std::string::npos) << text;
+
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    uint8_t dest, cls;
+    uint16_t id;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"model query", BK_KIND_DIAG, BK_DEST_PHONE, BK_CLASS_COMMAND, BK_CMD_MODEL_QUERY, 1},
+      {"model query of class 8", BK_KIND_DIAG, BK_DEST_PHONE, BK_CLASS_NV_ITEM, BK_CMD_MODEL_QUERY, 0},
+      {"item read of class 9", BK_KIND_DIAG, BK_DEST_PHONE, BK_CLASS_COMMAND, BK_CMD_NV_ITEM_READ, 0},
+      {"modem settings as a message-service command", BK_KIND_MESSAGE, BK_DEST_PHONE, BK_CLASS_COMMAND,
+       BK_CMD_MODEM_SETTINGS_READ, 0},
+      {"modem settings to destination 4", BK_KIND_DIAG, 4, BK_CLASS_COMMAND, BK_CMD_MODEM_SETTINGS_READ, 0},
+      {"modem settings", BK_KIND_DIAG, BK_DEST_PHONE, BK_CLASS_COMMAND, BK_CMD_MODEM_SETTINGS_READ, 1},
+      {"an AT command sent as a frame", BK_KIND_AT, BK_DEST_PHONE, BK_CLASS_COMMAND, BK_AT_PDP_CONTEXT, 0},
+  };
+  uint64_t token = 1;
+  for (const Case& c : cases) {
+    phoneproto::Frame f;
+    f.version = 1;
+    f.token = ++token;
+    f.header.kind = c.kind;
+    f.header.dest = c.dest;
+    f.header.cls = c.cls;
+    f.header.id = c.id;
+    f.payload.assign(4, 0);
+    if (c.id == BK_CMD_NV_ITEM_READ) f.payload = {38, 0x26, 0x02};
+    std::vector<uint8_t> bytes = phoneproto::EncodeSerialFrame(f);
+    ASSERT_EQ(write(term, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    frames.clear();
+    ASSERT_TRUE(readUntil([&] { return !frames.empty(); })) << c.what;
+    EXPECT_EQ(frames[0].token, token) << c.what;
+    EXPECT_EQ(frames[0].header.result, c.result) << c.what;
+  }
+  EXPECT_EQ(sim.Complaints().size(), 4u);
+  close(term);
+}
