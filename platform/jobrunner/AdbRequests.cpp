@@ -88,17 +88,38 @@ size_t ParseDeviceList(const std::string& out, uint8_t* payload) {
   return count * kAdbDeviceEntrySize;
 }
 
+// One word in double quotes from `pos`, a doubled quote standing for a
+// quote inside it (a phone's path may hold one); `pos` then follows the
+// closing quote.
+bool TakeQuoted(const std::string& text, size_t& pos, std::string& out) {
+  if (pos >= text.size() || text[pos] != '"') return false;
+  out.clear();
+  for (size_t i = pos + 1; i < text.size(); ++i) {
+    if (text[i] != '"') {
+      out.push_back(text[i]);
+    } else if (i + 1 < text.size() && text[i + 1] == '"') {
+      out.push_back('"');
+      ++i;
+    } else {
+      pos = i + 1;
+      return !out.empty();
+    }
+  }
+  return false;
+}
+
 // `"a"` -> a. False when the text is not one quoted word.
 bool Unquote(const std::string& text, std::string& out) {
-  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
-  out = text.substr(1, text.size() - 2);
-  return !out.empty() && out.find('"') == std::string::npos;
+  size_t pos = 0;
+  return TakeQuoted(text, pos, out) && pos == text.size();
 }
 
 // `"a" "b"` -> a, b.
 bool UnquotePair(const std::string& text, std::string& a, std::string& b) {
-  size_t mid = text.find("\" \"");
-  return mid != std::string::npos && Unquote(text.substr(0, mid + 1), a) && Unquote(text.substr(mid + 2), b);
+  size_t pos = 0;
+  if (!TakeQuoted(text, pos, a) || pos >= text.size() || text[pos] != ' ') return false;
+  ++pos;
+  return TakeQuoted(text, pos, b) && pos == text.size();
 }
 
 bool IsPackageName(const std::string& s) {
@@ -323,6 +344,15 @@ std::string QuoteForPhoneShell(const std::string& text) {
     else out.push_back(c);
   }
   return out + "'";
+}
+
+std::u16string QuoteForRequest(std::u16string_view text) {
+  std::u16string out = u"\"";
+  for (char16_t c : text) {
+    out.push_back(c);
+    if (c == u'"') out.push_back(c);
+  }
+  return out + u"\"";
 }
 
 bool ParseListingLine(const std::string& raw, std::vector<std::string>& fields) {

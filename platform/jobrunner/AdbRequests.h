@@ -11,6 +11,7 @@
 // the output, a status line the phone's shell appends, or the pulled file.
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/jobrunner/BkRecords.h"
@@ -57,5 +58,9 @@ bool ParseListingLine(const std::string& line, std::vector<std::string>& fields)
 // `text` in single quotes for the phone's shell, so that it stays one word
 // whatever it holds.
 std::string QuoteForPhoneShell(const std::string& text);
+// `text` in double quotes as the payload of an install, uninstall or pull
+// names a file or package: a quote inside it is written twice, so a phone's
+// path holding one still arrives whole.
+std::u16string QuoteForRequest(std::u16string_view text);
 
 }  // namespace jobrunner

@@ -39,7 +39,9 @@ class CTMTxRxProcess {
   int StartComm(const char* portName, int reserved);
   void StopComm();
   // Connects to the phone-side server; `attempts` tries (at least one),
-  // 200 ms apart, as the server may still be starting. Non-zero: connected.
+  // 200 ms apart, as the server may still be starting. An attempt counts
+  // once the server's hello frame has come (a forwarded adb port takes the
+  // connection even when nothing listens on the phone). Non-zero: connected.
   int StartSocketComm(_SOCKET_PARA* para, int attempts);
   void StopSocketComm();
   // Stops the adb work (a running adb client is killed) and silences delivery

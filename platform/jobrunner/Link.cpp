@@ -22,6 +22,36 @@ namespace {
 
 constexpr int kWriteTimeoutMs = 5000;
 
+// Reads exactly `size` bytes from a non-blocking socket before `deadline`.
+bool ReadExactly(int fd, uint8_t* out, size_t size, std::chrono::steady_clock::time_point deadline) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = recv(fd, out + done, size - done, 0);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+  return true;
+}
+
+// Waits for the phone-side server's first frame. Exactly its bytes are read,
+// so whatever the server sends after it stays for the reader.
+bool AwaitServerHello(int fd, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  uint8_t bytes[phoneproto::kLengthFieldSize + phoneproto::kFrameHeaderSize];
+  if (!ReadExactly(fd, bytes, sizeof bytes, deadline)) return false;
+  uint32_t len = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  if (len != phoneproto::kFrameHeaderSize) return false;
+  auto f = phoneproto::ParseFrameBody(bytes + phoneproto::kLengthFieldSize, len);
+  return f && phoneproto::IsServerHello(*f);
+}
+
 }  // namespace
 
 void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply) {
@@ -127,6 +157,10 @@ std::shared_ptr<Link> Link::OpenSocket(const std::string& host, uint16_t port, i
   }
   freeaddrinfo(list);
   if (fd < 0) return nullptr;
+  if (!AwaitServerHello(fd, timeoutMs)) {
+    close(fd);
+    return nullptr;
+  }
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   std::shared_ptr<Link> link(new Link(fd, false, std::move(delivery)));

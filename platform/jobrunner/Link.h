@@ -37,6 +37,8 @@ class Link : public std::enable_shared_from_this<Link> {
  public:
   ~Link();
   static std::shared_ptr<Link> OpenSerial(const std::string& path, std::shared_ptr<Delivery> delivery);
+  // Connects and waits for the server's hello (phoneproto::ServerHello),
+  // each within `timeoutMs`; null when either does not come.
   static std::shared_ptr<Link> OpenSocket(const std::string& host, uint16_t port, int timeoutMs,
                                           std::shared_ptr<Delivery> delivery);
 

@@ -88,6 +88,21 @@ std::optional<Frame> ParseFrameBody(const uint8_t* body, size_t size) {
   return f;
 }
 
+Frame ServerHello() {
+  Frame f;
+  f.header.kind = 2;
+  f.header.dest = 5;
+  f.header.cls = 9;
+  f.header.id = kServerHelloId;
+  f.header.result = 1;
+  return f;
+}
+
+bool IsServerHello(const Frame& frame) {
+  return frame.token == 0 && frame.header.kind == 2 && frame.header.id == kServerHelloId && frame.header.result == 1 &&
+         frame.payload.empty();
+}
+
 bool StreamDecoder::Feed(const uint8_t* data, size_t size, std::vector<Frame>& out) {
   buf_.insert(buf_.end(), data, data + size);
   size_t pos = 0;

@@ -62,6 +62,15 @@ std::optional<Frame> ParseFrameBody(const uint8_t* body, size_t size);
 // Reassembles frames from a byte stream. A stream whose length field or magic
 // is wrong cannot be resynchronised: Feed() then returns false and the link
 // must be dropped.
+// The phone-side server's first frame on every socket stream it accepts:
+// token 0, kind 2, destination 5, class 9, id kServerHelloId, success flag 1,
+// no payload. A socket link counts as open only once it has arrived: through
+// a forwarded adb port the PC's connection is taken by the adb server even
+// when nothing listens on the phone, and only closed a moment later.
+constexpr uint16_t kServerHelloId = 0x4100;
+Frame ServerHello();
+bool IsServerHello(const Frame& frame);
+
 class StreamDecoder {
  public:
   bool Feed(const uint8_t* data, size_t size, std::vector<Frame>& out);

@@ -325,8 +325,12 @@ void AdbDevice::Serve(std::shared_ptr<Conn> conn) {
     } else if (name == "tcp:" + std::to_string(kPhoneServerPort) ||
                name == "tcp:localhost:" + std::to_string(kPhoneServerPort) ||
                name == "tcp:127.0.0.1:" + std::to_string(kPhoneServerPort)) {
+      // Nothing listens on the phone before the suite's application has
+      // started its server.
+      bool running = state_.Server().Running();
+      state_.Server().CountStream(running);
       int sv[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      if (!running || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         sendMsg(A_CLSE, 0, remote);
         return;
       }

@@ -17,7 +17,8 @@
 //   shell:<command>   the phone's shell (PhoneShell); its output, then CLSE
 //   sync:             STAT, LIST, RECV, SEND (with DATA and DONE), QUIT
 //   tcp:14913         a stream to the simulator's phone-side server (the
-//                     command frames of docs/phone-protocol.md)
+//                     command frames of docs/phone-protocol.md), while the
+//                     suite's application has it running (PcSuiteServer)
 // Anything else is refused with CLSE.
 #include <atomic>
 #include <functional>

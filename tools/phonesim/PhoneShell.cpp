@@ -230,9 +230,9 @@ int Am(PhoneState& st, const std::vector<std::string>& args, Sink& sink) {
   std::string action;
   for (size_t i = 2; i + 1 < args.size(); ++i)
     if (args[i] == "-a") action = args[i + 1];
-  st.RecordBroadcast(action);
   sink.Out("Broadcasting: Intent { act=" + action + " }\n");
-  sink.Out("Broadcast completed: result=" + std::to_string(st.BroadcastResult()) + "\n");
+  int result = st.RecordBroadcast(action);
+  sink.Out("Broadcast completed: result=" + std::to_string(result) + "\n");
   return 0;
 }
 

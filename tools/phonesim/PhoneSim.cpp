@@ -44,6 +44,7 @@ struct PhoneSim::Conn {
   int wake[2] = {-1, -1};
   std::mutex writeLock;
   bool closed = false;  // guarded by writeLock
+  bool relayed = false;  // reached through the adb transport's forwarded port
   std::string atBuf;
 };
 
@@ -196,20 +197,27 @@ std::string PhoneSim::OpenPty() {
 
 AdbDevice& PhoneSim::Adb() {
   std::lock_guard<std::mutex> g(adbLock_);
-  if (!adb_) adb_ = std::make_unique<AdbDevice>(model_, [this](int fd) { return AttachStream(fd); });
+  if (!adb_) {
+    adb_ = std::make_unique<AdbDevice>(model_, [this](int fd) { return AttachStream(fd, true); });
+    // A stopped server ends the streams it served.
+    adb_->State().Server().SetStopHandler([this] { CloseRelayedStreams(); });
+  }
   return *adb_;
 }
 
 int PhoneSim::ListenAdb(uint16_t port) { return Adb().Listen(port); }
 
-bool PhoneSim::AttachStream(int fd) {
+bool PhoneSim::AttachStream(int fd, bool relayed) {
   SetNonBlocking(fd);
   auto c = std::make_shared<Conn>();
   c->fd = fd;
+  c->relayed = relayed;
   if (pipe2(c->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     close(fd);
     return true;  // this stream ends at once; others may do better
   }
+  // The server greets every stream first; nothing else is on it yet.
+  Write(c, phoneproto::EncodeFrame(phoneproto::ServerHello()));
   std::lock_guard<std::mutex> g(lock_);
   if (stopping_) {
     close(fd);
@@ -220,6 +228,16 @@ bool PhoneSim::AttachStream(int fd) {
   threads_.emplace_back([this, c] { ConnLoop(c); });
   changed_.notify_all();
   return true;
+}
+
+void PhoneSim::CloseRelayedStreams() {
+  std::vector<std::shared_ptr<Conn>> relayed;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (const auto& c : conns_)
+      if (c->relayed) relayed.push_back(c);
+  }
+  for (const auto& c : relayed) CloseConn(c);
 }
 
 void PhoneSim::CloseConn(const std::shared_ptr<Conn>& c) {

@@ -111,9 +111,11 @@ class PhoneSim {
   bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
   void CloseConn(const std::shared_ptr<Conn>& conn);
-  // Serves the command frames on a connected stream; takes `fd` in every
-  // case. False once the simulator stops.
-  bool AttachStream(int fd);
+  // Serves the command frames on a connected stream (greeting it with the
+  // server's hello); takes `fd` in every case. False once the simulator
+  // stops. `relayed`: a stream of the adb transport's forwarded port.
+  bool AttachStream(int fd, bool relayed = false);
+  void CloseRelayedStreams();
 
   PhoneModel model_;
   mutable std::mutex lock_;

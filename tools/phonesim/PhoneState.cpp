@@ -213,9 +213,15 @@ void PhoneState::SetBroadcastResult(int result) {
   broadcastResult_ = result;
 }
 
-void PhoneState::RecordBroadcast(const std::string& action) {
-  std::lock_guard<std::mutex> g(lock_);
-  broadcasts_.push_back(action);
+int PhoneState::RecordBroadcast(const std::string& action) {
+  int result;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    broadcasts_.push_back(action);
+    result = broadcastResult_;
+  }
+  server_.OnBroadcast(action, result);
+  return result;
 }
 
 std::vector<std::string> PhoneState::Broadcasts() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/phonesim/PcSuiteServer.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -68,8 +69,13 @@ class PhoneState {
   // ---- broadcasts
   int BroadcastResult() const;
   void SetBroadcastResult(int result);
-  void RecordBroadcast(const std::string& action);
+  // Records the broadcast and delivers it to the suite's application;
+  // returns the result the phone reports for it.
+  int RecordBroadcast(const std::string& action);
   std::vector<std::string> Broadcasts() const;
+
+  // ---- the suite's application and its server behind port 14913
+  PcSuiteServer& Server() { return server_; }
 
  private:
   bool IsDirLocked(const std::string& path) const;
@@ -82,6 +88,7 @@ class PhoneState {
   std::map<std::string, std::string> props_;
   int broadcastResult_ = 0;
   std::vector<std::string> broadcasts_;
+  PcSuiteServer server_;
 };
 
 // "/a/b/c" -> "/a/b"; "/a" -> "/".

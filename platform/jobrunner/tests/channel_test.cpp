@@ -1,6 +1,9 @@
 // The command channel against the simulator, over a real TCP socket and a
 // real pseudo-terminal.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -196,6 +199,81 @@ TEST_F(Channel, CommandsThatCannotGoOut) {
   EXPECT_EQ(channel->SendCmd(&at), JR_ERR_NOT_OPEN) << "AT text needs the modem's serial port";
   channel->StopSocketComm();
   EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN) << "after the stop";
+}
+
+// A server that takes one connection and writes `bytes` (then keeps the
+// connection open until the test ends).
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::vector<uint8_t> bytes) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd_, 1), 0);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, bytes] {
+      peer_ = accept(fd_, nullptr, nullptr);
+      if (peer_ >= 0 && !bytes.empty()) (void)!write(peer_, bytes.data(), bytes.size());
+    });
+  }
+  ~OneShotServer() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    if (peer_ >= 0) close(peer_);
+    close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int peer_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A connection counts once the server has greeted it: through a forwarded
+// adb port the PC's connect succeeds even when nothing listens on the phone.
+TEST_F(Channel, SocketOpensOnlyOnTheServersHello) {
+  phoneproto::Frame reply;
+  reply.header.kind = BK_KIND_DIAG;
+  reply.header.id = BK_CMD_MODEL_QUERY;
+  reply.header.result = 1;
+  std::vector<uint8_t> notice = phoneproto::EncodeFrame([] {
+    phoneproto::Frame f;
+    f.header.kind = BK_KIND_DIAG;
+    f.header.id = BK_NOTICE_INCOMING_CALL;
+    return f;
+  }());
+  std::vector<uint8_t> helloAndNotice = phoneproto::EncodeFrame(phoneproto::ServerHello());
+  helloAndNotice.insert(helloAndNotice.end(), notice.begin(), notice.end());
+  struct Case {
+    const char* note;
+    std::vector<uint8_t> bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"says nothing", {}, false},
+      {"another frame first", phoneproto::EncodeFrame(reply), false},
+      {"a few bytes of noise", {1, 2, 3, 4, 5}, false},
+      {"hello, then a notice in the same write", helloAndNotice, true},
+  };
+  for (const Case& c : cases) {
+    OneShotServer server(c.bytes);
+    _SOCKET_PARA p{};
+    p.uPort = server.port();
+    p.uConnectTimeoutMs = 300;
+    EXPECT_EQ(channel->StartSocketComm(&p, 1) != 0, c.opens) << c.note;
+    if (c.opens) {
+      _BK_RES_T r{};
+      ASSERT_TRUE(NextReply(r)) << "the bytes after the hello stay for the reader";
+      EXPECT_EQ(r.uCmdId, BK_NOTICE_INCOMING_CALL);
+    }
+    channel->StopSocketComm();
+  }
 }
 
 TEST_F(Channel, SerialPortNamesStayInsideDev) {

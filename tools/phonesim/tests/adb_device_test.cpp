@@ -82,7 +82,40 @@ TEST_F(AdbDeviceTest, PushAndPullAreByteForByte) {
   EXPECT_FALSE(fs::exists(dir_.path() / "none"));
 }
 
-TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
+namespace {
+
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Frames until `count` have come; fewer when the stream ends first.
+std::vector<phoneproto::Frame> ReadFrames(int fd, size_t count) {
+  phoneproto::StreamDecoder dec;
+  std::vector<phoneproto::Frame> got;
+  uint8_t buf[4096];
+  while (got.size() < count) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0 || !dec.Feed(buf, static_cast<size_t>(n), got)) break;
+  }
+  return got;
+}
+
+}  // namespace
+
+// The server behind the forwarded port listens only between the broadcasts
+// that start and stop it.
+TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServerWhileItRuns) {
   // A forward on a port of the test's own; the phone side is always 14913.
   int local = 0;
   {
@@ -91,15 +124,21 @@ TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
     local = std::stoi(r.out);
   }
   ASSERT_GT(local, 0);
-  // The phone-side server answers the model query over the forwarded stream.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(local));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  int fd = ConnectLoopback(local);
+  ASSERT_GE(fd, 0) << "the adb server takes the connection";
+  EXPECT_TRUE(ReadFrames(fd, 1).empty()) << "and closes it: nothing listens on the phone yet";
+  close(fd);
+  EXPECT_FALSE(sim_.Adb().State().Server().Running());
+
+  EXPECT_NE(Adb({"shell", std::string("am broadcast -a ") + kStartServerAction}).out.find("result=0"),
+            std::string::npos);
+  ASSERT_TRUE(sim_.Adb().State().Server().Running());
+
+  // The server greets the stream, then answers the model query.
+  fd = ConnectLoopback(local);
+  ASSERT_GE(fd, 0);
   phoneproto::Frame f;
-  f.version = 0;
   f.token = 42;
   f.header.kind = BK_KIND_DIAG;
   f.header.dest = BK_DEST_PHONE;
@@ -108,18 +147,25 @@ TEST_F(AdbDeviceTest, ForwardedPortReachesThePhoneSideServer) {
   f.payload.assign(4, 0);
   std::vector<uint8_t> wire = phoneproto::EncodeFrame(f);
   ASSERT_EQ(write(fd, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
-  phoneproto::StreamDecoder dec;
-  std::vector<phoneproto::Frame> got;
-  uint8_t buf[4096];
-  while (got.empty()) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    ASSERT_TRUE(dec.Feed(buf, static_cast<size_t>(n), got));
-  }
+  std::vector<phoneproto::Frame> got = ReadFrames(fd, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(phoneproto::IsServerHello(got[0]));
+  EXPECT_EQ(got[1].token, 42u);
+  EXPECT_EQ(got[1].header.result, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[1].payload.data() + 4)), "QA8_V100");
+
+  // Stopping the server ends the stream it serves.
+  Adb({"shell", std::string("am broadcast -a ") + kStopServerAction});
+  EXPECT_FALSE(sim_.Adb().State().Server().Running());
+  EXPECT_TRUE(ReadFrames(fd, 1).empty());
   close(fd);
-  EXPECT_EQ(got[0].token, 42u);
-  EXPECT_EQ(got[0].header.result, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].payload.data() + 4)), "QA8_V100");
+  EXPECT_EQ(sim_.Adb().State().Server().StreamsOpened(), 2u);
+  EXPECT_EQ(sim_.Adb().State().Server().StreamsServed(), 1u);
+
+  // A broadcast the phone reports as not done starts nothing.
+  sim_.Adb().State().SetBroadcastResult(1);
+  Adb({"shell", std::string("am broadcast -a ") + kStartServerAction});
+  EXPECT_FALSE(sim_.Adb().State().Server().Running());
 }
 
 TEST_F(AdbDeviceTest, PhoneThatNeverAnswersStaysOffline) {
