@@ -122,6 +122,16 @@ std::string PrivateFolder(const char* envName, const char* leaf) {
 std::string RuntimeFolder() { return PrivateFolder("VELMAR_RUNTIME_DIR", "run"); }
 std::string TempFolder() { return PrivateFolder("VELMAR_TEMP_DIR", "tmp"); }
 
+std::string UserDataFolder() {
+  std::string dir;
+  if (const char* env = getenv("VELMAR_DATA_DIR"); env && *env) dir = env;
+  else if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') dir = std::string(xdg) + "/velmar";
+  else if (const char* home = getenv("HOME"); home && *home) dir = std::string(home) + "/.local/share/velmar";
+  else dir = "/tmp/velmar-" + std::to_string(getuid()) + "/data";
+  MakeDirs(dir, 0700);
+  return dir;
+}
+
 }  // namespace velmar
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR out, DWORD size) {

@@ -24,6 +24,10 @@ CString ResolveProgramPathW(const CString& path);
 std::string RuntimeFolder();
 // Per-user temporary folder (mode 0700) for scratch files.
 std::string TempFolder();
+// Per-user data folder (mode 0700) for files the suite keeps between runs
+// outside the program folder, which may be shared or read-only:
+// VELMAR_DATA_DIR, else $XDG_DATA_HOME/velmar, else ~/.local/share/velmar.
+std::string UserDataFolder();
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 // Opens a regular file for reading ("rb"); null for anything else (a folder,

@@ -61,7 +61,7 @@ struct ProcessFolders {
     if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
     root = tmpl;
     owner = getpid();
-    for (const char* sub : {"program", "run", "tmp"})
+    for (const char* sub : {"program", "run", "tmp", "data"})
       if (mkdir((root / sub).c_str(), 0700) != 0) Fail("cannot make a folder in " + root.string());
     setenv(kRootVar, root.c_str(), 1);
     setenv("VELMAR_PROGRAM_DIR", (root / "program").c_str(), 1);
@@ -69,6 +69,7 @@ struct ProcessFolders {
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     setenv("VELMAR_TEMP_DIR", (root / "tmp").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    setenv("VELMAR_DATA_DIR", (root / "data").c_str(), 1);
     // Headless: no window of a test (or of a program it starts) appears on
     // the screen of whoever runs the tests; screen tests start their own.
     unsetenv("DISPLAY");

@@ -6,6 +6,7 @@
 //   <root>/run       VELMAR_RUNTIME_DIR   lock files, window sockets, clipboard
 //                    (and XDG_RUNTIME_DIR, so no fallback reaches the user's)
 //   <root>/tmp       VELMAR_TEMP_DIR and TMPDIR
+//   <root>/data      VELMAR_DATA_DIR   the per-user data folder
 //
 // DISPLAY is removed, so windows stay headless.
 //

@@ -1,11 +1,15 @@
 #include "device/services/transport/AdbCommands.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 
 #include "device/services/transport/TransportState.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/AdbRequests.h"
+#include "platform/tracesink/TraceSink.h"
 
 namespace phonetransport {
 
@@ -32,7 +36,8 @@ const char16_t* AdbPropertyName(int number) {
   return number >= 1 && number <= 7 ? kNames[number - 1] : nullptr;
 }
 
-_MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply) {
+_MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply,
+                          int timeoutMs) {
   std::unique_ptr<_BK_CMD_T> cmd(new (std::nothrow) _BK_CMD_T{});
   if (!cmd) return MEC_ERROR_NOTHING_OBTAINED;
   if (text.size() * 2 > BK_CMD_DATA_MAX) return MEC_ERROR_MISSING_ARGUMENT;
@@ -46,7 +51,7 @@ _MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t
     cmd->byData[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
   }
   cmd->uDataLen = static_cast<uint16_t>(text.size() * 2);
-  return SendAdbCmdToBack(cmd.get(), &reply, kAdbTimeoutMs, true);
+  return SendAdbCmdToBack(cmd.get(), &reply, timeoutMs, true);
 }
 
 _MEC_ERROR ReadAdbProperty(int number, std::u16string& value) {
@@ -69,6 +74,26 @@ _MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16st
   if (reply->byResult != 1) return MEC_ERROR_ADB_REFUSED;
   text = ReplyText(*reply, maxChars);
   return MEC_ERROR_SUCCESS;
+}
+
+int LeadingNumber(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  long long n = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    n = n * 10 + (text[i] - u'0');
+    if (n > INT32_MAX) break;  // no wider than the number it goes into
+  }
+  n = std::min<long long>(n, INT32_MAX);
+  return static_cast<int>(negative ? -n : n);
+}
+
+void WriteSetting(const char16_t* section, const char16_t* key, int value) {
+  // The file is named with the call, so the process-wide selection of
+  // TraceSink's settings reads stays as other code left it.
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", section, key, value);
 }
 
 }  // namespace phonetransport

@@ -10,6 +10,10 @@
 namespace phonetransport {
 
 constexpr int kAdbTimeoutMs = 5000;
+// Installs, uninstalls and copies wait for the phone's answer as long as the
+// adb client may run: a package of tens of megabytes takes longer than
+// 5000 ms, and its outcome is what the caller reports.
+constexpr int kAdbTransferTimeoutMs = 125000;
 
 // Property numbers of the property read (the byte 8 of its command).
 constexpr int kAdbPropManufacturer = 1;  // "ro.product.manufacturer"
@@ -25,12 +29,19 @@ const char16_t* AdbPropertyName(int number);
 // One request: kind 3, bytes 5 and 9, the sub-command as command id, `arg`
 // in byte 8, `text` as payload (wide, without terminator). The transport's
 // result; `reply` then holds the reply.
-_MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply);
+_MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply,
+                          int timeoutMs = kAdbTimeoutMs);
 // The value of property `number` (at most 39 characters). 0; 18 refused;
 // 6 no such property number; else the transport's result.
 _MEC_ERROR ReadAdbProperty(int number, std::u16string& value);
 // The text of a phone file, at most `maxChars` characters. 0; 18 refused;
 // else the transport's result.
 _MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16string& text);
+
+// The leading decimal number of a text (blanks skipped, an optional sign);
+// 0 when it has none.
+int LeadingNumber(std::u16string_view text);
+// Writes [section] key = value into "App.Config.ini" in the program folder.
+void WriteSetting(const char16_t* section, const char16_t* key, int value);
 
 }  // namespace phonetransport

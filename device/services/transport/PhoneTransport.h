@@ -6,13 +6,16 @@
 //
 // The library exports these C functions by ordinal (the number beside each);
 // code inside the suite may also link it and call them by name.
+#include <vector>
+
 #include "device/types/DeviceInfo.h"
+#include "device/types/FieldSizes.h"
 #include "device/types/MecTypes.h"
+#include "platform/core/cstring.h"
 #include "platform/core/registry.h"
 #include "platform/jobrunner/BkRecords.h"
 
 class CTMTxRxProcess;
-struct _MEC_FIELD_SIZES;
 
 typedef void (*MEC_DEVICE_FOUND_CALLBACK)(const _MEC_DEVICE_INFO* devices, int count);
 typedef void (*MEC_ME_STATE_CALLBACK)(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
@@ -84,4 +87,116 @@ _MEC_ERROR SetCallBackFieldSizes(MEC_FIELD_SIZES_CALLBACK callback, int unregist
 // MEC_ERROR_SUCCESS.
 _MEC_ERROR SetDiagCmdVersion(int version);
 
+// ---- field text conversion (15, 16): on the caller's thread, nothing sent
+
+// A PC text (8-bit) for a field of the phone.
+struct _MEC_FIELD_TEXT {
+  const char* pText;
+  uint16_t uLength;     // bytes of pText (it may end earlier at a zero byte)
+  int32_t nFieldKind;   // 0 to 13
+  int32_t eLocation;    // _MEC_LOCATION of the store the text is meant for
+};
+// A text in one of the phone's encodings: what ConvertFieldText gives and
+// ConvertTextByType takes.
+struct _MEC_PHONE_TEXT {
+  char* pText;          // the caller's buffer
+  uint16_t uLength;     // bytes of the text, without its terminator
+  int32_t nType;        // MEC_TEXT_ONE_BYTE, _PLAIN, _WIDE or _MULTIBYTE
+  uint32_t uCapacity;   // bytes of the buffer (an output's text and terminator must fit)
+};
+// A text in the PC's form (8-bit), what ConvertTextByType gives.
+struct _MEC_PC_TEXT {
+  char* pText;          // the caller's buffer
+  uint16_t uLength;     // bytes of the text, without its terminator
+  uint32_t uCapacity;   // bytes of the buffer
+};
+
+// 15: converts the text into the first encoding the phone accepts for the
+// field kind in that store (the registered field-size provider tells) that
+// can hold it. 0; 5 unknown field kind, no provider or no accepted encoding;
+// 1 a null record or buffer; 6 the converted text and its terminator do not
+// fit the output's capacity (the output then holds an empty text).
+_MEC_ERROR ConvertFieldText(const _MEC_FIELD_TEXT* source, _MEC_PHONE_TEXT* output);
+// 16: a text the phone returned in encoding `source->nType` into the PC's
+// 8-bit form. 0; 5 unknown type; 1 a null record or buffer; 6 it does not fit.
+_MEC_ERROR ConvertTextByType(const _MEC_PHONE_TEXT* source, _MEC_PC_TEXT* output);
+
+// ---- adb services (21 to 36) on the phone named by the adb serial
+
+// 21: the adb serial of every later adb request (at most 39 characters).
+void SetGlableDevice(const char* serial);
+// 22: forwards the PC port of `para` (14913 when it names none) to the
+// phone's 14913, asks the phone to start the suite's server, records its SDK
+// level in "App.Config.ini", and opens the socket link to the server on the
+// current channel (`attempts` tries). Then fetches the phone application's
+// update information. 0; 18 the start was refused or the SDK unreadable, or
+// there is no channel; 7 the link did not open.
+_MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts);
+// 23: asks the phone to stop the suite's server; always 0.
+_MEC_ERROR StopPcSuiteServer();
+// 24: installs the package file on the PC. 0; 18 the phone refused; 6 null
+// or empty path; else the transport's result.
+_MEC_ERROR AdbInstallServer(const WCHAR* packageFile);
+// 25: uninstalls a package. 0; 18 refused; 6 null name, or a name of
+// anything but letters, digits, "_" and "." (nothing is sent); else the
+// transport's result.
+_MEC_ERROR AdbUnInstallServer(const WCHAR* packageName);
+// 26: the details of a phone file (a package's code path): one 440-byte
+// record per listed file into `records`, at most `maxRecords` of them (the
+// rest of the phone's answer is dropped). Each record holds seven 8-bit
+// texts at bytes 0, 40, ... 240 (the first six up to 39 bytes, the seventh
+// up to 199): mode, owner, group, size, date, time, name. 0; 18 refused
+// (nothing written); 6 null query or output, or no room; else the
+// transport's result.
+_MEC_ERROR AdbQueryRecords(const WCHAR* query, char* records, int maxRecords);
+// 27: copies a phone file to the PC (a relative PC path lies in the program
+// folder). The file arrives whole or not at all. 0; 18 refused; 6 a null or
+// empty path; else the transport's result.
+_MEC_ERROR AdbPullFile(const WCHAR* phonePath, const WCHAR* pcPath);
+// 28: system property 1 to 7 ("ro.product.manufacturer", "ro.product.model",
+// "ro.build.date", "ro.build.software_version", "ro.build.version.sdk",
+// "gsm.sim.state", "gsm.sim.state_2"): at most 39 characters and a
+// terminator into `value` (room for 40). 0; 18 refused; 6 null value or no
+// such number; else the transport's result.
+_MEC_ERROR AdbReadProperty(int number, WCHAR* value);
+// 29: a new current channel with a socket link to the phone-side server.
+// 0; 2 no channel could be made; 7 the link did not open.
+_MEC_ERROR StartSocketLink(_SOCKET_PARA* para, int attempts);
+// 31, 32: record in "App.Config.ini" [USIM_SECTION] what the SIM states
+// ("READY", "ABSENT", "UNKNOWN", ...; null reads as empty) say.
+void SetUsim1Status(const WCHAR* state);
+void SetUsim2Status(const WCHAR* state);
+// 33: reads both SIM states from the phone and records them; the result of
+// the second read.
+_MEC_ERROR RefreshUsimStatus();
+// 34: copies the phone application's "UpdateInfo.ini" into the per-user
+// data folder (UpdateInfoFilePath); the result of the copy. The file comes
+// from the phone: its readers must take it as outside input.
+_MEC_ERROR GetPhoneUpdateInfo();
+// 35: the phone's USB modem bridge number; 1 when it cannot be read.
+int GetPhoneCurModem();
+// 36: switches the USB modem bridge on (non-zero) or off. 0; 18 refused;
+// else the transport's result.
+_MEC_ERROR SetPhoneCurMmodem(int on);
+
 }  // extern "C"
+
+// One installed application, as GetPhoneAppList reads it.
+struct _APP_INFO_T {
+  CString name;        // package name
+  CString codePath;    // the package file on the phone
+  CString version;
+  int32_t size = 0;    // the package file's size in bytes (from its details)
+  CString dateText;    // the package file's date, "YYYY-MM-DD" (from its details)
+  CString detailText;  // the package file's time, "HH:MM" (from its details)
+  CString localPath;   // left empty
+  bool isSystem = false;
+};
+
+// 30: the phone's installed applications, from its package list, in the
+// list's order; for each non-system one its package file's details unless
+// `withoutDetails`. False when the list could not be copied or read (the
+// list is then empty).
+bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails);
+// Where GetPhoneUpdateInfo puts the update information.
+CString UpdateInfoFilePath();

@@ -1,0 +1,198 @@
+// The adb services the rest of the suite calls: the phone-side server's
+// start and stop, installs, uninstalls, file copies, file details and
+// property reads, and the socket link to the phone-side server.
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "device/services/transport/AdbCommands.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "device/services/transport/TransportLog.h"
+#include "device/services/transport/TransportState.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "platform/jobrunner/AdbRequests.h"
+
+namespace phonetransport {
+
+namespace {
+
+constexpr const char16_t* kStartServerBroadcast = u"broadcast -a android.intent.action.START_PCSUITE_SERVER";
+constexpr const char16_t* kStopServerBroadcast = u"broadcast -a android.intent.action.STOP_PCSUITE_SERVER";
+constexpr const char16_t* kUpdateInfoOnPhone = u"/data/data/qev.com.duduzu/files/UpdateInfo.ini";
+// The phone-side server has just been asked to start.
+constexpr int kServerStartPauseMs = 200;
+
+// Output records of the file details: seven 8-bit texts at these offsets;
+// the seventh runs to the end of the record.
+constexpr size_t kDetailsRecordSize = 440;
+constexpr size_t kDetailsFieldSize = 40;
+constexpr size_t kMaxDetailsRecords = 500;
+
+bool IsPackageName(std::u16string_view s) {
+  if (s.empty() || s.size() > 255) return false;
+  for (char16_t c : s)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.'))
+      return false;
+  return true;
+}
+
+// A request whose outcome the phone reports: 0 done, 18 refused, or the
+// transport's result.
+_MEC_ERROR Carry(uint16_t subCommand, std::u16string_view text, int timeoutMs) {
+  auto reply = std::make_unique<_BK_RES_T>();
+  _MEC_ERROR rc = SendAdbRequest(subCommand, text, 0, *reply, timeoutMs);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return reply->byResult == 1 ? MEC_ERROR_SUCCESS : MEC_ERROR_ADB_REFUSED;
+}
+
+// The broadcast's own result (0: done), or 1 when the phone gave none.
+int32_t Broadcast(const char16_t* text) {
+  auto reply = std::make_unique<_BK_RES_T>();
+  if (SendAdbRequest(jobrunner::ADB_BROADCAST, text, 0, *reply) != MEC_ERROR_SUCCESS || reply->byResult != 1 ||
+      reply->uDataLen < sizeof(int32_t))
+    return 1;
+  int32_t result;
+  std::memcpy(&result, reply->byData, sizeof result);
+  return result;
+}
+
+// One wide field of a details record of the phone, into an 8-bit field of
+// `size` bytes (cut at a character boundary, zero-filled).
+void PutDetailsField(const uint8_t* wide, size_t chars, char* out, size_t size) {
+  std::u16string w;
+  for (size_t i = 0; i < chars; ++i) {
+    char16_t c = static_cast<char16_t>(wide[2 * i] | (wide[2 * i + 1] << 8));
+    if (!c) break;
+    w.push_back(c);
+  }
+  std::memset(out, 0, size);
+  velmar::Utf16ToUtf8Bounded(w, out, size);
+}
+
+}  // namespace
+
+}  // namespace phonetransport
+
+using namespace phonetransport;
+
+void SetGlableDevice(const char* serial) {
+  if (!serial) {
+    PT_LOG(PT_LOG_ERROR, "DeviceName is NULL!");
+    return;
+  }
+  SetAdbSerial(velmar::Utf8ToUtf16(serial));
+}
+
+_MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
+  // The PC side of the forward is the port the link will connect to.
+  uint16_t pcPort = para && para->uPort ? para->uPort : BK_PHONE_SERVER_PORT;
+  auto reply = std::make_unique<_BK_RES_T>();
+  std::u16string forward = velmar::WFromAscii("tcp:" + std::to_string(pcPort) + " tcp:" +
+                                              std::to_string(BK_PHONE_SERVER_PORT));
+  SendAdbRequest(jobrunner::ADB_FORWARD, forward, 0, *reply);
+
+  int32_t started = Broadcast(kStartServerBroadcast);
+  std::u16string sdk;
+  _MEC_ERROR sdkRead = ReadAdbProperty(kAdbPropSdk, sdk);
+  WriteSetting(u"ANDROID_PROP_SECTION", u"ANDROID_SDK", LeadingNumber(sdk));
+
+  _MEC_ERROR result;
+  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
+  if (sdkRead != MEC_ERROR_SUCCESS || started != 0 || !channel) {
+    PT_LOG(PT_LOG_ERROR, "start refused: broadcast=%d sdk=%d channel=%d", started, sdkRead, channel ? 1 : 0);
+    result = MEC_ERROR_ADB_REFUSED;
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kServerStartPauseMs));
+    if (channel->StartSocketComm(para, attempts)) {
+      result = MEC_ERROR_SUCCESS;
+    } else {
+      channel->StopSocketComm();
+      PT_LOG(PT_LOG_ERROR, "the phone-side server did not answer on port %d", pcPort);
+      result = MEC_ERROR_COMM_FAILURE;
+    }
+  }
+  GetPhoneUpdateInfo();
+  return result;
+}
+
+_MEC_ERROR StopPcSuiteServer() {
+  Broadcast(kStopServerBroadcast);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR AdbInstallServer(const WCHAR* packageFile) {
+  if (!packageFile || !*packageFile) return MEC_ERROR_FAILURE;
+  _MEC_ERROR rc = Carry(jobrunner::ADB_INSTALL, jobrunner::QuoteForRequest(packageFile), kAdbTransferTimeoutMs);
+  PT_LOG(PT_LOG_INFO, "Install result=%d", rc);
+  return rc;
+}
+
+_MEC_ERROR AdbUnInstallServer(const WCHAR* packageName) {
+  if (!packageName) return MEC_ERROR_FAILURE;
+  // The name reaches the phone's package manager: nothing but a package name.
+  if (!IsPackageName(packageName)) {
+    PT_LOG(PT_LOG_ERROR, "not a package name: %s", velmar::Utf16ToUtf8(packageName).c_str());
+    return MEC_ERROR_FAILURE;
+  }
+  _MEC_ERROR rc = Carry(jobrunner::ADB_UNINSTALL, jobrunner::QuoteForRequest(packageName), kAdbTransferTimeoutMs);
+  PT_LOG(PT_LOG_INFO, "UnInstall result=%d", rc);
+  return rc;
+}
+
+_MEC_ERROR AdbQueryRecords(const WCHAR* query, char* records, int maxRecords) {
+  if (!query || !records || maxRecords < 1) return MEC_ERROR_FAILURE;
+  auto reply = std::make_unique<_BK_RES_T>();
+  _MEC_ERROR rc = SendAdbRequest(jobrunner::ADB_QUERY_RECORDS, query, 0, *reply);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (reply->byResult != 1) return MEC_ERROR_ADB_REFUSED;
+  size_t inReply = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX) / jobrunner::kAdbRecordSize;
+  size_t count = std::min({inReply, static_cast<size_t>(maxRecords), kMaxDetailsRecords});
+  for (size_t r = 0; r < count; ++r) {
+    const uint8_t* in = reply->byData + r * jobrunner::kAdbRecordSize;
+    const uint8_t* name = in + 6 * 2 * kDetailsFieldSize;
+    if (!name[0] && !name[1]) break;  // an empty seventh field ends the records
+    char* out = records + r * kDetailsRecordSize;
+    for (size_t f = 0; f + 1 < jobrunner::kAdbRecordFields; ++f)
+      PutDetailsField(in + f * 2 * kDetailsFieldSize, kDetailsFieldSize, out + f * kDetailsFieldSize, kDetailsFieldSize);
+    size_t last = (jobrunner::kAdbRecordFields - 1) * kDetailsFieldSize;
+    PutDetailsField(name, 200, out + last, kDetailsRecordSize - last);
+  }
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR AdbPullFile(const WCHAR* phonePath, const WCHAR* pcPath) {
+  if (!phonePath || !pcPath || !*phonePath || !*pcPath) return MEC_ERROR_FAILURE;
+  std::u16string text = jobrunner::QuoteForRequest(phonePath) + u" " + jobrunner::QuoteForRequest(pcPath);
+  return Carry(jobrunner::ADB_PULL, text, kAdbTransferTimeoutMs);
+}
+
+_MEC_ERROR AdbReadProperty(int number, WCHAR* value) {
+  if (!value) return MEC_ERROR_FAILURE;
+  value[0] = 0;
+  std::u16string text;
+  _MEC_ERROR rc = ReadAdbProperty(number, text);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  std::memcpy(value, text.data(), text.size() * sizeof(WCHAR));  // at most 39 characters
+  value[text.size()] = 0;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR StartSocketLink(_SOCKET_PARA* para, int attempts) {
+  std::shared_ptr<CTMTxRxProcess> channel;
+  try {
+    channel = std::make_shared<CTMTxRxProcess>();
+  } catch (const std::bad_alloc&) {
+    return MEC_ERROR_NOTHING_OBTAINED;
+  }
+  ReplaceCurrentChannel(channel);
+  if (channel->StartSocketComm(para, attempts)) return MEC_ERROR_SUCCESS;
+  channel->StopSocketComm();
+  return MEC_ERROR_COMM_FAILURE;
+}
+
+CString UpdateInfoFilePath() { return CString(velmar::Utf8ToUtf16(velmar::UserDataFolder() + "/UpdateInfo.ini")); }
+
+_MEC_ERROR GetPhoneUpdateInfo() { return AdbPullFile(kUpdateInfoOnPhone, UpdateInfoFilePath()); }

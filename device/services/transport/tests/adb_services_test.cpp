@@ -1,0 +1,371 @@
+// The adb services against the simulated Android phone, through the real
+// adb client and a server of the test's own (phonelink::AndroidPhoneLink).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr const char* kModemBridge = "/sys/devices/platform/android_usb/modem_bridge";
+
+struct States {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::vector<int> seen;
+} g_states;
+
+void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON) {
+  std::lock_guard<std::mutex> g(g_states.lock);
+  g_states.seen.push_back(state);
+  g_states.cv.notify_all();
+}
+
+_BK_CMD_T ModelQuery() {
+  _BK_CMD_T c{};
+  c.uKind = BK_KIND_DIAG;
+  c.byDest = BK_DEST_PHONE;
+  c.byClass = BK_CLASS_COMMAND;
+  c.uCmdId = BK_CMD_MODEL_QUERY;
+  c.uDataLen = 4;
+  return c;
+}
+
+int Setting(velmar::test::ProgramFolder& folder, const char* section, const char* key) {
+  return static_cast<int>(GetPrivateProfileIntA(section, key, -7, folder.File("App.Config.ini").c_str()));
+}
+
+class AdbServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link_.Attach()) << link_.Why();
+    std::lock_guard<std::mutex> g(g_states.lock);
+    g_states.seen.clear();
+  }
+  void TearDown() override { SetCallBackMeStateChanged(nullptr, 1); }
+
+  phonesim::PhoneState& Phone() { return link_.Phone().Adb().State(); }
+  std::vector<std::string> Shells() { return link_.Phone().Adb().ShellCommands(); }
+  size_t ShellsContaining(const std::string& part) {
+    size_t n = 0;
+    for (const auto& c : Shells()) n += c.find(part) != std::string::npos;
+    return n;
+  }
+
+  phonelink::AndroidPhoneLink link_;
+};
+
+}  // namespace
+
+// The start as the device layer makes it: forward, broadcast, SDK level,
+// the socket link to the server behind the forwarded port, the update
+// information; and the stop.
+TEST_F(AdbServices, StartAndStopThePhoneSideServer) {
+  SetCallBackMeStateChanged(OnState, 0);
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  EXPECT_EQ(Phone().Broadcasts(), std::vector<std::string>{phonesim::kStartServerAction});
+  EXPECT_TRUE(Phone().Server().Running());
+  std::string forward = "tcp:" + std::to_string(link_.SocketParams().uPort) + " tcp:14913";
+  EXPECT_NE(link_.AdbServer().Run({"forward", "--list"}).out.find(forward), std::string::npos);
+  EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10);
+  EXPECT_EQ(velmar::test::ReadFile(velmar::UserDataFolder() + "/UpdateInfo.ini"),
+            velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/UpdateInfo.ini"));
+  EXPECT_EQ(velmar::Utf16ToUtf8(UpdateInfoFilePath().str()), velmar::UserDataFolder() + "/UpdateInfo.ini");
+  EXPECT_FALSE(link_.Folder().Exists("UpdateInfo.ini")) << "nothing from the phone lands in the program folder";
+
+  // Commands go to the phone-side server over the link.
+  EXPECT_EQ(Phone().Server().StreamsServed(), 1u);
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&cmd, reply.get(), kWaitMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply->byData + 4)), "QA8_V100");
+
+  // The stop: the phone ends the server, and the link's end is reported.
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().Broadcasts().back(), phonesim::kStopServerAction);
+  std::unique_lock<std::mutex> g(g_states.lock);
+  EXPECT_TRUE(g_states.cv.wait_for(g, std::chrono::milliseconds(kWaitMs), [] { return !g_states.seen.empty(); }));
+  EXPECT_EQ(g_states.seen, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
+}
+
+TEST_F(AdbServices, StartThatThePhoneRefuses) {
+  Phone().SetBroadcastResult(1);
+  EXPECT_EQ(link_.Start(), MEC_ERROR_ADB_REFUSED);
+  EXPECT_EQ(Phone().Server().StreamsOpened(), 0u) << "no socket is opened";
+  EXPECT_EQ(link_.Phone().LinkCount(), 0u);
+  EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10) << "the SDK level is written all the same";
+  EXPECT_TRUE(fs::exists(velmar::UserDataFolder() + "/UpdateInfo.ini")) << "and the update information fetched";
+
+  // No channel at all: nothing reaches the phone.
+  CloseComPort();
+  Phone().SetBroadcastResult(0);
+  EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 1), MEC_ERROR_ADB_REFUSED);
+  EXPECT_FALSE(Phone().Server().Running());
+}
+
+// The forward's port is taken by something that is not the phone-side
+// server: the connection is made, but no hello comes.
+TEST_F(AdbServices, LinkThatDoesNotOpenGivesSeven) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  link_.SocketParams().uPort = ntohs(a.sin_port);
+  link_.SocketParams().uConnectTimeoutMs = 300;
+  EXPECT_EQ(link_.Start(2), MEC_ERROR_COMM_FAILURE);
+  EXPECT_TRUE(Phone().Server().Running()) << "the phone did start its server";
+  close(fd);
+}
+
+TEST(SimStatus, StatesRecordedInTheSettings) {
+  velmar::test::ProgramFolder folder({"App.Config.ini"});
+  struct Case {
+    const char16_t* first;
+    const char16_t* second;
+    int usim1, doubleCard, useSelect, usim2;
+  };
+  const Case cases[] = {
+      {u"READY", u"ABSENT", 1, 1, 1, 0},        {u"UNKNOWN", u"", 0, 0, 1, 0},
+      {u"ABSENT", u"READY", 0, 1, 0, 1},        {u"ABSENTX", u"UNKNOWN", 0, 1, 1, 0},
+      {u"PIN_REQUIRED", u"NO", 1, 0, 1, 0},     {u"", u"LOADED", 1, 1, 0, 1},
+      {nullptr, nullptr, 1, 0, 1, 0},           {u"absent", u"absent", 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SetUsim1Status(c.first);
+    SetUsim2Status(c.second);
+    std::string note = velmar::Utf16ToUtf8(c.first ? c.first : u"(null)") + " / " +
+                       velmar::Utf16ToUtf8(c.second ? c.second : u"(null)");
+    EXPECT_EQ(Setting(folder, "USIM_SECTION", "USIM1_STATUS"), c.usim1) << note;
+    EXPECT_EQ(Setting(folder, "USIM_SECTION", "HAVE_DOUBLE_CARD"), c.doubleCard) << note;
+    EXPECT_EQ(Setting(folder, "USIM_SECTION", "HAVE_DOUBLE_CARD "), c.doubleCard) << "readers that add a blank";
+    EXPECT_EQ(Setting(folder, "USIM_SECTION", "USIM_USE_SELECT"), c.useSelect) << note;
+    EXPECT_EQ(Setting(folder, "USIM_SECTION", "USIM2_STATUS"), c.usim2) << note;
+  }
+}
+
+TEST_F(AdbServices, SimStatesReadFromThePhone) {
+  EXPECT_EQ(RefreshUsimStatus(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Setting(link_.Folder(), "USIM_SECTION", "USIM1_STATUS"), 1);
+  EXPECT_EQ(Setting(link_.Folder(), "USIM_SECTION", "HAVE_DOUBLE_CARD"), 1);
+  EXPECT_EQ(Setting(link_.Folder(), "USIM_SECTION", "USIM2_STATUS"), 0);
+
+  Phone().SetProperty("gsm.sim.state", "ABSENT");
+  Phone().SetProperty("gsm.sim.state_2", "READY");
+  EXPECT_EQ(RefreshUsimStatus(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Setting(link_.Folder(), "USIM_SECTION", "USIM1_STATUS"), 0);
+  EXPECT_EQ(Setting(link_.Folder(), "USIM_SECTION", "USIM2_STATUS"), 1);
+
+  WCHAR value[40];
+  EXPECT_EQ(AdbReadProperty(2, value), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(value), u"QA8_CN1");
+  Phone().SetProperty("ro.build.software_version", std::string(60, 'v'));
+  EXPECT_EQ(AdbReadProperty(4, value), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(value), std::u16string(39, u'v')) << "39 characters and the terminator";
+  EXPECT_EQ(AdbReadProperty(8, value), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbReadProperty(1, nullptr), MEC_ERROR_FAILURE);
+}
+
+TEST_F(AdbServices, ModemBridgeReadAndSwitched) {
+  EXPECT_EQ(GetPhoneCurModem(), 1);
+  EXPECT_EQ(SetPhoneCurMmodem(0), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().ReadFile(kModemBridge)->bytes, "0\n") << "the value is written into the file";
+  EXPECT_EQ(GetPhoneCurModem(), 0);
+  EXPECT_EQ(SetPhoneCurMmodem(7), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().ReadFile(kModemBridge)->bytes, "1\n");
+  EXPECT_EQ(GetPhoneCurModem(), 1);
+  EXPECT_EQ(ShellsContaining("not found"), 0u);
+  for (const auto& c : Shells()) EXPECT_NE(c.rfind("1 >", 0), 0u) << "no program \"1\" is run: " << c;
+
+  Phone().RemoveFile(kModemBridge);
+  EXPECT_EQ(GetPhoneCurModem(), 1) << "an unreadable bridge";
+  std::string why;
+  ASSERT_TRUE(Phone().WriteFile(kModemBridge, " 2 bridges\n", 0644, 0, true, why));
+  EXPECT_EQ(GetPhoneCurModem(), 2);
+}
+
+// Paths go to the phone whole, whatever they hold.
+TEST_F(AdbServices, FilesWithBlanksAndQuotesArriveWhole) {
+  const std::string phonePath = "/sdcard/My \"best\" it's; $(x) `y`.txt";
+  std::string why;
+  ASSERT_TRUE(Phone().WriteFile(phonePath, "content\n", 0644, 0, true, why));
+  std::string pcPath = link_.Folder().File("copy \"of\" it's.txt");
+  EXPECT_EQ(AdbPullFile(velmar::Utf8ToUtf16(phonePath).c_str(), velmar::Utf8ToUtf16(pcPath).c_str()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(velmar::test::ReadFile(pcPath), "content\n");
+
+  EXPECT_EQ(AdbPullFile(u"/sdcard/none.txt", u"none.txt"), MEC_ERROR_ADB_REFUSED);
+  EXPECT_FALSE(link_.Folder().Exists("none.txt"));
+  EXPECT_EQ(AdbPullFile(nullptr, u"x"), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbPullFile(u"/sdcard/x", u""), MEC_ERROR_FAILURE);
+
+  // A package file in a folder with blanks.
+  link_.Folder().Write("my apps/com.example.mail.apk", std::string(3000, 'A'));
+  EXPECT_EQ(AdbInstallServer(velmar::Utf8ToUtf16(link_.Folder().File("my apps/com.example.mail.apk")).c_str()),
+            MEC_ERROR_SUCCESS);
+  bool installed = false;
+  for (const auto& p : Phone().Packages()) installed |= p.name == "com.example.mail";
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(AdbInstallServer(u"/no/such.apk"), MEC_ERROR_ADB_REFUSED);
+  EXPECT_EQ(AdbUnInstallServer(u"com.example.mail"), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(AdbUnInstallServer(u"com.example.mail"), MEC_ERROR_ADB_REFUSED) << "no longer installed";
+
+  size_t shells = Shells().size();
+  EXPECT_EQ(AdbUnInstallServer(u"com.example.notes; rm -r /sdcard"), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbUnInstallServer(u"com.example.notes\" \"x"), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbUnInstallServer(nullptr), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbInstallServer(nullptr), MEC_ERROR_FAILURE);
+  EXPECT_EQ(Shells().size(), shells) << "nothing was sent";
+}
+
+TEST_F(AdbServices, ApplicationList) {
+  std::vector<_APP_INFO_T> apps(1);
+  ASSERT_TRUE(GetPhoneAppList(&apps, false));
+  ASSERT_EQ(apps.size(), 3u);
+  struct Want {
+    const char16_t* name;
+    const char16_t* codePath;
+    const char16_t* version;
+    int size;
+    const char16_t* date;
+    const char16_t* time;
+    bool system;
+  };
+  const Want want[] = {
+      {u"com.example.notes", u"/data/app/com.example.notes-1.apk", u"12", 24576, u"2012-05-06", u"12:34", false},
+      {u"qev.com.duduzu", u"/data/app/qev.com.duduzu-1.apk", u"3", 102400, u"2012-05-06", u"12:34", false},
+      {u"com.android.phone", u"/system/app/Phone.apk", u"10", 0, u"", u"", true},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(apps[i].name, CString(want[i].name)) << i;
+    EXPECT_EQ(apps[i].codePath, CString(want[i].codePath)) << i;
+    EXPECT_EQ(apps[i].version, CString(want[i].version)) << i;
+    EXPECT_EQ(apps[i].size, want[i].size) << i;
+    EXPECT_EQ(apps[i].dateText, CString(want[i].date)) << i;
+    EXPECT_EQ(apps[i].detailText, CString(want[i].time)) << i;
+    EXPECT_TRUE(apps[i].localPath.IsEmpty());
+    EXPECT_EQ(apps[i].isSystem, want[i].system) << i;
+  }
+  EXPECT_EQ(ShellsContaining("ls -l"), 2u) << "details of the two applications, none of the system one";
+
+  ASSERT_TRUE(GetPhoneAppList(&apps, true));
+  ASSERT_EQ(apps.size(), 3u);
+  EXPECT_EQ(apps[1].size, 0);
+  EXPECT_TRUE(apps[1].dateText.IsEmpty());
+  EXPECT_EQ(ShellsContaining("ls -l"), 2u) << "without details: no query";
+  for (const auto& e : fs::directory_iterator(velmar::TempFolder()))
+    EXPECT_EQ(e.path().filename().string().rfind("packages-", 0), std::string::npos) << "the scratch copy is gone";
+  EXPECT_FALSE(link_.Folder().Exists("packages_info2.xml"));
+}
+
+// The package list is outside input.
+TEST_F(AdbServices, PackageListsThatAreNotLists) {
+  link_.Folder().Write("secret.txt", "secret");
+  struct Case {
+    const char* note;
+    std::string xml;  // empty: no list on the phone
+    bool read;
+    std::string firstName;
+  };
+  const Case cases[] = {
+      {"breaks off", "<packages><package name=\"a\" codePath=\"/data/app/a.apk\"><sigs", false, ""},
+      {"no root", "<?xml version=\"1.0\"?>", false, ""},
+      {"no list", "", false, ""},
+      {"entities stay as they are",
+       "<!DOCTYPE p [<!ENTITY x SYSTEM \"file://" + link_.Folder().File("secret.txt") +
+           "\"><!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+           "<packages><package name=\"&x;&b;\" system=\"true\"/></packages>",
+       true, "&x;&b;"},
+      {"flags are text", "<packages><package name=\"f3\" flags=\"3\" codePath=\"/none\"/></packages>", true, "f3"},
+  };
+  for (const Case& c : cases) {
+    if (c.xml.empty()) Phone().RemoveFile("/data/system/packages.xml");
+    else {
+      std::string why;
+      ASSERT_TRUE(Phone().WriteFile("/data/system/packages.xml", c.xml, 0644, 0, true, why));
+    }
+    std::vector<_APP_INFO_T> apps(2);
+    EXPECT_EQ(GetPhoneAppList(&apps, false), c.read) << c.note;
+    if (c.read) {
+      ASSERT_EQ(apps.size(), 1u) << c.note;
+      EXPECT_EQ(velmar::Utf16ToUtf8(apps[0].name.str()), c.firstName) << c.note;
+    } else {
+      EXPECT_EQ(apps.size(), 2u) << "a list that was not read is left alone: " << c.note;
+    }
+    for (const auto& e : fs::directory_iterator(velmar::TempFolder()))
+      EXPECT_EQ(e.path().filename().string().rfind("packages-", 0), std::string::npos) << c.note;
+  }
+  std::vector<_APP_INFO_T> apps;
+  std::string why;
+  ASSERT_TRUE(Phone().WriteFile("/data/system/packages.xml",
+                                "<packages><package name=\"f3\" flags=\"3\" codePath=\"/none\"/></packages>", 0644, 0,
+                                true, why));
+  ASSERT_TRUE(GetPhoneAppList(&apps, false));
+  EXPECT_FALSE(apps[0].isSystem) << "flags 3 is not the text 1";
+  EXPECT_EQ(apps[0].size, 0) << "a query that failed leaves the details empty";
+  EXPECT_FALSE(GetPhoneAppList(nullptr, false));
+}
+
+// The caller says how many records its buffer holds; the phone's answer
+// never writes past them.
+TEST_F(AdbServices, QueryRecordsKeepToTheCallersRoom) {
+  std::string why;
+  ASSERT_TRUE(Phone().WriteFile("/data/app/third name with blanks.apk", std::string(77, 'x'), 0644, 0, true, why));
+  std::vector<char> buf(4 * 440, '\x5A');
+  EXPECT_EQ(AdbQueryRecords(u"/data/app", buf.data(), 1), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::string(buf.data() + 120), "24576");
+  EXPECT_EQ(std::string(buf.data() + 240), "com.example.notes-1.apk");
+  EXPECT_EQ(buf[440], '\x5A') << "one record's room, one record written";
+
+  std::fill(buf.begin(), buf.end(), '\x5A');
+  EXPECT_EQ(AdbQueryRecords(u"/data/app", buf.data(), 4), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::string(buf.data() + 440 + 240), "qev.com.duduzu-1.apk");
+  EXPECT_EQ(std::string(buf.data() + 880 + 120), "77");
+  EXPECT_EQ(std::string(buf.data() + 880 + 240), "third name with blanks.apk");
+  EXPECT_EQ(buf[3 * 440], '\x5A') << "three files, three records";
+
+  EXPECT_EQ(AdbQueryRecords(u"/data/none", buf.data(), 4), MEC_ERROR_ADB_REFUSED);
+  EXPECT_EQ(AdbQueryRecords(nullptr, buf.data(), 4), MEC_ERROR_FAILURE);
+  EXPECT_EQ(AdbQueryRecords(u"/data/app", buf.data(), 0), MEC_ERROR_FAILURE);
+}
+
+// The socket link on a channel of its own, to a phone-side server reached
+// directly.
+TEST(SocketLink, NewChannelWithTheLink) {
+  phonesim::PhoneSim sim(phonesim::Fixture("android.phone"));
+  _SOCKET_PARA para{};
+  para.uPort = static_cast<uint16_t>(sim.ListenTcp());
+  ASSERT_EQ(StartSocketLink(&para, 3), MEC_ERROR_SUCCESS);
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&cmd, reply.get(), kWaitMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply->byData + 4)), "QA8_V100");
+
+  para.uPort = static_cast<uint16_t>(velmar::test::FreeTcpPort());
+  para.uConnectTimeoutMs = 300;
+  EXPECT_EQ(StartSocketLink(&para, 2), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 500, true), MEC_ERROR_COMM_FAILURE) << "the new channel is current";
+  CloseComPort();
+  SetGlableDevice(nullptr);
+}

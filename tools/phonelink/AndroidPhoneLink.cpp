@@ -1,0 +1,75 @@
+#include "tools/phonelink/AndroidPhoneLink.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace phonelink {
+
+namespace {
+
+// The device search hands its list to a plain function.
+std::mutex g_searchLock;
+std::vector<_MEC_DEVICE_INFO>* g_found = nullptr;
+
+void OnDevicesFound(const _MEC_DEVICE_INFO* devices, int count) {
+  if (g_found && devices && count > 0) g_found->assign(devices, devices + count);
+}
+
+}  // namespace
+
+AndroidPhoneLink::AndroidPhoneLink(phonesim::PhoneModel model, const std::string& moreSettings)
+    : folder_({"App.Config.ini"}), phone_(std::move(model)) {
+  folder_.Write("App.Config.ini", moreSettings + "\n" + server_.ConfigSection() + "\n" + folder_.Read("App.Config.ini"));
+  para_.uPort = static_cast<uint16_t>(velmar::test::FreeTcpPort());
+}
+
+AndroidPhoneLink::~AndroidPhoneLink() { CloseComPort(); }
+
+bool AndroidPhoneLink::Attach() {
+  if (attached_) return true;
+  if (!server_.Start()) {
+    why_ = "the adb server did not start";
+    return false;
+  }
+  int port = phone_.ListenAdb();
+  if (port <= 0) {
+    why_ = "the simulator did not listen for adb";
+    return false;
+  }
+  if (!server_.Connect(port, &why_)) return false;
+  serial_ = "127.0.0.1:" + std::to_string(port);
+
+  std::vector<_MEC_DEVICE_INFO> found;
+  _MEC_ERROR rc;
+  {
+    std::lock_guard<std::mutex> g(g_searchLock);
+    g_found = &found;
+    SetCallBackDeviceFound(OnDevicesFound, 0);
+    rc = SearchDevice();
+    SetCallBackDeviceFound(nullptr, 1);
+    g_found = nullptr;
+  }
+  if (rc != MEC_ERROR_SUCCESS) {
+    why_ = "the device search gave " + std::to_string(rc);
+    return false;
+  }
+  bool listed = false;
+  for (const _MEC_DEVICE_INFO& d : found) listed |= DeviceNameText(d) == serial_;
+  if (!listed) {
+    why_ = "the device search did not list " + serial_;
+    return false;
+  }
+  SetGlableDevice(serial_.c_str());
+  attached_ = true;
+  return true;
+}
+
+_MEC_ERROR AndroidPhoneLink::Start(int attempts) {
+  if (!Attach()) return MEC_ERROR_NOTHING_OBTAINED;
+  _MEC_ERROR rc = StartPcSuiteServer(&para_, attempts);
+  if (rc != MEC_ERROR_SUCCESS) why_ = "StartPcSuiteServer gave " + std::to_string(rc);
+  return rc;
+}
+
+}  // namespace phonelink

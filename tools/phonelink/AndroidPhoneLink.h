@@ -1,0 +1,61 @@
+#pragma once
+// For device tests that need an Android phone linked as a user's phone is:
+// the simulator playing the phone on the adb transport, the real adb client
+// with a server of the test's own, a program folder whose settings send the
+// suite's adb requests to that server, the device search run (the phone is
+// the adb device, and the search's channel the current one), and the
+// phone-side server started through PhoneTransport's StartPcSuiteServer on a
+// free port of the PC. Commands sent with SendCmdToBack then reach the
+// simulator's phone-side server.
+//
+//   phonelink::AndroidPhoneLink link;
+//   ASSERT_EQ(link.Start(), MEC_ERROR_SUCCESS) << link.Why();
+//   link.Phone().SetHandler(0x0E21, ...);   // answer the service's commands
+//
+// Test code: it needs the test support's folders (VelmarTestSupport).
+#include <string>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "tools/phonesim/AdbTestServer.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace phonelink {
+
+class AndroidPhoneLink {
+ public:
+  // `moreSettings`: lines put in front of the program folder's
+  // "App.Config.ini" (the first section of a name is the one read).
+  explicit AndroidPhoneLink(phonesim::PhoneModel model = phonesim::Fixture("android.phone"),
+                            const std::string& moreSettings = {});
+  // Closes the channel; the adb server stops with the object.
+  ~AndroidPhoneLink();
+  AndroidPhoneLink(const AndroidPhoneLink&) = delete;
+  AndroidPhoneLink& operator=(const AndroidPhoneLink&) = delete;
+
+  // The adb server started, the phone connected to it and found by the
+  // device search. False with the reason in Why().
+  bool Attach();
+  // Attach(), then StartPcSuiteServer; its result (2 when Attach failed).
+  _MEC_ERROR Start(int attempts = 10);
+
+  phonesim::PhoneSim& Phone() { return phone_; }
+  phonesim::AdbTestServer& AdbServer() { return server_; }
+  velmar::test::ProgramFolder& Folder() { return folder_; }
+  // The phone's adb serial ("127.0.0.1:<port>").
+  const std::string& Serial() const { return serial_; }
+  // What StartPcSuiteServer was given: the PC port of the forward.
+  _SOCKET_PARA& SocketParams() { return para_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  phonesim::AdbTestServer server_;
+  velmar::test::ProgramFolder folder_;
+  phonesim::PhoneSim phone_;
+  _SOCKET_PARA para_{};
+  std::string serial_;
+  std::string why_;
+  bool attached_ = false;
+};
+
+}  // namespace phonelink
