@@ -122,13 +122,6 @@ bool UnquotePair(const std::string& text, std::string& a, std::string& b) {
   return TakeQuoted(text, pos, b) && pos == text.size();
 }
 
-bool IsPackageName(const std::string& s) {
-  if (s.empty() || s.size() > 255) return false;
-  for (char c : s)
-    if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
-  return true;
-}
-
 bool IsPropertyName(const std::string& s) {
   if (s.empty() || s.size() > 91) return false;
   for (char c : s)
@@ -344,6 +337,13 @@ std::string QuoteForPhoneShell(const std::string& text) {
     else out.push_back(c);
   }
   return out + "'";
+}
+
+bool IsPackageName(const std::string& s) {
+  if (s.empty() || s.size() > 255) return false;
+  for (char c : s)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+  return true;
 }
 
 std::u16string QuoteForRequest(std::u16string_view text) {

@@ -58,6 +58,8 @@ bool ParseListingLine(const std::string& line, std::vector<std::string>& fields)
 // `text` in single quotes for the phone's shell, so that it stays one word
 // whatever it holds.
 std::string QuoteForPhoneShell(const std::string& text);
+// An Android package name: letters, digits, "_" and "." only.
+bool IsPackageName(const std::string& name);
 // `text` in double quotes as the payload of an install, uninstall or pull
 // names a file or package: a quote inside it is written twice, so a phone's
 // path holding one still arrives whole.

@@ -15,6 +15,14 @@ constexpr int kAdbTimeoutMs = 5000;
 // 5000 ms, and its outcome is what the caller reports.
 constexpr int kAdbTransferTimeoutMs = 125000;
 
+// Output records of the file details (AdbQueryRecords): seven 8-bit texts
+// at bytes 0, 40, ... 240; the seventh runs to the end of the record.
+constexpr size_t kDetailsRecordSize = 440;
+constexpr size_t kDetailsFieldSize = 40;
+constexpr size_t kDetailsSizeField = 3;  // the file's size in bytes
+constexpr size_t kDetailsDateField = 4;  // its date, "YYYY-MM-DD"
+constexpr size_t kDetailsTimeField = 5;  // its time, "HH:MM"
+
 // Property numbers of the property read (the byte 8 of its command).
 constexpr int kAdbPropManufacturer = 1;  // "ro.product.manufacturer"
 constexpr int kAdbPropModel = 2;         // "ro.product.model"

@@ -25,19 +25,7 @@ constexpr const char16_t* kUpdateInfoOnPhone = u"/data/data/qev.com.duduzu/files
 // The phone-side server has just been asked to start.
 constexpr int kServerStartPauseMs = 200;
 
-// Output records of the file details: seven 8-bit texts at these offsets;
-// the seventh runs to the end of the record.
-constexpr size_t kDetailsRecordSize = 440;
-constexpr size_t kDetailsFieldSize = 40;
 constexpr size_t kMaxDetailsRecords = 500;
-
-bool IsPackageName(std::u16string_view s) {
-  if (s.empty() || s.size() > 255) return false;
-  for (char16_t c : s)
-    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.'))
-      return false;
-  return true;
-}
 
 // A request whose outcome the phone reports: 0 done, 18 refused, or the
 // transport's result.
@@ -133,7 +121,7 @@ _MEC_ERROR AdbInstallServer(const WCHAR* packageFile) {
 _MEC_ERROR AdbUnInstallServer(const WCHAR* packageName) {
   if (!packageName) return MEC_ERROR_FAILURE;
   // The name reaches the phone's package manager: nothing but a package name.
-  if (!IsPackageName(packageName)) {
+  if (!jobrunner::IsPackageName(velmar::Utf16ToUtf8(packageName))) {
     PT_LOG(PT_LOG_ERROR, "not a package name: %s", velmar::Utf16ToUtf8(packageName).c_str());
     return MEC_ERROR_FAILURE;
   }

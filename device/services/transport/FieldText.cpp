@@ -21,14 +21,12 @@ constexpr size_t kMapperLimit = 0x10000;
 // Converts into a scratch buffer large enough for the whole result, so a
 // text that does not fit the caller's buffer is refused instead of cut.
 // False when the result (and its terminator of `termBytes`) does not fit
-// `capacity`; `out` then holds an empty text.
+// `capacity`; `out` is then left as it was (empty, see StartEmpty).
 bool ConvertInto(int mode, const char* text, uint16_t length, size_t termBytes, char* out, size_t capacity,
                  uint16_t& newLength) {
   // Any mode makes at most 3 bytes of one source byte, plus its terminator.
   size_t scratchSize = std::min<size_t>(4 * static_cast<size_t>(length) + 8, kMapperLimit);
   std::unique_ptr<char[]> scratch(new (std::nothrow) char[scratchSize]);
-  std::memset(out, 0, std::min(capacity, termBytes));
-  newLength = 0;
   if (!scratch) return false;
   uint16_t n = TextMapperConvertByMode(mode, text, length, scratch.get(), scratchSize);
   // A result that reached the mapper's limit may have been cut.
@@ -38,6 +36,14 @@ bool ConvertInto(int mode, const char* text, uint16_t length, size_t termBytes, 
   std::memset(out + n, 0, termBytes);
   newLength = n;
   return true;
+}
+
+// Every output starts as an empty text: a caller that sends it whatever
+// the result sends an empty text, never what the buffer held before.
+template <class Output>
+void StartEmpty(Output& output, size_t termBytes) {
+  output.uLength = 0;
+  std::memset(output.pText, 0, std::min<size_t>(output.uCapacity, termBytes));
 }
 
 // The text up to `length` bytes or its first zero byte.
@@ -51,6 +57,7 @@ using namespace phonetransport;
 
 _MEC_ERROR ConvertFieldText(const _MEC_FIELD_TEXT* source, _MEC_PHONE_TEXT* output) {
   if (!source || !output || !output->pText || (!source->pText && source->uLength)) return MEC_ERROR_MISSING_ARGUMENT;
+  StartEmpty(*output, 2);
   auto sizes = std::make_unique<_MEC_FIELD_SIZES>();
   std::memset(sizes.get(), 0, sizeof *sizes);
   sizes->uSize = sizeof(_MEC_FIELD_SIZES);
@@ -69,12 +76,8 @@ _MEC_ERROR ConvertFieldText(const _MEC_FIELD_TEXT* source, _MEC_PHONE_TEXT* outp
       type = MEC_TEXT_ONE_BYTE;
     } else {
       // The text as it stands, with its terminator.
-      output->uLength = 0;
       output->nType = MEC_TEXT_PLAIN;
-      if (static_cast<size_t>(length) + 1 > output->uCapacity) {
-        if (output->uCapacity) output->pText[0] = 0;
-        return MEC_ERROR_FAILURE;
-      }
+      if (static_cast<size_t>(length) + 1 > output->uCapacity) return MEC_ERROR_FAILURE;
       std::memcpy(output->pText, text.c_str(), static_cast<size_t>(length) + 1);
       output->uLength = length;
       return MEC_ERROR_SUCCESS;
@@ -97,6 +100,7 @@ _MEC_ERROR ConvertFieldText(const _MEC_FIELD_TEXT* source, _MEC_PHONE_TEXT* outp
 
 _MEC_ERROR ConvertTextByType(const _MEC_PHONE_TEXT* source, _MEC_PC_TEXT* output) {
   if (!source || !output || !output->pText || (!source->pText && source->uLength)) return MEC_ERROR_MISSING_ARGUMENT;
+  StartEmpty(*output, 1);
   int mode;
   switch (source->nType) {
     case MEC_TEXT_ONE_BYTE:
@@ -104,8 +108,7 @@ _MEC_ERROR ConvertTextByType(const _MEC_PHONE_TEXT* source, _MEC_PC_TEXT* output
       break;
     case MEC_TEXT_PLAIN:
       // The bytes as they stand (a terminator is added when there is room
-      // for it, so the buffer never ends in the middle of nowhere).
-      output->uLength = 0;
+      // for it).
       if (source->uLength > output->uCapacity) return MEC_ERROR_FAILURE;
       if (source->uLength) std::memcpy(output->pText, source->pText, source->uLength);
       if (source->uLength < output->uCapacity) output->pText[source->uLength] = 0;

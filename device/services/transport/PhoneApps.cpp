@@ -16,11 +16,6 @@ namespace phonetransport {
 namespace {
 
 constexpr const char16_t* kPackageList = u"/data/system/packages.xml";
-constexpr size_t kDetailsRecordSize = 440;
-// Fields of a details record: size, date and time of the package file.
-constexpr size_t kSizeField = 3 * 40;
-constexpr size_t kDateField = 4 * 40;
-constexpr size_t kTimeField = 5 * 40;
 
 // A scratch file of this process's own in the per-user temporary folder: the
 // program folder may be read-only, and two processes reading lists at once
@@ -32,8 +27,9 @@ std::string ScratchListPath() {
   return velmar::TempFolder() + name;
 }
 
-CString FieldText(const char* record, size_t offset) {
-  return CString(std::string(record + offset, strnlen(record + offset, 40)));
+CString FieldText(const char* record, size_t field) {
+  const char* text = record + field * kDetailsFieldSize;
+  return CString(std::string(text, strnlen(text, kDetailsFieldSize)));
 }
 
 }  // namespace
@@ -70,9 +66,9 @@ bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails) {
     if (!app.isSystem && !withoutDetails) {
       char record[kDetailsRecordSize] = {};
       if (AdbQueryRecords(app.codePath, record, 1) == MEC_ERROR_SUCCESS) {
-        app.size = LeadingNumber(FieldText(record, kSizeField).str());
-        app.dateText = FieldText(record, kDateField);
-        app.detailText = FieldText(record, kTimeField);
+        app.size = LeadingNumber(FieldText(record, kDetailsSizeField).str());
+        app.dateText = FieldText(record, kDetailsDateField);
+        app.detailText = FieldText(record, kDetailsTimeField);
       }
     }
     list->push_back(std::move(app));

@@ -196,7 +196,7 @@ struct _APP_INFO_T {
 // 30: the phone's installed applications, from its package list, in the
 // list's order; for each non-system one its package file's details unless
 // `withoutDetails`. False when the list could not be copied or read (the
-// list is then empty).
+// caller's list is then left as it was).
 bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails);
 // Where GetPhoneUpdateInfo puts the update information.
 CString UpdateInfoFilePath();

@@ -108,7 +108,9 @@ TEST_F(FieldText, EachKindHasItsOwnMask) {
 
 TEST_F(FieldText, UnknownKindsAndNoProvider) {
   g_caps.mask = 0x0F;
-  EXPECT_EQ(Convert("a", 14).rc, MEC_ERROR_NOT_SUPPORTED);
+  Converted r = Convert("a", 14);
+  EXPECT_EQ(r.rc, MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(r.bytes, "") << "the output holds an empty text, not what the buffer held";
   EXPECT_EQ(Convert("a", -1).rc, MEC_ERROR_NOT_SUPPORTED);
   SetCallBackFieldSizes(nullptr, 1);
   for (int kind = 0; kind < MEC_FIELD_KIND_COUNT; ++kind) EXPECT_EQ(Convert("a", kind).rc, MEC_ERROR_NOT_SUPPORTED) << kind;
