@@ -4,8 +4,9 @@
 // reply; phone notices (new message, link closed, incoming call) go to the
 // callbacks the device facade registers.
 //
-// The library exports these C functions by ordinal (the number beside each);
-// code inside the suite may also link it and call them by name.
+// The library exports these C functions by ordinal (the number beside each,
+// and PhoneTransportOrdinal below); code inside the suite may also link it
+// and call them by name.
 #include <vector>
 
 #include "device/types/DeviceInfo.h"
@@ -16,6 +17,45 @@
 #include "platform/jobrunner/BkRecords.h"
 
 class CTMTxRxProcess;
+
+// Ordinals of the library's exports (13 is unassigned).
+enum PhoneTransportOrdinal : unsigned {
+  PT_ORDINAL_SEARCH_DEVICE = 1,
+  PT_ORDINAL_POST_CMD = 2,
+  PT_ORDINAL_SEND_CMD = 3,
+  PT_ORDINAL_SEND_CMD_EX = 4,
+  PT_ORDINAL_SEARCH_ADB_DEVICE = 5,
+  PT_ORDINAL_DEV_INFO_FROM_PORT = 6,
+  PT_ORDINAL_PORT_NAME_FROM_REGISTRY = 7,
+  PT_ORDINAL_OPEN_COM_PORT = 8,
+  PT_ORDINAL_CLOSE_COM_PORT = 9,
+  PT_ORDINAL_OPEN_REG_KEY_COUNT = 10,
+  PT_ORDINAL_QUERY_REG_INDEX_VALUE = 11,
+  PT_ORDINAL_SET_DEVICE_FOUND = 12,
+  PT_ORDINAL_SET_DIAG_CMD_VERSION = 14,
+  PT_ORDINAL_CONVERT_FIELD_TEXT = 15,
+  PT_ORDINAL_CONVERT_TEXT_BY_TYPE = 16,
+  PT_ORDINAL_SET_ME_STATE_CHANGED = 17,
+  PT_ORDINAL_SET_NEW_MESSAGE = 18,
+  PT_ORDINAL_SET_NEW_PHONE = 19,
+  PT_ORDINAL_SET_FIELD_SIZES = 20,
+  PT_ORDINAL_SET_ADB_DEVICE = 21,          // SetGlableDevice
+  PT_ORDINAL_START_PCSUITE_SERVER = 22,
+  PT_ORDINAL_STOP_PCSUITE_SERVER = 23,
+  PT_ORDINAL_ADB_INSTALL = 24,
+  PT_ORDINAL_ADB_UNINSTALL = 25,
+  PT_ORDINAL_ADB_QUERY_RECORDS = 26,
+  PT_ORDINAL_ADB_PULL_FILE = 27,
+  PT_ORDINAL_ADB_READ_PROPERTY = 28,
+  PT_ORDINAL_START_SOCKET_LINK = 29,
+  PT_ORDINAL_GET_PHONE_APP_LIST = 30,
+  PT_ORDINAL_SET_USIM1_STATUS = 31,
+  PT_ORDINAL_SET_USIM2_STATUS = 32,
+  PT_ORDINAL_REFRESH_USIM_STATUS = 33,
+  PT_ORDINAL_GET_PHONE_UPDATE_INFO = 34,
+  PT_ORDINAL_GET_PHONE_CUR_MODEM = 35,
+  PT_ORDINAL_SET_PHONE_CUR_MODEM = 36,     // SetPhoneCurMmodem
+};
 
 typedef void (*MEC_DEVICE_FOUND_CALLBACK)(const _MEC_DEVICE_INFO* devices, int count);
 typedef void (*MEC_ME_STATE_CALLBACK)(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
@@ -193,10 +233,33 @@ struct _APP_INFO_T {
   bool isSystem = false;
 };
 
+// These two take or return C++ objects, so they are C++ functions; their
+// exported names are given plainly, so a lookup by name finds them too.
+
 // 30: the phone's installed applications, from its package list, in the
 // list's order; for each non-system one its package file's details unless
 // `withoutDetails`. False when the list could not be copied or read (the
 // caller's list is then left as it was).
-bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails);
+bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails) __asm__("GetPhoneAppList");
 // Where GetPhoneUpdateInfo puts the update information.
-CString UpdateInfoFilePath();
+CString UpdateInfoFilePath() __asm__("UpdateInfoFilePath");
+
+// Signatures for importers of the adb services and the text conversion
+// binding by ordinal.
+using PFN_ConvertFieldText = _MEC_ERROR (*)(const _MEC_FIELD_TEXT*, _MEC_PHONE_TEXT*);
+using PFN_ConvertTextByType = _MEC_ERROR (*)(const _MEC_PHONE_TEXT*, _MEC_PC_TEXT*);
+using PFN_SetGlableDevice = void (*)(const char*);
+using PFN_StartPcSuiteServer = _MEC_ERROR (*)(_SOCKET_PARA*, int);
+using PFN_StopPcSuiteServer = _MEC_ERROR (*)();
+using PFN_AdbInstallServer = _MEC_ERROR (*)(const WCHAR*);
+using PFN_AdbUnInstallServer = _MEC_ERROR (*)(const WCHAR*);
+using PFN_AdbQueryRecords = _MEC_ERROR (*)(const WCHAR*, char*, int);
+using PFN_AdbPullFile = _MEC_ERROR (*)(const WCHAR*, const WCHAR*);
+using PFN_AdbReadProperty = _MEC_ERROR (*)(int, WCHAR*);
+using PFN_StartSocketLink = _MEC_ERROR (*)(_SOCKET_PARA*, int);
+using PFN_GetPhoneAppList = bool (*)(std::vector<_APP_INFO_T>*, bool);
+using PFN_SetUsimStatus = void (*)(const WCHAR*);
+using PFN_RefreshUsimStatus = _MEC_ERROR (*)();
+using PFN_GetPhoneUpdateInfo = _MEC_ERROR (*)();
+using PFN_GetPhoneCurModem = int (*)();
+using PFN_SetPhoneCurMmodem = _MEC_ERROR (*)(int);

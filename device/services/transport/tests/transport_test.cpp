@@ -179,9 +179,29 @@ TEST_F(Transport, OrdinalsNameTheFunctions) {
                         Case{17, reinterpret_cast<void*>(&SetCallBackMeStateChanged)},
                         Case{18, reinterpret_cast<void*>(&SetCallBackNewMessage)},
                         Case{19, reinterpret_cast<void*>(&SetCallBackNewPhone)},
-                        Case{20, reinterpret_cast<void*>(&SetCallBackFieldSizes)}})
+                        Case{20, reinterpret_cast<void*>(&SetCallBackFieldSizes)},
+                        Case{15, reinterpret_cast<void*>(&ConvertFieldText)},
+                        Case{16, reinterpret_cast<void*>(&ConvertTextByType)},
+                        Case{21, reinterpret_cast<void*>(&SetGlableDevice)},
+                        Case{22, reinterpret_cast<void*>(&StartPcSuiteServer)},
+                        Case{23, reinterpret_cast<void*>(&StopPcSuiteServer)},
+                        Case{24, reinterpret_cast<void*>(&AdbInstallServer)},
+                        Case{25, reinterpret_cast<void*>(&AdbUnInstallServer)},
+                        Case{26, reinterpret_cast<void*>(&AdbQueryRecords)},
+                        Case{27, reinterpret_cast<void*>(&AdbPullFile)},
+                        Case{28, reinterpret_cast<void*>(&AdbReadProperty)},
+                        Case{29, reinterpret_cast<void*>(&StartSocketLink)},
+                        Case{30, reinterpret_cast<void*>(&GetPhoneAppList)},
+                        Case{31, reinterpret_cast<void*>(&SetUsim1Status)},
+                        Case{32, reinterpret_cast<void*>(&SetUsim2Status)},
+                        Case{33, reinterpret_cast<void*>(&RefreshUsimStatus)},
+                        Case{34, reinterpret_cast<void*>(&GetPhoneUpdateInfo)},
+                        Case{35, reinterpret_cast<void*>(&GetPhoneCurModem)},
+                        Case{36, reinterpret_cast<void*>(&SetPhoneCurMmodem)}})
     EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(c.ordinal)), c.fn) << c.ordinal;
   EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(13)), nullptr) << "13 is unassigned";
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(37)), nullptr);
+  EXPECT_EQ(GetProcAddress(h, "GetPhoneAppList"), reinterpret_cast<void*>(&GetPhoneAppList)) << "a plain name";
   FreeLibrary(h);
 }
 
