@@ -44,7 +44,8 @@ function(velmar_add_child_modules)
 endfunction()
 
 # velmar_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...])
-# A Deliverable library: file name "<NAME>.so" so that LoadLibrary("<NAME>.dll") finds it.
+# A library of the suite: file name "<NAME>.so" so that LoadLibrary("<NAME>.dll")
+# finds it; PLUGIN puts it in the plug-in folder, STATIC makes a static library.
 function(velmar_library name)
   cmake_parse_arguments(A "SHARED;STATIC;PLUGIN" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   if(A_STATIC)

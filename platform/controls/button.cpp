@@ -390,7 +390,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_LBUTTONDOWN: {
-      int at = CharAt(hwnd, static_cast<SHORT>(LOWORD(lParam)));
+      int at = CharAt(hwnd, GET_X_LPARAM(lParam));
       LRESULT r = g_edit(hwnd, msg, wParam, lParam);
       g_edit(hwnd, EM_SETSEL, static_cast<WPARAM>(at), at);
       InvalidateRect(hwnd, nullptr, TRUE);

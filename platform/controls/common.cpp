@@ -135,6 +135,23 @@ void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color) {
   DeleteObject(pen);
 }
 
+RECT PaintEditFrame(HWND hwnd, HDC dc) {
+  RECT r = ClientRect(hwnd);
+  bool enabled = IsWindowEnabled(hwnd);
+  FillBackground(hwnd, dc, r, WM_CTLCOLOREDIT, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+  DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  SetBkMode(dc, TRANSPARENT);
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  return r;
+}
+
+void CopyOut(const std::u16string& text, LPWSTR out, int size) {
+  if (!out || size <= 0) return;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+}
+
 int PaintText(HDC dc, const std::u16string& text, RECT r, UINT format) {
   return DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
@@ -162,7 +179,12 @@ struct Registration {
     velmar::ctl::RegisterListView();
     velmar::ctl::RegisterTreeView();
     velmar::ctl::RegisterComboBox();
-    velmar::ctl::RegisterSmallControls();
+    velmar::ctl::RegisterIpAddressControl();
+    velmar::ctl::RegisterProgressBar();
+    velmar::ctl::RegisterSlider();
+    velmar::ctl::RegisterTabControl();
+    velmar::ctl::RegisterDateTimePicker();
+    velmar::ctl::RegisterAnimateControl();
   }
 } g_registration;
 }  // namespace

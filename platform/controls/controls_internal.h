@@ -64,6 +64,15 @@ void RegisterControlClass(const char16_t* name, WNDPROC proc);
 void DrawExpandBox(HDC dc, int cx, int cy, bool expanded);
 void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color);
 
+// The frame of an edit-like control (date picker, IP address): the parent's
+// edit colours (window colour, face colour when disabled), a sunken edge,
+// transparent text drawn grey when disabled. The inside of the edge.
+RECT PaintEditFrame(HWND hwnd, HDC dc);
+
+// Copies `text` into a caller's buffer of `size` characters, cut to fit and
+// terminated; nothing for a null buffer or a size below 1.
+void CopyOut(const std::u16string& text, LPWSTR out, int size);
+
 // Text of a control clipped to its rectangle, in the DC's colours.
 int PaintText(HDC dc, const std::u16string& text, RECT r, UINT format);
 
@@ -86,6 +95,11 @@ void RegisterButtonClasses();
 void RegisterListView();
 void RegisterTreeView();
 void RegisterComboBox();
-void RegisterSmallControls();
+void RegisterProgressBar();
+void RegisterSlider();
+void RegisterTabControl();
+void RegisterDateTimePicker();
+void RegisterAnimateControl();
+void RegisterIpAddressControl();
 
 }  // namespace velmar::ctl

@@ -606,7 +606,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // --- the user
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
-      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      POINT p = velmar::PointFromLParam(lParam);
       UINT flags = 0;
       HTREEITEM h = Hit(hwnd, *s, p, &flags);
       s->lDown = true;
@@ -626,7 +626,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEMOVE: {
-      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      POINT p = velmar::PointFromLParam(lParam);
       if (s->lDown && (wParam & MK_LBUTTON) && Valid(*s, s->downItem) && !s->dragSent &&
           !(StyleOf(hwnd) & TVS_DISABLEDRAGDROP) && (std::abs(p.x - s->downAt.x) > 4 || std::abs(p.y - s->downAt.y) > 4)) {
         s->dragSent = true;
@@ -641,7 +641,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
-      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      POINT p = velmar::PointFromLParam(lParam);
       UINT flags = 0;
       HTREEITEM h = Hit(hwnd, *s, p, &flags);
       if (!SendNotify(hwnd, NM_DBLCLK, nullptr) && h && (flags & TVHT_ONITEM) && Valid(*s, h)) Expand(hwnd, *s, h, TVE_TOGGLE);
@@ -652,7 +652,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!s->rDown) return 0;
       s->rDown = false;
       if (!SendNotify(hwnd, NM_RCLICK, nullptr)) {
-        POINT screen{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        POINT screen = velmar::PointFromLParam(lParam);
         ClientToScreen(hwnd, &screen);
         SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(screen.x, screen.y));
       }

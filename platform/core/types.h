@@ -93,6 +93,14 @@ struct POINT {
   LONG x;
   LONG y;
 };
+
+// The signed 16-bit x and y that mouse and placement messages pack into
+// lParam; positions left of or above a window stay negative.
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(HIWORD(lp))))
+namespace velmar {
+inline POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+}  // namespace velmar
 struct SIZE {
   LONG cx;
   LONG cy;

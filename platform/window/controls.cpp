@@ -106,7 +106,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // Released outside the button: no click.
         RECT r{};
         GetClientRect(hwnd, &r);
-        int x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) Click(hwnd);
       }
       return 0;

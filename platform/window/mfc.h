@@ -32,7 +32,7 @@ class CPoint : public POINT {
   CPoint(int x0, int y0) : POINT{x0, y0} {}
   CPoint(POINT p) : POINT(p) {}
   // From the packed coordinates of a mouse message's lParam.
-  explicit CPoint(LPARAM packed) : POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))} {}
+  explicit CPoint(LPARAM packed) : POINT(velmar::PointFromLParam(packed)) {}
   void Offset(int dx, int dy) { x += dx, y += dy; }
   bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
   bool operator!=(const POINT& o) const { return !(*this == o); }
@@ -221,9 +221,9 @@ struct AFX_MSGMAP {
   VELMAR_WM_ENTRY(WM_COPYDATA, *result = self->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
                                                           reinterpret_cast<COPYDATASTRUCT*>(lParam)))
 #define ON_WM_SIZE() \
-  VELMAR_WM_ENTRY(WM_SIZE, self->OnSize(static_cast<UINT>(wParam), static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))))
+  VELMAR_WM_ENTRY(WM_SIZE, self->OnSize(static_cast<UINT>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
 #define ON_WM_MOVE() \
-  VELMAR_WM_ENTRY(WM_MOVE, self->OnMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))))
+  VELMAR_WM_ENTRY(WM_MOVE, self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
 #define ON_WM_ACTIVATE()                                                                                    \
   VELMAR_WM_ENTRY(WM_ACTIVATE, self->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), \
                                                 static_cast<BOOL>(HIWORD(wParam))))

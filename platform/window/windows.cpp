@@ -483,7 +483,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: {
       RECT r{};
       GetWindowRect(hwnd, &r);
-      int px = static_cast<SHORT>(LOWORD(lParam)), py = static_cast<SHORT>(HIWORD(lParam));
+      int px = GET_X_LPARAM(lParam), py = GET_Y_LPARAM(lParam);
       return (px >= r.left && px < r.right && py >= r.top && py < r.bottom) ? HTCLIENT : HTNOWHERE;
     }
     case WM_SETICON: {

@@ -349,7 +349,7 @@ UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
     }
     if (GetCapture() != root) break;  // someone took the mouse: the menu goes
     if (IsMouse(m.message) && (m.hwnd == root || t.LevelOf(m.hwnd))) {
-      POINT p{static_cast<SHORT>(LOWORD(m.lParam)), static_cast<SHORT>(HIWORD(m.lParam))};
+      POINT p = velmar::PointFromLParam(m.lParam);
       ClientToScreen(m.hwnd, &p);
       t.Mouse(m.message, p);
       continue;

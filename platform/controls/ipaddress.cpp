@@ -1,0 +1,158 @@
+// The IP address control: four fields from text, typing and numbers, with
+// EN_CHANGE and IPN_FIELDCHANGED.
+#include <algorithm>
+
+#include "platform/controls/controls_internal.h"
+#include "platform/core/utf.h"
+
+namespace velmar::ctl {
+
+namespace {
+
+int LOBYTE_(LPARAM v) { return static_cast<int>(v & 0xff); }
+int HIBYTE_(LPARAM v) { return static_cast<int>((v >> 8) & 0xff); }
+
+struct IpState {
+  int field[4] = {-1, -1, -1, -1};  // -1: blank
+  int low[4] = {0, 0, 0, 0};
+  int high[4] = {255, 255, 255, 255};
+  int current = 0;
+};
+
+std::u16string IpText(const IpState& s) {
+  std::string t;
+  for (int i = 0; i < 4; ++i) {
+    if (i) t += '.';
+    if (s.field[i] >= 0) t += std::to_string(s.field[i]);
+  }
+  return Utf8ToUtf16(t);
+}
+
+void ShowIp(HWND hwnd, const IpState& s) {
+  std::u16string t = IpText(s);
+  DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void FieldChanged(HWND hwnd, IpState& s, int i) {
+  NMIPADDRESS nm{};
+  nm.iField = i;
+  nm.iValue = s.field[i];
+  SendNotify(hwnd, IPN_FIELDCHANGED, &nm.hdr);
+  // The owner may have changed the value it was told.
+  if (nm.iValue != s.field[i] && nm.iValue >= -1 && nm.iValue <= 255) s.field[i] = nm.iValue;
+  ShowIp(hwnd, s);
+  NotifyCommand(hwnd, EN_CHANGE);
+}
+
+LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto s = State<IpState>(hwnd);
+  switch (msg) {
+    case WM_CREATE: ShowIp(hwnd, *s); return 0;
+    case WM_PAINT: {
+      PaintScope paint(hwnd);
+      if (HDC dc = paint.dc()) {
+        RECT r = PaintEditFrame(hwnd, dc);
+        int w = (r.right - r.left) / 4;
+        for (int i = 0; i < 4; ++i) {
+          RECT f{r.left + i * w, r.top, r.left + (i + 1) * w, r.bottom};
+          std::u16string t = s->field[i] >= 0 ? Utf8ToUtf16(std::to_string(s->field[i])) : u"";
+          PaintText(dc, t, f, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+          if (i < 3) {
+            RECT dot{f.right - 3, r.top, f.right + 3, r.bottom};
+            PaintText(dc, u".", dot, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOCLIP);
+          }
+        }
+      }
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case IPM_CLEARADDRESS:
+      for (int& f : s->field) f = -1;
+      ShowIp(hwnd, *s);
+      return 0;
+    case IPM_SETADDRESS: {
+      DWORD a = static_cast<DWORD>(lParam);
+      int v[4] = {static_cast<int>(FIRST_IPADDRESS(a)), static_cast<int>(SECOND_IPADDRESS(a)),
+                  static_cast<int>(THIRD_IPADDRESS(a)), static_cast<int>(FOURTH_IPADDRESS(a))};
+      for (int i = 0; i < 4; ++i) s->field[i] = std::clamp(v[i], s->low[i], s->high[i]);
+      ShowIp(hwnd, *s);
+      return TRUE;
+    }
+    case IPM_GETADDRESS: {
+      DWORD a = 0;
+      int filled = 0;
+      for (int i = 0; i < 4; ++i) {
+        a = (a << 8) | static_cast<DWORD>(std::max(0, s->field[i]));
+        if (s->field[i] >= 0) ++filled;
+      }
+      if (auto* out = reinterpret_cast<DWORD*>(lParam)) *out = a;
+      return filled;
+    }
+    case IPM_SETRANGE: {
+      int i = static_cast<int>(wParam);
+      if (i < 0 || i > 3) return FALSE;
+      s->low[i] = LOBYTE_(lParam);
+      s->high[i] = HIBYTE_(lParam);
+      return TRUE;
+    }
+    case IPM_SETFOCUS: s->current = std::clamp(static_cast<int>(wParam), 0, 3); SetFocus(hwnd); return 0;
+    case IPM_ISBLANK: return std::all_of(std::begin(s->field), std::end(s->field), [](int f) { return f < 0; });
+    case WM_SETTEXT: {
+      // "a.b.c.d"; fields that are missing or not numbers are blank.
+      std::string t = Utf16ToUtf8(reinterpret_cast<LPCWSTR>(lParam) ? reinterpret_cast<LPCWSTR>(lParam) : u"");
+      int i = 0;
+      size_t pos = 0;
+      for (int& f : s->field) f = -1;
+      while (i < 4 && pos <= t.size()) {
+        size_t dot = t.find('.', pos);
+        std::string part = t.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        if (!part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+          s->field[i] = std::clamp(std::stoi(part), s->low[i], s->high[i]);
+        ++i;
+        if (dot == std::string::npos) break;
+        pos = dot + 1;
+      }
+      ShowIp(hwnd, *s);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      char16_t c = static_cast<char16_t>(wParam);
+      int& f = s->field[s->current];
+      if (c >= u'0' && c <= u'9') {
+        int v = (f < 0 ? 0 : f) * 10 + (c - u'0');
+        if (f >= 0 && f * 10 > 255) return 0;  // a full field takes no more digits
+        f = std::min(v, s->high[s->current]);
+        FieldChanged(hwnd, *s, s->current);
+        if (f >= 26 && s->current < 3) ++s->current;  // a third digit would pass 255
+      } else if (c == u'.' || c == u' ') {
+        if (s->current < 3 && f >= 0) ++s->current;
+      } else if (c == VK_BACK) {
+        if (f >= 0) {
+          f = f >= 10 ? f / 10 : -1;
+          FieldChanged(hwnd, *s, s->current);
+        } else if (s->current > 0) {
+          --s->current;
+        }
+      }
+      return 0;
+    }
+    case WM_KILLFOCUS:
+      // Values below a field's range are raised to it when the user leaves.
+      for (int i = 0; i < 4; ++i)
+        if (s->field[i] >= 0 && s->field[i] < s->low[i]) {
+          s->field[i] = s->low[i];
+          FieldChanged(hwnd, *s, i);
+        }
+      return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void RegisterIpAddressControl() { RegisterControlClass(WC_IPADDRESSW, &IpProc); }
+
+}  // namespace velmar::ctl

@@ -1,0 +1,117 @@
+#pragma once
+// Inside the controls library: the list view's state and the helpers its
+// files share (listview.cpp: layout, geometry and the window procedure;
+// listview_items.cpp: items, columns, groups and their state;
+// listview_paint.cpp: painting; listview_input.cpp: mouse, keys and scrolling).
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/controls/controls_internal.h"
+
+namespace velmar::ctl::lv {
+
+struct LvItem {
+  std::vector<std::u16string> text;  // by sub-item
+  bool textCallback = false;
+  int image = 0;
+  LPARAM param = 0;
+  UINT state = 0;
+  int indent = 0;
+  int group = -1;
+};
+
+struct LvGroup {
+  int id = 0;
+  std::u16string header;
+  UINT state = LVGS_NORMAL;
+  UINT align = LVGA_HEADER_LEFT;
+};
+
+struct LvRow {
+  bool group = false;
+  int index = 0;  // item index, or group position
+  int y = 0;      // content coordinates, before scrolling
+  int h = 0;
+};
+
+struct ListState {
+  HWND header = nullptr;
+  std::vector<LvItem> items;
+  DWORD exStyle = 0;
+  HIMAGELIST normal = nullptr, small = nullptr, stateImages = nullptr;
+  COLORREF bk = GetSysColor(COLOR_WINDOW);
+  COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  COLORREF textBk = GetSysColor(COLOR_WINDOW);
+  HBITMAP bkImage = nullptr;
+  bool bkTile = false;
+  int scroll = 0;  // pixels of content scrolled off the top
+  int selectionMark = -1;
+  int hot = -1;
+  bool groupView = false;
+  std::vector<LvGroup> groups;
+  bool lDown = false;
+  POINT downAt{0, 0};
+  int downItem = -1;
+  bool dragSent = false;
+  bool rDown = false;
+
+  ~ListState() {
+    if (bkImage) DeleteObject(bkImage);
+  }
+};
+
+// ---- layout and geometry (listview.cpp)
+HFONT FontOf(HWND hwnd);
+int FontHeight(HWND hwnd);
+inline int HeaderHeight(HWND hwnd) { return FontHeight(hwnd) + 8; }
+inline bool IsReport(HWND hwnd) { return (StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT; }
+// The header's height when it is shown, else 0.
+int HeaderShown(HWND hwnd);
+int RowHeight(HWND hwnd, const ListState& s);
+inline int Columns(const ListState& s) {
+  return s.header ? static_cast<int>(SendMessageW(s.header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+}
+HDITEMW ColumnInfo(const ListState& s, int col, UINT mask, char16_t* buf = nullptr, int size = 0);
+std::pair<int, int> ColumnSpan(const ListState& s, int col);
+int TotalWidth(const ListState& s);
+std::vector<LvRow> Layout(HWND hwnd, const ListState& s);
+inline int ContentTop(HWND hwnd, const ListState& s) { return HeaderShown(hwnd) - s.scroll; }
+// The whole row of an item in client coordinates; false when it is not laid out.
+bool ItemBounds(HWND hwnd, const ListState& s, int item, RECT& out);
+int StateImageWidth(const ListState& s);
+int SmallImageWidth(const ListState& s);
+int HitTest(HWND hwnd, ListState& s, POINT p, UINT* flags, int* subItem);
+void EnsureVisible(HWND hwnd, ListState& s, int item);
+void PositionHeader(HWND hwnd, ListState& s);
+
+// ---- items, columns, groups and their state (listview_items.cpp)
+std::u16string ItemText(HWND hwnd, ListState& s, int item, int sub);
+// Changes an item's state with the notifications; false when the parent refused.
+bool SetState(HWND hwnd, ListState& s, int item, UINT state, UINT mask);
+void ApplyState(HWND hwnd, ListState& s, int item, UINT state, UINT mask);
+void SelectOnly(HWND hwnd, ListState& s, int item);
+void FillItem(HWND hwnd, ListState& s, int index, const LVITEMW& in);
+int SortedPosition(const ListState& s, const std::u16string& text, bool descending);
+void DeleteItemAt(HWND hwnd, ListState& s, int index, bool notify);
+void DeleteAll(HWND hwnd, ListState& s);
+// The LVM_ messages; nothing for any other message.
+std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& s, UINT msg, WPARAM wParam,
+                                   LPARAM lParam);
+
+// ---- painting (listview_paint.cpp)
+void PaintList(HWND hwnd);
+
+// ---- the user: mouse, keys, scrolling, focus, the header's notices
+// (listview_input.cpp); nothing for any other message.
+std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>& s, UINT msg, WPARAM wParam,
+                                    LPARAM lParam);
+
+}  // namespace velmar::ctl::lv
+
+namespace velmar::ctl {
+// The header control's window procedure (header.cpp).
+LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace velmar::ctl
