@@ -27,6 +27,8 @@ enum RecordEngineOrdinal : unsigned {
   RECORDENGINE_ORD_FREE_TEXT = 8,
   // Copies a whole database from one open handle into another.
   RECORDENGINE_ORD_BACKUP = 9,
+  // Runs one statement with integer values bound, kept prepared on the handle.
+  RECORDENGINE_ORD_EXEC_BOUND = 10,
 };
 
 // Milliseconds a statement waits for another connection's lock.
@@ -52,6 +54,14 @@ void RecordEngineFreeText(char* text);
 // Replaces the whole content of `to` with that of `from` (both open and keyed
 // alike). 0 on success.
 int RecordEngineBackup(RecordEngineHandle to, RecordEngineHandle from);
+// Runs one statement whose "?" parameters take `count` integers, rows to `cb`
+// as with Exec. The statement stays prepared on the handle (up to 32 texts)
+// and is found again by its text, so a statement run again and again with
+// other values is parsed once; it is finalized by Close. Another number of
+// values than the statement has parameters, or a text of more than one
+// statement, fails. 0 on success.
+int RecordEngineExecBound(RecordEngineHandle h, const char* sql, const long long* values, int count,
+                          RecordEngineRowCallback cb, void* arg, char** error);
 }
 
 using PFN_RecordEngineOpen = decltype(&RecordEngineOpen);
@@ -63,3 +73,4 @@ using PFN_RecordEngineFreeTable = decltype(&RecordEngineFreeTable);
 using PFN_RecordEngineKey = decltype(&RecordEngineKey);
 using PFN_RecordEngineFreeText = decltype(&RecordEngineFreeText);
 using PFN_RecordEngineBackup = decltype(&RecordEngineBackup);
+using PFN_RecordEngineExecBound = decltype(&RecordEngineExecBound);

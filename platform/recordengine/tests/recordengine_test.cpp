@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/module.h"
 #include "platform/recordengine/RecordEngine.h"
@@ -52,7 +53,7 @@ TEST_F(RecordEngineTest, LoadsByNameAndBindsEveryOrdinal) {
     h = LoadLibraryW(u"RecordEngine.dll");
   }
   ASSERT_NE(h, nullptr) << LastLoadError();
-  for (unsigned ord = 1; ord <= 9; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
+  for (unsigned ord = 1; ord <= 10; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
   auto open = reinterpret_cast<PFN_RecordEngineOpen>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_OPEN)));
   auto key = reinterpret_cast<PFN_RecordEngineKey>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_KEY)));
   auto close = reinterpret_cast<PFN_RecordEngineClose>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_CLOSE)));
@@ -110,6 +111,76 @@ TEST_F(RecordEngineTest, TableCellsExecRowsErrorsAndInsertIds) {
   EXPECT_NE(std::string(err).find("missing"), std::string::npos);
   RecordEngineFreeText(err);
   EXPECT_EQ(cells, nullptr);
+  RecordEngineClose(h);
+}
+
+namespace {
+struct Rows {
+  std::vector<std::string> texts;  // the cells of every row, "<null>" for NULL
+  int stopAfter = -1;              // answer non-zero after this many rows
+};
+int CollectRows(void* arg, int columns, char** cells, char**) {
+  auto* rows = static_cast<Rows*>(arg);
+  for (int c = 0; c < columns; ++c) rows->texts.push_back(cells[c] ? cells[c] : "<null>");
+  return rows->stopAfter >= 0 && static_cast<int>(rows->texts.size()) / columns >= rows->stopAfter;
+}
+}  // namespace
+
+// A statement run again and again with other values is kept prepared: it sees
+// later changes of the data and of the schema, finds its rows each time,
+// and the handle closes with its kept statements (the leak check of the
+// sanitizer build would show one left behind).
+TEST_F(RecordEngineTest, BoundStatementsRunAgainWithOtherValues) {
+  RecordEngineHandle h = OpenKeyed(Path("b.db"));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Exec(h, "create table t(k integer, v text); insert into t values(1, 'a'), (1, NULL), (2, 'b');"), 0);
+  const char* sql = "select v from t where k = ?;";
+  struct Case {
+    long long key;
+    std::vector<std::string> want;
+  } cases[] = {{1, {"a", "<null>"}}, {2, {"b"}}, {3, {}}, {1, {"a", "<null>"}}};
+  for (const Case& c : cases) {
+    Rows rows;
+    EXPECT_EQ(RecordEngineExecBound(h, sql, &c.key, 1, CollectRows, &rows, nullptr), 0) << c.key;
+    EXPECT_EQ(rows.texts, c.want) << c.key;
+  }
+  // Rows written after the statement was made, and a changed table.
+  ASSERT_EQ(Exec(h, "insert into t values(3, 'c'); alter table t add column w text;"), 0);
+  Rows later;
+  long long three = 3;
+  EXPECT_EQ(RecordEngineExecBound(h, sql, &three, 1, CollectRows, &later, nullptr), 0);
+  EXPECT_EQ(later.texts, std::vector<std::string>{"c"});
+
+  // A callback that stops ends the run; the next run starts afresh.
+  Rows first;
+  first.stopAfter = 1;
+  long long one = 1;
+  EXPECT_EQ(RecordEngineExecBound(h, sql, &one, 1, CollectRows, &first, nullptr), 4);  // aborted, as Exec answers
+  EXPECT_EQ(first.texts, std::vector<std::string>{"a"});
+  Rows again;
+  EXPECT_EQ(RecordEngineExecBound(h, sql, &one, 1, CollectRows, &again, nullptr), 0);
+  EXPECT_EQ(again.texts.size(), 2u);
+
+  // Wrong use fails with a text and leaves the handle working.
+  long long two[] = {1, 2};
+  const struct {
+    const char* sql;
+    const long long* values;
+    int count;
+  } wrong[] = {{sql, two, 2}, {sql, nullptr, 0}, {"select 1; select 2;", nullptr, 0}, {"select * from nothing where a = ?", &one, 1}};
+  for (const auto& w : wrong) {
+    char* err = nullptr;
+    EXPECT_NE(RecordEngineExecBound(h, w.sql, w.values, w.count, nullptr, nullptr, &err), 0) << w.sql;
+    ASSERT_NE(err, nullptr) << w.sql;
+    RecordEngineFreeText(err);
+  }
+  // Many texts: the handle keeps a bounded number and still runs each.
+  for (int i = 0; i < 100; ++i) {
+    std::string each = "select v from t where k = ? and " + std::to_string(i) + " = " + std::to_string(i) + ";";
+    Rows rows;
+    ASSERT_EQ(RecordEngineExecBound(h, each.c_str(), &two[1], 1, CollectRows, &rows, nullptr), 0) << i;
+    ASSERT_EQ(rows.texts, std::vector<std::string>{"b"}) << i;
+  }
   RecordEngineClose(h);
 }
 
