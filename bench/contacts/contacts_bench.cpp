@@ -84,7 +84,7 @@ void BM_StoreListContacts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kContacts);
   store->CloseDB(MEC_MODULE_CONTACTS);
 }
-BENCHMARK(BM_StoreListContacts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreListContacts)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // ---- plain prepared statements on the same kind of file
 
@@ -177,7 +177,7 @@ void BM_PlainPreparedList(benchmark::State& state) {
   sqlite3_finalize(fields);
   state.SetItemsProcessed(state.iterations() * kContacts);
 }
-BENCHMARK(BM_PlainPreparedList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainPreparedList)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

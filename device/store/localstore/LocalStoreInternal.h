@@ -64,6 +64,10 @@ class Row {
   int columns_ = 0;
 };
 
+// Changes with every new result table of the calling thread (QueryFirst), so
+// a reader can tell whether what it kept for a walk still belongs to it.
+unsigned long long ResultTableSerial();
+
 // A result table of its own (not the thread's), freed with the object: for
 // readers that query inside a walk without ending it.
 class QueryTable {

@@ -29,34 +29,78 @@ std::string EscapeLikePattern(const std::string& text) {
   return out;
 }
 
-// The field map of the walk in progress on this thread. It is read again at
-// the start of every walk (GetFirstContact, GetContact) and kept for its
-// GetNextContact calls: reading it for every contact would double the
-// statements of a listing. The store never writes the map.
-struct WalkFieldMap {
+// The walk in progress on this thread (GetFirstContact or GetContact, then
+// GetNextContact): the stored fields of every listed contact, read in one
+// pass with the list. They belong to the result table the walk made; once
+// another query has replaced that table, or a contact write of this process
+// may have changed what was read, a contact's fields are read on their own
+// again (with one statement kept prepared).
+struct ContactWalk {
   RecordEngineHandle db = nullptr;
-  bool loaded = false;
-  ContactFieldMap map;
+  bool rowsRead = false;
+  unsigned long long table = 0;
+  unsigned long long changes = 0;
+  ContactFieldRows rows;
+
+  bool RowsValid(RecordEngineHandle handle) const {
+    return rowsRead && db == handle && table == ResultTableSerial() && changes == ContactsChanges();
+  }
+  void Drop() {
+    rowsRead = false;
+    rows.Clear();
+  }
 };
 
-const ContactFieldMap& FieldMapForWalk(RecordEngineHandle db, bool newWalk) {
-  thread_local WalkFieldMap walk;
-  if (newWalk || !walk.loaded || walk.db != db) {
-    walk.db = db;
-    walk.loaded = walk.map.Load(db);
-  }
-  return walk.map;
+ContactWalk& Walk() {
+  thread_local ContactWalk walk;
+  return walk;
 }
+
+// Starts a walk over the result table just made: `rawContactIds` selects the
+// `_id`s of its contacts.
+void StartWalk(RecordEngineHandle db, const std::string& rawContactIds) {
+  ContactWalk& walk = Walk();
+  walk.db = db;
+  walk.changes = ContactsChanges();
+  walk.table = ResultTableSerial();
+  walk.rowsRead = walk.rows.Read(db, rawContactIds);
+}
+
+// A read transaction for a scope: the list and its fields come from one
+// state of the file, and the lock of a reader is never held past the call.
+class ReadSnapshot {
+ public:
+  ReadSnapshot(CBI_DBOP& store, RecordEngineHandle db)
+      : store_(store), db_(db), begun_(StoreAccess::Exec(store, db, "BEGIN;") == 0) {}
+  ~ReadSnapshot() {
+    if (begun_) StoreAccess::Exec(store_, db_, "COMMIT;");
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  CBI_DBOP& store_;
+  RecordEngineHandle db_;
+  bool begun_;
+};
 
 // The contact reader: the current row of the thread's result table (_id,
 // contact_id, mode_id) and the contact's stored fields. eLocation stays as
 // the caller set it; the list is not cleared first.
-void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry, bool newWalk) {
+void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry) {
   Row row;
   long long rawContactId = row.Int64(0);
   entry->uContactId = row.UInt(1);
   entry->nModeId = row.Int(2);
-  ReadContactFields(db, rawContactId, FieldMapForWalk(db, newWalk), *entry);
+  std::shared_ptr<const ContactFieldMap> map = FieldMapOf(db);
+  if (!map) return;  // no field can be rebuilt without the map
+  ContactWalk& walk = Walk();
+  if (walk.RowsValid(db)) {
+    walk.rows.BuildInto(rawContactId, *map, *entry);
+  } else {
+    walk.Drop();
+    ReadContactFields(db, rawContactId, *map, *entry);
+  }
 }
 
 }  // namespace
@@ -70,33 +114,43 @@ int CBI_DBOP::GetContactCount(_MEC_LOCATION location) {
 
 _MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select _id, contact_id, mode_id from raw_contacts where Location = %d %s;", entry->eLocation,
-                 PcUserClause(entry->eLocation).c_str()))
-    return MEC_ERROR_DATABASE;
+  const std::string where = "where Location = " + std::to_string(entry->eLocation) + " " + PcUserClause(entry->eLocation);
+  if (!FormatSql("select _id, contact_id, mode_id from raw_contacts %s;", where.c_str())) return MEC_ERROR_DATABASE;
+  ReadSnapshot snapshot(*this, m_hPBDB);
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, true);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  StartWalk(m_hPBDB, "select _id from raw_contacts " + where);
+  _get_contact_from_db_recordset(m_hPBDB, entry);
   return rc;
 }
 
 _MEC_ERROR CBI_DBOP::GetNextContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   _MEC_ERROR rc = QueryNext();
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, false);
+  if (rc == MEC_ERROR_SUCCESS)
+    _get_contact_from_db_recordset(m_hPBDB, entry);
+  else
+    Walk().Drop();  // the walk is over: what was read ahead goes
   return rc;
 }
 
 _MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select distinct _id, contact_id, mode_id from raw_contacts where contact_id = %u and Location = %d;",
-                 contactId, entry->eLocation))
+  const std::string where =
+      "where contact_id = " + std::to_string(contactId) + " and Location = " + std::to_string(entry->eLocation);
+  if (!FormatSql("select distinct _id, contact_id, mode_id from raw_contacts %s;", where.c_str()))
     return MEC_ERROR_DATABASE;
+  ReadSnapshot snapshot(*this, m_hPBDB);
   _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
-  if (rc == MEC_ERROR_SUCCESS) _get_contact_from_db_recordset(m_hPBDB, entry, true);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  StartWalk(m_hPBDB, "select _id from raw_contacts " + where);
+  _get_contact_from_db_recordset(m_hPBDB, entry);
   return rc;
 }
 
 _MEC_ERROR CBI_DBOP::NewContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  NoteContactsChanged();
   // The contact row and its field rows go in together or not at all.
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
@@ -122,6 +176,7 @@ _MEC_ERROR CBI_DBOP::NewContact(TC_PBK_ENTRY* entry) {
 
 _MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
+  NoteContactsChanged();
   // The editor and the contacts exchange replace a contact through this: the
   // stored fields become exactly the entry's, under the same contact id.
   StoreTransaction transaction(*this, m_hPBDB);
@@ -143,6 +198,7 @@ _MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
 
 _MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
+  NoteContactsChanged();
   // The field rows go with the contact: left behind, the number lookup would
   // still find a deleted contact's name.
   StoreTransaction transaction(*this, m_hPBDB);
@@ -158,6 +214,7 @@ _MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
   std::string user = PcUserClause(location);
+  NoteContactsChanged();
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
   if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where Location = %d %s); "

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "device/store/localstore/contacts_rows.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 
@@ -251,6 +252,7 @@ _MEC_ERROR CBI_DBOP::OpenModule(_MEC_MODULE module, const char* path) {
 void CBI_DBOP::CloseModule(_MEC_MODULE module) {
   RecordEngineHandle* slot = HandleSlot(module);
   if (slot && *slot) {
+    ForgetFieldMaps(*slot);
     RecordEngineClose(*slot);
     *slot = nullptr;
   }
@@ -378,6 +380,10 @@ _MEC_ERROR CBI_DBOP::CopyDatabase(_MEC_MODULE module, const char* fileName, int 
   velmar::MakeDirs(fs::path(dbPath).parent_path().string());
   RecordEngineHandle to = OpenKeyed(dbPath, key, true);
   int rc = to ? RecordEngineBackup(to, from) : 1;
+  if (module == MEC_MODULE_CONTACTS) {
+    NoteContactsChanged();
+    ForgetFieldMaps(nullptr);  // the restored file brings its own field map
+  }
   if (rc == 0) {
     // A backup made before a table existed gets it back.
     for (const std::string& statement : CreateStatements(module)) ExecSql(to, statement.c_str());

@@ -13,11 +13,13 @@ struct ThreadResultTable {
   int rows = 0;
   int columns = 0;
   int current = 0;  // row 0 holds the column names
+  unsigned long long serial = 0;
 
   void Reset() {
     RecordEngineFreeTable(cells);
     cells = nullptr;
     rows = columns = current = 0;
+    ++serial;
   }
   ~ThreadResultTable() { Reset(); }
 };
@@ -34,6 +36,8 @@ int _int_result_callback(void* arg, int columns, char** cells, char**) {
 }
 
 }  // namespace
+
+unsigned long long ResultTableSerial() { return Results().serial; }
 
 Row::Row() {
   ThreadResultTable& t = Results();

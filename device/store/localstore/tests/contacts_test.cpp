@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,55 @@ TEST_F(ContactStoreTest, PcContactsBelongToTheirUser) {
   EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 1);
   EXPECT_EQ(Rows("select count(*) from raw_contacts;"), 2);
   EXPECT_EQ(Rows("select count(*) from data;"), 4);  // bob's two contacts keep their fields
+}
+
+// A listing reads every contact's fields in one pass when it starts; each
+// contact still gets its own fields, whatever order the ids and rows were
+// written in, a contact without fields gets none, and a change this process
+// makes to a later contact during the walk is what that contact shows.
+TEST_F(ContactStoreTest, AWalkGivesEachContactItsOwnFieldsAndSeesChangesMadeMeanwhile) {
+  // Contact ids against the order of writing, so the listing (by id) and the
+  // field rows (by when they were written) run in different orders.
+  for (UINT id : {3u, 1u, 4u, 2u}) {
+    Contact c(MEC_LOCATION_PHONE);
+    c.e.uContactId = id;
+    if (id != 4) c.Name("F" + std::to_string(id), "G" + std::to_string(id)).Mobile(std::to_string(id) + "00");
+    ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
+  }
+  auto walk = [&](const std::function<void(UINT)>& during) {
+    std::map<UINT, std::string> seen;
+    Contact c(MEC_LOCATION_PHONE);
+    for (_MEC_ERROR rc = store_->GetFirstContact(&c.e); rc == MEC_ERROR_SUCCESS; rc = store_->GetNextContact(&c.e)) {
+      seen[c.e.uContactId] = Describe(c.e.pFieldList);
+      c.Clear();
+      during(c.e.uContactId);
+    }
+    return seen;
+  };
+  const std::map<UINT, std::string> stored = {
+      {1, "TEL;CELL:100 N{GIVENNAME=G1|FAMILYNAME=F1}"},
+      {2, "TEL;CELL:200 N{GIVENNAME=G2|FAMILYNAME=F2}"},
+      {3, "TEL;CELL:300 N{GIVENNAME=G3|FAMILYNAME=F3}"},
+      {4, ""},
+  };
+  EXPECT_EQ(walk([](UINT) {}), stored);
+
+  // Another store object of this process replaces contact 3 and removes the
+  // fields of 2 while the walk is at contact 1.
+  TestStore other;
+  ASSERT_EQ(other.OpenDB(MEC_MODULE_CONTACTS), MEC_ERROR_SUCCESS);
+  auto changed = walk([&](UINT id) {
+    if (id != 1) return;
+    Contact replaced(MEC_LOCATION_PHONE);
+    replaced.Name("New", "Three");
+    ASSERT_EQ(other.SetContact(3, &replaced.e), MEC_ERROR_SUCCESS);
+    Contact none(MEC_LOCATION_PHONE);
+    ASSERT_EQ(other.SetContact(2, &none.e), MEC_ERROR_SUCCESS);
+  });
+  EXPECT_EQ(changed[1], stored.at(1));
+  EXPECT_EQ(changed[2], "");
+  EXPECT_EQ(changed[3], "N{GIVENNAME=Three|FAMILYNAME=New}");
+  other.CloseDB(MEC_MODULE_CONTACTS);
 }
 
 TEST_F(ContactStoreTest, NumberLookup) {
