@@ -88,10 +88,13 @@ struct CRuntimeClass {
   BOOL IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
+class CArchive;  // platform/core/archive.h
 class CObject {
  public:
   virtual ~CObject() = default;
   virtual const CRuntimeClass* GetRuntimeClass() const;
+  // Saves or loads the object's state (ar.IsStoring()); nothing by default.
+  virtual void Serialize(CArchive& ar) {}
   BOOL IsKindOf(const CRuntimeClass* c) const;
   static const CRuntimeClass classCObject;
 };

@@ -18,6 +18,7 @@
 #include "platform/window/mfc.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 #include "ui/toolkit/CommonManager.h"
 
 namespace {
@@ -38,16 +39,8 @@ BEGIN_MESSAGE_MAP(CSkinnedDlg, CDialog)
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-std::unique_ptr<CSkinnedDlg> MakeDialog(int width = 80, int height = 60) {
-  velmar::DialogTemplate t;
-  t.id = kSkinnedDialog;
-  t.title = u"Skinned";
-  t.rect = {0, 0, width, height};
-  t.style = WS_POPUP;
-  velmar::RegisterDialogTemplate(t);
-  auto dlg = std::make_unique<CSkinnedDlg>();
-  if (!dlg->Create(kSkinnedDialog, nullptr)) return nullptr;
-  return dlg;
+std::unique_ptr<CSkinnedDlg> MakeSkinned(int width = 80, int height = 60) {
+  return MakeDialog<CSkinnedDlg>(kSkinnedDialog, u"Skinned", {0, 0, width, height}, WS_POPUP);
 }
 
 // The journal of a stand-in, read through the handle the toolkit loaded.
@@ -93,7 +86,7 @@ TEST_F(CommonManagerTest, TheFirstWindowLoadsTheLibrariesAndTheLastLetsThemGo) {
   InstallLibraries();
   EXPECT_EQ(CCommonManager::NoticeBoxesModule(), nullptr);
 
-  auto first = MakeDialog();
+  auto first = MakeSkinned();
   ASSERT_NE(first, nullptr);
   HMODULE notices = CCommonManager::NoticeBoxesModule(), skin = CCommonManager::ThemeLoaderModule();
   ASSERT_NE(notices, nullptr) << LastLoadError();
@@ -101,7 +94,7 @@ TEST_F(CommonManagerTest, TheFirstWindowLoadsTheLibrariesAndTheLastLetsThemGo) {
   EXPECT_EQ(CCommonManager::InstanceCount(), 1);
   first->LoadCtrlProperty(nullptr, u"CStatic", u"S", u"FIRST");
 
-  auto second = MakeDialog();
+  auto second = MakeSkinned();
   EXPECT_EQ(CCommonManager::InstanceCount(), 2);
   EXPECT_EQ(CCommonManager::NoticeBoxesModule(), notices);
   EXPECT_EQ(CCommonManager::ThemeLoaderModule(), skin);
@@ -117,7 +110,7 @@ TEST_F(CommonManagerTest, TheFirstWindowLoadsTheLibrariesAndTheLastLetsThemGo) {
 
   // A third window loads them again; they were never unmapped, so they are
   // the same libraries, which still know the first window's call.
-  auto third = MakeDialog();
+  auto third = MakeSkinned();
   EXPECT_EQ(CCommonManager::NoticeBoxesModule(), notices);
   EXPECT_EQ(CCommonManager::ThemeLoaderModule(), skin);
   EXPECT_EQ(Calls(skin), "LoadCtrlProperty|(null)|CStatic|S|FIRST\n");
@@ -126,7 +119,7 @@ TEST_F(CommonManagerTest, TheFirstWindowLoadsTheLibrariesAndTheLastLetsThemGo) {
 
 TEST_F(CommonManagerTest, CallsReachTheExportsUnchanged) {
   InstallLibraries();
-  auto dlg = MakeDialog();
+  auto dlg = MakeSkinned();
   ASSERT_NE(dlg, nullptr);
   HMODULE notices = CCommonManager::NoticeBoxesModule(), skin = CCommonManager::ThemeLoaderModule();
   std::string self = std::to_string(velmar::HwndValue(dlg->m_hWnd));
@@ -232,7 +225,7 @@ TEST_F(CommonManagerTest, TheBackgroundPictureIsDrawnStretchedOverTheWindow) {
       for (int x = 0; x < 40; ++x) picture.SetPixel(x, y, x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255));
     ASSERT_EQ(picture.Save(velmar::Utf8ToUtf16(program_.File("UI_MAIN_BG.png")).c_str()), S_OK);
   }
-  auto dlg = MakeDialog(80, 60);
+  auto dlg = MakeSkinned(80, 60);
   ASSERT_NE(dlg, nullptr);
 
   // Without a picture the window keeps the framework's erase.

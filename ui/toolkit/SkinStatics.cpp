@@ -1,0 +1,63 @@
+#include "ui/toolkit/SkinStatics.h"
+
+#include "platform/controls/paint.h"
+#include "platform/gdi/afxgdi.h"
+
+namespace {
+
+void InvalidateUnder(CWnd& control, BOOL erase) {
+  CWnd* parent = control.GetParent();
+  if (!parent) return;
+  CRect place;
+  control.GetWindowRect(&place);
+  parent->ScreenToClient(&place);
+  parent->InvalidateRect(&place, erase);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CColorStatic
+
+BEGIN_MESSAGE_MAP(CColorStatic, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CColorStatic::SetText(const CString& text) {
+  m_strText = text;
+  UpdateWindow();
+  InvalidateParentArea(TRUE);
+}
+
+void CColorStatic::InvalidateParentArea(BOOL erase) { InvalidateUnder(*this, erase); }
+
+void CColorStatic::OnPaint() {
+  CPaintDC dc(this);
+  if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))) dc.SelectObject(font);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(m_bGray ? RGB(201, 201, 201) : m_crText);
+  CRect client;
+  GetClientRect(&client);
+  dc.DrawText(m_strText, client, m_nFormat | DT_WORDBREAK);
+}
+
+// ---------------------------------------------------------------- CTransparentImage
+
+BEGIN_MESSAGE_MAP(CTransparentImage, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CTransparentImage::LoadImage(CString file, COLORREF transparent) {
+  m_image.Destroy();
+  m_image.Load(file);
+  m_crTransparent = transparent;
+  InvalidateUnder(*this, TRUE);
+}
+
+void CTransparentImage::OnPaint() {
+  CPaintDC dc(this);
+  if (m_image.IsNull()) return;
+  CRect client;
+  GetClientRect(&client);
+  m_image.TransparentBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), 0, 0, m_image.GetWidth(),
+                         m_image.GetHeight(), m_crTransparent);
+}

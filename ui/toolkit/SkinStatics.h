@@ -1,0 +1,42 @@
+#pragma once
+// Labels of the skinned windows: CColorStatic draws its own text in its
+// colour over the parent's background; CTransparentImage draws a picture
+// with one colour left out.
+#include "platform/controls/afxctl.h"
+#include "platform/core/cstring.h"
+#include "platform/gdi/image.h"
+
+class CColorStatic : public CStatic {
+ public:
+  // Stores the text and repaints the parent's background under the label, so
+  // a shorter text leaves nothing of a longer one.
+  void SetText(const CString& text);
+  void SetTextColor(COLORREF color) { m_crText = color; }
+  // Invalidates the parent's rectangle under the label.
+  void InvalidateParentArea(BOOL erase);
+
+  COLORREF m_crText = 0;
+  CString m_strText;
+  // DT_LEFT (0), DT_CENTER (1) or DT_RIGHT (2); the skin loader writes it.
+  UINT m_nFormat = DT_CENTER;
+  // Grey text (201, 201, 201) in place of the colour.
+  BOOL m_bGray = FALSE;
+
+ protected:
+  void OnPaint();
+  DECLARE_MESSAGE_MAP()
+};
+
+class CTransparentImage : public CStatic {
+ public:
+  // Replaces the picture (a file that cannot be read leaves none), keeps the
+  // colour that is left out, and repaints the parent's area under the control.
+  void LoadImage(CString file, COLORREF transparent);
+
+  CImage m_image;
+  COLORREF m_crTransparent = RGB(255, 0, 255);
+
+ protected:
+  void OnPaint();
+  DECLARE_MESSAGE_MAP()
+};
