@@ -19,11 +19,13 @@ class CBI_NetWork_Base {
   CBI_NetWork_Base(const CBI_NetWork_Base&) = default;
   CBI_NetWork_Base& operator=(const CBI_NetWork_Base&) = default;
 
-  // Reads the profile of "NetWorkConfig.ini" into m_stNetWorkCfg; always 5.
+  // Reads the profile of "NetWorkConfig.ini" into m_stNetWorkCfg; always
+  // MEC_ERROR_NOT_SUPPORTED.
   virtual _MEC_ERROR initNetWork();
   // Finds the port of the phone's modem (or diagnostic) interface and keeps
-  // it in m_szModemPort. 0; 14 no driver key, no "Count" or no instance with
-  // a port name; 2 the driver lists no instance.
+  // it in m_szModemPort. MEC_ERROR_SUCCESS; MEC_ERROR_REGISTRY_MISSING: no
+  // driver key, no "Count" or no instance with a port name;
+  // MEC_ERROR_NOTHING_OBTAINED: the driver lists no instance.
   virtual _MEC_ERROR NwGetmdmPort(TransferMode mode);
   // AT side: the SIM's operator code (the first five characters of the
   // IMSI; room for 6 characters) and IMSI (room for 36 characters, at most
@@ -48,20 +50,21 @@ class CBI_NetWork_Base {
 class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
  public:
   // Opens the modem port, initialises the modem and reads the IMSI; posts
-  // WM_DIAL_NO_SERVICE when any step fails. 0; 1 null output; the first
-  // failing step's code.
+  // WM_DIAL_NO_SERVICE when any step fails. MEC_ERROR_SUCCESS;
+  // MEC_ERROR_MISSING_ARGUMENT: null output; the first failing step's code.
   _MEC_ERROR InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi) override;
   // Opens the modem port, initialises the modem, writes the PDP context and,
-  // for a rate choice of 0 or more, the quality of service. 0, or the first
-  // failure. WM_DIAL_NO_SERVICE is posted when the port cannot be found or
+  // for a rate choice of 0 or more, the quality of service.
+  // MEC_ERROR_SUCCESS, or the first failure. WM_DIAL_NO_SERVICE is posted when the port cannot be found or
   // opened, not when the modem does not answer.
   _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile) override;
 
   // With the port open:
   _MEC_ERROR GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi);
   // The PDP context; remembers the context id of the dial number for the
-  // quality-of-service request. 6 when the PDP type, APN or address holds a
-  // character the AT command line cannot carry (nothing is sent).
+  // quality-of-service request. MEC_ERROR_FAILURE when the PDP type, APN or
+  // address holds a character the AT command line cannot carry (nothing is
+  // sent).
   _MEC_ERROR SetAPN(_TYPE_CFG_NETWORK profile);
   _MEC_ERROR SendCGEQREQCommand(int rateChoice);
 
@@ -75,9 +78,10 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
 
 class CBI_NetWork_Diag_Base : public CBI_NetWork_Base {
  public:
-  // Over the process's current command channel. 0; 1 null record; the
-  // transport's 3, 7 or 9; 7 refused or short reply; 12288 + n the phone's
-  // status n.
+  // Over the process's current command channel. MEC_ERROR_SUCCESS;
+  // MEC_ERROR_MISSING_ARGUMENT: null record; the transport's MEC_ERROR_BUSY,
+  // _COMM_FAILURE or _NOT_STARTED; MEC_ERROR_COMM_FAILURE: refused or short
+  // reply; MecFileSystemError(n): the phone's status n.
   _MEC_ERROR NwSetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) override;
   _MEC_ERROR NwGetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) override;
 

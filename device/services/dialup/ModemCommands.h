@@ -16,8 +16,10 @@ constexpr int kAtTimeoutMs = 10000;
 constexpr int kDiagTimeoutMs = 15000;
 
 // Sends one command through the current command channel and waits for its
-// reply, taking the send lock. 0 with the reply in `reply` (when given);
-// the transport's 3, 7 or 9; 7 when the phone's reply is not a success.
+// reply, taking the send lock. MEC_ERROR_SUCCESS with the reply in `reply`
+// (when given); the transport's MEC_ERROR_BUSY, _COMM_FAILURE or
+// _NOT_STARTED; MEC_ERROR_COMM_FAILURE when the phone's reply is not a
+// success.
 _MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
 _MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply);
 

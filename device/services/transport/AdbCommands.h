@@ -39,11 +39,12 @@ const char16_t* AdbPropertyName(int number);
 // result; `reply` then holds the reply.
 _MEC_ERROR SendAdbRequest(uint16_t subCommand, std::u16string_view text, uint8_t arg, _BK_RES_T& reply,
                           int timeoutMs = kAdbTimeoutMs);
-// The value of property `number` (at most 39 characters). 0; 18 refused;
-// 6 no such property number; else the transport's result.
+// The value of property `number` (at most 39 characters). MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED; MEC_ERROR_FAILURE: no such property number; else
+// the transport's result.
 _MEC_ERROR ReadAdbProperty(int number, std::u16string& value);
-// The text of a phone file, at most `maxChars` characters. 0; 18 refused;
-// else the transport's result.
+// The text of a phone file, at most `maxChars` characters. MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED; else the transport's result.
 _MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16string& text);
 
 // The leading decimal number of a text (blanks skipped, an optional sign);

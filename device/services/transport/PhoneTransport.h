@@ -73,26 +73,33 @@ _MEC_ERROR SearchDevice();
 // 5: lists the phones adb sees (starting the adb server when the list cannot
 // be read), reads each one's model and device id, and hands up to ten
 // records to the device-list callback on this thread. Replaces the current
-// command channel. 0 the list was handed over (maybe empty); 2 the list
-// could not be read, or no channel could be made; 5 no device-list callback.
+// command channel. MEC_ERROR_SUCCESS: the list was handed over (maybe
+// empty); MEC_ERROR_NOTHING_OBTAINED: the list could not be read, or no
+// channel could be made; MEC_ERROR_NOT_SUPPORTED: no device-list callback.
 _MEC_ERROR SearchAdbDevice();
 // 6: identifies the phone on a serial port (or "ADB": type 5, nothing sent):
 // its model (command-set versions 0, 1, 2 in turn), its entry in "dev.xml",
-// and its IMEI read. The port is closed again in every case. 0; 1 null
-// argument; 2, 3, 7 from opening the port; 7 no model answer; 11 "dev.xml"
-// unreadable; 6 "dev.xml" malformed; 8 not a supported device; 7, 16 or a
-// store code from the IMEI read.
+// and its IMEI read. The port is closed again in every case.
+// MEC_ERROR_SUCCESS; MEC_ERROR_MISSING_ARGUMENT: null argument;
+// MEC_ERROR_NOTHING_OBTAINED, _BUSY or _COMM_FAILURE from opening the port;
+// MEC_ERROR_COMM_FAILURE: no model answer; MEC_ERROR_DEVICE_LIST_UNREADABLE:
+// "dev.xml" unreadable; MEC_ERROR_FAILURE: "dev.xml" malformed;
+// MEC_ERROR_DEVICE_NOT_SUPPORTED; from the IMEI read MEC_ERROR_COMM_FAILURE,
+// MEC_ERROR_ITEM_READ_REFUSED or a store code.
 _MEC_ERROR GetDevInfoFromPort(const char* portName, _MEC_DEVICE_INFO* device);
 
 // ---- registry look-ups below HKEY_LOCAL_MACHINE
 
 // 7: "PortName" of "SYSTEM\CurrentControlSet\Enum\<instance>\Device
 // Parameters" as 8-bit text (at most 254 bytes and the terminator) into
-// `portName` (255 bytes). 0; 1 null argument; 14 key or value missing.
+// `portName` (255 bytes). MEC_ERROR_SUCCESS; MEC_ERROR_MISSING_ARGUMENT:
+// null argument; MEC_ERROR_REGISTRY_MISSING: key or value missing.
 _MEC_ERROR GetPortNameFromRegistry(const WCHAR* instancePath, char* portName);
-// 10: opens the key and reads its "Count". 0 with the key left open for the
-// caller (RegCloseKey); 14 key or "Count" missing; 2 "Count" is 0; 1 null
-// argument. The key is closed on every failure.
+// 10: opens the key and reads its "Count". MEC_ERROR_SUCCESS with the key
+// left open for the caller (RegCloseKey); MEC_ERROR_REGISTRY_MISSING: key or
+// "Count" missing; MEC_ERROR_NOTHING_OBTAINED: "Count" is 0;
+// MEC_ERROR_MISSING_ARGUMENT: null argument. The key is closed on every
+// failure.
 _MEC_ERROR OpenRegKeyCount(const WCHAR* subKey, HKEY* key, int* count);
 // 11: the value named by `index` in decimal, into `data` (260 bytes).
 bool QueryRegIndexValue(HKEY key, int index, void* data);
@@ -153,12 +160,16 @@ struct _MEC_PC_TEXT {
 
 // 15: converts the text into the first encoding the phone accepts for the
 // field kind in that store (the registered field-size provider tells) that
-// can hold it. 0; 5 unknown field kind, no provider or no accepted encoding;
-// 1 a null record or buffer; 6 the converted text and its terminator do not
-// fit the output's capacity (the output then holds an empty text).
+// can hold it. MEC_ERROR_SUCCESS; MEC_ERROR_NOT_SUPPORTED: unknown field
+// kind, no provider or no accepted encoding; MEC_ERROR_MISSING_ARGUMENT: a
+// null record or buffer; MEC_ERROR_FAILURE: the converted text and its
+// terminator do not fit the output's capacity (the output then holds an
+// empty text).
 _MEC_ERROR ConvertFieldText(const _MEC_FIELD_TEXT* source, _MEC_PHONE_TEXT* output);
 // 16: a text the phone returned in encoding `source->nType` into the PC's
-// 8-bit form. 0; 5 unknown type; 1 a null record or buffer; 6 it does not fit.
+// 8-bit form. MEC_ERROR_SUCCESS; MEC_ERROR_NOT_SUPPORTED: unknown type;
+// MEC_ERROR_MISSING_ARGUMENT: a null record or buffer; MEC_ERROR_FAILURE: it
+// does not fit.
 _MEC_ERROR ConvertTextByType(const _MEC_PHONE_TEXT* source, _MEC_PC_TEXT* output);
 
 // ---- adb services (21 to 36) on the phone named by the adb serial
@@ -169,38 +180,44 @@ void SetGlableDevice(const char* serial);
 // phone's 14913, asks the phone to start the suite's server, records its SDK
 // level in "App.Config.ini", and opens the socket link to the server on the
 // current channel (`attempts` tries). Then fetches the phone application's
-// update information. 0; 18 the start was refused or the SDK unreadable, or
-// there is no channel; 7 the link did not open.
+// update information. MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED: the start
+// was refused or the SDK unreadable, or there is no channel;
+// MEC_ERROR_COMM_FAILURE: the link did not open.
 _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts);
-// 23: asks the phone to stop the suite's server; always 0.
+// 23: asks the phone to stop the suite's server; always MEC_ERROR_SUCCESS.
 _MEC_ERROR StopPcSuiteServer();
-// 24: installs the package file on the PC. 0; 18 the phone refused; 6 null
-// or empty path; else the transport's result.
+// 24: installs the package file on the PC. MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED: the phone refused; MEC_ERROR_FAILURE: null or empty
+// path; else the transport's result.
 _MEC_ERROR AdbInstallServer(const WCHAR* packageFile);
-// 25: uninstalls a package. 0; 18 refused; 6 null name, or a name of
-// anything but letters, digits, "_" and "." (nothing is sent); else the
-// transport's result.
+// 25: uninstalls a package. MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED;
+// MEC_ERROR_FAILURE: null name, or a name of anything but letters, digits,
+// "_" and "." (nothing is sent); else the transport's result.
 _MEC_ERROR AdbUnInstallServer(const WCHAR* packageName);
 // 26: the details of a phone file (a package's code path): one 440-byte
 // record per listed file into `records`, at most `maxRecords` of them (the
 // rest of the phone's answer is dropped). Each record holds seven 8-bit
 // texts at bytes 0, 40, ... 240 (the first six up to 39 bytes, the seventh
-// up to 199): mode, owner, group, size, date, time, name. 0; 18 refused
-// (nothing written); 6 null query or output, or no room; else the
-// transport's result.
+// up to 199): mode, owner, group, size, date, time, name.
+// MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED (nothing written);
+// MEC_ERROR_FAILURE: null query or output, or no room; else the transport's
+// result.
 _MEC_ERROR AdbQueryRecords(const WCHAR* query, char* records, int maxRecords);
 // 27: copies a phone file to the PC (a relative PC path lies in the program
-// folder). The file arrives whole or not at all. 0; 18 refused; 6 a null or
-// empty path; else the transport's result.
+// folder). The file arrives whole or not at all. MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED; MEC_ERROR_FAILURE: a null or empty path; else the
+// transport's result.
 _MEC_ERROR AdbPullFile(const WCHAR* phonePath, const WCHAR* pcPath);
 // 28: system property 1 to 7 ("ro.product.manufacturer", "ro.product.model",
 // "ro.build.date", "ro.build.software_version", "ro.build.version.sdk",
 // "gsm.sim.state", "gsm.sim.state_2"): at most 39 characters and a
-// terminator into `value` (room for 40). 0; 18 refused; 6 null value or no
-// such number; else the transport's result.
+// terminator into `value` (room for 40). MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED; MEC_ERROR_FAILURE: null value or no such number;
+// else the transport's result.
 _MEC_ERROR AdbReadProperty(int number, WCHAR* value);
 // 29: a new current channel with a socket link to the phone-side server.
-// 0; 2 no channel could be made; 7 the link did not open.
+// MEC_ERROR_SUCCESS; MEC_ERROR_NOTHING_OBTAINED: no channel could be made;
+// MEC_ERROR_COMM_FAILURE: the link did not open.
 _MEC_ERROR StartSocketLink(_SOCKET_PARA* para, int attempts);
 // 31, 32: record in "App.Config.ini" [USIM_SECTION] what the SIM states
 // ("READY", "ABSENT", "UNKNOWN", ...; null reads as empty) say.
@@ -215,8 +232,8 @@ _MEC_ERROR RefreshUsimStatus();
 _MEC_ERROR GetPhoneUpdateInfo();
 // 35: the phone's USB modem bridge number; 1 when it cannot be read.
 int GetPhoneCurModem();
-// 36: switches the USB modem bridge on (non-zero) or off. 0; 18 refused;
-// else the transport's result.
+// 36: switches the USB modem bridge on (non-zero) or off. MEC_ERROR_SUCCESS;
+// MEC_ERROR_ADB_REFUSED; else the transport's result.
 _MEC_ERROR SetPhoneCurMmodem(int on);
 
 }  // extern "C"

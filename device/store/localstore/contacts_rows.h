@@ -59,13 +59,15 @@ enum class NamePartCut { kCut, kKeep };
 
 // Builds one insert into `data` per stored field of the entry (each text cut
 // to kMaxStoredFieldBytes at a character boundary) and runs them, inside the
-// caller's transaction. 0; 12 when the map cannot be read or a statement
-// fails. A contact of any number of fields is stored whole.
+// caller's transaction. MEC_ERROR_SUCCESS; MEC_ERROR_DATABASE when the map
+// cannot be read or a statement fails. A contact of any number of fields is
+// stored whole.
 _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db, const TC_PBK_ENTRY& entry,
                                           long long rawContactId, NamePartCut cut);
 
-// Runs the statements in order, inside the caller's transaction: 0, or 12 at
-// the first that fails (the rest do not run).
+// Runs the statements in order, inside the caller's transaction:
+// MEC_ERROR_SUCCESS, or MEC_ERROR_DATABASE at the first that fails (the rest
+// do not run).
 _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
                                         const std::vector<std::string>& statements);
 
