@@ -164,7 +164,9 @@ TEST_F(FieldText, BackToThePcsText) {
     std::memset(buf, 0x5A, sizeof buf);
     _MEC_PC_TEXT out{buf, 0, sizeof buf};
     EXPECT_EQ(ConvertTextByType(&in, &out), c.rc) << c.type;
-    if (c.rc == MEC_ERROR_SUCCESS) EXPECT_EQ(std::string(buf, out.uLength), c.pc) << c.type;
+    if (c.rc == MEC_ERROR_SUCCESS) {
+      EXPECT_EQ(std::string(buf, out.uLength), c.pc) << c.type;
+    }
   }
 
   // What ConvertFieldText gave comes back as it went.
