@@ -1,0 +1,514 @@
+#include "platform/ras/ras_pppd.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/paths.h"
+#include "platform/core/registry.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/window.h"
+
+extern char** environ;
+
+namespace velmar::ras {
+
+struct PppdRas::Link {
+  HRASCONN handle = nullptr;
+  std::u16string entryName;
+  std::u16string deviceName;
+  std::string port;
+  HWND window = nullptr;
+  UINT message = 0;
+  pid_t pid = -1;
+  int out = -1;  // pppd's log
+  std::string workDir;
+  std::string optionsFile;  // holds the password until pppd has read it
+  std::thread follower;
+
+  // Guarded by the backend's lock.
+  RASCONNSTATE state = RASCS_OpenPort;
+  DWORD error = 0;
+  DWORD cause = 0;  // what the log said went wrong, before pppd exits
+  bool connected = false;
+  bool ended = false;
+  bool hungUp = false;
+  std::string iface;
+  ULONGLONG baseSent = 0, baseReceived = 0;
+  ULONGLONG startTick = 0;
+  std::vector<HANDLE> events;
+  std::condition_variable endedCv;
+};
+
+DWORD PppdExitError(int status) {
+  switch (status) {
+    case 6: return ERROR_PORT_ALREADY_OPEN;    // the port could not be locked
+    case 7: return ERROR_PORT_OR_DEVICE;       // nor opened
+    case 8: return ERROR_NO_ANSWER;            // the connect script failed
+    case 10: case 17: return ERROR_PPP_TIMEOUT;
+    case 11: case 19: return ERROR_AUTHENTICATION_FAILURE;
+    case 16: return ERROR_PORT_DISCONNECTED;   // the modem hung up
+    case 1: case 2: case 3: case 4: case 9: case 18: return ERROR_CANNOT_START;
+    default: return ERROR_PORT_DISCONNECTED;
+  }
+}
+
+namespace {
+
+bool Dialable(const std::u16string& number) {
+  if (number.empty() || number.size() > 40) return false;
+  for (char16_t c : number)
+    if (!((c >= u'0' && c <= u'9') || c == u'*' || c == u'#' || c == u'+' || c == u',' || c == u'p' || c == u'P' ||
+          c == u'w' || c == u'W' || c == u't' || c == u'T'))
+      return false;
+  return true;
+}
+
+// Fits a single-quoted string of a chat script, sent as part of an AT
+// command: no quote, no escape character of chat, no control character.
+bool FitsChat(const std::u16string& text) {
+  for (char16_t c : text)
+    if (c < 0x20 || c == 0x7f || c == u'\'' || c == u'"' || c == u'\\' || c == u'^' || c == u';') return false;
+  return true;
+}
+
+// A word of a pppd options file: double-quoted, with backslash escapes.
+std::string OptionsWord(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\%03o", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A word for /bin/sh, which pppd hands its connect script to.
+std::string ShellWord(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && ok;
+}
+
+void Wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+ULONGLONG ReadCounter(const std::string& path) {
+  std::ifstream in(path);
+  unsigned long long v = 0;
+  in >> v;
+  return in ? v : 0;
+}
+
+// The registry's modems: device keys with a friendly name and a port.
+void CollectModems(HKEY parent, const std::u16string& path, int depth, std::vector<std::pair<Device, std::string>>& out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  WCHAR name[261] = {};
+  DWORD size = sizeof name - sizeof(WCHAR);
+  DWORD type = 0;
+  if (RegQueryValueExW(key, u"FriendlyName", nullptr, &type, reinterpret_cast<LPBYTE>(name), &size) == ERROR_SUCCESS &&
+      type == REG_SZ && name[0]) {
+    HKEY params = nullptr;
+    if (RegOpenKeyExW(key, u"Device Parameters", 0, KEY_READ, &params) == ERROR_SUCCESS) {
+      WCHAR port[261] = {};
+      DWORD portSize = sizeof port - sizeof(WCHAR);
+      if (RegQueryValueExW(params, u"PortName", nullptr, &type, reinterpret_cast<LPBYTE>(port), &portSize) ==
+              ERROR_SUCCESS &&
+          type == REG_SZ && port[0])
+        out.push_back({Device{RASDT_Modem, name}, Utf16ToUtf8(port)});
+      RegCloseKey(params);
+    }
+  }
+  if (depth > 0) {
+    for (DWORD i = 0;; ++i) {
+      WCHAR child[256];
+      DWORD childSize = 255;
+      if (RegEnumKeyExW(key, i, child, &childSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (std::u16string(child) == u"Device Parameters") continue;
+      CollectModems(key, child, depth - 1, out);
+    }
+  }
+  RegCloseKey(key);
+}
+
+std::vector<std::pair<Device, std::string>> Modems() {
+  std::vector<std::pair<Device, std::string>> out;
+  CollectModems(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Enum", 3, out);
+  return out;
+}
+
+std::string AfterPrefix(const std::string& line, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  return line.compare(0, n, prefix) == 0 ? line.substr(n) : std::string();
+}
+
+// pppd pads its address lines ("local  IP address"); one blank between words.
+std::string Squeeze(const std::string& line) {
+  std::string out;
+  for (char c : line)
+    if (!(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+PppdRas::PppdRas() : PppdRas(PppdSettings{}) {}
+PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {}
+
+PppdRas::~PppdRas() {
+  std::vector<HRASCONN> handles;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [h, link] : links_) handles.push_back(h);
+  }
+  for (HRASCONN h : handles) HangUp(h);
+}
+
+std::string PppdRas::PhoneBookPath() {
+  return settings_.phoneBook.empty() ? DefaultPhoneBookPath() : settings_.phoneBook;
+}
+
+DWORD PppdRas::ValidateEntryName(const std::u16string& name) { return PhoneBook(PhoneBookPath()).Validate(name); }
+DWORD PppdRas::SetEntryProperties(const std::u16string& name, const Entry& entry) {
+  return PhoneBook(PhoneBookPath()).Set(name, entry);
+}
+DWORD PppdRas::GetEntryProperties(const std::u16string& name, Entry& entry) {
+  return PhoneBook(PhoneBookPath()).Get(name, entry);
+}
+DWORD PppdRas::DeleteEntry(const std::u16string& name) { return PhoneBook(PhoneBookPath()).Delete(name); }
+
+DWORD PppdRas::EnumDevices(std::vector<Device>& out) {
+  out.clear();
+  for (auto& [device, port] : Modems()) out.push_back(device);
+  return ERROR_SUCCESS;
+}
+
+std::string PppdRas::PortOf(const std::u16string& deviceName) {
+  for (auto& [device, port] : Modems())
+    if (device.name == deviceName) return port;
+  return {};
+}
+
+DWORD PppdRas::EnumConnections(std::vector<Connection>& out) {
+  out.clear();
+  std::lock_guard<std::mutex> g(lock_);
+  for (auto& [h, link] : links_)
+    if (!link->ended) out.push_back(Connection{h, link->entryName, RASDT_Modem, link->deviceName});
+  return ERROR_SUCCESS;
+}
+
+std::shared_ptr<PppdRas::Link> PppdRas::Find(HRASCONN handle) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = links_.find(handle);
+  return it == links_.end() ? nullptr : it->second;
+}
+
+DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCONN* handle) {
+  if (!handle) return ERROR_INVALID_PARAMETER;
+  *handle = nullptr;
+  Entry entry;
+  if (DWORD rc = GetEntryProperties(params.entryName, entry); rc != ERROR_SUCCESS) return rc;
+  std::string port = PortOf(entry.deviceName);
+  if (port.empty()) return ERROR_DEVICE_DOES_NOT_EXIST;
+  const std::u16string number = params.phoneNumber.empty() ? entry.localPhoneNumber : params.phoneNumber;
+  const std::u16string pdpType = entry.pdpType.empty() ? u"IP" : entry.pdpType;
+  if (!Dialable(number) || !FitsChat(entry.apn) || !FitsChat(pdpType)) return ERROR_INVALID_PARAMETER;
+
+  char dirTemplate[4096];
+  std::snprintf(dirTemplate, sizeof dirTemplate, "%s/ppp-XXXXXX", TempFolder().c_str());
+  if (!mkdtemp(dirTemplate)) return ERROR_CANNOT_START;
+  auto link = std::make_shared<Link>();
+  link->entryName = params.entryName;
+  link->deviceName = entry.deviceName;
+  link->port = port;
+  link->window = window;
+  link->message = message;
+  link->workDir = dirTemplate;
+  link->optionsFile = link->workDir + "/options";
+  const std::string chatFile = link->workDir + "/chat";
+
+  std::string chat =
+      "ABORT 'NO CARRIER'\nABORT 'NO DIALTONE'\nABORT 'BUSY'\nABORT 'NO ANSWER'\nABORT 'ERROR'\nTIMEOUT 30\n'' 'AT'\n";
+  if (!entry.apn.empty())
+    chat += "OK 'AT+CGDCONT=" + std::to_string(entry.contextId) + ",\"" + Utf16ToUtf8(pdpType) + "\",\"" +
+            Utf16ToUtf8(entry.apn) + "\"'\n";
+  chat += "OK 'ATD" + Utf16ToUtf8(number) + "'\nCONNECT ''\n";
+  std::string password = Utf16ToUtf8(params.password);
+  std::string options = "password " + OptionsWord(password) + "\n";
+  Wipe(password);
+  bool written = WritePrivateFile(chatFile, chat) && WritePrivateFile(link->optionsFile, options);
+  Wipe(options);
+  if (!written) {
+    std::filesystem::remove_all(link->workDir);
+    return ERROR_CANNOT_START;
+  }
+
+  std::vector<std::string> args = {settings_.pppd, port, "115200", "nodetach", "logfd", "1", "noauth", "lock",
+                                   "maxfail", "1", "noipdefault", "ipparam", "velmar"};
+  if (entry.options & RASEO_RemoteDefaultGateway) args.push_back("defaultroute");
+  if (!(entry.options & RASEO_SpecificNameServers)) args.push_back("usepeerdns");
+  if ((entry.options & RASEO_SpecificIpAddr) && !(entry.ipAddress == IpAddress{}))
+    args.push_back(ToText(entry.ipAddress) + ":");
+  if (entry.options & RASEO_RequireCHAP) {
+    for (const char* a : {"refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  } else {
+    for (const char* a : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  }
+  if (!params.userName.empty()) {
+    args.push_back("user");
+    args.push_back(Utf16ToUtf8(params.userName));
+  }
+  args.push_back("connect");
+  args.push_back(ShellWord(settings_.chat) + " -v -s -S -f " + ShellWord(chatFile));
+  args.push_back("file");
+  args.push_back(link->optionsFile);
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    std::filesystem::remove_all(link->workDir);
+    return ERROR_CANNOT_START;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, settings_.pppd.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    std::filesystem::remove_all(link->workDir);
+    return ERROR_CANNOT_START;
+  }
+  link->pid = pid;
+  link->out = pipeFds[0];
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    nextHandle_ += 4;
+    link->handle = reinterpret_cast<HRASCONN>(nextHandle_);
+    links_[link->handle] = link;
+  }
+  *handle = link->handle;
+  if (window) PostMessageW(window, message, RASCS_OpenPort, 0);
+  link->follower = std::thread([this, link] { Follow(link); });
+  return ERROR_SUCCESS;
+}
+
+// Reads pppd's log to its end, then its exit status.
+void PppdRas::Follow(std::shared_ptr<Link> link) {
+  auto post = [&](RASCONNSTATE state, DWORD error) {
+    if (link->window) PostMessageW(link->window, link->message, state, error);
+  };
+  // pppd reads its options before it writes anything: from its first line on
+  // the password need not exist any more.
+  auto forgetPassword = [&] {
+    if (!link->optionsFile.empty()) {
+      unlink(link->optionsFile.c_str());
+      link->optionsFile.clear();
+    }
+  };
+  std::FILE* log = fdopen(link->out, "r");
+  if (!log) close(link->out);
+  char buf[1024];
+  while (log && std::fgets(buf, sizeof buf, log)) {
+    std::string line = Squeeze(buf);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    forgetPassword();
+    std::unique_lock<std::mutex> g(lock_);
+    if (link->hungUp) continue;
+    auto advance = [&](RASCONNSTATE s) {
+      link->state = s;
+      g.unlock();
+      post(s, 0);
+      g.lock();
+    };
+    if (line.find("Serial connection established") != std::string::npos) {
+      advance(RASCS_DeviceConnected);
+    } else if (std::string iface = AfterPrefix(line, "Using interface "); !iface.empty()) {
+      link->iface = iface;
+    } else if (!AfterPrefix(line, "Connect: ").empty()) {
+      advance(RASCS_Authenticate);
+    } else if (line.find("authentication succeeded") != std::string::npos) {
+      advance(RASCS_Authenticated);
+    } else if (line.find("authentication failed") != std::string::npos) {
+      link->cause = ERROR_AUTHENTICATION_FAILURE;
+    } else if (!AfterPrefix(line, "remote IP address ").empty() && !link->connected) {
+      // pppd runs its ip-up scripts now: the link carries IP.
+      link->connected = true;
+      link->startTick = GetTickCount64();
+      ULONGLONG sent = 0, received = 0;
+      if (Counters(*link, sent, received)) {
+        link->baseSent = sent;
+        link->baseReceived = received;
+      }
+      advance(RASCS_Connected);
+    } else if (!link->connected && link->cause == 0) {
+      if (line.find("NO CARRIER") != std::string::npos) link->cause = ERROR_NO_CARRIER;
+      else if (line.find("NO DIALTONE") != std::string::npos) link->cause = ERROR_NO_DIALTONE;
+      else if (line.find("BUSY") != std::string::npos) link->cause = ERROR_LINE_BUSY;
+      else if (line.find("NO ANSWER") != std::string::npos) link->cause = ERROR_NO_ANSWER;
+      else if (line.find("Modem hangup") != std::string::npos) link->cause = ERROR_PORT_DISCONNECTED;
+    }
+  }
+  if (log) std::fclose(log);
+  int status = 0;
+  while (waitpid(link->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  forgetPassword();
+  std::filesystem::remove_all(link->workDir);
+
+  std::vector<HANDLE> events;
+  bool report = false;
+  DWORD error = 0;
+  RASCONNSTATE state;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    link->pid = -1;
+    link->ended = true;
+    state = link->state;
+    if (!link->connected && !link->hungUp) {
+      error = link->cause ? link->cause : PppdExitError(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      report = true;
+    }
+    link->error = link->hungUp ? ERROR_USER_DISCONNECTION : (error ? error : ERROR_PORT_DISCONNECTED);
+    link->state = RASCS_Disconnected;
+    events.swap(link->events);
+  }
+  link->endedCv.notify_all();
+  if (report) post(state, error);
+  for (HANDLE ev : events) SetEvent(ev);
+}
+
+DWORD PppdRas::HangUp(HRASCONN handle) {
+  std::shared_ptr<Link> link = Find(handle);
+  if (!link) return ERROR_INVALID_HANDLE;
+  {
+    std::unique_lock<std::mutex> g(lock_);
+    link->hungUp = true;
+    if (!link->ended && link->pid > 0) {
+      kill(link->pid, SIGTERM);
+      if (!link->endedCv.wait_for(g, std::chrono::milliseconds(settings_.hangUpWaitMs), [&] { return link->ended; }) &&
+          link->pid > 0)
+        kill(link->pid, SIGKILL);
+    }
+  }
+  if (link->follower.joinable() && link->follower.get_id() != std::this_thread::get_id()) link->follower.join();
+  std::lock_guard<std::mutex> g(lock_);
+  links_.erase(handle);
+  return ERROR_SUCCESS;
+}
+
+DWORD PppdRas::GetConnectStatus(HRASCONN handle, ConnectionStatus& out) {
+  std::shared_ptr<Link> link = Find(handle);
+  if (!link) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> g(lock_);
+  out.state = link->state;
+  out.error = link->ended ? link->error : 0;
+  out.deviceType = RASDT_Modem;
+  out.deviceName = link->deviceName;
+  return ERROR_SUCCESS;
+}
+
+bool PppdRas::Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received) {
+  if (link.iface.empty() || link.iface.find('/') != std::string::npos || link.iface[0] == '.') return false;
+  std::string dir = settings_.sysClassNet + "/" + link.iface + "/statistics/";
+  if (!FileExists(dir + "tx_bytes")) return false;
+  sent = ReadCounter(dir + "tx_bytes");
+  received = ReadCounter(dir + "rx_bytes");
+  return true;
+}
+
+DWORD PppdRas::GetConnectionStatistics(HRASCONN handle, Statistics& out) {
+  std::shared_ptr<Link> link = Find(handle);
+  if (!link) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> g(lock_);
+  if (link->ended) return ERROR_INVALID_HANDLE;
+  out = Statistics{};
+  ULONGLONG sent = 0, received = 0;
+  if (link->connected && Counters(*link, sent, received)) {
+    // A counter below its base was reset under us (the interface came anew).
+    out.bytesSent = sent >= link->baseSent ? sent - link->baseSent : sent;
+    out.bytesReceived = received >= link->baseReceived ? received - link->baseReceived : received;
+    out.connectDurationMs = static_cast<DWORD>(GetTickCount64() - link->startTick);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD PppdRas::ClearConnectionStatistics(HRASCONN handle) {
+  std::shared_ptr<Link> link = Find(handle);
+  if (!link) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> g(lock_);
+  if (link->ended) return ERROR_INVALID_HANDLE;
+  ULONGLONG sent = 0, received = 0;
+  if (Counters(*link, sent, received)) {
+    link->baseSent = sent;
+    link->baseReceived = received;
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD PppdRas::ConnectionNotification(HRASCONN handle, HANDLE event) {
+  if (!event) return ERROR_INVALID_PARAMETER;
+  std::shared_ptr<Link> link = Find(handle);
+  if (!link) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> g(lock_);
+  if (link->ended) {
+    SetEvent(event);
+  } else {
+    link->events.push_back(event);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace velmar::ras

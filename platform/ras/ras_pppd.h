@@ -1,0 +1,71 @@
+#pragma once
+// The dial-up backend of Linux: every dial runs Debian's pppd on the modem's
+// serial port with an argument vector, chat as its connect script, and the
+// password in an options file of mode 0600 that is removed as soon as pppd
+// has read it. pppd runs in the foreground ("nodetach") and writes its log
+// to a pipe of ours; the dial's progress is read from it: the serial
+// connection, the PPP link, the authentication, the IP addresses (the
+// moment pppd runs its ip-up scripts) and the end (when it runs ip-down and
+// exits; its exit status gives the error). Traffic comes from the
+// interface's counters in /sys/class/net.
+//
+// The modems are the device keys of the registry with a "FriendlyName" and
+// a "Device Parameters\PortName" (the machine's USB serial ports among them).
+// Real dialling needs a kernel with PPP and a user allowed to run pppd with
+// "noauth" (root, or a user of group dip where /etc/ppp/options allows it).
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/ras/ras.h"
+
+namespace velmar::ras {
+
+struct PppdSettings {
+  std::string pppd = "/usr/sbin/pppd";
+  std::string chat = "/usr/sbin/chat";
+  std::string sysClassNet = "/sys/class/net";
+  std::string phoneBook;  // empty: DefaultPhoneBookPath() at each call
+  unsigned hangUpWaitMs = 5000;  // SIGTERM, then SIGKILL after this long
+};
+
+class PppdRas : public RasApi {
+ public:
+  PppdRas();
+  explicit PppdRas(PppdSettings settings);
+  // Hangs up every connection it dialled.
+  ~PppdRas() override;
+
+  DWORD EnumConnections(std::vector<Connection>& out) override;
+  DWORD EnumDevices(std::vector<Device>& out) override;
+  DWORD ValidateEntryName(const std::u16string& name) override;
+  DWORD SetEntryProperties(const std::u16string& name, const Entry& entry) override;
+  DWORD GetEntryProperties(const std::u16string& name, Entry& entry) override;
+  DWORD DeleteEntry(const std::u16string& name) override;
+  std::string PhoneBookPath() override;
+  DWORD Dial(const DialParams& params, HWND window, UINT message, HRASCONN* handle) override;
+  DWORD HangUp(HRASCONN handle) override;
+  DWORD GetConnectStatus(HRASCONN handle, ConnectionStatus& out) override;
+  DWORD GetConnectionStatistics(HRASCONN handle, Statistics& out) override;
+  DWORD ClearConnectionStatistics(HRASCONN handle) override;
+  DWORD ConnectionNotification(HRASCONN handle, HANDLE event) override;
+
+  // The serial port of a modem by its device name; empty when none.
+  std::string PortOf(const std::u16string& deviceName);
+
+ private:
+  struct Link;
+  std::shared_ptr<Link> Find(HRASCONN handle);
+  void Follow(std::shared_ptr<Link> link);
+  bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
+
+  PppdSettings settings_;
+  std::mutex lock_;
+  std::map<HRASCONN, std::shared_ptr<Link>> links_;
+  uintptr_t nextHandle_ = 0x5000;
+};
+
+// What pppd's exit status says of a dial that did not connect.
+DWORD PppdExitError(int status);
+
+}  // namespace velmar::ras

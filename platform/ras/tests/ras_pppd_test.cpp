@@ -1,0 +1,359 @@
+// The pppd backend against a stand-in that prints what pppd prints and exits
+// as pppd exits (this machine's kernel has no PPP): its argument vector,
+// chat script and password file for an entry, the dial's notices from the
+// log, hang-up, a line that drops, and traffic from the interface counters.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/registry.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/ras/ras_pppd.h"
+#include "platform/window/window.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+using velmar::ras::PppdRas;
+using velmar::ras::PppdSettings;
+
+namespace {
+
+const char kStandIn[] = VELMAR_TEST_DIR "/pppd_standin";
+const char16_t kModem[] = u"Phone Modem (ttyACM0)";
+
+using Notice = std::pair<WPARAM, LPARAM>;
+
+class Window {
+ public:
+  Window() {
+    static bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpszClassName = u"VelmarRasTestWindow";
+      return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    hwnd = CreateWindowExW(0, u"VelmarRasTestWindow", u"ras", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                           nullptr);
+  }
+  ~Window() { DestroyWindow(hwnd); }
+  // The notices so far, waiting until `last` (or a notice with an error)
+  // arrived or 5 s passed; then 100 ms more for anything that should not come.
+  std::vector<Notice> Until(WPARAM last) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      MSG msg;
+      while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) {
+        notices.push_back({msg.wParam, msg.lParam});
+        if (msg.wParam == last || msg.lParam != 0) done = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) notices.push_back({msg.wParam, msg.lParam});
+    return notices;
+  }
+  // Every notice so far, after 200 ms for late ones.
+  std::vector<Notice> Settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) notices.push_back({msg.wParam, msg.lParam});
+    return notices;
+  }
+  static constexpr UINT kMessage = 0xC123;
+  HWND hwnd = nullptr;
+  std::vector<Notice> notices;
+};
+
+class PppdDial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velmar::registry::SetSerialPortSource(dir_.File("no-by-id"), dir_.File("no-tty"));
+    port_ = dir_.File("ttyACM0");
+    velmar::test::WriteFile(port_, "");
+    fs::create_directories(velmar::ProgramFolder() + "/Data");
+    velmar::test::WriteFile(velmar::registry::FilePath(),
+                            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&"
+                            "MI_02\\AB12]\n\"FriendlyName\"=\"Phone Modem (ttyACM0)\"\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\"
+                            "CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&MI_02\\AB12\\Device Parameters]\n"
+                            "\"PortName\"=\"" + port_ + "\"\n");
+    settings_.pppd = kStandIn;
+    settings_.phoneBook = dir_.File("rasphone.pbk");
+    settings_.sysClassNet = dir_.File("net");
+    record_ = dir_.File("record");
+  }
+  void TearDown() override { velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty"); }
+
+  velmar::ras::Entry PapEntry() {
+    velmar::ras::Entry e;
+    e.options = RASEO_RemoteDefaultGateway | RASEO_RequirePAP;
+    e.localPhoneNumber = u"*99#";
+    e.deviceType = RASDT_Modem;
+    e.deviceName = kModem;
+    e.netProtocols = RASNP_Ip;
+    e.framingProtocol = RASFP_Ppp;
+    e.type = RASET_Phone;
+    e.apn = u"internet";
+    e.pdpType = u"IP";
+    e.contextId = 1;
+    return e;
+  }
+  velmar::ras::DialParams Params() {
+    velmar::ras::DialParams p;
+    p.entryName = u"Velmar";
+    p.userName = u"alice";
+    p.password = u"se\"cr\\et 1";
+    return p;
+  }
+  // The lines of the record that start with `prefix`, without it.
+  std::vector<std::string> Recorded(const std::string& prefix) {
+    std::vector<std::string> out;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    return out;
+  }
+
+  velmar::test::TempDir dir_;
+  std::string port_;
+  std::string record_;
+  PppdSettings settings_;
+};
+
+TEST_F(PppdDial, ArgumentVectorChatScriptAndPasswordFile) {
+  velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+
+  std::string chatFile = Recorded("chat-file ").at(0);
+  std::string dir = chatFile.substr(0, chatFile.rfind('/'));
+  EXPECT_EQ(Recorded("arg "),
+            (std::vector<std::string>{port_, "115200", "nodetach", "logfd", "1", "noauth", "lock", "maxfail", "1",
+                                      "noipdefault", "ipparam", "velmar", "defaultroute", "usepeerdns", "refuse-chap",
+                                      "refuse-mschap", "refuse-mschap-v2", "refuse-eap", "user", "alice", "connect",
+                                      "'/usr/sbin/chat' -v -s -S -f '" + chatFile + "'", "file", dir + "/options"}));
+  EXPECT_EQ(Recorded("options-mode "), std::vector<std::string>{"600"});
+  EXPECT_EQ(Recorded("options "), std::vector<std::string>{"password \"se\\\"cr\\\\et 1\""});
+  std::ifstream chat(record_);
+  std::string all((std::istreambuf_iterator<char>(chat)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("chat ABORT 'NO CARRIER'\nABORT 'NO DIALTONE'\nABORT 'BUSY'\nABORT 'NO ANSWER'\nABORT 'ERROR'\n"
+                     "TIMEOUT 30\n'' 'AT'\nOK 'AT+CGDCONT=1,\"IP\",\"internet\"'\nOK 'ATD*99#'\nCONNECT ''\n"),
+            std::string::npos)
+      << all;
+  for (const std::string& a : Recorded("arg ")) EXPECT_EQ(a.find("cr"), std::string::npos) << "password in " << a;
+  EXPECT_FALSE(velmar::FileExists(dir + "/options")) << "the password outlived the dial";
+
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(dir));
+  velmar::ras::ConnectionStatus status;
+  EXPECT_EQ(ras.GetConnectStatus(h, status), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ras.HangUp(h), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(w.Settle(), (std::vector<Notice>{{RASCS_OpenPort, 0}, {RASCS_DeviceConnected, 0}, {RASCS_Authenticate, 0},
+                                                   {RASCS_Authenticated, 0}, {RASCS_Connected, 0}}))
+      << "nothing after the hang-up";
+}
+
+// CHAP, a fixed address, the entry's own name servers, no user: the options
+// that follow from them, and no APN line when the entry names none.
+TEST_F(PppdDial, EntryOptionsChooseTheArguments) {
+  velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+  velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", "no-carrier");
+  PppdRas ras(settings_);
+  velmar::ras::Entry e = PapEntry();
+  e.options = RASEO_RequireCHAP | RASEO_SpecificIpAddr | RASEO_SpecificNameServers;
+  e.ipAddress = {10, 1, 2, 3};
+  e.apn.clear();
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", e), ERROR_SUCCESS);
+  velmar::ras::DialParams p = Params();
+  p.userName.clear();
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(p, w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  w.Until(RASCS_Connected);
+  std::vector<std::string> args = Recorded("arg ");
+  ASSERT_GE(args.size(), 18u);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 12, args.begin() + 18),
+            (std::vector<std::string>{"10.1.2.3:", "refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap",
+                                      "connect"}));
+  std::ifstream in(record_);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all.find("CGDCONT"), std::string::npos);
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
+// The notices a dial posts, read from what pppd and chat write and from
+// pppd's exit status; every way out removes the password file.
+TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
+  struct Case {
+    const char* scenario;
+    std::vector<Notice> notices;
+  };
+  const Case cases[] = {
+      {"connect", {{RASCS_OpenPort, 0}, {RASCS_DeviceConnected, 0}, {RASCS_Authenticate, 0}, {RASCS_Authenticated, 0},
+                   {RASCS_Connected, 0}}},
+      {"auth-fail", {{RASCS_OpenPort, 0}, {RASCS_DeviceConnected, 0}, {RASCS_Authenticate, 0},
+                     {RASCS_Authenticate, ERROR_AUTHENTICATION_FAILURE}}},
+      {"no-carrier", {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_NO_CARRIER}}},
+      {"no-ppp", {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_CANNOT_START}}},
+  };
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", c.scenario);
+    fs::remove(record_);
+    velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS) << c.scenario;
+    EXPECT_EQ(w.Until(RASCS_Connected), c.notices) << c.scenario;
+    std::string chatFile = Recorded("chat-file ").at(0);
+    EXPECT_FALSE(velmar::FileExists(chatFile.substr(0, chatFile.rfind('/')) + "/options")) << c.scenario;
+    velmar::ras::ConnectionStatus status;
+    ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS) << c.scenario;
+    if (c.notices.back().second) {
+      EXPECT_EQ(status.state, RASCS_Disconnected) << c.scenario;
+      EXPECT_EQ(status.error, static_cast<DWORD>(c.notices.back().second)) << c.scenario;
+      std::vector<velmar::ras::Connection> up;
+      ras.EnumConnections(up);
+      EXPECT_TRUE(up.empty()) << c.scenario;
+    } else {
+      EXPECT_EQ(status.state, RASCS_Connected);
+      std::vector<velmar::ras::Connection> up;
+      ras.EnumConnections(up);
+      ASSERT_EQ(up.size(), 1u);
+      EXPECT_EQ(up[0].deviceName, kModem);
+      EXPECT_EQ(up[0].entryName, u"Velmar");
+    }
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS) << c.scenario;
+  }
+}
+
+// The modem hangs up while connected: the notice event is set, the status
+// tells it, and no dial notice follows.
+TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
+  velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", "drop");
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(ev, 5000), WAIT_OBJECT_0);
+  velmar::ras::ConnectionStatus status;
+  ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.state, RASCS_Disconnected);
+  velmar::ras::Statistics stats;
+  EXPECT_EQ(ras.GetConnectionStatistics(h, stats), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0) << "an ended connection signals at once";
+  EXPECT_EQ(w.Settle().size(), 5u);
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+  CloseHandle(ev);
+}
+
+TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
+  fs::create_directories(settings_.sysClassNet + "/ppp7/statistics");
+  auto counters = [&](unsigned long long tx, unsigned long long rx) {
+    velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/statistics/tx_bytes", std::to_string(tx) + "\n");
+    velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/statistics/rx_bytes", std::to_string(rx) + "\n");
+  };
+  counters(100, 200);  // the interface counted before the link was up
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  velmar::ras::Statistics s;
+  ASSERT_EQ(ras.GetConnectionStatistics(h, s), ERROR_SUCCESS);
+  EXPECT_EQ(s.bytesSent, 0u);
+  EXPECT_EQ(s.bytesReceived, 0u);
+  counters(100 + 5000000000ull, 200 + 7);
+  ASSERT_EQ(ras.GetConnectionStatistics(h, s), ERROR_SUCCESS);
+  EXPECT_EQ(s.bytesSent, 5000000000ull);
+  EXPECT_EQ(s.bytesReceived, 7u);
+  ASSERT_EQ(ras.ClearConnectionStatistics(h), ERROR_SUCCESS);
+  counters(100 + 5000000010ull, 200 + 9);
+  ASSERT_EQ(ras.GetConnectionStatistics(h, s), ERROR_SUCCESS);
+  EXPECT_EQ(s.bytesSent, 10u);
+  EXPECT_EQ(s.bytesReceived, 2u);
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
+// Nothing that could change the chat script or the modem's commands is
+// dialled, and a dial that cannot start says why at once.
+TEST_F(PppdDial, RefusedBeforePppdRuns) {
+  velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+  PppdRas ras(settings_);
+  struct Case {
+    const char* what;
+    velmar::ras::Entry entry;
+    DWORD rc;
+  };
+  velmar::ras::Entry quoteApn = PapEntry(), badNumber = PapEntry(), noModem = PapEntry(), escape = PapEntry();
+  quoteApn.apn = u"inter'net";
+  badNumber.localPhoneNumber = u"*99#;ATH";
+  escape.apn = u"a\\c";
+  noModem.deviceName = u"Other Modem";
+  const Case cases[] = {{"quote in the APN", quoteApn, ERROR_INVALID_PARAMETER},
+                        {"command in the number", badNumber, ERROR_INVALID_PARAMETER},
+                        {"chat escape in the APN", escape, ERROR_INVALID_PARAMETER},
+                        {"no such modem", noModem, ERROR_DEVICE_DOES_NOT_EXIST}};
+  Window w;
+  for (const Case& c : cases) {
+    ASSERT_EQ(ras.SetEntryProperties(u"Velmar", c.entry), ERROR_SUCCESS);
+    HRASCONN h = reinterpret_cast<HRASCONN>(1);
+    EXPECT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), c.rc) << c.what;
+    EXPECT_EQ(h, nullptr) << c.what;
+  }
+  HRASCONN h = nullptr;
+  velmar::ras::DialParams unknown = Params();
+  unknown.entryName = u"Nowhere";
+  EXPECT_EQ(ras.Dial(unknown, w.hwnd, Window::kMessage, &h), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+  EXPECT_FALSE(velmar::FileExists(record_)) << "pppd ran";
+
+  settings_.pppd = dir_.File("no-pppd");
+  PppdRas missing(settings_);
+  ASSERT_EQ(missing.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  EXPECT_EQ(missing.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_CANNOT_START);
+  EXPECT_EQ(w.Settle(), std::vector<Notice>{});
+}
+
+// The phone book: names, a new entry's bindings, entries read back.
+TEST_F(PppdDial, PhoneBookEntries) {
+  PppdRas ras(settings_);
+  EXPECT_EQ(ras.ValidateEntryName(u"Velmar"), ERROR_SUCCESS);
+  for (const char16_t* bad : {u"", u".hidden", u"a]b", u"a\nb"}) EXPECT_EQ(ras.ValidateEntryName(bad), ERROR_INVALID_NAME);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  EXPECT_EQ(ras.ValidateEntryName(u"velmar"), ERROR_ALREADY_EXISTS);
+  velmar::ras::Entry back;
+  ASSERT_EQ(ras.GetEntryProperties(u"Velmar", back), ERROR_SUCCESS);
+  EXPECT_EQ(back.deviceName, kModem);
+  EXPECT_EQ(back.options, PapEntry().options);
+  EXPECT_EQ(back.apn, u"internet");
+  EXPECT_EQ(GetPrivateProfileIntW(u"Velmar", u"ms_msclient", -1, velmar::Utf8ToUtf16(settings_.phoneBook).c_str()), 1u);
+  EXPECT_EQ(velmar::test::ReadFile(settings_.phoneBook).find("cr\\et"), std::string::npos);
+  EXPECT_EQ(ras.DeleteEntry(u"Velmar"), ERROR_SUCCESS);
+  EXPECT_EQ(ras.DeleteEntry(u"Velmar"), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+}
+
+}  // namespace
