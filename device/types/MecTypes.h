@@ -94,3 +94,6 @@ struct _MEC_DATE_TIME {
 };
 static_assert(sizeof(_MEC_DATE_TIME) == 20);
 static_assert(offsetof(_MEC_DATE_TIME, nMinutesFromUTC) == 16);
+
+// The begin or end of a load or transfer, for the store it concerns.
+typedef void (*MEC_LOAD_EVENT_CALLBACK)(_MEC_LOCATION location);

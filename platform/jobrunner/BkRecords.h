@@ -34,6 +34,18 @@ constexpr uint16_t BK_CMD_NV_ITEM_READ = 38;
 // The phone's modem-settings block, read and written by the dial-up side.
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_READ = 0x1369;
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_WRITE = 0x136A;
+// The phone's file system, driven by the file service.
+constexpr uint16_t BK_CMD_FILE_OPEN = 0x1302;
+constexpr uint16_t BK_CMD_FILE_CLOSE = 0x1303;
+constexpr uint16_t BK_CMD_FILE_READ = 0x1304;
+constexpr uint16_t BK_CMD_FILE_WRITE = 0x1305;
+constexpr uint16_t BK_CMD_FILE_DELETE = 0x1308;
+constexpr uint16_t BK_CMD_DIR_OPEN = 0x130B;
+constexpr uint16_t BK_CMD_DIR_READ = 0x130C;
+constexpr uint16_t BK_CMD_DIR_CLOSE = 0x130D;
+constexpr uint16_t BK_CMD_FILE_INFO = 0x130F;
+constexpr uint16_t BK_CMD_FILE_SYSTEM_INFO = 0x1313;
+constexpr uint16_t BK_CMD_LOGIC_DIR = 0x1365;
 
 // AT commands (kind 1): the ids of docs/phone-protocol.md.
 constexpr uint16_t BK_AT_ATTENTION = 1;      // AT

@@ -1,5 +1,7 @@
 #include "tools/phonesim/PhoneModel.h"
 
+#include "tools/phonesim/PhoneFileSystem.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +61,9 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return true;
 }
 
-// A file's content in the [files] section.
-bool ParseFileContent(const std::string& v, const std::string& baseDir, std::string& out) {
+}  // namespace
+
+bool ParseFileValue(const std::string& v, const std::string& baseDir, std::string& out) {
   std::vector<uint8_t> bytes;
   if (v.rfind("line:", 0) == 0) {
     out = v.substr(5) + "\n";
@@ -78,8 +81,6 @@ bool ParseFileContent(const std::string& v, const std::string& baseDir, std::str
   return true;
 }
 
-}  // namespace
-
 const std::string* Section::Find(const std::string& key) const {
   for (const auto& [k, v] : entries)
     if (k == key) return &v;
@@ -88,6 +89,7 @@ const std::string* Section::Find(const std::string& key) const {
 
 bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error, const std::string& baseDir) {
   model = PhoneModel{};
+  model.baseDir = baseDir;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
@@ -159,11 +161,13 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
     } else if (s.name == "files") {
       for (const auto& [k, v] : s.entries) {
         if (k.empty() || k[0] != '/') return fail("file paths start with /");
-        if (!ParseFileContent(v, baseDir, model.files[k]))
+        if (!ParseFileValue(v, baseDir, model.files[k]))
           return fail("file content must be line:, text:, hex:, zeros:N or file:NAME (readable)");
       }
     }
   }
+  FileSystemSettings fileSystem;
+  if (!ReadFileSystemSettings(model, fileSystem, error)) return false;
   if (!model.imei.empty() && !model.nvItems.count(550))
     model.nvItems[550] = std::vector<uint8_t>(model.imei.begin(), model.imei.end());
   return true;

@@ -30,6 +30,9 @@
 //   /data/app/a.apk = zeros:4096   that many zero bytes
 //   /data/system/packages.xml = file:packages.xml   a file beside the fixture
 //
+// The phone memory behind the file commands: [file_system] and
+// [phone_memory] (tools/phonesim/PhoneFileSystem.h).
+//
 // Sections may repeat (a later [message] per message, say); every section is
 // kept in order for the parts of the simulator that read them.
 #include <cstdint>
@@ -61,6 +64,7 @@ struct PhoneModel {
   std::map<std::string, std::string> properties;
   std::map<std::string, std::string> files;  // absolute path -> bytes
   std::vector<Section> sections;
+  std::string baseDir = ".";  // the fixture's folder: where "file:" names are taken
 };
 
 // False with a message naming the line when the file cannot be read or a line
@@ -68,6 +72,10 @@ struct PhoneModel {
 // when loaded from a file).
 bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error);
 bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& error, const std::string& baseDir = ".");
+// A file's content as the [files] and [phone_memory] sections give it:
+// "line:TEXT" (with a line feed), "text:", "hex:", "zeros:N" or "file:NAME"
+// (a file in `baseDir`). False when malformed or unreadable.
+bool ParseFileValue(const std::string& value, const std::string& baseDir, std::string& out);
 // A fixture of tools/phonesim/fixtures by its file name ("android.phone").
 // A fixture that cannot be read is a broken test: the process stops, saying why.
 PhoneModel Fixture(const std::string& name);

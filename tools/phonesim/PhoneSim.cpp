@@ -99,6 +99,15 @@ void PhoneSim::InstallDefaultHandlers() {
     if (!payload) return Reply{0, {}};
     return Reply{1, std::move(*payload)};
   };
+  // The file commands, answered over the phone memory's folder.
+  for (uint16_t id : PhoneFileSystem::CommandIds()) {
+    shapes_[id] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+    handlers_[id] = [this, id](const phoneproto::Frame& f) -> std::optional<Reply> {
+      auto payload = files_.Answer(id, f.payload);
+      if (!payload) return Reply{0, {}};
+      return Reply{1, std::move(*payload)};
+    };
+  }
   // Model query: u32 status, then the model text.
   handlers_[BK_CMD_MODEL_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
     Reply r;

@@ -19,6 +19,7 @@
 #include "platform/jobrunner/PhoneProtocol.h"
 #include "tools/phonesim/AdbDevice.h"
 #include "tools/phonesim/AtModem.h"
+#include "tools/phonesim/PhoneFileSystem.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -54,6 +55,8 @@ class PhoneSim {
   const PhoneModel& Model() const { return model_; }
   // The modem: the AT side of the pseudo-terminal and the modem settings.
   AtModem& Modem() { return modem_; }
+  // The phone memory behind the file commands.
+  PhoneFileSystem& Files() { return files_; }
   // Adds or replaces the answer to a command id.
   void SetHandler(uint16_t id, Handler handler);
   // The kind and class byte a command frame of this id must carry (the
@@ -129,6 +132,7 @@ class PhoneSim {
   std::map<uint16_t, std::pair<uint32_t, uint8_t>> shapes_;
   std::map<uint16_t, int> refuseNext_;
   AtModem modem_{model_};
+  PhoneFileSystem files_{model_};
   std::map<uint16_t, int> delays_;
   std::set<uint16_t> refused_, silenced_, held_;
   std::map<uint16_t, Reply> canned_;

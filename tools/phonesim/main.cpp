@@ -3,6 +3,7 @@
 //   phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT]
 //
 // Prints "tcp <port>", "pty <path>" and "adb <port>" for the links it opened
+// and "memory <folder>" for the folder that holds its phone memory
 // (TCP on port 14913 of 127.0.0.1 unless told otherwise; --tcp 0 and --adb 0
 // pick a free port; reach the adb side with "adb connect 127.0.0.1:<port>"), then
 // reads control lines from standard input until "quit" or end of input:
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "adb " << port << std::endl;
   }
+  std::cout << "memory " << sim.Files().Root() << std::endl;
   std::string line;
   while (std::getline(std::cin, line))
     if (!RunControl(sim, line)) break;

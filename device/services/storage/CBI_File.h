@@ -1,0 +1,202 @@
+#pragma once
+// The phone file service: the device object's domain object for the phone's
+// file system.
+//
+//   CBI_File_Base        the interface; every operation answers 5
+//   CBI_File_Diag_Base   the file commands over the diagnostic channel
+//   CBI_File_Diag_T62K, CBI_File_Diag_T62L, CBI_File_Diag_T63
+//                        model variants: other text encodings, another root
+//                        of the logic directory tree, another time base
+//
+// Only the phone memory (location 1) has a file system: every public
+// operation refuses any other location with 5. Operations run on the
+// caller's thread; the service has no lock of its own, and one plain listing
+// and one logic-file listing run at a time per object. Each command takes
+// the transport's send lock for its own duration.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/types/FileRecords.h"
+#include "device/types/MecTypes.h"
+
+// What BackupOrRestoreNV is asked to do (no class of the service does it).
+enum NV_Op_Flag_T : int32_t {
+  NV_OP_BACKUP = 0,
+  NV_OP_RESTORE = 1,
+};
+
+// One logic directory of the loaded tree.
+struct Dir_Item {
+  uint16_t uID;        // position in the list, from 1, in the order of creation
+  uint16_t uParentID;  // 0 at the top level
+  char szPath[128];    // the entry's folder path
+  char szParentPath[128];
+  uint16_t uValueA;
+  uint16_t uValueB;
+  char szName[128];  // display name, wide text
+  uint16_t uValueC;
+  char szTextD[128];
+  uint16_t uIcon;
+  uint16_t uValueE;
+  char szFolders[256];  // zero-terminated 8-bit folder paths, ended by an empty one
+};
+
+class CBI_File_Base {
+ public:
+  CBI_File_Base();
+  CBI_File_Base(const CBI_File_Base&) = default;
+  CBI_File_Base& operator=(const CBI_File_Base&) = default;
+
+  // ---- public operations the device object calls. A null record gives 1;
+  // a record (or location argument) for anything but the phone memory 5.
+  _MEC_ERROR LoadLogicDirTree(_MEC_LOCATION location);
+  _MEC_ERROR GetFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetNextLogicDir(_MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetNextLogicFile(_MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetNextFile(_MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record);
+  _MEC_ERROR GetFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record);
+  _MEC_ERROR UpLoadFile(const char* localPath, const char* phonePath, _MEC_LOCATION location);
+  _MEC_ERROR DownLoadFile(const char* phonePath, const char* localPath, _MEC_LOCATION location, int unused);
+  // Moving is not offered: 5, nothing changes.
+  _MEC_ERROR MoveMEFileToME(const char* from, const char* to);
+
+  // ---- virtual operations, in slot order; each answers 5 in this class
+  virtual _MEC_ERROR LoadMELogicDirTree();
+  virtual _MEC_ERROR GetMEFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMENextLogicDir(_MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMEFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMENextLogicFile(_MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMEFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMENextFile(_MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record);
+  virtual _MEC_ERROR UpLoadFileToME(const char* localPath, const char* phonePath);
+  virtual _MEC_ERROR DownLoadFileFromME(const char* phonePath, const char* localPath, int unused);
+  virtual _MEC_ERROR BackupOrRestoreNV(NV_Op_Flag_T operation);
+  virtual _MEC_ERROR GetMERootDir(char* rootDir);
+  virtual _MEC_ERROR DeleteMEFile(const char* path);
+  virtual _MEC_ERROR CopyMEFileToME(const char* from, const char* to);
+  // The device object deletes its file object through this class.
+  virtual ~CBI_File_Base();
+
+  // ---- path operations
+  // `source` with "/" appended unless it ends with one, into `destination`
+  // (zeroed by the caller, `capacity` bytes). 1; 0 for a null argument, an
+  // empty source or a result that does not fit.
+  int FormatMEFilePath(const char* source, char* destination, size_t capacity = MEC_FILE_FOLDER_SIZE);
+  // Cuts the first `length` bytes of `text` at each `separator`: every piece
+  // that ends with one is kept; an empty piece or a last piece without a
+  // separator ends the cutting. With separator 0 this reads a list of
+  // zero-terminated texts ended by an empty one. Always true.
+  bool SplitString(std::vector<std::string>& pieces, const char* text, char separator, int length);
+  // Writes each text through FormatMEFilePath, zero-terminated, one after
+  // the other into `destination` (zeroed, `capacity` bytes). False when a
+  // text does not fit (what fitted stays).
+  bool CombString(const std::vector<std::string>& pieces, char* destination, size_t capacity = MEC_FILE_FOLDER_SIZE);
+  // The extension of the path's file name, with its dot ("" when none).
+  // False for a null path.
+  bool ExtractFileExt(const char* path, std::string& extension);
+
+  // ---- the nine transfer callbacks; empty after construction, set by the
+  // device object
+  MEC_LOAD_EVENT_CALLBACK m_pfnUploadBegin;
+  MEC_FILE_PROGRESS_CALLBACK m_pfnUploading;
+  MEC_LOAD_EVENT_CALLBACK m_pfnUploadEnd;
+  MEC_LOAD_EVENT_CALLBACK m_pfnDownloadBegin;
+  MEC_FILE_PROGRESS_CALLBACK m_pfnDownloading;
+  MEC_LOAD_EVENT_CALLBACK m_pfnDownloadEnd;
+  MEC_LOAD_EVENT_CALLBACK m_pfnCopyBegin;
+  MEC_FILE_PROGRESS_CALLBACK m_pfnCopying;
+  MEC_LOAD_EVENT_CALLBACK m_pfnCopyEnd;
+};
+
+class CBI_File_Diag_Base : public CBI_File_Base {
+ public:
+  CBI_File_Diag_Base();
+  CBI_File_Diag_Base(const CBI_File_Diag_Base&) = default;
+  CBI_File_Diag_Base& operator=(const CBI_File_Diag_Base&) = default;
+  ~CBI_File_Diag_Base() override;
+
+  // A plain listing of one phone folder, folders and files alike, in the
+  // phone's order; 13 at the end. Next without a running listing: 779.
+  _MEC_ERROR GetMEFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMENextFile(_MEC_FILE_SIZE_SIZE* record) override;
+  // Size and the three times; name, kind and folder stay as the caller set them.
+  _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) override;
+  _MEC_ERROR DeleteMEFile(const char* path) override;
+
+  // ---- added virtual operations, in slot order
+  virtual void GetMELogicDirChildrenTree(Dir_Item* parent);
+  // The directory handle (0 or above), or the negated failure code.
+  virtual int OpenMeDir(const char* path);
+  // Entry `sequence` (from 1) of an open directory into the record's name,
+  // kind, size and times. 13 past the last entry.
+  virtual _MEC_ERROR ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record);
+  virtual _MEC_ERROR CloseMeDir(int handle);
+  // The file handle (0 or above), or the negated failure code; -772 when the
+  // phone cannot open the file.
+  virtual int OpenMEFile(const char* path, int flags, int mode);
+  virtual _MEC_ERROR CloseMEFile(int handle);
+  virtual _MEC_ERROR RenameMEFile(const char* from, const char* to);
+  virtual _MEC_ERROR RenameMeLogicDir(uint16_t dirId, const char* name);
+  // Copies, and deletes the source when the copy succeeded. No public
+  // operation reaches it (the public move answers 5).
+  virtual _MEC_ERROR MoveMEFileToME(const char* from, const char* to);
+  // How far the path exceeds what the phone holds (127 characters); always 0.
+  virtual _MEC_ERROR CheckMEFilePathLength(const char* path, int& excess);
+
+  // A phone time (seconds since 1980-01-06 00:00:00 local time) into the
+  // stamp's date and clock fields, millisecond 0; the rest stays.
+  static void DiagTimeToMecTime(uint32_t seconds, _MEC_DATE_TIME& stamp);
+  // True when `path` is, ignoring case, `base` followed by one of the
+  // phone's preset folders.
+  static bool IsMEPresetFolder(const char* base, const char* path);
+
+ protected:
+  // How a phone model sends the name of a directory entry.
+  enum class NameText {
+    Wide,       // UTF-16
+    EightBit,   // 8-bit text as it stands
+    MultiByte,  // the phone's type-8 text (TextMapper mode 9)
+  };
+  // The command steps the variants share. `field` is what goes into the
+  // 256-byte path field (at most 255 bytes: a longer path is refused with
+  // 6 before anything is sent, never cut into another path).
+  int SendOpenDir(const std::string& field);
+  _MEC_ERROR SendReadDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record, NameText names);
+  int SendOpenFile(const std::string& field, int flags, int mode);
+  // `unixModifyTime`: the phone gives the second time as a Unix time.
+  _MEC_ERROR SendFileInfo(const std::string& field, _MEC_FILE_SIZE_SIZE* record, bool unixModifyTime);
+  _MEC_ERROR SendFileSystemInfo(const std::string& field, _MEC_FILE_SYSTEM_ATTRIBUTE* record);
+  // Opens and closes `path` (OpenMEFile), then deletes `field`.
+  _MEC_ERROR SendDelete(const char* path, const std::string& field);
+  // Closes the plain listing's directory, if one is open.
+  void EndListing();
+
+  // Plain listing.
+  int m_nListMode;       // 2 while a listing runs, else 0
+  int m_nListSequence;   // number of the last entry read
+  int m_nListHandle;     // -1 when none is open
+  char m_szListFolder[MEC_FILE_FOLDER_SIZE];
+  // Logic-file listing.
+  int m_nLogicMode;
+  int m_nLogicSequence;
+  uint16_t m_uLogicDirID;
+  int m_nLogicFolderIndex;
+  int m_nLogicHandle;
+  // Logic directory walks and the tree of the last load.
+  struct FileNode {
+    bool bWalking;          // the walk can continue
+    uint16_t uItemID;       // the item it last returned
+    uint32_t uGeneration;   // the tree load it belongs to
+  };
+  std::vector<FileNode> m_nodeStack;
+  std::vector<Dir_Item> m_dirList;
+  uint32_t m_uTreeGeneration;
+};

@@ -1,0 +1,282 @@
+// CBI_File_Diag_Base: the directory and file primitives over the phone's file
+// commands, plain listing, file and file-system information, deleting, the
+// path length check and the phone's time format.
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "device/services/storage/CBI_File.h"
+#include "device/services/storage/FileCommands.h"
+#include "device/services/storage/FileText.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/timezone.h"
+
+using storage::FileCommand;
+
+namespace {
+
+// A handle the phone gives must read as one (0 or above).
+int AsHandle(uint32_t value) { return value > static_cast<uint32_t>(INT_MAX) ? -MEC_ERROR_COMM_FAILURE : static_cast<int>(value); }
+
+// The phone's error number on opening a file it cannot open.
+constexpr uint32_t kPhoneCannotOpen = 0x40000005;
+
+// 1980-01-06 00:00:00 as a Unix time: a Unix time less this is a phone time
+// (exactly so where local time is UTC).
+constexpr int64_t kPhoneEpochUnix = 315964800;
+
+// Sends command `id` whose request is a path field at byte 4 (260 bytes)
+// and whose reply has the error number at 4 and at least `needed` bytes.
+_MEC_ERROR SendPathCommand(FileCommand& c, uint16_t id, const std::string& field, size_t needed) {
+  if (field.size() > storage::kPathMax) return MEC_ERROR_FAILURE;
+  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(id, 260);
+  c.PutPath(4, field);
+  return c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 4, needed);
+}
+
+}  // namespace
+
+CBI_File_Diag_Base::CBI_File_Diag_Base()
+    : m_nListMode(0),
+      m_nListSequence(0),
+      m_nListHandle(-1),
+      m_szListFolder{},
+      m_nLogicMode(0),
+      m_nLogicSequence(0),
+      m_uLogicDirID(0),
+      m_nLogicFolderIndex(0),
+      m_nLogicHandle(-1),
+      m_uTreeGeneration(0) {}
+
+CBI_File_Diag_Base::~CBI_File_Diag_Base() = default;
+
+// ---- the command steps the variants share
+
+int CBI_File_Diag_Base::SendOpenDir(const std::string& field) {
+  if (field.size() > storage::kPathMax) return -MEC_ERROR_FAILURE;
+  FileCommand c;
+  if (!c.Ready()) return -MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(BK_CMD_DIR_OPEN, 260);
+  c.PutPath(4, field);
+  _MEC_ERROR sent = c.Send(storage::kFileCommandTimeoutMs);
+  if (sent != MEC_ERROR_SUCCESS) return -sent;
+  if (!c.Accepted() || c.Length() < 12) return -MEC_ERROR_COMM_FAILURE;
+  if (uint32_t n = c.Get32(8)) return -storage::PhoneFileError(n);
+  return AsHandle(c.Get32(4));
+}
+
+_MEC_ERROR CBI_File_Diag_Base::SendReadDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record, NameText names) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  FileCommand c;
+  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(BK_CMD_DIR_READ, 12);
+  c.Put32(4, static_cast<uint32_t>(handle));
+  c.Put32(8, static_cast<uint32_t>(sequence));
+  _MEC_ERROR result = c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 12, 40);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  const uint8_t* name = c.Data() + 40;
+  size_t size = c.Length() - 40;
+  bool empty = names == NameText::Wide ? size < 2 || (name[0] == 0 && name[1] == 0) : size < 1 || name[0] == 0;
+  if (empty) return MEC_ERROR_NO_MORE_RECORDS;
+  std::string text = names == NameText::Wide        ? storage::WideNameToText(name, size)
+                     : names == NameText::EightBit ? storage::EightBitNameToText(name, size)
+                                                   : storage::PhoneNameToText(name, size);
+  std::memset(record->szName, 0, sizeof record->szName);
+  std::memcpy(record->szName, text.data(), text.size());
+  record->uType = c.Get32(16);
+  record->uFileSize = c.Get32(24);
+  DiagTimeToMecTime(c.Get32(28), record->stFirstTime);
+  DiagTimeToMecTime(c.Get32(32), record->stModifyTime);
+  DiagTimeToMecTime(c.Get32(36), record->stThirdTime);
+  return MEC_ERROR_SUCCESS;
+}
+
+int CBI_File_Diag_Base::SendOpenFile(const std::string& field, int flags, int mode) {
+  if (field.size() > storage::kPathMax) return -MEC_ERROR_FAILURE;
+  FileCommand c;
+  if (!c.Ready()) return -MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(BK_CMD_FILE_OPEN, 268);
+  c.Put32(4, static_cast<uint32_t>(flags));
+  c.Put32(8, static_cast<uint32_t>(mode));
+  c.PutPath(12, field);
+  _MEC_ERROR sent = c.Send(storage::kFileCommandTimeoutMs);
+  if (sent != MEC_ERROR_SUCCESS) return -sent;
+  if (!c.Accepted() || c.Length() < 12) return -MEC_ERROR_COMM_FAILURE;
+  uint32_t n = c.Get32(8);
+  if (n == kPhoneCannotOpen) return -MEC_ERROR_FILE_OPEN;
+  if (n) return -storage::PhoneFileError(n);
+  return AsHandle(c.Get32(4));
+}
+
+_MEC_ERROR CBI_File_Diag_Base::SendFileInfo(const std::string& field, _MEC_FILE_SIZE_SIZE* record,
+                                            bool unixModifyTime) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  FileCommand c;
+  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_INFO, field, 32);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  record->uFileSize = c.Get32(12);
+  DiagTimeToMecTime(c.Get32(20), record->stFirstTime);
+  int64_t modified = c.Get32(24);
+  if (unixModifyTime) modified -= kPhoneEpochUnix;
+  storage::PhoneTimeToStamp(modified, record->stModifyTime);
+  DiagTimeToMecTime(c.Get32(28), record->stThirdTime);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_File_Diag_Base::SendFileSystemInfo(const std::string& field, _MEC_FILE_SYSTEM_ATTRIBUTE* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  FileCommand c;
+  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_SYSTEM_INFO, field, 48);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  record->uBlockSize = c.Get32(8);
+  record->uTotalBlocks = c.Get32(20);
+  record->uFreeBlocks = c.Get32(24);
+  record->uAvailableBlocks = c.Get32(28);
+  record->uTotalNodes = c.Get32(32);
+  record->uFreeNodes = c.Get32(36);
+  record->uNameMax = c.Get16(40);
+  record->uFlags = c.Get16(44);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_File_Diag_Base::SendDelete(const char* path, const std::string& field) {
+  if (field.size() > storage::kPathMax) return MEC_ERROR_FAILURE;
+  // The phone deletes a file nobody holds open: open and close it first
+  // (a file that cannot be opened is still asked to go).
+  int handle = OpenMEFile(path, 0, 0);
+  if (handle >= 0) CloseMEFile(handle);
+  FileCommand c;
+  return SendPathCommand(c, BK_CMD_FILE_DELETE, field, 8);
+}
+
+// ---- primitives
+
+int CBI_File_Diag_Base::OpenMeDir(const char* path) {
+  if (!path) return -MEC_ERROR_MISSING_ARGUMENT;
+  // The phone reads a directory path in the encoding it takes for that
+  // field. A path that cannot be converted, or does not fit the path field
+  // converted, is refused: sent empty or cut, it would name another folder.
+  std::string field;
+  _MEC_ERROR converted = storage::ConvertForField(path, MEC_FIELD_KIND_DIRECTORY, field);
+  if (converted != MEC_ERROR_SUCCESS) return -converted;
+  return SendOpenDir(field);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record) {
+  return SendReadDir(handle, sequence, record, NameText::Wide);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::CloseMeDir(int handle) {
+  FileCommand c;
+  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(BK_CMD_DIR_CLOSE, 8);
+  c.Put32(4, static_cast<uint32_t>(handle));
+  return c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 4, 8);
+}
+
+int CBI_File_Diag_Base::OpenMEFile(const char* path, int flags, int mode) {
+  if (!path) return -MEC_ERROR_MISSING_ARGUMENT;
+  return SendOpenFile(path, flags, mode);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::CloseMEFile(int handle) {
+  FileCommand c;
+  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  c.Start(BK_CMD_FILE_CLOSE, 8);
+  c.Put32(4, static_cast<uint32_t>(handle));
+  return c.Outcome(c.Send(storage::kBlockTimeoutMs), 4, 8);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::RenameMEFile(const char*, const char*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_File_Diag_Base::RenameMeLogicDir(uint16_t, const char*) { return MEC_ERROR_NOT_SUPPORTED; }
+
+_MEC_ERROR CBI_File_Diag_Base::CheckMEFilePathLength(const char* path, int& excess) {
+  size_t characters = storage::CountCharacters(path ? path : "");
+  excess = characters > 127 ? static_cast<int>(characters - 127) : 0;
+  return MEC_ERROR_SUCCESS;
+}
+
+// ---- plain listing
+
+void CBI_File_Diag_Base::EndListing() {
+  if (m_nListHandle >= 0) CloseMeDir(m_nListHandle);
+  m_nListHandle = -1;
+  m_nListMode = 0;
+}
+
+_MEC_ERROR CBI_File_Diag_Base::GetMEFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record) {
+  if (!folder || !record) return MEC_ERROR_MISSING_ARGUMENT;
+  // A listing left unfinished gives its directory back to the phone.
+  EndListing();
+  m_nListSequence = 1;
+  int handle = OpenMeDir(folder);
+  if (handle < 0) return static_cast<_MEC_ERROR>(-handle);
+  m_nListHandle = handle;
+  _MEC_ERROR result = ReadMeDir(handle, m_nListSequence, record);
+  if (result == MEC_ERROR_SUCCESS) {
+    std::memset(record->szFolder, 0, sizeof record->szFolder);
+    FormatMEFilePath(folder, record->szFolder, sizeof record->szFolder);
+    std::memset(m_szListFolder, 0, sizeof m_szListFolder);
+    FormatMEFilePath(folder, m_szListFolder, sizeof m_szListFolder);
+    m_nListMode = 2;
+  } else {
+    // The end, or a failure: either way the directory is closed again.
+    EndListing();
+  }
+  return result;
+}
+
+_MEC_ERROR CBI_File_Diag_Base::GetMENextFile(_MEC_FILE_SIZE_SIZE* record) {
+  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
+  if (m_nListMode != 2 || m_nListHandle < 0) return MEC_ERROR_NO_LISTING;
+  m_nListMode = 0;
+  _MEC_ERROR result = ReadMeDir(m_nListHandle, ++m_nListSequence, record);
+  if (result == MEC_ERROR_SUCCESS) {
+    std::memset(record->szFolder, 0, sizeof record->szFolder);
+    FormatMEFilePath(m_szListFolder, record->szFolder, sizeof record->szFolder);
+    m_nListMode = 2;
+  } else {
+    EndListing();
+  }
+  return result;
+}
+
+// ---- information and deleting
+
+_MEC_ERROR CBI_File_Diag_Base::GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) {
+  if (!path) return MEC_ERROR_MISSING_ARGUMENT;
+  return SendFileInfo(path, record, false);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) {
+  if (!path) return MEC_ERROR_MISSING_ARGUMENT;
+  return SendFileSystemInfo(path, record);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::DeleteMEFile(const char* path) {
+  if (!path) return MEC_ERROR_MISSING_ARGUMENT;
+  return SendDelete(path, path);
+}
+
+_MEC_ERROR CBI_File_Diag_Base::MoveMEFileToME(const char* from, const char* to) {
+  _MEC_ERROR copied = CopyMEFileToME(from, to);
+  return copied == MEC_ERROR_SUCCESS ? DeleteMEFile(from) : copied;
+}
+
+void CBI_File_Diag_Base::GetMELogicDirChildrenTree(Dir_Item*) {}
+
+// ---- time and preset folders
+
+void CBI_File_Diag_Base::DiagTimeToMecTime(uint32_t seconds, _MEC_DATE_TIME& stamp) {
+  storage::PhoneTimeToStamp(seconds, stamp);
+}
+
+bool CBI_File_Diag_Base::IsMEPresetFolder(const char* base, const char* path) {
+  static const char* const kPresets[] = {"/audio/record", "/audio/ring", "/video/record", "/photo/album",
+                                         "/photo/wallpaper"};
+  if (!base || !path) return false;
+  for (const char* preset : kPresets)
+    if (storage::EqualsIgnoringCase(std::string(base) + preset, path)) return true;
+  return false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Texts and times as the phone's file commands carry them: entry names in
+// the phone's encodings, paths converted for a field, the phone's clock.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/types/MecTypes.h"
+
+namespace storage {
+
+// Bytes of a record's name field, without its terminator.
+constexpr size_t kNameMax = 127;
+
+// A directory entry's name (`size` bytes from `data`, up to its terminator)
+// as 8-bit text of at most 127 bytes, cut at a character boundary: from
+// UTF-16, from 8-bit text as it stands, or from the phone's type-8 text.
+std::string WideNameToText(const uint8_t* data, size_t size);
+std::string EightBitNameToText(const uint8_t* data, size_t size);
+std::string PhoneNameToText(const uint8_t* data, size_t size);
+
+// `text` converted for a field of the phone memory by PhoneTransport's field
+// conversion, as it goes into a 256-byte path field. 0; the conversion's
+// code (6 when it does not fit the field with its terminator).
+_MEC_ERROR ConvertForField(const char* text, int fieldKind, std::string& field);
+
+// Characters of 8-bit (UTF-8) text.
+size_t CountCharacters(std::string_view text);
+// Equal when the letters A to Z are taken as a to z.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// A phone time (seconds from 1980-01-06 00:00:00 local time; negative
+// before it) into the stamp's date and clock fields, millisecond 0.
+void PhoneTimeToStamp(int64_t seconds, _MEC_DATE_TIME& stamp);
+
+}  // namespace storage

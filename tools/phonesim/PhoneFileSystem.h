@@ -1,0 +1,117 @@
+#pragma once
+// The phone memory of a diagnostic-port phone (or of the phone-side server):
+// the file commands of docs/phone-protocol.md answered over a real folder of
+// the PC. Every path the PC names stays inside that folder, as on a phone: a
+// ".." component, or a symbolic link on the way, is refused with the error
+// number EACCES or ELOOP, and a leading "/" names the folder itself. Listings
+// show plain files and folders only.
+//
+// Fixture sections (tools/phonesim/PhoneModel.h):
+//
+//   [file_system]
+//   root = /some/folder       a folder to serve as it is (kept afterwards);
+//                             without it a fresh temporary folder, removed
+//                             with the simulator
+//   names = wide | utf8       how directory entry names are sent (wide)
+//   dir_path = utf8 | wide | latin1
+//                             how the phone reads the path of an open
+//                             directory (utf8); other paths are always utf8
+//   modify_time = phone | unix
+//                             the second time of file information (phone)
+//
+//   [phone_memory]            files put into the folder at the start
+//   /photo/album/a.jpg = hex:ff d8 ff d9      (values as in [files])
+//   /audio/ring/ = folder                     an empty folder
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/phonesim/PhoneModel.h"
+
+namespace phonesim {
+
+enum class PhoneText { Utf8, Wide, Latin1 };
+
+struct FileSystemSettings {
+  std::string root;
+  PhoneText names = PhoneText::Wide;
+  PhoneText dirPath = PhoneText::Utf8;
+  bool unixModifyTime = false;
+  // Paths (relative to the root) and contents from [phone_memory]; a
+  // folder has no content.
+  std::vector<std::pair<std::string, std::optional<std::string>>> entries;
+};
+
+// Reads the fixture's [file_system] and [phone_memory] sections. False with
+// the reason and its line in `error`.
+bool ReadFileSystemSettings(const PhoneModel& model, FileSystemSettings& settings, std::string& error);
+
+class PhoneFileSystem {
+ public:
+  // The model's sections must have been read before (ParsePhoneModel does).
+  explicit PhoneFileSystem(const PhoneModel& model);
+  ~PhoneFileSystem();
+  PhoneFileSystem(const PhoneFileSystem&) = delete;
+  PhoneFileSystem& operator=(const PhoneFileSystem&) = delete;
+
+  // The command ids answered here.
+  static const std::vector<uint16_t>& CommandIds();
+  // The reply payload to file command `id`; nullopt when the request is too
+  // short for its command (the phone refuses it: success flag 0).
+  std::optional<std::vector<uint8_t>> Answer(uint16_t id, const std::vector<uint8_t>& payload);
+
+  // The folder that holds the phone memory (made on first use).
+  std::string Root();
+  size_t OpenFiles() const;
+  size_t OpenDirectories() const;
+  void SetNameText(PhoneText text);
+  void SetDirPathText(PhoneText text);
+  void SetUnixModifyTime(bool on);
+
+ private:
+  struct Entry {
+    std::string name;
+    bool folder = false;
+    uint32_t size = 0;
+    int64_t times[3] = {0, 0, 0};  // status change, modification, access (Unix)
+  };
+  struct Handle {
+    int fd = -1;
+    bool folder = false;
+    std::vector<Entry> entries;  // a folder's listing, taken when it was opened
+  };
+
+  bool EnsureRoot();  // with lock_ held
+  int OpenBeneath(const std::string& path, int flags, int mode, int& error);
+  int OpenParent(const std::string& path, std::string& name, int& error);
+  // Runs `query` on the file or folder at `path` (opened O_PATH): 0, or the
+  // error number of the open or the query.
+  uint32_t OnPath(const std::string& path, const std::function<int(int)>& query);
+  std::string DecodePath(const std::vector<uint8_t>& payload, size_t offset, PhoneText text) const;
+  std::vector<uint8_t> EncodeName(const std::string& name) const;
+  uint32_t NewHandle(Handle handle);
+
+  std::vector<uint8_t> OpenFile(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> CloseHandle(const std::vector<uint8_t>& p, bool folder);
+  std::vector<uint8_t> ReadFile(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> DeleteFile(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> OpenDirectory(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> ReadDirectory(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> FileInfo(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> FileSystemInfo(const std::vector<uint8_t>& p);
+
+  mutable std::mutex lock_;
+  FileSystemSettings settings_;
+  std::string root_;
+  int rootFd_ = -1;
+  bool ownRoot_ = false;
+  std::map<uint32_t, Handle> handles_;
+  uint32_t nextHandle_ = 1;
+};
+
+}  // namespace phonesim
