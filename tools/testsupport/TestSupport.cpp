@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,26 @@ std::string ProgramName() {
   return exe.substr(exe.rfind('/') + 1);
 }
 
+// Roots left by test processes that ended without their clean-up (a crash,
+// a kill at a time-out): a root's name carries its process id, and a root of
+// this user whose process is gone is removed.
+void RemoveStaleRoots(const std::string& base) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("velmar-test-", 0) != 0) continue;
+    size_t last = name.rfind('-');
+    size_t prev = last == std::string::npos || last == 0 ? std::string::npos : name.rfind('-', last - 1);
+    if (prev == std::string::npos) continue;
+    std::string pidText = name.substr(prev + 1, last - prev - 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+    if (kill(static_cast<pid_t>(std::stol(pidText)), 0) == 0 || errno != ESRCH) continue;
+    fs::remove_all(entry.path(), ec);
+  }
+}
+
 struct ProcessFolders {
   fs::path root;
   pid_t owner = 0;
@@ -57,7 +78,8 @@ struct ProcessFolders {
     }
     std::string base = Env("TMPDIR");
     if (base.empty() || !fs::is_directory(base)) base = "/tmp";
-    std::string tmpl = base + "/velmar-test-" + ProgramName() + "-XXXXXX";
+    RemoveStaleRoots(base);
+    std::string tmpl = base + "/velmar-test-" + ProgramName() + "-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
     root = tmpl;
     owner = getpid();

@@ -93,6 +93,32 @@ TEST(TestFolders, AProcessOfItsOwnRemovesItsFoldersAtTheEnd) {
   EXPECT_FALSE(fs::exists(child));
 }
 
+// A root whose process is gone (a crash, a kill) is removed by the next test
+// process; a root of a live process stays.
+TEST(TestFolders, RootsOfEndedProcessesAreRemovedAtTheNextStart) {
+  TempDir base("roots");
+  std::string out;
+  pid_t ended = 0;
+  {
+    // A process that has certainly ended: one this test started and waited for.
+    std::string pid;
+    ASSERT_EQ(RunProgram({"sh", "-c", "echo $$"}, pid), 0);
+    ended = static_cast<pid_t>(std::stol(pid));
+  }
+  const fs::path stale = base.path() / ("velmar-test-crashed_tests-" + std::to_string(ended) + "-abc123");
+  const fs::path live = base.path() / ("velmar-test-running_tests-" + std::to_string(getpid()) + "-abc123");
+  const fs::path other = base.path() / "velmar-test-older_tests-abc123";
+  for (const fs::path& p : {stale, live, other}) fs::create_directories(p / "run");
+  {
+    ScopedEnv fresh("VELMAR_TEST_ROOT", ScopedEnv::Unset{});
+    ScopedEnv tmp("TMPDIR", base.path().string());
+    EXPECT_EQ(RunProgram({"/proc/self/exe", "--gtest_filter=TestFoldersChild.*"}, out), 0) << out;
+  }
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));  // no process id in its name: left alone
+}
+
 TEST(TestSupport, RunsProgramsWithInputAndFindsFreePorts) {
   std::string out;
   std::string input = "one\ntwo\n";
