@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace velmar {
 
@@ -85,6 +88,58 @@ bool MakeDirs(const std::string& path, unsigned mode) {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The components from `i` on, under the existing `base`; tries every folder
+// entry that matches (the exact spelling first), so "skin" finds
+// "SKIN/Default" beside a "Skin" without it.
+bool MatchFrom(const std::vector<std::string>& parts, size_t i, const std::string& base, std::string& out) {
+  if (i == parts.size()) {
+    out = base;
+    return true;
+  }
+  auto join = [&](const std::string& name) { return base + (base.empty() || base.back() == '/' ? "" : "/") + name; };
+  const std::string& name = parts[i];
+  if (name == "." || name == ".." || FileExists(join(name))) {
+    if (MatchFrom(parts, i + 1, join(name), out)) return true;
+    if (name == "." || name == "..") return false;
+  }
+  std::vector<std::string> others;
+  if (DIR* dir = opendir(base.empty() ? "." : base.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (name != e->d_name && SameIgnoringCase(name, e->d_name)) others.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  for (const std::string& other : others)
+    if (MatchFrom(parts, i + 1, join(other), out)) return true;
+  return false;
+}
+}  // namespace
+
+std::string MatchPathCase(const std::string& path) {
+  if (path.empty() || FileExists(path)) return path;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i <= path.size();) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > i) parts.push_back(path.substr(i, slash - i));
+    i = slash + 1;
+  }
+  std::string out;
+  return MatchFrom(parts, 0, path[0] == '/' ? "/" : "", out) ? out : path;
 }
 
 std::FILE* OpenRegularFileForRead(const std::string& path) {

@@ -30,6 +30,11 @@ std::string TempFolder();
 std::string UserDataFolder();
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
+// The existing file or folder that `path` names when its components are
+// matched without regard to (ASCII) case, as names in settings and skin files
+// are written ("\SKIN\Default\Button.PNG"); a component spelled exactly as
+// on disk wins. `path` itself when it exists as spelled or nothing matches.
+std::string MatchPathCase(const std::string& path);
 // Opens a regular file for reading ("rb"); null for anything else (a folder,
 // a FIFO, a device such as /dev/zero), so a reader of outside files always
 // comes to an end. The open never blocks.

@@ -35,10 +35,11 @@ std::u16string ModulePath() {
   return g_modulePath;
 }
 
+// Skin folders and files are named in any case ("\Skin\Default\").
 std::u16string SkinFile() {
   std::u16string folder = velmar::ini::ReadString(toolkit::AppConfigPath().str(), u"APP_SECTION", u"APP_SKIN_FOLDER");
-  if (folder.empty()) return toolkit::JoinProgramFolder(u"\\Config.ini").str();
-  return toolkit::JoinProgramFolder(CString(folder) + u"\\Config.ini").str();
+  CString file = toolkit::JoinProgramFolder(folder.empty() ? CString(u"\\Config.ini") : CString(folder) + u"\\Config.ini");
+  return velmar::Utf8ToUtf16(velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(file.str()))));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ inline constexpr const char* kCloseWindowCaption = "CloseWindowCaption";
 // ThemeLoader.
 inline constexpr const char* kLoadCtrlProperty = "LoadCtrlProperty";
 inline constexpr const char* kLoadDialogImage = "LoadDialogImage";
+inline constexpr const char* kSetPropertyFileName = "SetPropertyFileName";
 
 }  // namespace toolkit
 
@@ -59,3 +60,6 @@ using PFN_LoadCtrlProperty = void (*)(CWnd* control, LPCWSTR className, LPCWSTR 
 // Composes the window's background picture into `image` (an empty image of
 // the caller) and places the window; leaves the image empty without a picture.
 using PFN_LoadDialogImage = void (*)(CWnd* window, LPCWSTR section, LPCWSTR key, CImage* image);
+// Sets the skin loader's module settings file to the program folder followed
+// by `name` ("\App.Config.ini"); the skin file is found as always.
+using PFN_SetPropertyFileName = void (*)(CString name);

@@ -148,4 +148,8 @@ TEST_F(CommonConfigTest, SkinFileFollowsTheSkinFolder) {
   // Resolved anew at every call.
   WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_SKIN_FOLDER=\\Skin\\Blue\n");
   EXPECT_EQ(GetSkinInt(u"DLG", u"BTN.X", 0), 30);
+
+  // Folder and file names are found without regard to case.
+  WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_SKIN_FOLDER=\\skin\\Default\\\n");
+  EXPECT_EQ(GetSkinInt(u"DLG", u"BTN.X", 0), 25);
 }
