@@ -40,7 +40,7 @@ std::string InstancePart(std::string s) {
 
 bool WriteAttribute(const std::string& path, const std::string& value) {
   if (access(path.c_str(), W_OK) != 0) return false;
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
   return close(fd) == 0 && ok;

@@ -110,8 +110,6 @@ _MEC_ERROR CBIRas::RegWinHandle(HWND window, UINT stateMsg, UINT hangUpMsg, UINT
 
 void CBIRas::initNetWork() { dialup::ReadNetworkProfile(m_stNetWorkCfg, false); }
 
-void CBIRas::InitConnectionPara() { m_eDataState = DATA_DISCONNECTED; }
-
 void CBIRas::WriteErrorMessage(WPARAM code, LPARAM isRasCode) {
   DIAL_LOG(DIAL_LOG_ERROR, "dial error %lu (%s)", static_cast<unsigned long>(code), isRasCode ? "dial-up" : "service");
   if (HWND w = m_hWnd) PostMessageW(w, m_uErrorMsg, code, isRasCode);

@@ -21,16 +21,46 @@
 //
 // Public operations run on one thread, the window's.
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "device/services/dialup/NetworkProfile.h"
+#include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 #include "platform/core/types.h"
 #include "platform/ras/ras.h"
 
 class CBI_DBOP;
+
+// A finished connection as the dial-up program hands it to SaveDataLogRecords
+// (112 bytes): the start is written by the service, the rest by the program.
+struct DataLogRecord {
+  SYSTEMTIME startTime;
+  SYSTEMTIME endTime;  // local
+  uint32_t seconds;    // connected time
+  WCHAR name[34];      // shown for the record, terminated
+  uint32_t sent;       // kilobytes
+  uint32_t received;   // kilobytes
+};
+static_assert(sizeof(DataLogRecord) == 112);
+static_assert(offsetof(DataLogRecord, name) == 36);
+static_assert(offsetof(DataLogRecord, sent) == 104);
+
+// One sample of the connection's traffic.
+struct RxTxRate {
+  uint32_t sent;          // bytes since the sample before
+  uint32_t received;
+  uint32_t milliseconds;  // since the sample before
+};
+
+namespace dialup {
+// The millisecond clock of the link statistics (GetTickCount unless set; null
+// sets it back), for tests that need time to pass at their pace.
+void SetLinkClock(DWORD (*clock)());
+}  // namespace dialup
 
 enum _DATA_STATE : int32_t {
   DATA_DISCONNECTED = 0,
@@ -65,6 +95,41 @@ class CBIRas {
   // 0, or 1 when the thread cannot be started.
   _MEC_ERROR MonitorDisconnectNotify();
 
+  // ---- link statistics and the connection log
+  static constexpr uint32_t bitsPerByte = 8;
+  static constexpr uint32_t bytesPerKB = 1024;
+  static constexpr uint32_t milisecsPerSec = 1000;
+
+  // Clears the state (DATA_DISCONNECTED) and the statistics; 0. The start
+  // time stays.
+  _MEC_ERROR InitConnectionPara();
+  // The statistics base: now. 0.
+  _MEC_ERROR MakeLastGetLinkTickCount();
+  // m_uInterval = milliseconds since the base, when one is set. 0.
+  _MEC_ERROR MakeConnDurTickCount();
+  // One sample: kilobytes sent and received in this connection (64-bit
+  // totals), the rates in kilobits per second over the last five samples
+  // (the latest alone until there are five, or when five span under a
+  // second) and the seconds since the base. 1 when the counters cannot be
+  // read (the outputs stay).
+  _MEC_ERROR GetRASConnectParams(float* kbSent, float* kbReceived, float* sendRate, float* receiveRate,
+                                 int64_t* seconds);
+  // Stores a finished connection of the PC store's location: false for 0
+  // seconds, without an index, or when the store refuses. Writes the start
+  // (end - seconds) into `record`.
+  bool SaveDataLogRecords(DataLogRecord& record);
+  _MEC_ERROR GetFirstCallRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR GetNextCallRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR DeleteDialRecord(UINT index, _MEC_LOCATION location);
+  _MEC_ERROR ClearDialRecord(_MEC_LOCATION location);
+  _MEC_ERROR ListFirstDayRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR ListNextDayRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR ListFirstWeekRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR ListNextWeekRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR ListFirstMonthRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR ListNextMonthRecord(_MEC_CALL_ENTRY* record);
+  _MEC_ERROR GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location);
+
   // ---- the modem device
   // 2 selects the CDMA driver's keys, anything else the TD driver's.
   _MEC_ERROR SetNWType(int type);
@@ -82,10 +147,18 @@ class CBIRas {
   volatile long m_eDataState = DATA_DISCONNECTED;
   // The profile; its CfgName is the phone-book entry's name.
   _TYPE_CFG_NETWORK m_stNetWorkCfg{};
+  // Milliseconds since the sample before; after MakeConnDurTickCount, since
+  // the connection's statistics base.
+  uint32_t m_uInterval = 0;
 
  private:
   void initNetWork();
-  void InitConnectionPara();
+  int GetLinkStatics();
+  void CalculateRate(const RxTxRate* ring, float* sendRate, float* receiveRate);
+  _MEC_ERROR GetUniqueIndex(_MEC_LOCATION location, UINT* index);
+  // "yyyy.mm.dd~yyyy.mm.dd": the Sunday and the Saturday of the date's week
+  // (`text` holds 128 bytes).
+  static void GetSunAndSatDay(int year, int month, int day, char* text);
   _MEC_ERROR GetValidateDevicesAndSetDial(bool& deviceFound);
   void SetEntryPropertiesAndDial(const velmar::ras::Device& device);
   void PackageDomainDial();
@@ -129,4 +202,21 @@ class CBIRas {
   std::atomic<HWND> m_hWnd{nullptr};
   UINT m_uStateMsg = 0, m_uHangUpMsg = 0, m_uDisconnectedMsg = 0, m_uErrorMsg = 0;
   int m_nNetworkType = 0;
+
+  // Statistics of the running connection.
+  ULONGLONG m_ullRasSent = 0, m_ullRasReceived = 0;    // the service's counters at the last sample
+  ULONGLONG m_ullBaseSent = 0, m_ullBaseReceived = 0;  // counted before they were last cleared
+  bool m_bCleared = false;
+  ULONGLONG m_ullTotalSent = 0, m_ullTotalReceived = 0;
+  ULONGLONG m_ullPrevSent = 0, m_ullPrevReceived = 0;
+  float m_fKBSent = 0, m_fKBReceived = 0;
+  float m_fSendRate = 0, m_fReceiveRate = 0;  // kilobits per second
+  uint32_t m_uConnectedSeconds = 0;
+  SYSTEMTIME m_stStartTime{};
+  DWORD m_dwStartTick = 0, m_dwLastTick = 0, m_dwCurrentTick = 0;
+  RxTxRate m_stRing[5] = {};
+  uint32_t m_uRingPos = 0;
+  uint32_t m_uWindowFull = 0;
+  uint32_t m_uRateDivisor = bytesPerKB / bitsPerByte;
+  UINT m_uUniqueIndex = 0;  // the last index handed out
 };

@@ -53,6 +53,10 @@ class CBI_DBOP {
   // 14-digit "%04d%02d%02d%02d%02d%02d" of a time stamp into `out` (15 bytes).
   void DateTimeToStr(const _MEC_DATE_TIME* time, char* out);
 
+  // The index after the greatest dial-up record index of a location, over
+  // the rows of every user (0 for none); -1 when not open or on an error.
+  int GetNextDialRecordIndex(_MEC_LOCATION location);
+
   // ---- the virtual operations, in slot order
 
  protected:

@@ -146,6 +146,13 @@ int CBI_DBOP::GetDialRecordCount(_MEC_LOCATION location) {
   return QueryCount(m_hNetDB, Sql());
 }
 
+int CBI_DBOP::GetNextDialRecordIndex(_MEC_LOCATION location) {
+  if (!m_hNetDB) return -1;
+  if (!FormatSql("select coalesce(max(indexID) + 1, 0) from net where Location = %d;", static_cast<int>(location)))
+    return -1;
+  return QueryCount(m_hNetDB, Sql());
+}
+
 _MEC_ERROR CBI_DBOP::GetFirstDialRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("select * from net where Location = %d and UserName = '%s';", record->eLocation,
