@@ -73,6 +73,24 @@ bool CopyScaled(Dc& dst, int x, int y, int w, int h, Source& src, int sw, int sh
   Restrict(y, h, sy, sh, 0, src.bitmap->height(), ay, by);
   if (bx <= ax || by <= ay) return true;
   cairo_surface_t* s = SourceSurface(*src.bitmap, dst.Target(), sx, sy, sw, sh);
+  if (std::abs(sw) != std::abs(w) || std::abs(sh) != std::abs(h)) {
+    // A stretch samples through a fixed-point matrix that can land a pixel
+    // beyond the source rectangle at large factors; as on Windows, nothing
+    // outside the rectangle may show, so the source is cut to it.
+    double left = std::floor(std::min(sx, sx + sw)), top = std::floor(std::min(sy, sy + sh));
+    double right = std::ceil(std::max(sx, sx + sw)), bottom = std::ceil(std::max(sy, sy + sh));
+    left = std::max(left, 0.0);
+    top = std::max(top, 0.0);
+    right = std::min(right, static_cast<double>(cairo_image_surface_get_width(s)));
+    bottom = std::min(bottom, static_cast<double>(cairo_image_surface_get_height(s)));
+    if (right > left && bottom > top) {
+      cairo_surface_t* piece = cairo_surface_create_for_rectangle(s, left, top, right - left, bottom - top);
+      cairo_surface_destroy(s);
+      s = piece;
+      sx -= left;
+      sy -= top;
+    }
+  }
   cairo_pattern_t* p = MappedPattern(s, x, y, w, h, sx, sy, sw, sh, FilterFor(dst));
   cairo_set_operator(c.cr(), CAIRO_OPERATOR_SOURCE);
   cairo_set_source(c.cr(), p);

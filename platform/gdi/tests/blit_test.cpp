@@ -125,6 +125,16 @@ TEST(GdiStretchBlt, ScalesByNearestPixelAndMirrors) {
   EXPECT_EQ(mirror.At(0, 1), kBlack);
 }
 
+TEST(GdiStretchBlt, ALargeStretchShowsNothingBeyondTheSourceRectangle) {
+  // Three bands of three columns: red, green, blue; the green band stretched
+  // over 1913 pixels.
+  Canvas src(9, 1, 24);
+  for (int x = 0; x < 9; ++x) src.Put(x, 0, x < 3 ? kRed : x < 6 ? kGreen : kBlue);
+  Canvas wide(1913, 1, 24, kWhite);
+  ASSERT_TRUE(StretchBlt(wide.dc(), 0, 0, 1913, 1, src.dc(), 3, 0, 3, 1, SRCCOPY));
+  for (int x : {0, 1, 956, 1911, 1912}) EXPECT_EQ(wide.At(x, 0), kGreen) << x;
+}
+
 TEST(GdiBitBlt, OverlappingCopyInsideOneBitmap) {
   Canvas c(5, 1, 24);
   const COLORREF row[5] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0), RGB(5, 0, 0)};

@@ -174,7 +174,9 @@ TEST_F(DialogLoaderTest, ASkinnedDialogLooksAsItsSkinSays) {
   ASSERT_TRUE(title.Create(u"", WS_CHILD | WS_VISIBLE, {0, 0, 1, 1}, dialog, 1));
   ASSERT_TRUE(ok.Create(u"", WS_CHILD | WS_VISIBLE, {0, 0, 1, 1}, dialog, 2));
   ASSERT_TRUE(mark.Create(u"", WS_CHILD | WS_VISIBLE, {0, 0, 1, 1}, dialog, 3));
+  // The shape from the picture, then the picture as the background.
   dialog->LoadCtrlProperty(dialog, u"CDialog", u"S", u"DLG");
+  dialog->LoadDialogImage(dialog, u"S", u"DLG");
   dialog->LoadCtrlProperty(&title, u"CColorStatic", u"S", u"TITLE");
   dialog->LoadCtrlProperty(&ok, u"CButtonST", u"S", u"OK");
   dialog->LoadCtrlProperty(&mark, u"CTransparentImage", u"S", u"MARK");
@@ -189,10 +191,11 @@ TEST_F(DialogLoaderTest, ASkinnedDialogLooksAsItsSkinSays) {
   EXPECT_EQ(shot.GetWidth(), 240);
   EXPECT_EQ(shot.GetHeight(), 120);
   EXPECT_EQ(velmar::gdi::BitmapAlpha(shot, 0, 0), 0);  // the rounded corner is outside the shape
-  EXPECT_EQ(velmar::gdi::BitmapAlpha(shot, 3, 3), 255);
+  EXPECT_EQ(shot.GetPixel(120, 60), panel);
+  EXPECT_EQ(shot.GetPixel(230, 2), band);
   EXPECT_EQ(shot.GetPixel(161, 85), RGB(78, 154, 6));  // the button's normal frame
   EXPECT_EQ(shot.GetPixel(16 + 2, 40 + 0), RGB(204, 0, 0));
-  EXPECT_NE(shot.GetPixel(16, 40), kMagenta);  // the mark's magenta is left out
+  EXPECT_EQ(shot.GetPixel(16, 40), panel);  // the mark's magenta is left out
   int white = 0;  // the title's letters
   for (int y = 4; y < 20; ++y)
     for (int x = 8; x < 120; ++x) white += shot.GetPixel(x, y) == RGB(255, 255, 255);

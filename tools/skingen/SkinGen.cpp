@@ -1,0 +1,223 @@
+// Draws the pictures of the default skin (resources/SKIN/DEFAULT): flat
+// colours, no text, no antialiasing, so the same program draws the same
+// pixels everywhere. The pictures are committed; the build does not run this.
+//
+//   SkinGen OUT_DIR          writes every picture under OUT_DIR
+//   SkinGen --check DIR      exits 1 when a picture in DIR differs from what
+//                            this program draws (or is missing)
+//
+// A window that needs a picture of its own adds it to Pictures() and writes
+// it with: build/tools/SkinGen resources/SKIN/DEFAULT
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/utf.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+
+namespace {
+
+// The palette.
+const COLORREF kPanel = RGB(244, 246, 249);
+const COLORREF kLine = RGB(197, 207, 218);
+const COLORREF kBlue = RGB(47, 111, 176);
+const COLORREF kBlueHover = RGB(61, 134, 207);
+const COLORREF kBluePressed = RGB(36, 88, 144);
+const COLORREF kBlueEdge = RGB(31, 78, 128);
+const COLORREF kGrey = RGB(174, 185, 198);
+const COLORREF kGreyEdge = RGB(150, 160, 172);
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kInk = RGB(31, 45, 61);
+const COLORREF kMagenta = RGB(255, 0, 255);
+const COLORREF kGreen = RGB(78, 154, 6);
+const COLORREF kOrange = RGB(230, 126, 34);
+
+struct Picture {
+  std::string path;  // under the skin folder
+  int width, height;
+  bool alpha;  // 32 bits, clear where nothing is drawn
+  std::function<void(HDC)> draw;
+};
+
+// Solid shapes in one colour (pen and brush alike).
+void Fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
+  HBRUSH brush = CreateSolidBrush(c);
+  RECT rect{l, t, r, b};
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+template <class Shape>
+void WithPenAndBrush(HDC dc, COLORREF pen, COLORREF brush, int penWidth, Shape shape) {
+  HPEN p = CreatePen(PS_SOLID, penWidth, pen);
+  HBRUSH b = CreateSolidBrush(brush);
+  HGDIOBJ oldPen = SelectObject(dc, p), oldBrush = SelectObject(dc, b);
+  shape();
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(p);
+  DeleteObject(b);
+}
+
+void Rounded(HDC dc, int l, int t, int r, int b, int radius, COLORREF edge, COLORREF fill) {
+  WithPenAndBrush(dc, edge, fill, 1, [&] { RoundRect(dc, l, t, r, b, radius, radius); });
+}
+
+void Shape(HDC dc, std::vector<POINT> points, COLORREF c) {
+  WithPenAndBrush(dc, c, c, 1, [&] { Polygon(dc, points.data(), static_cast<int>(points.size())); });
+}
+
+// Four stacked frames of a push button: normal, disabled, hover, pressed.
+void ButtonStrip(HDC dc, int w, int h) {
+  const COLORREF fill[] = {kBlue, kGrey, kBlueHover, kBluePressed};
+  const COLORREF edge[] = {kBlueEdge, kGreyEdge, kBlueEdge, kBlueEdge};
+  for (int i = 0; i < 4; ++i) Rounded(dc, 0, i * h, w, (i + 1) * h, 6, edge[i], fill[i]);
+}
+
+// Four stacked 20 x 20 frames of a title-bar button over the blue band:
+// the glyph alone, greyed, on a lighter square, on a darker square.
+void TitleButton(HDC dc, const std::function<void(HDC, int, COLORREF)>& glyph) {
+  const COLORREF ink[] = {kWhite, kGrey, kWhite, kWhite};
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) Rounded(dc, 0, i * 20, 20, i * 20 + 20, 4, kBlueHover, kBlueHover);
+    if (i == 3) Rounded(dc, 0, i * 20, 20, i * 20 + 20, 4, kBluePressed, kBluePressed);
+    glyph(dc, i * 20, ink[i]);
+  }
+}
+
+void CloseGlyph(HDC dc, int top, COLORREF c) {
+  Shape(dc, {{5, top + 6}, {6, top + 5}, {14, top + 13}, {13, top + 14}}, c);
+  Shape(dc, {{13, top + 5}, {14, top + 6}, {6, top + 14}, {5, top + 13}}, c);
+}
+
+void MinimiseGlyph(HDC dc, int top, COLORREF c) { Fill(dc, 5, top + 12, 15, top + 14, c); }
+
+void MaximiseGlyph(HDC dc, int top, COLORREF c) {
+  Fill(dc, 5, top + 5, 15, top + 7, c);
+  Fill(dc, 5, top + 7, 6, top + 15, c);
+  Fill(dc, 14, top + 7, 15, top + 15, c);
+  Fill(dc, 5, top + 14, 15, top + 15, c);
+}
+
+// A dialog of fixed size: a title band, a panel and a one-pixel line around.
+void Panel(HDC dc, int w, int h) {
+  Fill(dc, 0, 0, w, h, kLine);
+  Fill(dc, 1, 1, w - 1, 29, kBlue);
+  Fill(dc, 1, 29, w - 1, h - 1, kPanel);
+}
+
+// The nine pieces of a maximised window (margins: top 40, sides and bottom
+// 6): a blue frame with a line inside, the panel in the middle.
+void Frame(HDC dc) {
+  Fill(dc, 0, 0, 96, 96, kBlue);
+  Fill(dc, 5, 39, 91, 91, kLine);
+  Fill(dc, 6, 40, 90, 90, kPanel);
+}
+
+// The suite's mark: a blue disc with a white V.
+void Logo(HDC dc) {
+  WithPenAndBrush(dc, kBlue, kBlue, 1, [&] { Ellipse(dc, 0, 0, 48, 48); });
+  Shape(dc, {{12, 13}, {18, 13}, {24, 29}, {30, 13}, {36, 13}, {27, 36}, {21, 36}}, kWhite);
+}
+
+// Where a record lives, one 16 x 16 frame each (magenta is left out):
+// the PC, the phone, the first SIM and the second SIM.
+void Locations(HDC dc) {
+  Fill(dc, 0, 0, 16, 64, kMagenta);
+  // PC: a screen on a stand.
+  Fill(dc, 1, 2, 15, 11, kInk);
+  Fill(dc, 2, 3, 14, 10, kBlueHover);
+  Fill(dc, 7, 11, 9, 13, kInk);
+  Fill(dc, 4, 13, 12, 14, kInk);
+  // Phone: a tall body with a screen.
+  Rounded(dc, 4, 17, 12, 31, 3, kInk, kInk);
+  Fill(dc, 5, 19, 11, 27, kBlueHover);
+  Fill(dc, 7, 28, 9, 29, kWhite);
+  // SIM cards: a card with a cut corner and its contacts; the second one orange.
+  for (int i = 0; i < 2; ++i) {
+    const int top = 32 + i * 16;
+    Shape(dc, {{3, top + 1}, {10, top + 1}, {13, top + 4}, {13, top + 14}, {3, top + 14}}, i == 0 ? kGreen : kOrange);
+    Fill(dc, 5, top + 6, 11, top + 12, RGB(241, 196, 15));
+    Fill(dc, 7, top + 6, 9, top + 12, i == 0 ? kGreen : kOrange);
+  }
+}
+
+std::vector<Picture> Pictures() {
+  return {
+      {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
+      {"Common/ButtonSmall.png", 60, 80, true, [](HDC dc) { ButtonStrip(dc, 60, 20); }},
+      {"Common/ButtonWide.png", 120, 112, true, [](HDC dc) { ButtonStrip(dc, 120, 28); }},
+      {"Common/TitleClose.png", 20, 80, true, [](HDC dc) { TitleButton(dc, CloseGlyph); }},
+      {"Common/TitleMin.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MinimiseGlyph); }},
+      {"Common/TitleMax.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MaximiseGlyph); }},
+      {"Common/Locations.png", 16, 64, false, Locations},
+      {"Dialog/Panel.png", 360, 220, false, [](HDC dc) { Panel(dc, 360, 220); }},
+      {"Dialog/Frame.png", 96, 96, false, Frame},
+      {"logo/Logo.png", 48, 48, true, Logo},
+  };
+}
+
+bool Draw(const Picture& p, CImage& image) {
+  if (!image.Create(p.width, p.height, p.alpha ? 32 : 24, p.alpha ? CImage::createAlphaChannel : 0)) return false;
+  HDC dc = image.GetDC();
+  p.draw(dc);
+  image.ReleaseDC();
+  return true;
+}
+
+bool Same(const CImage& a, const CImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetBPP() != b.GetBPP()) return false;
+  const int rowBytes = a.GetWidth() * 4;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    const auto* ra = static_cast<const unsigned char*>(a.GetBits()) + y * a.GetPitch();
+    const auto* rb = static_cast<const unsigned char*>(b.GetBits()) + y * b.GetPitch();
+    for (int x = 0; x < rowBytes; x += 4) {
+      // Colour, and alpha only where the picture has it.
+      if (std::memcmp(ra + x, rb + x, 3) != 0 || (a.GetBPP() == 32 && ra[x + 3] != rb[x + 3])) return false;
+    }
+  }
+  return true;
+}
+
+std::u16string Wide(const std::filesystem::path& p) { return velmar::Utf8ToUtf16(p.string()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 2 || check)) {
+    std::fprintf(stderr, "usage: %s OUT_DIR | --check DIR\n", argv[0]);
+    return 2;
+  }
+  // Absolute: relative names are taken inside the program folder.
+  const std::filesystem::path root = std::filesystem::absolute(argv[check ? 2 : 1]);
+  int faults = 0;
+  for (const Picture& p : Pictures()) {
+    CImage drawn;
+    if (!Draw(p, drawn)) {
+      std::fprintf(stderr, "%s: cannot draw\n", p.path.c_str());
+      ++faults;
+      continue;
+    }
+    const std::filesystem::path file = root / p.path;
+    if (check) {
+      CImage stored;
+      if (FAILED(stored.Load(Wide(file).c_str())) || !Same(drawn, stored)) {
+        std::fprintf(stderr, "%s: differs from what SkinGen draws (run SkinGen %s)\n", file.string().c_str(),
+                     root.string().c_str());
+        ++faults;
+      }
+      continue;
+    }
+    std::filesystem::create_directories(file.parent_path());
+    if (FAILED(drawn.Save(Wide(file).c_str()))) {
+      std::fprintf(stderr, "%s: cannot write\n", file.string().c_str());
+      ++faults;
+    }
+  }
+  return faults == 0 ? 0 : 1;
+}
