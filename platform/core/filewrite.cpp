@@ -1,5 +1,6 @@
 #include "platform/core/filewrite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,27 +8,68 @@
 
 namespace velmar {
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
+StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
+  temp_ = path_ + ".tmpXXXXXX";
+  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) return;
   struct stat st {};
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
+  fchmod(fd_, stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+}
+
+StagedFile::~StagedFile() { Discard(); }
+
+namespace {
+
+constexpr size_t kGather = 64 * 1024;
+
+bool WriteAll(int fd, const char* p, size_t size) {
+  while (size > 0) {
+    ssize_t w = write(fd, p, size);
+    if (w <= 0) return false;
+    p += w;
+    size -= static_cast<size_t>(w);
   }
   return true;
+}
+
+}  // namespace
+
+bool StagedFile::Flush() {
+  bool ok = WriteAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return ok;
+}
+
+bool StagedFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  if (buffer_.size() + size > kGather && !Flush()) return false;
+  if (size >= kGather) return WriteAll(fd_, p, size);
+  buffer_.insert(buffer_.end(), p, p + size);
+  return true;
+}
+
+bool StagedFile::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = Flush() && fsync(fd_) == 0;
+  ok = close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok && rename(temp_.c_str(), path_.c_str()) == 0) return true;
+  unlink(temp_.c_str());
+  return false;
+}
+
+void StagedFile::Discard() {
+  buffer_.clear();
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  unlink(temp_.c_str());
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  StagedFile file(path);
+  return file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 }  // namespace velmar

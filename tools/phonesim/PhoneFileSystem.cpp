@@ -74,11 +74,66 @@ bool ParseText(const std::string& v, PhoneText& out, bool latin1Allowed) {
   return true;
 }
 
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool ReadLogicDir(const Section& s, FileSystemSettings& settings, std::string& error) {
+  FileSystemSettings::LogicDir dir;
+  for (size_t e = 0; e < s.entries.size(); ++e) {
+    const auto& [k, v] = s.entries[e];
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(s.entryLines[e]) + ": " + why;
+      return false;
+    };
+    uint16_t* number = k == "icon" ? &dir.icon : k == "a" ? &dir.a : k == "b" ? &dir.b : k == "c" ? &dir.c
+                       : k == "e"  ? &dir.e : nullptr;
+    if (number || k == "status") {
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v.c_str(), &end, 0);
+      if (v.empty() || *end || n > (number ? 0xFFFFul : 0xFFFFFFFFul)) return fail(k + " must be a number");
+      if (number) *number = static_cast<uint16_t>(n);
+      else dir.status = static_cast<uint32_t>(n);
+    } else if (k == "parent") {
+      dir.parent = v;
+    } else if (k == "path") {
+      dir.path = v;
+    } else if (k == "name") {
+      dir.name = v;
+    } else if (k == "d") {
+      dir.d = v;
+    } else if (k == "folders") {
+      size_t start = 0, total = 0;
+      while (start <= v.size()) {
+        size_t comma = std::min(v.find(',', start), v.size());
+        std::string folder = TrimBlanks(v.substr(start, comma - start));
+        if (!folder.empty()) dir.folders.push_back(folder);
+        total += folder.size() + 1;
+        start = comma + 1;
+      }
+      if (total > 255) return fail("the folders of one entry take at most 255 bytes");
+    } else {
+      return fail("unknown key '" + k + "' in [logic_dir]");
+    }
+  }
+  if (dir.path.size() > 127 || dir.parent.size() > 127 || dir.d.size() > 127 || dir.name.size() > 63) {
+    error = "line " + std::to_string(s.line) + ": a [logic_dir] text is too long for its field";
+    return false;
+  }
+  settings.logicDirs.push_back(std::move(dir));
+  return true;
+}
+
 }  // namespace
 
 bool ReadFileSystemSettings(const PhoneModel& model, FileSystemSettings& settings, std::string& error) {
   settings = FileSystemSettings{};
   for (const Section& s : model.sections) {
+    if (s.name == "logic_dir") {
+      if (!ReadLogicDir(s, settings, error)) return false;
+      continue;
+    }
     if (s.name != "file_system" && s.name != "phone_memory") continue;
     for (size_t e = 0; e < s.entries.size(); ++e) {
       const auto& [k, v] = s.entries[e];
@@ -139,7 +194,7 @@ PhoneFileSystem::~PhoneFileSystem() {
 const std::vector<uint16_t>& PhoneFileSystem::CommandIds() {
   static const std::vector<uint16_t> ids = {BK_CMD_FILE_OPEN,  BK_CMD_FILE_CLOSE, BK_CMD_FILE_READ, BK_CMD_FILE_WRITE,
                                             BK_CMD_FILE_DELETE, BK_CMD_DIR_OPEN,  BK_CMD_DIR_READ,  BK_CMD_DIR_CLOSE,
-                                            BK_CMD_FILE_INFO,  BK_CMD_FILE_SYSTEM_INFO};
+                                            BK_CMD_FILE_INFO,  BK_CMD_FILE_SYSTEM_INFO, BK_CMD_LOGIC_DIR};
   return ids;
 }
 
@@ -337,7 +392,7 @@ std::optional<std::vector<uint8_t>> PhoneFileSystem::Answer(uint16_t id, const s
   static const std::map<uint16_t, size_t> kRequestSize = {
       {BK_CMD_FILE_OPEN, 268}, {BK_CMD_FILE_CLOSE, 8},  {BK_CMD_FILE_READ, 16}, {BK_CMD_FILE_WRITE, 4112},
       {BK_CMD_FILE_DELETE, 260}, {BK_CMD_DIR_OPEN, 260}, {BK_CMD_DIR_READ, 12}, {BK_CMD_DIR_CLOSE, 8},
-      {BK_CMD_FILE_INFO, 260}, {BK_CMD_FILE_SYSTEM_INFO, 260}};
+      {BK_CMD_FILE_INFO, 260}, {BK_CMD_FILE_SYSTEM_INFO, 260}, {BK_CMD_LOGIC_DIR, 136}};
   auto size = kRequestSize.find(id);
   if (size == kRequestSize.end() || p.size() < size->second) return std::nullopt;
   std::lock_guard<std::mutex> g(lock_);
@@ -353,6 +408,7 @@ std::optional<std::vector<uint8_t>> PhoneFileSystem::Answer(uint16_t id, const s
     case BK_CMD_DIR_CLOSE: return CloseHandle(p, true);
     case BK_CMD_FILE_INFO: return FileInfo(p);
     case BK_CMD_FILE_SYSTEM_INFO: return FileSystemInfo(p);
+    case BK_CMD_LOGIC_DIR: return LogicDirectory(p);
     default: return std::nullopt;
   }
 }
@@ -542,6 +598,42 @@ std::vector<uint8_t> PhoneFileSystem::FileSystemInfo(const std::vector<uint8_t>&
   Put32(r, 36, Clamp32(fs.f_ffree));
   Put16(r, 40, static_cast<uint16_t>(std::min<unsigned long long>(static_cast<unsigned long long>(fs.f_namelen), 0xFFFF)));
   Put16(r, 44, static_cast<uint16_t>(fs.f_flags & 0xFFFF));
+  return r;
+}
+
+std::vector<uint8_t> PhoneFileSystem::LogicDirectory(const std::vector<uint8_t>& p) const {
+  std::string parent(reinterpret_cast<const char*>(p.data() + 6), strnlen(reinterpret_cast<const char*>(p.data() + 6), 128));
+  uint16_t position = static_cast<uint16_t>(p[134] | (p[135] << 8));
+  std::vector<uint8_t> r(662, 0);
+  const FileSystemSettings::LogicDir* found = nullptr;
+  uint16_t seen = 0;
+  for (const auto& d : settings_.logicDirs)
+    if (d.parent == parent && ++seen == position) {
+      found = &d;
+      break;
+    }
+  if (!found) {
+    Put32(r, 4, ENOENT);  // no entry at this position: the level ends
+    return r;
+  }
+  Put32(r, 4, found->status);
+  std::copy(found->path.begin(), found->path.end(), r.begin() + 12);
+  Put16(r, 140, found->a);
+  Put16(r, 142, found->b);
+  size_t at = 144;
+  for (char16_t unit : velmar::Utf8ToUtf16(found->name)) {
+    Put16(r, at, static_cast<uint16_t>(unit));
+    at += 2;
+  }
+  Put16(r, 272, found->c);
+  std::copy(found->d.begin(), found->d.end(), r.begin() + 274);
+  Put16(r, 402, found->icon);
+  Put16(r, 404, found->e);
+  at = 406;
+  for (const std::string& folder : found->folders) {
+    std::copy(folder.begin(), folder.end(), r.begin() + static_cast<long>(at));
+    at += folder.size() + 1;
+  }
   return r;
 }
 

@@ -22,6 +22,17 @@
 //   [phone_memory]            files put into the folder at the start
 //   /photo/album/a.jpg = hex:ff d8 ff d9      (values as in [files])
 //   /audio/ring/ = folder                     an empty folder
+//
+//   [logic_dir]               one entry of the logic directory tree (0x1365),
+//   parent = brew/fm          the folder path the request names; the entries
+//                             of one parent answer positions 1, 2, ... in
+//                             fixture order, and a position past them ends
+//                             the level (status 2)
+//   path = brew/fm/photo      the entry's folder path
+//   name = Photos             display name (sent as UTF-16)
+//   folders = /photo/album, /photo/wallpaper   the phone folders of its files
+//   icon = 2                  and a, b, c, e (numbers), d (text): carried
+//   status = 42               0 (the default) an entry, 42 nothing usable here
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +55,16 @@ struct FileSystemSettings {
   // Paths (relative to the root) and contents from [phone_memory]; a
   // folder has no content.
   std::vector<std::pair<std::string, std::optional<std::string>>> entries;
+  struct LogicDir {
+    std::string parent;
+    uint32_t status = 0;
+    std::string path;
+    std::string name;
+    std::vector<std::string> folders;
+    uint16_t icon = 0, a = 0, b = 0, c = 0, e = 0;
+    std::string d;
+  };
+  std::vector<LogicDir> logicDirs;
 };
 
 // Reads the fixture's [file_system] and [phone_memory] sections. False with
@@ -104,6 +125,7 @@ class PhoneFileSystem {
   std::vector<uint8_t> ReadDirectory(const std::vector<uint8_t>& p);
   std::vector<uint8_t> FileInfo(const std::vector<uint8_t>& p);
   std::vector<uint8_t> FileSystemInfo(const std::vector<uint8_t>& p);
+  std::vector<uint8_t> LogicDirectory(const std::vector<uint8_t>& p) const;
 
   mutable std::mutex lock_;
   FileSystemSettings settings_;

@@ -122,6 +122,15 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   CBI_File_Diag_Base& operator=(const CBI_File_Diag_Base&) = default;
   ~CBI_File_Diag_Base() override;
 
+  // Loads the tree of logic directories from the phone (always 0); walks
+  // the children of one (0: the top level), nested walks finished in the
+  // reverse order of their start; lists the files of one. 775 for an id not
+  // in the tree, 779 for Next without a running walk or listing.
+  _MEC_ERROR LoadMELogicDirTree() override;
+  _MEC_ERROR GetMEFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMENextLogicDir(_MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMEFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMENextLogicFile(_MEC_FILE_SIZE_SIZE* record) override;
   // A plain listing of one phone folder, folders and files alike, in the
   // phone's order; 13 at the end. Next without a running listing: 779.
   _MEC_ERROR GetMEFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record) override;
@@ -129,7 +138,16 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   // Size and the three times; name, kind and folder stay as the caller set them.
   _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) override;
   _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) override;
+  // Transfers in 512-byte blocks, each tried up to six times, with the begin,
+  // progress and end callbacks; a cancel through the progress callback stops
+  // the transfer, removes the partial target and returns 0. A download
+  // arrives whole or not at all: it is written under a temporary name and
+  // renamed at the end. 772: the local file cannot be opened or written.
+  _MEC_ERROR UpLoadFileToME(const char* localPath, const char* phonePath) override;
+  _MEC_ERROR DownLoadFileFromME(const char* phonePath, const char* localPath, int unused) override;
   _MEC_ERROR DeleteMEFile(const char* path) override;
+  // A copy onto its own source is refused (6): the target is emptied first.
+  _MEC_ERROR CopyMEFileToME(const char* from, const char* to) override;
 
   // ---- added virtual operations, in slot order
   virtual void GetMELogicDirChildrenTree(Dir_Item* parent);
@@ -178,6 +196,19 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   _MEC_ERROR SendDelete(const char* path, const std::string& field);
   // Closes the plain listing's directory, if one is open.
   void EndListing();
+  // The transfers, with the local file named as this system opens it.
+  _MEC_ERROR Upload(const std::string& localPath, const char* phonePath);
+  _MEC_ERROR Download(const char* phonePath, const std::string& localPath);
+  // Where a logic directory's phone folders come from.
+  enum class FolderList {
+    Reply,               // the reply's folder list
+    EntryPath,           // the entry's own folder path
+    EntryPathMultiByte,  // the entry's folder path, as the phone's type-8 text
+  };
+  // Enumerates the logic directories below `parent` (null: the top level,
+  // asked for as `top`), each one's children at once. `shortName`: keep 127
+  // bytes of the display name.
+  void LoadLogicChildren(Dir_Item* parent, const char* top, FolderList folders, bool shortName);
 
   // Plain listing.
   int m_nListMode;       // 2 while a listing runs, else 0
@@ -199,4 +230,72 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   std::vector<FileNode> m_nodeStack;
   std::vector<Dir_Item> m_dirList;
   uint32_t m_uTreeGeneration;
+
+ private:
+  const Dir_Item* FindDir(uint16_t id) const;
+  void ClearDirList();
+  void ClearFileNodeStack();
+  int DirListIndexOf(const Dir_Item* item) const;
+  void EndLogicListing();
+  // Goes on with the logic-file listing at its folder index and entry
+  // sequence: the next file, 13 at the end, or a failure.
+  _MEC_ERROR ScanLogicFolders(const std::vector<std::string>& folders, _MEC_FILE_SIZE_SIZE* record);
+};
+
+// Phones whose file information gives the modification time as a Unix time,
+// whose logic directory tree starts at "fm" and names each directory's
+// folder by its own path; file information paths go through the field
+// conversion (kind 10).
+class CBI_File_Diag_T62K : public CBI_File_Diag_Base {
+ public:
+  CBI_File_Diag_T62K();
+  CBI_File_Diag_T62K(const CBI_File_Diag_T62K&) = default;
+  CBI_File_Diag_T62K& operator=(const CBI_File_Diag_T62K&) = default;
+  ~CBI_File_Diag_T62K() override;
+
+  _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) override;
+  void GetMELogicDirChildrenTree(Dir_Item* parent) override;
+};
+
+// As T62K, and: 8-bit paths and entry names as they stand, the local file of
+// a transfer checked as wide text first (a path that does not convert whole
+// gives 772 before anything is sent).
+class CBI_File_Diag_T62L : public CBI_File_Diag_Base {
+ public:
+  CBI_File_Diag_T62L();
+  CBI_File_Diag_T62L(const CBI_File_Diag_T62L&) = default;
+  CBI_File_Diag_T62L& operator=(const CBI_File_Diag_T62L&) = default;
+  ~CBI_File_Diag_T62L() override;
+
+  _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) override;
+  _MEC_ERROR UpLoadFileToME(const char* localPath, const char* phonePath) override;
+  _MEC_ERROR DownLoadFileFromME(const char* phonePath, const char* localPath, int unused) override;
+  _MEC_ERROR DeleteMEFile(const char* path) override;
+  void GetMELogicDirChildrenTree(Dir_Item* parent) override;
+  int OpenMeDir(const char* path) override;
+  _MEC_ERROR ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record) override;
+  int OpenMEFile(const char* path, int flags, int mode) override;
+  _MEC_ERROR CheckMEFilePathLength(const char* path, int& excess) override;
+};
+
+// As T62K for times and the tree, and: every path in the phone's type-8
+// encoding (TextMapper mode 8 from the wide form of the 8-bit path), entry
+// names and folder paths read back with mode 9, the path length counted in
+// converted bytes.
+class CBI_File_Diag_T63 : public CBI_File_Diag_Base {
+ public:
+  CBI_File_Diag_T63();
+  CBI_File_Diag_T63(const CBI_File_Diag_T63&) = default;
+  CBI_File_Diag_T63& operator=(const CBI_File_Diag_T63&) = default;
+  ~CBI_File_Diag_T63() override;
+
+  _MEC_ERROR GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) override;
+  _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) override;
+  _MEC_ERROR DeleteMEFile(const char* path) override;
+  void GetMELogicDirChildrenTree(Dir_Item* parent) override;
+  int OpenMeDir(const char* path) override;
+  _MEC_ERROR ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record) override;
+  int OpenMEFile(const char* path, int flags, int mode) override;
+  _MEC_ERROR CheckMEFilePathLength(const char* path, int& excess) override;
 };

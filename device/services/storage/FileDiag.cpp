@@ -264,8 +264,6 @@ _MEC_ERROR CBI_File_Diag_Base::MoveMEFileToME(const char* from, const char* to) 
   return copied == MEC_ERROR_SUCCESS ? DeleteMEFile(from) : copied;
 }
 
-void CBI_File_Diag_Base::GetMELogicDirChildrenTree(Dir_Item*) {}
-
 // ---- time and preset folders
 
 void CBI_File_Diag_Base::DiagTimeToMecTime(uint32_t seconds, _MEC_DATE_TIME& stamp) {

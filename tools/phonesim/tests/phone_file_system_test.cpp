@@ -40,9 +40,10 @@ TEST(PhoneFileSystem, FixtureFillsThePhoneMemory) {
   EXPECT_EQ(velmar::test::ReadFile(root / "notes/n.txt"), "hello\n");
   EXPECT_TRUE(std::filesystem::is_directory(root / "audio/ring"));
 
-  for (const char* bad : {"[file_system]\nnames = latin1\n", "[file_system]\ncolour = red\n",
+  for (const std::string& bad : std::vector<std::string>{"[file_system]\nnames = latin1\n", "[file_system]\ncolour = red\n",
                           "[file_system]\nmodify_time = gps\n", "[phone_memory]\n/../x = text:a\n",
-                          "[phone_memory]\n/a = base64:YQ==\n"}) {
+                          "[phone_memory]\n/a = base64:YQ==\n", "[logic_dir]\nicon = x\n",
+                          "[logic_dir]\nfolders = " + std::string(300, 'f') + "\n"}) {
     PhoneModel m;
     std::string err;
     EXPECT_FALSE(ParsePhoneModel(bad, m, err)) << bad;
