@@ -202,7 +202,7 @@ JR_RESULT Link::WriteAll(const uint8_t* data, size_t size) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   size_t done = 0;
   while (done < size) {
-    if (stopping_) return JR_ERR_NOT_OPEN;
+    if (stopping_ || lost_) return JR_ERR_NOT_OPEN;
     // A phone-side server that went away must not end the process with SIGPIPE.
     ssize_t n = serial_ ? write(fd_, data + done, size - done) : send(fd_, data + done, size - done, MSG_NOSIGNAL);
     if (n > 0) {
@@ -302,11 +302,13 @@ void Link::Run() {
     if (lost) break;
   }
   if (lost && !stopping_) {
+    lost_ = true;
     std::memset(reply.get(), 0, sizeof(_BK_RES_T));
     reply->uKind = BK_KIND_DIAG;
     reply->byDest = BK_DEST_PHONE;
     reply->byClass = BK_CLASS_COMMAND;
     reply->uCmdId = BK_NOTICE_LINK_CLOSED;
+    reply->byInfo = BK_INFO_LINK_LOST;
     reply->byResult = 1;
     delivery_->Deliver(*reply);
   }

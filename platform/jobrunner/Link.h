@@ -64,6 +64,7 @@ class Link : public std::enable_shared_from_this<Link> {
   std::shared_ptr<Delivery> delivery_;
   std::thread reader_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> lost_{false};  // the link broke: nothing more is sent on it
   std::mutex writeLock_;
   std::mutex atLock_;
   bool atPending_ = false;

@@ -4,8 +4,12 @@
 // carries the token to the phone and back, the reply is looked up in the
 // table of waiting senders, and a sender that gave up has left the table
 // before it returns. A late reply therefore finds nobody and is dropped; it is
-// never written into a buffer its sender no longer owns.
+// never written into a buffer its sender no longer owns. When the link to the
+// phone is gone, the senders waiting for a frame's reply give up at once: no
+// reply can come any more.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -15,16 +19,20 @@
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
 #include "device/services/transport/TransportState.h"
-#include "platform/core/sync.h"
 
 namespace phonetransport {
 
 namespace {
 
+// Each sender waits on a condition of its own, so a reply wakes only the
+// sender it belongs to (the platform's events share one condition per
+// process, and every signal would wake every waiting thread).
 struct Waiter {
   void* reply;
-  HANDLE event;
-  bool done;
+  std::condition_variable* wake;
+  bool done;    // the reply was copied into `reply`
+  bool gone;    // the link went: no reply will come
+  bool frame;   // a command on the link, not an adb request
 };
 
 std::mutex g_waitLock;
@@ -56,36 +64,33 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
   _MEC_ERROR result = MEC_ERROR_COMM_FAILURE;
   if (cmd) {
     channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (event) {
-      uint64_t token = NewToken();
-      bool listed = false;
-      try {
-        std::lock_guard<std::mutex> g(g_waitLock);
-        g_waiters[token] = Waiter{reply, event, false};
-        listed = true;
-      } catch (const std::bad_alloc&) {
-      }
-      if (!listed) {
-        CloseHandle(event);
-        if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
-        if (useSendLock) channel->ReleaseSendMutex();
-        return MEC_ERROR_COMM_FAILURE;
-      }
-      cmd->uToken = token;
-      JR_RESULT sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
-      if (sent == JR_OK)
-        WaitForSingleObject(event, timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0);
-      {
-        std::lock_guard<std::mutex> g(g_waitLock);
-        // A reply that came in between the time-out and this line was
-        // written whole and counts.
-        if (g_waiters[token].done) result = MEC_ERROR_SUCCESS;
-        g_waiters.erase(token);
-      }
-      CloseHandle(event);
-      cmd->uToken = 0;
+    std::condition_variable wake;
+    uint64_t token = NewToken();
+    bool listed = false;
+    try {
+      std::lock_guard<std::mutex> g(g_waitLock);
+      g_waiters[token] = Waiter{reply, &wake, false, false, via == Via::Frames};
+      listed = true;
+    } catch (const std::bad_alloc&) {
     }
+    if (!listed) {
+      if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
+      if (useSendLock) channel->ReleaseSendMutex();
+      return MEC_ERROR_COMM_FAILURE;
+    }
+    cmd->uToken = token;
+    JR_RESULT sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
+    {
+      std::unique_lock<std::mutex> g(g_waitLock);
+      Waiter& w = g_waiters[token];
+      if (sent == JR_OK)
+        wake.wait_for(g, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0), [&w] { return w.done || w.gone; });
+      // A reply that came in between the time-out and this line was
+      // written whole and counts.
+      if (w.done) result = MEC_ERROR_SUCCESS;
+      g_waiters.erase(token);
+    }
+    cmd->uToken = 0;
   }
   if (result != MEC_ERROR_SUCCESS && log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
   if (useSendLock) channel->ReleaseSendMutex();
@@ -124,6 +129,14 @@ void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
       return;
     }
     case BK_NOTICE_LINK_CLOSED: {
+      if (res->byInfo == BK_INFO_LINK_LOST) {
+        std::lock_guard<std::mutex> g(g_waitLock);
+        for (auto& [token, w] : g_waiters)
+          if (w.frame && !w.done) {
+            w.gone = true;
+            w.wake->notify_all();
+          }
+      }
       MEC_ME_STATE_CALLBACK cb = MeStateCallback();
       if (cb && CurrentChannel()) cb(MEC_ME_STATE_DISCONNECTED, MEC_STATE_REASON_PHONE_CLOSED);
       return;
@@ -144,7 +157,7 @@ void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
   if (it == g_waiters.end() || it->second.done) return;  // its sender gave up
   if (it->second.reply) CopyReply(*res, static_cast<uint8_t*>(it->second.reply));
   it->second.done = true;
-  SetEvent(it->second.event);
+  it->second.wake->notify_all();
 }
 
 }  // namespace phonetransport

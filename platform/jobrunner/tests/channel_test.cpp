@@ -387,10 +387,24 @@ TEST_F(Channel, BrokenLinkIsReportedAsLinkClosed) {
     _BK_RES_T r{};
     ASSERT_TRUE(NextReply(r));
     EXPECT_EQ(r.uCmdId, BK_NOTICE_LINK_CLOSED);
+    EXPECT_EQ(r.byInfo, BK_INFO_LINK_LOST);
     EXPECT_EQ(r.uToken, 0u);
     _BK_CMD_T cmd = ModelQuery(1);
     EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN);
   }
+  // Left open by the response function, the broken link takes nothing more.
+  {
+    std::lock_guard<std::mutex> g(g_rx.lock);
+    g_rx.stopOnClose = nullptr;
+  }
+  ASSERT_TRUE(OpenTcp());
+  ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+  sim.DropLinks();
+  _BK_RES_T r{};
+  ASSERT_TRUE(NextReply(r));
+  EXPECT_EQ(r.uCmdId, BK_NOTICE_LINK_CLOSED);
+  _BK_CMD_T cmd = ModelQuery(1);
+  EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN);
 }
 
 TEST_F(Channel, StoppingDeliversNoNotice) {

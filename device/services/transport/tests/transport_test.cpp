@@ -392,6 +392,28 @@ TEST_F(Transport, LostLinkReachesTheStateCallbackWhichMayClose) {
   EXPECT_EQ(PostCmdToBack(&cmd, true), MEC_ERROR_NOT_STARTED) << "the callback closed the port";
 }
 
+// A reply can no longer come once the link is gone: the waiting sender
+// gets 7 then, not at the end of its time-out.
+TEST_F(Transport, SenderWaitingWhenTheLinkGoesGivesUpAtOnce) {
+  int port = sim.ListenTcp();
+  ASSERT_GT(port, 0);
+  _SOCKET_PARA para{};
+  para.uPort = static_cast<uint16_t>(port);
+  ASSERT_EQ(StartSocketLink(&para, 1), MEC_ERROR_SUCCESS);
+  SetDiagCmdVersion(1);
+  sim.Silence(BK_CMD_MODEL_QUERY);
+  std::thread dropper([&] {
+    if (sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs)) sim.DropLinks();
+  });
+  _BK_CMD_T cmd = ModelQuery();
+  auto reply = std::make_unique<_BK_RES_T>();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 120000, true), MEC_ERROR_COMM_FAILURE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  dropper.join();
+  ASSERT_TRUE(g_seen.WaitFor([] { return !g_seen.states.empty(); }));
+}
+
 TEST_F(Transport, OpenWhileACloseRunsGivesThree) {
   std::string path = OpenPhone();
   {
