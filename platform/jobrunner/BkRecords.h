@@ -19,14 +19,19 @@ constexpr uint32_t BK_KIND_MESSAGE = 4;  // message-service command
 
 // Byte 4 of every command.
 constexpr uint8_t BK_DEST_PHONE = 5;
-// Byte 5: 9 for ordinary commands, 8 for the non-volatile item read.
+// Byte 5: 9 for ordinary commands, 8 for the non-volatile item read, 1 for
+// the message-service commands (kind 4).
 constexpr uint8_t BK_CLASS_COMMAND = 9;
 constexpr uint8_t BK_CLASS_NV_ITEM = 8;
+constexpr uint8_t BK_CLASS_MESSAGE = 1;
 
 // Unsolicited notices from the phone (reply id, token zero).
 constexpr uint16_t BK_NOTICE_NEW_MESSAGE = 0x0E28;
 constexpr uint16_t BK_NOTICE_LINK_CLOSED = 0x4106;
 constexpr uint16_t BK_NOTICE_INCOMING_CALL = 0x4108;
+// Byte 8 of the 0x4106 the command channel delivers itself when a link
+// breaks (a phone's own 0x4106 carries 0 there): nothing more can come.
+constexpr uint8_t BK_INFO_LINK_LOST = 1;
 
 // Diagnostic commands the transport's own callers send.
 constexpr uint16_t BK_CMD_MODEL_QUERY = 0x4103;
@@ -46,6 +51,16 @@ constexpr uint16_t BK_CMD_DIR_CLOSE = 0x130D;
 constexpr uint16_t BK_CMD_FILE_INFO = 0x130F;
 constexpr uint16_t BK_CMD_FILE_SYSTEM_INFO = 0x1313;
 constexpr uint16_t BK_CMD_LOGIC_DIR = 0x1365;
+
+// Message-service commands (kind 4, class 1): the layouts are in
+// platform/jobrunner/MessageWire.h.
+constexpr uint16_t BK_CMD_MSG_BOX_LIST = 0x0E20;
+constexpr uint16_t BK_CMD_MSG_LIST = 0x0E21;
+constexpr uint16_t BK_CMD_MSG_READ = 0x0E23;
+constexpr uint16_t BK_CMD_MSG_WRITE = 0x0E24;
+constexpr uint16_t BK_CMD_MSG_STATUS = 0x0E25;
+constexpr uint16_t BK_CMD_MSG_DELETE = 0x0E26;
+constexpr uint16_t BK_CMD_MSG_DELETE_BOX = 0x0E27;
 
 // AT commands (kind 1): the ids of docs/phone-protocol.md.
 constexpr uint16_t BK_AT_ATTENTION = 1;      // AT

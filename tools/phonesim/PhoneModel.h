@@ -34,12 +34,16 @@
 // [phone_memory] (tools/phonesim/PhoneFileSystem.h).
 //
 // Sections may repeat (a later [message] per message, say); every section is
-// kept in order for the parts of the simulator that read them.
+// kept in order for the parts of the simulator that read them. The message
+// store's sections ([messages], [box], [message]) are described in
+// MessageStore.h.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/phonesim/MessageStore.h"
 
 namespace phonesim {
 
@@ -63,6 +67,7 @@ struct PhoneModel {
   int broadcastResult = 0;
   std::map<std::string, std::string> properties;
   std::map<std::string, std::string> files;  // absolute path -> bytes
+  MessageFixture messageStore;
   std::vector<Section> sections;
   std::string baseDir = ".";  // the fixture's folder: where "file:" names are taken
 };

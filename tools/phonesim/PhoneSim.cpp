@@ -84,6 +84,7 @@ void PhoneSim::Stop() {
 }
 
 void PhoneSim::InstallDefaultHandlers() {
+  InstallMessageHandlers();
   shapes_[BK_CMD_MODEL_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
   shapes_[BK_CMD_NV_ITEM_READ] = {BK_KIND_DIAG, BK_CLASS_NV_ITEM};
   shapes_[BK_CMD_MODEM_SETTINGS_READ] = {BK_KIND_DIAG, BK_CLASS_COMMAND};

@@ -20,6 +20,7 @@
 #include "tools/phonesim/AdbDevice.h"
 #include "tools/phonesim/AtModem.h"
 #include "tools/phonesim/PhoneFileSystem.h"
+#include "tools/phonesim/MessageStore.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -57,6 +58,8 @@ class PhoneSim {
   AtModem& Modem() { return modem_; }
   // The phone memory behind the file commands.
   PhoneFileSystem& Files() { return files_; }
+  // The message store (phone memory, SIM, second SIM) behind 0x0E20-0x0E27.
+  MessageStore& Messages() { return messages_; }
   // Adds or replaces the answer to a command id.
   void SetHandler(uint16_t id, Handler handler);
   // The kind and class byte a command frame of this id must carry (the
@@ -113,6 +116,7 @@ class PhoneSim {
   std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;
   bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
+  void InstallMessageHandlers();  // MessageStore.cpp
   void CloseConn(const std::shared_ptr<Conn>& conn);
   // Serves the command frames on a connected stream (greeting it with the
   // server's hello); takes `fd` in every case. False once the simulator
@@ -133,6 +137,7 @@ class PhoneSim {
   std::map<uint16_t, int> refuseNext_;
   AtModem modem_{model_};
   PhoneFileSystem files_{model_};
+  MessageStore messages_{model_.messageStore};
   std::map<uint16_t, int> delays_;
   std::set<uint16_t> refused_, silenced_, held_;
   std::map<uint16_t, Reply> canned_;

@@ -19,10 +19,35 @@ TEST(PhoneModel, ReadsTheShippedFixture) {
   EXPECT_EQ(m.nvItems.at(71), (std::vector<uint8_t>{0x01, 0x00, 0x0a, 0xff}));
 }
 
+// The message store of the Android fixture: boxes and messages in the order
+// of the file, with their fields.
+TEST(PhoneModel, ReadsTheMessageStore) {
+  PhoneModel m;
+  std::string err;
+  ASSERT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  const MessageFixture& store = m.messageStore;
+  EXPECT_EQ(store.chunkBytes, 3600u);
+  ASSERT_EQ(store.boxes.size(), 2u);
+  EXPECT_EQ(store.boxes[1].memory, 6u);
+  EXPECT_EQ(store.boxes[1].id, 16u);
+  EXPECT_EQ(store.boxes[1].name, u"Outbox");
+  EXPECT_EQ(store.boxes[1].statuses, 0x0C);
+  EXPECT_EQ(store.boxes[1].boxType, 2u);
+  ASSERT_EQ(store.messages.size(), 4u);
+  const SimMessage& mms = store.messages[2];
+  EXPECT_EQ(mms.kind, 0u);
+  EXPECT_EQ(mms.subject, "Holiday pictures");
+  EXPECT_EQ(mms.data, std::string("\x8c\x84\x98\x31\x00\x8d\x92", 7));
+  EXPECT_EQ((std::vector<uint16_t>(mms.time, mms.time + 6)), (std::vector<uint16_t>{2012, 3, 6, 9, 30, 0}));
+  EXPECT_EQ(store.messages[3].memory, 5u);
+  EXPECT_EQ(store.messages[3].address, "10086");
+  EXPECT_EQ(store.messages[3].data, "Your balance is 12.50.");
+}
+
 TEST(PhoneModel, KeepsRepeatedSectionsInOrder) {
   PhoneModel m;
   std::string err;
-  ASSERT_TRUE(ParsePhoneModel("[phone]\nmodel = X  # trailing note\n[message]\nbody = one\n[message]\nbody = two\n", m, err))
+  ASSERT_TRUE(ParsePhoneModel("[phone]\nmodel = X  # trailing note\n[call]\nbody = one\n[call]\nbody = two\n", m, err))
       << err;
   EXPECT_EQ(m.model, "X");
   ASSERT_EQ(m.sections.size(), 3u);
@@ -40,6 +65,9 @@ TEST(PhoneModel, MalformedLinesNameTheirLine) {
                         Case{"[phone\n", "line 1: "}, Case{"[phone]\ncommand_set = 3\n", "line 2: "},
                         Case{"[phone]\nmodel = X\n# note\ncolour = red\n", "line 4: "},
                         Case{"[nv]\n550 = hex:zz\n", "line 2: "}, Case{"[nv]\nitem = text:a\n", "line 2: "},
+                        Case{"[message]\nindex = 1\nmemory = moon\n", "line 3: "},
+                        Case{"[message]\ntime = yesterday\n", "line 2: "}, Case{"[messages]\nchunk = 0\n", "line 2: "},
+                        Case{"[box]\ntypes = 0x100\n", "line 2: "},
                         Case{twelfth.c_str(), "line 12: "}}) {
     PhoneModel m;
     std::string err;

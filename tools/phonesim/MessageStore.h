@@ -1,0 +1,138 @@
+#pragma once
+// The simulated phone's message store: the messages and boxes of its phone
+// memory and its SIM cards, answering the message-service commands 0x0E20
+// to 0x0E27 (platform/jobrunner/MessageWire.h).
+//
+// A fixture describes the store in sections of its own:
+//
+//   [messages]
+//   chunk = 3600                 bytes of message data per read reply (1 to 3600)
+//
+//   [box]                        one box of one memory
+//   memory = phone               phone, sim or sim2
+//   id = 15
+//   name = Inbox
+//   types = 0x03                 supported message types (8-bit set)
+//   statuses = 0x03              supported statuses (8-bit set)
+//   type = 1                     box type
+//
+//   [message]                    one message, listed in the order of the file
+//   memory = phone               phone, sim or sim2
+//   box = 15
+//   index = 1
+//   status = 0                   wire status (0 read, 1 unread, 2 sent, 3 unsent, 4 draft)
+//   kind = 1                     wire kind (0 MMS, 1 SMS, 2 and 3 push, 4 vCard, 5 vCalendar)
+//   time = 2012-03-05 14:07:09
+//   address = +8613800138000
+//   subject = Holiday            8-bit text (an MMS's subject)
+//   text = Hello there           the data as text (UTF-8) ...
+//   data = hex:00 01             ... or as bytes: hex:... or file:NAME beside the fixture
+//
+// Statuses the store answers with: 0 done, 1 a request it cannot take
+// (memory, offsets), 2 no such message.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+struct Section;
+
+struct SimMessage {
+  uint32_t memory = 6;  // 5 SIM, 6 phone, 7 second SIM
+  uint32_t box = 0;
+  uint32_t index = 0;
+  uint32_t status = 0;  // wire status
+  uint32_t kind = 1;    // wire kind
+  uint16_t time[6] = {};
+  std::string address;  // 8-bit
+  std::string subject;  // 8-bit
+  std::string data;     // UTF-8 text, or an MMS body
+};
+
+struct SimBox {
+  uint32_t memory = 6;
+  uint32_t id = 0;
+  std::u16string name;
+  uint8_t types = 0;
+  uint8_t statuses = 0;
+  uint32_t boxType = 0;
+};
+
+// A message the phone sent (0x0E24 without the save flag).
+struct SentMessage {
+  uint32_t memory = 0;  // 4 from the PC, 5 first SIM, 7 second SIM, 6 phone
+  uint32_t kind = 1;
+  uint8_t dataKind = 0;  // 3 MMS file bytes, 4 UTF-8 text
+  std::string address;   // as it came, at most 60 bytes
+  uint16_t addressLength = 0;  // what the request said the address holds
+  std::string subject;
+  std::string data;
+};
+
+struct MessageFixture {
+  std::vector<SimMessage> messages;
+  std::vector<SimBox> boxes;
+  size_t chunkBytes = 3600;
+};
+
+// Reads the [messages], [box] and [message] sections. False with the reason
+// (naming the line) for a malformed one.
+bool ParseMessageSections(const std::vector<Section>& sections, const std::string& baseDir, MessageFixture& out,
+                          std::string& error);
+
+class MessageStore {
+ public:
+  explicit MessageStore(const MessageFixture& fixture = {});
+
+  void Add(SimMessage message);
+  void AddBox(SimBox box);
+  void Clear();
+  // Bytes of message data the phone puts in one read reply (1 to 3600).
+  void SetChunkBytes(size_t bytes);
+  // The messages of one memory, in list order.
+  std::vector<SimMessage> Messages(uint32_t memory) const;
+  std::optional<SimMessage> Find(uint32_t memory, uint32_t index) const;
+  std::vector<SentMessage> Sent() const;
+
+  // The reply payload of a message-service command; nullopt when its payload
+  // does not have the command's size (the phone refuses it).
+  std::optional<std::vector<uint8_t>> Handle(uint16_t id, const std::vector<uint8_t>& payload);
+
+ private:
+  std::vector<uint8_t> BoxList(const uint8_t* p, size_t n);
+  std::vector<uint8_t> List(const uint8_t* p, size_t n);
+  std::vector<uint8_t> Read(const uint8_t* p, size_t n);
+  std::vector<uint8_t> Write(const uint8_t* p, size_t n);
+  std::vector<uint8_t> Status(const uint8_t* p, size_t n);
+  std::vector<uint8_t> Delete(const uint8_t* p, size_t n);
+  std::vector<uint8_t> DeleteBox(const uint8_t* p, size_t n);
+  std::vector<SimMessage>::iterator FindLocked(uint32_t memory, uint32_t index);
+  uint32_t NextIndexLocked(uint32_t memory) const;
+  // The positions of each memory's messages and of each message, rebuilt
+  // after a change, so a store of thousands answers without a walk.
+  void IndexLocked();
+
+  // A write of several chunks, gathered until its last one.
+  struct PendingWrite {
+    bool active = false;
+    std::vector<uint8_t> first;  // the first chunk's request (fields other than the data)
+    std::string data;
+  };
+
+  mutable std::mutex lock_;
+  std::vector<SimMessage> messages_;
+  bool indexed_ = false;  // false after every change of messages_
+  std::map<uint32_t, std::vector<size_t>> byMemory_;
+  std::map<std::pair<uint32_t, uint32_t>, size_t> byKey_;
+  std::vector<SimBox> boxes_;
+  size_t chunkBytes_ = 3600;
+  PendingWrite pending_;
+  std::vector<SentMessage> sent_;
+};
+
+}  // namespace phonesim
