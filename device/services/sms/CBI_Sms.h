@@ -1,0 +1,246 @@
+#pragma once
+// MessageService: the device layer's SMS and MMS object.
+//
+//   CBI_Sms_Base       the PC store only: every phone or SIM operation is 5
+//   CBI_Sms_Diag_Base  over the phone's diagnostic command channel: loads the
+//                      phone's and SIM cards' messages into the PC store's
+//                      mirror (locations 1, 0 and 4) and routes every
+//                      operation on them to the phone
+//
+// What the user sees is always read from the PC store; counting, listing and
+// reading never talk to the phone. The public operations route by location:
+// 0 and 4 to the Sim handlers (which get the location), 1 to the Me handlers,
+// 2 to the Pc handlers, anything else 5; a null record is 1.
+//
+// Message commands (kind 4, class 1; platform/jobrunner/MessageWire.h) go
+// through PhoneTransport's SendCmdToBack with its send lock, one at a time,
+// and wait up to 60 s for their reply. Store statements are serialised by
+// the object, so a notice's worker thread and a loading thread never share
+// the store's statement buffer.
+#include <list>
+#include <mutex>
+#include <type_traits>
+
+#include "device/store/localstore/CBI_DBOP.h"
+#include "device/types/MecCallbacks.h"
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "platform/jobrunner/MessageWire.h"
+
+// One entry of the phone's message list (0x0E21 reply), as the phone sent it.
+struct wms_diag_umb_get_message_list_rsp_type {
+  uint8_t bytes[msgwire::listrsp::kSize];
+};
+static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
+
+// A read of the message data larger than this is refused (7): the size comes
+// from the phone and is never trusted with an allocation of its own choosing.
+constexpr uint32_t kMaxMessageDataBytes = 1024 * 1024;
+
+class CBI_Sms_Base {
+ public:
+  // Opens the message database and empties the mirror of locations 1, 0
+  // and 4 (when the open succeeds).
+  CBI_Sms_Base();
+  // The object owns its store object: it is never copied.
+  CBI_Sms_Base(const CBI_Sms_Base&) = delete;
+  CBI_Sms_Base& operator=(const CBI_Sms_Base&) = delete;
+
+  // ---- public operations, routed by location
+
+  // 0 and 4 load a SIM, 1 the phone, 2 nothing; any other location 5. A
+  // failed load calls the load-end callback (when set) with 0.
+  _MEC_ERROR LoadMessages(_MEC_LOCATION location);
+  // The store's count; 0 for a location without a handler.
+  int GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                      _MEC_LOCATION location, _MEC_MSG_NUM countKind);
+  _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* message);
+  _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* message);
+  _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box);
+  _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box);
+  _MEC_ERROR SaveMessageBox(_MEC_MSG_BOX* box);
+  _MEC_ERROR SetMessageBox(_MEC_MSG_BOX* box);
+  _MEC_ERROR DeleteMessageBox(UINT boxId, _MEC_LOCATION location);
+  _MEC_ERROR DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);
+  _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
+  _MEC_ERROR SendMessageS(_MEC_MSG_MESSAGE* message);
+  _MEC_ERROR SetMessageStatus(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location);
+  _MEC_ERROR SaveMessage(_MEC_MSG_MESSAGE* message);
+  _MEC_ERROR SetMessage(_MEC_MSG_MESSAGE* message);
+  // Always the PC store's SetMessage (an MMS's fetched content path).
+  _MEC_ERROR SetMMSContent(_MEC_MSG_MESSAGE* message);
+
+  // ---- virtual operations, in slot order
+
+  virtual _MEC_ERROR LoadMessagesFromPc();
+  virtual _MEC_ERROR LoadMessagesFromSim(_MEC_LOCATION location);
+  virtual _MEC_ERROR LoadMessagesFromMe();
+  virtual int GetPcMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                                _MEC_MSG_NUM countKind);
+  virtual int GetSimMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                                 _MEC_MSG_NUM countKind);
+  virtual int GetSim2MessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type,
+                                  _MEC_MSG_STATUS status, _MEC_MSG_NUM countKind);
+  virtual int GetMeMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                                _MEC_MSG_NUM countKind);
+  virtual _MEC_ERROR GetPcFirstMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetSimFirstMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetMeFirstMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetPcNextMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetSimNextMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetMeNextMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR DeletePcMessage(UINT type, UINT boxId, UINT index);
+  virtual _MEC_ERROR DeleteSimMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteMeMessage(UINT type, UINT boxId, UINT index);
+  virtual _MEC_ERROR DeleteAllPcMessages(UINT boxId, _MEC_MSG_TYPE type);
+  virtual _MEC_ERROR DeleteAllSimMessages(UINT boxId, _MEC_MSG_TYPE type, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteAllMeMessages(UINT boxId, _MEC_MSG_TYPE type);
+  virtual _MEC_ERROR SendPcMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SendSimMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SendMeMessage(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SetPcMessageStatus(UINT type, UINT boxId, UINT index, int readFlag);
+  virtual _MEC_ERROR SetSimMessageStatus(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location);
+  virtual _MEC_ERROR SetMeMessageStatus(UINT type, UINT boxId, UINT index, int readFlag);
+  virtual _MEC_ERROR SaveMessageToPc(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SaveMessageToSim(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SaveMessageToMe(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SetMessageToPc(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SetMessageToSim(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR SetMessageToMe(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR GetPcFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetSimFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetMeFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetPcNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetSimNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR GetMeNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SavePcMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SaveSimMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SaveMeMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SetPcMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SetSimMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR SetMeMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR DeletePcMessageBox(UINT boxId);
+  virtual _MEC_ERROR DeleteSimMessageBox(UINT boxId, _MEC_LOCATION location);
+  virtual _MEC_ERROR DeleteMeMessageBox(UINT boxId);
+  // The current local time (month 1 to 12, millisecond 0).
+  virtual void GetCurTime(_MEC_DATE_TIME* time);
+  virtual _MEC_ERROR GetMMSContent(_MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR ProcessNewMessage(const void* notice);
+  virtual _MEC_ERROR ProcessNewPhone(const void* notice);
+
+  // Closes the message database and deletes the store object.
+  virtual ~CBI_Sms_Base();
+
+  // ---- members (the device object writes the callback slots directly)
+
+  int m_bDBOpen = 0;
+  CBI_DBOP* m_pDBOP = nullptr;
+  MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoadBegin = nullptr;    // never called by the service
+  MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoading = nullptr;      // never called by the service
+  MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoadingID = nullptr;    // never called by the service
+  MEC_LOAD_EVENT_CALLBACK m_pfnSmsLoadEnd = nullptr;         // called with 0 when a load fails
+  MEC_SMS_ARRIVE_CALLBACK m_pfnSmsArriveNew = nullptr;
+  MEC_PHONE_ARRIVE_CALLBACK m_pfnPhoneArriveNew = nullptr;
+  MEC_DOWNLOADING_CALLBACK m_pfnSmsDownLoading = nullptr;      // messages window
+  MEC_DOWNLOADING_CALLBACK m_pfnSmsChatDownLoading = nullptr;  // conversations window, while the other is empty
+
+ protected:
+  // Serialises every statement on m_pDBOP between the caller's thread and
+  // the notice workers (the store object has one statement buffer).
+  std::recursive_mutex m_storeLock;
+  // The store object, created when missing; the message database opened
+  // when this object has not opened it yet. 0, 2 no store object, 12 the
+  // database does not open.
+  _MEC_ERROR EnsureDatabase();
+  // `f` on the store object under the statement lock; `none` without one.
+  template <class F, class R = std::invoke_result_t<F, CBI_DBOP&>>
+  R OnStore(F f, R none = static_cast<R>(MEC_ERROR_NOT_SUPPORTED)) {
+    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    return m_pDBOP ? f(*m_pDBOP) : none;
+  }
+};
+
+class CBI_Sms_Diag_Base : public CBI_Sms_Base {
+ public:
+  CBI_Sms_Diag_Base();
+  ~CBI_Sms_Diag_Base() override;
+
+  _MEC_ERROR LoadMessagesFromPc() override;
+  _MEC_ERROR LoadMessagesFromSim(_MEC_LOCATION location) override;
+  _MEC_ERROR LoadMessagesFromMe() override;
+  int GetPcMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                        _MEC_MSG_NUM countKind) override;
+  int GetSimMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                         _MEC_MSG_NUM countKind) override;
+  int GetSim2MessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                          _MEC_MSG_NUM countKind) override;
+  int GetMeMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                        _MEC_MSG_NUM countKind) override;
+  _MEC_ERROR GetPcFirstMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetSimFirstMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetMeFirstMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetPcNextMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetSimNextMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetMeNextMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR DeletePcMessage(UINT type, UINT boxId, UINT index) override;
+  _MEC_ERROR DeleteAllPcMessages(UINT boxId, _MEC_MSG_TYPE type) override;
+  _MEC_ERROR SetPcMessageStatus(UINT type, UINT boxId, UINT index, int readFlag) override;
+  _MEC_ERROR SaveMessageToPc(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SetMessageToPc(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR GetPcFirstMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR GetSimFirstMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR GetMeFirstMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR GetPcNextMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR GetSimNextMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR GetMeNextMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SavePcMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SaveSimMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SaveMeMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SetPcMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SetSimMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR SetMeMessageBox(_MEC_MSG_BOX* box) override;
+  _MEC_ERROR DeletePcMessageBox(UINT boxId) override;
+  _MEC_ERROR DeleteSimMessageBox(UINT boxId, _MEC_LOCATION location) override;
+  _MEC_ERROR DeleteMeMessageBox(UINT boxId) override;
+
+  // ---- virtual operations it adds, in slot order
+
+  // The phone's boxes by sequence number (0x0E20); the Pc forms read the
+  // store. 13 after the last box.
+  virtual _MEC_ERROR ReadPcFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR ReadSimFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR ReadMeFirstMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR ReadPcNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR ReadSimNextMessageBox(_MEC_MSG_BOX* box);
+  virtual _MEC_ERROR ReadMeNextMessageBox(_MEC_MSG_BOX* box);
+  // One SMS read whole from the phone (Pc: 0, nothing read).
+  virtual _MEC_ERROR ReadSmsFromPc(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR ReadSmsFromSim(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message,
+                                    _MEC_LOCATION location);
+  virtual _MEC_ERROR ReadSmsFromMe(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message);
+  // An MMS header from its list entry; nothing is sent (Pc: 0).
+  virtual _MEC_ERROR ReadMmsFromPc(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR ReadMmsFromSim(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message,
+                                    _MEC_LOCATION location);
+  virtual _MEC_ERROR ReadMmsFromMe(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message);
+  virtual _MEC_ERROR ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location);
+
+  // ---- the reads behind them
+
+  _MEC_ERROR ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message,
+                              _MEC_LOCATION location);
+  _MEC_ERROR ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message,
+                              _MEC_LOCATION location);
+  // The number of SMS parts the text needs (0 when it cannot be counted),
+  // by the limits of "App.Config.ini" [UI_SMS_SECTION].
+  static unsigned int GetConcatSmsCount(const WCHAR* text);
+
+  int m_nMeBoxSeq = 0;
+  int m_nSimBoxSeq = 0;
+  std::list<wms_diag_umb_get_message_list_rsp_type> m_SimList;
+  std::list<wms_diag_umb_get_message_list_rsp_type> m_MeList;
+
+ private:
+  // Loads location 0, 4 or 1 into the mirror.
+  _MEC_ERROR LoadFromPhone(_MEC_LOCATION location);
+};

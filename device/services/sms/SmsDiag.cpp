@@ -1,0 +1,534 @@
+// CBI_Sms_Diag_Base: the PC store's side, the phone's boxes, and loading the
+// phone's and SIM cards' messages into the mirror.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "device/services/sms/CBI_Sms.h"
+#include "device/services/sms/SmsLog.h"
+#include "device/services/sms/SmsWire.h"
+#include "platform/textmapper/TextMapper.h"
+#include "platform/tracesink/TraceSink.h"
+
+using namespace smsservice;
+using namespace msgwire;
+
+namespace {
+
+// Addresses longer than this many digits are not taken from the phone.
+constexpr uint16_t kMaxAddressDigits = 649;
+
+bool IsReceived(int32_t status) { return status == MEC_MSG_RECEIVED_READ || status == MEC_MSG_RECEIVED_UNREAD; }
+
+void TimeFrom(const uint8_t* p, size_t n, size_t off, _MEC_DATE_TIME& t) {
+  uint16_t f[6];
+  GetTime(p, n, off, f);
+  t.uYear = f[0];
+  t.uMonth = f[1];
+  t.uDay = f[2];
+  t.uHour = f[3];
+  t.uMinute = f[4];
+  t.uSecond = f[5];
+}
+
+// The address field of a reply or entry into the sender (received messages)
+// or the receivers, at most `maxChars` characters.
+void AddressFrom(const uint8_t* p, size_t n, size_t off, uint16_t digits, size_t maxChars, _MEC_MSG_MESSAGE* m) {
+  if (digits >= kMaxAddressDigits) {
+    SMS_LOG(SMS_LOG_ERROR, "rspPara->addr_num_digits is %d.", digits);
+    return;
+  }
+  if (off >= n) return;
+  size_t width = std::min(kAddressBytes, n - off);
+  if (IsReceived(m->eStatus))
+    FieldToWide(p + off, width, m->szFromNumber, std::min(maxChars + 1, std::size(m->szFromNumber)));
+  else
+    FieldToWide(p + off, width, m->szToNumber, std::min(maxChars + 1, std::size(m->szToNumber)));
+}
+
+// Stores the records a load has read, in order, on a thread of its own, so
+// the store's commit of one message overlaps the reading of the next. The
+// records are stored exactly as they come; Finish() returns once every one
+// pushed so far is in the store.
+class MirrorWriter {
+ public:
+  MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock) : db_(db), lock_(lock) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread: each record is stored by Push itself.
+    }
+  }
+  ~MirrorWriter() { Finish(); }
+
+  void Push(std::unique_ptr<_MEC_MSG_MESSAGE> m) {
+    if (!thread_.joinable()) return Store(*m);
+    std::unique_lock<std::mutex> g(queueLock_);
+    // A store slower than the phone holds the reader back, not the memory.
+    changed_.wait(g, [this] { return queue_.size() < kQueued; });
+    queue_.push_back(std::move(m));
+    // Only a writer that found nothing to do sleeps.
+    if (queue_.size() == 1) changed_.notify_all();
+  }
+
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> g(queueLock_);
+      done_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+ private:
+  static constexpr size_t kQueued = 64;
+
+  void Store(_MEC_MSG_MESSAGE& m) {
+    {
+      std::lock_guard<std::recursive_mutex> g(lock_);
+      db_.SaveMessage(&m);  // as the load always did: its result is not looked at
+    }
+    ReleaseTexts(&m);
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> g(queueLock_);
+    while (true) {
+      changed_.wait(g, [this] { return done_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::unique_ptr<_MEC_MSG_MESSAGE> m = std::move(queue_.front());
+      queue_.pop_front();
+      // Only a reader that found the queue full sleeps.
+      if (queue_.size() == kQueued - 1) changed_.notify_all();
+      g.unlock();
+      Store(*m);
+      g.lock();
+    }
+  }
+
+  CBI_DBOP& db_;
+  std::recursive_mutex& lock_;
+  std::mutex queueLock_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<_MEC_MSG_MESSAGE>> queue_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+CBI_Sms_Diag_Base::CBI_Sms_Diag_Base() = default;
+
+CBI_Sms_Diag_Base::~CBI_Sms_Diag_Base() {
+  m_SimList.clear();
+  m_MeList.clear();
+}
+
+// ---- the PC store
+
+_MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromPc() { return MEC_ERROR_SUCCESS; }
+
+int CBI_Sms_Diag_Base::GetPcMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type,
+                                         _MEC_MSG_STATUS status, _MEC_MSG_NUM countKind) {
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessageCount(boxType, boxId, type, status, MEC_LOCATION_PC, countKind); }, 0);
+}
+int CBI_Sms_Diag_Base::GetSimMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type,
+                                          _MEC_MSG_STATUS status, _MEC_MSG_NUM countKind) {
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessageCount(boxType, boxId, type, status, MEC_LOCATION_SIM, countKind); }, 0);
+}
+int CBI_Sms_Diag_Base::GetSim2MessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type,
+                                           _MEC_MSG_STATUS status, _MEC_MSG_NUM countKind) {
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessageCount(boxType, boxId, type, status, MEC_LOCATION_SIM2, countKind); }, 0);
+}
+int CBI_Sms_Diag_Base::GetMeMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type,
+                                         _MEC_MSG_STATUS status, _MEC_MSG_NUM countKind) {
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessageCount(boxType, boxId, type, status, MEC_LOCATION_PHONE, countKind); }, 0);
+}
+
+// Every location's messages are read from the store; the record's location
+// selects the rows.
+#define STORE_CALL(call) return OnStore([&](CBI_DBOP& db) { return db.call; })
+
+_MEC_ERROR CBI_Sms_Diag_Base::GetPcFirstMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetFirstMessage(m)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetSimFirstMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetFirstMessage(m)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetMeFirstMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetFirstMessage(m)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetPcNextMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetNextMessage(m)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetSimNextMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetNextMessage(m)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetMeNextMessage(_MEC_MSG_MESSAGE* m) { STORE_CALL(GetNextMessage(m)); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::DeletePcMessage(UINT type, UINT boxId, UINT index) {
+  return CBI_Sms_Base::DeletePcMessage(type, boxId, index);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteAllPcMessages(UINT boxId, _MEC_MSG_TYPE type) {
+  return CBI_Sms_Base::DeleteAllPcMessages(boxId, type);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SetPcMessageStatus(UINT type, UINT boxId, UINT index, int readFlag) {
+  return CBI_Sms_Base::SetPcMessageStatus(type, boxId, index, readFlag);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPc(_MEC_MSG_MESSAGE* m) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  GetCurTime(&m->time);
+  STORE_CALL(SaveMessage(m));
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SetMessageToPc(_MEC_MSG_MESSAGE* m) { STORE_CALL(SetMessage(m)); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::GetPcFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetSimFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetMeFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetPcNextMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetNextMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetSimNextMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetNextMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetMeNextMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetNextMessageBox(b)); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::SavePcMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::SaveSimMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::SaveMeMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::SetPcMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::SetSimMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::SetMeMessageBox(_MEC_MSG_BOX*) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::DeletePcMessageBox(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteSimMessageBox(UINT, _MEC_LOCATION) { return MEC_ERROR_NOT_SUPPORTED; }
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteMeMessageBox(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
+
+// ---- the phone's boxes
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadPcFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::ReadPcNextMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetNextMessageBox(b)); }
+
+#undef STORE_CALL
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSimFirstMessageBox(_MEC_MSG_BOX* b) {
+  m_nSimBoxSeq = 0;
+  return ReadMessageBox_Seq(b, m_nSimBoxSeq, MEC_LOCATION_SIM);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMeFirstMessageBox(_MEC_MSG_BOX* b) {
+  m_nMeBoxSeq = 0;
+  return ReadMessageBox_Seq(b, m_nMeBoxSeq, MEC_LOCATION_PHONE);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSimNextMessageBox(_MEC_MSG_BOX* b) {
+  return ReadMessageBox_Seq(b, ++m_nSimBoxSeq, MEC_LOCATION_SIM);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMeNextMessageBox(_MEC_MSG_BOX* b) {
+  return ReadMessageBox_Seq(b, ++m_nMeBoxSeq, MEC_LOCATION_PHONE);
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location) {
+  if (!box) return MEC_ERROR_MISSING_ARGUMENT;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[boxreq::kSize] = {};
+  Put32(req, boxreq::kMemory, MemoryOfLocation(location));
+  Put32(req, boxreq::kSequence, static_cast<uint32_t>(sequence));
+  _MEC_ERROR rc = SendMessageCommand(*x, BK_CMD_MSG_BOX_LIST, req, sizeof req);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
+  const uint8_t* p = x->Payload();
+  size_t n = x->PayloadSize();
+  if (uint16_t status = Get16(p, n, boxrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  uint32_t id = Get32(p, n, boxrsp::kBoxId);
+  if (id == kNone) return MEC_ERROR_NO_MORE_RECORDS;
+  box->uBoxID = id;
+  // The name is wide text within its 128 bytes (up to the types byte).
+  std::memset(box->szName, 0, sizeof box->szName);
+  for (size_t i = 0; i < boxrsp::kNameBytes / 2 && i + 1 < std::size(box->szName); ++i) {
+    WCHAR c = Get16(p, n, boxrsp::kName + 2 * i);
+    if (!c) break;
+    box->szName[i] = c;
+  }
+  box->uSupportMsgType = Get8(p, n, boxrsp::kTypes);
+  box->uSupportMsgStatus = Get8(p, n, boxrsp::kStatuses);
+  box->eLocation = location;
+  box->eBoxType = static_cast<int32_t>(Get32(p, n, boxrsp::kBoxType));
+  box->nRootBoxID = -1;
+  return MEC_ERROR_SUCCESS;
+}
+
+// ---- reading one message
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPc(UINT, UINT, UINT, _MEC_MSG_MESSAGE*) { return MEC_ERROR_SUCCESS; }
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromSim(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* m,
+                                             _MEC_LOCATION location) {
+  return ReadSmsFromPhone(wireKind, boxId, index, m, location);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromMe(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* m) {
+  return ReadSmsFromPhone(wireKind, boxId, index, m, MEC_LOCATION_PHONE);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPc(const wms_diag_umb_get_message_list_rsp_type*, _MEC_MSG_MESSAGE*) {
+  return MEC_ERROR_SUCCESS;
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromSim(const wms_diag_umb_get_message_list_rsp_type* entry,
+                                             _MEC_MSG_MESSAGE* m, _MEC_LOCATION location) {
+  return ReadMmsFromPhone(entry, m, location);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromMe(const wms_diag_umb_get_message_list_rsp_type* entry,
+                                            _MEC_MSG_MESSAGE* m) {
+  return ReadMmsFromPhone(entry, m, MEC_LOCATION_PHONE);
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* m,
+                                               _MEC_LOCATION location) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[readreq::kSize] = {};
+  Put32(req, readreq::kMemory, MemoryOfLocation(location));
+  Put32(req, readreq::kBoxId, boxId);
+  Put32(req, readreq::kIndex, index);
+  Put32(req, readreq::kOffset, 0);
+  Put32(req, readreq::kChunkSize, kChunkBytes);
+  Put32(req, readreq::kKind, wireKind);
+  _MEC_ERROR rc = SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req);
+  SMS_LOG(SMS_LOG_INFO, "SendCmdToBack = %d", rc);
+  if (rc != MEC_ERROR_SUCCESS) {
+    SMS_LOG(SMS_LOG_ERROR, "SendCmdToBack = %d", rc);
+    return rc;
+  }
+  if (!x->Succeeded()) {
+    SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", x->reply.byResult);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  const uint8_t* p = x->Payload();
+  size_t n = x->PayloadSize();
+  if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  if (!IsMessageMemory(Get32(p, n, readrsp::kMemory))) {
+    SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", Get32(p, n, readrsp::kMemory));
+    return MEC_ERROR_COMM_FAILURE;
+  }
+
+  m->uIndex = Get32(p, n, readrsp::kIndex);
+  uint32_t box = Get32(p, n, readrsp::kBoxId);
+  m->uBoxID = box == 15 ? 16 : box == 16 ? 15 : box;
+  m->eType = TypeOfWireKind(Get32(p, n, readrsp::kKind));
+  m->eStatus = static_cast<int32_t>(Get32(p, n, readrsp::kStatusCode) + 1);
+  m->eLocation = location;
+  TimeFrom(p, n, readrsp::kTime, m->time);
+  AddressFrom(p, n, readrsp::kAddress, Get16(p, n, readrsp::kAddressLength), 999, m);
+
+  uint32_t total = Get32(p, n, readrsp::kTotal);
+  if (total == 0) {
+    SMS_LOG(SMS_LOG_ERROR, "total_size= %d", 0);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  if (total > kMaxMessageDataBytes) {
+    SMS_LOG(SMS_LOG_ERROR, "total_size= %u", total);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  std::vector<char> data;
+  try {
+    data.assign(static_cast<size_t>(total) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return MEC_ERROR_NOTHING_OBTAINED;
+  }
+  size_t received = 0;
+  // Takes the reply's chunk when it lies within the message and within what
+  // arrived; false when the reply carried nothing that could be taken.
+  auto append = [&](const uint8_t* q, size_t qn) {
+    uint32_t len = Get32(q, qn, readrsp::kChunkLength);
+    if (len == 0 || len > kChunkBytes || readrsp::kData + len > qn || received + len > total) return false;
+    std::memcpy(data.data() + received, q + readrsp::kData, len);
+    received += len;
+    return true;
+  };
+  bool took = append(p, n);
+  bool more = Get8(p, n, readrsp::kMore) == 1;
+  while (more) {
+    // A phone that says more follows but sends nothing usable would be asked
+    // for the same bytes for ever.
+    if (!took) return MEC_ERROR_COMM_FAILURE;
+    Put32(req, readreq::kOffset, static_cast<uint32_t>(received));
+    rc = SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req);
+    if (rc != MEC_ERROR_SUCCESS || !x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
+    p = x->Payload();
+    n = x->PayloadSize();
+    if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+    if (!IsMessageMemory(Get32(p, n, readrsp::kMemory))) return MEC_ERROR_COMM_FAILURE;
+    took = append(p, n);
+    more = Get8(p, n, readrsp::kMore) == 1;
+  }
+
+  // The data is 8-bit (UTF-8) text up to its first zero byte.
+  size_t bytes = std::strlen(data.data());
+  size_t chars = 0;
+  WCHAR* text = NewWideBuffer(data.data(), bytes, bytes, &chars);
+  if (!text) return MEC_ERROR_NOTHING_OBTAINED;
+  std::free(m->pMsgData);
+  m->pMsgData = text;
+  m->uSizeofMsgData = static_cast<uint32_t>(chars);
+  unsigned int parts = GetConcatSmsCount(text);
+  if (parts > 0) {
+    m->uIsConcat = parts >= 2 ? 1 : 0;
+    m->uConcatSum = parts;
+  }
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry,
+                                               _MEC_MSG_MESSAGE* m, _MEC_LOCATION location) {
+  if (!entry || !m) return MEC_ERROR_MISSING_ARGUMENT;
+  const uint8_t* p = entry->bytes;
+  size_t n = sizeof entry->bytes;
+  uint32_t kind = Get32(p, n, listrsp::kKind);
+  m->uBoxID = Get32(p, n, listrsp::kBoxId);
+  m->uIndex = Get32(p, n, listrsp::kIndex);
+  m->eType = kind == kKindMms ? MEC_MSG_MMS : MEC_MSG_PUSH;
+  m->eStatus = static_cast<int32_t>(Get32(p, n, listrsp::kStatusCode) + 1);
+  m->eLocation = location;
+  TimeFrom(p, n, listrsp::kTime, m->time);
+  AddressFrom(p, n, listrsp::kAddress, Get16(p, n, listrsp::kAddressLength), 59, m);
+  std::free(m->pTitle);
+  m->pTitle = nullptr;
+  m->uSizeofMsgTitle = 0;
+  size_t chars = 0;
+  WCHAR* title = NewWideBuffer(reinterpret_cast<const char*>(p + listrsp::kSubject), kListSubjectBytes,
+                               kListSubjectBytes - 1, &chars);
+  if (!title) return MEC_ERROR_NOTHING_OBTAINED;
+  m->pTitle = title;
+  m->uSizeofMsgTitle = static_cast<uint32_t>(chars);
+  m->uIsConcat = 0;
+  m->uConcatSum = 1;
+  return MEC_ERROR_SUCCESS;
+}
+
+// ---- loading a SIM or the phone
+
+_MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromSim(_MEC_LOCATION location) {
+  if (location != MEC_LOCATION_SIM && location != MEC_LOCATION_SIM2) return MEC_ERROR_NOT_SUPPORTED;
+  return LoadFromPhone(location);
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromMe() { return LoadFromPhone(MEC_LOCATION_PHONE); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
+  _MEC_ERROR rc = EnsureDatabase();
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    // A mirror that could not be emptied would hold every message twice.
+    if (m_pDBOP->DeleteAllMessages(location, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+  }
+  auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
+  list.clear();
+
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[listreq::kSize] = {};
+  Put32(req, listreq::kMemory, MemoryOfLocation(location));
+  for (uint32_t position = 0;; ++position) {
+    Put32(req, listreq::kPosition, position);
+    rc = SendMessageCommand(*x, BK_CMD_MSG_LIST, req, sizeof req);
+    if (rc != MEC_ERROR_SUCCESS) {
+      list.clear();
+      return rc;
+    }
+    // A reply too short to be an entry is no answer either.
+    if (!x->Succeeded() || x->PayloadSize() < listrsp::kSize) {
+      list.clear();
+      return MEC_ERROR_COMM_FAILURE;
+    }
+    const uint8_t* p = x->Payload();
+    if (uint16_t status = Get16(p, listrsp::kSize, listrsp::kStatus)) {
+      list.clear();
+      return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+    }
+    if (Get32(p, listrsp::kSize, listrsp::kIndex) == kNone) break;
+    wms_diag_umb_get_message_list_rsp_type entry;
+    std::memcpy(entry.bytes, p, sizeof entry.bytes);
+    try {
+      list.push_back(entry);
+    } catch (const std::bad_alloc&) {
+      list.clear();
+      return MEC_ERROR_NOTHING_OBTAINED;
+    }
+  }
+
+  const auto total = static_cast<unsigned short>(list.size());
+  int counter = 0;
+  rc = MEC_ERROR_SUCCESS;
+  MirrorWriter writer(*m_pDBOP, m_storeLock);
+  for (const auto& entry : list) {
+    std::unique_ptr<_MEC_MSG_MESSAGE> m(new (std::nothrow) _MEC_MSG_MESSAGE);
+    if (!m) {
+      rc = MEC_ERROR_NOTHING_OBTAINED;
+      break;
+    }
+    std::memset(m.get(), 0, sizeof *m);
+    m->uSize = sizeof *m;
+    const uint8_t* p = entry.bytes;
+    uint32_t kind = Get32(p, sizeof entry.bytes, listrsp::kKind);
+    uint32_t box = Get32(p, sizeof entry.bytes, listrsp::kBoxId);
+    uint32_t index = Get32(p, sizeof entry.bytes, listrsp::kIndex);
+    _MEC_ERROR read;
+    if (location == MEC_LOCATION_PHONE) {
+      read = kind != kKindMms && kind != kKindPushOther ? ReadSmsFromMe(kind, box, index, m.get())
+                                                         : ReadMmsFromMe(&entry, m.get());
+    } else {
+      read = kind != kKindMms ? ReadSmsFromSim(kind, box, index, m.get(), location)
+                              : ReadMmsFromSim(&entry, m.get(), location);
+    }
+    bool cancel = false;
+    if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, counter, total, cancel);
+    else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, counter, total, cancel);
+    ++counter;
+    if (cancel || read != MEC_ERROR_SUCCESS) {
+      // Rows stored so far stay; the message in hand is not stored.
+      ReleaseTexts(m.get());
+      rc = cancel ? MEC_ERROR_SUCCESS : read;
+      break;
+    }
+    writer.Push(std::move(m));
+  }
+  // The load ends when what it read is in the store.
+  writer.Finish();
+  list.clear();
+  return rc;
+}
+
+// ---- parts of an SMS text
+
+unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) {
+  // A limit that is missing or not positive takes its usual value, so a
+  // broken settings file never divides by zero.
+  auto limit = [](const char16_t* key, int def) {
+    int v = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"UI_SMS_SECTION", key, def);
+    return v > 0 ? v : def;
+  };
+  const int single7 = limit(u"UI_SMS_PUREASCII_MAX_NUM", 160);
+  const int part7 = limit(u"UI_SMS_JILIAN_PUREASCII_MAX_NUM", 153);
+  const int single16 = limit(u"UI_SMS_NO_PUREASCII_MAX_NUM", 70);
+  const int part16 = limit(u"UI_SMS_JILIAN_NO_PUREASCII_MAX_NUM", 67);
+
+  if (!text) return 0;
+  size_t chars = 0;
+  while (text[chars]) ++chars;
+  if (chars == 0) return 1;
+  int gsm = TextMapperIsGsm7Bit(text);
+  if (gsm == -1) return 0;
+  long units;
+  if (gsm == 1) {
+    std::vector<uint16_t> buffer;
+    try {
+      buffer.assign(4 * chars + 1, 0);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    int count = 0;
+    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
+      return 0;
+    units = count;
+    if (units > single7) return static_cast<unsigned int>((units + part7 - 1) / part7);
+  } else {
+    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
+    // character, as the messages window counts it.
+    units = static_cast<long>(chars);
+    if (gsm == 0 && units > single16) return static_cast<unsigned int>((units + part16 - 1) / part16);
+  }
+  return 1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// MessageService's own plumbing: one command and its reply, the codes of the
+// wire, and the message record's text buffers. Not exported.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "platform/jobrunner/BkRecords.h"
+
+namespace smsservice {
+
+// Every message command waits this long for its reply.
+constexpr int kCommandTimeoutMs = 60000;
+
+// One command record and its reply, on the heap (21 KB and 51 KB).
+struct Exchange {
+  _BK_CMD_T cmd;
+  _BK_RES_T reply;
+  const uint8_t* Payload() const { return reply.byData; }
+  size_t PayloadSize() const { return reply.uDataLen < BK_RES_DATA_MAX ? reply.uDataLen : BK_RES_DATA_MAX; }
+  bool Succeeded() const { return reply.byResult == 1; }
+};
+// Null when there is no memory.
+std::unique_ptr<Exchange> NewExchange();
+
+// Sends `payload` as message command `id` (kind 4, destination 5, class 1)
+// through the current channel with its send lock, and waits for the reply in
+// x.reply. The transport's result: 0, 3, 7 or 9.
+_MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size,
+                              int timeoutMs = kCommandTimeoutMs);
+
+// Memory code of a location: 0 gives 5, 4 gives 7, 1 gives 6; 0 for others.
+uint32_t MemoryOfLocation(int location);
+// 5, 6 or 7.
+bool IsMessageMemory(uint32_t memory);
+// _MEC_MSG_TYPE of a wire kind.
+int32_t TypeOfWireKind(uint32_t kind);
+
+// An 8-bit (UTF-8) text of at most `bytes` bytes (it may end earlier at a
+// zero byte) into `dest` (`capacity` wide characters, at most capacity - 1
+// taken); the characters written.
+size_t FieldToWide(const uint8_t* text, size_t bytes, WCHAR* dest, size_t capacity);
+// A new zeroed buffer of `chars` + 1 wide characters on the C heap the device
+// libraries share, holding the UTF-8 text of `bytes` bytes; null when there
+// is no memory. `written` receives the characters converted.
+WCHAR* NewWideBuffer(const char* utf8, size_t bytes, size_t chars, size_t* written);
+// Frees the record's text buffers and clears the pointers and sizes.
+void ReleaseTexts(_MEC_MSG_MESSAGE* message);
+
+}  // namespace smsservice

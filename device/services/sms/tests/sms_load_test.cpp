@@ -1,0 +1,415 @@
+// Loading the phone's and SIM cards' messages into the PC store's mirror,
+// against the simulated phone linked through the real adb client.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "device/services/sms/tests/sms_test_support.h"
+#include "platform/core/module.h"
+#include "tools/testsupport/TestSupport.h"
+
+using namespace sms_test;
+using namespace msgwire;
+
+namespace {
+
+// What the progress callbacks saw; they are plain functions.
+struct Progress {
+  struct Call {
+    int location, index, total;
+  };
+  std::vector<Call> sms, chat;
+  int cancelAt = -1;
+  std::vector<int> loadEnds;
+} g_progress;
+
+void OnSmsProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  g_progress.sms.push_back({location, index, total});
+  if (index == g_progress.cancelAt) cancel = true;
+}
+void OnChatProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  g_progress.chat.push_back({location, index, total});
+}
+void OnLoadEnd(_MEC_LOCATION location) { g_progress.loadEnds.push_back(location); }
+
+// Rows written straight into the store, as an earlier load or the user's
+// archive left them.
+void PutRow(_MEC_LOCATION location, uint32_t index, const std::u16string& text) {
+  CBI_DBOP db;
+  ASSERT_EQ(db.OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS);
+  Record r;
+  r->eLocation = location;
+  r->uIndex = index;
+  r->eType = MEC_MSG_SMS;
+  r->eStatus = MEC_MSG_RECEIVED_READ;
+  r.SetText(text);
+  ASSERT_EQ(db.SaveMessage(r.get()), MEC_ERROR_SUCCESS);
+  db.CloseDB(MEC_MODULE_MESSAGES);
+}
+
+class SmsLoad : public LinkedPhone {
+ protected:
+  void SetUp() override {
+    LinkedPhone::SetUp();
+    g_progress = Progress{};
+  }
+  // The read requests (0x0E23) the phone received so far: their offsets.
+  size_t Reads() { return Sim().CommandsReceived(BK_CMD_MSG_READ); }
+  // Answers 0x0E23 from the store, handing each reply to `edit` first.
+  void EditReads(std::function<bool(const phoneproto::Frame&, std::vector<uint8_t>&)> edit) {
+    Sim().SetHandler(BK_CMD_MSG_READ, [this, edit](const phoneproto::Frame& f) -> std::optional<phonesim::Reply> {
+      auto reply = Store().Handle(BK_CMD_MSG_READ, f.payload);
+      if (!reply) return phonesim::Reply{0, {}};
+      if (!edit(f, *reply)) return std::nullopt;
+      return phonesim::Reply{1, std::move(*reply)};
+    });
+  }
+};
+
+}  // namespace
+
+// Received and sent SMS, an MMS and a push message of the phone memory, as
+// the mirror holds them afterwards; the SIM cards' and the PC's rows stay.
+TEST_F(SmsLoad, PhoneLoadFillsItsMirrorOnly) {
+  PutRow(MEC_LOCATION_SIM, 7, u"on the SIM");
+  PutRow(MEC_LOCATION_SIM2, 8, u"on the second SIM");
+  PutRow(MEC_LOCATION_PC, 0, u"kept on the PC");
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+  Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "+8613800138000", "Dinner at eight?"));
+  Store().Add(Message(kMemoryPhone, 16, 2, 2, kKindSms, "10086;10010", "\xE4\xBD\xA0\xE5\xA5\xBD"));  // 你好
+  Store().Add(Message(kMemoryPhone, 20, 3, 0, kKindMms, "+441632960000", "body stays on the phone", "Holiday"));
+  Store().Add(Message(kMemoryPhone, 21, 4, 0, kKindPushOther, "PUSH", "", "Service notice"));
+  Store().Add(Message(kMemoryPhone, 22, 5, 4, kKindVcard, "", "BEGIN:VCARD"));
+  Store().Add(Message(kMemorySim, 1, 1, 0, kKindSms, "123", "not loaded now"));
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 5u);
+  // A received SMS: the sender; box 15 is stored as 16 and 16 as 15.
+  EXPECT_EQ(rows[0].index, 1u);
+  EXPECT_EQ(rows[0].box, 16u);
+  EXPECT_EQ(rows[0].type, MEC_MSG_SMS);
+  EXPECT_EQ(rows[0].status, MEC_MSG_RECEIVED_UNREAD);
+  EXPECT_EQ(rows[0].from, "+8613800138000");
+  EXPECT_EQ(rows[0].to, "");
+  EXPECT_EQ(rows[0].text, "Dinner at eight?");
+  EXPECT_EQ(rows[0].concatSum, 1u);
+  EXPECT_EQ(rows[0].isConcat, 0u);
+  EXPECT_EQ(rows[0].time.uYear, 2012);
+  EXPECT_EQ(rows[0].time.uSecond, 1);
+  // A sent one: the receivers.
+  EXPECT_EQ(rows[1].box, 15u);
+  EXPECT_EQ(rows[1].status, MEC_MSG_SENT);
+  EXPECT_EQ(rows[1].from, "");
+  EXPECT_EQ(rows[1].to, "10086;10010");
+  EXPECT_EQ(rows[1].text, "\xE4\xBD\xA0\xE5\xA5\xBD");
+  // MMS and push headers come from the list: subject, no body, boxes as given.
+  EXPECT_EQ(rows[2].type, MEC_MSG_MMS);
+  EXPECT_EQ(rows[2].box, 20u);
+  EXPECT_EQ(rows[2].from, "+441632960000");
+  EXPECT_EQ(rows[2].title, "Holiday");
+  EXPECT_EQ(rows[2].text, "");
+  EXPECT_EQ(rows[2].concatSum, 1u);
+  EXPECT_EQ(rows[3].type, MEC_MSG_PUSH);
+  EXPECT_EQ(rows[3].title, "Service notice");
+  EXPECT_EQ(rows[4].type, MEC_MSG_VCARD);
+  EXPECT_EQ(rows[4].status, MEC_MSG_DRAFT);
+  EXPECT_EQ(rows[4].text, "BEGIN:VCARD");
+  // Only the SMS-like messages were read; the MMS and the push one not.
+  EXPECT_EQ(Reads(), 3u);
+  auto read = LastPayload(BK_CMD_MSG_READ);
+  ASSERT_EQ(read.size(), 29u);
+  EXPECT_EQ(Get32(read.data(), 29, 5), kMemoryPhone);
+  EXPECT_EQ(Get32(read.data(), 29, 21), 3600u);
+  EXPECT_EQ(Get32(read.data(), 29, 25), kKindVcard);
+  ASSERT_EQ(g_progress.sms.size(), 5u);
+  EXPECT_EQ(g_progress.sms[4].location, MEC_LOCATION_PHONE);
+  EXPECT_EQ(g_progress.sms[4].index, 4);
+  EXPECT_EQ(g_progress.sms[4].total, 5);
+
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_SIM).size(), 1u);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_SIM2).size(), 1u);
+  auto pc = Rows(*sms_, MEC_LOCATION_PC);
+  ASSERT_EQ(pc.size(), 1u);
+  EXPECT_EQ(pc[0].text, "kept on the PC");
+  EXPECT_EQ(sms_->GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                                  MEC_MSG_NUM_MESSAGES),
+            5);
+}
+
+TEST_F(SmsLoad, SimCardsLoadIntoTheirOwnLocations) {
+  Store().Add(Message(kMemorySim, 1, 3, 1, kKindSms, "555", "first card"));
+  Store().Add(Message(kMemorySim, 1, 4, 0, kKindMms, "556", "", "Picture"));
+  Store().Add(Message(kMemorySim2, 2, 3, 3, kKindSms, "777", "second card"));
+  sms_->m_pfnSmsChatDownLoading = OnChatProgress;
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_LIST).data(), 16, 4), kMemorySim);
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM2), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_LIST).data(), 16, 4), kMemorySim2);
+
+  auto sim = Rows(*sms_, MEC_LOCATION_SIM);
+  ASSERT_EQ(sim.size(), 2u);
+  EXPECT_EQ(sim[0].text, "first card");
+  EXPECT_EQ(sim[0].location, MEC_LOCATION_SIM);
+  EXPECT_EQ(sim[1].type, MEC_MSG_MMS);
+  EXPECT_EQ(sim[1].title, "Picture");
+  auto sim2 = Rows(*sms_, MEC_LOCATION_SIM2);
+  ASSERT_EQ(sim2.size(), 1u);
+  EXPECT_EQ(sim2[0].location, MEC_LOCATION_SIM2);
+  EXPECT_EQ(sim2[0].to, "777");
+  EXPECT_EQ(sim2[0].status, MEC_MSG_UNSENT);
+  // Without the messages window's callback the conversations window's is called.
+  ASSERT_EQ(g_progress.chat.size(), 3u);
+  EXPECT_EQ(g_progress.chat[2].location, MEC_LOCATION_SIM2);
+  EXPECT_EQ(g_progress.chat[2].total, 1);
+}
+
+// The mirror is rebuilt by every load: an empty listing leaves it empty.
+TEST_F(SmsLoad, EmptyListingEmptiesTheMirror) {
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "soon gone"));
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
+  Store().Clear();
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
+  EXPECT_TRUE(g_progress.sms.empty());
+}
+
+// A long SMS that the phone hands over in three pieces, cut inside a
+// character, is stored whole; its part count is that of the whole text.
+TEST_F(SmsLoad, MessageInThreeChunksStoredWhole) {
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "\xE6\xB1\x89";  // 汉: 2700 bytes
+  Store().SetChunkBytes(1000);
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", text));
+  std::vector<uint32_t> offsets;
+  EditReads([&](const phoneproto::Frame& f, std::vector<uint8_t>&) {
+    offsets.push_back(Get32(f.payload.data(), f.payload.size(), 17));
+    return true;
+  });
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1000, 2000}));
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, text);
+  EXPECT_EQ(rows[0].isConcat, 1u);
+  EXPECT_EQ(rows[0].concatSum, 14u);  // 900 UCS-2 characters in parts of 67
+}
+
+TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
+  for (uint32_t i = 1; i <= 3; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+  sms_->m_pfnSmsChatDownLoading = OnChatProgress;
+  g_progress.cancelAt = 0;
+
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
+  EXPECT_EQ(g_progress.sms.size(), 1u);
+  EXPECT_TRUE(g_progress.chat.empty()) << "only while the messages window has none";
+  EXPECT_EQ(Reads(), 1u) << "nothing read after the cancel";
+
+  // Cancelled later, the rows stored before stay.
+  g_progress = Progress{};
+  g_progress.cancelAt = 2;
+  sms_->m_pfnSmsChatDownLoading = nullptr;
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
+}
+
+TEST_F(SmsLoad, LocationsWithoutAHandler) {
+  sms_->m_pfnSmsLoadEnd = OnLoadEnd;
+  EXPECT_EQ(sms_->LoadMessages(static_cast<_MEC_LOCATION>(3)), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_TRUE(g_progress.loadEnds.empty());
+  EXPECT_EQ(sms_->GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL,
+                                  static_cast<_MEC_LOCATION>(3), MEC_MSG_NUM_MESSAGES),
+            0);
+  _MEC_MSG_BOX box{};
+  box.eLocation = 3;
+  EXPECT_EQ(sms_->GetFirstMessageBox(&box), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(sms_->GetFirstMessage(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(sms_->SaveMessage(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(sms_->DeleteMessage(1, 1, 1, static_cast<_MEC_LOCATION>(5)), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u);
+
+  // A load that fails reports its end with 0.
+  Sim().Refuse(BK_CMD_MSG_LIST);
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM2), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(g_progress.loadEnds, std::vector<int>{0});
+}
+
+// The link goes while the third message's second piece is asked for: the
+// load answers 7 at once, the two messages read before are stored whole,
+// and nothing of the third.
+TEST_F(SmsLoad, LinkDroppedMidLoadLeavesWholeMessagesOnly) {
+  Store().SetChunkBytes(10);
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "first one, in two"));
+  Store().Add(Message(kMemoryPhone, 15, 2, 0, kKindSms, "2", "second"));
+  Store().Add(Message(kMemoryPhone, 15, 3, 0, kKindSms, "3", "third one, never whole"));
+  EditReads([this](const phoneproto::Frame& f, std::vector<uint8_t>&) {
+    const uint8_t* p = f.payload.data();
+    if (Get32(p, f.payload.size(), 13) == 3 && Get32(p, f.payload.size(), 17) > 0) {
+      Sim().DropLinks();
+      return false;
+    }
+    return true;
+  });
+
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].text, "first one, in two");
+  EXPECT_EQ(rows[1].text, "second");
+}
+
+// Replies a phone should never send: each ends the load with its code and
+// stores nothing of that message.
+TEST_F(SmsLoad, BadReadRepliesStoreNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    int expected;
+  };
+  const Case cases[] = {
+      {"total size 0", [](auto& r) { Put32(r.data(), 18, 0); }, MEC_ERROR_COMM_FAILURE},
+      {"a size no phone holds", [](auto& r) { Put32(r.data(), 18, 0xFFFFFFF0); }, MEC_ERROR_COMM_FAILURE},
+      {"just above the cap", [](auto& r) { Put32(r.data(), 18, kMaxMessageDataBytes + 1); }, MEC_ERROR_COMM_FAILURE},
+      {"another memory code", [](auto& r) { Put32(r.data(), 6, 4); }, MEC_ERROR_COMM_FAILURE},
+      {"a status", [](auto& r) { Put16(r.data(), 4, 9); }, MecPhoneStatus(9)},
+      {"more, but nothing in this piece",
+       [](auto& r) {
+         r[44] = 1;
+         Put32(r.data(), 50, 0);
+       },
+       MEC_ERROR_COMM_FAILURE},
+      {"more, with a piece longer than the reply",
+       [](auto& r) {
+         r[44] = 1;
+         Put32(r.data(), 50, 3601);
+       },
+       MEC_ERROR_COMM_FAILURE},
+  };
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "good"));
+  Store().Add(Message(kMemoryPhone, 15, 2, 0, kKindSms, "2", "bad"));
+  for (const Case& c : cases) {
+    EditReads([&](const phoneproto::Frame& f, std::vector<uint8_t>& r) {
+      if (Get32(f.payload.data(), f.payload.size(), 13) == 2) c.edit(r);
+      return true;
+    });
+    EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), c.expected) << c.what;
+    auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    EXPECT_EQ(rows[0].text, "good") << c.what;
+  }
+}
+
+// Address and subject fields that fill their width without a terminator
+// are read within it, never into the field after.
+TEST_F(SmsLoad, FullFieldsEndAtTheirWidth) {
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "", "data after the address"));
+  Store().Add(Message(kMemoryPhone, 20, 2, 0, kKindMms, "", ""));
+  EditReads([](const phoneproto::Frame&, std::vector<uint8_t>& r) {
+    std::memset(r.data() + 56, '1', 60);
+    return true;
+  });
+  Sim().SetHandler(BK_CMD_MSG_LIST, [this](const phoneproto::Frame& f) -> std::optional<phonesim::Reply> {
+    auto r = Store().Handle(BK_CMD_MSG_LIST, f.payload);
+    if (Get32(r->data(), r->size(), 14) == 2) {
+      std::memset(r->data() + 48, '2', 60);
+      std::memset(r->data() + 108, 'S', 256);
+      r->insert(r->end(), 64, 'X');  // whatever follows the entry
+    }
+    return phonesim::Reply{1, std::move(*r)};
+  });
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].from, std::string(60, '1'));
+  EXPECT_EQ(rows[0].text, "data after the address");
+  EXPECT_EQ(rows[1].from, std::string(59, '2'));
+  EXPECT_EQ(rows[1].title, std::string(255, 'S'));
+}
+
+TEST_F(SmsLoad, PhoneBoxesBySequence) {
+  auto box = [](uint32_t memory, uint32_t id, const std::u16string& name, uint32_t type) {
+    phonesim::SimBox b;
+    b.memory = memory;
+    b.id = id;
+    b.name = name;
+    b.types = 0x03;
+    b.statuses = 0x1F;
+    b.boxType = type;
+    return b;
+  };
+  Store().AddBox(box(kMemoryPhone, 15, u"Inbox", 1));
+  Store().AddBox(box(kMemoryPhone, 16, u"Outbox \u53d1\u4ef6", 2));
+  Store().AddBox(box(kMemorySim, 1, u"SIM inbox", 1));
+
+  auto b = std::make_unique<_MEC_MSG_BOX>();
+  ASSERT_EQ(sms_->ReadMeFirstMessageBox(b.get()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(b->uBoxID, 15u);
+  EXPECT_EQ(Text(b->szName), "Inbox");
+  EXPECT_EQ(b->uSupportMsgType, 0x03);
+  EXPECT_EQ(b->uSupportMsgStatus, 0x1F);
+  EXPECT_EQ(b->eLocation, MEC_LOCATION_PHONE);
+  EXPECT_EQ(b->eBoxType, 1);
+  EXPECT_EQ(b->nRootBoxID, -1);
+  ASSERT_EQ(sms_->ReadMeNextMessageBox(b.get()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(b->szName, std::u16string(u"Outbox \u53d1\u4ef6"));
+  EXPECT_EQ(sms_->ReadMeNextMessageBox(b.get()), MEC_ERROR_NO_MORE_RECORDS);
+  ASSERT_EQ(sms_->ReadSimFirstMessageBox(b.get()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(b->eLocation, MEC_LOCATION_SIM);
+  EXPECT_EQ(Text(b->szName), "SIM inbox");
+  EXPECT_EQ(sms_->ReadSimNextMessageBox(b.get()), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_BOX_LIST).data(), 76, 4), kMemorySim);
+  EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_BOX_LIST).data(), 76, 8), 1u);
+}
+
+// A message database that does not open is no load: 12, and nothing is
+// asked of the phone. The next load tries the open again.
+class SmsLoadWithoutDatabase : public LinkedPhone {
+ protected:
+  void SetUp() override {
+    auto& folder = link_.Folder();
+    std::string config = folder.Read("App.Config.ini");
+    std::string good = "APP_SMS_DATABASE_FILE=.\\Database\\sms.db";
+    size_t at = config.find(good);
+    ASSERT_NE(at, std::string::npos);
+    folder.Write("App.Config.ini", config.replace(at, good.size(), "APP_SMS_DATABASE_FILE=.\\Blocked\\sms.db"));
+    folder.Write("Blocked", "a file where the folder should be");
+    LinkedPhone::SetUp();
+  }
+};
+
+TEST_F(SmsLoadWithoutDatabase, LoadGivesTwelveUntilTheDatabaseOpens) {
+  Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "waiting"));
+  EXPECT_EQ(sms_->m_bDBOpen, 0);
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_DATABASE);
+  EXPECT_EQ(sms_->m_bDBOpen, 0);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u);
+
+  std::filesystem::remove(link_.Folder().File("Blocked"));
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(sms_->m_bDBOpen, 1);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
+}
+
+// The device object links the classes by their exported names.
+TEST(MessageService, ExportsBothClasses) {
+  velmar::test::BuildProgramFolder bin;
+  HMODULE h = LoadLibraryA("MessageService.dll");
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  for (const char* name : {"_ZN12CBI_Sms_BaseC1Ev", "_ZN17CBI_Sms_Diag_BaseC1Ev", "_ZTV12CBI_Sms_Base",
+                           "_ZTV17CBI_Sms_Diag_Base", "_ZN12CBI_Sms_Base12LoadMessagesE13_MEC_LOCATION",
+                           "_ZN17CBI_Sms_Diag_Base17GetConcatSmsCountEPKDs"})
+    EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
+}
