@@ -33,16 +33,22 @@ constexpr Extension kExtension[] = {
     {u'[', 0x3C},  {u'~', 0x3D}, {u']', 0x3E}, {u'|', 0x40}, {u'\u20AC', 0x65},
 };
 
+// Character -> code: every character of the basic table lies below U+0400,
+// so one look-up replaces a walk of the table per character of a text.
+struct BasicIndex {
+  int16_t code[0x400];
+  constexpr BasicIndex() : code{} {
+    for (auto& c : code) c = -1;
+    for (int i = 0; i < 128; ++i)
+      if (i != kGsmEscape) code[kBasic[i]] = static_cast<int16_t>(i);
+  }
+};
+constexpr BasicIndex kBasicIndex;
+static_assert(kBasicIndex.code[u'\u03A9'] == 0x15 && kBasicIndex.code[u'@'] == 0 && kBasicIndex.code[0] == -1);
+
 }  // namespace
 
-int GsmBasicCode(char32_t c) {
-  if (c > 0xFFFF) return -1;
-  for (int code = 0; code < 128; ++code) {
-    if (code == kGsmEscape) continue;
-    if (kBasic[code] == c) return code;
-  }
-  return -1;
-}
+int GsmBasicCode(char32_t c) { return c < 0x400 ? kBasicIndex.code[c] : -1; }
 
 int GsmExtensionCode(char32_t c) {
   for (const auto& e : kExtension)
