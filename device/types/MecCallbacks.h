@@ -6,9 +6,10 @@
 #include "device/types/MecTypes.h"
 
 // A new message was read from the phone and stored (the record and its text
-// buffers stay the caller's: copy what you keep). A record whose uBoxID is
+// buffers stay the service's: a receiver copies what it keeps). A record whose uBoxID is
 // 0xffffffff and whose other fields are zero says the phone's message store
-// is full; nothing was stored then.
+// is full; nothing was stored then. (The file transfers' progress callback
+// is in FileRecords.h.)
 typedef void (*MEC_SMS_ARRIVE_CALLBACK)(const _MEC_MSG_MESSAGE* message);
 // An incoming call was reported.
 typedef void (*MEC_PHONE_ARRIVE_CALLBACK)();
@@ -20,9 +21,6 @@ typedef void (*MEC_DOWNLOADING_CALLBACK)(_MEC_LOCATION location, int index, unsi
 typedef void (*MEC_BOOKMARK_DOWNLOADING_CALLBACK)(_MEC_LOCATION location, int index, unsigned short total);
 // Once per calendar entry while the calendar loads.
 typedef void (*MEC_CALENDAR_LOADING_CALLBACK)(_MEC_LOCATION location, int index, int total);
-// During an upload, download or phone-side copy; setting `cancel` to true
-// stops the transfer.
-typedef void (*MEC_FILE_PROGRESS_CALLBACK)(_MEC_LOCATION location, int bytesDone, bool& cancel);
 // Begin or end of a load or transfer.
 typedef void (*MEC_LOAD_EVENT_CALLBACK)(_MEC_LOCATION location);
 // Load begin and loading of the message and contact objects: the location
