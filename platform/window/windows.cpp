@@ -376,6 +376,9 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto h : children) DestroyWindow(H(h));
   KillWindowTimers(w->handle);
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  // What was posted to the window goes with it, as on Windows: no loop of the
+  // thread should meet it later.
+  DropPostedFor(w->handle);
   {
     std::lock_guard<std::mutex> g(S().m);
     if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);

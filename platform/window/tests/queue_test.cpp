@@ -182,6 +182,19 @@ TEST(WindowsQueue, WindowsOfAnEndedThreadAreGone) {
   EXPECT_FALSE(PostMessageW(left, WM_USER, 0, 0));
 }
 
+TEST(WindowsQueue, WhatWasPostedToAWindowGoesWithIt) {
+  HWND gone = MakeWindow(nullptr, u"gone"), stays = MakeWindow(nullptr, u"stays");
+  PostMessageW(gone, WM_USER + 1, 0, 0);
+  PostMessageW(stays, WM_USER + 2, 0, 0);
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER + 3, 0, 0);
+  DestroyWindow(gone);
+  std::vector<UINT> left;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, WM_USER, WM_USER + 3, PM_REMOVE)) left.push_back(m.message);
+  EXPECT_EQ(left, (std::vector<UINT>{WM_USER + 2, WM_USER + 3}));
+  DestroyWindow(stays);
+}
+
 TEST(WindowsQueue, ThreadMessagesHaveNoWindow) {
   std::atomic<UINT> got{0};
   std::atomic<DWORD> tid{0};

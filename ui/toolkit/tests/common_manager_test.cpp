@@ -69,6 +69,8 @@ COLORREF PixelOf(HWND window, int x, int y) {
 // A fresh program folder holding the two stand-in libraries (or not).
 class CommonManagerTest : public ::testing::Test {
  protected:
+  // The modal journal is the process's: each test reads only its own boxes.
+  CommonManagerTest() { velmar::testing::ClearModalJournal(); }
   void InstallLibraries() {
     for (const char* file : {"ThemeLoader.so", "NoticeBoxes.so"})
       std::filesystem::copy_file(std::filesystem::path(VELMAR_TOOLKIT_PEERS) / file, program_.path() / file);
