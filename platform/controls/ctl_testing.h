@@ -2,6 +2,8 @@
 // Driving the common controls from tests as the user would: mouse presses
 // at the places the controls draw their items, and choices that send the
 // notifications a user's choice sends.
+#include <string>
+
 #include "platform/controls/commctrl.h"
 
 namespace velmar::testing {
@@ -24,5 +26,16 @@ bool DoubleClickTreeItem(HWND tree, HTREEITEM item);
 bool ClickTab(HWND tab, int index);
 // Sets the date as the user does, with DTN_DATETIMECHANGE.
 bool SetDateAsUser(HWND picker, const SYSTEMTIME& date);
+
+// What an animation control holds: the clip file, its decoded frames (0 for a
+// file that is only tracked), the frame shown and whether it plays. Asked on
+// the control's thread, so any thread may ask.
+struct AnimationInfo {
+  std::u16string file;
+  int frames = 0;
+  int frame = 0;
+  bool playing = false;
+};
+AnimationInfo ReadAnimation(HWND animation);
 
 }  // namespace velmar::testing

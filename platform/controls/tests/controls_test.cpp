@@ -2,11 +2,15 @@
 // animation: their models and what reaches the owner.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/controls/afxctl.h"
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
 #include "platform/controls/tests/ctl_fixtures.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/surface.h"
 #include "platform/window/testing.h"
 
 using ctl_test::Parent;
@@ -183,15 +187,58 @@ TEST(CtlAnimate, OpensOnlyClipsThatExist) {
   anim.Attach(parent.Child(ANIMATE_CLASSW, ACS_CENTER, RECT{0, 0, 100, 40}, 700));
   EXPECT_FALSE(anim.Open(u"/nonexistent/Delete.avi"));
   EXPECT_FALSE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
-  std::string path = "/tmp/velmar-anim-" + std::to_string(getpid()) + ".avi";
+  // A file that cannot be decoded is opened and tracked, with no frames.
+  std::string path = (std::filesystem::temp_directory_path() / "Delete.avi").string();
   std::ofstream(path) << "RIFF";
-  std::u16string wpath(path.begin(), path.end());
-  EXPECT_TRUE(anim.Open(wpath.c_str()));
+  EXPECT_TRUE(anim.Open(velmar::Utf8ToUtf16(path).c_str()));
   EXPECT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
   EXPECT_TRUE(anim.IsPlaying());
+  EXPECT_EQ(velmar::testing::ReadAnimation(anim).frames, 0);
   anim.Stop();
   EXPECT_FALSE(anim.IsPlaying());
   EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{700, ACN_START}, {700, ACN_STOP}}));
+  std::remove(path.c_str());
+  anim.Detach();
+}
+
+TEST(CtlAnimate, PlaysTheFramesOfAClip) {
+  Parent parent;
+  CAnimateCtrl anim;
+  anim.Attach(parent.Child(ANIMATE_CLASSW, ACS_CENTER, RECT{0, 0, 10, 6}, 701));
+  std::string path = ctl_test::WriteTwoFrameGif("clip.gif");
+  ASSERT_TRUE(anim.Open(velmar::Utf8ToUtf16(path).c_str()));
+  auto shown = [&] { return velmar::testing::ReadAnimation(anim); };
+  EXPECT_EQ(shown().frames, 2);
+  EXPECT_FALSE(shown().playing);
+  // The first frame, centred in the control: red at 4..5, 2..3, the rest the face colour.
+  auto pixel = [&](int x, int y) {
+    HBITMAP all = velmar::RenderWindow(parent.hwnd());
+    COLORREF c = velmar::gdi::BitmapPixel(all, x, y);
+    DeleteObject(all);
+    return c;
+  };
+  EXPECT_EQ(pixel(4, 2), RGB(255, 0, 0));
+  EXPECT_EQ(pixel(0, 0), GetSysColor(COLOR_BTNFACE));
+
+  // Without end: the frames follow each other and start again.
+  ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 1; }, 5000));
+  EXPECT_EQ(pixel(5, 3), RGB(0, 255, 0));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 0; }, 5000));
+  EXPECT_TRUE(shown().playing);
+
+  // Once: it stops on the last frame and says so.
+  parent.commands.clear();
+  ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), 1));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return !shown().playing; }, 5000));
+  EXPECT_EQ(shown().frame, 1);
+  EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{701, ACN_STOP}}));
+  // Seeking shows one frame without playing; a range past the clip is refused.
+  ASSERT_TRUE(anim.Seek(0));
+  EXPECT_EQ(shown().frame, 0);
+  EXPECT_FALSE(anim.Play(3, 2, 1));
+  ASSERT_TRUE(anim.Close());
+  EXPECT_EQ(shown().frames, 0);
   std::remove(path.c_str());
   anim.Detach();
 }

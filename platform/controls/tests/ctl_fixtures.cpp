@@ -1,5 +1,7 @@
 #include "platform/controls/tests/ctl_fixtures.h"
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace ctl_test {
@@ -78,6 +80,21 @@ LRESULT Parent::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL: p->scrolls.emplace_back(LOWORD(wParam), static_cast<WPARAM>(HIWORD(wParam))); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+std::string TwoFrameGif() {
+  static const char kGif[] =
+      "\x47\x49\x46\x38\x39\x61\x02\x00\x02\x00\x81\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\x00\x00\x00\x00\x21\xff\x0b"
+      "\x4e\x45\x54\x53\x43\x41\x50\x45\x32\x2e\x30\x03\x01\x00\x00\x00\x21\xf9\x04\x04\x0a\x00\x00\x00\x2c\x00\x00\x00"
+      "\x00\x02\x00\x02\x00\x00\x02\x03\x04\x08\x14\x00\x21\xf9\x04\x04\x14\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x02"
+      "\x00\x00\x02\x03\x4c\x98\x14\x00\x3b";
+  return std::string(kGif, sizeof kGif - 1);
+}
+
+std::string WriteTwoFrameGif(const std::string& name) {
+  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream(path, std::ios::binary) << TwoFrameGif();
+  return path;
 }
 
 }  // namespace ctl_test

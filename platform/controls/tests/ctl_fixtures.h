@@ -2,6 +2,7 @@
 // A parent window that records what its controls tell it.
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/controls/commctrl.h"
@@ -40,5 +41,10 @@ class Parent {
   static LRESULT Proc(HWND, UINT, WPARAM, LPARAM);
   HWND hwnd_;
 };
+
+// A 2 x 2 GIF of two frames: red for 100 ms, then green for 200 ms, looping.
+std::string TwoFrameGif();
+// Writes it to a fresh file of the process's temporary folder; the path.
+std::string WriteTwoFrameGif(const std::string& name);
 
 }  // namespace ctl_test

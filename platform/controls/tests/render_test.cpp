@@ -229,13 +229,7 @@ TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {
 }
 
 TEST(CtlPicture, PlaysGifFrames) {
-  static const char kGif[] =
-      "\x47\x49\x46\x38\x39\x61\x02\x00\x02\x00\x81\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\x00\x00\x00\x00\x21\xff\x0b"
-      "\x4e\x45\x54\x53\x43\x41\x50\x45\x32\x2e\x30\x03\x01\x00\x00\x00\x21\xf9\x04\x04\x0a\x00\x00\x00\x2c\x00\x00\x00"
-      "\x00\x02\x00\x02\x00\x00\x02\x03\x04\x08\x14\x00\x21\xf9\x04\x04\x14\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x02"
-      "\x00\x00\x02\x03\x4c\x98\x14\x00\x3b";
-  std::string path = std::filesystem::temp_directory_path().string() + "/velmar-progress-" + std::to_string(getpid()) + ".gif";
-  std::ofstream(path, std::ios::binary).write(kGif, sizeof kGif - 1);
+  std::string path = ctl_test::WriteTwoFrameGif("progress.gif");
   ctl_test::Parent parent;
   CPictureEx pic;
   pic.Attach(parent.Child(u"Static", 0, RECT{5, 5, 50, 50}, 22045));
