@@ -2,39 +2,33 @@
 // colours, no text, no antialiasing, so the same program draws the same
 // pixels everywhere. The pictures are committed; the build does not run this.
 //
-//   SkinGen OUT_DIR          writes every picture under OUT_DIR
-//   SkinGen --check DIR      exits 1 when a picture in DIR differs from what
-//                            this program draws (or is missing)
+//   SkinGen SKIN_DIR [CLIP_DIR]           writes every picture under SKIN_DIR
+//                                         and the progress clips under CLIP_DIR
+//   SkinGen --check SKIN_DIR [CLIP_DIR]   exits 1 when a picture or clip there
+//                                         differs from what this program draws
+//                                         (or is missing)
 //
 // A window that needs a picture of its own adds it to Pictures() and writes
-// it with: build/tools/SkinGen resources/SKIN/DEFAULT
+// it with: build/tools/SkinGen resources/SKIN/DEFAULT resources/Resource/avi
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/utf.h"
+#include "platform/gdi/animation.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "tools/skingen/Clips.h"
+#include "tools/skingen/Drawing.h"
+#include "tools/skingen/GifWriter.h"
 
 namespace {
 
-// The palette.
-const COLORREF kPanel = RGB(244, 246, 249);
-const COLORREF kLine = RGB(197, 207, 218);
-const COLORREF kBlue = RGB(47, 111, 176);
-const COLORREF kBlueHover = RGB(61, 134, 207);
-const COLORREF kBluePressed = RGB(36, 88, 144);
-const COLORREF kBlueEdge = RGB(31, 78, 128);
-const COLORREF kGrey = RGB(174, 185, 198);
-const COLORREF kGreyEdge = RGB(150, 160, 172);
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kInk = RGB(31, 45, 61);
-const COLORREF kMagenta = RGB(255, 0, 255);
-const COLORREF kGreen = RGB(78, 154, 6);
-const COLORREF kOrange = RGB(230, 126, 34);
+using namespace skingen;
 
 struct Picture {
   std::string path;  // under the skin folder
@@ -42,34 +36,6 @@ struct Picture {
   bool alpha;  // 32 bits, clear where nothing is drawn
   std::function<void(HDC)> draw;
 };
-
-// Solid shapes in one colour (pen and brush alike).
-void Fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
-  HBRUSH brush = CreateSolidBrush(c);
-  RECT rect{l, t, r, b};
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
-template <class Shape>
-void WithPenAndBrush(HDC dc, COLORREF pen, COLORREF brush, int penWidth, Shape shape) {
-  HPEN p = CreatePen(PS_SOLID, penWidth, pen);
-  HBRUSH b = CreateSolidBrush(brush);
-  HGDIOBJ oldPen = SelectObject(dc, p), oldBrush = SelectObject(dc, b);
-  shape();
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(p);
-  DeleteObject(b);
-}
-
-void Rounded(HDC dc, int l, int t, int r, int b, int radius, COLORREF edge, COLORREF fill) {
-  WithPenAndBrush(dc, edge, fill, 1, [&] { RoundRect(dc, l, t, r, b, radius, radius); });
-}
-
-void Shape(HDC dc, std::vector<POINT> points, COLORREF c) {
-  WithPenAndBrush(dc, c, c, 1, [&] { Polygon(dc, points.data(), static_cast<int>(points.size())); });
-}
 
 // Four stacked frames of a push button: normal, disabled, hover, pressed.
 void ButtonStrip(HDC dc, int w, int h) {
@@ -120,7 +86,7 @@ void Frame(HDC dc) {
 
 // The suite's mark: a blue disc with a white V.
 void Logo(HDC dc) {
-  WithPenAndBrush(dc, kBlue, kBlue, 1, [&] { Ellipse(dc, 0, 0, 48, 48); });
+  Disc(dc, 0, 0, 48, 48, kBlue);
   Shape(dc, {{12, 13}, {18, 13}, {24, 29}, {30, 13}, {36, 13}, {27, 36}, {21, 36}}, kWhite);
 }
 
@@ -141,7 +107,7 @@ void Locations(HDC dc) {
   for (int i = 0; i < 2; ++i) {
     const int top = 32 + i * 16;
     Shape(dc, {{3, top + 1}, {10, top + 1}, {13, top + 4}, {13, top + 14}, {3, top + 14}}, i == 0 ? kGreen : kOrange);
-    Fill(dc, 5, top + 6, 11, top + 12, RGB(241, 196, 15));
+    Fill(dc, 5, top + 6, 11, top + 12, kGold);
     Fill(dc, 7, top + 6, 9, top + 12, i == 0 ? kGreen : kOrange);
   }
 }
@@ -156,6 +122,7 @@ std::vector<Picture> Pictures() {
       {"Common/TitleMax.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MaximiseGlyph); }},
       {"Common/Locations.png", 16, 64, false, Locations},
       {"Dialog/Panel.png", 360, 220, false, [](HDC dc) { Panel(dc, 360, 220); }},
+      {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
       {"logo/Logo.png", 48, 48, true, Logo},
   };
@@ -185,16 +152,37 @@ bool Same(const CImage& a, const CImage& b) {
 
 std::u16string Wide(const std::filesystem::path& p) { return velmar::Utf8ToUtf16(p.string()); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (!(argc == 2 || check)) {
-    std::fprintf(stderr, "usage: %s OUT_DIR | --check DIR\n", argv[0]);
-    return 2;
+// Every frame of a clip, drawn.
+std::vector<CImage> DrawFrames(const Clip& clip) {
+  std::vector<CImage> frames(static_cast<size_t>(clip.frames));
+  for (int i = 0; i < clip.frames; ++i) {
+    CImage& frame = frames[static_cast<size_t>(i)];
+    frame.Create(clip.width, clip.height, 24);
+    HDC dc = frame.GetDC();
+    clip.draw(dc, i);
+    frame.ReleaseDC();
   }
-  // Absolute: relative names are taken inside the program folder.
-  const std::filesystem::path root = std::filesystem::absolute(argv[check ? 2 : 1]);
+  return frames;
+}
+
+// A stored clip is what this program draws when the decoder gives back every
+// frame with its pixels and display time.
+bool SameClip(const Clip& clip, std::vector<CImage>& drawn, const std::filesystem::path& file) {
+  velmar::gdi::PictureFrames stored;
+  if (!stored.Load(file.string()) || stored.FrameCount() != clip.frames) return false;
+  for (int i = 0; i < clip.frames; ++i) {
+    if (stored.Delay(i) != clip.delayCs * 10) return false;
+    CImage decoded;
+    decoded.Create(clip.width, clip.height, 24);
+    HDC dc = decoded.GetDC();
+    bool drawnOk = stored.Draw(dc, i, RECT{0, 0, clip.width, clip.height});
+    decoded.ReleaseDC();
+    if (!drawnOk || !Same(drawn[static_cast<size_t>(i)], decoded)) return false;
+  }
+  return true;
+}
+
+int WritePictures(const std::filesystem::path& root, bool check) {
   int faults = 0;
   for (const Picture& p : Pictures()) {
     CImage drawn;
@@ -207,8 +195,7 @@ int main(int argc, char** argv) {
     if (check) {
       CImage stored;
       if (FAILED(stored.Load(Wide(file).c_str())) || !Same(drawn, stored)) {
-        std::fprintf(stderr, "%s: differs from what SkinGen draws (run SkinGen %s)\n", file.string().c_str(),
-                     root.string().c_str());
+        std::fprintf(stderr, "%s: differs from what SkinGen draws (run SkinGen)\n", file.string().c_str());
         ++faults;
       }
       continue;
@@ -219,5 +206,44 @@ int main(int argc, char** argv) {
       ++faults;
     }
   }
+  return faults;
+}
+
+int WriteClips(const std::filesystem::path& root, bool check) {
+  int faults = 0;
+  for (const Clip& clip : skingen::Clips()) {
+    std::vector<CImage> frames = DrawFrames(clip);
+    const std::filesystem::path file = root / clip.file;
+    if (check) {
+      if (!SameClip(clip, frames, file)) {
+        std::fprintf(stderr, "%s: differs from what SkinGen draws (run SkinGen)\n", file.string().c_str());
+        ++faults;
+      }
+      continue;
+    }
+    std::vector<const CImage*> pointers;
+    for (const CImage& f : frames) pointers.push_back(&f);
+    std::string gif;
+    std::filesystem::create_directories(file.parent_path());
+    if (!EncodeGif(pointers, clip.delayCs, gif) || !(std::ofstream(file, std::ios::binary) << gif)) {
+      std::fprintf(stderr, "%s: cannot write\n", file.string().c_str());
+      ++faults;
+    }
+  }
+  return faults;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check = argc >= 2 && std::strcmp(argv[1], "--check") == 0;
+  const int first = check ? 2 : 1;
+  if (argc - first < 1 || argc - first > 2) {
+    std::fprintf(stderr, "usage: %s [--check] SKIN_DIR [CLIP_DIR]\n", argv[0]);
+    return 2;
+  }
+  // Absolute: relative names are taken inside the program folder.
+  int faults = WritePictures(std::filesystem::absolute(argv[first]), check);
+  if (argc - first == 2) faults += WriteClips(std::filesystem::absolute(argv[first + 1]), check);
   return faults == 0 ? 0 : 1;
 }
