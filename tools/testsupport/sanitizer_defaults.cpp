@@ -15,4 +15,13 @@ extern "C" const char* __lsan_default_suppressions() {
       "leak:_dl_\n";
 }
 
+// ThreadSanitizer (the VELMAR_TSAN build): races it reports inside outside
+// libraries that are not instrumented, one line each with its reason.
+extern "C" const char* __tsan_default_suppressions() {
+  return
+      // fontconfig loads its configuration and cache files on pango's own
+      // start-up thread and guards them with atomics ThreadSanitizer cannot see.
+      "race:libfontconfig.so\n";
+}
+
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }

@@ -27,6 +27,7 @@ inline constexpr const char16_t* kThemeLoaderFile = u"\\ThemeLoader.dll";
 
 // NoticeBoxes.
 inline constexpr const char* kShowModalMessageBox = "ShowModalMessageBox";
+inline constexpr const char* kShowModalessMessageBox = "ShowModalessMessageBox";
 inline constexpr const char* kUpdateWindowCaption = "UpdateWindowCaption";
 inline constexpr const char* kGetDialogState = "GetDialogState";
 inline constexpr const char* kCloseWindowCaption = "CloseWindowCaption";
@@ -47,6 +48,11 @@ inline constexpr const char* kSetPropertyFileName = "SetPropertyFileName";
 // runs modally and returns 1 for OK, 2 for Cancel.
 using PFN_ShowModalMessageBox = int (*)(CString text, CString caption, int type, int operation, CWnd* parent,
                                         int total, int reserved);
+// A box that stays while its caller's thread goes on, made on that thread
+// and run by its message loop; it becomes the open progress box. `spare` is
+// not used. Returns the box's window handle (0 when it could not be made).
+using PFN_ShowModalessMessageBox = int (*)(CString text, CString caption, int type, int operation, CWnd* parent,
+                                           int spare, int total);
 // Shows the number of items done on the open progress box and closes it when
 // the total is reached; nothing without one.
 using PFN_UpdateWindowCaption = void (*)(int done);

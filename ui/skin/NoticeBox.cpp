@@ -1,0 +1,276 @@
+#include "ui/skin/NoticeBox.h"
+
+#include <mutex>
+
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/afxgdi.h"
+#include "platform/window/dialog_template.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using notice::kSection;
+
+namespace {
+
+// Template 6000 (308 x 110 dialog units of an 8-point dialog font, 6 x 13
+// pixels per 4 x 8 units); the skin places everything again.
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    velmar::DialogTemplate t;
+    t.id = notice::kTemplate;
+    t.rect = {0, 0, 462, 178};
+    t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    t.items = {
+        {u"Button", u"OK", IDOK, {184, 144, 259, 166}, button | BS_DEFPUSHBUTTON},
+        {u"Button", u"Cancel", IDCANCEL, {294, 143, 369, 165}, button | BS_PUSHBUTTON},
+        {u"Static", u"", notice::kTextId, {64, 104, 394, 139}, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE},
+        {ANIMATE_CLASSW, u"", notice::kAnimationId, {46, 27, 394, 80}, WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT},
+        {u"Static", u"", notice::kTitleId, {10, 4, 134, 26}, WS_CHILD | WS_VISIBLE},
+    };
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+// The folder of a settings value joined to the program folder, and a file in
+// it, found without regard to case.
+CString FileInFolder(const CString& folder, const CString& file) {
+  CString path = toolkit::JoinProgramFolder(folder);
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\' && path[path.GetLength() - 1] != u'/') path += u'\\';
+  path += file;
+  return CString(velmar::Utf8ToUtf16(velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str())))));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CCommonMessageBox, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_CTLCOLOR()
+ON_MESSAGE(notice::kShowCountMessage, &CCommonMessageBox::OnShowCount)
+ON_MESSAGE(notice::kEndBoxMessage, &CCommonMessageBox::OnEndBox)
+END_MESSAGE_MAP()
+
+CCommonMessageBox::CCommonMessageBox(const CString& text, const CString& caption, int style, int modal, int operation,
+                                     CWnd* parent, int total, int reserved)
+    : CDialog(notice::kTemplate, parent),
+      m_strCaption(caption),
+      m_strText(text),
+      m_nStyle(style),
+      m_nModal(modal),
+      m_nReserved(reserved),
+      m_nTotal(total),
+      m_nOperation(operation),
+      m_pParent(parent),
+      m_link(std::make_shared<notice::BoxLink>(total, modal != 0)) {
+  RegisterTemplate();
+  if (m_strCaption.IsEmpty()) m_strCaption = GetString(u"MAIN_LAB_TITLE_STR");
+  notice::HoldSkinLoader();
+}
+
+CCommonMessageBox::~CCommonMessageBox() {
+  m_imgBackground.Destroy();
+  notice::ReleaseSkinLoader();
+}
+
+INT_PTR CCommonMessageBox::RunModal() {
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->thread = GetCurrentThreadId();
+  }
+  INT_PTR result = DoModal();
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->window = nullptr;
+    m_link->finished = true;
+  }
+  m_link->changed.notify_all();
+  return result;
+}
+
+BOOL CCommonMessageBox::CreateModeless() {
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->thread = GetCurrentThreadId();
+  }
+  if (!Create(notice::kTemplate, m_pParent)) return FALSE;
+  ShowWindow(SW_SHOW);
+  UpdateWindow();
+  return TRUE;
+}
+
+void CCommonMessageBox::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, notice::kTextId, m_stText);
+  DDX_Control(pDX, notice::kAnimationId, m_animation);
+  DDX_Control(pDX, IDOK, m_btOK);
+  DDX_Control(pDX, IDCANCEL, m_btCancel);
+  DDX_Control(pDX, notice::kTitleId, m_stTitle);
+}
+
+BOOL CCommonMessageBox::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_strItemNumber = GetString(u"PRG_OPER_ITEMNUMBER");
+  SetIniFileName(u"\\App.Config.ini");
+  m_strSkinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
+  ApplySkin();
+
+  const notice::Operation* operation = notice::FindOperation(m_nOperation);
+  m_strOperation = operation ? GetString(operation->textKey) : CString();
+  SetWindowText(m_strCaption);
+  SetLine(m_stTitle, m_strCaption);
+  SetLine(m_stText, m_strText);
+  m_btOK.SetWindowText(GetString(u"UI_PUBLIC_OK"));
+  m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
+
+  if (m_nStyle == notice::kStyleProgress) {
+    // Above the middle of the screen, where the window it reports on is, and
+    // above every other window.
+    CRect place;
+    GetWindowRect(&place);
+    place.OffsetRect(0, -(place.Height() + 10));
+    MoveWindow(&place);
+    SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+  Attach();
+  return TRUE;
+}
+
+void CCommonMessageBox::ApplySkin() {
+  CImage background;
+  notice::LoadDialogImage(this, kSection, u"UI_PROGRESS_BG", &background);
+  if (!background.IsNull()) {
+    m_imgBackground.Destroy();
+    if (m_imgBackground.Create(background.GetWidth(), background.GetHeight(), background.GetBPP())) {
+      background.BitBlt(m_imgBackground.GetDC(), 0, 0, SRCCOPY);
+      m_imgBackground.ReleaseDC();
+    }
+  }
+  notice::LoadCtrlProperty(&m_stTitle, u"CColorStatic", kSection, u"UI_PROGRESS_ST_TITLE");
+  notice::LoadCtrlProperty(&m_animation, u"CAnimateCtrl", kSection, u"UI_PROGRESS_ANIMATION");
+  notice::LoadCtrlProperty(&m_stText, u"CColorStatic", kSection, u"UI_PROGRESS_CONTENT_UNPROG_TEXT");
+  m_animation.ShowWindow(SW_HIDE);
+
+  const notice::StyleLook look = notice::LookOfStyle(m_nStyle);
+  if (look.okKey) notice::LoadCtrlProperty(&m_btOK, u"CButtonST", kSection, look.okKey);
+  if (look.cancelKey) notice::LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, look.cancelKey);
+  m_btOK.ShowWindow(look.ok ? SW_SHOW : SW_HIDE);
+  m_btCancel.ShowWindow(look.cancel ? SW_SHOW : SW_HIDE);
+  if (m_nStyle != notice::kStyleProgress) return;
+
+  m_animation.ShowWindow(SW_SHOW);
+  notice::LoadCtrlProperty(&m_stText, u"CColorStatic", kSection, u"UI_PROGRESS_CONTENT_TEXT");
+  const notice::Operation* operation = notice::FindOperation(m_nOperation);
+  if (!operation) return;  // no clip either
+  if (operation->deletion) {
+    notice::LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_PROGRESS_BT_OKORCANCLE_DELETE");
+    notice::LoadCtrlProperty(&m_stText, u"CColorStatic", kSection, u"UI_PROGRESS_CONTENT_DELETE_TEXT");
+    notice::LoadCtrlProperty(&m_animation, u"CAnimateCtrl", kSection, u"UI_PROGRESS_ANIMATION_DELETE");
+    m_animation.ShowWindow(SW_SHOW);
+  }
+  if (operation->cancel == notice::CancelButton::Hidden) m_btCancel.ShowWindow(SW_HIDE);
+  if (operation->cancel == notice::CancelButton::Disabled) m_btCancel.EnableWindow(FALSE);
+  PlayClip(operation);
+}
+
+void CCommonMessageBox::PlayClip(const notice::Operation* operation) {
+  CString folder = GetIniString(u"APP_SECTION", u"APP_AVI_FOLDER", u"\\Resource\\avi\\");
+  CString clip = FileInFolder(folder, CString(operation->clip) + u".gif");
+  if (m_animation.Open(clip)) m_animation.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
+}
+
+void CCommonMessageBox::SetLine(CColorStatic& line, const CString& text) {
+  // The window text too, so the line reads like any label.
+  line.SetWindowText(text);
+  line.SetText(text);
+}
+
+void CCommonMessageBox::Attach() {
+  bool endNow;
+  int count = 0;
+  bool showCount;
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->window = m_hWnd;
+    endNow = m_link->endRequested;
+    showCount = m_link->countPending;
+    count = m_link->count;
+    m_link->countPending = false;
+  }
+  if (showCount) OnShowCount(static_cast<WPARAM>(count), 0);
+  if (endNow) Close();
+}
+
+void CCommonMessageBox::Close() {
+  if (m_nModal == 0) {
+    {
+      std::lock_guard<std::mutex> g(m_link->m);
+      m_link->window = nullptr;
+    }
+    DestroyWindow();
+    return;
+  }
+  EndDialog(m_nStyle == notice::kStyleProgress ? IDCANCEL : IDOK);
+}
+
+void CCommonMessageBox::OnOK() { Close(); }
+
+void CCommonMessageBox::OnCancel() {
+  if (m_nStyle != notice::kStyleProgress) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  // The progress box stays until its caller sees the cancel; where Cancel is
+  // hidden or disabled, Esc and the system menu cannot cancel either.
+  if (m_btCancel.IsWindowVisible() && m_btCancel.IsWindowEnabled()) m_link->cancelled = true;
+}
+
+void CCommonMessageBox::PostNcDestroy() {
+  if (m_nModal != 0) return;
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->window = nullptr;
+    m_link->finished = true;
+  }
+  m_link->changed.notify_all();
+  notice::Forget(m_link);
+  delete this;
+}
+
+BOOL CCommonMessageBox::OnEraseBkgnd(CDC* dc) {
+  if (m_imgBackground.IsNull()) return CDialog::OnEraseBkgnd(dc);
+  CRect client;
+  GetClientRect(&client);
+  return m_imgBackground.Draw(dc->GetSafeHdc(), client);
+}
+
+LRESULT CCommonMessageBox::OnNcHitTest(CPoint point) {
+  // The whole box drags like a title bar.
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+}
+
+HBRUSH CCommonMessageBox::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+  if (control && control->GetDlgCtrlID() == notice::kTextId) {
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+  return CDialog::OnCtlColor(dc, control, kind);
+}
+
+LRESULT CCommonMessageBox::OnShowCount(WPARAM count, LPARAM) {
+  int n = static_cast<int>(count);
+  CString line;
+  line.Format(u"%d", n == 0 ? 1 : n);
+  if (m_stText.GetSafeHwnd()) SetLine(m_stText, m_strOperation + m_strItemNumber + line);
+  return 0;
+}
+
+LRESULT CCommonMessageBox::OnEndBox(WPARAM, LPARAM) {
+  Close();
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// CCommonMessageBox: one notice box, a skinned dialog of template 6000 with
+// a title line, a text line, an animation and up to two buttons. A message
+// box runs modally on its caller's thread and ends with the button pressed;
+// a progress box (style 8) runs modally on a thread of its own while its
+// caller works; a modeless box lives on its caller's thread until it is
+// closed and then deletes itself. Other threads reach a box only through
+// its link (NoticeState.h).
+#include <memory>
+
+#include "platform/controls/afxctl.h"
+#include "platform/core/cstring.h"
+#include "platform/gdi/image.h"
+#include "platform/window/mfc.h"
+#include "ui/skin/NoticeState.h"
+#include "ui/skin/NoticeTables.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/SkinStatics.h"
+
+namespace notice {
+
+inline constexpr UINT kTemplate = 6000;
+inline constexpr int kTextId = 6000, kAnimationId = 6001, kTitleId = 6002;
+
+}  // namespace notice
+
+class CCommonMessageBox : public CDialog, public CResManager {
+ public:
+  // `modal` is 1 for a box of ShowModalMessageBox, 0 for a modeless one.
+  // An empty caption shows the text of MAIN_LAB_TITLE_STR.
+  CCommonMessageBox(const CString& text, const CString& caption, int style, int modal, int operation, CWnd* parent,
+                    int total, int reserved);
+  ~CCommonMessageBox() override;
+
+  const std::shared_ptr<notice::BoxLink>& Link() const { return m_link; }
+  // Runs the box modally on this thread (the box's thread from now on) and
+  // returns its end code; the link tells other threads when it is over.
+  INT_PTR RunModal();
+  // Makes the modeless box's window under its parent and shows it; FALSE
+  // when it could not be made (the object is then still the caller's).
+  BOOL CreateModeless();
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void PostNcDestroy() override;
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  LRESULT OnShowCount(WPARAM count, LPARAM);
+  LRESULT OnEndBox(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ApplySkin();
+  void PlayClip(const notice::Operation* operation);
+  void SetLine(CColorStatic& line, const CString& text);
+  // Ends the box as the user or a caller closes it: a modal box ends its
+  // loop (a progress box as cancelled, any other as OK), a modeless box
+  // destroys its window.
+  void Close();
+  // Publishes the window to other threads, or ends at once when an end was
+  // asked for before it existed.
+  void Attach();
+
+  CImage m_imgBackground;
+  CColorStatic m_stText, m_stTitle;
+  CAnimateCtrl m_animation;
+  CButtonST m_btOK, m_btCancel;
+  CString m_strOperation, m_strItemNumber, m_strSkinFolder, m_strCaption, m_strText;
+  int m_nStyle, m_nModal, m_nReserved, m_nTotal, m_nOperation;
+  CWnd* m_pParent;
+  std::shared_ptr<notice::BoxLink> m_link;
+};

@@ -1,0 +1,90 @@
+// NoticeBoxes: the suite's own message and progress boxes. Every window
+// program loads it by name from the program folder and looks its exports up
+// by name at each call (ui/toolkit/SkinLibraries.h).
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+#include "platform/core/module.h"
+#include "platform/core/sync.h"
+#include "ui/skin/NoticeBox.h"
+#include "ui/skin/NoticeState.h"
+#include "ui/toolkit/SkinLibraries.h"
+
+namespace {
+
+// Each count a caller reports holds it this long, so a box that counts items
+// can be read (a caller that reports every item goes no faster than ten a
+// second).
+constexpr auto kCountPause = std::chrono::milliseconds(100);
+
+// The box's own thread: runs it modally and releases it once its loop is
+// over. The thread is given its box; it never looks at the current one.
+void RunProgressBox(CCommonMessageBox* box) {
+  std::unique_ptr<CCommonMessageBox> owned(box);
+  owned->RunModal();
+}
+
+// A new progress box takes the place of the current one, which would
+// otherwise stay on the screen with nobody left to close it.
+void ReplaceCurrent(const std::shared_ptr<notice::BoxLink>& link) {
+  notice::EndBox(notice::MakeCurrent(link));
+}
+
+}  // namespace
+
+__attribute__((visibility("default"))) int ShowModalMessageBox(CString text, CString caption, int style,
+                                                               int operation, CWnd* parent, int total, int reserved)
+    __asm__("ShowModalMessageBox");
+int ShowModalMessageBox(CString text, CString caption, int style, int operation, CWnd* parent, int total,
+                        int reserved) {
+  auto box = std::make_unique<CCommonMessageBox>(text, caption, style, 1, operation, parent, total, reserved);
+  if (style != notice::kStyleProgress) {
+    INT_PTR result = box->RunModal();
+    return result == IDOK ? IDOK : IDCANCEL;
+  }
+  ReplaceCurrent(box->Link());
+  // Detached: the thread ends the box and itself.
+  std::thread(RunProgressBox, box.release()).detach();
+  return 0;
+}
+
+__attribute__((visibility("default"))) int ShowModalessMessageBox(CString text, CString caption, int style,
+                                                                  int operation, CWnd* parent, int spare, int total)
+    __asm__("ShowModalessMessageBox");
+int ShowModalessMessageBox(CString text, CString caption, int style, int operation, CWnd* parent, int spare,
+                           int total) {
+  auto box = std::make_unique<CCommonMessageBox>(text, caption, style, 0, operation, parent, total, 0);
+  if (!box->CreateModeless()) return 0;
+  // The window owns the box now; it goes when the window is destroyed.
+  CCommonMessageBox* shown = box.release();
+  ReplaceCurrent(shown->Link());
+  return static_cast<int>(velmar::HwndValue(shown->GetSafeHwnd()));
+}
+
+VELMAR_EXPORT void UpdateWindowCaption(int count) {
+  std::shared_ptr<notice::BoxLink> box = notice::Current();
+  if (!box) return;
+  notice::ShowCount(box, count);
+  std::this_thread::sleep_for(kCountPause);
+  if (box->total != -1 && count >= box->total) {
+    notice::Forget(box);
+    notice::EndBox(box);
+  }
+}
+
+VELMAR_EXPORT int GetDialogState() {
+  std::shared_ptr<notice::BoxLink> box = notice::TakeIfCancelled();
+  if (!box) return 0;
+  notice::EndBox(box);
+  return 1;
+}
+
+VELMAR_EXPORT void CloseWindowCaption() { notice::EndBox(notice::TakeCurrent()); }
+
+static_assert(std::is_same_v<decltype(&ShowModalMessageBox), PFN_ShowModalMessageBox>);
+static_assert(std::is_same_v<decltype(&ShowModalessMessageBox), PFN_ShowModalessMessageBox>);
+static_assert(std::is_same_v<decltype(&UpdateWindowCaption), PFN_UpdateWindowCaption>);
+static_assert(std::is_same_v<decltype(&GetDialogState), PFN_GetDialogState>);
+static_assert(std::is_same_v<decltype(&CloseWindowCaption), PFN_CloseWindowCaption>);
