@@ -3,6 +3,7 @@
 // by name at each call (ui/toolkit/SkinLibraries.h).
 #include <chrono>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -44,9 +45,15 @@ int ShowModalMessageBox(CString text, CString caption, int style, int operation,
     INT_PTR result = box->RunModal();
     return result == IDOK ? IDOK : IDCANCEL;
   }
-  ReplaceCurrent(box->Link());
-  // Detached: the thread ends the box and itself.
-  std::thread(RunProgressBox, box.release()).detach();
+  std::shared_ptr<notice::BoxLink> link = box->Link();
+  ReplaceCurrent(link);
+  try {
+    // Detached: the thread ends the box and itself.
+    std::thread(RunProgressBox, box.get()).detach();
+    box.release();
+  } catch (const std::system_error&) {
+    notice::Forget(link);  // no thread, no box
+  }
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
@@ -310,6 +311,27 @@ TEST_F(NoticeBoxTest, AProgressBoxStandsAboveTheMiddleOnTopAndClosesAtItsTotal) 
   EXPECT_TRUE(Gone(u"Reading"));
   EXPECT_EQ(state_(), 0);
   close_();  // nothing left to close
+}
+
+TEST_F(NoticeBoxTest, AProgressBoxOverItsCallersWindowHoldsNeitherThread) {
+  // The box's thread disables the caller's window and enables it again by
+  // messages the caller's thread must handle: it does so while it waits.
+  velmar::DialogTemplate t;
+  t.id = 38790;
+  t.title = u"Owner";
+  t.rect = {0, 0, 300, 200};
+  t.style = WS_POPUP | WS_VISIBLE;
+  velmar::RegisterDialogTemplate(t);
+  CDialog owner;
+  ASSERT_TRUE(owner.Create(t.id, nullptr));
+  EXPECT_EQ(show_(u"Working", u"Owned", 8, 6, &owner, 2, 0), 0);
+  ASSERT_NE(vt::WaitForWindow(u"Owned", 10000, vt::Shown::Visible), nullptr);
+  EXPECT_TRUE(vt::WaitUntil([&] { return !owner.IsWindowEnabled(); }));
+  update_(1);
+  update_(2);
+  EXPECT_TRUE(Gone(u"Owned"));
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  owner.DestroyWindow();
 }
 
 TEST_F(NoticeBoxTest, CancelIsSeenOnceAndThenTheBoxIsGone) {
