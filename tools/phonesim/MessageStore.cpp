@@ -357,8 +357,9 @@ std::vector<uint8_t> MessageStore::Write(const uint8_t* p, size_t n) {
   if (p[writereq::kMore]) return out;
 
   // The last chunk: the request's other fields come from the first one.
-  const uint8_t* f = pending_.first.data();
-  size_t fn = pending_.first.size();
+  const std::vector<uint8_t> first = std::move(pending_.first);
+  const uint8_t* f = first.data();
+  size_t fn = first.size();
   uint16_t addressLength = Get16(f, fn, writereq::kAddressLength);
   std::string address = FieldText(f, fn, writereq::kAddress, kAddressBytes);
   if (address.size() > addressLength) address.resize(addressLength);

@@ -358,6 +358,7 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
     std::lock_guard<std::mutex> g(lock_);
     ++received_[id];
     lastCommand_[id] = f;
+    commands_[id].push_back(f);
     auto h = handlers_.find(id);
     if (h != handlers_.end()) handler = h->second;
     auto c = canned_.find(id);
@@ -583,6 +584,12 @@ std::optional<phoneproto::Frame> PhoneSim::LastCommand(uint16_t id) const {
   auto it = lastCommand_.find(id);
   if (it == lastCommand_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<phoneproto::Frame> PhoneSim::Commands(uint16_t id) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = commands_.find(id);
+  return it == commands_.end() ? std::vector<phoneproto::Frame>{} : it->second;
 }
 
 std::vector<std::string> PhoneSim::AtLines() const {

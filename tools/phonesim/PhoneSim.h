@@ -97,6 +97,8 @@ class PhoneSim {
   bool WaitForLinks(size_t count, int timeoutMs) const;
   size_t LinkCount() const;
   std::optional<phoneproto::Frame> LastCommand(uint16_t id) const;
+  // Every command frame of that id received so far, in order.
+  std::vector<phoneproto::Frame> Commands(uint16_t id) const;
   std::vector<std::string> AtLines() const;
 
  private:
@@ -146,6 +148,7 @@ class PhoneSim {
   std::vector<Delayed> delayed_;
   std::map<uint16_t, size_t> received_;
   std::map<uint16_t, phoneproto::Frame> lastCommand_;
+  std::map<uint16_t, std::vector<phoneproto::Frame>> commands_;
   std::vector<std::string> atLines_;
   size_t repliesSent_ = 0;
   std::mutex adbLock_;

@@ -16,6 +16,7 @@
 //   modem                                           PDP contexts, QoS requests and complaints so far
 //   adb shells                                      the adb shell commands so far
 //   adb broadcast-result N                          what "am broadcast" reports
+//   messages                                        the message store and what the phone sent
 // Ids may be written in decimal or with 0x.
 #include <cstdio>
 #include <iostream>
@@ -96,6 +97,15 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
       std::cout << "\n";
     }
     for (const auto& c : sim.Complaints()) std::cout << "complaint " << c << "\n";
+    std::cout << std::flush;
+  } else if (cmd == "messages") {
+    for (uint32_t memory : {5u, 6u, 7u})
+      for (const auto& m : sim.Messages().Messages(memory))
+        std::cout << "message memory " << memory << " box " << m.box << " index " << m.index << " status " << m.status
+                  << " kind " << m.kind << " \"" << m.address << "\" " << m.data.size() << " bytes"
+                  << (m.kind == 0 ? " \"" + m.subject + "\"" : " " + m.data) << "\n";
+    for (const auto& s : sim.Messages().Sent())
+      std::cout << "sent memory " << s.memory << " to \"" << s.address << "\" " << s.data.size() << " bytes\n";
     std::cout << std::flush;
   } else if (cmd == "adb" && in >> arg) {
     if (arg == "shells") {
