@@ -1,9 +1,11 @@
 #include "platform/core/filewrite.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace velmar {
@@ -70,6 +72,29 @@ void StagedFile::Discard() {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   StagedFile file(path);
   return file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& nameFor, const void* data,
+                         size_t size) {
+  std::string temp = folder + "/.new.XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  std::string path;
+  for (int n = 0; ok && n < 1000 && path.empty(); ++n) {
+    std::string candidate = folder + "/" + nameFor(n);
+    // The name is taken only if nobody has it: the rename never replaces.
+    int rc = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      rc = link(temp.c_str(), candidate.c_str());
+      if (rc == 0) unlink(temp.c_str());
+    }
+    if (rc == 0) path = candidate;
+    else if (errno != EEXIST) ok = false;
+  }
+  if (path.empty()) unlink(temp.c_str());
+  return path;
 }
 
 }  // namespace velmar

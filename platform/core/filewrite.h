@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file writes that readers never see half done.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,13 @@ class StagedFile {
 // Writes `bytes` to `path` through a StagedFile. False, with the old file
 // untouched, when any step fails.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// Writes `size` bytes into a new file of `folder` (mode 0600), named
+// `nameFor(0)`, or `nameFor(1)` when that name is taken, and so on (up to
+// 1000 names): whole or not at all, and never in place of a file that
+// exists, also when another process picks the same name at the same time.
+// The new file's path; "" when none could be written.
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& nameFor, const void* data,
+                         size_t size);
 
 }  // namespace velmar

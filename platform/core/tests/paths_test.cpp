@@ -1,6 +1,9 @@
 // Paths as settings and skin files spell them: any case, found as on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -39,4 +42,23 @@ TEST(Paths, EveryFolderThatMatchesIsTried) {
   const std::string root = dir.path().string();
   EXPECT_EQ(velmar::MatchPathCase(root + "/skin/Default/config.ini"), root + "/SKIN/DEFAULT/Config.ini");
   EXPECT_EQ(velmar::MatchPathCase(root + "/skin/blue/config.ini"), root + "/Skin/Blue/Config.ini");
+}
+
+// New files never take the place of one that exists: the next name is
+// taken, and what is written arrives whole; nothing is left behind when no
+// file can be made.
+TEST(Paths, NewFilesNeverReplaceOneAnother) {
+  velmar::test::TempDir dir;
+  const std::string folder = dir.path().string();
+  auto name = [](int n) { return "note-" + std::to_string(n) + ".bin"; };
+  dir.Write("note-0.bin", "there first");
+  EXPECT_EQ(velmar::WriteNewFile(folder, name, "second", 6), folder + "/note-1.bin");
+  EXPECT_EQ(velmar::WriteNewFile(folder, name, "", 0), folder + "/note-2.bin");
+  EXPECT_EQ(dir.Read("note-0.bin"), "there first");
+  EXPECT_EQ(dir.Read("note-1.bin"), "second");
+  EXPECT_EQ(dir.Read("note-2.bin"), "");
+  EXPECT_EQ(velmar::WriteNewFile(folder + "/missing", name, "x", 1), "");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);
 }
