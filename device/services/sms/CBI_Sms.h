@@ -19,6 +19,7 @@
 // the store's statement buffer.
 #include <list>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "device/store/localstore/CBI_DBOP.h"
@@ -36,6 +37,12 @@ static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
 // A read of the message data larger than this is refused (7): the size comes
 // from the phone and is never trusted with an allocation of its own choosing.
 constexpr uint32_t kMaxMessageDataBytes = 1024 * 1024;
+// The same for an MMS body fetched into a file.
+constexpr uint32_t kMaxMmsDataBytes = 16 * 1024 * 1024;
+
+// Where fetched MMS bodies go: "MMSData" in the per-user data folder (the
+// program folder may be shared between the machine's users, or read-only).
+std::string MmsDataFolder();
 
 class CBI_Sms_Base {
  public:
@@ -183,10 +190,24 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR GetSimNextMessage(_MEC_MSG_MESSAGE* message) override;
   _MEC_ERROR GetMeNextMessage(_MEC_MSG_MESSAGE* message) override;
   _MEC_ERROR DeletePcMessage(UINT type, UINT boxId, UINT index) override;
+  _MEC_ERROR DeleteSimMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) override;
+  _MEC_ERROR DeleteMeMessage(UINT type, UINT boxId, UINT index) override;
   _MEC_ERROR DeleteAllPcMessages(UINT boxId, _MEC_MSG_TYPE type) override;
+  _MEC_ERROR DeleteAllSimMessages(UINT boxId, _MEC_MSG_TYPE type, _MEC_LOCATION location) override;
+  _MEC_ERROR DeleteAllMeMessages(UINT boxId, _MEC_MSG_TYPE type) override;
+  _MEC_ERROR SendPcMessage(_MEC_MSG_MESSAGE* message) override;
+  // The record's location becomes 1: what a SIM sends is kept with the phone's.
+  _MEC_ERROR SendSimMessage(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SendMeMessage(_MEC_MSG_MESSAGE* message) override;
   _MEC_ERROR SetPcMessageStatus(UINT type, UINT boxId, UINT index, int readFlag) override;
+  _MEC_ERROR SetSimMessageStatus(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location) override;
+  _MEC_ERROR SetMeMessageStatus(UINT type, UINT boxId, UINT index, int readFlag) override;
   _MEC_ERROR SaveMessageToPc(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SaveMessageToSim(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SaveMessageToMe(_MEC_MSG_MESSAGE* message) override;
   _MEC_ERROR SetMessageToPc(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SetMessageToSim(_MEC_MSG_MESSAGE* message) override;
+  _MEC_ERROR SetMessageToMe(_MEC_MSG_MESSAGE* message) override;
   _MEC_ERROR GetPcFirstMessageBox(_MEC_MSG_BOX* box) override;
   _MEC_ERROR GetSimFirstMessageBox(_MEC_MSG_BOX* box) override;
   _MEC_ERROR GetMeFirstMessageBox(_MEC_MSG_BOX* box) override;
@@ -202,6 +223,16 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR DeletePcMessageBox(UINT boxId) override;
   _MEC_ERROR DeleteSimMessageBox(UINT boxId, _MEC_LOCATION location) override;
   _MEC_ERROR DeleteMeMessageBox(UINT boxId) override;
+  // Fetches an MMS body of the phone into a new file of MmsDataFolder() and
+  // puts the file's path into pMsgData (a record that names a file already
+  // only has its size brought up to date). 0; 7 no answer or a reply that
+  // does not fit; 4096 + n the phone's status; 4109 no file could be written.
+  _MEC_ERROR GetMMSContent(_MEC_MSG_MESSAGE* message) override;
+  // A new-message notice (a copy of its _BK_RES_T): the message is read,
+  // stored and handed to the new-message callback. 3 while the line is busy
+  // (the caller tries again); 5 a refused notice; 4096 + n the phone's error.
+  _MEC_ERROR ProcessNewMessage(const void* notice) override;
+  _MEC_ERROR ProcessNewPhone(const void* notice) override;
 
   // ---- virtual operations it adds, in slot order
 
@@ -224,6 +255,12 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
                                     _MEC_LOCATION location);
   virtual _MEC_ERROR ReadMmsFromMe(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message);
   virtual _MEC_ERROR ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location);
+  // Writes the record into a box of the phone (location 1) or a SIM (0, 4),
+  // as a new message or in place of the one at its index, then mirrors it.
+  // 0; 6 receivers that do not fit the request; 4109 the MMS file cannot be
+  // read; the transport's code; 7 refused; 4096 + n the phone's status.
+  // Nothing is stored on failure.
+  virtual _MEC_ERROR SaveMessageToPhone(_MEC_MSG_MESSAGE* message, _MEC_LOCATION location, bool isNew);
 
   // ---- the reads behind them
 
@@ -231,6 +268,15 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
                               _MEC_LOCATION location);
   _MEC_ERROR ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message,
                               _MEC_LOCATION location);
+  // A new MMS's header from its first piece (memory code 5, 6 or 7), the
+  // subject from the notice.
+  _MEC_ERROR ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT memory, const char* subject,
+                                _MEC_MSG_MESSAGE* message);
+  // Sends the record from location 1 or 2 and stores it, sent or unsent, in
+  // that location's store. 0; 256 no receiver and 6 receivers that do not fit
+  // the request (nothing sent or stored); 4109 the MMS file cannot be read
+  // (nothing sent or stored); the transport's code or 4110 (stored unsent).
+  _MEC_ERROR SendMessageSMS(_MEC_MSG_MESSAGE* message, _MEC_LOCATION location);
   // The number of SMS parts the text needs (0 when it cannot be counted),
   // by the limits of "App.Config.ini" [UI_SMS_SECTION].
   static unsigned int GetConcatSmsCount(const WCHAR* text);
@@ -239,6 +285,14 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   int m_nSimBoxSeq = 0;
   std::list<wms_diag_umb_get_message_list_rsp_type> m_SimList;
   std::list<wms_diag_umb_get_message_list_rsp_type> m_MeList;
+
+ protected:
+  // On the phone, then in the mirror. The same names as the base's routing
+  // operations, so only the class's own code reaches them.
+  _MEC_ERROR SetMessageStatusRead(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location);
+  _MEC_ERROR DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);
+  // 5 for a type the phone cannot pick out (it knows all, SMS and MMS).
+  _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
 
  private:
   // Loads location 0, 4 or 1 into the mirror.

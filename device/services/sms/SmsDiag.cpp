@@ -23,37 +23,6 @@ using namespace msgwire;
 
 namespace {
 
-// Addresses longer than this many digits are not taken from the phone.
-constexpr uint16_t kMaxAddressDigits = 649;
-
-bool IsReceived(int32_t status) { return status == MEC_MSG_RECEIVED_READ || status == MEC_MSG_RECEIVED_UNREAD; }
-
-void TimeFrom(const uint8_t* p, size_t n, size_t off, _MEC_DATE_TIME& t) {
-  uint16_t f[6];
-  GetTime(p, n, off, f);
-  t.uYear = f[0];
-  t.uMonth = f[1];
-  t.uDay = f[2];
-  t.uHour = f[3];
-  t.uMinute = f[4];
-  t.uSecond = f[5];
-}
-
-// The address field of a reply or entry into the sender (received messages)
-// or the receivers, at most `maxChars` characters.
-void AddressFrom(const uint8_t* p, size_t n, size_t off, uint16_t digits, size_t maxChars, _MEC_MSG_MESSAGE* m) {
-  if (digits >= kMaxAddressDigits) {
-    SMS_LOG(SMS_LOG_ERROR, "rspPara->addr_num_digits is %d.", digits);
-    return;
-  }
-  if (off >= n) return;
-  size_t width = std::min(kAddressBytes, n - off);
-  if (IsReceived(m->eStatus))
-    FieldToWide(p + off, width, m->szFromNumber, std::min(maxChars + 1, std::size(m->szFromNumber)));
-  else
-    FieldToWide(p + off, width, m->szToNumber, std::min(maxChars + 1, std::size(m->szToNumber)));
-}
-
 // Stores the records a load has read, in order, on a thread of its own, so
 // the store's commit of one message overlaps the reading of the next. The
 // records are stored exactly as they come; Finish() returns once every one
@@ -309,8 +278,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
   m->eType = TypeOfWireKind(Get32(p, n, readrsp::kKind));
   m->eStatus = static_cast<int32_t>(Get32(p, n, readrsp::kStatusCode) + 1);
   m->eLocation = location;
-  TimeFrom(p, n, readrsp::kTime, m->time);
-  AddressFrom(p, n, readrsp::kAddress, Get16(p, n, readrsp::kAddressLength), 999, m);
+  ReadTimeAndAddress(p, n, readrsp::kTime, readrsp::kAddress, readrsp::kAddressLength, 999, m);
 
   uint32_t total = Get32(p, n, readrsp::kTotal);
   if (total == 0) {
@@ -321,43 +289,15 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
     SMS_LOG(SMS_LOG_ERROR, "total_size= %u", total);
     return MEC_ERROR_COMM_FAILURE;
   }
-  std::vector<char> data;
-  try {
-    data.assign(static_cast<size_t>(total) + 1, 0);
-  } catch (const std::bad_alloc&) {
-    return MEC_ERROR_NOTHING_OBTAINED;
-  }
-  size_t received = 0;
-  // Takes the reply's chunk when it lies within the message and within what
-  // arrived; false when the reply carried nothing that could be taken.
-  auto append = [&](const uint8_t* q, size_t qn) {
-    uint32_t len = Get32(q, qn, readrsp::kChunkLength);
-    if (len == 0 || len > kChunkBytes || readrsp::kData + len > qn || received + len > total) return false;
-    std::memcpy(data.data() + received, q + readrsp::kData, len);
-    received += len;
-    return true;
-  };
-  bool took = append(p, n);
-  bool more = Get8(p, n, readrsp::kMore) == 1;
-  while (more) {
-    // A phone that says more follows but sends nothing usable would be asked
-    // for the same bytes for ever.
-    if (!took) return MEC_ERROR_COMM_FAILURE;
-    Put32(req, readreq::kOffset, static_cast<uint32_t>(received));
-    rc = SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req);
-    if (rc != MEC_ERROR_SUCCESS || !x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
-    p = x->Payload();
-    n = x->PayloadSize();
-    if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-    if (!IsMessageMemory(Get32(p, n, readrsp::kMemory))) return MEC_ERROR_COMM_FAILURE;
-    took = append(p, n);
-    more = Get8(p, n, readrsp::kMore) == 1;
-  }
+  std::vector<uint8_t> data;
+  rc = ReadPieces(*x, req, total, IsMessageMemory, data);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // The data is 8-bit (UTF-8) text up to its first zero byte.
-  size_t bytes = std::strlen(data.data());
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  size_t length = std::find(data.begin(), data.end(), 0) - data.begin();
   size_t chars = 0;
-  WCHAR* text = NewWideBuffer(data.data(), bytes, bytes, &chars);
+  WCHAR* text = NewWideBuffer(bytes, length, length, &chars);
   if (!text) return MEC_ERROR_NOTHING_OBTAINED;
   std::free(m->pMsgData);
   m->pMsgData = text;
@@ -381,8 +321,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_li
   m->eType = kind == kKindMms ? MEC_MSG_MMS : MEC_MSG_PUSH;
   m->eStatus = static_cast<int32_t>(Get32(p, n, listrsp::kStatusCode) + 1);
   m->eLocation = location;
-  TimeFrom(p, n, listrsp::kTime, m->time);
-  AddressFrom(p, n, listrsp::kAddress, Get16(p, n, listrsp::kAddressLength), 59, m);
+  ReadTimeAndAddress(p, n, listrsp::kTime, listrsp::kAddress, listrsp::kAddressLength, 59, m);
   std::free(m->pTitle);
   m->pTitle = nullptr;
   m->uSizeofMsgTitle = 0;

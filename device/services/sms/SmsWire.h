@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
@@ -48,5 +49,38 @@ size_t FieldToWide(const uint8_t* text, size_t bytes, WCHAR* dest, size_t capaci
 WCHAR* NewWideBuffer(const char* utf8, size_t bytes, size_t chars, size_t* written);
 // Frees the record's text buffers and clears the pointers and sizes.
 void ReleaseTexts(_MEC_MSG_MESSAGE* message);
+
+// A zeroed message record on the heap (4.7 KB), its text buffers freed with it.
+class MessageRecord {
+ public:
+  MessageRecord();
+  ~MessageRecord();
+  MessageRecord(const MessageRecord&) = delete;
+  MessageRecord& operator=(const MessageRecord&) = delete;
+  explicit operator bool() const { return m_ != nullptr; }
+  _MEC_MSG_MESSAGE* get() { return m_.get(); }
+  _MEC_MSG_MESSAGE* operator->() { return m_.get(); }
+
+ private:
+  std::unique_ptr<_MEC_MSG_MESSAGE> m_;
+};
+
+// The six time fields at `timeAt` and the address at `addressAt` (60 bytes,
+// its length in digits at `lengthAt`) of a reply or list entry into the
+// record: the sender of a received message (eStatus set first), else the
+// receivers, at most `maxChars` characters. An address of 649 digits or more
+// is not taken.
+void ReadTimeAndAddress(const uint8_t* p, size_t n, size_t timeAt, size_t addressAt, size_t lengthAt,
+                        size_t maxChars, _MEC_MSG_MESSAGE* message);
+// The pieces of one message: the piece of the read reply in `x`, then, while
+// a reply says more follows, the next read (`request`, 29 bytes, asking from
+// the bytes received so far). A piece is taken when it lies within its
+// reply, the 3600-byte field and the message's `total` bytes; the buffer
+// grows only with what arrives. 0; 7 no answer, a reply that says more but
+// brought nothing (it would be asked for the same bytes for ever), or a
+// later reply whose memory code `memoryOk` refuses; 4096 + n the phone's
+// status in a later reply.
+_MEC_ERROR ReadPieces(Exchange& x, uint8_t* request, uint32_t total, bool (*memoryOk)(uint32_t),
+                      std::vector<uint8_t>& body);
 
 }  // namespace smsservice

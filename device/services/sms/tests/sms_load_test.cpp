@@ -236,7 +236,8 @@ TEST_F(SmsLoad, LocationsWithoutAHandler) {
   EXPECT_EQ(sms_->GetFirstMessageBox(&box), MEC_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(sms_->GetFirstMessage(nullptr), MEC_ERROR_MISSING_ARGUMENT);
   EXPECT_EQ(sms_->SaveMessage(nullptr), MEC_ERROR_MISSING_ARGUMENT);
-  EXPECT_EQ(sms_->DeleteMessage(1, 1, 1, static_cast<_MEC_LOCATION>(5)), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(static_cast<CBI_Sms_Base&>(*sms_).DeleteMessage(1, 1, 1, static_cast<_MEC_LOCATION>(5)),
+            MEC_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u);
 

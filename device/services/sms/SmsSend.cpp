@@ -1,0 +1,367 @@
+// CBI_Sms_Diag_Base: sending, saving to the phone or a SIM, read status and
+// deletes on the phone, each followed by the same change in the mirror.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/services/sms/CBI_Sms.h"
+#include "device/services/sms/SmsLog.h"
+#include "device/services/sms/SmsWire.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "platform/textmapper/TextMapper.h"
+
+using namespace smsservice;
+using namespace msgwire;
+
+namespace {
+
+constexpr int kChunkTimeoutMs = 25000;
+constexpr int kLastChunkTimeoutMs = 120000;
+constexpr int kSaveTimeoutMs = 60000;
+// The PC store's sent box and outbox; the phone's sent box and outbox.
+constexpr UINT kPcSentBox = 57284;
+constexpr UINT kPcOutbox = 57282;
+constexpr UINT kPhoneSentBox = 3;
+constexpr UINT kPhoneOutbox = 1;
+
+uint32_t WireKindOfType(int32_t type) {
+  switch (type) {
+    case MEC_MSG_SMS: return kKindSms;
+    case MEC_MSG_MMS: return kKindMms;
+    case MEC_MSG_VCARD: return kKindVcard;
+    case MEC_MSG_VCALENDAR: return kKindVcalendar;
+    default: return kKindSms;
+  }
+}
+
+// Memory code of a location as the save, the status change and the box
+// delete give it: 0 gives 5, 4 gives 7, any other 6.
+uint32_t SaveMemory(int location) {
+  return location == MEC_LOCATION_SIM ? kMemorySim : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemoryPhone;
+}
+
+size_t WideLength(const WCHAR* text, size_t max) {
+  size_t n = 0;
+  while (text && n < max && text[n]) ++n;
+  return n;
+}
+
+// What one write (send or save) carries: the request's fields but the
+// pieces, and the data.
+struct Outgoing {
+  std::vector<uint8_t> request = std::vector<uint8_t>(writereq::kSize, 0);
+  std::string data;
+};
+
+// The address as UTF-8 into the request. A text whose UTF-8 form does not fit
+// the 60-byte field is refused (6) rather than sent cut, which could end
+// inside a number and reach someone else.
+_MEC_ERROR PutAddress(Outgoing& out, const WCHAR* address, size_t chars) {
+  if (chars == 0) return MEC_ERROR_SUCCESS;
+  std::string utf8 = velmar::Utf16ToUtf8(std::u16string_view(address, chars));
+  if (utf8.size() > kAddressBytes) {
+    SMS_LOG(SMS_LOG_ERROR, "the receivers take %zu bytes, the field %zu", utf8.size(), kAddressBytes);
+    return MEC_ERROR_FAILURE;
+  }
+  Put16(out.request.data(), writereq::kAddressLength, static_cast<uint16_t>(utf8.size()));
+  std::memcpy(out.request.data() + writereq::kAddress, utf8.data(), utf8.size());
+  return MEC_ERROR_SUCCESS;
+}
+
+// The message's data and, for an MMS, its subject. 4109 when the MMS file
+// cannot be read from its offset.
+_MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
+  if (m.eType == MEC_MSG_MMS) {
+    if (m.pTitle)
+      TextMapperWideToUtf8(m.pTitle, static_cast<uint16_t>(WideLength(m.pTitle, 0xFFFF)),
+                           reinterpret_cast<char*>(out.request.data() + writereq::kSubject), writereq::kSubjectBytes);
+    out.request[writereq::kDataKind] = writereq::kDataMmsFile;
+    if (m.uSizeofMsgData == 0) return MEC_ERROR_SUCCESS;
+    std::string path = m.pMsgData ? velmar::Utf16ToUtf8(std::u16string_view(m.pMsgData, WideLength(m.pMsgData, 4096)))
+                                  : std::string();
+    std::FILE* f = path.empty() ? nullptr : velmar::OpenRegularFileForRead(path);
+    if (!f) {
+      SMS_LOG(SMS_LOG_ERROR, "the MMS file cannot be opened");
+      return static_cast<_MEC_ERROR>(MEC_ERROR_ATTACHMENT_OPEN);
+    }
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    // An offset beyond the file's end leaves nothing that is this message.
+    if (failed || m.uMmsOffset > bytes.size()) {
+      SMS_LOG(SMS_LOG_ERROR, "the MMS file holds %zu bytes, its message starts at %u", bytes.size(), m.uMmsOffset);
+      return static_cast<_MEC_ERROR>(MEC_ERROR_ATTACHMENT_OPEN);
+    }
+    out.data = bytes.substr(m.uMmsOffset);
+    return MEC_ERROR_SUCCESS;
+  }
+  out.request[writereq::kDataKind] = writereq::kDataUtf8Text;
+  if (m.pMsgData) out.data = velmar::Utf16ToUtf8(std::u16string_view(m.pMsgData, WideLength(m.pMsgData, SIZE_MAX)));
+  return MEC_ERROR_SUCCESS;
+}
+
+// The pieces of one write, in order; `onReply` sees each acknowledged
+// piece's reply and decides whether the next one goes. The transport's code
+// of a piece that did not go or got no answer, else 0 with `x` holding the
+// last reply.
+template <class OnReply>
+_MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), OnReply onReply) {
+  const uint32_t total = static_cast<uint32_t>(out.data.size());
+  Put32(out.request.data(), writereq::kTotal, total);
+  uint32_t offset = 0;
+  while (true) {
+    uint32_t remaining = total - offset;
+    uint32_t length = remaining < kChunkBytes ? remaining : static_cast<uint32_t>(kChunkBytes);
+    bool last = remaining <= kChunkBytes;
+    out.request[writereq::kMore] = last ? 0 : 1;
+    Put32(out.request.data(), writereq::kOffset, offset);
+    Put32(out.request.data(), writereq::kChunkLength, length);
+    std::memset(out.request.data() + writereq::kData, 0, kChunkBytes);
+    if (length) std::memcpy(out.request.data() + writereq::kData, out.data.data() + offset, length);
+    _MEC_ERROR rc = SendMessageCommand(x, BK_CMD_MSG_WRITE, out.request.data(), out.request.size(), timeoutFor(last));
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+    if (!onReply(last)) return MEC_ERROR_SUCCESS;
+    if (last) return MEC_ERROR_SUCCESS;
+    offset += length;
+    std::this_thread::yield();
+  }
+}
+
+void TimeFromReply(const Exchange& x, _MEC_DATE_TIME& t) {
+  uint16_t f[6];
+  GetTime(x.Payload(), x.PayloadSize(), writersp::kTime, f);
+  t.uYear = f[0];
+  t.uMonth = f[1];
+  t.uDay = f[2];
+  t.uHour = f[3];
+  t.uMinute = f[4];
+  t.uSecond = f[5];
+}
+
+}  // namespace
+
+// ---- routing to the phone
+
+_MEC_ERROR CBI_Sms_Diag_Base::SendPcMessage(_MEC_MSG_MESSAGE* m) { return SendMessageSMS(m, MEC_LOCATION_PC); }
+_MEC_ERROR CBI_Sms_Diag_Base::SendSimMessage(_MEC_MSG_MESSAGE* m) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  m->eLocation = MEC_LOCATION_PHONE;
+  return SendMessageSMS(m, MEC_LOCATION_PHONE);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SendMeMessage(_MEC_MSG_MESSAGE* m) { return SendMessageSMS(m, MEC_LOCATION_PHONE); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToSim(_MEC_MSG_MESSAGE* m) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  return SaveMessageToPhone(m, static_cast<_MEC_LOCATION>(m->eLocation), true);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToMe(_MEC_MSG_MESSAGE* m) { return SaveMessageToPhone(m, MEC_LOCATION_PHONE, true); }
+_MEC_ERROR CBI_Sms_Diag_Base::SetMessageToSim(_MEC_MSG_MESSAGE* m) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  return SaveMessageToPhone(m, static_cast<_MEC_LOCATION>(m->eLocation), false);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SetMessageToMe(_MEC_MSG_MESSAGE* m) { return SaveMessageToPhone(m, MEC_LOCATION_PHONE, false); }
+
+_MEC_ERROR CBI_Sms_Diag_Base::SetSimMessageStatus(UINT type, UINT boxId, UINT index, int readFlag,
+                                                  _MEC_LOCATION location) {
+  return SetMessageStatusRead(type, boxId, index, readFlag, location);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::SetMeMessageStatus(UINT type, UINT boxId, UINT index, int readFlag) {
+  return SetMessageStatusRead(type, boxId, index, readFlag, MEC_LOCATION_PHONE);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteSimMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) {
+  return DeleteMessage(type, boxId, index, location);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteMeMessage(UINT type, UINT boxId, UINT index) {
+  return DeleteMessage(type, boxId, index, MEC_LOCATION_PHONE);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteAllSimMessages(UINT boxId, _MEC_MSG_TYPE type, _MEC_LOCATION location) {
+  return DeleteAllMessages(boxId, location, type);
+}
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteAllMeMessages(UINT boxId, _MEC_MSG_TYPE type) {
+  return DeleteAllMessages(boxId, MEC_LOCATION_PHONE, type);
+}
+
+// ---- sending
+
+_MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION location) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  Outgoing out;
+  uint8_t* r = out.request.data();
+  uint32_t memory = m->eSendKind == 1   ? kMemorySim
+                    : m->eSendKind == 2 ? kMemorySim2
+                    : location == MEC_LOCATION_PC ? kMemoryPcSend
+                                                  : kMemoryPhone;
+  Put32(r, writereq::kMemory, memory);
+  Put32(r, writereq::kBoxId, m->uBoxID);
+  Put32(r, writereq::kIndex, m->uIndex);
+  Put32(r, writereq::kStatusCode, 2);
+  Put32(r, writereq::kKind, WireKindOfType(m->eType));
+
+  size_t chars = WideLength(m->szToNumber, std::size(m->szToNumber));
+  if (chars == 0) return static_cast<_MEC_ERROR>(MEC_ERROR_NO_RECIPIENT);
+  _MEC_ERROR rc = PutAddress(out, m->szToNumber, chars);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  rc = PutData(out, *m);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  bool replied = false, refused = false;
+  rc = SendPieces(*x, out, [](bool last) { return last ? kLastChunkTimeoutMs : kChunkTimeoutMs; }, [&](bool) {
+    replied = true;
+    if (!x->Succeeded()) {
+      refused = true;
+      return false;
+    }
+    if (location != MEC_LOCATION_PC) m->uIndex = Get32(x->Payload(), x->PayloadSize(), writersp::kIndex);
+    if (Get16(x->Payload(), x->PayloadSize(), writersp::kStatus) != 0) {
+      refused = true;
+      return false;
+    }
+    return true;
+  });
+  if (rc == MEC_ERROR_SUCCESS && refused) rc = static_cast<_MEC_ERROR>(MEC_ERROR_SEND_FAILED);
+  if (rc != MEC_ERROR_SUCCESS) SMS_LOG(SMS_LOG_ERROR, "the send ended with %d", rc);
+
+  bool sent = rc == MEC_ERROR_SUCCESS;
+  m->eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+  m->uBoxID = location == MEC_LOCATION_PC ? (sent ? kPcSentBox : kPcOutbox) : (sent ? kPhoneSentBox : kPhoneOutbox);
+  if (replied && x->Succeeded()) TimeFromReply(*x, m->time);
+  else m->time = _MEC_DATE_TIME{};
+  if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);
+  OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
+  return rc;
+}
+
+// ---- saving to the phone or a SIM
+
+_MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCATION location, bool isNew) {
+  if (!m) return MEC_ERROR_MISSING_ARGUMENT;
+  const int32_t oldType = m->eType;
+  const UINT oldIndex = m->uIndex;
+  Outgoing out;
+  uint8_t* r = out.request.data();
+  r[writereq::kSave] = 1;
+  r[writereq::kReplace] = isNew ? 0 : 1;
+  Put32(r, writereq::kMemory, SaveMemory(location));
+  Put32(r, writereq::kBoxId, m->uBoxID);
+  Put32(r, writereq::kIndex, m->uIndex);
+  Put32(r, writereq::kStatusCode, static_cast<uint32_t>(m->eStatus - 1));
+  Put32(r, writereq::kKind, WireKindOfType(m->eType));
+  if (m->eStatus != MEC_MSG_DRAFT) {
+    const uint16_t t[6] = {m->time.uYear, m->time.uMonth, m->time.uDay, m->time.uHour, m->time.uMinute, m->time.uSecond};
+    PutTime(r, writereq::kTime, t);
+  }
+  size_t to = WideLength(m->szToNumber, std::size(m->szToNumber));
+  size_t from = WideLength(m->szFromNumber, std::size(m->szFromNumber));
+  _MEC_ERROR rc = to ? PutAddress(out, m->szToNumber, to) : PutAddress(out, m->szFromNumber, from);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  rc = PutData(out, *m);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  _MEC_ERROR refusal = MEC_ERROR_SUCCESS;
+  UINT index = m->uIndex;
+  rc = SendPieces(*x, out, [](bool) { return kSaveTimeoutMs; }, [&](bool) {
+    if (!x->Succeeded()) {
+      refusal = MEC_ERROR_COMM_FAILURE;
+      return false;
+    }
+    if (uint16_t status = Get16(x->Payload(), x->PayloadSize(), writersp::kStatus)) {
+      refusal = static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+      return false;
+    }
+    index = Get32(x->Payload(), x->PayloadSize(), writersp::kIndex);
+    return true;
+  });
+  if (rc == MEC_ERROR_SUCCESS) rc = refusal;
+  if (rc != MEC_ERROR_SUCCESS) {
+    SMS_LOG(SMS_LOG_ERROR, "the save ended with %d", rc);
+    return rc;
+  }
+  if (!isNew) OnStore([&](CBI_DBOP& db) { return db.DeleteMessage(static_cast<_MEC_MSG_TYPE>(oldType), oldIndex, location); });
+  m->uIndex = index;
+  m->uBoxID = Get32(x->Payload(), x->PayloadSize(), writersp::kBoxId);
+  TimeFromReply(*x, m->time);
+  if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);
+  OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
+  return MEC_ERROR_SUCCESS;
+}
+
+// ---- read status and deletes
+
+namespace {
+
+// One of the small commands whose reply is a status: 0, the transport's
+// code, 7 when refused, 4096 + n for the phone's status n.
+_MEC_ERROR SmallCommand(uint16_t id, const uint8_t* payload, size_t size, size_t statusAt) {
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  _MEC_ERROR rc = SendMessageCommand(*x, id, payload, size);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
+  if (uint16_t status = Get16(x->Payload(), x->PayloadSize(), statusAt)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  return MEC_ERROR_SUCCESS;
+}
+
+}  // namespace
+
+_MEC_ERROR CBI_Sms_Diag_Base::SetMessageStatusRead(UINT type, UINT boxId, UINT index, int readFlag,
+                                                   _MEC_LOCATION location) {
+  uint8_t req[statusreq::kSize] = {};
+  Put32(req, statusreq::kMemory, SaveMemory(location));
+  Put32(req, statusreq::kBoxId, boxId);
+  Put32(req, statusreq::kIndex, index);
+  Put32(req, statusreq::kUnread, readFlag ? 0 : 1);
+  Put32(req, statusreq::kSms, type == MEC_MSG_SMS ? 1 : 0);
+  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_STATUS, req, sizeof req, kStatusReplyStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  OnStore([&](CBI_DBOP& db) {
+    return db.SetMessageStatus(static_cast<_MEC_MSG_TYPE>(type), boxId, index, readFlag, location);
+  });
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) {
+  uint8_t req[deletereq::kSize] = {};
+  uint32_t memory = location == MEC_LOCATION_PHONE ? kMemoryPhone : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemorySim;
+  Put32(req, deletereq::kMemory, memory);
+  Put32(req, deletereq::kBoxId, boxId);
+  Put32(req, deletereq::kIndex, index);
+  Put32(req, deletereq::kSms, type == MEC_MSG_SMS ? 1 : 0);
+  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_DELETE, req, sizeof req, kDeleteReplyStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  OnStore([&](CBI_DBOP& db) { return db.DeleteMessage(static_cast<_MEC_MSG_TYPE>(type), index, location); });
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) {
+  // The phone deletes all, its SMS or its MMS; for any other type it would
+  // delete messages the mirror keeps, so nothing is asked.
+  uint32_t selector;
+  switch (type) {
+    case MEC_MSG_TYPE_ALL: selector = 2; break;
+    case MEC_MSG_SMS: selector = 1; break;
+    case MEC_MSG_MMS: selector = 0; break;
+    default: return MEC_ERROR_NOT_SUPPORTED;
+  }
+  uint8_t req[deleteboxreq::kSize] = {};
+  Put32(req, deleteboxreq::kMemory, SaveMemory(location));
+  Put32(req, deleteboxreq::kBoxId, boxId);
+  Put32(req, deleteboxreq::kSelector, selector);
+  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_DELETE_BOX, req, sizeof req, kDeleteReplyStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  OnStore([&](CBI_DBOP& db) {
+    return boxId == kNone ? db.DeleteAllMessages(location, type) : db.DeleteAllMessages(boxId, location, type);
+  });
+  return MEC_ERROR_SUCCESS;
+}
