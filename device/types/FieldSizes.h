@@ -16,12 +16,26 @@ constexpr uint8_t MEC_TEXT_PLAIN = 0x02;     // the 8-bit text as it stands
 constexpr uint8_t MEC_TEXT_WIDE = 0x04;      // two bytes per character
 constexpr uint8_t MEC_TEXT_MULTIBYTE = 0x08;
 
-// Field kinds 0 to 13 (which phone field each stands for is the
-// phone-settings object's business; the file service converts directory
-// paths as kind 12 and file names as kind 10).
+// Field kinds 0 to 13: which phone field each one stands for. The
+// phone-settings object fills the record; the file service converts
+// directory paths as kind 12 and file names as kind 10.
 constexpr int MEC_FIELD_KIND_COUNT = 14;
-constexpr int MEC_FIELD_KIND_FILE_NAME = 10;
-constexpr int MEC_FIELD_KIND_DIRECTORY = 12;
+enum _MEC_FIELD_KIND : int32_t {
+  MEC_FIELD_KIND_NAME = 0,          // a contact's name parts
+  MEC_FIELD_KIND_NUMBER = 1,        // telephone numbers
+  MEC_FIELD_KIND_EMAIL = 2,         // e-mail addresses (0 mask: the store keeps none)
+  MEC_FIELD_KIND_ADDRESS = 3,       // postal address parts
+  MEC_FIELD_KIND_NOTE = 4,          // a contact's note
+  MEC_FIELD_KIND_ORGANISATION = 5,  // organisation, unit and title
+  MEC_FIELD_KIND_WEB = 6,           // web addresses
+  MEC_FIELD_KIND_OTHER = 7,         // instant-messaging names, nickname, birthday
+  MEC_FIELD_KIND_GROUP = 8,         // contact group names
+  MEC_FIELD_KIND_MESSAGE = 9,       // message texts
+  MEC_FIELD_KIND_FILE_NAME = 10,    // file names
+  MEC_FIELD_KIND_CALENDAR = 11,     // calendar subjects, places and notes
+  MEC_FIELD_KIND_DIRECTORY = 12,    // directory paths
+  MEC_FIELD_KIND_BOOKMARK = 13,     // bookmark titles, addresses and notes
+};
 
 struct _MEC_FIELD_SIZES {
   uint32_t uSize;  // 5268
@@ -45,7 +59,16 @@ struct _MEC_FIELD_SIZES {
   // Contacts the store holds; the contacts view treats the store as full
   // when its count reaches it. 0: no limit.
   uint32_t uContactCapacity;  // 76
-  uint8_t byReserved80[5124];
+  // The most characters a field of each kind holds on the store (0: no
+  // limit); a longer text is cut when it is written there.
+  uint16_t uFieldLength[MEC_FIELD_KIND_COUNT];  // 80
+  uint32_t uGroupCapacity;     // 108: contact groups; 0 no limit
+  uint32_t uCalendarCapacity;  // 112: calendar entries; 0 no limit
+  uint32_t uBookmarkCapacity;  // 116: bookmarks; 0 no limit
+  uint32_t uCallLogCapacity;   // 120: call-log entries the phone keeps; 0 no limit
+  uint32_t uNumbersPerContact; // 124: numbers one contact holds; 0 no limit
+  int32_t nLanguage;           // 128: the phone's language number; -1 unknown
+  uint8_t byReserved132[5072];
   uint32_t uMessageCapacity;  // 5204
   uint8_t byReserved5208[5];
   uint8_t byMaskKind8;  // 5213
@@ -73,6 +96,9 @@ static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind6) == 61);
 static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind7) == 65);
 static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind3) == 69);
 static_assert(offsetof(_MEC_FIELD_SIZES, uContactCapacity) == 76);
+static_assert(offsetof(_MEC_FIELD_SIZES, uFieldLength) == 80);
+static_assert(offsetof(_MEC_FIELD_SIZES, uGroupCapacity) == 108);
+static_assert(offsetof(_MEC_FIELD_SIZES, nLanguage) == 128);
 static_assert(offsetof(_MEC_FIELD_SIZES, uMessageCapacity) == 5204);
 static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind8) == 5213);
 static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind9) == 5221);
@@ -82,13 +108,22 @@ static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind12) == 5245);
 static_assert(offsetof(_MEC_FIELD_SIZES, byMaskKind13) == 5253);
 static_assert(offsetof(_MEC_FIELD_SIZES, eLocation) == 5256);
 
-// The encoding mask of field kind 0 to 13 (0 for any other kind).
-inline uint8_t FieldKindMask(const _MEC_FIELD_SIZES& sizes, int kind) {
-  const uint8_t _MEC_FIELD_SIZES::*const masks[MEC_FIELD_KIND_COUNT] = {
+// Where the encoding mask of field kind 0 to 13 lies (null for any other kind).
+inline uint8_t _MEC_FIELD_SIZES::*FieldKindMaskMember(int kind) {
+  static constexpr uint8_t _MEC_FIELD_SIZES::*masks[MEC_FIELD_KIND_COUNT] = {
       &_MEC_FIELD_SIZES::byMaskKind0,  &_MEC_FIELD_SIZES::byMaskKind1,  &_MEC_FIELD_SIZES::byMaskKind2,
       &_MEC_FIELD_SIZES::byMaskKind3,  &_MEC_FIELD_SIZES::byMaskKind4,  &_MEC_FIELD_SIZES::byMaskKind5,
       &_MEC_FIELD_SIZES::byMaskKind6,  &_MEC_FIELD_SIZES::byMaskKind7,  &_MEC_FIELD_SIZES::byMaskKind8,
       &_MEC_FIELD_SIZES::byMaskKind9,  &_MEC_FIELD_SIZES::byMaskKind10, &_MEC_FIELD_SIZES::byMaskKind11,
       &_MEC_FIELD_SIZES::byMaskKind12, &_MEC_FIELD_SIZES::byMaskKind13};
-  return kind >= 0 && kind < MEC_FIELD_KIND_COUNT ? sizes.*masks[kind] : 0;
+  return kind >= 0 && kind < MEC_FIELD_KIND_COUNT ? masks[kind] : nullptr;
+}
+
+// The encoding mask of field kind 0 to 13 (0 for any other kind).
+inline uint8_t FieldKindMask(const _MEC_FIELD_SIZES& sizes, int kind) {
+  uint8_t _MEC_FIELD_SIZES::*member = FieldKindMaskMember(kind);
+  return member ? sizes.*member : 0;
+}
+inline void SetFieldKindMask(_MEC_FIELD_SIZES& sizes, int kind, uint8_t mask) {
+  if (uint8_t _MEC_FIELD_SIZES::*member = FieldKindMaskMember(kind)) sizes.*member = mask;
 }

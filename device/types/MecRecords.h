@@ -150,6 +150,13 @@ struct _MEC_GROUP {
 };
 static_assert(sizeof(_MEC_GROUP) == 1036);
 
+// What a SIM card's phone book holds, filled by a contact load of that card.
+struct _MEC_SIM_TYPE {
+  int32_t eLocation;   // the card it describes: 0 or 4
+  int32_t bHasEmail;   // non-zero: the card keeps an e-mail address ("EMAIL;CELL")
+};
+static_assert(sizeof(_MEC_SIM_TYPE) == 8);
+
 // ---- dial-up connection records
 
 struct _MEC_CALL_ENTRY {

@@ -1,8 +1,10 @@
 #include "platform/core/module.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/paths.h"
@@ -73,3 +75,11 @@ void* GetProcAddress(HMODULE module, LPCSTR nameOrOrdinal) {
 }
 
 BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0 ? TRUE : FALSE; }
+
+std::string velmar::TypeName(const std::type_info& type) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : type.name();
+  std::free(plain);
+  return name;
+}

@@ -5,6 +5,7 @@
 // from ordinal to function with VELMAR_ORDINAL_TABLE; GetProcAddress with an
 // ordinal (a value below 0x10000 in place of the name) reads it.
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/types.h"
 
@@ -42,3 +43,9 @@ struct VelmarOrdinalTable {
       velmar_ordinal_entries_}
 
 #define VELMAR_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace velmar {
+// The C++ name of a type as the source spells it ("CBI_Pb_Droid_Diag"), for
+// logs and tests that ask which class an object is.
+std::string TypeName(const std::type_info& type);
+}  // namespace velmar

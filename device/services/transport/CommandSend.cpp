@@ -137,8 +137,12 @@ void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
             w.wake->notify_all();
           }
       }
+      if (!CurrentChannel()) return;
+      // The link monitor first: it tells the main program, whose window
+      // must learn of the loss before the device layer closes its side.
+      NotifyLinkWatchers(MEC_STATE_REASON_PHONE_CLOSED);
       MEC_ME_STATE_CALLBACK cb = MeStateCallback();
-      if (cb && CurrentChannel()) cb(MEC_ME_STATE_DISCONNECTED, MEC_STATE_REASON_PHONE_CLOSED);
+      if (cb) cb(MEC_ME_STATE_DISCONNECTED, MEC_STATE_REASON_PHONE_CLOSED);
       return;
     }
     case BK_NOTICE_INCOMING_CALL: {

@@ -1,7 +1,9 @@
 // The current command channel, the port open and close, and the callbacks.
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
@@ -26,7 +28,21 @@ std::atomic<BI_NOTIFY_CALLBACK> g_newPhone{nullptr};
 std::mutex g_serialLock;
 std::u16string g_adbSerial;
 
+std::mutex g_watchLock;
+std::map<uint64_t, std::shared_ptr<LinkWatcher>> g_watchers;
+uint64_t g_nextWatcher = 1;
+
 }  // namespace
+
+void NotifyLinkWatchers(_MEC_STATE_REASON reason) {
+  // Called outside the lock, so a watcher may add or remove watchers.
+  std::vector<std::shared_ptr<LinkWatcher>> now;
+  {
+    std::lock_guard<std::mutex> g(g_watchLock);
+    for (auto& [id, w] : g_watchers) now.push_back(w);
+  }
+  for (auto& w : now) (*w)(reason);
+}
 
 std::shared_ptr<CTMTxRxProcess> CurrentChannel() {
   std::lock_guard<std::mutex> g(g_stateLock);
@@ -119,6 +135,30 @@ _MEC_ERROR CloseComPort() {
   PT_LOG(PT_LOG_INFO, "Exit CloseComPort");
   return MEC_ERROR_SUCCESS;
 }
+
+uint64_t AddLinkWatcher(LinkWatcher watcher) {
+  if (!watcher) return 0;
+  try {
+    auto held = std::make_shared<LinkWatcher>(std::move(watcher));
+    std::lock_guard<std::mutex> g(g_watchLock);
+    uint64_t id = g_nextWatcher++;
+    g_watchers[id] = std::move(held);
+    return id;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+void RemoveLinkWatcher(uint64_t id) {
+  std::shared_ptr<LinkWatcher> gone;
+  std::lock_guard<std::mutex> g(g_watchLock);
+  auto it = g_watchers.find(id);
+  if (it == g_watchers.end()) return;
+  gone = std::move(it->second);  // released after the lock, with what it captured
+  g_watchers.erase(it);
+}
+
+bool HasCurrentChannel() { return CurrentChannel() != nullptr; }
 
 _MEC_ERROR SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister) {
   g_deviceFound = unregister ? nullptr : callback;

@@ -7,6 +7,8 @@
 // The library exports these C functions by ordinal (the number beside each,
 // and PhoneTransportOrdinal below); code inside the suite may also link it
 // and call them by name.
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "device/types/DeviceInfo.h"
@@ -260,6 +262,21 @@ struct _APP_INFO_T {
 bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails) __asm__("GetPhoneAppList");
 // Where GetPhoneUpdateInfo puts the update information.
 CString UpdateInfoFilePath() __asm__("UpdateInfoFilePath");
+
+// ---- link watchers, for the device layer's link monitor
+
+// Told on the channel's delivery thread when the link of the current channel
+// closes (the phone's close notice, or a link that broke), before the
+// link-state callback of ordinal 17.
+using LinkWatcher = std::function<void(_MEC_STATE_REASON reason)>;
+// A non-zero id for RemoveLinkWatcher; 0 when it could not be kept.
+uint64_t AddLinkWatcher(LinkWatcher watcher) __asm__("AddLinkWatcher");
+// Forgets the watcher. A notice being delivered at that moment may still
+// reach it, so a watcher keeps alive (or checks) what it calls into.
+void RemoveLinkWatcher(uint64_t id) __asm__("RemoveLinkWatcher");
+// True while the process has a command channel (a port or link opened and
+// not closed).
+bool HasCurrentChannel() __asm__("HasCurrentChannel");
 
 // Signatures for importers of the adb services and the text conversion
 // binding by ordinal.

@@ -24,6 +24,8 @@ MEC_FIELD_SIZES_CALLBACK FieldSizesCallback();
 MEC_ME_STATE_CALLBACK MeStateCallback();
 BI_NOTIFY_CALLBACK NewMessageCallback();
 BI_NOTIFY_CALLBACK NewPhoneCallback();
+// Tells every link watcher that the current channel's link closed.
+void NotifyLinkWatchers(_MEC_STATE_REASON reason);
 
 // The adb device serial named by every adb request (at most 39 characters).
 void SetAdbSerial(const std::u16string& serial);

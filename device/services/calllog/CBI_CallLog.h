@@ -1,0 +1,74 @@
+#pragma once
+// HistoryService: the device object's call-log object.
+//
+//   CBI_CallLog_Base       the PC store's call log; every phone operation 5
+//   CBI_CallLog_Diag_Base  also the phone's call log, mirrored into the PC
+//                          store as location 1
+//
+// The public operations route by location: 2 to the Pc operations, 1 to the
+// Me ones, any other location 5 (counts and durations 0); a null record 1.
+// Counts and durations take the kind of call (_MEC_CALLLOG_TYPE, 0 every
+// kind); a walk lists the kind the record's Type names.
+#include "device/services/domain/DomainStore.h"
+#include "device/types/MecCallbacks.h"
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+
+class CBI_CallLog_Base {
+ public:
+  CBI_CallLog_Base();
+  CBI_CallLog_Base(const CBI_CallLog_Base&) = delete;
+  CBI_CallLog_Base& operator=(const CBI_CallLog_Base&) = delete;
+
+  // ---- public operations the device object calls
+
+  _MEC_ERROR LoadCallLog(_MEC_LOCATION location);
+  int GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+  _MEC_ERROR GetFirstCallLog(_MEC_CALLLOG_RECORD* record);
+  _MEC_ERROR GetNextCallLog(_MEC_CALLLOG_RECORD* record);
+  _MEC_ERROR DeleteCallLog(UINT index, _MEC_LOCATION location);
+  _MEC_ERROR DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+  // The seconds of the kind's calls.
+  int GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
+
+  // ---- virtual operations, in slot order
+
+  virtual _MEC_ERROR LoadCallLogFromPc();
+  virtual _MEC_ERROR LoadCallLogFromMe();
+  virtual int GetPcCallLogCount(_MEC_CALLLOG_TYPE type);
+  virtual int GetMeCallLogCount(_MEC_CALLLOG_TYPE type);
+  virtual _MEC_ERROR GetPcFirstCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR GetMeFirstCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR GetPcNextCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR GetMeNextCallLog(_MEC_CALLLOG_RECORD* record);
+  virtual _MEC_ERROR DeletePcCallLog(UINT index);
+  virtual _MEC_ERROR DeleteMeCallLog(UINT index);
+  virtual _MEC_ERROR DeleteAllPcCallLog(_MEC_CALLLOG_TYPE type);
+  virtual _MEC_ERROR DeleteAllMeCallLog(_MEC_CALLLOG_TYPE type);
+  virtual int GetPcCallDuration(_MEC_CALLLOG_TYPE type);
+  virtual int GetMeCallDuration(_MEC_CALLLOG_TYPE type);
+
+  // The device object deletes its call-log object through this class.
+  virtual ~CBI_CallLog_Base();
+
+  // Written by the device object; once per entry of a load.
+  MEC_DOWNLOADING_CALLBACK m_pfnCallLogDownLoading = nullptr;
+
+ protected:
+  domain::DomainStore m_store{MEC_MODULE_CALLLOG};
+};
+
+// The phone side (CallLogDiag.cpp): the odd slots 1 to 13.
+class CBI_CallLog_Diag_Base : public CBI_CallLog_Base {
+ public:
+  CBI_CallLog_Diag_Base();
+  ~CBI_CallLog_Diag_Base() override;
+
+  _MEC_ERROR LoadCallLogFromMe() override;
+  int GetMeCallLogCount(_MEC_CALLLOG_TYPE type) override;
+  _MEC_ERROR GetMeFirstCallLog(_MEC_CALLLOG_RECORD* record) override;
+  _MEC_ERROR GetMeNextCallLog(_MEC_CALLLOG_RECORD* record) override;
+  _MEC_ERROR DeleteMeCallLog(UINT index) override;
+  _MEC_ERROR DeleteAllMeCallLog(_MEC_CALLLOG_TYPE type) override;
+  int GetMeCallDuration(_MEC_CALLLOG_TYPE type) override;
+};
