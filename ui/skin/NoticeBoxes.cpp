@@ -1,6 +1,7 @@
 // NoticeBoxes: the suite's own message and progress boxes. Every window
 // program loads it by name from the program folder and looks its exports up
-// by name at each call (ui/toolkit/SkinLibraries.h).
+// by name at each call (ui/toolkit/SkinLibraries.h). The e-mail window binds
+// the vEmail reader by ordinal (ui/skin/VEmailFile.h).
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "platform/core/sync.h"
 #include "ui/skin/NoticeBox.h"
 #include "ui/skin/NoticeState.h"
+#include "ui/skin/VEmailReader.h"
 #include "ui/toolkit/SkinLibraries.h"
 
 namespace {
@@ -95,3 +97,7 @@ static_assert(std::is_same_v<decltype(&ShowModalessMessageBox), PFN_ShowModaless
 static_assert(std::is_same_v<decltype(&UpdateWindowCaption), PFN_UpdateWindowCaption>);
 static_assert(std::is_same_v<decltype(&GetDialogState), PFN_GetDialogState>);
 static_assert(std::is_same_v<decltype(&CloseWindowCaption), PFN_CloseWindowCaption>);
+static_assert(std::is_same_v<decltype(&notice::ReadVEmailFile), PFN_ReadVEmailFile>);
+
+// By ordinal only: the reader has no exported name.
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(kReadVEmailFileOrdinal, notice::ReadVEmailFile));

@@ -9,9 +9,4 @@ namespace velmar::cards {
 // stay as they are); stops at the first zero byte.
 std::string CardUpperCopy(std::string_view text);
 
-// Decodes quoted-printable text: "=" and two hexadecimal digits (either case)
-// give one byte; "=" before CR, LF or the end of the text is a soft line break
-// and gives nothing; any other "=" is kept as it stands.
-std::string CardQuotedPrintableDecode(std::string_view text);
-
 }  // namespace velmar::cards

@@ -11,6 +11,7 @@
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/quotedprintable.h"
 #include "platform/core/timezone.h"
 #include "platform/core/utf.h"
 
@@ -391,7 +392,7 @@ int32_t DecodeEntry(std::FILE* file, _MEC_CALENDAR& entry) {
         if (!lines.Next(next)) break;
         value += next;
       }
-      value = CardQuotedPrintableDecode(value);
+      value = velmar::QuotedPrintableDecode(value);
     }
     Apply(name, value, entry);
   }

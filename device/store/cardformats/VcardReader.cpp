@@ -8,6 +8,7 @@
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/quotedprintable.h"
 #include "platform/core/utf.h"
 
 namespace velmar::cards {
@@ -249,7 +250,7 @@ class VcardReader {
         if (more) next.remove_suffix(1);
         if (value.size() + next.size() <= kMaxQuotedValue) value.append(next);
       }
-      text_ = CardQuotedPrintableDecode(value);
+      text_ = velmar::QuotedPrintableDecode(value);
     } else {
       Unfold(value, kMaxVcardValue);
       text_ = std::move(value);

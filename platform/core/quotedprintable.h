@@ -1,0 +1,16 @@
+#pragma once
+// Quoted-printable values of the text files the suite reads from phones and
+// other programs (vCard, vCalendar, vEmail): one decoder, so a value reads
+// the same in every one of them.
+#include <string>
+#include <string_view>
+
+namespace velmar {
+
+// "=" and two hexadecimal digits (either case) give one byte; "=" before CR,
+// LF or the end of the text is a soft line break and gives nothing (the
+// line-end bytes that follow are kept); any other "=" is kept as it stands and
+// the text reads on from the byte after it.
+std::string QuotedPrintableDecode(std::string_view text);
+
+}  // namespace velmar
