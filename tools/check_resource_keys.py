@@ -36,6 +36,7 @@ CALLS = {
     "LoadDialogImage": ("control", [1, 2]),  # (window, section, key[, image])
     "GetSkinInt": ("skin", [0, 1]),  # (section, key, default)
     "GetSkinString": ("skin", [0, 1]),
+    "ShowNotice": ("text", [0]),  # the user dialogs' notice box (shell/users)
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}

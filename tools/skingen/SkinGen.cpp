@@ -69,6 +69,24 @@ void MaximiseGlyph(HDC dc, int top, COLORREF c) {
   Fill(dc, 5, top + 14, 15, top + 15, c);
 }
 
+// The marks beside the user dialogs' edits, four equal 20 x 20 frames
+// stacked (they are buttons without a command): a person, and a key.
+void PersonGlyph(HDC dc, int top) {
+  Disc(dc, 7, top + 3, 13, top + 9, kBlue);
+  Rounded(dc, 4, top + 10, 16, top + 18, 4, kBlue, kBlue);
+}
+
+void KeyGlyph(HDC dc, int top) {
+  Disc(dc, 3, top + 6, 11, top + 14, kBlue);
+  Disc(dc, 5, top + 8, 9, top + 12, kPanel);
+  Fill(dc, 10, top + 9, 18, top + 11, kBlue);
+  Fill(dc, 14, top + 11, 16, top + 14, kBlue);
+}
+
+void EditMark(HDC dc, void (*glyph)(HDC, int)) {
+  for (int i = 0; i < 4; ++i) glyph(dc, i * 20);
+}
+
 // A dialog of fixed size: a title band, a panel and a one-pixel line around.
 void Panel(HDC dc, int w, int h) {
   Fill(dc, 0, 0, w, h, kLine);
@@ -121,7 +139,10 @@ std::vector<Picture> Pictures() {
       {"Common/TitleMin.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MinimiseGlyph); }},
       {"Common/TitleMax.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MaximiseGlyph); }},
       {"Common/Locations.png", 16, 64, false, Locations},
+      {"Common/UserMark.png", 20, 80, true, [](HDC dc) { EditMark(dc, PersonGlyph); }},
+      {"Common/KeyMark.png", 20, 80, true, [](HDC dc) { EditMark(dc, KeyGlyph); }},
       {"Dialog/Panel.png", 360, 220, false, [](HDC dc) { Panel(dc, 360, 220); }},
+      {"Dialog/PanelTall.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
       {"logo/Logo.png", 48, 48, true, Logo},
