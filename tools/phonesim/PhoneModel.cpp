@@ -169,6 +169,7 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
   FileSystemSettings fileSystem;
   if (!ReadFileSystemSettings(model, fileSystem, error)) return false;
   if (!ParseMessageSections(model.sections, baseDir, model.messageStore, error)) return false;
+  if (!ParseRecordSections(model.sections, baseDir, model.recordStore, error)) return false;
   if (!model.imei.empty() && !model.nvItems.count(550))
     model.nvItems[550] = std::vector<uint8_t>(model.imei.begin(), model.imei.end());
   return true;

@@ -36,7 +36,8 @@
 // Sections may repeat (a later [message] per message, say); every section is
 // kept in order for the parts of the simulator that read them. The message
 // store's sections ([messages], [box], [message]) are described in
-// MessageStore.h.
+// MessageStore.h; the record stores' ([records], [record_store], [record],
+// [field_sizes]) in RecordStore.h.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,6 +45,7 @@
 #include <vector>
 
 #include "tools/phonesim/MessageStore.h"
+#include "tools/phonesim/RecordStore.h"
 
 namespace phonesim {
 
@@ -68,6 +70,7 @@ struct PhoneModel {
   std::map<std::string, std::string> properties;
   std::map<std::string, std::string> files;  // absolute path -> bytes
   MessageFixture messageStore;
+  RecordFixture recordStore;
   std::vector<Section> sections;
   std::string baseDir = ".";  // the fixture's folder: where "file:" names are taken
 };

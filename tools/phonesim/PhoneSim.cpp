@@ -85,6 +85,7 @@ void PhoneSim::Stop() {
 
 void PhoneSim::InstallDefaultHandlers() {
   InstallMessageHandlers();
+  InstallRecordHandlers();
   shapes_[BK_CMD_MODEL_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
   shapes_[BK_CMD_NV_ITEM_READ] = {BK_KIND_DIAG, BK_CLASS_NV_ITEM};
   shapes_[BK_CMD_MODEM_SETTINGS_READ] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
@@ -353,12 +354,16 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
   uint16_t id = f.header.id;
   Handler handler;
   std::optional<Reply> canned;
-  bool silenced = false, refused = false, misshapen = false;
+  bool silenced = false, refused = false, misshapen = false, drop = false;
   {
     std::lock_guard<std::mutex> g(lock_);
     ++received_[id];
     lastCommand_[id] = f;
     commands_[id].push_back(f);
+    if (auto d = dropOn_.find(id); d != dropOn_.end() && --d->second <= 0) {
+      dropOn_.erase(d);
+      drop = true;
+    }
     auto h = handlers_.find(id);
     if (h != handlers_.end()) handler = h->second;
     auto c = canned_.find(id);
@@ -370,6 +375,7 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
                 (shape != shapes_.end() && (f.header.kind != shape->second.first || f.header.cls != shape->second.second));
     changed_.notify_all();
   }
+  if (drop) return DropLinks();
   if (silenced) return;
   if (misshapen) {
     modem_.Complain("command " + std::to_string(id) + ": kind " + std::to_string(f.header.kind) + ", destination " +
@@ -480,6 +486,12 @@ void PhoneSim::DropLinks() {
   for (auto& c : conns) CloseConn(c);
 }
 
+void PhoneSim::DropLinksOnCommand(uint16_t id, int nth) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (nth > 0) dropOn_[id] = nth;
+  else dropOn_.erase(id);
+}
+
 void PhoneSim::SetReplyDelay(uint16_t id, int ms) {
   std::lock_guard<std::mutex> g(lock_);
   delays_[id] = ms;
@@ -543,6 +555,7 @@ void PhoneSim::ClearBehaviour() {
   held_.clear();
   canned_.clear();
   noise_.clear();
+  dropOn_.clear();
 }
 
 size_t PhoneSim::CommandsReceived(uint16_t id) const {

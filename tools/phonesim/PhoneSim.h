@@ -22,6 +22,7 @@
 #include "tools/phonesim/PhoneFileSystem.h"
 #include "tools/phonesim/MessageStore.h"
 #include "tools/phonesim/PhoneModel.h"
+#include "tools/phonesim/RecordStore.h"
 
 namespace phonesim {
 
@@ -60,6 +61,8 @@ class PhoneSim {
   PhoneFileSystem& Files() { return files_; }
   // The message store (phone memory, SIM, second SIM) behind 0x0E20-0x0E27.
   MessageStore& Messages() { return messages_; }
+  // The record stores and field capacities behind 0x2A01-0x2A06.
+  RecordStore& Records() { return records_; }
   // Adds or replaces the answer to a command id.
   void SetHandler(uint16_t id, Handler handler);
   // The kind and class byte a command frame of this id must carry (the
@@ -78,6 +81,10 @@ class PhoneSim {
                             const std::string& subject = {}, uint16_t errorCode = 0);
   // Closes every link; the TCP port keeps listening, a pseudo-terminal is gone.
   void DropLinks();
+  // The `nth` command of this id from now on (1: the next) is not answered:
+  // every link drops instead, as when a cable is pulled mid-transfer. 0
+  // forgets it.
+  void DropLinksOnCommand(uint16_t id, int nth);
   void SetReplyDelay(uint16_t id, int ms);  // 0: no delay
   void Refuse(uint16_t id, bool on = true);    // reply with success flag 0 (AT: ERROR)
   void RefuseNext(uint16_t id, int count);     // the same for the next `count` commands only
@@ -119,6 +126,7 @@ class PhoneSim {
   bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
   void InstallMessageHandlers();  // MessageStore.cpp
+  void InstallRecordHandlers();   // RecordStore.cpp
   void CloseConn(const std::shared_ptr<Conn>& conn);
   // Serves the command frames on a connected stream (greeting it with the
   // server's hello); takes `fd` in every case. False once the simulator
@@ -140,6 +148,8 @@ class PhoneSim {
   AtModem modem_{model_};
   PhoneFileSystem files_{model_};
   MessageStore messages_{model_.messageStore};
+  RecordStore records_{model_.recordStore};
+  std::map<uint16_t, int> dropOn_;  // id -> commands of that id still to come before the drop
   std::map<uint16_t, int> delays_;
   std::set<uint16_t> refused_, silenced_, held_;
   std::map<uint16_t, Reply> canned_;

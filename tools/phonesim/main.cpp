@@ -11,6 +11,7 @@
 //   notice closed | notice call                     0x4106 | 0x4108
 //   notice ID [HEXBYTES...]                         any notice
 //   drop                                            close every link
+//   drop-on ID N                                    drop every link at the Nth next command of ID
 //   delay ID MS | refuse ID | silence ID | hold ID | release | clear
 //   refuse-next ID N                                refuse only the next N commands of ID
 //   modem                                           PDP contexts, QoS requests and complaints so far
@@ -49,6 +50,9 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
   if (cmd == "quit") return false;
   if (cmd == "drop") {
     sim.DropLinks();
+  } else if (cmd == "drop-on" && in >> arg && ParseNumber(arg, 0xFFFF, id) && in >> arg &&
+             ParseNumber(arg, 1000000, n)) {
+    sim.DropLinksOnCommand(static_cast<uint16_t>(id), static_cast<int>(n));
   } else if (cmd == "release") {
     sim.ReleaseHeld();
   } else if (cmd == "clear") {

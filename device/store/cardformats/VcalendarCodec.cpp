@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/CardText.h"
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
@@ -266,18 +267,19 @@ std::string NativePath(LPCWSTR path) { return NormalizePath(Utf16ToUtf8(std::u16
 
 // ---- reading
 
-// Lines without their CR LF or LF. The end of the file or a line longer than
-// kMaxLine ends the reading for good.
+// Lines without their CR LF or LF, from a file or a text in memory. The end
+// of the input or a line longer than kMaxLine ends the reading for good.
 class LineReader {
  public:
   explicit LineReader(std::FILE* file) : file_(file) {}
+  explicit LineReader(std::string_view text) : text_(text) {}
 
   bool Next(std::string& line) {
     if (ended_) return false;
     line.clear();
     int c;
     bool any = false;
-    while ((c = std::getc(file_)) != EOF) {
+    while ((c = Get()) != EOF) {
       any = true;
       if (c == '\n') break;
       line.push_back(static_cast<char>(c));
@@ -292,11 +294,17 @@ class LineReader {
   }
 
  private:
+  int Get() {
+    if (file_) return std::getc(file_);
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : EOF;
+  }
   bool End() {
     ended_ = true;
     return false;
   }
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
+  std::string_view text_;
+  size_t pos_ = 0;
   bool ended_ = false;
 };
 
@@ -370,12 +378,11 @@ bool SplitProperty(const std::string& line, std::string& name, Parameters& param
   return !value.empty();
 }
 
-int32_t DecodeEntry(std::FILE* file, _MEC_CALENDAR& entry) {
-  LineReader lines(file);
+int32_t DecodeEntry(LineReader& lines, std::FILE* file, _MEC_CALENDAR& entry) {
   std::string line;
   // A file that ends before its first two lines holds no entry; one that
   // cannot be read at all (a folder) is refused.
-  if (!lines.Next(line)) return std::ferror(file) ? -1 : 0;
+  if (!lines.Next(line)) return file && std::ferror(file) ? -1 : 0;
   if (line != "BEGIN:VCALENDAR") return -1;
   if (!lines.Next(line)) return 0;
   if (line != "VERSION:1.0") return -1;
@@ -415,7 +422,20 @@ VELMAR_EXPORT int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDA
   std::FILE* file = velmar::OpenRegularFileForRead(velmar::cards::NativePath(path));
   std::memset(entry, 0, sizeof *entry);
   if (!file) return -1;
-  int32_t result = velmar::cards::DecodeEntry(file, *entry);
+  velmar::cards::LineReader lines(file);
+  int32_t result = velmar::cards::DecodeEntry(lines, file, *entry);
   std::fclose(file);
   return result;
+}
+
+__attribute__((visibility("default"))) std::string EncodeCalendarTovCalendarText(const _MEC_CALENDAR& entry) {
+  return velmar::cards::EncodeEntry(entry);
+}
+
+__attribute__((visibility("default"))) int32_t DecodeCalendarFromvCalendarText(std::string_view text,
+                                                                              _MEC_CALENDAR* entry) {
+  if (!entry) return -1;
+  std::memset(entry, 0, sizeof *entry);
+  velmar::cards::LineReader lines(text);
+  return velmar::cards::DecodeEntry(lines, nullptr, *entry);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/CardText.h"
 #include "device/store/cardformats/FieldNames.h"
 #include "device/store/cardformats/VcardText.h"
@@ -308,6 +309,18 @@ VELMAR_EXPORT int32_t DecodeContactFromVcardFile(const char* path, TC_PBK_ENTRY*
   }
   if (list) {
     // The entry owns its list: a list it held is released, not lost.
+    free_field_list(entry->pFieldList);
+    entry->pFieldList = list;
+  }
+  return result;
+}
+
+__attribute__((visibility("default"))) int32_t DecodeContactFromVcardText(std::string_view text, TC_PBK_ENTRY* entry) {
+  if (!entry) return 1;
+  TC_PBK_FIELD* list = nullptr;
+  velmar::cards::MemoryLineSource lines(text);
+  int result = velmar::cards::ReadVcard(lines, &list);
+  if (list) {
     free_field_list(entry->pFieldList);
     entry->pFieldList = list;
   }

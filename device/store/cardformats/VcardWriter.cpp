@@ -4,6 +4,7 @@
 #include <random>
 
 #include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/FieldText.h"
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
@@ -87,6 +88,12 @@ VELMAR_EXPORT int32_t EncodeContactToVcardFile(const TC_PBK_ENTRY* entry, const 
   std::string text;
   velmar::cards::WriteVcard(*entry, text);
   return velmar::cards::WriteWholeFile(path, text) ? 0 : 1;
+}
+
+__attribute__((visibility("default"))) std::string EncodeContactToVcardText(const TC_PBK_ENTRY& entry) {
+  std::string text;
+  velmar::cards::WriteVcard(entry, text);
+  return text;
 }
 
 __attribute__((visibility("default"))) CStringA BuildVcardFileName() {

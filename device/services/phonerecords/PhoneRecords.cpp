@@ -1,0 +1,413 @@
+#include "device/services/phonerecords/PhoneRecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "device/services/transport/PhoneTransport.h"
+#include "device/store/cardformats/CardStrings.h"
+#include "platform/core/utf.h"
+#include "platform/jobrunner/BkRecords.h"
+
+namespace phonerecords {
+
+using namespace recwire;
+
+namespace {
+
+// One command record and its reply, on the heap (21 KB and 51 KB).
+struct Exchange {
+  _BK_CMD_T cmd;
+  _BK_RES_T reply;
+  const uint8_t* Payload() const { return reply.byData; }
+  size_t Size() const { return reply.uDataLen < BK_RES_DATA_MAX ? reply.uDataLen : BK_RES_DATA_MAX; }
+};
+
+std::unique_ptr<Exchange> NewExchange() { return std::unique_ptr<Exchange>(new (std::nothrow) Exchange); }
+
+// Sends one record command and waits for its reply; 7 for a reply the phone
+// refused or one shorter than `minReply`, 4096 + n for a status n at `statusAt`.
+_MEC_ERROR Send(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, size_t minReply, size_t statusAt) {
+  if (size > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
+  std::memset(&x.cmd, 0, offsetof(_BK_CMD_T, byData));
+  x.cmd.uKind = BK_KIND_DIAG;
+  x.cmd.byDest = BK_DEST_PHONE;
+  x.cmd.byClass = BK_CLASS_COMMAND;
+  x.cmd.uCmdId = id;
+  x.cmd.uDataLen = static_cast<uint16_t>(size);
+  if (size) std::memcpy(x.cmd.byData, payload, size);
+  x.reply.byResult = 0;
+  x.reply.uDataLen = 0;
+  _MEC_ERROR rc = SendCmdToBack(&x.cmd, &x.reply, kCommandTimeoutMs, true);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (x.reply.byResult != 1 || x.reply.uCmdId != id || x.Size() < minReply) return MEC_ERROR_COMM_FAILURE;
+  if (uint16_t status = Get16(x.Payload(), x.Size(), statusAt)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  return MEC_ERROR_SUCCESS;
+}
+
+std::string Utf8(const WCHAR* text, size_t capacity) {
+  size_t n = 0;
+  while (n < capacity && text[n]) ++n;
+  return velmar::Utf16ToUtf8(std::u16string_view(text, n));
+}
+
+template <size_t N>
+void SetWide(WCHAR (&field)[N], std::string_view utf8) {
+  velmar::Utf8ToUtf16Bounded(utf8, field, N);
+}
+
+Time WireTime(const _MEC_DATE_TIME& t) {
+  return Time{{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond}};
+}
+
+_MEC_DATE_TIME PcTime(const Time& t) {
+  _MEC_DATE_TIME out{};
+  out.uYear = t.f[0];
+  out.uMonth = t.f[1];
+  out.uDay = t.f[2];
+  out.uHour = t.f[3];
+  out.uMinute = t.f[4];
+  out.uSecond = t.f[5];
+  return out;
+}
+
+// Field kind (of the capacity record) that a contact field belongs to.
+int FieldKindOf(uint32_t fieldId) {
+  if (fieldId >= 0xFF01 && fieldId <= 0xFF03) return 0;  // name
+  if (fieldId >= 0xFF05 && fieldId <= 0xFF20) return 1;  // numbers
+  if (fieldId >= 0xFF21 && fieldId <= 0xFF30) return 3;  // address
+  if (fieldId >= 0xFF31 && fieldId <= 0xFF34) return 2;  // e-mail
+  if (fieldId >= 0xFF35 && fieldId <= 0xFF38) return 5;  // organisation and title
+  if (fieldId >= 0xFF39 && fieldId <= 0xFF41) return 6;  // web
+  return 7;
+}
+
+bool IsNote(const char* name) { return name && std::strcmp(name, "NOTE") == 0; }
+
+// Cuts a plain node's text to at most `chars` characters; returns the
+// characters it keeps.
+size_t CutNode(TC_PBK_FIELD& node, size_t chars) {
+  if (node.bComposite || !node.pValue || !node.pValue->pData) return 0;
+  auto* text = static_cast<char*>(node.pValue->pData);
+  std::string_view s(text, static_cast<size_t>(std::max(node.pValue->nLength, 0)));
+  size_t bytes = 0, kept = 0;
+  while (bytes < s.size() && kept < chars) {
+    unsigned char c = static_cast<unsigned char>(s[bytes]);
+    size_t step = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (bytes + step > s.size()) break;
+    bytes += step;
+    ++kept;
+  }
+  if (bytes < s.size()) {
+    text[bytes] = 0;
+    node.pValue->nLength = static_cast<int32_t>(bytes);
+  }
+  return kept;
+}
+
+}  // namespace
+
+uint32_t MemoryOf(int location) {
+  switch (location) {
+    case MEC_LOCATION_SIM: return kMemorySim;
+    case MEC_LOCATION_PHONE: return kMemoryPhone;
+    case MEC_LOCATION_SIM2: return kMemorySim2;
+    default: return 0;
+  }
+}
+
+_MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out, const ListProgress& progress,
+                   bool* cancelled) {
+  out.clear();
+  if (cancelled) *cancelled = false;
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[listreq::kSize] = {};
+  Put32(req, listreq::kKind, kind);
+  Put32(req, listreq::kMemory, memory);
+  Put32(req, listreq::kFilter, filter);
+  auto fail = [&out](_MEC_ERROR rc) {
+    out.clear();
+    return rc;
+  };
+  while (true) {
+    Put32(req, listreq::kPosition, static_cast<uint32_t>(out.size()));
+    _MEC_ERROR rc = Send(*x, kCmdList, req, sizeof req, listrsp::kEntries, listrsp::kStatus);
+    if (rc != MEC_ERROR_SUCCESS) return fail(rc);
+    const uint8_t* p = x->Payload();
+    size_t n = x->Size();
+    uint16_t count = Get16(p, n, listrsp::kCount);
+    uint32_t total = Get32(p, n, listrsp::kTotal);
+    bool more = Get8(p, n, listrsp::kMore) == 1;
+    // A phone that says more follows but sends nothing would be asked for
+    // the same position for ever; one that sends past its own total is lying.
+    if ((more && count == 0) || out.size() + count > total) return fail(MEC_ERROR_COMM_FAILURE);
+    size_t at = listrsp::kEntries;
+    for (uint16_t i = 0; i < count; ++i) {
+      if (at + listrsp::kEntryHeader > n) return fail(MEC_ERROR_COMM_FAILURE);
+      Entry e;
+      e.id = Get32(p, n, at);
+      uint32_t length = Get32(p, n, at + 4);
+      if (length > kMaxRecordBytes || at + listrsp::kEntryHeader + length > n) return fail(MEC_ERROR_COMM_FAILURE);
+      e.record.assign(reinterpret_cast<const char*>(p + at + listrsp::kEntryHeader), length);
+      at += listrsp::kEntryHeader + length;
+      bool cancel = false;
+      if (progress) progress(static_cast<int>(out.size()), static_cast<int>(total), cancel);
+      if (cancel) {
+        if (cancelled) *cancelled = true;
+        return MEC_ERROR_SUCCESS;
+      }
+      try {
+        out.push_back(std::move(e));
+      } catch (const std::bad_alloc&) {
+        return fail(MEC_ERROR_NOTHING_OBTAINED);
+      }
+    }
+    if (!more) return MEC_ERROR_SUCCESS;
+  }
+}
+
+_MEC_ERROR ReadEntry(StoreKind kind, int location, uint32_t id, std::string& record) {
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[readreq::kSize] = {};
+  Put32(req, readreq::kKind, kind);
+  Put32(req, readreq::kMemory, memory);
+  Put32(req, readreq::kId, id);
+  _MEC_ERROR rc = Send(*x, kCmdRead, req, sizeof req, readrsp::kRecord, readrsp::kStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  const uint8_t* p = x->Payload();
+  size_t n = x->Size();
+  uint32_t length = Get32(p, n, readrsp::kLength);
+  if (Get32(p, n, readrsp::kId) != id || length > kMaxRecordBytes || readrsp::kRecord + length > n)
+    return MEC_ERROR_COMM_FAILURE;
+  record.assign(reinterpret_cast<const char*>(p + readrsp::kRecord), length);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR WriteEntry(StoreKind kind, int location, uint32_t& id, std::string_view record) {
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  // A record the phone cannot keep is refused here, not cut into another one.
+  if (record.size() > kMaxRecordBytes || writereq::kRecord + record.size() > BK_CMD_DATA_MAX)
+    return MEC_ERROR_FAILURE;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  std::vector<uint8_t> req(writereq::kRecord + record.size(), 0);
+  Put32(req.data(), writereq::kKind, kind);
+  Put32(req.data(), writereq::kMemory, memory);
+  Put32(req.data(), writereq::kId, id);
+  Put32(req.data(), writereq::kLength, static_cast<uint32_t>(record.size()));
+  std::copy(record.begin(), record.end(), req.begin() + writereq::kRecord);
+  _MEC_ERROR rc = Send(*x, kCmdWrite, req.data(), req.size(), writersp::kSize, writersp::kStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  uint32_t given = Get32(x->Payload(), x->Size(), writersp::kId);
+  if (given == 0 || given == kEveryEntry || (id != 0 && given != id)) return MEC_ERROR_COMM_FAILURE;
+  id = given;
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR DeleteEntry(StoreKind kind, int location, uint32_t id, uint32_t filter) {
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[deletereq::kSize] = {};
+  Put32(req, deletereq::kKind, kind);
+  Put32(req, deletereq::kMemory, memory);
+  Put32(req, deletereq::kId, id);
+  Put32(req, deletereq::kFilter, filter);
+  return Send(*x, kCmdDelete, req, sizeof req, deletersp::kSize, deletersp::kStatus);
+}
+
+_MEC_ERROR ReadCapacity(StoreKind kind, int location, uint32_t& capacity, uint32_t& used) {
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[capreq::kSize] = {};
+  Put32(req, capreq::kKind, kind);
+  Put32(req, capreq::kMemory, memory);
+  _MEC_ERROR rc = Send(*x, kCmdCapacity, req, sizeof req, caprsp::kSize, caprsp::kStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  capacity = Get32(x->Payload(), x->Size(), caprsp::kCapacity);
+  used = Get32(x->Payload(), x->Size(), caprsp::kUsed);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR ReadFieldSizes(int location, FieldSizes& sizes) {
+  uint32_t memory = MemoryOf(location);
+  if (!memory) return MEC_ERROR_NOT_SUPPORTED;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  uint8_t req[sizesreq::kSize] = {};
+  Put32(req, sizesreq::kMemory, memory);
+  _MEC_ERROR rc = Send(*x, kCmdFieldSizes, req, sizeof req, sizesrsp::kSize, sizesrsp::kStatus);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  const uint8_t* p = x->Payload();
+  size_t n = x->Size();
+  sizes.contacts = Get32(p, n, sizesrsp::kContacts);
+  sizes.messages = Get32(p, n, sizesrsp::kMessages);
+  sizes.groups = Get32(p, n, sizesrsp::kGroups);
+  sizes.calendar = Get32(p, n, sizesrsp::kCalendar);
+  sizes.bookmarks = Get32(p, n, sizesrsp::kBookmarks);
+  sizes.callLog = Get32(p, n, sizesrsp::kCallLog);
+  sizes.numbersPerContact = Get32(p, n, sizesrsp::kNumbersPerContact);
+  sizes.language = static_cast<int32_t>(Get32(p, n, sizesrsp::kLanguage));
+  for (size_t k = 0; k < sizesrsp::kKindCount; ++k) {
+    sizes.masks[k] = Get8(p, n, sizesrsp::kKinds + k * sizesrsp::kKindBytes);
+    sizes.lengths[k] = Get16(p, n, sizesrsp::kKinds + k * sizesrsp::kKindBytes + 2);
+  }
+  return MEC_ERROR_SUCCESS;
+}
+
+// ---- records
+
+std::string ContactRecord(const TC_PBK_ENTRY& entry) { return EncodeContactToVcardText(entry); }
+
+bool ContactFromRecord(std::string_view record, TC_PBK_ENTRY& entry) {
+  return DecodeContactFromVcardText(record, &entry) == 0;
+}
+
+std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes) {
+  // A copy of the fields, through the text the phone would get anyway.
+  TC_PBK_ENTRY copy{entry.eLocation, nullptr, entry.uContactId, entry.nModeId};
+  if (DecodeContactFromVcardText(EncodeContactToVcardText(entry), &copy) != 0) return ContactRecord(entry);
+  TC_PBK_FIELD** link = &copy.pFieldList;
+  while (TC_PBK_FIELD* node = *link) {
+    uint32_t fieldId = map_field_name_to_id(node->pszName);
+    int kind = IsNote(node->pszName) ? 4 : FieldKindOf(fieldId);
+    if (sizes.masks[kind] == 0 && kind != 0) {
+      // The memory keeps no field of this kind.
+      *link = node->pNext;
+      node->pNext = nullptr;
+      free_field_list(node);
+      continue;
+    }
+    if (size_t length = sizes.lengths[kind]) {
+      if (node->bComposite && node->pValue) {
+        // The name's parts share its length, family name first.
+        size_t left = length;
+        for (auto* part = static_cast<TC_PBK_FIELD*>(node->pValue->pData); part; part = part->pNext)
+          left -= CutNode(*part, left);
+      } else {
+        CutNode(*node, length);
+      }
+    }
+    link = &node->pNext;
+  }
+  std::string text = EncodeContactToVcardText(copy);
+  free_field_list(copy.pFieldList);
+  return text;
+}
+
+std::string CalendarRecord(const _MEC_CALENDAR& entry) { return EncodeCalendarTovCalendarText(entry); }
+
+bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry) {
+  return DecodeCalendarFromvCalendarText(record, &entry) == 0;
+}
+
+std::string GroupRecord(const _MEC_GROUP& group) {
+  size_t n = strnlen(group.szGroupName, sizeof group.szGroupName);
+  return Encode(Group{std::string(group.szGroupName, n)});
+}
+
+bool GroupFromRecord(std::string_view record, _MEC_GROUP& group) {
+  Group g;
+  if (!Decode(record, g)) return false;
+  std::memset(group.szGroupName, 0, sizeof group.szGroupName);
+  size_t n = velmar::Utf8CutPoint(g.name, sizeof group.szGroupName - 1);
+  std::memcpy(group.szGroupName, g.name.data(), n);
+  return true;
+}
+
+std::string BookmarkRecord(const _MEC_BOOKMARK_RECORD& b) {
+  Bookmark w;
+  w.title = Utf8(b.Title, std::size(b.Title));
+  w.url = Utf8(b.Url, std::size(b.Url));
+  w.notes = Utf8(b.Notes, std::size(b.Notes));
+  w.visits = b.AccessTimes;
+  w.lastVisit = WireTime(b.LastTime);
+  w.created = WireTime(b.CreateTime);
+  w.flag = b.BookMark;
+  return Encode(w);
+}
+
+bool BookmarkFromRecord(std::string_view record, _MEC_BOOKMARK_RECORD& b) {
+  Bookmark w;
+  if (!Decode(record, w)) return false;
+  SetWide(b.Title, w.title);
+  SetWide(b.Url, w.url);
+  SetWide(b.Notes, w.notes);
+  b.AccessTimes = w.visits;
+  b.LastTime = PcTime(w.lastVisit);
+  b.CreateTime = PcTime(w.created);
+  b.BookMark = w.flag;
+  return true;
+}
+
+std::string CallLogRecord(const _MEC_CALLLOG_RECORD& c) {
+  CallEntry w;
+  w.number = Utf8(c.Number, std::size(c.Number));
+  w.name = Utf8(c.Name, std::size(c.Name));
+  w.time = WireTime(c.DataTime);
+  w.type = static_cast<uint32_t>(c.Type);
+  w.seconds = c.Duration;
+  return Encode(w);
+}
+
+bool CallLogFromRecord(std::string_view record, _MEC_CALLLOG_RECORD& c) {
+  CallEntry w;
+  if (!Decode(record, w)) return false;
+  SetWide(c.Number, w.number);
+  SetWide(c.Name, w.name);
+  c.DataTime = PcTime(w.time);
+  c.Type = static_cast<int32_t>(w.type);
+  c.Duration = w.seconds;
+  return true;
+}
+
+std::string AccountRecord(const _MEC_EMAIL_ACCOUNT& a) {
+  Account w;
+  w.isDefault = a.isDefault;
+  w.name = Utf8(a.displayName, std::size(a.displayName));
+  w.address = Utf8(a.emailAddress, std::size(a.emailAddress));
+  for (int32_t id : a.nMailBoxIds) {
+    if (id == 0) break;
+    w.mailboxes.push_back(id);
+  }
+  return Encode(w);
+}
+
+bool AccountFromRecord(std::string_view record, _MEC_EMAIL_ACCOUNT& a) {
+  Account w;
+  if (!Decode(record, w)) return false;
+  a.isDefault = w.isDefault;
+  SetWide(a.displayName, w.name);
+  SetWide(a.emailAddress, w.address);
+  std::fill(std::begin(a.nMailBoxIds), std::end(a.nMailBoxIds), 0);
+  // The list ends at its first 0: a 0 from the phone ends it there too.
+  for (size_t i = 0; i < w.mailboxes.size() && i < std::size(a.nMailBoxIds) && w.mailboxes[i] != 0; ++i)
+    a.nMailBoxIds[i] = w.mailboxes[i];
+  return true;
+}
+
+bool EMailFromRecord(std::string_view record, _MEC_EMAIL_RECORD& email, std::string& vmail) {
+  Mail w;
+  if (!Decode(record, w)) return false;
+  email.accountKey = w.account;
+  email.mailboxKey = w.mailbox;
+  email.boxType = w.box;
+  email.priority = w.priority;
+  email.flagRead = w.read;
+  email.vMailsize = static_cast<int32_t>(std::min<size_t>(w.vmail.size(), INT32_MAX));
+  vmail = std::move(w.vmail);
+  return true;
+}
+
+}  // namespace phonerecords

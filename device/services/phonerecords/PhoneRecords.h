@@ -1,0 +1,103 @@
+#pragma once
+// The phone side of the domain services (contacts, groups, calendar,
+// bookmarks, call log, e-mail, field capacities): the record commands
+// 0x2A01-0x2A06 (platform/jobrunner/RecordWire.h) through PhoneTransport's
+// SendCmdToBack with its send lock, one at a time, and the PC store's
+// records in the form they travel in. Compiled into each domain library.
+//
+// Results: 0; 7 when the command was not answered or the answer does not
+// make sense; 3 and 9 from the transport; 4096 + n for status n of the
+// phone (4108: the store is full); 5 for a location that has no phone store
+// (the PC store, an unknown code).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "platform/jobrunner/RecordWire.h"
+
+namespace phonerecords {
+
+using recwire::StoreKind;
+
+// Every record command waits this long for its reply.
+constexpr int kCommandTimeoutMs = 30000;
+
+// The memory code of a phone-side location (0 SIM 5, 1 phone 6, 4 second
+// SIM 7); 0 for any other.
+uint32_t MemoryOf(int location);
+
+// One entry of a phone store, as it travelled.
+struct Entry {
+  uint32_t id = 0;
+  std::string record;
+};
+
+// Called once per entry as it arrives: its position from 0 and the number
+// of entries the phone reported; setting `cancel` stops the listing.
+using ListProgress = std::function<void(int index, int total, bool& cancel)>;
+
+// Every entry of the store (e-mails: of mailbox `filter`, 0 every mailbox),
+// in the phone's order, read in as few replies as the phone packs them in.
+// On a cancel: 0, `cancelled` set and `out` holding the entries before the
+// one whose progress cancelled. On any failure `out` is emptied.
+_MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out,
+                   const ListProgress& progress = {}, bool* cancelled = nullptr);
+// One entry by its id (4098: the phone has none of that id).
+_MEC_ERROR ReadEntry(StoreKind kind, int location, uint32_t id, std::string& record);
+// Writes an entry: `id` 0 adds one and receives the phone's id for it,
+// another id replaces that entry (4098 when the phone has none).
+_MEC_ERROR WriteEntry(StoreKind kind, int location, uint32_t& id, std::string_view record);
+// Deletes one entry, or with recwire::kEveryEntry every entry the filter
+// selects (call log: the call type, 0 every type).
+_MEC_ERROR DeleteEntry(StoreKind kind, int location, uint32_t id, uint32_t filter = 0);
+// The store's capacity (0: no limit) and the entries it holds.
+_MEC_ERROR ReadCapacity(StoreKind kind, int location, uint32_t& capacity, uint32_t& used);
+
+// The field capacities of one memory, as the phone reports them.
+struct FieldSizes {
+  uint32_t contacts = 0, messages = 0, groups = 0, calendar = 0, bookmarks = 0, callLog = 0;
+  uint32_t numbersPerContact = 0;
+  int32_t language = -1;
+  uint8_t masks[14] = {};
+  uint16_t lengths[14] = {};
+};
+_MEC_ERROR ReadFieldSizes(int location, FieldSizes& sizes);
+
+// ---- the PC store's records as they travel
+
+// A contact as vCard 2.1 text (a SIM contact keeps what a SIM keeps).
+std::string ContactRecord(const TC_PBK_ENTRY& entry);
+// A new field list from vCard text into `entry` (a list it held is
+// released); false when the text is no vCard.
+bool ContactFromRecord(std::string_view record, TC_PBK_ENTRY& entry);
+// The contact's text fields cut to the lengths `sizes` gives their field
+// kinds (the name's parts together, one at a time after the other); fields
+// of a kind the memory keeps none of (mask 0) are dropped. The entry's own
+// list is not touched: the result is vCard text.
+std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes);
+
+std::string CalendarRecord(const _MEC_CALENDAR& entry);
+bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry);
+
+std::string GroupRecord(const _MEC_GROUP& group);
+bool GroupFromRecord(std::string_view record, _MEC_GROUP& group);
+
+std::string BookmarkRecord(const _MEC_BOOKMARK_RECORD& bookmark);
+bool BookmarkFromRecord(std::string_view record, _MEC_BOOKMARK_RECORD& bookmark);
+
+std::string CallLogRecord(const _MEC_CALLLOG_RECORD& call);
+bool CallLogFromRecord(std::string_view record, _MEC_CALLLOG_RECORD& call);
+
+std::string AccountRecord(const _MEC_EMAIL_ACCOUNT& account);
+bool AccountFromRecord(std::string_view record, _MEC_EMAIL_ACCOUNT& account);
+
+// An e-mail's fields into the record (vMailPath is left to the caller) and
+// its vEmail text into `vmail`.
+bool EMailFromRecord(std::string_view record, _MEC_EMAIL_RECORD& email, std::string& vmail);
+
+}  // namespace phonerecords

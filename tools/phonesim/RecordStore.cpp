@@ -1,0 +1,572 @@
+#include "tools/phonesim/RecordStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/jobrunner/BkRecords.h"
+#include "platform/jobrunner/RecordWire.h"
+#include "tools/phonesim/PhoneModel.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace phonesim {
+
+using namespace recwire;
+
+namespace {
+
+constexpr const char* kKindNames[] = {"", "contacts", "groups", "calendar", "bookmarks", "calllog", "accounts", "emails"};
+constexpr const char* kFieldKindNames[14] = {
+    "name", "number", "email", "address", "note", "organisation", "web", "other", "group_name", "message_text",
+    "file_name", "calendar_text", "directory", "bookmark_text"};
+
+bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
+  try {
+    size_t used = 0;
+    unsigned long long v = std::stoull(s, &used, 0);
+    if (used != s.size() || v > max) return false;
+    out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseSigned(const std::string& s, int32_t& out) {
+  try {
+    size_t used = 0;
+    long long v = std::stoll(s, &used, 0);
+    if (used != s.size() || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseKind(const std::string& s, uint32_t& out) {
+  for (uint32_t k = kContacts; k <= kEMails; ++k)
+    if (s == kKindNames[k]) {
+      out = k;
+      return true;
+    }
+  return false;
+}
+
+bool ParseMemory(const std::string& s, uint32_t& out) {
+  if (s == "phone") out = kMemoryPhone;
+  else if (s == "sim") out = kMemorySim;
+  else if (s == "sim2") out = kMemorySim2;
+  else return false;
+  return true;
+}
+
+bool ParseTime(const std::string& s, Time& t) {
+  int v[6] = {};
+  char tail = 0;
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6) return false;
+  for (int i = 0; i < 6; ++i) {
+    if (v[i] < 0 || v[i] > 0xFFFF) return false;
+    t.f[i] = static_cast<uint16_t>(v[i]);
+  }
+  return true;
+}
+
+bool IsAscii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One property line; texts beyond ASCII say they are UTF-8.
+void CardLine(std::string& out, const std::string& name, const std::string& value) {
+  out += name;
+  if (!IsAscii(value)) out += ";CHARSET=UTF-8";
+  out += ":" + value + "\r\n";
+}
+
+// The fields of one [record] section, gathered before the record is built.
+struct RecordFields {
+  std::map<std::string, std::vector<std::string>> values;
+  const std::string* One(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() || it->second.empty() ? nullptr : &it->second.back();
+  }
+};
+
+// The record bytes of a section's fields; false with the reason.
+bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDir, std::string& out,
+                 std::string& why) {
+  static const std::string empty;
+  auto text = [&](const char* key) -> const std::string& {
+    const std::string* v = f.One(key);
+    return v ? *v : empty;
+  };
+  unsigned long long n = 0;
+  auto number = [&](const char* key, uint32_t& v) {
+    const std::string* s = f.One(key);
+    if (!s) return true;
+    if (!ParseNumber(*s, 0xFFFFFFFF, n)) {
+      why = std::string(key) + " must be a number";
+      return false;
+    }
+    v = static_cast<uint32_t>(n);
+    return true;
+  };
+  auto time = [&](const char* key, Time& t) {
+    const std::string* s = f.One(key);
+    if (!s || ParseTime(*s, t)) return true;
+    why = std::string(key) + " must be YYYY-MM-DD HH:MM:SS";
+    return false;
+  };
+  switch (kind) {
+    case kContacts: {
+      auto tels = f.values.count("tel") ? f.values.at("tel") : std::vector<std::string>{};
+      auto emails = f.values.count("email") ? f.values.at("email") : std::vector<std::string>{};
+      out = ContactCard(text("name"), tels, emails);
+      return true;
+    }
+    case kGroups:
+      out = Encode(Group{text("name")});
+      return true;
+    case kCalendar: {
+      out = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n";
+      if (f.One("start")) out += "DTSTART:" + text("start") + "\r\n";
+      if (f.One("end")) out += "DTEND:" + text("end") + "\r\n";
+      if (f.One("location")) CardLine(out, "LOCATION", text("location"));
+      if (f.One("description")) CardLine(out, "DESCRIPTION", text("description"));
+      CardLine(out, "SUMMARY", text("summary"));
+      out += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+      return true;
+    }
+    case kBookmarks: {
+      Bookmark b{text("title"), text("url"), text("notes")};
+      uint32_t flag = 0;
+      if (!number("visits", b.visits) || !number("flag", flag) || !time("created", b.created) ||
+          !time("last", b.lastVisit))
+        return false;
+      b.flag = static_cast<int32_t>(flag);
+      out = Encode(b);
+      return true;
+    }
+    case kCallLog: {
+      CallEntry c{text("number"), text("name")};
+      if (!number("type", c.type) || !number("seconds", c.seconds) || !time("time", c.time)) return false;
+      out = Encode(c);
+      return true;
+    }
+    case kAccounts: {
+      Account a;
+      a.name = text("name");
+      a.address = text("address");
+      uint32_t def = 0;
+      if (!number("default", def)) return false;
+      a.isDefault = static_cast<int32_t>(def);
+      std::istringstream ids(text("mailboxes"));
+      std::string id;
+      while (std::getline(ids, id, ',')) {
+        int32_t v = 0;
+        if (!ParseSigned(id, v) || v == 0 || a.mailboxes.size() == 10) {
+          why = "mailboxes is a list of up to 10 non-zero ids";
+          return false;
+        }
+        a.mailboxes.push_back(v);
+      }
+      out = Encode(a);
+      return true;
+    }
+    case kEMails: {
+      Mail m;
+      uint32_t v[5] = {};
+      const char* keys[5] = {"account", "mailbox", "box", "priority", "read"};
+      for (int i = 0; i < 5; ++i)
+        if (!number(keys[i], v[i])) return false;
+      m.account = static_cast<int32_t>(v[0]);
+      m.mailbox = static_cast<int32_t>(v[1]);
+      m.box = static_cast<int32_t>(v[2]);
+      m.priority = static_cast<int32_t>(v[3]);
+      m.read = static_cast<int32_t>(v[4]);
+      if (const std::string* vm = f.One("vmail"); vm && !ParseFileValue(*vm, baseDir, m.vmail)) {
+        why = "vmail must be line:, text:, hex:, zeros:N or file:NAME (readable)";
+        return false;
+      }
+      out = Encode(m);
+      return true;
+    }
+    default:
+      why = "unknown kind";
+      return false;
+  }
+}
+
+bool ParseFieldSizes(const Section& s, uint32_t& memory, SimFieldSizes& z, std::string& error) {
+  memory = 0;
+  for (size_t e = 0; e < s.entries.size(); ++e) {
+    const auto& [k, v] = s.entries[e];
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(s.entryLines[e]) + ": " + why;
+      return false;
+    };
+    unsigned long long n = 0;
+    uint32_t* capacity = k == "contacts"    ? &z.contacts
+                         : k == "messages"  ? &z.messages
+                         : k == "groups"    ? &z.groups
+                         : k == "calendar"  ? &z.calendar
+                         : k == "bookmarks" ? &z.bookmarks
+                         : k == "calllog"   ? &z.callLog
+                         : k == "numbers"   ? &z.numbersPerContact
+                                            : nullptr;
+    auto kindIt = std::find(std::begin(kFieldKindNames), std::end(kFieldKindNames), k);
+    if (k == "memory") {
+      if (!ParseMemory(v, memory)) return fail("memory is phone, sim or sim2");
+    } else if (capacity) {
+      if (!ParseNumber(v, 0xFFFFFFFF, n)) return fail(k + " must be a number");
+      *capacity = static_cast<uint32_t>(n);
+    } else if (k == "language") {
+      if (!ParseSigned(v, z.language)) return fail("language must be a number");
+    } else if (kindIt != std::end(kFieldKindNames)) {
+      size_t slash = v.find('/');
+      size_t i = static_cast<size_t>(kindIt - std::begin(kFieldKindNames));
+      unsigned long long mask = 0, length = 0;
+      if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), 0xFF, mask) || !ParseNumber(v.substr(slash + 1), 0xFFFF, length))
+        return fail(k + " is mask/length");
+      z.masks[i] = static_cast<uint8_t>(mask);
+      z.lengths[i] = static_cast<uint16_t>(length);
+    } else {
+      return fail("bad entry '" + k + "' in [field_sizes]");
+    }
+  }
+  if (!memory) {
+    error = "line " + std::to_string(s.line) + ": [field_sizes] needs its memory";
+    return false;
+  }
+  return true;
+}
+
+void Status(std::vector<uint8_t>& out, size_t off, uint16_t status) { Put16(out.data(), off, status); }
+
+}  // namespace
+
+std::string ContactCard(const std::string& name, const std::vector<std::string>& tels,
+                        const std::vector<std::string>& emails) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  CardLine(out, "N", name);
+  for (const auto& t : tels) CardLine(out, "TEL;CELL", t);
+  for (const auto& e : emails) CardLine(out, "EMAIL;INTERNET", e);
+  out += "END:VCARD\r\n";
+  return out;
+}
+
+bool ParseRecordSections(const std::vector<Section>& sections, const std::string& baseDir, RecordFixture& out,
+                         std::string& error) {
+  out = RecordFixture{};
+  for (const Section& s : sections) {
+    auto failAt = [&](size_t e, const std::string& why) {
+      error = "line " + std::to_string(s.entryLines[e]) + ": " + why;
+      return false;
+    };
+    unsigned long long n = 0;
+    if (s.name == "records") {
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        const auto& [k, v] = s.entries[e];
+        if (k == "batch" && ParseNumber(v, 100000, n)) out.batch = static_cast<size_t>(n);
+        else if (k == "drop_on_list" && ParseNumber(v, 1000000, n)) out.dropOnList = static_cast<int>(n);
+        else return failAt(e, "[records] takes batch and drop_on_list (numbers)");
+      }
+    } else if (s.name == "record_store") {
+      uint32_t kind = 0, memory = 0, capacity = 0;
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        const auto& [k, v] = s.entries[e];
+        if (k == "kind" && ParseKind(v, kind)) {}
+        else if (k == "memory" && ParseMemory(v, memory)) {}
+        else if (k == "capacity" && ParseNumber(v, 0xFFFFFFFF, n)) capacity = static_cast<uint32_t>(n);
+        else return failAt(e, "bad entry '" + k + "' in [record_store]");
+      }
+      if (!kind || !memory) {
+        error = "line " + std::to_string(s.line) + ": [record_store] needs its kind and memory";
+        return false;
+      }
+      out.capacities[{kind, memory}] = capacity;
+    } else if (s.name == "record") {
+      SimRecord r;
+      r.kind = 0;
+      RecordFields fields;
+      bool hasData = false;
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        const auto& [k, v] = s.entries[e];
+        if (k == "kind") {
+          if (!ParseKind(v, r.kind)) return failAt(e, "unknown kind '" + v + "'");
+        } else if (k == "memory") {
+          if (!ParseMemory(v, r.memory)) return failAt(e, "memory is phone, sim or sim2");
+        } else if (k == "id") {
+          if (!ParseNumber(v, 0xFFFFFFFE, n) || n == 0) return failAt(e, "id is a number from 1");
+          r.id = static_cast<uint32_t>(n);
+        } else if (k == "data") {
+          if (!ParseFileValue(v, baseDir, r.data))
+            return failAt(e, "data must be line:, text:, hex:, zeros:N or file:NAME (readable)");
+          hasData = true;
+        } else {
+          fields.values[k].push_back(v);
+        }
+      }
+      if (!r.kind) {
+        error = "line " + std::to_string(s.line) + ": [record] needs its kind";
+        return false;
+      }
+      std::string why;
+      if (!hasData && !BuildRecord(r.kind, fields, baseDir, r.data, why)) {
+        error = "line " + std::to_string(s.line) + ": " + why;
+        return false;
+      }
+      out.records.push_back(std::move(r));
+    } else if (s.name == "field_sizes") {
+      uint32_t memory = 0;
+      SimFieldSizes z;
+      if (!ParseFieldSizes(s, memory, z, error)) return false;
+      out.fieldSizes[memory] = z;
+    }
+  }
+  return true;
+}
+
+RecordStore::RecordStore(const RecordFixture& fixture)
+    : capacities_(fixture.capacities), fieldSizes_(fixture.fieldSizes), batch_(fixture.batch) {
+  for (const auto& r : fixture.records) AddLocked(r);
+}
+
+uint32_t RecordStore::AddLocked(SimRecord record) {
+  auto& store = stores_[{record.kind, record.memory}];
+  if (record.id == 0) {
+    uint32_t highest = 0;
+    for (const auto& r : store) highest = std::max(highest, r.id);
+    record.id = highest + 1;
+  }
+  uint32_t id = record.id;
+  store.push_back(std::move(record));
+  return id;
+}
+
+uint32_t RecordStore::Add(SimRecord record) {
+  std::lock_guard<std::mutex> g(lock_);
+  return AddLocked(std::move(record));
+}
+
+void RecordStore::Clear() {
+  std::lock_guard<std::mutex> g(lock_);
+  stores_.clear();
+  capacities_.clear();
+  fieldSizes_.clear();
+}
+
+void RecordStore::SetCapacity(uint32_t kind, uint32_t memory, uint32_t capacity) {
+  std::lock_guard<std::mutex> g(lock_);
+  capacities_[{kind, memory}] = capacity;
+}
+
+void RecordStore::SetFieldSizes(uint32_t memory, const SimFieldSizes& sizes) {
+  std::lock_guard<std::mutex> g(lock_);
+  fieldSizes_[memory] = sizes;
+}
+
+void RecordStore::SetBatch(size_t entries) {
+  std::lock_guard<std::mutex> g(lock_);
+  batch_ = entries;
+}
+
+std::vector<SimRecord> RecordStore::Records(uint32_t kind, uint32_t memory) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = stores_.find({kind, memory});
+  return it == stores_.end() ? std::vector<SimRecord>{} : it->second;
+}
+
+std::optional<SimRecord> RecordStore::Find(uint32_t kind, uint32_t memory, uint32_t id) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = stores_.find({kind, memory});
+  if (it == stores_.end()) return std::nullopt;
+  for (const auto& r : it->second)
+    if (r.id == id) return r;
+  return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> RecordStore::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
+  const uint8_t* p = payload.data();
+  size_t n = payload.size();
+  std::lock_guard<std::mutex> g(lock_);
+  switch (id) {
+    case kCmdCapacity:
+      if (n < capreq::kSize) return std::nullopt;
+      return Capacity(p, n);
+    case kCmdList:
+      if (n < listreq::kSize) return std::nullopt;
+      return List(p, n);
+    case kCmdRead:
+      if (n < readreq::kSize) return std::nullopt;
+      return Read(p, n);
+    case kCmdWrite:
+      if (n < writereq::kRecord || Get32(p, n, writereq::kLength) != n - writereq::kRecord) return std::nullopt;
+      return Write(p, n);
+    case kCmdDelete:
+      if (n < deletereq::kSize) return std::nullopt;
+      return Delete(p, n);
+    case kCmdFieldSizes:
+      if (n < sizesreq::kSize) return std::nullopt;
+      return FieldSizes(p, n);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<uint8_t> RecordStore::Capacity(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(caprsp::kSize, 0);
+  uint32_t kind = Get32(p, n, capreq::kKind), memory = Get32(p, n, capreq::kMemory);
+  if (!IsStoreKind(kind) || !IsMemory(memory)) {
+    Status(out, caprsp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  auto cap = capacities_.find({kind, memory});
+  auto store = stores_.find({kind, memory});
+  Put32(out.data(), caprsp::kCapacity, cap == capacities_.end() ? 0 : cap->second);
+  Put32(out.data(), caprsp::kUsed, store == stores_.end() ? 0 : static_cast<uint32_t>(store->second.size()));
+  return out;
+}
+
+std::vector<uint8_t> RecordStore::List(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(listrsp::kEntries, 0);
+  uint32_t kind = Get32(p, n, listreq::kKind), memory = Get32(p, n, listreq::kMemory);
+  uint32_t filter = Get32(p, n, listreq::kFilter), position = Get32(p, n, listreq::kPosition);
+  if (!IsStoreKind(kind) || !IsMemory(memory)) {
+    Status(out, listrsp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  std::vector<const SimRecord*> selected;
+  if (auto it = stores_.find({kind, memory}); it != stores_.end())
+    for (const auto& r : it->second)
+      if (kind != kEMails || filter == 0 || MailboxOf(r.data) == filter) selected.push_back(&r);
+  Put32(out.data(), listrsp::kTotal, static_cast<uint32_t>(selected.size()));
+  uint16_t count = 0;
+  size_t i = position;
+  for (; i < selected.size(); ++i) {
+    const SimRecord& r = *selected[i];
+    size_t bytes = listrsp::kEntryHeader + r.data.size();
+    if (count > 0 && (out.size() + bytes > listrsp::kEntries + kListReplyBytes || (batch_ && count >= batch_))) break;
+    size_t at = out.size();
+    out.resize(at + bytes);
+    Put32(out.data(), at, r.id);
+    Put32(out.data(), at + 4, static_cast<uint32_t>(r.data.size()));
+    std::copy(r.data.begin(), r.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    ++count;
+  }
+  Put16(out.data(), listrsp::kCount, count);
+  out[listrsp::kMore] = i < selected.size() ? 1 : 0;
+  return out;
+}
+
+std::vector<uint8_t> RecordStore::Read(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(readrsp::kRecord, 0);
+  uint32_t kind = Get32(p, n, readreq::kKind), memory = Get32(p, n, readreq::kMemory);
+  uint32_t id = Get32(p, n, readreq::kId);
+  if (!IsStoreKind(kind) || !IsMemory(memory)) {
+    Status(out, readrsp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  auto it = stores_.find({kind, memory});
+  if (it != stores_.end())
+    for (const auto& r : it->second)
+      if (r.id == id) {
+        Put32(out.data(), readrsp::kId, id);
+        Put32(out.data(), readrsp::kLength, static_cast<uint32_t>(r.data.size()));
+        out.insert(out.end(), r.data.begin(), r.data.end());
+        return out;
+      }
+  Status(out, readrsp::kStatus, kStatusNoEntry);
+  return out;
+}
+
+std::vector<uint8_t> RecordStore::Write(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(writersp::kSize, 0);
+  uint32_t kind = Get32(p, n, writereq::kKind), memory = Get32(p, n, writereq::kMemory);
+  uint32_t id = Get32(p, n, writereq::kId);
+  std::string data(reinterpret_cast<const char*>(p + writereq::kRecord), n - writereq::kRecord);
+  if (!IsStoreKind(kind) || !IsMemory(memory) || data.size() > kMaxRecordBytes || id == kEveryEntry) {
+    Status(out, writersp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  auto& store = stores_[{kind, memory}];
+  if (id != 0) {
+    for (auto& r : store)
+      if (r.id == id) {
+        r.data = std::move(data);
+        Put32(out.data(), writersp::kId, id);
+        return out;
+      }
+    Status(out, writersp::kStatus, kStatusNoEntry);
+    return out;
+  }
+  auto cap = capacities_.find({kind, memory});
+  if (cap != capacities_.end() && cap->second != 0 && store.size() >= cap->second) {
+    Status(out, writersp::kStatus, kStatusFull);
+    return out;
+  }
+  Put32(out.data(), writersp::kId, AddLocked(SimRecord{kind, memory, 0, std::move(data)}));
+  return out;
+}
+
+std::vector<uint8_t> RecordStore::Delete(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(deletersp::kSize, 0);
+  uint32_t kind = Get32(p, n, deletereq::kKind), memory = Get32(p, n, deletereq::kMemory);
+  uint32_t id = Get32(p, n, deletereq::kId), filter = Get32(p, n, deletereq::kFilter);
+  if (!IsStoreKind(kind) || !IsMemory(memory)) {
+    Status(out, deletersp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  auto& store = stores_[{kind, memory}];
+  size_t before = store.size();
+  store.erase(std::remove_if(store.begin(), store.end(),
+                             [&](const SimRecord& r) {
+                               if (id != kEveryEntry) return r.id == id;
+                               return kind != kCallLog || filter == 0 || CallTypeOf(r.data) == filter;
+                             }),
+              store.end());
+  if (id != kEveryEntry && store.size() == before) Status(out, deletersp::kStatus, kStatusNoEntry);
+  return out;
+}
+
+std::vector<uint8_t> RecordStore::FieldSizes(const uint8_t* p, size_t n) {
+  std::vector<uint8_t> out(sizesrsp::kSize, 0);
+  auto it = fieldSizes_.find(Get32(p, n, sizesreq::kMemory));
+  if (it == fieldSizes_.end()) {
+    Status(out, sizesrsp::kStatus, kStatusBadRequest);
+    return out;
+  }
+  const SimFieldSizes& z = it->second;
+  uint8_t* o = out.data();
+  Put32(o, sizesrsp::kContacts, z.contacts);
+  Put32(o, sizesrsp::kMessages, z.messages);
+  Put32(o, sizesrsp::kGroups, z.groups);
+  Put32(o, sizesrsp::kCalendar, z.calendar);
+  Put32(o, sizesrsp::kBookmarks, z.bookmarks);
+  Put32(o, sizesrsp::kCallLog, z.callLog);
+  Put32(o, sizesrsp::kNumbersPerContact, z.numbersPerContact);
+  Put32(o, sizesrsp::kLanguage, static_cast<uint32_t>(z.language));
+  for (size_t k = 0; k < sizesrsp::kKindCount; ++k) {
+    o[sizesrsp::kKinds + k * sizesrsp::kKindBytes] = z.masks[k];
+    Put16(o, sizesrsp::kKinds + k * sizesrsp::kKindBytes + 2, z.lengths[k]);
+  }
+  return out;
+}
+
+void PhoneSim::InstallRecordHandlers() {
+  for (uint16_t id : {kCmdCapacity, kCmdList, kCmdRead, kCmdWrite, kCmdDelete, kCmdFieldSizes}) {
+    shapes_[id] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+    handlers_[id] = [this, id](const phoneproto::Frame& f) -> std::optional<Reply> {
+      auto payload = records_.Handle(id, f.payload);
+      if (!payload) {
+        modem_.Complain("record command " + std::to_string(id) + ": payload of " + std::to_string(f.payload.size()) +
+                        " bytes");
+        return Reply{0, {}};
+      }
+      return Reply{1, std::move(*payload)};
+    };
+  }
+  if (model_.recordStore.dropOnList > 0) dropOn_[kCmdList] = model_.recordStore.dropOnList;
+}
+
+}  // namespace phonesim
