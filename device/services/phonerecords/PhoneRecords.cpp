@@ -291,10 +291,20 @@ std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes)
     }
     if (size_t length = sizes.lengths[kind]) {
       if (node->bComposite && node->pValue) {
-        // The name's parts share its length, family name first.
-        size_t left = length;
+        // The name's parts share its length: the family name first, then
+        // the given name, then the rest.
+        std::vector<TC_PBK_FIELD*> parts;
         for (auto* part = static_cast<TC_PBK_FIELD*>(node->pValue->pData); part; part = part->pNext)
-          left -= CutNode(*part, left);
+          parts.push_back(part);
+        std::stable_sort(parts.begin(), parts.end(), [](const TC_PBK_FIELD* a, const TC_PBK_FIELD* b) {
+          auto rank = [](const TC_PBK_FIELD* f) {
+            uint32_t id = map_field_name_to_id(f->pszName);
+            return id == FIELD_ID_FAMILYNAME ? 0 : id == FIELD_ID_GIVENNAME ? 1 : 2;
+          };
+          return rank(a) < rank(b);
+        });
+        size_t left = length;
+        for (TC_PBK_FIELD* part : parts) left -= CutNode(*part, left);
       } else {
         CutNode(*node, length);
       }

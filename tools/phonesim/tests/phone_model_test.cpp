@@ -44,6 +44,29 @@ TEST(PhoneModel, ReadsTheMessageStore) {
   EXPECT_EQ(store.messages[3].data, "Your balance is 12.50.");
 }
 
+// The record stores of the Android fixture: entries built from their fields,
+// capacities and each memory's field sizes.
+TEST(PhoneModel, ReadsTheRecordStores) {
+  PhoneModel m;
+  std::string err;
+  ASSERT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  const RecordFixture& f = m.recordStore;
+  EXPECT_EQ((f.capacities.at({1, 5})), 250u);
+  ASSERT_EQ(f.records.size(), 10u);
+  EXPECT_EQ(f.records[0].data, ContactCard("Lin;Wei", {"+8613800138000"}, {"wei.lin@example.com"}));
+  EXPECT_EQ(f.records[2].memory, 5u);
+  EXPECT_NE(f.records[4].data.find("SUMMARY:Dentist\r\n"), std::string::npos);
+  EXPECT_EQ(f.records[8].id, 1u);
+  const SimFieldSizes& sim = f.fieldSizes.at(5);
+  EXPECT_EQ(sim.contacts, 250u);
+  EXPECT_EQ(sim.masks[0], 0x05);
+  EXPECT_EQ(sim.lengths[0], 14u);
+  EXPECT_EQ(f.fieldSizes.at(6).lengths[13], 300u);
+  RecordStore store(f);
+  EXPECT_EQ(store.Records(1, 6).size(), 2u);
+  EXPECT_EQ(store.Records(1, 6)[1].id, 2u);
+}
+
 TEST(PhoneModel, KeepsRepeatedSectionsInOrder) {
   PhoneModel m;
   std::string err;
@@ -68,6 +91,11 @@ TEST(PhoneModel, MalformedLinesNameTheirLine) {
                         Case{"[message]\nindex = 1\nmemory = moon\n", "line 3: "},
                         Case{"[message]\ntime = yesterday\n", "line 2: "}, Case{"[messages]\nchunk = 0\n", "line 2: "},
                         Case{"[box]\ntypes = 0x100\n", "line 2: "},
+                        Case{"[record]\nkind = notes\n", "line 2: "}, Case{"[record]\nname = x\n", "line 1: "},
+                        Case{"[record]\nkind = calllog\ntime = noon\n", "line 1: "},
+                        Case{"[record_store]\nkind = contacts\ncapacity = -1\n", "line 3: "},
+                        Case{"[field_sizes]\nmemory = sim\nname = 14\n", "line 3: "},
+                        Case{"[field_sizes]\nname = 1/14\n", "line 1: "}, Case{"[records]\nbatch = x\n", "line 2: "},
                         Case{twelfth.c_str(), "line 12: "}}) {
     PhoneModel m;
     std::string err;

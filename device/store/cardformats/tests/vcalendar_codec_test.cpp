@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/tests/vcalendar_test_util.h"
 
 namespace {
@@ -434,6 +436,38 @@ TEST(VcalendarTimeZone, ReadAroundDaylightSavingChanges) {
     EXPECT_EQ(r.StartDate, c.date) << c.start;
     EXPECT_EQ(r.StartTime, c.time) << c.start;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The text forms are the files' contents, both ways, for contacts and
+// calendar entries alike.
+TEST(CardStrings, TextFormsAreTheFilesContents) {
+  ScopedTimeZone zone(kUtcPlus8);
+  TempDir dir;
+  _MEC_CALENDAR e = Appointment(20120305, 1400, 1530);
+  SetField(e.Subject, u"Zahnarzt: Füllung\nzweiter Termin");
+  std::string text = EncodeCalendarTovCalendarText(e);
+  EXPECT_EQ(text, Encode(e, dir));
+  _MEC_CALENDAR fromText{}, fromFile{};
+  fromText.Location = 9;
+  EXPECT_EQ(DecodeCalendarFromvCalendarText(text, &fromText), 0);
+  EXPECT_EQ(Decode(text, fromFile, dir), 0);
+  EXPECT_EQ(std::memcmp(&fromText, &fromFile, sizeof fromText), 0);
+  EXPECT_EQ(DecodeCalendarFromvCalendarText("BEGIN:VCARD\r\n", &fromText), -1);
+  EXPECT_EQ(DecodeCalendarFromvCalendarText(text, nullptr), -1);
+
+  TC_PBK_ENTRY contact{MEC_LOCATION_PHONE, nullptr, 0, 0};
+  std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Müller;Anna\r\nTEL;CELL:+4930123\r\nEND:VCARD\r\n";
+  ASSERT_EQ(DecodeContactFromVcardText(card, &contact), 0);
+  std::string path = dir.File("c.vcf");
+  ASSERT_EQ(EncodeContactToVcardFile(&contact, path.c_str()), 0);
+  EXPECT_EQ(EncodeContactToVcardText(contact), caltest::ReadFile(path));
+  EXPECT_NE(EncodeContactToVcardText(contact).find("Müller;Anna"), std::string::npos);
+  EXPECT_EQ(DecodeContactFromVcardText("VERSION:2.1\r\n", &contact), 1);
+  free_field_list(contact.pFieldList);
 }
 
 }  // namespace
