@@ -130,6 +130,94 @@ void Locations(HDC dc) {
   }
 }
 
+// ---- the messages window (plugins/messages)
+
+// The window: a blue band with the name, a light command row under a line,
+// and the panel the tree, list and summary stand on.
+void SmsBackground(HDC dc) {
+  Fill(dc, 0, 0, 900, 620, kLine);
+  Fill(dc, 1, 1, 899, 36, kBlue);
+  Fill(dc, 1, 36, 899, 104, kWhite);
+  Fill(dc, 1, 104, 899, 619, kPanel);
+}
+
+// A command button, 40 x 40, four frames stacked: the glyph in ink on the
+// command row, greyed, on a light square under the pointer, on a darker
+// square pressed. Transparent where nothing is drawn.
+void ToolButton(HDC dc, const std::function<void(HDC, int, COLORREF)>& glyph) {
+  const COLORREF ink[] = {kBlue, kGrey, kBlue, kWhite};
+  for (int i = 0; i < 4; ++i) {
+    const int top = i * 40;
+    if (i == 2) Rounded(dc, 0, top, 40, top + 40, 6, kLine, kPanel);
+    if (i == 3) Rounded(dc, 0, top, 40, top + 40, 6, kBlueEdge, kBlue);
+    glyph(dc, top, ink[i]);
+  }
+}
+
+void NewGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 18, t + 8, 22, t + 32, c);
+  Fill(dc, 8, t + 18, 32, t + 22, c);
+}
+void EditGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{26, t + 7}, {33, t + 14}, {15, t + 32}, {8, t + 32}, {8, t + 25}}, c);
+}
+void SendGlyph(HDC dc, int t, COLORREF c) { Shape(dc, {{7, t + 8}, {34, t + 20}, {7, t + 32}, {11, t + 20}}, c); }
+void CopyGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 8, t + 6, 24, t + 26, c);
+  Fill(dc, 10, t + 8, 22, t + 24, kWhite);
+  Fill(dc, 16, t + 14, 32, t + 34, c);
+  Fill(dc, 18, t + 16, 30, t + 32, kWhite);
+}
+void CutGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{9, t + 7}, {13, t + 7}, {31, t + 33}, {27, t + 33}}, c);
+  Shape(dc, {{27, t + 7}, {31, t + 7}, {13, t + 33}, {9, t + 33}}, c);
+}
+void PasteGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 9, t + 8, 31, t + 34, c);
+  Fill(dc, 12, t + 12, 28, t + 31, kWhite);
+  Fill(dc, 15, t + 5, 25, t + 11, c);
+}
+void DeleteGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 8, t + 9, 32, t + 12, c);
+  Fill(dc, 16, t + 6, 24, t + 9, c);
+  Shape(dc, {{11, t + 13}, {29, t + 13}, {27, t + 34}, {13, t + 34}}, c);
+}
+void ReplyGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{6, t + 18}, {18, t + 8}, {18, t + 14}, {33, t + 14}, {33, t + 30}, {28, t + 30}, {28, t + 22},
+             {18, t + 22}, {18, t + 28}},
+        c);
+}
+void ForwardGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{34, t + 18}, {22, t + 8}, {22, t + 14}, {7, t + 14}, {7, t + 30}, {12, t + 30}, {12, t + 22},
+             {22, t + 22}, {22, t + 28}},
+        c);
+}
+void RefreshGlyph(HDC dc, int t, COLORREF c) {
+  Disc(dc, 7, t + 7, 33, t + 33, c);
+  Disc(dc, 12, t + 12, 28, t + 28, kWhite);
+  Fill(dc, 20, t + 6, 34, t + 19, kWhite);
+  Shape(dc, {{20, t + 4}, {30, t + 12}, {20, t + 19}}, c);
+}
+
+// Four equal frames of a picture that does not react to the pointer.
+void Still(HDC dc, int size, const std::function<void(HDC, int)>& draw) {
+  for (int i = 0; i < 4; ++i) draw(dc, i * size);
+}
+
+// 16 x 16 icons of the folder tree and the message list, magenta left out.
+void Icon(HDC dc, const std::function<void(HDC)>& draw) {
+  Fill(dc, 0, 0, 16, 16, kMagenta);
+  draw(dc);
+}
+void Envelope(HDC dc, COLORREF body, COLORREF flap) {
+  Fill(dc, 1, 4, 15, 13, body);
+  Shape(dc, {{1, 4}, {15, 4}, {8, 10}}, flap);
+}
+void Tray(HDC dc, COLORREF c) {
+  Fill(dc, 1, 8, 15, 14, c);
+  Fill(dc, 5, 8, 11, 10, kWhite);
+}
+
 std::vector<Picture> Pictures() {
   return {
       {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
@@ -146,6 +234,70 @@ std::vector<Picture> Pictures() {
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
       {"logo/Logo.png", 48, 48, true, Logo},
+      {"Sms/Background.png", 900, 620, false, SmsBackground},
+      {"Sms/New.png", 40, 160, true, [](HDC dc) { ToolButton(dc, NewGlyph); }},
+      {"Sms/Edit.png", 40, 160, true, [](HDC dc) { ToolButton(dc, EditGlyph); }},
+      {"Sms/Send.png", 40, 160, true, [](HDC dc) { ToolButton(dc, SendGlyph); }},
+      {"Sms/Copy.png", 40, 160, true, [](HDC dc) { ToolButton(dc, CopyGlyph); }},
+      {"Sms/Cut.png", 40, 160, true, [](HDC dc) { ToolButton(dc, CutGlyph); }},
+      {"Sms/Paste.png", 40, 160, true, [](HDC dc) { ToolButton(dc, PasteGlyph); }},
+      {"Sms/Delete.png", 40, 160, true, [](HDC dc) { ToolButton(dc, DeleteGlyph); }},
+      {"Sms/Reply.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ReplyGlyph); }},
+      {"Sms/Forward.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ForwardGlyph); }},
+      {"Sms/Refresh.png", 40, 160, true, [](HDC dc) { ToolButton(dc, RefreshGlyph); }},
+      {"Sms/Logo.png", 32, 128, true,
+       [](HDC dc) {
+         Still(dc, 32, [](HDC d, int t) {
+           Disc(d, 0, t, 32, t + 32, kWhite);
+           Shape(d, {{8, t + 9}, {12, t + 9}, {16, t + 20}, {20, t + 9}, {24, t + 9}, {18, t + 24}, {14, t + 24}}, kBlue);
+         });
+       }},
+      {"Sms/Messages.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           Fill(d, 1, t + 5, 23, t + 19, kWhite);
+           Shape(d, {{1, t + 5}, {23, t + 5}, {12, t + 13}}, kBlueHover);
+         });
+       }},
+      {"Sms/Search.png", 20, 80, true,
+       [](HDC dc) {
+         Still(dc, 20, [](HDC d, int t) {
+           Disc(d, 2, t + 2, 14, t + 14, kInk);
+           Disc(d, 4, t + 4, 12, t + 12, kPanel);
+           Shape(d, {{11, t + 13}, {13, t + 11}, {19, t + 17}, {17, t + 19}}, kInk);
+         });
+       }},
+      {"Sms/Pc.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Locations(d); }); }},
+      {"Sms/Phone.png", 16, 16, false,
+       [](HDC dc) {
+         Icon(dc, [](HDC d) {
+           Rounded(d, 4, 1, 12, 15, 3, kInk, kInk);
+           Fill(d, 5, 3, 11, 11, kBlueHover);
+           Fill(d, 7, 12, 9, 13, kWhite);
+         });
+       }},
+      {"Sms/Sim.png", 16, 16, false,
+       [](HDC dc) {
+         Icon(dc, [](HDC d) {
+           Shape(d, {{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}}, kGreen);
+           Fill(d, 5, 6, 11, 12, kGold);
+           Fill(d, 7, 6, 9, 12, kGreen);
+         });
+       }},
+      {"Sms/Inbox.png", 16, 16, false,
+       [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{5, 1}, {11, 1}, {11, 4}, {13, 4}, {8, 8}, {3, 4}, {5, 4}}, kGreen); }); }},
+      {"Sms/Outbox.png", 16, 16, false,
+       [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{8, 0}, {13, 4}, {11, 4}, {11, 7}, {5, 7}, {5, 4}, {3, 4}}, kOrange); }); }},
+      {"Sms/Drafts.png", 16, 16, false,
+       [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); Fill(d, 5, 11, 9, 12, kInk); }); }},
+      {"Sms/SentBox.png", 16, 16, false,
+       [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{3, 2}, {13, 4}, {3, 7}, {5, 4}}, kGreen); }); }},
+      {"Sms/Read.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); }); }},
+      {"Sms/Unread.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kGold, kOrange); }); }},
+      {"Sms/Draft.png", 16, 16, false,
+       [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
+      {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
+      {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
   };
 }
 

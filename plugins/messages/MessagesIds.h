@@ -1,0 +1,98 @@
+#pragma once
+// Numbers of the messages window: its dialog templates, control ids, menu
+// commands and the window messages it answers. Template and control numbers
+// are process-wide in a host, so this module keeps to the 9000 range.
+#include "platform/core/types.h"
+
+namespace messages {
+
+// Dialog templates.
+inline constexpr UINT kTemplateMain = 9000;
+inline constexpr UINT kTemplateEditorNotice = 9021;
+
+// Controls of the main window.
+inline constexpr int kIdClose = 2;
+inline constexpr int kIdMinimise = 9000;
+inline constexpr int kIdList = 9005;
+inline constexpr int kIdNew = 9007;
+inline constexpr int kIdEdit = 9008;
+inline constexpr int kIdDelete = 9009;
+inline constexpr int kIdSummary = 9010;
+inline constexpr int kIdSearch = 9012;
+inline constexpr int kIdSearchButton = 9013;
+inline constexpr int kIdCopy = 9026;
+inline constexpr int kIdCut = 9027;
+inline constexpr int kIdPaste = 9028;
+inline constexpr int kIdSend = 9030;
+inline constexpr int kIdTree = 9036;
+inline constexpr int kIdOldCommand = 9037;  // no control carries it
+inline constexpr int kIdReply = 9067;
+inline constexpr int kIdForward = 9070;
+inline constexpr int kIdCaptionNew = 9075;
+inline constexpr int kIdCaptionEdit = 9076;
+inline constexpr int kIdCaptionSend = 9077;
+inline constexpr int kIdCaptionCut = 9078;
+inline constexpr int kIdCaptionCopy = 9079;
+inline constexpr int kIdCaptionPaste = 9080;
+inline constexpr int kIdCaptionDelete = 9081;
+inline constexpr int kIdCaptionReply = 9082;
+inline constexpr int kIdCaptionForward = 9083;
+inline constexpr int kIdCaptionMessages = 9087;
+inline constexpr int kIdLogo = 9090;
+inline constexpr int kIdMessagesIcon = 9091;
+inline constexpr int kIdSearchPicture = 9097;
+inline constexpr int kIdRefresh = 9098;
+inline constexpr int kIdCaptionRefresh = 9099;
+
+// Menu commands.
+inline constexpr UINT kCmdSelectAll = 32772;
+inline constexpr UINT kCmdSelectNone = 32773;
+inline constexpr UINT kCmdEdit = 32774;
+inline constexpr UINT kCmdPrint = 32776;
+inline constexpr UINT kCmdNewMms = 32778;
+inline constexpr UINT kCmdNewSms = 32779;
+inline constexpr UINT kCmdCut = 32780;
+inline constexpr UINT kCmdCopy = 32782;
+inline constexpr UINT kCmdPaste = 32784;
+inline constexpr UINT kCmdDelete = 32785;
+inline constexpr UINT kCmdClearFolder = 32786;
+inline constexpr UINT kCmdSaveAsText = 32787;
+inline constexpr UINT kCmdView = 32788;
+inline constexpr UINT kCmdReplySms = 32789;
+inline constexpr UINT kCmdForward = 32790;
+inline constexpr UINT kCmdSendSms = 32791;
+inline constexpr UINT kCmdSendSms2 = 32792;
+inline constexpr UINT kCmdSendMms2 = 32793;
+inline constexpr UINT kCmdBackupPc = 32802;
+inline constexpr UINT kCmdBackupPhone = 32803;
+inline constexpr UINT kCmdRestorePc = 32804;
+inline constexpr UINT kCmdRestorePhone = 32806;
+inline constexpr UINT kCmdNewMms2 = 42810;
+inline constexpr UINT kCmdSendMms = 42811;
+inline constexpr UINT kCmdReplyMms = 42812;
+inline constexpr UINT kCmdReplySms2 = 42813;
+inline constexpr UINT kCmdReplyMms2 = 42814;
+
+// Window messages.
+inline constexpr UINT kMsgLanguageChanged = 1001;    // WM_LANGUAGE_CHANGED
+inline constexpr UINT kMsgIgnored = 1002;
+inline constexpr UINT kMsgDeviceState = 1102;        // WM_SHELL_DEVICE_STATE
+inline constexpr UINT kMsgComposeSaved = 1103;
+inline constexpr UINT kMsgSendProgress = 1104;
+inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
+inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
+inline constexpr UINT kMsgNewSms = 1122;             // WM_NEW_SMS
+inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window
+inline constexpr UINT kMsgEditorSave = 1130;
+inline constexpr UINT kMsgSmsFull = 1133;            // WM_SMS_FULL
+inline constexpr UINT kMsgEditorPick = 1134;
+inline constexpr UINT kMsgEditorClosed = 1137;
+inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
+inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
+
+// Device link states of kMsgDeviceState.
+inline constexpr int kLinkUp = 1;
+inline constexpr int kLinkDown = 2;
+
+}  // namespace messages

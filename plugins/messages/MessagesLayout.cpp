@@ -1,0 +1,123 @@
+// The messages window's skin, texts, hit test and language change.
+#include "platform/controls/menu.h"
+#include "platform/core/sync.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace messages;
+
+namespace {
+
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+// The windows of this process with the given title: the compose and view
+// dialogs are found by fixed titles, which a window of another program may
+// carry too.
+void PostToOwnWindows(LPCWSTR title, UINT message) {
+  const DWORD self = GetCurrentProcessId();
+  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == self) ::PostMessageW(w, message, 0, 0);
+  }
+}
+
+}  // namespace
+
+void CMessagesPaneDlg::ApplySkin() {
+  LoadDialogImage(this, kSkinSection, u"UI_SMS_BG");
+  for (const SkinEntry& entry : kSkinEntries) {
+    LoadCtrlProperty(GetDlgItem(entry.id), entry.className, kSkinSection, entry.key);
+    if (entry.id == kIdSearch) m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+  }
+}
+
+void CMessagesPaneDlg::ApplyTexts() {
+  SetWindowText(GetString(u"SMS_WIN_TITLE"));
+
+  struct Caption {
+    int id;
+    const char16_t* key;
+  };
+  static const Caption kCaptions[] = {
+      {kIdCaptionNew, u"UI_PUBLIC_NEW_FEMININE"}, {kIdCaptionCopy, u"UI_PUBLIC_COPY"},
+      {kIdCaptionPaste, u"UI_PUBLIC_PASTE"},      {kIdCaptionDelete, u"UI_PUBLIC_DELETE"},
+      {kIdCaptionCut, u"UI_PUBLIC_CUT"},          {kIdCaptionSend, u"SMS_BTN_SEND"},
+      {kIdCaptionEdit, u"UI_PUBLIC_EDIT"},        {kIdCaptionReply, u"SMS_BTN_REPLY"},
+      {kIdCaptionForward, u"SMS_BTN_TRANSMIT"},   {kIdCaptionRefresh, u"UI_PUBLIC_REFRESH"},
+      {kIdCaptionMessages, u"SMS_BTN_SMS"},
+  };
+  for (const Caption& c : kCaptions) {
+    for (CColorStatic& label : m_captions) {
+      if (label.GetSafeHwnd() && label.GetDlgCtrlID() == c.id) label.SetText(GetString(c.key));
+    }
+  }
+
+  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+
+  UpdateAllTreeCounts();
+  RelabelStore(MEC_LOCATION_PC);
+  RelabelStore(MEC_LOCATION_PHONE);
+  RelabelStore(MEC_LOCATION_SIM);
+  RelabelStore(MEC_LOCATION_SIM2);
+
+  BuildDropDownMenus();
+
+  LoadTexts texts;
+  texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
+  texts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
+  texts.sim1Label = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
+  texts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
+  SetLoadTexts(texts);
+}
+
+void CMessagesPaneDlg::BuildDropDownMenus() {
+  auto build = [](HMENU& menu, UINT first, LPCWSTR firstText, UINT second, LPCWSTR secondText) {
+    if (menu) DestroyMenu(menu);
+    menu = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, first, firstText);
+    AppendMenuW(popup, MF_STRING, second, secondText);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"");
+  };
+  build(m_hNewMenu, kCmdNewSms, GetString(u"SMS_MENU_NEW_SMS"), kCmdNewMms2, GetString(u"SMS_MENU_NEW_MMS"));
+  build(m_hReplyMenu, kCmdReplySms2, GetString(u"SMS_MENU_REPLY_SMS"), kCmdReplyMms2, GetString(u"SMS_MENU_REPLY_MMS"));
+  m_btNew.SetDropDownMenu(m_hNewMenu, this);
+  m_btReply.SetDropDownMenu(m_hReplyMenu, this);
+}
+
+LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  CRect area;
+  GetClientRect(&area);
+  if (!area.PtInRect(client)) return CDialog::OnNcHitTest(point);
+  if (!m_bDragging) return HTCAPTION;
+  CRect tree;
+  m_tree.GetWindowRect(&tree);
+  ScreenToClient(&tree);
+  if (tree.PtInRect(client)) return HTCAPTION;
+  m_list.SetCapture();
+  return CDialog::OnNcHitTest(point);
+}
+
+LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  ApplyTexts();
+  SetListHeader(m_nSelectedFolderKind);
+  std::vector<StoredMessage> shown = m_shown;
+  FillList(shown);
+  if (m_pSelectedFolder) {
+    ShowFolderSummary(m_pSelectedFolder);
+  } else {
+    CString label = m_strStoreLabels[0];
+    int paren = label.Find(u'(');
+    if (paren >= 0) label = label.Left(paren);
+    CString text;
+    text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_nListedCount);
+    m_edSummary.SetWindowText(text);
+  }
+  PostToOwnWindows(u"New message", kMsgApplyTexts);
+  PostToOwnWindows(u"SMS View", kMsgApplyTexts);
+  return 1;
+}

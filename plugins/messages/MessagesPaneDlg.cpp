@@ -1,0 +1,413 @@
+#include "plugins/messages/MessagesPaneDlg.h"
+
+#include <mutex>
+
+#include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/window/dialog_template.h"
+#include "plugins/messages/MessagesIds.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace messages;
+
+namespace messages {
+
+namespace {
+std::mutex g_loadTextsLock;
+LoadTexts g_loadTexts;
+}  // namespace
+
+LoadTexts GetLoadTexts() {
+  std::lock_guard lock(g_loadTextsLock);
+  return g_loadTexts;
+}
+
+void SetLoadTexts(const LoadTexts& texts) {
+  std::lock_guard lock(g_loadTextsLock);
+  g_loadTexts = texts;
+}
+
+int StoreIndexOf(int location) {
+  switch (location) {
+    case MEC_LOCATION_PC: return kStorePc;
+    case MEC_LOCATION_PHONE: return kStorePhone;
+    case MEC_LOCATION_SIM: return kStoreSim;
+    case MEC_LOCATION_SIM2: return kStoreSim2;
+    default: return -1;
+  }
+}
+
+namespace {
+
+// Template 9000: the window without a title bar; the skin places every
+// control again, these places only serve a skin that leaves one out.
+void RegisterMainTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    const DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD caption = child | SS_CENTER;
+    velmar::DialogTemplate t;
+    t.id = kTemplateMain;
+    t.rect = {0, 0, 900, 620};
+    t.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
+    auto bt = [&](int id, int x, int y, int w, int h) {
+      t.items.push_back({u"Button", u"", id, {x, y, x + w, y + h}, button});
+    };
+    auto label = [&](int id, int x, int y, int w) {
+      t.items.push_back({u"Static", u"", id, {x, y, x + w, y + 16}, caption});
+    };
+    bt(kIdClose, 872, 5, 20, 20);
+    bt(kIdMinimise, 848, 5, 20, 20);
+    bt(kIdLogo, 8, 4, 32, 32);
+    bt(kIdMessagesIcon, 44, 8, 24, 24);
+    label(kIdCaptionMessages, 72, 12, 200);
+    const int commands[] = {kIdNew, kIdEdit, kIdSend, kIdCopy, kIdCut, kIdPaste, kIdDelete, kIdReply, kIdForward, kIdRefresh};
+    const int captions[] = {kIdCaptionNew, kIdCaptionEdit, kIdCaptionSend, kIdCaptionCopy, kIdCaptionCut,
+                            kIdCaptionPaste, kIdCaptionDelete, kIdCaptionReply, kIdCaptionForward, kIdCaptionRefresh};
+    for (int i = 0; i < 10; ++i) {
+      bt(commands[i], 20 + i * 64, 46, 40, 40);
+      label(captions[i], 8 + i * 64, 86, 64);
+    }
+    t.items.push_back({WC_TREEVIEWW, u"", kIdTree, {8, 112, 208, 612},
+                       child | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS});
+    bt(kIdSearchPicture, 664, 115, 20, 20);
+    t.items.push_back({u"Edit", u"", kIdSearch, {688, 113, 892, 137}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
+    t.items.push_back({u"Button", u"", kIdSearchButton, {600, 113, 660, 137}, WS_CHILD | BS_PUSHBUTTON});
+    t.items.push_back({WC_LISTVIEWW, u"", kIdList, {216, 144, 892, 470},
+                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS});
+    t.items.push_back({u"Edit", u"", kIdSummary, {216, 478, 892, 612},
+                       child | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL});
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+// Template 9021: the hidden window the MMS editor finds by its title.
+void RegisterEditorNoticeTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    velmar::DialogTemplate t;
+    t.id = kTemplateEditorNotice;
+    t.title = u"MMS_manageRas";
+    t.rect = {0, 0, 10, 10};
+    t.style = WS_POPUP;
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+// Whether a "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+}  // namespace
+
+const SkinEntry kSkinEntries[30] = {
+    {kIdClose, u"CButtonST", u"UI_SMS_BT_CLOSE"},
+    {kIdMinimise, u"CButtonST", u"UI_SMS_BT_MIN"},
+    {kIdTree, u"CTreeCtrl", u"UI_SMS_TR_RECT"},
+    {kIdList, u"CSortListCtrl", u"UI_SMS_LS_RECT_UP"},
+    {kIdSummary, u"CStatic", u"UI_SMS_DETAIL_RECT"},
+    {kIdSearch, u"CEdit", u"UI_SMS_ET_SEARCH_DISABLE"},
+    {kIdNew, u"CButtonST", u"UI_SMS_BT_SMSNEW"},
+    {kIdCaptionNew, u"CColorStatic", u"UI_SMS_BT_STATIC_NEW"},
+    {kIdEdit, u"CButtonST", u"UI_SMS_BT_SMSEDIT"},
+    {kIdCaptionEdit, u"CColorStatic", u"UI_SMS_BT_STATIC_EDIT"},
+    {kIdSend, u"CButtonST", u"UI_SMS_BT_SMSSEND"},
+    {kIdCaptionSend, u"CColorStatic", u"UI_SMS_BT_STATIC_SEND"},
+    {kIdCopy, u"CButtonST", u"UI_SMS_BT_SMSCOPY"},
+    {kIdCaptionCopy, u"CColorStatic", u"UI_SMS_BT_STATIC_COPY"},
+    {kIdCut, u"CButtonST", u"UI_SMS_BT_SMSCUT"},
+    {kIdCaptionCut, u"CColorStatic", u"UI_SMS_BT_STATIC_CUT"},
+    {kIdPaste, u"CButtonST", u"UI_SMS_BT_SMSPASTE"},
+    {kIdCaptionPaste, u"CColorStatic", u"UI_SMS_BT_STATIC_PASTE"},
+    {kIdDelete, u"CButtonST", u"UI_SMS_BT_SMSDELETE"},
+    {kIdCaptionDelete, u"CColorStatic", u"UI_SMS_BT_STATIC_DEL"},
+    {kIdReply, u"CButtonST", u"UI_SMS_BT_REPLY"},
+    {kIdCaptionReply, u"CColorStatic", u"UI_SMS_BT_STATIC_REPLY"},
+    {kIdForward, u"CButtonST", u"UI_SMS_BT_TRANSMIT"},
+    {kIdCaptionForward, u"CColorStatic", u"UI_SMS_BT_STATIC_FORWARD"},
+    {kIdLogo, u"CButtonST", u"UI_SMS_LOGO"},
+    {kIdMessagesIcon, u"CButtonST", u"UI_SMS_BT_SMS"},
+    {kIdCaptionMessages, u"CColorStatic", u"UI_SMS_BT_STATIC_SMS_WORD"},
+    {kIdSearchPicture, u"CButtonST", u"UI_SMS_BT_SMS_SEARCH_PIC"},
+    {kIdRefresh, u"CButtonST", u"UI_SMS_BT_SMS_FLASH"},
+    {kIdCaptionRefresh, u"CColorStatic", u"UI_SMS_BT_STATIC_SMS_FLASH"},
+};
+
+}  // namespace messages
+
+// --------------------------------------------------------------- lifetime
+
+CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  m_strProgramFolder = velmar::ProgramFolderW();
+  // The MMS preview is optional: without it the window works and the
+  // preview does nothing.
+  m_hPreviewLibrary = LoadLibraryW(m_strProgramFolder + u"\\SlideGlass.dll");
+}
+
+CMessagesPaneDlg::~CMessagesPaneDlg() {
+  if (m_loadThread.joinable()) m_loadThread.join();
+  if (m_list.GetSafeHwnd()) ClearList();
+  if (m_hPreviewLibrary) FreeLibrary(m_hPreviewLibrary);
+  if (m_hNewMenu) DestroyMenu(m_hNewMenu);
+  if (m_hReplyMenu) DestroyMenu(m_hReplyMenu);
+  if (m_hContextMenu) DestroyMenu(m_hContextMenu);
+  if (m_hSendMenu) DestroyMenu(m_hSendMenu);
+  if (m_pEditorNotice && m_pEditorNotice->GetSafeHwnd()) m_pEditorNotice->DestroyWindow();
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+BOOL CMessagesPaneDlg::CreateHidden() {
+  RegisterMainTemplate();
+  return Create(kTemplateMain, nullptr);
+}
+
+void CMessagesPaneDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdClose, m_btClose);
+  DDX_Control(pDX, kIdMinimise, m_btMinimise);
+  DDX_Control(pDX, kIdList, m_list);
+  DDX_Control(pDX, kIdNew, m_btNew);
+  DDX_Control(pDX, kIdEdit, m_btEdit);
+  DDX_Control(pDX, kIdDelete, m_btDelete);
+  DDX_Control(pDX, kIdCopy, m_btCopy);
+  DDX_Control(pDX, kIdCut, m_btCut);
+  DDX_Control(pDX, kIdPaste, m_btPaste);
+  DDX_Control(pDX, kIdSend, m_btSend);
+  DDX_Control(pDX, kIdTree, m_tree);
+  DDX_Control(pDX, kIdSearchButton, m_btSearch);
+  DDX_Control(pDX, kIdSearch, m_edSearch);
+  DDX_Control(pDX, kIdSummary, m_edSummary);
+  DDX_Control(pDX, kIdReply, m_btReply);
+  DDX_Control(pDX, kIdForward, m_btForward);
+  DDX_Control(pDX, kIdLogo, m_btLogo);
+  DDX_Control(pDX, kIdMessagesIcon, m_btMessagesIcon);
+  DDX_Control(pDX, kIdSearchPicture, m_btSearchPicture);
+  DDX_Control(pDX, kIdRefresh, m_btRefresh);
+  const int captions[11] = {kIdCaptionNew,     kIdCaptionEdit,   kIdCaptionSend,    kIdCaptionCopy,
+                            kIdCaptionCut,     kIdCaptionPaste,  kIdCaptionReply,   kIdCaptionForward,
+                            kIdCaptionDelete,  kIdCaptionMessages, kIdCaptionRefresh};
+  for (int i = 0; i < 11; ++i) DDX_Control(pDX, captions[i], m_captions[i]);
+}
+
+BOOL CMessagesPaneDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_nConnectionState = 0;
+  m_bShown = 0;
+  m_bPcShown = 0;
+  m_bPhoneLoaded = 0;
+  m_nListedCount = 0;
+  m_pCurrentForSend = nullptr;
+  m_pSaved = nullptr;
+  m_nCurrentStore = MEC_LOCATION_PC;
+  m_pEditorRecord = std::make_unique<StoredMessage>();
+  m_pSelectedBlank = std::make_unique<StoredMessage>();
+  m_pSelected = m_pSelectedBlank.get();
+  for (auto& item : m_hRootItems) item = nullptr;
+  {
+    std::lock_guard lock(m_storeLock);
+    for (auto& store : m_stores) store.clear();
+  }
+  SetWindowText(GetString(u"SMS_WIN_TITLE"));
+  SetIniFileName(u"\\App.Config.ini");
+
+  ApplySkin();
+  RegisterEditorNoticeTemplate();
+  auto notice = std::make_unique<CDialog>();
+  if (notice->Create(kTemplateEditorNotice, this)) m_pEditorNotice = std::move(notice);
+  BuildListColumns();
+  BuildListImages();
+  ApplyTexts();
+  BuildStoreTree();
+  EnableCommandButtons(FALSE);
+  return TRUE;
+}
+
+int CMessagesPaneDlg::GetLoadState() {
+  m_nAutoLoad = GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  if (m_nConnectionState == kLinkUp && m_nAutoLoad == 1) return m_bNeedsLoad;
+  return 0;
+}
+
+void CMessagesPaneDlg::Cleanup() {
+  m_pCurrentForSend = nullptr;
+  m_pSaved = nullptr;
+  if (m_tree.GetSafeHwnd()) {
+    FreeNodeData(m_hRootItems[kStorePc]);
+    if (m_hRootItems[kStorePhone]) {
+      FreeNodeData(m_hRootItems[kStorePhone]);
+      m_hRootItems[kStorePhone] = nullptr;
+    }
+    // The SIM roots go whatever the two-SIM setting says now: it may have
+    // changed since the tree was built.
+    FreeNodeData(m_hRootItems[kStoreSim]);
+    FreeNodeData(m_hRootItems[kStoreSim2]);
+  }
+  m_pCurrentFolder = nullptr;
+  m_pSelectedFolder = nullptr;
+  for (auto& root : m_rootBoxes) root.reset();
+  m_boxRecords.clear();
+  for (auto& buffer : m_sendBuffers) std::vector<WCHAR>().swap(buffer);
+  if (m_pEditorNotice) {
+    if (m_pEditorNotice->GetSafeHwnd()) m_pEditorNotice->DestroyWindow();
+    m_pEditorNotice.reset();
+  }
+}
+
+// ----------------------------------------------------------- message map
+
+BEGIN_MESSAGE_MAP(CMessagesPaneDlg, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_SHOWWINDOW()
+ON_WM_CTLCOLOR()
+ON_COMMAND(kIdMinimise, &CMessagesPaneDlg::OnMinimise)
+ON_COMMAND(kIdClose, &CMessagesPaneDlg::OnHide)
+ON_COMMAND(kIdNew, &CMessagesPaneDlg::OnNewButton)
+ON_COMMAND(kIdEdit, &CMessagesPaneDlg::OnEditMessage)
+ON_COMMAND(kCmdEdit, &CMessagesPaneDlg::OnEditMessage)
+ON_COMMAND(kCmdNewSms, &CMessagesPaneDlg::OnNewSms)
+ON_COMMAND(kCmdNewMms, &CMessagesPaneDlg::OnNewMms)
+ON_COMMAND(kCmdNewMms2, &CMessagesPaneDlg::OnNewMms)
+ON_COMMAND(kIdCopy, &CMessagesPaneDlg::OnCopy)
+ON_COMMAND(kCmdCopy, &CMessagesPaneDlg::OnCopy)
+ON_COMMAND(kIdCut, &CMessagesPaneDlg::OnCut)
+ON_COMMAND(kCmdCut, &CMessagesPaneDlg::OnCut)
+ON_COMMAND(kIdPaste, &CMessagesPaneDlg::OnPaste)
+ON_COMMAND(kCmdPaste, &CMessagesPaneDlg::OnPaste)
+ON_COMMAND(kIdDelete, &CMessagesPaneDlg::OnDelete)
+ON_COMMAND(kCmdDelete, &CMessagesPaneDlg::OnDelete)
+ON_COMMAND(kCmdClearFolder, &CMessagesPaneDlg::OnClearFolder)
+ON_COMMAND(kIdSend, &CMessagesPaneDlg::OnSendButton)
+ON_COMMAND(kCmdSendSms, &CMessagesPaneDlg::OnSendSms)
+ON_COMMAND(kCmdSendSms2, &CMessagesPaneDlg::OnSendSms)
+ON_COMMAND(kCmdSendMms, &CMessagesPaneDlg::OnSendMms)
+ON_COMMAND(kCmdSendMms2, &CMessagesPaneDlg::OnSendMms)
+ON_COMMAND(kCmdReplySms, &CMessagesPaneDlg::OnReplySms)
+ON_COMMAND(kCmdReplySms2, &CMessagesPaneDlg::OnReplySms)
+ON_COMMAND(kCmdReplyMms, &CMessagesPaneDlg::OnReplyMms)
+ON_COMMAND(kCmdReplyMms2, &CMessagesPaneDlg::OnReplyMms)
+ON_COMMAND(kIdForward, &CMessagesPaneDlg::OnForward)
+ON_COMMAND(kCmdForward, &CMessagesPaneDlg::OnForward)
+ON_COMMAND(kCmdView, &CMessagesPaneDlg::OnView)
+ON_COMMAND(kCmdSelectAll, &CMessagesPaneDlg::OnSelectAll)
+ON_COMMAND(kCmdSelectNone, &CMessagesPaneDlg::OnSelectNone)
+ON_COMMAND(kCmdSaveAsText, &CMessagesPaneDlg::OnSaveAsText)
+ON_COMMAND(kCmdPrint, &CMessagesPaneDlg::OnPrint)
+ON_COMMAND(kCmdBackupPc, &CMessagesPaneDlg::OnBackupPc)
+ON_COMMAND(kCmdBackupPhone, &CMessagesPaneDlg::OnBackupPhone)
+ON_COMMAND(kCmdRestorePc, &CMessagesPaneDlg::OnRestorePc)
+ON_COMMAND(kCmdRestorePhone, &CMessagesPaneDlg::OnRestorePhone)
+ON_COMMAND(kIdOldCommand, &CMessagesPaneDlg::OnClearSearch)
+ON_COMMAND(kIdRefresh, &CMessagesPaneDlg::OnRefresh)
+ON_EN_CHANGE(kIdSearch, &CMessagesPaneDlg::OnSearchChange)
+ON_EN_SETFOCUS(kIdSearch, &CMessagesPaneDlg::OnSearchSetFocus)
+ON_EN_KILLFOCUS(kIdSearch, &CMessagesPaneDlg::OnSearchKillFocus)
+ON_EN_SETFOCUS(kIdSummary, &CMessagesPaneDlg::OnSummarySetFocus)
+ON_NOTIFY(NM_CLICK, kIdTree, &CMessagesPaneDlg::OnTreeClick)
+ON_NOTIFY(NM_CLICK, kIdList, &CMessagesPaneDlg::OnListClick)
+ON_NOTIFY(NM_RCLICK, kIdList, &CMessagesPaneDlg::OnListRightClick)
+ON_NOTIFY(NM_DBLCLK, kIdList, &CMessagesPaneDlg::OnListDoubleClick)
+ON_NOTIFY(LVN_BEGINDRAG, kIdList, &CMessagesPaneDlg::OnListBeginDrag)
+ON_MESSAGE(kMsgActivate, &CMessagesPaneDlg::OnActivate)
+ON_MESSAGE(kMsgDeviceState, &CMessagesPaneDlg::OnDeviceState)
+ON_MESSAGE(kMsgNewSms, &CMessagesPaneDlg::OnNewMessage)
+ON_MESSAGE(kMsgSmsFull, &CMessagesPaneDlg::OnIgnored)
+ON_MESSAGE(kMsgIgnored, &CMessagesPaneDlg::OnIgnored)
+ON_MESSAGE(kMsgLanguageChanged, &CMessagesPaneDlg::OnLanguageChanged)
+ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
+ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
+ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
+ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
+ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
+ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
+ON_MESSAGE(kMsgEditorClosed, &CMessagesPaneDlg::OnEditorNotice)
+ON_MESSAGE(kMsgPluginKey, &CMessagesPaneDlg::OnPluginKey)
+END_MESSAGE_MAP()
+
+// ------------------------------------------------ handlers of this window
+
+BOOL CMessagesPaneDlg::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+void CMessagesPaneDlg::OnShowWindow(BOOL show, UINT status) { CDialog::OnShowWindow(show, status); }
+
+HBRUSH CMessagesPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) { return CDialog::OnCtlColor(dc, window, kind); }
+
+void CMessagesPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+
+void CMessagesPaneDlg::OnHide() {
+  ShowWindow(SW_HIDE);
+  m_bShown = 0;
+  ForwardSysCommand(this, SC_PREVWINDOW, 0);
+}
+
+// The commands below are the window's entry points for the list commands;
+// until their work is built they leave everything as it is.
+void CMessagesPaneDlg::OnNewButton() {}
+void CMessagesPaneDlg::OnEditMessage() {}
+void CMessagesPaneDlg::OnNewSms() {}
+void CMessagesPaneDlg::OnNewMms() {}
+void CMessagesPaneDlg::OnCopy() {}
+void CMessagesPaneDlg::OnCut() {}
+void CMessagesPaneDlg::OnPaste() {}
+void CMessagesPaneDlg::OnDelete() {}
+void CMessagesPaneDlg::OnClearFolder() {}
+void CMessagesPaneDlg::OnSendButton() {}
+void CMessagesPaneDlg::OnSendSms() {}
+void CMessagesPaneDlg::OnSendMms() {}
+void CMessagesPaneDlg::OnReplySms() {}
+void CMessagesPaneDlg::OnReplyMms() {}
+void CMessagesPaneDlg::OnForward() {}
+void CMessagesPaneDlg::OnView() {}
+void CMessagesPaneDlg::OnSelectAll() {}
+void CMessagesPaneDlg::OnSelectNone() {}
+void CMessagesPaneDlg::OnSaveAsText() {}
+void CMessagesPaneDlg::OnPrint() {}
+void CMessagesPaneDlg::OnBackupPc() {}
+void CMessagesPaneDlg::OnBackupPhone() {}
+void CMessagesPaneDlg::OnRestorePc() {}
+void CMessagesPaneDlg::OnRestorePhone() {}
+void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
+void CMessagesPaneDlg::OnRefresh() {}
+void CMessagesPaneDlg::OnSearchChange() {}
+void CMessagesPaneDlg::OnSearchSetFocus() {}
+void CMessagesPaneDlg::OnSearchKillFocus() {}
+void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
+void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) { *result = 0; }
+void CMessagesPaneDlg::OnListClick(NMHDR*, LRESULT* result) { *result = 0; }
+void CMessagesPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
+void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  OnView();
+}
+void CMessagesPaneDlg::OnListBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
+
+LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
+  m_bShown = static_cast<int>(wParam);
+  ShowWindow(SW_SHOW);
+  return 0;
+}
+
+LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
+  m_nConnectionState = static_cast<int>(wParam);
+  if (wParam == kLinkDown) {
+    m_bPhoneLoaded = 0;
+    m_bNeedsLoad = 1;
+  }
+  return 0;
+}
+
+LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM, LPARAM) { return 0; }
+LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
+LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM, LPARAM) { return 0; }
+LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM, LPARAM) { return 0; }
+LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
+  m_bNeedsLoad = 0;
+  return 0;
+}
+LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM, LPARAM) { return 0; }
+LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM, LPARAM) { return 0; }

@@ -1,0 +1,247 @@
+#pragma once
+// CMessagesPaneDlg: the SMS and MMS window of the messages plug-in, a
+// modeless skinned dialog (template 9000) with the folder tree of the
+// stores on the left, the message list, the summary box under it, the
+// search box and a row of command buttons. The plug-in object creates it
+// hidden; the main program shows it and sends it its activation message.
+//
+// Records are StoredMessage values that own their texts; the facade's
+// record with its pointers is made only at the facade. The store lists,
+// which the load thread fills while the window thread reads them, are
+// guarded by m_storeLock; tree and list controls are touched only on the
+// window thread.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/messages/StoredMessage.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+#include "ui/toolkit/SortListCtrl.h"
+
+namespace messages {
+
+// The texts the load-progress callback shows, set whenever the window applies
+// its texts and read from the load thread.
+struct LoadTexts {
+  CString waitTitle;   // the wait window's title (START_LOGO_WIN_STR)
+  CString phoneLabel;  // UI_PUBLIC_SYN_MEDATA
+  CString sim1Label;   // UI_PUBLIC_SYN_SIM1DATA on two-SIM phones, else UI_PUBLIC_SYN_SIMDATA
+  CString sim2Label;   // UI_PUBLIC_SYN_SIM2DATA
+};
+LoadTexts GetLoadTexts();
+void SetLoadTexts(const LoadTexts& texts);
+
+// The skin section and the key of each control, in the order they are
+// applied, with the class name the skin loader is told.
+struct SkinEntry {
+  int id;
+  const char16_t* className;
+  const char16_t* key;
+};
+extern const SkinEntry kSkinEntries[30];
+inline constexpr const char16_t* kSkinSection = u"UI_SMS_SECTION";
+
+// Store indexes of the four store lists and root records.
+enum StoreIndex { kStorePc = 0, kStorePhone = 1, kStoreSim = 2, kStoreSim2 = 3, kStoreCount = 4 };
+int StoreIndexOf(int location);
+
+}  // namespace messages
+
+// The folder tree: the drop target of dragged rows.
+class CMyTreeCtrl : public CTreeCtrl {};
+
+class CMessagesPaneDlg : public CDialog, public CCommonManager {
+ public:
+  CMessagesPaneDlg();
+  ~CMessagesPaneDlg() override;
+
+  // Registers template 9000 (once per process) and creates the window
+  // hidden, without parent; FALSE when it could not be made.
+  BOOL CreateHidden();
+
+  // Close of the plug-in: frees what the window owns; the window stays.
+  void Cleanup();
+  // The host's question before it activates the window: 1 when a load of the
+  // phone's stores with its wait window is due.
+  int GetLoadState();
+
+  // --- layout, skin and texts
+  void ApplySkin();
+  void ApplyTexts();
+
+  // --- folder tree and list (the parts the window needs to come up)
+  void BuildStoreTree();
+  void BuildListColumns();
+  void BuildListImages();
+  void SetListHeader(int boxType);
+  void FillList(const std::vector<messages::StoredMessage>& records);
+  void ClearList();
+  void ShowFolderSummary(const _MEC_MSG_BOX* folder);
+  // The five texts of a record's row: contact, content, date, status, type.
+  struct RowTexts {
+    CString contact, content, date, status, type;
+  };
+  RowTexts TextsOf(const messages::StoredMessage& message);
+  CString NumbersToNames(const CString& numbers);
+  CString GetMatchTail(const CString& number) const;
+  void UpdateUnreadFlag();
+  void FreeNodeData(HTREEITEM item);
+  void UpdateAllTreeCounts();
+  void RelabelStore(int location);
+  void EnableCommandButtons(BOOL enable);
+  void BuildDropDownMenus();
+
+  // State the host, the load thread and the tests read.
+  int ConnectionState() const { return m_nConnectionState.load(); }
+  int NeedsLoad() const { return m_bNeedsLoad.load(); }
+  int AutoLoad() const { return m_nAutoLoad.load(); }
+  const _MEC_MSG_BOX* RootRecord(int store) const { return m_rootBoxes[store].get(); }
+  HTREEITEM RootItem(int store) const { return m_hRootItems[store]; }
+  HMODULE PreviewLibrary() const { return m_hPreviewLibrary; }
+  CMyTreeCtrl& Tree() { return m_tree; }
+  CSortListCtrl& List() { return m_list; }
+  // The folder records of box nodes the window owns now.
+  size_t BoxRecordCount() const { return m_boxRecords.size(); }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // The message map's handlers. Each is virtual so that a derived window
+  // (the tests' recorder) sees which one a message reached.
+  virtual BOOL OnEraseBkgnd(CDC* dc);
+  virtual LRESULT OnNcHitTest(CPoint point);
+  virtual void OnShowWindow(BOOL show, UINT status);
+  virtual HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+  virtual void OnMinimise();
+  virtual void OnHide();
+  virtual void OnNewButton();
+  virtual void OnEditMessage();
+  virtual void OnNewSms();
+  virtual void OnNewMms();
+  virtual void OnCopy();
+  virtual void OnCut();
+  virtual void OnPaste();
+  virtual void OnDelete();
+  virtual void OnClearFolder();
+  virtual void OnSendButton();
+  virtual void OnSendSms();
+  virtual void OnSendMms();
+  virtual void OnReplySms();
+  virtual void OnReplyMms();
+  virtual void OnForward();
+  virtual void OnView();
+  virtual void OnSelectAll();
+  virtual void OnSelectNone();
+  virtual void OnSaveAsText();
+  virtual void OnPrint();
+  virtual void OnBackupPc();
+  virtual void OnBackupPhone();
+  virtual void OnRestorePc();
+  virtual void OnRestorePhone();
+  virtual void OnClearSearch();
+  virtual void OnRefresh();
+  virtual void OnSearchChange();
+  virtual void OnSearchSetFocus();
+  virtual void OnSearchKillFocus();
+  virtual void OnSummarySetFocus();
+  virtual void OnTreeClick(NMHDR* header, LRESULT* result);
+  virtual void OnListClick(NMHDR* header, LRESULT* result);
+  virtual void OnListRightClick(NMHDR* header, LRESULT* result);
+  virtual void OnListDoubleClick(NMHDR* header, LRESULT* result);
+  virtual void OnListBeginDrag(NMHDR* header, LRESULT* result);
+  virtual LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnNewMessage(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnEditorNotice(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // ---- members, in the order of the window's data model
+  CButtonST m_btClose, m_btMinimise;
+  CString m_strStoreLabels[5];  // PC, phone, SIM, first SIM, second SIM
+  CImageList m_listImages;
+  CButtonST m_btNew, m_btEdit, m_btDelete, m_btCopy, m_btCut, m_btSend, m_btPaste;
+  CSortListCtrl m_list;
+  CMyTreeCtrl m_tree;
+  CString m_strSendProgress;
+  CString m_strProgramFolder;
+  std::unique_ptr<CDialog> m_pEditorNotice;  // the hidden "MMS_manageRas" window
+  _MEC_MSG_BOX* m_pCurrentFolder = nullptr;
+  int m_nTreeIcons[14] = {};
+  int m_nListColumns = 0;
+  int m_nSentOk = 0;
+  std::atomic<int> m_nAutoLoad{0};
+  HTREEITEM m_hRootItems[messages::kStoreCount] = {};
+  HTREEITEM m_hPcDraftItem = nullptr, m_hPhoneDraftItem = nullptr, m_hPcSentItem = nullptr, m_hPhoneSentItem = nullptr;
+  int m_nListedCount = 0;
+  int m_nCurrentBoxId = -1;
+  std::unique_ptr<_MEC_MSG_BOX> m_rootBoxes[messages::kStoreCount];
+  std::unique_ptr<messages::StoredMessage> m_pViewed;
+  HMODULE m_hPreviewLibrary = nullptr;
+  std::thread m_loadThread;
+  CButtonST m_btSearch, m_btForward, m_btReply, m_btSearchPicture, m_btRefresh, m_btMessagesIcon;
+  CEdit m_edSearch;
+  std::atomic<int> m_nConnectionState{0};
+  std::atomic<int> m_bShown{0};
+  std::atomic<int> m_bPcShown{0};
+  std::atomic<int> m_bPhoneLoaded{0};
+  int m_bEditMode = 0;
+  std::atomic<int> m_bNeedsLoad{1};
+  std::atomic<int> m_nCurrentStore{2};
+  messages::StoredMessage* m_pCurrentForSend = nullptr;
+  messages::StoredMessage* m_pSaved = nullptr;
+  std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
+  uint32_t m_boxIds[8] = {};
+  uint32_t m_nSimInboxId = 0;
+  mutable std::mutex m_storeLock;  // guards the four store lists
+  std::vector<messages::StoredMessage> m_stores[messages::kStoreCount];
+  std::vector<messages::StoredMessage> m_shown;
+  std::vector<messages::StoredMessage> m_copyList, m_pasteList, m_cutList;
+  std::vector<messages::StoredMessage> m_phoneBackup;
+  messages::StoredMessage* m_pSelected = nullptr;
+  std::unique_ptr<messages::StoredMessage> m_pSelectedBlank;
+  std::unique_ptr<messages::StoredMessage> m_pSent;
+  int m_nSelectedFolderKind = 6;
+  _MEC_MSG_BOX* m_pSelectedFolder = nullptr;
+  std::vector<WCHAR> m_sendBuffers[2];
+  CEdit m_edSummary;
+  int m_bCut = 0;
+  HMENU m_hContextMenu = nullptr;
+  HMENU m_hNewMenu = nullptr, m_hReplyMenu = nullptr;
+  HMENU m_hSendMenu = nullptr;
+  CButtonST m_btLogo;
+  CColorStatic m_captions[11];
+  CImageList m_treeImages;
+  std::atomic<int> m_bDragging{0};
+  int m_nPending = 0;
+  int m_bSearchHint = 1;
+  CDialog* m_pProgress = nullptr;
+  int m_nSelectionCount = 0;
+  CString m_strNames;
+  CString m_strEditorSubject, m_strEditorPath, m_strEditorReceivers;
+  HTREEITEM m_hClickedItem = nullptr;
+  int m_bSendSms = 0, m_bSendMms = 0;
+
+ private:
+  HTREEITEM InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after);
+  // Frees one node's record: a root's goes back to its member, a box's out
+  // of m_boxRecords.
+  void ReleaseRecord(_MEC_MSG_BOX* record);
+  // The folder records of box nodes; a node's item data points into it.
+  std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
+};

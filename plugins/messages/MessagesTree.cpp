@@ -1,0 +1,276 @@
+// The folder tree's roots, the list's columns and icons, and what the
+// window needs of them to come up and to change its language.
+#include "platform/controls/commctrl.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/gdi.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace messages;
+
+namespace {
+
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+constexpr COLORREF kDefaultMask = RGB(255, 0, 255);
+
+COLORREF MaskColour() {
+  return static_cast<COLORREF>(
+      GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(kDefaultMask)));
+}
+
+// The file of a picture the skin names in [UI_SMS_SECTION]: the program
+// folder, the skin folder, then the key's value, found without regard to case.
+CString SkinPicture(LPCWSTR pictureKey, LPCWSTR fallback) {
+  CString path = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  path += GetSkinString(u"UI_SMS_SECTION", pictureKey, fallback);
+  std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
+  return CString(velmar::Utf8ToUtf16(file).c_str());
+}
+
+// Adds the picture, or a blank image of the list's size where it cannot be
+// read, so that every later image keeps the index the window gives it.
+void AddPicture(CImageList& list, LPCWSTR key, LPCWSTR fallback, COLORREF mask) {
+  CBitmap bitmap;
+  HANDLE loaded = LoadImageW(nullptr, SkinPicture(key, fallback), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE);
+  if (loaded) {
+    bitmap.Attach(loaded);
+  } else {
+    CDC screen;
+    screen.Attach(::GetDC(nullptr));
+    bitmap.CreateCompatibleBitmap(&screen, 16, 16);
+    ::ReleaseDC(nullptr, screen.Detach());
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 16, 16, mask);
+    dc.SelectObject(old);
+  }
+  list.Add(&bitmap, mask);
+}
+
+// Box type -> the language key of its node and summary text.
+const char16_t* BoxKey(int boxType) {
+  switch (boxType) {
+    case MEC_MSG_BOX_INBOX: return u"STR_Sms_Main_TreeNode_Recv_Box";
+    case MEC_MSG_BOX_OUTBOX: return u"STR_Sms_Main_TreeNode_UnSent_Box";
+    case MEC_MSG_BOX_DRAFTS: return u"STR_Sms_Main_TreeNode_Draft_Box";
+    case MEC_MSG_BOX_SENT: return u"STR_Sms_Main_TreeNode_Sent_Box";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ tree
+
+HTREEITEM CMessagesPaneDlg::InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after) {
+  auto record = std::make_unique<_MEC_MSG_BOX>();
+  const size_t n = std::min<size_t>(static_cast<size_t>(label.GetLength()), 1023);
+  std::copy_n(label.GetString(), n, record->szName);
+  record->uBoxID = static_cast<uint32_t>(-1);
+  record->nRootBoxID = -1;
+  record->eBoxType = MEC_MSG_BOX_ALL;
+  record->eLocation = location;
+  const bool sim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
+  record->uSupportMsgType = sim ? 1 : 7;
+  record->uSupportMsgStatus = sim ? 3 : 31;
+  HTREEITEM item = m_tree.InsertItem(label, m_nTreeIcons[iconPair], m_nTreeIcons[iconPair + 1], TVI_ROOT, after);
+  m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(record.get()));
+  m_rootBoxes[store] = std::move(record);
+  m_hRootItems[store] = item;
+  return item;
+}
+
+void CMessagesPaneDlg::BuildStoreTree() {
+  m_tree.DeleteAllItems();
+  m_strStoreLabels[0] = GetString(u"UI_PUBLIC_COMPUTER_DIG");
+  m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
+  m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
+  m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
+  m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
+
+  m_treeImages.DeleteImageList();
+  m_treeImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 64, 64);
+  const COLORREF mask = MaskColour();
+  struct Icon {
+    const char16_t* key;
+    const char16_t* fallback;
+  };
+  static const Icon kIcons[14] = {
+      {u"UI_SMS_PC.IMAGE", u"\\pc.BMP"},
+      {u"UI_SMS_PC_SEL.IMAGE", u"\\pcSelect.BMP"},
+      {u"UI_SMS_ME.IMAGE", u"\\phone.BMP"},
+      {u"UI_SMS_ME_SEL.IMAGE", u"\\phoneSelect.BMP"},
+      {u"UI_SMS_SIM.IMAGE", u"\\SIM.BMP"},
+      {u"UI_SMS_SIM_SEL.IMAGE", u"\\SIMSelect.BMP"},
+      {u"UI_SMS_INBOX.IMAGE", u"\\inBox.bmp"},
+      {u"UI_SMSSEL_INBOX_SEL.IMAGE", u"\\inBoxSelect.bmp"},
+      {u"UI_SMS_OUTBOX.IMAGE", u"\\outBox.bmp"},
+      {u"UI_SMSSEL_OUTBOX_SEL.IMAGE", u"\\outBoxSelect.bmp"},
+      {u"UI_SMS_DRAFTBOX.IMAGE", u"\\draftBox.bmp"},
+      {u"UI_SMSSEL_DTRFTBOX_SEL.IMAGE", u"\\draftBoxSelect.bmp"},
+      {u"UI_SMS_SENTBOX.IMAGE", u"\\sentBox.bmp"},
+      {u"UI_SMSSEL_SENTBOX_SEL.IMAGE", u"\\sentBoxSelect.bmp"},
+  };
+  for (int i = 0; i < 14; ++i) {
+    AddPicture(m_treeImages, kIcons[i].key, kIcons[i].fallback, mask);
+    m_nTreeIcons[i] = i;
+  }
+  m_tree.SetImageList(&m_treeImages, TVSIL_NORMAL);
+
+  InsertRoot(kStorePc, MEC_LOCATION_PC, m_strStoreLabels[0], 0, TVI_LAST);
+  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, TVI_LAST);
+  if (TwoSims()) {
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[3], 4, TVI_LAST);
+    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, m_strStoreLabels[4], 4, TVI_LAST);
+  } else {
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[2], 4, TVI_LAST);
+  }
+  m_tree.SelectItem(m_hRootItems[kStorePc]);
+  m_pCurrentFolder = m_rootBoxes[kStorePc].get();
+  m_hClickedItem = m_hRootItems[kStorePc];
+}
+
+void CMessagesPaneDlg::ReleaseRecord(_MEC_MSG_BOX* record) {
+  if (!record) return;
+  if (m_pCurrentFolder == record) m_pCurrentFolder = nullptr;
+  if (m_pSelectedFolder == record) m_pSelectedFolder = nullptr;
+  for (auto& root : m_rootBoxes) {
+    if (root.get() == record) {
+      root.reset();
+      return;
+    }
+  }
+  for (auto it = m_boxRecords.begin(); it != m_boxRecords.end(); ++it) {
+    if (it->get() == record) {
+      m_boxRecords.erase(it);
+      return;
+    }
+  }
+}
+
+void CMessagesPaneDlg::FreeNodeData(HTREEITEM item) {
+  if (!item) return;
+  ReleaseRecord(reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(item)));
+  m_tree.SetItemData(item, 0);
+  for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child)) FreeNodeData(child);
+}
+
+void CMessagesPaneDlg::RelabelStore(int location) {
+  HTREEITEM root = nullptr;
+  CString label;
+  if (location == MEC_LOCATION_PC) {
+    root = m_hRootItems[kStorePc];
+    label = GetString(u"UI_PUBLIC_COMPUTER_DIG");
+  } else if (location == MEC_LOCATION_PHONE) {
+    root = m_hRootItems[kStorePhone];
+    label = GetString(u"UI_PUBLIC_ME_DIG");
+  } else if (!TwoSims()) {
+    root = m_hRootItems[kStoreSim];
+    label = GetString(u"UI_PUBLIC_SIM_DIG");
+  } else if (location == MEC_LOCATION_SIM) {
+    root = m_hRootItems[kStoreSim];
+    label = GetString(u"UI_PUBLIC_SIM1_DIG");
+  } else {
+    root = m_hRootItems[kStoreSim2];
+    label = GetString(u"UI_PUBLIC_SIM2_DIG");
+  }
+  if (!root || !m_tree.GetSafeHwnd()) return;
+  m_tree.SetItemText(root, label);
+  for (HTREEITEM child = m_tree.GetChildItem(root); child; child = m_tree.GetNextSiblingItem(child)) {
+    auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(child));
+    if (!box) continue;
+    if (const char16_t* key = BoxKey(box->eBoxType)) m_tree.SetItemText(child, GetString(key));
+  }
+}
+
+void CMessagesPaneDlg::UpdateAllTreeCounts() {}
+
+// ------------------------------------------------------------------ list
+
+void CMessagesPaneDlg::BuildListColumns() {
+  CString titles = GetString(u"SMS_LAB_LIST_HEADDER_STR");
+  CString widths = GetSkinString(u"UI_SMS_SECTION", u"UI_SMS_LS_RECT_WIDTH", u"");
+  // "Title,width;..." from the two comma-separated texts; a missing width is 0.
+  CString headings;
+  int t = 0, w = 0;
+  for (int column = 0; column < 5; ++column) {
+    CString title = titles.Tokenize(u",", t);
+    CString width = widths.Tokenize(u",", w);
+    if (!headings.IsEmpty()) headings += u";";
+    headings += title + u"," + (width.IsEmpty() ? CString(u"0") : width);
+  }
+  m_list.SetHeadings(headings);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  m_list.SetSortColumn(0, FALSE);
+  m_nListColumns = m_list.GetColumnCount();
+}
+
+void CMessagesPaneDlg::BuildListImages() {
+  m_listImages.DeleteImageList();
+  m_listImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 24, 24);
+  const COLORREF mask = MaskColour();
+  AddPicture(m_listImages, u"UI_SMS_LIST_READ.IMAGE", u"\\SKIN\\dREAD.BMP", mask);
+  AddPicture(m_listImages, u"UI_SMS_LIST_UNREAD.IMAGE", u"\\SKIN\\UNREAD.BMP", mask);
+  AddPicture(m_listImages, u"UI_SMS_LIST_DRAFT.IMAGE", u"\\SKIN\\DRAFT.BMP", mask);
+  AddPicture(m_listImages, u"UI_SMS_LIST_SENT.IMAGE", u"\\SKIN\\SENT.BMP", mask);
+  AddPicture(m_listImages, u"UI_SMS_LIST_SENTFAIL.IMAGE", u"\\SKIN\\SENTFAIL.BMP", mask);
+  m_list.SetImageList(&m_listImages, LVSIL_SMALL);
+}
+
+void CMessagesPaneDlg::SetListHeader(int boxType) {
+  const char16_t* titles = u"SMS_LAB_LIST_HEADDER_ALLBOX_STR";
+  switch (boxType) {
+    case MEC_MSG_BOX_INBOX: titles = u"SMS_LAB_LIST_HEADDER_INBOX_STR"; break;
+    case MEC_MSG_BOX_OUTBOX: titles = u"SMS_LAB_LIST_HEADDER_UNSENDBOX_STR"; break;
+    case MEC_MSG_BOX_DRAFTS: titles = u"SMS_LAB_LIST_HEADDER_DRAFTBOX_STR"; break;
+    case MEC_MSG_BOX_SENT: titles = u"SMS_LAB_LIST_HEADDER_OUTBOX_STR"; break;
+    default: break;
+  }
+  m_list.SetHeadingTexts(GetString(titles));
+}
+
+void CMessagesPaneDlg::ClearList() {
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    delete reinterpret_cast<StoredMessage*>(m_list.GetItemData(row));
+    m_list.SetItemData(row, 0);
+  }
+  if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
+  m_pSelected = m_pSelectedBlank.get();
+}
+
+void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {
+  for (CButtonST* b : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut, &m_btSend, &m_btPaste}) b->EnableWindow(enable);
+  if (!m_copyList.empty() || !m_cutList.empty()) m_btPaste.EnableWindow(TRUE);
+  m_btReply.EnableWindow(enable);
+  m_btForward.EnableWindow(enable);
+}
+
+void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
+  if (!folder) return;
+  CString text;
+  if (const char16_t* key = BoxKey(folder->eBoxType)) {
+    text = GetString(key);
+  } else if (folder->eBoxType == MEC_MSG_BOX_ALL) {
+    switch (folder->eLocation) {
+      case MEC_LOCATION_PC: text = m_strStoreLabels[0]; break;
+      case MEC_LOCATION_PHONE: text = m_strStoreLabels[1]; break;
+      case MEC_LOCATION_SIM: text = m_strStoreLabels[TwoSims() ? 3 : 2]; break;
+      default: text = m_strStoreLabels[4]; break;
+    }
+  } else {
+    text = CString(FieldText(folder->szName, 1024).c_str());
+  }
+  // The texts are formats such as "Inbox (%d/%d)": the name is what comes
+  // before the first "%", less the character before it. A text without "%"
+  // is a plain name and stays whole.
+  int percent = text.Find(u'%');
+  if (percent > 0) text = text.Left(percent - 1);
+  else if (percent == 0) text.Empty();
+  CString summary;
+  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_nListedCount);
+  m_edSummary.SetWindowText(summary);
+}
