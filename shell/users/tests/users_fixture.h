@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/controls/ctl_testing.h"
 #include "platform/core/utf.h"
 #include "platform/window/mfc.h"
 #include "platform/window/testing.h"
@@ -101,6 +103,25 @@ class UsersTest : public ::testing::Test {
   static bool Visible(HWND window, int id) { return IsWindowVisible(vt::FindControl(window, id)); }
   static void Type(HWND window, int id, const std::u16string& text) {
     EXPECT_TRUE(vt::TypeText(vt::FindControl(window, id), text)) << id;
+  }
+  // Chooses the entry of a drop-down box as the user does.
+  static bool Choose(HWND window, int id, const std::u16string& text) {
+    HWND box = vt::FindControl(window, id);
+    auto index = static_cast<int>(SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(text.c_str())));
+    return index >= 0 && vt::ChooseComboItem(box, index);
+  }
+  // The entries of a drop-down box, in order.
+  static std::vector<std::u16string> Entries(HWND window, int id) {
+    HWND box = vt::FindControl(window, id);
+    std::vector<std::u16string> entries;
+    auto count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::u16string text(static_cast<size_t>(SendMessageW(box, CB_GETLBTEXTLEN, i, 0)), u'\0');
+      SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      entries.push_back(text);
+    }
+    return entries;
   }
   // Moves the focus to a control, as a click or Tab into it would.
   static void Focus(HWND window, int id) { SetFocus(vt::FindControl(window, id)); }
