@@ -8,6 +8,7 @@ namespace messages {
 
 // Dialog templates.
 inline constexpr UINT kTemplateMain = 9000;
+inline constexpr UINT kTemplateProgress = 9001;
 inline constexpr UINT kTemplateEditorNotice = 9021;
 
 // Controls of the main window.
@@ -84,12 +85,15 @@ inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
 inline constexpr UINT kMsgNewSms = 1122;             // WM_NEW_SMS
 inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window
+inline constexpr UINT kMsgUnreadFlag = 1129;         // WM_SMS_UNREAD_FLAG, to the main window
 inline constexpr UINT kMsgEditorSave = 1130;
 inline constexpr UINT kMsgSmsFull = 1133;            // WM_SMS_FULL
 inline constexpr UINT kMsgEditorPick = 1134;
 inline constexpr UINT kMsgEditorClosed = 1137;
 inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
 inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
+// The load thread's end, handled on the window's thread.
+inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 
 // Device link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -11,9 +11,21 @@ namespace {
 
 bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
 
-// The windows of this process with the given title: the compose and view
-// dialogs are found by fixed titles, which a window of another program may
-// carry too.
+}  // namespace
+
+namespace messages {
+
+HWND FindOwnWindow(const CString& title) {
+  if (title.IsEmpty()) return nullptr;
+  const DWORD self = GetCurrentProcessId();
+  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == self) return w;
+  }
+  return nullptr;
+}
+
 void PostToOwnWindows(LPCWSTR title, UINT message) {
   const DWORD self = GetCurrentProcessId();
   for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
@@ -23,7 +35,7 @@ void PostToOwnWindows(LPCWSTR title, UINT message) {
   }
 }
 
-}  // namespace
+}  // namespace messages
 
 void CMessagesPaneDlg::ApplySkin() {
   LoadDialogImage(this, kSkinSection, u"UI_SMS_BG");

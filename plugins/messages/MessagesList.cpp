@@ -1,4 +1,9 @@
 // The message list: row texts, icons and the fill.
+#include <algorithm>
+#include <vector>
+
+#include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
@@ -114,4 +119,257 @@ void CMessagesPaneDlg::FillList(const std::vector<StoredMessage>& records) {
   if (column >= 0) m_list.Sort(column, ascending);
 }
 
-void CMessagesPaneDlg::UpdateUnreadFlag() {}
+
+// ------------------------------------------------------------ the stores
+
+namespace {
+
+// The store list of a location, or null.
+template <class Lists>
+auto* StoreOf(Lists& stores, int location) {
+  int index = StoreIndexOf(location);
+  return index < 0 ? nullptr : &stores[index];
+}
+
+bool IsMessage(const StoredMessage& m) { return m.fields.eType == MEC_MSG_SMS || m.fields.eType == MEC_MSG_MMS; }
+
+}  // namespace
+
+void CMessagesPaneDlg::ReadStore(int location) {
+  if (StoreIndexOf(location) < 0) return;
+  std::vector<StoredMessage> read;
+  MessagesDevice& device = Device();
+  _MEC_MSG_MESSAGE record{};
+  record.eLocation = location;
+  for (_MEC_ERROR r = device.GetFirstMessage(&record); r == MEC_ERROR_SUCCESS; r = device.GetNextMessage(&record)) {
+    read.push_back(StoredMessage::FromFacade(record));
+    record = _MEC_MSG_MESSAGE{};
+    record.eLocation = location;
+  }
+  std::lock_guard lock(m_storeLock);
+  *StoreOf(m_stores, location) = std::move(read);
+}
+
+void CMessagesPaneDlg::LoadStore(int location) {
+  ReadStore(location);
+  std::vector<StoredMessage> all = StoreCopy(location);
+  FillList(all);
+  m_nListedCount = static_cast<int>(all.size());
+  m_shown = std::move(all);
+}
+
+std::vector<StoredMessage> CMessagesPaneDlg::StoreCopy(int location) const {
+  std::lock_guard lock(m_storeLock);
+  auto* store = StoreOf(m_stores, location);
+  return store ? *store : std::vector<StoredMessage>{};
+}
+
+void CMessagesPaneDlg::ShowFolder(int location, uint32_t boxId) {
+  UpdateAllTreeCounts();
+  std::vector<StoredMessage> copy;
+  if (location == MEC_LOCATION_PC || m_nConnectionState == kLinkUp) copy = StoreCopy(location);
+  if (boxId != 0xFFFFFFFFu) std::erase_if(copy, [&](const StoredMessage& m) { return m.fields.uBoxID != boxId; });
+  FillList(copy);
+  m_nListedCount = static_cast<int>(copy.size());
+  m_shown = std::move(copy);
+}
+
+bool CMessagesPaneDlg::BoxAcceptsType(uint8_t types, int type) {
+  switch (type) {
+    case MEC_MSG_TYPE_ALL: return (types & 0x07) != 0;
+    case MEC_MSG_SMS: return (types & 0x01) != 0;
+    case MEC_MSG_MMS: return (types & 0x02) != 0;
+    case MEC_MSG_PUSH: return (types & 0x04) != 0;
+    default: return false;
+  }
+}
+
+bool CMessagesPaneDlg::BoxAcceptsStatus(uint8_t statuses, int status) {
+  if (status == MEC_MSG_STATUS_ALL) return (statuses & 0x3F) != 0;
+  if (status >= 1 && status <= 6) return (statuses & (1u << (status - 1))) != 0;
+  return false;
+}
+
+void CMessagesPaneDlg::UpdateUnreadFlag() {
+  bool unread = false;
+  {
+    std::lock_guard lock(m_storeLock);
+    for (int store : {kStorePc, kStorePhone, kStoreSim}) {
+      for (const StoredMessage& m : m_stores[store]) {
+        if (IsMessage(m) && m.fields.eStatus == MEC_MSG_RECEIVED_UNREAD) unread = true;
+      }
+    }
+  }
+  WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", unread ? 1 : 0);
+  if (HWND main = ::FindWindowW(nullptr, GetString(u"MAIN_LAB_TITLE_STR"))) ::SendMessageW(main, kMsgUnreadFlag, 0, 0);
+}
+
+
+// ------------------------------------------------------------- the clicks
+
+void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
+  SetIniFileName(u"\\App.Config.ini");
+  const int writeToSim = GetIniInt(u"FEATURE_SWITCH", u"APP_WRITE_TO_SIM_OK", 0);
+  *result = 0;
+  const bool connected = m_nConnectionState == kLinkUp;
+
+  TVHITTESTINFO hit{};
+  hit.pt = m_tree.m_ptLastPress;
+  HTREEITEM item = m_tree.HitTest(&hit);
+  m_hClickedItem = item;
+  if (item && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) {
+    if (auto* folder = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(item))) {
+      m_pCurrentFolder = folder;
+      const int location = folder->eLocation;
+      const bool sim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
+      m_btNew.EnableWindow(location == MEC_LOCATION_PC || (location == MEC_LOCATION_PHONE && connected));
+      if (sim) m_btNew.EnableWindow(FALSE);
+      if (location == MEC_LOCATION_PC) {
+        m_bPcShown = 1;
+        LoadStore(MEC_LOCATION_PC);
+        m_nCurrentStore = MEC_LOCATION_PC;
+      } else if (location == MEC_LOCATION_PHONE || sim) {
+        if (connected) {
+          if (!m_bPhoneLoaded && !m_nAutoLoad) LoadPhoneStoresWithProgress();
+          LoadStore(location);
+        }
+        if (location == MEC_LOCATION_PHONE || connected) m_nCurrentStore = location;
+      }
+      m_nSelectedFolderKind = folder->eBoxType;
+      m_pSelectedFolder = folder;
+      m_nCurrentBoxId = static_cast<int>(folder->uBoxID);
+      SetListHeader(folder->eBoxType);
+      ShowFolder(location, folder->uBoxID);
+      ShowFolderSummary(folder);
+    }
+  }
+
+  for (CButtonST* b : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut, &m_btReply, &m_btForward, &m_btPaste}) {
+    b->EnableWindow(FALSE);
+  }
+  if (m_hContextMenu) {
+    for (UINT id : {kCmdReplySms, kCmdReplyMms, kCmdForward, kCmdPaste}) EnableMenuItem(m_hContextMenu, id, MF_GRAYED);
+  }
+
+  if (!m_pCurrentFolder) return;
+  const _MEC_MSG_BOX& folder = *m_pCurrentFolder;
+  bool accepts = false;
+  for (const StoredMessage& m : m_pasteList) {
+    if (BoxAcceptsType(folder.uSupportMsgType, m.fields.eType) && BoxAcceptsStatus(folder.uSupportMsgStatus, m.fields.eStatus)) {
+      accepts = true;
+      break;
+    }
+  }
+  if (!accepts) return;
+  bool paste = false;
+  if (writeToSim) {
+    paste = folder.eLocation == MEC_LOCATION_PC || connected;
+    const int store = m_nCurrentStore;
+    if ((store == MEC_LOCATION_SIM && GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0) == 0) ||
+        (store == MEC_LOCATION_SIM2 && GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) == 0)) {
+      paste = false;
+    }
+  } else {
+    paste = folder.eLocation == MEC_LOCATION_PC || (folder.eLocation == MEC_LOCATION_PHONE && connected);
+  }
+  m_btPaste.EnableWindow(paste);
+  if (m_hContextMenu) EnableMenuItem(m_hContextMenu, kCmdPaste, paste ? MF_ENABLED : MF_GRAYED);
+}
+
+void CMessagesPaneDlg::OnListClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  HandleListClick();
+}
+
+void CMessagesPaneDlg::HandleListClick() {
+  CString titles[5];
+  m_nListColumns = 0;
+  for (int column = 0; column < 5; ++column) {
+    WCHAR buffer[256] = {};
+    LVCOLUMN info{};
+    info.mask = LVCF_TEXT;
+    info.pszText = buffer;
+    info.cchTextMax = 256;
+    if (!m_list.GetColumn(column, &info)) break;
+    titles[column] = buffer;
+    ++m_nListColumns;
+  }
+  std::vector<int> selected;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED)) {
+    selected.push_back(row);
+  }
+  m_nSelectionCount = static_cast<int>(selected.size());
+
+  CString summary;
+  if (selected.size() == 1) {
+    for (int column = 0; column < 4; ++column) {
+      if (column) summary += u"\r\n";
+      summary += titles[column] + u":  " + m_list.GetItemText(selected[0], column);
+    }
+  }
+  m_edSummary.SetWindowText(summary);
+
+  m_btDelete.EnableWindow(FALSE);
+  m_btCopy.EnableWindow(FALSE);
+  m_btCut.EnableWindow(FALSE);
+  auto rowRecord = [&](int row) { return reinterpret_cast<StoredMessage*>(m_list.GetItemData(row)); };
+  if (!selected.empty()) {
+    for (int row : selected) {
+      StoredMessage* m = rowRecord(row);
+      if (!m) continue;
+      m_pSelected = m;
+      if (IsMessage(*m)) {
+        m_btCopy.EnableWindow(TRUE);
+        m_btCut.EnableWindow(TRUE);
+        break;
+      }
+    }
+    m_btDelete.EnableWindow(TRUE);
+    if (m_nCurrentStore == MEC_LOCATION_SIM || m_nCurrentStore == MEC_LOCATION_SIM2) {
+      m_btDelete.EnableWindow(FALSE);
+      m_btCut.EnableWindow(FALSE);
+    }
+  }
+  const StoredMessage& m = *m_pSelected;
+  const bool one = selected.size() == 1 && IsMessage(m);
+  const int status = m.fields.eStatus;
+  m_btEdit.EnableWindow(one && (status == MEC_MSG_UNSENT || status == MEC_MSG_DRAFT));
+  m_btReply.EnableWindow(one && (status == MEC_MSG_RECEIVED_READ || status == MEC_MSG_RECEIVED_UNREAD));
+  m_btForward.EnableWindow(one && status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT);
+
+  m_btSend.EnableWindow(FALSE);
+  if (m_nConnectionState == kLinkUp && !selected.empty()) {
+    bool sendable = true, sms = false, mms = false;
+    for (int row : selected) {
+      StoredMessage* r = rowRecord(row);
+      if (!r || (r->fields.eStatus != MEC_MSG_UNSENT && r->fields.eStatus != MEC_MSG_DRAFT)) {
+        sendable = false;
+        break;
+      }
+      sms |= r->fields.eType == MEC_MSG_SMS;
+      mms |= r->fields.eType == MEC_MSG_MMS;
+    }
+    if (sendable) {
+      m_btSend.EnableWindow(TRUE);
+      m_bSendSms = sms && !mms ? 1 : (!sms && mms ? 0 : 1);
+      m_bSendMms = mms && !sms ? 1 : (sms && !mms ? 0 : 1);
+    }
+  }
+}
+
+void CMessagesPaneDlg::OnSearchChange() {
+  if (m_bSearchHint) return;
+  FillList(m_shown);
+  CString search;
+  m_edSearch.GetWindowText(search);
+  if (search.IsEmpty()) return;
+  search.MakeUpper();
+  for (int row = m_list.GetItemCount() - 1; row >= 0; --row) {
+    CString text = m_list.GetItemText(row, 0) + u" " + m_list.GetItemText(row, 1) + u" ";
+    text.MakeUpper();
+    if (text.Find(search) < 0) {
+      delete reinterpret_cast<StoredMessage*>(m_list.GetItemData(row));
+      m_list.DeleteItem(row);
+    }
+  }
+}

@@ -147,7 +147,7 @@ CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
 }
 
 CMessagesPaneDlg::~CMessagesPaneDlg() {
-  if (m_loadThread.joinable()) m_loadThread.join();
+  StopLoadThread();
   if (m_list.GetSafeHwnd()) ClearList();
   if (m_hPreviewLibrary) FreeLibrary(m_hPreviewLibrary);
   if (m_hNewMenu) DestroyMenu(m_hNewMenu);
@@ -231,6 +231,7 @@ int CMessagesPaneDlg::GetLoadState() {
 }
 
 void CMessagesPaneDlg::Cleanup() {
+  StopLoadThread();
   m_pCurrentForSend = nullptr;
   m_pSaved = nullptr;
   if (m_tree.GetSafeHwnd()) {
@@ -324,6 +325,7 @@ ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorClosed, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgPluginKey, &CMessagesPaneDlg::OnPluginKey)
+ON_MESSAGE(kMsgLoadFinished, &CMessagesPaneDlg::OnLoadFinished)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------ handlers of this window
@@ -373,12 +375,9 @@ void CMessagesPaneDlg::OnRestorePc() {}
 void CMessagesPaneDlg::OnRestorePhone() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 void CMessagesPaneDlg::OnRefresh() {}
-void CMessagesPaneDlg::OnSearchChange() {}
 void CMessagesPaneDlg::OnSearchSetFocus() {}
 void CMessagesPaneDlg::OnSearchKillFocus() {}
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
-void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) { *result = 0; }
-void CMessagesPaneDlg::OnListClick(NMHDR*, LRESULT* result) { *result = 0; }
 void CMessagesPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
 void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   *result = 0;
@@ -386,22 +385,6 @@ void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 }
 void CMessagesPaneDlg::OnListBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
-LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
-  m_bShown = static_cast<int>(wParam);
-  ShowWindow(SW_SHOW);
-  return 0;
-}
-
-LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
-  m_nConnectionState = static_cast<int>(wParam);
-  if (wParam == kLinkDown) {
-    m_bPhoneLoaded = 0;
-    m_bNeedsLoad = 1;
-  }
-  return 0;
-}
-
-LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM, LPARAM) { return 0; }
 LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
 LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM, LPARAM) { return 0; }
 LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM, LPARAM) { return 0; }

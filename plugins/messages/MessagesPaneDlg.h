@@ -47,14 +47,27 @@ struct SkinEntry {
 extern const SkinEntry kSkinEntries[30];
 inline constexpr const char16_t* kSkinSection = u"UI_SMS_SECTION";
 
+// Windows of this process by title: texts and messages that carry
+// addresses, or that only our own dialogs should take, go to these alone.
+HWND FindOwnWindow(const CString& title);
+void PostToOwnWindows(LPCWSTR title, UINT message);
+
 // Store indexes of the four store lists and root records.
 enum StoreIndex { kStorePc = 0, kStorePhone = 1, kStoreSim = 2, kStoreSim2 = 3, kStoreCount = 4 };
 int StoreIndexOf(int location);
 
 }  // namespace messages
 
-// The folder tree: the drop target of dragged rows.
-class CMyTreeCtrl : public CTreeCtrl {};
+// The folder tree: the drop target of dragged rows. It keeps where the last
+// press landed, which its owner's click handling hit-tests.
+class CMyTreeCtrl : public CTreeCtrl {
+ public:
+  CPoint m_ptLastPress{-1, -1};
+
+ protected:
+  void OnLButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
 
 class CMessagesPaneDlg : public CDialog, public CCommonManager {
  public:
@@ -92,7 +105,33 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   CString GetMatchTail(const CString& number) const;
   void UpdateUnreadFlag();
   void FreeNodeData(HTREEITEM item);
+  void BuildBoxNodes(int location);
+  void RebuildPhoneRoot();
+  void ShowFolder(int location, uint32_t boxId);
+  // Empties the store list of `location` and reads the facade's list of it.
+  void ReadStore(int location);
+  // ReadStore, then the whole store in the list.
+  void LoadStore(int location);
+  // A copy of a store list (empty for an unknown location).
+  std::vector<messages::StoredMessage> StoreCopy(int location) const;
+  void UpdateTreeCounts(HTREEITEM node);
   void UpdateAllTreeCounts();
+  static bool BoxAcceptsType(uint8_t types, int type);
+  static bool BoxAcceptsStatus(uint8_t statuses, int status);
+  // The list-click rules: summary, selected message and the buttons.
+  void HandleListClick();
+  // Starts the load of the phone-side stores and waits in the progress
+  // window until it ends (a click on a store that was never loaded).
+  virtual void LoadPhoneStoresWithProgress();
+  // The load of the phone, SIM and second-SIM stores on the load thread.
+  void StartLoadThread();
+  // Asks a running load to stop and waits for its thread.
+  void StopLoadThread();
+  // The body of the load thread: true when every store was mirrored.
+  bool LoadPhoneStores();
+  // 1 when the store of `location` cannot take the pending count more.
+  int IsStoreFull(int location);
+  int GetFreeSlots(int location);
   void RelabelStore(int location);
   void EnableCommandButtons(BOOL enable);
   void BuildDropDownMenus();
@@ -168,6 +207,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnEditorNotice(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  public:
@@ -238,6 +278,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   int m_bSendSms = 0, m_bSendMms = 0;
 
  private:
+  CString BoxText(const _MEC_MSG_BOX& box, bool subFolder);
+  void IconsOf(const _MEC_MSG_BOX& box, bool subFolder, bool first, int& image, int& selected) const;
   HTREEITEM InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after);
   // Frees one node's record: a root's goes back to its member, a box's out
   // of m_boxRecords.

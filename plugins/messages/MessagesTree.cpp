@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/gdi.h"
+#include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -38,10 +39,7 @@ void AddPicture(CImageList& list, LPCWSTR key, LPCWSTR fallback, COLORREF mask) 
   if (loaded) {
     bitmap.Attach(loaded);
   } else {
-    CDC screen;
-    screen.Attach(::GetDC(nullptr));
-    bitmap.CreateCompatibleBitmap(&screen, 16, 16);
-    ::ReleaseDC(nullptr, screen.Detach());
+    bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap* old = dc.SelectObject(&bitmap);
@@ -65,6 +63,178 @@ const char16_t* BoxKey(int boxType) {
 }  // namespace
 
 // ------------------------------------------------------------------ tree
+
+BEGIN_MESSAGE_MAP(CMyTreeCtrl, CTreeCtrl)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CMyTreeCtrl::OnLButtonDown(UINT, CPoint point) {
+  m_ptLastPress = point;
+  Default();
+}
+
+namespace {
+
+_MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {
+  return item ? reinterpret_cast<_MEC_MSG_BOX*>(tree.GetItemData(item)) : nullptr;
+}
+
+// A label built in 260 characters, as the node texts are.
+CString Cut260(const CString& text) { return text.GetLength() > 259 ? text.Left(259) : text; }
+
+}  // namespace
+
+CString CMessagesPaneDlg::BoxText(const _MEC_MSG_BOX& box, bool subFolder) {
+  MessagesDevice& device = Device();
+  const auto location = static_cast<_MEC_LOCATION>(box.eLocation);
+  CString text;
+  if (subFolder) {
+    text.Format(u"%s(%d)", FieldText(box.szName, 1024).c_str(),
+                device.GetMessageCount(MEC_MSG_BOX_ALL, box.uBoxID, MEC_MSG_SMS, 0, location, 0));
+    return Cut260(text);
+  }
+  switch (box.eBoxType) {
+    case MEC_MSG_BOX_INBOX: {
+      int unread = device.GetMessageCount(MEC_MSG_BOX_INBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_RECEIVED_UNREAD, location, 0);
+      int read = device.GetMessageCount(MEC_MSG_BOX_INBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_RECEIVED_READ, location, 0);
+      text.Format(GetString(BoxKey(box.eBoxType)), unread, unread + read);
+      break;
+    }
+    case MEC_MSG_BOX_OUTBOX:
+      text.Format(GetString(BoxKey(box.eBoxType)),
+                  device.GetMessageCount(MEC_MSG_BOX_OUTBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_UNSENT, location, 0));
+      break;
+    case MEC_MSG_BOX_DRAFTS:
+      text.Format(GetString(BoxKey(box.eBoxType)),
+                  device.GetMessageCount(MEC_MSG_BOX_OUTBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_DRAFT, location, 0));
+      break;
+    case MEC_MSG_BOX_SENT:
+      text.Format(GetString(BoxKey(box.eBoxType)),
+                  device.GetMessageCount(MEC_MSG_BOX_SENT, box.uBoxID, MEC_MSG_SMS, MEC_MSG_SENT, location, 0));
+      break;
+    default:
+      text = CString(FieldText(box.szName, 1024).c_str());
+      break;
+  }
+  return Cut260(text);
+}
+
+void CMessagesPaneDlg::IconsOf(const _MEC_MSG_BOX& box, bool subFolder, bool, int& image, int& selected) const {
+  // Pairs: inbox 6, outbox-key picture 8, drafts 10, sent-key picture 12.
+  int pair = 10;
+  if (!subFolder && box.eBoxType == MEC_MSG_BOX_INBOX) pair = 6;
+  else if (!subFolder && box.eBoxType == MEC_MSG_BOX_OUTBOX) pair = 12;
+  else if (!subFolder && box.eBoxType == MEC_MSG_BOX_SENT) pair = 8;
+  image = m_nTreeIcons[pair];
+  selected = m_nTreeIcons[pair + 1];
+}
+
+void CMessagesPaneDlg::BuildBoxNodes(int location) {
+  HTREEITEM store = nullptr;
+  for (HTREEITEM i = m_tree.GetRootItem(); i; i = m_tree.GetNextSiblingItem(i)) {
+    const _MEC_MSG_BOX* r = RecordOf(m_tree, i);
+    if (r && r->eLocation == location && r->eBoxType == MEC_MSG_BOX_ALL) {
+      store = i;
+      break;
+    }
+  }
+  if (!store || m_tree.GetChildItem(store)) return;
+
+  auto box = std::make_unique<_MEC_MSG_BOX>();
+  box->eLocation = location;
+  if (Device().GetFirstMessageBox(box.get()) == MEC_ERROR_SUCCESS) {
+    HTREEITEM lastFolder = nullptr;
+    bool first = true;
+    do {
+      const bool subFolder = !first && box->nRootBoxID != -1;
+      int image = 0, selected = 0;
+      IconsOf(*box, subFolder, first, image, selected);
+      HTREEITEM parent = subFolder && lastFolder ? lastFolder : store;
+      HTREEITEM item = m_tree.InsertItem(BoxText(*box, subFolder), image, selected, parent, TVI_LAST);
+      m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(box.get()));
+      if (!subFolder) {
+        lastFolder = item;
+        const bool pc = location == MEC_LOCATION_PC;
+        if (box->eBoxType == MEC_MSG_BOX_SENT) (pc ? m_hPcSentItem : m_hPhoneSentItem) = item;
+        if (box->eBoxType == MEC_MSG_BOX_DRAFTS) (pc ? m_hPcDraftItem : m_hPhoneDraftItem) = item;
+        if (pc || location == MEC_LOCATION_PHONE) {
+          const int base = pc ? 0 : 4;
+          switch (box->eBoxType) {
+            case MEC_MSG_BOX_INBOX: m_boxIds[base + 0] = box->uBoxID; break;
+            case MEC_MSG_BOX_DRAFTS: m_boxIds[base + 1] = box->uBoxID; break;
+            case MEC_MSG_BOX_SENT: m_boxIds[base + 2] = box->uBoxID; break;
+            case MEC_MSG_BOX_OUTBOX: m_boxIds[base + 3] = box->uBoxID; break;
+            default: break;
+          }
+        }
+      }
+      m_boxRecords.push_back(std::move(box));
+      first = false;
+      box = std::make_unique<_MEC_MSG_BOX>();
+      box->eLocation = location;
+    } while (Device().GetNextMessageBox(box.get()) == MEC_ERROR_SUCCESS);
+  }
+  if (m_hRootItems[kStorePc]) m_tree.Expand(m_hRootItems[kStorePc], TVE_EXPAND);
+  if (m_hRootItems[kStorePhone]) m_tree.Expand(m_hRootItems[kStorePhone], TVE_EXPAND);
+}
+
+void CMessagesPaneDlg::RebuildPhoneRoot() {
+  m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
+  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, m_hRootItems[kStorePc]);
+}
+
+void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
+  const _MEC_MSG_BOX* root = RecordOf(m_tree, node);
+  if (!root) return;
+  MessagesDevice& device = Device();
+  auto count = [&](int location) {
+    return device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
+  };
+  CString label;
+  if (node == m_hRootItems[kStorePc] || node == m_hRootItems[kStorePhone]) {
+    CString text = m_tree.GetItemText(node);
+    if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
+    label.Format(u"%s(%d)", text.GetString(), count(root->eLocation));
+  } else if (node == m_hRootItems[kStoreSim]) {
+    m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
+    m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
+    label.Format(m_strStoreLabels[TwoSims() ? 3 : 2], count(MEC_LOCATION_SIM));
+  } else if (node == m_hRootItems[kStoreSim2]) {
+    m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
+    label.Format(m_strStoreLabels[4], count(MEC_LOCATION_SIM2));
+  }
+  if (!label.IsEmpty()) m_tree.SetItemText(node, Cut260(label));
+
+  bool first = true;
+  for (HTREEITEM child = m_tree.GetChildItem(node); child; child = m_tree.GetNextSiblingItem(child), first = false) {
+    const _MEC_MSG_BOX* box = RecordOf(m_tree, child);
+    if (!box) continue;
+    const auto location = static_cast<_MEC_LOCATION>(box->eLocation);
+    const int total = device.GetMessageCount(box->eBoxType, box->uBoxID, 0, 0, location, 0);
+    CString text = m_tree.GetItemText(child);
+    if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
+    CString childLabel;
+    if (first) {
+      const int unread = device.GetMessageCount(box->eBoxType, box->uBoxID, 0, MEC_MSG_RECEIVED_UNREAD, location, 0);
+      childLabel.Format(u"%s(%d/%d)", text.GetString(), unread, total);
+      if (unread >= 1) {
+        WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", 1);
+        if (HWND main = ::FindWindowW(nullptr, GetString(u"MAIN_LAB_TITLE_STR"))) ::SendMessageW(main, kMsgUnreadFlag, 0, 0);
+      }
+    } else {
+      childLabel.Format(u"%s(%d)", text.GetString(), total);
+    }
+    m_tree.SetItemText(child, Cut260(childLabel));
+  }
+}
+
+void CMessagesPaneDlg::UpdateAllTreeCounts() {
+  if (!m_tree.GetSafeHwnd()) return;
+  UpdateTreeCounts(m_hRootItems[kStorePc]);
+  UpdateTreeCounts(m_hRootItems[kStorePhone]);
+  UpdateTreeCounts(m_hRootItems[kStoreSim]);
+  if (TwoSims()) UpdateTreeCounts(m_hRootItems[kStoreSim2]);
+}
 
 HTREEITEM CMessagesPaneDlg::InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after) {
   auto record = std::make_unique<_MEC_MSG_BOX>();
@@ -187,7 +357,6 @@ void CMessagesPaneDlg::RelabelStore(int location) {
   }
 }
 
-void CMessagesPaneDlg::UpdateAllTreeCounts() {}
 
 // ------------------------------------------------------------------ list
 

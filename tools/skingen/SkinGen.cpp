@@ -233,6 +233,7 @@ std::vector<Picture> Pictures() {
       {"Dialog/PanelTall.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
+      {"Dialog/Process.png", 330, 115, false, [](HDC dc) { Panel(dc, 330, 115); }},
       {"logo/Logo.png", 48, 48, true, Logo},
       {"Sms/Background.png", 900, 620, false, SmsBackground},
       {"Sms/New.png", 40, 160, true, [](HDC dc) { ToolButton(dc, NewGlyph); }},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
@@ -18,64 +19,14 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesPanePlugIn.h"
+#include "plugins/messages/tests/FakeDevice.h"
+#include "plugins/messages/tests/MessagesFixture.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/CommonConfig.h"
 
-namespace fs = std::filesystem;
 using namespace messages;
-
-namespace {
-
-// A program folder with the default settings, skin and texts, and the
-// suite's skin loader and notice boxes (or the toolkit's recording skin
-// loader in the real one's place).
-class ProgramWithSkin : public velmar::test::ProgramFolder {
- public:
-  explicit ProgramWithSkin(bool recordingSkinLoader = false) : ProgramFolder({"App.Config.ini"}) {
-    const fs::path bin = velmar::test::BuildBinDir();
-    for (const char* folder : {"SKIN", "Resource"}) {
-      fs::copy(bin / folder, path() / folder, fs::copy_options::recursive);
-    }
-    fs::copy_file(bin / "NoticeBoxes.so", path() / "NoticeBoxes.so");
-    fs::path loader = recordingSkinLoader ? fs::path(VELMAR_TOOLKIT_PEERS) / "ThemeLoader.so" : bin / "ThemeLoader.so";
-    fs::copy_file(loader, path() / "ThemeLoader.so");
-    fs::create_directories(path() / "UIPlugIn");
-    fs::copy_file(bin / "UIPlugIn" / "MessagesPane.so", path() / "UIPlugIn" / "MessagesPane.so");
-  }
-  void SetInt(const char16_t* section, const char16_t* key, int value) {
-    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), ConfigFile());
-  }
-  CString ConfigFile() const { return CString(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str()); }
-};
-
-std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
-
-std::string TextOf(HWND window) {
-  WCHAR buffer[512] = {};
-  GetWindowTextW(window, buffer, 512);
-  return velmar::Utf16ToUtf8(buffer);
-}
-
-StoredMessage Message(int status, int type, const char16_t* from, const char16_t* text, int day) {
-  StoredMessage m;
-  m.fields.eStatus = status;
-  m.fields.eType = type;
-  m.fields.eLocation = MEC_LOCATION_PC;
-  std::u16string number = from;
-  std::copy(number.begin(), number.end(), m.fields.szFromNumber);
-  m.fields.time = {2026, 12, static_cast<uint16_t>(day), 9, 30, 0, 0, 0, 0};
-  m.data = text;
-  m.hasData = true;
-  return m;
-}
-
-std::vector<std::string> ListColumn(CSortListCtrl& list, int column) {
-  std::vector<std::string> texts;
-  for (int row = 0; row < list.GetItemCount(); ++row) texts.push_back(Utf8(list.GetItemText(row, column)));
-  return texts;
-}
-
-}  // namespace
+using namespace messages::test;
+namespace fs = std::filesystem;
 
 // ----------------------------------------------------------- the plug-in
 
@@ -127,16 +78,6 @@ TEST(MessagesPlugin, AHostDrivesItThroughTheInterface) {
 }
 
 // --------------------------------------------------------- the window
-
-class MessagesWindowTest : public ::testing::Test {
- protected:
-  void Make() {
-    dlg_ = std::make_unique<CMessagesPaneDlg>();
-    ASSERT_TRUE(dlg_->CreateHidden());
-  }
-  ProgramWithSkin program_;
-  std::unique_ptr<CMessagesPaneDlg> dlg_;
-};
 
 TEST_F(MessagesWindowTest, LoadStateAsksForAWaitOnlyWhileConnectedWithAutoLoadAndALoadDue) {
   Make();
@@ -459,16 +400,29 @@ TEST_F(MessagesWindowTest, MinimiseAsksTheWindowItself) {
 }
 
 TEST_F(MessagesWindowTest, APictureWithTheDefaultSkin) {
-  Make();
-  std::vector<StoredMessage> rows = {
-      Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"+44 7700 900123", u"See you at the station at six.", 12),
-      Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"+44 7700 900456", u"Thanks, got it.", 11),
-      Message(MEC_MSG_DRAFT, MEC_MSG_SMS, u"", u"Remember the keys", 10),
+  FakeDevice device;
+  device.boxes[MEC_LOCATION_PC] = {FakeDevice::Box(2, 1, MEC_MSG_BOX_INBOX, u"in"),
+                                   FakeDevice::Box(2, 2, MEC_MSG_BOX_OUTBOX, u"out"),
+                                   FakeDevice::Box(2, 3, MEC_MSG_BOX_DRAFTS, u"drafts"),
+                                   FakeDevice::Box(2, 4, MEC_MSG_BOX_SENT, u"sent")};
+  auto in = [](StoredMessage m, uint32_t box) {
+    m.fields.uBoxID = box;
+    return m;
   };
-  dlg_->m_shown = rows;
-  dlg_->FillList(rows);
-  dlg_->ShowWindow(SW_SHOW);
+  device.lists[MEC_LOCATION_PC] = {
+      in(Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"+44 7700 900123", u"See you at the station at six.", 12), 1),
+      in(Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"+44 7700 900456", u"Thanks, got it.", 11), 1),
+      in(Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"+44 7700 900789", u"The parcel is at the door.", 9), 1),
+      in(Message(MEC_MSG_DRAFT, MEC_MSG_SMS, u"", u"Remember the keys", 10), 3),
+  };
+  device.contacts[u"00900123"] = {u"Ann", u"Lee"};
+  Make();
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  HTREEITEM inbox = dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePc));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), inbox));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->List().GetSafeHwnd(), 0));
   const std::string png = (velmar::test::BuildTestDir() / "messages-window.png").string();
   ASSERT_TRUE(velmar::RenderWindowToPng(dlg_->GetSafeHwnd(), png));
   EXPECT_GT(fs::file_size(png), 1000u);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// CMessagesPaneProcess: the small modal window the messages window shows
+// while a click on a store that was never read loads the phone. The load
+// thread finds it by its title, sends it the store and the count with
+// WM_PROCESS_TEXT and closes it with WM_CLOSE when the load has ended.
+#include "platform/controls/picture.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/SkinStatics.h"
+
+class CMessagesPaneProcess : public CDialog, public CCommonManager {
+ public:
+  explicit CMessagesPaneProcess(CWnd* parent);
+
+  CPictureEx m_animation;  // 9096
+  CColorStatic m_caption;  // 9100: the store being read
+  CColorStatic m_count;    // 9101: "(i/total)"
+  CString m_strSkinFolder;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  LRESULT OnProcessText(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,88 @@
+#pragma once
+// What the messages window's tests share: a program folder with the default
+// skin and texts, and small readers of what the window shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "platform/window/window.h"
+#include "plugins/messages/MessagesPaneDlg.h"
+#include "plugins/messages/StoredMessage.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace messages::test {
+
+namespace fs = std::filesystem;
+
+// A program folder with the default settings, skin and texts, and the
+// suite's skin loader and notice boxes (or the toolkit's recording skin
+// loader in the real one's place).
+class ProgramWithSkin : public velmar::test::ProgramFolder {
+ public:
+  explicit ProgramWithSkin(bool recordingSkinLoader = false) : ProgramFolder({"App.Config.ini"}) {
+    const fs::path bin = velmar::test::BuildBinDir();
+    for (const char* folder : {"SKIN", "Resource"}) {
+      fs::copy(bin / folder, path() / folder, fs::copy_options::recursive);
+    }
+    fs::copy_file(bin / "NoticeBoxes.so", path() / "NoticeBoxes.so");
+    fs::path loader = recordingSkinLoader ? fs::path(VELMAR_TOOLKIT_PEERS) / "ThemeLoader.so" : bin / "ThemeLoader.so";
+    fs::copy_file(loader, path() / "ThemeLoader.so");
+    fs::create_directories(path() / "UIPlugIn");
+    fs::copy_file(bin / "UIPlugIn" / "MessagesPane.so", path() / "UIPlugIn" / "MessagesPane.so");
+  }
+  void SetInt(const char16_t* section, const char16_t* key, int value) {
+    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), ConfigFile());
+  }
+  CString ConfigFile() const { return CString(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str()); }
+  // Changes one English text.
+  void SetText(const char16_t* key, const char16_t* value) {
+    CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
+    WritePrivateProfileStringW(u"StringTable", key, value, file);
+  }
+};
+
+// A window made hidden in a program folder of its own.
+class MessagesWindowTest : public ::testing::Test {
+ protected:
+  void Make() {
+    dlg_ = std::make_unique<CMessagesPaneDlg>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+  }
+  ProgramWithSkin program_;
+  std::unique_ptr<CMessagesPaneDlg> dlg_;
+};
+
+inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+inline std::string TextOf(HWND window) {
+  WCHAR buffer[512] = {};
+  GetWindowTextW(window, buffer, 512);
+  return velmar::Utf16ToUtf8(buffer);
+}
+
+inline StoredMessage Message(int status, int type, const char16_t* from, const char16_t* text, int day) {
+  StoredMessage m;
+  m.fields.eStatus = status;
+  m.fields.eType = type;
+  m.fields.eLocation = MEC_LOCATION_PC;
+  std::u16string number = from;
+  std::copy(number.begin(), number.end(), m.fields.szFromNumber);
+  m.fields.time = {2026, 12, static_cast<uint16_t>(day), 9, 30, 0, 0, 0, 0};
+  m.data = text;
+  m.hasData = true;
+  return m;
+}
+
+inline std::vector<std::string> ListColumn(CSortListCtrl& list, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < list.GetItemCount(); ++row) texts.push_back(Utf8(list.GetItemText(row, column)));
+  return texts;
+}
+
+
+}  // namespace messages::test

@@ -1,0 +1,290 @@
+// The folder tree's boxes and the message list: box nodes and their counts,
+// row texts and icons, the search filter, numbers shown as names, and what
+// clicks on the tree and the list select and enable.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controls/commctrl.h"
+#include "platform/controls/ctl_testing.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/tests/FakeDevice.h"
+#include "plugins/messages/tests/MessagesFixture.h"
+
+using namespace messages;
+using namespace messages::test;
+
+namespace {
+
+StoredMessage InBox(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
+  StoredMessage m = Message(status, type, u"5550001", u"hello", 1);
+  m.fields.eLocation = location;
+  m.fields.uBoxID = box;
+  return m;
+}
+
+std::vector<std::string> Children(CTreeCtrl& tree, HTREEITEM parent) {
+  std::vector<std::string> texts;
+  for (HTREEITEM i = tree.GetChildItem(parent); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));
+  return texts;
+}
+
+int ImageOf(CTreeCtrl& tree, HTREEITEM item) {
+  int image = -1, selected = -1;
+  tree.GetItemImage(item, image, selected);
+  return image;
+}
+
+}  // namespace
+
+class MessagesListTest : public MessagesWindowTest {
+ protected:
+  FakeDevice device_;
+};
+
+TEST_F(MessagesListTest, BoxNodesCarryTheirCountsIconsAndSubFolders) {
+  device_.boxes[MEC_LOCATION_PC] = {
+      FakeDevice::Box(2, 11, MEC_MSG_BOX_INBOX, u"in"),  FakeDevice::Box(2, 12, MEC_MSG_BOX_OUTBOX, u"out"),
+      FakeDevice::Box(2, 13, MEC_MSG_BOX_DRAFTS, u"dr"), FakeDevice::Box(2, 14, MEC_MSG_BOX_SENT, u"se"),
+      FakeDevice::Box(2, 15, 9, u"Work"),                FakeDevice::Box(2, 16, 9, u"Old", 15),
+      FakeDevice::Box(2, 17, 9, u"Older", 15),
+  };
+  device_.lists[MEC_LOCATION_PC] = {
+      InBox(2, 11, MEC_MSG_RECEIVED_UNREAD), InBox(2, 11, MEC_MSG_RECEIVED_READ), InBox(2, 11, MEC_MSG_RECEIVED_READ),
+      InBox(2, 11, MEC_MSG_RECEIVED_READ, MEC_MSG_MMS),  // only SMS are counted
+      InBox(2, 12, MEC_MSG_UNSENT),          InBox(2, 13, MEC_MSG_DRAFT),         InBox(2, 13, MEC_MSG_DRAFT),
+      InBox(2, 16, MEC_MSG_RECEIVED_READ),
+  };
+  Make();
+  CMyTreeCtrl& tree = dlg_->Tree();
+  const HTREEITEM pc = dlg_->RootItem(kStorePc);
+  dlg_->BuildBoxNodes(MEC_LOCATION_PC);
+  EXPECT_EQ(Children(tree, pc), (std::vector<std::string>{"Inbox (1/3)", "Outbox (1)", "Drafts (2)", "Sent (0)", "Work"}));
+  HTREEITEM work = tree.GetChildItem(pc);
+  std::vector<int> images;
+  for (HTREEITEM i = tree.GetChildItem(pc); i; i = tree.GetNextSiblingItem(i)) {
+    images.push_back(ImageOf(tree, i));
+    work = i;
+  }
+  // Inbox, the outbox with the sent-key picture, drafts, the sent box with
+  // the outbox-key picture, a named folder with the drafts picture.
+  EXPECT_EQ(images, (std::vector<int>{6, 12, 10, 8, 10}));
+  // A named sub-folder counts without a box filter, as the facade's
+  // selector 6 does: every SMS of its store.
+  EXPECT_EQ(Children(tree, work), (std::vector<std::string>{"Old(7)", "Older(7)"}));
+  EXPECT_EQ(dlg_->m_boxIds[0], 11u);  // PC inbox, drafts, sent, outbox
+  EXPECT_EQ(dlg_->m_boxIds[1], 13u);
+  EXPECT_EQ(dlg_->m_boxIds[2], 14u);
+  EXPECT_EQ(dlg_->m_boxIds[3], 12u);
+  EXPECT_EQ(dlg_->BoxRecordCount(), 7u);
+
+  // Built once: a second call while the store has children adds nothing.
+  dlg_->BuildBoxNodes(MEC_LOCATION_PC);
+  EXPECT_EQ(Children(tree, pc).size(), 5u);
+  // The phone has no folders while it is not there: its node stays empty.
+  dlg_->BuildBoxNodes(MEC_LOCATION_PHONE);
+  EXPECT_EQ(tree.GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);
+
+  dlg_->Cleanup();
+  EXPECT_EQ(dlg_->BoxRecordCount(), 0u);
+}
+
+TEST_F(MessagesListTest, RowTexts) {
+  Make();
+  auto with = [](int status, int type, const char16_t* from, const char16_t* to, const char16_t* title,
+                 const char16_t* data) {
+    StoredMessage m = Message(status, type, from, u"", 5);
+    std::u16string t = to;
+    std::copy(t.begin(), t.end(), m.fields.szToNumber);
+    m.hasTitle = title != nullptr;
+    m.title = title ? title : u"";
+    m.hasData = data != nullptr;
+    m.data = data ? data : u"";
+    return m;
+  };
+  struct Case {
+    StoredMessage m;
+    const char* contact;
+    const char* content;
+    const char* status;
+    const char* type;
+  } cases[] = {
+      {with(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"111", u"", nullptr, u"text"), "111", "text", "Read", "SMS"},
+      {with(MEC_MSG_SENT, MEC_MSG_SMS, u"", u"222;333", nullptr, u"out"), "222;333", "out", "Sent", "SMS"},
+      {with(MEC_MSG_SENT, MEC_MSG_SMS, u"111", u"222", nullptr, u"both"), "", "both", "Sent", "SMS"},
+      {with(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_MMS, u"111", u"", nullptr, u"/tmp/a.mms"), "111", "", "Unread", "MMS"},
+      {with(MEC_MSG_RECEIVED_READ, MEC_MSG_MMS, u"111", u"", u"Holiday", u"/tmp/a.mms"), "111", "Holiday", "Read", "MMS"},
+      {with(MEC_MSG_RECEIVED_READ, MEC_MSG_PUSH, u"111", u"", u"News", u"x"), "111", "News", "Read", "Push"},
+      {with(9, 3, u"111", u"", nullptr, nullptr), "111", "", "", ""},
+      {with(MEC_MSG_PRESET, MEC_MSG_VCALENDAR, u"111", u"", nullptr, u"cal"), "111", "cal", "Preset", "vCalendar"},
+  };
+  for (Case& c : cases) {
+    CMessagesPaneDlg::RowTexts row = dlg_->TextsOf(c.m);
+    EXPECT_EQ(Utf8(row.contact), c.contact) << c.content;
+    EXPECT_EQ(Utf8(row.content), c.content) << c.contact;
+    EXPECT_EQ(Utf8(row.date), "2026-12-05 09:30:00");
+    EXPECT_EQ(Utf8(row.status), c.status);
+    EXPECT_EQ(Utf8(row.type), c.type);
+  }
+  // At most 2000 characters of content.
+  StoredMessage longText = with(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"1", u"", nullptr, u"");
+  longText.data.assign(2500, u'x');
+  EXPECT_EQ(dlg_->TextsOf(longText).content.GetLength(), 2000);
+  // The day first for a "DDMMYYYY" style in any case.
+  program_.SetText(u"UI_DATE_STYLE", u"ddmmyyyy");
+  EXPECT_EQ(Utf8(dlg_->TextsOf(cases[0].m).date), "05-12-2026 09:30:00");
+}
+
+TEST_F(MessagesListTest, RowIconsFollowTheStatus) {
+  Make();
+  std::vector<StoredMessage> rows;
+  for (int status : {MEC_MSG_RECEIVED_READ, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_DRAFT, MEC_MSG_SENT, MEC_MSG_UNSENT}) {
+    rows.push_back(Message(status, MEC_MSG_SMS, u"1", u"t", 1 + status));  // days keep their order
+  }
+  dlg_->FillList(rows);
+  CSortListCtrl& list = dlg_->List();
+  std::map<std::string, int> icons;
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    list.GetItem(&item);
+    icons[Utf8(list.GetItemText(row, 3))] = item.iImage;
+  }
+  EXPECT_EQ(icons, (std::map<std::string, int>{{"Read", 0}, {"Unread", 1}, {"Draft", 2}, {"Sent", 3}, {"Not sent", 4}}));
+  // Five pictures whatever the skin could load.
+  EXPECT_EQ(dlg_->m_listImages.GetImageCount(), 5);
+}
+
+TEST_F(MessagesListTest, AMissingPictureKeepsTheIndicesOfTheOthers) {
+  std::filesystem::remove(program_.path() / "SKIN/DEFAULT/Sms/Phone.png");
+  std::filesystem::remove(program_.path() / "SKIN/DEFAULT/Sms/Unread.png");
+  Make();
+  EXPECT_EQ(dlg_->m_treeImages.GetImageCount(), 14);
+  EXPECT_EQ(dlg_->m_listImages.GetImageCount(), 5);
+  EXPECT_EQ(ImageOf(dlg_->Tree(), dlg_->RootItem(kStoreSim)), 4);
+}
+
+TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
+  Make();
+  std::vector<StoredMessage> rows = {Message(1, 1, u"555", u"Hello World", 1), Message(1, 1, u"666", u"bye", 2),
+                                     Message(1, 1, u"777", u"say hello", 3)};
+  dlg_->m_shown = rows;
+  dlg_->FillList(rows);
+  HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
+  auto type = [&](const char16_t* text) {
+    SetWindowTextW(search, text);
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kIdSearch, EN_CHANGE), reinterpret_cast<LPARAM>(search));
+    std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
+    std::sort(contacts.begin(), contacts.end());
+    return contacts;
+  };
+  // The hint is showing: its text filters nothing.
+  EXPECT_EQ(type(u"Search messages"), (std::vector<std::string>{"555", "666", "777"}));
+  dlg_->m_bSearchHint = 0;
+  EXPECT_EQ(type(u"HELLO"), (std::vector<std::string>{"555", "777"}));
+  EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
+  EXPECT_EQ(type(u""), (std::vector<std::string>{"555", "666", "777"}));
+  EXPECT_EQ(dlg_->m_shown.size(), 3u);
+}
+
+TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle) {
+  device_.contacts[u"34567890"] = {u"Ann", u"Lee"};
+  Make();
+  EXPECT_EQ(Utf8(dlg_->NumbersToNames(u"111;+441234567890")), "111;<Ann Lee>+441234567890");
+  EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"111", u"34567890"}));
+  program_.SetText(u"UI_NAME_STYLE", u"FAMILY+GIVEN");
+  EXPECT_EQ(Utf8(dlg_->NumbersToNames(u"+441234567890")), "<Lee Ann>+441234567890");
+  program_.SetInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 4);
+  device_.asked.clear();
+  dlg_->NumbersToNames(u"+441234567890");
+  EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"7890"}));
+}
+
+TEST_F(MessagesListTest, SendIsOfferedOnlyWhenEverySelectedRowCanBeSent) {
+  Make();
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+  std::vector<StoredMessage> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(Message(MEC_MSG_DRAFT, MEC_MSG_SMS, u"1", u"d", 1 + i));
+  auto selectAll = [&](const std::vector<StoredMessage>& shown) {
+    dlg_->FillList(shown);
+    for (int row = 0; row < dlg_->List().GetItemCount(); ++row) dlg_->List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    dlg_->HandleListClick();
+  };
+  selectAll(rows);
+  EXPECT_TRUE(dlg_->m_btSend.IsWindowEnabled());
+  EXPECT_EQ(dlg_->m_bSendSms, 1);
+  EXPECT_EQ(dlg_->m_bSendMms, 0);
+  EXPECT_TRUE(dlg_->m_btCopy.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->m_btDelete.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->m_btEdit.IsWindowEnabled());  // more than one
+  rows[4] = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"1", u"r", 5);
+  selectAll(rows);
+  EXPECT_FALSE(dlg_->m_btSend.IsWindowEnabled());
+
+  // One received message: reply and forward, no edit; the summary shows it.
+  selectAll({Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"42", u"hi", 1)});
+  EXPECT_TRUE(dlg_->m_btReply.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->m_btForward.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->m_btEdit.IsWindowEnabled());
+  EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)),
+            "Contact:  42\r\nContent:  hi\r\nDate:  2026-12-01 09:30:00\r\nStatus:  Unread");
+
+  // Not connected: nothing can be sent.
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+  selectAll({Message(MEC_MSG_DRAFT, MEC_MSG_MMS, u"1", u"d", 1)});
+  EXPECT_FALSE(dlg_->m_btSend.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->m_btEdit.IsWindowEnabled());
+}
+
+TEST_F(MessagesListTest, ClicksOnTheTreeShowTheStoreOrNothingWhileDisconnected) {
+  device_.lists[MEC_LOCATION_PC] = {InBox(2, 1, MEC_MSG_RECEIVED_READ), InBox(2, 1, MEC_MSG_DRAFT)};
+  device_.lists[MEC_LOCATION_SIM] = {InBox(0, 1, MEC_MSG_RECEIVED_READ)};
+  Make();
+  dlg_->ShowWindow(SW_SHOW);
+  CMyTreeCtrl& tree = dlg_->Tree();
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePc)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_TRUE(dlg_->m_btNew.IsWindowEnabled());
+  EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)), "PC\r\nMessages: 2");
+
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStoreSim)));
+  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  EXPECT_FALSE(dlg_->m_btNew.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
+}
+
+TEST(MessagesFolderRules, FoldersAcceptByTypeAndStatusBits) {
+  struct Case {
+    uint8_t bits;
+    int value;
+    bool type, status;
+  } cases[] = {
+      {0x07, 0, true, true},  {0x00, 0, false, false}, {0x01, 1, true, true},  {0x02, 1, false, false},
+      {0x02, 2, true, true},  {0x04, 4, true, false},  {0x07, 5, false, false}, {0x20, 6, false, true},
+      {0xFF, 7, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CMessagesPaneDlg::BoxAcceptsType(c.bits, c.value), c.type) << int(c.bits) << " " << c.value;
+    EXPECT_EQ(CMessagesPaneDlg::BoxAcceptsStatus(c.bits, c.value), c.status) << int(c.bits) << " " << c.value;
+  }
+}
+
+TEST_F(MessagesListTest, TheSummaryNamesTheFolderWithoutItsCountFormat) {
+  Make();
+  const std::pair<_MEC_MSG_BOX, const char*> cases[] = {
+      {FakeDevice::Box(2, 1, MEC_MSG_BOX_INBOX, u"x"), "Inbox \r\nMessages: 0"},
+      {FakeDevice::Box(2, 2, MEC_MSG_BOX_SENT, u"x"), "Sent \r\nMessages: 0"},
+      {FakeDevice::Box(2, 3, 9, u"Work"), "Work\r\nMessages: 0"},  // a plain name stays whole
+      {FakeDevice::Box(2, 4, 9, u""), "\r\nMessages: 0"},
+      {FakeDevice::Box(2, 5, 9, u"%d left"), "\r\nMessages: 0"},
+      {FakeDevice::Box(1, 0xFFFFFFFFu, MEC_MSG_BOX_ALL, u""), "Phone\r\nMessages: 0"},
+  };
+  for (const auto& [box, text] : cases) {
+    dlg_->ShowFolderSummary(&box);
+    EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)), text);
+  }
+}

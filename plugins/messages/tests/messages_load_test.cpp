@@ -1,0 +1,259 @@
+// Loading the stores: activation with and without a phone, the load thread
+// and its wait window, link changes, new messages, and the load-progress
+// window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "platform/controls/ctl_testing.h"
+#include "platform/window/testing.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesProgress.h"
+#include "plugins/messages/tests/FakeDevice.h"
+#include "plugins/messages/tests/MessagesFixture.h"
+
+using namespace messages;
+using namespace messages::test;
+
+namespace {
+
+StoredMessage At(int location, int status, int day, uint32_t box = 1) {
+  StoredMessage m = Message(status, MEC_MSG_SMS, u"5550100", u"text", day);
+  m.fields.eLocation = location;
+  m.fields.uBoxID = box;
+  return m;
+}
+
+// Handles this thread's messages until `done` holds or 10 s have passed.
+template <class Done>
+bool PumpUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Windows that keep what they were sent or posted (message, wParam) and
+// stay: the host, the conversations window, a wait window.
+std::map<HWND, std::vector<std::pair<UINT, WPARAM>>> g_heard;
+LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE || message == WM_SYSCOMMAND || message >= WM_USER) {
+    g_heard[hwnd].push_back({message, wParam});
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+HWND RecordingWindow(const char16_t* title) {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.lpszClassName = u"Recorder";
+    return RegisterClassW(&wc);
+  }();
+  (void)atom;
+  HWND w = CreateWindowExW(0, u"Recorder", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_heard[w].clear();
+  return w;
+}
+bool Heard(HWND w, UINT message, WPARAM wParam) {
+  MSG msg{};
+  while (PeekMessageW(&msg, w, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  for (const auto& [m, p] : g_heard[w]) {
+    if (m == message && p == wParam) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Roots(CTreeCtrl& tree) {
+  std::vector<std::string> texts;
+  for (HTREEITEM i = tree.GetRootItem(); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));
+  return texts;
+}
+
+}  // namespace
+
+class MessagesLoadTest : public MessagesWindowTest {
+ protected:
+  void SetUp() override {
+    host_ = RecordingWindow(u"Host");
+    device_.lists[MEC_LOCATION_PC] = {At(2, MEC_MSG_RECEIVED_READ, 1), At(2, MEC_MSG_DRAFT, 2)};
+    device_.lists[MEC_LOCATION_PHONE] = {At(1, MEC_MSG_RECEIVED_UNREAD, 3), At(1, MEC_MSG_RECEIVED_READ, 4),
+                                         At(1, MEC_MSG_SENT, 5)};
+    device_.boxes[MEC_LOCATION_PHONE] = {FakeDevice::Box(1, 1, MEC_MSG_BOX_INBOX, u"in")};
+  }
+  void TearDown() override {
+    dlg_.reset();
+    DestroyWindow(host_);
+  }
+  void MakeForHost() {
+    Make();
+    dlg_->m_hHostWnd = host_;
+  }
+  bool HostGot(WPARAM command) { return Heard(host_, WM_SYSCOMMAND, command); }
+  HWND Window() { return dlg_->GetSafeHwnd(); }
+  // Connected with auto-load: the activation reads the phone on the load
+  // thread, which shows the window when it ends.
+  void ActivateConnectedAndLoad() {
+    program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+    MakeForHost();
+    SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(Window(), kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+  }
+
+  FakeDevice device_;
+  HWND host_ = nullptr;
+};
+
+TEST_F(MessagesLoadTest, ActivationWithoutAPhoneListsThePcStoreAndLabelsTheRootsWithTotals) {
+  MakeForHost();
+  EXPECT_EQ(SendMessageW(Window(), kMsgActivate, 1, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+  EXPECT_TRUE(HostGot(SC_CLOSE));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_EQ(Roots(dlg_->Tree()), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card"}));
+  EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
+  EXPECT_TRUE(device_.Loaded().empty());
+}
+
+TEST_F(MessagesLoadTest, AConnectedActivationStaysHiddenUntilThePhoneIsReadAndLoadsOnce) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  HWND chat = RecordingWindow(u"Conversations");
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_EQ(dlg_->GetLoadState(), 1);  // the host opens its wait window
+  CMessagesPaneProcess wait(nullptr);  // the host's wait window, by its title
+  ASSERT_TRUE(wait.Create(kTemplateProgress, nullptr));
+
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_FALSE(IsWindowVisible(Window()));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+  EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE, MEC_LOCATION_SIM}));
+  EXPECT_EQ(dlg_->NeedsLoad(), 0);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(dlg_->GetLoadState(), 0);
+  EXPECT_TRUE(HostGot(SC_CLOSE));
+  // The progress of the phone reached the wait window, and the load closed it.
+  EXPECT_EQ(Utf8(wait.m_caption.m_strText), "Reading messages from the phone");
+  EXPECT_EQ(Utf8(wait.m_count.m_strText), "(3/3)");
+  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
+  EXPECT_NE(dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);  // its inbox
+  EXPECT_TRUE(Heard(chat, kMsgSmsLoaded, 0));
+
+  // Again: nothing is read a second time.
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+  EXPECT_EQ(device_.Loaded().size(), 2u);
+  DestroyWindow(chat);
+}
+
+TEST_F(MessagesLoadTest, WithoutAutoLoadThePhoneIsReadOnlyWhenItsNodeIsClicked) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  EXPECT_EQ(dlg_->GetLoadState(), 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+  EXPECT_TRUE(dlg_->m_btRefresh.IsWindowEnabled());
+  EXPECT_TRUE(device_.Loaded().empty());
+
+  // The click waits in the progress window, which the load closes.
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE, MEC_LOCATION_SIM}));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(dlg_->m_pProgress, nullptr);
+}
+
+TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  device_.loadResults[MEC_LOCATION_SIM] = MEC_ERROR_COMM_FAILURE;
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  HWND wait = RecordingWindow(u"Velmar - please wait");
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+  EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_EQ(dlg_->GetLoadState(), 1);
+  EXPECT_TRUE(Heard(wait, WM_CLOSE, 0));
+  DestroyWindow(wait);
+}
+
+TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  for (int i = 0; i < 200; ++i) device_.lists[MEC_LOCATION_PHONE].push_back(At(1, MEC_MSG_RECEIVED_READ, 1));
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !device_.Loaded().empty(); }));
+  const auto start = std::chrono::steady_clock::now();
+  dlg_->Cleanup();  // 203 records would take 10 s
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(device_.cancelled.load());
+  EXPECT_EQ(dlg_->NeedsLoad(), 1);
+}
+
+TEST_F(MessagesLoadTest, ADisconnectionLeavesAChildlessPhoneNodeAndALoadDue) {
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  ASSERT_NE(dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);
+  HWND view = CreateWindowExW(0, u"#32770", u"SMS View", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+
+  EXPECT_EQ(SendMessageW(Window(), kMsgDeviceState, kLinkDown, 0), 1);
+  CTreeCtrl& tree = dlg_->Tree();
+  HTREEITEM phone = dlg_->RootItem(kStorePhone);
+  ASSERT_NE(phone, nullptr);
+  EXPECT_EQ(tree.GetNextSiblingItem(dlg_->RootItem(kStorePc)), phone);
+  EXPECT_EQ(tree.GetChildItem(phone), nullptr);
+  EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
+  MSG msg{};
+  EXPECT_TRUE(PeekMessageW(&msg, view, kMsgDeviceState, kMsgDeviceState, PM_REMOVE));
+  DestroyWindow(view);
+  // Connected again, the next activation reads the phone again.
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  EXPECT_EQ(dlg_->GetLoadState(), 1);
+}
+
+TEST_F(MessagesLoadTest, ANewPhoneMessageShowsThePhoneInboxNewestFirst) {
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  // A phone box is selected.
+  HTREEITEM inbox = dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), inbox));
+
+  StoredMessage arrived = At(1, MEC_MSG_RECEIVED_UNREAD, 9);
+  arrived.data = u"newest";
+  _MEC_MSG_MESSAGE record = arrived.ToFacade();
+  EXPECT_EQ(SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0), 1);
+  EXPECT_EQ(ListColumn(dlg_->List(), 2),
+            (std::vector<std::string>{"2026-12-09 09:30:00", "2026-12-05 09:30:00", "2026-12-04 09:30:00",
+                                      "2026-12-03 09:30:00"}));
+  EXPECT_EQ(ListColumn(dlg_->List(), 1)[0], "newest");
+}
+
+TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherThread) {
+  Make();
+  CMessagesPaneProcess progress(dlg_.get());
+  std::thread closer([] {
+    HWND w = velmar::testing::WaitForWindow(u"Velmar - please wait", 10000);
+    const char16_t* label = u"Reading";
+    SendMessageW(w, kMsgProcessText, reinterpret_cast<WPARAM>(label), reinterpret_cast<LPARAM>(u"(1/2)"));
+    SendMessageW(w, kMsgProcessText, reinterpret_cast<WPARAM>(label), reinterpret_cast<LPARAM>(u""));
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  progress.DoModal();
+  closer.join();
+  EXPECT_EQ(Utf8(progress.m_caption.m_strText), "Reading");
+  EXPECT_EQ(Utf8(progress.m_count.m_strText), "");  // an empty count clears it
+}
