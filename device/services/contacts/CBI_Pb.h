@@ -197,4 +197,12 @@ class CBI_Pb_Droid_Diag : public CBI_Pb_Base {
   virtual _MEC_ERROR DeleteSimOrMeContact(UINT contactId, _MEC_LOCATION location);
   // A contact of the phone's vCard text into the entry's field list.
   virtual _MEC_ERROR ImportVcardTo(const char* vcard, TC_PBK_ENTRY* entry);  // 61
+
+ private:
+  // The location's contacts read whole, then put into its mirror.
+  _MEC_ERROR LoadPhoneContacts(_MEC_LOCATION location);
+  // A new contact (`contactId` 0, its id written into the entry) or a
+  // replacement, on the phone and then in the mirror.
+  _MEC_ERROR WriteToPhone(int location, UINT contactId, TC_PBK_ENTRY* entry);
+  _MEC_ERROR DeleteFromPhone(int location, UINT contactId);
 };

@@ -1,25 +1,121 @@
-// The phone side of an Android phone's e-mail. Until the phone's e-mail
-// commands exist every slot answers as the base class does: 5, counts 0.
+// The phone side of an Android phone's e-mail: the phone's accounts and the
+// e-mails of one mailbox (records over the record commands) mirrored into
+// the PC store as location 1. Each e-mail's vEmail text is kept in a file of
+// the per-user data folder ("PhoneMail/<id>.vmg"), which the mirror row
+// names.
+#include <string>
+#include <vector>
+
 #include "device/services/email/CBI_EMail.h"
+#include "device/services/phonerecords/PhoneRecords.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+
+using namespace phonerecords;
+
+namespace {
+
+// The file that keeps the phone's e-mail `id`; "" when it cannot be written.
+std::string KeepMailText(uint32_t id, const std::string& vmail) {
+  std::string folder = velmar::UserDataFolder() + "/PhoneMail";
+  if (!velmar::MakeDirs(folder, 0700)) return {};
+  std::string path = folder + "/" + std::to_string(id) + ".vmg";
+  return velmar::ReplaceFileContents(path, vmail) ? path : std::string();
+}
+
+}  // namespace
 
 CBI_EMail_Droid_Diag::CBI_EMail_Droid_Diag() = default;
 CBI_EMail_Droid_Diag::~CBI_EMail_Droid_Diag() = default;
 
-_MEC_ERROR CBI_EMail_Droid_Diag::LoadAccountsFromMe() { return CBI_EMail_Base::LoadAccountsFromMe(); }
-_MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) { return CBI_EMail_Base::LoadEMailsFromMe(mailboxId); }
-int CBI_EMail_Droid_Diag::GetMeAccountCount() { return CBI_EMail_Base::GetMeAccountCount(); }
+_MEC_ERROR CBI_EMail_Droid_Diag::LoadAccountsFromMe() {
+  return LoadMirror(recwire::kAccounts, MEC_LOCATION_PHONE, 0, {}, [this](const std::vector<Entry>& entries) {
+    return m_store.Run([&](CBI_DBOP& db) {
+      // The mailboxes of the accounts the mirror held go with them.
+      std::vector<int32_t> old;
+      _MEC_EMAIL_ACCOUNT a{};
+      a.eLocation = MEC_LOCATION_PHONE;
+      for (_MEC_ERROR rc = db.GetFirstAccount(&a); rc == MEC_ERROR_SUCCESS; rc = db.GetNextAccount(&a)) {
+        old.push_back(a._id);
+        a.eLocation = MEC_LOCATION_PHONE;
+      }
+      for (int32_t id : old) db.DeleteAllMailBox(MEC_LOCATION_PHONE, id);
+      if (db.DeleteAllAccounts(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      for (const Entry& e : entries) {
+        _MEC_EMAIL_ACCOUNT row{};
+        row.uSize = sizeof row;
+        if (!AccountFromRecord(e.record, row)) continue;
+        row.eLocation = MEC_LOCATION_PHONE;
+        row._id = static_cast<int32_t>(e.id);
+        db.DeleteAllMailBox(MEC_LOCATION_PHONE, row._id);
+        if (db.SaveAccountInfo(MEC_LOCATION_PHONE, &row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      }
+      return MEC_ERROR_SUCCESS;
+    });
+  });
+}
+
+_MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
+  return LoadMirror(recwire::kEMails, MEC_LOCATION_PHONE, mailboxId, {}, [this](const std::vector<Entry>& entries) {
+    // The texts go to their files before the mirror changes, outside the
+    // store's lock.
+    std::vector<std::pair<_MEC_EMAIL_RECORD, bool>> rows;
+    for (const Entry& e : entries) {
+      _MEC_EMAIL_RECORD row{};
+      row.uSize = sizeof row;
+      std::string vmail;
+      if (!EMailFromRecord(e.record, row, vmail)) continue;
+      row.eLocation = MEC_LOCATION_PHONE;
+      row._id = static_cast<int32_t>(e.id);
+      std::string path = KeepMailText(e.id, vmail);
+      velmar::Utf8ToUtf16Bounded(path, row.vMailPath, std::size(row.vMailPath));
+      rows.emplace_back(row, !path.empty());
+    }
+    for (const auto& r : rows)
+      if (!r.second) return MEC_ERROR_FAILURE;  // a mail whose text could not be kept is not listed half
+    return m_store.Run([&](CBI_DBOP& db) {
+      if (db.DeleteAllEMails(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      for (auto& r : rows)
+        if (db.SaveEMailInfo(MEC_LOCATION_PHONE, &r.first) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      return MEC_ERROR_SUCCESS;
+    });
+  });
+}
+
+int CBI_EMail_Droid_Diag::GetMeAccountCount() {
+  return m_store.Run([](CBI_DBOP& db) { return db.GetAccountCount(MEC_LOCATION_PHONE); }, -1);
+}
+
 _MEC_ERROR CBI_EMail_Droid_Diag::GetMeFirstAccount(_MEC_EMAIL_ACCOUNT* account) {
-  return CBI_EMail_Base::GetMeFirstAccount(account);
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetFirstAccount(account); });
 }
+
 _MEC_ERROR CBI_EMail_Droid_Diag::GetMeNextAccount(_MEC_EMAIL_ACCOUNT* account) {
-  return CBI_EMail_Base::GetMeNextAccount(account);
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetNextAccount(account); });
 }
-int CBI_EMail_Droid_Diag::GetMeEMailCount(UINT mailboxId) { return CBI_EMail_Base::GetMeEMailCount(mailboxId); }
-_MEC_ERROR CBI_EMail_Droid_Diag::GetMeFirstEMail(_MEC_EMAIL_RECORD* record) { return CBI_EMail_Base::GetMeFirstEMail(record); }
-_MEC_ERROR CBI_EMail_Droid_Diag::GetMeNextEMail(_MEC_EMAIL_RECORD* record) { return CBI_EMail_Base::GetMeNextEMail(record); }
+
+int CBI_EMail_Droid_Diag::GetMeEMailCount(UINT mailboxId) {
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetEMailCount(MEC_LOCATION_PHONE, static_cast<int>(mailboxId)); },
+                     -1);
+}
+
+_MEC_ERROR CBI_EMail_Droid_Diag::GetMeFirstEMail(_MEC_EMAIL_RECORD* record) {
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetFirstEMail(record); });
+}
+
+_MEC_ERROR CBI_EMail_Droid_Diag::GetMeNextEMail(_MEC_EMAIL_RECORD* record) {
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetNextEMail(record); });
+}
+
 _MEC_ERROR CBI_EMail_Droid_Diag::SendEMailCmdToBack(_BK_CMD_T* cmd, _BK_RES_T* reply, int timeoutMs) {
-  return CBI_EMail_Base::SendEMailCmdToBack(cmd, reply, timeoutMs);
+  if (!cmd) return MEC_ERROR_MISSING_ARGUMENT;
+  return SendCmdToBack(cmd, reply, timeoutMs, true);
 }
-_MEC_ERROR CBI_EMail_Droid_Diag::ReadAccountInfoFromMe() { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_EMail_Droid_Diag::ReadMailBoxInfoFromMe(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_EMail_Droid_Diag::ReadMailInfoFromMe(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
+
+// The accounts carry their mailboxes, so reading one account's mailboxes
+// reads the accounts again.
+_MEC_ERROR CBI_EMail_Droid_Diag::ReadAccountInfoFromMe() { return LoadAccountsFromMe(); }
+_MEC_ERROR CBI_EMail_Droid_Diag::ReadMailBoxInfoFromMe(UINT) { return LoadAccountsFromMe(); }
+_MEC_ERROR CBI_EMail_Droid_Diag::ReadMailInfoFromMe(UINT mailboxId) { return LoadEMailsFromMe(mailboxId); }

@@ -170,6 +170,14 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
   }
 }
 
+_MEC_ERROR LoadMirror(StoreKind kind, int location, uint32_t filter, const ListProgress& progress,
+                      const std::function<_MEC_ERROR(const std::vector<Entry>&)>& replace) {
+  std::vector<Entry> entries;
+  _MEC_ERROR rc = ListAll(kind, location, filter, entries, progress);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return replace(entries);
+}
+
 _MEC_ERROR ReadEntry(StoreKind kind, int location, uint32_t id, std::string& record) {
   uint32_t memory = MemoryOf(location);
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;

@@ -47,6 +47,14 @@ using ListProgress = std::function<void(int index, int total, bool& cancel)>;
 // one whose progress cancelled. On any failure `out` is emptied.
 _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out,
                    const ListProgress& progress = {}, bool* cancelled = nullptr);
+// A load of a mirror: every entry of the store is read first (`progress`
+// once per entry, which may cancel), then `replace` puts what came (all of
+// it, or what came before a cancel) into the PC store's mirror; its result
+// is the load's. A listing that fails leaves the mirror as it was and
+// returns the listing's result, so a link lost half way never leaves half a
+// mirror behind.
+_MEC_ERROR LoadMirror(StoreKind kind, int location, uint32_t filter, const ListProgress& progress,
+                      const std::function<_MEC_ERROR(const std::vector<Entry>&)>& replace);
 // One entry by its id (4098: the phone has none of that id).
 _MEC_ERROR ReadEntry(StoreKind kind, int location, uint32_t id, std::string& record);
 // Writes an entry: `id` 0 adds one and receives the phone's id for it,

@@ -4,7 +4,8 @@
 //
 //   CBI_Set_Base       the capacities of the phone's device type from fixed
 //                      tables
-//   CBI_Set_Diag_Base  for the phones on the diagnostic command set
+//   CBI_Set_Diag_Base  the capacities the phone reports for each store,
+//                      the fixed tables where it reports none
 //
 // InitFields reads the capacities once per link; GetFieldSizes fills a
 // caller's record from them. The PC store (location 2) holds every encoding
@@ -83,4 +84,9 @@ class CBI_Set_Diag_Base : public CBI_Set_Base {
   _MEC_ERROR InitGetMePbMaxMount() override;
   _MEC_ERROR InitGetMeBMMaxMount() override;
   _MEC_ERROR InitGetMeCurrentLan() override;
+
+ private:
+  // The phone's report for one store as a capacity record (0x2A06); the
+  // transport's or the phone's error when it gives none.
+  static _MEC_ERROR ReadFromPhone(_MEC_LOCATION location, _MEC_FIELD_SIZES& out);
 };

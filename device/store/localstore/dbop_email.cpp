@@ -138,6 +138,15 @@ _MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
   return MEC_ERROR_SUCCESS;
 }
 
+_MEC_ERROR CBI_DBOP::DeleteAllEMails(_MEC_LOCATION location) {
+  if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!FormatSql("delete from Message where eLocation = %d %s", static_cast<int>(location),
+                 (PcUserClause(location) + ";").c_str()) ||
+      ExecSql(m_hEMAILDB, Sql()) != 0)
+    return MEC_ERROR_DATABASE;
+  return MEC_ERROR_SUCCESS;
+}
+
 _MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
   if (!FormatSql("delete from Mailbox where eLocation = %d and accountKey = %d %s", static_cast<int>(location),
