@@ -177,6 +177,9 @@ class CBI_Pb_Droid_Diag : public CBI_Pb_Base {
   _MEC_ERROR DeleteSimContact(UINT contactId) override;                                     // 25
   _MEC_ERROR DeleteSimContact2(UINT contactId) override;
   _MEC_ERROR DeleteMeContact(UINT contactId) override;
+  // Not replaced by the class as first drawn; its groups would count 0.
+  int GetSimGroupCount(_MEC_LOCATION location) override;                                     // 29
+  int GetMeGroupCount() override;
   _MEC_ERROR GetSimFirstGroup(_MEC_GROUP* group) override;                                  // 32
   _MEC_ERROR GetMeFirstGroup(_MEC_GROUP* group) override;
   _MEC_ERROR GetSimNextGroup(_MEC_GROUP* group) override;                                   // 35

@@ -108,6 +108,12 @@ _MEC_ERROR CBI_Pb_Droid_Diag::GetMeFirstContact(TC_PBK_ENTRY* entry) { return St
 _MEC_ERROR CBI_Pb_Droid_Diag::GetSimNextContact(TC_PBK_ENTRY* entry) { return StoreNextContact(entry); }
 _MEC_ERROR CBI_Pb_Droid_Diag::GetMeNextContact(TC_PBK_ENTRY* entry) { return StoreNextContact(entry); }
 
+int CBI_Pb_Droid_Diag::GetSimGroupCount(_MEC_LOCATION location) {
+  return m_store.Run([&](CBI_DBOP& db) { return db.GetGroupCount(location); }, -1);
+}
+int CBI_Pb_Droid_Diag::GetMeGroupCount() {
+  return m_store.Run([](CBI_DBOP& db) { return db.GetGroupCount(MEC_LOCATION_PHONE); }, -1);
+}
 _MEC_ERROR CBI_Pb_Droid_Diag::GetSimFirstGroup(_MEC_GROUP* group) {
   return m_store.Run([&](CBI_DBOP& db) { return db.GetFirstGroup(group); });
 }
