@@ -334,7 +334,13 @@ void OnDownloading(_MEC_LOCATION, int, bool&) {
   }
 }
 
-TEST(DeviceObject, ResetWhileADownloadRunsInsideTheOldFileObject) {
+// The device object is reset, or goes altogether (a shutdown), while a
+// window's thread is inside its file object: the download ends as if
+// nothing had happened.
+class WhileInside : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WhileInside, DownloadOutlivesTheObjectsItRunsIn) {
+  const bool deleteDeviceObject = GetParam();
   ProgramFolder folder({"App.Config.ini"});
   phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
   std::string bytes(20000, 'x');
@@ -347,21 +353,25 @@ TEST(DeviceObject, ResetWhileADownloadRunsInsideTheOldFileObject) {
   SetDiagCmdVersion(sim.Model().commandSet);
 
   _MEC_DEVICE_INFO d = Record("ADB", 3);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
-  base.SetCallBackFileDownloading(OnDownloading, 0);
+  auto base = std::make_unique<CBI_Base>(0, &d, MEC_CONNECT_USB);
+  base->SetCallBackFileDownloading(OnDownloading, 0);
   std::promise<void> inside, goOn;
   std::shared_future<void> goOnFuture = goOn.get_future().share();
   g_inside = &inside;
   g_goOn = &goOnFuture;
   g_progress = 0;
   std::string target = folder.File("song.mp3");
-  auto download = std::async(std::launch::async, [&] {
-    return base.DownLoadFile("/audio/song.mp3", target.c_str(), MEC_LOCATION_PHONE, 0);
+  CBI_Base* device = base.get();
+  auto download = std::async(std::launch::async, [device, &target] {
+    return device->DownLoadFile("/audio/song.mp3", target.c_str(), MEC_LOCATION_PHONE, 0);
   });
   inside.get_future().wait();
   // The old objects, the file object among them, are released while the
   // download is inside it.
-  base.ResetBIModules(0, &d, MEC_CONNECT_USB);
+  if (deleteDeviceObject)
+    base.reset();
+  else
+    base->ResetBIModules(0, &d, MEC_CONNECT_USB);
   goOn.set_value();
   EXPECT_EQ(download.get(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(velmar::test::ReadFile(target), bytes);
@@ -370,6 +380,11 @@ TEST(DeviceObject, ResetWhileADownloadRunsInsideTheOldFileObject) {
   g_inside = nullptr;
   g_goOn = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceObject, WhileInside, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Deleted" : "Reset");
+                         });
 
 // ---- the PC side of the domain objects
 
