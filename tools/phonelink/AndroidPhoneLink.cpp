@@ -1,7 +1,9 @@
 #include "tools/phonelink/AndroidPhoneLink.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace phonelink {
@@ -70,6 +72,25 @@ _MEC_ERROR AndroidPhoneLink::Start(int attempts) {
   _MEC_ERROR rc = StartPcSuiteServer(&para_, attempts);
   if (rc != MEC_ERROR_SUCCESS) why_ = "StartPcSuiteServer gave " + std::to_string(rc);
   return rc;
+}
+
+std::function<void()> AndroidPhoneLink::HoldTheLine(int waitMs) {
+  phone_.Hold(BK_CMD_MODEL_QUERY);
+  auto sender = std::make_shared<std::thread>([waitMs] {
+    _BK_CMD_T cmd{};
+    cmd.uKind = BK_KIND_DIAG;
+    cmd.byDest = BK_DEST_PHONE;
+    cmd.byClass = BK_CLASS_COMMAND;
+    cmd.uCmdId = BK_CMD_MODEL_QUERY;
+    cmd.uDataLen = 4;
+    auto reply = std::make_unique<_BK_RES_T>();
+    SendCmdToBack(&cmd, reply.get(), waitMs, true);
+  });
+  phone_.WaitForCommands(BK_CMD_MODEL_QUERY, 1, waitMs);
+  return [this, sender] {
+    phone_.ReleaseHeld();
+    sender->join();
+  };
 }
 
 }  // namespace phonelink

@@ -13,6 +13,7 @@
 //   link.Phone().SetHandler(0x0E21, ...);   // answer the service's commands
 //
 // Test code: it needs the test support's folders (VelmarTestSupport).
+#include <functional>
 #include <string>
 
 #include "device/services/transport/PhoneTransport.h"
@@ -47,6 +48,10 @@ class AndroidPhoneLink {
   // What StartPcSuiteServer was given: the PC port of the forward.
   _SOCKET_PARA& SocketParams() { return para_; }
   const std::string& Why() const { return why_; }
+  // Holds the transport's send lock with a command the phone does not
+  // answer yet, until the returned function is called (it releases the
+  // answer and waits for the sender).
+  std::function<void()> HoldTheLine(int waitMs = 10000);
 
  private:
   phonesim::AdbTestServer server_;

@@ -126,24 +126,7 @@ class LinkedPhone : public ::testing::Test {
   phonesim::MessageStore& Store() { return link_.Phone().Messages(); }
   // Holds the transport's send lock (a command the phone does not answer
   // yet) until the returned function is called.
-  std::function<void()> HoldTheLine() {
-    Sim().Hold(BK_CMD_MODEL_QUERY);
-    auto t = std::make_shared<std::thread>([] {
-      _BK_CMD_T cmd{};
-      cmd.uKind = BK_KIND_DIAG;
-      cmd.byDest = BK_DEST_PHONE;
-      cmd.byClass = BK_CLASS_COMMAND;
-      cmd.uCmdId = BK_CMD_MODEL_QUERY;
-      cmd.uDataLen = 4;
-      auto reply = std::make_unique<_BK_RES_T>();
-      SendCmdToBack(&cmd, reply.get(), kWaitMs, true);
-    });
-    EXPECT_TRUE(Sim().WaitForCommands(BK_CMD_MODEL_QUERY, 1, kWaitMs));
-    return [this, t] {
-      Sim().ReleaseHeld();
-      t->join();
-    };
-  }
+  std::function<void()> HoldTheLine() { return link_.HoldTheLine(kWaitMs); }
   // The payload of the last command of that id the phone received.
   std::vector<uint8_t> LastPayload(uint16_t id) {
     auto f = Sim().LastCommand(id);

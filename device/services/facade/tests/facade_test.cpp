@@ -1,0 +1,657 @@
+// The device facade: its ordinals, the gates of every numbered function in
+// each state of the device layer, the life cycle (disconnect, shutdown, the
+// close race), the phone notices, and a session through the real adb client
+// against the simulated phone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/services/facade/DeviceFacade.h"
+#include "device/services/transport/PhoneTransport.h"
+#include "device/store/cardformats/CardFormats.h"
+#include "platform/core/module.h"
+#include "platform/core/utf.h"
+#include "platform/jobrunner/MessageWire.h"
+#include "platform/tracesink/TraceSink.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+using velmar::test::ProgramFolder;
+using namespace std::chrono_literals;
+
+constexpr int kWaitMs = 10000;
+
+_MEC_DEVICE_INFO Record(const std::string& port, int type, int commandSet = 0, const std::string& serial = {}) {
+  _MEC_DEVICE_INFO d{};
+  d.uSize = sizeof d;
+  std::strncpy(d.szPort, port.c_str(), sizeof d.szPort - 1);
+  std::memcpy(d.szDeviceModel, "QA8_V100", 8);
+  std::strncpy(d.szDeviceName, serial.c_str(), sizeof d.szDeviceName - 1);
+  d.nDeviceType = type;
+  d.nCmdVersion = commandSet;
+  return d;
+}
+
+// A message record whose text buffers are on the C heap, as the windows
+// hand them over and as a read leaves them.
+struct Message {
+  Message() : m(std::make_unique<_MEC_MSG_MESSAGE>()) {
+    std::memset(m.get(), 0, sizeof *m);
+    m->uSize = sizeof *m;
+  }
+  ~Message() {
+    std::free(m->pMsgData);
+    std::free(m->pTitle);
+  }
+  void Sms(int location, const std::u16string& to, const std::u16string& text) {
+    m->eLocation = location;
+    m->eType = MEC_MSG_SMS;
+    m->eStatus = MEC_MSG_DRAFT;
+    std::memcpy(m->szToNumber, to.data(), to.size() * sizeof(WCHAR));
+    std::free(m->pMsgData);
+    m->pMsgData = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
+    std::memcpy(m->pMsgData, text.data(), text.size() * sizeof(WCHAR));
+    m->uSizeofMsgData = static_cast<uint32_t>(text.size());
+  }
+  std::unique_ptr<_MEC_MSG_MESSAGE> m;
+};
+
+// Every facade test ends with no device object.
+class Facade : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    MEC_Shutdown();
+    CloseComPort();
+  }
+};
+
+// ---- ordinals
+
+TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
+  HMODULE h = LoadLibraryA(VELMAR_BIN_DIR "/DeviceFacade.so");
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  const char* names[101] = {};
+  const char* listed[] = {
+      "MEC_SearchDevice", "MEC_SetCallBackDeviceFound", "MEC_Startup", "MEC_SetCallBackMeStateChanged",
+      "MEC_Disconnect", "MEC_LoadMessages", "MEC_GetMessageCount", "MEC_GetFirstMessage", "MEC_GetNextMessage",
+      "MEC_GetFirstMessageBox", "MEC_GetNextMessageBox", "MEC_DeleteMessage", "MEC_DeleteAllMessages",
+      "MEC_SendMessage", "MEC_SetMessageStatus", "MEC_SaveMessage", "MEC_SetMessage", "MEC_LoadCalendars",
+      "MEC_GetCalendarCount", "MEC_GetMeCalendarCount", "MEC_GetFirstCalendar", "MEC_GetNextCalendar",
+      "MEC_SaveCalendar", "MEC_DeleteCalendar", "MEC_DeleteAllCalendar", "MEC_SetCurrentLanguage",
+      "MEC_LoadContacts", "MEC_LoadGroup", "MEC_GetContactCount", "MEC_GetFirstContact", "MEC_GetNextContact",
+      "MEC_SetContact", "MEC_NewContact", "MEC_DeleteContact", "MEC_GetGroupCount", "MEC_GetFirstGroup",
+      "MEC_GetNextGroup", "MEC_GetGroup", "MEC_SetGroup", "MEC_SaveGroup", "MEC_DeleteGroup", "MEC_DeleteAllGroup",
+      "MEC_FindContactByNumber", "MEC_FindContactByName", "MEC_SetCallBackSmsArriveNew",
+      "MEC_SetCallBackPhoneArriveNew", "MEC_LoadLogicDirTree", "MEC_GetFirstLogicDir", "MEC_GetNextLogicDir",
+      "MEC_GetFirstLogicFile", "MEC_GetNextLogicFile", "MEC_GetFirstFile", "MEC_GetNextFile", "MEC_GetFileInfo",
+      "MEC_GetFileSystemInfo", "MEC_UpLoadFile", "MEC_DownLoadFile", "MEC_DeleteMEFile", "MEC_CopyMEFileToME",
+      "MEC_MoveMEFileToME", "MEC_SetCallBackFileUploading", "MEC_SetCallBackFileDownloading",
+      "MEC_SetCallBackFileCopying", "MEC_GetFieldSizes", "MEC_GetMeCurrentLan", "MEC_Shutdown",
+      "MEC_LoadBookMarks", "MEC_GetBookMarkCount", "MEC_GetFirstBookMark", "MEC_GetNextBookMark",
+      "MEC_DeleteBookMark", "MEC_DeleteAllBookMarks", "MEC_SaveBookMark", "MEC_SetBookMark", "MEC_LoadCallLogs",
+      "MEC_GetCallLogCount", "MEC_GetFirstCallLog", "MEC_GetNextCallLog", "MEC_DeleteCallLog",
+      "MEC_DeleteAllCallLogs", "MEC_GetCallDuration", "MEC_SetCallBackCalllogDownLoading", "MEC_GetMMSContent",
+      "MEC_SetMMSContent", "MEC_SetCallBackSMSDownLoading", "MEC_SetCallBackBookMarkDownLoading",
+      "MEC_SetCallBackCalendarLoading", "MEC_SetCallBackSMSChatDownLoading", nullptr /* 89 */,
+      "MEC_SetCallBackPBDownLoading", "MEC_LoadAccounts", "MEC_LoadEMails", "MEC_GetAccountCount",
+      "MEC_GetFirstAccount", "MEC_GetNextAccount", "MEC_GetEMailCount", "MEC_GetFirstEMail", "MEC_GetNextEMail",
+      "GetCurrentModem", "SetCurrentModem"};
+  static_assert(sizeof listed / sizeof listed[0] == 100);
+  for (unsigned i = 0; i < 100; ++i) names[i + 1] = listed[i];
+  for (unsigned ordinal = 1; ordinal <= 100; ++ordinal) {
+    void* byOrdinal = GetProcAddress(h, MAKEINTRESOURCEA(ordinal));
+    if (!names[ordinal]) {
+      EXPECT_EQ(byOrdinal, nullptr) << ordinal << " is unassigned";
+      continue;
+    }
+    EXPECT_NE(byOrdinal, nullptr) << ordinal;
+    EXPECT_EQ(byOrdinal, GetProcAddress(h, names[ordinal])) << ordinal << " " << names[ordinal];
+  }
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(101)), nullptr);
+  FreeLibrary(h);
+}
+
+// ---- the gates
+
+enum Gate { kObject, kLink, kLinkOrPc, kCount, kLanguage };
+
+// The records of one call, zeroed, sized and placed at `location`.
+struct Records {
+  explicit Records(int location) {
+    message.m->eLocation = location;
+    box->eLocation = location;
+    calendar->Location = location;
+    entry.eLocation = static_cast<_MEC_LOCATION>(location);
+    group.uSize = sizeof group;
+    group.eLocation = location;
+    file->uSize = sizeof *file;
+    file->eLocation = location;
+    fs.uSize = sizeof fs;
+    fs.eLocation = location;
+    bookmark->uSize = sizeof *bookmark;
+    bookmark->eLocation = location;
+    call.uSize = sizeof call;
+    call.eLocation = location;
+    account->uSize = sizeof *account;
+    account->eLocation = location;
+    mail.uSize = sizeof mail;
+    mail.eLocation = location;
+    sizes->uSize = sizeof *sizes;
+    sizes->eLocation = location;
+  }
+  ~Records() { free_field_list(entry.pFieldList); }
+  Message message;
+  std::unique_ptr<_MEC_MSG_BOX> box = std::make_unique<_MEC_MSG_BOX>();
+  std::unique_ptr<_MEC_CALENDAR> calendar = std::make_unique<_MEC_CALENDAR>();
+  TC_PBK_ENTRY entry{};
+  _MEC_GROUP group{};
+  std::unique_ptr<_MEC_FILE_SIZE_SIZE> file = std::make_unique<_MEC_FILE_SIZE_SIZE>();
+  _MEC_FILE_SYSTEM_ATTRIBUTE fs{};
+  std::unique_ptr<_MEC_BOOKMARK_RECORD> bookmark = std::make_unique<_MEC_BOOKMARK_RECORD>();
+  _MEC_CALLLOG_RECORD call{};
+  std::unique_ptr<_MEC_EMAIL_ACCOUNT> account = std::make_unique<_MEC_EMAIL_ACCOUNT>();
+  _MEC_EMAIL_RECORD mail{};
+  std::unique_ptr<_MEC_FIELD_SIZES> sizes = std::make_unique<_MEC_FIELD_SIZES>();
+  _MEC_SIM_TYPE sim{};
+  int count = 0;
+  unsigned short used = 0, total = 0;
+  WCHAR given[260] = {}, family[260] = {};
+};
+
+void OnFileProgress(_MEC_LOCATION, int, bool&) {}
+void OnDownloading(_MEC_LOCATION, int, unsigned short, bool&) {}
+void OnBookmarkDownloading(_MEC_LOCATION, int, unsigned short) {}
+void OnCalendarLoading(_MEC_LOCATION, int, int) {}
+void OnArrive(const _MEC_MSG_MESSAGE*) {}
+void OnCall() {}
+
+struct GateRow {
+  unsigned ordinal;
+  Gate gate;
+  std::function<int(Records&, _MEC_LOCATION)> call;
+  // The device object asks the phone whatever the location: without a
+  // link its own answer may be 7.
+  bool asksThePhone = false;
+};
+
+std::vector<GateRow> GateRows() {
+  using L = _MEC_LOCATION;
+  return {
+      {6, kLinkOrPc, [](Records&, L l) { return MEC_LoadMessages(l); }},
+      {7, kCount, [](Records&, L l) { return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, l, MEC_MSG_NUM_MESSAGES); }},
+      {8, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessage(r.message.m.get()); }},
+      {9, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessage(r.message.m.get()); }},
+      {10, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessageBox(r.box.get()); }},
+      {11, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessageBox(r.box.get()); }},
+      {12, kLinkOrPc, [](Records&, L l) { return MEC_DeleteMessage(MEC_MSG_SMS, 1, 77, l); }},
+      {13, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllMessages(3, l, MEC_MSG_SMS); }},
+      {14, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"to nobody"); return MEC_SendMessage(r.message.m.get()); }},
+      {15, kLinkOrPc, [](Records&, L l) { return MEC_SetMessageStatus(MEC_MSG_SMS, 1, 77, 1, l); }},
+      {16, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"kept"); return MEC_SaveMessage(r.message.m.get()); }},
+      {17, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"changed"); return MEC_SetMessage(r.message.m.get()); }},
+      {18, kLink, [](Records&, L) { return MEC_LoadCalendars(); }},
+      {19, kLinkOrPc, [](Records& r, L l) { return MEC_GetCalendarCount(l, r.count); }},
+      {20, kLink, [](Records& r, L) { return MEC_GetMeCalendarCount(r.used, r.total); }},
+      {21, kLinkOrPc, [](Records& r, L l) { return MEC_GetFirstCalendar(l, r.calendar.get()); }},
+      {22, kLinkOrPc, [](Records& r, L l) { return MEC_GetNextCalendar(r.calendar.get(), l); }},
+      {23, kLinkOrPc, [](Records& r, L) { return MEC_SaveCalendar(r.calendar.get()); }},
+      {24, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCalendar(l, 77); }},
+      {25, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCalendar(l); }},
+      {27, kLinkOrPc, [](Records& r, L l) { return MEC_LoadContacts(l, &r.sim); }},
+      {28, kLinkOrPc, [](Records&, L l) { return MEC_LoadGroup(l); }},
+      {29, kCount, [](Records&, L l) { return MEC_GetContactCount(l); }},
+      {30, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstContact(&r.entry); }},
+      {31, kLinkOrPc, [](Records& r, L) { return MEC_GetNextContact(&r.entry); }},
+      {32, kLinkOrPc, [](Records& r, L) { return MEC_SetContact(77, &r.entry); }},
+      {33, kLinkOrPc, [](Records& r, L) { return MEC_NewContact(&r.entry); }},
+      {34, kLinkOrPc, [](Records&, L l) { return MEC_DeleteContact(77, l); }},
+      {35, kCount, [](Records&, L l) { return MEC_GetGroupCount(l); }},
+      {36, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstGroup(&r.group); }},
+      {37, kLinkOrPc, [](Records& r, L) { return MEC_GetNextGroup(&r.group); }},
+      {38, kLinkOrPc, [](Records& r, L) { return MEC_GetGroup(77, &r.group); }},
+      {39, kLinkOrPc, [](Records& r, L) { return MEC_SetGroup(&r.group); }},
+      {40, kLinkOrPc, [](Records& r, L) { return MEC_SaveGroup(&r.group); }},
+      {41, kLinkOrPc, [](Records&, L l) { return MEC_DeleteGroup(77, l); }},
+      {42, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllGroup(l); }},
+      {43, kObject, [](Records& r, L) { return MEC_FindContactByNumber(u"10086", r.given, r.family); }},
+      {44, kLinkOrPc, [](Records& r, L) { return MEC_FindContactByName("Nobody", &r.entry); }},
+      {45, kObject, [](Records&, L) { return MEC_SetCallBackSmsArriveNew(OnArrive, 0); }},
+      {46, kObject, [](Records&, L) { return MEC_SetCallBackPhoneArriveNew(OnCall, 0); }},
+      {47, kLinkOrPc, [](Records&, L l) { return MEC_LoadLogicDirTree(l); }},
+      {48, kObject, [](Records& r, L) { return MEC_GetFirstLogicDir(0, r.file.get()); }},
+      {49, kObject, [](Records& r, L) { return MEC_GetNextLogicDir(r.file.get()); }},
+      {50, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstLogicFile(1, r.file.get()); }},
+      {51, kLinkOrPc, [](Records& r, L) { return MEC_GetNextLogicFile(r.file.get()); }},
+      {52, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstFile("/audio", r.file.get()); }},
+      {53, kLinkOrPc, [](Records& r, L) { return MEC_GetNextFile(r.file.get()); }},
+      {54, kLinkOrPc, [](Records& r, L) { return MEC_GetFileInfo("/audio", r.file.get()); }},
+      {55, kLinkOrPc, [](Records& r, L) { return MEC_GetFileSystemInfo("/", &r.fs); }},
+      {56, kLinkOrPc, [](Records&, L l) { return MEC_UpLoadFile("/no/such/file.mp3", "/audio/x.mp3", l); }},
+      {57, kLinkOrPc, [](Records&, L l) { return MEC_DownLoadFile("/audio/none.mp3", "none.mp3", l, 0); }},
+      {58, kLink, [](Records&, L) { return MEC_DeleteMEFile("/audio/none.mp3"); }},
+      {59, kLink, [](Records&, L) { return MEC_CopyMEFileToME("/audio/none.mp3", "/audio/copy.mp3"); }},
+      {60, kLink, [](Records&, L) { return MEC_MoveMEFileToME("/audio/none.mp3", "/audio/moved.mp3"); }},
+      {61, kLink, [](Records&, L) { return MEC_SetCallBackFileUploading(OnFileProgress, 0); }},
+      {62, kLink, [](Records&, L) { return MEC_SetCallBackFileDownloading(OnFileProgress, 0); }},
+      {63, kLink, [](Records&, L) { return MEC_SetCallBackFileCopying(OnFileProgress, 0); }},
+      {64, kObject, [](Records& r, L) { return MEC_GetFieldSizes(r.sizes.get()); }},
+      {65, kLanguage, [](Records&, L) { return MEC_GetMeCurrentLan(); }},
+      {67, kLinkOrPc, [](Records&, L l) { return MEC_LoadBookMarks(l); }},
+      {68, kCount, [](Records&, L l) { return MEC_GetBookMarkCount(l); }},
+      {69, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstBookMark(r.bookmark.get()); }},
+      {70, kLinkOrPc, [](Records& r, L) { return MEC_GetNextBookMark(r.bookmark.get()); }},
+      {71, kLinkOrPc, [](Records&, L l) { return MEC_DeleteBookMark(77, l); }},
+      {72, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllBookMarks(l); }},
+      {73, kLinkOrPc, [](Records& r, L) { return MEC_SaveBookMark(r.bookmark.get()); }},
+      {74, kLinkOrPc, [](Records& r, L) { return MEC_SetBookMark(r.bookmark.get()); }},
+      {75, kLinkOrPc, [](Records&, L l) { return MEC_LoadCallLogs(l); }},
+      {76, kCount, [](Records&, L l) { return MEC_GetCallLogCount(MEC_CALLLOG_ALL, l); }},
+      {77, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstCallLog(&r.call); }},
+      {78, kLinkOrPc, [](Records& r, L) { return MEC_GetNextCallLog(&r.call); }},
+      {79, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCallLog(77, l); }},
+      {80, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCallLogs(MEC_CALLLOG_ALL, l); }},
+      {81, kCount, [](Records&, L l) { return MEC_GetCallDuration(MEC_CALLLOG_ALL, l); }},
+      {82, kLink, [](Records&, L) { return MEC_SetCallBackCalllogDownLoading(OnDownloading, 0); }},
+      {83, kLinkOrPc, [](Records& r, L) { return MEC_GetMMSContent(r.message.m.get()); }, true},
+      {84, kLink, [](Records& r, L) { return MEC_SetMMSContent(r.message.m.get()); }},
+      {85, kLink, [](Records&, L) { return MEC_SetCallBackSMSDownLoading(OnDownloading, 0); }},
+      {86, kLink, [](Records&, L) { return MEC_SetCallBackBookMarkDownLoading(OnBookmarkDownloading, 0); }},
+      {87, kObject, [](Records&, L) { return MEC_SetCallBackCalendarLoading(OnCalendarLoading, 0); }},
+      {88, kLink, [](Records&, L) { return MEC_SetCallBackSMSChatDownLoading(OnDownloading, 0); }},
+      {90, kLink, [](Records&, L) { return MEC_SetCallBackPBDownLoading(OnDownloading, 0); }},
+      {91, kLinkOrPc, [](Records&, L l) { return MEC_LoadAccounts(l); }},
+      {92, kLinkOrPc, [](Records&, L l) { return MEC_LoadEMails(l, 3); }},
+      {93, kCount, [](Records&, L l) { return MEC_GetAccountCount(l); }},
+      {94, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstAccount(r.account.get()); }},
+      {95, kLinkOrPc, [](Records& r, L) { return MEC_GetNextAccount(r.account.get()); }},
+      {96, kCount, [](Records&, L l) { return MEC_GetEMailCount(l, 3); }},
+      {97, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstEMail(&r.mail); }},
+      {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }},
+  };
+}
+
+// What a row must answer. `forwarded` stands for "not the gate's answer":
+// the device object's own, which is neither 9 nor 7 in these states.
+enum class Expect { kNine, kSeven, kZero, kMinusOne, kForwarded };
+
+Expect Expected(Gate gate, bool object, bool linkUp, _MEC_LOCATION location) {
+  if (!object) return gate == kCount ? Expect::kZero : gate == kLanguage ? Expect::kMinusOne : Expect::kNine;
+  if (linkUp) return Expect::kForwarded;
+  switch (gate) {
+    case kObject: return Expect::kForwarded;
+    case kLink: return Expect::kSeven;
+    case kLinkOrPc: return location == MEC_LOCATION_PC ? Expect::kForwarded : Expect::kSeven;
+    case kCount: return location == MEC_LOCATION_PC ? Expect::kForwarded : Expect::kZero;
+    case kLanguage: return Expect::kMinusOne;
+  }
+  return Expect::kForwarded;
+}
+
+void CheckRows(const char* state, bool object, bool linkUp, _MEC_LOCATION location) {
+  for (const GateRow& row : GateRows()) {
+    Records records(location);
+    int result = row.call(records, location);
+    Expect expect = Expected(row.gate, object, linkUp, location);
+    std::string where = std::string(state) + ", location " + std::to_string(location) + ", ordinal " +
+                        std::to_string(row.ordinal);
+    switch (expect) {
+      case Expect::kNine: EXPECT_EQ(result, MEC_ERROR_NOT_STARTED) << where; break;
+      case Expect::kSeven: EXPECT_EQ(result, MEC_ERROR_COMM_FAILURE) << where; break;
+      case Expect::kZero: EXPECT_EQ(result, 0) << where; break;
+      case Expect::kMinusOne: EXPECT_EQ(result, -1) << where; break;
+      case Expect::kForwarded:
+        if (row.gate == kCount) {
+          EXPECT_GE(result, 0) << where;
+        } else if (row.gate != kLanguage) {
+          EXPECT_NE(result, MEC_ERROR_NOT_STARTED) << where;
+          if (linkUp || !row.asksThePhone) {
+            EXPECT_NE(result, MEC_ERROR_COMM_FAILURE) << where;
+          }
+        }
+        break;
+    }
+  }
+}
+
+TEST_F(Facade, GateMatrix) {
+  ProgramFolder folder({"App.Config.ini"});
+  CheckRows("no device object", false, false, MEC_LOCATION_PHONE);
+  CheckRows("no device object", false, false, MEC_LOCATION_PC);
+
+  // Link state 0: the objects made, no start.
+  _MEC_DEVICE_INFO android = Record("ADB", 5);
+  ASSERT_EQ(MEC_Startup(0, &android, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  CheckRows("link 0", true, false, MEC_LOCATION_PC);
+  CheckRows("link 0", true, false, MEC_LOCATION_PHONE);
+  CheckRows("link 0", true, false, MEC_LOCATION_SIM);
+
+  // Link state 2: a start on a port with nothing behind it.
+  _MEC_DEVICE_INFO dead = Record(folder.File("no-such-tty"), 2);
+  EXPECT_NE(MEC_Startup(0, &dead, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  CheckRows("link 2", true, false, MEC_LOCATION_PC);
+  CheckRows("link 2", true, false, MEC_LOCATION_PHONE);
+
+  // Link state 1: a phone on a pseudo-terminal.
+  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+  std::string pty = sim.OpenPty();
+  ASSERT_FALSE(pty.empty());
+  _MEC_DEVICE_INFO phone = Record(pty, 1, sim.Model().commandSet);
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  CheckRows("link 1", true, true, MEC_LOCATION_PHONE);
+  CheckRows("link 1", true, true, MEC_LOCATION_PC);
+  // A search while connected is refused without touching the transport.
+  EXPECT_EQ(MEC_SearchDevice(), MEC_ERROR_REFUSED_WHILE_CONNECTED);
+  EXPECT_TRUE(HasCurrentChannel());
+}
+
+// Sizes and null records are looked at before the device object.
+TEST_F(Facade, RecordSizesBeforeTheObject) {
+  auto file = std::make_unique<_MEC_FILE_SIZE_SIZE>();
+  file->uSize = 867;
+  _MEC_FILE_SYSTEM_ATTRIBUTE fs{};
+  fs.uSize = 39;
+  auto sizes = std::make_unique<_MEC_FIELD_SIZES>();
+  sizes->uSize = 5267;
+  EXPECT_EQ(MEC_GetFirstLogicDir(0, file.get()), MEC_ERROR_RECORD_TOO_SMALL);
+  EXPECT_EQ(MEC_GetNextFile(file.get()), MEC_ERROR_RECORD_TOO_SMALL);
+  EXPECT_EQ(MEC_GetFileSystemInfo("/", &fs), MEC_ERROR_RECORD_TOO_SMALL);
+  EXPECT_EQ(MEC_GetFieldSizes(sizes.get()), MEC_ERROR_RECORD_TOO_SMALL);
+  EXPECT_EQ(MEC_GetFirstLogicDir(0, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(MEC_GetFieldSizes(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  file->uSize = 868;
+  EXPECT_EQ(MEC_GetFirstLogicDir(0, file.get()), MEC_ERROR_NOT_STARTED);
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_NOT_STARTED);
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_NOT_STARTED);
+}
+
+TEST_F(Facade, FindByNumberWithNullTextsNeverReachesTheStore) {
+  ProgramFolder folder({"App.Config.ini"});
+  _MEC_DEVICE_INFO d = Record("ADB", 5);
+  ASSERT_EQ(MEC_Startup(0, &d, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  WCHAR given[260] = {}, family[260] = {};
+  EXPECT_EQ(MEC_FindContactByNumber(nullptr, given, family), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(MEC_FindContactByNumber(u"10086", nullptr, family), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(MEC_FindContactByNumber(u"10086", given, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(MEC_FindContactByNumber(u"10086", given, family), MEC_ERROR_NO_MORE_RECORDS);
+}
+
+// ---- the life cycle
+
+TEST_F(Facade, ShutdownAnswersForThePortAndTheLinkAndAlwaysEnds) {
+  ProgramFolder folder({"App.Config.ini"});
+  _MEC_DEVICE_INFO noPort = Record("", 5);
+  ASSERT_EQ(MEC_Startup(0, &noPort, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_NO_PORT_NAME);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PC), MEC_ERROR_NOT_STARTED);
+
+  _MEC_DEVICE_INFO down = Record("ADB", 5);
+  ASSERT_EQ(MEC_Startup(0, &down, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_FAILURE);
+  EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PC), 0);
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_NOT_STARTED);
+
+  _MEC_DEVICE_INFO usb = Record("", 1);
+  ASSERT_EQ(MEC_Startup(0, &usb, true, MEC_CONNECT_USB), MEC_ERROR_NO_PORT_NAME);
+  EXPECT_EQ(MEC_Startup(0, nullptr, true, MEC_CONNECT_USB), MEC_ERROR_MISSING_ARGUMENT);
+}
+
+// An Android phone linked through the real adb client, started through the
+// facade as the main program starts it.
+class AdbFacade : public Facade {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link_.Attach()) << link_.Why();
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link_.SocketParams().uPort);
+    record_ = Record("ADB", 5, 0, link_.Serial());
+    ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+    ASSERT_EQ(MEC_SetCallBackMeStateChanged(OnState, 0), MEC_ERROR_SUCCESS);
+    Seen().Clear();
+  }
+  phonesim::PhoneSim& Sim() { return link_.Phone(); }
+  size_t StopBroadcasts() {
+    size_t n = 0;
+    for (const std::string& b : Sim().Adb().State().Broadcasts())
+      if (b == "android.intent.action.STOP_PCSUITE_SERVER") ++n;
+    return n;
+  }
+  std::function<void()> HoldTheLine() { return link_.HoldTheLine(kWaitMs); }
+  // A text message in the phone memory's inbox.
+  void PhoneHasSms(uint32_t index, const std::string& from, const std::string& text) {
+    phonesim::SimMessage m;
+    m.memory = msgwire::kMemoryPhone;
+    m.box = 1;
+    m.index = index;
+    m.status = 1;
+    m.kind = msgwire::kKindSms;
+    m.address = from;
+    m.data = text;
+    Sim().Messages().Add(m);
+  }
+
+  // What the callbacks saw.
+  struct Seen {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> states;
+    int arrived = 0;
+    std::vector<_MEC_DEVICE_INFO> found;
+    void Clear() {
+      std::lock_guard<std::mutex> g(lock);
+      states.clear();
+      arrived = 0;
+      found.clear();
+    }
+    template <class P>
+    bool WaitFor(P done, std::chrono::milliseconds limit = std::chrono::milliseconds(kWaitMs)) {
+      std::unique_lock<std::mutex> g(lock);
+      return changed.wait_for(g, limit, done);
+    }
+  };
+  static Seen& Seen() {
+    static struct Seen seen;
+    return seen;
+  }
+  static void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON) {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    Seen().states.push_back(state);
+    Seen().changed.notify_all();
+  }
+  static void OnArrived(const _MEC_MSG_MESSAGE*) {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    ++Seen().arrived;
+    Seen().changed.notify_all();
+  }
+  static void OnFound(const _MEC_DEVICE_INFO* devices, int count) {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    Seen().found.assign(devices, devices + count);
+    Seen().changed.notify_all();
+  }
+  int Arrived() {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    return Seen().arrived;
+  }
+
+  phonelink::AndroidPhoneLink link_;
+  _MEC_DEVICE_INFO record_{};
+};
+
+TEST_F(AdbFacade, TheSecondDisconnectFindsTheLinkClosed) {
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(StopBroadcasts(), 1u);
+  EXPECT_EQ(MEC_GetMeCurrentLan(), -1);
+  // Our own close is no lost link for the main program.
+  std::this_thread::sleep_for(1500ms);
+  std::lock_guard<std::mutex> g(Seen().lock);
+  EXPECT_TRUE(Seen().states.empty());
+}
+
+// The phone closes the link while the user disconnects: one of the two
+// closes the link, the other finds it closed.
+TEST_F(AdbFacade, CloseRaceShutsTheLinkOnce) {
+  std::atomic<bool> go{false};
+  std::thread notice([&] {
+    while (!go) std::this_thread::yield();
+    Sim().SendNotice(BK_NOTICE_LINK_CLOSED);
+  });
+  go = true;
+  _MEC_ERROR user = MEC_Disconnect();
+  notice.join();
+  EXPECT_TRUE(user == MEC_ERROR_SUCCESS || user == MEC_ERROR_COMM_FAILURE) << user;
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(StopBroadcasts(), 1u);
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+}
+
+TEST_F(AdbFacade, PhoneClosingTheLinkIsReportedAndClosesOurSide) {
+  Sim().SendNotice(BK_NOTICE_LINK_CLOSED);
+  ASSERT_TRUE(Seen().WaitFor([] { return !Seen().states.empty(); }));
+  std::this_thread::sleep_for(1000ms);
+  {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
+  }
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(StopBroadcasts(), 1u);
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_FAILURE);
+}
+
+// A new message while another thread holds the line: tried again every
+// 500 ms, stored and reported once the line is free.
+TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
+  ASSERT_EQ(MEC_SetCallBackSmsArriveNew(OnArrived, 0), MEC_ERROR_SUCCESS);
+  PhoneHasSms(5, "+8613800138000", "are you there?");
+  auto release = HoldTheLine();
+  Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 5);
+  std::this_thread::sleep_for(1300ms);
+  EXPECT_EQ(Arrived(), 0);
+  EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                                MEC_MSG_NUM_MESSAGES),
+            0);
+  release();
+  ASSERT_TRUE(Seen().WaitFor([] { return Seen().arrived > 0; }, 3000ms));
+  EXPECT_EQ(Arrived(), 1);
+  EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                                MEC_MSG_NUM_MESSAGES),
+            1);
+}
+
+// The retry ends with the device object: a shutdown while the line is
+// held returns without waiting out the busy line.
+TEST_F(AdbFacade, ShutdownEndsTheRetries) {
+  auto release = HoldTheLine();
+  Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 9);
+  std::this_thread::sleep_for(700ms);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  release();
+}
+
+// Callbacks the domain objects held are gone after a restart: the new
+// message is stored but nobody is told until the callback is registered
+// again.
+TEST_F(AdbFacade, CallbacksGoneAfterARestart) {
+  ASSERT_EQ(MEC_SetCallBackSmsArriveNew(OnArrived, 0), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_SetCallBackDeviceFound(OnFound, 0), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_SearchDevice(), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  PhoneHasSms(6, "10086", "nobody listens");
+  Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 6);
+  auto stored = [] {
+    return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                               MEC_MSG_NUM_MESSAGES) == 1;
+  };
+  for (int i = 0; i < 100 && !stored(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(stored());
+  EXPECT_EQ(Arrived(), 0);
+}
+
+// ---- a session as the windows run it
+
+TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
+  // The search, as the main program runs it before it starts the phone.
+  ASSERT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_Shutdown(), MEC_ERROR_FAILURE);
+  ASSERT_EQ(MEC_SetCallBackDeviceFound(OnFound, 0), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_SearchDevice(), MEC_ERROR_SUCCESS);
+  _MEC_DEVICE_INFO chosen{};
+  {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    ASSERT_EQ(Seen().found.size(), 1u);
+    chosen = Seen().found[0];
+  }
+  EXPECT_EQ(chosen.nDeviceType, 5);
+  EXPECT_STREQ(chosen.szPort, "ADB");
+  ASSERT_EQ(MEC_Startup(0, &chosen, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_SetCallBackMeStateChanged(OnState, 0), MEC_ERROR_SUCCESS);
+
+  // Messages: the phone's loaded into the mirror and walked to the end.
+  Sim().Messages().Clear();
+  for (uint32_t i = 1; i <= 3; ++i) PhoneHasSms(i, "+4915112345678", "message " + std::to_string(i));
+  ASSERT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  Message read;
+  read.m->eLocation = MEC_LOCATION_PHONE;
+  int walked = 0;
+  _MEC_ERROR rc = MEC_GetFirstMessage(read.m.get());
+  for (; rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextMessage(read.m.get())) ++walked;
+  EXPECT_EQ(rc, MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(walked, 3);
+
+  Message out;
+  out.Sms(MEC_LOCATION_PHONE, u"+4915112345678", u"on my way");
+  EXPECT_EQ(MEC_SendMessage(out.m.get()), MEC_ERROR_SUCCESS);
+
+  // Contacts: the PC store's through the facade.
+  PbkEntryHolder contact(MEC_LOCATION_PC);
+  ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, "Weber;Jonas"));
+  ASSERT_TRUE(contact.Append(PBK_KIND_TEL, PBK_TYPE_CELL, "+4915112345678"));
+  ASSERT_EQ(MEC_NewContact(&contact.entry), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PC), 1);
+  WCHAR given[260] = {}, family[260] = {};
+  EXPECT_EQ(MEC_FindContactByNumber(u"15112345678", given, family), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(given), u"Jonas") << velmar::Utf16ToUtf8(family);
+
+  // Files: up to the phone, listed there, and back.
+  std::filesystem::create_directories(std::filesystem::path(Sim().Files().Root()) / "video");
+  std::string bytes(5000, 'v');
+  std::string local = link_.Folder().File("clip.3gp");
+  velmar::test::WriteFile(local, bytes);
+  ASSERT_EQ(MEC_UpLoadFile(local.c_str(), "/video/clip.3gp", MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  auto file = std::make_unique<_MEC_FILE_SIZE_SIZE>();
+  file->uSize = sizeof *file;
+  file->eLocation = MEC_LOCATION_PHONE;
+  int listed = 0;
+  for (rc = MEC_GetFirstFile("/video", file.get()); rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextFile(file.get())) ++listed;
+  EXPECT_EQ(rc, MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(listed, 1);
+  std::string back = link_.Folder().File("back.3gp");
+  ASSERT_EQ(MEC_DownLoadFile("/video/clip.3gp", back.c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(velmar::test::ReadFile(back), bytes);
+
+  EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PC), 1);  // the PC store stays usable
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_FAILURE);
+  EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PC), 0);
+}
+
+}  // namespace
