@@ -556,7 +556,7 @@ TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
 // The retry ends with the device object: a shutdown while the line is
 // held returns without waiting out the busy line.
 TEST_F(AdbFacade, ShutdownEndsTheRetries) {
-  auto release = HoldTheLine();
+  auto release = link_.HoldTheLine(3000);
   Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 9);
   std::this_thread::sleep_for(700ms);
   auto start = std::chrono::steady_clock::now();
