@@ -1,14 +1,63 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite into build/ (programs, libraries
-# and resources in build/bin/) and starts the main program. The test build is
-# build-test/ (./test.sh).
+# and resources in build/bin/) and starts the main program, on the screen
+# when DISPLAY names one. The test build is build-test/ (./test.sh).
+#
+#   ./run.sh [--phonesim] [ARGS...]
+#
+# --phonesim (or [UI_MAIN_SECTION] UI_DEMO_PHONESIM=1 in build/bin/App.Config.ini)
+# first starts the bundled phone simulator with its demo Android phone and
+# connects the adb server to it, so the suite can be tried without a phone;
+# the simulator stops when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DVELMAR_SANITIZE=OFF -DVELMAR_TESTS=OFF -DVELMAR_BENCH=OFF
 cmake --build build -j "$(nproc)"
-if [[ -x build/bin/Velmar ]]; then
-  exec build/bin/Velmar "$@"
+
+demo=0
+args=()
+for a in "$@"; do
+  if [[ "$a" == "--phonesim" ]]; then demo=1; else args+=("$a"); fi
+done
+ini_value() {  # section key: the value in build/bin/App.Config.ini, or nothing
+  awk -F= -v s="[$1]" -v k="$2" '
+    /^\[/ { in_s = (toupper($0) == toupper(s)) }
+    in_s && toupper($1) ~ "^[ \t]*" toupper(k) "[ \t]*$" { sub(/^[^=]*=[ \t]*/, ""); print; exit }
+  ' build/bin/App.Config.ini 2>/dev/null || true
+}
+[[ "$(ini_value UI_MAIN_SECTION UI_DEMO_PHONESIM)" == 1* ]] && demo=1
+
+if [[ ! -x build/bin/Velmar ]]; then
+  echo "The main program (Velmar) was not built; the libraries and tools are in build/bin/."
+  exit 1
 fi
-echo "The main program (Velmar) is not built yet; the libraries and tools are in build/bin/."
-exit 0
+if [[ $demo == 0 ]]; then
+  exec build/bin/Velmar "${args[@]}"
+fi
+
+adb_path="$(ini_value ADB_SECTION ADB_PATH)"
+adb_port="$(ini_value ADB_SECTION ADB_SERVER_PORT)"
+adb_path="${adb_path:-adb}"
+adb_port="${adb_port:-5037}"
+coproc SIM { exec build/bin/phonesim tools/phonesim/fixtures/android.phone --adb 0 2>&1; }
+sim_pid=$SIM_PID
+sim_in=${SIM[1]}
+stop_sim() {
+  [[ -n "${device:-}" ]] && "$adb_path" -P "$adb_port" disconnect "$device" > /dev/null 2>&1 || true
+  echo quit >&"$sim_in" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+trap stop_sim EXIT
+device=""
+while read -r -t 10 kind value <&"${SIM[0]}"; do
+  if [[ "$kind" == "adb" ]]; then device="127.0.0.1:$value"; break; fi
+done
+if [[ -z "$device" ]]; then
+  echo "The phone simulator did not start; starting Velmar without it." >&2
+else
+  "$adb_path" -P "$adb_port" start-server > /dev/null
+  "$adb_path" -P "$adb_port" connect "$device"
+  echo "Simulated phone $device is attached to the adb server on port $adb_port."
+fi
+build/bin/Velmar "${args[@]}"

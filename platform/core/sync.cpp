@@ -276,7 +276,10 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
   auto m = std::make_shared<Mutex>();
   m->st = st;
   HANDLE h = Add(m);
-  if (initialOwner) AcquireMutex(*st, INFINITE);
+  // As on Windows, the initial-owner request counts only for the creator: a
+  // second holder of the name gets its handle at once (and no ownership),
+  // so a single-instance check never waits for the first instance.
+  if (initialOwner && !existed) AcquireMutex(*st, INFINITE);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;
 }

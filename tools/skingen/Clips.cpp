@@ -81,4 +81,16 @@ std::vector<Clip> Clips() {
   };
 }
 
+std::vector<Clip> SkinClips() {
+  // Eight dots in a ring; the lit one goes round.
+  constexpr int kDots[8][2] = {{28, 4}, {45, 11}, {52, 28}, {45, 45}, {28, 52}, {11, 45}, {4, 28}, {11, 11}};
+  return {Clip{"Loading.gif", 64, 64, 8, 10, [=](HDC dc, int frame) {
+                 Fill(dc, 0, 0, 64, 64, kBlue);
+                 for (int i = 0; i < 8; ++i) {
+                   const COLORREF c = i == frame ? kWhite : (i == (frame + 7) % 8 ? kGrey : kBlueHover);
+                   Disc(dc, kDots[i][0], kDots[i][1], kDots[i][0] + 8, kDots[i][1] + 8, c);
+                 }
+               }}};
+}
+
 }  // namespace skingen

@@ -18,5 +18,8 @@ struct Clip {
 };
 
 std::vector<Clip> Clips();
+// Animations the skin itself holds (written under the skin folder): the
+// start-up logo's "Loading.gif".
+std::vector<Clip> SkinClips();
 
 }  // namespace skingen

@@ -218,6 +218,46 @@ void Tray(HDC dc, COLORREF c) {
   Fill(dc, 5, 8, 11, 10, kWhite);
 }
 
+// The main window: a blue band with the module buttons, the module area,
+// and a status line at the bottom.
+void MainWindow(HDC dc) {
+  const int w = 760, h = 520;
+  Fill(dc, 0, 0, w, h, kLine);
+  Fill(dc, 1, 1, w - 1, 64, kBlue);
+  Fill(dc, 1, 64, w - 1, h - 36, kPanel);
+  Fill(dc, 12, 72, w - 12, h - 36, kWhite);
+  Fill(dc, 1, h - 36, w - 1, h - 1, kBluePressed);
+}
+
+// The start-up logo: the suite's mark on the blue band colour.
+void Splash(HDC dc) {
+  Fill(dc, 0, 0, 360, 220, kBlue);
+  Fill(dc, 0, 200, 360, 220, kBluePressed);
+  Disc(dc, 140, 24, 220, 104, kWhite);
+  Shape(dc, {{160, 42}, {170, 42}, {180, 70}, {190, 42}, {200, 42}, {185, 82}, {175, 82}}, kBlue);
+}
+
+// Four stacked frames of a view tab on the blue band; the chosen tab is
+// white.
+void TabStrip(HDC dc, bool chosen) {
+  const COLORREF fill[] = {chosen ? kWhite : kBluePressed, kGrey, chosen ? kWhite : kBlueHover,
+                           chosen ? kPanel : kBlueEdge};
+  for (int i = 0; i < 4; ++i) Rounded(dc, 0, i * 24, 80, (i + 1) * 24, 6, kBlueEdge, fill[i]);
+}
+
+// A 32 x 32 icon: a disc in one colour with a phone in white.
+void PhoneIcon(HDC dc, COLORREF disc) {
+  Disc(dc, 0, 0, 32, 32, disc);
+  Rounded(dc, 11, 6, 21, 26, 2, kWhite, kWhite);
+  Fill(dc, 13, 9, 19, 20, disc);
+}
+
+void MessageIcon(HDC dc) {
+  Disc(dc, 0, 0, 32, 32, kOrange);
+  Fill(dc, 7, 10, 25, 23, kWhite);
+  Shape(dc, {{7, 10}, {25, 10}, {16, 18}}, kOrangeEdge);
+}
+
 std::vector<Picture> Pictures() {
   return {
       {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
@@ -299,6 +339,14 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
       {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
       {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
+      {"Dialog/Main.png", 760, 520, false, MainWindow},
+      {"Dialog/Splash.png", 360, 220, false, Splash},
+      {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
+      {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
+      {"Main/TabChosen.png", 80, 96, true, [](HDC dc) { TabStrip(dc, true); }},
+      {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
+      {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
+      {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
   };
 }
 
@@ -383,9 +431,9 @@ int WritePictures(const std::filesystem::path& root, bool check) {
   return faults;
 }
 
-int WriteClips(const std::filesystem::path& root, bool check) {
+int WriteClips(const std::filesystem::path& root, bool check, const std::vector<Clip>& clips) {
   int faults = 0;
-  for (const Clip& clip : skingen::Clips()) {
+  for (const Clip& clip : clips) {
     std::vector<CImage> frames = DrawFrames(clip);
     const std::filesystem::path file = root / clip.file;
     if (check) {
@@ -418,6 +466,7 @@ int main(int argc, char** argv) {
   }
   // Absolute: relative names are taken inside the program folder.
   int faults = WritePictures(std::filesystem::absolute(argv[first]), check);
-  if (argc - first == 2) faults += WriteClips(std::filesystem::absolute(argv[first + 1]), check);
+  faults += WriteClips(std::filesystem::absolute(argv[first]), check, skingen::SkinClips());
+  if (argc - first == 2) faults += WriteClips(std::filesystem::absolute(argv[first + 1]), check, skingen::Clips());
   return faults == 0 ? 0 : 1;
 }

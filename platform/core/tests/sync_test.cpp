@@ -51,6 +51,25 @@ TEST(NamedMutex, ReportsAlreadyExistedAcrossProcesses) {
   CloseHandle(again);
 }
 
+TEST(NamedMutex, AnInitialOwnerRequestForAnExistingNameReturnsAtOnceWithoutOwnership) {
+  auto name = UniqueName("owner");
+  HANDLE first = CreateMutexW(nullptr, TRUE, name.c_str());
+  ASSERT_NE(first, nullptr);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
+    char c = (h && GetLastError() == ERROR_ALREADY_EXISTS && WaitForSingleObject(h, 0) == WAIT_TIMEOUT) ? 'y' : 'n';
+    (void)write(p[1], &c, 1);
+    _exit(0);
+  }
+  EXPECT_EQ(ReadByte(p[0], 5000), 'y');
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(ReleaseMutex(first));
+  CloseHandle(first);
+}
+
 TEST(NamedMutex, SerialisesTwoProcessesAndIsReleasedWhenTheHolderDies) {
   auto name = UniqueName("serial");
   int p[2];

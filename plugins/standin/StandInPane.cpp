@@ -1,0 +1,174 @@
+// A stand-in for a UI plug-in that is not built yet. The same source is
+// built once under each plug-in name the main program loads that has no
+// library of its own, so the main window and its module switching work
+// before every plug-in exists.
+//
+// "UIPlugIn\StandIn.ini" in the program folder tunes it, one section per
+// plug-in name:
+//   GET_MODULE=0      PluginGetModule gives no object
+//   CREATE_WINDOW=0   Create makes no window
+//   LOAD_STATE=n      what GetLoadState answers
+// and [STANDIN] JOURNAL=<path> appends one line per call the host makes
+// ("<name> <operation> [value]"), for the hosts' tests.
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/afxgdi.h"
+#include "platform/window/dialog_template.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PluginModule.h"
+
+#ifndef VELMAR_STANDIN_NAME
+#error "VELMAR_STANDIN_NAME names the plug-in this library stands in for"
+#endif
+
+namespace {
+
+constexpr const char* kName = VELMAR_STANDIN_NAME;
+constexpr UINT kTemplate = VELMAR_STANDIN_TEMPLATE;
+constexpr UINT kActivationMessage = VELMAR_STANDIN_ACTIVATION;
+constexpr UINT kPluginKeyMessage = 1710;
+constexpr UINT kDeviceStateMessage = 1102;
+constexpr int IDC_BACK = 100;
+
+std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
+
+std::string ConfigPath() { return velmar::ProgramFolder() + "/UIPlugIn/StandIn.ini"; }
+
+int Setting(const char* key, int def) {
+  return static_cast<int>(GetPrivateProfileIntW(Wide(kName).c_str(), Wide(key).c_str(), def,
+                                                Wide(ConfigPath()).c_str()));
+}
+
+void Journal(const std::string& operation) {
+  WCHAR path[1024] = {};
+  GetPrivateProfileStringW(u"STANDIN", u"JOURNAL", u"", path, 1024, Wide(ConfigPath()).c_str());
+  if (!path[0]) return;
+  static std::mutex m;
+  std::lock_guard<std::mutex> g(m);
+  std::ofstream(velmar::Utf16ToUtf8(path), std::ios::app) << kName << " " << operation << "\n";
+}
+
+class CStandInDlg : public CDialog, public CCommonManager {
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    LoadDialogImage(this, u"UI_STANDIN_SECTION", u"UI_STANDIN_BG");
+    SetDlgItemText(IDC_BACK, GetString(u"UI_STANDIN_BACK"));
+    SetDlgItemText(IDC_STATIC, GetString(u"UI_STANDIN_TEXT"));
+    return TRUE;
+  }
+  BOOL OnEraseBkgnd(CDC* dc) {
+    if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+    return CDialog::OnEraseBkgnd(dc);
+  }
+  void OnSysCommand(UINT command, LPARAM) { ForwardSysCommand(this, command, 0); }
+  void OnBack() { ForwardSysCommand(this, SC_PREVWINDOW, 0); }
+  void OnCancel() override { OnBack(); }
+  LRESULT OnActivation(WPARAM wParam, LPARAM) {
+    Journal("Activate " + std::to_string(wParam));
+    ShowWindow(SW_SHOWNORMAL);
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Up in front: the host steps back.
+    ForwardSysCommand(this, SC_CLOSE, 0);
+    return 1;
+  }
+  LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam) {
+    Journal("Key " + std::to_string(wParam) + " " + std::to_string(lParam));
+    return 1;
+  }
+  LRESULT OnDeviceState(WPARAM wParam, LPARAM) {
+    Journal("DeviceState " + std::to_string(wParam));
+    return 1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CStandInDlg, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_SYSCOMMAND()
+ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
+ON_MESSAGE(kActivationMessage, &CStandInDlg::OnActivation)
+ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
+ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
+END_MESSAGE_MAP()
+
+class CStandInPlugIn : public PluginModule {
+ public:
+  CStandInPlugIn() {
+    m_pszVersion = "0.0.0.1";
+    m_pszName = kName;
+  }
+  ~CStandInPlugIn() override {
+    Journal("Delete");
+    if (!m_pDlg) return;
+    m_pDlg->DestroyWindow();
+    delete m_pDlg;
+  }
+
+  void Refresh() override {
+    Journal("Refresh");
+  }
+  void Close() override { Journal("Close"); }
+  void Show() override {
+    Journal("Show");
+    if (!m_pDlg) return;
+    m_pDlg->ShowWindow(SW_SHOWNORMAL);
+    ::SetWindowPos(m_pDlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+  void Hide() override {
+    Journal("Hide");
+    if (m_pDlg) m_pDlg->ShowWindow(SW_HIDE);
+  }
+  void Create(HWND host, UINT requestMessage) override {
+    Journal("Create " + std::to_string(requestMessage));
+    if (m_pDlg || !Setting("CREATE_WINDOW", 1)) return;
+    velmar::DialogTemplate t;
+    t.id = kTemplate;
+    t.title = Wide(kName);
+    t.rect = {0, 0, 640, 400};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER;
+    t.items = {{u"Static", u"", IDC_STATIC, {24, 48, 616, 120}, WS_CHILD | WS_VISIBLE | SS_CENTER},
+               {u"Button", u"", IDC_BACK, {280, 340, 360, 364}, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
+    velmar::RegisterDialogTemplate(t);
+    auto* dlg = new (std::nothrow) CStandInDlg;
+    if (!dlg) return;
+    if (!dlg->Create(kTemplate, nullptr)) {
+      delete dlg;
+      return;
+    }
+    dlg->m_hHostWnd = host;
+    m_pDlg = dlg;
+  }
+  void GetWindowHandle(HWND* window, void*) override {
+    if (m_pDlg && window) *window = m_pDlg->m_hWnd;
+  }
+  void Reserved(void*) override {}
+  int GetLoadState() override {
+    int state = Setting("LOAD_STATE", 0);
+    Journal("GetLoadState " + std::to_string(state));
+    return state;
+  }
+  void SetMessagePlugin(PluginModule** messagesPlugin) override {
+    Journal(std::string("SetMessagePlugin ") + (messagesPlugin && *messagesPlugin ? (*messagesPlugin)->m_pszName : "-"));
+  }
+
+ private:
+  CStandInDlg* m_pDlg = nullptr;
+};
+
+}  // namespace
+
+VELMAR_EXPORT PluginModule* PluginGetModule() {
+  Journal("PluginGetModule");
+  if (!Setting("GET_MODULE", 1)) return nullptr;
+  return new (std::nothrow) CStandInPlugIn;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// CUILogoDlg: the start-up logo, shown on a thread of its own until the main
+// window is shown: the skin's logo background and the animated "Loading.gif".
+#include "platform/controls/picture.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+
+class CUILogoDlg : public CDialog, public CCommonManager {
+ public:
+  // `onUp` runs on the logo thread once the window exists, with its handle.
+  explicit CUILogoDlg(void (*onUp)(void* context, HWND logo), void* context);
+  ~CUILogoDlg() override;
+
+  void LoadLogoImages();
+  const CString& BackgroundPath() const { return m_strBackgroundPath; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CPictureEx m_picture;
+  CString m_strBackgroundPath;
+  CImage m_imgLogo;
+  void (*m_onUp)(void*, HWND);
+  void* m_context;
+};

@@ -1,0 +1,580 @@
+#include "shell/MainDlg.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/controls/menu.h"
+#include "platform/controls/paint.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/dialog_template.h"
+#include "shell/FacadeLink.h"
+#include "shell/LogoDlg.h"
+#include "shell/ModuleViews.h"
+#include "shell/ShellState.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace shell;
+
+namespace {
+
+constexpr LPCWSTR kSection = u"UI_MAIN_SECTION";
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    velmar::DialogTemplate t;
+    t.id = IDD_MAIN;
+    t.title = u"VelmarMainDlg";
+    t.rect = {0, 0, 760, 520};
+    t.style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER;
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    const DWORD label = WS_CHILD | WS_VISIBLE;
+    t.items = {
+        {u"Button", u"", IDC_BT_LOGO, {12, 8, 60, 56}, button},
+        {u"Button", u"", IDC_BT_BASIC, {76, 34, 156, 58}, button},
+        {u"Button", u"", IDC_BT_ADVANCE, {160, 34, 240, 58}, button},
+        {u"Button", u"", IDC_BT_CONNECT, {616, 30, 736, 58}, button},
+        {u"Button", u"", IDC_BT_SET, {560, 6, 620, 26}, button},
+        {u"Button", u"", IDC_BT_NETWORK, {560, 6, 620, 26}, WS_CHILD | BS_OWNERDRAW},
+        {u"Button", u"", IDC_BT_HELP, {624, 6, 684, 26}, button},
+        {u"Button", u"", IDC_BT_MIN, {710, 4, 730, 24}, button},
+        {u"Button", u"", IDCANCEL, {734, 4, 754, 24}, button},
+        {u"Button", u"", IDC_BT_PHONE, {250, 34, 274, 58}, WS_CHILD | BS_OWNERDRAW},
+        {u"Static", u"", IDC_ST_1008, {280, 34, 380, 58}, WS_CHILD},
+        {u"Static", u"", IDC_VIEW_PLACE, {12, 72, 748, 484}, WS_CHILD},
+        {u"Static", u"", IDC_ST_USER, {12, 492, 240, 512}, label},
+        {u"Static", u"", IDC_ST_MODULE_INFO, {248, 492, 748, 512}, label},
+    };
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+// The window and tray icons are pictures of the skin.
+void RegisterIcons() {
+  CString folder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  const struct {
+    UINT id;
+    LPCWSTR file;
+  } icons[] = {{IDI_CONNECTED, u"Icon\\Connected.png"},
+               {IDI_NEW_MESSAGE, u"Icon\\NewMessage.png"},
+               {IDI_DISCONNECTED, u"Icon\\Disconnected.png"}};
+  for (const auto& icon : icons) {
+    CString path = folder + u"\\" + icon.file;
+    velmar::RegisterIconResource(icon.id,
+                                 velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str()))));
+  }
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CUIMainDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_SHOWWINDOW()
+ON_WM_CTLCOLOR()
+ON_WM_ACTIVATE()
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_BN_CLICKED(IDC_BT_MIN, &CUIMainDlg::OnMinimise)
+ON_BN_CLICKED(IDC_BT_CONNECT, &CUIMainDlg::OnConnect)
+ON_BN_CLICKED(IDC_BT_BASIC, &CUIMainDlg::OnBasicView)
+ON_BN_CLICKED(IDC_BT_ADVANCE, &CUIMainDlg::OnAdvanceView)
+ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnQuit)
+ON_MESSAGE(WM_MODULE_INFO, &CUIMainDlg::OnModuleInfo)
+ON_MESSAGE(WM_SHELL_DEVICE_STATE, &CUIMainDlg::OnShellDeviceState)
+ON_MESSAGE(WM_PLUGIN_REQUEST, &CUIMainDlg::OnPluginRequest)
+END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------------------
+// Construction: who works, and the logo window
+
+CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
+    : CDialog(IDD_MAIN, nullptr), m_pDialogs(dialogs ? std::move(dialogs) : MakeStartupDialogs()) {
+  RegisterTemplate();
+  RegisterViewTemplates();
+  SetIniFileName(u"\\App.Config.ini");
+  RegisterIcons();
+  m_hIconConnected = LoadIcon(nullptr, MAKEINTRESOURCEW(IDI_CONNECTED));
+  m_hIconNewMessage = LoadIcon(nullptr, MAKEINTRESOURCEW(IDI_NEW_MESSAGE));
+  m_hIconDisconnected = LoadIcon(nullptr, MAKEINTRESOURCEW(IDI_DISCONNECTED));
+  m_hIcon = m_hIconConnected;
+
+  ShellState& s = State();
+  s.currentDevice = new _MEC_DEVICE_INFO{};
+  s.currentUser = new _MEC_USER_INFO{};
+  s.foundDevices.clear();
+  FacadeLink::Get().SetCallBackDeviceFound(&OnDeviceFound, 0);
+
+  if (GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && !RunUserManagementStart()) {
+    // Nothing of the main window exists yet and the user has been told.
+    std::exit(0);
+  }
+
+  // The logo thread tells when its window exists; the main window closes it
+  // once both are up, so neither a slow thread nor a fast main window leaves
+  // the logo on screen.
+  m_hLogoUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_hLogoThread = CreateThread(nullptr, 0, &CUIMainDlg::LogoThread, this, 0, nullptr);
+  if (!m_hLogoThread) SetEvent(m_hLogoUp);
+  s.linkState = MEC_ME_STATE_DISCONNECTED;
+}
+
+bool CUIMainDlg::RunUserManagementStart() {
+  ShellState& s = State();
+  if (GetIniInt(kFeatureSection, kFirstLogin, 0) == 0 && m_pDialogs->RunFirstSuperUser() != 0) {
+    ShowModalMessageBox(GetString(u"MAIN_MUSER_NEW_SUPERCANCEL"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 0,
+                        0);
+    return false;
+  }
+  s.foundDevices.clear();
+  if (FacadeLink::Get().SearchDevice() == MEC_ERROR_SUCCESS && !s.foundDevices.empty()) {
+    int chosen = m_pDialogs->RunDeviceChoice(s.foundDevices);
+    if (chosen >= 0 && static_cast<size_t>(chosen) < s.foundDevices.size()) *s.currentDevice = s.foundDevices[chosen];
+  }
+  if (RunLogin() != 0) {
+    ShowModalMessageBox(GetString(u"MAIN_MUSER_LOGON_CANCEL"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 0, 0);
+    return false;
+  }
+  return true;
+}
+
+int CUIMainDlg::RunLogin() {
+  ShellState& s = State();
+  char deviceName[sizeof s.currentDevice->szDeviceName + 1] = {};
+  char relatedUser[kRelatedUserSize + 1] = {};
+  if (s.currentDevice->szDeviceName[0] != '\0') {
+    memcpy(deviceName, s.currentDevice->szDeviceName, sizeof s.currentDevice->szDeviceName);
+    memcpy(relatedUser, RelatedUserName(*s.currentDevice), kRelatedUserSize);
+  }
+  _MEC_USER_INFO user{};
+  int result = m_pDialogs->RunLogin(deviceName, relatedUser, user);
+  if (result == 0) {
+    memset(s.currentUser, 0, sizeof *s.currentUser);
+    s.currentUser->type = user.type;
+    memcpy(s.currentUser->password, user.password, sizeof user.password);
+    memcpy(s.currentUser->userName, user.userName, sizeof user.userName);
+  }
+  memset(&user, 0, sizeof user);
+  return result;
+}
+
+DWORD CUIMainDlg::LogoThread(LPVOID param) {
+  auto* self = static_cast<CUIMainDlg*>(param);
+  // No owner: the logo's modal loop would otherwise disable the main window
+  // when that exists first.
+  CUILogoDlg logo(
+      [](void* context, HWND logoWnd) {
+        auto* dlg = static_cast<CUIMainDlg*>(context);
+        dlg->m_hLogoWnd = logoWnd;
+        SetEvent(dlg->m_hLogoUp);
+      },
+      self);
+  logo.DoModal();
+  self->m_hLogoWnd = nullptr;
+  // A window that never came up must not keep the main window waiting.
+  SetEvent(self->m_hLogoUp);
+  return 0;
+}
+
+bool CUIMainDlg::WaitForLogoThread(DWORD timeoutMs) {
+  return !m_hLogoThread || WaitForSingleObject(m_hLogoThread, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void CUIMainDlg::CloseLogoWindow() {
+  if (!m_hLogoUp) return;
+  // The logo thread creates its window within moments of the constructor;
+  // the wait is bounded so a thread that hangs cannot hold the main window.
+  WaitForSingleObject(m_hLogoUp, 10000);
+  if (HWND logo = m_hLogoWnd.load()) ::PostMessageW(logo, WM_CLOSE, 0, 0);
+}
+
+CUIMainDlg::~CUIMainDlg() {
+  // A logo still up (the main window was never shown) goes with the window.
+  CloseLogoWindow();
+  WaitForLogoThread(10000);
+  if (m_hLogoThread) CloseHandle(m_hLogoThread);
+  if (m_hLogoUp) CloseHandle(m_hLogoUp);
+  ShellState& s = State();
+  delete s.currentDevice;
+  delete s.currentUser;
+  s.currentDevice = nullptr;
+  s.currentUser = nullptr;
+  ReleasePlugins();
+  m_fontUser.DeleteObject();
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+void CUIMainDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_BT_CONNECT, m_btConnect);
+  DDX_Control(pDX, IDC_BT_BASIC, m_btBasic);
+  DDX_Control(pDX, IDC_BT_ADVANCE, m_btAdvance);
+  DDX_Control(pDX, IDCANCEL, m_btClose);
+  DDX_Control(pDX, IDC_BT_MIN, m_btMin);
+  DDX_Control(pDX, IDC_BT_SET, m_btSet);
+  DDX_Control(pDX, IDC_BT_LOGO, m_btLogo);
+  DDX_Control(pDX, IDC_BT_PHONE, m_btPhone);
+  DDX_Control(pDX, IDC_BT_NETWORK, m_btNetwork);
+  DDX_Control(pDX, IDC_BT_HELP, m_btHelp);
+  DDX_Control(pDX, IDC_ST_1008, m_st1008);
+  DDX_Control(pDX, IDC_ST_USER, m_stUser);
+  DDX_Control(pDX, IDC_ST_MODULE_INFO, m_stModuleInfo);
+}
+
+BOOL CUIMainDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_nTipTimer = SetTimer(TIMER_TIPS, 5000);
+  m_bTipRotation = TRUE;
+  m_nTipCount = 0;
+  InitSystemMenu();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  LoadPlugins();
+  ApplySkin();
+  SetWindowText(u"VelmarMainDlg");
+  ApplyTexts();
+  SetViewButtons(0);
+  ShowModuleView(1);
+  ShowModuleView(0);
+
+  bool connectNow = GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && IsPhoneOfCurrentUser();
+  StartDevice(State().currentDevice, connectNow);
+  return TRUE;
+}
+
+void CUIMainDlg::LoadPlugins() {
+  CString folder = velmar::ProgramFolderW();
+  for (const PluginRow& row : kPluginTable) LoadPlugin(folder, row.library, row.slot);
+  // They keep the address of the slot, not its content, and read the
+  // messages plug-in through it.
+  if (m_plugins[SLOT_CONTACTS]) m_plugins[SLOT_CONTACTS]->SetMessagePlugin(&m_plugins[SLOT_MESSAGES]);
+  if (m_plugins[SLOT_CONVERSATIONS]) m_plugins[SLOT_CONVERSATIONS]->SetMessagePlugin(&m_plugins[SLOT_MESSAGES]);
+}
+
+void CUIMainDlg::LoadPlugin(const CString& folder, LPCWSTR relativePath, PluginSlot slot) {
+  // A library that is missing, lacks the export or gives no object leaves
+  // its slot empty; every later use of a slot tests it. Libraries are never
+  // freed: their code runs until the process ends.
+  CString path = folder + relativePath;
+  HMODULE library = LoadLibraryW(path);
+  if (!library) return;
+  auto getModule = reinterpret_cast<PFN_PluginGetModule>(GetProcAddress(library, "PluginGetModule"));
+  if (!getModule) return;
+  PluginModule* plugin = getModule();
+  if (!plugin) return;
+  m_plugins[slot] = plugin;
+  plugin->Create(m_hWnd, WM_PLUGIN_REQUEST);
+  plugin->Hide();
+}
+
+void CUIMainDlg::ReleasePlugins() {
+  for (PluginSlot slot : kCloseOrder)
+    if (m_plugins[slot]) m_plugins[slot]->Close();
+  for (PluginSlot slot : kDeleteOrder) {
+    delete m_plugins[slot];
+    m_plugins[slot] = nullptr;
+  }
+}
+
+void CUIMainDlg::ApplySkin() {
+  LoadDialogImage(this, kSection, u"UI_MAIN_BG");
+  LoadCtrlProperty(&m_btLogo, u"CButtonST", u"UI_SMS_SECTION", u"UI_SMS_LOGO");
+  LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, u"UI_MAIN_BT_CONDEVICE");
+  LoadCtrlProperty(&m_btBasic, u"CButtonST", kSection, u"UI_MAIN_BT_BASICFUN");
+  LoadCtrlProperty(&m_btAdvance, u"CButtonST", kSection, u"UI_MAIN_BT_ADVANCEFUN");
+  LoadCtrlProperty(&m_btHelp, u"CButtonST", kSection, u"UI_MAIN_BT_HELP");
+  LoadCtrlProperty(&m_btClose, u"CButtonST", kSection, u"UI_MAIN_BT_CLOSE");
+  LoadCtrlProperty(&m_btMin, u"CButtonST", kSection, u"UI_MAIN_BT_MIN");
+  LoadCtrlProperty(&m_btSet, u"CButtonST", kSection, u"UI_MAIN_MENU_SET");
+  LoadCtrlProperty(&m_btNetwork, u"CButtonST", kSection, u"UI_MAIN_MENU_SET");
+  LoadCtrlProperty(&m_stUser, u"CColorStatic", kSection, u"UI_MAIN_ST_USERNAME");
+  LoadCtrlProperty(&m_stModuleInfo, u"CColorStatic", kSection, u"UI_MAIN_ST_MODULE_INFO");
+  // The menus of the two menu buttons are built by the menu commands; until
+  // then a press is an ordinary click.
+  m_btSet.SetDropDownMenu(nullptr, this);
+  m_btHelp.SetDropDownMenu(nullptr, this);
+}
+
+void CUIMainDlg::ApplyTexts() {
+  m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
+  m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
+  SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
+  if (State().linkState == MEC_ME_STATE_CONNECTED) {
+    LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, u"UI_MAIN_BT_CONNETCTTED_DEVICE");
+    m_btConnect.SetWindowText(GetString(u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
+    SetWindowIcons(IDI_CONNECTED);
+  } else {
+    LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, u"UI_MAIN_BT_CONDEVICE");
+    m_btConnect.SetWindowText(GetString(u"MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+    SetWindowIcons(IDI_DISCONNECTED);
+  }
+  const _MEC_USER_INFO* user = State().currentUser;
+  CString label;
+  if (user && user->type == SHELL_USER_LOGGED_IN) {
+    label = GetString(u"MAIN_MUSER_MAINCURUSER") +
+            CString(velmar::Utf8ToUtf16(std::string(user->userName, strnlen(user->userName, sizeof user->userName))));
+  } else if (user && user->type == SHELL_USER_GUEST) {
+    label = GetString(u"MAIN_MUSER_MAINCURUSER") + GetString(u"MAIN_MUSER_MAINCURTOUR");
+  }
+  m_stUser.SetText(label);
+  m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
+}
+
+void CUIMainDlg::SetWindowIcons(UINT iconId) {
+  m_hIcon = iconId == IDI_CONNECTED ? m_hIconConnected : m_hIconDisconnected;
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+}
+
+void CUIMainDlg::InitSystemMenu() {
+  CString about = GetString(u"UI_PUBLIC_SYSMENU_ABOUT");
+  if (about.IsEmpty()) return;
+  CMenu* menu = GetSystemMenu(FALSE);
+  if (!menu) return;
+  menu->DeleteMenu(SC_CLOSE, MF_BYCOMMAND);
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, IDM_QUIT, GetString(u"UI_PUBLIC_SYSMENU_CLOSE"));
+  menu->ModifyMenu(SC_MOVE, MF_BYCOMMAND | MF_STRING, SC_MOVE, GetString(u"UI_PUBLIC_SYSMENU_MOVE"));
+}
+
+void CUIMainDlg::SetViewButtons(int mode) {
+  if (mode == 0) {
+    LoadCtrlProperty(&m_btBasic, u"CButtonST", kSection, u"UI_MAIN_BT_BASICFUN_SEL");
+    LoadCtrlProperty(&m_btAdvance, u"CButtonST", kSection, u"UI_MAIN_BT_ADVANCEFUN");
+  } else if (mode == 1) {
+    LoadCtrlProperty(&m_btBasic, u"CButtonST", kSection, u"UI_MAIN_BT_BASICFUN");
+    LoadCtrlProperty(&m_btAdvance, u"CButtonST", kSection, u"UI_MAIN_BT_ADVANCEFUN_SEL");
+  }
+  // The skin loader empties a picture button's caption.
+  m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
+  m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
+}
+
+void CUIMainDlg::ShowModuleView(int mode) {
+  if (mode != 0 && mode != 1) return;
+  CWnd* wanted = mode == 1 ? static_cast<CWnd*>(m_pAdvanceView) : static_cast<CWnd*>(m_pBasicView);
+  if (wanted && m_pCurrentView == wanted) return;
+  if (m_pCurrentView) m_pCurrentView->ShowWindow(SW_HIDE);
+  if (wanted) {
+    wanted->ShowWindow(SW_SHOW);
+    m_pCurrentView = wanted;
+    return;
+  }
+  CRect place;
+  if (CWnd* placeholder = GetDlgItem(IDC_VIEW_PLACE)) {
+    placeholder->GetWindowRect(&place);
+    ScreenToClient(&place);
+  }
+  const CRuntimeClass* viewClass = mode == 1 ? RUNTIME_CLASS(CUIAdvanceView) : RUNTIME_CLASS(CUIBasicView);
+  auto* view = static_cast<CFormView*>(viewClass->CreateObject());
+  if (!view) return;
+  // The view deletes itself with its window.
+  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, place, this, mode == 1 ? IDD_ADVANCE_VIEW : IDD_BASIC_VIEW))
+    return;
+  m_pCurrentView = view;
+  if (mode == 1) {
+    m_pAdvanceView = static_cast<CUIAdvanceView*>(view);
+    return;
+  }
+  m_pBasicView = static_cast<CUIBasicView*>(view);
+  m_pBasicView->OnInitialUpdate();
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) m_pBasicView->m_plugins[slot] = m_plugins[slot];
+  if (!State().foundDevices.empty()) m_pBasicView->m_foundDevices = State().foundDevices;
+}
+
+void CUIMainDlg::PostToPlugin(PluginSlot slot, UINT message, WPARAM wParam, LPARAM lParam) {
+  PluginModule* plugin = m_plugins[slot];
+  if (!plugin) return;
+  HWND window = nullptr;
+  plugin->GetWindowHandle(&window, nullptr);
+  if (window) ::PostMessageW(window, message, wParam, lParam);
+}
+
+int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
+  ShellState& s = State();
+  if (m_pBasicView && !s.foundDevices.empty()) {
+    m_pBasicView->m_foundDevices = s.foundDevices;
+    m_pBasicView->m_bStorageOpened = 0;
+  }
+  _MEC_ERROR result = FacadeLink::Get().Startup(0, device, connectNow, m_eConnectType);
+  if (connectNow && result == MEC_ERROR_SUCCESS) {
+    s.linkState = MEC_ME_STATE_CONNECTED;
+    for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONVERSATIONS, SLOT_CONTACTS, SLOT_CALENDAR, SLOT_BOOKMARKS,
+                            SLOT_CALLLOG, SLOT_APPS, SLOT_EMAIL})
+      PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_CONNECTED, 0);
+  } else if (connectNow) {
+    s.linkState = MEC_ME_STATE_DISCONNECTED;
+    PostToPlugin(SLOT_CALENDAR, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
+    PostToPlugin(SLOT_APPS, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
+  }
+  if (connectNow || result == MEC_ERROR_SUCCESS) ApplyTexts();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && m_pBasicView) {
+    for (PluginSlot slot : kKeyRelayOrder) {
+      PluginModule* plugin = m_plugins[slot];
+      if (!plugin || m_pBasicView->m_pCurrentPlugin != plugin) continue;
+      HWND window = nullptr;
+      plugin->GetWindowHandle(&window, nullptr);
+      if (window) ::PostMessageW(window, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(pMsg->wParam));
+    }
+  }
+  // The key is handled here as well.
+  return CDialog::PreTranslateMessage(pMsg);
+}
+
+LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
+    ::ShowWindow(m_hWnd, SW_FORCEMINIMIZE);
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) return;  // the about box comes with the menus
+  if (nID == SC_PREVWINDOW) {
+    if (m_pBasicView) m_pBasicView->m_pCurrentPlugin = nullptr;
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+    return;
+  }
+  if (nID == SC_CLOSE) {
+    ShowWindow(SW_HIDE);
+    return;
+  }
+  if ((nID & 0xFFF0) == IDM_QUIT) {
+    OnQuit();
+    return;
+  }
+  CDialog::OnSysCommand(nID, lParam);
+}
+
+void CUIMainDlg::OnPaint() {
+  if (!IsIconic()) {
+    Default();
+    return;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  CRect client;
+  GetClientRect(&client);
+  ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+  ::DrawIcon(dc, (client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, m_hIcon);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+HCURSOR CUIMainDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+BOOL CUIMainDlg::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+LRESULT CUIMainDlg::OnNcHitTest(CPoint point) {
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  if (client.PtInRect(point)) return HTCAPTION;
+  return CDialog::OnNcHitTest(point);
+}
+
+void CUIMainDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
+  CDialog::OnShowWindow(bShow, nStatus);
+  if (bShow) CloseLogoWindow();
+}
+
+HBRUSH CUIMainDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlColor);
+  if (wnd && wnd->GetDlgCtrlID() == IDC_ST_USER) {
+    // Made once: a font per paint would pile up for the life of the window.
+    if (!m_fontUser.GetSafeHandle()) m_fontUser.CreatePointFont(120, u"宋体");
+    dc->SelectObject(&m_fontUser);
+    dc->SetTextColor(RGB(4, 251, 17));
+    dc->SetBkMode(TRANSPARENT);
+  }
+  if (ctlColor == WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX) dc->SetBkMode(TRANSPARENT);
+  return brush;
+}
+
+void CUIMainDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CDialog::OnActivate(state, other, minimized);
+  if (state == WA_INACTIVE) SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CUIMainDlg::OnTimer(UINT_PTR id) {
+  if (id != TIMER_TIPS || !m_bTipRotation) return;
+  CString key;
+  key.Format(u"STR_Tips_%d", m_nTipCount);
+  CString tip = GetString(key);
+  if (tip.IsEmpty()) {
+    tip = GetString(u"STR_Tips_0");
+    m_nTipCount = 0;
+  }
+  m_stModuleInfo.SetText(tip);
+  ++m_nTipCount;
+}
+
+void CUIMainDlg::OnClose() {
+  if (m_nTipTimer) KillTimer(TIMER_TIPS);
+  m_nTipTimer = 0;
+  Default();
+}
+
+void CUIMainDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
+
+void CUIMainDlg::OnConnect() {}
+
+void CUIMainDlg::OnBasicView() {
+  SetViewButtons(0);
+  ShowModuleView(0);
+}
+
+void CUIMainDlg::OnAdvanceView() {
+  SetViewButtons(1);
+  ShowModuleView(1);
+}
+
+void CUIMainDlg::OnQuit() {
+  if (m_nTipTimer) KillTimer(TIMER_TIPS);
+  m_nTipTimer = 0;
+  if (State().linkState == MEC_ME_STATE_CONNECTED) FacadeLink::Get().Disconnect();
+  FacadeLink::Get().Shutdown();
+  EndDialog(IDOK);
+}
+
+LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
+  m_stModuleInfo.SetText(CString());
+  m_stModuleInfo.UpdateWindow();
+  m_bTipRotation = FALSE;
+  if (wParam < std::size(kModuleInfoKeys)) {
+    m_stModuleInfo.SetText(GetString(kModuleInfoKeys[wParam]));
+  } else {
+    m_stModuleInfo.SetText(GetString(kNoModuleInfoKey));
+    m_bTipRotation = TRUE;
+  }
+  return 1;
+}
+
+LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
+  ApplyTexts();
+  return 1;
+}
+
+LRESULT CUIMainDlg::OnPluginRequest(WPARAM, LPARAM) { return 0; }

@@ -1,0 +1,131 @@
+#pragma once
+// CUIMainDlg: the suite's main window. Its constructor settles who works
+// (local users, when switched on) and starts the logo window; its
+// initialisation loads the eleven UI plug-ins from "UIPlugIn", creates their
+// windows hidden and hands them to the module views; it relays keys to the
+// active plug-in, shows the module descriptions, and releases the plug-ins
+// when it goes.
+#include <atomic>
+#include <memory>
+
+#include "platform/controls/afxctl.h"
+#include "platform/gdi/afxgdi.h"
+#include "platform/window/mfc.h"
+#include "shell/ShellDefs.h"
+#include "shell/StartupDialogs.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/SkinStatics.h"
+
+class CUILogoDlg;
+class CUIBasicView;
+class CUIAdvanceView;
+
+class CUIMainDlg : public CDialog, public CCommonManager {
+ public:
+  // Runs the user-management start when it is switched on (the dialogs come
+  // from `dialogs`, the build's own when null) and starts the logo window.
+  // When the user gives up the first super user or the login, the process
+  // ends with exit code 0 (see RunUserManagementStart).
+  explicit CUIMainDlg(std::unique_ptr<shell::StartupDialogs> dialogs = nullptr);
+  ~CUIMainDlg() override;
+
+  // The user-management steps of the start-up: the first super user unless
+  // FIRST_LOGIN is set, the phone search and choice, then the login. False
+  // when the process must end (a notice box has told the user why).
+  bool RunUserManagementStart();
+  // 0 when a user logged in (the current-user record holds it).
+  int RunLogin();
+
+  // Posts to the window of a plug-in slot when it holds an object with a
+  // window.
+  void PostToPlugin(shell::PluginSlot slot, UINT message, WPARAM wParam, LPARAM lParam);
+  void ShowModuleView(int mode);
+  void SetViewButtons(int mode);
+  // Starts the device layer with the current device record; the result of
+  // the facade's start.
+  int StartDevice(_MEC_DEVICE_INFO* device, bool connectNow);
+
+  PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
+  CUIBasicView* BasicView() const { return m_pBasicView; }
+  CWnd* CurrentView() const { return m_pCurrentView; }
+  BOOL TipRotation() const { return m_bTipRotation; }
+  HWND LogoWindow() const { return m_hLogoWnd.load(); }
+  const CString& ModuleInfoText() const { return m_stModuleInfo.m_strText; }
+  const CString& UserLabelText() const { return m_stUser.m_strText; }
+  // Waits (up to `timeoutMs`) until the logo thread has ended.
+  bool WaitForLogoThread(DWORD timeoutMs);
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnShowWindow(BOOL bShow, UINT nStatus);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  void OnTimer(UINT_PTR id);
+  void OnClose();
+  void OnMinimise();
+  void OnConnect();
+  void OnBasicView();
+  void OnAdvanceView();
+  void OnQuit();
+  LRESULT OnModuleInfo(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShellDeviceState(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPluginRequest(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  friend class CUILogoDlg;
+  static DWORD LogoThread(LPVOID param);
+  void LoadPlugins();
+  void LoadPlugin(const CString& folder, LPCWSTR relativePath, shell::PluginSlot slot);
+  void ReleasePlugins();
+  void ApplySkin();
+  void ApplyTexts();
+  void InitSystemMenu();
+  void CloseLogoWindow();
+  void SetWindowIcons(UINT iconId);
+
+  std::unique_ptr<shell::StartupDialogs> m_pDialogs;
+  HICON m_hIcon = nullptr;
+  HICON m_hIconConnected = nullptr;
+  HICON m_hIconNewMessage = nullptr;
+  HICON m_hIconDisconnected = nullptr;
+
+  // The logo window: its handle while it exists, the thread that runs it,
+  // and an event set once its window exists (or its thread gave up).
+  std::atomic<HWND> m_hLogoWnd{nullptr};
+  HANDLE m_hLogoThread = nullptr;
+  HANDLE m_hLogoUp = nullptr;
+
+  CWnd* m_pCurrentView = nullptr;
+  CUIBasicView* m_pBasicView = nullptr;
+  CUIAdvanceView* m_pAdvanceView = nullptr;
+
+  CButtonST m_btConnect, m_btBasic, m_btAdvance, m_btClose, m_btMin, m_btSet, m_btLogo, m_btPhone, m_btNetwork,
+      m_btHelp;
+  CStatic m_st1008;
+  CColorStatic m_stUser, m_stModuleInfo;
+  // The font of the current-user label, made once.
+  CFont m_fontUser;
+
+  PluginModule* m_plugins[shell::SLOT_COUNT] = {};
+
+  BOOL m_bTipRotation = TRUE;
+  int m_nTipCount = 0;
+  int m_nCurLanguageCmd = 61001;
+  UINT_PTR m_nTipTimer = 0;
+  _MEC_CONNECT_TYPE m_eConnectType = MEC_CONNECT_USB;
+};

@@ -1,0 +1,36 @@
+#include "shell/ShellState.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace shell {
+
+ShellState& State() {
+  static ShellState state;
+  return state;
+}
+
+void OnDeviceFound(const _MEC_DEVICE_INFO* devices, int count) {
+  if (!devices || count <= 0) return;
+  // The facade hands at most MEC_MAX_DEVICES per search; a larger count
+  // would read past its array.
+  if (count > MEC_MAX_DEVICES) count = MEC_MAX_DEVICES;
+  auto& found = State().foundDevices;
+  found.insert(found.end(), devices, devices + count);
+}
+
+bool IsPhoneOfCurrentUser() {
+  ShellState& s = State();
+  if (!s.currentDevice || s.currentDevice->szDeviceName[0] == '\0') return false;
+  const char* related = RelatedUserName(*s.currentDevice);
+  if (related[0] == '\0') return true;
+  // Both fields may fill their width without a terminator.
+  std::string_view relatedName(related, strnlen(related, kRelatedUserSize));
+  std::string_view userName;
+  if (s.currentUser) userName = {s.currentUser->userName, strnlen(s.currentUser->userName, sizeof s.currentUser->userName)};
+  if (relatedName == userName) return true;
+  memset(s.currentDevice, 0, sizeof *s.currentDevice);
+  return false;
+}
+
+}  // namespace shell

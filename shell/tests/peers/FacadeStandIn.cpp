@@ -1,0 +1,87 @@
+// A device facade for the main program's tests, built as "DeviceFacade.so"
+// into a folder of its own: the ordinals the main program binds, answering
+// from "FacadeStandIn.ini" in the program folder and writing each call to
+// the journal that file names.
+//   [SEARCH] RESULT=<code>  DEVICES=<n>  (devices "phone1".."phoneN", each
+//            related to the user [SEARCH] RELATED_<i>= names)
+//   [STARTUP] RESULT=<code>
+//   [STANDIN] JOURNAL=<path>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "device/types/DeviceInfo.h"
+#include "device/types/MecTypes.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+
+namespace {
+
+using DeviceFound = void (*)(const _MEC_DEVICE_INFO*, int);
+DeviceFound g_deviceFound = nullptr;
+
+std::u16string Ini() { return velmar::Utf8ToUtf16(velmar::ProgramFolder() + "/FacadeStandIn.ini"); }
+
+int Setting(const char16_t* section, const char16_t* key, int def) {
+  return static_cast<int>(GetPrivateProfileIntW(section, key, def, Ini().c_str()));
+}
+
+std::string Text(const char16_t* section, const std::u16string& key) {
+  WCHAR out[256] = {};
+  GetPrivateProfileStringW(section, key.c_str(), u"", out, 256, Ini().c_str());
+  return velmar::Utf16ToUtf8(out);
+}
+
+void Journal(const std::string& line) {
+  std::string path = Text(u"STANDIN", u"JOURNAL");
+  if (!path.empty()) std::ofstream(path, std::ios::app) << line << "\n";
+}
+
+int32_t SearchDevice() {
+  int result = Setting(u"SEARCH", u"RESULT", 0);
+  int count = Setting(u"SEARCH", u"DEVICES", 0);
+  Journal("SearchDevice");
+  if (count > MEC_MAX_DEVICES) count = MEC_MAX_DEVICES;
+  _MEC_DEVICE_INFO devices[MEC_MAX_DEVICES] = {};
+  for (int i = 0; i < count; ++i) {
+    devices[i].uSize = sizeof(_MEC_DEVICE_INFO);
+    std::string name = "phone" + std::to_string(i + 1);
+    strncpy(devices[i].szDeviceName, name.c_str(), sizeof devices[i].szDeviceName - 1);
+    std::string related = Text(u"SEARCH", u"RELATED_" + velmar::Utf8ToUtf16(std::to_string(i + 1)));
+    strncpy(reinterpret_cast<char*>(&devices[i]) + 200, related.c_str(), 39);
+  }
+  if (result == 0 && g_deviceFound) g_deviceFound(devices, count);
+  return result;
+}
+
+int32_t SetCallBackDeviceFound(DeviceFound callback, int unregister) {
+  g_deviceFound = unregister ? nullptr : callback;
+  Journal("SetCallBackDeviceFound " + std::to_string(unregister));
+  return 0;
+}
+
+int32_t Startup(int32_t, _MEC_DEVICE_INFO* device, bool connectNow, int32_t type) {
+  Journal("Startup " + std::to_string(connectNow) + " " + (device ? DeviceNameText(*device) : "-") + " " +
+          std::to_string(type));
+  return Setting(u"STARTUP", u"RESULT", 0);
+}
+
+int32_t SetCallBack(void*, int) { return 0; }
+int32_t Disconnect() {
+  Journal("Disconnect");
+  return 0;
+}
+int32_t GetMeCurrentLan() { return -1; }
+int32_t Shutdown() {
+  Journal("Shutdown");
+  return 0;
+}
+
+}  // namespace
+
+VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, SetCallBackDeviceFound),
+                     VELMAR_ORDINAL(3, Startup), VELMAR_ORDINAL(4, SetCallBack), VELMAR_ORDINAL(5, Disconnect),
+                     VELMAR_ORDINAL(45, SetCallBack), VELMAR_ORDINAL(46, SetCallBack),
+                     VELMAR_ORDINAL(65, GetMeCurrentLan), VELMAR_ORDINAL(66, Shutdown));

@@ -1,0 +1,76 @@
+#include "shell/tests/shell_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+
+namespace fs = std::filesystem;
+
+namespace shelltest {
+
+const char* const kPluginNames[11] = {"MessagesPane", "AgendaPane",   "ContactsPane", "OptionsPane",
+                                      "ProfilePane",  "PackagesPane", "LinksPane",    "DialoguePane",
+                                      "HistoryPane",  "PostPane",     "RenewalPane"};
+
+namespace {
+
+void WriteIni(const fs::path& file, const std::string& section, const std::string& key, const std::string& value) {
+  fs::create_directories(file.parent_path());
+  WritePrivateProfileStringW(velmar::Utf8ToUtf16(section).c_str(), velmar::Utf8ToUtf16(key).c_str(),
+                             velmar::Utf8ToUtf16(value).c_str(), velmar::Utf8ToUtf16(file.string()).c_str());
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+ShellFolder::ShellFolder(bool withFacade) {
+  const fs::path bin = velmar::test::BuildBinDir();
+  const auto copy = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  fs::copy_file(bin / "App.Config.ini", path() / "App.Config.ini");
+  fs::copy(bin / "SKIN", path() / "SKIN", copy);
+  fs::copy(bin / "Resource", path() / "Resource", copy);
+  for (const char* library : {"ThemeLoader.so", "NoticeBoxes.so"}) fs::copy_file(bin / library, path() / library);
+  fs::create_directories(path() / "UIPlugIn");
+  for (const char* name : kPluginNames)
+    fs::copy_file(velmar::test::BuildTestDir() / "standin-plugins" / (std::string(name) + ".so"),
+                  path() / "UIPlugIn" / (std::string(name) + ".so"));
+  if (withFacade)
+    fs::copy_file(velmar::test::BuildTestDir() / "shell-peers" / "DeviceFacade.so", path() / "DeviceFacade.so");
+  SetPlugin("STANDIN", "JOURNAL", (path() / "plugins.journal").string());
+  SetFacade("STANDIN", "JOURNAL", (path() / "facade.journal").string());
+}
+
+void ShellFolder::SetConfig(const std::string& section, const std::string& key, const std::string& value) {
+  WriteIni(path() / "App.Config.ini", section, key, value);
+}
+
+void ShellFolder::SetFacade(const std::string& section, const std::string& key, const std::string& value) {
+  WriteIni(path() / "FacadeStandIn.ini", section, key, value);
+}
+
+void ShellFolder::SetPlugin(const std::string& name, const std::string& key, const std::string& value) {
+  WriteIni(path() / "UIPlugIn" / "StandIn.ini", name, key, value);
+}
+
+void ShellFolder::ReplacePlugin(const std::string& name, const fs::path& with) {
+  const fs::path target = path() / "UIPlugIn" / (name + ".so");
+  fs::remove(target);
+  if (!with.empty()) fs::copy_file(with, target);
+}
+
+void ShellFolder::RemoveAllPlugins() {
+  for (const char* name : kPluginNames) ReplacePlugin(name, {});
+}
+
+std::vector<std::string> ShellFolder::PluginJournal() const { return Lines(path() / "plugins.journal"); }
+std::vector<std::string> ShellFolder::FacadeJournal() const { return Lines(path() / "facade.journal"); }
+
+}  // namespace shelltest

@@ -1,0 +1,40 @@
+#pragma once
+// A program folder for the main program's tests: the build's settings, skin,
+// language files, skin loader and notice boxes, a stand-in plug-in under
+// each of the eleven names (they write down what the host calls), and
+// optionally the recording device facade; plus the journals the stand-ins
+// and the facade write.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/testsupport/TestSupport.h"
+
+namespace shelltest {
+
+class ShellFolder {
+ public:
+  // `withFacade`: the recording DeviceFacade.so is put in the folder.
+  explicit ShellFolder(bool withFacade = true);
+
+  const std::filesystem::path& path() const { return program_.path(); }
+  // Sets a value of App.Config.ini, FacadeStandIn.ini or UIPlugIn/StandIn.ini.
+  void SetConfig(const std::string& section, const std::string& key, const std::string& value);
+  void SetFacade(const std::string& section, const std::string& key, const std::string& value);
+  void SetPlugin(const std::string& name, const std::string& key, const std::string& value);
+  // Replaces a plug-in library by another file (or removes it with "").
+  void ReplacePlugin(const std::string& name, const std::filesystem::path& with);
+  void RemoveAllPlugins();
+
+  // The lines the stand-in plug-ins and the facade wrote so far.
+  std::vector<std::string> PluginJournal() const;
+  std::vector<std::string> FacadeJournal() const;
+
+ private:
+  velmar::test::ProgramFolder program_;
+};
+
+// The eleven plug-in names in the order the main program loads them.
+extern const char* const kPluginNames[11];
+
+}  // namespace shelltest
