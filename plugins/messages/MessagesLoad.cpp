@@ -21,6 +21,9 @@ constexpr auto kPausePerRecord = std::chrono::milliseconds(50);
 // A wait window that does not take a progress text within this time is
 // skipped for that record.
 constexpr UINT kProgressTextTimeoutMs = 5000;
+// The host opens its wait window right after the activation that started
+// the load; a load that ends sooner waits this long for it to appear.
+constexpr auto kWaitWindowGrace = std::chrono::seconds(10);
 
 // Set by Close: the facade stops the load at its next record.
 std::atomic<bool> g_cancelLoad{false};
@@ -70,19 +73,26 @@ bool CMessagesPaneDlg::LoadPhoneStores() {
   return complete;
 }
 
-void CMessagesPaneDlg::StartLoadThread() {
+void CMessagesPaneDlg::StartLoadThread(bool waitComing) {
   // A thread started before has ended: its window was shown by its end.
   StopLoadThread();
   g_cancelLoad = false;
   Device().SetCallBackSMSDownLoading(&OnDownloadProgress, 0);
   const HWND self = m_hWnd;
-  m_loadThread = std::thread([this, self] {
+  m_loadThread = std::thread([this, self, waitComing] {
     const bool complete = LoadPhoneStores();
     if (complete) {
       m_bNeedsLoad = 0;
       m_bPhoneLoaded = 1;
     }
-    HWND wait = FindOwnWindow(GetLoadTexts().waitTitle);
+    // A load faster than the host's wait window would leave that window
+    // open for good: wait for it to come.
+    const CString title = GetLoadTexts().waitTitle;
+    HWND wait = FindOwnWindow(title);
+    for (auto end = std::chrono::steady_clock::now() + kWaitWindowGrace;
+         !wait && waitComing && !g_cancelLoad && std::chrono::steady_clock::now() < end; wait = FindOwnWindow(title)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     g_waitWindow = wait;
     if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
     // The tree and the window belong to the window's thread.
@@ -107,8 +117,8 @@ LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
 }
 
 void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
-  StartLoadThread();
   CMessagesPaneProcess progress(this);
+  progress.m_onShown = [this] { StartLoadThread(true); };
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
@@ -170,7 +180,8 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
       ShowWindow(SW_SHOWNORMAL);
       ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     } else {
-      StartLoadThread();
+      StartLoadThread(m_bHostWaits != 0);
+      m_bHostWaits = 0;
     }
   }
   m_bShown = static_cast<int>(wParam);

@@ -226,8 +226,10 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
 
 int CMessagesPaneDlg::GetLoadState() {
   m_nAutoLoad = GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
-  if (m_nConnectionState == kLinkUp && m_nAutoLoad == 1) return m_bNeedsLoad;
-  return 0;
+  const int state = m_nConnectionState == kLinkUp && m_nAutoLoad == 1 ? m_bNeedsLoad.load() : 0;
+  // The host opens its wait window after the activation that follows.
+  m_bHostWaits = state;
+  return state;
 }
 
 void CMessagesPaneDlg::Cleanup() {

@@ -123,8 +123,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   // Starts the load of the phone-side stores and waits in the progress
   // window until it ends (a click on a store that was never loaded).
   virtual void LoadPhoneStoresWithProgress();
-  // The load of the phone, SIM and second-SIM stores on the load thread.
-  void StartLoadThread();
+  // The load of the phone, SIM and second-SIM stores on the load thread;
+  // `waitComing`: a wait window is about to open, which the load's end must
+  // close even when the load ends before it is there.
+  void StartLoadThread(bool waitComing);
   // Asks a running load to stop and waits for its thread.
   void StopLoadThread();
   // The body of the load thread: true when every store was mirrored.
@@ -242,6 +244,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_bPhoneLoaded{0};
   int m_bEditMode = 0;
   std::atomic<int> m_bNeedsLoad{1};
+  // The last load state given to the host: it opens its wait window then.
+  std::atomic<int> m_bHostWaits{0};
   std::atomic<int> m_nCurrentStore{2};
   messages::StoredMessage* m_pCurrentForSend = nullptr;
   messages::StoredMessage* m_pSaved = nullptr;

@@ -65,6 +65,7 @@ BOOL CMessagesPaneProcess::OnInitDialog() {
   if (m_animation.Load(CString(velmar::Utf8ToUtf16(file).c_str()))) m_animation.Draw();
   LoadCtrlProperty(&m_caption, u"CColorStatic", u"UI_MAIN_SECTION", u"UI_MAIN_CAPTION_PROCESS");
   LoadCtrlProperty(&m_count, u"CColorStatic", u"UI_MAIN_SECTION", u"UI_MAIN_NUM_PROCESS");
+  if (m_onShown) m_onShown();
   return TRUE;
 }
 

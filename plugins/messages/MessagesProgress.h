@@ -3,6 +3,8 @@
 // while a click on a store that was never read loads the phone. The load
 // thread finds it by its title, sends it the store and the count with
 // WM_PROCESS_TEXT and closes it with WM_CLOSE when the load has ended.
+#include <functional>
+
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
@@ -11,6 +13,10 @@
 class CMessagesPaneProcess : public CDialog, public CCommonManager {
  public:
   explicit CMessagesPaneProcess(CWnd* parent);
+
+  // Run once the window carries its title, before its modal loop: the work
+  // that will close it starts here, so it always finds the window.
+  std::function<void()> m_onShown;
 
   CPictureEx m_animation;  // 9096
   CColorStatic m_caption;  // 9100: the store being read

@@ -257,3 +257,27 @@ TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherTh
   EXPECT_EQ(Utf8(progress.m_caption.m_strText), "Reading");
   EXPECT_EQ(Utf8(progress.m_count.m_strText), "");  // an empty count clears it
 }
+
+TEST_F(MessagesLoadTest, ALoadFasterThanTheWaitWindowStillClosesIt) {
+  // An empty phone: the load ends before the host has opened its wait window.
+  device_.lists[MEC_LOCATION_PHONE].clear();
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_EQ(dlg_->GetLoadState(), 1);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  HWND wait = RecordingWindow(u"Velmar - please wait");
+  EXPECT_TRUE(PumpUntil([&] { return Heard(wait, WM_CLOSE, 0); }));
+  DestroyWindow(wait);
+
+  // The same for the click on a store never read: the progress window is
+  // there before the load starts, so the click always comes back.
+  SendMessageW(Window(), kMsgDeviceState, kLinkDown, 0);
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+}
