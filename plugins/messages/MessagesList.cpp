@@ -1,5 +1,6 @@
 // The message list: row texts, icons and the fill.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/controls/commctrl.h"
@@ -139,13 +140,22 @@ void CMessagesPaneDlg::ReadStore(int location) {
   if (StoreIndexOf(location) < 0) return;
   std::vector<StoredMessage> read;
   MessagesDevice& device = Device();
+  // The device layer fills the two texts on the C heap and frees what the
+  // record held at the next read: the same record goes to every read, and the
+  // texts of the last one are freed here.
   _MEC_MSG_MESSAGE record{};
   record.eLocation = location;
   for (_MEC_ERROR r = device.GetFirstMessage(&record); r == MEC_ERROR_SUCCESS; r = device.GetNextMessage(&record)) {
     read.push_back(StoredMessage::FromFacade(record));
+    WCHAR* title = record.pTitle;
+    WCHAR* data = record.pMsgData;
     record = _MEC_MSG_MESSAGE{};
+    record.pTitle = title;
+    record.pMsgData = data;
     record.eLocation = location;
   }
+  std::free(record.pTitle);
+  std::free(record.pMsgData);
   std::lock_guard lock(m_storeLock);
   *StoreOf(m_stores, location) = std::move(read);
 }

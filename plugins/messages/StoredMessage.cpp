@@ -4,12 +4,13 @@ namespace messages {
 
 namespace {
 
-// The facade gives each text's size in bytes with its terminator; a text is
-// read up to its terminator but never beyond the size it declares, so a
-// record that declares less than it holds cannot make us read past it.
-std::u16string TextOf(const WCHAR* text, uint32_t sizeInBytes) {
+// A text is read up to its terminator. The size the device layer declares
+// is the text's length in UTF-8 bytes (the PC store's rows), which is at
+// least its length in UTF-16 units: as a bound in units it never cuts a text
+// and keeps a read of an unterminated buffer within what the row held.
+std::u16string TextOf(const WCHAR* text, uint32_t declaredSize) {
   if (!text) return {};
-  size_t limit = sizeInBytes ? sizeInBytes / sizeof(WCHAR) : static_cast<size_t>(-1);
+  size_t limit = declaredSize ? declaredSize : static_cast<size_t>(-1);
   size_t n = 0;
   while (n < limit && text[n]) ++n;
   return std::u16string(text, n);

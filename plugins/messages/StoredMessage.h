@@ -21,7 +21,8 @@ struct StoredMessage {
   bool hasData = false;
 
   // A copy of what the facade handed over; the facade's buffers stay its own.
-  // Each text is read up to its terminator, never past the size it declares.
+  // Each text is read up to its terminator, at most as many units as its
+  // declared size.
   static StoredMessage FromFacade(const _MEC_MSG_MESSAGE& record);
 
   // The record to hand to the facade: its pointers point into this object,

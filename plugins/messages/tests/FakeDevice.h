@@ -3,6 +3,7 @@
 // messages per location, counted as the facade counts them, and contacts by
 // number tail. Everything it hands out stays valid while it lives.
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,12 +82,25 @@ class FakeDevice : public MessagesDevice {
     next_[record->eLocation] = 0;
     return GetNextMessage(record);
   }
+  // As the device layer does: the texts go on the C heap, and a read frees
+  // what the record held.
   _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* record) override {
     auto& list = lists[record->eLocation];
     size_t& i = next_[record->eLocation];
+    std::free(record->pTitle);
+    std::free(record->pMsgData);
+    record->pTitle = record->pMsgData = nullptr;
     if (i >= list.size()) return MEC_ERROR_NO_MORE_RECORDS;
-    *record = list[i++].ToFacade();
+    StoredMessage& m = list[i++];
+    *record = m.fields;
+    record->pTitle = m.hasTitle ? Heap(m.title) : nullptr;
+    record->pMsgData = m.hasData ? Heap(m.data) : nullptr;
     return MEC_ERROR_SUCCESS;
+  }
+  static WCHAR* Heap(const std::u16string& text) {
+    auto* copy = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
+    std::copy(text.begin(), text.end(), copy);
+    return copy;
   }
   _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box) override {
     nextBox_[box->eLocation] = 0;

@@ -3,7 +3,9 @@
 // skin and texts, and small readers of what the window shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,18 +24,22 @@ namespace fs = std::filesystem;
 // A program folder with the default settings, skin and texts, and the
 // suite's skin loader and notice boxes (or the toolkit's recording skin
 // loader in the real one's place).
+// Puts the default skin and texts, the skin loader (or the toolkit's
+// recording one), the notice boxes and the plug-in into a program folder.
+inline void AddSkin(const fs::path& dir, bool recordingSkinLoader = false) {
+  const fs::path bin = velmar::test::BuildBinDir();
+  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
+  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
+  fs::path loader = recordingSkinLoader ? fs::path(VELMAR_TOOLKIT_PEERS) / "ThemeLoader.so" : bin / "ThemeLoader.so";
+  fs::copy_file(loader, dir / "ThemeLoader.so");
+  fs::create_directories(dir / "UIPlugIn");
+  fs::copy_file(bin / "UIPlugIn" / "MessagesPane.so", dir / "UIPlugIn" / "MessagesPane.so");
+}
+
 class ProgramWithSkin : public velmar::test::ProgramFolder {
  public:
   explicit ProgramWithSkin(bool recordingSkinLoader = false) : ProgramFolder({"App.Config.ini"}) {
-    const fs::path bin = velmar::test::BuildBinDir();
-    for (const char* folder : {"SKIN", "Resource"}) {
-      fs::copy(bin / folder, path() / folder, fs::copy_options::recursive);
-    }
-    fs::copy_file(bin / "NoticeBoxes.so", path() / "NoticeBoxes.so");
-    fs::path loader = recordingSkinLoader ? fs::path(VELMAR_TOOLKIT_PEERS) / "ThemeLoader.so" : bin / "ThemeLoader.so";
-    fs::copy_file(loader, path() / "ThemeLoader.so");
-    fs::create_directories(path() / "UIPlugIn");
-    fs::copy_file(bin / "UIPlugIn" / "MessagesPane.so", path() / "UIPlugIn" / "MessagesPane.so");
+    AddSkin(path(), recordingSkinLoader);
   }
   void SetInt(const char16_t* section, const char16_t* key, int value) {
     WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), ConfigFile());
@@ -45,6 +51,22 @@ class ProgramWithSkin : public velmar::test::ProgramFolder {
     WritePrivateProfileStringW(u"StringTable", key, value, file);
   }
 };
+
+// Handles this thread's messages until `done` holds or `seconds` have passed.
+template <class Done>
+bool PumpUntil(Done done, int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 // A window made hidden in a program folder of its own.
 class MessagesWindowTest : public ::testing::Test {

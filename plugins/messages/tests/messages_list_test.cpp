@@ -288,3 +288,30 @@ TEST_F(MessagesListTest, TheSummaryNamesTheFolderWithoutItsCountFormat) {
     EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)), text);
   }
 }
+
+TEST(StoredMessages, TextsAreCopiedWholeWhateverSizeTheDeviceLayerDeclares) {
+  std::u16string text = u"h\u00e9llo w\u00f6rld \u4f60\u597d";  // 14 units, 20 UTF-8 bytes
+  std::u16string title = u"Holiday";
+  _MEC_MSG_MESSAGE record{};
+  record.pMsgData = text.data();
+  record.pTitle = title.data();
+  struct Case {
+    uint32_t dataSize;
+    size_t expected;
+  } cases[] = {
+      {20, 14},                                          // UTF-8 bytes, as the PC store gives it
+      {static_cast<uint32_t>((text.size() + 1) * 2), 14},  // UTF-16 bytes with the terminator
+      {0, 14},                                           // not given
+      {4, 4},                                            // a size below the text bounds the read
+  };
+  for (const Case& c : cases) {
+    record.uSizeofMsgData = c.dataSize;
+    StoredMessage m = StoredMessage::FromFacade(record);
+    EXPECT_EQ(m.data.size(), c.expected) << c.dataSize;
+    EXPECT_EQ(m.title, title);
+    EXPECT_EQ(m.fields.pMsgData, nullptr);  // the copy keeps no pointer of the device layer
+    EXPECT_TRUE(m.hasData && m.hasTitle);
+  }
+  record.pTitle = nullptr;
+  EXPECT_FALSE(StoredMessage::FromFacade(record).hasTitle);
+}

@@ -27,21 +27,6 @@ StoredMessage At(int location, int status, int day, uint32_t box = 1) {
   return m;
 }
 
-// Handles this thread's messages until `done` holds or 10 s have passed.
-template <class Done>
-bool PumpUntil(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Windows that keep what they were sent or posted (message, wParam) and
 // stay: the host, the conversations window, a wait window.
