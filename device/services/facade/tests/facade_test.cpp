@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -411,6 +412,18 @@ TEST_F(Facade, ShutdownAnswersForThePortAndTheLinkAndAlwaysEnds) {
   EXPECT_EQ(MEC_Startup(0, nullptr, true, MEC_CONNECT_USB), MEC_ERROR_MISSING_ARGUMENT);
 }
 
+// An Android phone's file service sends entry names as 8-bit text, as the
+// file class of its device type reads them.
+phonesim::PhoneModel AndroidPhone() {
+  phonesim::PhoneModel model = phonesim::Fixture("android.phone");
+  phonesim::Section names;
+  names.name = "file_system";
+  names.entries = {{"names", "utf8"}};
+  names.entryLines = {0};
+  model.sections.push_back(names);
+  return model;
+}
+
 // An Android phone linked through the real adb client, started through the
 // facade as the main program starts it.
 class AdbFacade : public Facade {
@@ -487,7 +500,7 @@ class AdbFacade : public Facade {
     return Seen().arrived;
   }
 
-  phonelink::AndroidPhoneLink link_;
+  phonelink::AndroidPhoneLink link_{AndroidPhone()};
   _MEC_DEVICE_INFO record_{};
 };
 
@@ -585,6 +598,51 @@ TEST_F(AdbFacade, CallbacksGoneAfterARestart) {
   EXPECT_EQ(Arrived(), 0);
 }
 
+// A window's thread is inside a download when the main program shuts the
+// device layer down: the download ends (the link is gone under it) and
+// nothing it uses is freed while it runs.
+std::promise<void>* g_inside = nullptr;
+std::shared_future<void>* g_goOn = nullptr;
+std::atomic<int> g_progress{0};
+void OnPausingProgress(_MEC_LOCATION, int, bool&) {
+  if (g_progress++ == 0) {
+    g_inside->set_value();
+    g_goOn->wait();
+  }
+}
+
+TEST_F(AdbFacade, ShutdownWhileADownloadRuns) {
+  std::filesystem::create_directories(std::filesystem::path(Sim().Files().Root()) / "video");
+  velmar::test::WriteFile((std::filesystem::path(Sim().Files().Root()) / "video/long.3gp").string(),
+                          std::string(40000, 'w'));
+  std::promise<void> inside, goOn;
+  std::shared_future<void> goOnFuture = goOn.get_future().share();
+  g_inside = &inside;
+  g_goOn = &goOnFuture;
+  g_progress = 0;
+  ASSERT_EQ(MEC_SetCallBackFileDownloading(OnPausingProgress, 0), MEC_ERROR_SUCCESS);
+  std::string target = link_.Folder().File("long.3gp");
+  auto download = std::async(std::launch::async, [&target] {
+    return MEC_DownLoadFile("/video/long.3gp", target.c_str(), MEC_LOCATION_PHONE, 0);
+  });
+  inside.get_future().wait();
+  std::thread release([&] {
+    std::this_thread::sleep_for(300ms);
+    goOn.set_value();
+  });
+  EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
+  release.join();
+  _MEC_ERROR rc = download.get();
+  // Whole, or not at all.
+  if (rc == MEC_ERROR_SUCCESS)
+    EXPECT_EQ(velmar::test::ReadFile(target).size(), 40000u);
+  else
+    EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(MEC_DownLoadFile("/video/long.3gp", target.c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_NOT_STARTED);
+  g_inside = nullptr;
+  g_goOn = nullptr;
+}
+
 // ---- a session as the windows run it
 
 TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
@@ -629,6 +687,15 @@ TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
   WCHAR given[260] = {}, family[260] = {};
   EXPECT_EQ(MEC_FindContactByNumber(u"15112345678", given, family), MEC_ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(given), u"Jonas") << velmar::Utf16ToUtf8(family);
+  // And the phone's: written there, then loaded back into the mirror.
+  Sim().Records().Clear();
+  PbkEntryHolder onPhone(MEC_LOCATION_PHONE);
+  ASSERT_TRUE(onPhone.Append(PBK_KIND_N, 0, "Weber;Lena"));
+  ASSERT_TRUE(onPhone.Append(PBK_KIND_TEL, PBK_TYPE_CELL, "+4915187654321"));
+  ASSERT_EQ(MEC_NewContact(&onPhone.entry), MEC_ERROR_SUCCESS);
+  _MEC_SIM_TYPE simType{};
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, &simType), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PHONE), 1);
 
   // Files: up to the phone, listed there, and back.
   std::filesystem::create_directories(std::filesystem::path(Sim().Files().Root()) / "video");
@@ -639,10 +706,11 @@ TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
   auto file = std::make_unique<_MEC_FILE_SIZE_SIZE>();
   file->uSize = sizeof *file;
   file->eLocation = MEC_LOCATION_PHONE;
-  int listed = 0;
-  for (rc = MEC_GetFirstFile("/video", file.get()); rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextFile(file.get())) ++listed;
+  std::vector<std::string> names;
+  for (rc = MEC_GetFirstFile("/video", file.get()); rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextFile(file.get()))
+    names.push_back(file->szName);
   EXPECT_EQ(rc, MEC_ERROR_NO_MORE_RECORDS);
-  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(names, std::vector<std::string>{"clip.3gp"});
   std::string back = link_.Folder().File("back.3gp");
   ASSERT_EQ(MEC_DownLoadFile("/video/clip.3gp", back.c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
   EXPECT_EQ(velmar::test::ReadFile(back), bytes);
