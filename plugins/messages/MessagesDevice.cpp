@@ -56,12 +56,20 @@ class FacadeDevice final : public MessagesDevice {
   // The function of `ordinal` called with `args`, or `missing` without it.
   template <class Fn, class R, class... A>
   R Call(int ordinal, R missing, A... args) {
-    std::call_once(loaded_, [this] { module_ = LoadLibraryW(u"DeviceFacade.dll"); });
-    Fn f = module_ ? reinterpret_cast<Fn>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal))) : nullptr;
+    HMODULE module = Module();
+    Fn f = module ? reinterpret_cast<Fn>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) : nullptr;
     return f ? static_cast<R>(f(args...)) : missing;
   }
 
-  std::once_flag loaded_;
+  // Loaded once found; a facade that is not there yet is looked for again
+  // at the next call.
+  HMODULE Module() {
+    std::lock_guard lock(m_);
+    if (!module_) module_ = LoadLibraryW(u"DeviceFacade.dll");
+    return module_;
+  }
+
+  std::mutex m_;
   HMODULE module_ = nullptr;
 };
 
