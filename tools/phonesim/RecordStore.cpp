@@ -471,9 +471,10 @@ std::vector<uint8_t> RecordStore::Read(const uint8_t* p, size_t n) {
   if (it != stores_.end())
     for (const auto& r : it->second)
       if (r.id == id) {
+        out.resize(readrsp::kRecord + r.data.size());
         Put32(out.data(), readrsp::kId, id);
         Put32(out.data(), readrsp::kLength, static_cast<uint32_t>(r.data.size()));
-        out.insert(out.end(), r.data.begin(), r.data.end());
+        std::copy(r.data.begin(), r.data.end(), out.begin() + readrsp::kRecord);
         return out;
       }
   Status(out, readrsp::kStatus, kStatusNoEntry);
