@@ -85,7 +85,7 @@ constexpr size_t kKind = 4, kMemory = 8, kFilter = 12, kPosition = 16, kSize = 2
 namespace listrsp {
 constexpr size_t kStatus = 4, kCount = 6, kTotal = 8, kMore = 12, kEntries = 16;
 constexpr size_t kEntryHeader = 8;
-}
+}  // namespace listrsp
 
 // 0x2A03 read one entry: u32 0, u32 kind, u32 memory, u32 id.
 namespace readreq {
@@ -129,8 +129,8 @@ constexpr size_t kMemory = 4, kSize = 8;
 // no limit).
 namespace sizesrsp {
 constexpr size_t kStatus = 4, kContacts = 8, kMessages = 12, kGroups = 16, kCalendar = 20, kBookmarks = 24,
-                 kCallLog = 28, kNumbersPerContact = 32, kLanguage = 36, kKinds = 40, kKindBytes = 4,
-                 kKindCount = 14, kSize = 40 + 14 * 4;
+                 kCallLog = 28, kNumbersPerContact = 32, kLanguage = 36, kKinds = 40, kKindBytes = 4, kKindCount = 14,
+                 kSize = 40 + 14 * 4;
 }
 
 // ---- records, field by field
@@ -160,7 +160,7 @@ struct CallEntry {
 
 struct Account {
   int32_t isDefault = 0;
-  std::string name, address;  // UTF-8
+  std::string name, address;       // UTF-8
   std::vector<int32_t> mailboxes;  // at most 10, none 0
 };
 

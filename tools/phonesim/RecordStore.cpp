@@ -15,10 +15,11 @@ using namespace recwire;
 
 namespace {
 
-constexpr const char* kKindNames[] = {"", "contacts", "groups", "calendar", "bookmarks", "calllog", "accounts", "emails"};
+constexpr const char* kKindNames[] = {"",          "contacts", "groups",   "calendar",
+                                      "bookmarks", "calllog",  "accounts", "emails"};
 constexpr const char* kFieldKindNames[14] = {
-    "name", "number", "email", "address", "note", "organisation", "web", "other", "group_name", "message_text",
-    "file_name", "calendar_text", "directory", "bookmark_text"};
+    "name",  "number",     "email",        "address",   "note",          "organisation", "web",
+    "other", "group_name", "message_text", "file_name", "calendar_text", "directory",    "bookmark_text"};
 
 bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
   try {
@@ -54,10 +55,14 @@ bool ParseKind(const std::string& s, uint32_t& out) {
 }
 
 bool ParseMemory(const std::string& s, uint32_t& out) {
-  if (s == "phone") out = kMemoryPhone;
-  else if (s == "sim") out = kMemorySim;
-  else if (s == "sim2") out = kMemorySim2;
-  else return false;
+  if (s == "phone")
+    out = kMemoryPhone;
+  else if (s == "sim")
+    out = kMemorySim;
+  else if (s == "sim2")
+    out = kMemorySim2;
+  else
+    return false;
   return true;
 }
 
@@ -93,8 +98,7 @@ struct RecordFields {
 };
 
 // The record bytes of a section's fields; false with the reason.
-bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDir, std::string& out,
-                 std::string& why) {
+bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDir, std::string& out, std::string& why) {
   static const std::string empty;
   auto text = [&](const char* key) -> const std::string& {
     const std::string* v = f.One(key);
@@ -226,7 +230,8 @@ bool ParseFieldSizes(const Section& s, uint32_t& memory, SimFieldSizes& z, std::
       size_t slash = v.find('/');
       size_t i = static_cast<size_t>(kindIt - std::begin(kFieldKindNames));
       unsigned long long mask = 0, length = 0;
-      if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), 0xFF, mask) || !ParseNumber(v.substr(slash + 1), 0xFFFF, length))
+      if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), 0xFF, mask) ||
+          !ParseNumber(v.substr(slash + 1), 0xFFFF, length))
         return fail(k + " is mask/length");
       z.masks[i] = static_cast<uint8_t>(mask);
       z.lengths[i] = static_cast<uint16_t>(length);
@@ -267,18 +272,23 @@ bool ParseRecordSections(const std::vector<Section>& sections, const std::string
     if (s.name == "records") {
       for (size_t e = 0; e < s.entries.size(); ++e) {
         const auto& [k, v] = s.entries[e];
-        if (k == "batch" && ParseNumber(v, 100000, n)) out.batch = static_cast<size_t>(n);
-        else if (k == "drop_on_list" && ParseNumber(v, 1000000, n)) out.dropOnList = static_cast<int>(n);
-        else return failAt(e, "[records] takes batch and drop_on_list (numbers)");
+        if (k == "batch" && ParseNumber(v, 100000, n))
+          out.batch = static_cast<size_t>(n);
+        else if (k == "drop_on_list" && ParseNumber(v, 1000000, n))
+          out.dropOnList = static_cast<int>(n);
+        else
+          return failAt(e, "[records] takes batch and drop_on_list (numbers)");
       }
     } else if (s.name == "record_store") {
       uint32_t kind = 0, memory = 0, capacity = 0;
       for (size_t e = 0; e < s.entries.size(); ++e) {
         const auto& [k, v] = s.entries[e];
-        if (k == "kind" && ParseKind(v, kind)) {}
-        else if (k == "memory" && ParseMemory(v, memory)) {}
-        else if (k == "capacity" && ParseNumber(v, 0xFFFFFFFF, n)) capacity = static_cast<uint32_t>(n);
-        else return failAt(e, "bad entry '" + k + "' in [record_store]");
+        if (k == "kind" && ParseKind(v, kind)) {
+        } else if (k == "memory" && ParseMemory(v, memory)) {
+        } else if (k == "capacity" && ParseNumber(v, 0xFFFFFFFF, n))
+          capacity = static_cast<uint32_t>(n);
+        else
+          return failAt(e, "bad entry '" + k + "' in [record_store]");
       }
       if (!kind || !memory) {
         error = "line " + std::to_string(s.line) + ": [record_store] needs its kind and memory";

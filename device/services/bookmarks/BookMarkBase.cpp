@@ -109,14 +109,3 @@ _MEC_ERROR CBI_BookMark_Base::SaveBookMarkToPc(_MEC_BOOKMARK_RECORD* record) {
 _MEC_ERROR CBI_BookMark_Base::SetBookMarkToPc(_MEC_BOOKMARK_RECORD* record) {
   return m_store.Run([&](CBI_DBOP& db) { return db.SetBookMark(record); });
 }
-
-// ---- the phone: not offered by this class
-
-_MEC_ERROR CBI_BookMark_Base::LoadBookMarkFromMe() { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_BookMark_Base::GetMeBookMarkCount() { return 0; }
-_MEC_ERROR CBI_BookMark_Base::GetMeFirstBookMark(_MEC_BOOKMARK_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_BookMark_Base::GetMeNextBookMark(_MEC_BOOKMARK_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_BookMark_Base::DeleteMeBookMark(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_BookMark_Base::DeleteAllMeBookMark() { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_BookMark_Base::SaveBookMarkToMe(_MEC_BOOKMARK_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_BookMark_Base::SetBookMarkToMe(_MEC_BOOKMARK_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }

@@ -1,9 +1,10 @@
 #pragma once
 // LinkService: the device object's bookmark object.
 //
-//   CBI_BookMark_Base       the PC store's bookmarks; every phone operation 5
-//   CBI_BookMark_Diag_Base  also the phone's bookmarks, mirrored into the PC
-//                           store as location 1
+//   CBI_BookMark_Base       the PC store's bookmarks, and the phone's over its
+//                           record commands, mirrored into the PC store as
+//                           location 1 (BookMarkPhone.cpp)
+//   CBI_BookMark_Diag_Base  the same for an Android phone
 //
 // The public operations route by location: 2 to the Pc operations, 1 to the
 // Me ones, any other location 5 (counts 0); a null record 1.
@@ -62,7 +63,7 @@ class CBI_BookMark_Base {
   domain::DomainStore m_store{MEC_MODULE_BOOKMARKS};
 };
 
-// The phone side (BookMarkDiag.cpp): the even slots 2 to 16.
+// An Android phone (BookMarkDiag.cpp): the even slots 2 to 16.
 class CBI_BookMark_Diag_Base : public CBI_BookMark_Base {
  public:
   CBI_BookMark_Diag_Base();

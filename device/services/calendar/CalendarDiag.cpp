@@ -2,9 +2,9 @@
 // the record commands) mirrored into the PC store as location 1. A change
 // goes to the phone first; the mirror row follows only when the phone took
 // it, as the phone holds it.
-#include "device/services/calendar/CBI_Calendar.h"
 #include <algorithm>
 
+#include "device/services/calendar/CBI_Calendar.h"
 #include "device/services/phonerecords/PhoneRecords.h"
 
 using namespace phonerecords;

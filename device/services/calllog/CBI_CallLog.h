@@ -1,9 +1,10 @@
 #pragma once
 // HistoryService: the device object's call-log object.
 //
-//   CBI_CallLog_Base       the PC store's call log; every phone operation 5
-//   CBI_CallLog_Diag_Base  also the phone's call log, mirrored into the PC
-//                          store as location 1
+//   CBI_CallLog_Base       the PC store's call log, and the phone's over its
+//                          record commands, mirrored into the PC store as
+//                          location 1 (CallLogPhone.cpp)
+//   CBI_CallLog_Diag_Base  the same for an Android phone
 //
 // The public operations route by location: 2 to the Pc operations, 1 to the
 // Me ones, any other location 5 (counts and durations 0); a null record 1.
@@ -58,7 +59,7 @@ class CBI_CallLog_Base {
   domain::DomainStore m_store{MEC_MODULE_CALLLOG};
 };
 
-// The phone side (CallLogDiag.cpp): the odd slots 1 to 13.
+// An Android phone (CallLogDiag.cpp): the odd slots 1 to 13.
 class CBI_CallLog_Diag_Base : public CBI_CallLog_Base {
  public:
   CBI_CallLog_Diag_Base();

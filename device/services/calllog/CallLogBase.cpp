@@ -91,13 +91,3 @@ _MEC_ERROR CBI_CallLog_Base::DeleteAllPcCallLog(_MEC_CALLLOG_TYPE type) {
 int CBI_CallLog_Base::GetPcCallDuration(_MEC_CALLLOG_TYPE type) {
   return m_store.Run([&](CBI_DBOP& db) { return db.GetCallDuration(type, MEC_LOCATION_PC); }, 0);
 }
-
-// ---- the phone: not offered by this class
-
-_MEC_ERROR CBI_CallLog_Base::LoadCallLogFromMe() { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_CallLog_Base::GetMeCallLogCount(_MEC_CALLLOG_TYPE) { return 0; }
-_MEC_ERROR CBI_CallLog_Base::GetMeFirstCallLog(_MEC_CALLLOG_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_CallLog_Base::GetMeNextCallLog(_MEC_CALLLOG_RECORD*) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_CallLog_Base::DeleteMeCallLog(UINT) { return MEC_ERROR_NOT_SUPPORTED; }
-_MEC_ERROR CBI_CallLog_Base::DeleteAllMeCallLog(_MEC_CALLLOG_TYPE) { return MEC_ERROR_NOT_SUPPORTED; }
-int CBI_CallLog_Base::GetMeCallDuration(_MEC_CALLLOG_TYPE) { return 0; }

@@ -1,10 +1,12 @@
 #pragma once
 // ContactService: the device object's contact object (contacts and groups).
 //
-//   CBI_Pb_Base        the PC store's contacts and groups; every phone or SIM
-//                      operation is 5
-//   CBI_Pb_Droid_Diag  also the phone memory and the SIM cards of an Android
-//                      phone
+//   CBI_Pb_Base        the PC store's contacts and groups, and those of the
+//                      phone memory and both SIM cards over the phone's
+//                      record commands (PbPhone.cpp)
+//   CBI_Pb_Droid_Diag  the same for an Android phone, with the slots of its
+//                      own (what a SIM keeps, either store by location, a
+//                      vCard text into an entry)
 //
 // Every contact the windows read comes from the PC store: its own location
 // (2), or the mirror of the phone memory (1) and the SIM cards (0, 4) that
@@ -144,6 +146,19 @@ class CBI_Pb_Base {
   // with the field list kept by the object.
   _MEC_ERROR StoreFirstContact(TC_PBK_ENTRY* entry);
   _MEC_ERROR StoreNextContact(TC_PBK_ENTRY* entry);
+  // The location's contacts read whole from the phone, then put into its
+  // mirror.
+  _MEC_ERROR LoadPhoneContacts(_MEC_LOCATION location);
+  // A new contact (`contactId` 0, its id written into the entry) or a
+  // replacement, on the phone and then in the mirror.
+  _MEC_ERROR WriteToPhone(int location, UINT contactId, TC_PBK_ENTRY* entry);
+  _MEC_ERROR DeleteFromPhone(int location, UINT contactId);
+  // What the SIM card of `location` keeps, as the phone reports it.
+  static _MEC_ERROR ReadSimType(_MEC_LOCATION location, _MEC_SIM_TYPE* simType);
+  // A group on the phone (`id` 0: a new one, its id written back), then in
+  // the mirror.
+  _MEC_ERROR WriteGroupToPhone(int location, _MEC_GROUP* group, bool isNew);
+  _MEC_ERROR DeleteGroupFromPhone(int location, UINT groupId);
 
   domain::DomainStore m_store{MEC_MODULE_CONTACTS};
 };
@@ -177,9 +192,6 @@ class CBI_Pb_Droid_Diag : public CBI_Pb_Base {
   _MEC_ERROR DeleteSimContact(UINT contactId) override;                                     // 25
   _MEC_ERROR DeleteSimContact2(UINT contactId) override;
   _MEC_ERROR DeleteMeContact(UINT contactId) override;
-  // Not replaced by the class as first drawn; its groups would count 0.
-  int GetSimGroupCount(_MEC_LOCATION location) override;                                     // 29
-  int GetMeGroupCount() override;
   _MEC_ERROR GetSimFirstGroup(_MEC_GROUP* group) override;                                  // 32
   _MEC_ERROR GetMeFirstGroup(_MEC_GROUP* group) override;
   _MEC_ERROR GetSimNextGroup(_MEC_GROUP* group) override;                                   // 35
@@ -200,12 +212,4 @@ class CBI_Pb_Droid_Diag : public CBI_Pb_Base {
   virtual _MEC_ERROR DeleteSimOrMeContact(UINT contactId, _MEC_LOCATION location);
   // A contact of the phone's vCard text into the entry's field list.
   virtual _MEC_ERROR ImportVcardTo(const char* vcard, TC_PBK_ENTRY* entry);  // 61
-
- private:
-  // The location's contacts read whole, then put into its mirror.
-  _MEC_ERROR LoadPhoneContacts(_MEC_LOCATION location);
-  // A new contact (`contactId` 0, its id written into the entry) or a
-  // replacement, on the phone and then in the mirror.
-  _MEC_ERROR WriteToPhone(int location, UINT contactId, TC_PBK_ENTRY* entry);
-  _MEC_ERROR DeleteFromPhone(int location, UINT contactId);
 };

@@ -57,9 +57,7 @@ void SetWide(WCHAR (&field)[N], std::string_view utf8) {
   velmar::Utf8ToUtf16Bounded(utf8, field, N);
 }
 
-Time WireTime(const _MEC_DATE_TIME& t) {
-  return Time{{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond}};
-}
+Time WireTime(const _MEC_DATE_TIME& t) { return Time{{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond}}; }
 
 _MEC_DATE_TIME PcTime(const Time& t) {
   _MEC_DATE_TIME out{};
@@ -110,10 +108,14 @@ size_t CutNode(TC_PBK_FIELD& node, size_t chars) {
 
 uint32_t MemoryOf(int location) {
   switch (location) {
-    case MEC_LOCATION_SIM: return kMemorySim;
-    case MEC_LOCATION_PHONE: return kMemoryPhone;
-    case MEC_LOCATION_SIM2: return kMemorySim2;
-    default: return 0;
+    case MEC_LOCATION_SIM:
+      return kMemorySim;
+    case MEC_LOCATION_PHONE:
+      return kMemoryPhone;
+    case MEC_LOCATION_SIM2:
+      return kMemorySim2;
+    default:
+      return 0;
   }
 }
 
@@ -202,8 +204,7 @@ _MEC_ERROR WriteEntry(StoreKind kind, int location, uint32_t& id, std::string_vi
   uint32_t memory = MemoryOf(location);
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   // A record the phone cannot keep is refused here, not cut into another one.
-  if (record.size() > kMaxRecordBytes || writereq::kRecord + record.size() > BK_CMD_DATA_MAX)
-    return MEC_ERROR_FAILURE;
+  if (record.size() > kMaxRecordBytes || writereq::kRecord + record.size() > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
   std::vector<uint8_t> req(writereq::kRecord + record.size(), 0);

@@ -38,7 +38,9 @@ _MEC_ERROR CBI_Set_Diag_Base::ReadFromPhone(_MEC_LOCATION location, _MEC_FIELD_S
 }
 
 _MEC_ERROR CBI_Set_Diag_Base::GetPcFieldSizes(_MEC_FIELD_SIZES* sizes) { return CBI_Set_Base::GetPcFieldSizes(sizes); }
-_MEC_ERROR CBI_Set_Diag_Base::GetSimFieldSizes(_MEC_FIELD_SIZES* sizes) { return CBI_Set_Base::GetSimFieldSizes(sizes); }
+_MEC_ERROR CBI_Set_Diag_Base::GetSimFieldSizes(_MEC_FIELD_SIZES* sizes) {
+  return CBI_Set_Base::GetSimFieldSizes(sizes);
+}
 _MEC_ERROR CBI_Set_Diag_Base::GetMeFieldSizes(_MEC_FIELD_SIZES* sizes) { return CBI_Set_Base::GetMeFieldSizes(sizes); }
 
 // The phone memory's whole table: encodings, lengths and capacities.

@@ -454,13 +454,13 @@ TEST_F(PcSide, ContactsAndGroups) {
 
   base_.reset();
   EXPECT_EQ(FieldText(first, "TEL;CELL"), "+393331234567");
-  // The phone side of this class table row: the Android contact class,
-  // whose phone side comes later, answers for itself.
+  // The phone side of another class table row: nothing loaded from the
+  // phone yet, so its mirror is empty.
   _MEC_DEVICE_INFO t2 = Record("/dev/null", 2);
   CBI_Base plain(0, &t2, MEC_CONNECT_USB);
   TC_PBK_ENTRY phone{};
   phone.eLocation = MEC_LOCATION_PHONE;
-  EXPECT_EQ(plain.GetFirstContact(&phone), MEC_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(plain.GetFirstContact(&phone), MEC_ERROR_NO_MORE_RECORDS);
   phone.eLocation = static_cast<_MEC_LOCATION>(3);
   EXPECT_EQ(plain.GetFirstContact(&phone), MEC_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(plain.DeleteContact(1, MEC_LOCATION_PC), MEC_ERROR_SUCCESS);

@@ -67,10 +67,10 @@ void OnEnd(_MEC_LOCATION location) { g_seen.ends.push_back(location); }
 struct Kind {
   std::string name;
   uint32_t wire = 0, memory = kMemoryPhone;
-  bool cancels = false;                               // its progress callback can cancel
+  bool cancels = false;                                   // its progress callback can cancel
   std::function<std::string(const std::string&)> record;  // the phone's record of an entry named so
   std::function<_MEC_ERROR()> load;
-  std::function<std::vector<std::string>(_MEC_LOCATION)> rows;  // the names of a location's rows
+  std::function<std::vector<std::string>(_MEC_LOCATION)> rows;    // the names of a location's rows
   std::function<_MEC_ERROR(const std::string&, uint32_t&)> save;  // null: the PC does not write this kind
   std::function<_MEC_ERROR(uint32_t)> remove;
   std::function<void(const std::string&)> putPcRow;
@@ -102,7 +102,9 @@ class PhoneSide : public ::testing::TestWithParam<const char*> {
   phonesim::RecordStore& Store() { return link_.Phone().Records(); }
   void PutOnPhone(const std::string& name) { Store().Add({kind_.wire, kind_.memory, 0, kind_.record(name)}); }
   int Location() const {
-    return kind_.memory == kMemorySim ? MEC_LOCATION_SIM : kind_.memory == kMemorySim2 ? MEC_LOCATION_SIM2 : MEC_LOCATION_PHONE;
+    return kind_.memory == kMemorySim    ? MEC_LOCATION_SIM
+           : kind_.memory == kMemorySim2 ? MEC_LOCATION_SIM2
+                                         : MEC_LOCATION_PHONE;
   }
   std::vector<std::string> Mirror() { return kind_.rows(static_cast<_MEC_LOCATION>(Location())); }
 
@@ -409,6 +411,41 @@ TEST_F(PhoneLinked, SimContactIsCutToTheFieldSizesThePhoneReports) {
   EXPECT_EQ(g_seen.loaded, (std::vector<int>{1, 1}));
   EXPECT_EQ(g_seen.ends, (std::vector<int>{MEC_LOCATION_SIM2, MEC_LOCATION_SIM}));
   EXPECT_EQ(pb.GetContactCount(MEC_LOCATION_SIM), 1);
+}
+
+// The classes the other device types get reach the phone the same way:
+// contacts and groups of the phone memory, bookmarks and the call log.
+TEST_F(PhoneLinked, PlainClassesReachThePhoneToo) {
+  Store().Add({kContacts, kMemoryPhone, 0, phonesim::ContactCard("Lin;Wei", {"+8613800138000"})});
+  Store().Add({kBookmarks, kMemoryPhone, 0, Encode(Bookmark{"Example", "http://example.com/", ""})});
+  Store().Add({kCallLog, kMemoryPhone, 0, Encode(CallEntry{"10086", "", {}, 3, 0})});
+  CBI_Pb_Base pb;
+  ASSERT_EQ(pb.LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ContactRows(pb, MEC_LOCATION_PHONE), (Names{"Lin"}));
+  _MEC_GROUP g{};
+  g.uSize = sizeof g;
+  g.eLocation = MEC_LOCATION_PHONE;
+  std::strcpy(g.szGroupName, "Friends");
+  ASSERT_EQ(pb.SaveGroup(&g), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(g.uGroupId, 1u);
+  std::strcpy(g.szGroupName, "Old friends");
+  ASSERT_EQ(pb.SetGroup(&g), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(pb.LoadGroup(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  _MEC_GROUP read{};
+  read.eLocation = MEC_LOCATION_PHONE;
+  ASSERT_EQ(pb.GetFirstGroup(&read), MEC_ERROR_SUCCESS);
+  EXPECT_STREQ(read.szGroupName, "Old friends");
+  ASSERT_EQ(pb.DeleteAllGroup(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(pb.GetGroupCount(MEC_LOCATION_PHONE), 0);
+  EXPECT_TRUE(Store().Records(kGroups, kMemoryPhone).empty());
+
+  CBI_BookMark_Base bm;
+  ASSERT_EQ(bm.LoadBookMark(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(bm.GetBookMarkCount(MEC_LOCATION_PHONE), 1);
+  CBI_CallLog_Base cl;
+  ASSERT_EQ(cl.LoadCallLog(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(cl.GetCallLogCount(MEC_CALLLOG_MISSED_INCOMING, MEC_LOCATION_PHONE), 1);
+  EXPECT_EQ(cl.GetCallLogCount(MEC_CALLLOG_INCOMING, MEC_LOCATION_PHONE), 0);
 }
 
 // The phone's groups are read into the mirror.

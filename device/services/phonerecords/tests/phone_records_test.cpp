@@ -29,7 +29,8 @@ class PhoneRecordsTest : public ::testing::Test {
   phonesim::RecordStore& Store() { return link_.Phone().Records(); }
   void AddContacts(uint32_t memory, int count) {
     for (int i = 0; i < count; ++i)
-      Store().Add({kContacts, memory, 0, phonesim::ContactCard("Family" + std::to_string(i) + ";Given", {"+8613800" + std::to_string(i)})});
+      Store().Add({kContacts, memory, 0,
+                   phonesim::ContactCard("Family" + std::to_string(i) + ";Given", {"+8613800" + std::to_string(i)})});
   }
 
   phonelink::AndroidPhoneLink link_;
@@ -134,9 +135,10 @@ TEST_F(PhoneRecordsTest, ListsInRepliesCancelsAndSurvivesADroppedLink) {
   free_field_list(e.pFieldList);
 
   bool cancelled = false;
-  ASSERT_EQ(ListAll(kContacts, MEC_LOCATION_SIM, 0, all, [](int index, int, bool& cancel) { cancel = index == 60; },
-                    &cancelled),
-            MEC_ERROR_SUCCESS);
+  ASSERT_EQ(
+      ListAll(
+          kContacts, MEC_LOCATION_SIM, 0, all, [](int index, int, bool& cancel) { cancel = index == 60; }, &cancelled),
+      MEC_ERROR_SUCCESS);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(all.size(), 60u);
 
@@ -153,7 +155,8 @@ TEST_F(PhoneRecordsTest, MalformedListRepliesAreRefused) {
     uint16_t count;
     uint8_t more;
     uint32_t length;
-  } cases[] = {{"entry longer than the reply", 1, 0, 500}, {"more with nothing", 0, 1, 0}, {"beyond the total", 3, 0, 0}};
+  } cases[] = {
+      {"entry longer than the reply", 1, 0, 500}, {"more with nothing", 0, 1, 0}, {"beyond the total", 3, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     link_.Phone().SetHandler(kCmdList, [&](const phoneproto::Frame&) -> std::optional<phonesim::Reply> {
@@ -220,7 +223,8 @@ TEST_F(PhoneRecordsTest, SimContactIsCutToTheSimFieldSizes) {
   EXPECT_EQ(ReadFieldSizes(MEC_LOCATION_SIM2, sizes), MecPhoneStatus(kStatusBadRequest));
 
   TC_PBK_ENTRY e{MEC_LOCATION_SIM, nullptr, 0, 0};
-  ASSERT_TRUE(ContactFromRecord(phonesim::ContactCard("Müllerhausen;Wilhelmine", {"+8613800138000"}, {"w@example.com"}), e));
+  ASSERT_TRUE(
+      ContactFromRecord(phonesim::ContactCard("Müllerhausen;Wilhelmine", {"+8613800138000"}, {"w@example.com"}), e));
   ASSERT_EQ(ReadFieldSizes(MEC_LOCATION_SIM, sizes), MEC_ERROR_SUCCESS);
   std::string card = CutContactRecord(e, sizes);
   uint32_t id = 0;
