@@ -87,6 +87,9 @@ ON_BN_CLICKED(IDC_BT_CONNECT, &CUIMainDlg::OnConnect)
 ON_BN_CLICKED(IDC_BT_BASIC, &CUIMainDlg::OnBasicView)
 ON_BN_CLICKED(IDC_BT_ADVANCE, &CUIMainDlg::OnAdvanceView)
 ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnQuit)
+ON_COMMAND(32807, &CUIMainDlg::OnPersonalSettings)
+ON_COMMAND(32808, &CUIMainDlg::OnNetworkSettings)
+ON_COMMAND(32809, &CUIMainDlg::OnUpdateSettings)
 ON_MESSAGE(WM_MODULE_INFO, &CUIMainDlg::OnModuleInfo)
 ON_MESSAGE(WM_SHELL_DEVICE_STATE, &CUIMainDlg::OnShellDeviceState)
 ON_MESSAGE(WM_PLUGIN_REQUEST, &CUIMainDlg::OnPluginRequest)
@@ -540,6 +543,18 @@ void CUIMainDlg::OnClose() {
 void CUIMainDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
 
 void CUIMainDlg::OnConnect() {}
+
+void CUIMainDlg::OnPersonalSettings() {
+  if (m_pBasicView) m_pBasicView->OnOptions();
+}
+
+void CUIMainDlg::OnNetworkSettings() {
+  if (m_pBasicView) m_pBasicView->ShowProfileSettings();
+}
+
+void CUIMainDlg::OnUpdateSettings() {
+  if (m_pBasicView) m_pBasicView->ShowUpdateOptions();
+}
 
 void CUIMainDlg::OnBasicView() {
   SetViewButtons(0);

@@ -81,6 +81,9 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void OnBasicView();
   void OnAdvanceView();
   void OnQuit();
+  void OnPersonalSettings();
+  void OnNetworkSettings();
+  void OnUpdateSettings();
   LRESULT OnModuleInfo(WPARAM wParam, LPARAM lParam);
   LRESULT OnShellDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginRequest(WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,7 @@ constexpr UINT IDD_MAIN = 102;
 constexpr UINT IDD_LOGO = 133;
 constexpr UINT IDD_BASIC_VIEW = 129;
 constexpr UINT IDD_ADVANCE_VIEW = 130;
+constexpr UINT IDD_PROCESS = 132;
 
 // Icons: connected (also the window icon at start), new message,
 // disconnected.
@@ -41,6 +42,7 @@ constexpr UINT WM_MODULE_INFO = 1003;
 constexpr UINT WM_TRAY_NOTIFY = 1034;
 constexpr UINT WM_SHELL_DEVICE_STATE = 1102;
 constexpr UINT WM_PLUGIN_REQUEST = 1125;
+constexpr UINT WM_PROCESS_TEXT = 1403;
 constexpr UINT WM_PLUGIN_KEY = 1710;
 
 // Timers of the main window: tips and the updater's start delay.
@@ -111,6 +113,9 @@ inline constexpr LPCWSTR kModuleInfoKeys[] = {
     u"MAIN_CALLLOG_MODULE_INFO",     u"MAIN_UMS_MODULE_INFO",      u"MAIN_EMAIL_MODULE_INFO",
 };
 constexpr LPCWSTR kNoModuleInfoKey = u"MAIN_SOFT_INFO";
+
+// The skin section of the main window and its views.
+constexpr LPCWSTR kSkinMainSection = u"UI_MAIN_SECTION";
 
 // Sections and keys of App.Config.ini the start-up reads.
 constexpr LPCWSTR kUiMainSection = u"UI_MAIN_SECTION";

@@ -1,18 +1,47 @@
 #include "shell/StartupDialogs.h"
 
+#include <cstring>
+
+#include "platform/core/utf.h"
+#include "shell/users/NewUserDlg.h"
+#include "shell/users/UserLoginDlg.h"
+
 namespace shell {
 
 namespace {
 
-class NoAccountDialogs : public StartupDialogs {
+// The account dialogs, each made once and kept for the life of the main
+// window (the login dialog is run again by the user-switch command).
+class AccountDialogs : public StartupDialogs {
  public:
-  int RunFirstSuperUser() override { return 1; }
+  int RunFirstSuperUser() override {
+    if (!newUser_) newUser_ = std::make_unique<CUINewUserDlg>();
+    newUser_->m_nMode = CUINewUserDlg::kSuperUser;
+    newUser_->m_nCancelled = 0;
+    newUser_->DoModal();
+    return newUser_->m_nCancelled;
+  }
+  // The device-choice dialog comes with the connection dialogs.
   int RunDeviceChoice(const std::vector<_MEC_DEVICE_INFO>&) override { return -1; }
-  int RunLogin(const char*, const char*, _MEC_USER_INFO&) override { return 1; }
+  int RunLogin(const char* deviceName, const char* relatedUser, _MEC_USER_INFO& user) override {
+    if (!login_) login_ = std::make_unique<CUIUserLoginDlg>();
+    if (deviceName[0] != '\0') {
+      login_->m_strDeviceName = CString(velmar::Utf8ToUtf16(deviceName));
+      login_->m_strDefaultUserName = CString(velmar::Utf8ToUtf16(relatedUser));
+    }
+    login_->m_nLoginResult = CUIUserLoginDlg::kCancelled;
+    login_->DoModal();
+    if (login_->m_nLoginResult == CUIUserLoginDlg::kLoggedIn) user = login_->m_UserInfo;
+    return login_->m_nLoginResult;
+  }
+
+ private:
+  std::unique_ptr<CUINewUserDlg> newUser_;
+  std::unique_ptr<CUIUserLoginDlg> login_;
 };
 
 }  // namespace
 
-std::unique_ptr<StartupDialogs> MakeStartupDialogs() { return std::make_unique<NoAccountDialogs>(); }
+std::unique_ptr<StartupDialogs> MakeStartupDialogs() { return std::make_unique<AccountDialogs>(); }
 
 }  // namespace shell

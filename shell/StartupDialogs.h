@@ -24,8 +24,8 @@ class StartupDialogs {
   virtual int RunLogin(const char* deviceName, const char* relatedUser, _MEC_USER_INFO& user) = 0;
 };
 
-// The dialogs this build has. Without the account dialogs every step gives
-// up, so a program set up for local users never opens without a login.
+// The account dialogs (shell/users); the device choice gives none until the
+// connection dialogs exist.
 std::unique_ptr<StartupDialogs> MakeStartupDialogs();
 
 }  // namespace shell

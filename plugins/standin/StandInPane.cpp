@@ -8,6 +8,10 @@
 //   GET_MODULE=0      PluginGetModule gives no object
 //   CREATE_WINDOW=0   Create makes no window
 //   LOAD_STATE=n      what GetLoadState answers
+//   LOAD_ENDS=1       its activation starts a load on a thread of its own
+//                     that sends one progress text to the host's wait
+//                     window and then closes it, as a plug-in's first
+//                     load does
 // and [STANDIN] JOURNAL=<path> appends one line per call the host makes
 // ("<name> <operation> [value]"), for the hosts' tests.
 #include <cstdio>
@@ -15,10 +19,12 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/dialog_template.h"
@@ -37,6 +43,7 @@ constexpr UINT kTemplate = VELMAR_STANDIN_TEMPLATE;
 constexpr UINT kActivationMessage = VELMAR_STANDIN_ACTIVATION;
 constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
+constexpr UINT kProcessTextMessage = 1403;
 constexpr int IDC_BACK = 100;
 
 std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
@@ -79,7 +86,26 @@ class CStandInDlg : public CDialog, public CCommonManager {
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     // Up in front: the host steps back.
     ForwardSysCommand(this, SC_CLOSE, 0);
+    if (Setting("LOAD_ENDS", 0)) StartLoad();
     return 1;
+  }
+  // The host opens its wait window after this message returns; the load
+  // finds it by title, reports and closes it.
+  // The thread uses nothing of the window, so it may outlive it.
+  void StartLoad() {
+    std::u16string title = GetString(u"START_LOGO_WIN_STR").str();
+    std::thread([title] {
+      HWND wait = nullptr;
+      for (int i = 0; i < 500 && !wait; ++i) {
+        wait = ::FindWindowW(nullptr, title.c_str());
+        if (!wait) Sleep(10);
+      }
+      if (!wait) return;
+      Journal("LoadEnds");
+      const char16_t caption[] = u"Reading", count[] = u"1/1";
+      ::SendMessageW(wait, kProcessTextMessage, reinterpret_cast<WPARAM>(caption), reinterpret_cast<LPARAM>(count));
+      ::PostMessageW(wait, WM_CLOSE, 0, 0);
+    }).detach();
   }
   LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam) {
     Journal("Key " + std::to_string(wParam) + " " + std::to_string(lParam));

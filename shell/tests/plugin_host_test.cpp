@@ -21,41 +21,10 @@
 namespace {
 
 using shelltest::kPluginNames;
+using shelltest::RunningMain;
 using shelltest::ShellFolder;
 namespace vt = velmar::testing;
 namespace fs = std::filesystem;
-
-// The main dialog on its own thread, from construction to destruction.
-class RunningMain {
- public:
-  RunningMain() {
-    thread_ = std::thread([this] {
-      CUIMainDlg dlg;
-      dlg_ = &dlg;
-      dlg.DoModal();
-      dlg_ = nullptr;
-    });
-    up_ = vt::WaitUntil([this] {
-      CUIMainDlg* d = dlg_.load();
-      return d && d->m_hWnd && IsWindowVisible(d->m_hWnd);
-    });
-  }
-  ~RunningMain() { Quit(); }
-  void Quit() {
-    if (!thread_.joinable()) return;
-    CUIMainDlg* d = dlg_.load();
-    if (d && d->m_hWnd) vt::ClickButton(d->m_hWnd, IDCANCEL, vt::Wait::No);
-    thread_.join();
-  }
-  bool up() const { return up_; }
-  CUIMainDlg& dlg() { return *dlg_.load(); }
-  HWND hwnd() { return dlg_.load()->m_hWnd; }
-
- private:
-  std::atomic<CUIMainDlg*> dlg_{nullptr};
-  std::thread thread_;
-  bool up_ = false;
-};
 
 std::vector<std::string> Only(const std::vector<std::string>& lines, const std::string& word) {
   std::vector<std::string> out;

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
+#include "platform/window/testing.h"
+#include "shell/MainDlg.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace shelltest {
@@ -32,6 +37,38 @@ class ShellFolder {
 
  private:
   velmar::test::ProgramFolder program_;
+};
+
+// The main dialog on its own thread, from construction to destruction.
+class RunningMain {
+ public:
+  RunningMain() {
+    thread_ = std::thread([this] {
+      CUIMainDlg dlg;
+      dlg_ = &dlg;
+      dlg.DoModal();
+      dlg_ = nullptr;
+    });
+    up_ = velmar::testing::WaitUntil([this] {
+      CUIMainDlg* d = dlg_.load();
+      return d && d->m_hWnd && IsWindowVisible(d->m_hWnd);
+    });
+  }
+  ~RunningMain() { Quit(); }
+  void Quit() {
+    if (!thread_.joinable()) return;
+    CUIMainDlg* d = dlg_.load();
+    if (d && d->m_hWnd) PostMessageW(d->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    thread_.join();
+  }
+  bool up() const { return up_; }
+  CUIMainDlg& dlg() { return *dlg_.load(); }
+  HWND hwnd() { return dlg_.load()->m_hWnd; }
+
+ private:
+  std::atomic<CUIMainDlg*> dlg_{nullptr};
+  std::thread thread_;
+  bool up_ = false;
 };
 
 // The eleven plug-in names in the order the main program loads them.

@@ -81,16 +81,23 @@ std::vector<Clip> Clips() {
   };
 }
 
-std::vector<Clip> SkinClips() {
-  // Eight dots in a ring; the lit one goes round.
+// Eight dots in a ring of `size` pixels on a background; the lit one goes
+// round.
+Clip Ring(const char* file, int size, COLORREF background, COLORREF dot, COLORREF lit, COLORREF trail) {
   constexpr int kDots[8][2] = {{28, 4}, {45, 11}, {52, 28}, {45, 45}, {28, 52}, {11, 45}, {4, 28}, {11, 11}};
-  return {Clip{"Loading.gif", 64, 64, 8, 10, [=](HDC dc, int frame) {
-                 Fill(dc, 0, 0, 64, 64, kBlue);
-                 for (int i = 0; i < 8; ++i) {
-                   const COLORREF c = i == frame ? kWhite : (i == (frame + 7) % 8 ? kGrey : kBlueHover);
-                   Disc(dc, kDots[i][0], kDots[i][1], kDots[i][0] + 8, kDots[i][1] + 8, c);
-                 }
-               }}};
+  return Clip{file, size, size, 8, 10, [=](HDC dc, int frame) {
+                Fill(dc, 0, 0, size, size, background);
+                for (int i = 0; i < 8; ++i) {
+                  const COLORREF c = i == frame ? lit : (i == (frame + 7) % 8 ? trail : dot);
+                  const int x = kDots[i][0] * size / 64, y = kDots[i][1] * size / 64, d = 8 * size / 64;
+                  Disc(dc, x, y, x + d, y + d, c);
+                }
+              }};
+}
+
+std::vector<Clip> SkinClips() {
+  return {Ring("Loading.gif", 64, kBlue, kBlueHover, kWhite, kGrey),
+          Ring("progress.gif", 48, kWhite, kLine, kBlue, kBlueHover)};
 }
 
 }  // namespace skingen

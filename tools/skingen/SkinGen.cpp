@@ -258,6 +258,66 @@ void MessageIcon(HDC dc) {
   Shape(dc, {{7, 10}, {25, 10}, {16, 18}}, kOrangeEdge);
 }
 
+// A module button, 72 x 72, four frames stacked: a tile (white, grey,
+// light blue under the pointer, blue pressed) with the module's sign.
+void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF)>& sign) {
+  const COLORREF fill[] = {kWhite, kPanel, kBlueHover, kBlue};
+  const COLORREF ink[] = {kBlue, kGrey, kWhite, kWhite};
+  for (int i = 0; i < 4; ++i) {
+    Rounded(dc, 0, i * 72, 72, i * 72 + 72, 12, i == 1 ? kGreyEdge : kLine, fill[i]);
+    sign(dc, i * 72, ink[i]);
+  }
+}
+void SmsSign(HDC dc, int t, COLORREF c) {
+  Fill(dc, 16, t + 22, 56, t + 50, c);
+  Shape(dc, {{16, t + 22}, {56, t + 22}, {36, t + 38}}, kWhite);
+  Shape(dc, {{19, t + 22}, {53, t + 22}, {36, t + 35}}, c);
+}
+void ContactsSign(HDC dc, int t, COLORREF c) {
+  Disc(dc, 27, t + 14, 45, t + 32, c);
+  Rounded(dc, 18, t + 36, 54, t + 58, 8, c, c);
+}
+void CalendarSign(HDC dc, int t, COLORREF c) {
+  Fill(dc, 16, t + 18, 56, t + 56, c);
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k) Fill(dc, 20 + k * 9, t + 28 + r * 9, 26 + k * 9, t + 34 + r * 9, kWhite);
+}
+void ChatSign(HDC dc, int t, COLORREF c) {
+  Rounded(dc, 12, t + 16, 44, t + 38, 8, c, c);
+  Shape(dc, {{18, t + 36}, {26, t + 36}, {16, t + 46}}, c);
+  Rounded(dc, 30, t + 32, 60, t + 54, 8, c, c);
+}
+void EmailSign(HDC dc, int t, COLORREF c) {
+  Disc(dc, 16, t + 16, 56, t + 56, c);
+  Disc(dc, 26, t + 26, 46, t + 46, kWhite);
+  Disc(dc, 31, t + 31, 41, t + 41, c);
+}
+void CallLogSign(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{18, t + 16}, {28, t + 16}, {30, t + 28}, {24, t + 32}, {40, t + 48}, {44, t + 42}, {56, t + 44},
+             {56, t + 54}, {46, t + 58}, {14, t + 26}},
+        c);
+}
+void BookmarkSign(HDC dc, int t, COLORREF c) { Shape(dc, {{22, t + 14}, {50, t + 14}, {50, t + 58}, {36, t + 46}, {22, t + 58}}, c); }
+void AppsSign(HDC dc, int t, COLORREF c) {
+  for (int k = 0; k < 4; ++k) Rounded(dc, 18 + (k % 2) * 20, t + 18 + (k / 2) * 20, 34 + (k % 2) * 20, t + 34 + (k / 2) * 20, 4, c, c);
+}
+void UsbSign(HDC dc, int t, COLORREF c) {
+  Fill(dc, 34, t + 14, 38, t + 52, c);
+  Shape(dc, {{28, t + 20}, {44, t + 20}, {36, t + 10}}, c);
+  Fill(dc, 24, t + 28, 28, t + 40, c);
+  Fill(dc, 24, t + 38, 36, t + 42, c);
+  Fill(dc, 44, t + 26, 48, t + 34, c);
+  Fill(dc, 36, t + 32, 48, t + 36, c);
+  Disc(dc, 30, t + 50, 42, t + 62, c);
+}
+void NetSign(HDC dc, int t, COLORREF c) {
+  Disc(dc, 16, t + 16, 56, t + 56, c);
+  Fill(dc, 16, t + 35, 56, t + 37, kWhite);
+  Fill(dc, 35, t + 16, 37, t + 56, kWhite);
+  Fill(dc, 20, t + 25, 52, t + 27, kWhite);
+  Fill(dc, 20, t + 45, 52, t + 47, kWhite);
+}
+
 std::vector<Picture> Pictures() {
   return {
       {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
@@ -344,6 +404,16 @@ std::vector<Picture> Pictures() {
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
       {"Main/TabChosen.png", 80, 96, true, [](HDC dc) { TabStrip(dc, true); }},
+      {"Main/ModuleSms.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, SmsSign); }},
+      {"Main/ModulePb.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, ContactsSign); }},
+      {"Main/ModuleCal.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, CalendarSign); }},
+      {"Main/ModuleSmsChat.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, ChatSign); }},
+      {"Main/ModuleEmail.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, EmailSign); }},
+      {"Main/ModuleCl.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, CallLogSign); }},
+      {"Main/ModuleBm.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, BookmarkSign); }},
+      {"Main/ModuleApmgr.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, AppsSign); }},
+      {"Main/ModuleUms.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, UsbSign); }},
+      {"Main/ModuleNet.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, NetSign); }},
       {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},

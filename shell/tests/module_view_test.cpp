@@ -1,0 +1,271 @@
+// Module switching in the basic view: the module table, what a press does
+// to the plug-ins, the wait window a first load holds the user in, and the
+// module under the pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/controls/paint.h"
+#include "platform/core/profile.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "shell/FacadeLink.h"
+#include "shell/MainDlg.h"
+#include "shell/ModuleButton.h"
+#include "shell/ModuleViews.h"
+#include "shell/ProcessDlg.h"
+#include "shell/tests/shell_fixture.h"
+
+namespace {
+
+using shelltest::RunningMain;
+using shelltest::ShellFolder;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+std::string NameOf(shell::PluginSlot slot) {
+  for (const auto& row : shell::kPluginTable)
+    if (row.slot == slot) {
+      std::string path = velmar::Utf16ToUtf8(row.library);
+      return path.substr(10, path.size() - 14);  // "\UIPlugIn\" ... ".dll"
+    }
+  return "";
+}
+
+std::vector<std::string> Since(const std::vector<std::string>& lines, size_t from) {
+  return std::vector<std::string>(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end());
+}
+
+// How many wait windows have run modally in this process so far.
+size_t WaitWindowsOpened() {
+  size_t n = 0;
+  for (const auto& r : vt::ModalJournal())
+    if (r.title == u"Velmar - please wait") ++n;
+  return n;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ModuleViewTest : public ::testing::Test {
+ protected:
+  ModuleViewTest() { shell::FacadeLink::Get().Reload(); }
+  // Presses a module's button or chooses its menu command (also while a
+  // plug-in has sent the main window back, as the tray icon lets the user).
+  void Press(RunningMain& main, const shell::ModuleRow& row, vt::Wait wait = vt::Wait::Handled) {
+    HWND target = main.hwnd();
+    WPARAM command = row.slot == shell::SLOT_OPTIONS ? 32807 : row.slot == shell::SLOT_NETSETTINGS ? 32808 : 32809;
+    LPARAM from = 0;
+    if (row.button != 0 && row.button != 1026) {
+      target = main.dlg().BasicView()->m_hWnd;
+      command = MAKEWPARAM(row.button, BN_CLICKED);
+      from = reinterpret_cast<LPARAM>(vt::FindControl(target, row.button));
+    }
+    if (wait == vt::Wait::Handled)
+      SendMessageW(target, WM_COMMAND, command, from);
+    else
+      PostMessageW(target, WM_COMMAND, command, from);
+  }
+  void Back(RunningMain& main) { SendMessageW(main.hwnd(), WM_SYSCOMMAND, SC_PREVWINDOW, 0); }
+  ShellFolder folder_;
+};
+
+TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
+  folder_.SetPlugin("ContactsPane", "LOAD_STATE", "1");  // idle: no wait window
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  CUIBasicView* view = main.dlg().BasicView();
+  for (const shell::ModuleRow& row : shell::kModuleTable) {
+    const std::string name = NameOf(row.slot);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(row.request, shell::WM_PLUGIN_REQUEST);
+    size_t before = folder_.PluginJournal().size();
+    Press(main, row);
+    std::vector<std::string> done = Since(folder_.PluginJournal(), before);
+    EXPECT_TRUE(Has(done, name + " Refresh"));
+    EXPECT_TRUE(Has(done, name + " Activate 1"));
+    EXPECT_EQ(view->m_pCurrentPlugin, main.dlg().Plugin(row.slot));
+    // Only the modules with a first load ask for the load state first.
+    EXPECT_EQ(Has(done, name + " GetLoadState 0") || Has(done, name + " GetLoadState 1"),
+              row.wait != shell::WaitRule::None);
+    // The plug-in came to the front and sent its host back.
+    HWND window = nullptr;
+    main.dlg().Plugin(row.slot)->GetWindowHandle(&window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }, 3000));
+    Back(main);
+    ASSERT_TRUE(IsWindowVisible(main.hwnd()));
+  }
+}
+
+TEST_F(ModuleViewTest, APressHidesTheOthersButNeverTheApplicationsAndASecondPressActivatesAgain) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  const shell::ModuleRow& messages = shell::kModuleTable[0];
+  Press(main, messages);
+  Back(main);
+  size_t before = folder_.PluginJournal().size();
+  Press(main, messages);
+  std::vector<std::string> done = Since(folder_.PluginJournal(), before);
+  EXPECT_EQ(done.front(), "MessagesPane Refresh");
+  for (shell::PluginSlot slot : shell::kHideOrder) EXPECT_TRUE(Has(done, NameOf(slot) + " Hide")) << NameOf(slot);
+  EXPECT_FALSE(Has(done, "PackagesPane Hide"));
+  EXPECT_TRUE(Has(done, "MessagesPane Activate 1"));
+  EXPECT_EQ(main.dlg().BasicView()->m_pCurrentPlugin, main.dlg().Plugin(shell::SLOT_MESSAGES));
+}
+
+TEST_F(ModuleViewTest, AWindowNeverCreatedIsCreatedWithTheRequestNumberAndTheCurrentStays) {
+  folder_.SetPlugin("PostPane", "CREATE_WINDOW", "0");
+  folder_.SetPlugin("PostPane", "LOAD_STATE", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  Press(main, shell::kModuleTable[0]);
+  // Still no window: nothing is delivered, so no wait window holds the user.
+  size_t before = folder_.PluginJournal().size();
+  Press(main, shell::kModuleTable[6]);
+  std::vector<std::string> done = Since(folder_.PluginJournal(), before);
+  EXPECT_TRUE(Has(done, "PostPane Create 1125"));
+  EXPECT_FALSE(Has(done, "PostPane Activate 1"));
+  EXPECT_EQ(main.dlg().BasicView()->WaitWindow(), nullptr);
+  // Now it makes one: created, activated, and the messages plug-in stays the
+  // current one.
+  folder_.SetPlugin("PostPane", "CREATE_WINDOW", "1");
+  folder_.SetPlugin("PostPane", "LOAD_STATE", "0");
+  before = folder_.PluginJournal().size();
+  Press(main, shell::kModuleTable[6]);
+  done = Since(folder_.PluginJournal(), before);
+  EXPECT_TRUE(Has(done, "PostPane Create 1125"));
+  EXPECT_TRUE(Has(done, "PostPane Activate 1"));
+  EXPECT_FALSE(Has(done, "PostPane Refresh"));
+  EXPECT_EQ(main.dlg().BasicView()->m_pCurrentPlugin, main.dlg().Plugin(shell::SLOT_MESSAGES));
+}
+
+TEST_F(ModuleViewTest, AFirstLoadHoldsTheUserInTheWaitWindowUntilTheLoadClosesIt) {
+  struct Case {
+    const char* plugin;
+    int module;  // row of the table
+    const char* loadState;
+    bool waits;
+  } cases[] = {{"ContactsPane", 1, "0", true},  // contacts: 0 means a load runs
+               {"ContactsPane", 1, "1", false},
+               {"AgendaPane", 2, "1", true},
+               {"AgendaPane", 2, "0", false},
+               {"PackagesPane", 7, "1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + c.loadState);
+    folder_.SetPlugin(c.plugin, "LOAD_STATE", c.loadState);
+    folder_.SetPlugin(c.plugin, "LOAD_ENDS", c.waits ? "1" : "0");
+  }
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + c.loadState);
+    folder_.SetPlugin(c.plugin, "LOAD_STATE", c.loadState);
+    folder_.SetPlugin(c.plugin, "LOAD_ENDS", c.waits ? "1" : "0");
+    size_t before = folder_.PluginJournal().size();
+    const size_t waitsBefore = WaitWindowsOpened();
+    Press(main, shell::kModuleTable[c.module], vt::Wait::No);
+    if (c.waits) {
+      ASSERT_TRUE(vt::WaitUntil([&] { return Has(Since(folder_.PluginJournal(), before), std::string(c.plugin) + " LoadEnds"); }));
+    }
+    // The switch is over once the wait window (if any) has closed.
+    ASSERT_TRUE(vt::WaitUntil([&] {
+      return Has(Since(folder_.PluginJournal(), before), std::string(c.plugin) + " Activate 1") &&
+             main.dlg().BasicView()->WaitWindow() == nullptr && !FindWindowW(nullptr, u"Velmar - please wait");
+    }));
+    EXPECT_EQ(WaitWindowsOpened() - waitsBefore, c.waits ? 1u : 0u);
+    vt::PumpFor(100);
+    Back(main);
+  }
+}
+
+TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClosesOnRequest) {
+  fs::remove(folder_.path() / "SKIN" / "DEFAULT" / "progress.gif");
+  CProcessDlg* dlg = nullptr;
+  std::atomic<bool> ended{false};
+  std::thread owner([&] {
+    CProcessDlg wait(nullptr);
+    wait.m_strFirstText = u"Opening";
+    dlg = &wait;
+    wait.DoModal();
+    ended = true;
+  });
+  HWND window = vt::WaitForWindow(u"Velmar - please wait", 10000, vt::Shown::Visible);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CaptionText().str()), "Opening");
+  const char16_t caption[] = u"Reading the phone", count[] = u"3/10";
+  EXPECT_EQ(SendMessageW(window, shell::WM_PROCESS_TEXT, reinterpret_cast<WPARAM>(caption),
+                         reinterpret_cast<LPARAM>(count)),
+            1);
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CaptionText().str()), "Reading the phone");
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CountText().str()), "3/10");
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  owner.join();
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(ModuleViewTest, TheConversationsSwitchTellsOnlyThisProgramsWindowTitledSms) {
+  folder_.SetPlugin("DialoguePane", "LOAD_STATE", "1");
+  folder_.SetPlugin("DialoguePane", "LOAD_ENDS", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  std::atomic<int> told{0};
+  HWND sms = CreateWindowExW(0, u"Static", u"SMS", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sms, nullptr);
+  static std::atomic<int>* g_told = nullptr;
+  g_told = &told;
+  SetWindowLongPtrW(sms, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                      if (m == 1124 && w == 1) ++*g_told;
+                      return DefWindowProcW(h, m, w, l);
+                    }));
+  Press(main, shell::kModuleTable[5], vt::Wait::No);
+  ASSERT_TRUE(vt::WaitUntil([&] { return told.load() == 1; }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().BasicView()->WaitWindow() == nullptr; }));
+  DestroyWindow(sms);
+}
+
+TEST_F(ModuleViewTest, ThePointerOverAModuleNamesItAndLeavingSaysNone) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  CUIBasicView* view = main.dlg().BasicView();
+  HWND button = vt::FindControl(view->m_hWnd, 1005);
+  ASSERT_NE(button, nullptr);
+  RECT r{};
+  GetWindowRect(button, &r);
+  velmar::MovePointer({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SMS_MODULE_INFO")); }, 3000));
+  EXPECT_FALSE(main.dlg().TipRotation());
+  velmar::MovePointer({r.left - 300, r.top - 300});
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")); }, 3000));
+  EXPECT_TRUE(main.dlg().TipRotation());
+}
+
+TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  CWnd* view = main.dlg().BasicView();
+  CRect origin;
+  view->GetWindowRect(&origin);
+  const fs::path skin = folder_.path() / "SKIN" / "DEFAULT" / "Config.ini";
+  auto set = [&](const char* key, int value) {
+    WritePrivateProfileStringW(u"UI_MAIN_SECTION", velmar::Utf8ToUtf16(key).c_str(),
+                               velmar::Utf8ToUtf16(std::to_string(value)).c_str(),
+                               velmar::Utf8ToUtf16(skin.string()).c_str());
+  };
+  // Messages at 0,0 100 x 100; e-mail over its lower right quarter.
+  set("UI_MAIN_BT_SMS.X", 0), set("UI_MAIN_BT_SMS.Y", 0), set("UI_MAIN_BT_SMS.W", 100), set("UI_MAIN_BT_SMS.H", 100);
+  set("UI_MAIN_BT_EMAIL.X", 50), set("UI_MAIN_BT_EMAIL.Y", 50), set("UI_MAIN_BT_EMAIL.W", 100),
+      set("UI_MAIN_BT_EMAIL.H", 100);
+  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}), 0);
+  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 60, origin.top + 60}), 11);
+  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 600, origin.top + 300}), -1);
+  // A skin without the module keys: every rectangle is made of -1s.
+  std::filesystem::remove(skin);
+  velmar::test::WriteFile(skin, "[UI_MAIN_SECTION]\n");
+  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}), -1);
+  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left - 1, origin.top - 1}), -1);
+}
+
+}  // namespace
