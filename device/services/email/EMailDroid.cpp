@@ -3,6 +3,8 @@
 // the PC store as location 1. Each e-mail's vEmail text is kept in a file of
 // the per-user data folder ("PhoneMail/<id>.vmg"), which the mirror row
 // names.
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,14 @@ using namespace phonerecords;
 
 namespace {
 
+std::string MailTextPath(uint32_t id) {
+  return velmar::UserDataFolder() + "/PhoneMail/" + std::to_string(id) + ".vmg";
+}
+
 // The file that keeps the phone's e-mail `id`; "" when it cannot be written.
 std::string KeepMailText(uint32_t id, const std::string& vmail) {
-  std::string folder = velmar::UserDataFolder() + "/PhoneMail";
-  if (!velmar::MakeDirs(folder, 0700)) return {};
-  std::string path = folder + "/" + std::to_string(id) + ".vmg";
+  if (!velmar::MakeDirs(velmar::UserDataFolder() + "/PhoneMail", 0700)) return {};
+  std::string path = MailTextPath(id);
   return velmar::ReplaceFileContents(path, vmail) ? path : std::string();
 }
 
@@ -75,12 +80,25 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
     }
     for (const auto& r : rows)
       if (!r.second) return MEC_ERROR_FAILURE;  // a mail whose text could not be kept is not listed half
-    return m_store.Run([&](CBI_DBOP& db) {
+    std::set<uint32_t> gone;
+    _MEC_ERROR rc = m_store.Run([&](CBI_DBOP& db) {
+      _MEC_EMAIL_RECORD old{};
+      old.eLocation = MEC_LOCATION_PHONE;
+      for (_MEC_ERROR r = db.GetFirstEMail(&old); r == MEC_ERROR_SUCCESS; r = db.GetNextEMail(&old)) {
+        gone.insert(static_cast<uint32_t>(old._id));
+        old.eLocation = MEC_LOCATION_PHONE;
+      }
       if (db.DeleteAllEMails(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       for (auto& r : rows)
         if (db.SaveEMailInfo(MEC_LOCATION_PHONE, &r.first) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       return MEC_ERROR_SUCCESS;
     });
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+    // The texts of mails the mirror no longer lists go with them (the path
+    // is made from the id, never taken from a row).
+    for (const Entry& e : entries) gone.erase(e.id);
+    for (uint32_t id : gone) std::remove(MailTextPath(id).c_str());
+    return MEC_ERROR_SUCCESS;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -498,8 +499,14 @@ TEST_F(PhoneLinked, AccountsAndOneMailboxOfEMailsAreMirrored) {
   EXPECT_EQ(velmar::test::ReadFile(Text(r.vMailPath)), "BEGIN:VMSG\r\nSubject: two\r\nEND:VMSG\r\n");
   r.eLocation = MEC_LOCATION_PHONE;
   EXPECT_EQ(mail.GetNextEMail(&r), MEC_ERROR_NO_MORE_RECORDS);
+  std::string kept = Text(r.vMailPath);
   ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
   EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 0), 2);
+  // A mail gone from the phone takes its text file with it at the next load.
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 7), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 // The capacities come from the phone where it reports them; a store it does
