@@ -27,7 +27,6 @@ StoredMessage At(int location, int status, int day, uint32_t box = 1) {
   return m;
 }
 
-
 // Windows that keep what they were sent or posted (message, wParam) and
 // stay: the host, the conversations window, a wait window.
 std::map<HWND, std::vector<std::pair<UINT, WPARAM>>> g_heard;
