@@ -127,8 +127,17 @@ bool ReadLogicDir(const Section& s, FileSystemSettings& settings, std::string& e
 
 }  // namespace
 
+PhoneText OwnNameText(const PhoneModel& model) {
+  // The phone-side server of an Android phone and the first product line
+  // send entry names as the 8-bit text they keep them in; the other
+  // diagnostic-port phones send them as UCS-2.
+  int type = DeviceType(model);
+  return type == 5 || type == 1 ? PhoneText::Utf8 : PhoneText::Wide;
+}
+
 bool ReadFileSystemSettings(const PhoneModel& model, FileSystemSettings& settings, std::string& error) {
   settings = FileSystemSettings{};
+  settings.names = OwnNameText(model);
   for (const Section& s : model.sections) {
     if (s.name == "logic_dir") {
       if (!ReadLogicDir(s, settings, error)) return false;
@@ -179,7 +188,10 @@ PhoneFileSystem::PhoneFileSystem(const PhoneModel& model) {
   std::string error;
   // ParsePhoneModel has checked the sections already; a model put together
   // in code gets the defaults for anything it got wrong.
-  if (!ReadFileSystemSettings(model, settings_, error)) settings_ = FileSystemSettings{};
+  if (!ReadFileSystemSettings(model, settings_, error)) {
+    settings_ = FileSystemSettings{};
+    settings_.names = OwnNameText(model);
+  }
 }
 
 PhoneFileSystem::~PhoneFileSystem() {

@@ -12,7 +12,10 @@
 //   root = /some/folder       a folder to serve as it is (kept afterwards);
 //                             without it a fresh temporary folder, removed
 //                             with the simulator
-//   names = wide | utf8       how directory entry names are sent (wide)
+//   names = wide | utf8       how directory entry names are sent; without
+//                             it as the phone's device type sends them:
+//                             utf8 for an Android phone and a "WCDMA_T62_"
+//                             model, wide for the others
 //   dir_path = utf8 | wide | latin1
 //                             how the phone reads the path of an open
 //                             directory (utf8); other paths are always utf8

@@ -170,9 +170,27 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
   if (!ReadFileSystemSettings(model, fileSystem, error)) return false;
   if (!ParseMessageSections(model.sections, baseDir, model.messageStore, error)) return false;
   if (!ParseRecordSections(model.sections, baseDir, model.recordStore, error)) return false;
+  model.recordStore.ownFieldSizes = TypeFieldSizes(DeviceType(model), HasSim(model, 1), HasSim(model, 2));
   if (!model.imei.empty() && !model.nvItems.count(550))
     model.nvItems[550] = std::vector<uint8_t>(model.imei.begin(), model.imei.end());
   return true;
+}
+
+int DeviceType(const PhoneModel& model) {
+  for (const Section& s : model.sections)
+    if (s.name == "adb" || s.name == "properties") return 5;
+  if (model.model.rfind("WCDMA_T62_", 0) == 0) return 1;
+  if (model.model == "WCDMA_T63_") return 2;
+  return 3;
+}
+
+bool HasSim(const PhoneModel& model, int slot) {
+  std::string state = slot == 1 ? model.sim1 : model.sim2;
+  if (DeviceType(model) == 5) {
+    auto it = model.properties.find(slot == 1 ? "gsm.sim.state" : "gsm.sim.state_2");
+    state = it == model.properties.end() ? std::string() : it->second;
+  }
+  return !state.empty() && state != "ABSENT";
 }
 
 bool LoadPhoneModel(const std::string& path, PhoneModel& model, std::string& error) {

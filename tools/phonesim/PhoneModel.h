@@ -84,6 +84,15 @@ bool ParsePhoneModel(const std::string& text, PhoneModel& model, std::string& er
 // "line:TEXT" (with a line feed), "text:", "hex:", "zeros:N" or "file:NAME"
 // (a file in `baseDir`). False when malformed or unreadable.
 bool ParseFileValue(const std::string& value, const std::string& baseDir, std::string& out);
+// The device type the PC finds this phone as, which decides how it speaks:
+// 5 an Android phone (a fixture with [adb] or [properties]), 1 a model text
+// beginning with "WCDMA_T62_", 2 the model text "WCDMA_T63_", 3 any other
+// phone on a serial port.
+int DeviceType(const PhoneModel& model);
+// Whether SIM slot 1 or 2 holds a card ([phone] sim1/sim2, or an Android
+// phone's gsm.sim.state / gsm.sim.state_2).
+bool HasSim(const PhoneModel& model, int slot);
+
 // A fixture of tools/phonesim/fixtures by its file name ("android.phone").
 // A fixture that cannot be read is a broken test: the process stops, saying why.
 PhoneModel Fixture(const std::string& name);

@@ -338,7 +338,10 @@ bool ParseRecordSections(const std::vector<Section>& sections, const std::string
 }
 
 RecordStore::RecordStore(const RecordFixture& fixture)
-    : capacities_(fixture.capacities), fieldSizes_(fixture.fieldSizes), batch_(fixture.batch) {
+    : capacities_(fixture.capacities),
+      fieldSizes_(fixture.fieldSizes),
+      ownFieldSizes_(fixture.ownFieldSizes),
+      batch_(fixture.batch) {
   for (const auto& r : fixture.records) AddLocked(r);
 }
 
@@ -542,12 +545,14 @@ std::vector<uint8_t> RecordStore::Delete(const uint8_t* p, size_t n) {
 
 std::vector<uint8_t> RecordStore::FieldSizes(const uint8_t* p, size_t n) {
   std::vector<uint8_t> out(sizesrsp::kSize, 0);
-  auto it = fieldSizes_.find(Get32(p, n, sizesreq::kMemory));
-  if (it == fieldSizes_.end()) {
+  uint32_t memory = Get32(p, n, sizesreq::kMemory);
+  auto named = fieldSizes_.find(memory);
+  auto own = ownFieldSizes_.find(memory);
+  if (named == fieldSizes_.end() && own == ownFieldSizes_.end()) {
     Status(out, sizesrsp::kStatus, kStatusBadRequest);
     return out;
   }
-  const SimFieldSizes& z = it->second;
+  const SimFieldSizes& z = named != fieldSizes_.end() ? named->second : own->second;
   uint8_t* o = out.data();
   Put32(o, sizesrsp::kContacts, z.contacts);
   Put32(o, sizesrsp::kMessages, z.messages);
@@ -561,6 +566,52 @@ std::vector<uint8_t> RecordStore::FieldSizes(const uint8_t* p, size_t n) {
     o[sizesrsp::kKinds + k * sizesrsp::kKindBytes] = z.masks[k];
     Put16(o, sizesrsp::kKinds + k * sizesrsp::kKindBytes + 2, z.lengths[k]);
   }
+  return out;
+}
+
+// The figures follow what phones of each type hold: an Android phone keeps
+// every text as UTF-8 without a length limit; a diagnostic-port phone keeps
+// its texts in one byte or UCS-2 per character with short names, its file
+// names and folders in UTF-8; a SIM card names in the GSM alphabet or UCS-2
+// and numbers in one byte per character, and no e-mail.
+std::map<uint32_t, SimFieldSizes> TypeFieldSizes(int deviceType, bool sim1, bool sim2) {
+  constexpr uint8_t kOneByte = 0x01, kWide = 0x04, kMultiByte = 0x08;
+  constexpr size_t kName = 0, kNumber = 1, kEmail = 2, kFileName = 10, kDirectory = 12;
+  std::map<uint32_t, SimFieldSizes> out;
+  SimFieldSizes phone;
+  if (deviceType == 5) {
+    std::fill(std::begin(phone.masks), std::end(phone.masks), kMultiByte);
+    phone.contacts = 5000;
+    phone.messages = 5000;
+    phone.groups = 100;
+    phone.calendar = 2000;
+    phone.bookmarks = 500;
+    phone.callLog = 500;
+  } else {
+    std::fill(std::begin(phone.masks), std::end(phone.masks), static_cast<uint8_t>(kOneByte | kWide));
+    phone.masks[kNumber] = kOneByte;
+    phone.masks[kFileName] = phone.masks[kDirectory] = kMultiByte;
+    phone.lengths[kName] = phone.lengths[kNumber] = 40;
+    phone.lengths[kEmail] = 60;
+    phone.contacts = 1000;
+    phone.messages = 1000;
+    phone.groups = 10;
+    phone.calendar = 500;
+    phone.bookmarks = 100;
+    phone.callLog = 60;
+    phone.numbersPerContact = 5;
+  }
+  out[kMemoryPhone] = phone;
+  SimFieldSizes sim;
+  sim.masks[kName] = kOneByte | kWide;
+  sim.lengths[kName] = 14;
+  sim.masks[kNumber] = kOneByte;
+  sim.lengths[kNumber] = 20;
+  sim.contacts = 250;
+  sim.messages = 50;
+  sim.numbersPerContact = 1;
+  if (sim1) out[kMemorySim] = sim;
+  if (sim2) out[kMemorySim2] = sim;
   return out;
 }
 

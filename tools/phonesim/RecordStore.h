@@ -44,8 +44,9 @@
 //   email = 0/0                 web, other, group_name, message_text, file_name,
 //                               calendar_text, directory, bookmark_text
 //
-// A memory without a [field_sizes] section answers status 1 to the field
-// sizes command.
+// A memory without a [field_sizes] section answers what a phone of its
+// device type holds (TypeFieldSizes); a SIM slot without a card answers
+// status 1.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,8 @@ struct RecordFixture {
   std::vector<SimRecord> records;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> capacities;  // (kind, memory) -> capacity
   std::map<uint32_t, SimFieldSizes> fieldSizes;                  // memory -> sizes
+  // What the phone answers for a memory the fixture names no sizes for.
+  std::map<uint32_t, SimFieldSizes> ownFieldSizes;
   size_t batch = 0;
   int dropOnList = 0;
 };
@@ -86,6 +89,10 @@ struct RecordFixture {
 // False with the reason (naming the line) for a malformed one.
 bool ParseRecordSections(const std::vector<Section>& sections, const std::string& baseDir, RecordFixture& out,
                          std::string& error);
+
+// The field sizes a phone of this device type (PhoneModel.h DeviceType)
+// holds in its phone memory and in each SIM slot that holds a card.
+std::map<uint32_t, SimFieldSizes> TypeFieldSizes(int deviceType, bool sim1, bool sim2);
 
 // The vCard 2.1 text of a contact with these fields, as a phone sends it.
 std::string ContactCard(const std::string& name, const std::vector<std::string>& tels,
@@ -97,7 +104,8 @@ class RecordStore {
 
   // Adds an entry (numbered when its id is 0); returns its id.
   uint32_t Add(SimRecord record);
-  // Empties every store, capacity and field-size table.
+  // Empties every store, capacity and field-size table the fixture or a
+  // test set; the phone's own field sizes stay.
   void Clear();
   void SetCapacity(uint32_t kind, uint32_t memory, uint32_t capacity);
   void SetFieldSizes(uint32_t memory, const SimFieldSizes& sizes);
@@ -125,6 +133,7 @@ class RecordStore {
   std::map<Key, std::vector<SimRecord>> stores_;
   std::map<Key, uint32_t> capacities_;
   std::map<uint32_t, SimFieldSizes> fieldSizes_;
+  std::map<uint32_t, SimFieldSizes> ownFieldSizes_;
   size_t batch_ = 0;
 };
 

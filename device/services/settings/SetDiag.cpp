@@ -6,6 +6,20 @@
 
 namespace {
 
+// The figure the record gives a store without a message limit (the PC
+// store's): the wire's 0 means no limit, which the record would read as
+// "full".
+constexpr uint32_t kNoMessageLimit = 0x7FFFFFFF;
+
+// A report of nothing at all (no capacity, no encoding for any field) is
+// no phone's real answer; the store keeps what it had.
+bool SaysNothing(const phonerecords::FieldSizes& z) {
+  for (int kind = 0; kind < MEC_FIELD_KIND_COUNT; ++kind)
+    if (z.masks[kind] || z.lengths[kind]) return false;
+  return !z.contacts && !z.messages && !z.groups && !z.calendar && !z.bookmarks && !z.callLog &&
+         !z.numbersPerContact;
+}
+
 // The phone's report as the capacity record holds it.
 void Apply(const phonerecords::FieldSizes& z, _MEC_FIELD_SIZES& t) {
   for (int kind = 0; kind < MEC_FIELD_KIND_COUNT; ++kind) {
@@ -13,7 +27,7 @@ void Apply(const phonerecords::FieldSizes& z, _MEC_FIELD_SIZES& t) {
     t.uFieldLength[kind] = z.lengths[kind];
   }
   t.uContactCapacity = z.contacts;
-  t.uMessageCapacity = z.messages;
+  t.uMessageCapacity = z.messages ? z.messages : kNoMessageLimit;
   t.uGroupCapacity = z.groups;
   t.uCalendarCapacity = z.calendar;
   t.uBookmarkCapacity = z.bookmarks;
@@ -31,6 +45,7 @@ _MEC_ERROR CBI_Set_Diag_Base::ReadFromPhone(_MEC_LOCATION location, _MEC_FIELD_S
   phonerecords::FieldSizes z;
   _MEC_ERROR rc = phonerecords::ReadFieldSizes(location, z);
   if (rc != MEC_ERROR_SUCCESS) return rc;
+  if (SaysNothing(z)) return MEC_ERROR_NOTHING_OBTAINED;
   out = _MEC_FIELD_SIZES{};
   out.uSize = sizeof out;
   Apply(z, out);

@@ -137,3 +137,33 @@ TEST(PhoneFileSystem, WritingReplacesTheOldContent) {
   r = fs.Answer(BK_CMD_FILE_OPEN, PathRequest(268, 12, "/none.bin"));
   EXPECT_EQ(Get32(*r, 8), 0x40000005u);
 }
+
+// Without a `names` key, entry names go as the phone of the fixture's device
+// type sends them: the 8-bit name from an Android phone and a first-line
+// model, UCS-2 from the others; a `names` key still decides.
+TEST(PhoneFileSystem, EntryNamesAsThePhoneTypeSendsThem) {
+  struct Case {
+    const char* fixture;
+    bool wide;
+  } cases[] = {{"[adb]\nbroadcast_result = 0\n", false},
+               {"[properties]\nro.product.model = QA8_CN1\n", false},
+               {"[phone]\nmodel = WCDMA_T62_V100\n", false},
+               {"[phone]\nmodel = WCDMA_T63_\n", true},
+               {"[phone]\nmodel = OTHER\n", true},
+               {"[phone]\nmodel = WCDMA_T62_V100\n[file_system]\nnames = wide\n", true},
+               {"[phone]\nmodel = OTHER\n[file_system]\nnames = utf8\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    PhoneFileSystem fs(Parsed(std::string(c.fixture) + "[phone_memory]\n/video/clip.3gp = text:v\n"));
+    auto opened = fs.Answer(BK_CMD_DIR_OPEN, PathRequest(260, 4, "/video"));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(Get32(*opened, 8), 0u);
+    std::vector<uint8_t> read(12, 0);
+    read[4] = static_cast<uint8_t>(Get32(*opened, 4));
+    read[8] = 1;
+    auto entry = fs.Answer(BK_CMD_DIR_READ, read);
+    ASSERT_TRUE(entry);
+    std::string name(entry->begin() + 40, entry->end());
+    EXPECT_EQ(name, c.wide ? std::string("c\0l\0i\0p\0.\0003\0g\0p\0\0\0", 18) : std::string("clip.3gp\0", 9));
+  }
+}

@@ -1,6 +1,7 @@
 // Fixture files of the simulator.
 #include <gtest/gtest.h>
 
+#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/PhoneModel.h"
 
 using namespace phonesim;
@@ -65,6 +66,56 @@ TEST(PhoneModel, ReadsTheRecordStores) {
   RecordStore store(f);
   EXPECT_EQ(store.Records(1, 6).size(), 2u);
   EXPECT_EQ(store.Records(1, 6)[1].id, 2u);
+}
+
+// A phone always tells its field sizes: without [field_sizes] it answers
+// those of its device type for its memory and each SIM it holds (a type-1
+// phone's SIM keeps 50 messages, not 0), an empty slot answers status 1,
+// and a section the fixture names still decides.
+TEST(PhoneModel, FieldSizesOfItsTypeWithoutASection) {
+  auto ask = [](RecordStore& store, uint32_t memory) {
+    std::vector<uint8_t> req(recwire::sizesreq::kSize, 0);
+    req[recwire::sizesreq::kMemory] = static_cast<uint8_t>(memory);
+    auto reply = store.Handle(recwire::kCmdFieldSizes, req);
+    EXPECT_TRUE(reply && reply->size() == recwire::sizesrsp::kSize);
+    return reply.value_or(std::vector<uint8_t>(recwire::sizesrsp::kSize, 0));
+  };
+  auto u32 = [](const std::vector<uint8_t>& p, size_t at) {
+    return p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+  };
+  using namespace recwire;
+  struct Case {
+    const char* fixture;
+    uint32_t memory;
+    uint16_t status;
+    uint32_t contacts, messages;
+    uint8_t nameMask;
+  } cases[] = {
+      {"[phone]\nmodel = WCDMA_T62_V100\nsim2 = ABSENT\n", kMemorySim, 0, 250, 50, 0x05},
+      {"[phone]\nmodel = WCDMA_T62_V100\nsim2 = ABSENT\n", kMemoryPhone, 0, 1000, 1000, 0x05},
+      {"[phone]\nmodel = WCDMA_T62_V100\nsim2 = ABSENT\n", kMemorySim2, 1, 0, 0, 0},
+      {"[phone]\nmodel = WCDMA_T62_V100\nsim2 = READY\n", kMemorySim2, 0, 250, 50, 0x05},
+      {"[phone]\nmodel = WCDMA_T62_V100\nsim1 = ABSENT\n", kMemorySim, 1, 0, 0, 0},
+      {"[properties]\ngsm.sim.state = READY\n", kMemoryPhone, 0, 5000, 5000, 0x08},
+      {"[properties]\ngsm.sim.state = READY\n", kMemorySim, 0, 250, 50, 0x05},
+      {"[properties]\ngsm.sim.state = READY\n", kMemorySim2, 1, 0, 0, 0},
+      {"[phone]\nmodel = X\n[field_sizes]\nmemory = sim\nmessages = 20\nname = 0x01/10\n", kMemorySim, 0, 0, 20,
+       0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " memory " + std::to_string(c.memory));
+    PhoneModel m;
+    std::string err;
+    ASSERT_TRUE(ParsePhoneModel(c.fixture, m, err)) << err;
+    RecordStore store(m.recordStore);
+    std::vector<uint8_t> reply = ask(store, c.memory);
+    EXPECT_EQ(reply[sizesrsp::kStatus], c.status);
+    EXPECT_EQ(u32(reply, sizesrsp::kContacts), c.contacts);
+    EXPECT_EQ(u32(reply, sizesrsp::kMessages), c.messages);
+    EXPECT_EQ(reply[sizesrsp::kKinds], c.nameMask);
+    store.Clear();  // emptying the phone's stores leaves what it is
+    EXPECT_EQ(ask(store, c.memory)[sizesrsp::kStatus], c.status);
+  }
 }
 
 TEST(PhoneModel, KeepsRepeatedSectionsInOrder) {

@@ -540,4 +540,30 @@ TEST_F(PhoneLinked, CapacitiesAreReadFromThePhone) {
   EXPECT_EQ(sizes->uContactCapacity, 250u);  // the fixed table of a SIM
 }
 
+// A report of nothing (every figure zero) does not replace a store's table,
+// so a SIM does not read as full; a message limit of 0 (none) is read as no
+// limit, not as a store that holds nothing.
+TEST_F(PhoneLinked, ZeroCapacitiesDoNotMakeAStoreFull) {
+  Store().SetFieldSizes(kMemorySim, phonesim::SimFieldSizes{});
+  phonesim::SimFieldSizes phone = SimSizes(3000, 60, 0x0F);
+  phone.messages = 0;
+  Store().SetFieldSizes(kMemoryPhone, phone);
+  for (int type : {1, static_cast<int>(MEC_DEVICE_ANDROID)}) {
+    SCOPED_TRACE(type);
+    CBI_Set_Diag_Base set(type);
+    set.InitFields();
+    auto sizes = std::make_unique<_MEC_FIELD_SIZES>();
+    sizes->uSize = sizeof *sizes;
+    sizes->eLocation = MEC_LOCATION_SIM;
+    ASSERT_EQ(set.GetFieldSizes(sizes.get()), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(sizes->uMessageCapacity, 50u);
+    EXPECT_EQ(sizes->uContactCapacity, 250u);
+    EXPECT_EQ(FieldKindMask(*sizes, MEC_FIELD_KIND_NAME), MEC_TEXT_ONE_BYTE | MEC_TEXT_WIDE);
+    sizes->eLocation = MEC_LOCATION_PHONE;
+    ASSERT_EQ(set.GetFieldSizes(sizes.get()), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(sizes->uMessageCapacity, 0x7FFFFFFFu);
+    EXPECT_EQ(sizes->uContactCapacity, 3000u);
+  }
+}
+
 }  // namespace

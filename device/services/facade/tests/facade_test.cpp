@@ -412,18 +412,6 @@ TEST_F(Facade, ShutdownAnswersForThePortAndTheLinkAndAlwaysEnds) {
   EXPECT_EQ(MEC_Startup(0, nullptr, true, MEC_CONNECT_USB), MEC_ERROR_MISSING_ARGUMENT);
 }
 
-// An Android phone's file service sends entry names as 8-bit text, as the
-// file class of its device type reads them.
-phonesim::PhoneModel AndroidPhone() {
-  phonesim::PhoneModel model = phonesim::Fixture("android.phone");
-  phonesim::Section names;
-  names.name = "file_system";
-  names.entries = {{"names", "utf8"}};
-  names.entryLines = {0};
-  model.sections.push_back(names);
-  return model;
-}
-
 // An Android phone linked through the real adb client, started through the
 // facade as the main program starts it.
 class AdbFacade : public Facade {
@@ -500,7 +488,7 @@ class AdbFacade : public Facade {
     return Seen().arrived;
   }
 
-  phonelink::AndroidPhoneLink link_{AndroidPhone()};
+  phonelink::AndroidPhoneLink link_;
   _MEC_DEVICE_INFO record_{};
 };
 

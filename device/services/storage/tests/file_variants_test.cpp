@@ -185,7 +185,6 @@ TEST(FileVariants, T62KFileInformationPathIsConverted) {
 TEST(FileVariants, AndroidPhoneThroughAdb) {
   phonelink::AndroidPhoneLink link;
   ASSERT_EQ(link.Start(), MEC_ERROR_SUCCESS) << link.Why();
-  link.Phone().Files().SetNameText(phonesim::PhoneText::Utf8);
   TempDir pc;
   std::string content(70000, '\0');
   std::mt19937 gen(11);
