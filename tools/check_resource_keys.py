@@ -14,8 +14,9 @@ in the scanned code (`constexpr ... NAME = u"..."`, `NAME[] = u"..."`,
 - a skin key read as it stands (GetSkinInt) in its section.
 
 Every picture the skin names (".IMAGE" values, and the logos of
-logo/Config.ini) must exist too. Names match without regard to case, as the
-suite reads them. A call whose key is computed is not checked.
+logo/Config.ini) must exist too, and so must the pictures in SKIN_FILES,
+which the code opens from the skin folder by file name, with no key. Names
+match without regard to case, as the suite reads them. A call whose key is computed is not checked.
 
 A module that reads keys through a helper of its own adds the helper to
 CALLS: its name, the kind, and the positions of the section and key
@@ -37,6 +38,17 @@ CALLS = {
     "GetSkinInt": ("skin", [0, 1]),  # (section, key, default)
     "GetSkinString": ("skin", [0, 1]),
     "ShowNotice": ("text", [0]),  # the user dialogs' notice box (shell/users)
+}
+
+# Pictures read from the skin folder by their file name. A window works
+# without them but shows nothing in their place, so only this check notices
+# one gone.
+SKIN_FILES = {
+    "Loading.gif": "shell/LogoDlg.cpp (the start-up logo's animation)",
+    "progress.gif": "shell/ProcessDlg.cpp, plugins/messages/MessagesProgress.cpp (the wait windows' animation)",
+    "Icon\\Connected.png": "shell/MainDlg.cpp (window and tray icon)",
+    "Icon\\NewMessage.png": "shell/MainDlg.cpp (window and tray icon)",
+    "Icon\\Disconnected.png": "shell/MainDlg.cpp (window and tray icon)",
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}
@@ -199,7 +211,8 @@ def find_path(base, relative):
     return path
 
 
-def check(root):
+def check(root, skin_files=None):
+    skin_files = SKIN_FILES if skin_files is None else skin_files
     faults = []
     skin_dir = find_path(root, "resources/SKIN/DEFAULT")
     language = find_path(root, "resources/Resource/Language/English.ini")
@@ -228,6 +241,9 @@ def check(root):
         for key, value in entries.items():
             if key.endswith(".image") and value and not find_path(skin_dir, value):
                 faults.append(f"Config.ini [{section}] {key}: picture {value} is missing")
+    for name, reader in skin_files.items():
+        if not find_path(skin_dir, name):
+            faults.append(f"SKIN/DEFAULT: {name} is missing; read by {reader}")
     logo_dir = find_path(skin_dir, "logo")
     logos = read_ini(find_path(logo_dir, "Config.ini")) if logo_dir else {}
     for section, entries in logos.items():
@@ -271,7 +287,8 @@ void CWin::Init() {
         write("resources/SKIN/DEFAULT/dialog/back.png", "")
         write("resources/SKIN/DEFAULT/Logo/config.ini", "[UI_WIN_SECTION]\nUI_LOGO_1.IMAGE=Mark.png\n")
         write("resources/Resource/Language/English.ini", "[StringTable]\nwin_title_str=Window\n")
-        got = check(root)
+        write("resources/SKIN/DEFAULT/spin.GIF", "")
+        got = check(root, {"Spin.gif": "ui/win/Win.cpp", "Icon\\Gone.png": "ui/win/Win.cpp"})
     expected = [
         "ui/win/Win.cpp:7: control key UI_WIN_ST_MISSING has no entry in [UI_WIN_SECTION] of the default skin",
         "ui/win/Win.cpp:9: text key WIN_GONE_STR is not in English.ini",
@@ -279,6 +296,7 @@ void CWin::Init() {
         "ui/win/Win.cpp:16: control key UI_WIN_LIST has no entry in [UI_WIN_SECTION] of the default skin",
         "Config.ini [ui_win_section] ui_win_bt_okay.image: picture gone.png is missing",
         "logo/Config.ini [ui_win_section] ui_logo_1.image: picture Mark.png is missing",
+        "SKIN/DEFAULT: Icon\\Gone.png is missing; read by ui/win/Win.cpp",
     ]
     if sorted(got) != sorted(expected):
         print("self-test: expected\n  " + "\n  ".join(expected) + "\ngot\n  " + "\n  ".join(got))

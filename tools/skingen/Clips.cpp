@@ -97,7 +97,7 @@ Clip Ring(const char* file, int size, COLORREF background, COLORREF dot, COLORRE
 
 std::vector<Clip> SkinClips() {
   return {Ring("Loading.gif", 64, kBlue, kBlueHover, kWhite, kGrey),
-          Ring("progress.gif", 48, kWhite, kLine, kBlue, kBlueHover)};
+          Ring("progress.gif", 48, kPanel, kLine, kBlue, kBlueHover)};
 }
 
 }  // namespace skingen
