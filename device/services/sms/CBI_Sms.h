@@ -297,4 +297,6 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
  private:
   // Loads location 0, 4 or 1 into the mirror.
   _MEC_ERROR LoadFromPhone(_MEC_LOCATION location);
+  // Replaces the location's folder rows with the boxes the phone lists.
+  void MirrorBoxes(_MEC_LOCATION location);
 };

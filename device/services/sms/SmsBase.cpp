@@ -15,9 +15,12 @@ CBI_Sms_Base::CBI_Sms_Base() {
   m_pDBOP = new (std::nothrow) CBI_DBOP;
   if (m_pDBOP && m_pDBOP->OpenDB(MEC_MODULE_MESSAGES) == MEC_ERROR_SUCCESS) {
     m_bDBOpen = 1;
-    // The mirror of the phone and the SIM cards is rebuilt by each load.
-    for (_MEC_LOCATION l : {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2})
+    // The mirror of the phone and the SIM cards, messages and folders, is
+    // rebuilt by each load; folders of a phone linked before are no more.
+    for (_MEC_LOCATION l : {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
       m_pDBOP->DeleteAllMessages(l, MEC_MSG_TYPE_ALL);
+      m_pDBOP->DeleteAllMessageBox(l);
+    }
   } else {
     SMS_LOG(SMS_LOG_ERROR, "the message database did not open");
   }

@@ -220,6 +220,35 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   return MEC_ERROR_SUCCESS;
 }
 
+// The windows build a location's folders from the store's folder rows, so a
+// load replaces them with the boxes the phone lists now. The boxes are read
+// whole before the rows change: a listing that breaks off leaves no half set.
+// A phone or card that cannot list its boxes still has its messages loaded;
+// they show on the location itself.
+void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
+  std::vector<_MEC_MSG_BOX> boxes;
+  _MEC_ERROR rc = MEC_ERROR_SUCCESS;
+  for (int sequence = 0;; ++sequence) {
+    _MEC_MSG_BOX box{};
+    rc = ReadMessageBox_Seq(&box, sequence, location);
+    if (rc != MEC_ERROR_SUCCESS) break;
+    boxes.push_back(box);
+  }
+  std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  if (m_pDBOP->DeleteAllMessageBox(location) != MEC_ERROR_SUCCESS) {
+    SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be emptied", location);
+    return;
+  }
+  if (rc != MEC_ERROR_NO_MORE_RECORDS) {
+    SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
+    return;
+  }
+  for (_MEC_MSG_BOX& box : boxes) {
+    if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
+      SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
+  }
+}
+
 // ---- reading one message
 
 _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPc(UINT, UINT, UINT, _MEC_MSG_MESSAGE*) { return MEC_ERROR_SUCCESS; }
@@ -353,6 +382,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     // A mirror that could not be emptied would hold every message twice.
     if (m_pDBOP->DeleteAllMessages(location, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
   }
+  MirrorBoxes(location);
   auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
   list.clear();
 

@@ -48,8 +48,14 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
     EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_SIM).size(), 1u);
 
-    // The phone's store in the list, as a click on its node shows it.
+    // The phone's boxes, as the load mirrored them, under its node.
     CMyTreeCtrl& tree = dlg.Tree();
+    std::vector<std::string> boxes;
+    for (HTREEITEM i = tree.GetChildItem(dlg.RootItem(kStorePhone)); i; i = tree.GetNextSiblingItem(i))
+      boxes.push_back(Utf8(tree.GetItemText(i)).substr(0, 7));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Inbox (", "Outbox "}));
+
+    // The phone's store in the list, as a click on its node shows it.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStorePhone)));
     std::vector<std::string> contents = ListColumn(dlg.List(), 1);
     std::sort(contents.begin(), contents.end());

@@ -340,17 +340,55 @@ TEST_F(SmsLoad, FullFieldsEndAtTheirWidth) {
   EXPECT_EQ(rows[1].title, std::string(255, 'S'));
 }
 
+namespace {
+
+phonesim::SimBox PhoneBox(uint32_t memory, uint32_t id, const std::u16string& name, uint32_t type) {
+  phonesim::SimBox b;
+  b.memory = memory;
+  b.id = id;
+  b.name = name;
+  b.types = 0x03;
+  b.statuses = 0x1F;
+  b.boxType = type;
+  return b;
+}
+
+// The folder rows of a location as a window reads them: "id type name".
+std::vector<std::string> Folders(CBI_Sms_Base& sms, _MEC_LOCATION location) {
+  std::vector<std::string> out;
+  auto b = std::make_unique<_MEC_MSG_BOX>();
+  std::memset(b.get(), 0, sizeof *b);
+  b->eLocation = location;
+  for (_MEC_ERROR rc = sms.GetFirstMessageBox(b.get()); rc == MEC_ERROR_SUCCESS; rc = sms.GetNextMessageBox(b.get())) {
+    EXPECT_EQ(b->eLocation, location);
+    EXPECT_EQ(b->nRootBoxID, -1);
+    out.push_back(std::to_string(b->uBoxID) + " " + std::to_string(b->eBoxType) + " " + Text(b->szName));
+    std::memset(b.get(), 0, sizeof *b);
+    b->eLocation = location;
+  }
+  return out;
+}
+
+// A folder row written straight into the store, as an earlier load or the
+// user's own folders left it.
+void PutFolder(_MEC_LOCATION location, uint32_t id, const std::u16string& name) {
+  CBI_DBOP db;
+  ASSERT_EQ(db.OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS);
+  auto b = std::make_unique<_MEC_MSG_BOX>();
+  std::memset(b.get(), 0, sizeof *b);
+  b->uBoxID = id;
+  std::copy(name.begin(), name.end(), b->szName);
+  b->eLocation = location;
+  b->eBoxType = 1;
+  b->nRootBoxID = -1;
+  ASSERT_EQ(db.SaveMessageBox(b.get()), MEC_ERROR_SUCCESS);
+  db.CloseDB(MEC_MODULE_MESSAGES);
+}
+
+}  // namespace
+
 TEST_F(SmsLoad, PhoneBoxesBySequence) {
-  auto box = [](uint32_t memory, uint32_t id, const std::u16string& name, uint32_t type) {
-    phonesim::SimBox b;
-    b.memory = memory;
-    b.id = id;
-    b.name = name;
-    b.types = 0x03;
-    b.statuses = 0x1F;
-    b.boxType = type;
-    return b;
-  };
+  auto box = PhoneBox;
   Store().AddBox(box(kMemoryPhone, 15, u"Inbox", 1));
   Store().AddBox(box(kMemoryPhone, 16, u"Outbox \u53d1\u4ef6", 2));
   Store().AddBox(box(kMemorySim, 1, u"SIM inbox", 1));
@@ -373,6 +411,65 @@ TEST_F(SmsLoad, PhoneBoxesBySequence) {
   EXPECT_EQ(sms_->ReadSimNextMessageBox(b.get()), MEC_ERROR_NO_MORE_RECORDS);
   EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_BOX_LIST).data(), 76, 4), kMemorySim);
   EXPECT_EQ(Get32(LastPayload(BK_CMD_MSG_BOX_LIST).data(), 76, 8), 1u);
+}
+
+// A load replaces its location's folder rows with the boxes the phone lists
+// now (the windows build their folder nodes from them); other locations'
+// folders stay. Messages stay filed under their box ids.
+TEST_F(SmsLoad, LoadMirrorsTheBoxesOfItsLocation) {
+  PutFolder(MEC_LOCATION_PHONE, 40, u"from an earlier phone");
+  PutFolder(MEC_LOCATION_SIM, 41, u"on the SIM");
+  PutFolder(MEC_LOCATION_PC, 0, u"the user's own");
+  const auto pcBefore = Folders(*sms_, MEC_LOCATION_PC);
+  ASSERT_EQ(pcBefore.size(), 1u);
+  Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
+  Store().AddBox(PhoneBox(kMemorySim2, 3, u"SIM 2 inbox", 1));
+  Store().AddBox(PhoneBox(kMemoryPhone, 16, u"Outbox \u53d1\u4ef6", 2));
+  Store().AddBox(PhoneBox(kMemoryPhone, 30, u"Travel 'it''s'", 7));
+  Store().Add(Message(kMemoryPhone, 30, 1, 1, kKindSms, "123", "filed in a named box"));
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE),
+            (std::vector<std::string>{"15 1 Inbox", "16 2 Outbox \xE5\x8F\x91\xE4\xBB\xB6", "30 7 Travel 'it''s'"}));
+  ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].box, 30u);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_SIM), std::vector<std::string>{"41 1 on the SIM"});
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PC), pcBefore);
+
+  // A second load lists the boxes again: no row twice, a box gone is gone.
+  Store().Clear();
+  Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
+  Store().AddBox(PhoneBox(kMemorySim2, 3, u"SIM 2 inbox", 1));
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"15 1 Inbox"});
+
+  // A card lists its boxes under its own memory code; a card without boxes
+  // keeps none of the old ones.
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM2), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_SIM2), std::vector<std::string>{"3 1 SIM 2 inbox"});
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_SIM), std::vector<std::string>{});
+}
+
+// A phone that cannot list its boxes still has its messages loaded; the
+// folders of the last load are not left behind as if they were its own.
+TEST_F(SmsLoad, BoxListRefusedStillLoadsTheMessages) {
+  PutFolder(MEC_LOCATION_PHONE, 40, u"from an earlier phone");
+  Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
+  Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "123", "still loaded"));
+  for (uint16_t status : {uint16_t{0}, uint16_t{5}}) {
+    SCOPED_TRACE(status);
+    Sim().SetHandler(BK_CMD_MSG_BOX_LIST, [status](const phoneproto::Frame&) -> std::optional<phonesim::Reply> {
+      if (!status) return phonesim::Reply{0, std::vector<uint8_t>(boxrsp::kSize, 0)};  // success flag 0
+      std::vector<uint8_t> reply(boxrsp::kSize, 0);
+      Put16(reply.data(), boxrsp::kStatus, status);
+      return phonesim::Reply{1, reply};
+    });
+    ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{});
+    ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
+    EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].text, "still loaded");
+  }
 }
 
 // A message database that does not open is no load: 12, and nothing is
