@@ -11,6 +11,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
+#include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/LogoDlg.h"
 #include "shell/ModuleViews.h"
@@ -68,6 +69,9 @@ void RegisterIcons() {
                                  velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str()))));
   }
 }
+
+// The main window the device layer's callbacks report to.
+std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
 
 }  // namespace
 
@@ -127,6 +131,7 @@ CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
   m_hLogoThread = CreateThread(nullptr, 0, &CUIMainDlg::LogoThread, this, 0, nullptr);
   if (!m_hLogoThread) SetEvent(m_hLogoUp);
   s.linkState = MEC_ME_STATE_DISCONNECTED;
+  g_mainDlg = this;
 }
 
 bool CUIMainDlg::RunUserManagementStart() {
@@ -199,6 +204,8 @@ void CUIMainDlg::CloseLogoWindow() {
 }
 
 CUIMainDlg::~CUIMainDlg() {
+  CUIMainDlg* self = this;
+  g_mainDlg.compare_exchange_strong(self, nullptr);
   // A logo still up (the main window was never shown) goes with the window.
   CloseLogoWindow();
   WaitForLogoThread(10000);
@@ -312,12 +319,10 @@ void CUIMainDlg::ApplyTexts() {
   m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
   SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
   if (State().linkState == MEC_ME_STATE_CONNECTED) {
-    LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, u"UI_MAIN_BT_CONNETCTTED_DEVICE");
-    m_btConnect.SetWindowText(GetString(u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
+    SetConnectButton(BUTTON_CONNECTED);
     SetWindowIcons(IDI_CONNECTED);
   } else {
-    LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, u"UI_MAIN_BT_CONDEVICE");
-    m_btConnect.SetWindowText(GetString(u"MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+    SetConnectButton(BUTTON_DISCONNECTED);
     SetWindowIcons(IDI_DISCONNECTED);
   }
   const _MEC_USER_INFO* user = State().currentUser;
@@ -413,16 +418,79 @@ int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
   _MEC_ERROR result = FacadeLink::Get().Startup(0, device, connectNow, m_eConnectType);
   if (connectNow && result == MEC_ERROR_SUCCESS) {
     s.linkState = MEC_ME_STATE_CONNECTED;
-    for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONVERSATIONS, SLOT_CONTACTS, SLOT_CALENDAR, SLOT_BOOKMARKS,
-                            SLOT_CALLLOG, SLOT_APPS, SLOT_EMAIL})
-      PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_CONNECTED, 0);
+    FacadeLink::Get().SetCallBackMeStateChanged(&CUIMainDlg::OnMeStateChanged, 0);
+    WriteIniInt(kNetsetSection, kConnectedKey, 1);
+    for (PluginSlot slot : kLinkStateOrder) PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_CONNECTED, 0);
+    SetConnectButton(BUTTON_CONNECTED);
+    SetWindowIcons(IDI_CONNECTED);
   } else if (connectNow) {
     s.linkState = MEC_ME_STATE_DISCONNECTED;
     PostToPlugin(SLOT_CALENDAR, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
     PostToPlugin(SLOT_APPS, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
+    RestoreDisconnected();
+  } else if (result == MEC_ERROR_SUCCESS) {
+    SetConnectButton(BUTTON_DISCONNECTED);
+    SetWindowIcons(IDI_DISCONNECTED);
   }
-  if (connectNow || result == MEC_ERROR_SUCCESS) ApplyTexts();
   return result;
+}
+
+int CUIMainDlg::Disconnect() {
+  if (m_pBasicView) m_pBasicView->m_bStorageOpened = 0;
+  _MEC_ERROR result = FacadeLink::Get().Disconnect();
+  if (result == MEC_ERROR_SUCCESS) WriteIniInt(kNetsetSection, kConnectedKey, 0);
+  return result;
+}
+
+void CUIMainDlg::OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON) {
+  if (state != MEC_ME_STATE_DISCONNECTED) return;
+  if (CUIMainDlg* main = g_mainDlg.load()) main->OnLinkLost(0);
+}
+
+void CUIMainDlg::OnLinkLost(int flag) {
+  if (flag & 0xFF) return;
+  State().linkState = MEC_ME_STATE_DISCONNECTED;
+  WriteIniInt(kNetsetSection, kConnectedKey, 0);
+  for (PluginSlot slot : kLinkStateOrder) PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
+  // The button and the icons are the window thread's: it redraws them from
+  // the link state when this arrives.
+  ::PostMessageW(m_hWnd, WM_SHELL_DEVICE_STATE, 0, 0);
+}
+
+void CUIMainDlg::SetConnectButton(ConnectButtonState state) {
+  static const struct {
+    LPCWSTR skinKey, textKey;
+    BOOL enabled;
+  } looks[] = {{u"UI_MAIN_BT_CONDEVICE", u"MAIN_BTN_CONDEVICE_STATE_CONNECT", TRUE},
+               {u"UI_MAIN_BT_CONNETCTTING_DEVICE", u"MAIN_BTN_CONDEVICE_STATE_CONNECTTING", FALSE},
+               {u"UI_MAIN_BT_CONNETCTTED_DEVICE", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT", TRUE},
+               {u"UI_MAIN_BT_CONDEVICE", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECTTING", FALSE}};
+  const auto& look = looks[state];
+  LoadCtrlProperty(&m_btConnect, u"CButtonST", kSection, look.skinKey);
+  m_btConnect.SetWindowText(GetString(look.textKey));
+  m_btConnect.EnableWindow(look.enabled);
+  m_btConnect.Invalidate();
+}
+
+CString CUIMainDlg::ConnectButtonText() const {
+  CString text;
+  m_btConnect.GetWindowText(text);
+  return text;
+}
+
+void CUIMainDlg::RestoreDisconnected() {
+  SetConnectButton(BUTTON_DISCONNECTED);
+  SetWindowIcons(IDI_DISCONNECTED);
+}
+
+void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
+  ShowModalMessageBox(GetString(textKey), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 0, 0);
+}
+
+int CUIMainDlg::ChooseConnectMode() {
+  // The connection-mode dialog and the Bluetooth search are not part of this
+  // build: every connection goes over USB.
+  return MEC_CONNECT_USB;
 }
 
 // ---------------------------------------------------------------------------
@@ -542,7 +610,63 @@ void CUIMainDlg::OnClose() {
 
 void CUIMainDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
 
-void CUIMainDlg::OnConnect() {}
+void CUIMainDlg::OnConnect() {
+  ShellState& s = State();
+  if (s.linkState == MEC_ME_STATE_CONNECTED) {
+    SetConnectButton(BUTTON_DISCONNECTING);
+    if (Disconnect() != MEC_ERROR_SUCCESS) {
+      // The link is still up and no loss will be reported: say so again
+      // rather than leave the button waiting.
+      SetConnectButton(BUTTON_CONNECTED);
+      return;
+    }
+    SetWindowIcons(IDI_DISCONNECTED);
+    return;
+  }
+
+  SetConnectButton(BUTTON_CONNECTING);
+  s.foundDevices.clear();
+  memset(s.currentDevice, 0, sizeof *s.currentDevice);
+  m_eConnectType = static_cast<_MEC_CONNECT_TYPE>(ChooseConnectMode());
+  _MEC_ERROR result = m_eConnectType == MEC_CONNECT_USB ? FacadeLink::Get().SearchDevice() : MEC_ERROR_FAILURE;
+  if (result != MEC_ERROR_SUCCESS) {
+    ShowNotice(result == MEC_ERROR_BUSY ? u"MAIN_INFO_BACKFORM_BUSY" : u"MAIN_INFO_DEVICE_GET_ERROR");
+    RestoreDisconnected();
+    return;
+  }
+  if (s.foundDevices.empty()) {
+    ShowNotice(u"MAIN_INFO_DEVICE_NO_EXIST");
+    RestoreDisconnected();
+    return;
+  }
+  if (!m_pConnectWizard) m_pConnectWizard = std::make_unique<CConnectWizard>(this);
+  m_pConnectWizard->m_devices = s.foundDevices;
+  m_pConnectWizard->DoModal();
+  Invalidate();
+  const int chosen = m_pConnectWizard->m_nChosen;
+  if (chosen < 0 || static_cast<size_t>(chosen) >= s.foundDevices.size()) {
+    RestoreDisconnected();
+    return;
+  }
+  *s.currentDevice = s.foundDevices[chosen];
+
+  const char* related = RelatedUserName(*s.currentDevice);
+  if (GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && related[0] != '\0' &&
+      strncmp(related, s.currentUser->userName, sizeof s.currentUser->userName) != 0) {
+    ShowNotice(u"MAIN_MUSER_SWITCH");
+    if (RunLogin() != 0) {
+      ShowNotice(u"MAIN_MUSER_LOGIN_Fail");
+      std::exit(0);
+    }
+    ApplyTexts();
+    if (!IsPhoneOfCurrentUser()) {
+      RestoreDisconnected();
+      StartDevice(s.currentDevice, false);
+      return;
+    }
+  }
+  StartDevice(s.currentDevice, true);
+}
 
 void CUIMainDlg::OnPersonalSettings() {
   if (m_pBasicView) m_pBasicView->OnOptions();
@@ -588,7 +712,13 @@ LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
-  ApplyTexts();
+  if (State().linkState == MEC_ME_STATE_CONNECTED) {
+    SetConnectButton(BUTTON_CONNECTED);
+    SetWindowIcons(IDI_CONNECTED);
+  } else {
+    SetConnectButton(BUTTON_DISCONNECTED);
+    SetWindowIcons(IDI_DISCONNECTED);
+  }
   return 1;
 }
 

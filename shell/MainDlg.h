@@ -19,6 +19,7 @@
 #include "ui/toolkit/SkinStatics.h"
 
 class CUILogoDlg;
+class CConnectWizard;
 class CUIBasicView;
 class CUIAdvanceView;
 
@@ -46,6 +47,15 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   // Starts the device layer with the current device record; the result of
   // the facade's start.
   int StartDevice(_MEC_DEVICE_INFO* device, bool connectNow);
+  // Closes the link; the link state changes when the device layer reports
+  // the loss.
+  int Disconnect();
+  // The device layer's link-state callback (its notification thread).
+  static void OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
+  // The link is gone: runs on the notification thread, so it changes no
+  // control itself.
+  void OnLinkLost(int flag);
+  CString ConnectButtonText() const;
 
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   CUIBasicView* BasicView() const { return m_pBasicView; }
@@ -78,6 +88,10 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void OnClose();
   void OnMinimise();
   void OnConnect();
+  int ChooseConnectMode();
+  void SetConnectButton(shell::ConnectButtonState state);
+  void RestoreDisconnected();
+  void ShowNotice(LPCWSTR textKey);
   void OnBasicView();
   void OnAdvanceView();
   void OnQuit();
@@ -102,6 +116,7 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void SetWindowIcons(UINT iconId);
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
+  std::unique_ptr<CConnectWizard> m_pConnectWizard;
   HICON m_hIcon = nullptr;
   HICON m_hIconConnected = nullptr;
   HICON m_hIconNewMessage = nullptr;

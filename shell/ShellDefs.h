@@ -12,6 +12,7 @@ constexpr UINT IDD_LOGO = 133;
 constexpr UINT IDD_BASIC_VIEW = 129;
 constexpr UINT IDD_ADVANCE_VIEW = 130;
 constexpr UINT IDD_PROCESS = 132;
+constexpr UINT IDD_CONNECT_WIZARD = 139;
 
 // Icons: connected (also the window icon at start), new message,
 // disconnected.
@@ -123,6 +124,17 @@ constexpr LPCWSTR kHavingAccountStore = u"UI_HAVING_ACCOUNTSTORE";
 constexpr LPCWSTR kHavingOnlineUpdate = u"UI_HAVING_ONLINEUPDATE";
 constexpr LPCWSTR kFeatureSection = u"FEATURE_SWITCH";
 constexpr LPCWSTR kFirstLogin = u"FIRST_LOGIN";
+constexpr LPCWSTR kBluetoothOn = u"FEATURE_BTH_ON";
+// Written for the suite's other programs: 1 while a phone is connected.
+constexpr LPCWSTR kNetsetSection = u"UI_NETSET_SECTION";
+constexpr LPCWSTR kConnectedKey = u"VELMAR_CONNECTED";
+
+// The states of the Connect button.
+enum ConnectButtonState { BUTTON_DISCONNECTED, BUTTON_CONNECTING, BUTTON_CONNECTED, BUTTON_DISCONNECTING };
+
+// The plug-ins told of the link state, in this order.
+inline constexpr PluginSlot kLinkStateOrder[] = {SLOT_MESSAGES, SLOT_CONVERSATIONS, SLOT_CONTACTS, SLOT_CALENDAR,
+                                                 SLOT_BOOKMARKS, SLOT_CALLLOG,      SLOT_APPS,     SLOT_EMAIL};
 
 // The single-instance mutex of the main program.
 constexpr LPCWSTR kInstanceMutexName = u"Global\\QEVT40R,0x12,0xab,0x4f,0x06,0xab,0x1e,0x2c,0x8d,0x9b,0x1d,0x66";

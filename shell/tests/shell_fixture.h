@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "shell/MainDlg.h"
 #include "tools/testsupport/TestSupport.h"
@@ -44,6 +45,7 @@ class RunningMain {
  public:
   RunningMain() {
     thread_ = std::thread([this] {
+      threadId_ = GetCurrentThreadId();
       CUIMainDlg dlg;
       dlg_ = &dlg;
       dlg.DoModal();
@@ -51,7 +53,12 @@ class RunningMain {
     });
     up_ = velmar::testing::WaitUntil([this] {
       CUIMainDlg* d = dlg_.load();
-      return d && d->m_hWnd && IsWindowVisible(d->m_hWnd);
+      if (!d || !d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
+      // Its modal loop has looked for an answer already, so answers the
+      // test gives from now on go to the windows it opens.
+      for (const auto& r : velmar::testing::ModalJournal())
+        if (r.threadId == threadId_.load()) return true;
+      return false;
     });
   }
   ~RunningMain() { Quit(); }
@@ -64,9 +71,13 @@ class RunningMain {
   bool up() const { return up_; }
   CUIMainDlg& dlg() { return *dlg_.load(); }
   HWND hwnd() { return dlg_.load()->m_hWnd; }
+  // The main window's thread: answers for its modal windows name it, so the
+  // logo's own modal loop on its thread never takes them.
+  DWORD threadId() const { return threadId_.load(); }
 
  private:
   std::atomic<CUIMainDlg*> dlg_{nullptr};
+  std::atomic<DWORD> threadId_{0};
   std::thread thread_;
   bool up_ = false;
 };

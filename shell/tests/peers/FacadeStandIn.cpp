@@ -5,10 +5,12 @@
 //   [SEARCH] RESULT=<code>  DEVICES=<n>  (devices "phone1".."phoneN", each
 //            related to the user [SEARCH] RELATED_<i>= names)
 //   [STARTUP] RESULT=<code>
+//   [DISCONNECT] RESULT=<code> (0: the link-state callback then reports 2)
 //   [STANDIN] JOURNAL=<path>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "device/types/DeviceInfo.h"
 #include "device/types/MecTypes.h"
@@ -21,6 +23,13 @@ namespace {
 
 using DeviceFound = void (*)(const _MEC_DEVICE_INFO*, int);
 DeviceFound g_deviceFound = nullptr;
+using MeState = void (*)(_MEC_ME_STATE, _MEC_STATE_REASON);
+MeState g_meState = nullptr;
+
+// As the device layer does, from a thread of its own.
+void ReportLinkGone(_MEC_STATE_REASON reason) {
+  if (MeState callback = g_meState) std::thread([callback, reason] { callback(MEC_ME_STATE_DISCONNECTED, reason); }).detach();
+}
 
 std::u16string Ini() { return velmar::Utf8ToUtf16(velmar::ProgramFolder() + "/FacadeStandIn.ini"); }
 
@@ -69,9 +78,16 @@ int32_t Startup(int32_t, _MEC_DEVICE_INFO* device, bool connectNow, int32_t type
 }
 
 int32_t SetCallBack(void*, int) { return 0; }
-int32_t Disconnect() {
-  Journal("Disconnect");
+int32_t SetCallBackMeState(MeState callback, int unregister) {
+  g_meState = unregister ? nullptr : callback;
+  Journal("SetCallBackMeStateChanged " + std::to_string(unregister));
   return 0;
+}
+int32_t Disconnect() {
+  int result = Setting(u"DISCONNECT", u"RESULT", 0);
+  Journal("Disconnect");
+  if (result == 0) ReportLinkGone(static_cast<_MEC_STATE_REASON>(0));
+  return result;
 }
 int32_t GetMeCurrentLan() { return -1; }
 int32_t Shutdown() {
@@ -82,6 +98,9 @@ int32_t Shutdown() {
 }  // namespace
 
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, SetCallBackDeviceFound),
-                     VELMAR_ORDINAL(3, Startup), VELMAR_ORDINAL(4, SetCallBack), VELMAR_ORDINAL(5, Disconnect),
+                     VELMAR_ORDINAL(3, Startup), VELMAR_ORDINAL(4, SetCallBackMeState), VELMAR_ORDINAL(5, Disconnect),
                      VELMAR_ORDINAL(45, SetCallBack), VELMAR_ORDINAL(46, SetCallBack),
                      VELMAR_ORDINAL(65, GetMeCurrentLan), VELMAR_ORDINAL(66, Shutdown));
+
+// The phone ends the link.
+VELMAR_EXPORT void FacadeStandInDropLink() { ReportLinkGone(static_cast<_MEC_STATE_REASON>(1)); }
