@@ -21,6 +21,11 @@ constexpr uint16_t kStatusBadRequest = 1;
 constexpr uint16_t kStatusNoMessage = 2;
 constexpr uint32_t kPhoneSentBox = 3;  // where the phone files what it sent
 
+// The phone names its inbox and outbox the other way round when it answers an
+// SMS read (a read asking for any kind but MMS); its box list, list entries
+// and MMS reads give them as they stand. The device layer swaps them back.
+uint32_t BoxAsAnSmsReadGivesIt(uint32_t box) { return box == 15 ? 16 : box == 16 ? 15 : box; }
+
 bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
   try {
     size_t used = 0;
@@ -316,7 +321,8 @@ std::vector<uint8_t> MessageStore::Read(const uint8_t* p, size_t n) {
     return out;
   }
   size_t len = std::min({static_cast<size_t>(wanted), chunkBytes_, kChunkBytes, m.data.size() - offset});
-  Put32(out.data(), readrsp::kBoxId, m.box);
+  const bool smsRead = Get32(p, n, readreq::kKind) != kKindMms;
+  Put32(out.data(), readrsp::kBoxId, smsRead ? BoxAsAnSmsReadGivesIt(m.box) : m.box);
   Put32(out.data(), readrsp::kTotal, static_cast<uint32_t>(m.data.size()));
   Put32(out.data(), readrsp::kStatusCode, m.status);
   Put32(out.data(), readrsp::kKind, m.kind);

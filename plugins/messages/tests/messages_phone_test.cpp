@@ -65,6 +65,18 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     const std::string png = (velmar::test::BuildTestDir() / "messages-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
 
+    // Each SMS in its own box: the received one in the inbox, the sent one in
+    // the outbox, where the MMS header keeps the box its list entry gave.
+    HTREEITEM inbox = tree.GetChildItem(dlg.RootItem(kStorePhone));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), inbox));
+    contents = ListColumn(dlg.List(), 1);
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents,
+              (std::vector<std::string>{"Dinner at eight? Bring the photos from the trip.", "Holiday pictures"}));
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), tree.GetNextSiblingItem(inbox)));
+    EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Yes, see you there."}));
+
     // The SIM card's one message.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStoreSim)));
     EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Your balance is 12.50."}));

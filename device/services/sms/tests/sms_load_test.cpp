@@ -90,9 +90,9 @@ TEST_F(SmsLoad, PhoneLoadFillsItsMirrorOnly) {
 
   auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
   ASSERT_EQ(rows.size(), 5u);
-  // A received SMS: the sender; box 15 is stored as 16 and 16 as 15.
+  // A received SMS: the sender, in its true box (the phone's read said 16).
   EXPECT_EQ(rows[0].index, 1u);
-  EXPECT_EQ(rows[0].box, 16u);
+  EXPECT_EQ(rows[0].box, 15u);
   EXPECT_EQ(rows[0].type, MEC_MSG_SMS);
   EXPECT_EQ(rows[0].status, MEC_MSG_RECEIVED_UNREAD);
   EXPECT_EQ(rows[0].from, "+8613800138000");
@@ -103,7 +103,7 @@ TEST_F(SmsLoad, PhoneLoadFillsItsMirrorOnly) {
   EXPECT_EQ(rows[0].time.uYear, 2012);
   EXPECT_EQ(rows[0].time.uSecond, 1);
   // A sent one: the receivers.
-  EXPECT_EQ(rows[1].box, 15u);
+  EXPECT_EQ(rows[1].box, 16u);
   EXPECT_EQ(rows[1].status, MEC_MSG_SENT);
   EXPECT_EQ(rows[1].from, "");
   EXPECT_EQ(rows[1].to, "10086;10010");
@@ -140,6 +140,39 @@ TEST_F(SmsLoad, PhoneLoadFillsItsMirrorOnly) {
   EXPECT_EQ(sms_->GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
                                   MEC_MSG_NUM_MESSAGES),
             5);
+}
+
+// The phone's SMS reads name boxes 15 and 16 the other way round; its list
+// entries and MMS reads do not. Each message ends up in the box it is filed in.
+TEST_F(SmsLoad, InboxAndOutboxOfAnSmsReadAreTurnedBack) {
+  Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "1", "in the inbox"));
+  Store().Add(Message(kMemoryPhone, 16, 2, 2, kKindSms, "2", "in the outbox"));
+  Store().Add(Message(kMemoryPhone, 20, 3, 0, kKindVcard, "3", "BEGIN:VCARD"));
+  Store().Add(Message(kMemoryPhone, 16, 4, 0, kKindMms, "4", "body", "picture"));
+  std::vector<uint32_t> wireBoxes;
+  EditReads([&](const phoneproto::Frame&, std::vector<uint8_t>& reply) {
+    wireBoxes.push_back(Get32(reply.data(), reply.size(), readrsp::kBoxId));
+    return true;
+  });
+
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+
+  EXPECT_EQ(wireBoxes, (std::vector<uint32_t>{16, 15, 20}));
+  std::vector<uint32_t> boxes;
+  for (const auto& r : Rows(*sms_, MEC_LOCATION_PHONE)) boxes.push_back(r.box);
+  EXPECT_EQ(boxes, (std::vector<uint32_t>{15, 16, 20, 16}));
+
+  // An MMS read of the same phone gives its box as it stands.
+  uint8_t req[readreq::kSize] = {};
+  Put32(req, readreq::kMemory, kMemoryPhone);
+  Put32(req, readreq::kBoxId, 16);
+  Put32(req, readreq::kIndex, 4);
+  Put32(req, readreq::kChunkSize, kChunkBytes);
+  Put32(req, readreq::kKind, kKindMms);
+  auto mms = Store().Handle(BK_CMD_MSG_READ, std::vector<uint8_t>(req, req + sizeof req));
+  ASSERT_TRUE(mms);
+  EXPECT_EQ(Get16(mms->data(), mms->size(), readrsp::kStatus), 0);
+  EXPECT_EQ(Get32(mms->data(), mms->size(), readrsp::kBoxId), 16u);
 }
 
 TEST_F(SmsLoad, SimCardsLoadIntoTheirOwnLocations) {

@@ -2,9 +2,11 @@
 // fetched into files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -102,6 +104,8 @@ class SmsNotices : public LinkedPhone {
       g_seen.calls = 0;
       g_seen.sms = sms_.get();
     }
+    // The MMS folder is the process's: earlier tests' files stay in it.
+    filesBefore_ = MmsFolderNames();
     sms_->m_pfnSmsArriveNew = OnArrive;
     sms_->m_pfnPhoneArriveNew = OnCall;
     SetCallBackNewMessage(OnNewMessageNotice, 0);
@@ -112,7 +116,15 @@ class SmsNotices : public LinkedPhone {
     SetCallBackNewPhone(nullptr, 1);
     LinkedPhone::TearDown();
   }
+  // The files this test fetched into the MMS folder.
   std::vector<std::string> MmsFiles() {
+    std::vector<std::string> made;
+    std::ranges::set_difference(MmsFolderNames(), filesBefore_, std::back_inserter(made));
+    return made;
+  }
+
+ private:
+  static std::vector<std::string> MmsFolderNames() {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(velmar::UserDataFolder() + "/MMSData", ec))
@@ -120,6 +132,7 @@ class SmsNotices : public LinkedPhone {
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::vector<std::string> filesBefore_;
 };
 
 }  // namespace

@@ -348,20 +348,20 @@ TEST_F(SmsSend, StatusAndDeletesFollowThePhone) {
   ASSERT_EQ(Base().LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   ASSERT_EQ(Base().LoadMessages(MEC_LOCATION_SIM2), MEC_ERROR_SUCCESS);
 
-  ASSERT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 16, 1, 0, MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 15, 1, 0, MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Store().Find(kMemoryPhone, 1)->status, 1u);
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].status, MEC_MSG_RECEIVED_UNREAD);
   auto status = LastPayload(BK_CMD_MSG_STATUS);
   EXPECT_EQ(Get32(status.data(), 24, 16), 1u) << "unread";
   EXPECT_EQ(Get32(status.data(), 24, 20), 1u) << "an SMS";
 
-  ASSERT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 16, 2, MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 15, 2, MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   EXPECT_FALSE(Store().Find(kMemoryPhone, 2));
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
 
   // The phone has no message 9: 4096 + 2, the mirror stays.
-  EXPECT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 16, 9, MEC_LOCATION_PHONE), MecPhoneStatus(2));
-  EXPECT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 16, 9, 1, MEC_LOCATION_PHONE), MecPhoneStatus(2));
+  EXPECT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 15, 9, MEC_LOCATION_PHONE), MecPhoneStatus(2));
+  EXPECT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 15, 9, 1, MEC_LOCATION_PHONE), MecPhoneStatus(2));
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
 
   // A box's MMS only.
