@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/utf.h"
+#include "shell/ConnectWizard.h"
 #include "shell/users/NewUserDlg.h"
 #include "shell/users/UserLoginDlg.h"
 
@@ -21,8 +22,12 @@ class AccountDialogs : public StartupDialogs {
     newUser_->DoModal();
     return newUser_->m_nCancelled;
   }
-  // The device-choice dialog comes with the connection dialogs.
-  int RunDeviceChoice(const std::vector<_MEC_DEVICE_INFO>&) override { return -1; }
+  int RunDeviceChoice(const std::vector<_MEC_DEVICE_INFO>& devices) override {
+    if (!wizard_) wizard_ = std::make_unique<CConnectWizard>();
+    wizard_->m_devices = devices;
+    wizard_->DoModal();
+    return wizard_->m_nChosen;
+  }
   int RunLogin(const char* deviceName, const char* relatedUser, _MEC_USER_INFO& user) override {
     if (!login_) login_ = std::make_unique<CUIUserLoginDlg>();
     if (deviceName[0] != '\0') {
@@ -38,6 +43,7 @@ class AccountDialogs : public StartupDialogs {
  private:
   std::unique_ptr<CUINewUserDlg> newUser_;
   std::unique_ptr<CUIUserLoginDlg> login_;
+  std::unique_ptr<CConnectWizard> wizard_;
 };
 
 }  // namespace

@@ -24,8 +24,7 @@ class StartupDialogs {
   virtual int RunLogin(const char* deviceName, const char* relatedUser, _MEC_USER_INFO& user) = 0;
 };
 
-// The account dialogs (shell/users); the device choice gives none until the
-// connection dialogs exist.
+// The account dialogs (shell/users) and the device choice.
 std::unique_ptr<StartupDialogs> MakeStartupDialogs();
 
 }  // namespace shell
