@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
@@ -246,7 +248,27 @@ void Screen::OnZOrderChanged(HWND hwnd) {
   if (!TopLevel(hwnd) || GetWindow(hwnd, GW_HWNDFIRST) != hwnd) return;
   if (Window id = XWindowOf(hwnd)) {
     XRaiseWindow(dpy_, id);
+    RaiseOwnedAbove(hwnd);
     XFlush(dpy_);
+  }
+}
+
+// An owned window (a dialog over the main window) stays above its owner, as
+// the model keeps it; without a window manager nothing else would put it back
+// on top once the owner is raised.
+void Screen::RaiseOwnedAbove(HWND owner) {
+  std::vector<std::pair<HWND, Window>> shown;
+  {
+    std::lock_guard<std::mutex> g(m);
+    for (const auto& [value, w] : byHwnd)
+      if (w.mapped && !w.iconic) shown.emplace_back(w.hwnd, w.id);
+  }
+  for (const auto& [hwnd, id] : shown) {
+    for (HWND o = GetWindow(hwnd, GW_OWNER); o; o = GetWindow(o, GW_OWNER)) {
+      if (o != owner) continue;
+      XRaiseWindow(dpy_, id);
+      break;
+    }
   }
 }
 
@@ -411,6 +433,7 @@ void Screen::OnActivated(HWND top) {
     XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     XRaiseWindow(dpy_, id);
+    RaiseOwnedAbove(top);
     XSetInputFocus(dpy_, id, RevertToParent, CurrentTime);
   }
   XFlush(dpy_);

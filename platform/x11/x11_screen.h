@@ -77,6 +77,7 @@ class Screen : public screen::Backend, public WindowObserver {
   void Drop(HWND hwnd);
   HWND HwndOf(Window id);
   Window XWindowOf(HWND top);
+  void RaiseOwnedAbove(HWND owner);
   // Copies the marked parts of this thread's windows to the screen.
   void Present(DWORD threadId);
   void MarkDirty(HWND top, const RECT& area);

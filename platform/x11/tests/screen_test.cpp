@@ -254,6 +254,34 @@ TEST_F(KeyboardTest, TypedKeysReachTheFocusedEditAsText) {
       << velmar::Utf16ToUtf8(velmar::WindowTextOf(edit));
 }
 
+// A dialog stays above the window that owns it when the owner is raised, as
+// it does in the model; with no window manager nothing else restacks it.
+TEST_F(ScreenTest, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerIsRaised) {
+  HWND owner = TopWindow(RECT{40, 40, 640, 440}, WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  HWND owned = Keep(CreateWindowExW(0, u"ScreenTestWindow", u"Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 140, 140,
+                                    300, 160, owner, nullptr, nullptr, nullptr));
+  Window ownerX = Shown(owner), ownedX = Shown(owned);
+  ASSERT_NE(ownerX, 0u);
+  ASSERT_NE(ownedX, 0u);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetActiveWindow(owner);
+  auto ownedAbove = [&] {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    XSync(x_, False);
+    XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
+    int ownerAt = -1, ownedAt = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == ownerX) ownerAt = static_cast<int>(i);
+      if (children[i] == ownedX) ownedAt = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return ownerAt >= 0 && ownedAt > ownerAt;  // bottom to top
+  };
+  WaitUntil(ownedAbove, 2000);
+  EXPECT_TRUE(ownedAbove());
+}
+
 TEST_F(ScreenTest, TheXWindowShowsThePixelsOfTheModelsRendering) {
   HWND dlg = Dialog();
   SetWindowTextW(GetDlgItem(dlg, 1001), u"Ünïcode text");
