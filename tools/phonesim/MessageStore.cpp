@@ -8,6 +8,7 @@
 #include "platform/core/utf.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "platform/jobrunner/MessageWire.h"
+#include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneModel.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -26,36 +27,8 @@ constexpr uint32_t kPhoneSentBox = 3;  // where the phone files what it sent
 // and MMS reads give them as they stand. The device layer swaps them back.
 uint32_t BoxAsAnSmsReadGivesIt(uint32_t box) { return box == 15 ? 16 : box == 16 ? 15 : box; }
 
-bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
-  try {
-    size_t used = 0;
-    unsigned long long v = std::stoull(s, &used, 0);
-    if (used != s.size() || v > max) return false;
-    out = v;
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
-bool ParseMemory(const std::string& s, uint32_t& out) {
-  if (s == "phone") out = kMemoryPhone;
-  else if (s == "sim") out = kMemorySim;
-  else if (s == "sim2") out = kMemorySim2;
-  else return false;
-  return true;
-}
 
-bool ParseTime(const std::string& s, uint16_t t[6]) {
-  int v[6] = {};
-  char tail = 0;
-  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (v[i] < 0 || v[i] > 0xFFFF) return false;
-    t[i] = static_cast<uint16_t>(v[i]);
-  }
-  return true;
-}
 
 bool ParseData(const std::string& v, const std::string& baseDir, std::string& out) {
   if (v.rfind("hex:", 0) == 0) {

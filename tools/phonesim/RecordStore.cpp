@@ -6,6 +6,7 @@
 
 #include "platform/jobrunner/BkRecords.h"
 #include "platform/jobrunner/RecordWire.h"
+#include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneModel.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -21,17 +22,6 @@ constexpr const char* kFieldKindNames[14] = {
     "name",  "number",     "email",        "address",   "note",          "organisation", "web",
     "other", "group_name", "message_text", "file_name", "calendar_text", "directory",    "bookmark_text"};
 
-bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
-  try {
-    size_t used = 0;
-    unsigned long long v = std::stoull(s, &used, 0);
-    if (used != s.size() || v > max) return false;
-    out = v;
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 bool ParseSigned(const std::string& s, int32_t& out) {
   try {
@@ -54,28 +44,7 @@ bool ParseKind(const std::string& s, uint32_t& out) {
   return false;
 }
 
-bool ParseMemory(const std::string& s, uint32_t& out) {
-  if (s == "phone")
-    out = kMemoryPhone;
-  else if (s == "sim")
-    out = kMemorySim;
-  else if (s == "sim2")
-    out = kMemorySim2;
-  else
-    return false;
-  return true;
-}
 
-bool ParseTime(const std::string& s, Time& t) {
-  int v[6] = {};
-  char tail = 0;
-  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (v[i] < 0 || v[i] > 0xFFFF) return false;
-    t.f[i] = static_cast<uint16_t>(v[i]);
-  }
-  return true;
-}
 
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -117,7 +86,7 @@ bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDi
   };
   auto time = [&](const char* key, Time& t) {
     const std::string* s = f.One(key);
-    if (!s || ParseTime(*s, t)) return true;
+    if (!s || ParseTime(*s, t.f)) return true;
     why = std::string(key) + " must be YYYY-MM-DD HH:MM:SS";
     return false;
   };

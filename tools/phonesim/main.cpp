@@ -25,21 +25,12 @@
 #include <string>
 
 #include "platform/jobrunner/BkRecords.h"
+#include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {
 
-bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
-  try {
-    size_t used = 0;
-    unsigned long long v = std::stoull(s, &used, 0);
-    if (used != s.size() || v > max) return false;
-    out = v;
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+using phonesim::ParseNumber;
 
 bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
   std::istringstream in(line);
