@@ -48,16 +48,14 @@ CString Text8(const char* bytes, size_t size) { return CString(velmar::Utf8ToUtf
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CConnectWizard, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
+BEGIN_MESSAGE_MAP(CConnectWizard, CShellDialog)
 ON_BN_CLICKED(IDC_CLOSE, &CConnectWizard::OnCancel)
 END_MESSAGE_MAP()
 
-CConnectWizard::CConnectWizard(CWnd* parent) : CDialog(IDD_CONNECT_WIZARD, parent) { RegisterTemplate(); }
+CConnectWizard::CConnectWizard(CWnd* parent) : CShellDialog(IDD_CONNECT_WIZARD, parent) { RegisterTemplate(); }
 
 void CConnectWizard::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
+  CShellDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_DEVICE_LIST, m_list);
   DDX_Control(pDX, IDOK, m_btOK);
   DDX_Control(pDX, IDCANCEL, m_btCancel);
@@ -68,7 +66,7 @@ void CConnectWizard::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CConnectWizard::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CShellDialog::OnInitDialog();
   m_nChosen = -1;
   LoadDialogImage(this, kSection, u"UI_CONNECT_WIZARD_BG");
   LoadCtrlProperty(&m_stTitle, u"CColorStatic", kSection, u"UI_CONNECT_WIZARD_ST_TITLE");
@@ -124,17 +122,4 @@ void CConnectWizard::OnOK() {
 void CConnectWizard::OnCancel() {
   m_nChosen = -1;
   EndDialog(IDCANCEL);
-}
-
-BOOL CConnectWizard::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
-}
-
-LRESULT CConnectWizard::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
 }

@@ -6,12 +6,10 @@
 
 #include "device/types/DeviceInfo.h"
 #include "platform/controls/afxctl.h"
-#include "platform/window/mfc.h"
-#include "ui/toolkit/CommonManager.h"
+#include "shell/ShellDialog.h"
 #include "ui/toolkit/PngButton.h"
-#include "ui/toolkit/SkinStatics.h"
 
-class CConnectWizard : public CDialog, public CCommonManager {
+class CConnectWizard : public CShellDialog {
  public:
   explicit CConnectWizard(CWnd* parent = nullptr);
 
@@ -23,8 +21,6 @@ class CConnectWizard : public CDialog, public CCommonManager {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -103,7 +103,9 @@ END_MESSAGE_MAP()
 // Construction: who works, and the logo window
 
 CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
-    : CDialog(IDD_MAIN, nullptr), m_pDialogs(dialogs ? std::move(dialogs) : MakeStartupDialogs()) {
+    : CDialog(IDD_MAIN, nullptr),
+      m_pDialogs(dialogs ? std::move(dialogs) : MakeStartupDialogs()),
+      m_dlgConnectMode(this) {
   RegisterTemplate();
   RegisterViewTemplates();
   SetIniFileName(u"\\App.Config.ini");
@@ -308,6 +310,7 @@ void CUIMainDlg::ApplySkin() {
   LoadCtrlProperty(&m_btNetwork, u"CButtonST", kSection, u"UI_MAIN_MENU_SET");
   LoadCtrlProperty(&m_stUser, u"CColorStatic", kSection, u"UI_MAIN_ST_USERNAME");
   LoadCtrlProperty(&m_stModuleInfo, u"CColorStatic", kSection, u"UI_MAIN_ST_MODULE_INFO");
+  m_nCurLanguageCmd = CurrentLanguageCommand();
   // The menus of the two menu buttons are built by the menu commands; until
   // then a press is an ordinary click.
   m_btSet.SetDropDownMenu(nullptr, this);
@@ -488,9 +491,82 @@ void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
 }
 
 int CUIMainDlg::ChooseConnectMode() {
-  // The connection-mode dialog and the Bluetooth search are not part of this
-  // build: every connection goes over USB.
-  return MEC_CONNECT_USB;
+  if (GetIniInt(kFeatureSection, kBluetoothOn, 0) == 0) return MEC_CONNECT_USB;
+  // Escape ends the dialog too; the mode chosen until then stands.
+  m_dlgConnectMode.DoModal();
+  return m_dlgConnectMode.GetConnectMode();
+}
+
+int CUIMainDlg::SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh) {
+  addressLow = addressHigh = 0;
+  // This build has no Bluetooth search: it ends as a search closed without
+  // a choice, which the Connect button reports as a search that failed.
+  return 20;
+}
+
+void CUIMainDlg::AskPhoneLanguage() {
+  const int command = FacadeLink::Get().GetMeCurrentLan() + kLanguageCommandBase + 1;
+  if (command <= kLanguageCommandBase || command == m_nCurLanguageCmd) return;
+  // A language the settings do not list has no file to switch to: switching
+  // would leave every window of the suite without a text.
+  if (command - kLanguageCommandBase > GetIniInt(kLanguageSection, kLanguageCount, 0)) return;
+  if (ShowModalMessageBox(GetString(u"MAIN_LAB_CHANGE_LANGUAGE"), GetString(u"MAIN_LAB_TITLE_STR"), 2, 0, this, 0, 0) ==
+      1)
+    SwitchLanguage(command);
+}
+
+// ---------------------------------------------------------------------------
+// Language
+
+namespace {
+
+CString Numbered(LPCWSTR key, int n) {
+  CString name;
+  name.Format(u"%s%d", key, n);
+  return name;
+}
+
+}  // namespace
+
+int CUIMainDlg::CurrentLanguageCommand() {
+  CString file = GetIniString(u"APP_SECTION", u"APP_STRING_FILE", u"");
+  file = file.Mid(file.ReverseFind(u'\\') + 1);
+  const int count = GetIniInt(kLanguageSection, kLanguageCount, 0);
+  for (int n = 1; n <= count; ++n) {
+    if (file.CompareNoCase(GetIniString(kLanguageSection, Numbered(kLanguageFileKey, n), u"")) == 0) {
+      m_nCurLanguageCmd = kLanguageCommandBase + n;
+      break;
+    }
+  }
+  return m_nCurLanguageCmd;
+}
+
+void CUIMainDlg::SwitchLanguage(int command) {
+  if (command <= kLanguageCommandBase) return;
+  const int n = command - kLanguageCommandBase;
+  m_nCurLanguageCmd = command;
+  CString file = GetIniString(kLanguageSection, Numbered(kLanguageFileKey, n), u"");
+  CString help = GetIniString(kLanguageSection, Numbered(kLanguageHelpKey, n), u"");
+  CString locale = GetIniString(kLanguageSection, Numbered(kLanguageLocaleKey, n), u"");
+  SetLanguage(file, locale);
+  WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
+  ApplyTexts();
+  m_nTipCount = 0;
+  m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
+  BroadcastLanguageChange();
+}
+
+void CUIMainDlg::BroadcastLanguageChange() {
+  if (m_pBasicView) m_pBasicView->ApplyTexts();
+  Invalidate();
+  for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONTACTS, SLOT_CALENDAR})
+    PostToPlugin(slot, WM_LANGUAGE_CHANGED, 0, 0);
+  // The applications window has its texts again before this returns.
+  if (PluginModule* apps = m_plugins[SLOT_APPS]) {
+    HWND window = nullptr;
+    apps->GetWindowHandle(&window, nullptr);
+    if (window) ::SendMessageW(window, WM_LANGUAGE_CHANGED, 0, 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -628,10 +704,19 @@ void CUIMainDlg::OnConnect() {
   s.foundDevices.clear();
   memset(s.currentDevice, 0, sizeof *s.currentDevice);
   m_eConnectType = static_cast<_MEC_CONNECT_TYPE>(ChooseConnectMode());
-  _MEC_ERROR result = m_eConnectType == MEC_CONNECT_USB ? FacadeLink::Get().SearchDevice() : MEC_ERROR_FAILURE;
+  DWORD addressLow = 0, addressHigh = 0;
+  int result = MEC_ERROR_FAILURE;
+  if (m_eConnectType == MEC_CONNECT_USB) result = FacadeLink::Get().SearchDevice();
+  else if (m_eConnectType == MEC_CONNECT_BLUETOOTH) result = SearchBluetoothDevice(addressLow, addressHigh);
   if (result != MEC_ERROR_SUCCESS) {
     ShowNotice(result == MEC_ERROR_BUSY ? u"MAIN_INFO_BACKFORM_BUSY" : u"MAIN_INFO_DEVICE_GET_ERROR");
     RestoreDisconnected();
+    return;
+  }
+  if (m_eConnectType == MEC_CONNECT_BLUETOOTH) {
+    *s.currentDevice = BluetoothDeviceRecord(addressLow, addressHigh);
+    StartDevice(s.currentDevice, true);
+    AskPhoneLanguage();
     return;
   }
   if (s.foundDevices.empty()) {
@@ -666,6 +751,7 @@ void CUIMainDlg::OnConnect() {
     }
   }
   StartDevice(s.currentDevice, true);
+  AskPhoneLanguage();
 }
 
 void CUIMainDlg::OnPersonalSettings() {

@@ -11,6 +11,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/mfc.h"
+#include "shell/ConnectModeSet.h"
 #include "shell/ShellDefs.h"
 #include "shell/StartupDialogs.h"
 #include "ui/toolkit/CommonManager.h"
@@ -57,6 +58,15 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void OnLinkLost(int flag);
   CString ConnectButtonText() const;
 
+  // The language command (61000 + n) of the language file the settings name;
+  // the current one when none of the languages has that file.
+  int CurrentLanguageCommand();
+  // Switches every window of the suite to language command `command`
+  // (numbers up to 61000 do nothing).
+  void SwitchLanguage(int command);
+  // Tells the windows that show texts to apply them again.
+  void BroadcastLanguageChange();
+
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   CUIBasicView* BasicView() const { return m_pBasicView; }
   CWnd* CurrentView() const { return m_pCurrentView; }
@@ -89,6 +99,11 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void OnMinimise();
   void OnConnect();
   int ChooseConnectMode();
+  // 0 and the address words when a Bluetooth phone was chosen; 13 when the
+  // search was cancelled, 20 when it was closed without a choice.
+  int SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh);
+  // After a connect: offers the phone's own language when it is one of ours.
+  void AskPhoneLanguage();
   void SetConnectButton(shell::ConnectButtonState state);
   void RestoreDisconnected();
   void ShowNotice(LPCWSTR textKey);
@@ -117,6 +132,7 @@ class CUIMainDlg : public CDialog, public CCommonManager {
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
   std::unique_ptr<CConnectWizard> m_pConnectWizard;
+  CConnectModeSet m_dlgConnectMode;
   HICON m_hIcon = nullptr;
   HICON m_hIconConnected = nullptr;
   HICON m_hIconNewMessage = nullptr;

@@ -35,25 +35,23 @@ void RegisterTemplate(const CString& title) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CProcessDlg, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
+BEGIN_MESSAGE_MAP(CProcessDlg, CShellDialog)
 ON_MESSAGE(WM_PROCESS_TEXT, &CProcessDlg::OnProcessText)
 END_MESSAGE_MAP()
 
-CProcessDlg::CProcessDlg(CWnd* parent) : CDialog(IDD_PROCESS, parent) {
+CProcessDlg::CProcessDlg(CWnd* parent) : CShellDialog(IDD_PROCESS, parent) {
   RegisterTemplate(GetString(u"START_LOGO_WIN_STR"));
 }
 
 void CProcessDlg::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
+  CShellDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_PROCESS_GIF, m_picture);
   DDX_Control(pDX, IDC_PROCESS_CAPTION, m_stCaption);
   DDX_Control(pDX, IDC_PROCESS_COUNT, m_stCount);
 }
 
 BOOL CProcessDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CShellDialog::OnInitDialog();
   SetWindowText(GetString(u"START_LOGO_WIN_STR"));
   m_stCaption.SetText(m_strFirstText);
   SetIniFileName(u"\\App.Config.ini");
@@ -67,19 +65,6 @@ BOOL CProcessDlg::OnInitDialog() {
       velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").str())));
   if (m_picture.Load(CString(velmar::Utf8ToUtf16(file)))) m_picture.Draw();
   return TRUE;
-}
-
-BOOL CProcessDlg::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
-}
-
-LRESULT CProcessDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
 }
 
 LRESULT CProcessDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {

@@ -4,11 +4,9 @@
 // title (the text of START_LOGO_WIN_STR), sends it progress texts with
 // WM_PROCESS_TEXT and posts WM_CLOSE when its load has ended.
 #include "platform/controls/picture.h"
-#include "platform/window/mfc.h"
-#include "ui/toolkit/CommonManager.h"
-#include "ui/toolkit/SkinStatics.h"
+#include "shell/ShellDialog.h"
 
-class CProcessDlg : public CDialog, public CCommonManager {
+class CProcessDlg : public CShellDialog {
  public:
   explicit CProcessDlg(CWnd* parent);
 
@@ -20,8 +18,6 @@ class CProcessDlg : public CDialog, public CCommonManager {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
   LRESULT OnProcessText(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 

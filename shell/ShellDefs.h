@@ -13,6 +13,7 @@ constexpr UINT IDD_BASIC_VIEW = 129;
 constexpr UINT IDD_ADVANCE_VIEW = 130;
 constexpr UINT IDD_PROCESS = 132;
 constexpr UINT IDD_CONNECT_WIZARD = 139;
+constexpr UINT IDD_CONNECT_MODE = 158;
 
 // Icons: connected (also the window icon at start), new message,
 // disconnected.
@@ -125,6 +126,15 @@ constexpr LPCWSTR kHavingOnlineUpdate = u"UI_HAVING_ONLINEUPDATE";
 constexpr LPCWSTR kFeatureSection = u"FEATURE_SWITCH";
 constexpr LPCWSTR kFirstLogin = u"FIRST_LOGIN";
 constexpr LPCWSTR kBluetoothOn = u"FEATURE_BTH_ON";
+// The languages of the language menu and the phone-language question: the
+// count, then per language n the keys below followed by n.
+constexpr LPCWSTR kLanguageSection = u"UI_LANG_SECTION";
+constexpr LPCWSTR kLanguageCount = u"LAN_COUNT";
+constexpr LPCWSTR kLanguageFileKey = u"ID_MENU_LAN";
+constexpr LPCWSTR kLanguageHelpKey = u"ID_MENU_HELP";
+constexpr LPCWSTR kLanguageLocaleKey = u"ID_MENU_LOCALE_NAME";
+// Language n is command kLanguageCommandBase + n.
+constexpr int kLanguageCommandBase = 61000;
 // Written for the suite's other programs: 1 while a phone is connected.
 constexpr LPCWSTR kNetsetSection = u"UI_NETSET_SECTION";
 constexpr LPCWSTR kConnectedKey = u"VELMAR_CONNECTED";

@@ -33,4 +33,15 @@ bool IsPhoneOfCurrentUser() {
   return false;
 }
 
+_MEC_DEVICE_INFO BluetoothDeviceRecord(uint32_t addressLow, uint32_t addressHigh) {
+  _MEC_DEVICE_INFO record{};
+  record.nDeviceType = MEC_DEVICE_ANDROID;
+  // Little-endian whatever the host: the device layer reads these bytes.
+  for (int i = 0; i < 4; ++i) {
+    record.szPort[i] = static_cast<char>((addressLow >> (8 * i)) & 0xFF);
+    record.szPort[4 + i] = static_cast<char>((addressHigh >> (8 * i)) & 0xFF);
+  }
+  return record;
+}
+
 }  // namespace shell

@@ -50,4 +50,9 @@ void OnDeviceFound(const _MEC_DEVICE_INFO* devices, int count);
 // device record is cleared and the answer is false.
 bool IsPhoneOfCurrentUser();
 
+// The record a Bluetooth phone is started with: zero-filled but for the
+// device type (5) and the 64-bit address in the first 8 bytes of the port
+// field, low 32-bit word first.
+_MEC_DEVICE_INFO BluetoothDeviceRecord(uint32_t addressLow, uint32_t addressHigh);
+
 }  // namespace shell

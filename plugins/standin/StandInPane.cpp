@@ -43,6 +43,7 @@ constexpr UINT kTemplate = VELMAR_STANDIN_TEMPLATE;
 constexpr UINT kActivationMessage = VELMAR_STANDIN_ACTIVATION;
 constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
+constexpr UINT kLanguageChangedMessage = 1001;
 constexpr UINT kProcessTextMessage = 1403;
 constexpr int IDC_BACK = 100;
 
@@ -69,9 +70,17 @@ class CStandInDlg : public CDialog, public CCommonManager {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     LoadDialogImage(this, u"UI_STANDIN_SECTION", u"UI_STANDIN_BG");
+    ApplyTexts();
+    return TRUE;
+  }
+  void ApplyTexts() {
     SetDlgItemText(IDC_BACK, GetString(u"UI_STANDIN_BACK"));
     SetDlgItemText(IDC_STATIC, GetString(u"UI_STANDIN_TEXT"));
-    return TRUE;
+  }
+  LRESULT OnLanguageChanged(WPARAM, LPARAM) {
+    Journal("LanguageChanged");
+    ApplyTexts();
+    return 1;
   }
   BOOL OnEraseBkgnd(CDC* dc) {
     if (BOOL drawn = DrawBackground(this, dc)) return drawn;
@@ -125,6 +134,7 @@ ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
 ON_MESSAGE(kActivationMessage, &CStandInDlg::OnActivation)
 ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
 ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
+ON_MESSAGE(kLanguageChangedMessage, &CStandInDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
 class CStandInPlugIn : public PluginModule {

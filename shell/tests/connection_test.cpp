@@ -2,6 +2,9 @@
 // plug-ins and the settings file, a lost link, and disconnecting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/controls/commctrl.h"
@@ -10,6 +13,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
+#include "shell/ConnectModeSet.h"
 #include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
@@ -207,6 +211,198 @@ TEST_F(ConnectionTest, TheChoiceShowsTheCurrentListAndOkWithoutARowAsksForOne) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(wizard.m_nChosen, -1);
   EXPECT_EQ(rows, (std::vector<int>{3, 1}));
+}
+
+
+// --- connection mode, the Bluetooth road and the phone's language
+
+std::string ControlText(HWND dlg, int id) {
+  for (const auto& c : vt::ReadControls(dlg))
+    if (c.id == id) return velmar::Utf16ToUtf8(c.text);
+  return "<none>";
+}
+
+TEST(ConnectModeSet, EveryRunStartsAtUsbAndTheModeIsTheLastChoiceHoweverItEnds) {
+  enum { OK = 1121, USB = 1122, BLUETOOTH = 1123, PROMPT = 1124, TITLE = 1146, HINT = 1147 };
+  const std::string tip = English("BTH_ALERT_CONNMODE_TIP");
+  ASSERT_FALSE(tip.empty());
+  struct Run {
+    std::vector<int> clicks;
+    bool escape;
+    int mode;
+    std::vector<std::string> hints;  // on opening, then after each click
+  } runs[] = {
+      {{}, true, MEC_CONNECT_USB, {""}},
+      {{BLUETOOTH}, true, MEC_CONNECT_BLUETOOTH, {"", tip}},
+      {{BLUETOOTH, USB}, false, MEC_CONNECT_USB, {"", tip, ""}},
+      {{BLUETOOTH}, false, MEC_CONNECT_BLUETOOTH, {"", tip}},
+  };
+  shelltest::ShellFolder folder(false);
+  // One dialog for every run, as the main window keeps it.
+  CConnectModeSet dialog;
+  EXPECT_EQ(dialog.GetConnectMode(), 0);
+  for (const Run& run : runs) {
+    std::vector<std::string> hints, texts;
+    bool usbChecked = false;
+    vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDCANCEL, {}, [&](HWND dlg) {
+                      usbChecked = SendMessageW(vt::FindControl(dlg, USB), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                      // No title bar: the body drags the dialog.
+                      RECT r{};
+                      GetWindowRect(dlg, &r);
+                      EXPECT_EQ(SendMessageW(dlg, WM_NCHITTEST, 0, MAKELPARAM(r.left + 30, r.top + 150)), HTCAPTION);
+                      for (int id : {TITLE, PROMPT, USB, BLUETOOTH, OK}) texts.push_back(ControlText(dlg, id));
+                      hints.push_back(ControlText(dlg, HINT));
+                      for (int id : run.clicks) {
+                        EXPECT_TRUE(vt::ClickButton(dlg, id));
+                        hints.push_back(ControlText(dlg, HINT));
+                      }
+                      if (run.escape) vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
+                      else vt::ClickButton(dlg, OK, vt::Wait::No);
+                    }});
+    int end = static_cast<int>(dialog.DoModal());
+    EXPECT_EQ(end, run.escape ? IDCANCEL : IDOK);
+    EXPECT_TRUE(usbChecked);
+    EXPECT_EQ(texts, (std::vector<std::string>{English("BTH_STATIC_CONNMODETIT"), English("BTH_STATIC_CONNMODECHOOSE"),
+                                               English("BTH_STATIC_CONNMODE_USB"), English("BTH_STATIC_CONNMODE_BTH"),
+                                               English("BTH_BTN_OK")}));
+    EXPECT_EQ(hints, run.hints);
+    EXPECT_EQ(dialog.GetConnectMode(), run.mode);
+  }
+}
+
+TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
+  struct Case {
+    const char* name;
+    const char* bluetoothOn;
+    std::vector<int> clicks;  // in the mode dialog, when it opens; then Escape
+    bool modeDialog, usbSearch;
+    const char* key;
+  } cases[] = {
+      {"switch off: USB at once", "0", {}, false, true, "MAIN_INFO_DEVICE_NO_EXIST"},
+      {"Escape without a choice: USB", "1", {}, true, true, "MAIN_INFO_DEVICE_NO_EXIST"},
+      {"Bluetooth, then Escape", "1", {1123}, true, false, "MAIN_INFO_DEVICE_GET_ERROR"},
+      {"Bluetooth, USB, then Escape", "1", {1123, 1122}, true, true, "MAIN_INFO_DEVICE_NO_EXIST"},
+  };
+  folder_.SetFacade("SEARCH", "DEVICES", "0");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.SetConfig("FEATURE_SWITCH", "FEATURE_BTH_ON", c.bluetoothOn);
+    const size_t journalBefore = folder_.FacadeJournal().size();
+    bool modeShown = false;
+    if (c.modeDialog)
+      vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDCANCEL, {}, [&](HWND dlg) {
+                        modeShown = ControlText(dlg, 1146) == English("BTH_STATIC_CONNMODETIT");
+                        for (int id : c.clicks) vt::ClickButton(dlg, id);
+                        vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
+                      }});
+    Boxes boxes(main.threadId());
+    boxes.Answer(1);
+    PressConnect(main);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
+    EXPECT_EQ(modeShown, c.modeDialog);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
+    std::vector<std::string> calls = folder_.FacadeJournal();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(journalBefore));
+    EXPECT_EQ(calls, c.usbSearch ? std::vector<std::string>{"SearchDevice"} : std::vector<std::string>{});
+    EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+    EXPECT_TRUE(ButtonEnabled(main));
+    EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  }
+}
+
+TEST(BluetoothDeviceRecord, ZeroButTypeFiveAndTheAddressLowWordFirst) {
+  _MEC_DEVICE_INFO record = shell::BluetoothDeviceRecord(0x44332211u, 0x88776655u);
+  unsigned char expected[sizeof record] = {};
+  const unsigned char address[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  memcpy(expected + 8, address, sizeof address);
+  expected[152] = 5;
+  EXPECT_EQ(memcmp(&record, expected, sizeof record), 0);
+}
+
+TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwitchesEveryWindow) {
+  // Two languages; the second one's file says Disconnect in its own words.
+  folder_.SetConfig("UI_LANG_SECTION", "LAN_COUNT", "2");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LAN1", "English.ini");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LAN2", "Second.ini");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_HELP2", "second.chm");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LOCALE_NAME2", "xx");
+  const auto language = folder_.path() / "Resource" / "Language";
+  std::filesystem::copy_file(language / "English.ini", language / "Second.ini");
+  WritePrivateProfileStringW(u"StringTable", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT", u"Trennen",
+                             velmar::Utf8ToUtf16((language / "Second.ini").string()).c_str());
+  auto app = [&](const char16_t* key) {
+    WCHAR out[256] = {};
+    GetPrivateProfileStringW(u"APP_SECTION", key, u"", out, 256,
+                             velmar::Utf8ToUtf16((folder_.path() / "App.Config.ini").string()).c_str());
+    return velmar::Utf16ToUtf8(out);
+  };
+  auto languageChanged = [&] {
+    std::vector<std::string> out;
+    for (const auto& l : folder_.PluginJournal())
+      if (l.size() > 16 && l.compare(l.size() - 16, 16, " LanguageChanged") == 0) out.push_back(l.substr(0, l.find(' ')));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  struct Case {
+    const char* name;
+    int phoneLanguage;
+    bool asked;
+    int answer;
+    bool switched;
+  } cases[] = {
+      {"no link", -1, false, 0, false},
+      {"the current language", 0, false, 0, false},
+      {"a language the settings do not list", 5, false, 0, false},
+      {"another language, declined", 1, true, 2, false},
+      {"another language, accepted", 1, true, 1, true},
+  };
+  folder_.SetFacade("SEARCH", "DEVICES", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.SetFacade("LANGUAGE", "INDEX", std::to_string(c.phoneLanguage));
+    Boxes boxes(main.threadId());
+    boxes.Answer(1);  // the choice of the one phone
+    if (c.asked) boxes.Answer(1, c.answer);
+    PressConnect(main);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
+    ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+    ASSERT_EQ(boxes.texts.size(), c.asked ? 2u : 1u);
+    if (c.asked) EXPECT_TRUE(boxes.Saw(English("MAIN_LAB_CHANGE_LANGUAGE"))) << boxes.texts[1];
+    if (!c.switched) {
+      EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\English.ini");
+      EXPECT_TRUE(languageChanged().empty());
+      EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
+    } else {
+      EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\Second.ini");
+      EXPECT_EQ(app(u"APP_LOCALE_NAME"), "xx");
+      EXPECT_EQ(app(u"APP_HELP_FILE"), "\\Resource\\help\\second.chm");
+      EXPECT_EQ(ButtonText(main), "Trennen");
+      EXPECT_TRUE(vt::WaitUntil([&] { return languageChanged().size() == 4; }, 5000));
+      EXPECT_EQ(languageChanged(),
+                (std::vector<std::string>{"AgendaPane", "ContactsPane", "MessagesPane", "PackagesPane"}));
+    }
+    // Disconnect for the next case; the loss comes from the device layer.
+    PressConnect(main);
+    ASSERT_TRUE(vt::WaitUntil([&] { return shell::State().linkState == MEC_ME_STATE_DISCONNECTED; }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return ButtonEnabled(main); }, 5000));
+  }
+  main.Quit();
+
+  // The next start takes the second language as the current one: the phone
+  // in that language asks nothing.
+  RunningMain again;
+  ASSERT_TRUE(again.up());
+  Boxes boxes(again.threadId());
+  boxes.Answer(1);
+  PressConnect(again);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //            related to the user [SEARCH] RELATED_<i>= names)
 //   [STARTUP] RESULT=<code>
 //   [DISCONNECT] RESULT=<code> (0: the link-state callback then reports 2)
+//   [LANGUAGE] INDEX=<n>  (the phone's language; default -1, no link)
 //   [STANDIN] JOURNAL=<path>
 #include <cstring>
 #include <fstream>
@@ -89,7 +90,7 @@ int32_t Disconnect() {
   if (result == 0) ReportLinkGone(static_cast<_MEC_STATE_REASON>(0));
   return result;
 }
-int32_t GetMeCurrentLan() { return -1; }
+int32_t GetMeCurrentLan() { return Setting(u"LANGUAGE", u"INDEX", -1); }
 int32_t Shutdown() {
   Journal("Shutdown");
   return 0;
