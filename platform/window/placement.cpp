@@ -61,12 +61,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     std::lock_guard<std::mutex> g(S().m);
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-    if (show && !wasVisible) {
-      w->invalid = true;
-      w->erase = true;
-      w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    }
   }
+  // What becomes visible paints, the window and then every visible child:
+  // the children kept their own visibility while it was hidden, but the
+  // window's own painting covers their place on the surface.
+  if (show && !wasVisible) InvalidateRect(hwnd, nullptr, TRUE);
   if (sizeChange) {
     RECT r{};
     GetClientRect(hwnd, &r);

@@ -368,8 +368,47 @@ TEST(WindowsTable, InvalidWindowsArePaintedOnceWhenVisible) {
   EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
   DestroyWindow(w);
   velmar::RemoveWindowObserver(&rec);
-  EXPECT_EQ(rec.invalidated, (std::vector<HWND>{w, w}));
+  // Invalidated while hidden, by being shown, and in part.
+  EXPECT_EQ(rec.invalidated, (std::vector<HWND>{w, w, w}));
   EXPECT_EQ(rec.destroyed, (std::vector<HWND>{w}));
+}
+
+
+// A parent paints over its whole area, children included, so a window shown
+// again must have its children paint again after it, though they never
+// stopped being visible themselves.
+TEST(WindowsTable, AWindowShownAgainRepaintsItsVisibleChildrenAfterItself) {
+  std::vector<int> paints;
+  auto painter = [&](int id) {
+    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_PAINT) paints.push_back(id);
+      return std::nullopt;
+    };
+  };
+  HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
+  HWND child = MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
+  MakeWindow(painter(2), u"", WS_CHILD | WS_VISIBLE, child, 2, RECT{5, 5, 20, 20});
+  MakeWindow(painter(3), u"", WS_CHILD, top, 3, RECT{70, 10, 90, 40});  // stays hidden
+  vt::PumpFor(30);
+  EXPECT_EQ(paints, (std::vector<int>{0, 1, 2}));
+  for (int cmd : {SW_SHOW, SW_SHOWNA, SW_SHOWNORMAL}) {
+    SCOPED_TRACE(cmd);
+    paints.clear();
+    ShowWindow(top, SW_HIDE);
+    vt::PumpFor(30);
+    EXPECT_TRUE(paints.empty());
+    ShowWindow(top, cmd);
+    vt::PumpFor(30);
+    EXPECT_EQ(paints, (std::vector<int>{0, 1, 2}));
+  }
+  // A child shown again brings its own children back with it, after the
+  // parent repaints the place it left.
+  paints.clear();
+  ShowWindow(child, SW_HIDE);
+  ShowWindow(child, SW_SHOW);
+  vt::PumpFor(30);
+  EXPECT_EQ(paints, (std::vector<int>{0, 1, 2}));
+  DestroyWindow(top);
 }
 
 }  // namespace

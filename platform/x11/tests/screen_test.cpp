@@ -282,34 +282,83 @@ TEST_F(ScreenTest, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerIsRaised) {
   EXPECT_TRUE(ownedAbove());
 }
 
-TEST_F(ScreenTest, TheXWindowShowsThePixelsOfTheModelsRendering) {
-  HWND dlg = Dialog();
-  SetWindowTextW(GetDlgItem(dlg, 1001), u"Ünïcode text");
-  Window id = Shown(dlg);
-  ASSERT_TRUE(id);
-  RECT r{};
-  GetWindowRect(dlg, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  HBITMAP rendered = velmar::RenderWindow(dlg);
-  ASSERT_TRUE(rendered);
+// Pixels of the X window `id` that differ from `rendered`, once they agree
+// or the wait ends.
+int DifferingPixels(Display* x, Window id, HBITMAP rendered) {
+  SIZE size = velmar::gdi::BitmapSize(rendered);
   int differing = -1;
   WaitUntil(
       [&] {
-        XImage* img = XGetImage(x_, id, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        XImage* img = XGetImage(x, id, 0, 0, static_cast<unsigned>(size.cx), static_cast<unsigned>(size.cy), AllPlanes,
+                                ZPixmap);
         if (!img) return false;
         differing = 0;
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
-            COLORREF c = velmar::gdi::BitmapPixel(rendered, x, y);
+        for (int y = 0; y < size.cy; ++y)
+          for (int px = 0; px < size.cx; ++px) {
+            unsigned long p = XGetPixel(img, px, y);
+            COLORREF c = velmar::gdi::BitmapPixel(rendered, px, y);
             if (RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff) != c) ++differing;
           }
         XDestroyImage(img);
         return differing == 0;
       },
       5000);
+  return differing;
+}
+
+TEST_F(ScreenTest, TheXWindowShowsThePixelsOfTheModelsRendering) {
+  HWND dlg = Dialog();
+  SetWindowTextW(GetDlgItem(dlg, 1001), u"Ünïcode text");
+  Window id = Shown(dlg);
+  ASSERT_TRUE(id);
+  HBITMAP rendered = velmar::RenderWindow(dlg);
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(DifferingPixels(x_, id, rendered), 0);
   DeleteObject(rendered);
-  EXPECT_EQ(differing, 0);
+}
+
+// A skinned window paints its whole face, over where its controls lie.
+LRESULT FaceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ScreenTest, AWindowHiddenAndShownAgainComesBackWithItsControls) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FaceProc;
+  wc.lpszClassName = u"ScreenTestFace";
+  RegisterClassW(&wc);
+  HWND top = Keep(CreateWindowExW(0, u"ScreenTestFace", u"Pane", WS_POPUP | WS_VISIBLE, 120, 90, 320, 200, nullptr,
+                                  nullptr, nullptr, nullptr));
+  HWND panel = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 140, top, nullptr, nullptr,
+                               nullptr);
+  CreateWindowExW(0, u"Static", u"Not here yet.", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, panel, nullptr, nullptr,
+                  nullptr);
+  CreateWindowExW(0, u"Button", u"Back", WS_CHILD | WS_VISIBLE, 200, 160, 100, 28, top,
+                  reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
+  Window id = Shown(top);
+  ASSERT_TRUE(id);
+  HBITMAP rendered = velmar::RenderWindow(top);
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(DifferingPixels(x_, id, rendered), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ShowWindow(top, SW_HIDE);
+    WaitUntil([&] {
+      XWindowAttributes a{};
+      return !XGetWindowAttributes(x_, id, &a) || a.map_state != IsViewable;
+    });
+    ShowWindow(top, SW_SHOW);
+    id = Shown(top);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(DifferingPixels(x_, id, rendered), 0);
+  }
+  DeleteObject(rendered);
 }
 
 TEST_F(ScreenTest, AShapedWindowsCutAwayCornersPassClicksToTheWindowBelow) {
