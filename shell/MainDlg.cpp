@@ -662,7 +662,10 @@ HBRUSH CUIMainDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 
 void CUIMainDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CDialog::OnActivate(state, other, minimized);
-  if (state == WA_INACTIVE) SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // Giving up the topmost place must not take the activation back: a modal
+  // dialog's owner would otherwise pull it from the dialog, the dialog would
+  // take it again, and so on without end.
+  if (state == WA_INACTIVE) SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CUIMainDlg::OnTimer(UINT_PTR id) {

@@ -221,6 +221,15 @@ void CBI_Base::StopCheckComm() {
   if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->SetIsNotifiedClose(true);
 }
 
+bool CBI_Base::ClaimClose() {
+  std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon);
+  return mon && mon->ClaimClose();
+}
+
+void CBI_Base::ReportClosed(_MEC_STATE_REASON reason) {
+  if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->ReportClosed(reason);
+}
+
 void CBI_Base::InitFields() {
   if (std::shared_ptr<CBI_Set_Base> set = Hold(m_pSet)) set->InitFields();
 }

@@ -77,6 +77,12 @@ class CBI_Base {
   void StopMonComm();
   // Marks the next close as the device layer's own.
   void StopCheckComm();
+  // The same; true when the monitor had not reported a lost link before, so
+  // the caller is still to be told (ReportClosed) once the link is closed.
+  bool ClaimClose();
+  // Tells the caller's link-state callback (not the device layer's own) that
+  // the link is down.
+  void ReportClosed(_MEC_STATE_REASON reason);
   void InitFields();
 
   // ---- the record's values

@@ -52,8 +52,10 @@ _MEC_ERROR MEC_Startup(_MEC_LANGUAGE language, _MEC_DEVICE_INFO* device, bool co
 // 4: the caller's link-state callback (state 2: the link is gone), and the
 // facade's own phone notices with PhoneTransport. 9 without a device object.
 _MEC_ERROR MEC_SetCallBackMeStateChanged(MEC_ME_STATE_CALLBACK callback, int unregister);
-// 5: closes the link. 9 without a device object, 7 when the link is not up
-// (so of two disconnects, or a disconnect and the phone's close, one closes).
+// 5: closes the link, after which the link-state callback reports 2 (once
+// per link, on this thread). 9 without a device object, 7 when the link is
+// not up (so of two disconnects, or a disconnect and the phone's close, one
+// closes).
 _MEC_ERROR MEC_Disconnect();
 // 66: closes the link (when up) and deletes the device object, whatever the
 // result: 17 no port name, 6 the link was not up, 9 no device object, else

@@ -59,7 +59,7 @@ void PauseUnlessGone() {
 }
 
 _MEC_ERROR CloseBackProcess();
-_MEC_ERROR CloseLocked(CBI_Base& base);
+_MEC_ERROR CloseLocked(CBI_Base& base, _MEC_STATE_REASON reason);
 
 // Runs on the transport's delivery thread (the phone's close notice) or the
 // link monitor's. A close already running is the user's, and it waits for
@@ -71,7 +71,7 @@ void OnMeStateChangedCallback_BI(_MEC_ME_STATE state, _MEC_STATE_REASON reason) 
     FACADE_LOG(kLogInfo, "meReason=%d", static_cast<int>(reason));
     std::unique_lock<std::mutex> g(g_closeLock, std::try_to_lock);
     if (g.owns_lock())
-      CloseLocked(*base);
+      CloseLocked(*base, reason);
     else
       FACADE_LOG(kLogWarning, "a close is running");
   } else {
@@ -120,19 +120,24 @@ _MEC_ERROR CloseBackProcess() {
   std::lock_guard<std::mutex> g(g_closeLock);
   std::shared_ptr<CBI_Base> base = Base();
   if (!base) return MEC_ERROR_NOT_STARTED;
-  return CloseLocked(*base);
+  return CloseLocked(*base, static_cast<_MEC_STATE_REASON>(0));
 }
 
-// Under the close lock.
-_MEC_ERROR CloseLocked(CBI_Base& base) {
+// Under the close lock. The caller (the main program) hears of every end of
+// the link once: of a lost link from the monitor, of a close of our own
+// (the user's disconnect) from here, so its window does not wait for word
+// of the link forever.
+_MEC_ERROR CloseLocked(CBI_Base& base, _MEC_STATE_REASON reason) {
   // State 2 first: the other way of closing then answers 7 at once.
   if (!base.ChangeMeState(MEC_ME_STATE_CONNECTED, MEC_ME_STATE_DISCONNECTED)) {
     FACADE_LOG(kLogWarning, "meState=%d", static_cast<int>(base.GetMeState()));
     return MEC_ERROR_COMM_FAILURE;
   }
-  base.StopCheckComm();
+  const bool untold = base.ClaimClose();
   base.StopMonComm();
-  return base.Shutdown();
+  _MEC_ERROR result = base.Shutdown();
+  if (untold) base.ReportClosed(reason);
+  return result;
 }
 
 void UnregisterNotices() {

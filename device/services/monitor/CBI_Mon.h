@@ -10,7 +10,9 @@
 // CheckComm every second. It then calls its two link-state callbacks with
 // state 2: the caller's (the main program's) first, then the device layer's
 // own, once per link. A close the device layer makes itself is marked first
-// (SetIsNotifiedClose(true)), and is not reported.
+// (SetIsNotifiedClose(true) or ClaimClose), so the monitor does not take it
+// for a lost link; the device layer then tells the caller itself
+// (ReportClosed).
 //
 // The monitor must be owned by a std::shared_ptr (the device object makes it
 // so): its watches hold it only while they run, so it can go at any time.
@@ -45,6 +47,14 @@ class CBI_Mon_Base : public std::enable_shared_from_this<CBI_Mon_Base> {
 
   bool GetIsNotifiedClose() const { return m_bNotifiedClose; }
   void SetIsNotifiedClose(bool notified) { m_bNotifiedClose = notified; }
+  // Marks the close as the device layer's own, as SetIsNotifiedClose(true)
+  // does; true when no lost link was reported before, so the caller has not
+  // heard of the end of this link yet.
+  bool ClaimClose() { return !m_bNotifiedClose.exchange(true); }
+  // The device layer closed the link itself: only the caller's callback is
+  // told (state 2), so the main program's window learns that the link is
+  // down; the device layer's own callback would close it a second time.
+  void ReportClosed(_MEC_STATE_REASON reason);
 
   // The caller's link-state callback and the device layer's own; written by
   // the device object, read on the transport's and the monitor's threads.

@@ -111,6 +111,11 @@ void CBI_Mon_Base::ReportLinkLost(_MEC_STATE_REASON reason) {
   if (MEC_ME_STATE_CALLBACK cb = m_pfnBIMeStateChanged.load()) cb(MEC_ME_STATE_DISCONNECTED, reason);
 }
 
+void CBI_Mon_Base::ReportClosed(_MEC_STATE_REASON reason) {
+  MON_LOG(0, "the link on %s is closed (reason %d)", Port().c_str(), static_cast<int>(reason));
+  if (MEC_ME_STATE_CALLBACK cb = m_pfnMeStateChanged.load()) cb(MEC_ME_STATE_DISCONNECTED, reason);
+}
+
 CBI_Mon_Diag_Base::CBI_Mon_Diag_Base() = default;
 CBI_Mon_Diag_Base::~CBI_Mon_Diag_Base() = default;
 

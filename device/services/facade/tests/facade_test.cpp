@@ -494,13 +494,19 @@ class AdbFacade : public Facade {
 
 TEST_F(AdbFacade, TheSecondDisconnectFindsTheLinkClosed) {
   EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  // The caller hears of its own close before the call returns (its window
+  // waits for that word to offer Connect again), and only once: the
+  // monitor takes it for no lost link.
+  {
+    std::lock_guard<std::mutex> g(Seen().lock);
+    EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
+  }
   EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(StopBroadcasts(), 1u);
   EXPECT_EQ(MEC_GetMeCurrentLan(), -1);
-  // Our own close is no lost link for the main program.
   std::this_thread::sleep_for(1500ms);
   std::lock_guard<std::mutex> g(Seen().lock);
-  EXPECT_TRUE(Seen().states.empty());
+  EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
 }
 
 // The phone closes the link while the user disconnects: one of the two
@@ -516,6 +522,11 @@ TEST_F(AdbFacade, CloseRaceShutsTheLinkOnce) {
   notice.join();
   EXPECT_TRUE(user == MEC_ERROR_SUCCESS || user == MEC_ERROR_COMM_FAILURE) << user;
   std::this_thread::sleep_for(1500ms);
+  {
+    // Whichever closed it, the caller heard of the end once.
+    std::lock_guard<std::mutex> g(Seen().lock);
+    EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
+  }
   EXPECT_EQ(StopBroadcasts(), 1u);
   EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
