@@ -1,5 +1,7 @@
 // The Connect button: search, choice, start, the link state told to the
-// plug-ins and the settings file, a lost link, and disconnecting.
+// plug-ins and the settings file, a lost link, and disconnecting; first with
+// the recording facade, then with the build's own device layer against the
+// simulated Android phone through the real adb client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +10,12 @@
 #include <string>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/surface.h"
 #include "platform/window/testing.h"
 #include "shell/ConnectModeSet.h"
 #include "shell/ConnectWizard.h"
@@ -19,6 +23,8 @@
 #include "shell/MainDlg.h"
 #include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
+#include "tools/phonesim/AdbTestServer.h"
+#include "tools/phonesim/PhoneSim.h"
 
 namespace {
 
@@ -403,6 +409,162 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
   PressConnect(again);
   ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
   EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// ---- the build's device layer, the simulated phone and the real adb client
+
+// The window's icon shows the same picture as icon resource `id`.
+bool ShowsIcon(HWND window, UINT id) {
+  auto shown = static_cast<HBITMAP>(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)));
+  HICON wanted = LoadIconW(nullptr, MAKEINTRESOURCEW(id));
+  velmar::gdi::PixelView a{}, b{};
+  bool same = shown && wanted && velmar::gdi::BitmapPixels(shown, &a) &&
+              velmar::gdi::BitmapPixels(static_cast<HBITMAP>(wanted), &b) && a.width == b.width &&
+              a.height == b.height;
+  for (int y = 0; same && y < a.height; ++y)
+    same = memcmp(a.data + static_cast<size_t>(y) * a.stride, b.data + static_cast<size_t>(y) * b.stride,
+                  static_cast<size_t>(a.width) * 4) == 0;
+  if (wanted) DestroyIcon(wanted);
+  return same;
+}
+
+std::string ItemText(HWND list, int row, int column) {
+  WCHAR text[128] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 128;
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return velmar::Utf16ToUtf8(text);
+}
+
+// The main window in this process with the stand-in plug-ins, the build's
+// DeviceFacade and the libraries it loads, and an adb server of the test's
+// own that the simulated Android phone is plugged into and pulled out of.
+class ConnectionThroughAdb : public ::testing::Test {
+ protected:
+  ConnectionThroughAdb() : folder_(false), phone_(phonesim::Fixture("android.phone")) {
+    folder_.UseBuildDeviceLayer();
+    folder_.SetConfig("ADB_SECTION", "ADB_PATH", "adb");
+    folder_.SetConfig("ADB_SECTION", "ADB_SERVER_PORT", std::to_string(adb_.Port()));
+    // The forward of the phone-side server takes a port nobody else uses.
+    folder_.SetConfig("ADB_SECTION", "PCSUITE_PC_PORT", std::to_string(velmar::test::FreeTcpPort()));
+    shell::FacadeLink::Get().Reload();
+  }
+  ~ConnectionThroughAdb() override { vt::ClearAnswers(); }
+
+  bool PlugIn(std::string* why) {
+    int port = phone_.ListenAdb();
+    if (port <= 0) return *why = "the simulator does not listen", false;
+    serial_ = "127.0.0.1:" + std::to_string(port);
+    return adb_.Connect(port, why);
+  }
+  // As the cable leaves: the adb server loses the phone.
+  void PullOut() { adb_.Run({"disconnect", serial_}); }
+
+  // Connect, the one phone listed in the choice and taken with OK.
+  void ConnectThePhone(RunningMain& main) {
+    rows_.clear();
+    vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [this](HWND dlg) {
+                      // The choice has the activation; the main window gave up its
+                      // topmost place without taking it back.
+                      choiceActive_ = GetActiveWindow() == dlg;
+                      HWND list = vt::FindControl(dlg, 1014);
+                      int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+                      for (int row = 0; row < count; ++row) rows_.push_back(ItemText(list, row, 0) + "|" + ItemText(list, row, 1));
+                      PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    }});
+    SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
+  }
+  void PressConnect(RunningMain& main) {
+    SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
+  }
+  std::string ButtonText(RunningMain& main) { return velmar::Utf16ToUtf8(main.dlg().ConnectButtonText().str()); }
+  bool ButtonEnabled(RunningMain& main) { return IsWindowEnabled(vt::FindControl(main.hwnd(), shell::IDC_BT_CONNECT)); }
+  bool ButtonShows(RunningMain& main, const char* key) {
+    return vt::WaitUntil([&] { return ButtonText(main) == English(key) && ButtonEnabled(main); }, kLimitMs);
+  }
+  int Connected() {
+    return static_cast<int>(GetPrivateProfileIntW(u"UI_NETSET_SECTION", u"VELMAR_CONNECTED", -1,
+                                                  velmar::Utf8ToUtf16((folder_.path() / "App.Config.ini").string()).c_str()));
+  }
+  // The plug-ins told the link state, in the order they were told.
+  std::vector<std::pair<std::string, std::string>> Told() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& l : folder_.PluginJournal()) {
+      size_t at = l.find(" DeviceState ");
+      if (at != std::string::npos) out.emplace_back(l.substr(0, at), l.substr(at + 13));
+    }
+    return out;
+  }
+  // The eight plug-ins were told `state` in order, as the last eight words.
+  bool ToldLast(const std::string& state, size_t total) {
+    auto told = Told();
+    if (told.size() != total) return false;
+    for (size_t i = 0; i < kEightInOrder.size(); ++i) {
+      const auto& [name, value] = told[total - kEightInOrder.size() + i];
+      if (name != kEightInOrder[i] || value != state) return false;
+    }
+    return true;
+  }
+
+  static constexpr int kLimitMs = 30000;
+  phonesim::AdbTestServer adb_;
+  ShellFolder folder_;
+  phonesim::PhoneSim phone_;
+  std::string serial_;
+  std::vector<std::string> rows_;
+  bool choiceActive_ = false;
+};
+
+TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPhone) {
+  ASSERT_TRUE(adb_.Start());
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+
+  // No phone on the adb server.
+  Boxes boxes(main.threadId());
+  boxes.Answer(1);
+  PressConnect(main);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_DEVICE_NO_EXIST"))) << boxes.texts[0];
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+  EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_DISCONNECTED));
+  EXPECT_TRUE(Told().empty());
+
+  // Plugged in: the search finds it, the choice lists it, OK connects.
+  std::string why;
+  ASSERT_TRUE(PlugIn(&why)) << why;
+  ConnectThePhone(main);
+  EXPECT_EQ(rows_, std::vector<std::string>{"QA8_|ADB"});
+  EXPECT_TRUE(choiceActive_);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  EXPECT_EQ(DeviceNameText(*shell::State().currentDevice), serial_);
+  EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("1", 8); }, kLimitMs));
+  EXPECT_EQ(Connected(), 1);
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
+  EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_CONNECTED));
+
+  // Pulled out: the device layer reports the loss.
+  PullOut();
+  EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("2", 16); }, kLimitMs));
+  EXPECT_EQ(Connected(), 0);
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_DISCONNECTED));
+
+  // Plugged in again and connected; then the user disconnects.
+  ASSERT_TRUE(adb_.Connect(std::stoi(serial_.substr(serial_.find(':') + 1)), &why)) << why;
+  ConnectThePhone(main);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("1", 24); }, kLimitMs));
+  EXPECT_EQ(Connected(), 1);
+  PressConnect(main);
+  EXPECT_EQ(Connected(), 0);
+  EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("2", 32); }, kLimitMs));
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  main.Quit();
 }
 
 }  // namespace

@@ -70,6 +70,16 @@ void ShellFolder::RemoveAllPlugins() {
   for (const char* name : kPluginNames) ReplacePlugin(name, {});
 }
 
+void ShellFolder::UseBuildDeviceLayer() {
+  const fs::path bin = velmar::test::BuildBinDir();
+  fs::remove(path() / "DeviceFacade.so");
+  // Linked, not copied: the libraries find each other beside the facade.
+  for (const auto& entry : fs::directory_iterator(bin))
+    if (entry.path().extension() == ".so" && !fs::exists(path() / entry.path().filename()))
+      fs::create_symlink(entry.path(), path() / entry.path().filename());
+  fs::copy_file(bin / "dev.xml", path() / "dev.xml");
+}
+
 std::vector<std::string> ShellFolder::PluginJournal() const { return Lines(path() / "plugins.journal"); }
 std::vector<std::string> ShellFolder::FacadeJournal() const { return Lines(path() / "facade.journal"); }
 

@@ -31,6 +31,9 @@ class ShellFolder {
   // Replaces a plug-in library by another file (or removes it with "").
   void ReplacePlugin(const std::string& name, const std::filesystem::path& with);
   void RemoveAllPlugins();
+  // The build's own device layer in place of the recording facade: every
+  // library of the build's program folder is linked in, with "dev.xml".
+  void UseBuildDeviceLayer();
 
   // The lines the stand-in plug-ins and the facade wrote so far.
   std::vector<std::string> PluginJournal() const;
