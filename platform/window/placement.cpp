@@ -154,7 +154,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       w->rect.right = w->rect.left + cx;
       w->rect.bottom = w->rect.top + cy;
     }
-    if (!(flags & SWP_NOZORDER)) {
+    // Giving up a topmost place the window does not have leaves it where it
+    // is (a window that does so whenever it is deactivated must not jump in
+    // front of the window that took the activation).
+    const bool keepPlace = insertAfter == HWND_NOTOPMOST && !w->parent && !(w->exStyle & WS_EX_TOPMOST);
+    if (!(flags & SWP_NOZORDER) && !keepPlace) {
       if (insertAfter == HWND_TOPMOST && !w->parent) w->exStyle |= WS_EX_TOPMOST;
       if (insertAfter == HWND_NOTOPMOST && !w->parent) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
       if (V(insertAfter) != w->handle) {

@@ -145,6 +145,9 @@ TEST(WindowsTable, TopmostWindowsStayInFront) {
   EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{c, a, d, b}));
   SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{a, d, b, c}));
+  // Not topmost: giving up the topmost place changes nothing.
+  SetWindowPos(b, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(TopOrder({a, b, c, d}), (std::vector<HWND>{a, d, b, c}));
   for (HWND h : {a, b, c, d}) DestroyWindow(h);
 }
 
