@@ -139,7 +139,13 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETSTATE:
     case BM_SETSTYLE:
     case WM_SETTEXT:
-    case WM_ENABLE: {
+    case WM_ENABLE:
+    // A press, a release or a click may change the pressed look or the
+    // check of the button itself, which the window layer sets directly.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_KEYUP:
+    case BM_CLICK: {
       LRESULT r = g_button(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;

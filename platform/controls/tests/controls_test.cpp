@@ -95,6 +95,30 @@ TEST(CtlButtonsAndBars, StatesAndScrolls) {
   EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
   check.Detach();
 
+  // A click on a radio button redraws it and the one of its group that it
+  // unchecked, by mouse as by BM_CLICK.
+  HWND first = parent.Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, RECT{0, 90, 100, 110}, 510, u"USB");
+  HWND second = parent.Child(u"Button", BS_AUTORADIOBUTTON, RECT{0, 110, 100, 130}, 511, u"Bluetooth");
+  SendMessageW(first, BM_SETCHECK, BST_CHECKED, 0);
+  for (bool mouse : {true, false}) {
+    HWND from = mouse ? first : second, to = mouse ? second : first;
+    UpdateWindow(first);
+    UpdateWindow(second);
+    RECT dirty{};
+    ASSERT_FALSE(GetUpdateRect(to, &dirty, FALSE));
+    if (mouse) {
+      SendMessageW(to, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+      UpdateWindow(to);
+      SendMessageW(to, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    } else {
+      SendMessageW(to, BM_CLICK, 0, 0);
+    }
+    EXPECT_EQ(SendMessageW(to, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(from, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(GetUpdateRect(to, &dirty, FALSE));
+    EXPECT_TRUE(GetUpdateRect(from, &dirty, FALSE));
+  }
+
   CProgressCtrl bar;
   bar.Attach(parent.Child(PROGRESS_CLASSW, 0, RECT{0, 30, 200, 40}, 501));
   bar.SetRange32(0, 30);
