@@ -46,9 +46,13 @@ struct Boxes {
   explicit Boxes(DWORD thread) : thread(thread) {}
   DWORD thread;
   std::vector<std::string> texts;
+  // Whether each was the active window once up (the main window, disabled
+  // under it, must not take the activation back).
+  std::vector<bool> active;
   void Answer(int count, int result = IDOK) {
     for (int i = 0; i < count; ++i)
       vt::AnswerNext({vt::ModalKind::Dialog, thread, u"", result, {}, [this, result](HWND box) {
+                        active.push_back(GetActiveWindow() == box);
                         std::string all;
                         for (const auto& c : vt::ReadControls(box)) all += velmar::Utf16ToUtf8(c.text) + "|";
                         WCHAR title[128] = {};
@@ -106,6 +110,7 @@ TEST_F(ConnectionTest, SearchFailuresSayWhyAndLeaveTheButtonToConnect) {
     PressConnect(main);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
+    EXPECT_EQ(boxes.active, std::vector<bool>{true});
     EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_CONNECT"));
     EXPECT_TRUE(ButtonEnabled(main));
     EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
@@ -310,6 +315,7 @@ TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
     EXPECT_EQ(modeShown, c.modeDialog);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
+    EXPECT_EQ(boxes.active, std::vector<bool>{true});
     std::vector<std::string> calls = folder_.FacadeJournal();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(journalBefore));
     EXPECT_EQ(calls, c.usbSearch ? std::vector<std::string>{"SearchDevice"} : std::vector<std::string>{});
