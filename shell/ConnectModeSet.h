@@ -5,7 +5,7 @@
 // Escape keeps the choice made so far (USB unless Bluetooth was chosen).
 #include "device/types/MecTypes.h"
 #include "platform/controls/afxctl.h"
-#include "shell/ShellDialog.h"
+#include "shell/users/ShellDialog.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
 

@@ -6,7 +6,7 @@
 
 #include "device/types/DeviceInfo.h"
 #include "platform/controls/afxctl.h"
-#include "shell/ShellDialog.h"
+#include "shell/users/ShellDialog.h"
 #include "ui/toolkit/PngButton.h"
 
 class CConnectWizard : public CShellDialog {

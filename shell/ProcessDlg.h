@@ -4,7 +4,7 @@
 // title (the text of START_LOGO_WIN_STR), sends it progress texts with
 // WM_PROCESS_TEXT and posts WM_CLOSE when its load has ended.
 #include "platform/controls/picture.h"
-#include "shell/ShellDialog.h"
+#include "shell/users/ShellDialog.h"
 
 class CProcessDlg : public CShellDialog {
  public:

@@ -385,7 +385,9 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
     EXPECT_EQ(vt::PendingAnswers(), 0u);
     ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
     ASSERT_EQ(boxes.texts.size(), c.asked ? 2u : 1u);
-    if (c.asked) EXPECT_TRUE(boxes.Saw(English("MAIN_LAB_CHANGE_LANGUAGE"))) << boxes.texts[1];
+    if (c.asked) {
+      EXPECT_TRUE(boxes.Saw(English("MAIN_LAB_CHANGE_LANGUAGE"))) << boxes.texts[1];
+    }
     if (!c.switched) {
       EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\English.ini");
       EXPECT_TRUE(languageChanged().empty());

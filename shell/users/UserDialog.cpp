@@ -68,12 +68,7 @@ void RegisterTemplate(UINT id, int height, int titleId, std::vector<velmar::Dial
 
 }  // namespace userdlg
 
-BEGIN_MESSAGE_MAP(CUserDialog, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
-END_MESSAGE_MAP()
-
-CUserDialog::CUserDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+CUserDialog::CUserDialog(UINT templateId, CWnd* parent) : CShellDialog(templateId, parent) {}
 
 const AccountStoreLibrary& CUserDialog::Accounts() {
   static const AccountStoreLibrary library;
@@ -115,11 +110,6 @@ CString CUserDialog::EditText(CWnd& edit, bool trim) {
   return text;
 }
 
-void CUserDialog::SetLabel(CColorStatic& label, const CString& text) {
-  label.SetWindowText(text);
-  label.SetText(text);
-}
-
 void CUserDialog::Wipe(CString& secret) {
   std::fill(secret.str().begin(), secret.str().end(), u'\0');
   secret.Empty();
@@ -130,15 +120,3 @@ void CUserDialog::Wipe(char* field, size_t width) {
   for (size_t i = 0; i < width; ++i) p[i] = 0;
 }
 
-BOOL CUserDialog::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
-}
-
-// No title bar: the body moves the window.
-LRESULT CUserDialog::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
-}

@@ -10,8 +10,7 @@
 #include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
 #include "shell/accountstore/AccountStore.h"
-#include "ui/toolkit/CommonManager.h"
-#include "ui/toolkit/SkinStatics.h"
+#include "shell/users/ShellDialog.h"
 
 // The close button every user dialog has in its title band.
 inline constexpr int IDC_USER_CLOSE = 1055;
@@ -30,7 +29,7 @@ velmar::DialogItem Mark(int id, RECT place);
 void RegisterTemplate(UINT id, int height, int titleId, std::vector<velmar::DialogItem> items);
 }  // namespace userdlg
 
-class CUserDialog : public CDialog, public CCommonManager {
+class CUserDialog : public CShellDialog {
  public:
   explicit CUserDialog(UINT templateId, CWnd* parent = nullptr);
 
@@ -49,13 +48,7 @@ class CUserDialog : public CDialog, public CCommonManager {
   static CString FromRecordText(const char* field, size_t width);
   // The text of an edit; its blanks at both ends removed when `trim`.
   static CString EditText(CWnd& edit, bool trim = false);
-  // A label's text, also as its window text so it reads like any label.
-  static void SetLabel(CColorStatic& label, const CString& text);
   // Overwrites a copy of a secret before it is let go.
   static void Wipe(CString& secret);
   static void Wipe(char* field, size_t width);
-
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
-  DECLARE_MESSAGE_MAP()
 };

@@ -1,4 +1,4 @@
-#include "shell/ShellDialog.h"
+#include "shell/users/ShellDialog.h"
 
 #include "platform/gdi/afxgdi.h"
 
