@@ -185,8 +185,12 @@ TEST_F(CommonManagerTest, AProgressBoxOutlivesTheLastWindow) {
   // library must stay where it is.
   owner.reset();
   ASSERT_EQ(CCommonManager::NoticeBoxesModule(), nullptr);
-  long turns = Call<long>(notices, "StandInProgressTurns");
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The box's thread keeps turning; a loaded machine may take a while to
+  // give it a turn, so wait for one rather than for a fixed time.
+  const long turns = Call<long>(notices, "StandInProgressTurns");
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Call<long>(notices, "StandInProgressTurns") <= turns && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(Call<long>(notices, "StandInProgressTurns"), turns);
 
   // The next window reaches the same box.
