@@ -68,7 +68,9 @@ bool Placement(HWND hwnd, HWND top, POINT& origin, RECT& visible) {
   GetWindowRect(top, &tr);
   origin = POINT{wr.left - tr.left, wr.top - tr.top};
   visible = RECT{origin.x, origin.y, origin.x + (wr.right - wr.left), origin.y + (wr.bottom - wr.top)};
-  for (HWND p = GetParent(hwnd); p && p != top; p = GetParent(p)) {
+  // Up the chain of parents only: an owned popup's GetParent is its owner,
+  // which must not clip it.
+  for (HWND p = GetAncestor(hwnd, GA_PARENT); p && p != top && p != GetDesktopWindow(); p = GetAncestor(p, GA_PARENT)) {
     RECT pr{};
     GetWindowRect(p, &pr);
     visible.left = std::max<LONG>(visible.left, pr.left - tr.left);

@@ -427,6 +427,8 @@ HWND SetCapture(HWND hwnd) {
     S().capture = V(hwnd);
   }
   if (auto* backend = ScreenBackend(); backend && old != V(hwnd)) backend->OnCaptureChanged(hwnd);
+  // The window that had the mouse hears that it lost it.
+  if (old && old != V(hwnd) && Find(H(old))) SendMessageW(H(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return H(old);
 }
 

@@ -61,6 +61,157 @@ TEST(CtlComboBox, ItemsSelectionAndNotifications) {
   combo.Detach();
 }
 
+namespace {
+
+HWND DroppedList() { return FindWindowW(u"ComboLBox", nullptr); }
+
+// The colour the list shows at the right end of a row (rows of 16 pixels
+// inside a 1-pixel frame), as rendered.
+COLORREF RowColour(HWND list, int row, int fromRight = 4) {
+  HBITMAP picture = velmar::RenderWindow(list);
+  SIZE size = velmar::gdi::BitmapSize(picture);
+  COLORREF c = velmar::gdi::BitmapPixel(picture, size.cx - fromRight, 1 + row * 16 + 8);
+  DeleteObject(picture);
+  return c;
+}
+
+LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+struct ComboFixture {
+  ctl_test::Parent parent;
+  HWND combo;
+  explicit ComboFixture(int items, RECT place = RECT{20, 30, 170, 54}) {
+    combo = parent.Child(WC_COMBOBOXW, CBS_DROPDOWNLIST, place, 300);
+    parent.Child(u"Button", 0, RECT{200, 260, 280, 284}, IDCANCEL, u"Cancel");
+    for (int i = 0; i < items; ++i) {
+      std::u16string t = u"Item " + velmar::Utf8ToUtf16(std::to_string(i));
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    }
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  }
+  std::vector<int> Codes() const {
+    std::vector<int> out;
+    for (auto [id, code] : parent.commands)
+      if (id == 300 && code != CBN_SETFOCUS && code != CBN_KILLFOCUS) out.push_back(code);
+    return out;
+  }
+  int Current() const { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+};
+
+}  // namespace
+
+TEST(CtlComboBox, TheDroppedListOpensUnderTheComboAndTakesTheClickedItem) {
+  ComboFixture f(5);
+  SendMessageW(f.combo, CB_SETDROPPEDWIDTH, 200, 0);
+  SendMessageW(f.combo, WM_LBUTTONDOWN, MK_LBUTTON, At(140, 10));
+  HWND list = DroppedList();
+  ASSERT_TRUE(list && IsWindowVisible(list));
+  // A window of its own over the dialog, owned by it, holding the mouse.
+  EXPECT_EQ(GetAncestor(list, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetWindow(list, GW_OWNER), f.parent.hwnd());
+  EXPECT_EQ(GetCapture(), list);
+  RECT c{}, r{};
+  GetWindowRect(f.combo, &c);
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.left, c.left);
+  EXPECT_EQ(r.top, c.bottom);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 5 * 16 + 2);
+  EXPECT_EQ(f.Codes(), (std::vector<int>{CBN_DROPDOWN}));
+
+  // The chosen item is highlighted, then the one under the pointer.
+  EXPECT_EQ(RowColour(list, 1), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(RowColour(list, 3), GetSysColor(COLOR_WINDOW));
+  SendMessageW(list, WM_MOUSEMOVE, 0, At(40, 1 + 3 * 16 + 8));
+  EXPECT_EQ(RowColour(list, 3), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(RowColour(list, 1), GetSysColor(COLOR_WINDOW));
+
+  // Letting go of the press that opened it, over the combo, picks nothing.
+  SendMessageW(list, WM_LBUTTONUP, 0, At(140, -10));
+  ASSERT_TRUE(IsWindow(list));
+  EXPECT_EQ(f.Current(), 1);
+
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, At(40, 1 + 3 * 16 + 8));
+  SendMessageW(list, WM_LBUTTONUP, 0, At(40, 1 + 3 * 16 + 8));
+  EXPECT_EQ(f.Current(), 3);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(SendMessageW(f.combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(f.Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  WCHAR text[32] = {0};
+  GetWindowTextW(f.combo, text, 32);
+  EXPECT_EQ(std::u16string(text), u"Item 3");
+}
+
+TEST(CtlComboBox, AClickElsewhereOrEscapeClosesTheListKeepingTheChoice) {
+  enum class Way { ClickOutside, ClickOnCombo, Escape, OtherTakesMouse };
+  for (Way way : {Way::ClickOutside, Way::ClickOnCombo, Way::Escape, Way::OtherTakesMouse}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ComboFixture f(5);
+    SendMessageW(f.combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedList();
+    ASSERT_TRUE(list);
+    SendMessageW(list, WM_MOUSEMOVE, 0, At(40, 1 + 4 * 16 + 8));
+    switch (way) {
+      case Way::ClickOutside: SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 200)); break;
+      case Way::ClickOnCombo: SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, At(140, -10)); break;
+      case Way::Escape: {
+        // Through the dialog's keys: Escape closes the list, not the dialog.
+        MSG m{f.combo, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+        IsDialogMessageW(f.parent.hwnd(), &m);
+        break;
+      }
+      case Way::OtherTakesMouse: SetCapture(f.parent.hwnd()); ReleaseCapture(); break;
+    }
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(f.Current(), 1);
+    EXPECT_EQ(f.Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+    // Not dropped, Escape is the dialog's again.
+    f.parent.commands.clear();
+    MSG m{f.combo, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+    IsDialogMessageW(f.parent.hwnd(), &m);
+    EXPECT_EQ(f.parent.commands, (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+  }
+}
+
+TEST(CtlComboBox, ALongListScrollsAndGoesAboveWhenShortOfRoomBelow) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ComboFixture f(40);
+  // Thirty rows at most, with a scroll bar; the keys keep the choice in view.
+  SendMessageW(f.combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = DroppedList();
+  ASSERT_TRUE(list);
+  RECT r{};
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.bottom - r.top, 30 * 16 + 2);
+  EXPECT_EQ(RowColour(list, 1, 30), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_NE(RowColour(list, 1, 8), GetSysColor(COLOR_HIGHLIGHT));  // the bar, not the row
+  velmar::testing::PressKey(f.combo, VK_END);
+  EXPECT_EQ(f.Current(), 39);
+  EXPECT_EQ(RowColour(list, 29, 30), GetSysColor(COLOR_HIGHLIGHT));
+  // The wheel scrolls back up a few rows; a click there picks what is shown.
+  SendMessageW(f.combo, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  SendMessageW(list, WM_LBUTTONUP, 0, At(40, 1 + 0 * 16 + 8));
+  EXPECT_EQ(f.Current(), 7);
+  EXPECT_FALSE(IsWindow(list));
+
+  // Near the bottom of the screen the list opens upwards; fewer visible rows
+  // are asked for.
+  SetWindowPos(f.parent.hwnd(), nullptr, 0, work.bottom - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SendMessageW(f.combo, CB_SETMINVISIBLE, 8, 0);
+  SendMessageW(f.combo, CB_SHOWDROPDOWN, TRUE, 0);
+  list = DroppedList();
+  ASSERT_TRUE(list);
+  RECT c{};
+  GetWindowRect(f.combo, &c);
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.bottom, c.top);
+  EXPECT_EQ(r.bottom - r.top, 8 * 16 + 2);
+  SendMessageW(f.combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_FALSE(IsWindow(list));
+}
+
 TEST(CtlEdit, PasswordLimitAndChangeNotice) {
   Parent parent;
   CEdit edit;
