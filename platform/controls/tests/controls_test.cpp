@@ -210,6 +210,16 @@ TEST(CtlComboBox, ALongListScrollsAndGoesAboveWhenShortOfRoomBelow) {
   EXPECT_EQ(r.bottom - r.top, 8 * 16 + 2);
   SendMessageW(f.combo, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_FALSE(IsWindow(list));
+
+  // F4 drops it and takes the highlighted item, as Enter does.
+  f.parent.commands.clear();
+  velmar::testing::PressKey(f.combo, VK_F4);
+  ASSERT_TRUE(DroppedList());
+  velmar::testing::PressKey(f.combo, VK_UP);
+  velmar::testing::PressKey(f.combo, VK_F4);
+  EXPECT_FALSE(DroppedList());
+  EXPECT_EQ(f.Current(), 6);
+  EXPECT_EQ(f.Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 }
 
 TEST(CtlEdit, PasswordLimitAndChangeNotice) {

@@ -512,6 +512,65 @@ TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
   DestroyMenu(menu);
 }
 
+TEST_F(ScreenTest, AComboBoxsListDropsOverTheDialogAndTakesAClick) {
+  velmar::DialogTemplate t;
+  t.title = u"Combo on the screen";
+  t.rect = RECT{100, 80, 420, 150};
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.items = {{u"ComboBox", u"", 1002, RECT{20, 10, 220, 34}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST}};
+  HWND dlg = Keep(velmar::CreateDialogWindow(t, nullptr, RecordingProc, false, nullptr));
+  ShowWindow(dlg, SW_SHOW);
+  HWND combo = GetDlgItem(dlg, 1002);
+  for (const char16_t* item : {u"Alpha", u"Beta", u"Gamma", u"Delta", u"Epsilon", u"Zeta"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  ASSERT_TRUE(Shown(dlg));
+  RECT c{};
+  GetWindowRect(combo, &c);
+  POINT button{c.right - 8, (c.top + c.bottom) / 2};
+
+  Click(button);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }, 5000));
+  Window id = Shown(list);
+  ASSERT_TRUE(id);
+  HBITMAP rendered = velmar::RenderWindow(list);
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(DifferingPixels(x_, id, rendered), 0);
+  DeleteObject(rendered);
+  // It lies over the dialog's lower edge and beyond, on top: the screen
+  // shows the chosen row's highlight below the dialog.
+  RECT r{};
+  GetWindowRect(list, &r);
+  RECT d{};
+  GetWindowRect(dlg, &d);
+  ASSERT_GT(r.bottom, d.bottom);
+  XImage* shot = XGetImage(x_, DefaultRootWindow(x_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                           static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
+  ASSERT_TRUE(shot);
+  unsigned long p = XGetPixel(shot, r.right - r.left - 4, 1 + 8);
+  XDestroyImage(shot);
+  EXPECT_EQ(RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff), GetSysColor(COLOR_HIGHLIGHT));
+
+  // A click on the last row picks it; the list goes from the screen.
+  Click(POINT{r.left + 20, r.top + 1 + 5 * 16 + 8});
+  EXPECT_TRUE(WaitUntil([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 5 && !IsWindow(list); }, 5000));
+  EXPECT_TRUE(Saw(dlg, WM_COMMAND, MAKEWPARAM(1002, CBN_SELENDOK)));
+  XSync(x_, False);
+  XWindowAttributes a{};
+  EXPECT_FALSE(XGetWindowAttributes(x_, id, &a) && a.map_state == IsViewable);
+
+  // Opened again, a click away from it closes it and keeps the choice.
+  g_seen.clear();
+  Click(button);
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }, 5000));
+  ASSERT_TRUE(Shown(list));
+  Click(POINT{700, 600});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(list); }, 5000));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 5);
+  EXPECT_TRUE(Saw(dlg, WM_COMMAND, MAKEWPARAM(1002, CBN_SELENDCANCEL)));
+}
+
 TEST_F(ScreenTest, TheOpenPickerListsTheFolderAndTakesTheTypedName) {
   char tmpl[] = "/tmp/velmar-picker-XXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
