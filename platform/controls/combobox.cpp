@@ -139,6 +139,14 @@ void OpenList(HWND hwnd, ComboState& s) {
   if (!s.list) return;
   State<ListState>(s.list)->combo = hwnd;
   FollowCurrent(s);
+  if (HasEdit(hwnd) && s.hot < 0) {
+    // A typed (or program-set) text that names an item shows that item.
+    int typed = Find(s, -1, TextOf(hwnd).c_str(), true);
+    if (typed != CB_ERR) {
+      s.hot = typed;
+      ScrollTo(s, typed - s.rows + 1);
+    }
+  }
   ShowWindow(s.list, SW_SHOWNA);
   // A click anywhere else closes it.
   SetCapture(s.list);

@@ -80,8 +80,8 @@ LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WO
 struct ComboFixture {
   ctl_test::Parent parent;
   HWND combo;
-  explicit ComboFixture(int items, RECT place = RECT{20, 30, 170, 54}) {
-    combo = parent.Child(WC_COMBOBOXW, CBS_DROPDOWNLIST, place, 300);
+  explicit ComboFixture(int items, DWORD kind = CBS_DROPDOWNLIST) {
+    combo = parent.Child(WC_COMBOBOXW, kind, RECT{20, 30, 170, 54}, 300);
     parent.Child(u"Button", 0, RECT{200, 260, 280, 284}, IDCANCEL, u"Cancel");
     for (int i = 0; i < items; ++i) {
       std::u16string t = u"Item " + velmar::Utf8ToUtf16(std::to_string(i));
@@ -220,6 +220,18 @@ TEST(CtlComboBox, ALongListScrollsAndGoesAboveWhenShortOfRoomBelow) {
   EXPECT_FALSE(DroppedList());
   EXPECT_EQ(f.Current(), 6);
   EXPECT_EQ(f.Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
+TEST(CtlComboBox, AnEditedComboShowsTheItemItsTextNames) {
+  ComboFixture f(40, CBS_DROPDOWN);
+  SendMessageW(f.combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SetWindowTextW(f.combo, u"item 35");
+  SendMessageW(f.combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = DroppedList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(RowColour(list, 29, 30), GetSysColor(COLOR_HIGHLIGHT));  // scrolled down to it
+  EXPECT_EQ(f.Current(), CB_ERR);  // shown, not chosen
+  SendMessageW(f.combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 TEST(CtlEdit, PasswordLimitAndChangeNotice) {
