@@ -22,6 +22,19 @@ inline bool ParseNumber(const std::string& s, unsigned long long max, unsigned l
   }
 }
 
+// A whole number in any C base, from lo to hi; anything left over refuses it.
+inline bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+  try {
+    size_t used = 0;
+    long long v = std::stoll(s, &used, 0);
+    if (used != s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // "phone", "sim" or "sim2": the memory code both stores answer for.
 inline bool ParseMemory(const std::string& s, uint32_t& out) {
   if (s == "phone") out = msgwire::kMemoryPhone;

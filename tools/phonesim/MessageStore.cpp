@@ -27,9 +27,6 @@ constexpr uint32_t kPhoneSentBox = 3;  // where the phone files what it sent
 // and MMS reads give them as they stand. The device layer swaps them back.
 uint32_t BoxAsAnSmsReadGivesIt(uint32_t box) { return box == 15 ? 16 : box == 16 ? 15 : box; }
 
-
-
-
 bool ParseData(const std::string& v, const std::string& baseDir, std::string& out) {
   if (v.rfind("hex:", 0) == 0) {
     std::istringstream in(v.substr(4));

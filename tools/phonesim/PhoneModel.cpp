@@ -1,5 +1,6 @@
 #include "tools/phonesim/PhoneModel.h"
 
+#include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneFileSystem.h"
 
 #include <climits>
@@ -18,18 +19,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
-}
-
-bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-  try {
-    size_t used = 0;
-    long long v = std::stoll(s, &used, 0);
-    if (used != s.size() || v < lo || v > hi) return false;
-    out = v;
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 bool ParseItemValue(const std::string& v, std::vector<uint8_t>& out) {

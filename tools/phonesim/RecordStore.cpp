@@ -22,19 +22,6 @@ constexpr const char* kFieldKindNames[14] = {
     "name",  "number",     "email",        "address",   "note",          "organisation", "web",
     "other", "group_name", "message_text", "file_name", "calendar_text", "directory",    "bookmark_text"};
 
-
-bool ParseSigned(const std::string& s, int32_t& out) {
-  try {
-    size_t used = 0;
-    long long v = std::stoll(s, &used, 0);
-    if (used != s.size() || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool ParseKind(const std::string& s, uint32_t& out) {
   for (uint32_t k = kContacts; k <= kEMails; ++k)
     if (s == kKindNames[k]) {
@@ -43,8 +30,6 @@ bool ParseKind(const std::string& s, uint32_t& out) {
     }
   return false;
 }
-
-
 
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -136,12 +121,12 @@ bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDi
       std::istringstream ids(text("mailboxes"));
       std::string id;
       while (std::getline(ids, id, ',')) {
-        int32_t v = 0;
-        if (!ParseSigned(id, v) || v == 0 || a.mailboxes.size() == 10) {
+        long long v = 0;
+        if (!ParseInt(id, INT32_MIN, INT32_MAX, v) || v == 0 || a.mailboxes.size() == 10) {
           why = "mailboxes is a list of up to 10 non-zero ids";
           return false;
         }
-        a.mailboxes.push_back(v);
+        a.mailboxes.push_back(static_cast<int32_t>(v));
       }
       out = Encode(a);
       return true;
@@ -194,7 +179,9 @@ bool ParseFieldSizes(const Section& s, uint32_t& memory, SimFieldSizes& z, std::
       if (!ParseNumber(v, 0xFFFFFFFF, n)) return fail(k + " must be a number");
       *capacity = static_cast<uint32_t>(n);
     } else if (k == "language") {
-      if (!ParseSigned(v, z.language)) return fail("language must be a number");
+      long long language = 0;
+      if (!ParseInt(v, INT32_MIN, INT32_MAX, language)) return fail("language must be a number");
+      z.language = static_cast<int32_t>(language);
     } else if (kindIt != std::end(kFieldKindNames)) {
       size_t slash = v.find('/');
       size_t i = static_cast<size_t>(kindIt - std::begin(kFieldKindNames));
