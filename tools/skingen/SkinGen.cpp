@@ -83,10 +83,6 @@ void KeyGlyph(HDC dc, int top) {
   Fill(dc, 14, top + 11, 16, top + 14, kBlue);
 }
 
-void EditMark(HDC dc, void (*glyph)(HDC, int)) {
-  for (int i = 0; i < 4; ++i) glyph(dc, i * 20);
-}
-
 // A dialog of fixed size: a title band, a panel and a one-pixel line around.
 void Panel(HDC dc, int w, int h) {
   Fill(dc, 0, 0, w, h, kLine);
@@ -327,8 +323,8 @@ std::vector<Picture> Pictures() {
       {"Common/TitleMin.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MinimiseGlyph); }},
       {"Common/TitleMax.png", 20, 80, true, [](HDC dc) { TitleButton(dc, MaximiseGlyph); }},
       {"Common/Locations.png", 16, 64, false, Locations},
-      {"Common/UserMark.png", 20, 80, true, [](HDC dc) { EditMark(dc, PersonGlyph); }},
-      {"Common/KeyMark.png", 20, 80, true, [](HDC dc) { EditMark(dc, KeyGlyph); }},
+      {"Common/UserMark.png", 20, 80, true, [](HDC dc) { Still(dc, 20, PersonGlyph); }},
+      {"Common/KeyMark.png", 20, 80, true, [](HDC dc) { Still(dc, 20, KeyGlyph); }},
       {"Dialog/Panel.png", 360, 220, false, [](HDC dc) { Panel(dc, 360, 220); }},
       {"Dialog/PanelTall.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
