@@ -224,11 +224,13 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
 // load replaces them with the boxes the phone lists now. The boxes are read
 // whole before the rows change: a listing that breaks off leaves no half set.
 // A phone or card that cannot list its boxes still has its messages loaded;
-// they show on the location itself.
+// they show on the location itself. The phone ends the list itself; one that
+// never does is taken as a list that broke off, not followed for ever.
 void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
+  constexpr int kMaxBoxes = 256;
   std::vector<_MEC_MSG_BOX> boxes;
-  _MEC_ERROR rc = MEC_ERROR_SUCCESS;
-  for (int sequence = 0;; ++sequence) {
+  _MEC_ERROR rc = MEC_ERROR_FAILURE;
+  for (int sequence = 0; sequence <= kMaxBoxes; ++sequence) {
     _MEC_MSG_BOX box{};
     rc = ReadMessageBox_Seq(&box, sequence, location);
     if (rc != MEC_ERROR_SUCCESS) break;

@@ -505,6 +505,23 @@ TEST_F(SmsLoad, BoxListRefusedStillLoadsTheMessages) {
   }
 }
 
+// A phone whose box list never ends is not followed for ever: the list
+// counts as broken off, and the messages are still loaded.
+TEST_F(SmsLoad, ABoxListThatNeverEndsIsCutAndTheMessagesStillLoad) {
+  Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
+  Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "123", "still loaded"));
+  Sim().SetHandler(BK_CMD_MSG_BOX_LIST, [](const phoneproto::Frame&) -> std::optional<phonesim::Reply> {
+    std::vector<uint8_t> reply(boxrsp::kSize, 0);
+    Put32(reply.data(), boxrsp::kBoxId, 15);
+    return phonesim::Reply{1, reply};
+  });
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_LE(Sim().CommandsReceived(BK_CMD_MSG_BOX_LIST), 257u);
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{});
+  ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].text, "still loaded");
+}
+
 // A message database that does not open is no load: 12, and nothing is
 // asked of the phone. The next load tries the open again.
 class SmsLoadWithoutDatabase : public LinkedPhone {
