@@ -321,13 +321,7 @@ void CUIMainDlg::ApplyTexts() {
   m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
   m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
   SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
-  if (State().linkState == MEC_ME_STATE_CONNECTED) {
-    SetConnectButton(BUTTON_CONNECTED);
-    SetWindowIcons(IDI_CONNECTED);
-  } else {
-    SetConnectButton(BUTTON_DISCONNECTED);
-    SetWindowIcons(IDI_DISCONNECTED);
-  }
+  ShowLinkState();
   const _MEC_USER_INFO* user = State().currentUser;
   CString label;
   if (user && user->type == SHELL_USER_LOGGED_IN) {
@@ -486,6 +480,15 @@ void CUIMainDlg::RestoreDisconnected() {
   SetWindowIcons(IDI_DISCONNECTED);
 }
 
+void CUIMainDlg::ShowLinkState() {
+  if (State().linkState != MEC_ME_STATE_CONNECTED) {
+    RestoreDisconnected();
+    return;
+  }
+  SetConnectButton(BUTTON_CONNECTED);
+  SetWindowIcons(IDI_CONNECTED);
+}
+
 void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
   ShowModalMessageBox(GetString(textKey), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 0, 0);
 }
@@ -576,10 +579,8 @@ BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && m_pBasicView) {
     for (PluginSlot slot : kKeyRelayOrder) {
       PluginModule* plugin = m_plugins[slot];
-      if (!plugin || m_pBasicView->m_pCurrentPlugin != plugin) continue;
-      HWND window = nullptr;
-      plugin->GetWindowHandle(&window, nullptr);
-      if (window) ::PostMessageW(window, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(pMsg->wParam));
+      if (plugin && m_pBasicView->m_pCurrentPlugin == plugin)
+        PostToPlugin(slot, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(pMsg->wParam));
     }
   }
   // The key is handled here as well.
@@ -801,13 +802,7 @@ LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
-  if (State().linkState == MEC_ME_STATE_CONNECTED) {
-    SetConnectButton(BUTTON_CONNECTED);
-    SetWindowIcons(IDI_CONNECTED);
-  } else {
-    SetConnectButton(BUTTON_DISCONNECTED);
-    SetWindowIcons(IDI_DISCONNECTED);
-  }
+  ShowLinkState();
   return 1;
 }
 

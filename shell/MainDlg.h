@@ -106,6 +106,8 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void AskPhoneLanguage();
   void SetConnectButton(shell::ConnectButtonState state);
   void RestoreDisconnected();
+  // The Connect button and the icons as the link state stands.
+  void ShowLinkState();
   void ShowNotice(LPCWSTR textKey);
   void OnBasicView();
   void OnAdvanceView();
