@@ -33,13 +33,12 @@ CString SkinFile(const CString& folder, const CString& name) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CUILogoDlg, CDialog)
+BEGIN_MESSAGE_MAP(CUILogoDlg, CShellDialog)
 ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
 END_MESSAGE_MAP()
 
 CUILogoDlg::CUILogoDlg(void (*onUp)(void*, HWND), void* context)
-    : CDialog(shell::IDD_LOGO, nullptr), m_onUp(onUp), m_context(context) {
+    : CShellDialog(shell::IDD_LOGO, nullptr), m_onUp(onUp), m_context(context) {
   RegisterTemplate();
 }
 
@@ -78,12 +77,4 @@ BOOL CUILogoDlg::OnEraseBkgnd(CDC* dc) {
   GetClientRect(&client);
   m_imgLogo.Draw(dc->GetSafeHdc(), client);
   return TRUE;
-}
-
-LRESULT CUILogoDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
 }

@@ -3,9 +3,9 @@
 // window is shown: the skin's logo background and the animated "Loading.gif".
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
-#include "ui/toolkit/CommonManager.h"
+#include "shell/users/ShellDialog.h"
 
-class CUILogoDlg : public CDialog, public CCommonManager {
+class CUILogoDlg : public CShellDialog {
  public:
   // `onUp` runs on the logo thread once the window exists, with its handle.
   explicit CUILogoDlg(void (*onUp)(void* context, HWND logo), void* context);
@@ -17,8 +17,8 @@ class CUILogoDlg : public CDialog, public CCommonManager {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // The logo picture, not the skin background.
   BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -75,12 +75,10 @@ std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CUIMainDlg, CDialog)
+BEGIN_MESSAGE_MAP(CUIMainDlg, CShellDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
-ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
 ON_WM_SHOWWINDOW()
 ON_WM_CTLCOLOR()
 ON_WM_ACTIVATE()
@@ -103,7 +101,7 @@ END_MESSAGE_MAP()
 // Construction: who works, and the logo window
 
 CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
-    : CDialog(IDD_MAIN, nullptr),
+    : CShellDialog(IDD_MAIN, nullptr),
       m_pDialogs(dialogs ? std::move(dialogs) : MakeStartupDialogs()),
       m_dlgConnectMode(this) {
   RegisterTemplate();
@@ -629,19 +627,6 @@ void CUIMainDlg::OnPaint() {
 }
 
 HCURSOR CUIMainDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
-
-BOOL CUIMainDlg::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
-}
-
-LRESULT CUIMainDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
-}
 
 void CUIMainDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
   CDialog::OnShowWindow(bShow, nStatus);

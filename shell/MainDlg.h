@@ -14,6 +14,7 @@
 #include "shell/ConnectModeSet.h"
 #include "shell/ShellDefs.h"
 #include "shell/StartupDialogs.h"
+#include "shell/users/ShellDialog.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/PluginModule.h"
@@ -24,7 +25,7 @@ class CConnectWizard;
 class CUIBasicView;
 class CUIAdvanceView;
 
-class CUIMainDlg : public CDialog, public CCommonManager {
+class CUIMainDlg : public CShellDialog {
  public:
   // Runs the user-management start when it is switched on (the dialogs come
   // from `dialogs`, the build's own when null) and starts the logo window.
@@ -89,8 +90,6 @@ class CUIMainDlg : public CDialog, public CCommonManager {
   void OnSysCommand(UINT nID, LPARAM lParam);
   void OnPaint();
   HCURSOR OnQueryDragIcon();
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
   void OnShowWindow(BOOL bShow, UINT nStatus);
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
   void OnActivate(UINT state, CWnd* other, BOOL minimized);

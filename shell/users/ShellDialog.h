@@ -1,8 +1,8 @@
 #pragma once
-// CShellDialog: what the main program's small skinned dialogs share (the
-// device choice, the connection mode, the wait window, the user dialogs):
-// they have no title bar, so a press anywhere in their body drags them, and
-// their background is the skin's picture.
+// CShellDialog: what the main program's skinned dialogs share (the main
+// window, the logo, the device choice, the connection mode, the wait window,
+// the user dialogs): they have no title bar, so a press anywhere in their
+// body drags them, and their background is the skin's picture.
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SkinStatics.h"
