@@ -7,12 +7,6 @@
 
 using namespace messages;
 
-namespace {
-
-bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
-
-}  // namespace
-
 namespace messages {
 
 HWND FindOwnWindow(const CString& title) {

@@ -30,8 +30,6 @@ std::atomic<bool> g_cancelLoad{false};
 // The last wait window found.
 std::atomic<HWND> g_waitWindow{nullptr};
 
-bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
-
 // The facade's progress callback, on the load thread.
 void OnDownloadProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
   const LoadTexts texts = GetLoadTexts();
@@ -159,7 +157,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
       if (!m_hRootItems[r.store]) continue;
       CString text;
       text.Format(m_strStoreLabels[r.label], total(r.location));
-      m_tree.SetItemText(m_hRootItems[r.store], text.GetLength() > 259 ? text.Left(259) : text);
+      m_tree.SetItemText(m_hRootItems[r.store], Cut260(text));
     }
     UpdateAllTreeCounts();
     ShowWindow(SW_SHOWNORMAL);

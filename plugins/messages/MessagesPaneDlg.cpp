@@ -39,6 +39,10 @@ int StoreIndexOf(int location) {
   }
 }
 
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+CString Cut260(const CString& text) { return text.GetLength() > 259 ? text.Left(259) : text; }
+
 namespace {
 
 // Template 9000: the window without a title bar; the skin places every
@@ -96,9 +100,6 @@ void RegisterEditorNoticeTemplate() {
     velmar::RegisterDialogTemplate(t);
   });
 }
-
-// Whether a "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
-bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
 
 }  // namespace
 

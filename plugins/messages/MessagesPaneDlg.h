@@ -56,6 +56,11 @@ void PostToOwnWindows(LPCWSTR title, UINT message);
 enum StoreIndex { kStorePc = 0, kStorePhone = 1, kStoreSim = 2, kStoreSim2 = 3, kStoreCount = 4 };
 int StoreIndexOf(int location);
 
+// Whether the "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
+bool TwoSims();
+// A tree label cut to the 260 characters a node text holds.
+CString Cut260(const CString& text);
+
 }  // namespace messages
 
 // The folder tree: the drop target of dragged rows. It keeps where the last

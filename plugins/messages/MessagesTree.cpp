@@ -13,8 +13,6 @@ using namespace messages;
 
 namespace {
 
-bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
-
 constexpr COLORREF kDefaultMask = RGB(255, 0, 255);
 
 COLORREF MaskColour() {
@@ -78,9 +76,6 @@ namespace {
 _MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {
   return item ? reinterpret_cast<_MEC_MSG_BOX*>(tree.GetItemData(item)) : nullptr;
 }
-
-// A label built in 260 characters, as the node texts are.
-CString Cut260(const CString& text) { return text.GetLength() > 259 ? text.Left(259) : text; }
 
 }  // namespace
 
