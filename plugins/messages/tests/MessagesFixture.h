@@ -21,9 +21,6 @@ namespace messages::test {
 
 namespace fs = std::filesystem;
 
-// A program folder with the default settings, skin and texts, and the
-// suite's skin loader and notice boxes (or the toolkit's recording skin
-// loader in the real one's place).
 // Puts the default skin and texts, the skin loader (or the toolkit's
 // recording one), the notice boxes and the plug-in into a program folder.
 inline void AddSkin(const fs::path& dir, bool recordingSkinLoader = false) {
