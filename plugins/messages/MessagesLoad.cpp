@@ -110,7 +110,7 @@ LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   ForwardSysCommand(this, SC_CLOSE, 0);
   UpdateAllTreeCounts();
   ShowWindow(SW_SHOWNORMAL);
-  ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  BringWindowToTop();
   return 0;
 }
 
@@ -161,7 +161,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     }
     UpdateAllTreeCounts();
     ShowWindow(SW_SHOWNORMAL);
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringWindowToTop();
     SetIniFileName(u"\\App.Config.ini");
     if (GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0) == 1) {
       m_nPending = 1;
@@ -176,7 +176,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
       ForwardSysCommand(this, SC_CLOSE, 0);
       UpdateAllTreeCounts();
       ShowWindow(SW_SHOWNORMAL);
-      ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      BringWindowToTop();
     } else {
       StartLoadThread(m_bHostWaits != 0);
       m_bHostWaits = 0;

@@ -16,7 +16,7 @@ void CMessagesPanePlugIn::Close() {
 void CMessagesPanePlugIn::Show() {
   if (!m_pMainDlg) return;
   m_pMainDlg->ShowWindow(SW_SHOWNORMAL);
-  ::SetWindowPos(m_pMainDlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  m_pMainDlg->BringWindowToTop();
 }
 
 void CMessagesPanePlugIn::Hide() {

@@ -92,7 +92,7 @@ class CStandInDlg : public CDialog, public CCommonManager {
   LRESULT OnActivation(WPARAM wParam, LPARAM) {
     Journal("Activate " + std::to_string(wParam));
     ShowWindow(SW_SHOWNORMAL);
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringWindowToTop();
     // Up in front: the host steps back.
     ForwardSysCommand(this, SC_CLOSE, 0);
     if (Setting("LOAD_ENDS", 0)) StartLoad();
@@ -158,7 +158,7 @@ class CStandInPlugIn : public PluginModule {
     Journal("Show");
     if (!m_pDlg) return;
     m_pDlg->ShowWindow(SW_SHOWNORMAL);
-    ::SetWindowPos(m_pDlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_pDlg->BringWindowToTop();
   }
   void Hide() override {
     Journal("Hide");
