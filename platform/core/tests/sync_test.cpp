@@ -176,11 +176,18 @@ TEST(Sync, TimeValues) {
   std::string saved = oldTz ? oldTz : "";
   setenv("TZ", "Asia/Kolkata", 1);
   tzset();
-  long long before = time(nullptr);
+  // The clock the calls read: time() may read a coarser one that lags it
+  // across a second's edge.
+  auto now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec);
+  };
+  long long before = now();
   SYSTEMTIME utc{}, local{};
   GetSystemTime(&utc);
   GetLocalTime(&local);
-  long long after = time(nullptr);
+  long long after = now();
   if (oldTz) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
