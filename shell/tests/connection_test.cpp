@@ -139,7 +139,7 @@ TEST_F(ConnectionTest, AConnectTellsTheEightPluginsAndALostLinkTellsThemAgainInO
   boxes.Answer(1);  // the choice: the first phone, selected on opening
   PressConnect(main);
   EXPECT_EQ(folder_.FacadeJournal().back(), "SetCallBackMeStateChanged 0");
-  EXPECT_TRUE(vt::WaitUntil([&] { return States("1").size() == 8; }, 5000));
+  EXPECT_TRUE(vt::WaitUntil([&] { return States("1").size() == 8; }));
   EXPECT_EQ(States("1"), kEightInOrder);
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
   EXPECT_EQ(DeviceNameText(*shell::State().currentDevice), "phone1");
@@ -151,10 +151,10 @@ TEST_F(ConnectionTest, AConnectTellsTheEightPluginsAndALostLinkTellsThemAgainInO
       GetProcAddress(LoadLibraryW(u"DeviceFacade.dll"), "FacadeStandInDropLink"));
   ASSERT_NE(drop, nullptr);
   drop();
-  ASSERT_TRUE(vt::WaitUntil([&] { return States("2").size() == 8; }, 5000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return States("2").size() == 8; }));
   EXPECT_EQ(States("2"), kEightInOrder);
   EXPECT_EQ(Connected(), 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }, 5000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }));
   EXPECT_TRUE(ButtonEnabled(main));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
 }
@@ -177,7 +177,7 @@ TEST_F(ConnectionTest, AFailedDisconnectKeepsTheConnectedStateAndASuccessfulOneE
   folder_.SetFacade("DISCONNECT", "RESULT", "0");
   PressConnect(main);
   EXPECT_EQ(Connected(), 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }, 5000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }));
   EXPECT_EQ(States("2"), kEightInOrder);
 }
 
@@ -397,14 +397,14 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
       EXPECT_EQ(app(u"APP_LOCALE_NAME"), "xx");
       EXPECT_EQ(app(u"APP_HELP_FILE"), "\\Resource\\help\\second.chm");
       EXPECT_EQ(ButtonText(main), "Trennen");
-      EXPECT_TRUE(vt::WaitUntil([&] { return languageChanged().size() == 4; }, 5000));
+      EXPECT_TRUE(vt::WaitUntil([&] { return languageChanged().size() == 4; }));
       EXPECT_EQ(languageChanged(),
                 (std::vector<std::string>{"AgendaPane", "ContactsPane", "MessagesPane", "PackagesPane"}));
     }
     // Disconnect for the next case; the loss comes from the device layer.
     PressConnect(main);
-    ASSERT_TRUE(vt::WaitUntil([&] { return shell::State().linkState == MEC_ME_STATE_DISCONNECTED; }, 5000));
-    ASSERT_TRUE(vt::WaitUntil([&] { return ButtonEnabled(main); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return shell::State().linkState == MEC_ME_STATE_DISCONNECTED; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return ButtonEnabled(main); }));
   }
   main.Quit();
 

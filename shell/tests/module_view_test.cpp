@@ -94,7 +94,7 @@ TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
     HWND window = nullptr;
     main.dlg().Plugin(row.slot)->GetWindowHandle(&window, nullptr);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }, 3000));
+    EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
     Back(main);
     ASSERT_TRUE(IsWindowVisible(main.hwnd()));
   }
@@ -235,10 +235,10 @@ TEST_F(ModuleViewTest, ThePointerOverAModuleNamesItAndLeavingSaysNone) {
   RECT r{};
   GetWindowRect(button, &r);
   velmar::MovePointer({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SMS_MODULE_INFO")); }, 3000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SMS_MODULE_INFO")); }));
   EXPECT_FALSE(main.dlg().TipRotation());
   velmar::MovePointer({r.left - 300, r.top - 300});
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")); }, 3000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")); }));
   EXPECT_TRUE(main.dlg().TipRotation());
 }
 

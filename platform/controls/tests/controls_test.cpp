@@ -419,15 +419,15 @@ TEST(CtlAnimate, PlaysTheFramesOfAClip) {
 
   // Without end: the frames follow each other and start again.
   ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 1; }, 5000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 1; }));
   EXPECT_EQ(pixel(5, 3), RGB(0, 255, 0));
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 0; }, 5000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return shown().frame == 0; }));
   EXPECT_TRUE(shown().playing);
 
   // Once: it stops on the last frame and says so.
   parent.commands.clear();
   ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), 1));
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return !shown().playing; }, 5000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return !shown().playing; }));
   EXPECT_EQ(shown().frame, 1);
   EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{701, ACN_STOP}}));
   // Seeking shows one frame without playing; a range past the clip is refused.

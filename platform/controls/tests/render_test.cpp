@@ -243,7 +243,7 @@ TEST(CtlPicture, PlaysGifFrames) {
   ASSERT_TRUE(pic.Draw());
   EXPECT_TRUE(pic.IsPlaying());
   // The frames take 100 ms and 200 ms: within a few seconds the second one shows.
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return pic.GetCurrentFrame() == 1; }, 5000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return pic.GetCurrentFrame() == 1; }));
   pic.Stop();
   EXPECT_FALSE(pic.IsPlaying());
   pic.UnLoad();

@@ -219,7 +219,7 @@ TEST_F(ScreenTest, AClickOnADialogButtonReachesItsOwnerAsClicked) {
   ASSERT_TRUE(Shown(dlg));
   HWND ok = GetDlgItem(dlg, IDOK);
   Click(CentreOf(ok));
-  EXPECT_TRUE(WaitUntil([&] { return Saw(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); }));
   EXPECT_FALSE(Saw(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)));
   // Pressing on the button and letting go outside it is no click.
   g_seen.clear();
@@ -244,13 +244,13 @@ TEST_F(KeyboardTest, TypedKeysReachTheFocusedEditAsText) {
   ASSERT_TRUE(Shown(dlg));
   HWND edit = GetDlgItem(dlg, 1001);
   Click(CentreOf(edit));
-  ASSERT_TRUE(WaitUntil([&] { return GetFocus() == edit; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return GetFocus() == edit; }));
   for (KeySym k : {XK_a, XK_b, XK_1}) Type(k);
   for (KeySym k : {0x100044F, 0x10020AC, 0x1010348}) Type(static_cast<KeySym>(k));
   Type(XK_BackSpace);
   Type(XK_x);
   // The backspace takes the whole character, both halves of its pair.
-  EXPECT_TRUE(WaitUntil([&] { return velmar::WindowTextOf(edit) == u"ab1я€x"; }, 5000))
+  EXPECT_TRUE(WaitUntil([&] { return velmar::WindowTextOf(edit) == u"ab1я€x"; }))
       << velmar::Utf16ToUtf8(velmar::WindowTextOf(edit));
 }
 
@@ -374,11 +374,11 @@ TEST_F(ScreenTest, AShapedWindowsCutAwayCornersPassClicksToTheWindowBelow) {
   ASSERT_TRUE(Shown(shaped));
   PumpFor(200);
   Click(POINT{350, 350});  // its middle
-  EXPECT_TRUE(WaitUntil([&] { return Saw(shaped, WM_LBUTTONDOWN); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(shaped, WM_LBUTTONDOWN); }));
   EXPECT_FALSE(Saw(below, WM_LBUTTONDOWN));
   g_seen.clear();
   Click(POINT{255, 255});  // a cut-away corner
-  EXPECT_TRUE(WaitUntil([&] { return Saw(below, WM_LBUTTONDOWN); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(below, WM_LBUTTONDOWN); }));
   EXPECT_FALSE(Saw(shaped, WM_LBUTTONDOWN));
 }
 
@@ -402,7 +402,7 @@ TEST_F(ScreenTest, TextCopiedElsewhereIsPastedAndOursIsCopiedOut) {
   // xclip keeps serving its text in the background until someone else copies.
   RunWithDisplay(server_->display(), "printf 'from xclip \\303\\274' | xclip -selection clipboard -i >/dev/null 2>&1");
   Atom clipboard = XInternAtom(x_, "CLIPBOARD", False);
-  ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x_, clipboard) != None; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x_, clipboard) != None; }));
   SendMessageW(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(velmar::WindowTextOf(edit), u"from xclip ü");
 
@@ -426,7 +426,7 @@ TEST_F(ScreenTest, TheWindowManagersCloseGivesWmClose) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(x_, id, False, NoEventMask, &e);
   XFlush(x_);
-  EXPECT_TRUE(WaitUntil([&] { return Saw(top, WM_CLOSE); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(top, WM_CLOSE); }));
 }
 
 TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
@@ -531,7 +531,7 @@ TEST_F(ScreenTest, AComboBoxsListDropsOverTheDialogAndTakesAClick) {
 
   Click(button);
   HWND list = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }));
   Window id = Shown(list);
   ASSERT_TRUE(id);
   HBITMAP rendered = velmar::RenderWindow(list);
@@ -554,7 +554,7 @@ TEST_F(ScreenTest, AComboBoxsListDropsOverTheDialogAndTakesAClick) {
 
   // A click on the last row picks it; the list goes from the screen.
   Click(POINT{r.left + 20, r.top + 1 + 5 * 16 + 8});
-  EXPECT_TRUE(WaitUntil([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 5 && !IsWindow(list); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 5 && !IsWindow(list); }));
   EXPECT_TRUE(Saw(dlg, WM_COMMAND, MAKEWPARAM(1002, CBN_SELENDOK)));
   XSync(x_, False);
   XWindowAttributes a{};
@@ -563,10 +563,10 @@ TEST_F(ScreenTest, AComboBoxsListDropsOverTheDialogAndTakesAClick) {
   // Opened again, a click away from it closes it and keeps the choice.
   g_seen.clear();
   Click(button);
-  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return (list = FindWindowW(u"ComboLBox", nullptr)) != nullptr; }));
   ASSERT_TRUE(Shown(list));
   Click(POINT{700, 600});
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(list); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(list); }));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 5);
   EXPECT_TRUE(Saw(dlg, WM_COMMAND, MAKEWPARAM(1002, CBN_SELENDCANCEL)));
 }

@@ -171,11 +171,11 @@ TEST_F(SkinControlsTest, ThePointerBringsTheHoverFrame) {
   CPoint screen = inside;
   host_->ClientToScreen(&screen);
   velmar::MovePointer(screen);
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return OnSurface(*host_, inside) == kBlue; }, 2000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return OnSurface(*host_, inside) == kBlue; }));
   CPoint away(5, 5);
   host_->ClientToScreen(&away);
   velmar::MovePointer(away);
-  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return OnSurface(*host_, inside) == kRed; }, 2000));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return OnSurface(*host_, inside) == kRed; }));
 }
 
 TEST_F(SkinControlsTest, LayoutsCutTheStripSideBySideOrTakeItWhole) {
