@@ -73,6 +73,36 @@ TEST(Paths, NewFilesNeverReplaceOneAnother) {
   EXPECT_EQ(files, 3u);
 }
 
+// A new file's permission bits follow the umask, as any new file's do, or
+// stay private where the caller asks; a replaced file keeps its own bits.
+TEST(Paths, StagedFilesHonourTheUmask) {
+  velmar::test::TempDir dir;
+  auto bits = [&](const char* name) {
+    struct stat st {};
+    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  struct Case {
+    mode_t umask;
+    const char* name;
+    unsigned asked;  // 0: the default
+    unsigned expected;
+  } cases[] = {
+      {027, "group", 0, 0640}, {022, "everybody", 0, 0644}, {077, "owner", 0, 0600}, {0, "private", 0600, 0600},
+  };
+  const mode_t before = umask(022);
+  for (const Case& c : cases) {
+    umask(c.umask);
+    ASSERT_TRUE(c.asked ? velmar::ReplaceFileContents(dir.File(c.name), "x", c.asked)
+                        : velmar::ReplaceFileContents(dir.File(c.name), "x"));
+    EXPECT_EQ(bits(c.name), c.expected) << c.name;
+  }
+  ASSERT_EQ(chmod(dir.File("group").c_str(), 0604), 0);
+  umask(077);
+  ASSERT_TRUE(velmar::ReplaceFileContents(dir.File("group"), "y"));
+  EXPECT_EQ(bits("group"), 0604u);
+  umask(before);
+}
+
 // The user's folder in the system temporary folder, which anybody may make
 // first, is used only when it is this user's own and closed to others;
 // otherwise the process makes a fresh private folder and keeps to it.
