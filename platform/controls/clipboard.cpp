@@ -9,12 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/paths.h"
@@ -90,11 +88,12 @@ void WriteU32(std::string& s, uint32_t v) {
 // A damaged or foreign file reads as an empty clipboard.
 Content ReadContent() {
   Content c;
-  std::ifstream in(ClipboardFile(), std::ios::binary);
-  if (!in) return c;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string s = ss.str();
+  int fd = velmar::OpenOwnFile(ClipboardFile(), O_RDONLY);
+  if (fd < 0) return c;
+  std::string s;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+  close(fd);
   if (s.size() < 16 || std::memcmp(s.data(), kMagic, 4) != 0) return c;
   size_t pos = 4;
   bool ok = true;
@@ -124,7 +123,7 @@ bool WriteContent(const Content& c) {
     s.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   std::string tmp = ClipboardFile() + ".tmp" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = velmar::OpenOwnFile(tmp, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   bool ok = write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size()) && fsync(fd) == 0;
   close(fd);
@@ -279,7 +278,7 @@ BOOL OpenClipboard(HWND owner) {
   std::lock_guard<std::mutex> g(StateMutex());
   OpenState& st = State();
   if (st.open) return st.window == owner && owner != nullptr;
-  int fd = open(LockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = velmar::OpenOwnFile(LockFile(), O_RDWR | O_CREAT);
   if (fd < 0) return FALSE;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

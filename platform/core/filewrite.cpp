@@ -7,15 +7,24 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 namespace velmar {
 
-StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
-  temp_ = path_ + ".tmpXXXXXX";
-  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ < 0) return;
+StagedFile::StagedFile(std::string path, unsigned newFileMode) : path_(std::move(path)) {
   struct stat st {};
-  fchmod(fd_, stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  const bool replacing = stat(path_.c_str(), &st) == 0;
+  // open() itself takes the umask (and a default ACL of the folder) off
+  // the mode, which is why the name is not made by mkstemp.
+  thread_local std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(random()));
+    temp_ = path_ + suffix;
+    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : newFileMode);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ >= 0 && replacing) fchmod(fd_, st.st_mode & 07777);
 }
 
 StagedFile::~StagedFile() { Discard(); }
@@ -69,8 +78,8 @@ void StagedFile::Discard() {
   unlink(temp_.c_str());
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  StagedFile file(path);
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode) {
+  StagedFile file(path, newFileMode);
   return file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 

@@ -10,11 +10,12 @@ namespace velmar {
 // A file written under a temporary name beside `path` and renamed over it by
 // Commit(), so that `path` holds either what it held before or the whole new
 // content, never a part. Without Commit() the temporary file is removed when
-// the object goes. The new file keeps the old one's permission bits (0644
-// when there was none).
+// the object goes. The new file keeps the old one's permission bits; where
+// there was none it gets `newFileMode` less the process's umask, as open()
+// gives any new file (0600 stays 0600 for a caller who keeps a file private).
 class StagedFile {
  public:
-  explicit StagedFile(std::string path);
+  explicit StagedFile(std::string path, unsigned newFileMode = 0666);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -41,7 +42,7 @@ class StagedFile {
 
 // Writes `bytes` to `path` through a StagedFile. False, with the old file
 // untouched, when any step fails.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode = 0666);
 
 // Writes `size` bytes into a new file of `folder` (mode 0600), named
 // `nameFor(0)`, or `nameFor(1)` when that name is taken, and so on (up to

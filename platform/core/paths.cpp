@@ -8,9 +8,12 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace velmar {
@@ -157,20 +160,101 @@ std::FILE* OpenRegularFileForRead(const std::string& path) {
   return file;
 }
 
-namespace {
-std::string PrivateFolder(const char* envName, const char* leaf) {
-  std::string dir;
-  if (const char* env = getenv(envName); env && *env) {
-    dir = env;
-  } else if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg && std::strcmp(leaf, "run") == 0) {
-    dir = std::string(xdg) + "/velmar";
-  } else {
-    dir = "/tmp/velmar-" + std::to_string(getuid()) + "/" + leaf;
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+int OpenOwnFile(const std::string& path, int flags, unsigned mode) {
+  // The truncation waits for the checks: through a planted name it would
+  // empty someone else's file. O_NONBLOCK keeps a planted FIFO from
+  // holding the open.
+  const bool truncate = (flags & O_TRUNC) != 0;
+  int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    close(fd);
+    errno = EPERM;
+    return -1;
   }
-  size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (truncate && ftruncate(fd, 0) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+// Nothing can be made below a device that is not a folder.
+constexpr const char* kNoFolder = "/dev/null/velmar";
+
+// Makes `dir` (0700) when it is missing; true when what is there now is
+// private.
+bool TakePrivate(const std::string& dir) {
   mkdir(dir.c_str(), 0700);
+  return IsPrivateFolder(dir);
+}
+}  // namespace
+
+std::string PrivateSubfolder(const std::string& parent, const char* name) {
+  std::string dir = parent + "/" + name;
+  return TakePrivate(dir) ? dir : kNoFolder;
+}
+
+namespace {
+std::string SystemTempFolder() {
+  const char* env = getenv("TMPDIR");
+  return env && env[0] == '/' ? NormalizePath(env) : std::string("/tmp");
+}
+
+// A folder of this process's own in place of `refused`, a shared-folder
+// name that another user made first (or opened to others) to see or
+// change what the suite keeps there. The same one for the process's life;
+// other processes of the user make theirs, so they no longer meet through
+// it, but nothing lands where another user can reach it. When none can be
+// made, a path below which nothing can be made either.
+std::string FreshFolder(const std::string& refused, const char* leaf) {
+  static std::mutex lock;
+  static auto* made = new std::map<std::string, std::string>();
+  std::lock_guard<std::mutex> g(lock);
+  if (auto it = made->find(refused); it != made->end() && IsPrivateFolder(it->second)) return it->second;
+  std::string top = SystemTempFolder() + "/velmar-" + std::to_string(getuid()) + "-XXXXXX";
+  if (!mkdtemp(top.data())) return kNoFolder;
+  std::string dir = top + "/" + leaf;
+  if (!TakePrivate(dir)) return kNoFolder;
+  std::fprintf(stderr, "velmar: %s is not a private folder of this user; using %s\n", refused.c_str(), dir.c_str());
+  (*made)[refused] = dir;
   return dir;
+}
+
+// The folder `leaf` below the user's folder in the system temporary
+// folder, which anybody can make first: used only when it and its parent
+// belong to this user and nobody else may enter them.
+std::string SharedTempFolder(const char* leaf) {
+  std::string top = SystemTempFolder() + "/velmar-" + std::to_string(getuid());
+  std::string dir = top + "/" + leaf;
+  if (TakePrivate(top) && TakePrivate(dir)) return dir;
+  return FreshFolder(dir, leaf);
+}
+
+std::string PrivateFolder(const char* envName, const char* leaf) {
+  if (const char* env = getenv(envName); env && *env) {
+    // Chosen by whoever started the suite: taken as it is.
+    std::string dir = env;
+    size_t slash = dir.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
+    mkdir(dir.c_str(), 0700);
+    return dir;
+  }
+  if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg && std::strcmp(leaf, "run") == 0) {
+    std::string dir = std::string(xdg) + "/velmar";
+    return TakePrivate(dir) ? dir : FreshFolder(dir, leaf);
+  }
+  return SharedTempFolder(leaf);
 }
 }  // namespace
 
@@ -182,7 +266,7 @@ std::string UserDataFolder() {
   if (const char* env = getenv("VELMAR_DATA_DIR"); env && *env) dir = env;
   else if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') dir = std::string(xdg) + "/velmar";
   else if (const char* home = getenv("HOME"); home && *home) dir = std::string(home) + "/.local/share/velmar";
-  else dir = "/tmp/velmar-" + std::to_string(getuid()) + "/data";
+  else return SharedTempFolder("data");
   MakeDirs(dir, 0700);
   return dir;
 }

@@ -19,15 +19,33 @@ std::string NormalizePath(std::string path);
 // Absolute paths stay; ".\x", "\x" and "x" are taken inside the program folder.
 std::string ResolveProgramPath(const std::string& path);
 CString ResolveProgramPathW(const CString& path);
-// Per-user runtime folder (mode 0700) for lock files and window sockets;
-// VELMAR_RUNTIME_DIR overrides it.
+// Per-user runtime folder (mode 0700) for lock files and window sockets:
+// VELMAR_RUNTIME_DIR, else $XDG_RUNTIME_DIR/velmar, else
+// "velmar-<uid>/run" in the system temporary folder ($TMPDIR or /tmp).
+// A folder found there that is not this user's own with mode 0700 (another
+// user may have made it first) is not used: the process then makes a fresh
+// private one of its own.
 std::string RuntimeFolder();
-// Per-user temporary folder (mode 0700) for scratch files.
+// Per-user temporary folder (mode 0700) for scratch files: VELMAR_TEMP_DIR,
+// else "velmar-<uid>/tmp" in the system temporary folder, checked as above.
 std::string TempFolder();
 // Per-user data folder (mode 0700) for files the suite keeps between runs
 // outside the program folder, which may be shared or read-only:
-// VELMAR_DATA_DIR, else $XDG_DATA_HOME/velmar, else ~/.local/share/velmar.
+// VELMAR_DATA_DIR, else $XDG_DATA_HOME/velmar, else ~/.local/share/velmar,
+// else (no home) "velmar-<uid>/data" in the system temporary folder,
+// checked as above.
 std::string UserDataFolder();
+// True when `dir` is a folder (not a link to one) of this user that nobody
+// else may enter: mode 0700.
+bool IsPrivateFolder(const std::string& dir);
+// `parent`/`name`, made with mode 0700 when missing, when it is a private
+// folder; else a path below which nothing can be made or found.
+std::string PrivateSubfolder(const std::string& parent, const char* name);
+// open() for a lock or exchange file in a folder other processes reach:
+// never through a symbolic link, and only a regular file of this user with
+// no second name; O_TRUNC takes effect only after these checks. O_CLOEXEC
+// is added. -1 (errno set) otherwise.
+int OpenOwnFile(const std::string& path, int flags, unsigned mode = 0600);
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 // The existing file or folder that `path` names when its components are

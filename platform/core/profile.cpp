@@ -202,7 +202,7 @@ class FileWriteLock {
  public:
   explicit FileWriteLock(const std::string& identity) {
     std::string name = RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(identity)) + ".lock";
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = OpenOwnFile(name, O_RDWR | O_CREAT);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~FileWriteLock() {

@@ -511,7 +511,7 @@ class WriteSession {
  public:
   WriteSession() : path_(FilePath()) {
     MakeDirs(Parent(path_), 0755);
-    fd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = OpenOwnFile(path_ + ".lock", O_RDWR | O_CREAT, 0644);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
     bool ok = false;
     std::string bytes = ReadFileBytes(path_, ok);

@@ -252,8 +252,8 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
       st = std::make_shared<NamedMutexState>();
       st->name = key;
       if (!key.empty()) {
-        st->lockFd = open(LockPath(key, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        st->refFd = open(LockPath(key, ".ref").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        st->lockFd = velmar::OpenOwnFile(LockPath(key, ".lock"), O_RDWR | O_CREAT);
+        st->refFd = velmar::OpenOwnFile(LockPath(key, ".ref"), O_RDWR | O_CREAT);
         if (st->lockFd < 0 || st->refFd < 0) {
           if (st->lockFd >= 0) close(st->lockFd);
           if (st->refFd >= 0) close(st->refFd);

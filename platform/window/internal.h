@@ -1,5 +1,6 @@
 #pragma once
 // State shared by the files of the window library; not for other modules.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -144,6 +145,12 @@ std::vector<uint32_t>* SiblingsLocked(const Window& w);
 void LinkLocked(Window& w, HWND after);
 POINT ScreenOriginLocked(const Window& w);
 bool VisibleLocked(const Window& w);
+// Positions and sizes as a screen can hold them (16-bit coordinates): values
+// beyond, as a skin file may give, are taken at the bound, so a position
+// plus a size never overflows.
+constexpr int kMaxCoordinate = 32767;
+inline int ClampPosition(int v) { return std::clamp(v, -kMaxCoordinate - 1, kMaxCoordinate); }
+inline int ClampSize(int v) { return std::clamp(v, 0, kMaxCoordinate); }
 void DescendantsLocked(uint32_t parent, std::vector<uint32_t>& out);
 // Republishes this process's top-level windows when `w` is one.
 void Publish(const std::shared_ptr<Window>& w);

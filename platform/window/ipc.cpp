@@ -23,7 +23,6 @@
 
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -76,11 +75,7 @@ std::vector<std::pair<uint32_t, uint32_t>> g_blocks;
 uint32_t g_next = 0;
 uint32_t g_end = 0;
 
-std::string Folder() {
-  std::string dir = RuntimeFolder() + "/windows";
-  mkdir(dir.c_str(), 0700);
-  return dir;
-}
+std::string Folder() { return PrivateSubfolder(RuntimeFolder(), "windows"); }
 
 std::string Hex(const std::string& s) {
   static const char* d = "0123456789abcdef";
@@ -240,7 +235,7 @@ struct Entry {
 // files are removed.
 bool Alive(const std::string& dir, const std::string& instance) {
   std::string alive = dir + "/" + instance + ".alive";
-  int fd = open(alive.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenOwnFile(alive, O_RDONLY);
   bool live = false;
   if (fd >= 0) {
     live = flock(fd, LOCK_SH | LOCK_NB) != 0;
@@ -255,7 +250,13 @@ bool Alive(const std::string& dir, const std::string& instance) {
 }
 
 bool Parse(const std::string& path, Entry& e) {
-  std::ifstream in(path);
+  int fd = OpenOwnFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != "velmar-windows 1") return false;
   while (std::getline(in, line)) {
@@ -334,7 +335,7 @@ void WriteRegistryLocked() {
   std::string path = g_dir + "/" + g_instance + ".win";
   std::string tmp = path + ".tmp";
   std::string text = out.str();
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = OpenOwnFile(tmp, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
@@ -345,7 +346,7 @@ void WriteRegistryLocked() {
 // Takes the next block of handles from the counter shared by every process.
 bool NewBlockLocked() {
   std::string path = g_dir + "/handles";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = OpenOwnFile(path, O_RDWR | O_CREAT);
   if (fd < 0) return false;
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -369,7 +370,11 @@ bool Connect(const std::string& instance, int& fd) {
   if (!SocketAddress(Folder() + "/" + instance + ".sock", addr)) return false;
   fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  // The listener must be of this user too: the copied data goes to it.
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
     close(fd);
     fd = -1;
     return false;
@@ -398,7 +403,7 @@ void EnsureStarted() {
   char inst[64];
   snprintf(inst, sizeof inst, "%d-%08x%08x", static_cast<int>(getpid()), rd(), rd());
   g_instance = inst;
-  g_aliveFd = open((g_dir + "/" + g_instance + ".alive").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  g_aliveFd = OpenOwnFile(g_dir + "/" + g_instance + ".alive", O_RDWR | O_CREAT);
   if (g_aliveFd >= 0) flock(g_aliveFd, LOCK_EX);
   sockaddr_un addr;
   std::string sock = g_dir + "/" + g_instance + ".sock";
@@ -591,7 +596,7 @@ UINT RegisterMessage(std::u16string_view name) {
     if (it != cache->end()) return it->second;
   }
   std::string path = Folder() + "/messages";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = OpenOwnFile(path, O_RDWR | O_CREAT);
   if (fd < 0) return 0;
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }

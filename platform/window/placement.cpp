@@ -143,13 +143,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     std::lock_guard<std::mutex> g(S().m);
     r = w->rect;
     shownChild = w->parent && VisibleLocked(*w);
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    cx = ClampSize(cx);
+    cy = ClampSize(cy);
     if (!(flags & SWP_NOMOVE)) {
       moved = r.left != x || r.top != y;
       w->rect = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     }
     if (!(flags & SWP_NOSIZE)) {
-      cx = std::max(cx, 0);
-      cy = std::max(cy, 0);
       sized = (r.right - r.left) != cx || (r.bottom - r.top) != cy;
       w->rect.right = w->rect.left + cx;
       w->rect.bottom = w->rect.top + cy;

@@ -295,6 +295,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     width = child ? 0 : 640;
     height = child ? 0 : 480;
   }
+  x = ClampPosition(x);
+  y = ClampPosition(y);
+  width = ClampSize(width);
+  height = ClampSize(height);
   w->rect = RECT{x, y, x + width, y + height};
   if (child) {
     w->parent = V(parent);

@@ -23,11 +23,18 @@ std::mutex& StoreLock() {
   return lock;
 }
 
-// A caller's text read within the width of the field it stands for.
-std::string Bounded(const char* text, size_t width) { return text ? std::string(text, strnlen(text, width)) : std::string(); }
+// A caller's text for a field of `width` bytes, which holds at most
+// width - 1 bytes and the terminator. False for a text that does not fit: it
+// is refused, never cut, since a cut name is another name. Null reads as
+// empty.
+bool Take(const char* text, size_t width, std::string& out) {
+  size_t n = text ? strnlen(text, width) : 0;
+  out.assign(text ? text : "", n);
+  return n < width;
+}
 
-// Copies 8-bit text into a field, zero-filled and always terminated; the
-// texts here came out of fields of that width.
+// Copies 8-bit text into a field, zero-filled and always terminated. A row
+// written before the widths were checked may hold more: it is cut.
 void PutText(char* field, size_t width, const std::string& text) {
   std::memset(field, 0, width);
   std::memcpy(field, text.data(), std::min(text.size(), width - 1));
@@ -73,8 +80,13 @@ Walks& ThreadWalks() {
 
 int AccountStoreCheckLogin(_MEC_USER_INFO* user) {
   if (!user) return kAccountStoreMissingArgument;
-  std::string name = Bounded(user->userName, kNameBytes);
-  std::string password = Bounded(user->password, kPasswordBytes);
+  std::string name, password;
+  // No user has a name or password that does not fit.
+  bool fits = Take(user->userName, kNameBytes, name) && Take(user->password, kPasswordBytes, password);
+  if (!fits) {
+    Wipe(password);
+    return kAccountStoreRefused;
+  }
   std::lock_guard<std::mutex> guard(StoreLock());
   UserDb db;
   if (!db.ok()) return kAccountStoreDatabase;
@@ -93,8 +105,12 @@ int AccountStoreAddUser(const _MEC_USER_INFO* user) {
   if (!user) return kAccountStoreMissingArgument;
   if (user->type != MEC_USER_TYPE_SUPER && user->type != MEC_USER_TYPE_COMMON) return kAccountStoreRefused;
   _MEC_USER_INFO record{};
-  std::string name = Bounded(user->userName, kNameBytes);
-  std::string password = Bounded(user->password, kPasswordBytes);
+  std::string name, password;
+  bool fits = Take(user->userName, kNameBytes, name) && Take(user->password, kPasswordBytes, password);
+  if (!fits) {
+    Wipe(password);
+    return kAccountStoreRefused;
+  }
   if (name.empty() || password.empty()) return kAccountStoreMissingArgument;
   PutText(record.userName, kNameBytes, name);
   PutText(record.password, kPasswordBytes, password);
@@ -107,6 +123,9 @@ int AccountStoreAddUser(const _MEC_USER_INFO* user) {
     int exists = db.Exists(name);
     if (exists > 0) rc = kAccountStoreRefused;
     else if (exists == 0 && db->AddUserInfo(&record) == MEC_ERROR_SUCCESS) rc = kAccountStoreOk;
+    // The name is unique in the table: another process may have taken it
+    // since the test above.
+    else if (exists == 0 && db.Exists(name) > 0) rc = kAccountStoreRefused;
   }
   std::memset(record.password, 0, kPasswordBytes);
   return rc;
@@ -115,8 +134,10 @@ int AccountStoreAddUser(const _MEC_USER_INFO* user) {
 int AccountStoreRelateDevice(const _MEC_IMEI_INFO* device, const char* deviceName, int relate,
                              const char* userName) {
   if (!device) return kAccountStoreMissingArgument;
-  std::string imei = Bounded(device->IMEI, sizeof device->IMEI);
-  std::string user = Bounded(userName, kNameBytes);
+  std::string imei, user, name;
+  if (!Take(device->IMEI, sizeof device->IMEI, imei) || !Take(userName, kNameBytes, user) ||
+      !Take(deviceName ? deviceName : device->deviceName, sizeof device->deviceName, name))
+    return kAccountStoreRefused;
   if (imei.empty() || user.empty()) return kAccountStoreMissingArgument;
   std::lock_guard<std::mutex> guard(StoreLock());
   UserDb db;
@@ -133,17 +154,17 @@ int AccountStoreRelateDevice(const _MEC_IMEI_INFO* device, const char* deviceNam
     _MEC_IMEI_INFO link{};
     PutText(link.IMEI, sizeof link.IMEI, imei);
     PutText(link.userName, sizeof link.userName, user);
-    PutText(link.deviceName, sizeof link.deviceName,
-            Bounded(deviceName ? deviceName : device->deviceName, sizeof link.deviceName));
+    PutText(link.deviceName, sizeof link.deviceName, name);
     return db->AddDeviceInfo(&link) == MEC_ERROR_SUCCESS ? kAccountStoreOk : kAccountStoreDatabase;
   }
   // Only the user who holds the phone lets it go.
-  if (!held || Bounded(holder, kNameBytes) != user) return kAccountStoreRefused;
+  if (!held || std::string(holder, strnlen(holder, kNameBytes)) != user) return kAccountStoreRefused;
   return db->DelDeviceInfo(imei.c_str()) == MEC_ERROR_SUCCESS ? kAccountStoreOk : kAccountStoreDatabase;
 }
 
 int AccountStoreDeleteUser(const char* userName) {
-  std::string name = Bounded(userName, kNameBytes);
+  std::string name;
+  if (!Take(userName, kNameBytes, name)) return kAccountStoreNoMore;
   if (name.empty()) return kAccountStoreMissingArgument;
   std::lock_guard<std::mutex> guard(StoreLock());
   UserDb db;
@@ -166,7 +187,7 @@ int AccountStoreFirstUser(int type, char* name) {
     _MEC_USER_INFO user{};
     auto filter = static_cast<_MEC_USER_TYPE>(type);
     for (_MEC_ERROR rc = db->GetFristUser(filter, &user); rc == MEC_ERROR_SUCCESS; rc = db->GetNextUser(&user)) {
-      walks.users.push_back(Bounded(user.userName, kNameBytes));
+      walks.users.emplace_back(user.userName, strnlen(user.userName, kNameBytes));
       std::memset(&user, 0, sizeof user);
     }
   }
@@ -182,11 +203,14 @@ int AccountStoreNextUser(char* name) {
 }
 
 int AccountStoreSetPassword(const char* userName, const char* authPassword, const char* newPassword, int userType) {
-  std::string name = Bounded(userName, kNameBytes);
-  std::string proof = Bounded(authPassword, kPasswordBytes);
-  std::string fresh = Bounded(newPassword, kPasswordBytes);
+  std::string name, proof, fresh;
   int rc = kAccountStoreMissingArgument;
-  if (!name.empty() && !fresh.empty() && (userType == MEC_USER_TYPE_SUPER || userType == MEC_USER_TYPE_COMMON)) {
+  if (!Take(userName, kNameBytes, name)) {
+    rc = kAccountStoreNoMore;
+  } else if (!Take(authPassword, kPasswordBytes, proof) || !Take(newPassword, kPasswordBytes, fresh)) {
+    rc = kAccountStoreRefused;
+  } else if (!name.empty() && !fresh.empty() &&
+             (userType == MEC_USER_TYPE_SUPER || userType == MEC_USER_TYPE_COMMON)) {
     std::lock_guard<std::mutex> guard(StoreLock());
     UserDb db;
     int exists = db.ok() ? db.Exists(name) : -1;
@@ -206,8 +230,8 @@ int AccountStoreSetPassword(const char* userName, const char* authPassword, cons
 }
 
 int AccountStoreLookupUser(const char* userName) {
-  std::string name = Bounded(userName, kNameBytes);
-  if (name.empty()) return kAccountStoreNoMore;
+  std::string name;
+  if (!Take(userName, kNameBytes, name) || name.empty()) return kAccountStoreNoMore;
   std::lock_guard<std::mutex> guard(StoreLock());
   UserDb db;
   int exists = db.ok() ? db.Exists(name) : -1;
@@ -219,9 +243,9 @@ int AccountStoreFirstDevice(const char* userName, _MEC_IMEI_INFO* device) {
   Walks& walks = ThreadWalks();
   walks.devices.clear();
   walks.nextDevice = 0;
-  std::string name = Bounded(userName, kNameBytes);
+  std::string name;
   // Phones no user holds are not anybody's list.
-  if (name.empty()) return kAccountStoreNoMore;
+  if (!Take(userName, kNameBytes, name) || name.empty()) return kAccountStoreNoMore;
   {
     std::lock_guard<std::mutex> guard(StoreLock());
     UserDb db;

@@ -7,7 +7,10 @@
 //
 // Names and passwords are zero-terminated 8-bit (UTF-8) text; a user record
 // holds at most 31 bytes of name and 63 of password, a phone record 31 of
-// IMEI and user name and 63 of device name. The caller owns every buffer.
+// IMEI and user name and 63 of device name, and a text argument is held to
+// the width of the field it stands for. A text that does not fit is refused,
+// never cut: a name that does not fit names no user. User names are unique.
+// The caller owns every buffer.
 // Results: 0 success, 13 no further record, anything else a refusal.
 //
 // Lists are read whole by the First call and handed out one by one by the

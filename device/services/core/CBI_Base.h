@@ -251,9 +251,12 @@ class CBI_Base {
   _MEC_ERROR SetCallBackCalllogDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister);
 
  private:
-  // Steps 1 to 3 of construction: the record's values, state 0.
+  // Takes the port, model, device type, command version and (over
+  // Bluetooth) link address from the device record, with the language and
+  // link type; the phone is then not started.
   void TakeRecord(_MEC_LANGUAGE language, const _MEC_DEVICE_INFO* device, _MEC_CONNECT_TYPE connectType);
-  // Step 4: a new set of domain objects by device type.
+  // Makes a new set of domain objects, the kind of each chosen by the
+  // device type.
   void CreateDomainObjects();
   // The object now held, for one call (null when there is none).
   template <class T>

@@ -145,6 +145,11 @@ std::string ReadAppConfigString(const char16_t* section, const char16_t* key);
 // settings file, or the built-in statement where the key is missing or empty.
 // Every statement is safe to run again on an existing database.
 std::vector<std::string> CreateStatements(_MEC_MODULE module);
+// Runs what every database of `module` holds whatever its create statements
+// say, after them: for the user database, one row per user name (rows of a
+// file made before the names were unique are merged) and the index that
+// keeps it so. Safe to run again.
+void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module);
 // The built-in create statement of one create key, or "" for an unknown key.
 const char* BuiltInCreateStatement(const char* key);
 // The create keys of a module in the order they run.

@@ -330,6 +330,7 @@ void CBI_DBOP::CreateDatabase(_MEC_MODULE module, const std::string& path) {
     // Results are not checked: a broken statement from the settings file
     // shows as failing table operations.
     for (const std::string& statement : statements) ExecSql(h, statement.c_str());
+    CompleteSchema(h, module);
     if (QueryValue(h, "PRAGMA schema_version;", version)) NoteSchemaChecked(path, version, std::move(all));
   }
 }
@@ -387,6 +388,7 @@ _MEC_ERROR CBI_DBOP::CopyDatabase(_MEC_MODULE module, const char* fileName, int 
   if (rc == 0) {
     // A backup made before a table existed gets it back.
     for (const std::string& statement : CreateStatements(module)) ExecSql(to, statement.c_str());
+    CompleteSchema(to, module);
   }
   RecordEngineClose(to);
   RecordEngineClose(from);

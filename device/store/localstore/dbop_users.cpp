@@ -7,6 +7,12 @@
 // password with the stored setting. The comparison stays exact and
 // case-sensitive. A row that holds no hash (a file written before passwords
 // were hashed) is compared as plain text, so such users can still log in.
+//
+// A user name is unique in the table (an index the store adds to every user
+// database, see UniqueUserNames), and a record's text field holds at most
+// its width - 1 bytes and the terminator, as the readers keep it: an add
+// whose field fills the whole width is refused rather than stored as a name
+// no reader gives back.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +26,8 @@ namespace {
 
 // A record field as text: up to the terminator or the field's end.
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+bool Fits(const char* field, size_t width) { return strnlen(field, width) < width; }
 
 // A row without a hash (written before passwords were hashed) holds the
 // password itself.
@@ -46,6 +54,8 @@ void ReadDevice(_MEC_IMEI_INFO* device) {
 
 _MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) {
   if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!Fits(user->userName, sizeof user->userName) || !Fits(user->password, sizeof user->password))
+    return MEC_ERROR_FAILURE;
   std::string hash = velmar::HashPassword(FieldText(user->password, sizeof user->password).c_str());
   if (hash.empty()) return MEC_ERROR_DATABASE;
   if (!FormatSql("insert into userInfo(userName,password,type) values ('%s', '%s', %d);",
@@ -135,6 +145,9 @@ int CBI_DBOP::CheckUserIsExist(const char* userName) {
 
 _MEC_ERROR CBI_DBOP::AddDeviceInfo(_MEC_IMEI_INFO* device) {
   if (!m_hUserDB || !device) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!Fits(device->IMEI, sizeof device->IMEI) || !Fits(device->userName, sizeof device->userName) ||
+      !Fits(device->deviceName, sizeof device->deviceName))
+    return MEC_ERROR_FAILURE;
   if (!FormatSql("insert into deviceInfo(IMEI,userName,deviceName) values ('%s','%s','%s');",
                  _escape_sql_quotes(FieldText(device->IMEI, sizeof device->IMEI)).c_str(),
                  _escape_sql_quotes(FieldText(device->userName, sizeof device->userName)).c_str(),

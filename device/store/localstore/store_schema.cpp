@@ -88,7 +88,32 @@ const CreateKey kCreateKeys[] = {
      "UserName TEXT DEFAULT '');"},
 };
 
+// Of several rows of one name, the one that stays is the first, which every
+// check by name has met so far, unless another holds the table's first super
+// user: that one stays, so the super user's proof keeps its password. Rows
+// without a name are left alone.
+constexpr const char* kUniqueUserNames =
+    "BEGIN IMMEDIATE; "
+    "DELETE FROM userInfo WHERE userName IS NOT NULL AND rowid NOT IN ("
+    "SELECT CASE WHEN sum(u.rowid = s.first) > 0 THEN s.first ELSE min(u.rowid) END "
+    "FROM userInfo u, (SELECT min(rowid) AS first FROM userInfo WHERE type = 1) s "
+    "WHERE u.userName IS NOT NULL GROUP BY u.userName); "
+    "CREATE UNIQUE INDEX IF NOT EXISTS userInfo_userName ON userInfo(userName); "
+    "COMMIT;";
+
+// A step that fails (a table the settings file left out) leaves no
+// transaction open; like the create statements, it shows as failing table
+// operations.
+void Exec(RecordEngineHandle h, const char* sql) {
+  if (RecordEngineExec(h, sql, nullptr, nullptr, nullptr) != 0)
+    RecordEngineExec(h, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
+
+void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module) {
+  if (h && module == MEC_MODULE_USERS) Exec(h, kUniqueUserNames);
+}
 
 const char* BuiltInCreateStatement(const char* key) {
   if (!key) return "";

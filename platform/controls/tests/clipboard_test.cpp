@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/controls/afxctl.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/tests/ctl_fixtures.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace {
 
@@ -64,6 +66,23 @@ TEST(CtlClipboard, TextCrossesProcesses) {
   EXPECT_EQ(GetEightBitText(), "Hello \xe4\xb8\xad\xe6\x96\x87 from the child");  // UTF-8
   ASSERT_TRUE(PutText(u"from the parent"));
   EXPECT_EQ(InChild([] { return GetText() == u"from the parent" ? 0 : 1; }), 0);
+}
+
+// The clipboard's files are never opened through a link planted under their
+// names: nothing is made or overwritten where the link points.
+TEST(CtlClipboard, LinksPlantedUnderItsFileNamesAreNotFollowed) {
+  namespace fs = std::filesystem;
+  velmar::test::TempDir run("run"), elsewhere("elsewhere");
+  velmar::test::ScopedEnv runtime("VELMAR_RUNTIME_DIR", run.path().string());
+  fs::create_symlink(elsewhere.File("lock"), run.path() / "clipboard.lock");
+  EXPECT_FALSE(OpenClipboard(nullptr));
+  EXPECT_FALSE(elsewhere.Exists("lock"));
+
+  fs::remove(run.path() / "clipboard.lock");
+  elsewhere.Write("precious", "kept as it is");
+  fs::create_symlink(elsewhere.File("precious"), run.path() / ("clipboard.tmp" + std::to_string(getpid())));
+  EXPECT_FALSE(PutText(u"through the link"));
+  EXPECT_EQ(elsewhere.Read("precious"), "kept as it is");
 }
 
 TEST(CtlClipboard, OneOpenerAtATime) {

@@ -1,11 +1,21 @@
 // Paths as settings and skin files spell them: any case, found as on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/registry.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
 #include "tools/testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+using velmar::test::ScopedEnv;
 
 TEST(Paths, NamesAreMatchedWithoutRegardToCase) {
   velmar::test::TempDir dir;
@@ -61,4 +71,143 @@ TEST(Paths, NewFilesNeverReplaceOneAnother) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
   EXPECT_EQ(files, 3u);
+}
+
+// A new file's permission bits follow the umask, as any new file's do, or
+// stay private where the caller asks; a replaced file keeps its own bits.
+TEST(Paths, StagedFilesHonourTheUmask) {
+  velmar::test::TempDir dir;
+  auto bits = [&](const char* name) {
+    struct stat st {};
+    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  struct Case {
+    mode_t umask;
+    const char* name;
+    unsigned asked;  // 0: the default
+    unsigned expected;
+  } cases[] = {
+      {027, "group", 0, 0640}, {022, "everybody", 0, 0644}, {077, "owner", 0, 0600}, {0, "private", 0600, 0600},
+  };
+  const mode_t before = umask(022);
+  for (const Case& c : cases) {
+    umask(c.umask);
+    ASSERT_TRUE(c.asked ? velmar::ReplaceFileContents(dir.File(c.name), "x", c.asked)
+                        : velmar::ReplaceFileContents(dir.File(c.name), "x"));
+    EXPECT_EQ(bits(c.name), c.expected) << c.name;
+  }
+  ASSERT_EQ(chmod(dir.File("group").c_str(), 0604), 0);
+  umask(077);
+  ASSERT_TRUE(velmar::ReplaceFileContents(dir.File("group"), "y"));
+  EXPECT_EQ(bits("group"), 0604u);
+  umask(before);
+}
+
+// The user's folder in the system temporary folder, which anybody may make
+// first, is used only when it is this user's own and closed to others;
+// otherwise the process makes a fresh private folder and keeps to it.
+TEST(PrivateFolders, AFolderAnotherUserCouldReachIsRefused) {
+  velmar::test::TempDir system("system-tmp");  // stands for /tmp
+  const std::string sys = system.path().string();
+  const std::string top = sys + "/velmar-" + std::to_string(getuid()), run = top + "/run";
+  ScopedEnv tmp("TMPDIR", sys);
+  ScopedEnv runtime("VELMAR_RUNTIME_DIR", ScopedEnv::Unset{});
+  ScopedEnv xdg("XDG_RUNTIME_DIR", ScopedEnv::Unset{});
+  constexpr uid_t kOtherUser = 65534;
+
+  EXPECT_EQ(velmar::RuntimeFolder(), run);  // sound: made and taken
+  EXPECT_TRUE(velmar::IsPrivateFolder(top));
+  EXPECT_TRUE(velmar::IsPrivateFolder(run));
+
+  velmar::test::TempDir theirs("theirs");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"parent of another user", [&] { ASSERT_EQ(chown(top.c_str(), kOtherUser, kOtherUser), 0); }},
+      {"parent open to all", [&] { ASSERT_EQ(chmod(top.c_str(), 0777), 0); }},
+      {"parent readable by others", [&] { ASSERT_EQ(chmod(top.c_str(), 0755), 0); }},
+      {"parent a link", [&] {
+         fs::remove_all(top);
+         fs::create_directory(theirs.path() / "t");
+         ASSERT_EQ(chmod((theirs.path() / "t").c_str(), 0700), 0);
+         fs::create_directory_symlink(theirs.path() / "t", top);
+       }},
+      {"folder of another user", [&] { ASSERT_EQ(chown(run.c_str(), kOtherUser, kOtherUser), 0); }},
+      {"folder open to the group", [&] { ASSERT_EQ(chmod(run.c_str(), 0770), 0); }},
+      {"folder a link", [&] {
+         fs::remove_all(run);
+         fs::create_directory_symlink(theirs.path(), run);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(top);
+    ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    c.plant();
+    const std::string taken = velmar::RuntimeFolder();
+    EXPECT_NE(taken.rfind(sys + "/velmar-", 0), std::string::npos) << c.what << ": " << taken;
+    EXPECT_NE(taken, run) << c.what;
+    EXPECT_TRUE(velmar::IsPrivateFolder(taken)) << c.what;
+    EXPECT_EQ(velmar::RuntimeFolder(), taken) << c.what;  // the process keeps to it
+  }
+
+  // The same rule for the folder under XDG_RUNTIME_DIR.
+  velmar::test::TempDir session("session");
+  ScopedEnv session_env("XDG_RUNTIME_DIR", session.path().string());
+  const std::string inSession = session.path().string() + "/velmar";
+  EXPECT_EQ(velmar::RuntimeFolder(), inSession);
+  ASSERT_EQ(chown(inSession.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_NE(velmar::RuntimeFolder(), inSession);
+  EXPECT_TRUE(velmar::IsPrivateFolder(velmar::RuntimeFolder()));
+}
+
+// Lock files live in folders other processes reach: a symbolic link planted
+// under a lock file's name never makes or touches a file elsewhere.
+TEST(PrivateFolders, LockFilesAreNeverOpenedThroughALink) {
+  velmar::test::TempDir run("run"), elsewhere("elsewhere");
+  velmar::test::ProgramFolder program;
+  ScopedEnv runtime("VELMAR_RUNTIME_DIR", run.path().string());
+  // Replaces every file of `folder` whose name starts with `prefix` by a link
+  // to a new name in `elsewhere`.
+  int planted = 0;
+  auto plant = [&](const fs::path& folder, const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().filename().string().rfind(prefix, 0) != 0) continue;
+      fs::remove(e.path());
+      fs::create_symlink(elsewhere.File("made-" + std::to_string(planted++)), e.path());
+      ++n;
+    }
+    return n;
+  };
+
+  // A named mutex.
+  const std::u16string name = u"velmar-planted-" + velmar::WFromAscii(std::to_string(getpid()));
+  HANDLE first = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_NE(first, nullptr);
+  CloseHandle(first);
+  ASSERT_EQ(plant(run.path(), "mutex-velmar-planted-"), 2);
+  SetLastError(0);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, name.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  // The lock of a settings file's writers.
+  const std::u16string ini = velmar::WFromAscii(program.File("Settings.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"1", ini.c_str()));
+  ASSERT_EQ(plant(run.path(), "ini-"), 1);
+  WritePrivateProfileStringW(u"S", u"K", u"2", ini.c_str());
+
+  // The lock of the registry file's writers.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velmar", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(plant(fs::path(velmar::registry::FilePath()).parent_path(), "Registry.reg.lock"), 1);
+  EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+
+  for (int i = 0; i < planted; ++i) EXPECT_FALSE(elsewhere.Exists("made-" + std::to_string(i))) << i;
 }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "tools/testsupport/TestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -201,3 +206,47 @@ TEST_F(WindowsProcess, AClosedWindowIsGoneWhileItsProcessEnds) {
 }
 
 }  // namespace
+
+// The files of the windows folder are never opened through a link planted
+// under their names: a peer whose folder holds such links leaves the files
+// they point to as they were, and still shows its window.
+TEST(WindowFiles, LinksPlantedUnderTheirNamesAreNotFollowed) {
+  namespace fs = std::filesystem;
+  velmar::test::TempDir run("run"), elsewhere("elsewhere");
+  const fs::path windows = run.path() / "windows";
+  ASSERT_TRUE(fs::create_directory(windows));
+  fs::permissions(windows, fs::perms::owner_all, fs::perm_options::replace);
+  elsewhere.Write("counter", "precious\n");
+  fs::create_symlink(elsewhere.File("counter"), windows / "handles");
+  fs::create_symlink(elsewhere.File("names"), windows / "messages");
+
+  std::vector<std::string> env{"VELMAR_RUNTIME_DIR=" + run.path().string()};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VELMAR_RUNTIME_DIR=", 19) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = std::string(VELMAR_TEST_DIR) + "/window_test_peer";
+  std::string serve = "serve", title = "Planted";
+  char* argv[] = {program.data(), serve.data(), title.data(), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  // The peer is up once its entry lists its window.
+  bool up = WaitUntil(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(windows, ec))
+          if (e.path().extension() == ".win" && velmar::test::ReadFile(e.path()).find("\nwindow ") != std::string::npos)
+            return true;
+        return false;
+      },
+      20000);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(elsewhere.Read("counter"), "precious\n");
+  EXPECT_FALSE(elsewhere.Exists("names"));
+}

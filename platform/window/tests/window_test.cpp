@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -96,6 +97,41 @@ TEST(WindowsTable, GeometryIsKeptInParentCoordinates) {
   MoveWindow(child, 30, 40, 50, 20, TRUE);  // moved, same size
   SetWindowPos(child, nullptr, 0, 0, 70, 80, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(changes, (std::vector<std::pair<UINT, LPARAM>>{{WM_MOVE, MAKELPARAM(30, 40)}, {WM_SIZE, MAKELPARAM(70, 80)}}));
+  DestroyWindow(top);
+}
+
+// Skin files may hold any number: positions and sizes beyond what a screen
+// can hold are taken at its bounds, and nothing overflows on the way.
+TEST(WindowsTable, PositionsAndSizesAreHeldToTheScreenRange) {
+  DestroyWindow(MakeWindow(nullptr));  // registers the test class
+  HWND top = CreateWindowExW(0, u"VelmarTestWindow", u"", WS_OVERLAPPED, INT_MAX - 5, INT_MIN + 1, INT_MAX, INT_MAX,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  RECT r{};
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 32767);
+  EXPECT_EQ(r.top, -32768);
+  EXPECT_EQ(r.bottom - r.top, 32767);  // INT_MAX - (INT_MIN + 1) would not even fit an int
+
+  struct Case {
+    int x, y, cx, cy;
+    RECT expected;
+  } cases[] = {
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX, {32767, 32767, 65534, 65534}},
+      {INT_MIN, -40000, 100, -7, {-32768, -32768, -32668, -32768}},
+      {10, 20, 70000, 30, {10, 20, 32777, 50}},
+  };
+  HWND child = MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, top, 1);
+  for (const Case& c : cases) {
+    MoveWindow(child, c.x, c.y, c.cx, c.cy, TRUE);
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, c.expected.right - c.expected.left) << c.x << "," << c.y;
+    EXPECT_EQ(r.bottom, c.expected.bottom - c.expected.top) << c.x << "," << c.y;
+    POINT origin{0, 0};
+    MapWindowPoints(child, top, &origin, 1);
+    EXPECT_EQ(origin.x, c.expected.left) << c.x << "," << c.y;
+    EXPECT_EQ(origin.y, c.expected.top) << c.x << "," << c.y;
+  }
   DestroyWindow(top);
 }
 

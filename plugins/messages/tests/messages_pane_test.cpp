@@ -3,6 +3,7 @@
 // language change, and a picture of it with the default skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/image.h"
 #include "platform/window/window.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
@@ -423,6 +425,54 @@ TEST_F(MessagesWindowTest, APictureWithTheDefaultSkin) {
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->List().GetSafeHwnd(), 0));
   const std::string png = (velmar::test::BuildTestDir() / "messages-window.png").string();
   ASSERT_TRUE(velmar::RenderWindowToPng(dlg_->GetSafeHwnd(), png));
-  EXPECT_GT(fs::file_size(png), 1000u);
-  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  ASSERT_EQ(dlg_->List().GetItemCount(), 3);
+
+  // Read back, the picture shows the controls where they are.
+  CImage picture;
+  ASSERT_EQ(picture.Load(velmar::Utf8ToUtf16(png).c_str()), S_OK);
+  auto count = [&](RECT r, auto test) {
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, picture.GetHeight()); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, picture.GetWidth()); ++x)
+        n += test(picture.GetPixel(x, y));
+    return n;
+  };
+  auto area = [](RECT r) { return (r.right - r.left) * (r.bottom - r.top); };
+  auto highlight = [](COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 120; };
+  auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+  auto light = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200; };
+  auto place = [&](HWND child, RECT r) {
+    MapWindowPoints(child, dlg_->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  // Each toolbar button shows its picture over the bar.
+  for (int id : {kIdNew, kIdSend, kIdDelete, kIdReply, kIdRefresh}) {
+    RECT r{};
+    HWND button = GetDlgItem(dlg_->GetSafeHwnd(), id);
+    ASSERT_NE(button, nullptr) << id;
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, dlg_->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    const COLORREF bar = picture.GetPixel(r.left, r.top);
+    EXPECT_GT(count(r, [&](COLORREF c) { return c != bar; }), area(r) / 20) << id;
+  }
+  // The clicked message's row is highlighted and the others are not; every row has its text.
+  HWND list = dlg_->List().GetSafeHwnd();
+  for (int row = 0; row < 3; ++row) {
+    RECT r{};
+    ASSERT_TRUE(dlg_->List().GetItemRect(row, &r, LVIR_BOUNDS));
+    r = place(list, r);
+    EXPECT_EQ(count(r, highlight) > area(r) / 2, row == 0) << row;
+    EXPECT_GT(row == 0 ? count(r, light) : count(r, dark), 50) << row;
+  }
+  // The chosen box is highlighted in the tree; the summary shows the message.
+  RECT box{};
+  ASSERT_TRUE(dlg_->Tree().GetItemRect(inbox, &box, TRUE));
+  box = place(dlg_->Tree().GetSafeHwnd(), box);
+  EXPECT_GT(count(box, highlight), area(box) / 2);
+  RECT summary{};
+  HWND summaryWindow = GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary);
+  ASSERT_NE(summaryWindow, nullptr);
+  GetClientRect(summaryWindow, &summary);
+  summary = place(summaryWindow, summary);
+  EXPECT_GT(count(summary, dark), 200);
 }

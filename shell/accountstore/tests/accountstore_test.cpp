@@ -1,6 +1,8 @@
 // The account library as the main program meets it: loaded by name, called
 // by ordinal, over a real user database in a fresh program folder.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -203,17 +205,67 @@ TEST_F(AccountStoreTest, TheDeviceNameArgumentNamesTheLink) {
                                                        "356938035643817/alice/from-record"}));
 }
 
-TEST_F(AccountStoreTest, NamesAndPasswordsAreReadWithinTheirFields) {
-  // A record filled to its last byte without a terminator.
-  _MEC_USER_INFO user{};
-  std::memset(user.userName, 'n', sizeof user.userName);
-  std::memset(user.password, 'p', sizeof user.password);
-  user.type = MEC_USER_TYPE_COMMON;
-  ASSERT_EQ(lib_.AddUser(&user), 0);
-  std::vector<std::string> names = Users();
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0], std::string(31, 'n'));
-  EXPECT_EQ(Login(std::string(31, 'n').c_str(), std::string(63, 'p').c_str()), std::make_pair(0, 2));
+// A text field holds its width - 1 bytes and the terminator: a record filled
+// to its last byte is refused, not stored as a name nobody can log in with;
+// one byte less is stored whole, logs in and is taken only once.
+TEST_F(AccountStoreTest, TextsThatDoNotFitTheirFieldsAreRefused) {
+  _MEC_USER_INFO full{};
+  std::memset(full.userName, 'n', sizeof full.userName);
+  std::memset(full.password, 'p', 10);
+  full.type = MEC_USER_TYPE_COMMON;
+  EXPECT_EQ(lib_.AddUser(&full), kAccountStoreRefused);
+  full.userName[31] = 0;
+  std::memset(full.password, 'p', sizeof full.password);
+  EXPECT_EQ(lib_.AddUser(&full), kAccountStoreRefused);
+  EXPECT_EQ(Users(), std::vector<std::string>{});
+
+  const std::string name(31, 'n'), password(63, 'p');
+  ASSERT_EQ(Add(name.c_str(), password.c_str(), MEC_USER_TYPE_COMMON), kAccountStoreOk);
+  EXPECT_EQ(Add(name.c_str(), "other1", MEC_USER_TYPE_COMMON), kAccountStoreRefused);
+  EXPECT_EQ(Users(), std::vector<std::string>{name});
+  EXPECT_EQ(Login(name.c_str(), password.c_str()), std::make_pair(0, 2));
+  // A new password that would not fit the record the login reads.
+  EXPECT_EQ(lib_.SetPassword(name.c_str(), password.c_str(), std::string(64, 'q').c_str(), MEC_USER_TYPE_COMMON),
+            kAccountStoreRefused);
+  EXPECT_EQ(Login(name.c_str(), password.c_str()).first, 0);
+  EXPECT_EQ(lib_.LookupUser((name + "n").c_str()), kAccountStoreNoMore);
+}
+
+// Two processes adding the same names at once: each name is stored once, and
+// every add is either stored or refused as taken.
+TEST_F(AccountStoreTest, TwoProcessesAddingTheSameNamesStoreEachOnce) {
+  constexpr int kNames = 24;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto start = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // both begin when the parent lets go
+      int stored = 0;
+      for (int i = 0; i < kNames; ++i) {
+        int rc = Add(("user" + std::to_string(i)).c_str(), "pass12", MEC_USER_TYPE_COMMON);
+        if (rc == kAccountStoreOk) ++stored;
+        else if (rc != kAccountStoreRefused) _exit(100 + rc);
+      }
+      _exit(stored);
+    }
+    return pid;
+  };
+  pid_t children[] = {start(), start()};
+  close(go[0]);
+  close(go[1]);
+  int stored = 0;
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_LE(WEXITSTATUS(status), kNames) << "an add failed with " << WEXITSTATUS(status) - 100;
+    stored += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(stored, kNames);
+  EXPECT_EQ(Users().size(), static_cast<size_t>(kNames));
 }
 
 }  // namespace

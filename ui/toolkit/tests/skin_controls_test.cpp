@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -100,14 +100,22 @@ COLORREF OnSurface(CWnd& dlg, POINT at) {
   return c;
 }
 
+// Pixels inside a rectangle of a picture that pass `test`.
+int CountWhere(const CImage& picture, const RECT& r, const std::function<bool(COLORREF)>& test) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += test(picture.GetPixel(x, y));
+  return n;
+}
+int Count(const CImage& picture, const RECT& r, COLORREF color) {
+  return CountWhere(picture, r, [color](COLORREF c) { return c == color; });
+}
+
 // Pixels of a colour inside a rectangle of the rendered dialog.
 int Count(CWnd& dlg, const RECT& r, COLORREF color) {
   CImage picture;
   picture.Attach(velmar::RenderWindow(dlg.m_hWnd));
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += picture.GetPixel(x, y) == color;
-  return n;
+  return Count(picture, r, color);
 }
 
 class SkinControlsTest : public ::testing::Test {
@@ -393,9 +401,30 @@ TEST_F(SkinControlsTest, ADialogWithEveryKindRendersToAPicture) {
   list.AddItem(u"Bob", u"+1 555 0100");
   list.Sort(0, TRUE);
 
-  // In the process's temporary folder, which VELMAR_KEEP_TEST_DIRS=1 keeps for a look.
+  // In the process's temporary folder, which VELMAR_KEEP_TEST_DIRS=1 keeps
+  // for a look; read back, the file shows every control.
   std::string png = (velmar::test::TempRoot() / "skin-controls.png").string();
   ASSERT_TRUE(velmar::RenderWindowToPng(host_->m_hWnd, png));
-  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  CImage picture;
+  ASSERT_EQ(picture.Load(velmar::Utf8ToUtf16(png).c_str()), S_OK);
+  ASSERT_EQ(picture.GetWidth(), 560);
+  const COLORREF white = RGB(255, 255, 255);
+  EXPECT_EQ(picture.GetPixel(22, 22), kRed);  // the button's first frame
+  // Its caption, drawn white and smoothed into the red.
+  EXPECT_GT(CountWhere(picture, PlaceOf(ok), [](COLORREF c) { return GetGValue(c) > 150 && GetBValue(c) > 150; }), 20);
+  EXPECT_GT(Count(picture, PlaceOf(title), RGB(255, 220, 120)), 20);
+  EXPECT_GT(Count(picture, CRect(20, 60, 40, 80), white), 10);  // the radio button's glyph
+  EXPECT_EQ(picture.GetPixel(190, 100), RGB(164, 192, 167));  // the band of the check box
+  EXPECT_EQ(picture.GetPixel(190, 130), RGB(187, 207, 231));  // the highlighted scheme
+  // The list, sorted, with only Bob's row in its own colour.
+  const CRect listPlace = PlaceOf(list);
+  EXPECT_EQ(picture.GetPixel(listPlace.right - 10, listPlace.bottom - 10), white);
+  for (int row = 0; row < 3; ++row) {
+    CRect r;
+    ASSERT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
+    r.OffsetRect(listPlace.TopLeft());
+    int red = CountWhere(picture, r, [](COLORREF c) { return GetRValue(c) > 120 && GetGValue(c) < 80 && GetBValue(c) < 80; });
+    EXPECT_EQ(red > 20, row == 1) << row << ": " << red;
+  }
   list.DestroyWindow();
 }

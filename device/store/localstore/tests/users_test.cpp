@@ -180,10 +180,9 @@ TEST_F(UsersTest, NamesWithQuotesAndDuplicateNames) {
   EXPECT_EQ(store_->ChangePassword("O'Neil", "it's1", "new'1", MEC_USER_TYPE_COMMON), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Check("O'Neil", "new'1"), MEC_ERROR_SUCCESS);
 
-  // No uniqueness: the second row is stored, and the checks use the first.
-  ASSERT_EQ(Add("O'Neil", "second", MEC_USER_TYPE_SUPER), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(store_->GetUserCount(MEC_USER_TYPE_ANY), 2);
-  EXPECT_EQ(store_->CheckUserIsExist("O'Neil"), 1);
+  // A name is unique: a second row of it is refused by the engine.
+  EXPECT_EQ(Add("O'Neil", "second", MEC_USER_TYPE_SUPER), MEC_ERROR_DATABASE);
+  EXPECT_EQ(store_->GetUserCount(MEC_USER_TYPE_ANY), 1);
   EXPECT_EQ(Check("O'Neil", "new'1"), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Check("O'Neil", "second"), MEC_ERROR_WRONG_PASSWORD);
 
@@ -271,14 +270,84 @@ TEST_F(UsersTest, LongStoredTextsAreCutToTheirFields) {
   EXPECT_EQ(std::string(owner.name), longName.substr(0, 31));
   EXPECT_EQ(std::string(owner.canary, 8), "CCCCCCCC");
 
-  // A caller's record whose fields fill their whole width is read no further.
-  _MEC_USER_INFO full{};
-  std::memset(full.userName, 'u', sizeof full.userName);
-  std::memset(full.password, 'p', sizeof full.password);
-  full.type = MEC_USER_TYPE_COMMON;
-  ASSERT_EQ(store_->AddUserInfo(&full), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(store_->CheckUserIsExist(std::string(32, 'u').c_str()), 1);
-  EXPECT_EQ(Check(std::string(32, 'u').c_str(), std::string(64, 'p').c_str()), MEC_ERROR_SUCCESS);
+}
+
+// A record field holds its width - 1 bytes and the terminator, as the
+// readers keep it: an add whose field fills the whole width is refused, so
+// no row holds a name that no reader gives back; one byte less is stored
+// and found whole.
+TEST_F(UsersTest, AddsRefuseFieldsFilledToTheirLastByte) {
+  struct Case {
+    const char* what;
+    size_t name, password;
+    _MEC_ERROR expected;
+  } users[] = {
+      {"name", 32, 10, MEC_ERROR_FAILURE},
+      {"password", 10, 64, MEC_ERROR_FAILURE},
+      {"both fit", 31, 63, MEC_ERROR_SUCCESS},
+  };
+  for (const Case& c : users) {
+    _MEC_USER_INFO user{};
+    std::memset(user.userName, 'u', c.name);
+    std::memset(user.password, 'p', c.password);
+    user.type = MEC_USER_TYPE_COMMON;
+    EXPECT_EQ(store_->AddUserInfo(&user), c.expected) << c.what;
+  }
+  EXPECT_EQ(store_->GetUserCount(MEC_USER_TYPE_ANY), 1);
+  _MEC_USER_INFO read{};
+  ASSERT_EQ(store_->GetFristUser(MEC_USER_TYPE_ANY, &read), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::string(read.userName), std::string(31, 'u'));
+  EXPECT_EQ(Check(read.userName, std::string(63, 'p').c_str()), MEC_ERROR_SUCCESS);
+
+  const size_t widths[] = {sizeof(_MEC_IMEI_INFO::IMEI), sizeof(_MEC_IMEI_INFO::userName),
+                           sizeof(_MEC_IMEI_INFO::deviceName)};
+  for (int full = 0; full < 3; ++full) {
+    _MEC_IMEI_INFO link{};
+    char* fields[] = {link.IMEI, link.userName, link.deviceName};
+    for (int f = 0; f < 3; ++f) std::memset(fields[f], 'a' + f, f == full ? widths[f] : widths[f] - 1);
+    EXPECT_EQ(store_->AddDeviceInfo(&link), MEC_ERROR_FAILURE) << full;
+  }
+  EXPECT_EQ(Link(std::string(31, '1').c_str(), std::string(31, 'u').c_str(), std::string(63, 'd').c_str()),
+            MEC_ERROR_SUCCESS);
+  EXPECT_EQ(store_->GetDeviceCount(std::string(31, 'u').c_str()), 1);
+}
+
+// A user database made before names were unique opens with one row per name
+// and keeps the index from then on; the users' phone links stay.
+TEST_F(UsersTest, AFileWithRepeatedNamesIsMergedWhenOpened) {
+  ASSERT_EQ(store_->ExecSql(db_, "drop index userInfo_userName;"), 0);
+  ASSERT_EQ(store_->ExecSql(db_,
+                            "insert into userInfo values"
+                            "('ann', 'first1', 2), ('ann', 'second', 2),"  // the first stays
+                            "('root', 'common', 2), ('boss', 'boss12', 2),"
+                            "('root', 'super1', 1), ('root', 'super2', 1),"  // the super user's proof stays
+                            "('solo', 'solo12', 2);"
+                            "insert into deviceInfo values('356938035643809', 'ann', 'phone');"),
+            0);
+  store_.reset();
+  store_ = std::make_unique<TestStore>();
+  ASSERT_EQ(store_->OpenDB(MEC_MODULE_USERS), MEC_ERROR_SUCCESS);
+  db_ = store_->Handle(MEC_MODULE_USERS);
+
+  EXPECT_EQ(store_->GetUserCount(MEC_USER_TYPE_ANY), 4);
+  struct Case {
+    const char* name;
+    const char* password;
+    _MEC_ERROR expected;
+    UINT type;
+  } cases[] = {
+      {"ann", "first1", MEC_ERROR_SUCCESS, 2}, {"ann", "second", MEC_ERROR_WRONG_PASSWORD, 0},
+      {"root", "super1", MEC_ERROR_SUCCESS, 1}, {"root", "common", MEC_ERROR_WRONG_PASSWORD, 0},
+      {"boss", "boss12", MEC_ERROR_SUCCESS, 2}, {"solo", "solo12", MEC_ERROR_SUCCESS, 2},
+  };
+  for (const Case& c : cases) {
+    UINT type = 0;
+    EXPECT_EQ(Check(c.name, c.password, &type), c.expected) << c.name << "/" << c.password;
+    EXPECT_EQ(type, c.type) << c.name << "/" << c.password;
+  }
+  EXPECT_EQ(store_->CheckUserPassword("super1"), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(store_->GetDeviceCount("ann"), 1);
+  EXPECT_EQ(Add("solo", "again1", MEC_USER_TYPE_COMMON), MEC_ERROR_DATABASE);
 }
 
 TEST_F(UsersTest, ClosedDatabaseAndMissingArguments) {
