@@ -747,6 +747,37 @@ TEST_F(AdbFacade, StartAfterALossNeedsNoSearch) {
   }
 }
 
+// The caller starts again from its own report of the loss, on the thread
+// that reports it, before the device layer's close of the old link has
+// run: the start closes the old link itself, and the report of the old
+// link, which reaches the device layer after the start, leaves the new link
+// alone.
+std::promise<_MEC_ERROR>* g_restarted = nullptr;
+_MEC_DEVICE_INFO* g_restartWith = nullptr;
+std::atomic<int> g_reports{0};
+void RestartOnTheReport(_MEC_ME_STATE state, _MEC_STATE_REASON) {
+  if (state != MEC_ME_STATE_DISCONNECTED) return;
+  ++g_reports;
+  if (_MEC_DEVICE_INFO* record = std::exchange(g_restartWith, nullptr))
+    g_restarted->set_value(MEC_Startup(0, record, true, MEC_CONNECT_USB));
+}
+
+TEST_F(AdbFacade, StartFromTheLossReportKeepsTheNewLink) {
+  std::promise<_MEC_ERROR> restarted;
+  g_restarted = &restarted;
+  g_restartWith = &record_;
+  g_reports = 0;
+  ASSERT_EQ(MEC_SetCallBackMeStateChanged(RestartOnTheReport, 0), MEC_ERROR_SUCCESS);
+  Sim().DropLinks();
+  auto result = restarted.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+  EXPECT_EQ(result.get(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS) << "the new link is up";
+  EXPECT_EQ(g_reports, 1) << "and nobody closed it";
+  MEC_SetCallBackMeStateChanged(nullptr, 1);
+  g_restarted = nullptr;
+}
+
 // The mirror stays as the last load left it until a load replaces it: a
 // start that fails after a loss, and the start after it, keep it.
 TEST_F(AdbFacade, FailedStartAfterALossKeepsTheMirror) {
