@@ -324,16 +324,9 @@ TEST_F(AdbRequests, ForwardReportsItsPort) {
   for (uint32_t p : {uint32_t{free}, port(picked)})
     EXPECT_NE(list.find("tcp:" + std::to_string(p) + " tcp:14913"), std::string::npos) << list;
 
-  int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(held, 1), 0);
-  getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
-  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:" + std::to_string(ntohs(a.sin_port)) + " tcp:14913").byResult, 0);
-  close(held);
+  velmar::test::HeldTcpPort held;
+  ASSERT_GT(held.Port(), 0);
+  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:" + std::to_string(held.Port()) + " tcp:14913").byResult, 0);
 
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:1 localabstract:x").byResult, 0);
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:14913").byResult, 0);

@@ -1,9 +1,6 @@
 // The adb services against the simulated Android phone, through the real
 // adb client and a server of the test's own (phonelink::AndroidPhoneLink).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -145,20 +142,13 @@ TEST_F(AdbServices, UpdateInfoThatIsAFolderLeavesNothingBehind) {
 // The PC port named for the forward is another program's: the forward
 // fails, and the start never connects to that program.
 TEST_F(AdbServices, ForwardToATakenPortIsRefused) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  link_.SocketParams().uPort = ntohs(a.sin_port);
+  velmar::test::HeldTcpPort held;
+  ASSERT_GT(held.Port(), 0);
+  link_.SocketParams().uPort = static_cast<uint16_t>(held.Port());
   link_.SocketParams().uConnectTimeoutMs = 300;
   EXPECT_EQ(link_.Start(2), MEC_ERROR_ADB_REFUSED);
-  EXPECT_LT(accept(fd, nullptr, nullptr), 0) << "nobody connected to the program on that port";
+  EXPECT_FALSE(held.Reached()) << "nobody connected to the program on that port";
   EXPECT_EQ(Phone().Server().StreamsOpened(), 0u);
-  close(fd);
 }
 
 // The server behind the forward must be the chosen phone's: one that gives
