@@ -144,6 +144,9 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
     result = MEC_ERROR_ADB_REFUSED;
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(kServerStartPauseMs));
+    // The forward listens on this machine's loopback, and only there.
+    std::memset(link.szHost, 0, sizeof link.szHost);
+    std::memcpy(link.szHost, "127.0.0.1", 9);
     link.uPort = pcPort;
     if (!channel->StartSocketComm(&link, attempts)) {
       channel->StopSocketComm();
@@ -152,8 +155,8 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
     } else if (std::u16string answered = ServerDeviceId(channel.get()); answered != chosenId) {
       // Nothing is loaded from a phone that is not the one chosen.
       channel->StopSocketComm();
-      PT_LOG(PT_LOG_ERROR, "the server on port %d is not the chosen phone's: device id \"%s\", not \"%s\"", pcPort,
-             velmar::Utf16ToUtf8(answered).c_str(), velmar::Utf16ToUtf8(chosenId).c_str());
+      PT_LOG(PT_LOG_ERROR, "the server on port %d is not the chosen phone's: it gives %s device id", pcPort,
+             answered.empty() ? "no" : "another");
       result = MEC_ERROR_COMM_FAILURE;
     } else {
       PT_LOG(PT_LOG_INFO, "linked to the phone-side server on port %d", pcPort);
