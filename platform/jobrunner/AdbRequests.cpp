@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -68,7 +69,8 @@ bool HasLine(const std::string& text, const std::string& line) {
   return false;
 }
 
-// "List of devices attached\n<serial>\t<state>\n..." into 160-byte entries.
+// "List of devices attached\n<serial>\t<state>\n..." into entries. A serial
+// too long for its field is left out, never cut.
 size_t ParseDeviceList(const std::string& out, uint8_t* payload) {
   std::istringstream in(out);
   std::string line;
@@ -79,10 +81,10 @@ size_t ParseDeviceList(const std::string& out, uint8_t* payload) {
     if (tab == std::string::npos || tab == 0) continue;
     std::string serial = line.substr(0, tab);
     std::string state = line.substr(tab + 1);
-    if (state.empty()) continue;
+    if (state.empty() || velmar::Utf8ToUtf16(serial).size() >= kAdbSerialChars) continue;
     uint8_t* e = payload + count * kAdbDeviceEntrySize;
-    PutWide(e, 40, serial);
-    PutWide(e + 80, 40, state);
+    PutWide(e, kAdbSerialChars, serial);
+    PutWide(e + 2 * kAdbSerialChars, kAdbStateChars, state);
     ++count;
   }
   return count * kAdbDeviceEntrySize;
@@ -131,12 +133,13 @@ bool IsPropertyName(const std::string& s) {
 
 bool IsPhonePath(const std::string& s) { return !s.empty() && s[0] == '/' && s.find('\n') == std::string::npos; }
 
-bool IsForwardSpec(const std::string& s) {
-  if (s.rfind("tcp:", 0) != 0 || s.size() < 5 || s.size() > 9) return false;
+// "tcp:<port>"; the port, or -1. Port 0 only where `zeroPicks`.
+long ForwardPort(const std::string& s, bool zeroPicks) {
+  if (s.rfind("tcp:", 0) != 0 || s.size() < 5 || s.size() > 9) return -1;
   for (size_t i = 4; i < s.size(); ++i)
-    if (!isdigit(static_cast<unsigned char>(s[i]))) return false;
+    if (!isdigit(static_cast<unsigned char>(s[i]))) return -1;
   long port = strtol(s.c_str() + 4, nullptr, 10);
-  return port >= 1 && port <= 65535;
+  return port <= 65535 && (port >= 1 || zeroPicks) ? port : -1;
 }
 
 std::string RandomHex() {
@@ -162,9 +165,11 @@ bool RunOnPhone(const AdbSettings& settings, const std::string& serial, const st
   return true;
 }
 
+// The first line without its line end (a phone's shell may end a line
+// with several CRs before the LF).
 std::string FirstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
@@ -219,7 +224,8 @@ void Install(const AdbSettings& s, const std::string& serial, const std::string&
 
 // The file arrives under a name of its own and takes the PC name only once
 // it is whole, so a failed copy never leaves half a file (or clobbers the
-// old one).
+// old one). Whatever else the pull left there goes too: a phone path that
+// is a folder arrives as a folder, and a folder is no file.
 void Pull(const AdbSettings& s, const std::string& serial, const std::string& text, const std::atomic<bool>* cancel,
           _BK_RES_T& reply) {
   std::string phone, pc;
@@ -228,12 +234,13 @@ void Pull(const AdbSettings& s, const std::string& serial, const std::string& te
   std::string part = pc + ".part-" + RandomHex();
   ProcessResult r = RunAdb(s, serial, {"pull", phone, part}, kAdbKillTimeoutMs, cancel);
   struct stat st {};
-  bool arrived = stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool arrived = lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (Ran(r) && !SaysError(r) && arrived && rename(part.c_str(), pc.c_str()) == 0) {
     reply.byResult = 1;
     return;
   }
-  if (arrived) unlink(part.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(part, ignored);  // a link inside is removed, never followed
 }
 
 void QueryRecords(const AdbSettings& s, const std::string& serial, const std::string& text,
@@ -258,13 +265,27 @@ void QueryRecords(const AdbSettings& s, const std::string& serial, const std::st
   reply.uDataLen = static_cast<uint16_t>(count * kAdbRecordSize);
 }
 
+// For "tcp:0" adb binds a free port of the system's choosing and prints it;
+// the reply names the port either way, so the caller connects to the port
+// that forwards to its phone and to nothing else.
 void Forward(const AdbSettings& s, const std::string& serial, const std::string& text,
              const std::atomic<bool>* cancel, _BK_RES_T& reply) {
   std::istringstream in(text);
   std::string local, remote, extra;
-  if (!(in >> local >> remote) || (in >> extra) || !IsForwardSpec(local) || !IsForwardSpec(remote)) return;
+  if (!(in >> local >> remote) || (in >> extra)) return;
+  long pcPort = ForwardPort(local, true);
+  if (pcPort < 0 || ForwardPort(remote, false) < 0) return;
   ProcessResult r = RunAdb(s, serial, {"forward", local, remote}, kAdbKillTimeoutMs, cancel);
-  reply.byResult = Ran(r) && !SaysError(r) ? 1 : 0;
+  if (!Ran(r) || SaysError(r)) return;
+  if (pcPort == 0) {
+    std::string printed = FirstLine(r.out);
+    pcPort = IsNumber(printed) && printed.size() <= 5 ? strtol(printed.c_str(), nullptr, 10) : 0;
+    if (pcPort < 1 || pcPort > 65535) return;
+  }
+  uint32_t port = static_cast<uint32_t>(pcPort);
+  std::memcpy(reply.byData, &port, sizeof port);
+  reply.uDataLen = kAdbForwardReplySize;
+  reply.byResult = 1;
 }
 
 void ReadProperty(const AdbSettings& s, const std::string& serial, const std::string& name,

@@ -31,9 +31,18 @@ constexpr uint16_t ADB_READ_FILE = 12;
 constexpr uint16_t ADB_BROADCAST = 13;
 constexpr uint16_t ADB_WRITE_FILE = 15;
 
-// Reply entries of ADB_LIST_DEVICES: serial and state, 40 wide characters each.
-constexpr size_t kAdbDeviceEntrySize = 160;
+// Reply entries of ADB_LIST_DEVICES: the serial (kAdbSerialChars wide
+// characters, terminator included) and then the state (kAdbStateChars). A
+// serial is listed whole or not at all: a cut one could name another device.
+constexpr size_t kAdbSerialChars = 128;
+constexpr size_t kAdbStateChars = 40;
+constexpr size_t kAdbDeviceEntrySize = 2 * (kAdbSerialChars + kAdbStateChars);
 constexpr size_t kAdbMaxDevices = 10;
+
+// Payload of ADB_FORWARD: "tcp:<PC port> tcp:<phone port>"; PC port 0 asks
+// adb for a free port of the system's choosing. The reply carries the PC
+// port that now forwards, as a u32.
+constexpr size_t kAdbForwardReplySize = 4;
 
 // Reply records of ADB_QUERY_RECORDS: seven wide-text fields starting at
 // characters 0, 40, ... 240; the first six of 40 characters, the seventh of

@@ -36,6 +36,11 @@ constexpr uint8_t BK_INFO_LINK_LOST = 1;
 // Diagnostic commands the transport's own callers send.
 constexpr uint16_t BK_CMD_MODEL_QUERY = 0x4103;
 constexpr uint16_t BK_CMD_NV_ITEM_READ = 38;
+// The phone-side server's device id (4 zero bytes; reply: u32 status, 0 read
+// or 2 none, then the id's first line, zero-terminated): the start checks
+// that the server it reached belongs to the phone it chose.
+constexpr uint16_t BK_CMD_DEVICE_ID_QUERY = 0x4101;
+constexpr uint32_t BK_DEVICE_ID_NONE = 2;
 // The phone's modem-settings block, read and written by the dial-up side.
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_READ = 0x1369;
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_WRITE = 0x136A;
@@ -128,7 +133,7 @@ static_assert(offsetof(_BK_RES_T, byData) == 24);
 // command channel's socket start.
 struct _SOCKET_PARA {
   char szHost[64];            // numeric IPv4 address or host name; empty: "127.0.0.1"
-  uint16_t uPort;             // 0: 14913, the forwarded port of the phone-side server
+  uint16_t uPort;             // 0: the start forwards a free port the system picks; a direct link 14913
   uint16_t uReserved;
   uint32_t uConnectTimeoutMs; // per attempt; 0: 3000
 };

@@ -544,7 +544,7 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   std::string why;
   ASSERT_TRUE(PlugIn(&why)) << why;
   ConnectThePhone(main);
-  EXPECT_EQ(rows_, std::vector<std::string>{"QA8_|ADB"});
+  EXPECT_EQ(rows_, std::vector<std::string>{"QA8_CN1|ADB"}) << "the whole model";
   EXPECT_TRUE(choiceActive_);
   ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
   EXPECT_EQ(DeviceNameText(*shell::State().currentDevice), serial_);

@@ -23,7 +23,6 @@ void OnDevicesFound(const _MEC_DEVICE_INFO* devices, int count) {
 AndroidPhoneLink::AndroidPhoneLink(phonesim::PhoneModel model, const std::string& moreSettings)
     : folder_({"App.Config.ini"}), phone_(std::move(model)) {
   folder_.Write("App.Config.ini", moreSettings + "\n" + server_.ConfigSection() + "\n" + folder_.Read("App.Config.ini"));
-  para_.uPort = static_cast<uint16_t>(velmar::test::FreeTcpPort());
 }
 
 AndroidPhoneLink::~AndroidPhoneLink() { CloseComPort(); }

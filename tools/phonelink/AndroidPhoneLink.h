@@ -4,8 +4,8 @@
 // with a server of the test's own, a program folder whose settings send the
 // suite's adb requests to that server, the device search run (the phone is
 // the adb device, and the search's channel the current one), and the
-// phone-side server started through PhoneTransport's StartPcSuiteServer on a
-// free port of the PC. Commands sent with SendCmdToBack then reach the
+// phone-side server started through PhoneTransport's StartPcSuiteServer, as
+// the suite starts it (the forward on a port the system picks). Commands sent with SendCmdToBack then reach the
 // simulator's phone-side server.
 //
 //   phonelink::AndroidPhoneLink link;
@@ -45,7 +45,8 @@ class AndroidPhoneLink {
   velmar::test::ProgramFolder& Folder() { return folder_; }
   // The phone's adb serial ("127.0.0.1:<port>").
   const std::string& Serial() const { return serial_; }
-  // What StartPcSuiteServer was given: the PC port of the forward.
+  // What StartPcSuiteServer is given: the PC port of the forward (0, the
+  // default: a port the system picks).
   _SOCKET_PARA& SocketParams() { return para_; }
   const std::string& Why() const { return why_; }
   // Holds the transport's send lock with a command the phone does not

@@ -97,8 +97,13 @@ bool AdbTestServer::Start() const { return Run({"start-server"}).exitCode == 0; 
 
 void AdbTestServer::Kill() const { Run({"kill-server"}); }
 
-bool AdbTestServer::Connect(int devicePort, std::string* why) const {
-  std::string serial = "127.0.0.1:" + std::to_string(devicePort);
+std::string AdbTestServer::LongLoopbackHost(size_t length) {
+  // Each part of a dotted address may carry leading zeros (octal 0 is 0).
+  return "127." + std::string(length > 9 ? length - 8 : 1, '0') + ".0.1";
+}
+
+bool AdbTestServer::Connect(int devicePort, std::string* why, const std::string& host) const {
+  std::string serial = host + ":" + std::to_string(devicePort);
   jobrunner::ProcessResult r = Run({"connect", serial});
   if (r.out.find("connected to " + serial) == std::string::npos) {
     if (why) *why = r.out + r.err;

@@ -28,10 +28,15 @@ class AdbTestServer {
   jobrunner::ProcessResult Run(const std::vector<std::string>& args, int timeoutMs = 30000) const;
   bool Start() const;
   void Kill() const;
-  // "adb connect 127.0.0.1:<devicePort>" (its output checked: it exits 0
+  // "adb connect <host>:<devicePort>" (its output checked: it exits 0
   // also when refused), then waits until the phone is listed as "device".
-  // False with the reason in `why`.
-  bool Connect(int devicePort, std::string* why = nullptr) const;
+  // False with the reason in `why`. The serial is "<host>:<devicePort>" as
+  // written, so a loopback address spelt with many zeros
+  // (LongLoopbackHost) lists the phone under a serial as long as a
+  // wireless-debugging one.
+  bool Connect(int devicePort, std::string* why = nullptr, const std::string& host = "127.0.0.1") const;
+  // 127.0.0.1 spelt in `length` characters ("127.000…0.0.1"; at least 9).
+  static std::string LongLoopbackHost(size_t length);
   // Starts a connection without waiting for the phone to answer (a phone
   // that never answers then stays "offline").
   void ConnectWithoutWaiting(int devicePort) const;

@@ -118,6 +118,23 @@ void PhoneSim::InstallDefaultHandlers() {
     r.payload.push_back(0);
     return r;
   };
+  // The phone-side server's device id: u32 status (0, or 2 when the phone
+  // has none), then the first line of the phone's "/data/oma/did".
+  shapes_[BK_CMD_DEVICE_ID_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+  handlers_[BK_CMD_DEVICE_ID_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
+    Reply r;
+    r.payload.assign(4, 0);
+    std::optional<PhoneFile> file = Adb().State().ReadFile(kDeviceIdPath);
+    if (!file) {
+      Put32(r.payload, 0, BK_DEVICE_ID_NONE);
+      return r;
+    }
+    std::string line = file->bytes.substr(0, file->bytes.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    r.payload.insert(r.payload.end(), line.begin(), line.end());
+    r.payload.push_back(0);
+    return r;
+  };
   // Non-volatile item read: the request comes back with the item's 128 data
   // bytes and a u16 status at 131 (0 read, 5 no such item).
   handlers_[BK_CMD_NV_ITEM_READ] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {

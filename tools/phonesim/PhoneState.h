@@ -18,6 +18,9 @@
 
 namespace phonesim {
 
+// The phone's device id, the first line of this file.
+constexpr const char* kDeviceIdPath = "/data/oma/did";
+
 // 2012-05-06 12:34 UTC: the time stamp of every fixture file.
 constexpr uint32_t kFixtureFileTime = 1336307640;
 

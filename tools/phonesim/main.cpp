@@ -17,8 +17,18 @@
 //   modem                                           PDP contexts, QoS requests and complaints so far
 //   adb shells                                      the adb shell commands so far
 //   adb broadcast-result N                          what "am broadcast" reports
+//   adb prop NAME VALUE                             sets a system property
+//   adb file PATH TEXT                              writes a phone file
+//   adb folder PATH                                 makes PATH a folder holding a file
+//   server-id TEXT                                  the phone-side server answers this
+//                                                   device id (another phone's)
 //   messages                                        the message store and what the phone sent
-// Ids may be written in decimal or with 0x.
+// Ids may be written in decimal or with 0x. VALUE and TEXT run to the end of
+// the line and take the escapes \t \r \n \\ and \xHH, so a hostile phone
+// (a model with control characters, a device id of another phone) can be
+// played. Another phone-side server on the port PCs once forwarded by
+// default is "phonesim FIXTURE --tcp 14913"; a serial longer than 39
+// characters is "adb connect 127.000000000000000000000000000000.0.1:<port>".
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -32,12 +42,43 @@ namespace {
 
 using phonesim::ParseNumber;
 
+// The rest of the line after one blank, escapes resolved; false on a bad
+// escape.
+bool RestOfLine(std::istream& in, std::string& out) {
+  std::string raw;
+  if (in.peek() == ' ') in.get();
+  std::getline(in, raw);
+  out.clear();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      out.push_back(raw[i]);
+      continue;
+    }
+    if (++i == raw.size()) return false;
+    switch (raw[i]) {
+      case 't': out.push_back('\t'); break;
+      case 'r': out.push_back('\r'); break;
+      case 'n': out.push_back('\n'); break;
+      case '\\': out.push_back('\\'); break;
+      case 'x': {
+        unsigned long long byte = 0;
+        if (i + 2 >= raw.size() || !ParseNumber("0x" + raw.substr(i + 1, 2), 0xFF, byte)) return false;
+        out.push_back(static_cast<char>(byte));
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
 bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
   std::istringstream in(line);
   std::string cmd;
   if (!(in >> cmd)) return true;
   unsigned long long id = 0, n = 0;
-  std::string arg;
+  std::string arg, value;
   if (cmd == "quit") return false;
   if (cmd == "drop") {
     sim.DropLinks();
@@ -108,9 +149,27 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
       std::cout << std::flush;
     } else if (arg == "broadcast-result" && in >> arg && ParseNumber(arg, 0x7FFFFFFF, n)) {
       sim.Adb().State().SetBroadcastResult(static_cast<int>(n));
+    } else if (arg == "prop" && in >> arg && RestOfLine(in, value)) {
+      sim.Adb().State().SetProperty(arg, value);
+    } else if (arg == "file" && in >> arg && RestOfLine(in, value)) {
+      std::string why;
+      if (!sim.Adb().State().WriteFile(arg, value, 0644, phonesim::kFixtureFileTime, true, why)) std::cerr << why << "\n";
+    } else if (arg == "folder" && in >> arg) {
+      // A pull of the path then brings a folder, not a file.
+      std::string why;
+      sim.Adb().State().RemoveFile(arg);
+      if (!sim.Adb().State().WriteFile(arg + "/inside.txt", "a file in a folder\n", 0644, phonesim::kFixtureFileTime,
+                                       true, why))
+        std::cerr << why << "\n";
     } else {
-      std::cerr << "adb shells | adb broadcast-result N\n";
+      std::cerr << "adb shells | adb broadcast-result N | adb prop NAME VALUE | adb file PATH TEXT | adb folder PATH\n";
     }
+  } else if (cmd == "server-id" && RestOfLine(in, arg)) {
+    phonesim::Reply reply;
+    reply.payload.assign(4, 0);
+    reply.payload.insert(reply.payload.end(), arg.begin(), arg.end());
+    reply.payload.push_back(0);
+    sim.SetCannedReply(BK_CMD_DEVICE_ID_QUERY, reply);
   } else if ((cmd == "refuse" || cmd == "silence" || cmd == "hold" || cmd == "delay") && in >> arg &&
              ParseNumber(arg, 0xFFFF, id)) {
     auto cid = static_cast<uint16_t>(id);

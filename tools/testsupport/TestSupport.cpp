@@ -252,6 +252,29 @@ int RunProgram(const std::vector<std::string>& argv, std::string& output, const 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+HeldTcpPort::HeldTcpPort() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd_ < 0) return;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port_ = ntohs(a.sin_port);
+}
+
+HeldTcpPort::~HeldTcpPort() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool HeldTcpPort::Reached() {
+  int peer = fd_ >= 0 ? accept(fd_, nullptr, nullptr) : -1;
+  if (peer < 0) return false;
+  close(peer);
+  return true;
+}
+
 int FreeTcpPort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;

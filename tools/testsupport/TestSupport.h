@@ -124,4 +124,22 @@ int RunProgram(const std::vector<std::string>& argv, std::string& output, const 
 // A TCP port on the loopback interface that nobody listened on a moment ago.
 int FreeTcpPort();
 
+// A loopback port of the system's choosing held by a listener that accepts
+// nobody by itself: another program on the port, for as long as the object
+// lives.
+class HeldTcpPort {
+ public:
+  HeldTcpPort();
+  ~HeldTcpPort();
+  HeldTcpPort(const HeldTcpPort&) = delete;
+  HeldTcpPort& operator=(const HeldTcpPort&) = delete;
+  int Port() const { return port_; }
+  // True when a connection has come (it is taken and closed).
+  bool Reached();
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
 }  // namespace velmar::test

@@ -226,6 +226,11 @@ bool CBI_Base::ClaimClose() {
   return mon && mon->ClaimClose();
 }
 
+bool CBI_Base::LinkLossReported() const {
+  std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon);
+  return mon && mon->GetIsNotifiedClose();
+}
+
 void CBI_Base::ReportClosed(_MEC_STATE_REASON reason) {
   if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->ReportClosed(reason);
 }

@@ -83,6 +83,10 @@ class CBI_Base {
   // Tells the caller's link-state callback (not the device layer's own) that
   // the link is down.
   void ReportClosed(_MEC_STATE_REASON reason);
+  // True once the monitor of the present link reported it lost (or the
+  // device layer marked its own close); a report that finds this false
+  // speaks of a link that went before the present one was made.
+  bool LinkLossReported() const;
   void InitFields();
 
   // ---- the record's values

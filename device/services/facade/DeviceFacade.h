@@ -43,8 +43,10 @@ _MEC_ERROR MEC_SearchDevice();
 // 2: the device-list callback of the search.
 _MEC_ERROR MEC_SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister);
 // 3: builds the device object for `device` (or rebuilds the existing one:
-// every callback its domain objects held is gone) and, with `connectNow`,
-// starts the link. MEC_ERROR_SUCCESS: link state 1 (or, without
+// every callback its domain objects held is gone; a link still up, or lost
+// and not yet closed, is closed first) and, with `connectNow`, starts the
+// link; an Android phone needs no new search after a link loss.
+// MEC_ERROR_SUCCESS: link state 1 (or, without
 // `connectNow`, the PC store ready and state 0); MEC_ERROR_MISSING_ARGUMENT:
 // null record; MEC_ERROR_NOTHING_OBTAINED: no memory; else the start-up's
 // result, the object staying with state 2.

@@ -62,18 +62,22 @@ _MEC_ERROR CloseBackProcess();
 _MEC_ERROR CloseLocked(CBI_Base& base, _MEC_STATE_REASON reason);
 
 // Runs on the transport's delivery thread (the phone's close notice) or the
-// link monitor's. A close already running is the user's, and it waits for
-// this very thread to end: this one leaves the close to it.
+// link monitor's. A close or start already running (the user's) may wait
+// for this very thread to end: this one leaves the link to it. A report
+// that comes after a new start speaks of the link before: the present
+// link's monitor has reported nothing, and the present link stays.
 void OnMeStateChangedCallback_BI(_MEC_ME_STATE state, _MEC_STATE_REASON reason) {
   NoticeRun run;
   std::shared_ptr<CBI_Base> base = Base();
   if (state == MEC_ME_STATE_DISCONNECTED && base) {
     FACADE_LOG(kLogInfo, "meReason=%d", static_cast<int>(reason));
     std::unique_lock<std::mutex> g(g_closeLock, std::try_to_lock);
-    if (g.owns_lock())
-      CloseLocked(*base, reason);
+    if (!g.owns_lock())
+      FACADE_LOG(kLogWarning, "a close or start is running");
+    else if (!base->LinkLossReported())
+      FACADE_LOG(kLogWarning, "the report speaks of a link before the present one");
     else
-      FACADE_LOG(kLogWarning, "a close is running");
+      CloseLocked(*base, reason);
   } else {
     FACADE_LOG(kLogInfo, "meState=%d", static_cast<int>(state));
   }
@@ -175,7 +179,12 @@ _MEC_ERROR MEC_Startup(_MEC_LANGUAGE language, _MEC_DEVICE_INFO* device, bool co
     FACADE_LOG(kLogError, "Device Info is NULL!");
     return MEC_ERROR_MISSING_ARGUMENT;
   }
+  // A start begins from a closed link: the close of a link that was lost
+  // but not yet closed (its report is still on its way) is made here, and
+  // no report of it can close the link this start makes.
+  std::lock_guard<std::mutex> closing(g_closeLock);
   std::shared_ptr<CBI_Base> base = Base();
+  if (base && Connected(*base)) CloseLocked(*base, static_cast<_MEC_STATE_REASON>(0));
   if (base) {
     base->ResetBIModules(language, device, connectType);
     FACADE_LOG(kLogInfo, "Init Time2:Reset Base");

@@ -46,8 +46,8 @@ std::string MmsDataFolder();
 
 class CBI_Sms_Base {
  public:
-  // Opens the message database and empties the mirror of locations 1, 0
-  // and 4 (when the open succeeds).
+  // Opens the message database. The mirror of locations 1, 0 and 4 stays as
+  // the last load left it until a load of its location replaces it.
   CBI_Sms_Base();
   // The object owns its store object: it is never copied.
   CBI_Sms_Base(const CBI_Sms_Base&) = delete;

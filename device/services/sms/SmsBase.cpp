@@ -13,14 +13,11 @@ bool IsSim(int location) { return location == MEC_LOCATION_SIM || location == ME
 
 CBI_Sms_Base::CBI_Sms_Base() {
   m_pDBOP = new (std::nothrow) CBI_DBOP;
+  // The mirror of the phone and the SIM cards stays as the last load left
+  // it until a load of its location replaces it: a start that fails (after
+  // a link loss) must not take the messages a broken load kept.
   if (m_pDBOP && m_pDBOP->OpenDB(MEC_MODULE_MESSAGES) == MEC_ERROR_SUCCESS) {
     m_bDBOpen = 1;
-    // The mirror of the phone and the SIM cards, messages and folders, is
-    // rebuilt by each load; folders of a phone linked before are no more.
-    for (_MEC_LOCATION l : {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
-      m_pDBOP->DeleteAllMessages(l, MEC_MSG_TYPE_ALL);
-      m_pDBOP->DeleteAllMessageBox(l);
-    }
   } else {
     SMS_LOG(SMS_LOG_ERROR, "the message database did not open");
   }

@@ -8,11 +8,12 @@
 //                       phone's server is stopped when the link is closed
 //
 // The link is the process's command channel (PhoneTransport). An Android
-// phone's channel is the one the device search made; the start forwards a PC
-// port to the phone's server and links to it, with the socket parameters of
-// "App.Config.ini" [ADB_SECTION]: PCSUITE_PC_PORT (the PC side of the
-// forward, default 14913), PCSUITE_CONNECT_TIMEOUT (ms per attempt, default
-// 3000) and PCSUITE_CONNECT_ATTEMPTS (default 10).
+// phone's channel is the one the device search made (or, after a link loss,
+// a new one); the start forwards a PC port to the phone's server and links
+// to it, with the socket parameters of "App.Config.ini" [ADB_SECTION]:
+// PCSUITE_PC_PORT (the PC side of the forward; default 0, a free port the
+// system picks), PCSUITE_CONNECT_TIMEOUT (ms per attempt, default 3000) and
+// PCSUITE_CONNECT_ATTEMPTS (default 10).
 #include <cstdint>
 #include <string>
 

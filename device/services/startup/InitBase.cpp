@@ -13,8 +13,9 @@ constexpr char kAdbPort[] = "ADB";
 _SOCKET_PARA SocketParameters(int& attempts) {
   _SOCKET_PARA para{};
   std::strcpy(para.szHost, "127.0.0.1");
-  int port = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", BK_PHONE_SERVER_PORT);
-  para.uPort = static_cast<uint16_t>(port > 0 && port < 65536 ? port : BK_PHONE_SERVER_PORT);
+  // 0: a free port the system picks for the forward.
+  int port = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", 0);
+  para.uPort = static_cast<uint16_t>(port > 0 && port < 65536 ? port : 0);
   int timeout = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_CONNECT_TIMEOUT", 3000);
   para.uConnectTimeoutMs = static_cast<uint32_t>(timeout > 0 ? timeout : 3000);
   attempts = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_CONNECT_ATTEMPTS", 10);

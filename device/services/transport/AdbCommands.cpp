@@ -76,6 +76,28 @@ _MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16st
   return MEC_ERROR_SUCCESS;
 }
 
+std::u16string ShownText(std::u16string_view text) {
+  std::u16string shown;
+  for (char16_t c : text)
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) shown.push_back(c);
+  return shown;
+}
+
+std::string ShownText(const std::string& utf8) { return velmar::Utf16ToUtf8(ShownText(velmar::Utf8ToUtf16(utf8))); }
+
+std::u16string DeviceIdLine(std::u16string_view raw) {
+  std::u16string id = ShownText(raw.substr(0, raw.find_first_of(u"\r\n")));
+  while (!id.empty() && id.back() == u' ') id.pop_back();
+  return id;
+}
+
+_MEC_ERROR ReadAdbDeviceId(std::u16string& id) {
+  std::u16string raw;
+  _MEC_ERROR rc = ReadAdbFileText(kDeviceIdFile, kDeviceIdReadChars, raw);
+  id = rc == MEC_ERROR_SUCCESS ? DeviceIdLine(raw) : std::u16string();
+  return rc;
+}
+
 int LeadingNumber(std::u16string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;

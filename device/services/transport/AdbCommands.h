@@ -47,6 +47,24 @@ _MEC_ERROR ReadAdbProperty(int number, std::u16string& value);
 // MEC_ERROR_ADB_REFUSED; else the transport's result.
 _MEC_ERROR ReadAdbFileText(std::u16string_view path, size_t maxChars, std::u16string& text);
 
+// The phone file that holds the phone's device id.
+constexpr const char16_t* kDeviceIdFile = u"/data/oma/did";
+// The longest device id line read from the phone.
+constexpr size_t kDeviceIdReadChars = 200;
+
+// A text from the phone as it may be shown or logged: its control
+// characters (C0, DEL, C1) dropped, everything else kept.
+std::u16string ShownText(std::u16string_view text);
+std::string ShownText(const std::string& utf8);
+// A device id as the phone's file or server gives it: its first line,
+// ShownText, without trailing blanks; whole (a record that keeps it cuts it
+// itself).
+std::u16string DeviceIdLine(std::u16string_view raw);
+// The device id of the phone named by the adb serial, read from
+// kDeviceIdFile (DeviceIdLine). MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED;
+// else the transport's result.
+_MEC_ERROR ReadAdbDeviceId(std::u16string& id);
+
 // The leading decimal number of a text (blanks skipped, an optional sign);
 // 0 when it has none.
 int LeadingNumber(std::u16string_view text);

@@ -27,6 +27,8 @@ constexpr int kServerStartPauseMs = 200;
 
 constexpr size_t kMaxDetailsRecords = 500;
 
+constexpr int kDeviceIdQueryTimeoutMs = 5000;
+
 // A request whose outcome the phone reports: 0 done, 18 refused, or the
 // transport's result.
 _MEC_ERROR Carry(uint16_t subCommand, std::u16string_view text, int timeoutMs) {
@@ -60,6 +62,40 @@ void PutDetailsField(const uint8_t* wide, size_t chars, char* out, size_t size) 
   velmar::Utf16ToUtf8Bounded(w, out, size);
 }
 
+// Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
+// a free one the system picks. The PC port that forwards, or 0 when the
+// forward failed (the port is another program's, adb refused).
+uint16_t ForwardToServer(uint16_t pcPort) {
+  auto reply = std::make_unique<_BK_RES_T>();
+  std::u16string forward =
+      velmar::WFromAscii("tcp:" + std::to_string(pcPort) + " tcp:" + std::to_string(BK_PHONE_SERVER_PORT));
+  if (SendAdbRequest(jobrunner::ADB_FORWARD, forward, 0, *reply) != MEC_ERROR_SUCCESS || reply->byResult != 1 ||
+      reply->uDataLen < jobrunner::kAdbForwardReplySize)
+    return 0;
+  uint32_t port = 0;
+  std::memcpy(&port, reply->byData, sizeof port);
+  return port >= 1 && port <= 65535 && (pcPort == 0 || port == pcPort) ? static_cast<uint16_t>(port) : 0;
+}
+
+// The device id the phone-side server on `channel` gives (DeviceIdLine);
+// empty when it gives none.
+std::u16string ServerDeviceId(CTMTxRxProcess* channel) {
+  auto cmd = std::make_unique<_BK_CMD_T>();
+  cmd->uKind = BK_KIND_DIAG;
+  cmd->byDest = BK_DEST_PHONE;
+  cmd->byClass = BK_CLASS_COMMAND;
+  cmd->uCmdId = BK_CMD_DEVICE_ID_QUERY;
+  cmd->uDataLen = 4;
+  auto reply = std::make_unique<_BK_RES_T>();
+  if (SendCmdToBackEx(channel, cmd.get(), reply.get(), kDeviceIdQueryTimeoutMs, true) != MEC_ERROR_SUCCESS) return {};
+  size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
+  uint32_t status = BK_DEVICE_ID_NONE;
+  if (len >= 4) std::memcpy(&status, reply->byData, sizeof status);
+  if (reply->byResult != 1 || status != 0) return {};
+  const char* text = reinterpret_cast<const char*>(reply->byData + 4);
+  return DeviceIdLine(velmar::Utf8ToUtf16(std::string(text, strnlen(text, len - 4))));
+}
+
 }  // namespace
 
 }  // namespace phonetransport
@@ -75,31 +111,56 @@ void SetGlableDevice(const char* serial) {
 }
 
 _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
-  // The PC side of the forward is the port the link will connect to.
-  uint16_t pcPort = para && para->uPort ? para->uPort : BK_PHONE_SERVER_PORT;
-  auto reply = std::make_unique<_BK_RES_T>();
-  std::u16string forward = velmar::WFromAscii("tcp:" + std::to_string(pcPort) + " tcp:" +
-                                              std::to_string(BK_PHONE_SERVER_PORT));
-  SendAdbRequest(jobrunner::ADB_FORWARD, forward, 0, *reply);
+  _SOCKET_PARA link = para ? *para : _SOCKET_PARA{};
+  // A start after a link loss finds no channel (the loss closed it): it
+  // makes one as the search does, for the phone the adb serial names, so a
+  // start gives the same answer whether a search came between or not.
+  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
+  if (!channel) {
+    try {
+      channel = std::make_shared<CTMTxRxProcess>();
+      ReplaceCurrentChannel(channel);
+    } catch (const std::bad_alloc&) {
+      channel.reset();
+    }
+  }
+  // The link connects to the forward's PC port and to nothing else: a port
+  // the forward could not take is another program's.
+  uint16_t pcPort = channel ? ForwardToServer(link.uPort) : 0;
 
   int32_t started = Broadcast(kStartServerBroadcast);
   std::u16string sdk;
   _MEC_ERROR sdkRead = ReadAdbProperty(kAdbPropSdk, sdk);
   WriteSetting(u"ANDROID_PROP_SECTION", u"ANDROID_SDK", LeadingNumber(sdk));
+  // What the phone's server must answer: the chosen phone's device id.
+  std::u16string chosenId;
+  _MEC_ERROR idRead = ReadAdbDeviceId(chosenId);
 
   _MEC_ERROR result;
-  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
-  if (sdkRead != MEC_ERROR_SUCCESS || started != 0 || !channel) {
-    PT_LOG(PT_LOG_ERROR, "start refused: broadcast=%d sdk=%d channel=%d", started, sdkRead, channel ? 1 : 0);
+  if (!pcPort || sdkRead != MEC_ERROR_SUCCESS || started != 0 || !channel || idRead != MEC_ERROR_SUCCESS ||
+      chosenId.empty()) {
+    PT_LOG(PT_LOG_ERROR, "start refused: forward=%d broadcast=%d sdk=%d device id=%d/%d channel=%d", pcPort, started,
+           sdkRead, idRead, static_cast<int>(chosenId.size()), channel ? 1 : 0);
     result = MEC_ERROR_ADB_REFUSED;
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(kServerStartPauseMs));
-    if (channel->StartSocketComm(para, attempts)) {
-      result = MEC_ERROR_SUCCESS;
-    } else {
+    // The forward listens on this machine's loopback, and only there.
+    std::memset(link.szHost, 0, sizeof link.szHost);
+    std::memcpy(link.szHost, "127.0.0.1", 9);
+    link.uPort = pcPort;
+    if (!channel->StartSocketComm(&link, attempts)) {
       channel->StopSocketComm();
       PT_LOG(PT_LOG_ERROR, "the phone-side server did not answer on port %d", pcPort);
       result = MEC_ERROR_COMM_FAILURE;
+    } else if (std::u16string answered = ServerDeviceId(channel.get()); answered != chosenId) {
+      // Nothing is loaded from a phone that is not the one chosen.
+      channel->StopSocketComm();
+      PT_LOG(PT_LOG_ERROR, "the server on port %d is not the chosen phone's: it gives %s device id", pcPort,
+             answered.empty() ? "no" : "another");
+      result = MEC_ERROR_COMM_FAILURE;
+    } else {
+      PT_LOG(PT_LOG_INFO, "linked to the phone-side server on port %d", pcPort);
+      result = MEC_ERROR_SUCCESS;
     }
   }
   GetPhoneUpdateInfo();

@@ -25,7 +25,6 @@ constexpr int kItemReadTimeoutMs = 15000;
 constexpr uint16_t kImeiItem = 550;
 constexpr size_t kItemReadPayload = 133;  // u8 38, u16 item, 128 data bytes, u16 status
 constexpr size_t kItemStatusOffset = 131;
-constexpr const char16_t* kDeviceIdFile = u"/data/oma/did";
 constexpr size_t kDeviceIdChars = 39;
 
 // Copies 8-bit text into a fixed field, cut at a character boundary.
@@ -37,20 +36,21 @@ void PutText(char* field, size_t size, const std::string& text, bool terminated)
   std::memcpy(field, text.data(), n);
 }
 
-// A phone's device id as it may be stored: its first line, printable
-// characters only, at most 39 of them. The text comes from the phone and
-// ends up in the store and in file names; nothing in it may break a line,
-// a record or a field.
-std::string CleanDeviceId(const std::u16string& raw) {
-  std::u16string id;
-  for (char16_t c : raw) {
-    if (c == u'\n' || c == u'\r') break;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
-    id.push_back(c);
-  }
-  while (!id.empty() && id.back() == u' ') id.pop_back();
+// A phone's device id (DeviceIdLine: one printable line) as the record
+// keeps it: at most 39 characters. The text comes from the phone and ends
+// up in the store and in file names; nothing in it may break a line, a
+// record or a field.
+std::string CleanDeviceId(std::u16string id) {
   id.resize(velmar::Utf16CutPoint(id, kDeviceIdChars));
   return velmar::Utf16ToUtf8(id);
+}
+
+// An adb serial goes into the record whole, or the phone is not listed: a
+// cut serial may name another device, and every later adb request names
+// the phone by it. It is shown too, so it holds no control character.
+bool FitsAsSerial(const std::u16string& serial) {
+  return !serial.empty() && velmar::Utf16ToUtf8(serial).size() < sizeof(_MEC_DEVICE_INFO::szDeviceName) &&
+         ShownText(serial) == serial;
 }
 
 std::u16string WideField(const uint8_t* p, size_t chars) {
@@ -72,8 +72,9 @@ bool ReadAdbDeviceList(_BK_RES_T& reply) {
   return SendAdbRequest(jobrunner::ADB_LIST_DEVICES, {}, 0, reply) == MEC_ERROR_SUCCESS && reply.byResult == 1;
 }
 
-// Reads the model, trying the command-set versions in turn; 0 or 7.
-_MEC_ERROR QueryModel(const std::shared_ptr<CTMTxRxProcess>& channel, _MEC_DEVICE_INFO& d) {
+// Reads the model, trying the command-set versions in turn; 0 or 7. `model`
+// is the whole answer as shown (the record keeps what fits).
+_MEC_ERROR QueryModel(const std::shared_ptr<CTMTxRxProcess>& channel, _MEC_DEVICE_INFO& d, std::string& model) {
   auto reply = std::make_unique<_BK_RES_T>();
   for (int version = CMD_VERSION_0; version <= CMD_VERSION_2; ++version) {
     channel->SetCmdVersion(static_cast<CMD_Version>(version));
@@ -89,8 +90,9 @@ _MEC_ERROR QueryModel(const std::shared_ptr<CTMTxRxProcess>& channel, _MEC_DEVIC
     if (len <= 4) continue;
     const char* text = reinterpret_cast<const char*>(reply->byData + 4);
     std::string answer(text, strnlen(text, len - 4));
-    if (answer.empty()) continue;
-    PutText(d.szDeviceModel, sizeof d.szDeviceModel, answer, false);
+    model = ShownText(answer);
+    if (model.empty()) continue;
+    PutText(d.szDeviceModel, sizeof d.szDeviceModel, model, false);
     d.nCmdVersion = version;
     if (answer.compare(0, 10, "WCDMA_T62_") == 0) d.nDeviceType = MEC_DEVICE_T62;
     else if (answer == "WCDMA_T63_") d.nDeviceType = MEC_DEVICE_T63;
@@ -128,7 +130,9 @@ pugi::xml_node FindListedItem(const pugi::xml_node& root, const std::string& mod
   return anyModel ? pugi::xml_node() : first;
 }
 
-_MEC_ERROR CheckDeviceList(_MEC_DEVICE_INFO& d) {
+// `model`: the phone's whole model text, also where the record holds only
+// its first 40 bytes.
+_MEC_ERROR CheckDeviceList(_MEC_DEVICE_INFO& d, const std::string& model) {
   std::string path = velmar::ResolveProgramPath("dev.xml");
   pugi::xml_document doc;
   // No document type is read, so no entity of the file is ever expanded.
@@ -147,10 +151,10 @@ _MEC_ERROR CheckDeviceList(_MEC_DEVICE_INFO& d) {
       PT_LOG(PT_LOG_ERROR, "dev.xml breaks off at byte %d: %s", static_cast<int>(parsed.offset), parsed.description());
       return MEC_ERROR_FAILURE;
   }
-  pugi::xml_node item = FindListedItem(doc.document_element(), DeviceModelText(d));
+  pugi::xml_node item = FindListedItem(doc.document_element(), model);
   bool prefixType = d.nDeviceType == MEC_DEVICE_T62 || d.nDeviceType == MEC_DEVICE_T63;
   if (!item) return prefixType ? MEC_ERROR_SUCCESS : MEC_ERROR_DEVICE_NOT_SUPPORTED;
-  PutText(d.szDeviceName, sizeof d.szDeviceName, item.child_value("DeviceName"), true);
+  PutText(d.szDeviceName, sizeof d.szDeviceName, ShownText(std::string(item.child_value("DeviceName"))), true);
   if (!prefixType && item.child("BusinessSet")) d.nDeviceType = item.child("BusinessSet").text().as_int();
   return MEC_ERROR_SUCCESS;
 }
@@ -208,9 +212,15 @@ _MEC_ERROR SearchAdbDevice() {
   std::vector<std::u16string> serials;
   for (size_t i = 0; i < entries && i < jobrunner::kAdbMaxDevices && count < MEC_MAX_DEVICES; ++i) {
     const uint8_t* e = reply->byData + i * jobrunner::kAdbDeviceEntrySize;
-    std::u16string serial = WideField(e, 40), state = WideField(e + 80, 40);
+    std::u16string serial = WideField(e, jobrunner::kAdbSerialChars);
+    std::u16string state = WideField(e + 2 * jobrunner::kAdbSerialChars, jobrunner::kAdbStateChars);
     if (state.empty()) break;
     if (state.compare(0, 6, u"device") != 0 || serial.empty()) continue;
+    if (!FitsAsSerial(serial)) {
+      PT_LOG(PT_LOG_ERROR, "a phone whose serial does not fit the device record is left out: %s",
+             velmar::Utf16ToUtf8(ShownText(serial)).c_str());
+      continue;
+    }
     PutText(devices[count].szDeviceName, sizeof devices[count].szDeviceName, velmar::Utf16ToUtf8(serial), true);
     serials.push_back(serial);
     ++count;
@@ -221,13 +231,10 @@ _MEC_ERROR SearchAdbDevice() {
     d.uSize = MEC_DEVICE_INFO_SIZE;
     SetAdbSerial(serials[i]);
     std::u16string model, id;
-    if (ReadAdbProperty(kAdbPropModel, model) == MEC_ERROR_SUCCESS) {
-      // The property carries three characters more than the model.
-      model.resize(model.size() < 3 ? 0 : velmar::Utf16CutPoint(model, model.size() - 3));
-      PutText(d.szDeviceModel, sizeof d.szDeviceModel, velmar::Utf16ToUtf8(model), false);
-    }
-    if (ReadAdbFileText(kDeviceIdFile, 200, id) == MEC_ERROR_SUCCESS)
-      PutText(d.szDeviceId, sizeof d.szDeviceId, CleanDeviceId(id), true);
+    // The property read gives the value's first line without its line end.
+    if (ReadAdbProperty(kAdbPropModel, model) == MEC_ERROR_SUCCESS)
+      PutText(d.szDeviceModel, sizeof d.szDeviceModel, velmar::Utf16ToUtf8(ShownText(model)), false);
+    if (ReadAdbDeviceId(id) == MEC_ERROR_SUCCESS) PutText(d.szDeviceId, sizeof d.szDeviceId, CleanDeviceId(id), true);
     GetDevInfoFromPort("ADB", &d);
   }
 
@@ -254,10 +261,11 @@ _MEC_ERROR GetDevInfoFromPort(const char* portName, _MEC_DEVICE_INFO* device) {
   if (rc == MEC_ERROR_SUCCESS) {
     std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
     step = "model";
-    rc = channel ? QueryModel(channel, *device) : MEC_ERROR_NOT_STARTED;
+    std::string model;
+    rc = channel ? QueryModel(channel, *device, model) : MEC_ERROR_NOT_STARTED;
     if (rc == MEC_ERROR_SUCCESS) {
       step = "dev.xml";
-      rc = CheckDeviceList(*device);
+      rc = CheckDeviceList(*device, model);
     }
     if (rc == MEC_ERROR_SUCCESS) {
       step = "IMEI";

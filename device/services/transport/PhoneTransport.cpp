@@ -77,7 +77,7 @@ BI_NOTIFY_CALLBACK NewPhoneCallback() { return g_newPhone.load(); }
 
 void SetAdbSerial(const std::u16string& serial) {
   std::lock_guard<std::mutex> g(g_serialLock);
-  g_adbSerial = serial.substr(0, 39);
+  g_adbSerial = serial;
 }
 
 std::u16string AdbSerial() {

@@ -176,15 +176,19 @@ _MEC_ERROR ConvertTextByType(const _MEC_PHONE_TEXT* source, _MEC_PC_TEXT* output
 
 // ---- adb services (21 to 36) on the phone named by the adb serial
 
-// 21: the adb serial of every later adb request (at most 39 characters).
+// 21: the adb serial of every later adb request, kept whole.
 void SetGlableDevice(const char* serial);
-// 22: forwards the PC port of `para` (14913 when it names none) to the
-// phone's 14913, asks the phone to start the suite's server, records its SDK
-// level in "App.Config.ini", and opens the socket link to the server on the
-// current channel (`attempts` tries). Then fetches the phone application's
-// update information. MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED: the start
-// was refused or the SDK unreadable, or there is no channel;
-// MEC_ERROR_COMM_FAILURE: the link did not open.
+// 22: forwards the PC port of `para` (when it names none, a free port the
+// system picks) to the phone's 14913, asks the phone to start the suite's
+// server, records its SDK level in "App.Config.ini", reads the phone's
+// device id, and opens the socket link to the server behind the forwarded
+// port on the current channel (`attempts` tries; with no current channel,
+// as after a link loss, on a new one), which must answer that device id
+// before the link counts. Then fetches the phone application's update
+// information. MEC_ERROR_SUCCESS; MEC_ERROR_ADB_REFUSED: the forward failed,
+// the start was refused, the SDK or the device id unreadable, or no channel
+// could be made; MEC_ERROR_COMM_FAILURE: the link did not open, or the
+// server behind it is not the chosen phone's.
 _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts);
 // 23: asks the phone to stop the suite's server; always MEC_ERROR_SUCCESS.
 _MEC_ERROR StopPcSuiteServer();

@@ -27,7 +27,7 @@ BI_NOTIFY_CALLBACK NewPhoneCallback();
 // Tells every link watcher that the current channel's link closed.
 void NotifyLinkWatchers(_MEC_STATE_REASON reason);
 
-// The adb device serial named by every adb request (at most 39 characters).
+// The adb device serial named by every adb request, kept whole.
 void SetAdbSerial(const std::u16string& serial);
 std::u16string AdbSerial();
 

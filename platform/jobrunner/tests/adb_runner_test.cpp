@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -196,12 +197,15 @@ TEST_F(AdbRequests, ListPropertyFileBroadcast) {
   _BK_RES_T list = Ask(ADB_LIST_DEVICES);
   ASSERT_EQ(list.byResult, 1);
   ASSERT_EQ(list.uDataLen, kAdbDeviceEntrySize);
-  EXPECT_EQ(WideText(list.byData, 80), velmar::Utf16ToUtf8(serial_));
-  EXPECT_EQ(WideText(list.byData + 80, 80), "device");
+  EXPECT_EQ(WideText(list.byData, 2 * kAdbSerialChars), velmar::Utf16ToUtf8(serial_));
+  EXPECT_EQ(WideText(list.byData + 2 * kAdbSerialChars, 2 * kAdbStateChars), "device");
 
   _BK_RES_T prop = Ask(ADB_READ_PROPERTY, "ro.product.model", 2);
   EXPECT_EQ(prop.byResult, 1);
   EXPECT_EQ(ReplyText(prop), "QA8_CN1");
+  // The line end goes, however many CRs come before the LF; nothing else.
+  Phone().SetProperty("ro.product.model", "ABC_X1 \r\r");
+  EXPECT_EQ(ReplyText(Ask(ADB_READ_PROPERTY, "ro.product.model", 2)), "ABC_X1 ");
   EXPECT_EQ(Ask(ADB_READ_PROPERTY, "no.such.property", 9).byResult, 1) << "an unset property reads empty";
   EXPECT_EQ(Ask(ADB_READ_PROPERTY, "ro.x;reboot").byResult, 0) << "no property has such a name";
 
@@ -278,9 +282,16 @@ TEST_F(AdbRequests, PullArrivesByteForByteOrNotAtAll) {
   for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path())) ++files;
   EXPECT_EQ(files, 1u) << "and no partial file";
   EXPECT_EQ(Ask(ADB_PULL, "\"/sdcard/DCIM/photo one.jpg\"").byResult, 0) << "two paths";
+
+  // A phone path that is a folder arrives as a folder: no file, and nothing
+  // of it is left behind.
+  fs::path data = folder_.path() / "data";
+  fs::create_directories(data);
+  EXPECT_EQ(Ask(ADB_PULL, "\"/sdcard/DCIM\" \"" + (data / "UpdateInfo.ini").string() + "\"").byResult, 0);
+  EXPECT_TRUE(fs::is_empty(data)) << fs::begin(fs::directory_iterator(data))->path();
 }
 
-TEST_F(AdbRequests, InstallUninstallForward) {
+TEST_F(AdbRequests, InstallAndUninstall) {
   fs::path apk = folder_.path() / "com.example.mail.apk";
   std::ofstream(apk, std::ios::binary) << std::string(5000, 'A');
   EXPECT_EQ(Ask(ADB_INSTALL, "\"" + apk.string() + "\"").byResult, 1);
@@ -291,11 +302,59 @@ TEST_F(AdbRequests, InstallUninstallForward) {
   EXPECT_EQ(Ask(ADB_UNINSTALL, "\"com.example.mail\"").byResult, 1);
   EXPECT_EQ(Ask(ADB_UNINSTALL, "\"com.example.mail\"").byResult, 0) << "the phone's Failure line";
 
-  std::string local = "tcp:" + std::to_string(velmar::test::FreeTcpPort());
-  EXPECT_EQ(Ask(ADB_FORWARD, local + " tcp:14913").byResult, 1);
-  EXPECT_NE(server_.Run({"forward", "--list"}).out.find(local + " tcp:14913"), std::string::npos);
+}
+
+// A forward names the PC port that now forwards: the one asked for, or the
+// free one adb took for port 0; a port another program holds is refused.
+TEST_F(AdbRequests, ForwardReportsItsPort) {
+  auto port = [](const _BK_RES_T& r) {
+    uint32_t p = 0;
+    if (r.uDataLen == kAdbForwardReplySize) std::memcpy(&p, r.byData, sizeof p);
+    return p;
+  };
+  uint16_t free = static_cast<uint16_t>(velmar::test::FreeTcpPort());
+  _BK_RES_T asked = Ask(ADB_FORWARD, "tcp:" + std::to_string(free) + " tcp:14913");
+  EXPECT_EQ(asked.byResult, 1);
+  EXPECT_EQ(port(asked), free);
+  _BK_RES_T picked = Ask(ADB_FORWARD, "tcp:0 tcp:14913");
+  ASSERT_EQ(picked.byResult, 1);
+  EXPECT_NE(port(picked), 0u);
+  EXPECT_NE(port(picked), free);
+  std::string list = server_.Run({"forward", "--list"}).out;
+  for (uint32_t p : {uint32_t{free}, port(picked)})
+    EXPECT_NE(list.find("tcp:" + std::to_string(p) + " tcp:14913"), std::string::npos) << list;
+
+  velmar::test::HeldTcpPort held;
+  ASSERT_GT(held.Port(), 0);
+  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:" + std::to_string(held.Port()) + " tcp:14913").byResult, 0);
+
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:1 localabstract:x").byResult, 0);
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:14913").byResult, 0);
+  EXPECT_EQ(Ask(ADB_FORWARD, "tcp:0 tcp:0").byResult, 0) << "the phone's port is never picked";
+}
+
+// A serial longer than 39 characters (as wireless debugging gives) is listed
+// and used whole.
+TEST(AdbSerials, LongSerialStaysWhole) {
+  phonesim::AdbTestServer server;
+  ProgramFolder folder(server.ConfigSection());
+  phonesim::PhoneSim sim(phonesim::Fixture("android.phone"));
+  ASSERT_TRUE(server.Start());
+  int port = sim.ListenAdb();
+  std::string host = phonesim::AdbTestServer::LongLoopbackHost(52), why;
+  ASSERT_TRUE(server.Connect(port, &why, host)) << why;
+  std::string serial = host + ":" + std::to_string(port);
+  ASSERT_GT(serial.size(), 39u);
+  // One too long for its field is left out rather than cut.
+  phonesim::PhoneSim other(phonesim::Fixture("android.phone"));
+  ASSERT_TRUE(server.Connect(other.ListenAdb(), &why, phonesim::AdbTestServer::LongLoopbackHost(kAdbSerialChars)))
+      << why;
+  CTMTxRxProcess channel;
+  _BK_RES_T list = Request(channel, {}, ADB_LIST_DEVICES);
+  ASSERT_EQ(list.uDataLen, kAdbDeviceEntrySize) << "one entry";
+  EXPECT_EQ(WideText(list.byData, 2 * kAdbSerialChars), serial);
+  EXPECT_EQ(ReplyText(Request(channel, velmar::Utf8ToUtf16(serial), ADB_READ_PROPERTY, u"ro.product.model")),
+            "QA8_CN1");
 }
 
 TEST(AdbListing, LinesOfThePhonesLs) {

@@ -721,4 +721,120 @@ TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
   EXPECT_EQ(MEC_GetContactCount(MEC_LOCATION_PC), 0);
 }
 
+// ---- a start after a link loss
+
+int PhoneMessages() {
+  return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                             MEC_MSG_NUM_MESSAGES);
+}
+
+// A start without a new search gives the same answer whether the close of
+// the lost link has run already or is still on its way, and no report of
+// the old link closes the new one.
+TEST_F(AdbFacade, StartAfterALossNeedsNoSearch) {
+  for (int run = 0; run < 3; ++run) {
+    Seen().Clear();
+    Sim().DropLinks();
+    ASSERT_TRUE(Seen().WaitFor([] { return !Seen().states.empty(); })) << run;
+    if (run == 0) {
+      // The close has run: the channel is gone with it.
+      for (int i = 0; i < 200 && HasCurrentChannel(); ++i) std::this_thread::sleep_for(10ms);
+      ASSERT_FALSE(HasCurrentChannel());
+    }
+    ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS) << run;
+    ASSERT_EQ(MEC_SetCallBackMeStateChanged(OnState, 0), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS) << run << ": the new link stays up";
+  }
+}
+
+// The caller starts again from its own report of the loss, on the thread
+// that reports it, before the device layer's close of the old link has
+// run: the start closes the old link itself, and the report of the old
+// link, which reaches the device layer after the start, leaves the new link
+// alone.
+std::promise<_MEC_ERROR>* g_restarted = nullptr;
+_MEC_DEVICE_INFO* g_restartWith = nullptr;
+std::atomic<int> g_reports{0};
+void RestartOnTheReport(_MEC_ME_STATE state, _MEC_STATE_REASON) {
+  if (state != MEC_ME_STATE_DISCONNECTED) return;
+  ++g_reports;
+  if (_MEC_DEVICE_INFO* record = std::exchange(g_restartWith, nullptr))
+    g_restarted->set_value(MEC_Startup(0, record, true, MEC_CONNECT_USB));
+}
+
+TEST_F(AdbFacade, StartFromTheLossReportKeepsTheNewLink) {
+  std::promise<_MEC_ERROR> restarted;
+  g_restarted = &restarted;
+  g_restartWith = &record_;
+  g_reports = 0;
+  ASSERT_EQ(MEC_SetCallBackMeStateChanged(RestartOnTheReport, 0), MEC_ERROR_SUCCESS);
+  Sim().DropLinks();
+  auto result = restarted.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+  EXPECT_EQ(result.get(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS) << "the new link is up";
+  EXPECT_EQ(g_reports, 1) << "and nobody closed it";
+  MEC_SetCallBackMeStateChanged(nullptr, 1);
+  g_restarted = nullptr;
+}
+
+// The mirror stays as the last load left it until a load replaces it: a
+// start that fails after a loss, and the start after it, keep it.
+TEST_F(AdbFacade, FailedStartAfterALossKeepsTheMirror) {
+  ASSERT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  const int loaded = PhoneMessages();
+  ASSERT_GT(loaded, 0);
+  Sim().DropLinks();
+  ASSERT_TRUE(Seen().WaitFor([] { return !Seen().states.empty(); }));
+  Sim().Adb().State().SetBroadcastResult(1);
+  EXPECT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_ADB_REFUSED);
+  Sim().Adb().State().SetBroadcastResult(0);
+  ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(PhoneMessages(), loaded);
+  Sim().Messages().Clear();
+  ASSERT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(PhoneMessages(), 0) << "a load replaces it";
+}
+
+// Another phone-side server holds the port the suite once forwarded to by
+// default: the suite links to the port its own forward took, and never to
+// that server; a PC port named in the settings that another program holds
+// fails the start instead of reaching that program.
+TEST_F(Facade, TheOldFixedPortIsNeverUsed) {
+  phonesim::PhoneModel otherModel = phonesim::Fixture("android.phone");
+  otherModel.model = "ANOTHER_PHONE";
+  phonesim::PhoneSim other(otherModel);
+  for (uint32_t i = 1; i <= 5; ++i) {
+    phonesim::SimMessage m;
+    m.memory = msgwire::kMemoryPhone;
+    m.box = 15;
+    m.index = 100 + i;
+    m.kind = msgwire::kKindSms;
+    m.address = "+100";
+    m.data = "not yours";
+    other.Messages().Add(m);
+  }
+  // Another test process may hold the port already: it is not ours either.
+  const bool held = other.ListenTcp(BK_PHONE_SERVER_PORT) == BK_PHONE_SERVER_PORT;
+  auto reached = [&other] {
+    return other.CommandsReceived(BK_CMD_MODEL_QUERY) + other.CommandsReceived(BK_CMD_DEVICE_ID_QUERY) +
+           other.CommandsReceived(BK_CMD_MSG_LIST);
+  };
+
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  _MEC_DEVICE_INFO phone = Record("ADB", 5, 0, link.Serial());
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(PhoneMessages(), static_cast<int>(link.Phone().Messages().Messages(msgwire::kMemoryPhone).size()));
+  EXPECT_EQ(reached(), 0u);
+
+  ASSERT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", BK_PHONE_SERVER_PORT);
+  if (held) {
+    EXPECT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_ADB_REFUSED);
+  }
+  EXPECT_EQ(reached(), 0u);
+}
+
 }  // namespace

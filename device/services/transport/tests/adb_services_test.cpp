@@ -1,15 +1,13 @@
 // The adb services against the simulated Android phone, through the real
 // adb client and a server of the test's own (phonelink::AndroidPhoneLink).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +82,12 @@ TEST_F(AdbServices, StartAndStopThePhoneSideServer) {
   ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
   EXPECT_EQ(Phone().Broadcasts(), std::vector<std::string>{phonesim::kStartServerAction});
   EXPECT_TRUE(Phone().Server().Running());
-  std::string forward = "tcp:" + std::to_string(link_.SocketParams().uPort) + " tcp:14913";
-  EXPECT_NE(link_.AdbServer().Run({"forward", "--list"}).out.find(forward), std::string::npos);
+  // The forward took a free port of the system's choosing.
+  std::string forwards = link_.AdbServer().Run({"forward", "--list"}).out;
+  EXPECT_NE(forwards.find(link_.Serial() + " tcp:"), std::string::npos) << forwards;
+  EXPECT_NE(forwards.find(" tcp:14913"), std::string::npos) << forwards;
+  EXPECT_EQ(forwards.find(" tcp:0 "), std::string::npos) << forwards;
+  EXPECT_EQ(link_.Phone().CommandsReceived(BK_CMD_DEVICE_ID_QUERY), 1u) << "the server said whose it is";
   EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10);
   EXPECT_EQ(velmar::test::ReadFile(velmar::UserDataFolder() + "/UpdateInfo.ini"),
             velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/UpdateInfo.ini"));
@@ -115,29 +117,82 @@ TEST_F(AdbServices, StartThatThePhoneRefuses) {
   EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10) << "the SDK level is written all the same";
   EXPECT_TRUE(fs::exists(velmar::UserDataFolder() + "/UpdateInfo.ini")) << "and the update information fetched";
 
-  // No channel at all: nothing reaches the phone.
+  // No channel at all, as after a link loss: the start makes one for the
+  // phone the adb serial names, without a new search.
   CloseComPort();
   Phone().SetBroadcastResult(0);
-  EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 1), MEC_ERROR_ADB_REFUSED);
-  EXPECT_FALSE(Phone().Server().Running());
+  EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_TRUE(Phone().Server().Running());
+  EXPECT_TRUE(HasCurrentChannel());
 }
 
-// The forward's port is taken by something that is not the phone-side
-// server: the connection is made, but no hello comes.
-TEST_F(AdbServices, LinkThatDoesNotOpenGivesSeven) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  link_.SocketParams().uPort = ntohs(a.sin_port);
+// On this phone the update information is a folder: the pull at every
+// start brings no file, and leaves nothing in the data folder.
+TEST_F(AdbServices, UpdateInfoThatIsAFolderLeavesNothingBehind) {
+  const std::string info = "/data/data/qev.com.duduzu/files/UpdateInfo.ini";
+  std::string why;
+  Phone().RemoveFile(info);
+  ASSERT_TRUE(Phone().WriteFile(info + "/inside.txt", "not the file\n", 0644, 0, true, why)) << why;
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  EXPECT_EQ(GetPhoneUpdateInfo(), MEC_ERROR_ADB_REFUSED);
+  for (const auto& e : fs::directory_iterator(velmar::UserDataFolder()))
+    EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+}
+
+// The PC port named for the forward is another program's: the forward
+// fails, and the start never connects to that program.
+TEST_F(AdbServices, ForwardToATakenPortIsRefused) {
+  velmar::test::HeldTcpPort held;
+  ASSERT_GT(held.Port(), 0);
+  link_.SocketParams().uPort = static_cast<uint16_t>(held.Port());
   link_.SocketParams().uConnectTimeoutMs = 300;
-  EXPECT_EQ(link_.Start(2), MEC_ERROR_COMM_FAILURE);
-  EXPECT_TRUE(Phone().Server().Running()) << "the phone did start its server";
-  close(fd);
+  EXPECT_EQ(link_.Start(2), MEC_ERROR_ADB_REFUSED);
+  EXPECT_FALSE(held.Reached()) << "nobody connected to the program on that port";
+  EXPECT_EQ(Phone().Server().StreamsOpened(), 0u);
+}
+
+// The server behind the forward must be the chosen phone's: one that gives
+// another phone's device id, or none, is not linked and gets no command
+// after its answer; nor is a phone that has no device id to check.
+TEST_F(AdbServices, ServerOfAnotherPhoneIsNotLinked) {
+  auto idReply = [](uint32_t status, const std::string& id) {
+    phonesim::Reply r;
+    r.payload.assign(4, 0);
+    r.payload[0] = static_cast<uint8_t>(status);
+    r.payload.insert(r.payload.end(), id.begin(), id.end());
+    r.payload.push_back(0);
+    return r;
+  };
+  struct Case {
+    const char* note;
+    std::optional<phonesim::Reply> reply;  // none: the phone refuses the query
+    _MEC_ERROR rc;
+  };
+  const Case cases[] = {
+      {"another phone's id", idReply(0, "864211030455552"), MEC_ERROR_COMM_FAILURE},
+      {"the id cut short", idReply(0, "86421103045555"), MEC_ERROR_COMM_FAILURE},
+      {"no id", idReply(BK_DEVICE_ID_NONE, ""), MEC_ERROR_COMM_FAILURE},
+      {"a query it does not know", std::nullopt, MEC_ERROR_COMM_FAILURE},
+      {"its own id, with a CR and a blank", idReply(0, "864211030455551 \r"), MEC_ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    link_.Phone().ClearBehaviour();
+    if (c.reply) link_.Phone().SetCannedReply(BK_CMD_DEVICE_ID_QUERY, *c.reply);
+    else link_.Phone().Refuse(BK_CMD_DEVICE_ID_QUERY);
+    EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), c.rc) << c.note;
+    size_t asked = link_.Phone().CommandsReceived(BK_CMD_MODEL_QUERY);
+    _BK_CMD_T cmd = ModelQuery();
+    auto reply = std::make_unique<_BK_RES_T>();
+    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), 2000, true) == MEC_ERROR_SUCCESS, c.rc == MEC_ERROR_SUCCESS) << c.note;
+    EXPECT_EQ(link_.Phone().CommandsReceived(BK_CMD_MODEL_QUERY) - asked, c.rc == MEC_ERROR_SUCCESS ? 1u : 0u)
+        << c.note;
+  }
+
+  link_.Phone().ClearBehaviour();
+  Phone().RemoveFile("/data/oma/did");
+  size_t opened = Phone().Server().StreamsOpened();
+  EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_ADB_REFUSED) << "nothing to check the server by";
+  EXPECT_EQ(Phone().Server().StreamsOpened(), opened);
 }
 
 TEST(SimStatus, StatesRecordedInTheSettings) {

@@ -187,6 +187,23 @@ TEST(SerialIdentify, ListTextIsTakenAsItStands) {
   EXPECT_EQ(DeviceNameText(r.info), "&x;");
 }
 
+// The list is matched against the whole model the phone gives (less its
+// control characters), also where the record keeps only 40 bytes of it.
+TEST(SerialIdentify, ListMatchesTheWholeModel) {
+  ProgramFolder folder;
+  const std::string model = "TD_T80_" + std::string(40, 'L');
+  folder.Write("dev.xml", "<L><Item><DeviceModel>" + model.substr(0, 40) +
+                              "</DeviceModel><DeviceName>Cut</DeviceName><BusinessSet>3</BusinessSet></Item>"
+                              "<Item><DeviceModel>" + model +
+                              "</DeviceModel><DeviceName>Who\tle</DeviceName><BusinessSet>4</BusinessSet></Item></L>");
+  phonesim::PhoneSim sim(SerialPhone(model.substr(0, 7) + "\x1b" + model.substr(7) + "\r\n"));
+  Identified r = Identify(sim);
+  ASSERT_EQ(r.rc, MEC_ERROR_SUCCESS);
+  EXPECT_EQ(DeviceNameText(r.info), "Whole");
+  EXPECT_EQ(r.info.nDeviceType, 4);
+  EXPECT_EQ(DeviceModelText(r.info), model.substr(0, 40));
+}
+
 TEST(SerialIdentify, ImeiRead) {
   ProgramFolder folder;
   folder.Write("dev.xml", kNeutralList);
@@ -343,12 +360,13 @@ class AdbSearch : public ::testing::Test {
     SetCallBackDeviceFound(nullptr, 1);
     CloseComPort();
   }
-  std::string Connect(phonesim::PhoneSim& sim) {
+  // The phone's serial: "<host>:<port>".
+  std::string Connect(phonesim::PhoneSim& sim, const std::string& host = "127.0.0.1") {
     int port = sim.ListenAdb();
     EXPECT_GT(port, 0);
     std::string why;
-    EXPECT_TRUE(server_.Connect(port, &why)) << why;
-    return "127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(server_.Connect(port, &why, host)) << why;
+    return host + ":" + std::to_string(port);
   }
 
   phonesim::AdbTestServer server_;
@@ -377,7 +395,7 @@ TEST_F(AdbSearch, PhonesInStateDeviceAreListed) {
   EXPECT_EQ(DevicePortText(d), "ADB");
   EXPECT_EQ(d.nDeviceType, 5);
   EXPECT_EQ(d.nCmdVersion, 0);
-  EXPECT_EQ(DeviceModelText(d), "QA8_") << "ro.product.model without its last three characters";
+  EXPECT_EQ(DeviceModelText(d), "QA8_CN1") << "ro.product.model, whole";
   EXPECT_EQ(DeviceIdText(d), "864211030455551");
 
   // The search left the phone as the adb device: a pull reaches it, byte
@@ -423,7 +441,7 @@ TEST_F(AdbSearch, DeviceIdIsBoundedAndStoredAsItStands) {
   std::string id = DeviceIdText(d);
   EXPECT_EQ(id, "86'); DROP TABLE deviceInfo;--[2Jend of");
   EXPECT_EQ(id.size(), 39u);
-  EXPECT_EQ(DeviceModelText(d), "") << "a model shorter than three characters";
+  EXPECT_EQ(DeviceModelText(d), "AB") << "a short model, whole";
 
   CBI_DBOP store;
   ASSERT_EQ(store.OpenDB(MEC_MODULE_USERS), MEC_ERROR_SUCCESS);
@@ -435,4 +453,32 @@ TEST_F(AdbSearch, DeviceIdIsBoundedAndStoredAsItStands) {
   ASSERT_EQ(store.GetFirstDevice("", &back), MEC_ERROR_SUCCESS);
   EXPECT_EQ(std::string(back.IMEI), id.substr(0, 31));
   store.CloseDB(MEC_MODULE_USERS);
+}
+
+// Texts a phone gives are shown as they stand, less their control
+// characters; a serial is used whole, and one the record cannot hold whole
+// leaves its phone out of the list rather than naming another device.
+TEST_F(AdbSearch, PhoneTextsAreShownWholeAndSerialsKeptWhole) {
+  ASSERT_TRUE(server_.Start());
+  phonesim::PhoneModel m = phonesim::Fixture("android.phone");
+  m.properties["ro.product.model"] = "ABC\x1b[2J_X1\x07\t\r\r";
+  phonesim::PhoneSim wireless(m);
+  std::string serial = Connect(wireless, phonesim::AdbTestServer::LongLoopbackHost(50));
+  ASSERT_GT(serial.size(), 39u);
+  ASSERT_LT(serial.size(), 64u);
+  phonesim::PhoneSim tooLong(phonesim::Fixture("android.phone"));
+  Connect(tooLong, phonesim::AdbTestServer::LongLoopbackHost(60));
+
+  ASSERT_EQ(SearchDevice(), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(g_found.devices.size(), 1u) << "a serial of more than 63 bytes does not fit the record";
+  const _MEC_DEVICE_INFO& d = g_found.devices[0];
+  EXPECT_EQ(DeviceNameText(d), serial);
+  EXPECT_EQ(DeviceModelText(d), "ABC[2J_X1") << "read from the phone its whole serial names";
+  EXPECT_EQ(DeviceIdText(d), "864211030455551");
+
+  // The serial as the facade hands it on when the user picks the phone.
+  SetGlableDevice(serial.c_str());
+  WCHAR value[40] = {};
+  EXPECT_EQ(AdbReadProperty(1, value), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(value), u"Velmar Test");
 }
