@@ -148,6 +148,11 @@ void MessageStore::SetChunkBytes(size_t bytes) {
   chunkBytes_ = std::clamp<size_t>(bytes, 1, kChunkBytes);
 }
 
+void MessageStore::SetEndlessList(size_t extra) {
+  std::lock_guard<std::mutex> g(lock_);
+  endlessExtra_ = extra;
+}
+
 std::vector<SimMessage> MessageStore::Messages(uint32_t memory) const {
   std::lock_guard<std::mutex> g(lock_);
   std::vector<SimMessage> out;
@@ -256,8 +261,15 @@ std::vector<uint8_t> MessageStore::List(const uint8_t* p, size_t n) {
   }
   IndexLocked();
   const auto& positions = byMemory_[memory];
-  if (position < positions.size()) {
-    const SimMessage& m = messages_[positions[position]];
+  const bool endless = position >= positions.size() && position - positions.size() < endlessExtra_;
+  if (endless && positions.empty()) {
+    Put32(out.data(), listrsp::kBoxId, 1);
+    Put32(out.data(), listrsp::kIndex, position + 1);
+    Put32(out.data(), listrsp::kKind, kKindSms);
+    return out;
+  }
+  if (position < positions.size() || endless) {
+    const SimMessage& m = messages_[positions[endless ? positions.size() - 1 : position]];
     Put32(out.data(), listrsp::kBoxId, m.box);
     Put32(out.data(), listrsp::kIndex, m.index);
     Put32(out.data(), listrsp::kStatusCode, m.status);

@@ -94,6 +94,10 @@ class MessageStore {
   void Clear();
   // Bytes of message data the phone puts in one read reply (1 to 3600).
   void SetChunkBytes(size_t bytes);
+  // A list that does not end where a memory's messages do: the next `extra`
+  // positions (SIZE_MAX: every one) give its last message again, or an SMS
+  // it does not hold when it has none. 0: the list ends as usual.
+  void SetEndlessList(size_t extra);
   // The messages of one memory, in list order.
   std::vector<SimMessage> Messages(uint32_t memory) const;
   std::optional<SimMessage> Find(uint32_t memory, uint32_t index) const;
@@ -131,6 +135,7 @@ class MessageStore {
   std::map<std::pair<uint32_t, uint32_t>, size_t> byKey_;
   std::vector<SimBox> boxes_;
   size_t chunkBytes_ = 3600;
+  size_t endlessExtra_ = 0;
   PendingWrite pending_;
   std::vector<SentMessage> sent_;
 };

@@ -138,6 +138,10 @@ PhoneText OwnNameText(const PhoneModel& model) {
 bool ReadFileSystemSettings(const PhoneModel& model, FileSystemSettings& settings, std::string& error) {
   settings = FileSystemSettings{};
   settings.names = OwnNameText(model);
+  // The first product line gives file information's modification time as a
+  // Unix time; every other phone, an Android phone's server too, gives
+  // every time as a phone time.
+  settings.unixModifyTime = DeviceType(model) == 1;
   for (const Section& s : model.sections) {
     if (s.name == "logic_dir") {
       if (!ReadLogicDir(s, settings, error)) return false;
@@ -263,6 +267,11 @@ void PhoneFileSystem::SetDirPathText(PhoneText text) {
   std::lock_guard<std::mutex> g(lock_);
   settings_.dirPath = text;
 }
+void PhoneFileSystem::SetSkipStorm(size_t answers) {
+  std::lock_guard<std::mutex> g(lock_);
+  skipStorm_ = answers;
+}
+
 void PhoneFileSystem::SetUnixModifyTime(bool on) {
   std::lock_guard<std::mutex> g(lock_);
   settings_.unixModifyTime = on;
@@ -625,6 +634,11 @@ std::vector<uint8_t> PhoneFileSystem::LogicDirectory(const std::vector<uint8_t>&
       break;
     }
   if (!found) {
+    if (skipStorm_ > 0) {
+      if (skipStorm_ != SIZE_MAX) --skipStorm_;
+      Put32(r, 4, 42);
+      return r;
+    }
     Put32(r, 4, ENOENT);  // no entry at this position: the level ends
     return r;
   }

@@ -20,7 +20,9 @@
 //                             how the phone reads the path of an open
 //                             directory (utf8); other paths are always utf8
 //   modify_time = phone | unix
-//                             the second time of file information (phone)
+//                             the second time of file information; without
+//                             it as the phone's device type gives it: unix
+//                             for a "WCDMA_T62_" model, phone for the others
 //
 //   [phone_memory]            files put into the folder at the start
 //   /photo/album/a.jpg = hex:ff d8 ff d9      (values as in [files])
@@ -95,6 +97,10 @@ class PhoneFileSystem {
   void SetNameText(PhoneText text);
   void SetDirPathText(PhoneText text);
   void SetUnixModifyTime(bool on);
+  // A skip storm: the next `answers` positions past a parent's entries
+  // (SIZE_MAX: every one) answer "nothing usable here" (42) instead of
+  // ending the level.
+  void SetSkipStorm(size_t answers);
 
  private:
   struct Entry {
@@ -137,6 +143,7 @@ class PhoneFileSystem {
   bool ownRoot_ = false;
   std::map<uint32_t, Handle> handles_;
   uint32_t nextHandle_ = 1;
+  mutable size_t skipStorm_ = 0;
 };
 
 }  // namespace phonesim

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/jobrunner/BkRecords.h"
+#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/Listener.h"
 
 namespace phonesim {
@@ -561,6 +562,22 @@ void PhoneSim::SetCannedReply(uint16_t id, Reply reply) {
 void PhoneSim::InjectNoiseBeforeNextReply(std::vector<uint8_t> noise) {
   std::lock_guard<std::mutex> g(lock_);
   noise_ = std::move(noise);
+}
+
+bool PhoneSim::PlayEndlessList(uint16_t id, size_t answers) {
+  switch (id) {
+    case BK_CMD_MSG_LIST:
+      messages_.SetEndlessList(answers);
+      return true;
+    case recwire::kCmdList:
+      records_.SetEndlessList(answers);
+      return true;
+    case BK_CMD_LOGIC_DIR:
+      files_.SetSkipStorm(answers);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void PhoneSim::ClearBehaviour() {

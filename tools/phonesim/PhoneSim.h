@@ -92,6 +92,12 @@ class PhoneSim {
   void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
   void ReleaseHeld();
   void SetCannedReply(uint16_t id, Reply reply);
+  // A hostile phone's list that does not end where its store does: the
+  // message list (0x0E21), every record list (0x2A02) or the logic
+  // directories (0x1365, a storm of "skip" answers), for `answers` more
+  // entries or answers (SIZE_MAX: without end; 0: as usual). False for
+  // another id.
+  bool PlayEndlessList(uint16_t id, size_t answers);
   // Written just before the next reply (line noise on a serial link).
   void InjectNoiseBeforeNextReply(std::vector<uint8_t> noise);
   void ClearBehaviour();

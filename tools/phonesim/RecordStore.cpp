@@ -340,6 +340,11 @@ void RecordStore::SetBatch(size_t entries) {
   batch_ = entries;
 }
 
+void RecordStore::SetEndlessList(size_t extra) {
+  std::lock_guard<std::mutex> g(lock_);
+  endlessExtra_ = extra;
+}
+
 std::vector<SimRecord> RecordStore::Records(uint32_t kind, uint32_t memory) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = stores_.find({kind, memory});
@@ -409,22 +414,30 @@ std::vector<uint8_t> RecordStore::List(const uint8_t* p, size_t n) {
   if (auto it = stores_.find({kind, memory}); it != stores_.end())
     for (const auto& r : it->second)
       if (kind != kEMails || filter == 0 || MailboxOf(r.data) == filter) selected.push_back(&r);
-  Put32(out.data(), listrsp::kTotal, static_cast<uint32_t>(selected.size()));
+  // Past the store, an endless list gives copies of its entries (a byte
+  // when it has none) under ids of their own.
+  const size_t length = selected.size() + std::min(endlessExtra_, SIZE_MAX - selected.size());
+  static const std::string kFiller = "x";
   uint16_t count = 0;
   size_t i = position;
-  for (; i < selected.size(); ++i) {
-    const SimRecord& r = *selected[i];
-    size_t bytes = listrsp::kEntryHeader + r.data.size();
+  for (; i < length; ++i) {
+    const bool copy = i >= selected.size();
+    const std::string& data =
+        !copy ? selected[i]->data : selected.empty() ? kFiller : selected[(i - selected.size()) % selected.size()]->data;
+    size_t bytes = listrsp::kEntryHeader + data.size();
     if (count > 0 && (out.size() + bytes > listrsp::kEntries + kListReplyBytes || (batch_ && count >= batch_))) break;
     size_t at = out.size();
     out.resize(at + bytes);
-    Put32(out.data(), at, r.id);
-    Put32(out.data(), at + 4, static_cast<uint32_t>(r.data.size()));
-    std::copy(r.data.begin(), r.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    Put32(out.data(), at, copy ? static_cast<uint32_t>(i + 1) : selected[i]->id);
+    Put32(out.data(), at + 4, static_cast<uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
     ++count;
   }
+  const bool more = i < length;
+  size_t total = endlessExtra_ == 0 ? selected.size() : more ? i + 1 : length;
+  Put32(out.data(), listrsp::kTotal, static_cast<uint32_t>(std::min<size_t>(total, 0xFFFFFFFF)));
   Put16(out.data(), listrsp::kCount, count);
-  out[listrsp::kMore] = i < selected.size() ? 1 : 0;
+  out[listrsp::kMore] = more ? 1 : 0;
   return out;
 }
 

@@ -111,6 +111,11 @@ class RecordStore {
   void SetFieldSizes(uint32_t memory, const SimFieldSizes& sizes);
   // Entries per list reply at most (0: as many as fit).
   void SetBatch(size_t entries);
+  // A list that does not end where a store does: `extra` more entries
+  // (SIZE_MAX: without end), copies of the store's own under ids of their
+  // own, each reply saying more follows and counting one entry more in all
+  // than it has sent. 0: lists end as usual.
+  void SetEndlessList(size_t extra);
   // The entries of one store, in list order.
   std::vector<SimRecord> Records(uint32_t kind, uint32_t memory) const;
   std::optional<SimRecord> Find(uint32_t kind, uint32_t memory, uint32_t id) const;
@@ -135,6 +140,7 @@ class RecordStore {
   std::map<uint32_t, SimFieldSizes> fieldSizes_;
   std::map<uint32_t, SimFieldSizes> ownFieldSizes_;
   size_t batch_ = 0;
+  size_t endlessExtra_ = 0;
 };
 
 }  // namespace phonesim

@@ -14,6 +14,13 @@
 //   drop-on ID N                                    drop every link at the Nth next command of ID
 //   delay ID MS | refuse ID | silence ID | hold ID | release | clear
 //   refuse-next ID N                                refuse only the next N commands of ID
+//   endless ID [N]                                  the hostile phone: the list of ID (0x0E21
+//                                                   messages, 0x2A02 records, 0x1365 logic
+//                                                   directories: "skip" answers) goes on for N
+//                                                   more entries or answers (no N: without end;
+//                                                   0: ends as usual)
+//   email ID ACCOUNT MAILBOX TEXT                   an e-mail of that id in the phone memory,
+//                                                   even when the store holds one of that id
 //   modem                                           PDP contexts, QoS requests and complaints so far
 //   adb shells                                      the adb shell commands so far
 //   adb broadcast-result N                          what "am broadcast" reports
@@ -29,12 +36,14 @@
 // played. Another phone-side server on the port PCs once forwarded by
 // default is "phonesim FIXTURE --tcp 14913"; a serial longer than 39
 // characters is "adb connect 127.000000000000000000000000000000.0.1:<port>".
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "platform/jobrunner/BkRecords.h"
+#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -121,6 +130,32 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else {
       std::cerr << "unknown notice " << arg << "\n";
     }
+  } else if (cmd == "endless" && in >> arg && ParseNumber(arg, 0xFFFF, id)) {
+    size_t answers = SIZE_MAX;
+    if (in >> arg) {
+      if (!ParseNumber(arg, 0xFFFFFFFFull, n)) {
+        std::cerr << "endless ID [N]\n";
+        return true;
+      }
+      answers = static_cast<size_t>(n);
+    }
+    if (!sim.PlayEndlessList(static_cast<uint16_t>(id), answers)) std::cerr << "no endless list for id " << id << "\n";
+  } else if (cmd == "email") {
+    unsigned long long v[2] = {};
+    std::string s;
+    if (!(in >> s) || !ParseNumber(s, 0xFFFFFFFFull, n)) {
+      std::cerr << "email ID ACCOUNT MAILBOX TEXT\n";
+      return true;
+    }
+    for (auto& x : v)
+      if (!(in >> s) || !ParseNumber(s, 0x7FFFFFFFull, x)) {
+        std::cerr << "email ID ACCOUNT MAILBOX TEXT\n";
+        return true;
+      }
+    std::string text;
+    std::getline(in >> std::ws, text);
+    recwire::Mail mail{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), 0, 0, 0, text};
+    sim.Records().Add({recwire::kEMails, recwire::kMemoryPhone, static_cast<uint32_t>(n), recwire::Encode(mail)});
   } else if (cmd == "refuse-next" && in >> arg && ParseNumber(arg, 0xFFFF, id) && in >> arg &&
              ParseNumber(arg, 1000000, n)) {
     sim.RefuseNext(static_cast<uint16_t>(id), static_cast<int>(n));

@@ -100,8 +100,13 @@ void CBI_Base::CreateDomainObjects() {
   std::shared_ptr<CBI_Mon_Base> mon =
       diagMessages ? std::shared_ptr<CBI_Mon_Base>(Make<CBI_Mon_Diag_Base>()) : Make<CBI_Mon_Base>();
   std::shared_ptr<CBI_Calendar_Base> calendar = Make<CBI_Calendar_Diag_Base>();
+  // An Android phone's server gives every file time in one base, the
+  // phone time; the product line's models give file information's
+  // modification time as a Unix time.
   std::shared_ptr<CBI_File_Base> file =
-      t62lFiles ? std::shared_ptr<CBI_File_Base>(Make<CBI_File_Diag_T62L>()) : Make<CBI_File_Diag_Base>();
+      !t62lFiles ? Make<CBI_File_Diag_Base>()
+      : android  ? std::shared_ptr<CBI_File_Base>(Make<CBI_File_Diag_T62L>(FileInfoTime::Phone))
+                 : std::shared_ptr<CBI_File_Base>(Make<CBI_File_Diag_T62L>());
   std::shared_ptr<CBI_Set_Base> set = diagMessages ? std::shared_ptr<CBI_Set_Base>(Make<CBI_Set_Diag_Base>(type))
                                                    : Make<CBI_Set_Base>(type);
   std::shared_ptr<CBI_BookMark_Base> bookmark =

@@ -1,9 +1,11 @@
 // The phone side of an Android phone's e-mail: the phone's accounts and the
 // e-mails of one mailbox (records over the record commands) mirrored into
 // the PC store as location 1. Each e-mail's vEmail text is kept in a file of
-// the per-user data folder ("PhoneMail/<id>.vmg"), which the mirror row
-// names.
+// the per-user data folder ("PhoneMail/<account>_<id>.vmg"), which the
+// mirror row names; a load replaces the rows and files of the mailbox it
+// loads only.
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,15 +21,40 @@ using namespace phonerecords;
 
 namespace {
 
-std::string MailTextPath(uint32_t id) {
-  return velmar::UserDataFolder() + "/PhoneMail/" + std::to_string(id) + ".vmg";
+std::string MailFolder() { return velmar::UserDataFolder() + "/PhoneMail"; }
+
+// The text file of a phone e-mail: named by its account and its id, which
+// the phone gives per account; a second mail of the same name (a phone that
+// repeats an id) gets a number after it, so no text is written over another.
+std::string MailTextName(int32_t account, uint32_t id, int repeat) {
+  std::string name = std::to_string(static_cast<uint32_t>(account)) + "_" + std::to_string(id);
+  if (repeat > 0) name += "_" + std::to_string(repeat);
+  return name + ".vmg";
 }
 
-// The file that keeps the phone's e-mail `id`; "" when it cannot be written.
-std::string KeepMailText(uint32_t id, const std::string& vmail) {
-  if (!velmar::MakeDirs(velmar::UserDataFolder() + "/PhoneMail", 0700)) return {};
-  std::string path = MailTextPath(id);
-  return velmar::ReplaceFileContents(path, vmail) ? path : std::string();
+// Whether a mirror row's path names a text file of this kind in the folder:
+// only such a file is ever removed on a row's word.
+bool IsMailTextPath(const std::string& path) {
+  const std::string folder = MailFolder() + "/";
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  std::string name = path.substr(folder.size());
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".vmg") != 0) return false;
+  name.resize(name.size() - 4);
+  int parts = 1;
+  for (char c : name) {
+    if (c == '_') {
+      ++parts;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+  }
+  return (parts == 2 || parts == 3) && name.front() != '_' && name.back() != '_' && name.find("__") == std::string::npos;
+}
+
+std::string RowPath(const _MEC_EMAIL_RECORD& row) {
+  size_t n = 0;
+  while (n < std::size(row.vMailPath) && row.vMailPath[n]) ++n;
+  return velmar::Utf16ToUtf8(std::u16string_view(row.vMailPath, n));
 }
 
 }  // namespace
@@ -63,10 +90,27 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadAccountsFromMe() {
 }
 
 _MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
-  return LoadMirror(recwire::kEMails, MEC_LOCATION_PHONE, mailboxId, {}, [this](const std::vector<Entry>& entries) {
+  const int mailbox = static_cast<int>(mailboxId);
+  return LoadMirror(recwire::kEMails, MEC_LOCATION_PHONE, mailboxId, {}, [&](const std::vector<Entry>& entries) {
+    // The text files the mirror names now: those of the other mailboxes
+    // stay, those of the loaded one are replaced.
+    std::set<std::string> kept, replaced;
+    _MEC_ERROR rc = m_store.Run([&](CBI_DBOP& db) {
+      _MEC_EMAIL_RECORD old{};
+      old.eLocation = MEC_LOCATION_PHONE;
+      for (_MEC_ERROR r = db.GetFirstEMail(&old); r == MEC_ERROR_SUCCESS; r = db.GetNextEMail(&old)) {
+        (mailbox == 0 || old.mailboxKey == mailbox ? replaced : kept).insert(RowPath(old));
+        old.eLocation = MEC_LOCATION_PHONE;
+      }
+      return MEC_ERROR_SUCCESS;
+    });
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+
     // The texts go to their files before the mirror changes, outside the
-    // store's lock.
-    std::vector<std::pair<_MEC_EMAIL_RECORD, bool>> rows;
+    // store's lock; a file another mailbox's row names is never written.
+    if (!velmar::MakeDirs(MailFolder(), 0700)) return MEC_ERROR_FAILURE;
+    std::set<std::string> written;
+    std::vector<_MEC_EMAIL_RECORD> rows;
     for (const Entry& e : entries) {
       _MEC_EMAIL_RECORD row{};
       row.uSize = sizeof row;
@@ -74,30 +118,30 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
       if (!EMailFromRecord(e.record, row, vmail)) continue;
       row.eLocation = MEC_LOCATION_PHONE;
       row._id = static_cast<int32_t>(e.id);
-      std::string path = KeepMailText(e.id, vmail);
-      velmar::Utf8ToUtf16Bounded(path, row.vMailPath, std::size(row.vMailPath));
-      rows.emplace_back(row, !path.empty());
-    }
-    for (const auto& r : rows)
-      if (!r.second) return MEC_ERROR_FAILURE;  // a mail whose text could not be kept is not listed half
-    std::set<uint32_t> gone;
-    _MEC_ERROR rc = m_store.Run([&](CBI_DBOP& db) {
-      _MEC_EMAIL_RECORD old{};
-      old.eLocation = MEC_LOCATION_PHONE;
-      for (_MEC_ERROR r = db.GetFirstEMail(&old); r == MEC_ERROR_SUCCESS; r = db.GetNextEMail(&old)) {
-        gone.insert(static_cast<uint32_t>(old._id));
-        old.eLocation = MEC_LOCATION_PHONE;
+      std::string path;
+      for (int repeat = 0;; ++repeat) {
+        path = MailFolder() + "/" + MailTextName(row.accountKey, e.id, repeat);
+        if (!kept.count(path) && !written.count(path)) break;
       }
-      if (db.DeleteAllEMails(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
-      for (auto& r : rows)
-        if (db.SaveEMailInfo(MEC_LOCATION_PHONE, &r.first) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      // A mail whose text could not be kept is not listed half, nor with a
+      // path its row cannot hold whole.
+      if (velmar::Utf8ToUtf16(path).size() >= std::size(row.vMailPath) || !velmar::ReplaceFileContents(path, vmail))
+        return MEC_ERROR_FAILURE;
+      written.insert(path);
+      velmar::Utf8ToUtf16Bounded(path, row.vMailPath, std::size(row.vMailPath));
+      rows.push_back(row);
+    }
+    rc = m_store.Run([&](CBI_DBOP& db) {
+      if (db.DeleteAllEMails(MEC_LOCATION_PHONE, mailbox) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+      for (auto& row : rows)
+        if (db.SaveEMailInfo(MEC_LOCATION_PHONE, &row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       return MEC_ERROR_SUCCESS;
     });
     if (rc != MEC_ERROR_SUCCESS) return rc;
-    // The texts of mails the mirror no longer lists go with them (the path
-    // is made from the id, never taken from a row).
-    for (const Entry& e : entries) gone.erase(e.id);
-    for (uint32_t id : gone) std::remove(MailTextPath(id).c_str());
+    // The texts of the loaded mailbox's mails the phone no longer lists go
+    // with them; a row's path is followed only when it names such a file.
+    for (const std::string& path : replaced)
+      if (!written.count(path) && !kept.count(path) && IsMailTextPath(path)) std::remove(path.c_str());
     return MEC_ERROR_SUCCESS;
   });
 }

@@ -95,7 +95,9 @@ _MEC_ERROR MEC_SetCallBackSMSChatDownLoading(MEC_DOWNLOADING_CALLBACK callback, 
 // ---- calendar
 _MEC_ERROR MEC_LoadCalendars();                                                                 // 18
 _MEC_ERROR MEC_GetCalendarCount(_MEC_LOCATION location, int& count);
-_MEC_ERROR MEC_GetMeCalendarCount(unsigned short& used, unsigned short& total);                 // 20
+// The phone's calendar capacity first (0: no limit), then the entries it
+// holds: the order the calendar window reads them in.
+_MEC_ERROR MEC_GetMeCalendarCount(unsigned short& total, unsigned short& used);                 // 20
 _MEC_ERROR MEC_GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry);
 _MEC_ERROR MEC_GetNextCalendar(_MEC_CALENDAR* entry, _MEC_LOCATION location);                   // 22
 _MEC_ERROR MEC_SaveCalendar(_MEC_CALENDAR* entry);

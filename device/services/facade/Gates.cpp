@@ -144,8 +144,8 @@ _MEC_ERROR MEC_LoadCalendars() {
 _MEC_ERROR MEC_GetCalendarCount(_MEC_LOCATION location, int& count) {
   return LinkOrPcGate(location, [&](CBI_Base& b) { return b.GetCalendarCount(location, count); });
 }
-_MEC_ERROR MEC_GetMeCalendarCount(unsigned short& used, unsigned short& total) {
-  return LinkGate([&](CBI_Base& b) { return b.GetMeCalendarCount(used, total); });
+_MEC_ERROR MEC_GetMeCalendarCount(unsigned short& total, unsigned short& used) {
+  return LinkGate([&](CBI_Base& b) { return b.GetMeCalendarCount(total, used); });
 }
 _MEC_ERROR MEC_GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry) {
   return LinkOrPcGate(location, [&](CBI_Base& b) { return b.GetFirstCalendar(location, entry); });

@@ -135,6 +135,7 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
     out.clear();
     return rc;
   };
+  size_t bytes = 0;
   while (true) {
     Put32(req, listreq::kPosition, static_cast<uint32_t>(out.size()));
     _MEC_ERROR rc = Send(*x, kCmdList, req, sizeof req, listrsp::kEntries, listrsp::kStatus);
@@ -147,6 +148,9 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
     // A phone that says more follows but sends nothing would be asked for
     // the same position for ever; one that sends past its own total is lying.
     if ((more && count == 0) || out.size() + count > total) return fail(MEC_ERROR_COMM_FAILURE);
+    // A phone that always says more follows, or counts more than any store
+    // holds, is not followed to the end of memory.
+    if (total > kMaxListEntries) return fail(MEC_ERROR_COMM_FAILURE);
     size_t at = listrsp::kEntries;
     for (uint16_t i = 0; i < count; ++i) {
       if (at + listrsp::kEntryHeader > n) return fail(MEC_ERROR_COMM_FAILURE);
@@ -154,6 +158,8 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
       e.id = Get32(p, n, at);
       uint32_t length = Get32(p, n, at + 4);
       if (length > kMaxRecordBytes || at + listrsp::kEntryHeader + length > n) return fail(MEC_ERROR_COMM_FAILURE);
+      bytes += length;
+      if (bytes > kMaxListBytes) return fail(MEC_ERROR_COMM_FAILURE);
       e.record.assign(reinterpret_cast<const char*>(p + at + listrsp::kEntryHeader), length);
       at += listrsp::kEntryHeader + length;
       bool cancel = false;

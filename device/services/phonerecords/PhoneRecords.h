@@ -37,6 +37,12 @@ struct Entry {
   std::string record;
 };
 
+// No phone store holds more than this: a listing that goes past either
+// bound (a phone that says more follows for ever, or reports more entries
+// in all) is no answer (7), and what came is dropped.
+constexpr size_t kMaxListEntries = 100000;
+constexpr size_t kMaxListBytes = 256u * 1024 * 1024;
+
 // Called once per entry as it arrives: its position from 0 and the number
 // of entries the phone reported; setting `cancel` stops the listing.
 using ListProgress = std::function<void(int index, int total, bool& cancel)>;

@@ -39,6 +39,11 @@ static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
 constexpr uint32_t kMaxMessageDataBytes = 1024 * 1024;
 // The same for an MMS body fetched into a file.
 constexpr uint32_t kMaxMmsDataBytes = 16 * 1024 * 1024;
+// No phone holds more messages, nor more text, than one load reads: a list
+// that goes on past either (a phone that never ends its list) is no answer
+// (7), never followed to the end of the PC's memory and disk.
+constexpr size_t kMaxListedMessages = 100000;
+constexpr uint64_t kMaxLoadedTextUnits = 256u * 1024 * 1024;
 
 // Where fetched MMS bodies go: "MMSData" in the per-user data folder (the
 // program folder may be shared between the machine's users, or read-only).

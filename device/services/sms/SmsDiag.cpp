@@ -410,6 +410,11 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
     }
     if (Get32(p, listrsp::kSize, listrsp::kIndex) == kNone) break;
+    if (list.size() >= kMaxListedMessages) {
+      SMS_LOG(SMS_LOG_ERROR, "the list of location %d does not end", location);
+      list.clear();
+      return MEC_ERROR_COMM_FAILURE;
+    }
     wms_diag_umb_get_message_list_rsp_type entry;
     std::memcpy(entry.bytes, p, sizeof entry.bytes);
     try {
@@ -420,8 +425,9 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     }
   }
 
-  const auto total = static_cast<unsigned short>(list.size());
+  const auto total = static_cast<unsigned short>(std::min<size_t>(list.size(), 0xFFFF));
   int counter = 0;
+  uint64_t loadedText = 0;
   rc = MEC_ERROR_SUCCESS;
   MirrorWriter writer(*m_pDBOP, m_storeLock);
   for (const auto& entry : list) {
@@ -448,6 +454,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, counter, total, cancel);
     else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, counter, total, cancel);
     ++counter;
+    loadedText += m->uSizeofMsgData;
+    if (read == MEC_ERROR_SUCCESS && loadedText > kMaxLoadedTextUnits) read = MEC_ERROR_COMM_FAILURE;
     if (cancel || read != MEC_ERROR_SUCCESS) {
       // Rows stored so far stay; the message in hand is not stored.
       ReleaseTexts(m.get());

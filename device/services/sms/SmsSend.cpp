@@ -302,13 +302,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
 namespace {
 
 // One of the small commands whose reply is a status: 0, the transport's
-// code, 7 when refused, 4096 + n for the phone's status n.
+// code, 7 when refused or too short to hold its status (an empty reply is
+// no "done"), 4096 + n for the phone's status n.
 _MEC_ERROR SmallCommand(uint16_t id, const uint8_t* payload, size_t size, size_t statusAt) {
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
   _MEC_ERROR rc = SendMessageCommand(*x, id, payload, size);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
+  if (!x->Succeeded() || x->PayloadSize() < statusAt + 2) return MEC_ERROR_COMM_FAILURE;
   if (uint16_t status = Get16(x->Payload(), x->PayloadSize(), statusAt)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
   return MEC_ERROR_SUCCESS;
 }

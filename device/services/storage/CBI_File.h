@@ -122,7 +122,8 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   CBI_File_Diag_Base& operator=(const CBI_File_Diag_Base&) = default;
   ~CBI_File_Diag_Base() override;
 
-  // Loads the tree of logic directories from the phone (always 0); walks
+  // Loads the tree of logic directories from the phone (0; 7 with no tree
+  // when the phone gives more answers than any tree needs); walks
   // the children of one (0: the top level), nested walks finished in the
   // reverse order of their start; lists the files of one. 775 for an id not
   // in the tree, 779 for Next without a running walk or listing.
@@ -230,6 +231,10 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   std::vector<FileNode> m_nodeStack;
   std::vector<Dir_Item> m_dirList;
   uint32_t m_uTreeGeneration;
+  // Answers of the phone the running tree load has read, skips included;
+  // set when it ran past the bound.
+  size_t m_uTreeAnswers = 0;
+  bool m_bTreeOverrun = false;
 
  private:
   const Dir_Item* FindDir(uint16_t id) const;
@@ -257,12 +262,22 @@ class CBI_File_Diag_T62K : public CBI_File_Diag_Base {
   void GetMELogicDirChildrenTree(Dir_Item* parent) override;
 };
 
+// The time base of the second time of file information.
+enum class FileInfoTime {
+  Phone,  // seconds since 1980-01-06 00:00:00 local time, as every other time
+  Unix,   // seconds since 1970-01-01 00:00:00 UTC
+};
+
 // As T62K, and: 8-bit paths and entry names as they stand, the local file of
 // a transfer checked as wide text first (a path that does not convert whole
-// gives 772 before anything is sent).
+// gives 772 before anything is sent). The product line's models give the
+// second time of file information as a Unix time; an Android phone's server
+// gives every time as a phone time, so the device object builds its object
+// with FileInfoTime::Phone and the list and the details of a file agree.
 class CBI_File_Diag_T62L : public CBI_File_Diag_Base {
  public:
   CBI_File_Diag_T62L();
+  explicit CBI_File_Diag_T62L(FileInfoTime infoTime);
   CBI_File_Diag_T62L(const CBI_File_Diag_T62L&) = default;
   CBI_File_Diag_T62L& operator=(const CBI_File_Diag_T62L&) = default;
   ~CBI_File_Diag_T62L() override;
@@ -277,6 +292,9 @@ class CBI_File_Diag_T62L : public CBI_File_Diag_Base {
   _MEC_ERROR ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record) override;
   int OpenMEFile(const char* path, int flags, int mode) override;
   _MEC_ERROR CheckMEFilePathLength(const char* path, int& excess) override;
+
+ private:
+  FileInfoTime m_eInfoTime = FileInfoTime::Unix;
 };
 
 // As T62K for times and the tree, and: every path in the phone's type-8

@@ -1,6 +1,7 @@
 // The phone models whose file commands differ from the base class's: other
 // text encodings for paths and names, the logic directory tree from "fm",
-// and a Unix time as the modification time of file information.
+// and (but for an Android phone) a Unix time as the modification time of file
+// information.
 #include <cstring>
 #include <string>
 
@@ -62,11 +63,12 @@ void CBI_File_Diag_T62K::GetMELogicDirChildrenTree(Dir_Item* parent) {
 // ---- T62L
 
 CBI_File_Diag_T62L::CBI_File_Diag_T62L() = default;
+CBI_File_Diag_T62L::CBI_File_Diag_T62L(FileInfoTime infoTime) : m_eInfoTime(infoTime) {}
 CBI_File_Diag_T62L::~CBI_File_Diag_T62L() = default;
 
 _MEC_ERROR CBI_File_Diag_T62L::GetMEFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) {
   if (!path) return MEC_ERROR_MISSING_ARGUMENT;
-  return SendFileInfo(path, record, true);
+  return SendFileInfo(path, record, m_eInfoTime == FileInfoTime::Unix);
 }
 
 _MEC_ERROR CBI_File_Diag_T62L::GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) {

@@ -26,6 +26,10 @@ constexpr uint32_t kStatusSkip = 42;
 constexpr size_t kMaxDepth = 16;
 // Ids are 16-bit list positions.
 constexpr size_t kMaxItems = 0xFFFF;
+// The answers one tree load reads at most, entries, skips and entries left
+// out alike: a phone that answers "skip" at every position of every level
+// would otherwise be asked up to 65,535 positions per directory.
+constexpr size_t kMaxTreeAnswers = 100000;
 
 // Copies a field of the reply; `size` bytes, or fewer when the reply is short.
 void CopyField(char* out, size_t size, const FileCommand& c, size_t offset) {
@@ -81,7 +85,14 @@ _MEC_ERROR CBI_File_Diag_Base::LoadMELogicDirTree() {
   // Walks of the old tree cannot go on in the new one.
   ClearDirList();
   ClearFileNodeStack();
+  m_uTreeAnswers = 0;
+  m_bTreeOverrun = false;
   GetMELogicDirChildrenTree(nullptr);
+  if (m_bTreeOverrun) {
+    // No half tree: what came is no answer.
+    ClearDirList();
+    return MEC_ERROR_COMM_FAILURE;
+  }
   return MEC_ERROR_SUCCESS;
 }
 
@@ -105,11 +116,17 @@ void CBI_File_Diag_Base::LoadLogicChildren(Dir_Item* parent, const char* top, Fo
   FileCommand c;
   if (!c.Ready()) return;
   for (uint32_t position = 1; position <= 0xFFFF && m_dirList.size() < kMaxItems; ++position) {
+    if (m_bTreeOverrun) return;
+    if (m_uTreeAnswers >= kMaxTreeAnswers) {
+      m_bTreeOverrun = true;
+      return;
+    }
     c.Start(BK_CMD_LOGIC_DIR, 136);
     std::memcpy(c.Payload() + 6, parentPath.data(), std::min<size_t>(parentPath.size(), 127));
     c.Payload()[134] = static_cast<uint8_t>(position);
     c.Payload()[135] = static_cast<uint8_t>(position >> 8);
     if (c.Send(storage::kFileCommandTimeoutMs) != MEC_ERROR_SUCCESS || !c.Accepted() || c.Length() < 16) return;
+    ++m_uTreeAnswers;
     uint32_t status = c.Get32(4);
     if (status == kStatusSkip) continue;
     if (status != kStatusEntry) return;

@@ -2,7 +2,9 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "device/services/transport/AdbCommands.h"
@@ -16,6 +18,11 @@ namespace phonetransport {
 namespace {
 
 constexpr const char16_t* kPackageList = u"/data/system/packages.xml";
+// No phone has more packages, nor a larger list: each application's details
+// cost one run of the adb client, so a list past either bound is refused
+// instead of being followed for hours.
+constexpr size_t kMaxPackages = 10000;
+constexpr uintmax_t kMaxPackageListBytes = 64u * 1024 * 1024;
 
 // A scratch file of this process's own in the per-user temporary folder: the
 // program folder may be read-only, and two processes reading lists at once
@@ -46,12 +53,25 @@ bool GetPhoneAppList(std::vector<_APP_INFO_T>* list, bool withoutDetails) {
     PT_LOG(PT_LOG_ERROR, "the package list could not be copied");
     return false;
   }
+  std::error_code sizeError;
+  uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+  if (sizeError || bytes > kMaxPackageListBytes) {
+    PT_LOG(PT_LOG_ERROR, "the package list is too large to be one");
+    std::remove(path.c_str());
+    return false;
+  }
   // The list comes from the phone: read without a document type, so no
   // entity of it is ever expanded.
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_file(path.c_str(), pugi::parse_default);
   if (!parsed || !doc.document_element()) {
     PT_LOG(PT_LOG_ERROR, "the package list is not well-formed: %s", parsed.description());
+    std::remove(path.c_str());
+    return false;
+  }
+  auto packages = doc.document_element().children("package");
+  if (static_cast<size_t>(std::distance(packages.begin(), packages.end())) > kMaxPackages) {
+    PT_LOG(PT_LOG_ERROR, "the package list names more than %zu packages", kMaxPackages);
     std::remove(path.c_str());
     return false;
   }

@@ -57,10 +57,11 @@ class CBI_DBOP {
   // the rows of every user (0 for none); -1 when not open or on an error.
   int GetNextDialRecordIndex(_MEC_LOCATION location);
 
-  // Deletes every e-mail of a location (a mirror that a load of the phone's
-  // e-mails replaces): MEC_ERROR_SUCCESS; MEC_ERROR_MISSING_ARGUMENT when
-  // the e-mail database is not open; MEC_ERROR_DATABASE.
-  _MEC_ERROR DeleteAllEMails(_MEC_LOCATION location);
+  // Deletes the e-mails of one mailbox of a location (0: of every mailbox;
+  // a mirror that a load of the phone's e-mails replaces): MEC_ERROR_SUCCESS;
+  // MEC_ERROR_MISSING_ARGUMENT when the e-mail database is not open;
+  // MEC_ERROR_DATABASE.
+  _MEC_ERROR DeleteAllEMails(_MEC_LOCATION location, int mailboxKey = 0);
 
   // ---- the virtual operations, in slot order
 

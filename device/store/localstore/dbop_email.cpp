@@ -138,9 +138,10 @@ _MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
   return MEC_ERROR_SUCCESS;
 }
 
-_MEC_ERROR CBI_DBOP::DeleteAllEMails(_MEC_LOCATION location) {
+_MEC_ERROR CBI_DBOP::DeleteAllEMails(_MEC_LOCATION location, int mailboxKey) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from Message where eLocation = %d %s", static_cast<int>(location),
+  std::string mailbox = mailboxKey != 0 ? "and mailboxKey = " + std::to_string(mailboxKey) + " " : "";
+  if (!FormatSql("delete from Message where eLocation = %d %s%s", static_cast<int>(location), mailbox.c_str(),
                  (PcUserClause(location) + ";").c_str()) ||
       ExecSql(m_hEMAILDB, Sql()) != 0)
     return MEC_ERROR_DATABASE;

@@ -4,6 +4,8 @@
 // (counts -1) without running anything when it cannot be had. The others
 // rely on the engine's busy time-out, so a writer in another process makes
 // them wait rather than fail.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -11,6 +13,7 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 #include "platform/core/sync.h"
+#include "platform/core/utf.h"
 #include "platform/textmapper/TextMapper.h"
 
 using namespace localstore;
@@ -18,8 +21,8 @@ using namespace localstore;
 namespace {
 
 // UTF-8 buffer sizes, terminator included; texts are cut at a character
-// boundary to fit.
-constexpr size_t kContentBytes = 3600;
+// boundary to fit. The content has no such buffer: the record carries it on
+// the heap, so a long message read whole from the phone is stored whole.
 constexpr size_t kTitleBytes = 256;
 constexpr size_t kSenderBytes = 650;
 constexpr size_t kReceiverBytes = 1000;
@@ -105,11 +108,29 @@ struct MessageTexts {
       : sender(_escape_sql_quotes(FieldUtf8(m.szFromNumber, kSenderBytes))),
         receiver(_escape_sql_quotes(FieldUtf8(m.szToNumber, kReceiverBytes))),
         time(DateTimeText(m.time)),
-        content(_escape_sql_quotes(m.pMsgData ? WideToUtf8(m.pMsgData, kContentBytes) : std::string())),
+        content(_escape_sql_quotes(m.pMsgData ? velmar::Utf16ToUtf8(m.pMsgData) : std::string())),
         centre(_escape_sql_quotes(FieldUtf8(m.szScaNumber, kCentreBytes))),
         title(_escape_sql_quotes(m.pTitle ? WideToUtf8(m.pTitle, kTitleBytes) : std::string())),
         user(escapedUser) {}
 };
+
+// A statement sized to what it holds: a message's content is not bounded by
+// the object's statement buffer. Empty when formatting fails.
+__attribute__((format(printf, 1, 2))) std::string Statement(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
 
 bool TimeIsZero(const _MEC_DATE_TIME& t) {
   return t.uYear == 0 && t.uMonth == 0 && t.uDay == 0 && t.uHour == 0 && t.uMinute == 0 && t.uSecond == 0;
@@ -216,32 +237,34 @@ _MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
     message->time.uSecond = now.wSecond;
   }
   MessageTexts t(*message, EscapedUserName());
-  if (!FormatSql("insert into SMS(\t\t\t\t\t Smsindex,Sender,Receiver,SendTime,Content,Status,SMSCenter,Location,"
-                 "\t\t\t\t\t IsConcat,ConcatTotalMount,BoxId,Type,Title,UserName) \t\t\t\t\t "
-                 "values(%d,'%s','%s','%s','%s',%d,'%s',%d,%d,%d,%d,%d,'%s','%s');",
-                 static_cast<int>(message->uIndex), t.sender.c_str(), t.receiver.c_str(), t.time.c_str(),
-                 t.content.c_str(), message->eStatus, t.centre.c_str(), message->eLocation,
-                 static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum),
-                 static_cast<int>(message->uBoxID), message->eType, t.title.c_str(), t.user.c_str()))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  std::string sql = Statement(
+      "insert into SMS(\t\t\t\t\t Smsindex,Sender,Receiver,SendTime,Content,Status,SMSCenter,Location,"
+      "\t\t\t\t\t IsConcat,ConcatTotalMount,BoxId,Type,Title,UserName) \t\t\t\t\t "
+      "values(%d,'%s','%s','%s','%s',%d,'%s',%d,%d,%d,%d,%d,'%s','%s');",
+      static_cast<int>(message->uIndex), t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(),
+      message->eStatus, t.centre.c_str(), message->eLocation, static_cast<int>(message->uIsConcat),
+      static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID), message->eType, t.title.c_str(),
+      t.user.c_str());
+  if (sql.empty()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, sql.c_str()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {
   if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
   MessageTexts t(*message, EscapedUserName());
-  if (!FormatSql("UPDATE SMS SET Sender = '%s', Receiver = '%s', SendTime = '%s', Content = '%s', \t\t\t\t     "
-                 "Status = %d, SMSCenter = '%s', IsConcat = %d, ConcatTotalMount = %d, \t\t\t\t     "
-                 "BoxId = %d, Type = %d, Title = '%s', UserName = '%s' \t\t\t\t     "
-                 "WHERE  Smsindex = %d  AND Location = %d AND Type = %d;",
-                 t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(), message->eStatus,
-                 t.centre.c_str(), static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum),
-                 static_cast<int>(message->uBoxID), message->eType, t.title.c_str(), t.user.c_str(),
-                 static_cast<int>(message->uIndex), message->eLocation, message->eType))
-    return MEC_ERROR_DATABASE;
+  std::string sql = Statement(
+      "UPDATE SMS SET Sender = '%s', Receiver = '%s', SendTime = '%s', Content = '%s', \t\t\t\t     "
+      "Status = %d, SMSCenter = '%s', IsConcat = %d, ConcatTotalMount = %d, \t\t\t\t     "
+      "BoxId = %d, Type = %d, Title = '%s', UserName = '%s' \t\t\t\t     "
+      "WHERE  Smsindex = %d  AND Location = %d AND Type = %d;",
+      t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(), message->eStatus, t.centre.c_str(),
+      static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID),
+      message->eType, t.title.c_str(), t.user.c_str(), static_cast<int>(message->uIndex), message->eLocation,
+      message->eType);
+  if (sql.empty()) return MEC_ERROR_DATABASE;
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, sql.c_str()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstMessageBox(_MEC_MSG_BOX* box) {

@@ -1,6 +1,7 @@
 // The phone memory of the simulator: its fixture sections, and that no path
 // the PC names reaches outside its folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -140,18 +141,22 @@ TEST(PhoneFileSystem, WritingReplacesTheOldContent) {
 
 // Without a `names` key, entry names go as the phone of the fixture's device
 // type sends them: the 8-bit name from an Android phone and a first-line
-// model, UCS-2 from the others; a `names` key still decides.
-TEST(PhoneFileSystem, EntryNamesAsThePhoneTypeSendsThem) {
+// model, UCS-2 from the others; a `names` key still decides. Without a
+// `modify_time` key, only a first-line model gives file information's
+// second time as a Unix time.
+TEST(PhoneFileSystem, EntryNamesAndTimesAsThePhoneTypeSendsThem) {
   struct Case {
     const char* fixture;
     bool wide;
-  } cases[] = {{"[adb]\nbroadcast_result = 0\n", false},
-               {"[properties]\nro.product.model = QA8_CN1\n", false},
-               {"[phone]\nmodel = WCDMA_T62_V100\n", false},
-               {"[phone]\nmodel = WCDMA_T63_\n", true},
-               {"[phone]\nmodel = OTHER\n", true},
-               {"[phone]\nmodel = WCDMA_T62_V100\n[file_system]\nnames = wide\n", true},
-               {"[phone]\nmodel = OTHER\n[file_system]\nnames = utf8\n", false}};
+    bool unixTime;
+  } cases[] = {{"[adb]\nbroadcast_result = 0\n", false, false},
+               {"[properties]\nro.product.model = QA8_CN1\n", false, false},
+               {"[phone]\nmodel = WCDMA_T62_V100\n", false, true},
+               {"[phone]\nmodel = WCDMA_T63_\n", true, false},
+               {"[phone]\nmodel = OTHER\n", true, false},
+               {"[phone]\nmodel = WCDMA_T62_V100\n[file_system]\nnames = wide\n", true, true},
+               {"[phone]\nmodel = WCDMA_T62_V100\n[file_system]\nmodify_time = phone\n", false, false},
+               {"[phone]\nmodel = OTHER\n[file_system]\nnames = utf8\n", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     PhoneFileSystem fs(Parsed(std::string(c.fixture) + "[phone_memory]\n/video/clip.3gp = text:v\n"));
@@ -165,5 +170,10 @@ TEST(PhoneFileSystem, EntryNamesAsThePhoneTypeSendsThem) {
     ASSERT_TRUE(entry);
     std::string name(entry->begin() + 40, entry->end());
     EXPECT_EQ(name, c.wide ? std::string("c\0l\0i\0p\0.\0003\0g\0p\0\0\0", 18) : std::string("clip.3gp\0", 9));
+    auto info = fs.Answer(BK_CMD_FILE_INFO, PathRequest(260, 4, "/video/clip.3gp"));
+    ASSERT_TRUE(info);
+    struct stat st {};
+    ASSERT_EQ(stat((std::filesystem::path(fs.Root()) / "video/clip.3gp").c_str(), &st), 0);
+    EXPECT_EQ(Get32(*info, 24) == static_cast<uint32_t>(st.st_mtime), c.unixTime);
   }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/types/DeviceInfo.h"
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/RecordWire.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
@@ -497,16 +499,59 @@ TEST_F(PhoneLinked, AccountsAndOneMailboxOfEMailsAreMirrored) {
   EXPECT_EQ(r.priority, 4);
   EXPECT_EQ(r.flagRead, 1);
   EXPECT_EQ(velmar::test::ReadFile(Text(r.vMailPath)), "BEGIN:VMSG\r\nSubject: two\r\nEND:VMSG\r\n");
+  std::string second = Text(r.vMailPath);
   r.eLocation = MEC_LOCATION_PHONE;
   EXPECT_EQ(mail.GetNextEMail(&r), MEC_ERROR_NO_MORE_RECORDS);
-  std::string kept = Text(r.vMailPath);
   ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
   EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 0), 2);
-  // A mail gone from the phone takes its text file with it at the next load.
-  ASSERT_TRUE(std::filesystem::exists(kept));
+  // Loading one mailbox replaces that mailbox's mails only: the other's rows
+  // and texts stay.
   ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 7), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 8), 1);
+  EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 0), 2);
+  EXPECT_EQ(velmar::test::ReadFile(second), "BEGIN:VMSG\r\nSubject: two\r\nEND:VMSG\r\n");
+  // A mail gone from the phone takes its row and text file with it at its
+  // mailbox's next load.
+  Store().Clear();
+  Store().Add({kEMails, kMemoryPhone, 1, Encode(Mail{4, 7, 0, 2, 0, "BEGIN:VMSG\r\nSubject: one\r\nEND:VMSG\r\n"})});
+  ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 8), MEC_ERROR_SUCCESS);
   EXPECT_EQ(mail.GetEMailCount(MEC_LOCATION_PHONE, 0), 1);
-  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// Mails of two accounts under one id, and a phone that repeats an id within
+// an account: each mail keeps a text file of its own, and loading them
+// again leaves no file behind.
+TEST_F(PhoneLinked, MailsSharingAnIdKeepTheirOwnTexts) {
+  Store().Add({kEMails, kMemoryPhone, 5, Encode(Mail{1, 7, 0, 0, 0, "one"})});
+  Store().Add({kEMails, kMemoryPhone, 5, Encode(Mail{2, 9, 0, 0, 0, "two"})});
+  Store().Add({kEMails, kMemoryPhone, 5, Encode(Mail{2, 9, 0, 0, 0, "three"})});
+  CBI_EMail_Droid_Diag mail;
+  auto texts = [&mail] {
+    std::multiset<std::string> out;
+    _MEC_EMAIL_RECORD r{};
+    r.eLocation = MEC_LOCATION_PHONE;
+    for (_MEC_ERROR rc = mail.GetFirstEMail(&r); rc == MEC_ERROR_SUCCESS; rc = mail.GetNextEMail(&r)) {
+      out.insert(velmar::test::ReadFile(Text(r.vMailPath)));
+      r.eLocation = MEC_LOCATION_PHONE;
+    }
+    return out;
+  };
+  auto files = [] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(velmar::UserDataFolder() + "/PhoneMail")) {
+      std::string name = e.path().filename().string();
+      n += name.rfind("1_5", 0) == 0 || name.rfind("2_5", 0) == 0;
+    }
+    return n;
+  };
+  const std::multiset<std::string> all{"one", "two", "three"};
+  ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(texts(), all);
+  ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 9), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(mail.LoadEMails(MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(texts(), all);
+  EXPECT_EQ(files(), 3u);
 }
 
 // The capacities come from the phone where it reports them; a store it does

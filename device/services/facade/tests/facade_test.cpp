@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,11 @@
 #include "device/services/facade/DeviceFacade.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/cardformats/CardFormats.h"
+#include "device/store/localstore/CBI_DBOP.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/MessageWire.h"
+#include "platform/jobrunner/RecordWire.h"
 #include "platform/tracesink/TraceSink.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -155,7 +158,8 @@ struct Records {
     sizes->uSize = sizeof *sizes;
     sizes->eLocation = location;
   }
-  ~Records() { free_field_list(entry.pFieldList); }
+  // The entry's field list comes only from contact reads, which the contact
+  // object keeps: it is not the caller's to free.
   Message message;
   std::unique_ptr<_MEC_MSG_BOX> box = std::make_unique<_MEC_MSG_BOX>();
   std::unique_ptr<_MEC_CALENDAR> calendar = std::make_unique<_MEC_CALENDAR>();
@@ -181,171 +185,237 @@ void OnCalendarLoading(_MEC_LOCATION, int, int) {}
 void OnArrive(const _MEC_MSG_MESSAGE*) {}
 void OnCall() {}
 
+// The device object's own answers where a gate lets a call through. The
+// rows that need no link answer the same without one: for the phone memory
+// as `phone`, for another location as `pc`.
+constexpr int kAsPc = INT32_MIN;
 struct GateRow {
   unsigned ordinal;
   Gate gate;
   std::function<int(Records&, _MEC_LOCATION)> call;
-  // The device object asks the phone whatever the location: without a
-  // link its own answer may be 7.
-  bool asksThePhone = false;
+  int phone = 0;           // the phone memory of the linked serial phone
+  int pc = 0;              // the seeded PC store, that phone linked
+  int pcUnlinked = kAsPc;  // the same, an Android phone's objects without a link
+  int pcPlain = kAsPc;     // the same, the PC-only objects of device type 2
 };
 
 std::vector<GateRow> GateRows() {
   using L = _MEC_LOCATION;
   return {
-      {6, kLinkOrPc, [](Records&, L l) { return MEC_LoadMessages(l); }},
-      {7, kCount, [](Records&, L l) { return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, l, MEC_MSG_NUM_MESSAGES); }},
-      {8, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessage(r.message.m.get()); }},
-      {9, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessage(r.message.m.get()); }},
-      {10, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessageBox(r.box.get()); }},
-      {11, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessageBox(r.box.get()); }},
-      {12, kLinkOrPc, [](Records&, L l) { return MEC_DeleteMessage(MEC_MSG_SMS, 1, 77, l); }},
-      {13, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllMessages(3, l, MEC_MSG_SMS); }},
-      {14, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"to nobody"); return MEC_SendMessage(r.message.m.get()); }},
-      {15, kLinkOrPc, [](Records&, L l) { return MEC_SetMessageStatus(MEC_MSG_SMS, 1, 77, 1, l); }},
-      {16, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"kept"); return MEC_SaveMessage(r.message.m.get()); }},
-      {17, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"changed"); return MEC_SetMessage(r.message.m.get()); }},
-      {18, kLink, [](Records&, L) { return MEC_LoadCalendars(); }},
-      {19, kLinkOrPc, [](Records& r, L l) { return MEC_GetCalendarCount(l, r.count); }},
-      {20, kLink, [](Records& r, L) { return MEC_GetMeCalendarCount(r.used, r.total); }},
-      {21, kLinkOrPc, [](Records& r, L l) { return MEC_GetFirstCalendar(l, r.calendar.get()); }},
-      {22, kLinkOrPc, [](Records& r, L l) { return MEC_GetNextCalendar(r.calendar.get(), l); }},
-      {23, kLinkOrPc, [](Records& r, L) { return MEC_SaveCalendar(r.calendar.get()); }},
-      {24, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCalendar(l, 77); }},
-      {25, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCalendar(l); }},
-      {27, kLinkOrPc, [](Records& r, L l) { return MEC_LoadContacts(l, &r.sim); }},
-      {28, kLinkOrPc, [](Records&, L l) { return MEC_LoadGroup(l); }},
-      {29, kCount, [](Records&, L l) { return MEC_GetContactCount(l); }},
-      {30, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstContact(&r.entry); }},
-      {31, kLinkOrPc, [](Records& r, L) { return MEC_GetNextContact(&r.entry); }},
-      {32, kLinkOrPc, [](Records& r, L) { return MEC_SetContact(77, &r.entry); }},
-      {33, kLinkOrPc, [](Records& r, L) { return MEC_NewContact(&r.entry); }},
-      {34, kLinkOrPc, [](Records&, L l) { return MEC_DeleteContact(77, l); }},
-      {35, kCount, [](Records&, L l) { return MEC_GetGroupCount(l); }},
-      {36, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstGroup(&r.group); }},
-      {37, kLinkOrPc, [](Records& r, L) { return MEC_GetNextGroup(&r.group); }},
-      {38, kLinkOrPc, [](Records& r, L) { return MEC_GetGroup(77, &r.group); }},
-      {39, kLinkOrPc, [](Records& r, L) { return MEC_SetGroup(&r.group); }},
-      {40, kLinkOrPc, [](Records& r, L) { return MEC_SaveGroup(&r.group); }},
-      {41, kLinkOrPc, [](Records&, L l) { return MEC_DeleteGroup(77, l); }},
-      {42, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllGroup(l); }},
-      {43, kObject, [](Records& r, L) { return MEC_FindContactByNumber(u"10086", r.given, r.family); }},
-      {44, kLinkOrPc, [](Records& r, L) { return MEC_FindContactByName("Nobody", &r.entry); }},
-      {45, kObject, [](Records&, L) { return MEC_SetCallBackSmsArriveNew(OnArrive, 0); }},
-      {46, kObject, [](Records&, L) { return MEC_SetCallBackPhoneArriveNew(OnCall, 0); }},
-      {47, kLinkOrPc, [](Records&, L l) { return MEC_LoadLogicDirTree(l); }},
-      {48, kObject, [](Records& r, L) { return MEC_GetFirstLogicDir(0, r.file.get()); }},
-      {49, kObject, [](Records& r, L) { return MEC_GetNextLogicDir(r.file.get()); }},
-      {50, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstLogicFile(1, r.file.get()); }},
-      {51, kLinkOrPc, [](Records& r, L) { return MEC_GetNextLogicFile(r.file.get()); }},
-      {52, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstFile("/audio", r.file.get()); }},
-      {53, kLinkOrPc, [](Records& r, L) { return MEC_GetNextFile(r.file.get()); }},
-      {54, kLinkOrPc, [](Records& r, L) { return MEC_GetFileInfo("/audio", r.file.get()); }},
-      {55, kLinkOrPc, [](Records& r, L) { return MEC_GetFileSystemInfo("/", &r.fs); }},
-      {56, kLinkOrPc, [](Records&, L l) { return MEC_UpLoadFile("/no/such/file.mp3", "/audio/x.mp3", l); }},
-      {57, kLinkOrPc, [](Records&, L l) { return MEC_DownLoadFile("/audio/none.mp3", "none.mp3", l, 0); }},
-      {58, kLink, [](Records&, L) { return MEC_DeleteMEFile("/audio/none.mp3"); }},
-      {59, kLink, [](Records&, L) { return MEC_CopyMEFileToME("/audio/none.mp3", "/audio/copy.mp3"); }},
-      {60, kLink, [](Records&, L) { return MEC_MoveMEFileToME("/audio/none.mp3", "/audio/moved.mp3"); }},
-      {61, kLink, [](Records&, L) { return MEC_SetCallBackFileUploading(OnFileProgress, 0); }},
-      {62, kLink, [](Records&, L) { return MEC_SetCallBackFileDownloading(OnFileProgress, 0); }},
-      {63, kLink, [](Records&, L) { return MEC_SetCallBackFileCopying(OnFileProgress, 0); }},
-      {64, kObject, [](Records& r, L) { return MEC_GetFieldSizes(r.sizes.get()); }},
-      {65, kLanguage, [](Records&, L) { return MEC_GetMeCurrentLan(); }},
-      {67, kLinkOrPc, [](Records&, L l) { return MEC_LoadBookMarks(l); }},
-      {68, kCount, [](Records&, L l) { return MEC_GetBookMarkCount(l); }},
-      {69, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstBookMark(r.bookmark.get()); }},
-      {70, kLinkOrPc, [](Records& r, L) { return MEC_GetNextBookMark(r.bookmark.get()); }},
-      {71, kLinkOrPc, [](Records&, L l) { return MEC_DeleteBookMark(77, l); }},
-      {72, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllBookMarks(l); }},
-      {73, kLinkOrPc, [](Records& r, L) { return MEC_SaveBookMark(r.bookmark.get()); }},
-      {74, kLinkOrPc, [](Records& r, L) { return MEC_SetBookMark(r.bookmark.get()); }},
-      {75, kLinkOrPc, [](Records&, L l) { return MEC_LoadCallLogs(l); }},
-      {76, kCount, [](Records&, L l) { return MEC_GetCallLogCount(MEC_CALLLOG_ALL, l); }},
-      {77, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstCallLog(&r.call); }},
-      {78, kLinkOrPc, [](Records& r, L) { return MEC_GetNextCallLog(&r.call); }},
-      {79, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCallLog(77, l); }},
-      {80, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCallLogs(MEC_CALLLOG_ALL, l); }},
-      {81, kCount, [](Records&, L l) { return MEC_GetCallDuration(MEC_CALLLOG_ALL, l); }},
-      {82, kLink, [](Records&, L) { return MEC_SetCallBackCalllogDownLoading(OnDownloading, 0); }},
-      {83, kLinkOrPc, [](Records& r, L) { return MEC_GetMMSContent(r.message.m.get()); }, true},
-      {84, kLink, [](Records& r, L) { return MEC_SetMMSContent(r.message.m.get()); }},
-      {85, kLink, [](Records&, L) { return MEC_SetCallBackSMSDownLoading(OnDownloading, 0); }},
-      {86, kLink, [](Records&, L) { return MEC_SetCallBackBookMarkDownLoading(OnBookmarkDownloading, 0); }},
-      {87, kObject, [](Records&, L) { return MEC_SetCallBackCalendarLoading(OnCalendarLoading, 0); }},
-      {88, kLink, [](Records&, L) { return MEC_SetCallBackSMSChatDownLoading(OnDownloading, 0); }},
-      {90, kLink, [](Records&, L) { return MEC_SetCallBackPBDownLoading(OnDownloading, 0); }},
-      {91, kLinkOrPc, [](Records&, L l) { return MEC_LoadAccounts(l); }},
-      {92, kLinkOrPc, [](Records&, L l) { return MEC_LoadEMails(l, 3); }},
-      {93, kCount, [](Records&, L l) { return MEC_GetAccountCount(l); }},
-      {94, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstAccount(r.account.get()); }},
-      {95, kLinkOrPc, [](Records& r, L) { return MEC_GetNextAccount(r.account.get()); }},
-      {96, kCount, [](Records&, L l) { return MEC_GetEMailCount(l, 3); }},
-      {97, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstEMail(&r.mail); }},
-      {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }},
+      {6, kLinkOrPc, [](Records&, L l) { return MEC_LoadMessages(l); }, 0, 0, 0, 5},
+      {7, kCount, [](Records&, L l) { return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, l, MEC_MSG_NUM_MESSAGES); }, 0, 2},
+      {8, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessage(r.message.m.get()); }, 13, 0},
+      {9, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessage(r.message.m.get()); }, 13, 0},
+      {10, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstMessageBox(r.box.get()); }, 13, 13},
+      {11, kLinkOrPc, [](Records& r, L) { return MEC_GetNextMessageBox(r.box.get()); }, 13, 13},
+      {12, kLinkOrPc, [](Records&, L l) { return MEC_DeleteMessage(MEC_MSG_SMS, 1, 77, l); }, 4098, 0},
+      {13, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllMessages(3, l, MEC_MSG_SMS); }, 0, 0},
+      {14, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"to nobody"); return MEC_SendMessage(r.message.m.get()); }, 256, 256, 256, 5},
+      {15, kLinkOrPc, [](Records&, L l) { return MEC_SetMessageStatus(MEC_MSG_SMS, 1, 77, 1, l); }, 4098, 0},
+      {16, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"kept"); return MEC_SaveMessage(r.message.m.get()); }, 0, 0},
+      {17, kLinkOrPc, [](Records& r, L l) { r.message.Sms(l, u"", u"changed"); return MEC_SetMessage(r.message.m.get()); }, 4098, 0},
+      {18, kLink, [](Records&, L) { return MEC_LoadCalendars(); }, 0},
+      {19, kLinkOrPc, [](Records& r, L l) { return MEC_GetCalendarCount(l, r.count); }, 0, 0},
+      {20, kLink, [](Records& r, L) { return MEC_GetMeCalendarCount(r.total, r.used); }, 0},
+      {21, kLinkOrPc, [](Records& r, L l) { return MEC_GetFirstCalendar(l, r.calendar.get()); }, 13, 0},
+      {22, kLinkOrPc, [](Records& r, L l) { return MEC_GetNextCalendar(r.calendar.get(), l); }, 13, 13},
+      {23, kLinkOrPc, [](Records& r, L) { return MEC_SaveCalendar(r.calendar.get()); }, 0, 0},
+      {24, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCalendar(l, 77); }, 4098, 0},
+      {25, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCalendar(l); }, 0, 0},
+      {27, kLinkOrPc, [](Records& r, L l) { return MEC_LoadContacts(l, &r.sim); }, 0, 0},
+      {28, kLinkOrPc, [](Records&, L l) { return MEC_LoadGroup(l); }, 0, 0},
+      {29, kCount, [](Records&, L l) { return MEC_GetContactCount(l); }, 0, 3},
+      {30, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstContact(&r.entry); }, 13, 0},
+      {31, kLinkOrPc, [](Records& r, L) { return MEC_GetNextContact(&r.entry); }, 13, 0},
+      {32, kLinkOrPc, [](Records& r, L) { return MEC_SetContact(77, &r.entry); }, 4098, 0},
+      {33, kLinkOrPc, [](Records& r, L) { return MEC_NewContact(&r.entry); }, 0, 0},
+      {34, kLinkOrPc, [](Records&, L l) { return MEC_DeleteContact(77, l); }, 4098, 0},
+      {35, kCount, [](Records&, L l) { return MEC_GetGroupCount(l); }, 0, 2},
+      {36, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstGroup(&r.group); }, 13, 0},
+      {37, kLinkOrPc, [](Records& r, L) { return MEC_GetNextGroup(&r.group); }, 13, 0},
+      {38, kLinkOrPc, [](Records& r, L) { return MEC_GetGroup(77, &r.group); }, 13, 13},
+      {39, kLinkOrPc, [](Records& r, L) { return MEC_SetGroup(&r.group); }, 5, 0},
+      {40, kLinkOrPc, [](Records& r, L) { return MEC_SaveGroup(&r.group); }, 0, 0},
+      {41, kLinkOrPc, [](Records&, L l) { return MEC_DeleteGroup(77, l); }, 4098, 0},
+      {42, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllGroup(l); }, 0, 0},
+      {43, kObject, [](Records& r, L) { return MEC_FindContactByNumber(u"10086", r.given, r.family); }, 13, 13},
+      {44, kLinkOrPc, [](Records& r, L) { return MEC_FindContactByName("Nobody", &r.entry); }, 5, 5},
+      {45, kObject, [](Records&, L) { return MEC_SetCallBackSmsArriveNew(OnArrive, 0); }, 0, 0},
+      {46, kObject, [](Records&, L) { return MEC_SetCallBackPhoneArriveNew(OnCall, 0); }, 0, 0},
+      {47, kLinkOrPc, [](Records&, L l) { return MEC_LoadLogicDirTree(l); }, 0, 5},
+      {48, kObject, [](Records& r, L) { return MEC_GetFirstLogicDir(0, r.file.get()); }, 13, 5},
+      {49, kObject, [](Records& r, L) { return MEC_GetNextLogicDir(r.file.get()); }, 779, 5},
+      {50, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstLogicFile(1, r.file.get()); }, 775, 5},
+      {51, kLinkOrPc, [](Records& r, L) { return MEC_GetNextLogicFile(r.file.get()); }, 779, 5},
+      {52, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstFile("/audio", r.file.get()); }, 12290, 5},
+      {53, kLinkOrPc, [](Records& r, L) { return MEC_GetNextFile(r.file.get()); }, 779, 5},
+      {54, kLinkOrPc, [](Records& r, L) { return MEC_GetFileInfo("/audio", r.file.get()); }, 12290, 5},
+      {55, kLinkOrPc, [](Records& r, L) { return MEC_GetFileSystemInfo("/", &r.fs); }, 0, 5},
+      {56, kLinkOrPc, [](Records&, L l) { return MEC_UpLoadFile("/no/such/file.mp3", "/audio/x.mp3", l); }, 772, 5},
+      {57, kLinkOrPc, [](Records&, L l) { return MEC_DownLoadFile("/audio/none.mp3", "none.mp3", l, 0); }, 772, 5},
+      {58, kLink, [](Records&, L) { return MEC_DeleteMEFile("/audio/none.mp3"); }, 12290},
+      {59, kLink, [](Records&, L) { return MEC_CopyMEFileToME("/audio/none.mp3", "/audio/copy.mp3"); }, 772},
+      {60, kLink, [](Records&, L) { return MEC_MoveMEFileToME("/audio/none.mp3", "/audio/moved.mp3"); }, 5},
+      {61, kLink, [](Records&, L) { return MEC_SetCallBackFileUploading(OnFileProgress, 0); }, 0},
+      {62, kLink, [](Records&, L) { return MEC_SetCallBackFileDownloading(OnFileProgress, 0); }, 0},
+      {63, kLink, [](Records&, L) { return MEC_SetCallBackFileCopying(OnFileProgress, 0); }, 0},
+      {64, kObject, [](Records& r, L) { return MEC_GetFieldSizes(r.sizes.get()); }, 0, 0},
+      {65, kLanguage, [](Records&, L) { return MEC_GetMeCurrentLan(); }, -1, -1},
+      {67, kLinkOrPc, [](Records&, L l) { return MEC_LoadBookMarks(l); }, 0, 0},
+      {68, kCount, [](Records&, L l) { return MEC_GetBookMarkCount(l); }, 0, 4},
+      {69, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstBookMark(r.bookmark.get()); }, 13, 0},
+      {70, kLinkOrPc, [](Records& r, L) { return MEC_GetNextBookMark(r.bookmark.get()); }, 13, 0},
+      {71, kLinkOrPc, [](Records&, L l) { return MEC_DeleteBookMark(77, l); }, 4098, 0},
+      {72, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllBookMarks(l); }, 0, 0},
+      {73, kLinkOrPc, [](Records& r, L) { return MEC_SaveBookMark(r.bookmark.get()); }, 0, 0},
+      {74, kLinkOrPc, [](Records& r, L) { return MEC_SetBookMark(r.bookmark.get()); }, 5, 0},
+      {75, kLinkOrPc, [](Records&, L l) { return MEC_LoadCallLogs(l); }, 0, 0},
+      {76, kCount, [](Records&, L l) { return MEC_GetCallLogCount(MEC_CALLLOG_ALL, l); }, 0, 5},
+      {81, kCount, [](Records&, L l) { return MEC_GetCallDuration(MEC_CALLLOG_ALL, l); }, 0, 300},
+      {77, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstCallLog(&r.call); }, 13, 0},
+      {78, kLinkOrPc, [](Records& r, L) { return MEC_GetNextCallLog(&r.call); }, 13, 0},
+      {79, kLinkOrPc, [](Records&, L l) { return MEC_DeleteCallLog(77, l); }, 4098, 0},
+      {80, kLinkOrPc, [](Records&, L l) { return MEC_DeleteAllCallLogs(MEC_CALLLOG_ALL, l); }, 0, 0},
+      {82, kLink, [](Records&, L) { return MEC_SetCallBackCalllogDownLoading(OnDownloading, 0); }, 0},
+      {83, kLinkOrPc, [](Records& r, L) { return MEC_GetMMSContent(r.message.m.get()); }, 4098, 4098, 7, 0},
+      {84, kLink, [](Records& r, L) { return MEC_SetMMSContent(r.message.m.get()); }, 0},
+      {85, kLink, [](Records&, L) { return MEC_SetCallBackSMSDownLoading(OnDownloading, 0); }, 0},
+      {86, kLink, [](Records&, L) { return MEC_SetCallBackBookMarkDownLoading(OnBookmarkDownloading, 0); }, 0},
+      {87, kObject, [](Records&, L) { return MEC_SetCallBackCalendarLoading(OnCalendarLoading, 0); }, 0, 0},
+      {88, kLink, [](Records&, L) { return MEC_SetCallBackSMSChatDownLoading(OnDownloading, 0); }, 0},
+      {90, kLink, [](Records&, L) { return MEC_SetCallBackPBDownLoading(OnDownloading, 0); }, 0},
+      {91, kLinkOrPc, [](Records&, L l) { return MEC_LoadAccounts(l); }, 5, 0},
+      {92, kLinkOrPc, [](Records&, L l) { return MEC_LoadEMails(l, 3); }, 5, 0},
+      {93, kCount, [](Records&, L l) { return MEC_GetAccountCount(l); }, 0, 1},
+      {94, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstAccount(r.account.get()); }, 5, 0},
+      {95, kLinkOrPc, [](Records& r, L) { return MEC_GetNextAccount(r.account.get()); }, 5, 13},
+      {96, kCount, [](Records&, L l) { return MEC_GetEMailCount(l, 3); }, 0, 2},
+      {97, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstEMail(&r.mail); }, 5, 0},
+      {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }, 5, 0},
   };
 }
 
-// What a row must answer. `forwarded` stands for "not the gate's answer":
-// the device object's own, which is neither 9 nor 7 in these states.
-enum class Expect { kNine, kSeven, kZero, kMinusOne, kForwarded };
+// The device objects a pass runs against.
+enum class Objects { kNone, kUnlinkedAndroid, kPlain, kLinkedSerial };
 
-Expect Expected(Gate gate, bool object, bool linkUp, _MEC_LOCATION location) {
-  if (!object) return gate == kCount ? Expect::kZero : gate == kLanguage ? Expect::kMinusOne : Expect::kNine;
-  if (linkUp) return Expect::kForwarded;
-  switch (gate) {
-    case kObject: return Expect::kForwarded;
-    case kLink: return Expect::kSeven;
-    case kLinkOrPc: return location == MEC_LOCATION_PC ? Expect::kForwarded : Expect::kSeven;
-    case kCount: return location == MEC_LOCATION_PC ? Expect::kForwarded : Expect::kZero;
-    case kLanguage: return Expect::kMinusOne;
+// What a row must answer: the gate's own answer, or the device object's.
+int Expected(const GateRow& row, Objects objects, _MEC_LOCATION location) {
+  if (objects == Objects::kNone)
+    return row.gate == kCount ? 0 : row.gate == kLanguage ? -1 : MEC_ERROR_NOT_STARTED;
+  const bool linked = objects == Objects::kLinkedSerial;
+  if (row.gate == kLanguage) return linked ? row.phone : -1;
+  if (location == MEC_LOCATION_PC && row.gate != kLink) {
+    int own = objects == Objects::kUnlinkedAndroid ? row.pcUnlinked : objects == Objects::kPlain ? row.pcPlain : kAsPc;
+    return own == kAsPc ? row.pc : own;
   }
-  return Expect::kForwarded;
+  if (linked) return row.phone;
+  switch (row.gate) {
+    case kObject: return location == MEC_LOCATION_PHONE ? row.phone : row.pc;
+    case kCount: return 0;
+    default: return MEC_ERROR_COMM_FAILURE;
+  }
 }
 
-void CheckRows(const char* state, bool object, bool linkUp, _MEC_LOCATION location) {
+void CheckRows(const char* state, Objects objects, _MEC_LOCATION location) {
   for (const GateRow& row : GateRows()) {
     Records records(location);
     int result = row.call(records, location);
-    Expect expect = Expected(row.gate, object, linkUp, location);
-    std::string where = std::string(state) + ", location " + std::to_string(location) + ", ordinal " +
-                        std::to_string(row.ordinal);
-    switch (expect) {
-      case Expect::kNine: EXPECT_EQ(result, MEC_ERROR_NOT_STARTED) << where; break;
-      case Expect::kSeven: EXPECT_EQ(result, MEC_ERROR_COMM_FAILURE) << where; break;
-      case Expect::kZero: EXPECT_EQ(result, 0) << where; break;
-      case Expect::kMinusOne: EXPECT_EQ(result, -1) << where; break;
-      case Expect::kForwarded:
-        if (row.gate == kCount) {
-          EXPECT_GE(result, 0) << where;
-        } else if (row.gate != kLanguage) {
-          EXPECT_NE(result, MEC_ERROR_NOT_STARTED) << where;
-          if (linkUp || !row.asksThePhone) {
-            EXPECT_NE(result, MEC_ERROR_COMM_FAILURE) << where;
-          }
-        }
-        break;
-    }
+    EXPECT_EQ(result, Expected(row, objects, location))
+        << state << ", location " << location << ", ordinal " << row.ordinal;
   }
 }
 
+// The PC store's rows the calls through the gates find, written afresh
+// before each pass over the PC store (the rows save and delete), so that
+// each answer is known: a gate that answered for the store itself (0 rows,
+// success) would be seen. Two SMS and an MMS in box 1, three contacts, two
+// groups, one calendar entry, four bookmarks, five calls of a minute each,
+// an account and two mails of mailbox 3.
+void SeedPcStore() {
+  CBI_DBOP db;
+  for (int m = MEC_MODULE_MESSAGES; m < MEC_MODULE_COUNT; ++m)
+    ASSERT_EQ(db.OpenDB(static_cast<_MEC_MODULE>(m)), MEC_ERROR_SUCCESS) << m;
+  db.ClearData(MEC_LOCATION_PC);
+  db.DeleteAllEMails(MEC_LOCATION_PC);
+  db.DeleteAllMessageBox(MEC_LOCATION_PC);
+  for (int i = 0; i < 3; ++i) {
+    Message m;
+    m.Sms(MEC_LOCATION_PC, u"10086", u"seed");
+    m.m->uBoxID = 1;
+    if (i == 2) m.m->eType = MEC_MSG_MMS;
+    ASSERT_EQ(db.SaveMessage(m.m.get()), MEC_ERROR_SUCCESS);
+  }
+  for (const char* name : {"Doe;Ann", "Doe;Bob", "Roe;Cy"}) {
+    PbkEntryHolder contact(MEC_LOCATION_PC);
+    ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, name));
+    ASSERT_EQ(db.NewContact(&contact.entry), MEC_ERROR_SUCCESS);
+  }
+  for (const char* name : {"Friends", "Work"}) {
+    _MEC_GROUP g{};
+    g.uSize = sizeof g;
+    g.eLocation = MEC_LOCATION_PC;
+    std::strcpy(g.szGroupName, name);
+    ASSERT_EQ(db.SaveGroup(&g), MEC_ERROR_SUCCESS);
+  }
+  auto entry = std::make_unique<_MEC_CALENDAR>();
+  entry->Location = MEC_LOCATION_PC;
+  entry->StartDate = entry->EndDate = 20120305;
+  entry->Subject[0] = u'x';
+  ASSERT_EQ(db.SaveCalendarToDataBase(entry.get()), MEC_ERROR_SUCCESS);
+  for (int i = 0; i < 4; ++i) {
+    auto b = std::make_unique<_MEC_BOOKMARK_RECORD>();
+    b->uSize = sizeof *b;
+    b->eLocation = MEC_LOCATION_PC;
+    b->Title[0] = u'b';
+    ASSERT_EQ(db.SaveBookMark(b.get()), MEC_ERROR_SUCCESS);
+  }
+  for (int i = 0; i < 5; ++i) {
+    _MEC_CALLLOG_RECORD c{};
+    c.uSize = sizeof c;
+    c.eLocation = MEC_LOCATION_PC;
+    c.Type = MEC_CALLLOG_INCOMING;
+    c.Duration = 60;
+    c.Number[0] = u'1';
+    ASSERT_EQ(db.SaveCallLog(&c), MEC_ERROR_SUCCESS);
+  }
+  auto account = std::make_unique<_MEC_EMAIL_ACCOUNT>();
+  account->uSize = sizeof *account;
+  account->eLocation = MEC_LOCATION_PC;
+  account->nMailBoxIds[0] = 3;
+  ASSERT_EQ(db.SaveAccountInfo(MEC_LOCATION_PC, account.get()), MEC_ERROR_SUCCESS);
+  for (int i = 0; i < 2; ++i) {
+    _MEC_EMAIL_RECORD mail{};
+    mail.uSize = sizeof mail;
+    mail.eLocation = MEC_LOCATION_PC;
+    mail.accountKey = account->_id;
+    mail.mailboxKey = 3;
+    ASSERT_EQ(db.SaveEMailInfo(MEC_LOCATION_PC, &mail), MEC_ERROR_SUCCESS);
+  }
+}
+
+// Every numbered function in each state of the device layer, at the PC
+// store, the phone memory and a SIM: the gate's answer where it refuses,
+// else the device object's own, against a seeded PC store, so that a gate
+// answering for the store itself would be seen.
 TEST_F(Facade, GateMatrix) {
   ProgramFolder folder({"App.Config.ini"});
-  CheckRows("no device object", false, false, MEC_LOCATION_PHONE);
-  CheckRows("no device object", false, false, MEC_LOCATION_PC);
+  CheckRows("no device object", Objects::kNone, MEC_LOCATION_PHONE);
+  CheckRows("no device object", Objects::kNone, MEC_LOCATION_PC);
 
   // Link state 0: the objects made, no start.
   _MEC_DEVICE_INFO android = Record("ADB", 5);
   ASSERT_EQ(MEC_Startup(0, &android, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  CheckRows("link 0", true, false, MEC_LOCATION_PC);
-  CheckRows("link 0", true, false, MEC_LOCATION_PHONE);
-  CheckRows("link 0", true, false, MEC_LOCATION_SIM);
+  SeedPcStore();
+  CheckRows("link 0", Objects::kUnlinkedAndroid, MEC_LOCATION_PC);
+  CheckRows("link 0", Objects::kUnlinkedAndroid, MEC_LOCATION_PHONE);
+  CheckRows("link 0", Objects::kUnlinkedAndroid, MEC_LOCATION_SIM);
 
   // Link state 2: a start on a port with nothing behind it.
   _MEC_DEVICE_INFO dead = Record(folder.File("no-such-tty"), 2);
   EXPECT_NE(MEC_Startup(0, &dead, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  CheckRows("link 2", true, false, MEC_LOCATION_PC);
-  CheckRows("link 2", true, false, MEC_LOCATION_PHONE);
+  SeedPcStore();
+  CheckRows("link 2", Objects::kPlain, MEC_LOCATION_PC);
+  CheckRows("link 2", Objects::kPlain, MEC_LOCATION_PHONE);
 
   // Link state 1: a phone on a pseudo-terminal.
   phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
@@ -353,8 +423,9 @@ TEST_F(Facade, GateMatrix) {
   ASSERT_FALSE(pty.empty());
   _MEC_DEVICE_INFO phone = Record(pty, 1, sim.Model().commandSet);
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  CheckRows("link 1", true, true, MEC_LOCATION_PHONE);
-  CheckRows("link 1", true, true, MEC_LOCATION_PC);
+  CheckRows("link 1", Objects::kLinkedSerial, MEC_LOCATION_PHONE);
+  SeedPcStore();
+  CheckRows("link 1", Objects::kLinkedSerial, MEC_LOCATION_PC);
   // A search while connected is refused without touching the transport.
   EXPECT_EQ(MEC_SearchDevice(), MEC_ERROR_REFUSED_WHILE_CONNECTED);
   EXPECT_TRUE(HasCurrentChannel());
@@ -642,6 +713,20 @@ TEST_F(AdbFacade, ShutdownWhileADownloadRuns) {
   g_goOn = nullptr;
 }
 
+// The calendar window reads the phone's capacity first, then the entries
+// it holds.
+TEST_F(AdbFacade, PhoneCalendarCountGivesTheCapacityFirst) {
+  Sim().Records().Clear();
+  Sim().Records().SetCapacity(recwire::kCalendar, recwire::kMemoryPhone, 500);
+  for (int i = 0; i < 3; ++i)
+    Sim().Records().Add({recwire::kCalendar, recwire::kMemoryPhone, 0,
+                         "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"});
+  unsigned short total = 0, used = 0;
+  ASSERT_EQ(MEC_GetMeCalendarCount(total, used), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(total, 500);
+  EXPECT_EQ(used, 3);
+}
+
 // ---- a session as the windows run it
 
 TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
@@ -706,10 +791,23 @@ TEST_F(AdbFacade, SessionThroughTheRealAdbClient) {
   file->uSize = sizeof *file;
   file->eLocation = MEC_LOCATION_PHONE;
   std::vector<std::string> names;
-  for (rc = MEC_GetFirstFile("/video", file.get()); rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextFile(file.get()))
+  _MEC_DATE_TIME listed{};
+  for (rc = MEC_GetFirstFile("/video", file.get()); rc == MEC_ERROR_SUCCESS; rc = MEC_GetNextFile(file.get())) {
     names.push_back(file->szName);
+    listed = file->stModifyTime;
+  }
   EXPECT_EQ(rc, MEC_ERROR_NO_MORE_RECORDS);
   EXPECT_EQ(names, std::vector<std::string>{"clip.3gp"});
+  // Its details show the time the list shows: one time base for the phone.
+  auto details = std::make_unique<_MEC_FILE_SIZE_SIZE>();
+  details->uSize = sizeof *details;
+  details->eLocation = MEC_LOCATION_PHONE;
+  ASSERT_EQ(MEC_GetFileInfo("/video/clip.3gp", details.get()), MEC_ERROR_SUCCESS);
+  auto stamp = [](const _MEC_DATE_TIME& t) {
+    return std::vector<int>{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond};
+  };
+  EXPECT_EQ(stamp(details->stModifyTime), stamp(listed));
+  EXPECT_GE(listed.uYear, 2024) << "the file was written just now";
   std::string back = link_.Folder().File("back.3gp");
   ASSERT_EQ(MEC_DownLoadFile("/video/clip.3gp", back.c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
   EXPECT_EQ(velmar::test::ReadFile(back), bytes);

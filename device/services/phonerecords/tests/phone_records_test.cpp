@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,3 +242,38 @@ TEST_F(PhoneRecordsTest, SimContactIsCutToTheSimFieldSizes) {
 }
 
 }  // namespace
+
+// A phone whose record list never ends (every reply says more follows and
+// counts one entry more in all) is followed no further than any store
+// reaches: 7, and the mirror is not touched.
+TEST_F(PhoneRecordsTest, AListThatNeverEndsIsNoAnswer) {
+  AddContacts(kMemoryPhone, 3);
+  ASSERT_TRUE(link_.Phone().PlayEndlessList(kCmdList, 150000));
+  bool replaced = false;
+  EXPECT_EQ(LoadMirror(kContacts, MEC_LOCATION_PHONE, 0, {},
+                       [&](const std::vector<Entry>&) {
+                         replaced = true;
+                         return MEC_ERROR_SUCCESS;
+                       }),
+            MEC_ERROR_COMM_FAILURE);
+  EXPECT_FALSE(replaced);
+  // A phone that counts more entries in all than a store holds is refused
+  // at its first reply.
+  link_.Phone().PlayEndlessList(kCmdList, 0);
+  AddContacts(kMemorySim, 1);
+  auto replies = std::make_shared<int>(0);
+  link_.Phone().SetHandler(kCmdList, [replies](const phoneproto::Frame&) -> std::optional<phonesim::Reply> {
+    std::vector<uint8_t> p(listrsp::kEntries + listrsp::kEntryHeader + 1, 0);
+    Put16(p.data(), listrsp::kCount, 1);
+    Put32(p.data(), listrsp::kTotal, 0xFFFFFFFF);
+    p[listrsp::kMore] = ++*replies < 1000 ? 1 : 0;
+    Put32(p.data(), listrsp::kEntries, 1);
+    Put32(p.data(), listrsp::kEntries + 4, 1);
+    return phonesim::Reply{1, p};
+  });
+  size_t before = link_.Phone().CommandsReceived(kCmdList);
+  std::vector<Entry> all;
+  EXPECT_EQ(ListAll(kContacts, MEC_LOCATION_SIM, 0, all), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(link_.Phone().CommandsReceived(kCmdList) - before, 1u);
+  EXPECT_TRUE(all.empty());
+}

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/services/sms/tests/sms_test_support.h"
+#include "device/services/transport/PhoneTransport.h"
 #include "platform/core/module.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -215,11 +216,12 @@ TEST_F(SmsLoad, EmptyListingEmptiesTheMirror) {
   EXPECT_TRUE(g_progress.sms.empty());
 }
 
-// A long SMS that the phone hands over in three pieces, cut inside a
-// character, is stored whole; its part count is that of the whole text.
-TEST_F(SmsLoad, MessageInThreeChunksStoredWhole) {
-  std::string text;
-  for (int i = 0; i < 900; ++i) text += "\xE6\xB1\x89";  // 汉: 2700 bytes
+// A long SMS that the phone hands over in pieces, cut inside a character,
+// is stored whole, past the 3,600 bytes of one piece; its part count is that
+// of the whole text.
+TEST_F(SmsLoad, MessageInPiecesStoredWhole) {
+  std::string text = "x";
+  for (int i = 0; i < 1399; ++i) text += "\xE6\xB1\x89";  // 汉: 4,198 bytes in all
   Store().SetChunkBytes(1000);
   Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", text));
   std::vector<uint32_t> offsets;
@@ -229,12 +231,12 @@ TEST_F(SmsLoad, MessageInThreeChunksStoredWhole) {
   });
 
   ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1000, 2000}));
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1000, 2000, 3000, 4000}));
   auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text, text);
   EXPECT_EQ(rows[0].isConcat, 1u);
-  EXPECT_EQ(rows[0].concatSum, 14u);  // 900 UCS-2 characters in parts of 67
+  EXPECT_EQ(rows[0].concatSum, 21u);  // 1,400 UCS-2 characters in parts of 67
 }
 
 TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
@@ -520,6 +522,24 @@ TEST_F(SmsLoad, ABoxListThatNeverEndsIsCutAndTheMessagesStillLoad) {
   EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{});
   ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].text, "still loaded");
+}
+
+// A phone whose message list never ends is followed no further than any
+// phone's store reaches: the load answers 7 after 100,000 entries, and no
+// message of that list is read.
+TEST_F(SmsLoad, AMessageListThatNeverEndsIsNoAnswer) {
+  Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "123", "again and again"));
+  ASSERT_TRUE(Sim().PlayEndlessList(BK_CMD_MSG_LIST, 150000));
+  // The phone-side server's socket reached straight, not through the adb
+  // relay: the same frames, 100,000 round trips in a fraction of the time.
+  _SOCKET_PARA direct{};
+  int port = Sim().ListenTcp();
+  ASSERT_GT(port, 0);
+  direct.uPort = static_cast<uint16_t>(port);
+  ASSERT_EQ(StartSocketLink(&direct, 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), kMaxListedMessages + 1);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_READ), 0u);
 }
 
 // A message database that does not open is no load: 12, and nothing is

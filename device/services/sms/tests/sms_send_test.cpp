@@ -363,6 +363,13 @@ TEST_F(SmsSend, StatusAndDeletesFollowThePhone) {
   EXPECT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 15, 9, MEC_LOCATION_PHONE), MecPhoneStatus(2));
   EXPECT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 15, 9, 1, MEC_LOCATION_PHONE), MecPhoneStatus(2));
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
+  // A reply too short to hold its status is no answer, not a "done".
+  for (uint16_t id : {BK_CMD_MSG_STATUS, BK_CMD_MSG_DELETE}) Sim().SetCannedReply(id, {1, {0, 0, 0, 0}});
+  EXPECT_EQ(Base().SetMessageStatus(MEC_MSG_SMS, 15, 1, 1, MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(Base().DeleteMessage(MEC_MSG_SMS, 15, 1, MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  Sim().ClearBehaviour();
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].status, MEC_MSG_RECEIVED_UNREAD);
 
   // A box's MMS only.
   ASSERT_EQ(Base().DeleteAllMessages(20, MEC_LOCATION_PHONE, MEC_MSG_MMS), MEC_ERROR_SUCCESS);

@@ -197,3 +197,23 @@ TEST(LogicDirs, TreeThatNeverEndsStopsAtTheBound) {
     EXPECT_EQ(asked.size(), 2u * 16);  // two positions asked per level
   }
 }
+
+// A skip storm: a phone that answers "nothing usable here" at every position
+// past its entries. Each answer counts: the load stops after 100,000 of them
+// with 7 and no half tree, where every directory could otherwise cost 65,535
+// commands.
+TEST(LogicDirs, SkipStormEndsTheLoadWithNoTree) {
+  LinkedPhone phone(phonesim::Fixture("logic_dirs.phone"));
+  ASSERT_TRUE(phone.sim.PlayEndlessList(BK_CMD_LOGIC_DIR, 300000));
+  CBI_File_Diag_Base files;
+  EXPECT_EQ(files.LoadLogicDirTree(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(phone.Received(BK_CMD_LOGIC_DIR), 100000u);
+  _MEC_FILE_SIZE_SIZE r = PhoneRecord();
+  EXPECT_EQ(files.GetFirstLogicDir(0, &r), MEC_ERROR_NO_MORE_RECORDS);
+
+  // The storm over, the next load reads the tree.
+  phone.sim.PlayEndlessList(BK_CMD_LOGIC_DIR, 0);
+  EXPECT_EQ(files.LoadLogicDirTree(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(files.GetFirstLogicDir(0, &r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(WideName(r), u"Photos");
+}

@@ -44,9 +44,11 @@ class LinkedPhone {
     linked = StartSocketLink(&para, 3) == MEC_ERROR_SUCCESS;
     EXPECT_TRUE(linked);
     SetDiagCmdVersion(sim.Model().commandSet);
-    // Spoken to as the base class, which reads entry names as UCS-2; the
-    // tests of the other model classes set what their phones send.
+    // Spoken to as the base class, which reads entry names as UCS-2 and
+    // every time as a phone time; the tests of the other model classes set
+    // what their phones send.
     sim.Files().SetNameText(phonesim::PhoneText::Wide);
+    sim.Files().SetUnixModifyTime(false);
   }
   ~LinkedPhone() {
     CloseComPort();

@@ -337,6 +337,10 @@ TEST_F(AdbServices, ApplicationList) {
 // The package list is outside input.
 TEST_F(AdbServices, PackageListsThatAreNotLists) {
   link_.Folder().Write("secret.txt", "secret");
+  // More packages than a phone holds: each could cost a run of the adb client.
+  std::string crowded = "<packages>";
+  for (int i = 0; i <= 10000; ++i) crowded += "<package name=\"p" + std::to_string(i) + "\" system=\"true\"/>";
+  crowded += "</packages>";
   struct Case {
     const char* note;
     std::string xml;  // empty: no list on the phone
@@ -353,6 +357,7 @@ TEST_F(AdbServices, PackageListsThatAreNotLists) {
            "<packages><package name=\"&x;&b;\" system=\"true\"/></packages>",
        true, "&x;&b;"},
       {"flags are text", "<packages><package name=\"f3\" flags=\"3\" codePath=\"/none\"/></packages>", true, "f3"},
+      {"10,001 packages", crowded, false, ""},
   };
   for (const Case& c : cases) {
     if (c.xml.empty()) Phone().RemoveFile("/data/system/packages.xml");

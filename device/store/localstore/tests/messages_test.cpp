@@ -311,12 +311,16 @@ TEST_F(MessagesTest, TextsWithQuotesRoundTrip) {
   EXPECT_EQ(Column("select UserName from SMS;"), std::vector<std::string>{"O'Brien"});
 }
 
-TEST_F(MessagesTest, LongTextsAreCutAtCharacterBoundaries) {
+// The content is the record's heap text: stored and read back whole, however
+// long (longer than the object's statement buffer too). The fixed buffers
+// of the title and the numbers cut at a character boundary.
+TEST_F(MessagesTest, ContentIsKeptWholeAndFixedFieldsAreCutAtCharacterBoundaries) {
   Message m;
   Fill(m, MEC_LOCATION_PC, 1, MEC_MSG_SMS, MEC_MSG_SENT);
   // One ASCII letter first, so that a cut by bytes would fall inside a character.
   const std::u16string han = u"\u4E2D", emoji = u"\U0001F600";
-  m.SetData(u"a" + Repeat(han, 1300));     // 3901 bytes for a 3600-byte buffer
+  const std::u16string content = u"a" + Repeat(han, 20000) + u"'z";  // 60,003 bytes
+  m.SetData(content);
   m.SetTitle(u"a" + Repeat(emoji, 100));   // 401 bytes for a 256-byte buffer
   std::u16string longFrom = Repeat(u"\u00E9", 650);  // a full field, 1300 bytes, no terminator
   std::copy(longFrom.begin(), longFrom.end(), m.szFromNumber);
@@ -324,15 +328,21 @@ TEST_F(MessagesTest, LongTextsAreCutAtCharacterBoundaries) {
 
   EXPECT_EQ(Column("select length(CAST(Content AS BLOB)) || ',' || length(CAST(Title AS BLOB)) || ',' || "
                    "length(CAST(Sender AS BLOB)) from SMS;"),
-            std::vector<std::string>{"3598,253,648"});
+            std::vector<std::string>{"60003,253,648"});
   Message r;
   r.eLocation = MEC_LOCATION_PC;
   ASSERT_EQ(store_->GetFirstMessage(&r), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(r.Data(), u"a" + Repeat(han, 1199));
-  EXPECT_EQ(r.uSizeofMsgData, 3598u);
+  EXPECT_EQ(r.Data(), content);
+  EXPECT_EQ(r.uSizeofMsgData, 60003u);
   EXPECT_EQ(r.Title(), u"a" + Repeat(emoji, 63));
   EXPECT_EQ(r.uSizeofMsgTitle, 253u);
   EXPECT_EQ(std::u16string(r.szFromNumber), Repeat(u"\u00E9", 324));
+
+  // A replacement keeps the whole text as well.
+  m.SetData(content + u"!");
+  ASSERT_EQ(store_->SetMessage(&m), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(store_->GetFirstMessage(&r), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(r.Data(), content + u"!");
 }
 
 TEST_F(MessagesTest, ReadingReplacesTheRecordsTextBuffers) {
