@@ -108,6 +108,57 @@ TEST(CtlRender, DialogControlsAppearWhereTheirRectanglesSay) {
   dlg.DestroyWindow();
 }
 
+TEST(CtlRender, AListDrawsScrollBarsOnlyWhereRowsOrColumnsExceedIt) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  const COLORREF track = GetSysColor(COLOR_SCROLLBAR), face = GetSysColor(COLOR_BTNFACE),
+                 window = GetSysColor(COLOR_WINDOW);
+  auto render = [&] {
+    HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
+    EXPECT_NE(pic, nullptr);
+    return pic;
+  };
+  auto at = [](HBITMAP pic, int x, int y) { return velmar::gdi::BitmapPixel(pic, kListRect.left + x, kListRect.top + y); };
+  const int width = kListRect.right - kListRect.left, height = kListRect.bottom - kListRect.top;
+  auto ink = [&](HBITMAP pic, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (COLORREF c = at(pic, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++n;
+    return n;
+  };
+
+  // Two rows and 200 pixels of columns fit in 230 x 130: no bar.
+  dlg.m_list.SetColumnWidth(1, 80);
+  HBITMAP pic = render();
+  EXPECT_EQ(at(pic, width - 5, height - 20), window);
+  EXPECT_EQ(at(pic, width - 60, height - 5), window);
+  DeleteObject(pic);
+
+  // Rows beyond the bottom: a vertical bar down the right edge (the columns
+  // still fit beside it), its thumb at the top, a track below it and an
+  // arrow in each end box.
+  for (int i = 2; i < 30; ++i) dlg.m_list.InsertItem(i, u"Row");
+  pic = render();
+  EXPECT_EQ(at(pic, width - 8, height - 20), track);
+  EXPECT_EQ(at(pic, width - 13, height - 12), face);
+  EXPECT_GT(ink(pic, RECT{width - 14, height - 14, width - 2, height - 2}), 3);
+  EXPECT_EQ(at(pic, width - 60, height - 5), window);  // no horizontal bar yet
+  DeleteObject(pic);
+
+  // Columns wider than the list as well: a horizontal bar along the bottom
+  // and the corner between the two.
+  dlg.m_list.SetColumnWidth(1, 300);
+  pic = render();
+  EXPECT_EQ(at(pic, width - 40, height - 8), track);
+  EXPECT_GT(ink(pic, RECT{width - 30, height - 14, width - 18, height - 2}), 3);  // the right arrow
+  EXPECT_EQ(at(pic, width - 8, height - 8), face);  // the corner
+  EXPECT_EQ(at(pic, width - 8, height - 40), track);  // the vertical bar, shortened
+  DeleteObject(pic);
+  dlg.DestroyWindow();
+}
+
 namespace {
 
 enum : UINT { kOwnerDialog = 5101, kOwnerButton = 1101, kOwnerList = 1102 };
