@@ -48,17 +48,18 @@ int PartAt(const ScrollParts& p, POINT at) {
   return kNone;
 }
 
-void DrawSideArrow(HDC dc, const RECT& r, bool right, COLORREF color) {
-  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
-  for (int i = 0; i < 4; ++i) {
-    int x = right ? cx - 2 + i : cx + 1 - i;
-    MoveToEx(dc, x, cy - 3 + i, nullptr);
-    LineTo(dc, x, cy + 4 - i);
+// One bar: its track, the two arrow boxes and the thumb.
+void PaintBar(HDC dc, const RECT& bar, const RECT& back, const RECT& forward, const RECT& thumb, bool vertical,
+              COLORREF arrows) {
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+  for (const RECT* box : {&back, &forward}) {
+    RECT b = *box;
+    DrawFrameControl(dc, &b, DFC_BUTTON, DFCS_BUTTONPUSH);
+    if (vertical) DrawArrow(dc, b, box == &forward, arrows);
+    else DrawSideArrow(dc, b, box == &forward, arrows);
   }
-  SelectObject(dc, old);
-  DeleteObject(pen);
+  RECT t = thumb;
+  DrawFrameControl(dc, &t, DFC_BUTTON, DFCS_BUTTONPUSH);
 }
 
 // One step of a part held down; false when the part does not repeat.
@@ -152,22 +153,8 @@ bool ScrollTo(HWND hwnd, ListState& s, int x, int y) {
 void PaintScrollBars(HWND hwnd, const ListState& s, HDC dc) {
   ScrollParts p = PartsOf(hwnd, s);
   COLORREF arrows = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  if (!IsRectEmpty(&p.vbar)) {
-    FillRect(dc, &p.vbar, GetSysColorBrush(COLOR_SCROLLBAR));
-    for (RECT* b : {&p.up, &p.down}) {
-      DrawFrameControl(dc, b, DFC_BUTTON, DFCS_BUTTONPUSH);
-      DrawArrow(dc, *b, b == &p.down, arrows);
-    }
-    DrawFrameControl(dc, &p.vthumb, DFC_BUTTON, DFCS_BUTTONPUSH);
-  }
-  if (!IsRectEmpty(&p.hbar)) {
-    FillRect(dc, &p.hbar, GetSysColorBrush(COLOR_SCROLLBAR));
-    for (RECT* b : {&p.left, &p.right}) {
-      DrawFrameControl(dc, b, DFC_BUTTON, DFCS_BUTTONPUSH);
-      DrawSideArrow(dc, *b, b == &p.right, arrows);
-    }
-    DrawFrameControl(dc, &p.hthumb, DFC_BUTTON, DFCS_BUTTONPUSH);
-  }
+  if (!IsRectEmpty(&p.vbar)) PaintBar(dc, p.vbar, p.up, p.down, p.vthumb, true, arrows);
+  if (!IsRectEmpty(&p.hbar)) PaintBar(dc, p.hbar, p.left, p.right, p.hthumb, false, arrows);
   if (!IsRectEmpty(&p.corner)) FillRect(dc, &p.corner, GetSysColorBrush(COLOR_BTNFACE));
 }
 
