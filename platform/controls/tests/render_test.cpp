@@ -246,6 +246,40 @@ TEST(CtlRender, OwnerDrawCustomDrawAndEraseHandlers) {
   dlg.DestroyWindow();
 }
 
+TEST(CtlRender, AnOwnerDrawnButtonDrawsItsOwnStateAgainWithoutBeingErased) {
+  ctl_test::Parent parent(120, 60);
+  HWND button = parent.Child(u"Button", BS_OWNERDRAW, RECT{10, 10, 90, 40}, 1201);
+  static int erased = 0, drawn = 0;
+  static WNDPROC base = nullptr;
+  base = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_ERASEBKGND) ++erased;
+        if (m == WM_PAINT) ++drawn;
+        return CallWindowProcW(base, h, m, w, l);
+      })));
+  velmar::testing::PumpFor(20);
+  erased = drawn = 0;
+  struct Step {
+    UINT msg;
+    WPARAM wParam;
+  } steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}, {BM_SETSTATE, TRUE}, {BM_SETSTATE, FALSE},
+               {BM_CLICK, 0}, {WM_SETTEXT, 0}};
+  for (const Step& step : steps) {
+    SendMessageW(button, step.msg, step.wParam, step.msg == WM_SETTEXT ? reinterpret_cast<LPARAM>(u"x") : 0);
+    velmar::testing::PumpFor(10);
+  }
+  EnableWindow(button, FALSE);
+  EnableWindow(button, TRUE);
+  velmar::testing::PumpFor(10);
+  EXPECT_GE(drawn, 1);
+  EXPECT_EQ(erased, 0);
+  // Shown again, it is erased as its parent is painted under it.
+  ShowWindow(button, SW_HIDE);
+  ShowWindow(button, SW_SHOW);
+  velmar::testing::PumpFor(20);
+  EXPECT_GE(erased, 1);
+}
+
 TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {
   ctl_test::Parent parent(100, 60);
   // A static whose owner answers WM_CTLCOLORSTATIC paints in the owner's brush.
