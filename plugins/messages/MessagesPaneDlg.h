@@ -260,8 +260,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_bNeedsLoad{1};
   // The last load state given to the host: it opens its wait window then.
   std::atomic<int> m_bHostWaits{0};
-  // 1 while the load thread reads the phone; 1 while StopLoadThread waits.
+  // 1 while the load thread reads the phone.
   std::atomic<int> m_bLoading{0};
+  // 1 while StopLoadThread waits for a load that nobody waits for any more.
   std::atomic<int> m_bAbandonLoad{0};
   std::atomic<int> m_nCurrentStore{2};
   messages::StoredMessage* m_pCurrentForSend = nullptr;
