@@ -42,15 +42,20 @@ adb_path="${adb_path:-adb}"
 adb_port="${adb_port:-5037}"
 coproc SIM { exec build/bin/phonesim tools/phonesim/fixtures/android.phone --adb 0 2>&1; }
 sim_pid=$SIM_PID
-sim_in=${SIM[1]}
+# Copies of the simulator's pipes that stay ours: bash closes the coproc's
+# own descriptors as soon as the simulator has ended.
+exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
 stop_sim() {
   [[ -n "${device:-}" ]] && "$adb_path" -P "$adb_port" disconnect "$device" > /dev/null 2>&1 || true
-  echo quit >&"$sim_in" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
+  # The simulator may have ended already: nobody reads the pipe then.
+  trap '' PIPE
+  { echo quit >&"$sim_in"; } 2> /dev/null || true
+  exec {sim_in}>&- {sim_out}<&-
+  wait "$sim_pid" 2> /dev/null || true
 }
 trap stop_sim EXIT
 device=""
-while read -r -t 10 kind value <&"${SIM[0]}"; do
+while read -r -t 10 kind value <&"$sim_out"; do
   if [[ "$kind" == "adb" ]]; then device="127.0.0.1:$value"; break; fi
 done
 if [[ -z "$device" ]]; then

@@ -206,6 +206,8 @@ void CUIMainDlg::CloseLogoWindow() {
 CUIMainDlg::~CUIMainDlg() {
   CUIMainDlg* self = this;
   g_mainDlg.compare_exchange_strong(self, nullptr);
+  // On the thread that ran the window, which set the hook.
+  if (m_hKeyHook) UnhookWindowsHookEx(m_hKeyHook);
   // A logo still up (the main window was never shown) goes with the window.
   CloseLogoWindow();
   WaitForLogoThread(10000);
@@ -242,6 +244,7 @@ void CUIMainDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CUIMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_hKeyHook = SetWindowsHookExW(WH_GETMESSAGE, &CUIMainDlg::PluginKeyHook, nullptr, GetCurrentThreadId());
   m_nTipTimer = SetTimer(TIMER_TIPS, 5000);
   m_bTipRotation = TRUE;
   m_nTipCount = 0;
@@ -573,16 +576,32 @@ void CUIMainDlg::BroadcastLanguageChange() {
 // ---------------------------------------------------------------------------
 // Messages
 
-BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_KEYDOWN && m_pBasicView) {
-    for (PluginSlot slot : kKeyRelayOrder) {
-      PluginModule* plugin = m_plugins[slot];
-      if (plugin && m_pBasicView->m_pCurrentPlugin == plugin)
-        PostToPlugin(slot, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(pMsg->wParam));
-    }
+void CUIMainDlg::RelayKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !m_pBasicView) return;
+  for (PluginSlot slot : kKeyRelayOrder) {
+    PluginModule* plugin = m_plugins[slot];
+    if (plugin && m_pBasicView->m_pCurrentPlugin == plugin)
+      PostToPlugin(slot, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(msg.wParam));
   }
+}
+
+BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
+  RelayKey(*pMsg);
   // The key is handled here as well.
   return CDialog::PreTranslateMessage(pMsg);
+}
+
+// The plug-ins' windows are top-level windows beside the main window, so
+// their keys never pass its PreTranslateMessage: they are relayed here, as
+// this thread takes them from its queue and before the window they go to
+// has them.
+LRESULT CUIMainDlg::PluginKeyHook(int code, WPARAM removed, LPARAM lParam) {
+  CUIMainDlg* self = g_mainDlg.load();
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removed == PM_REMOVE && self && self->m_hWnd && msg && msg->hwnd &&
+      ::GetAncestor(msg->hwnd, GA_ROOT) != self->m_hWnd)
+    self->RelayKey(*msg);
+  return CallNextHookEx(self ? self->m_hKeyHook : nullptr, code, removed, lParam);
 }
 
 LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -79,6 +79,9 @@ class CUIMainDlg : public CShellDialog {
   bool WaitForLogoThread(DWORD timeoutMs);
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Posts WM_PLUGIN_KEY for a key press to the active calendar, messages or
+  // contacts plug-in.
+  void RelayKey(const MSG& msg);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -122,6 +125,8 @@ class CUIMainDlg : public CShellDialog {
  private:
   friend class CUILogoDlg;
   static DWORD LogoThread(LPVOID param);
+  static LRESULT PluginKeyHook(int code, WPARAM removed, LPARAM lParam);
+  HHOOK m_hKeyHook = nullptr;
   void LoadPlugins();
   void LoadPlugin(const CString& folder, LPCWSTR relativePath, shell::PluginSlot slot);
   void ReleasePlugins();

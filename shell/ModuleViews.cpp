@@ -164,9 +164,10 @@ void CUIBasicView::SwitchTo(const ModuleRow& row) {
   ::SendMessageW(window, row.activation, 1, 0);
   if (row.wait == WaitRule::NotIdle) m_nLoadState = plugin->GetLoadState();
 
-  const bool wait = (row.wait == WaitRule::LoadDue && m_nLoadState != 0) ||
-                    (row.wait == WaitRule::NotIdle && m_nLoadState == 0);
-  if (!wait) return;
+  auto loadRuns = [&row](int state) {
+    return (row.wait == WaitRule::LoadDue && state != 0) || (row.wait == WaitRule::NotIdle && state == 0);
+  };
+  if (!loadRuns(m_nLoadState)) return;
   if (row.conversations) {
     // Only a window of this program may hear it: a title is no proof of
     // whose window it is.
@@ -182,6 +183,12 @@ void CUIBasicView::SwitchTo(const ModuleRow& row) {
         0);
   }
   CProcessDlg dlg(this);
+  // The plug-in is asked again once the window is up: a load that ended
+  // before there was a window to close lets the user go at once.
+  dlg.m_loadRuns = [this, plugin, loadRuns] {
+    m_nLoadState = plugin->GetLoadState();
+    return loadRuns(m_nLoadState);
+  };
   m_pWaitDlg = &dlg;
   dlg.DoModal();
   m_pWaitDlg = nullptr;

@@ -16,6 +16,7 @@ namespace {
 constexpr int IDC_PROCESS_GIF = 1050;
 constexpr int IDC_PROCESS_CAPTION = 1145;
 constexpr int IDC_PROCESS_COUNT = 1149;
+constexpr UINT_PTR kLoadCheckTimer = 1;
 
 // The title is the template's, so the window carries it from its first
 // message on: a loading thread may look for it at any moment.
@@ -37,6 +38,7 @@ void RegisterTemplate(const CString& title) {
 
 BEGIN_MESSAGE_MAP(CProcessDlg, CShellDialog)
 ON_MESSAGE(WM_PROCESS_TEXT, &CProcessDlg::OnProcessText)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CProcessDlg::CProcessDlg(CWnd* parent) : CShellDialog(IDD_PROCESS, parent) {
@@ -64,7 +66,21 @@ BOOL CProcessDlg::OnInitDialog() {
   std::string file =
       velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").str())));
   if (m_picture.Load(CString(velmar::Utf8ToUtf16(file)))) m_picture.Draw();
+  if (m_loadRuns) {
+    SetTimer(kLoadCheckTimer, kLoadCheckMs, nullptr);
+    CheckLoad();
+  }
   return TRUE;
+}
+
+void CProcessDlg::OnTimer(UINT_PTR id) {
+  if (id == kLoadCheckTimer) CheckLoad();
+}
+
+void CProcessDlg::CheckLoad() {
+  if (!m_loadRuns || m_loadRuns()) return;
+  KillTimer(kLoadCheckTimer);
+  PostMessage(WM_CLOSE);
 }
 
 LRESULT CProcessDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {

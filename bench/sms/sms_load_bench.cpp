@@ -6,26 +6,25 @@
 //   BM_Load/0          the whole load, no progress callback
 //   BM_Load/1          the whole load, a progress callback that does nothing
 //   BM_LoadPaced       the whole load with the messages window's callback
-//                      pace (50 ms per record), on 40 messages
+//                      pace (a progress text at most every 100 ms, no
+//                      pause per record)
 //   BM_TransportOnly   the same list and read commands, nothing stored
 //   BM_StoreOnly       the same 10,000 records stored, nothing sent
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "device/services/sms/CBI_Sms.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "platform/jobrunner/MessageWire.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/ProgressPace.h"
 
 namespace {
 
 constexpr int kMessages = 10000;
-constexpr int kPacedMessages = 40;
 const std::string kText = "Running late, the train is stuck outside the station. See you at half past seven.";
 
 struct Phone {
@@ -63,8 +62,11 @@ Phone& ThePhone() {
 }
 
 void Nothing(_MEC_LOCATION, int, unsigned short, bool&) {}
-void WindowPace(_MEC_LOCATION, int, unsigned short, bool&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The window's callback without a window to send its texts to.
+toolkit::ProgressPace g_pace;
+int g_texts = 0;
+void WindowPace(_MEC_LOCATION, int index, unsigned short total, bool&) {
+  if (g_pace.Due(index, total)) ++g_texts;
 }
 
 void Load(benchmark::State& state, int count, MEC_DOWNLOADING_CALLBACK callback) {
@@ -85,7 +87,12 @@ void Load(benchmark::State& state, int count, MEC_DOWNLOADING_CALLBACK callback)
 void BM_Load(benchmark::State& state) { Load(state, kMessages, state.range(0) ? Nothing : nullptr); }
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_LoadPaced(benchmark::State& state) { Load(state, kPacedMessages, WindowPace); }
+void BM_LoadPaced(benchmark::State& state) {
+  g_pace.Reset();
+  g_texts = 0;
+  Load(state, kMessages, WindowPace);
+  state.counters["texts"] = benchmark::Counter(g_texts, benchmark::Counter::kAvgIterations);
+}
 BENCHMARK(BM_LoadPaced)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The list entries and the reads of a load, without the store.

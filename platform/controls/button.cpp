@@ -147,7 +147,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
     case BM_CLICK: {
       LRESULT r = g_button(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      // An owner-drawn button is drawn again without being erased, as the
+      // system's are: it is erased only when its parent was painted under
+      // it. A picture button that keeps its parent's pixels from its erase
+      // would otherwise keep its own last look (a hover frame) as its
+      // background.
+      InvalidateRect(hwnd, nullptr, (StyleOf(hwnd) & BS_TYPEMASK) == BS_OWNERDRAW ? FALSE : TRUE);
       return r;
     }
     default: return g_button(hwnd, msg, wParam, lParam);

@@ -122,18 +122,33 @@ void DrawExpandBox(HDC dc, int cx, int cy, bool expanded) {
   DeleteObject(pen);
 }
 
-void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color) {
+namespace {
+
+// Four lines narrowing to a point in the middle of `r`: an arrow along the
+// vertical or the horizontal, pointing forward (down, right) or back.
+void DrawArrowLines(HDC dc, const RECT& r, bool vertical, bool forward, COLORREF color) {
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   HPEN pen = CreatePen(PS_SOLID, 1, color);
   HGDIOBJ old = SelectObject(dc, pen);
   for (int i = 0; i < 4; ++i) {
-    int y = down ? cy - 2 + i : cy + 1 - i;
-    MoveToEx(dc, cx - 3 + i, y, nullptr);
-    LineTo(dc, cx + 4 - i, y);
+    int along = forward ? -2 + i : 1 - i;
+    if (vertical) {
+      MoveToEx(dc, cx - 3 + i, cy + along, nullptr);
+      LineTo(dc, cx + 4 - i, cy + along);
+    } else {
+      MoveToEx(dc, cx + along, cy - 3 + i, nullptr);
+      LineTo(dc, cx + along, cy + 4 - i);
+    }
   }
   SelectObject(dc, old);
   DeleteObject(pen);
 }
+
+}  // namespace
+
+void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color) { DrawArrowLines(dc, r, true, down, color); }
+
+void DrawSideArrow(HDC dc, const RECT& r, bool right, COLORREF color) { DrawArrowLines(dc, r, false, right, color); }
 
 RECT PaintEditFrame(HWND hwnd, HDC dc) {
   RECT r = ClientRect(hwnd);

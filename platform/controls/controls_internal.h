@@ -63,6 +63,7 @@ void RegisterControlClass(const char16_t* name, WNDPROC proc);
 // The "+" and "-" box of a tree item or a small drop arrow.
 void DrawExpandBox(HDC dc, int cx, int cy, bool expanded);
 void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF color);
+void DrawSideArrow(HDC dc, const RECT& r, bool right, COLORREF color);
 
 // The frame of an edit-like control (date picker, IP address): the parent's
 // edit colours (window colour, face colour when disabled), a sunken edge,

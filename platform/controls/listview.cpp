@@ -47,7 +47,7 @@ HDITEMW ColumnInfo(const ListState& s, int col, UINT mask, char16_t* buf, int si
 
 // Left and right of a column in client coordinates.
 std::pair<int, int> ColumnSpan(const ListState& s, int col) {
-  int x = 0;
+  int x = -s.hscroll;
   for (int c = 0; c < col; ++c) x += ColumnInfo(s, c, HDI_WIDTH).cxy;
   int w = col < Columns(s) ? ColumnInfo(s, col, HDI_WIDTH).cxy : 0;
   return {x, x + w};
@@ -93,7 +93,8 @@ bool ItemBounds(HWND hwnd, const ListState& s, int item, RECT& out) {
   for (const LvRow& r : Layout(hwnd, s)) {
     if (r.group || r.index != item) continue;
     int top = ContentTop(hwnd, s) + r.y;
-    out = RECT{0, top, std::max<LONG>(TotalWidth(s), IsReport(hwnd) ? 0 : ClientRect(hwnd).right), top + r.h};
+    out = RECT{-s.hscroll, top, std::max<LONG>(TotalWidth(s) - s.hscroll, IsReport(hwnd) ? 0 : ClientRect(hwnd).right),
+               top + r.h};
     return true;
   }
   return false;
@@ -116,13 +117,17 @@ int SmallImageWidth(const ListState& s) {
 int HitTest(HWND hwnd, ListState& s, POINT p, UINT* flags, int* subItem) {
   if (flags) *flags = LVHT_NOWHERE;
   if (subItem) *subItem = -1;
-  RECT c = ClientRect(hwnd);
+  RECT c = PartsOf(hwnd, s).view;
   if (p.y < HeaderShown(hwnd)) {
     if (flags) *flags = LVHT_ABOVE;
     return -1;
   }
   if (p.y >= c.bottom) {
     if (flags) *flags = LVHT_BELOW;
+    return -1;
+  }
+  if (p.x >= c.right) {
+    if (flags) *flags = LVHT_TORIGHT;
     return -1;
   }
   bool fullRow = (s.exStyle & LVS_EX_FULLROWSELECT) || !IsReport(hwnd);
@@ -156,11 +161,11 @@ int HitTest(HWND hwnd, ListState& s, POINT p, UINT* flags, int* subItem) {
 void EnsureVisible(HWND hwnd, ListState& s, int item) {
   RECT r{};
   if (!ItemBounds(hwnd, s, item, r)) return;
-  RECT c = ClientRect(hwnd);
-  int top = HeaderShown(hwnd);
-  if (r.top < top) s.scroll -= top - r.top;
-  else if (r.bottom > c.bottom) s.scroll += r.bottom - c.bottom;
-  s.scroll = std::max(0, s.scroll);
+  RECT view = PartsOf(hwnd, s).view;
+  int scroll = s.scroll;
+  if (r.top < view.top) scroll -= view.top - r.top;
+  else if (r.bottom > view.bottom) scroll += r.bottom - view.bottom;
+  ScrollTo(hwnd, s, s.hscroll, scroll);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -168,7 +173,8 @@ void PositionHeader(HWND hwnd, ListState& s) {
   if (!s.header) return;
   RECT c = ClientRect(hwnd);
   bool show = HeaderShown(hwnd) > 0;
-  MoveWindow(s.header, 0, 0, std::max<LONG>(c.right, TotalWidth(s)), HeaderHeight(hwnd), TRUE);
+  // The header moves with the columns when they are scrolled sideways.
+  MoveWindow(s.header, -s.hscroll, 0, std::max<LONG>(c.right + s.hscroll, TotalWidth(s)), HeaderHeight(hwnd), TRUE);
   ShowWindow(s.header, show ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -187,7 +193,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
-      PositionHeader(hwnd, *s);
+      // A larger list may show all there is: the offsets come back in range.
+      if (!ScrollTo(hwnd, *s, s->hscroll, s->scroll)) PositionHeader(hwnd, *s);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SETFONT: {
       DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -2,7 +2,8 @@
 // Inside the controls library: the list view's state and the helpers its
 // files share (listview.cpp: layout, geometry and the window procedure;
 // listview_items.cpp: items, columns, groups and their state;
-// listview_paint.cpp: painting; listview_input.cpp: mouse, keys and scrolling).
+// listview_paint.cpp: painting; listview_input.cpp: mouse, keys and scrolling;
+// listview_scroll.cpp: the scroll bars).
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ struct ListState {
   COLORREF textBk = GetSysColor(COLOR_WINDOW);
   HBITMAP bkImage = nullptr;
   bool bkTile = false;
-  int scroll = 0;  // pixels of content scrolled off the top
+  int scroll = 0;   // pixels of content scrolled off the top
+  int hscroll = 0;  // pixels of the columns scrolled off the left
   int selectionMark = -1;
   int hot = -1;
   bool groupView = false;
@@ -57,6 +59,11 @@ struct ListState {
   int downItem = -1;
   bool dragSent = false;
   bool rDown = false;
+  // A scroll bar part held down with the left button, where the pointer
+  // is, and where the thumb was taken.
+  int barPart = 0;
+  POINT barAt{0, 0};
+  int barGrip = 0;
 
   ~ListState() {
     if (bkImage) DeleteObject(bkImage);
@@ -100,6 +107,31 @@ void DeleteAll(HWND hwnd, ListState& s);
 // The LVM_ messages; nothing for any other message.
 std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& s, UINT msg, WPARAM wParam,
                                    LPARAM lParam);
+
+// ---- scroll bars (listview_scroll.cpp)
+// Where the rows show and the parts of each scroll bar (empty rectangles
+// where a bar is not needed), with the content's size in pixels.
+struct ScrollParts {
+  RECT view;
+  RECT vbar, up, down, vthumb;
+  RECT hbar, left, right, hthumb;
+  RECT corner;
+  int contentW, contentH;
+};
+inline constexpr UINT_PTR kScrollRepeatTimer = 0x4C565352;
+int ContentHeight(HWND hwnd, const ListState& s);
+ScrollParts PartsOf(HWND hwnd, const ListState& s);
+// Scrolls to the offsets, kept within the content; false when nothing moved.
+bool ScrollTo(HWND hwnd, ListState& s, int x, int y);
+void PaintScrollBars(HWND hwnd, const ListState& s, HDC dc);
+// The left button on a scroll bar (true when the press was on one), the
+// pointer moving while it is held, its repeat timer and its release.
+bool PressScrollBar(HWND hwnd, ListState& s, POINT at);
+bool DragScrollBar(HWND hwnd, ListState& s, POINT at);
+void RepeatScrollBar(HWND hwnd, ListState& s);
+bool ReleaseScrollBar(HWND hwnd, ListState& s);
+// WM_VSCROLL, WM_HSCROLL and WM_MOUSEWHEEL.
+std::optional<LRESULT> ScrollMessage(HWND hwnd, ListState& s, UINT msg, WPARAM wParam);
 
 // ---- painting (listview_paint.cpp)
 void PaintList(HWND hwnd);

@@ -1,5 +1,5 @@
 // The user at the list view: clicks, double clicks and drags, keys, the
-// wheel and the scroll bar, focus, and the header's notices (column clicks).
+// wheel and the scroll bars, focus, and the header's notices (column clicks).
 #include <algorithm>
 #include <numeric>
 
@@ -47,6 +47,12 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
     case WM_RBUTTONDOWN: {
       SetFocus(hwnd);
       POINT p = velmar::PointFromLParam(lParam);
+      // The scroll bars take their own presses; the right button there does nothing.
+      const RECT view = PartsOf(hwnd, *s).view;
+      if (p.y >= view.top && !PtInRect(&view, p)) {
+        if (msg == WM_LBUTTONDOWN) PressScrollBar(hwnd, *s, p);
+        return 0;
+      }
       UINT flags = 0;
       int sub = -1;
       int i = HitTest(hwnd, *s, p, &flags, &sub);
@@ -84,6 +90,7 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
     }
     case WM_MOUSEMOVE: {
       POINT p = velmar::PointFromLParam(lParam);
+      if (DragScrollBar(hwnd, *s, p)) return 0;
       if (s->lDown && (wParam & MK_LBUTTON) && s->downItem >= 0 && !s->dragSent &&
           (std::abs(p.x - s->downAt.x) > 4 || std::abs(p.y - s->downAt.y) > 4)) {
         s->dragSent = true;
@@ -99,6 +106,7 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
     case WM_RBUTTONUP: {
       POINT p = velmar::PointFromLParam(lParam);
       bool left = msg == WM_LBUTTONUP;
+      if (left && ReleaseScrollBar(hwnd, *s)) return 0;
       if (left ? !s->lDown : !s->rDown) return 0;
       (left ? s->lDown : s->rDown) = false;
       if (left && s->dragSent) return 0;
@@ -152,22 +160,19 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
       return 0;
     }
     case WM_VSCROLL:
-    case WM_MOUSEWHEEL: {
-      int h = RowHeight(hwnd, *s);
-      int delta = 0;
-      if (msg == WM_MOUSEWHEEL) delta = -static_cast<SHORT>(HIWORD(wParam)) / 120 * 3 * h;
-      else if (LOWORD(wParam) == SB_LINEDOWN) delta = h;
-      else if (LOWORD(wParam) == SB_LINEUP) delta = -h;
-      else if (LOWORD(wParam) == SB_PAGEDOWN) delta = ClientRect(hwnd).bottom - HeaderShown(hwnd);
-      else if (LOWORD(wParam) == SB_PAGEUP) delta = -(ClientRect(hwnd).bottom - HeaderShown(hwnd));
-      else if (LOWORD(wParam) == SB_TOP) delta = -s->scroll;
-      auto rows = Layout(hwnd, *s);
-      int content = rows.empty() ? 0 : rows.back().y + rows.back().h;
-      int room = std::max(0, content - (static_cast<int>(ClientRect(hwnd).bottom) - HeaderShown(hwnd)));
-      s->scroll = std::clamp(s->scroll + delta, 0, room);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL: return ScrollMessage(hwnd, *s, msg, wParam);
+    case WM_TIMER:
+      if (wParam != kScrollRepeatTimer) return std::nullopt;
+      RepeatScrollBar(hwnd, *s);
       return 0;
-    }
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: the held scroll bar lets go.
+      if (s->barPart && GetCapture() != hwnd) {
+        s->barPart = 0;
+        KillTimer(hwnd, kScrollRepeatTimer);
+      }
+      return 0;
     case WM_SETFOCUS: SendNotify(hwnd, NM_SETFOCUS, nullptr); InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_KILLFOCUS: SendNotify(hwnd, NM_KILLFOCUS, nullptr); InvalidateRect(hwnd, nullptr, TRUE); return 0;
     default: return std::nullopt;

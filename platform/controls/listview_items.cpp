@@ -493,8 +493,8 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
       return 0;
     }
     case LVM_GETCOUNTPERPAGE: {
-      RECT c = ClientRect(hwnd);
-      return std::max<LONG>(0, (c.bottom - HeaderShown(hwnd)) / RowHeight(hwnd, *s));
+      RECT view = PartsOf(hwnd, *s).view;
+      return std::max<LONG>(0, (view.bottom - view.top) / RowHeight(hwnd, *s));
     }
     case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
 

@@ -62,7 +62,7 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
   int i = row.index;
   LvItem& it = s.items[static_cast<size_t>(i)];
   RECT c = ClientRect(hwnd);
-  RECT bounds{0, top, std::max<LONG>(TotalWidth(s), IsReport(hwnd) ? 0 : c.right), top + row.h};
+  RECT bounds{-s.hscroll, top, std::max<LONG>(TotalWidth(s) - s.hscroll, IsReport(hwnd) ? 0 : c.right), top + row.h};
   bool selected = it.state & LVIS_SELECTED;
   UINT cdState = (selected ? CDIS_SELECTED : 0u) | ((it.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0u);
   if ((StyleOf(hwnd) & LVS_OWNERDRAWFIXED) && IsReport(hwnd)) {
@@ -133,11 +133,14 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
 }  // namespace
 
 void PaintList(HWND hwnd) {
+  auto s = State<ListState>(hwnd);
+  // Rows or a window gone since the last scroll: the offsets back in range.
+  ScrollTo(hwnd, *s, s->hscroll, s->scroll);
   PaintScope paint(hwnd);
   HDC dc = paint.dc();
   if (!dc) return;
-  auto s = State<ListState>(hwnd);
   RECT c = ClientRect(hwnd);
+  const RECT view = PartsOf(hwnd, *s).view;
   SelectObject(dc, FontOf(hwnd));
   PaintBackground(hwnd, *s, dc, c);
   SetBkMode(dc, TRANSPARENT);
@@ -147,7 +150,7 @@ void PaintList(HWND hwnd) {
     int base = ContentTop(hwnd, *s);
     int headerBottom = HeaderShown(hwnd);
     SaveDC(dc);
-    IntersectClipRect(dc, 0, headerBottom, c.right, c.bottom);
+    IntersectClipRect(dc, view.left, headerBottom, view.right, view.bottom);
     for (const LvRow& row : Layout(hwnd, *s)) {
       int top = base + row.y;
       if (top + row.h <= headerBottom || top >= c.bottom) continue;
@@ -171,8 +174,8 @@ void PaintList(HWND hwnd) {
       if ((s->exStyle & LVS_EX_GRIDLINES) && IsReport(hwnd)) {
         HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DLIGHT));
         HGDIOBJ old = SelectObject(dc, pen);
-        MoveToEx(dc, 0, top + row.h - 1, nullptr);
-        LineTo(dc, TotalWidth(*s), top + row.h - 1);
+        MoveToEx(dc, -s->hscroll, top + row.h - 1, nullptr);
+        LineTo(dc, TotalWidth(*s) - s->hscroll, top + row.h - 1);
         for (int col = 0, n = Columns(*s); col < n; ++col) {
           int x = ColumnSpan(*s, col).second - 1;
           MoveToEx(dc, x, top, nullptr);
@@ -185,6 +188,7 @@ void PaintList(HWND hwnd) {
     RestoreDC(dc, -1);
     if (listResult & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_POSTPAINT, dc, c, 0, 0, 0, 0, t, b);
   }
+  PaintScrollBars(hwnd, *s, dc);
 }
 
 }  // namespace velmar::ctl::lv

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "platform/core/sync.h"
 #include "platform/window/internal.h"
@@ -534,9 +536,58 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   return ok ? 1 : 0;
 }
 
+namespace {
+
+// The thread's WH_GETMESSAGE hooks, oldest first.
+struct Hook {
+  HHOOK id;
+  HOOKPROC proc;
+};
+thread_local std::vector<Hook> t_getMessageHooks;
+std::atomic<uintptr_t> g_nextHook{1};
+
+LRESULT CallHookFrom(size_t index, int code, WPARAM wParam, LPARAM lParam) {
+  if (index >= t_getMessageHooks.size()) return 0;
+  // A copy: the hook may unhook itself or others meanwhile.
+  const Hook hook = t_getMessageHooks[t_getMessageHooks.size() - 1 - index];
+  return hook.proc(code, wParam, lParam);
+}
+
+void RunGetMessageHooks(MSG& m, UINT flags) {
+  if (!t_getMessageHooks.empty()) CallHookFrom(0, HC_ACTION, flags & PM_REMOVE, reinterpret_cast<LPARAM>(&m));
+}
+
+}  // namespace
+
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (idHook != WH_GETMESSAGE || !proc || (threadId != 0 && threadId != GetCurrentThreadId())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto id = reinterpret_cast<HHOOK>(g_nextHook.fetch_add(1));
+  t_getMessageHooks.push_back(Hook{id, proc});
+  return id;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  auto it = std::find_if(t_getMessageHooks.begin(), t_getMessageHooks.end(), [&](const Hook& h) { return h.id == hook; });
+  if (it == t_getMessageHooks.end()) return FALSE;
+  t_getMessageHooks.erase(it);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  const size_t n = t_getMessageHooks.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (t_getMessageHooks[n - 1 - i].id == hook) return CallHookFrom(i + 1, code, wParam, lParam);
+  }
+  return 0;
+}
+
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   MSG m{};
   Retrieve(&m, hwnd, filterMin, filterMax, PM_REMOVE, true);
+  RunGetMessageHooks(m, PM_REMOVE);
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;
 }
@@ -544,6 +595,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   MSG m{};
   if (!Retrieve(&m, hwnd, filterMin, filterMax, removeFlags, false)) return FALSE;
+  RunGetMessageHooks(m, removeFlags);
   if (msg) *msg = m;
   return TRUE;
 }

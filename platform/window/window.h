@@ -757,6 +757,21 @@ BOOL InSendMessage();
 UINT RegisterWindowMessageW(LPCWSTR name);
 #define RegisterWindowMessage RegisterWindowMessageW
 
+// Hooks of the calling thread (threadId 0 or the calling thread; no module).
+// WH_GETMESSAGE: the newest hook sees each message that GetMessage or
+// PeekMessage takes from the queue before its caller does (code HC_ACTION,
+// wParam PM_REMOVE or PM_NOREMOVE, lParam the MSG, which it may change) and
+// passes it on to the older ones with CallNextHookEx.
+struct HHOOK__;
+using HHOOK = HHOOK__*;
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+#define WH_GETMESSAGE 3
+#define HC_ACTION 0
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+#define SetWindowsHookEx SetWindowsHookExW
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
 // ---------------------------------------------------------------------------
 // Timers: WM_TIMER arrives on the queue of the window's thread (of the calling
 // thread for a null window).

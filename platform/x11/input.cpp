@@ -132,9 +132,16 @@ struct Pointer {
 // On the thread of `top` (or of the capture): the pointer event as messages.
 void DeliverPointer(HWND top, const Pointer& p) {
   if (p.type == ButtonPress && (p.button == 4 || p.button == 5)) {
-    // The wheel turns for the focused window, as the keys do.
-    HWND target = GetFocus();
-    if (!target || GetAncestor(target, GA_ROOT) != top) target = HitTest(top, p.screen).first;
+    // The wheel turns the window under the pointer, whichever has the
+    // focus (a child that does not scroll hands it to its parent); a window
+    // that holds the mouse (an open drop-down list) takes it wherever the
+    // pointer is.
+    HWND target = GetCapture();
+    if (!target || !IsWindow(target)) target = HitTest(top, p.screen).first;
+    if (!target) {
+      target = GetFocus();
+      if (target && GetAncestor(target, GA_ROOT) != top) target = nullptr;
+    }
     if (!target || !IsWindowEnabled(GetAncestor(target, GA_ROOT))) return;
     int delta = p.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
     screen::PostInputMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(p.state, 0, 0), static_cast<WORD>(delta)),
@@ -355,6 +362,16 @@ void Screen::HandleInput(XEvent& ev) {
       HWND capture = GetCapture();
       HWND runOn = capture && IsWindow(capture) ? capture : top;
       screen::RunOnWindowThread(runOn, [top, p] { DeliverPointer(top, p); });
+      return;
+    }
+    case LeaveNotify: {
+      // Off to another client's window or the desktop: no motion of ours
+      // follows, so a window that tracks the pointer (a hover frame) hears
+      // that it left now. Grabs and moves into our own child windows are
+      // no leaving.
+      if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
+      POINT at{ev.xcrossing.x_root, ev.xcrossing.y_root};
+      screen::RunOnWindowThread(top, [at] { velmar::PointerOver(at, nullptr); });
       return;
     }
     case KeyPress:

@@ -18,6 +18,11 @@ namespace {
 constexpr int kItemHeight = 22;
 constexpr int kSeparatorHeight = 9;
 constexpr int kMargin = 3;
+// Inside an item: the room for a check mark left of the text, and for a
+// submenu's arrow right of it; between a text and its accelerator.
+constexpr int kTextLeft = 28;
+constexpr int kTextRight = 20;
+constexpr int kAccelGap = 24;
 constexpr const char16_t* kMenuClass = u"#32768";
 
 struct Item {
@@ -86,7 +91,8 @@ SIZE Layout(std::vector<Item>& items) {
   }
   SelectObject(dc, old);
   DeleteDC(dc);
-  int width = 28 + textWidth + (accelWidth ? accelWidth + 24 : 0) + 24;
+  // The text's whole width between the margins the painter leaves.
+  int width = kMargin + kTextLeft + textWidth + (accelWidth ? kAccelGap + accelWidth : 0) + kTextRight + kMargin;
   for (auto& it : items) it.rect.right = width - kMargin;
   return SIZE{width, y + kMargin};
 }
@@ -287,10 +293,10 @@ struct Tracker {
                                      : hot             ? COLOR_HIGHLIGHTTEXT
                                                        : COLOR_MENUTEXT));
         if (it.state & MF_CHECKED) {
-          RECT check{r.left, r.top, r.left + 24, r.bottom};
+          RECT check{r.left, r.top, r.left + kTextLeft - 4, r.bottom};
           DrawTextW(dc, u"\u2713", 1, &check, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
-        RECT text{r.left + 28, r.top, r.right - 20, r.bottom};
+        RECT text{r.left + kTextLeft, r.top, r.right - kTextRight, r.bottom};
         DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (!it.accel.empty())
           DrawTextW(dc, it.accel.c_str(), static_cast<int>(it.accel.size()), &text,

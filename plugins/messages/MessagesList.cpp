@@ -286,6 +286,31 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   if (m_hContextMenu) EnableMenuItem(m_hContextMenu, kCmdPaste, paste ? MF_ENABLED : MF_GRAYED);
 }
 
+bool CMessagesPaneDlg::InPcTree(HTREEITEM item) const {
+  for (; item; item = m_tree.GetParentItem(item)) {
+    if (item == m_hRootItems[kStorePc]) return true;
+  }
+  return false;
+}
+
+void CMessagesPaneDlg::ShowPcRoot() {
+  HTREEITEM pc = m_hRootItems[kStorePc];
+  auto* folder = pc ? reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(pc)) : nullptr;
+  if (!folder) return;
+  m_tree.SelectItem(pc);
+  m_hClickedItem = pc;
+  m_pCurrentFolder = folder;
+  m_pSelectedFolder = folder;
+  m_nSelectedFolderKind = folder->eBoxType;
+  m_nCurrentBoxId = -1;
+  m_bPcShown = 1;
+  m_nCurrentStore = MEC_LOCATION_PC;
+  m_btNew.EnableWindow(TRUE);
+  SetListHeader(folder->eBoxType);
+  ShowFolder(MEC_LOCATION_PC, folder->uBoxID);
+  ShowFolderSummary(folder);
+}
+
 void CMessagesPaneDlg::OnListClick(NMHDR*, LRESULT* result) {
   *result = 0;
   HandleListClick();

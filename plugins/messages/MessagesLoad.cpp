@@ -10,28 +10,41 @@
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesProgress.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/ProgressPace.h"
 
 using namespace messages;
 
 namespace {
 
-// Each record the facade mirrors waits this long after its progress text,
-// so that a person can follow the count: 1000 messages take 50 s longer.
-constexpr auto kPausePerRecord = std::chrono::milliseconds(50);
 // A wait window that does not take a progress text within this time is
-// skipped for that record.
+// skipped for that text.
 constexpr UINT kProgressTextTimeoutMs = 5000;
 // The host opens its wait window right after the activation that started
 // the load; a load that ends sooner waits this long for it to appear.
 constexpr auto kWaitWindowGrace = std::chrono::seconds(10);
 
-// Set by Close: the facade stops the load at its next record.
+// Set to stop the load: the facade ends it at its next record.
 std::atomic<bool> g_cancelLoad{false};
 // The last wait window found.
 std::atomic<HWND> g_waitWindow{nullptr};
+// The wait window of the load that runs when its starter knows it (the
+// progress window of a click); else the host's, found by its title.
+std::atomic<HWND> g_waitTarget{nullptr};
+// When the next progress text is due; the load thread's alone.
+toolkit::ProgressPace g_pace;
+int g_paceLocation = -1;
 
-// The facade's progress callback, on the load thread.
+// The facade's progress callback, on the load thread. No pause: the texts
+// are paced instead, so the phone alone sets the speed of the load.
 void OnDownloadProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  cancel = g_cancelLoad.load();
+  if (cancel) return;
+  // Each store's first text names it at once.
+  if (location != g_paceLocation) {
+    g_pace.Reset();
+    g_paceLocation = location;
+  }
+  if (!g_pace.Due(index, static_cast<int>(total))) return;
   const LoadTexts texts = GetLoadTexts();
   CString label;
   if (location == MEC_LOCATION_PHONE) label = texts.phoneLabel;
@@ -39,14 +52,14 @@ void OnDownloadProgress(_MEC_LOCATION location, int index, unsigned short total,
   else if (location == MEC_LOCATION_SIM2) label = texts.sim2Label;
   CString count;
   count.Format(u"(%d/%d)", index + 1, static_cast<int>(total));
-  HWND wait = FindOwnWindow(texts.waitTitle);
+  HWND wait = g_waitTarget.load();
+  if (!wait) wait = FindOwnWindow(texts.waitTitle);
   g_waitWindow = wait;
-  if (wait && !g_cancelLoad) {
+  if (wait) {
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(wait, kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()),
                         reinterpret_cast<LPARAM>(count.GetString()), SMTO_NORMAL, kProgressTextTimeoutMs, &answer);
   }
-  if (!g_cancelLoad) std::this_thread::sleep_for(kPausePerRecord);
   cancel = g_cancelLoad.load();
 }
 
@@ -64,32 +77,46 @@ bool CMessagesPaneDlg::LoadPhoneStores() {
       // A store the facade could not mirror leaves the load due, so that
       // the next activation tries again instead of showing it as read.
       if (Device().LoadMessages(static_cast<_MEC_LOCATION>(location)) != MEC_ERROR_SUCCESS) complete = false;
+      // A cancelled mirror keeps the records it had read: the store list
+      // takes the same, so list and counts agree, and the load stays due.
+      if (g_cancelLoad) complete = false;
       ReadStore(location);
     }
   }
+  if (!complete && g_cancelLoad) return false;
   if (HWND chat = ::FindWindowW(nullptr, GetString(u"SMS_CHAT_TITLE_STR"))) ::PostMessageW(chat, kMsgSmsLoaded, 0, 0);
   return complete;
 }
 
-void CMessagesPaneDlg::StartLoadThread(bool waitComing) {
-  // A thread started before has ended: its window was shown by its end.
+void CMessagesPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
+  // A load started before is stopped; nothing waits for it any more.
   StopLoadThread();
   g_cancelLoad = false;
+  g_waitTarget = waitWindow;
+  g_paceLocation = -1;
+  m_bLoading = 1;
   Device().SetCallBackSMSDownLoading(&OnDownloadProgress, 0);
   const HWND self = m_hWnd;
-  m_loadThread = std::thread([this, self, waitComing] {
+  m_loadThread = std::thread([this, self, waitComing, waitWindow] {
     const bool complete = LoadPhoneStores();
     if (complete) {
       m_bNeedsLoad = 0;
       m_bPhoneLoaded = 1;
     }
+    m_bLoading = 0;
+    // Stopped by the window itself: it goes on without this load.
+    if (m_bAbandonLoad) return;
     // A load faster than the host's wait window would leave that window
     // open for good: wait for it to come.
-    const CString title = GetLoadTexts().waitTitle;
-    HWND wait = FindOwnWindow(title);
-    for (auto end = std::chrono::steady_clock::now() + kWaitWindowGrace;
-         !wait && waitComing && !g_cancelLoad && std::chrono::steady_clock::now() < end; wait = FindOwnWindow(title)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    HWND wait = waitWindow;
+    if (!wait) {
+      const CString title = GetLoadTexts().waitTitle;
+      wait = FindOwnWindow(title);
+      for (auto end = std::chrono::steady_clock::now() + kWaitWindowGrace;
+           !wait && waitComing && !m_bAbandonLoad && std::chrono::steady_clock::now() < end;
+           wait = FindOwnWindow(title)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     g_waitWindow = wait;
     if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
@@ -100,10 +127,15 @@ void CMessagesPaneDlg::StartLoadThread(bool waitComing) {
 
 void CMessagesPaneDlg::StopLoadThread() {
   if (!m_loadThread.joinable()) return;
+  m_bAbandonLoad = 1;
   g_cancelLoad = true;
   m_loadThread.join();
+  m_bAbandonLoad = 0;
   g_cancelLoad = false;
+  g_waitTarget = nullptr;
 }
+
+bool CMessagesPaneDlg::LoadCancelAsked() { return g_cancelLoad.load(); }
 
 LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   BuildBoxNodes(MEC_LOCATION_PHONE);
@@ -115,11 +147,22 @@ LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
 }
 
 void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
+  // The progress window carries the title a load looks for: a load still
+  // running must not find this one.
+  StopLoadThread();
   CMessagesPaneProcess progress(this);
-  progress.m_onShown = [this] { StartLoadThread(true); };
+  progress.m_onShown = [this, &progress] { StartLoadThread(false, progress.m_hWnd); };
+  // Escape asks the load to stop; the load closes the window once it has.
+  progress.m_onCancel = [this] {
+    if (!m_bLoading) return true;
+    g_cancelLoad = true;
+    return false;
+  };
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
+  // Whatever closed the window, the load is over before the stores are read.
+  StopLoadThread();
 }
 
 // ------------------------------------------------------------ activation
@@ -259,6 +302,9 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
       }
       m_shown.clear();
     }
+    // The phone's nodes went with the link: the tree goes back to the PC
+    // node rather than to whatever node followed the one removed.
+    if (!InPcTree(m_tree.GetSelectedItem())) ShowPcRoot();
     UpdateAllTreeCounts();
     m_btRefresh.EnableWindow(FALSE);
   }

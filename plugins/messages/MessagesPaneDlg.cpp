@@ -378,7 +378,13 @@ void CMessagesPaneDlg::OnRestorePc() {}
 void CMessagesPaneDlg::OnRestorePhone() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 void CMessagesPaneDlg::OnRefresh() {}
-void CMessagesPaneDlg::OnSearchSetFocus() {}
+// The box shows its hint until it takes the focus; what the user types
+// then filters the list.
+void CMessagesPaneDlg::OnSearchSetFocus() {
+  m_bSearchHint = 0;
+  m_edSearch.SetWindowText(u"");
+  m_btSearchPicture.ShowWindow(SW_HIDE);
+}
 void CMessagesPaneDlg::OnSearchKillFocus() {}
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
 void CMessagesPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
@@ -396,4 +402,11 @@ LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   return 0;
 }
 LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM, LPARAM) { return 0; }
-LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM, LPARAM) { return 0; }
+// Keys the main program relays while this window is in front. The arrow
+// keys have moved the list's selection by the time this arrives, so the
+// summary and the buttons follow it as after a click.
+LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
+  if (wParam != WM_KEYDOWN) return 1;
+  if (lParam == VK_UP || lParam == VK_DOWN) HandleListClick();
+  return 1;
+}

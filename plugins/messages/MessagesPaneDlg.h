@@ -125,15 +125,24 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   static bool BoxAcceptsStatus(uint8_t statuses, int status);
   // The list-click rules: summary, selected message and the buttons.
   void HandleListClick();
+  // Whether a tree item is the PC node or lies below it.
+  bool InPcTree(HTREEITEM item) const;
+  // Selects the PC node and shows its messages, as a click on it does.
+  void ShowPcRoot();
   // Starts the load of the phone-side stores and waits in the progress
   // window until it ends (a click on a store that was never loaded).
   virtual void LoadPhoneStoresWithProgress();
   // The load of the phone, SIM and second-SIM stores on the load thread;
-  // `waitComing`: a wait window is about to open, which the load's end must
-  // close even when the load ends before it is there.
-  void StartLoadThread(bool waitComing);
-  // Asks a running load to stop and waits for its thread.
+  // `waitComing`: the host's wait window is about to open, which the load's
+  // end must close even when the load ends before it is there;
+  // `waitWindow`: the window that waits for this load, when the starter
+  // has it (else the load finds the host's by its title).
+  void StartLoadThread(bool waitComing, HWND waitWindow = nullptr);
+  // Stops a running load and waits for its thread; the stopped load closes
+  // no window and leaves the phone's stores due.
   void StopLoadThread();
+  // Whether the running load has been asked to stop.
+  static bool LoadCancelAsked();
   // The body of the load thread: true when every store was mirrored.
   bool LoadPhoneStores();
   // 1 when the store of `location` cannot take the pending count more.
@@ -251,6 +260,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_bNeedsLoad{1};
   // The last load state given to the host: it opens its wait window then.
   std::atomic<int> m_bHostWaits{0};
+  // 1 while the load thread reads the phone.
+  std::atomic<int> m_bLoading{0};
+  // 1 while StopLoadThread waits for a load that nobody waits for any more.
+  std::atomic<int> m_bAbandonLoad{0};
   std::atomic<int> m_nCurrentStore{2};
   messages::StoredMessage* m_pCurrentForSend = nullptr;
   messages::StoredMessage* m_pSaved = nullptr;

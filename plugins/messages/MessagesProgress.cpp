@@ -69,6 +69,10 @@ BOOL CMessagesPaneProcess::OnInitDialog() {
   return TRUE;
 }
 
+void CMessagesPaneProcess::OnCancel() {
+  if (!m_onCancel || m_onCancel()) CDialog::OnCancel();
+}
+
 BOOL CMessagesPaneProcess::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;
   return CDialog::OnEraseBkgnd(dc);

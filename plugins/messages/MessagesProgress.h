@@ -17,6 +17,9 @@ class CMessagesPaneProcess : public CDialog, public CCommonManager {
   // Run once the window carries its title, before its modal loop: the work
   // that will close it starts here, so it always finds the window.
   std::function<void()> m_onShown;
+  // Escape, and the close that the load posts: true when the window may go
+  // now; false when it asked the load to stop, which then closes it.
+  std::function<bool()> m_onCancel;
 
   CPictureEx m_animation;  // 9096
   CColorStatic m_caption;  // 9100: the store being read
@@ -25,6 +28,8 @@ class CMessagesPaneProcess : public CDialog, public CCommonManager {
 
  protected:
   BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);

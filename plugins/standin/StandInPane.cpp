@@ -7,15 +7,21 @@
 // plug-in name:
 //   GET_MODULE=0      PluginGetModule gives no object
 //   CREATE_WINDOW=0   Create makes no window
-//   LOAD_STATE=n      what GetLoadState answers
-//   LOAD_ENDS=1       its activation starts a load on a thread of its own
-//                     that sends one progress text to the host's wait
-//                     window and then closes it, as a plug-in's first
-//                     load does
+//   LOAD_STATE=n      what GetLoadState answers until its first load has
+//                     ended (by default the answer that means no load)
+//   QUICK_LOAD=1      that load ends at once, before the host's wait window
+//                     is up, so it closes no window
 // and [STANDIN] JOURNAL=<path> appends one line per call the host makes
 // ("<name> <operation> [value]"), for the hosts' tests.
+//
+// A stand-in never asks for a wait it will not end: when its load state
+// makes the host wait, its activation starts a load on a thread of its own
+// that sends one progress text to the host's wait window and closes it, as
+// a plug-in's first load does; from then on it answers that no load runs.
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -45,6 +51,10 @@ constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
 constexpr UINT kLanguageChangedMessage = 1001;
 constexpr UINT kProcessTextMessage = 1403;
+// The load state that tells the host no load runs, and whether the host
+// ever waits for this module's load.
+constexpr int kIdleState = VELMAR_STANDIN_IDLE;
+constexpr bool kHostWaits = VELMAR_STANDIN_WAITS != 0;
 constexpr int IDC_BACK = 100;
 
 std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
@@ -65,7 +75,13 @@ void Journal(const std::string& operation) {
   std::ofstream(velmar::Utf16ToUtf8(path), std::ios::app) << kName << " " << operation << "\n";
 }
 
+// The stand-in's one load: 0 not run, 1 running, 2 ended.
+using LoadProgress = std::shared_ptr<std::atomic<int>>;
+
 class CStandInDlg : public CDialog, public CCommonManager {
+ public:
+  explicit CStandInDlg(LoadProgress load) : m_load(std::move(load)) {}
+
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -95,25 +111,35 @@ class CStandInDlg : public CDialog, public CCommonManager {
     BringWindowToTop();
     // Up in front: the host steps back.
     ForwardSysCommand(this, SC_CLOSE, 0);
-    if (Setting("LOAD_ENDS", 0)) StartLoad();
+    if (kHostWaits && *m_load == 0 && Setting("LOAD_STATE", kIdleState) != kIdleState) StartLoad();
     return 1;
   }
   // The host opens its wait window after this message returns; the load
-  // finds it by title, reports and closes it.
+  // finds it by title, reports and closes it. Ended, the load says so to
+  // the host's next question as well, which closes a wait window the load
+  // did not find.
   // The thread uses nothing of the window, so it may outlive it.
   void StartLoad() {
+    if (Setting("QUICK_LOAD", 0)) {
+      Journal("LoadEnds");
+      *m_load = 2;
+      return;
+    }
+    *m_load = 1;
     std::u16string title = GetString(u"START_LOGO_WIN_STR").str();
-    std::thread([title] {
+    std::thread([title, load = m_load] {
       HWND wait = nullptr;
       for (int i = 0; i < 500 && !wait; ++i) {
         wait = ::FindWindowW(nullptr, title.c_str());
         if (!wait) Sleep(10);
       }
-      if (!wait) return;
-      Journal("LoadEnds");
-      const char16_t caption[] = u"Reading", count[] = u"1/1";
-      ::SendMessageW(wait, kProcessTextMessage, reinterpret_cast<WPARAM>(caption), reinterpret_cast<LPARAM>(count));
-      ::PostMessageW(wait, WM_CLOSE, 0, 0);
+      if (wait) {
+        Journal("LoadEnds");
+        const char16_t caption[] = u"Reading", count[] = u"1/1";
+        ::SendMessageW(wait, kProcessTextMessage, reinterpret_cast<WPARAM>(caption), reinterpret_cast<LPARAM>(count));
+      }
+      *load = 2;
+      if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
     }).detach();
   }
   LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam) {
@@ -125,6 +151,9 @@ class CStandInDlg : public CDialog, public CCommonManager {
     return 1;
   }
   DECLARE_MESSAGE_MAP()
+
+ private:
+  LoadProgress m_load;
 };
 
 BEGIN_MESSAGE_MAP(CStandInDlg, CDialog)
@@ -175,7 +204,7 @@ class CStandInPlugIn : public PluginModule {
     t.items = {{u"Static", u"", IDC_STATIC, {24, 48, 616, 120}, WS_CHILD | WS_VISIBLE | SS_CENTER},
                {u"Button", u"", IDC_BACK, {280, 340, 360, 364}, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
     velmar::RegisterDialogTemplate(t);
-    auto* dlg = new (std::nothrow) CStandInDlg;
+    auto* dlg = new (std::nothrow) CStandInDlg(m_load);
     if (!dlg) return;
     if (!dlg->Create(kTemplate, nullptr)) {
       delete dlg;
@@ -189,7 +218,7 @@ class CStandInPlugIn : public PluginModule {
   }
   void Reserved(void*) override {}
   int GetLoadState() override {
-    int state = Setting("LOAD_STATE", 0);
+    int state = *m_load == 2 ? kIdleState : Setting("LOAD_STATE", kIdleState);
     Journal("GetLoadState " + std::to_string(state));
     return state;
   }
@@ -199,6 +228,7 @@ class CStandInPlugIn : public PluginModule {
 
  private:
   CStandInDlg* m_pDlg = nullptr;
+  LoadProgress m_load = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace

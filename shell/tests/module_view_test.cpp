@@ -73,7 +73,7 @@ class ModuleViewTest : public ::testing::Test {
 };
 
 TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
-  folder_.SetPlugin("ContactsPane", "LOAD_STATE", "1");  // idle: no wait window
+  // Stand-ins as they come: none asks for a wait it does not end.
   RunningMain main;
   ASSERT_TRUE(main.up());
   CUIBasicView* view = main.dlg().BasicView();
@@ -156,14 +156,12 @@ TEST_F(ModuleViewTest, AFirstLoadHoldsTheUserInTheWaitWindowUntilTheLoadClosesIt
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " " + c.loadState);
     folder_.SetPlugin(c.plugin, "LOAD_STATE", c.loadState);
-    folder_.SetPlugin(c.plugin, "LOAD_ENDS", c.waits ? "1" : "0");
   }
   RunningMain main;
   ASSERT_TRUE(main.up());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " " + c.loadState);
     folder_.SetPlugin(c.plugin, "LOAD_STATE", c.loadState);
-    folder_.SetPlugin(c.plugin, "LOAD_ENDS", c.waits ? "1" : "0");
     size_t before = folder_.PluginJournal().size();
     const size_t waitsBefore = WaitWindowsOpened();
     Press(main, shell::kModuleTable[c.module], vt::Wait::No);
@@ -179,6 +177,32 @@ TEST_F(ModuleViewTest, AFirstLoadHoldsTheUserInTheWaitWindowUntilTheLoadClosesIt
     vt::PumpFor(100);
     Back(main);
   }
+}
+
+TEST_F(ModuleViewTest, AWaitWindowClosesWhenThePluginSaysItsLoadHasEndedBeforeTheWindowWasUp) {
+  // A load that ends before the host's wait window exists closes nothing:
+  // the window asks again once it is up.
+  folder_.SetPlugin("AgendaPane", "LOAD_STATE", "1");
+  folder_.SetPlugin("AgendaPane", "QUICK_LOAD", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  const shell::ModuleRow& row = shell::kModuleTable[2];
+  const size_t waitsBefore = WaitWindowsOpened();
+  size_t before = folder_.PluginJournal().size();
+  Press(main, row, vt::Wait::No);
+  const bool closed = vt::WaitUntil([&] {
+    return Has(Since(folder_.PluginJournal(), before), "AgendaPane LoadEnds") && WaitWindowsOpened() > waitsBefore &&
+           main.dlg().BasicView()->WaitWindow() == nullptr;
+  });
+  if (!closed) {
+    // Let the main window go, so the test ends.
+    if (HWND wait = FindWindowW(nullptr, u"Velmar - please wait")) PostMessageW(wait, WM_CLOSE, 0, 0);
+    FAIL() << "the wait window stayed";
+  }
+  // Its load has ended: the next press holds nobody.
+  Back(main);
+  Press(main, row);
+  EXPECT_EQ(WaitWindowsOpened(), waitsBefore + 1);
 }
 
 TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClosesOnRequest) {
@@ -208,7 +232,6 @@ TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClos
 
 TEST_F(ModuleViewTest, TheConversationsSwitchTellsOnlyThisProgramsWindowTitledSms) {
   folder_.SetPlugin("DialoguePane", "LOAD_STATE", "1");
-  folder_.SetPlugin("DialoguePane", "LOAD_ENDS", "1");
   RunningMain main;
   ASSERT_TRUE(main.up());
   std::atomic<int> told{0};

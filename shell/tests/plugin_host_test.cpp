@@ -161,8 +161,21 @@ TEST_F(PluginHostTest, KeysGoToTheActiveCalendarMessagesOrContactsWindowAndToThe
     }
     ++key;
   }
+  // The plug-in's window is in front and has the keys: they reach the
+  // plug-in as well, although that window is not the main window's.
+  PluginModule* contacts = main.dlg().Plugin(shell::SLOT_CONTACTS);
+  main.dlg().BasicView()->m_pCurrentPlugin = contacts;
+  HWND window = nullptr;
+  contacts->GetWindowHandle(&window, nullptr);
+  ASSERT_TRUE(vt::PressKey(window, VK_DOWN));
+  const std::string line = "ContactsPane Key 256 " + std::to_string(VK_DOWN);
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    std::vector<std::string> keys = Only(folder_.PluginJournal(), "Key");
+    return !keys.empty() && keys.back() == line;
+  }, 3000)) << line;
   // Exactly one relay per key that had a listener.
-  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 3u);
+  vt::PumpFor(50);
+  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 4u);
 }
 
 TEST_F(PluginHostTest, ModuleInfoShowsTheModulesTextAndOtherValuesRestartTheTips) {

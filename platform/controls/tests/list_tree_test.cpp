@@ -202,6 +202,65 @@ TEST(CtlListView, ChecksDragsDoubleAndRightClicks) {
   EXPECT_TRUE(Only(f.parent.Codes(), {NM_CLICK}).empty());
 }
 
+TEST(CtlListView, ItsScrollBarsScrollByArrowTrackThumbAndWheel) {
+  ListFixture f;  // 300 x 200, columns of 120 and 100
+  for (int i = 0; i < 40; ++i) f.Add(u"row", u"1", static_cast<DWORD_PTR>(i));
+  const int width = 300, height = 200, bar = 16;
+  RECT row{}, header{};
+  f.list.GetItemRect(0, &row, LVIR_BOUNDS);
+  GetWindowRect(f.list.GetHeaderCtrl()->GetSafeHwnd(), &header);
+  const int top = row.top, perPage = f.list.GetCountPerPage();
+  ASSERT_GT(perPage, 3);
+  auto press = [&](int x, int y) {
+    SendMessageW(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  f.parent.notes.clear();
+
+  press(width - 8, height - 8);  // the down arrow: one row
+  EXPECT_EQ(f.list.GetTopIndex(), 1);
+  press(width - 8, height - bar - 4);  // the track under the thumb: a page
+  EXPECT_GE(f.list.GetTopIndex(), perPage);
+  int before = f.list.GetTopIndex();
+  press(width - 8, top + 4);  // the up arrow
+  EXPECT_EQ(f.list.GetTopIndex(), before - 1);
+  // The thumb, taken at the top and let go at the bottom: the last rows show.
+  SendMessageW(f.hwnd, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(f.list.GetTopIndex(), 0);
+  SendMessageW(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(width - 8, top + bar + 2));
+  SendMessageW(f.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(width - 8, height - 2));
+  SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(width - 8, height - 2));
+  RECT last{};
+  f.list.GetItemRect(39, &last, LVIR_BOUNDS);
+  EXPECT_LE(last.bottom, height);
+  EXPECT_GT(last.bottom, height - (row.bottom - row.top));
+  // Presses on the bar select nothing and are no clicks on the list.
+  EXPECT_TRUE(Only(f.parent.Codes(), {NM_CLICK, LVN_ITEMCHANGED}).empty());
+  EXPECT_EQ(f.list.GetNextItem(-1, LVNI_SELECTED), -1);
+  // The wheel: three rows a notch, up again.
+  before = f.list.GetTopIndex();
+  SendMessageW(f.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(f.list.GetTopIndex(), before - 3);
+
+  // Columns wider than the list: the right arrow moves them, and the header
+  // with them, by a step; dragging the thumb right shows their end.
+  f.list.SetColumnWidth(1, 400);
+  RECT cell{};
+  f.list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell);
+  EXPECT_EQ(cell.left, 120);
+  press(width - bar - 8, height - 8);
+  f.list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell);
+  EXPECT_EQ(cell.left, 120 - 16);
+  RECT moved{};
+  GetWindowRect(f.list.GetHeaderCtrl()->GetSafeHwnd(), &moved);
+  EXPECT_EQ(moved.left, header.left - 16);
+  SendMessageW(f.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar + 20, height - 8));
+  SendMessageW(f.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(width, height - 8));
+  SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(width, height - 8));
+  f.list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell);
+  EXPECT_EQ(cell.right, width - bar);
+}
+
 TEST(CtlListView, GroupsLayOutTheirRows) {
   ListFixture f;
   for (int g : {2, 1}) {

@@ -108,6 +108,57 @@ TEST(CtlRender, DialogControlsAppearWhereTheirRectanglesSay) {
   dlg.DestroyWindow();
 }
 
+TEST(CtlRender, AListDrawsScrollBarsOnlyWhereRowsOrColumnsExceedIt) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  const COLORREF track = GetSysColor(COLOR_SCROLLBAR), face = GetSysColor(COLOR_BTNFACE),
+                 window = GetSysColor(COLOR_WINDOW);
+  auto render = [&] {
+    HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
+    EXPECT_NE(pic, nullptr);
+    return pic;
+  };
+  auto at = [](HBITMAP pic, int x, int y) { return velmar::gdi::BitmapPixel(pic, kListRect.left + x, kListRect.top + y); };
+  const int width = kListRect.right - kListRect.left, height = kListRect.bottom - kListRect.top;
+  auto ink = [&](HBITMAP pic, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (COLORREF c = at(pic, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++n;
+    return n;
+  };
+
+  // Two rows and 200 pixels of columns fit in 230 x 130: no bar.
+  dlg.m_list.SetColumnWidth(1, 80);
+  HBITMAP pic = render();
+  EXPECT_EQ(at(pic, width - 5, height - 20), window);
+  EXPECT_EQ(at(pic, width - 60, height - 5), window);
+  DeleteObject(pic);
+
+  // Rows beyond the bottom: a vertical bar down the right edge (the columns
+  // still fit beside it), its thumb at the top, a track below it and an
+  // arrow in each end box.
+  for (int i = 2; i < 30; ++i) dlg.m_list.InsertItem(i, u"Row");
+  pic = render();
+  EXPECT_EQ(at(pic, width - 8, height - 20), track);
+  EXPECT_EQ(at(pic, width - 13, height - 12), face);
+  EXPECT_GT(ink(pic, RECT{width - 14, height - 14, width - 2, height - 2}), 3);
+  EXPECT_EQ(at(pic, width - 60, height - 5), window);  // no horizontal bar yet
+  DeleteObject(pic);
+
+  // Columns wider than the list as well: a horizontal bar along the bottom
+  // and the corner between the two.
+  dlg.m_list.SetColumnWidth(1, 300);
+  pic = render();
+  EXPECT_EQ(at(pic, width - 40, height - 8), track);
+  EXPECT_GT(ink(pic, RECT{width - 30, height - 14, width - 18, height - 2}), 3);  // the right arrow
+  EXPECT_EQ(at(pic, width - 8, height - 8), face);  // the corner
+  EXPECT_EQ(at(pic, width - 8, height - 40), track);  // the vertical bar, shortened
+  DeleteObject(pic);
+  dlg.DestroyWindow();
+}
+
 namespace {
 
 enum : UINT { kOwnerDialog = 5101, kOwnerButton = 1101, kOwnerList = 1102 };
@@ -193,6 +244,40 @@ TEST(CtlRender, OwnerDrawCustomDrawAndEraseHandlers) {
   EXPECT_EQ(velmar::gdi::BitmapPixel(pic, 80 + 5, 10 + cell.top + 2), RGB(255, 255, 255));
   DeleteObject(pic);
   dlg.DestroyWindow();
+}
+
+TEST(CtlRender, AnOwnerDrawnButtonDrawsItsOwnStateAgainWithoutBeingErased) {
+  ctl_test::Parent parent(120, 60);
+  HWND button = parent.Child(u"Button", BS_OWNERDRAW, RECT{10, 10, 90, 40}, 1201);
+  static int erased = 0, drawn = 0;
+  static WNDPROC base = nullptr;
+  base = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_ERASEBKGND) ++erased;
+        if (m == WM_PAINT) ++drawn;
+        return CallWindowProcW(base, h, m, w, l);
+      })));
+  velmar::testing::PumpFor(20);
+  erased = drawn = 0;
+  struct Step {
+    UINT msg;
+    WPARAM wParam;
+  } steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}, {BM_SETSTATE, TRUE}, {BM_SETSTATE, FALSE},
+               {BM_CLICK, 0}, {WM_SETTEXT, 0}};
+  for (const Step& step : steps) {
+    SendMessageW(button, step.msg, step.wParam, step.msg == WM_SETTEXT ? reinterpret_cast<LPARAM>(u"x") : 0);
+    velmar::testing::PumpFor(10);
+  }
+  EnableWindow(button, FALSE);
+  EnableWindow(button, TRUE);
+  velmar::testing::PumpFor(10);
+  EXPECT_GE(drawn, 1);
+  EXPECT_EQ(erased, 0);
+  // Shown again, it is erased as its parent is painted under it.
+  ShowWindow(button, SW_HIDE);
+  ShowWindow(button, SW_SHOW);
+  velmar::testing::PumpFor(20);
+  EXPECT_GE(erased, 1);
 }
 
 TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {

@@ -215,4 +215,56 @@ TEST(WindowsQueue, ThreadMessagesHaveNoWindow) {
   CloseHandle(ready);
 }
 
+// The thread's message hooks see what is taken before the taker does, the
+// newest first, each passing it on.
+std::vector<std::string> g_hookLog;
+HHOOK g_older = nullptr, g_newer = nullptr;
+
+TEST(WindowsQueue, MessageHooksSeeWhatIsTakenNewestFirstAndMayChangeIt) {
+  g_hookLog.clear();
+  g_older = SetWindowsHookExW(WH_GETMESSAGE, [](int code, WPARAM removed, LPARAM lParam) -> LRESULT {
+    auto* m = reinterpret_cast<MSG*>(lParam);
+    g_hookLog.push_back("older " + std::to_string(m->message - WM_USER) + (removed ? " taken" : " peeked"));
+    return CallNextHookEx(g_older, code, removed, lParam);
+  }, nullptr, GetCurrentThreadId());
+  g_newer = SetWindowsHookExW(WH_GETMESSAGE, [](int code, WPARAM removed, LPARAM lParam) -> LRESULT {
+    auto* m = reinterpret_cast<MSG*>(lParam);
+    g_hookLog.push_back("newer " + std::to_string(m->message - WM_USER));
+    if (m->message == WM_USER + 2) m->message = WM_USER + 3;
+    return CallNextHookEx(g_newer, code, removed, lParam);
+  }, nullptr, 0);
+  ASSERT_NE(g_older, nullptr);
+  ASSERT_NE(g_newer, nullptr);
+  // Hooks are the calling thread's own.
+  EXPECT_EQ(SetWindowsHookExW(WH_GETMESSAGE, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr,
+                              GetCurrentThreadId() + 1), nullptr);
+
+  std::vector<UINT> seen;
+  HWND w = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg >= WM_USER) seen.push_back(msg - WM_USER);
+    return std::nullopt;
+  });
+  PostMessageW(w, WM_USER + 1, 0, 0);
+  PostMessageW(w, WM_USER + 2, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, w, WM_USER + 1, WM_USER + 1, PM_NOREMOVE));
+  for (int i = 0; i < 2; ++i) {
+    GetMessageW(&m, w, 0, 0);
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(g_hookLog, (std::vector<std::string>{"newer 1", "older 1 peeked", "newer 1", "older 1 taken", "newer 2",
+                                                 "older 3 taken"}));
+  EXPECT_EQ(seen, (std::vector<UINT>{1, 3}));
+
+  // Unhooked, the older one alone is left.
+  EXPECT_TRUE(UnhookWindowsHookEx(g_newer));
+  EXPECT_FALSE(UnhookWindowsHookEx(g_newer));
+  g_hookLog.clear();
+  PostMessageW(w, WM_USER + 4, 0, 0);
+  GetMessageW(&m, w, 0, 0);
+  EXPECT_EQ(g_hookLog, (std::vector<std::string>{"older 4 taken"}));
+  EXPECT_TRUE(UnhookWindowsHookEx(g_older));
+  DestroyWindow(w);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -231,6 +232,67 @@ TEST_F(ScreenTest, AClickOnADialogButtonReachesItsOwnerAsClicked) {
   XFlush(x_);
   PumpFor(300);
   EXPECT_FALSE(Saw(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)));
+}
+
+// The wheel scrolls the list under the pointer while another control has
+// the focus, and a control that tracks the pointer hears that it left when
+// the pointer goes off the window to the desktop.
+std::vector<std::pair<HWND, UINT>> g_tracked;
+LRESULT TrackingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEMOVE) {
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&track);
+    g_tracked.push_back({hwnd, msg});
+  }
+  if (msg == WM_MOUSELEAVE) g_tracked.push_back({hwnd, msg});
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ScreenTest, TheWheelScrollsTheListUnderThePointerAndLeavingTheWindowEndsAHover) {
+  HWND top = TopWindow(RECT{60, 60, 460, 360});
+  HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, top, nullptr,
+                              nullptr, nullptr);
+  HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 50, 300, 150, top, nullptr,
+                              nullptr, nullptr);
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.cx = 200;
+  column.pszText = const_cast<char16_t*>(u"Name");
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  for (int i = 0; i < 50; ++i) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = const_cast<char16_t*>(u"row");
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = TrackingProc;
+  wc.lpszClassName = u"TrackingChild";
+  RegisterClassW(&wc);
+  g_tracked.clear();
+  HWND hover = CreateWindowExW(0, u"TrackingChild", u"", WS_CHILD | WS_VISIBLE, 330, 10, 60, 40, top, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(Shown(top));
+  SetFocus(edit);
+  ASSERT_EQ(GetFocus(), edit);
+
+  MovePointer(CentreOf(list));
+  PumpFor(100);
+  XTestFakeButtonEvent(x_, 5, True, CurrentTime);
+  XTestFakeButtonEvent(x_, 5, False, CurrentTime);
+  XFlush(x_);
+  EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LVM_GETTOPINDEX, 0, 0) == 3; }, 5000));
+  EXPECT_EQ(GetFocus(), edit);
+
+  // Over the tracking child, then straight off the window (no motion over
+  // any other window of ours follows).
+  MovePointer(CentreOf(hover));
+  ASSERT_TRUE(WaitUntil([&] { return !g_tracked.empty(); }, 5000));
+  MovePointer(POINT{700, 700});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return std::find(g_tracked.begin(), g_tracked.end(), std::make_pair(hover, UINT{WM_MOUSELEAVE})) != g_tracked.end(); },
+      5000));
 }
 
 class KeyboardTest : public ScreenTest {
@@ -509,6 +571,70 @@ TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
   }
   EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
+  DestroyMenu(menu);
+}
+
+// Each entry's text shows whole: as many text pixels in the menu's row as
+// the same text drawn unbounded in the menu's font.
+TEST_F(ScreenTest, APopupMenuIsWideEnoughForItsLongestText) {
+  HWND owner = TopWindow(RECT{100, 100, 400, 300});
+  ASSERT_TRUE(Shown(owner));
+  const std::u16string texts[] = {u"Reply by SMS", u"Reply by MMS"};
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 21, texts[0].c_str());
+  AppendMenuW(menu, MF_STRING, 22, texts[1].c_str());
+  auto dark = [](unsigned long rgb) { return ((rgb >> 16) & 0xff) + ((rgb >> 8) & 0xff) + (rgb & 0xff) < 384; };
+
+  // The texts drawn alone, black on white, in the menu's font.
+  int expected[2] = {};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP pic = CreateBitmap(400, 22, 1, 32, nullptr);
+  HGDIOBJ oldPic = SelectObject(dc, pic);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  for (int i = 0; i < 2; ++i) {
+    RECT all{0, 0, 400, 22};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(dc, texts[i].c_str(), static_cast<int>(texts[i].size()), &all, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 400; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        expected[i] += dark((static_cast<unsigned long>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+      }
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPic);
+  DeleteObject(pic);
+  DeleteDC(dc);
+  ASSERT_GT(expected[1], 20);
+
+  int shown[2] = {};
+  Driver d([&] {
+    HWND m = WaitForClass(u"#32768");
+    Window id = m ? Shown(m) : 0;
+    ASSERT_NE(id, 0u);
+    RECT r{};
+    GetWindowRect(m, &r);
+    // Rows of 22 pixels below a 3-pixel margin, once the menu is drawn.
+    WaitUntil(
+        [&] {
+          XImage* img = XGetImage(x_, id, 0, 0, static_cast<unsigned>(r.right - r.left),
+                                  static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
+          if (!img) return false;
+          for (int i = 0; i < 2; ++i) {
+            shown[i] = 0;
+            for (int y = 3 + 22 * i; y < 3 + 22 * (i + 1); ++y)
+              for (int x = 2; x < r.right - r.left - 2; ++x) shown[i] += dark(XGetPixel(img, x, y));
+          }
+          XDestroyImage(img);
+          return shown[0] > 0 && shown[1] > 0;
+        },
+        5000);
+    Type(XK_Escape);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(shown[i], expected[i], 2) << velmar::Utf16ToUtf8(texts[i]);
   DestroyMenu(menu);
 }
 

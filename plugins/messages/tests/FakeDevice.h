@@ -4,6 +4,7 @@
 // number tail. Everything it hands out stays valid while it lives.
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,7 +40,8 @@ class FakeDevice : public MessagesDevice {
   }
 
   // Mirrors a location: one progress call per record of its list, as the
-  // facade makes them on the calling thread; a cancel stops it.
+  // facade makes them on the calling thread; a cancel stops it, and the
+  // mirror keeps the records read before it.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location) override {
     {
       std::lock_guard lock(m_);
@@ -48,10 +50,12 @@ class FakeDevice : public MessagesDevice {
     const auto it = lists.find(location);
     const size_t total = it == lists.end() ? 0 : it->second.size();
     for (size_t i = 0; i < total && progress; ++i) {
+      if (beforeRecord) beforeRecord(location, static_cast<int>(i));
       bool cancel = false;
       progress(location, static_cast<int>(i), static_cast<unsigned short>(total), cancel);
       if (cancel) {
         cancelled = true;
+        it->second.resize(i);
         return MEC_ERROR_FAILURE;
       }
     }
@@ -63,6 +67,8 @@ class FakeDevice : public MessagesDevice {
     return loaded;
   }
   std::map<int, _MEC_ERROR> loadResults;
+  // Runs on the load thread before each record's progress call.
+  std::function<void(int location, int index)> beforeRecord;
   std::atomic<bool> cancelled{false};
   _MEC_ERROR SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int) override {
     progress = callback;

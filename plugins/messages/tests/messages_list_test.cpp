@@ -8,6 +8,7 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/controls/ctl_testing.h"
+#include "platform/window/testing.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
@@ -187,6 +188,49 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
   EXPECT_EQ(type(u""), (std::vector<std::string>{"555", "666", "777"}));
   EXPECT_EQ(dlg_->m_shown.size(), 3u);
+}
+
+TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTypes) {
+  device_.lists[MEC_LOCATION_PC] = {Message(1, 1, u"555", u"Hello World", 1), Message(1, 1, u"666", u"bye", 2),
+                                    Message(1, 1, u"777", u"say hello", 3)};
+  Make();
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
+  ASSERT_EQ(TextOf(search), "Search messages");
+  ASSERT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+
+  ::SetFocus(search);
+  EXPECT_EQ(TextOf(search), "");
+  EXPECT_EQ(dlg_->m_bSearchHint, 0);
+  EXPECT_FALSE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  ASSERT_TRUE(velmar::testing::TypeText(search, u"hello"));
+  std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
+  std::sort(contacts.begin(), contacts.end());
+  EXPECT_EQ(contacts, (std::vector<std::string>{"555", "777"}));
+}
+
+TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {
+  Make();
+  std::vector<StoredMessage> rows = {Message(1, 1, u"111", u"first", 3), Message(1, 1, u"222", u"second", 2)};
+  dlg_->m_shown = rows;
+  dlg_->FillList(rows);
+  dlg_->ShowWindow(SW_SHOW);
+  HWND list = dlg_->List().GetSafeHwnd();
+  const std::string top = Utf8(dlg_->List().GetItemText(0, 1)), next = Utf8(dlg_->List().GetItemText(1, 1));
+  ASSERT_TRUE(velmar::testing::ClickListItem(list, 0));
+  ASSERT_NE(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find(top), std::string::npos);
+  // The list moves its selection on the key; the main program relays the
+  // key, which comes after.
+  ASSERT_TRUE(velmar::testing::PressKey(list, VK_DOWN));
+  ASSERT_EQ(dlg_->List().GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(SendMessageW(dlg_->GetSafeHwnd(), kMsgPluginKey, WM_KEYDOWN, VK_DOWN), 1);
+  EXPECT_NE(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find(next), std::string::npos);
+  // Other keys and key-ups leave the summary as it is.
+  ASSERT_TRUE(velmar::testing::PressKey(list, VK_UP));
+  EXPECT_EQ(SendMessageW(dlg_->GetSafeHwnd(), kMsgPluginKey, WM_KEYUP, VK_UP), 1);
+  EXPECT_EQ(SendMessageW(dlg_->GetSafeHwnd(), kMsgPluginKey, WM_KEYDOWN, VK_RIGHT), 1);
+  EXPECT_NE(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find(next), std::string::npos);
 }
 
 TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle) {

@@ -30,7 +30,10 @@ StoredMessage At(int location, int status, int day, uint32_t box = 1) {
 // Windows that keep what they were sent or posted (message, wParam) and
 // stay: the host, the conversations window, a wait window.
 std::map<HWND, std::vector<std::pair<UINT, WPARAM>>> g_heard;
+// The count texts a recording wait window was sent.
+std::vector<std::string> g_counts;
 LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgProcessText && lParam) g_counts.push_back(velmar::Utf16ToUtf8(reinterpret_cast<LPCWSTR>(lParam)));
   if (message == WM_CLOSE || message == WM_SYSCOMMAND || message >= WM_USER) {
     g_heard[hwnd].push_back({message, wParam});
     return 0;
@@ -177,15 +180,104 @@ TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
 TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
   program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
   for (int i = 0; i < 200; ++i) device_.lists[MEC_LOCATION_PHONE].push_back(At(1, MEC_MSG_RECEIVED_READ, 1));
+  // The load holds at its sixth record until it is asked to stop.
+  std::atomic<bool> reached{false};
+  device_.beforeRecord = [&](int, int index) {
+    if (index != 5) return;
+    reached = true;
+    while (!CMessagesPaneDlg::LoadCancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   MakeForHost();
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
   SendMessageW(Window(), kMsgActivate, 1, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !device_.Loaded().empty(); }));
-  const auto start = std::chrono::steady_clock::now();
-  dlg_->Cleanup();  // 203 records would take 10 s
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
+  dlg_->Cleanup();
   EXPECT_TRUE(device_.cancelled.load());
+  EXPECT_EQ(dlg_->m_bLoading.load(), 0);
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+}
+
+TEST_F(MessagesLoadTest, ALargeLoadSendsFewProgressTextsAndAlwaysTheLast) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  auto& phone = device_.lists[MEC_LOCATION_PHONE];
+  phone.clear();
+  for (int i = 0; i < 500; ++i) phone.push_back(At(1, MEC_MSG_RECEIVED_READ, 1 + i % 28));
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_EQ(dlg_->GetLoadState(), 1);
+  HWND wait = RecordingWindow(u"Velmar - please wait");
+  g_counts.clear();
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  // No pause per record: the window comes up as soon as the records are read.
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+  EXPECT_TRUE(Heard(wait, WM_CLOSE, 0));
+  DestroyWindow(wait);
+  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 500u);
+  ASSERT_FALSE(g_counts.empty());
+  EXPECT_EQ(g_counts.front(), "(1/500)");
+  EXPECT_EQ(g_counts.back(), "(500/500)");
+  // At most one text a tenth of a second, and 500 records take far less
+  // than the 5 s that 50 texts would need.
+  EXPECT_LT(g_counts.size(), 50u);
+}
+
+TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreeingAndTheLoadDue) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  auto& phone = device_.lists[MEC_LOCATION_PHONE];
+  phone.clear();
+  for (int i = 0; i < 50; ++i) phone.push_back(At(1, MEC_MSG_RECEIVED_READ, 1 + i % 28));
+  const std::vector<StoredMessage> all = phone;
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  std::atomic<bool> reached{false};
+  device_.beforeRecord = [&](int location, int index) {
+    if (location != MEC_LOCATION_PHONE || index != 10) return;
+    reached = true;
+    while (!CMessagesPaneDlg::LoadCancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  // The user presses Escape in the progress window while the tenth message is read.
+  velmar::testing::Answer escape;
+  escape.match = u"please wait";
+  escape.drive = [&](HWND progress) {
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return reached.load(); }));
+    velmar::testing::PressKey(progress, VK_ESCAPE);
+  };
+  velmar::testing::AnswerNext(escape);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  // The window waited for the load to stop before the click went on.
+  EXPECT_TRUE(device_.cancelled.load());
+  EXPECT_EQ(dlg_->m_bLoading.load(), 0);
+  EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE}));
+  // What the mirror kept is what the list shows and the tree counts.
+  EXPECT_EQ(dlg_->List().GetItemCount(), 10);
+  EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(10)");
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 10");
+  EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+
+  // Still due: back on the phone after the PC, it is read again, whole.
+  device_.beforeRecord = nullptr;
+  phone = all;
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePc)));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 50);
+  EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(50)");
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+}
+
+TEST_F(MessagesLoadTest, ALostLinkTakesTheTreeBackToThePcNode) {
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  HTREEITEM inbox = dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), inbox));
+  ASSERT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
+
+  SendMessageW(Window(), kMsgDeviceState, kLinkDown, 0);
+  EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
+  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);  // the PC store's messages
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "PC\r\nMessages: 2");
 }
 
 TEST_F(MessagesLoadTest, ADisconnectionLeavesAChildlessPhoneNodeAndALoadDue) {

@@ -186,6 +186,55 @@ TEST_F(SkinControlsTest, ThePointerBringsTheHoverFrame) {
   EXPECT_TRUE(velmar::testing::WaitUntil([&] { return OnSurface(*host_, inside) == kRed; }));
 }
 
+// The frames of a toolbar button: transparent around a red middle, the
+// hover and pressed frames with a blue border.
+std::u16string FramedStrip(const velmar::test::TempDir& dir, int width, int frame) {
+  CImage picture;
+  picture.Create(width, frame * 4, 32, CImage::createAlphaChannel);
+  for (int y = 0; y < frame * 4; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int state = y / frame, fy = y % frame;
+      const bool middle = x >= 8 && x < width - 8 && fy >= 8 && fy < frame - 8;
+      const bool border = state >= 2 && (x < 2 || x >= width - 2 || fy < 2 || fy >= frame - 2);
+      auto* px = static_cast<BYTE*>(picture.GetBits()) + y * picture.GetPitch() + x * 4;
+      const COLORREF c = middle ? kRed : border ? kBlue : RGB(0, 0, 0);
+      const BYTE alpha = middle || border ? 255 : 0;
+      px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c), px[3] = alpha;
+    }
+  std::u16string path = velmar::Utf8ToUtf16(dir.File("framed.png"));
+  picture.Save(path.c_str());
+  return path;
+}
+
+TEST_F(SkinControlsTest, AClickedButtonsHoverFrameGoesWhenThePointerLeaves) {
+  CPngButton button;
+  MakeButton(button, kButton, {30, 40, 200, 100});
+  ASSERT_TRUE(button.SetImage(FramedStrip(dir_, 40, 40).c_str(), 0));
+  const CRect place = PlaceOf(button);
+  const CPoint border(place.left + 1, place.top + 20);
+  velmar::testing::PumpFor(20);
+  ASSERT_EQ(Rendered(*host_, border), kBackground);
+  button.SendMessage(WM_MOUSEHOVER);
+  ASSERT_EQ(OnSurface(*host_, border), kBlue);
+  // A click while the frame shows: pressed, released, drawn again.
+  button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  velmar::testing::PumpFor(10);
+  button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  velmar::testing::PumpFor(10);
+  button.SendMessage(WM_MOUSELEAVE);
+  velmar::testing::PumpFor(10);
+  EXPECT_EQ(OnSurface(*host_, border), kBackground);
+  EXPECT_EQ(OnSurface(*host_, CPoint(place.left + 20, place.top + 20)), kRed);
+  // Disabled under the pointer, it keeps no frame either.
+  button.SendMessage(WM_MOUSEHOVER);
+  ASSERT_EQ(OnSurface(*host_, border), kBlue);
+  button.EnableWindow(FALSE);
+  velmar::testing::PumpFor(10);
+  button.SendMessage(WM_MOUSELEAVE);
+  velmar::testing::PumpFor(10);
+  EXPECT_EQ(OnSurface(*host_, border), kBackground);
+}
+
 TEST_F(SkinControlsTest, LayoutsCutTheStripSideBySideOrTakeItWhole) {
   CPngButton wide;
   MakeButton(wide, kButton, {10, 10, 50, 50});
