@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -275,19 +278,57 @@ bool HeldTcpPort::Reached() {
   return true;
 }
 
-int FreeTcpPort() {
+namespace {
+
+// The first port the system hands out when a program binds port 0 (an adb
+// forward to "tcp:0", an outgoing connection): ports below it are never
+// given to anyone by chance.
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  if (!(range >> low) || low <= 0) low = 32768;
+  return low;
+}
+
+bool LoopbackPortFree(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   close(fd);
-  return port;
+  return free;
 }
+
+}  // namespace
+
+int FreeTcpPort() {
+  // A port the system picked and let go of may be picked again at once for
+  // another process's port 0, so test ports come from below the ephemeral
+  // range, and a lock file per port (held until this process ends) keeps two
+  // test processes from taking the same one.
+  const int low = 10000, high = std::max(low + 1000, EphemeralLow());
+  std::string dir = "/tmp/velmar-test-ports-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  static std::mutex taking;
+  std::lock_guard<std::mutex> hold(taking);
+  int span = high - low;
+  int start = static_cast<int>((static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(std::time(nullptr))) % span);
+  for (int i = 0; i < span; ++i) {
+    int port = low + (start + i) % span;
+    std::string lock = dir + "/" + std::to_string(port);
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !LoopbackPortFree(port)) {
+      close(fd);
+      continue;
+    }
+    return port;  // the lock stays taken for the life of the process
+  }
+  return -1;
+}
+
 
 }  // namespace velmar::test

@@ -121,7 +121,9 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // program could not be started or did not exit normally.
 int RunProgram(const std::vector<std::string>& argv, std::string& output, const std::string* input = nullptr);
 
-// A TCP port on the loopback interface that nobody listened on a moment ago.
+// A TCP port on the loopback interface that nobody listened on a moment ago,
+// below the range the system gives out for port 0 and handed to no other test
+// process while this one runs.
 int FreeTcpPort();
 
 // A loopback port of the system's choosing held by a listener that accepts
