@@ -273,6 +273,14 @@ void Forward(const AdbSettings& s, const std::string& serial, const std::string&
   std::istringstream in(text);
   std::string local, remote, extra;
   if (!(in >> local >> remote) || (in >> extra)) return;
+  if (local == "--remove") {
+    // A forward the caller made and no longer needs; the adb server would
+    // otherwise keep one port per connect listening until it ends.
+    if (ForwardPort(remote, false) < 0) return;
+    ProcessResult r = RunAdb(s, serial, {"forward", "--remove", remote}, kAdbKillTimeoutMs, cancel);
+    reply.byResult = Ran(r) && !SaysError(r) ? 1 : 0;
+    return;
+  }
   long pcPort = ForwardPort(local, true);
   if (pcPort < 0 || ForwardPort(remote, false) < 0) return;
   ProcessResult r = RunAdb(s, serial, {"forward", local, remote}, kAdbKillTimeoutMs, cancel);

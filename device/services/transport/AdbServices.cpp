@@ -1,6 +1,7 @@
 // The adb services the rest of the suite calls: the phone-side server's
 // start and stop, installs, uninstalls, file copies, file details and
 // property reads, and the socket link to the phone-side server.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -65,6 +66,17 @@ void PutDetailsField(const uint8_t* wide, size_t chars, char* out, size_t size) 
 // Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
 // a free one the system picks. The PC port that forwards, or 0 when the
 // forward failed (the port is another program's, adb refused).
+// The PC port forwarded by the last start, removed again at the stop or
+// when the start fails.
+std::atomic<uint16_t> g_forwardedPort{0};
+
+void RemoveForward() {
+  uint16_t port = g_forwardedPort.exchange(0);
+  if (!port) return;
+  auto reply = std::make_unique<_BK_RES_T>();
+  SendAdbRequest(jobrunner::ADB_FORWARD, velmar::WFromAscii("--remove tcp:" + std::to_string(port)), 0, *reply);
+}
+
 uint16_t ForwardToServer(uint16_t pcPort) {
   auto reply = std::make_unique<_BK_RES_T>();
   std::u16string forward =
@@ -126,7 +138,9 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
   }
   // The link connects to the forward's PC port and to nothing else: a port
   // the forward could not take is another program's.
+  RemoveForward();
   uint16_t pcPort = channel ? ForwardToServer(link.uPort) : 0;
+  g_forwardedPort = pcPort;
 
   int32_t started = Broadcast(kStartServerBroadcast);
   std::u16string sdk;
@@ -163,12 +177,14 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
       result = MEC_ERROR_SUCCESS;
     }
   }
+  if (result != MEC_ERROR_SUCCESS) RemoveForward();
   GetPhoneUpdateInfo();
   return result;
 }
 
 _MEC_ERROR StopPcSuiteServer() {
   Broadcast(kStopServerBroadcast);
+  RemoveForward();
   return MEC_ERROR_SUCCESS;
 }
 

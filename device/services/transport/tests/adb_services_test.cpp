@@ -107,6 +107,8 @@ TEST_F(AdbServices, StartAndStopThePhoneSideServer) {
   std::unique_lock<std::mutex> g(g_states.lock);
   EXPECT_TRUE(g_states.cv.wait_for(g, std::chrono::milliseconds(kWaitMs), [] { return !g_states.seen.empty(); }));
   EXPECT_EQ(g_states.seen, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
+  forwards = link_.AdbServer().Run({"forward", "--list"}).out;
+  EXPECT_EQ(forwards.find(" tcp:14913"), std::string::npos) << "the stop leaves no forward behind: " << forwards;
 }
 
 TEST_F(AdbServices, StartThatThePhoneRefuses) {
@@ -116,6 +118,8 @@ TEST_F(AdbServices, StartThatThePhoneRefuses) {
   EXPECT_EQ(link_.Phone().LinkCount(), 0u);
   EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10) << "the SDK level is written all the same";
   EXPECT_TRUE(fs::exists(velmar::UserDataFolder() + "/UpdateInfo.ini")) << "and the update information fetched";
+  EXPECT_EQ(link_.AdbServer().Run({"forward", "--list"}).out.find(" tcp:14913"), std::string::npos)
+      << "a refused start leaves no forward behind";
 
   // No channel at all, as after a link loss: the start makes one for the
   // phone the adb serial names, without a new search.
