@@ -1,77 +1,40 @@
 // The bookmark object's routing and its PC-store side.
 #include "device/services/bookmarks/CBI_BookMark.h"
+#include "device/services/domain/Route.h"
 
 CBI_BookMark_Base::CBI_BookMark_Base() = default;
 CBI_BookMark_Base::~CBI_BookMark_Base() = default;
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+
+using C = CBI_BookMark_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_BookMark_Base::LoadBookMark(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadBookMarkFromPc();
-    case MEC_LOCATION_PHONE: return LoadBookMarkFromMe();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::LoadBookMarkFromPc, &C::LoadBookMarkFromMe});
 }
-
 int CBI_BookMark_Base::GetBookMarkCount(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcBookMarkCount();
-    case MEC_LOCATION_PHONE: return GetMeBookMarkCount();
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcBookMarkCount, &C::GetMeBookMarkCount});
 }
-
 _MEC_ERROR CBI_BookMark_Base::GetFirstBookMark(_MEC_BOOKMARK_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstBookMark(record);
-    case MEC_LOCATION_PHONE: return GetMeFirstBookMark(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcFirstBookMark, &C::GetMeFirstBookMark}, record);
 }
-
 _MEC_ERROR CBI_BookMark_Base::GetNextBookMark(_MEC_BOOKMARK_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextBookMark(record);
-    case MEC_LOCATION_PHONE: return GetMeNextBookMark(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcNextBookMark, &C::GetMeNextBookMark}, record);
 }
-
 _MEC_ERROR CBI_BookMark_Base::DeleteBookMark(UINT index, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcBookMark(index);
-    case MEC_LOCATION_PHONE: return DeleteMeBookMark(index);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeletePcBookMark, &C::DeleteMeBookMark}, index);
 }
-
 _MEC_ERROR CBI_BookMark_Base::DeleteAllBookMark(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeleteAllPcBookMark();
-    case MEC_LOCATION_PHONE: return DeleteAllMeBookMark();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeleteAllPcBookMark, &C::DeleteAllMeBookMark});
 }
-
 _MEC_ERROR CBI_BookMark_Base::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return SaveBookMarkToPc(record);
-    case MEC_LOCATION_PHONE: return SaveBookMarkToMe(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::SaveBookMarkToPc, &C::SaveBookMarkToMe}, record);
 }
-
 _MEC_ERROR CBI_BookMark_Base::SetBookMark(_MEC_BOOKMARK_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return SetBookMarkToPc(record);
-    case MEC_LOCATION_PHONE: return SetBookMarkToMe(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::SetBookMarkToPc, &C::SetBookMarkToMe}, record);
 }
 
 // ---- the PC store

@@ -6,8 +6,10 @@
 //                           location 1 (BookMarkPhone.cpp)
 //   CBI_BookMark_Diag_Base  the same for an Android phone
 //
-// The public operations route by location: 2 to the Pc operations, 1 to the
-// Me ones, any other location 5 (counts 0); a null record 1.
+// The public operations route through domain::Route (Route.h): the PC
+// store to the Pc slots, the phone to the Me ones; any other location
+// answers MEC_ERROR_NOT_SUPPORTED (counts 0), a null record
+// MEC_ERROR_MISSING_ARGUMENT.
 #include "device/services/domain/DomainStore.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"

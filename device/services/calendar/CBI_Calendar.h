@@ -5,8 +5,9 @@
 //   CBI_Calendar_Diag_Base  also the phone's calendar, mirrored into the PC
 //                           store as location 1
 //
-// The public operations route by location: 2 to the Pc operations, 1 to the
-// Me ones, any other location 5; a null record 1.
+// The public operations route through domain::Route (Route.h): the PC
+// store to the Pc slots, the phone to the Me ones; any other location
+// answers MEC_ERROR_NOT_SUPPORTED, a null record MEC_ERROR_MISSING_ARGUMENT.
 #include "device/services/domain/DomainStore.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"

@@ -1,64 +1,44 @@
 // The calendar object's routing and its PC-store side.
 #include "device/services/calendar/CBI_Calendar.h"
+#include "device/services/domain/Route.h"
 
 CBI_Calendar_Base::CBI_Calendar_Base() = default;
 CBI_Calendar_Base::~CBI_Calendar_Base() = default;
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+
+using C = CBI_Calendar_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_Calendar_Base::LoadCalendars() { return LoadCalendarsFromMe(); }
 
 _MEC_ERROR CBI_Calendar_Base::GetCalendarCount(_MEC_LOCATION location, int& count) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcCalendarCount(count);
-    case MEC_LOCATION_PHONE:
-      // The mirror: what the last load brought.
-      return m_store.Run([&](CBI_DBOP& db) { return db.GetCalendarCount(MEC_LOCATION_PHONE, count); });
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  // The phone's count is its mirror's, what the last load brought;
+  // GetMeCalendarCount asks the phone for its capacity.
+  if (location == MEC_LOCATION_PHONE)
+    return m_store.Run([&](CBI_DBOP& db) { return db.GetCalendarCount(MEC_LOCATION_PHONE, count); });
+  return Route(*this, location, Slots{&C::GetPcCalendarCount, nullptr}, count);
 }
 
+// The walks take the location from the argument, not from the entry.
 _MEC_ERROR CBI_Calendar_Base::GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry) {
   if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcFirstCalendar(entry);
-    case MEC_LOCATION_PHONE: return GetMeFirstCalendar(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::GetPcFirstCalendar, &C::GetMeFirstCalendar}, entry);
 }
-
 _MEC_ERROR CBI_Calendar_Base::GetNextCalendar(_MEC_CALENDAR* entry, _MEC_LOCATION location) {
   if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcNextCalendar(entry);
-    case MEC_LOCATION_PHONE: return GetMeNextCalendar(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::GetPcNextCalendar, &C::GetMeNextCalendar}, entry);
 }
-
 _MEC_ERROR CBI_Calendar_Base::SaveCalendar(_MEC_CALENDAR* entry) {
-  if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->Location) {
-    case MEC_LOCATION_PC: return SaveCalendarToPc(entry);
-    case MEC_LOCATION_PHONE: return SaveCalendarToMe(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, entry, Slots{&C::SaveCalendarToPc, &C::SaveCalendarToMe}, entry);
 }
-
 _MEC_ERROR CBI_Calendar_Base::DeleteCalendar(_MEC_LOCATION location, UINT index) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcCalendar(index);
-    case MEC_LOCATION_PHONE: return DeleteMeCalendar(index);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeletePcCalendar, &C::DeleteMeCalendar}, index);
 }
-
 _MEC_ERROR CBI_Calendar_Base::DeleteAllCalendar(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcAllCalendar();
-    case MEC_LOCATION_PHONE: return DeleteMeAllCalendar();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeletePcAllCalendar, &C::DeleteMeAllCalendar});
 }
 
 // ---- the PC store

@@ -6,10 +6,12 @@
 //                          location 1 (CallLogPhone.cpp)
 //   CBI_CallLog_Diag_Base  the same for an Android phone
 //
-// The public operations route by location: 2 to the Pc operations, 1 to the
-// Me ones, any other location 5 (counts and durations 0); a null record 1.
-// Counts and durations take the kind of call (_MEC_CALLLOG_TYPE, 0 every
-// kind); a walk lists the kind the record's Type names.
+// The public operations route through domain::Route (Route.h): the PC
+// store to the Pc slots, the phone to the Me ones; any other location
+// answers MEC_ERROR_NOT_SUPPORTED (counts and durations 0), a null record
+// MEC_ERROR_MISSING_ARGUMENT. Counts and durations take the kind of call
+// (_MEC_CALLLOG_TYPE, MEC_CALLLOG_ALL every kind); a walk lists the kind the
+// record's Type names.
 #include "device/services/domain/DomainStore.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"

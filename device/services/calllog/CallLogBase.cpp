@@ -1,67 +1,37 @@
 // The call-log object's routing and its PC-store side.
 #include "device/services/calllog/CBI_CallLog.h"
+#include "device/services/domain/Route.h"
 
 CBI_CallLog_Base::CBI_CallLog_Base() = default;
 CBI_CallLog_Base::~CBI_CallLog_Base() = default;
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+
+using C = CBI_CallLog_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_CallLog_Base::LoadCallLog(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadCallLogFromPc();
-    case MEC_LOCATION_PHONE: return LoadCallLogFromMe();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::LoadCallLogFromPc, &C::LoadCallLogFromMe});
 }
-
 int CBI_CallLog_Base::GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcCallLogCount(type);
-    case MEC_LOCATION_PHONE: return GetMeCallLogCount(type);
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcCallLogCount, &C::GetMeCallLogCount}, type);
 }
-
 _MEC_ERROR CBI_CallLog_Base::GetFirstCallLog(_MEC_CALLLOG_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstCallLog(record);
-    case MEC_LOCATION_PHONE: return GetMeFirstCallLog(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcFirstCallLog, &C::GetMeFirstCallLog}, record);
 }
-
 _MEC_ERROR CBI_CallLog_Base::GetNextCallLog(_MEC_CALLLOG_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextCallLog(record);
-    case MEC_LOCATION_PHONE: return GetMeNextCallLog(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcNextCallLog, &C::GetMeNextCallLog}, record);
 }
-
 _MEC_ERROR CBI_CallLog_Base::DeleteCallLog(UINT index, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcCallLog(index);
-    case MEC_LOCATION_PHONE: return DeleteMeCallLog(index);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeletePcCallLog, &C::DeleteMeCallLog}, index);
 }
-
 _MEC_ERROR CBI_CallLog_Base::DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeleteAllPcCallLog(type);
-    case MEC_LOCATION_PHONE: return DeleteAllMeCallLog(type);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeleteAllPcCallLog, &C::DeleteAllMeCallLog}, type);
 }
-
 int CBI_CallLog_Base::GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcCallDuration(type);
-    case MEC_LOCATION_PHONE: return GetMeCallDuration(type);
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcCallDuration, &C::GetMeCallDuration}, type);
 }
 
 // ---- the PC store

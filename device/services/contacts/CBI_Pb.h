@@ -10,9 +10,11 @@
 //
 // Every contact the windows read comes from the PC store: its own location
 // (2), or the mirror of the phone memory (1) and the SIM cards (0, 4) that
-// a load rebuilds. The public operations route by location: 2 to the Pc
-// operations, 0 and 4 to the Sim ones, 1 to the Me ones; any other location
-// 5 (counts 0); a null record 1.
+// a load rebuilds. The public operations route through domain::Route
+// (Route.h): the PC store to the Pc slots, the phone memory to the Me ones,
+// both SIM cards to the Sim ones (the second card to its own slots where
+// there are such); any other location answers MEC_ERROR_NOT_SUPPORTED
+// (counts 0), a null record MEC_ERROR_MISSING_ARGUMENT.
 //
 // A contact read (GetFirstContact, GetNextContact) hands out a field list
 // that the contact object keeps: the caller never frees it, and it stays

@@ -1,180 +1,73 @@
 // The contact object's routing and its PC-store side.
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/contacts/ContactLists.h"
+#include "device/services/domain/Route.h"
 #include "device/store/cardformats/CardFormats.h"
 
 CBI_Pb_Base::CBI_Pb_Base() = default;
 CBI_Pb_Base::~CBI_Pb_Base() = default;
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone memory, 0 and 4 the SIM cards
+// (domain::Route)
+
+using C = CBI_Pb_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_Pb_Base::LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE* simType) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadContactsFromPc();
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return LoadContactsFromSim(location, simType);
-    case MEC_LOCATION_PHONE: return LoadContactsFromMe();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  // Only a SIM's load reports what the card keeps.
+  if (location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2) return LoadContactsFromSim(location, simType);
+  return Route(*this, location, Slots{&C::LoadContactsFromPc, &C::LoadContactsFromMe});
 }
-
 int CBI_Pb_Base::GetContactCount(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcContactCount();
-    case MEC_LOCATION_SIM: return GetSimContactCount();
-    case MEC_LOCATION_SIM2: return GetSim2ContactCount();
-    case MEC_LOCATION_PHONE: return GetMeContactCount();
-    default: return 0;
-  }
+  return Route(*this, location,
+               Slots{&C::GetPcContactCount, &C::GetMeContactCount, &C::GetSimContactCount, &C::GetSim2ContactCount});
 }
-
 _MEC_ERROR CBI_Pb_Base::GetFirstContact(TC_PBK_ENTRY* entry) {
-  if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstContact(entry);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimFirstContact(entry);
-    case MEC_LOCATION_PHONE: return GetMeFirstContact(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, entry, Slots{&C::GetPcFirstContact, &C::GetMeFirstContact, &C::GetSimFirstContact}, entry);
 }
-
 _MEC_ERROR CBI_Pb_Base::GetNextContact(TC_PBK_ENTRY* entry) {
-  if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextContact(entry);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimNextContact(entry);
-    case MEC_LOCATION_PHONE: return GetMeNextContact(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, entry, Slots{&C::GetPcNextContact, &C::GetMeNextContact, &C::GetSimNextContact}, entry);
 }
-
 _MEC_ERROR CBI_Pb_Base::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
-  if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->eLocation) {
-    case MEC_LOCATION_PC: return SetPcContact(contactId, entry);
-    case MEC_LOCATION_SIM: return SetSimContact(contactId, entry);
-    case MEC_LOCATION_SIM2: return SetSimContact2(contactId, entry);
-    case MEC_LOCATION_PHONE: return SetMeContact(contactId, entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, entry, Slots{&C::SetPcContact, &C::SetMeContact, &C::SetSimContact, &C::SetSimContact2},
+                     contactId, entry);
 }
-
 _MEC_ERROR CBI_Pb_Base::NewContact(TC_PBK_ENTRY* entry) {
-  if (!entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->eLocation) {
-    case MEC_LOCATION_PC: return NewPcContact(entry);
-    case MEC_LOCATION_SIM: return NewSimContact(entry);
-    case MEC_LOCATION_SIM2: return NewSimContact2(entry);
-    case MEC_LOCATION_PHONE: return NewMeContact(entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, entry, Slots{&C::NewPcContact, &C::NewMeContact, &C::NewSimContact, &C::NewSimContact2},
+                     entry);
 }
-
 _MEC_ERROR CBI_Pb_Base::DeleteContact(UINT contactId, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcContact(contactId);
-    case MEC_LOCATION_SIM: return DeleteSimContact(contactId);
-    case MEC_LOCATION_SIM2: return DeleteSimContact2(contactId);
-    case MEC_LOCATION_PHONE: return DeleteMeContact(contactId);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location,
+               Slots{&C::DeletePcContact, &C::DeleteMeContact, &C::DeleteSimContact, &C::DeleteSimContact2}, contactId);
 }
-
 _MEC_ERROR CBI_Pb_Base::LoadGroup(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadGroupFromPc();
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return LoadGroupFromSim(location);
-    case MEC_LOCATION_PHONE: return LoadGroupFromMe();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::LoadGroupFromPc, &C::LoadGroupFromMe, &C::LoadGroupFromSim});
 }
-
 _MEC_ERROR CBI_Pb_Base::GetGroup(UINT groupId, _MEC_GROUP* group) {
-  if (!group) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (group->eLocation) {
-    case MEC_LOCATION_PC: return GetPcGroup(groupId, group);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimGroup(groupId, group);
-    case MEC_LOCATION_PHONE: return GetMeGroup(groupId, group);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, group, Slots{&C::GetPcGroup, &C::GetMeGroup, &C::GetSimGroup}, groupId, group);
 }
-
 _MEC_ERROR CBI_Pb_Base::SetGroup(_MEC_GROUP* group) {
-  if (!group) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (group->eLocation) {
-    case MEC_LOCATION_PC: return SetPcGroup(group);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return SetSimGroup(group);
-    case MEC_LOCATION_PHONE: return SetMeGroup(group);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, group, Slots{&C::SetPcGroup, &C::SetMeGroup, &C::SetSimGroup}, group);
 }
-
 _MEC_ERROR CBI_Pb_Base::SaveGroup(_MEC_GROUP* group) {
-  if (!group) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (group->eLocation) {
-    case MEC_LOCATION_PC: return SavePcGroup(group);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return SaveSimGroup(group);
-    case MEC_LOCATION_PHONE: return SaveMeGroup(group);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, group, Slots{&C::SavePcGroup, &C::SaveMeGroup, &C::SaveSimGroup}, group);
 }
-
 _MEC_ERROR CBI_Pb_Base::DeleteGroup(UINT groupId, _MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeletePcGroup(groupId);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return DeleteSimGroup(groupId, location);
-    case MEC_LOCATION_PHONE: return DeleteMeGroup(groupId);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeletePcGroup, &C::DeleteMeGroup, &C::DeleteSimGroup}, groupId);
 }
-
 _MEC_ERROR CBI_Pb_Base::DeleteAllGroup(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return DeleteAllPcGroup();
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return DeleteAllSimGroup(location);
-    case MEC_LOCATION_PHONE: return DeleteAllMeGroup();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::DeleteAllPcGroup, &C::DeleteAllMeGroup, &C::DeleteAllSimGroup});
 }
-
 int CBI_Pb_Base::GetGroupCount(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcGroupCount();
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimGroupCount(location);
-    case MEC_LOCATION_PHONE: return GetMeGroupCount();
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcGroupCount, &C::GetMeGroupCount, &C::GetSimGroupCount});
 }
-
 _MEC_ERROR CBI_Pb_Base::GetFirstGroup(_MEC_GROUP* group) {
-  if (!group) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (group->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstGroup(group);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimFirstGroup(group);
-    case MEC_LOCATION_PHONE: return GetMeFirstGroup(group);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, group, Slots{&C::GetPcFirstGroup, &C::GetMeFirstGroup, &C::GetSimFirstGroup}, group);
 }
-
 _MEC_ERROR CBI_Pb_Base::GetNextGroup(_MEC_GROUP* group) {
-  if (!group) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (group->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextGroup(group);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimNextGroup(group);
-    case MEC_LOCATION_PHONE: return GetMeNextGroup(group);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, group, Slots{&C::GetPcNextGroup, &C::GetMeNextGroup, &C::GetSimNextGroup}, group);
 }
 
 _MEC_ERROR CBI_Pb_Base::FindContactByNumber(const WCHAR* number, WCHAR* givenName, WCHAR* familyName) {
@@ -183,14 +76,9 @@ _MEC_ERROR CBI_Pb_Base::FindContactByNumber(const WCHAR* number, WCHAR* givenNam
 }
 
 _MEC_ERROR CBI_Pb_Base::FindContactByName(const char* name, TC_PBK_ENTRY* entry) {
-  if (!name || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (entry->eLocation) {
-    case MEC_LOCATION_PC: return FindPcContactByName(name, entry);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return FindSimContactByName(name, entry);
-    case MEC_LOCATION_PHONE: return FindMeContactByName(name, entry);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  if (!name) return MEC_ERROR_MISSING_ARGUMENT;
+  return RouteRecord(*this, entry, Slots{&C::FindPcContactByName, &C::FindMeContactByName, &C::FindSimContactByName},
+                     name, entry);
 }
 
 // ---- reading the store with kept field lists

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/core/module.h"
 #include "platform/tracesink/TraceSink.h"
@@ -15,7 +17,8 @@
 
 namespace {
 
-// A domain object, or none when memory ran out (its calls then answer 2).
+// A domain object, or none when memory ran out (its calls then answer
+// MEC_ERROR_NOTHING_OBTAINED).
 template <class T, class... Args>
 std::shared_ptr<T> Make(Args... args) {
   try {
@@ -30,33 +33,38 @@ std::string ClassName(const std::shared_ptr<T>& object) {
   return object ? velmar::TypeName(typeid(*object)) : std::string();
 }
 
+template <class Tuple, size_t... Kind>
+std::string ClassNameOf(const Tuple& objects, int kind, std::index_sequence<Kind...>) {
+  std::string name;
+  ((kind == static_cast<int>(Kind) ? (name = ClassName(std::get<Kind>(objects)), 0) : 0), ...);
+  return name;
+}
+
 }  // namespace
 
 CBI_Base::CBI_Base(_MEC_LANGUAGE language, const _MEC_DEVICE_INFO* device, _MEC_CONNECT_TYPE connectType) {
   TakeRecord(language, device, connectType);
-  CreateDomainObjects();
+  DomainObjects objects = CreateDomainObjects();
+  std::lock_guard<std::mutex> g(m_objectLock);
+  m_objects = std::move(objects);
 }
 
 CBI_Base::~CBI_Base() {
-  std::shared_ptr<CBI_Mon_Base> monitor;
-  {
-    std::lock_guard<std::mutex> g(m_objectLock);
-    monitor = m_pMon;
-  }
-  if (monitor) monitor->CloseDevMonitor();
-  // Released in this order; an object a running call still holds goes when
-  // that call returns.
+  if (std::shared_ptr<CBI_Mon_Base> monitor = Hold<CBI_Mon_Base>()) monitor->CloseDevMonitor();
+  ReleaseDomainObjects({BI_DOMAIN_MONITOR, BI_DOMAIN_SETTINGS, BI_DOMAIN_CONTACT, BI_DOMAIN_MESSAGE, BI_DOMAIN_STARTUP,
+                        BI_DOMAIN_CALENDAR, BI_DOMAIN_FILE, BI_DOMAIN_BOOKMARK, BI_DOMAIN_CALLLOG, BI_DOMAIN_EMAIL});
+}
+
+void CBI_Base::ReleaseDomainObjects(std::initializer_list<CBI_DOMAIN_KIND> order) {
   std::lock_guard<std::mutex> g(m_objectLock);
-  m_pMon.reset();
-  m_pSet.reset();
-  m_pPb.reset();
-  m_pSms.reset();
-  m_pInit.reset();
-  m_pCalendar.reset();
-  m_pFile.reset();
-  m_pBookMark.reset();
-  m_pCallLog.reset();
-  m_pEMail.reset();
+  for (CBI_DOMAIN_KIND kind : order) {
+    std::apply(
+        [kind](auto&... objects) {
+          int at = 0;
+          ((at++ == kind ? objects.reset() : void()), ...);
+        },
+        m_objects);
+  }
 }
 
 void CBI_Base::TakeRecord(_MEC_LANGUAGE language, const _MEC_DEVICE_INFO* device, _MEC_CONNECT_TYPE connectType) {
@@ -84,13 +92,14 @@ void CBI_Base::TakeRecord(_MEC_LANGUAGE language, const _MEC_DEVICE_INFO* device
   m_eMeState = MEC_ME_STATE_NOT_STARTED;
 }
 
-void CBI_Base::CreateDomainObjects() {
+CBI_Base::DomainObjects CBI_Base::CreateDomainObjects() const {
   const int type = m_nDeviceType;
   const bool diagStart = type == 1 || type == 3 || type == 4 || type == 5;
   const bool diagMessages = type == 1 || type == 5;
   const bool android = type == 5;
   const bool t62lFiles = type == 1 || type == 5;
 
+  // Made in the order of the kinds.
   std::shared_ptr<CBI_Init_Base> init =
       diagStart ? std::shared_ptr<CBI_Init_Base>(Make<CBI_Init_Diag_Base>()) : Make<CBI_Init_Base>();
   std::shared_ptr<CBI_Sms_Base> sms =
@@ -115,38 +124,19 @@ void CBI_Base::CreateDomainObjects() {
       android ? std::shared_ptr<CBI_CallLog_Base>(Make<CBI_CallLog_Diag_Base>()) : Make<CBI_CallLog_Base>();
   std::shared_ptr<CBI_EMail_Base> email =
       android ? std::shared_ptr<CBI_EMail_Base>(Make<CBI_EMail_Droid_Diag>()) : Make<CBI_EMail_Base>();
-
-  std::lock_guard<std::mutex> g(m_objectLock);
-  m_pInit = std::move(init);
-  m_pSms = std::move(sms);
-  m_pPb = std::move(pb);
-  m_pMon = std::move(mon);
-  m_pCalendar = std::move(calendar);
-  m_pFile = std::move(file);
-  m_pSet = std::move(set);
-  m_pBookMark = std::move(bookmark);
-  m_pCallLog = std::move(calllog);
-  m_pEMail = std::move(email);
+  return {std::move(init),     std::move(sms), std::move(pb),       std::move(mon),     std::move(calendar),
+          std::move(file),     std::move(set), std::move(bookmark), std::move(calllog), std::move(email)};
 }
 
 _MEC_ERROR CBI_Base::ResetBIModules(_MEC_LANGUAGE language, const _MEC_DEVICE_INFO* device,
                                     _MEC_CONNECT_TYPE connectType) {
   TakeRecord(language, device, connectType);
   StopMonComm();
-  {
-    std::lock_guard<std::mutex> g(m_objectLock);
-    m_pSms.reset();
-    m_pPb.reset();
-    m_pFile.reset();
-    m_pSet.reset();
-    m_pMon.reset();
-    m_pCalendar.reset();
-    m_pBookMark.reset();
-    m_pCallLog.reset();
-    m_pInit.reset();
-    m_pEMail.reset();
-  }
-  CreateDomainObjects();
+  ReleaseDomainObjects({BI_DOMAIN_MESSAGE, BI_DOMAIN_CONTACT, BI_DOMAIN_FILE, BI_DOMAIN_SETTINGS, BI_DOMAIN_MONITOR,
+                        BI_DOMAIN_CALENDAR, BI_DOMAIN_BOOKMARK, BI_DOMAIN_CALLLOG, BI_DOMAIN_STARTUP, BI_DOMAIN_EMAIL});
+  DomainObjects objects = CreateDomainObjects();
+  std::lock_guard<std::mutex> g(m_objectLock);
+  m_objects = std::move(objects);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -165,23 +155,12 @@ bool CBI_Base::ChangeMeState(_MEC_ME_STATE expected, _MEC_ME_STATE desired) {
 }
 
 std::string CBI_Base::DomainClassName(CBI_DOMAIN_KIND kind) const {
-  switch (kind) {
-    case BI_DOMAIN_STARTUP: return ClassName(Hold(m_pInit));
-    case BI_DOMAIN_MESSAGE: return ClassName(Hold(m_pSms));
-    case BI_DOMAIN_CONTACT: return ClassName(Hold(m_pPb));
-    case BI_DOMAIN_MONITOR: return ClassName(Hold(m_pMon));
-    case BI_DOMAIN_CALENDAR: return ClassName(Hold(m_pCalendar));
-    case BI_DOMAIN_FILE: return ClassName(Hold(m_pFile));
-    case BI_DOMAIN_SETTINGS: return ClassName(Hold(m_pSet));
-    case BI_DOMAIN_BOOKMARK: return ClassName(Hold(m_pBookMark));
-    case BI_DOMAIN_CALLLOG: return ClassName(Hold(m_pCallLog));
-    case BI_DOMAIN_EMAIL: return ClassName(Hold(m_pEMail));
-    default: return {};
-  }
+  std::lock_guard<std::mutex> g(m_objectLock);
+  return ClassNameOf(m_objects, kind, std::make_index_sequence<BI_DOMAIN_COUNT>());
 }
 
 _MEC_ERROR CBI_Base::Startup() {
-  std::shared_ptr<CBI_Init_Base> init = Hold(m_pInit);
+  std::shared_ptr<CBI_Init_Base> init = Hold<CBI_Init_Base>();
   if (!init) return MEC_ERROR_NOTHING_OBTAINED;
   _MEC_ERROR result;
   if (m_eConnectType == MEC_CONNECT_USB) {
@@ -201,45 +180,43 @@ _MEC_ERROR CBI_Base::Startup() {
   return result;
 }
 
-_MEC_ERROR CBI_Base::Disconnect() {
-  return Call(Hold(m_pInit), [](CBI_Init_Base& o) { return o.Disconnect(); }, MEC_ERROR_NOTHING_OBTAINED);
-}
+_MEC_ERROR CBI_Base::Disconnect() { return Forward(&CBI_Init_Base::Disconnect); }
 
 _MEC_ERROR CBI_Base::Shutdown() {
   // The device layer's own close: the monitor must not take it for a lost link.
   StopCheckComm();
   StopMonComm();
-  _MEC_ERROR result = Call(Hold(m_pInit), [](CBI_Init_Base& o) { return o.Shutdown(); }, MEC_ERROR_NOTHING_OBTAINED);
+  _MEC_ERROR result = Forward(&CBI_Init_Base::Shutdown);
   m_eMeState = MEC_ME_STATE_DISCONNECTED;
   return result;
 }
 
 void CBI_Base::StartMonComm() {
-  if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->OpenDevMonitor(m_szPort);
+  if (std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>()) mon->OpenDevMonitor(m_szPort);
 }
 
 void CBI_Base::StopMonComm() {
-  if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->CloseDevMonitor();
+  if (std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>()) mon->CloseDevMonitor();
 }
 
 void CBI_Base::StopCheckComm() {
-  if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->SetIsNotifiedClose(true);
+  if (std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>()) mon->SetIsNotifiedClose(true);
 }
 
 bool CBI_Base::ClaimClose() {
-  std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon);
+  std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>();
   return mon && mon->ClaimClose();
 }
 
 bool CBI_Base::LinkLossReported() const {
-  std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon);
+  std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>();
   return mon && mon->GetIsNotifiedClose();
 }
 
 void CBI_Base::ReportClosed(_MEC_STATE_REASON reason) {
-  if (std::shared_ptr<CBI_Mon_Base> mon = Hold(m_pMon)) mon->ReportClosed(reason);
+  if (std::shared_ptr<CBI_Mon_Base> mon = Hold<CBI_Mon_Base>()) mon->ReportClosed(reason);
 }
 
 void CBI_Base::InitFields() {
-  if (std::shared_ptr<CBI_Set_Base> set = Hold(m_pSet)) set->InitFields();
+  if (std::shared_ptr<CBI_Set_Base> set = Hold<CBI_Set_Base>()) set->InitFields();
 }

@@ -6,8 +6,10 @@
 //   CBI_EMail_Droid_Diag also the accounts and e-mails of an Android phone,
 //                        mirrored into the PC store as location 1
 //
-// The public operations route by location: 2 to the Pc operations, 1 to the
-// Me ones, any other location 5 (counts 0); a null record 1. A walk of
+// The public operations route through domain::Route (Route.h): the PC
+// store to the Pc slots, the phone to the Me ones; any other location
+// answers MEC_ERROR_NOT_SUPPORTED (counts 0), a null record
+// MEC_ERROR_MISSING_ARGUMENT. A walk of
 // e-mails lists those of the location that the last load of e-mails left
 // there.
 #include "device/services/domain/DomainStore.h"

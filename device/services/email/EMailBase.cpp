@@ -1,77 +1,40 @@
 // The e-mail object's routing and its PC-store side.
+#include "device/services/domain/Route.h"
 #include "device/services/email/CBI_EMail.h"
 
 CBI_EMail_Base::CBI_EMail_Base() = default;
 CBI_EMail_Base::~CBI_EMail_Base() = default;
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+
+using C = CBI_EMail_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_EMail_Base::LoadAccounts(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadAccountsFromPc();
-    case MEC_LOCATION_PHONE: return LoadAccountsFromMe();
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::LoadAccountsFromPc, &C::LoadAccountsFromMe});
 }
-
 _MEC_ERROR CBI_EMail_Base::LoadEMails(_MEC_LOCATION location, UINT mailboxId) {
-  switch (location) {
-    case MEC_LOCATION_PC: return LoadEMailsFromPc(mailboxId);
-    case MEC_LOCATION_PHONE: return LoadEMailsFromMe(mailboxId);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return Route(*this, location, Slots{&C::LoadEMailsFromPc, &C::LoadEMailsFromMe}, mailboxId);
 }
-
 int CBI_EMail_Base::GetAccountCount(_MEC_LOCATION location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcAccountCount();
-    case MEC_LOCATION_PHONE: return GetMeAccountCount();
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcAccountCount, &C::GetMeAccountCount});
 }
-
 _MEC_ERROR CBI_EMail_Base::GetFirstAccount(_MEC_EMAIL_ACCOUNT* account) {
-  if (!account) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (account->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstAccount(account);
-    case MEC_LOCATION_PHONE: return GetMeFirstAccount(account);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, account, Slots{&C::GetPcFirstAccount, &C::GetMeFirstAccount}, account);
 }
-
 _MEC_ERROR CBI_EMail_Base::GetNextAccount(_MEC_EMAIL_ACCOUNT* account) {
-  if (!account) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (account->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextAccount(account);
-    case MEC_LOCATION_PHONE: return GetMeNextAccount(account);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, account, Slots{&C::GetPcNextAccount, &C::GetMeNextAccount}, account);
 }
-
 int CBI_EMail_Base::GetEMailCount(_MEC_LOCATION location, UINT mailboxId) {
-  switch (location) {
-    case MEC_LOCATION_PC: return GetPcEMailCount(mailboxId);
-    case MEC_LOCATION_PHONE: return GetMeEMailCount(mailboxId);
-    default: return 0;
-  }
+  return Route(*this, location, Slots{&C::GetPcEMailCount, &C::GetMeEMailCount}, mailboxId);
 }
-
 _MEC_ERROR CBI_EMail_Base::GetFirstEMail(_MEC_EMAIL_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFirstEMail(record);
-    case MEC_LOCATION_PHONE: return GetMeFirstEMail(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcFirstEMail, &C::GetMeFirstEMail}, record);
 }
-
 _MEC_ERROR CBI_EMail_Base::GetNextEMail(_MEC_EMAIL_RECORD* record) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  switch (record->eLocation) {
-    case MEC_LOCATION_PC: return GetPcNextEMail(record);
-    case MEC_LOCATION_PHONE: return GetMeNextEMail(record);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  return RouteRecord(*this, record, Slots{&C::GetPcNextEMail, &C::GetMeNextEMail}, record);
 }
 
 // ---- the PC store

@@ -1,6 +1,7 @@
 // Field capacities from fixed tables by device type.
 #include <cstring>
 
+#include "device/services/domain/Route.h"
 #include "device/services/settings/CBI_Set.h"
 #include "device/types/DeviceInfo.h"
 
@@ -94,13 +95,9 @@ _MEC_ERROR CBI_Set_Base::Fill(Store store, _MEC_FIELD_SIZES* sizes) {
 _MEC_ERROR CBI_Set_Base::GetFieldSizes(_MEC_FIELD_SIZES* sizes) {
   if (!sizes) return MEC_ERROR_MISSING_ARGUMENT;
   if (sizes->uSize < sizeof(_MEC_FIELD_SIZES)) return MEC_ERROR_RECORD_TOO_SMALL;
-  switch (sizes->eLocation) {
-    case MEC_LOCATION_PC: return GetPcFieldSizes(sizes);
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: return GetSimFieldSizes(sizes);
-    case MEC_LOCATION_PHONE: return GetMeFieldSizes(sizes);
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  using C = CBI_Set_Base;
+  return domain::Route(*this, sizes->eLocation,
+                       domain::Slots{&C::GetPcFieldSizes, &C::GetMeFieldSizes, &C::GetSimFieldSizes}, sizes);
 }
 
 void CBI_Set_Base::InitFields() {

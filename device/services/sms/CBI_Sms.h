@@ -8,9 +8,11 @@
 //                      operation on them to the phone
 //
 // What the user sees is always read from the PC store; counting, listing and
-// reading never talk to the phone. The public operations route by location:
-// 0 and 4 to the Sim handlers (which get the location), 1 to the Me handlers,
-// 2 to the Pc handlers, anything else 5; a null record is 1.
+// reading never talk to the phone. The public operations route through
+// domain::Route (Route.h): both SIM cards to the Sim slots (which get the
+// location where they take one), the phone to the Me slots, the PC store to
+// the Pc slots; anything else answers MEC_ERROR_NOT_SUPPORTED, a null
+// record MEC_ERROR_MISSING_ARGUMENT.
 //
 // Message commands (kind 4, class 1; platform/jobrunner/MessageWire.h) go
 // through PhoneTransport's SendCmdToBack with its send lock, one at a time,

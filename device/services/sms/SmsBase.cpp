@@ -1,15 +1,10 @@
 // CBI_Sms_Base: routing by location and the PC store's side.
 #include <new>
 
+#include "device/services/domain/Route.h"
 #include "device/services/sms/CBI_Sms.h"
 #include "device/services/sms/SmsLog.h"
 #include "platform/core/sync.h"
-
-namespace {
-
-bool IsSim(int location) { return location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2; }
-
-}  // namespace
 
 CBI_Sms_Base::CBI_Sms_Base() {
   m_pDBOP = new (std::nothrow) CBI_DBOP;
@@ -47,105 +42,69 @@ _MEC_ERROR CBI_Sms_Base::EnsureDatabase() {
   return MEC_ERROR_SUCCESS;
 }
 
-// ---- routing
+// ---- routing: 2 the PC store, 1 the phone, 0 and 4 a SIM card, whose slot
+// is given the location where it takes one (domain::Route)
+
+using C = CBI_Sms_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 _MEC_ERROR CBI_Sms_Base::LoadMessages(_MEC_LOCATION location) {
-  _MEC_ERROR rc;
-  switch (location) {
-    case MEC_LOCATION_SIM:
-    case MEC_LOCATION_SIM2: rc = LoadMessagesFromSim(location); break;
-    case MEC_LOCATION_PHONE: rc = LoadMessagesFromMe(); break;
-    case MEC_LOCATION_PC: rc = LoadMessagesFromPc(); break;
-    default: return MEC_ERROR_NOT_SUPPORTED;
-  }
+  if (!domain::IsStore(location)) return MEC_ERROR_NOT_SUPPORTED;
+  _MEC_ERROR rc = Route(*this, location, Slots{&C::LoadMessagesFromPc, &C::LoadMessagesFromMe, &C::LoadMessagesFromSim});
   if (rc != MEC_ERROR_SUCCESS && m_pfnSmsLoadEnd) m_pfnSmsLoadEnd(static_cast<_MEC_LOCATION>(0));
   return rc;
 }
 
 int CBI_Sms_Base::GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
                                   _MEC_LOCATION location, _MEC_MSG_NUM countKind) {
-  switch (location) {
-    case MEC_LOCATION_SIM: return GetSimMessageCount(boxType, boxId, type, status, countKind);
-    case MEC_LOCATION_PHONE: return GetMeMessageCount(boxType, boxId, type, status, countKind);
-    case MEC_LOCATION_PC: return GetPcMessageCount(boxType, boxId, type, status, countKind);
-    case MEC_LOCATION_SIM2: return GetSim2MessageCount(boxType, boxId, type, status, countKind);
-    default: return 0;
-  }
+  return Route(*this, location,
+               Slots{&C::GetPcMessageCount, &C::GetMeMessageCount, &C::GetSimMessageCount, &C::GetSim2MessageCount},
+               boxType, boxId, type, status, countKind);
 }
-
-#define ROUTE_RECORD(record, loc, pc, sim, me)                  \
-  do {                                                           \
-    if (!(record)) return MEC_ERROR_MISSING_ARGUMENT;            \
-    int l_ = (loc);                                              \
-    if (l_ == MEC_LOCATION_PC) return pc;                        \
-    if (IsSim(l_)) return sim;                                   \
-    if (l_ == MEC_LOCATION_PHONE) return me;                     \
-    return MEC_ERROR_NOT_SUPPORTED;                              \
-  } while (0)
-
-#define ROUTE_LOCATION(loc, pc, sim, me)                         \
-  do {                                                           \
-    int l_ = (loc);                                              \
-    if (l_ == MEC_LOCATION_PC) return pc;                        \
-    if (IsSim(l_)) return sim;                                   \
-    if (l_ == MEC_LOCATION_PHONE) return me;                     \
-    return MEC_ERROR_NOT_SUPPORTED;                              \
-  } while (0)
 
 _MEC_ERROR CBI_Sms_Base::GetFirstMessage(_MEC_MSG_MESSAGE* m) {
-  ROUTE_RECORD(m, m->eLocation, GetPcFirstMessage(m), GetSimFirstMessage(m), GetMeFirstMessage(m));
+  return RouteRecord(*this, m, Slots{&C::GetPcFirstMessage, &C::GetMeFirstMessage, &C::GetSimFirstMessage}, m);
 }
-
 _MEC_ERROR CBI_Sms_Base::GetNextMessage(_MEC_MSG_MESSAGE* m) {
-  ROUTE_RECORD(m, m->eLocation, GetPcNextMessage(m), GetSimNextMessage(m), GetMeNextMessage(m));
+  return RouteRecord(*this, m, Slots{&C::GetPcNextMessage, &C::GetMeNextMessage, &C::GetSimNextMessage}, m);
 }
-
 _MEC_ERROR CBI_Sms_Base::GetFirstMessageBox(_MEC_MSG_BOX* b) {
-  ROUTE_RECORD(b, b->eLocation, GetPcFirstMessageBox(b), GetSimFirstMessageBox(b), GetMeFirstMessageBox(b));
+  return RouteRecord(*this, b, Slots{&C::GetPcFirstMessageBox, &C::GetMeFirstMessageBox, &C::GetSimFirstMessageBox}, b);
 }
-
 _MEC_ERROR CBI_Sms_Base::GetNextMessageBox(_MEC_MSG_BOX* b) {
-  ROUTE_RECORD(b, b->eLocation, GetPcNextMessageBox(b), GetSimNextMessageBox(b), GetMeNextMessageBox(b));
+  return RouteRecord(*this, b, Slots{&C::GetPcNextMessageBox, &C::GetMeNextMessageBox, &C::GetSimNextMessageBox}, b);
 }
-
 _MEC_ERROR CBI_Sms_Base::SaveMessageBox(_MEC_MSG_BOX* b) {
-  ROUTE_RECORD(b, b->eLocation, SavePcMessageBox(b), SaveSimMessageBox(b), SaveMeMessageBox(b));
+  return RouteRecord(*this, b, Slots{&C::SavePcMessageBox, &C::SaveMeMessageBox, &C::SaveSimMessageBox}, b);
 }
-
 _MEC_ERROR CBI_Sms_Base::SetMessageBox(_MEC_MSG_BOX* b) {
-  ROUTE_RECORD(b, b->eLocation, SetPcMessageBox(b), SetSimMessageBox(b), SetMeMessageBox(b));
+  return RouteRecord(*this, b, Slots{&C::SetPcMessageBox, &C::SetMeMessageBox, &C::SetSimMessageBox}, b);
 }
-
 _MEC_ERROR CBI_Sms_Base::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) {
-  ROUTE_LOCATION(location, DeletePcMessageBox(boxId), DeleteSimMessageBox(boxId, location), DeleteMeMessageBox(boxId));
+  return Route(*this, location, Slots{&C::DeletePcMessageBox, &C::DeleteMeMessageBox, &C::DeleteSimMessageBox}, boxId);
 }
-
 _MEC_ERROR CBI_Sms_Base::DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) {
-  ROUTE_LOCATION(location, DeletePcMessage(type, boxId, index), DeleteSimMessage(type, boxId, index, location),
-                 DeleteMeMessage(type, boxId, index));
+  return Route(*this, location, Slots{&C::DeletePcMessage, &C::DeleteMeMessage, &C::DeleteSimMessage}, type, boxId,
+               index);
 }
-
 _MEC_ERROR CBI_Sms_Base::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) {
-  ROUTE_LOCATION(location, DeleteAllPcMessages(boxId, type), DeleteAllSimMessages(boxId, type, location),
-                 DeleteAllMeMessages(boxId, type));
+  return Route(*this, location, Slots{&C::DeleteAllPcMessages, &C::DeleteAllMeMessages, &C::DeleteAllSimMessages},
+               boxId, type);
 }
-
 _MEC_ERROR CBI_Sms_Base::SendMessageS(_MEC_MSG_MESSAGE* m) {
-  ROUTE_RECORD(m, m->eLocation, SendPcMessage(m), SendSimMessage(m), SendMeMessage(m));
+  return RouteRecord(*this, m, Slots{&C::SendPcMessage, &C::SendMeMessage, &C::SendSimMessage}, m);
 }
-
 _MEC_ERROR CBI_Sms_Base::SetMessageStatus(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location) {
-  ROUTE_LOCATION(location, SetPcMessageStatus(type, boxId, index, readFlag),
-                 SetSimMessageStatus(type, boxId, index, readFlag, location),
-                 SetMeMessageStatus(type, boxId, index, readFlag));
+  return Route(*this, location, Slots{&C::SetPcMessageStatus, &C::SetMeMessageStatus, &C::SetSimMessageStatus}, type,
+               boxId, index, readFlag);
 }
-
 _MEC_ERROR CBI_Sms_Base::SaveMessage(_MEC_MSG_MESSAGE* m) {
-  ROUTE_RECORD(m, m->eLocation, SaveMessageToPc(m), SaveMessageToSim(m), SaveMessageToMe(m));
+  return RouteRecord(*this, m, Slots{&C::SaveMessageToPc, &C::SaveMessageToMe, &C::SaveMessageToSim}, m);
 }
-
 _MEC_ERROR CBI_Sms_Base::SetMessage(_MEC_MSG_MESSAGE* m) {
-  ROUTE_RECORD(m, m->eLocation, SetMessageToPc(m), SetMessageToSim(m), SetMessageToMe(m));
+  return RouteRecord(*this, m, Slots{&C::SetMessageToPc, &C::SetMessageToMe, &C::SetMessageToSim}, m);
 }
 
 _MEC_ERROR CBI_Sms_Base::SetMMSContent(_MEC_MSG_MESSAGE* m) {
@@ -154,9 +113,6 @@ _MEC_ERROR CBI_Sms_Base::SetMMSContent(_MEC_MSG_MESSAGE* m) {
   if (!m_pDBOP) return MEC_ERROR_NOT_SUPPORTED;
   return m_pDBOP->SetMessage(m);
 }
-
-#undef ROUTE_RECORD
-#undef ROUTE_LOCATION
 
 // ---- the PC store only
 

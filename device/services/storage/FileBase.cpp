@@ -3,17 +3,13 @@
 // which answer 5 here; the path helpers are shared by every variant.
 #include <cstring>
 
+#include "device/services/domain/Route.h"
 #include "device/services/storage/CBI_File.h"
 
-namespace {
-
-// The public operations work on the phone memory only.
-_MEC_ERROR Gate(const void* record, int32_t location) {
-  if (!record) return MEC_ERROR_MISSING_ARGUMENT;
-  return location == MEC_LOCATION_PHONE ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
-}
-
-}  // namespace
+using C = CBI_File_Base;
+using domain::Route;
+using domain::RouteRecord;
+using domain::Slots;
 
 CBI_File_Base::CBI_File_Base()
     : m_pfnUploadBegin(nullptr),
@@ -28,59 +24,41 @@ CBI_File_Base::CBI_File_Base()
 
 CBI_File_Base::~CBI_File_Base() = default;
 
-// ---- public operations
+// ---- public operations: the phone memory only (domain::Route)
 
 _MEC_ERROR CBI_File_Base::LoadLogicDirTree(_MEC_LOCATION location) {
-  return location == MEC_LOCATION_PHONE ? LoadMELogicDirTree() : MEC_ERROR_NOT_SUPPORTED;
+  return Route(*this, location, Slots{nullptr, &C::LoadMELogicDirTree});
 }
-
 _MEC_ERROR CBI_File_Base::GetFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMEFirstLogicDir(parentId, record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMEFirstLogicDir}, parentId, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetNextLogicDir(_MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMENextLogicDir(record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMENextLogicDir}, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMEFirstLogicFile(dirId, record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMEFirstLogicFile}, dirId, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetNextLogicFile(_MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMENextLogicFile(record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMENextLogicFile}, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMEFirstFile(folder, record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMEFirstFile}, folder, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetNextFile(_MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMENextFile(record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMENextFile}, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetFileInfo(const char* path, _MEC_FILE_SIZE_SIZE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMEFileInfo(path, record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMEFileInfo}, path, record);
 }
-
 _MEC_ERROR CBI_File_Base::GetFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) {
-  _MEC_ERROR gate = Gate(record, record ? record->eLocation : 0);
-  return gate ? gate : GetMEFileSystemInfo(path, record);
+  return RouteRecord(*this, record, Slots{nullptr, &C::GetMEFileSystemInfo}, path, record);
 }
-
 _MEC_ERROR CBI_File_Base::UpLoadFile(const char* localPath, const char* phonePath, _MEC_LOCATION location) {
-  return location == MEC_LOCATION_PHONE ? UpLoadFileToME(localPath, phonePath) : MEC_ERROR_NOT_SUPPORTED;
+  return Route(*this, location, Slots{nullptr, &C::UpLoadFileToME}, localPath, phonePath);
 }
-
 _MEC_ERROR CBI_File_Base::DownLoadFile(const char* phonePath, const char* localPath, _MEC_LOCATION location,
                                        int unused) {
-  return location == MEC_LOCATION_PHONE ? DownLoadFileFromME(phonePath, localPath, unused) : MEC_ERROR_NOT_SUPPORTED;
+  return Route(*this, location, Slots{nullptr, &C::DownLoadFileFromME}, phonePath, localPath, unused);
 }
 
 _MEC_ERROR CBI_File_Base::MoveMEFileToME(const char*, const char*) { return MEC_ERROR_NOT_SUPPORTED; }
