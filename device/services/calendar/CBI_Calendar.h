@@ -1,7 +1,8 @@
 #pragma once
 // AgendaService: the device object's calendar object.
 //
-//   CBI_Calendar_Base       the PC store's calendar; every phone operation 5
+//   CBI_Calendar_Base       the PC store's calendar; every phone operation
+//                           MEC_ERROR_NOT_SUPPORTED
 //   CBI_Calendar_Diag_Base  also the phone's calendar, mirrored into the PC
 //                           store as location 1
 //

@@ -5,7 +5,7 @@
 CBI_CallLog_Base::CBI_CallLog_Base() = default;
 CBI_CallLog_Base::~CBI_CallLog_Base() = default;
 
-// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+// ---- routing: the PC store and the phone (domain::Route)
 
 using C = CBI_CallLog_Base;
 using domain::Route;

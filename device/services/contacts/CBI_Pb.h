@@ -43,11 +43,12 @@ class CBI_Pb_Base {
   // ---- public operations the device object calls
 
   // Loads the location's contacts; a SIM's load also fills `simType` (may
-  // be null). The PC store needs no load (0).
+  // be null). The PC store needs no load (MEC_ERROR_SUCCESS).
   _MEC_ERROR LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE* simType);
   // The contacts of the location; 0 for a location without them.
   int GetContactCount(_MEC_LOCATION location);
-  // The first or next contact of the entry's location; 13 after the last
+  // The first or next contact of the entry's location;
+  // MEC_ERROR_NO_MORE_RECORDS after the last
   // (the entry then stays as it was).
   _MEC_ERROR GetFirstContact(TC_PBK_ENTRY* entry);
   _MEC_ERROR GetNextContact(TC_PBK_ENTRY* entry);

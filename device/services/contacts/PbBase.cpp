@@ -7,7 +7,7 @@
 CBI_Pb_Base::CBI_Pb_Base() = default;
 CBI_Pb_Base::~CBI_Pb_Base() = default;
 
-// ---- routing: 2 the PC store, 1 the phone memory, 0 and 4 the SIM cards
+// ---- routing: the PC store, the phone memory and the SIM cards
 // (domain::Route)
 
 using C = CBI_Pb_Base;

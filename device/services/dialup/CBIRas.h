@@ -77,22 +77,26 @@ class CBIRas {
   CBIRas(const CBIRas&) = delete;
   CBIRas& operator=(const CBIRas&) = delete;
 
-  // Must come before Connect. 0.
+  // Must come before Connect. MEC_ERROR_SUCCESS.
   _MEC_ERROR RegWinHandle(HWND window, UINT stateMsg, UINT hangUpMsg, UINT disconnectedMsg, UINT errorMsg);
-  // 0 dialling (or the dial's error reported); 6 a connection already up on
-  // the phone's modem was adopted; 1 not DATA_DISCONNECTED; 2 no device, no
-  // matching device; the modem look-up's code when the modem has no name.
+  // MEC_ERROR_SUCCESS dialling (or the dial's error reported);
+  // MEC_ERROR_FAILURE a connection already up on the phone's modem was
+  // adopted; MEC_ERROR_MISSING_ARGUMENT not DATA_DISCONNECTED;
+  // MEC_ERROR_NOTHING_OBTAINED no device, no matching device; the modem
+  // look-up's code when the modem has no name.
   _MEC_ERROR Connect();
-  // 1 unless DATA_CONNECTTING.
+  // MEC_ERROR_MISSING_ARGUMENT unless DATA_CONNECTTING.
   _MEC_ERROR Cancel();
-  // 1 unless DATA_CONNECTED; 0 and nothing else without a connection.
+  // MEC_ERROR_MISSING_ARGUMENT unless DATA_CONNECTED; MEC_ERROR_SUCCESS and
+  // nothing else without a connection.
   _MEC_ERROR DisConnect();
   _MEC_ERROR ClrAndHandupRasConn();
   _MEC_ERROR SetRasDataState(long state);
   _MEC_ERROR GetRasConnH(HRASCONN* handle);
   _MEC_ERROR GetEventH(HANDLE* event);
   _MEC_ERROR GetRasDialMsg(unsigned long* message);
-  // 0, or 1 when the thread cannot be started.
+  // MEC_ERROR_SUCCESS, or MEC_ERROR_MISSING_ARGUMENT when the thread cannot
+  // be started.
   _MEC_ERROR MonitorDisconnectNotify();
 
   // ---- link statistics and the connection log
@@ -100,18 +104,19 @@ class CBIRas {
   static constexpr uint32_t bytesPerKB = 1024;
   static constexpr uint32_t milisecsPerSec = 1000;
 
-  // Clears the state (DATA_DISCONNECTED) and the statistics; 0. The start
-  // time stays.
+  // Clears the state (DATA_DISCONNECTED) and the statistics;
+  // MEC_ERROR_SUCCESS. The start time stays.
   _MEC_ERROR InitConnectionPara();
-  // The statistics base: now. 0.
+  // The statistics base: now. MEC_ERROR_SUCCESS.
   _MEC_ERROR MakeLastGetLinkTickCount();
-  // m_uInterval = milliseconds since the base, when one is set. 0.
+  // m_uInterval = milliseconds since the base, when one is set.
+  // MEC_ERROR_SUCCESS.
   _MEC_ERROR MakeConnDurTickCount();
   // One sample: kilobytes sent and received in this connection (64-bit
   // totals), the rates in kilobits per second over the last five samples
   // (the latest alone until there are five, or when five span under a
-  // second) and the seconds since the base. 1 when the counters cannot be
-  // read (the outputs stay).
+  // second) and the seconds since the base. MEC_ERROR_MISSING_ARGUMENT when
+  // the counters cannot be read (the outputs stay).
   _MEC_ERROR GetRASConnectParams(float* kbSent, float* kbReceived, float* sendRate, float* receiveRate,
                                  int64_t* seconds);
   // Stores a finished connection of the PC store's location: false for 0
@@ -133,14 +138,16 @@ class CBIRas {
   // ---- the modem device
   // 2 selects the CDMA driver's keys, anything else the TD driver's.
   _MEC_ERROR SetNWType(int type);
-  // 0 when the dial-up service lists the modem, else 1.
+  // MEC_ERROR_SUCCESS when the dial-up service lists the modem, else
+  // MEC_ERROR_MISSING_ARGUMENT.
   _MEC_ERROR IsModemPortReady();
   // Disables, enables or removes ("disable", "enable", "uninstall") every
-  // present USB device whose hardware-id list holds `hardwareId`. 0 with
-  // `done` 1; 6 with `done` 0 for every failure.
+  // present USB device whose hardware-id list holds `hardwareId`.
+  // MEC_ERROR_SUCCESS with `done` 1; MEC_ERROR_FAILURE with `done` 0 for
+  // every failure.
   _MEC_ERROR ChangeDeviceState(const WCHAR* hardwareId, const WCHAR* action, int* done);
   // Switches the phone-book entry of the profile off the network client and
-  // server components, when it is bound to them. Always 0.
+  // server components, when it is bound to them. Always MEC_ERROR_SUCCESS.
   _MEC_ERROR StopNetBiosService();
 
   // The data state; the dial-up program reads it directly.

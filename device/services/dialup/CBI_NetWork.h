@@ -2,7 +2,8 @@
 // The network objects of DialService: the dial-up profile, the phone's
 // modem port, and the AT set-up the dial-up program runs before it dials.
 //
-//   CBI_NetWork_Base       reads the profile, finds the port; the rest 5
+//   CBI_NetWork_Base       reads the profile, finds the port; the rest
+//                          MEC_ERROR_NOT_SUPPORTED
 //   CBI_NetWork_AT_Base    the AT side: IMSI read, PDP context and QoS
 //   CBI_NetWork_Diag_Base  the modem-settings block over the diagnostic channel
 //

@@ -19,9 +19,10 @@ namespace dialup {
 std::u16string DriverServiceKey(TransferMode mode);
 
 // The port of the first device instance of the driver that has a non-empty
-// port name, into `port` (`capacity` bytes, terminated). 0 found; 14 the
-// key or its "Count" missing, or no instance with a port name; 2 "Count" is
-// 0. `port` is only written when a name is found.
+// port name, into `port` (`capacity` bytes, terminated). MEC_ERROR_SUCCESS
+// found; MEC_ERROR_REGISTRY_MISSING the key or its "Count" missing, or no
+// instance with a port name; MEC_ERROR_NOTHING_OBTAINED "Count" is 0. `port`
+// is only written when a name is found.
 _MEC_ERROR FindDriverPort(const std::u16string& serviceKey, char* port, size_t capacity);
 
 }  // namespace dialup

@@ -2,7 +2,7 @@
 // PostService: the device object's e-mail object.
 //
 //   CBI_EMail_Base       the PC store's accounts and e-mails; every phone
-//                        operation 5
+//                        operation MEC_ERROR_NOT_SUPPORTED
 //   CBI_EMail_Droid_Diag also the accounts and e-mails of an Android phone,
 //                        mirrored into the PC store as location 1
 //

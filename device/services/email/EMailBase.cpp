@@ -5,7 +5,7 @@
 CBI_EMail_Base::CBI_EMail_Base() = default;
 CBI_EMail_Base::~CBI_EMail_Base() = default;
 
-// ---- routing: 2 the PC store, 1 the phone (domain::Route)
+// ---- routing: the PC store and the phone (domain::Route)
 
 using C = CBI_EMail_Base;
 using domain::Route;

@@ -83,10 +83,10 @@ void OnMeStateChangedCallback_BI(_MEC_ME_STATE state, _MEC_STATE_REASON reason) 
   }
 }
 
-// Runs on the transport's worker for this notice. A busy line (3) is tried
-// again every 500 ms, while the device object is there and the link is up,
-// and for at most 30 s: the phone keeps the message, and the next load
-// brings it.
+// Runs on the transport's worker for this notice. A busy line
+// (MEC_ERROR_BUSY) is tried again every 500 ms, while the device object is
+// there and the link is up, and for at most 30 s: the phone keeps the
+// message, and the next load brings it.
 void OnNewMessageArriveCallback_BI(const void* notice) {
   NoticeRun run;
   const auto deadline = std::chrono::steady_clock::now() + kRetryLimit;
@@ -132,7 +132,8 @@ _MEC_ERROR CloseBackProcess() {
 // (the user's disconnect) from here, so its window does not wait for word
 // of the link forever.
 _MEC_ERROR CloseLocked(CBI_Base& base, _MEC_STATE_REASON reason) {
-  // State 2 first: the other way of closing then answers 7 at once.
+  // Disconnected first: the other way of closing then answers
+  // MEC_ERROR_COMM_FAILURE at once.
   if (!base.ChangeMeState(MEC_ME_STATE_CONNECTED, MEC_ME_STATE_DISCONNECTED)) {
     FACADE_LOG(kLogWarning, "meState=%d", static_cast<int>(base.GetMeState()));
     return MEC_ERROR_COMM_FAILURE;

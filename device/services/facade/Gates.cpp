@@ -22,7 +22,7 @@ static int32_t LocationOf(const _MEC_EMAIL_RECORD& r) { return r.eLocation; }
 
 namespace {
 
-// No device object: 9.
+// No device object: MEC_ERROR_NOT_STARTED.
 template <class F>
 _MEC_ERROR ObjectGate(F call) {
   std::shared_ptr<CBI_Base> base = Base();
@@ -30,7 +30,8 @@ _MEC_ERROR ObjectGate(F call) {
   return call(*base);
 }
 
-// No device object: 9; the link not up: 7.
+// No device object: MEC_ERROR_NOT_STARTED; the link not up:
+// MEC_ERROR_COMM_FAILURE.
 template <class F>
 _MEC_ERROR LinkGate(F call) {
   std::shared_ptr<CBI_Base> base = Base();
@@ -39,8 +40,8 @@ _MEC_ERROR LinkGate(F call) {
   return call(*base);
 }
 
-// No device object: 9; the link not up and the request not for the PC
-// store: 7.
+// No device object: MEC_ERROR_NOT_STARTED; the link not up and the request
+// not for the PC store: MEC_ERROR_COMM_FAILURE.
 template <class F>
 _MEC_ERROR LinkOrPcGate(int32_t location, F call) {
   std::shared_ptr<CBI_Base> base = Base();
@@ -49,7 +50,8 @@ _MEC_ERROR LinkOrPcGate(int32_t location, F call) {
   return call(*base);
 }
 
-// As LinkOrPcGate, the location read from the record; a null record: 1.
+// As LinkOrPcGate, the location read from the record; a null record:
+// MEC_ERROR_MISSING_ARGUMENT.
 template <class R, class F>
 _MEC_ERROR RecordGate(R* record, F call) {
   std::shared_ptr<CBI_Base> base = Base();
@@ -67,8 +69,9 @@ int CountGate(int32_t location, F call) {
   return call(*base);
 }
 
-// A record whose size field the caller sets: 1 when null, 22 when smaller
-// than the record, both before any other test.
+// A record whose size field the caller sets: MEC_ERROR_MISSING_ARGUMENT when
+// null, MEC_ERROR_RECORD_TOO_SMALL when smaller than the record, both before
+// any other test.
 template <class R>
 _MEC_ERROR SizeCheck(const R* record) {
   if (!record) return MEC_ERROR_MISSING_ARGUMENT;

@@ -8,7 +8,8 @@
 // Once opened, the monitor learns of a lost link in two ways: at once from
 // the transport (the phone's close notice, or a link that broke), and by
 // CheckComm every second. It then calls its two link-state callbacks with
-// state 2: the caller's (the main program's) first, then the device layer's
+// MEC_ME_STATE_DISCONNECTED: the caller's (the main program's) first, then
+// the device layer's
 // own, once per link. A close the device layer makes itself is marked first
 // (SetIsNotifiedClose(true) or ClaimClose), so the monitor does not take it
 // for a lost link; the device layer then tells the caller itself
@@ -52,7 +53,8 @@ class CBI_Mon_Base : public std::enable_shared_from_this<CBI_Mon_Base> {
   // heard of the end of this link yet.
   bool ClaimClose() { return !m_bNotifiedClose.exchange(true); }
   // The device layer closed the link itself: only the caller's callback is
-  // told (state 2), so the main program's window learns that the link is
+  // told (MEC_ME_STATE_DISCONNECTED), so the main program's window learns
+  // that the link is
   // down; the device layer's own callback would close it a second time.
   void ReportClosed(_MEC_STATE_REASON reason);
 

@@ -5,10 +5,12 @@
 // SendCmdToBack with its send lock, one at a time, and the PC store's
 // records in the form they travel in. Compiled into each domain library.
 //
-// Results: 0; 7 when the command was not answered or the answer does not
-// make sense; 3 and 9 from the transport; 4096 + n for status n of the
-// phone (4108: the store is full); 5 for a location that has no phone store
-// (the PC store, an unknown code).
+// Results: MEC_ERROR_SUCCESS; MEC_ERROR_COMM_FAILURE when the command was not
+// answered or the answer does not make sense; MEC_ERROR_BUSY and
+// MEC_ERROR_NOT_STARTED from the transport; MecPhoneStatus(n) for status n of
+// the phone (MecPhoneStatus(kStatusFull): the store is full);
+// MEC_ERROR_NOT_SUPPORTED for a location that has no phone store (the PC
+// store, an unknown code).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,7 +41,7 @@ struct Entry {
 
 // No phone store holds more than this: a listing that goes past either
 // bound (a phone that says more follows for ever, or reports more entries
-// in all) is no answer (7), and what came is dropped.
+// in all) is no answer (MEC_ERROR_COMM_FAILURE), and what came is dropped.
 constexpr size_t kMaxListEntries = 100000;
 constexpr size_t kMaxListBytes = 256u * 1024 * 1024;
 
@@ -49,8 +51,9 @@ using ListProgress = std::function<void(int index, int total, bool& cancel)>;
 
 // Every entry of the store (e-mails: of mailbox `filter`, 0 every mailbox),
 // in the phone's order, read in as few replies as the phone packs them in.
-// On a cancel: 0, `cancelled` set and `out` holding the entries before the
-// one whose progress cancelled. On any failure `out` is emptied.
+// On a cancel: MEC_ERROR_SUCCESS, `cancelled` set and `out` holding the
+// entries before the one whose progress cancelled. On any failure `out` is
+// emptied.
 _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out,
                    const ListProgress& progress = {}, bool* cancelled = nullptr);
 // A load of a mirror: every entry of the store is read first (`progress`

@@ -87,7 +87,7 @@ class CBI_Set_Diag_Base : public CBI_Set_Base {
 
  private:
   // The phone's report for one store as a capacity record (0x2A06); the
-  // transport's or the phone's error when it gives none, 2 for a report of
-  // nothing (every figure zero).
+  // transport's or the phone's error when it gives none,
+  // MEC_ERROR_NOTHING_OBTAINED for a report of nothing (every figure zero).
   static _MEC_ERROR ReadFromPhone(_MEC_LOCATION location, _MEC_FIELD_SIZES& out);
 };

@@ -1,7 +1,8 @@
 #pragma once
 // MessageService: the device layer's SMS and MMS object.
 //
-//   CBI_Sms_Base       the PC store only: every phone or SIM operation is 5
+//   CBI_Sms_Base       the PC store only: every phone or SIM operation
+//                      answers MEC_ERROR_NOT_SUPPORTED
 //   CBI_Sms_Diag_Base  over the phone's diagnostic command channel: loads the
 //                      phone's and SIM cards' messages into the PC store's
 //                      mirror (locations 1, 0 and 4) and routes every
@@ -36,14 +37,16 @@ struct wms_diag_umb_get_message_list_rsp_type {
 };
 static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
 
-// A read of the message data larger than this is refused (7): the size comes
-// from the phone and is never trusted with an allocation of its own choosing.
+// A read of the message data larger than this is refused
+// (MEC_ERROR_COMM_FAILURE): the size comes from the phone and is never
+// trusted with an allocation of its own choosing.
 constexpr uint32_t kMaxMessageDataBytes = 1024 * 1024;
 // The same for an MMS body fetched into a file.
 constexpr uint32_t kMaxMmsDataBytes = 16 * 1024 * 1024;
 // No phone holds more messages, nor more text, than one load reads: a list
 // that goes on past either (a phone that never ends its list) is no answer
-// (7), never followed to the end of the PC's memory and disk.
+// (MEC_ERROR_COMM_FAILURE), never followed to the end of the PC's memory and
+// disk.
 constexpr size_t kMaxListedMessages = 100000;
 constexpr uint64_t kMaxLoadedTextUnits = 256u * 1024 * 1024;
 
@@ -62,8 +65,9 @@ class CBI_Sms_Base {
 
   // ---- public operations, routed by location
 
-  // 0 and 4 load a SIM, 1 the phone, 2 nothing; any other location 5. A
-  // failed load calls the load-end callback (when set) with 0.
+  // A SIM card, the phone or the PC store (which has nothing to load); any
+  // other location MEC_ERROR_NOT_SUPPORTED. A failed load of a store calls
+  // the load-end callback (when set) with location 0.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location);
   // The store's count; 0 for a location without a handler.
   int GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
@@ -77,6 +81,8 @@ class CBI_Sms_Base {
   _MEC_ERROR DeleteMessageBox(UINT boxId, _MEC_LOCATION location);
   _MEC_ERROR DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);
   _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
+  // The device object's SendMessageW: by the record's location to
+  // SendPcMessage, SendSimMessage or SendMeMessage.
   _MEC_ERROR SendMessageS(_MEC_MSG_MESSAGE* message);
   _MEC_ERROR SetMessageStatus(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location);
   _MEC_ERROR SaveMessage(_MEC_MSG_MESSAGE* message);
@@ -152,7 +158,7 @@ class CBI_Sms_Base {
   MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoadBegin = nullptr;    // never called by the service
   MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoading = nullptr;      // never called by the service
   MEC_LOAD_PROGRESS_CALLBACK m_pfnSmsLoadingID = nullptr;    // never called by the service
-  MEC_LOAD_EVENT_CALLBACK m_pfnSmsLoadEnd = nullptr;         // called with 0 when a load fails
+  MEC_LOAD_EVENT_CALLBACK m_pfnSmsLoadEnd = nullptr;         // called with location 0 when a load fails
   MEC_SMS_ARRIVE_CALLBACK m_pfnSmsArriveNew = nullptr;
   MEC_PHONE_ARRIVE_CALLBACK m_pfnPhoneArriveNew = nullptr;
   MEC_DOWNLOADING_CALLBACK m_pfnSmsDownLoading = nullptr;      // messages window
@@ -163,7 +169,8 @@ class CBI_Sms_Base {
   // the notice workers (the store object has one statement buffer).
   std::recursive_mutex m_storeLock;
   // The store object, created when missing; the message database opened
-  // when this object has not opened it yet. 0, 2 no store object, 12 the
+  // when this object has not opened it yet. MEC_ERROR_SUCCESS;
+  // MEC_ERROR_NOTHING_OBTAINED no store object; MEC_ERROR_DATABASE the
   // database does not open.
   _MEC_ERROR EnsureDatabase();
   // `f` on the store object under the statement lock; `none` without one.
@@ -232,31 +239,35 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR DeleteMeMessageBox(UINT boxId) override;
   // Fetches an MMS body of the phone into a new file of MmsDataFolder() and
   // puts the file's path into pMsgData (a record that names a file already
-  // only has its size brought up to date). 0; 7 no answer or a reply that
-  // does not fit; 4096 + n the phone's status; 4109 no file could be written.
+  // only has its size brought up to date). MEC_ERROR_SUCCESS;
+  // MEC_ERROR_COMM_FAILURE no answer or a reply that does not fit;
+  // MecPhoneStatus(n) the phone's status n; MEC_ERROR_ATTACHMENT_OPEN no file
+  // could be written.
   _MEC_ERROR GetMMSContent(_MEC_MSG_MESSAGE* message) override;
   // A new-message notice (a copy of its _BK_RES_T): the message is read,
-  // stored and handed to the new-message callback. 3 while the line is busy
-  // (the caller tries again); 5 a refused notice; 4096 + n the phone's error.
+  // stored and handed to the new-message callback. MEC_ERROR_BUSY while the
+  // line is busy (the caller tries again); MEC_ERROR_NOT_SUPPORTED a refused
+  // notice; MecPhoneStatus(n) the phone's error n.
   _MEC_ERROR ProcessNewMessage(const void* notice) override;
   _MEC_ERROR ProcessNewPhone(const void* notice) override;
 
   // ---- virtual operations it adds, in slot order
 
   // The phone's boxes by sequence number (0x0E20); the Pc forms read the
-  // store. 13 after the last box.
+  // store. MEC_ERROR_NO_MORE_RECORDS after the last box.
   virtual _MEC_ERROR ReadPcFirstMessageBox(_MEC_MSG_BOX* box);
   virtual _MEC_ERROR ReadSimFirstMessageBox(_MEC_MSG_BOX* box);
   virtual _MEC_ERROR ReadMeFirstMessageBox(_MEC_MSG_BOX* box);
   virtual _MEC_ERROR ReadPcNextMessageBox(_MEC_MSG_BOX* box);
   virtual _MEC_ERROR ReadSimNextMessageBox(_MEC_MSG_BOX* box);
   virtual _MEC_ERROR ReadMeNextMessageBox(_MEC_MSG_BOX* box);
-  // One SMS read whole from the phone (Pc: 0, nothing read).
+  // One SMS read whole from the phone (Pc: MEC_ERROR_SUCCESS, nothing read).
   virtual _MEC_ERROR ReadSmsFromPc(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message);
   virtual _MEC_ERROR ReadSmsFromSim(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message,
                                     _MEC_LOCATION location);
   virtual _MEC_ERROR ReadSmsFromMe(UINT wireKind, UINT boxId, UINT index, _MEC_MSG_MESSAGE* message);
-  // An MMS header from its list entry; nothing is sent (Pc: 0).
+  // An MMS header from its list entry; nothing is sent (Pc:
+  // MEC_ERROR_SUCCESS).
   virtual _MEC_ERROR ReadMmsFromPc(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message);
   virtual _MEC_ERROR ReadMmsFromSim(const wms_diag_umb_get_message_list_rsp_type* entry, _MEC_MSG_MESSAGE* message,
                                     _MEC_LOCATION location);
@@ -264,9 +275,10 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   virtual _MEC_ERROR ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location);
   // Writes the record into a box of the phone (location 1) or a SIM (0, 4),
   // as a new message or in place of the one at its index, then mirrors it.
-  // 0; 6 receivers that do not fit the request; 4109 the MMS file cannot be
-  // read; the transport's code; 7 refused; 4096 + n the phone's status.
-  // Nothing is stored on failure.
+  // MEC_ERROR_SUCCESS; MEC_ERROR_FAILURE receivers that do not fit the
+  // request; MEC_ERROR_ATTACHMENT_OPEN the MMS file cannot be read; the
+  // transport's code; MEC_ERROR_COMM_FAILURE refused; MecPhoneStatus(n) the
+  // phone's status n. Nothing is stored on failure.
   virtual _MEC_ERROR SaveMessageToPhone(_MEC_MSG_MESSAGE* message, _MEC_LOCATION location, bool isNew);
 
   // ---- the reads behind them
@@ -280,9 +292,11 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT memory, const char* subject,
                                 _MEC_MSG_MESSAGE* message);
   // Sends the record from location 1 or 2 and stores it, sent or unsent, in
-  // that location's store. 0; 256 no receiver and 6 receivers that do not fit
-  // the request (nothing sent or stored); 4109 the MMS file cannot be read
-  // (nothing sent or stored); the transport's code or 4110 (stored unsent).
+  // that location's store. MEC_ERROR_SUCCESS; MEC_ERROR_NO_RECIPIENT no
+  // receiver and MEC_ERROR_FAILURE receivers that do not fit the request
+  // (nothing sent or stored); MEC_ERROR_ATTACHMENT_OPEN the MMS file cannot
+  // be read (nothing sent or stored); the transport's code or
+  // MEC_ERROR_SEND_FAILED (stored unsent).
   _MEC_ERROR SendMessageSMS(_MEC_MSG_MESSAGE* message, _MEC_LOCATION location);
   // The number of SMS parts the text needs (0 when it cannot be counted),
   // by the limits of "App.Config.ini" [UI_SMS_SECTION].
@@ -298,7 +312,8 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   // operations, so only the class's own code reaches them.
   _MEC_ERROR SetMessageStatusRead(UINT type, UINT boxId, UINT index, int readFlag, _MEC_LOCATION location);
   _MEC_ERROR DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);
-  // 5 for a type the phone cannot pick out (it knows all, SMS and MMS).
+  // MEC_ERROR_NOT_SUPPORTED for a type the phone cannot pick out (it knows
+  // all, SMS and MMS).
   _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
 
  private:

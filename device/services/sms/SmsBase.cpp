@@ -42,8 +42,8 @@ _MEC_ERROR CBI_Sms_Base::EnsureDatabase() {
   return MEC_ERROR_SUCCESS;
 }
 
-// ---- routing: 2 the PC store, 1 the phone, 0 and 4 a SIM card, whose slot
-// is given the location where it takes one (domain::Route)
+// ---- routing: the PC store, the phone and the SIM cards, whose slots are
+// given the location where they take one (domain::Route)
 
 using C = CBI_Sms_Base;
 using domain::Route;

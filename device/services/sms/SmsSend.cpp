@@ -59,8 +59,8 @@ struct Outgoing {
 };
 
 // The address as UTF-8 into the request. A text whose UTF-8 form does not fit
-// the 60-byte field is refused (6) rather than sent cut, which could end
-// inside a number and reach someone else.
+// the 60-byte field is refused (MEC_ERROR_FAILURE) rather than sent cut,
+// which could end inside a number and reach someone else.
 _MEC_ERROR PutAddress(Outgoing& out, const WCHAR* address, size_t chars) {
   if (chars == 0) return MEC_ERROR_SUCCESS;
   std::string utf8 = velmar::Utf16ToUtf8(std::u16string_view(address, chars));
@@ -73,8 +73,8 @@ _MEC_ERROR PutAddress(Outgoing& out, const WCHAR* address, size_t chars) {
   return MEC_ERROR_SUCCESS;
 }
 
-// The message's data and, for an MMS, its subject. 4109 when the MMS file
-// cannot be read from its offset.
+// The message's data and, for an MMS, its subject. MEC_ERROR_ATTACHMENT_OPEN
+// when the MMS file cannot be read from its offset.
 _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
   if (m.eType == MEC_MSG_MMS) {
     if (m.pTitle)
@@ -110,8 +110,8 @@ _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
 
 // The pieces of one write, in order; `onReply` sees each acknowledged
 // piece's reply and decides whether the next one goes. The transport's code
-// of a piece that did not go or got no answer, else 0 with `x` holding the
-// last reply.
+// of a piece that did not go or got no answer, else MEC_ERROR_SUCCESS with
+// `x` holding the last reply.
 template <class OnReply>
 _MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), OnReply onReply) {
   const uint32_t total = static_cast<uint32_t>(out.data.size());
@@ -301,9 +301,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
 
 namespace {
 
-// One of the small commands whose reply is a status: 0, the transport's
-// code, 7 when refused or too short to hold its status (an empty reply is
-// no "done"), 4096 + n for the phone's status n.
+// One of the small commands whose reply is a status: MEC_ERROR_SUCCESS, the
+// transport's code, MEC_ERROR_COMM_FAILURE when refused or too short to hold
+// its status (an empty reply is no "done"), MecPhoneStatus(n) for the
+// phone's status n.
 _MEC_ERROR SmallCommand(uint16_t id, const uint8_t* payload, size_t size, size_t statusAt) {
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;

@@ -28,7 +28,8 @@ std::unique_ptr<Exchange> NewExchange();
 
 // Sends `payload` as message command `id` (kind 4, destination 5, class 1)
 // through the current channel with its send lock, and waits for the reply in
-// x.reply. The transport's result: 0, 3, 7 or 9.
+// x.reply. The transport's result: MEC_ERROR_SUCCESS, MEC_ERROR_BUSY,
+// MEC_ERROR_COMM_FAILURE or MEC_ERROR_NOT_STARTED.
 _MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size,
                               int timeoutMs = kCommandTimeoutMs);
 
@@ -76,10 +77,10 @@ void ReadTimeAndAddress(const uint8_t* p, size_t n, size_t timeAt, size_t addres
 // a reply says more follows, the next read (`request`, 29 bytes, asking from
 // the bytes received so far). A piece is taken when it lies within its
 // reply, the 3600-byte field and the message's `total` bytes; the buffer
-// grows only with what arrives. 0; 7 no answer, a reply that says more but
-// brought nothing (it would be asked for the same bytes for ever), or a
-// later reply whose memory code `memoryOk` refuses; 4096 + n the phone's
-// status in a later reply.
+// grows only with what arrives. MEC_ERROR_SUCCESS; MEC_ERROR_COMM_FAILURE no
+// answer, a reply that says more but brought nothing (it would be asked for
+// the same bytes for ever), or a later reply whose memory code `memoryOk`
+// refuses; MecPhoneStatus(n) the phone's status n in a later reply.
 _MEC_ERROR ReadPieces(Exchange& x, uint8_t* request, uint32_t total, bool (*memoryOk)(uint32_t),
                       std::vector<uint8_t>& body);
 

@@ -2,14 +2,16 @@
 // The phone file service: the device object's domain object for the phone's
 // file system.
 //
-//   CBI_File_Base        the interface; every operation answers 5
+//   CBI_File_Base        the interface; every operation answers
+//                        MEC_ERROR_NOT_SUPPORTED
 //   CBI_File_Diag_Base   the file commands over the diagnostic channel
 //   CBI_File_Diag_T62K, CBI_File_Diag_T62L, CBI_File_Diag_T63
 //                        model variants: other text encodings, another root
 //                        of the logic directory tree, another time base
 //
-// Only the phone memory (location 1) has a file system: every public
-// operation refuses any other location with 5. Operations run on the
+// Only the phone memory (MEC_LOCATION_PHONE) has a file system: every
+// public operation refuses any other location with MEC_ERROR_NOT_SUPPORTED
+// (domain::Route). Operations run on the
 // caller's thread; the service has no lock of its own, and one plain listing
 // and one logic-file listing run at a time per object. Each command takes
 // the transport's send lock for its own duration.
@@ -49,8 +51,9 @@ class CBI_File_Base {
   CBI_File_Base(const CBI_File_Base&) = default;
   CBI_File_Base& operator=(const CBI_File_Base&) = default;
 
-  // ---- public operations the device object calls. A null record gives 1;
-  // a record (or location argument) for anything but the phone memory 5.
+  // ---- public operations the device object calls. A null record gives
+  // MEC_ERROR_MISSING_ARGUMENT; a record (or location argument) for anything
+  // but the phone memory MEC_ERROR_NOT_SUPPORTED.
   _MEC_ERROR LoadLogicDirTree(_MEC_LOCATION location);
   _MEC_ERROR GetFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record);
   _MEC_ERROR GetNextLogicDir(_MEC_FILE_SIZE_SIZE* record);
@@ -62,10 +65,11 @@ class CBI_File_Base {
   _MEC_ERROR GetFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record);
   _MEC_ERROR UpLoadFile(const char* localPath, const char* phonePath, _MEC_LOCATION location);
   _MEC_ERROR DownLoadFile(const char* phonePath, const char* localPath, _MEC_LOCATION location, int unused);
-  // Moving is not offered: 5, nothing changes.
+  // Moving is not offered: MEC_ERROR_NOT_SUPPORTED, nothing changes.
   _MEC_ERROR MoveMEFileToME(const char* from, const char* to);
 
-  // ---- virtual operations, in slot order; each answers 5 in this class
+  // ---- virtual operations, in slot order; each answers
+  // MEC_ERROR_NOT_SUPPORTED in this class
   virtual _MEC_ERROR LoadMELogicDirTree();
   virtual _MEC_ERROR GetMEFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record);
   virtual _MEC_ERROR GetMENextLogicDir(_MEC_FILE_SIZE_SIZE* record);
@@ -122,18 +126,20 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   CBI_File_Diag_Base& operator=(const CBI_File_Diag_Base&) = default;
   ~CBI_File_Diag_Base() override;
 
-  // Loads the tree of logic directories from the phone (0; 7 with no tree
-  // when the phone gives more answers than any tree needs); walks
-  // the children of one (0: the top level), nested walks finished in the
-  // reverse order of their start; lists the files of one. 775 for an id not
-  // in the tree, 779 for Next without a running walk or listing.
+  // Loads the tree of logic directories from the phone (MEC_ERROR_SUCCESS;
+  // MEC_ERROR_COMM_FAILURE with no tree when the phone gives more answers
+  // than any tree needs); walks the children of one (0: the top level),
+  // nested walks finished in the reverse order of their start; lists the
+  // files of one. MEC_ERROR_NO_LOGIC_DIRECTORY for an id not in the tree,
+  // MEC_ERROR_NO_LISTING for Next without a running walk or listing.
   _MEC_ERROR LoadMELogicDirTree() override;
   _MEC_ERROR GetMEFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record) override;
   _MEC_ERROR GetMENextLogicDir(_MEC_FILE_SIZE_SIZE* record) override;
   _MEC_ERROR GetMEFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record) override;
   _MEC_ERROR GetMENextLogicFile(_MEC_FILE_SIZE_SIZE* record) override;
   // A plain listing of one phone folder, folders and files alike, in the
-  // phone's order; 13 at the end. Next without a running listing: 779.
+  // phone's order; MEC_ERROR_NO_MORE_RECORDS at the end. Next without a
+  // running listing: MEC_ERROR_NO_LISTING.
   _MEC_ERROR GetMEFirstFile(const char* folder, _MEC_FILE_SIZE_SIZE* record) override;
   _MEC_ERROR GetMENextFile(_MEC_FILE_SIZE_SIZE* record) override;
   // Size and the three times; name, kind and folder stay as the caller set them.
@@ -141,13 +147,15 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   _MEC_ERROR GetMEFileSystemInfo(const char* path, _MEC_FILE_SYSTEM_ATTRIBUTE* record) override;
   // Transfers in 512-byte blocks, each tried up to six times, with the begin,
   // progress and end callbacks; a cancel through the progress callback stops
-  // the transfer, removes the partial target and returns 0. A download
-  // arrives whole or not at all: it is written under a temporary name and
-  // renamed at the end. 772: the local file cannot be opened or written.
+  // the transfer, removes the partial target and returns MEC_ERROR_SUCCESS. A
+  // download arrives whole or not at all: it is written under a temporary
+  // name and renamed at the end. MEC_ERROR_FILE_OPEN: the local file cannot
+  // be opened or written.
   _MEC_ERROR UpLoadFileToME(const char* localPath, const char* phonePath) override;
   _MEC_ERROR DownLoadFileFromME(const char* phonePath, const char* localPath, int unused) override;
   _MEC_ERROR DeleteMEFile(const char* path) override;
-  // A copy onto its own source is refused (6): the target is emptied first.
+  // A copy onto its own source is refused (MEC_ERROR_FAILURE): the target is
+  // emptied first.
   _MEC_ERROR CopyMEFileToME(const char* from, const char* to) override;
 
   // ---- added virtual operations, in slot order
@@ -155,19 +163,20 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   // The directory handle (0 or above), or the negated failure code.
   virtual int OpenMeDir(const char* path);
   // Entry `sequence` (from 1) of an open directory into the record's name,
-  // kind, size and times. 13 past the last entry.
+  // kind, size and times. MEC_ERROR_NO_MORE_RECORDS past the last entry.
   virtual _MEC_ERROR ReadMeDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record);
   virtual _MEC_ERROR CloseMeDir(int handle);
-  // The file handle (0 or above), or the negated failure code; -772 when the
-  // phone cannot open the file.
+  // The file handle (0 or above), or the negated failure code;
+  // -MEC_ERROR_FILE_OPEN when the phone cannot open the file.
   virtual int OpenMEFile(const char* path, int flags, int mode);
   virtual _MEC_ERROR CloseMEFile(int handle);
   virtual _MEC_ERROR RenameMEFile(const char* from, const char* to);
   virtual _MEC_ERROR RenameMeLogicDir(uint16_t dirId, const char* name);
   // Copies, and deletes the source when the copy succeeded. No public
-  // operation reaches it (the public move answers 5).
+  // operation reaches it (the public move answers MEC_ERROR_NOT_SUPPORTED).
   virtual _MEC_ERROR MoveMEFileToME(const char* from, const char* to);
-  // How far the path exceeds what the phone holds (127 characters); always 0.
+  // How far the path exceeds what the phone holds (127 characters); always
+  // MEC_ERROR_SUCCESS.
   virtual _MEC_ERROR CheckMEFilePathLength(const char* path, int& excess);
 
   // A phone time (seconds since 1980-01-06 00:00:00 local time) into the
@@ -186,7 +195,7 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   };
   // The command steps the variants share. `field` is what goes into the
   // 256-byte path field (at most 255 bytes: a longer path is refused with
-  // 6 before anything is sent, never cut into another path).
+  // MEC_ERROR_FAILURE before anything is sent, never cut into another path).
   int SendOpenDir(const std::string& field);
   _MEC_ERROR SendReadDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record, NameText names);
   int SendOpenFile(const std::string& field, int flags, int mode);
@@ -243,7 +252,8 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   int DirListIndexOf(const Dir_Item* item) const;
   void EndLogicListing();
   // Goes on with the logic-file listing at its folder index and entry
-  // sequence: the next file, 13 at the end, or a failure.
+  // sequence: the next file, MEC_ERROR_NO_MORE_RECORDS at the end, or a
+  // failure.
   _MEC_ERROR ScanLogicFolders(const std::vector<std::string>& folders, _MEC_FILE_SIZE_SIZE* record);
 };
 
@@ -270,10 +280,11 @@ enum class FileInfoTime {
 
 // As T62K, and: 8-bit paths and entry names as they stand, the local file of
 // a transfer checked as wide text first (a path that does not convert whole
-// gives 772 before anything is sent). The product line's models give the
-// second time of file information as a Unix time; an Android phone's server
-// gives every time as a phone time, so the device object builds its object
-// with FileInfoTime::Phone and the list and the details of a file agree.
+// gives MEC_ERROR_FILE_OPEN before anything is sent). The product line's
+// models give the second time of file information as a Unix time; an
+// Android phone's server gives every time as a phone time, so the device
+// object builds its object with FileInfoTime::Phone and the list and the
+// details of a file agree.
 class CBI_File_Diag_T62L : public CBI_File_Diag_Base {
  public:
   CBI_File_Diag_T62L();

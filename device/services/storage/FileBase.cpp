@@ -1,6 +1,7 @@
 // CBI_File_Base: the interface of the phone file service. Its public
 // operations let only the phone memory through to the virtual operations,
-// which answer 5 here; the path helpers are shared by every variant.
+// which answer MEC_ERROR_NOT_SUPPORTED here; the path helpers are shared by
+// every variant.
 #include <cstring>
 
 #include "device/services/domain/Route.h"

@@ -21,8 +21,9 @@ std::string EightBitNameToText(const uint8_t* data, size_t size);
 std::string PhoneNameToText(const uint8_t* data, size_t size);
 
 // `text` converted for a field of the phone memory by PhoneTransport's field
-// conversion, as it goes into a 256-byte path field. 0; the conversion's
-// code (6 when it does not fit the field with its terminator).
+// conversion, as it goes into a 256-byte path field. MEC_ERROR_SUCCESS; the
+// conversion's code (MEC_ERROR_FAILURE when it does not fit the field with
+// its terminator).
 _MEC_ERROR ConvertForField(const char* text, int fieldKind, std::string& field);
 
 // Characters of 8-bit (UTF-8) text.

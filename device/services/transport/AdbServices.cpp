@@ -30,8 +30,8 @@ constexpr size_t kMaxDetailsRecords = 500;
 
 constexpr int kDeviceIdQueryTimeoutMs = 5000;
 
-// A request whose outcome the phone reports: 0 done, 18 refused, or the
-// transport's result.
+// A request whose outcome the phone reports: MEC_ERROR_SUCCESS done,
+// MEC_ERROR_ADB_REFUSED refused, or the transport's result.
 _MEC_ERROR Carry(uint16_t subCommand, std::u16string_view text, int timeoutMs) {
   auto reply = std::make_unique<_BK_RES_T>();
   _MEC_ERROR rc = SendAdbRequest(subCommand, text, 0, *reply, timeoutMs);

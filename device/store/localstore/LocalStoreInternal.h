@@ -121,7 +121,7 @@ class StoreTransaction {
 };
 
 // Holds "CONNDB_UNIQUE" for a scope. Check Held(): when the mutex could not
-// be had, run no statement and answer 12.
+// be had, run no statement and answer MEC_ERROR_DATABASE.
 class ConnMutexLock {
  public:
   explicit ConnMutexLock(CBI_DBOP& store) : store_(store), held_(StoreAccess::TakeConnMutex(store) == 1) {}

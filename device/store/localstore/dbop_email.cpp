@@ -104,7 +104,8 @@ _MEC_ERROR CBI_DBOP::GetMailBoxId(int accountKey, int* mailBoxIds, int capacity)
   if (!FormatSql("select _id from Mailbox where accountKey = %d ", accountKey)) return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
   if (rc == MEC_ERROR_DATABASE) return rc;
-  // The walk runs to its end either way, so a GetNext that follows answers 13.
+  // The walk runs to its end either way, so a GetNext that follows answers
+  // MEC_ERROR_NO_MORE_RECORDS.
   int slots = std::min(capacity, kMailBoxSlots);
   for (int i = 0; rc == MEC_ERROR_SUCCESS; ++i, rc = QueryNext())
     if (i < slots) mailBoxIds[i] = Row().Int(0);

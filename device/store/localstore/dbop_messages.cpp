@@ -1,7 +1,8 @@
 // Messages and message folders (the message database, module 1: tables SMS
 // and SMSBox). Several processes write this database; the operations that
-// take "CONNDB_UNIQUE" hold it for their own statements only, and answer 12
-// (counts -1) without running anything when it cannot be had. The others
+// take "CONNDB_UNIQUE" hold it for their own statements only, and answer
+// MEC_ERROR_DATABASE (counts -1) without running anything when it cannot be
+// had. The others
 // rely on the engine's busy time-out, so a writer in another process makes
 // them wait rather than fail.
 #include <cstdarg>
