@@ -314,3 +314,81 @@ TEST_F(PeerRowsTest, EveryWriteLeavesTheRowsAnOutsideReaderExpects) {
   };
   for (const auto& e : expected) EXPECT_EQ(Rows(e.file, e.table, e.select), e.rows) << e.file << " " << e.table;
 }
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+int KeepText(void* arg, int columns, const RecordEngineValue* cells) {
+  if (columns > 0 && cells[0].type == RECORDENGINE_TEXT)
+    static_cast<std::string*>(arg)->assign(static_cast<const char*>(cells[0].bytes), cells[0].length);
+  return 0;
+}
+
+const struct {
+  _MEC_MODULE module;
+  const char* file;
+} kModules[] = {{MEC_MODULE_USERS, "user.db"},   {MEC_MODULE_MESSAGES, "sms.db"}, {MEC_MODULE_CONTACTS, "pb2.db"},
+                {MEC_MODULE_CALENDAR, "cal.db"}, {MEC_MODULE_DIALUP, "net.db"},   {MEC_MODULE_CALLLOG, "cl.db"},
+                {MEC_MODULE_BOOKMARKS, "bm.db"}, {MEC_MODULE_EMAIL, "EMail.db"}};
+
+}  // namespace
+
+// A value of quotes, 64 KB of text and a NUL goes into every text column of
+// every store table as a bound value: through the engine it is kept whole,
+// NUL and all; through the store's statements it ends at the NUL, as a
+// record's text does. The store's reads and the outside tool find the bytes
+// that went in.
+TEST_F(PeerRowsTest, EveryTextColumnOfEveryTableTakesAnyValueBound) {
+  std::string head = "'); drop table SMS; --\" '' \xe4\xb8\xad";
+  while (head.size() < 64 * 1024) head += " O'Brien \"q\" \xe4\xb8\xad";
+  const std::string value = head + std::string(1, '\0') + "after the NUL '";
+  const RecordEngineValue whole{RECORDENGINE_TEXT, static_cast<int32_t>(value.size()), 0, value.data()};
+
+  int columns = 0;
+  for (const auto& m : kModules) {
+    RecordEngineHandle db = store_->Handle(m.module);
+    std::string peerScript, peerWant;
+    localstore::QueryTable tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite_%';");
+    ASSERT_TRUE(tables.Ok()) << m.file;
+    for (int t = 1; t <= tables.Rows(); ++t) {
+      const std::string table = tables.Text(t, 0);
+      localstore::QueryTable info(db, ("pragma table_info(" + table + ");").c_str());
+      for (int c = 1; c <= info.Rows(); ++c) {
+        if (std::string(info.Text(c, 2)) != "TEXT") continue;
+        const std::string column = info.Text(c, 1), at = table + "." + column;
+        ++columns;
+        const std::string insert = "insert into " + table + "(" + column + ") values(?);";
+        const std::string select = "select " + column + " from " + table + " where rowid = ?;";
+
+        ASSERT_EQ(RecordEngineExecValues(db, insert.c_str(), &whole, 1, nullptr, nullptr, nullptr), 0) << at;
+        const long long engineRow = RecordEngineLastInsertId(db);
+        ASSERT_EQ(store_->ExecSql(db, {insert, {value}}), 0) << at;
+        const long long storeRow = RecordEngineLastInsertId(db);
+
+        for (const auto& [row, want] : {std::pair{engineRow, value}, std::pair{storeRow, head}}) {
+          std::string read;
+          RecordEngineValue key{RECORDENGINE_INTEGER, 0, row, nullptr};
+          ASSERT_EQ(RecordEngineQueryValues(db, select.c_str(), &key, 1, KeepText, &read, nullptr), 0) << at;
+          EXPECT_EQ(read.size(), want.size()) << at;
+          EXPECT_TRUE(read == want) << at;
+          ASSERT_EQ(store_->QueryFirst(db, {select, {row}}), MEC_ERROR_SUCCESS) << at;
+          EXPECT_EQ(std::string(localstore::Row().Text(0)), head) << at;
+          peerScript += "select hex(" + column + ") from " + table + " where rowid = " + std::to_string(row) + ";\n";
+          peerWant += Hex(want) + "\n";
+        }
+      }
+    }
+    EXPECT_TRUE(Peer(m.file, peerScript) == peerWant) << m.file;
+  }
+  EXPECT_GE(columns, 40);  // every table's text columns were found
+}
