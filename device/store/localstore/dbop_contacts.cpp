@@ -117,7 +117,8 @@ _MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
   const SqlStatement where =
       SqlStatement("where Location = ? ", {entry->eLocation}).Add(PcUserClause(entry->eLocation));
   ReadSnapshot snapshot(*this, m_hPBDB);
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, SqlStatement("select _id, contact_id, mode_id from raw_contacts ").Add(where).Add(";"));
+  SqlStatement list("select _id, contact_id, mode_id from raw_contacts ");
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, list.Add(where).Add(";"));
   if (rc != MEC_ERROR_SUCCESS) return rc;
   StartWalk(m_hPBDB, SqlStatement("select _id from raw_contacts ").Add(where));
   _get_contact_from_db_recordset(m_hPBDB, entry);
@@ -138,8 +139,8 @@ _MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
   const SqlStatement where("where contact_id = ? and Location = ?", {contactId, entry->eLocation});
   ReadSnapshot snapshot(*this, m_hPBDB);
-  _MEC_ERROR rc =
-      QueryFirst(m_hPBDB, SqlStatement("select distinct _id, contact_id, mode_id from raw_contacts ").Add(where).Add(";"));
+  SqlStatement list("select distinct _id, contact_id, mode_id from raw_contacts ");
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, list.Add(where).Add(";"));
   if (rc != MEC_ERROR_SUCCESS) return rc;
   StartWalk(m_hPBDB, SqlStatement("select _id from raw_contacts ").Add(where));
   _get_contact_from_db_recordset(m_hPBDB, entry);
@@ -215,10 +216,9 @@ _MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) {
   NoteContactsChanged();
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
-  if (ExecSql(m_hPBDB,
-              SqlStatement("delete from data where raw_contact_id in (select _id from raw_contacts where ").Add(where).Add(");")) !=
-          0 ||
-      ExecSql(m_hPBDB, SqlStatement("delete from raw_contacts where ").Add(where).Add(";")) != 0 ||
+  SqlStatement fields("delete from data where raw_contact_id in (select _id from raw_contacts where ");
+  SqlStatement contacts("delete from raw_contacts where ");
+  if (ExecSql(m_hPBDB, fields.Add(where).Add(");")) != 0 || ExecSql(m_hPBDB, contacts.Add(where).Add(";")) != 0 ||
       !transaction.Commit())
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;

@@ -33,8 +33,8 @@ int CBI_DBOP::GetGroupCount(_MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::GetFirstGroup(_MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(group->eLocation);
-  _MEC_ERROR rc = QueryFirst(
-      m_hPBDB, SqlStatement("select * from PBGroup where Location = ? ", {location}).Add(PcUserClause(location)).Add(";"));
+  SqlStatement sql("select * from PBGroup where Location = ? ", {location});
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, sql.Add(PcUserClause(location)).Add(";"));
   if (rc == MEC_ERROR_SUCCESS) _get_group_from_db_recordset(group);
   return rc;
 }

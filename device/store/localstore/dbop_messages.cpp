@@ -282,10 +282,8 @@ _MEC_ERROR CBI_DBOP::SaveMessageBox(_MEC_MSG_BOX* box) {
 // The folder's messages stay.
 _MEC_ERROR CBI_DBOP::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  return ExecSql(m_hSMSDB, {"delete from SMSBox where BoxId = ? and Location = ?;", {static_cast<int>(boxId), location}}) ==
-                 0
-             ? MEC_ERROR_SUCCESS
-             : MEC_ERROR_NOT_SUPPORTED;
+  SqlStatement sql("delete from SMSBox where BoxId = ? and Location = ?;", {static_cast<int>(boxId), location});
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllMessageBox(_MEC_LOCATION location) {
