@@ -1,6 +1,6 @@
 // The PC store over SQLCipher: a keyed open (key, probe read, write-ahead
-// log), and rows through the store's own statement path (formatted text run
-// by RecordEngineExec).
+// log), and rows through the store's own statement path (a statement kept
+// prepared on the connection, its values bound).
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
@@ -59,17 +59,17 @@ void BM_StoreInsertRows(benchmark::State& state) {
   if (store->OpenDB(MEC_MODULE_CALLLOG) != MEC_ERROR_SUCCESS) state.SkipWithError("OpenDB failed");
   RecordEngineHandle db = store->Handle(MEC_MODULE_CALLLOG);
   const bool oneTransaction = state.range(0) != 0;
-  char row[1024];
   for (auto _ : state) {
     state.PauseTiming();
     store->ExecSql(db, "delete from CL;");
     state.ResumeTiming();
     if (oneTransaction) store->ExecSql(db, "BEGIN;");
     for (int i = 1; i <= kRows; ++i) {
-      FormatRow(row, sizeof row, i);
-      // The store's path: format into the statement buffer, run as text.
-      store->FormatSql("%s", row);
-      if (store->ExecSql(db, store->Sql()) != 0) state.SkipWithError("insert failed");
+      const RowValues r = Row(i);
+      // The store's path: the statement with its values, as every save makes it.
+      if (store->ExecSql(db, {kInsertRow, {r.index, r.number, r.time, r.type, r.duration, r.name, r.location, r.user}}) !=
+          0)
+        state.SkipWithError("insert failed");
     }
     if (oneTransaction) store->ExecSql(db, "COMMIT;");
   }

@@ -52,19 +52,30 @@ void BM_PlainInsertRows(benchmark::State& state) {
   sqlite3_open(TheFolder().db.c_str(), &h);
   sqlite3_exec(h, kJournalSettings, nullptr, nullptr, nullptr);
   const bool oneTransaction = state.range(0) != 0;
-  char row[1024];
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(h, kInsertRow, -1, &insert, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
   for (auto _ : state) {
     state.PauseTiming();
     sqlite3_exec(h, "delete from CL;", nullptr, nullptr, nullptr);
     state.ResumeTiming();
     if (oneTransaction) sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
     for (int i = 1; i <= kRows; ++i) {
-      FormatRow(row, sizeof row, i);
-      if (sqlite3_exec(h, row, nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("insert failed");
+      const RowValues r = Row(i);
+      sqlite3_bind_int(insert, 1, r.index);
+      sqlite3_bind_text(insert, 2, r.number, -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, r.time, -1, SQLITE_STATIC);
+      sqlite3_bind_int(insert, 4, r.type);
+      sqlite3_bind_int(insert, 5, r.duration);
+      sqlite3_bind_text(insert, 6, r.name, -1, SQLITE_STATIC);
+      sqlite3_bind_int(insert, 7, r.location);
+      sqlite3_bind_text(insert, 8, r.user, -1, SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(insert);
     }
     if (oneTransaction) sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
   }
   state.SetItemsProcessed(state.iterations() * kRows);
+  sqlite3_finalize(insert);
   sqlite3_close(h);
 }
 BENCHMARK(BM_PlainInsertRows)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -12,9 +12,7 @@ namespace storebench {
 class BenchStore final : public CBI_DBOP {
  public:
   using CBI_DBOP::ExecSql;
-  using CBI_DBOP::FormatSql;
   using CBI_DBOP::Handle;
-  using CBI_DBOP::Sql;
 };
 
 struct ProgramFolder {

@@ -14,6 +14,28 @@ using RecordEngineHandle = void*;
 // names. Answer 0 to go on.
 using RecordEngineRowCallback = int (*)(void* arg, int columns, char** cells, char** names);
 
+// One value bound to a "?" of a statement, or one cell of a row read with
+// QueryValues. A text is `length` bytes of UTF-8 at `bytes` and a blob
+// `length` bytes (a NUL among them is kept either way); an integer is in
+// `integer`. A bound value is used during the call only: nothing of it is
+// kept on the handle.
+enum RecordEngineValueType : int32_t {
+  RECORDENGINE_NULL = 0,
+  RECORDENGINE_INTEGER = 1,
+  RECORDENGINE_TEXT = 2,
+  RECORDENGINE_BLOB = 3,
+};
+struct RecordEngineValue {
+  int32_t type;    // RecordEngineValueType
+  int32_t length;  // bytes of a text or blob
+  int64_t integer;
+  const void* bytes;
+};
+static_assert(sizeof(RecordEngineValue) == 16 + sizeof(void*));
+// Row callback of QueryValues: the row's cells as values (a real number as
+// its text), valid during the call. Answer 0 to go on.
+using RecordEngineValueRowCallback = int (*)(void* arg, int columns, const RecordEngineValue* cells);
+
 // Ordinals of the library's interface.
 enum RecordEngineOrdinal : unsigned {
   RECORDENGINE_ORD_OPEN = 1,
@@ -29,6 +51,11 @@ enum RecordEngineOrdinal : unsigned {
   RECORDENGINE_ORD_BACKUP = 9,
   // Runs one statement with integer values bound, kept prepared on the handle.
   RECORDENGINE_ORD_EXEC_BOUND = 10,
+  // Run one statement with values of any type bound, kept prepared on the
+  // handle: rows as texts, as a result table, or as values.
+  RECORDENGINE_ORD_EXEC_VALUES = 11,
+  RECORDENGINE_ORD_GET_TABLE_VALUES = 12,
+  RECORDENGINE_ORD_QUERY_VALUES = 13,
 };
 
 // Milliseconds a statement waits for another connection's lock.
@@ -54,14 +81,26 @@ void RecordEngineFreeText(char* text);
 // Replaces the whole content of `to` with that of `from` (both open and keyed
 // alike). 0 on success.
 int RecordEngineBackup(RecordEngineHandle to, RecordEngineHandle from);
-// Runs one statement whose "?" parameters take `count` integers, rows to `cb`
-// as with Exec. The statement stays prepared on the handle (up to 32 texts)
-// and is found again by its text, so a statement run again and again with
-// other values is parsed once; it is finalized by Close. Another number of
-// values than the statement has parameters, or a text of more than one
-// statement, fails. 0 on success.
+// Runs one statement whose "?" parameters take `count` values in order, rows
+// to `cb` as with Exec. The statement stays prepared on the handle (up to 64
+// texts) and is found again by its text, so a statement run again and again
+// with other values is parsed once; it is finalized by Close. Another number
+// of values than the statement has parameters, a value of no known type or
+// of a negative length, or a text of more than one statement, fails. 0 on
+// success.
+int RecordEngineExecValues(RecordEngineHandle h, const char* sql, const RecordEngineValue* values, int count,
+                           RecordEngineRowCallback cb, void* arg, char** error);
+// ExecValues with integer values only.
 int RecordEngineExecBound(RecordEngineHandle h, const char* sql, const long long* values, int count,
                           RecordEngineRowCallback cb, void* arg, char** error);
+// ExecValues whose rows make a result table as GetTable's (free it with
+// FreeTable).
+int RecordEngineGetTableValues(RecordEngineHandle h, const char* sql, const RecordEngineValue* values, int count,
+                               char*** cells, int* rows, int* columns, char** error);
+// ExecValues whose rows come as values: texts and blobs whole, with their
+// lengths.
+int RecordEngineQueryValues(RecordEngineHandle h, const char* sql, const RecordEngineValue* values, int count,
+                            RecordEngineValueRowCallback cb, void* arg, char** error);
 }
 
 using PFN_RecordEngineOpen = decltype(&RecordEngineOpen);
@@ -74,3 +113,6 @@ using PFN_RecordEngineKey = decltype(&RecordEngineKey);
 using PFN_RecordEngineFreeText = decltype(&RecordEngineFreeText);
 using PFN_RecordEngineBackup = decltype(&RecordEngineBackup);
 using PFN_RecordEngineExecBound = decltype(&RecordEngineExecBound);
+using PFN_RecordEngineExecValues = decltype(&RecordEngineExecValues);
+using PFN_RecordEngineGetTableValues = decltype(&RecordEngineGetTableValues);
+using PFN_RecordEngineQueryValues = decltype(&RecordEngineQueryValues);

@@ -11,9 +11,9 @@
 // Lists are walked with GetFirst/GetNext pairs over a result table that
 // belongs to the calling thread. Statements on the message database are
 // serialised between processes by the named mutex "CONNDB_UNIQUE".
-#include <cstdarg>
 #include <string>
 
+#include "device/store/localstore/StoreStatement.h"
 #include "device/types/MecTypes.h"
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
@@ -23,10 +23,9 @@ namespace localstore {
 struct StoreAccess;
 }
 
-// Size of the object's statement buffer. A contact's field statements are
-// sized to the contact instead (no batch area of fixed slots), each field's
-// stored text cut to kMaxStoredFieldBytes.
-constexpr size_t kStatementBufferSize = 40960;
+// A contact field's stored text is cut to this many bytes; every other value
+// goes in whole or cut to its record field (statements carry their values
+// bound, so no statement buffer limits them).
 constexpr size_t kMaxStoredFieldBytes = 64 * 1024;
 
 class CBI_DBOP {
@@ -222,29 +221,27 @@ class CBI_DBOP {
 
   // The module's handle, null when closed or outside 0-7.
   RecordEngineHandle Handle(_MEC_MODULE module) const;
-  // Formats into the statement buffer. false, with an empty buffer, when the
-  // statement would not fit: a cut statement is never run.
-  bool FormatSql(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  const char* Sql() const { return m_szSQL; }
-  // Runs `sql`; the engine's result (0 success). Keeps the error text.
-  int ExecSql(RecordEngineHandle db, const char* sql);
+  // Every operation below runs a statement: one with values is a single
+  // statement with its values bound, kept prepared on the connection; one
+  // without values runs as text (every statement in it).
+  //
+  // Runs the statement; the engine's result (0 success). Keeps the error text.
+  int ExecSql(RecordEngineHandle db, const localstore::SqlStatement& statement);
   // A new result table of the calling thread: MEC_ERROR_DATABASE on an engine
   // error, MEC_ERROR_NO_MORE_RECORDS without a row, MEC_ERROR_SUCCESS with the
   // first row current.
-  _MEC_ERROR QueryFirst(RecordEngineHandle db, const char* sql);
+  _MEC_ERROR QueryFirst(RecordEngineHandle db, const localstore::SqlStatement& statement);
   // The next row of the calling thread's table: MEC_ERROR_NO_MORE_RECORDS
   // after the last row or without a table.
   _MEC_ERROR QueryNext();
   // The last result row's first column through _int_result_callback (0 for
   // NULL or no row); false on an engine error or a closed database.
-  bool QueryValue(RecordEngineHandle db, const char* sql, long long& value);
+  bool QueryValue(RecordEngineHandle db, const localstore::SqlStatement& statement, long long& value);
   // count(*) statements: the count, -1 on failure.
-  int QueryCount(RecordEngineHandle db, const char* sql);
-  // The next number of a location: the maximum from `sql` plus 1, or 1.
-  // MEC_ERROR_DATABASE on an engine error.
-  _MEC_ERROR NextNumber(RecordEngineHandle db, const char* sql, UINT& number);
-  // The current user, escaped for a quoted literal.
-  static std::string EscapedUserName();
+  int QueryCount(RecordEngineHandle db, const localstore::SqlStatement& statement);
+  // The next number of a location: the maximum from the statement plus 1, or
+  // 1. MEC_ERROR_DATABASE on an engine error.
+  _MEC_ERROR NextNumber(RecordEngineHandle db, const localstore::SqlStatement& statement, UINT& number);
   // Takes "CONNDB_UNIQUE" (created on first use, kept for the process): 1
   // held, 0 when the mutex could not be had. Release with ReleaseConnMutex.
   int CreateConnMutex();
@@ -259,7 +256,6 @@ class CBI_DBOP {
   RecordEngineHandle m_hCLDB = nullptr;
   RecordEngineHandle m_hEMAILDB = nullptr;
   char* m_pszErrMsg = nullptr;  // the engine's last error text (freed on replace)
-  char m_szSQL[kStatementBufferSize];
 
  private:
   friend struct localstore::StoreAccess;

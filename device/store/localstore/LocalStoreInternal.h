@@ -10,11 +10,6 @@ namespace localstore {
 
 // ---- text and date conventions of every table
 
-// Every "'" doubled; a null text gives an empty one. Every value placed
-// between single quotes goes through this.
-std::string _escape_sql_quotes(const char* text);
-inline std::string _escape_sql_quotes(const std::string& text) { return _escape_sql_quotes(text.c_str()); }
-
 // Wide text as UTF-8 that fits a buffer of `bufferBytes` bytes with its
 // terminator, cut at a character boundary. A null text gives "".
 std::string WideToUtf8(const WCHAR* text, size_t bufferBytes);
@@ -25,13 +20,17 @@ void Utf8ToWide(const char* text, WCHAR* field, size_t capacity);
 // UTF-8 character boundary, always terminated.
 void CopyText(char* field, size_t capacity, const char* text);
 
-// A wide record field as escaped UTF-8, whole (three bytes per character
-// always suffice). A field filled to its last unit without a terminator is
-// read within the record.
-std::string EscapedWideField(const WCHAR* field, size_t capacity);
-// Location-2 statements see the current user's rows and the rows of no user;
-// other locations add nothing. No trailing ";".
-std::string PcUserClause(_MEC_LOCATION location);
+// A wide record field of `capacity` characters as UTF-8 that fits
+// `bufferBytes` with its terminator (by default whole: three bytes per
+// character always suffice). A field filled to its last unit without a
+// terminator is read within the record.
+std::string WideFieldText(const WCHAR* field, size_t capacity, size_t bufferBytes = 0);
+// Location-2 statements see the current user's rows and the rows of no user:
+// "and (UserName = ? or UserName = '')" with the current user's name; other
+// locations add nothing. No trailing ";".
+SqlStatement PcUserClause(_MEC_LOCATION location);
+// The current user's name, the value of the user column of every row written.
+SqlValue CurrentUser();
 
 // "%04d%02d%02d%02d%02d%02d" of year, month, day, hour, minute, second.
 std::string DateTimeText(const _MEC_DATE_TIME& time);
@@ -95,7 +94,9 @@ class QueryTable {
 
 struct StoreAccess {
   static RecordEngineHandle Handle(const CBI_DBOP& store, _MEC_MODULE module) { return store.Handle(module); }
-  static int Exec(CBI_DBOP& store, RecordEngineHandle db, const char* sql) { return store.ExecSql(db, sql); }
+  static int Exec(CBI_DBOP& store, RecordEngineHandle db, const SqlStatement& statement) {
+    return store.ExecSql(db, statement);
+  }
   static int TakeConnMutex(CBI_DBOP& store) { return store.CreateConnMutex(); }
   static void ReleaseConnMutex(CBI_DBOP& store) { store.ReleaseConnMutex(); }
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -74,7 +73,7 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
                                           long long rawContactId, NamePartCut cut) {
   std::shared_ptr<const ContactFieldMap> map = FieldMapOf(db);
   if (!map) return MEC_ERROR_DATABASE;
-  std::vector<std::string> statements;
+  std::vector<SqlStatement> statements;
   std::string text;
   velmar::cards::FieldTextOptions options{entry.eLocation, cut == NamePartCut::kCut ? velmar::cards::kStoredNamePartLimit
                                                                                      : velmar::cards::kNamePartLimit};
@@ -91,19 +90,17 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
     // A note of a few thousand characters is kept whole; only a field beyond
     // any phone's is cut.
     text.resize(velmar::Utf8CutPoint(text, kMaxStoredFieldBytes));
-    char head[128];
-    std::snprintf(head, sizeof head, "insert into data(mimetype_id, raw_contact_id, Type, data1) values(%d, %lld, %d, '",
-                  row->mimetypeId, rawContactId, row->dataType);
-    statements.push_back(head + _escape_sql_quotes(text) + "');");
+    statements.push_back(SqlStatement("insert into data(mimetype_id, raw_contact_id, Type, data1) values(?, ?, ?, ?);",
+                                      {row->mimetypeId, rawContactId, row->dataType, text}));
   }
   return _insert_record_to_data_batch(store, db, statements);
 }
 
 _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
-                                        const std::vector<std::string>& statements) {
+                                        const std::vector<SqlStatement>& statements) {
   if (!db) return MEC_ERROR_MISSING_ARGUMENT;
-  for (const std::string& sql : statements)
-    if (StoreAccess::Exec(store, db, sql.c_str()) != 0) return MEC_ERROR_DATABASE;
+  for (const SqlStatement& statement : statements)
+    if (StoreAccess::Exec(store, db, statement) != 0) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
@@ -153,14 +150,16 @@ int AddFieldNode(void* arg, int columns, char** cells, char**) {
 
 // ---- a listing's rows, read ahead
 
-bool ContactFieldRows::Read(RecordEngineHandle db, const std::string& rawContactIds) {
+bool ContactFieldRows::Read(RecordEngineHandle db, const SqlStatement& rawContactIds) {
   Clear();
   // The columns "select * from data" has at the reader's positions, by name.
   // The index on raw_contact_id hands the rows over in this order unsorted.
-  std::string sql = "select raw_contact_id, mimetype_id, Type, data1 from data where raw_contact_id in (" +
-                    rawContactIds + ") order by raw_contact_id, rowid;";
+  SqlStatement sql("select raw_contact_id, mimetype_id, Type, data1 from data where raw_contact_id in (");
+  sql.Add(rawContactIds).Add(") order by raw_contact_id, rowid;");
+  std::vector<RecordEngineValue> values = sql.Bound();
   char* err = nullptr;
-  int rc = RecordEngineExec(db, sql.c_str(), AddRow, this, &err);
+  int rc = RecordEngineExecValues(db, sql.Text().c_str(), values.data(), static_cast<int>(values.size()), AddRow, this,
+                                  &err);
   RecordEngineFreeText(err);
   if (rc != 0) {
     Clear();

@@ -58,8 +58,8 @@ unsigned long long ContactsChanges();
 enum class NamePartCut { kCut, kKeep };
 
 // Builds one insert into `data` per stored field of the entry (each text cut
-// to kMaxStoredFieldBytes at a character boundary) and runs them, inside the
-// caller's transaction. MEC_ERROR_SUCCESS; MEC_ERROR_DATABASE when the map
+// to kMaxStoredFieldBytes at a character boundary, bound as a value) and runs
+// them, inside the caller's transaction. MEC_ERROR_SUCCESS; MEC_ERROR_DATABASE when the map
 // cannot be read or a statement fails. A contact of any number of fields is
 // stored whole.
 _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db, const TC_PBK_ENTRY& entry,
@@ -69,7 +69,7 @@ _MEC_ERROR _set_contact_param_to_db_query(CBI_DBOP& store, RecordEngineHandle db
 // MEC_ERROR_SUCCESS, or MEC_ERROR_DATABASE at the first that fails (the rest
 // do not run).
 _MEC_ERROR _insert_record_to_data_batch(CBI_DBOP& store, RecordEngineHandle db,
-                                        const std::vector<std::string>& statements);
+                                        const std::vector<SqlStatement>& statements);
 
 // The stored fields of all contacts of a listing, read in one pass over
 // `data` in contact order when the listing starts, so the walk costs no
@@ -78,7 +78,7 @@ class ContactFieldRows {
  public:
   // `rawContactIds`: a select of the `_id`s of the listed contacts. False,
   // and nothing kept, when the rows cannot be read.
-  bool Read(RecordEngineHandle db, const std::string& rawContactIds);
+  bool Read(RecordEngineHandle db, const SqlStatement& rawContactIds);
   // Builds the nodes of one contact into the entry, as ReadContactFields does
   // from the rows read (none for a contact without rows).
   void BuildInto(long long rawContactId, const ContactFieldMap& map, TC_PBK_ENTRY& entry) const;

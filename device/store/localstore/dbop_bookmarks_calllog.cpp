@@ -8,9 +8,11 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
-using localstore::EscapedWideField;
+using localstore::CurrentUser;
 using localstore::PcUserClause;
 using localstore::Row;
+using localstore::SqlStatement;
+using localstore::WideFieldText;
 
 namespace {
 
@@ -43,8 +45,13 @@ enum CallLogColumn {
   kColClLocation = 7,
 };
 
-std::string TypeClause(_MEC_CALLLOG_TYPE type) {
-  return type == MEC_CALLLOG_ALL ? "" : "and Type = " + std::to_string(static_cast<int>(type)) + " ";
+SqlStatement TypeClause(_MEC_CALLLOG_TYPE type) {
+  return type == MEC_CALLLOG_ALL ? SqlStatement() : SqlStatement("and Type = ? ", {static_cast<int>(type)});
+}
+
+// "... where Location = ? ", a clause, the current-user filter and ";".
+SqlStatement AtLocation(const char* head, _MEC_LOCATION location, const SqlStatement& clause = {}) {
+  return SqlStatement(head, {static_cast<int>(location)}).Add(clause).Add(PcUserClause(location)).Add(";");
 }
 
 // Fields the row does not hold keep what the caller put there.
@@ -78,19 +85,13 @@ void _get_calllog_from_db_recordset(_MEC_CALLLOG_RECORD* record) {
 
 int CBI_DBOP::GetBookMarkCount(_MEC_LOCATION location) {
   if (!m_hBMDB) return -1;
-  if (!FormatSql("select count(*) from BM where Location = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return -1;
-  return QueryCount(m_hBMDB, Sql());
+  return QueryCount(m_hBMDB, AtLocation("select count(*) from BM where Location = ? ", location));
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstBookMark(_MEC_BOOKMARK_RECORD* record) {
   if (!m_hBMDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
-  if (!FormatSql("select * from BM where Location = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hBMDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hBMDB, AtLocation("select * from BM where Location = ? ", location));
   if (rc == MEC_ERROR_SUCCESS) _get_bookmark_from_db_recordset(record);
   return rc;
 }
@@ -104,18 +105,14 @@ _MEC_ERROR CBI_DBOP::GetNextBookMark(_MEC_BOOKMARK_RECORD* record) {
 
 _MEC_ERROR CBI_DBOP::DeleteBookMark(UINT index, _MEC_LOCATION location) {
   if (!m_hBMDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from BM where bmIndex = %u and Location = %d;", index, static_cast<int>(location)) ||
-      ExecSql(m_hBMDB, Sql()) != 0)
+  if (ExecSql(m_hBMDB, {"delete from BM where bmIndex = ? and Location = ?;", {index, static_cast<int>(location)}}) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllBookMark(_MEC_LOCATION location) {
   if (!m_hBMDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from BM where Location = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hBMDB, Sql()) != 0)
-    return MEC_ERROR_NOT_SUPPORTED;
+  if (ExecSql(m_hBMDB, AtLocation("delete from BM where Location = ? ", location)) != 0) return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
@@ -127,20 +124,19 @@ _MEC_ERROR CBI_DBOP::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (record->eLocation == MEC_LOCATION_PC) {
     UINT next = 1;
-    if (!FormatSql("select max(bmIndex) from BM where Location = %d;", record->eLocation)) return MEC_ERROR_DATABASE;
-    _MEC_ERROR rc = NextNumber(m_hBMDB, Sql(), next);
+    _MEC_ERROR rc = NextNumber(m_hBMDB, {"select max(bmIndex) from BM where Location = ?;", {record->eLocation}}, next);
     if (rc != MEC_ERROR_SUCCESS) return rc;
     record->bmIndex = next;
   }
   std::string lastTime = localstore::DateTimeText(record->LastTime);
   std::string createTime = localstore::DateTimeText(record->CreateTime);
-  if (!FormatSql("insert into BM(bmIndex,Title,Url,AccessTimes,LastTime,\t\t\t\t CreateTime,BookMark,Location,Notes,"
-                 "UserName) \t\t\t\t values(%u,'%s','%s',%u,'%s','%s',%d,%d,'%s','%s');",
-                 record->bmIndex, EscapedWideField(record->Title, kTitleField).c_str(),
-                 EscapedWideField(record->Url, kTitleField).c_str(), record->AccessTimes, lastTime.c_str(),
-                 createTime.c_str(), record->BookMark, record->eLocation,
-                 EscapedWideField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str()) ||
-      ExecSql(m_hBMDB, Sql()) != 0 || !transaction.Commit())
+  if (ExecSql(m_hBMDB, {"insert into BM(bmIndex,Title,Url,AccessTimes,LastTime,\t\t\t\t CreateTime,BookMark,Location,"
+                        "Notes,UserName) \t\t\t\t values(?,?,?,?,?,?,?,?,?,?);",
+                        {record->bmIndex, WideFieldText(record->Title, kTitleField),
+                         WideFieldText(record->Url, kTitleField), record->AccessTimes, lastTime, createTime,
+                         record->BookMark, record->eLocation, WideFieldText(record->Notes, kNotesField),
+                         CurrentUser()}}) != 0 ||
+      !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -148,12 +144,11 @@ _MEC_ERROR CBI_DBOP::SaveBookMark(_MEC_BOOKMARK_RECORD* record) {
 _MEC_ERROR CBI_DBOP::SetBookMark(_MEC_BOOKMARK_RECORD* record) {
   if (!m_hBMDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   // An edit keeps the visits and the creation time and clears the last visit.
-  if (!FormatSql("UPDATE BM SET Title = '%s', Url = '%s', LastTime = '00000000000000', \t\t\t\t BookMark = %d, "
-                 "Notes = '%s', UserName = '%s' \t\t\t\t WHERE  bmIndex = %u  AND Location = %d;",
-                 EscapedWideField(record->Title, kTitleField).c_str(), EscapedWideField(record->Url, kTitleField).c_str(),
-                 record->BookMark, EscapedWideField(record->Notes, kNotesField).c_str(), EscapedUserName().c_str(),
-                 record->bmIndex, record->eLocation) ||
-      ExecSql(m_hBMDB, Sql()) != 0)
+  if (ExecSql(m_hBMDB, {"UPDATE BM SET Title = ?, Url = ?, LastTime = '00000000000000', \t\t\t\t BookMark = ?, "
+                        "Notes = ?, UserName = ? \t\t\t\t WHERE  bmIndex = ?  AND Location = ?;",
+                        {WideFieldText(record->Title, kTitleField), WideFieldText(record->Url, kTitleField),
+                         record->BookMark, WideFieldText(record->Notes, kNotesField), CurrentUser(), record->bmIndex,
+                         record->eLocation}}) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -162,19 +157,13 @@ _MEC_ERROR CBI_DBOP::SetBookMark(_MEC_BOOKMARK_RECORD* record) {
 
 int CBI_DBOP::GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return -1;
-  if (!FormatSql("select count(*) from CL where Location = %d %s%s", static_cast<int>(location),
-                 TypeClause(type).c_str(), (PcUserClause(location) + ";").c_str()))
-    return -1;
-  return QueryCount(m_hCLDB, Sql());
+  return QueryCount(m_hCLDB, AtLocation("select count(*) from CL where Location = ? ", location, TypeClause(type)));
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstCallLog(_MEC_CALLLOG_RECORD* record) {
   if (!m_hCLDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
-  if (!FormatSql("select * from CL where Location = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hCLDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hCLDB, AtLocation("select * from CL where Location = ? ", location));
   if (rc == MEC_ERROR_SUCCESS) _get_calllog_from_db_recordset(record);
   return rc;
 }
@@ -188,17 +177,14 @@ _MEC_ERROR CBI_DBOP::GetNextCallLog(_MEC_CALLLOG_RECORD* record) {
 
 _MEC_ERROR CBI_DBOP::DeleteCallLog(UINT index, _MEC_LOCATION location) {
   if (!m_hCLDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from CL where clIndex = %u and Location = %d;", index, static_cast<int>(location)) ||
-      ExecSql(m_hCLDB, Sql()) != 0)
+  if (ExecSql(m_hCLDB, {"delete from CL where clIndex = ? and Location = ?;", {index, static_cast<int>(location)}}) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllCallLog(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from CL where Location = %d %s%s", static_cast<int>(location), TypeClause(type).c_str(),
-                 (PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hCLDB, Sql()) != 0)
+  if (ExecSql(m_hCLDB, AtLocation("delete from CL where Location = ? ", location, TypeClause(type))) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
@@ -210,18 +196,17 @@ _MEC_ERROR CBI_DBOP::SaveCallLog(_MEC_CALLLOG_RECORD* record) {
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (record->eLocation == MEC_LOCATION_PC) {
     UINT next = 1;
-    if (!FormatSql("select max(clIndex) from CL where Location = %d;", record->eLocation)) return MEC_ERROR_DATABASE;
-    _MEC_ERROR rc = NextNumber(m_hCLDB, Sql(), next);
+    _MEC_ERROR rc = NextNumber(m_hCLDB, {"select max(clIndex) from CL where Location = ?;", {record->eLocation}}, next);
     if (rc != MEC_ERROR_SUCCESS) return rc;
     record->clIndex = next;
   }
   std::string time = localstore::DateTimeText(record->DataTime);
-  if (!FormatSql("insert into CL(clIndex,Number,DataTime,Type,Duration,Name,Location,UserName) \t\t\t\t "
-                 "values(%u,'%s','%s',%d,%u,'%s',%d,'%s');",
-                 record->clIndex, EscapedWideField(record->Number, kNumberField).c_str(), time.c_str(), record->Type,
-                 record->Duration, EscapedWideField(record->Name, kNameField).c_str(), record->eLocation,
-                 EscapedUserName().c_str()) ||
-      ExecSql(m_hCLDB, Sql()) != 0 || !transaction.Commit())
+  if (ExecSql(m_hCLDB, {"insert into CL(clIndex,Number,DataTime,Type,Duration,Name,Location,UserName) \t\t\t\t "
+                        "values(?,?,?,?,?,?,?,?);",
+                        {record->clIndex, WideFieldText(record->Number, kNumberField), time, record->Type,
+                         record->Duration, WideFieldText(record->Name, kNameField), record->eLocation,
+                         CurrentUser()}}) != 0 ||
+      !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -229,9 +214,8 @@ _MEC_ERROR CBI_DBOP::SaveCallLog(_MEC_CALLLOG_RECORD* record) {
 int CBI_DBOP::GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location) {
   if (!m_hCLDB) return -1;
   long long seconds = 0;
-  if (!FormatSql("select sum(Duration) from CL where Location = %d %s%s", static_cast<int>(location),
-                 TypeClause(type).c_str(), (PcUserClause(location) + ";").c_str()) ||
-      !QueryValue(m_hCLDB, Sql(), seconds))
+  if (!QueryValue(m_hCLDB, AtLocation("select sum(Duration) from CL where Location = ? ", location, TypeClause(type)),
+                  seconds))
     return -1;
   return static_cast<int>(std::clamp<long long>(seconds, 0, std::numeric_limits<int>::max()));
 }

@@ -7,7 +7,9 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
+using localstore::PcUserClause;
 using localstore::Row;
+using localstore::SqlStatement;
 
 namespace {
 
@@ -53,9 +55,11 @@ void ReadCalendarRow(_MEC_CALENDAR* entry) {
 
 // A field that the caller filled to its last unit without a terminator is
 // still read within the record.
-std::string EscapedText(const WCHAR* field) {
-  std::u16string text(field, std::find(field, field + kTextField, u'\0'));
-  return localstore::_escape_sql_quotes(localstore::WideToUtf8(text.c_str(), kUtf8Buffer));
+std::string FieldText(const WCHAR* field) { return localstore::WideFieldText(field, kTextField, kUtf8Buffer); }
+
+// "... where Location = ? " and the current-user filter, with ";".
+SqlStatement AtLocation(const char* head, _MEC_LOCATION location) {
+  return SqlStatement(head, {static_cast<int>(location)}).Add(PcUserClause(location)).Add(";");
 }
 
 }  // namespace
@@ -63,9 +67,7 @@ std::string EscapedText(const WCHAR* field) {
 _MEC_ERROR CBI_DBOP::GetCalendarCount(_MEC_LOCATION location, int& count) {
   if (!m_hCalDB) return MEC_ERROR_NO_MORE_RECORDS;
   long long value = 0;
-  if (!FormatSql("select count(*) from Calendar where Location = %d %s", static_cast<int>(location),
-                 (localstore::PcUserClause(location) + ";").c_str()) ||
-      !QueryValue(m_hCalDB, Sql(), value))
+  if (!QueryValue(m_hCalDB, AtLocation("select count(*) from Calendar where Location = ? ", location), value))
     return MEC_ERROR_NO_MORE_RECORDS;
   count = static_cast<int>(value);
   return MEC_ERROR_SUCCESS;
@@ -73,10 +75,7 @@ _MEC_ERROR CBI_DBOP::GetCalendarCount(_MEC_LOCATION location, int& count) {
 
 _MEC_ERROR CBI_DBOP::GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry) {
   if (!m_hCalDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select * from Calendar where Location = %d %s", static_cast<int>(location),
-                 (localstore::PcUserClause(location) + ";").c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hCalDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hCalDB, AtLocation("select * from Calendar where Location = ? ", location));
   if (rc == MEC_ERROR_SUCCESS) ReadCalendarRow(entry);
   return rc;
 }
@@ -101,39 +100,33 @@ _MEC_ERROR CBI_DBOP::SaveCalendarToDataBase(_MEC_CALENDAR* entry) {
     // PC entries are numbered after the newest row of the location; phone
     // entries keep the phone's number.
     UINT next = 1;
-    if (!FormatSql("select max(ID) from Calendar where Location = %d;", static_cast<int>(MEC_LOCATION_PC)))
-      return MEC_ERROR_DATABASE;
-    _MEC_ERROR rc = NextNumber(m_hCalDB, Sql(), next);
+    _MEC_ERROR rc =
+        NextNumber(m_hCalDB, {"select max(ID) from Calendar where Location = ?;", {static_cast<int>(MEC_LOCATION_PC)}},
+                   next);
     if (rc != MEC_ERROR_SUCCESS) return rc;
     entry->CalendarIndex = next;
   }
 
-  std::string subject = EscapedText(entry->Subject);
-  std::string place = EscapedText(entry->Local);
-  std::string notes = EscapedText(entry->Description);
-  bool formatted;
-  if (entry->nSaveMode == 0) {
-    formatted = FormatSql(
-        "insert into Calendar(CalendarIndex, Subject, Local, Description, StartDate, EndDate, StartTime, "
-        "EndTime, AllDay, AlarmNum, AlarmType1, AlarmType2, AlarmType3, AlarmType4, AlarmType5, RepeatType, "
-        "Location, Username) values(%u, '%s', '%s', '%s', %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, "
-        "'%s');",
-        entry->CalendarIndex, subject.c_str(), place.c_str(), notes.c_str(), entry->StartDate, entry->EndDate,
-        entry->StartTime, entry->EndTime, entry->AllDay, entry->AlarmNum, entry->AlarmType1, entry->AlarmType2,
-        entry->AlarmType3, entry->AlarmType4, entry->AlarmType5, entry->RepeatType, entry->Location,
-        EscapedUserName().c_str());
-  } else {
-    // The row keeps the user it was written with.
-    formatted = FormatSql(
-        "UPDATE Calendar SET Subject = '%s', Local = '%s', Description = '%s', StartDate = %d, EndDate = %d, "
-        "StartTime = %d, EndTime = %d, AllDay = %d, AlarmNum = %d, AlarmType1 = %d, AlarmType2 = %d, "
-        "AlarmType3 = %d, AlarmType4 = %d, AlarmType5 = %d, RepeatType = %d WHERE CalendarIndex = %u AND "
-        "Location = %d;",
-        subject.c_str(), place.c_str(), notes.c_str(), entry->StartDate, entry->EndDate, entry->StartTime,
-        entry->EndTime, entry->AllDay, entry->AlarmNum, entry->AlarmType1, entry->AlarmType2, entry->AlarmType3,
-        entry->AlarmType4, entry->AlarmType5, entry->RepeatType, entry->CalendarIndex, entry->Location);
-  }
-  if (!formatted || ExecSql(m_hCalDB, Sql()) != 0 || !transaction.Commit()) return MEC_ERROR_DATABASE;
+  const _MEC_CALENDAR& e = *entry;
+  SqlStatement sql =
+      e.nSaveMode == 0
+          ? SqlStatement("insert into Calendar(CalendarIndex, Subject, Local, Description, StartDate, EndDate, "
+                         "StartTime, EndTime, AllDay, AlarmNum, AlarmType1, AlarmType2, AlarmType3, AlarmType4, "
+                         "AlarmType5, RepeatType, Location, Username) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                         "?, ?, ?, ?, ?);",
+                         {e.CalendarIndex, FieldText(e.Subject), FieldText(e.Local), FieldText(e.Description),
+                          e.StartDate, e.EndDate, e.StartTime, e.EndTime, e.AllDay, e.AlarmNum, e.AlarmType1,
+                          e.AlarmType2, e.AlarmType3, e.AlarmType4, e.AlarmType5, e.RepeatType, e.Location,
+                          localstore::CurrentUser()})
+          // The row keeps the user it was written with.
+          : SqlStatement("UPDATE Calendar SET Subject = ?, Local = ?, Description = ?, StartDate = ?, EndDate = ?, "
+                         "StartTime = ?, EndTime = ?, AllDay = ?, AlarmNum = ?, AlarmType1 = ?, AlarmType2 = ?, "
+                         "AlarmType3 = ?, AlarmType4 = ?, AlarmType5 = ?, RepeatType = ? WHERE CalendarIndex = ? AND "
+                         "Location = ?;",
+                         {FieldText(e.Subject), FieldText(e.Local), FieldText(e.Description), e.StartDate, e.EndDate,
+                          e.StartTime, e.EndTime, e.AllDay, e.AlarmNum, e.AlarmType1, e.AlarmType2, e.AlarmType3,
+                          e.AlarmType4, e.AlarmType5, e.RepeatType, e.CalendarIndex, e.Location});
+  if (ExecSql(m_hCalDB, sql) != 0 || !transaction.Commit()) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
@@ -141,18 +134,15 @@ _MEC_ERROR CBI_DBOP::DeleteCalendar(_MEC_LOCATION location, UINT index) {
   if (!m_hCalDB) return MEC_ERROR_MISSING_ARGUMENT;
   // Rows of no user are shown by the reads, so they can be deleted one by one
   // too, as DeleteALLCalendar deletes them.
-  if (!FormatSql("delete from Calendar where CalendarIndex = %u and Location = %d %s", index,
-                 static_cast<int>(location), (localstore::PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hCalDB, Sql()) != 0)
-    return MEC_ERROR_NOT_SUPPORTED;
+  SqlStatement sql("delete from Calendar where CalendarIndex = ? and Location = ? ",
+                   {index, static_cast<int>(location)});
+  if (ExecSql(m_hCalDB, sql.Add(PcUserClause(location)).Add(";")) != 0) return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteALLCalendar(_MEC_LOCATION location) {
   if (!m_hCalDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from Calendar where Location = %d %s", static_cast<int>(location),
-                 (localstore::PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hCalDB, Sql()) != 0)
+  if (ExecSql(m_hCalDB, AtLocation("delete from Calendar where Location = ? ", location)) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }

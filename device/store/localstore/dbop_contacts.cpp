@@ -58,7 +58,7 @@ ContactWalk& Walk() {
 
 // Starts a walk over the result table just made: `rawContactIds` selects the
 // `_id`s of its contacts.
-void StartWalk(RecordEngineHandle db, const std::string& rawContactIds) {
+void StartWalk(RecordEngineHandle db, const SqlStatement& rawContactIds) {
   ContactWalk& walk = Walk();
   walk.db = db;
   walk.changes = ContactsChanges();
@@ -107,19 +107,20 @@ void _get_contact_from_db_recordset(RecordEngineHandle db, TC_PBK_ENTRY* entry) 
 
 int CBI_DBOP::GetContactCount(_MEC_LOCATION location) {
   if (!m_hPBDB) return -1;
-  if (!FormatSql("select count(*) from raw_contacts where Location = %d %s;", location, PcUserClause(location).c_str()))
-    return -1;
-  return QueryCount(m_hPBDB, Sql());
+  return QueryCount(m_hPBDB, SqlStatement("select count(*) from raw_contacts where Location = ? ", {location})
+                                 .Add(PcUserClause(location))
+                                 .Add(";"));
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstContact(TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  const std::string where = "where Location = " + std::to_string(entry->eLocation) + " " + PcUserClause(entry->eLocation);
-  if (!FormatSql("select _id, contact_id, mode_id from raw_contacts %s;", where.c_str())) return MEC_ERROR_DATABASE;
+  const SqlStatement where =
+      SqlStatement("where Location = ? ", {entry->eLocation}).Add(PcUserClause(entry->eLocation));
   ReadSnapshot snapshot(*this, m_hPBDB);
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  SqlStatement list("select _id, contact_id, mode_id from raw_contacts ");
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, list.Add(where).Add(";"));
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  StartWalk(m_hPBDB, "select _id from raw_contacts " + where);
+  StartWalk(m_hPBDB, SqlStatement("select _id from raw_contacts ").Add(where));
   _get_contact_from_db_recordset(m_hPBDB, entry);
   return rc;
 }
@@ -136,14 +137,12 @@ _MEC_ERROR CBI_DBOP::GetNextContact(TC_PBK_ENTRY* entry) {
 
 _MEC_ERROR CBI_DBOP::GetContact(UINT contactId, TC_PBK_ENTRY* entry) {
   if (!m_hPBDB || !entry) return MEC_ERROR_MISSING_ARGUMENT;
-  const std::string where =
-      "where contact_id = " + std::to_string(contactId) + " and Location = " + std::to_string(entry->eLocation);
-  if (!FormatSql("select distinct _id, contact_id, mode_id from raw_contacts %s;", where.c_str()))
-    return MEC_ERROR_DATABASE;
+  const SqlStatement where("where contact_id = ? and Location = ?", {contactId, entry->eLocation});
   ReadSnapshot snapshot(*this, m_hPBDB);
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  SqlStatement list("select distinct _id, contact_id, mode_id from raw_contacts ");
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, list.Add(where).Add(";"));
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  StartWalk(m_hPBDB, "select _id from raw_contacts " + where);
+  StartWalk(m_hPBDB, SqlStatement("select _id from raw_contacts ").Add(where));
   _get_contact_from_db_recordset(m_hPBDB, entry);
   return rc;
 }
@@ -157,13 +156,12 @@ _MEC_ERROR CBI_DBOP::NewContact(TC_PBK_ENTRY* entry) {
 
   UINT contactId = entry->uContactId;
   if (entry->eLocation == MEC_LOCATION_PC) {
-    if (!FormatSql("select max(contact_id) from raw_contacts where Location = %d;", entry->eLocation))
+    if (NextNumber(m_hPBDB, {"select max(contact_id) from raw_contacts where Location = ?;", {entry->eLocation}},
+                   contactId) != MEC_ERROR_SUCCESS)
       return MEC_ERROR_DATABASE;
-    if (NextNumber(m_hPBDB, Sql(), contactId) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
   }
-  if (!FormatSql("insert into raw_contacts(contact_id, Location, Username, mode_id) values(%u, %d, '%s', %d);",
-                 contactId, entry->eLocation, EscapedUserName().c_str(), entry->nModeId) ||
-      ExecSql(m_hPBDB, Sql()) != 0)
+  if (ExecSql(m_hPBDB, {"insert into raw_contacts(contact_id, Location, Username, mode_id) values(?, ?, ?, ?);",
+                        {contactId, entry->eLocation, CurrentUser(), entry->nModeId}}) != 0)
     return MEC_ERROR_DATABASE;
   long long rawContactId = RecordEngineLastInsertId(m_hPBDB);
 
@@ -183,14 +181,14 @@ _MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
 
   long long rawContactId = 0;
-  if (!FormatSql("select distinct _id from raw_contacts where contact_id = %u and Location = %d;", contactId,
-                 entry->eLocation) ||
-      !QueryValue(m_hPBDB, Sql(), rawContactId))
+  if (!QueryValue(m_hPBDB,
+                  {"select distinct _id from raw_contacts where contact_id = ? and Location = ?;",
+                   {contactId, entry->eLocation}},
+                  rawContactId))
     return MEC_ERROR_DATABASE;
   if (rawContactId == 0) return MEC_ERROR_SUCCESS;  // no such contact: nothing to change
 
-  if (!FormatSql("delete from data where raw_contact_id = %lld;", rawContactId) || ExecSql(m_hPBDB, Sql()) != 0)
-    return MEC_ERROR_DATABASE;
+  if (ExecSql(m_hPBDB, {"delete from data where raw_contact_id = ?;", {rawContactId}}) != 0) return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = _set_contact_param_to_db_query(*this, m_hPBDB, *entry, rawContactId, NamePartCut::kKeep);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
@@ -203,24 +201,25 @@ _MEC_ERROR CBI_DBOP::DeleteContact(UINT contactId, _MEC_LOCATION location) {
   // still find a deleted contact's name.
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
-  if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where contact_id = %u and "
-                 "Location = %d); delete from raw_contacts where contact_id = %u and Location = %d;",
-                 contactId, location, contactId, location) ||
-      ExecSql(m_hPBDB, Sql()) != 0 || !transaction.Commit())
+  if (ExecSql(m_hPBDB, {"delete from data where raw_contact_id in (select _id from raw_contacts where contact_id = ? "
+                        "and Location = ?);",
+                        {contactId, location}}) != 0 ||
+      ExecSql(m_hPBDB, {"delete from raw_contacts where contact_id = ? and Location = ?;", {contactId, location}}) != 0 ||
+      !transaction.Commit())
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllContact(_MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string user = PcUserClause(location);
+  const SqlStatement where = SqlStatement("Location = ? ", {location}).Add(PcUserClause(location));
   NoteContactsChanged();
   StoreTransaction transaction(*this, m_hPBDB);
   if (!transaction.Begun()) return MEC_ERROR_NOT_SUPPORTED;
-  if (!FormatSql("delete from data where raw_contact_id in (select _id from raw_contacts where Location = %d %s); "
-                 "delete from raw_contacts where Location = %d %s;",
-                 location, user.c_str(), location, user.c_str()) ||
-      ExecSql(m_hPBDB, Sql()) != 0 || !transaction.Commit())
+  SqlStatement fields("delete from data where raw_contact_id in (select _id from raw_contacts where ");
+  SqlStatement contacts("delete from raw_contacts where ");
+  if (ExecSql(m_hPBDB, fields.Add(where).Add(");")) != 0 || ExecSql(m_hPBDB, contacts.Add(where).Add(";")) != 0 ||
+      !transaction.Commit())
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
@@ -229,15 +228,13 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   if (!m_hPBDB || !number || !givenName || !familyName) return MEC_ERROR_MISSING_ARGUMENT;
   std::string text = WideToUtf8(number, kNumberBufferBytes);
   bool exact = text.size() < kSuffixMatchBytes;
-  bool formatted =
-      exact ? FormatSql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id "
-                        "from data where mimetype_id = 5 and data1 = '%s');",
-                        _escape_sql_quotes(text).c_str())
-            : FormatSql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id "
-                        "from data where mimetype_id = 5 and data1 like '%%%s' escape '\\');",
-                        _escape_sql_quotes(EscapeLikePattern(text)).c_str());
-  if (!formatted) return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  _MEC_ERROR rc =
+      exact ? QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
+                                   "raw_contact_id from data where mimetype_id = 5 and data1 = ?);",
+                                   {text}})
+            : QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
+                                   "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\');",
+                                   {"%" + EscapeLikePattern(text)}});
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // A stored name reads family;given;;; with each ";" inside a part as "\;".

@@ -191,7 +191,6 @@ bool UseWriteAheadLog(RecordEngineHandle db) {
 
 CBI_DBOP::CBI_DBOP() {
   Idle().AddObject();
-  std::memset(m_szSQL, 0, sizeof m_szSQL);
   for (int m = 0; m < MEC_MODULE_COUNT; ++m) {
     auto module = static_cast<_MEC_MODULE>(m);
     std::string path = DBPath(module);
@@ -461,8 +460,6 @@ CStringA CBI_DBOP::GetName() {
   std::lock_guard<std::mutex> lock(g_userMutex);
   return CStringA(UserName());
 }
-
-std::string CBI_DBOP::EscapedUserName() { return _escape_sql_quotes(GetName().str()); }
 
 // ---- the message database's mutex
 

@@ -16,6 +16,7 @@
 #include "device/store/localstore/LocalStoreInternal.h"
 #include "platform/textmapper/TextMapper.h"
 
+using localstore::CurrentUser;
 using localstore::Row;
 
 namespace {
@@ -140,25 +141,20 @@ std::string NameText(const _MEC_CALL_ENTRY& record) {
 
 int CBI_DBOP::GetDialRecordCount(_MEC_LOCATION location) {
   if (!m_hNetDB) return -1;
-  if (!FormatSql("select count(*) from net where Location = %d and UserName = '%s';", static_cast<int>(location),
-                 EscapedUserName().c_str()))
-    return -1;
-  return QueryCount(m_hNetDB, Sql());
+  return QueryCount(m_hNetDB, {"select count(*) from net where Location = ? and UserName = ?;",
+                               {static_cast<int>(location), CurrentUser()}});
 }
 
 int CBI_DBOP::GetNextDialRecordIndex(_MEC_LOCATION location) {
   if (!m_hNetDB) return -1;
-  if (!FormatSql("select coalesce(max(indexID) + 1, 0) from net where Location = %d;", static_cast<int>(location)))
-    return -1;
-  return QueryCount(m_hNetDB, Sql());
+  return QueryCount(m_hNetDB,
+                    {"select coalesce(max(indexID) + 1, 0) from net where Location = ?;", {static_cast<int>(location)}});
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstDialRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select * from net where Location = %d and UserName = '%s';", record->eLocation,
-                 EscapedUserName().c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select * from net where Location = ? and UserName = ?;",
+                                       {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_DialRecord_from_db_recordset(record);
   return rc;
 }
@@ -172,9 +168,8 @@ _MEC_ERROR CBI_DBOP::GetNextDialRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ClearDialRecord(_MEC_LOCATION location) {
   if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from net where Location = %d and UserName = '%s';", static_cast<int>(location),
-                 EscapedUserName().c_str()) ||
-      ExecSql(m_hNetDB, Sql()) != 0)
+  if (ExecSql(m_hNetDB, {"delete from net where Location = ? and UserName = ?;",
+                         {static_cast<int>(location), CurrentUser()}}) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
@@ -183,9 +178,8 @@ _MEC_ERROR CBI_DBOP::DeleteDialRecord(UINT index, _MEC_LOCATION location) {
   if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
   // Indexes are numbered per user, so another user's record may carry the
   // same index: only the rows the record list shows are deleted.
-  if (!FormatSql("delete from net where indexID = %u and Location = %d and UserName = '%s';", index,
-                 static_cast<int>(location), EscapedUserName().c_str()) ||
-      ExecSql(m_hNetDB, Sql()) != 0)
+  if (ExecSql(m_hNetDB, {"delete from net where indexID = ? and Location = ? and UserName = ?;",
+                         {index, static_cast<int>(location), CurrentUser()}}) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
@@ -199,12 +193,10 @@ _MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) {
   std::snprintf(day, sizeof day, "%04d%02d%02d", t.uYear, t.uMonth, t.uDay);
   std::snprintf(month, sizeof month, "%04d%02d", t.uYear, t.uMonth);
   std::string week(record->WeekRange, strnlen(record->WeekRange, kWeekField));
-  if (!FormatSql("insert into net(\t\t\t\t indexID,RecordName,Location,RecordTime,DurationActive,TXBytes,RXBytes,"
-                 "UserName,Day,Month,WeekRange) \t\t\t\t values(%u,'%s',%d,'%s',%u,%u,%u,'%s','%s','%s','%s');",
-                 record->indexID, localstore::_escape_sql_quotes(NameText(*record)).c_str(), record->eLocation, time,
-                 record->DurationActive, record->TXBytes, record->RXBytes, EscapedUserName().c_str(), day, month,
-                 localstore::_escape_sql_quotes(week).c_str()) ||
-      ExecSql(m_hNetDB, Sql()) != 0)
+  if (ExecSql(m_hNetDB, {"insert into net(\t\t\t\t indexID,RecordName,Location,RecordTime,DurationActive,TXBytes,"
+                         "RXBytes,UserName,Day,Month,WeekRange) \t\t\t\t values(?,?,?,?,?,?,?,?,?,?,?);",
+                         {record->indexID, NameText(*record), record->eLocation, time, record->DurationActive,
+                          record->TXBytes, record->RXBytes, CurrentUser(), day, month, week}}) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -253,9 +245,9 @@ _MEC_ERROR CBI_DBOP::ListNextWeekRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location) {
   if (!m_hNetDB || !total) return MEC_ERROR_MISSING_ARGUMENT;
-  bool formatted;
+  localstore::SqlStatement sql;
   if (total->bAll) {
-    formatted = FormatSql("select count(*)," NET_SUMS " from net where Location = %d", static_cast<int>(location));
+    sql = {"select count(*)," NET_SUMS " from net where Location = ?", {static_cast<int>(location)}};
   } else {
     // The stored start time carries two more characters (the offset from
     // UTC): its first 14 are compared, so both bounds are included to the
@@ -263,12 +255,10 @@ _MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_
     char from[30] = {}, to[30] = {};
     DateTimeToStr(&total->FromTime, from);
     DateTimeToStr(&total->ToTime, to);
-    formatted = FormatSql("select count(*)," NET_SUMS
-                          " from net where Location = %d and substr(RecordTime, 1, 14) between '%s' and '%s'",
-                          static_cast<int>(location), from, to);
+    sql = {"select count(*)," NET_SUMS " from net where Location = ? and substr(RecordTime, 1, 14) between ? and ?",
+           {static_cast<int>(location), from, to}};
   }
-  if (!formatted) return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, sql);
   if (rc == MEC_ERROR_DATABASE) return rc;
   // An aggregate yields one row; sums over no rows are NULL and read as 0.
   _get_RecordTotalData_from_db_recordset(total);

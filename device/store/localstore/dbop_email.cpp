@@ -6,9 +6,10 @@
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
-using localstore::EscapedWideField;
 using localstore::PcUserClause;
 using localstore::Row;
+using localstore::SqlStatement;
+using localstore::WideFieldText;
 
 namespace {
 
@@ -62,32 +63,32 @@ void _get_emailinfo_from_db_recordset(_MEC_EMAIL_RECORD* record) {
   localstore::Utf8ToWide(row.Text(kColMailPath), record->vMailPath, kPathField);
 }
 
+// "... where eLocation = ? ", a clause, the current-user filter and ";".
+SqlStatement AtLocation(const char* head, _MEC_LOCATION location, const SqlStatement& clause = {}) {
+  return SqlStatement(head, {static_cast<int>(location)}).Add(clause).Add(PcUserClause(location)).Add(";");
+}
+
+SqlStatement MailboxClause(int mailboxKey) {
+  return mailboxKey != 0 ? SqlStatement("and mailboxKey = ? ", {mailboxKey}) : SqlStatement();
+}
+
 }  // namespace
 
 int CBI_DBOP::GetAccountCount(_MEC_LOCATION location) {
   if (!m_hEMAILDB) return -1;
-  if (!FormatSql("select count(*) from Account where eLocation = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return -1;
-  return QueryCount(m_hEMAILDB, Sql());
+  return QueryCount(m_hEMAILDB, AtLocation("select count(*) from Account where eLocation = ? ", location));
 }
 
 int CBI_DBOP::GetEMailCount(_MEC_LOCATION location, int mailboxKey) {
   if (!m_hEMAILDB) return -1;
-  std::string mailbox = mailboxKey != 0 ? "and mailboxKey = " + std::to_string(mailboxKey) + " " : "";
-  if (!FormatSql("select count(*) from Message where eLocation = %d %s%s", static_cast<int>(location),
-                 mailbox.c_str(), (PcUserClause(location) + ";").c_str()))
-    return -1;
-  return QueryCount(m_hEMAILDB, Sql());
+  return QueryCount(m_hEMAILDB,
+                    AtLocation("select count(*) from Message where eLocation = ? ", location, MailboxClause(mailboxKey)));
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstAccount(_MEC_EMAIL_ACCOUNT* account) {
   if (!m_hEMAILDB || !account) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(account->eLocation);
-  if (!FormatSql("select * from Account where eLocation = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, AtLocation("select * from Account where eLocation = ? ", location));
   if (rc == MEC_ERROR_SUCCESS) _get_emailaccount_from_db_recordset(account);
   return rc;
 }
@@ -101,8 +102,7 @@ _MEC_ERROR CBI_DBOP::GetNextAccount(_MEC_EMAIL_ACCOUNT* account) {
 
 _MEC_ERROR CBI_DBOP::GetMailBoxId(int accountKey, int* mailBoxIds, int capacity) {
   if (!m_hEMAILDB || accountKey == 0 || !mailBoxIds || capacity <= 0) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select _id from Mailbox where accountKey = %d ", accountKey)) return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, {"select _id from Mailbox where accountKey = ? ", {accountKey}});
   if (rc == MEC_ERROR_DATABASE) return rc;
   // The walk runs to its end either way, so a GetNext that follows answers
   // MEC_ERROR_NO_MORE_RECORDS.
@@ -115,10 +115,7 @@ _MEC_ERROR CBI_DBOP::GetMailBoxId(int accountKey, int* mailBoxIds, int capacity)
 _MEC_ERROR CBI_DBOP::GetFirstEMail(_MEC_EMAIL_RECORD* record) {
   if (!m_hEMAILDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(record->eLocation);
-  if (!FormatSql("select * from Message where eLocation = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hEMAILDB, AtLocation("select * from Message where eLocation = ? ", location));
   if (rc == MEC_ERROR_SUCCESS) _get_emailinfo_from_db_recordset(record);
   return rc;
 }
@@ -132,28 +129,25 @@ _MEC_ERROR CBI_DBOP::GetNextEMail(_MEC_EMAIL_RECORD* record) {
 
 _MEC_ERROR CBI_DBOP::DeleteAllAccounts(_MEC_LOCATION location) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from Account where eLocation = %d %s", static_cast<int>(location),
-                 (PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hEMAILDB, Sql()) != 0)
+  if (ExecSql(m_hEMAILDB, AtLocation("delete from Account where eLocation = ? ", location)) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllEMails(_MEC_LOCATION location, int mailboxKey) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string mailbox = mailboxKey != 0 ? "and mailboxKey = " + std::to_string(mailboxKey) + " " : "";
-  if (!FormatSql("delete from Message where eLocation = %d %s%s", static_cast<int>(location), mailbox.c_str(),
-                 (PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hEMAILDB, Sql()) != 0)
+  if (ExecSql(m_hEMAILDB, AtLocation("delete from Message where eLocation = ? ", location, MailboxClause(mailboxKey))) !=
+      0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllMailBox(_MEC_LOCATION location, int accountKey) {
   if (!m_hEMAILDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from Mailbox where eLocation = %d and accountKey = %d %s", static_cast<int>(location),
-                 accountKey, (PcUserClause(location) + ";").c_str()) ||
-      ExecSql(m_hEMAILDB, Sql()) != 0)
+  if (ExecSql(m_hEMAILDB, SqlStatement("delete from Mailbox where eLocation = ? and accountKey = ? ",
+                                       {static_cast<int>(location), accountKey})
+                              .Add(PcUserClause(location))
+                              .Add(";")) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
 }
@@ -167,24 +161,20 @@ _MEC_ERROR CBI_DBOP::SaveAccountInfo(_MEC_LOCATION location, _MEC_EMAIL_ACCOUNT*
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (location == MEC_LOCATION_PC) {
     UINT next = 1;
-    if (!FormatSql("select max(_id) from Account where eLocation = %d;", static_cast<int>(location)))
-      return MEC_ERROR_DATABASE;
-    _MEC_ERROR rc = NextNumber(m_hEMAILDB, Sql(), next);
+    _MEC_ERROR rc = NextNumber(
+        m_hEMAILDB, {"select max(_id) from Account where eLocation = ?;", {static_cast<int>(location)}}, next);
     if (rc != MEC_ERROR_SUCCESS) return rc;
     account->_id = static_cast<int32_t>(next);
   }
-  std::string name = EscapedWideField(account->displayName, kDisplayNameField);
-  std::string address = EscapedWideField(account->emailAddress, kAddressField);
-
-  bool ok = FormatSql("insert into Account(_id,displayName,emailAddress,isDefault,eLocation) "
-                      "values(%d,'%s','%s',%d,%d);",
-                      account->_id, name.c_str(), address.c_str(), account->isDefault, static_cast<int>(location)) &&
-            ExecSql(m_hEMAILDB, Sql()) == 0;
+  bool ok = ExecSql(m_hEMAILDB, {"insert into Account(_id,displayName,emailAddress,isDefault,eLocation) "
+                                 "values(?,?,?,?,?);",
+                                 {account->_id, WideFieldText(account->displayName, kDisplayNameField),
+                                  WideFieldText(account->emailAddress, kAddressField), account->isDefault,
+                                  static_cast<int>(location)}}) == 0;
   // Mailboxes carry their account's location, so DeleteAllMailBox finds them.
   for (int i = 0; ok && i < kMailBoxSlots && account->nMailBoxIds[i] != 0; ++i)
-    ok = FormatSql("insert into Mailbox(_id, accountKey, eLocation, UserName) values(%d, %d, %d, '');",
-                   account->nMailBoxIds[i], account->_id, static_cast<int>(location)) &&
-         ExecSql(m_hEMAILDB, Sql()) == 0;
+    ok = ExecSql(m_hEMAILDB, {"insert into Mailbox(_id, accountKey, eLocation, UserName) values(?, ?, ?, '');",
+                              {account->nMailBoxIds[i], account->_id, static_cast<int>(location)}}) == 0;
   if (!ok || !transaction.Commit()) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
@@ -195,18 +185,17 @@ _MEC_ERROR CBI_DBOP::SaveEMailInfo(_MEC_LOCATION location, _MEC_EMAIL_RECORD* re
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
   if (location == MEC_LOCATION_PC) {
     UINT next = 1;
-    if (!FormatSql("select max(_id) from Message where eLocation = %d;", static_cast<int>(location)))
-      return MEC_ERROR_DATABASE;
-    _MEC_ERROR rc = NextNumber(m_hEMAILDB, Sql(), next);
+    _MEC_ERROR rc = NextNumber(
+        m_hEMAILDB, {"select max(_id) from Message where eLocation = ?;", {static_cast<int>(location)}}, next);
     if (rc != MEC_ERROR_SUCCESS) return rc;
     record->_id = static_cast<int32_t>(next);
   }
-  if (!FormatSql("insert into Message(_id, flagRead,mailboxKey,accountKey,vMailsize,priority,boxType,eLocation,"
-                 "vMailPath) values(%d,%d,%d,%d,%d,%d,%d,%d,'%s');",
-                 record->_id, record->flagRead, record->mailboxKey, record->accountKey, record->vMailsize,
-                 record->priority, record->boxType, static_cast<int>(location),
-                 EscapedWideField(record->vMailPath, kPathField).c_str()) ||
-      ExecSql(m_hEMAILDB, Sql()) != 0 || !transaction.Commit())
+  if (ExecSql(m_hEMAILDB, {"insert into Message(_id, flagRead,mailboxKey,accountKey,vMailsize,priority,boxType,"
+                           "eLocation,vMailPath) values(?,?,?,?,?,?,?,?,?);",
+                           {record->_id, record->flagRead, record->mailboxKey, record->accountKey, record->vMailsize,
+                            record->priority, record->boxType, static_cast<int>(location),
+                            WideFieldText(record->vMailPath, kPathField)}}) != 0 ||
+      !transaction.Commit())
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }

@@ -25,8 +25,7 @@ std::string GroupName(const _MEC_GROUP& group) {
 
 int CBI_DBOP::GetGroupCount(_MEC_LOCATION location) {
   if (!m_hPBDB) return -1;
-  if (!FormatSql("select count(*) from PBGroup where Location = %d;", location)) return -1;
-  return QueryCount(m_hPBDB, Sql());
+  return QueryCount(m_hPBDB, {"select count(*) from PBGroup where Location = ?;", {location}});
 }
 
 // The contacts window lists the PC groups through this walk, with the
@@ -34,9 +33,8 @@ int CBI_DBOP::GetGroupCount(_MEC_LOCATION location) {
 _MEC_ERROR CBI_DBOP::GetFirstGroup(_MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(group->eLocation);
-  if (!FormatSql("select * from PBGroup where Location = %d %s;", location, PcUserClause(location).c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  SqlStatement sql("select * from PBGroup where Location = ? ", {location});
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, sql.Add(PcUserClause(location)).Add(";"));
   if (rc == MEC_ERROR_SUCCESS) _get_group_from_db_recordset(group);
   return rc;
 }
@@ -51,43 +49,39 @@ _MEC_ERROR CBI_DBOP::GetNextGroup(_MEC_GROUP* group) {
 _MEC_ERROR CBI_DBOP::GetGroup(UINT groupId, _MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
   auto location = static_cast<_MEC_LOCATION>(group->eLocation);
-  if (!FormatSql("select * from PBGroup where GroupID = %u and Location = %d %s;", groupId, location,
-                 PcUserClause(location).c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hPBDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hPBDB, SqlStatement("select * from PBGroup where GroupID = ? and Location = ? ",
+                                                   {groupId, location})
+                                          .Add(PcUserClause(location))
+                                          .Add(";"));
   if (rc == MEC_ERROR_SUCCESS) _get_group_from_db_recordset(group);
   return rc;
 }
 
 _MEC_ERROR CBI_DBOP::SaveGroup(_MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("insert into PBGroup(GroupID, GroupName, Location) values(%u, '%s', %d);", group->uGroupId,
-                 _escape_sql_quotes(GroupName(*group)).c_str(), group->eLocation) ||
-      ExecSql(m_hPBDB, Sql()) != 0)
+  if (ExecSql(m_hPBDB, {"insert into PBGroup(GroupID, GroupName, Location) values(?, ?, ?);",
+                        {group->uGroupId, GroupName(*group), group->eLocation}}) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::SetGroup(_MEC_GROUP* group) {
   if (!m_hPBDB || !group) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("update PBGroup set GroupName = '%s' where GroupID = %u and Location = %d;",
-                 _escape_sql_quotes(GroupName(*group)).c_str(), group->uGroupId, group->eLocation) ||
-      ExecSql(m_hPBDB, Sql()) != 0)
+  if (ExecSql(m_hPBDB, {"update PBGroup set GroupName = ? where GroupID = ? and Location = ?;",
+                        {GroupName(*group), group->uGroupId, group->eLocation}}) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteGroup(UINT groupId, _MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from PBGroup where GroupID = %u and Location = %d;", groupId, location) ||
-      ExecSql(m_hPBDB, Sql()) != 0)
+  if (ExecSql(m_hPBDB, {"delete from PBGroup where GroupID = ? and Location = ?;", {groupId, location}}) != 0)
     return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllGroup(_MEC_LOCATION location) {
   if (!m_hPBDB) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from PBGroup where Location = %d;", location) || ExecSql(m_hPBDB, Sql()) != 0)
-    return MEC_ERROR_DATABASE;
+  if (ExecSql(m_hPBDB, {"delete from PBGroup where Location = ?;", {location}}) != 0) return MEC_ERROR_DATABASE;
   return MEC_ERROR_SUCCESS;
 }

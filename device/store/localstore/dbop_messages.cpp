@@ -5,8 +5,6 @@
 // had. The others
 // rely on the engine's busy time-out, so a writer in another process makes
 // them wait rather than fail.
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -101,37 +99,19 @@ void ReadBox(_MEC_MSG_BOX* box) {
   box->nRootBoxID = row.Int(6);
 }
 
-// The escaped texts of a message that its insert and update write.
+// The texts of a message that its insert and update write. The content is
+// not bounded by any buffer: it is bound whole.
 struct MessageTexts {
-  std::string sender, receiver, time, content, centre, title, user;
+  std::string sender, receiver, time, content, centre, title;
 
-  explicit MessageTexts(const _MEC_MSG_MESSAGE& m, const std::string& escapedUser)
-      : sender(_escape_sql_quotes(FieldUtf8(m.szFromNumber, kSenderBytes))),
-        receiver(_escape_sql_quotes(FieldUtf8(m.szToNumber, kReceiverBytes))),
+  explicit MessageTexts(const _MEC_MSG_MESSAGE& m)
+      : sender(FieldUtf8(m.szFromNumber, kSenderBytes)),
+        receiver(FieldUtf8(m.szToNumber, kReceiverBytes)),
         time(DateTimeText(m.time)),
-        content(_escape_sql_quotes(m.pMsgData ? velmar::Utf16ToUtf8(m.pMsgData) : std::string())),
-        centre(_escape_sql_quotes(FieldUtf8(m.szScaNumber, kCentreBytes))),
-        title(_escape_sql_quotes(m.pTitle ? WideToUtf8(m.pTitle, kTitleBytes) : std::string())),
-        user(escapedUser) {}
+        content(m.pMsgData ? velmar::Utf16ToUtf8(m.pMsgData) : std::string()),
+        centre(FieldUtf8(m.szScaNumber, kCentreBytes)),
+        title(m.pTitle ? WideToUtf8(m.pTitle, kTitleBytes) : std::string()) {}
 };
-
-// A statement sized to what it holds: a message's content is not bounded by
-// the object's statement buffer. Empty when formatting fails.
-__attribute__((format(printf, 1, 2))) std::string Statement(const char* format, ...) {
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
 
 bool TimeIsZero(const _MEC_DATE_TIME& t) {
   return t.uYear == 0 && t.uMonth == 0 && t.uDay == 0 && t.uHour == 0 && t.uMinute == 0 && t.uSecond == 0;
@@ -142,29 +122,27 @@ bool TimeIsZero(const _MEC_DATE_TIME& t) {
 int CBI_DBOP::GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
                               _MEC_LOCATION location, _MEC_MSG_NUM countKind) {
   if (!m_hSMSDB) return -1;
-  std::string sql = countKind != MEC_MSG_NUM_MESSAGES ? "select sum(ConcatTotalMount) from SMS where Location = "
-                                                      : "select count(*) from SMS where Location = ";
-  sql += std::to_string(location) + " ";
-  if (boxType != MEC_MSG_BOX_ALL) sql += "and BoxId = " + std::to_string(static_cast<int>(boxId)) + " ";
-  if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
-  if (status != MEC_MSG_STATUS_ALL) sql += "and Status = " + std::to_string(status) + " ";
-  if (location == MEC_LOCATION_PC) sql += PcUserClause(location) + ";";
-  if (!FormatSql("%s", sql.c_str())) return -1;
+  SqlStatement sql(countKind != MEC_MSG_NUM_MESSAGES ? "select sum(ConcatTotalMount) from SMS where Location = ? "
+                                                     : "select count(*) from SMS where Location = ? ",
+                   {location});
+  if (boxType != MEC_MSG_BOX_ALL) sql.Add("and BoxId = ? ", {static_cast<int>(boxId)});
+  if (type != MEC_MSG_TYPE_ALL) sql.Add("and Type = ? ", {type});
+  if (status != MEC_MSG_STATUS_ALL) sql.Add("and Status = ? ", {status});
+  if (location == MEC_LOCATION_PC) sql.Add(PcUserClause(location)).Add(";");
   ConnMutexLock lock(*this);
   if (!lock.Held()) return -1;
-  return QueryCount(m_hSMSDB, Sql());
+  return QueryCount(m_hSMSDB, sql);
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstMessage(_MEC_MSG_MESSAGE* message) {
   if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
-  bool ok = message->eLocation == MEC_LOCATION_PC
-                ? FormatSql("select * from SMS where Location = %d and (UserName = '%s' or UserName = '');",
-                            message->eLocation, EscapedUserName().c_str())
-                : FormatSql("select * from SMS where Location = %d ", message->eLocation);
-  if (!ok) return MEC_ERROR_DATABASE;
+  SqlStatement sql = message->eLocation == MEC_LOCATION_PC
+                         ? SqlStatement("select * from SMS where Location = ? and (UserName = ? or UserName = '');",
+                                        {message->eLocation, CurrentUser()})
+                         : SqlStatement("select * from SMS where Location = ? ", {message->eLocation});
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hSMSDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hSMSDB, sql);
   if (rc == MEC_ERROR_SUCCESS) ReadMessage(message);
   return rc;
 }
@@ -180,39 +158,38 @@ _MEC_ERROR CBI_DBOP::GetNextMessage(_MEC_MSG_MESSAGE* message) {
 
 _MEC_ERROR CBI_DBOP::DeleteMessage(_MEC_MSG_TYPE type, UINT index, _MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  FormatSql("delete from SMS where Type = %d and Smsindex = %d and Location = %d;", type, static_cast<int>(index),
-            location);
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hSMSDB, {"delete from SMS where Type = ? and Smsindex = ? and Location = ?;",
+                            {type, static_cast<int>(index), location}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllMessages(_MEC_LOCATION location, _MEC_MSG_TYPE type) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string sql = "delete from SMS where Location = " + std::to_string(location) + " ";
-  if (type != MEC_MSG_TYPE_ALL) sql += "and Type = " + std::to_string(type) + " ";
-  if (location == MEC_LOCATION_PC) sql += PcUserClause(location) + ";";
-  if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
+  SqlStatement sql("delete from SMS where Location = ? ", {location});
+  if (type != MEC_MSG_TYPE_ALL) sql.Add("and Type = ? ", {type});
+  if (location == MEC_LOCATION_PC) sql.Add(PcUserClause(location)).Add(";");
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string sql = "delete from SMS where BoxId = " + std::to_string(static_cast<int>(boxId)) +
-                    " and Location = " + std::to_string(location);
-  if (type != MEC_MSG_TYPE_ALL) sql += "  and Type = " + std::to_string(type);
-  if (location == MEC_LOCATION_PC) sql += " " + PcUserClause(location) + ";";
-  if (!FormatSql("%s", sql.c_str())) return MEC_ERROR_NOT_SUPPORTED;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  SqlStatement sql("delete from SMS where BoxId = ? and Location = ?", {static_cast<int>(boxId), location});
+  if (type != MEC_MSG_TYPE_ALL) sql.Add("  and Type = ?", {type});
+  if (location == MEC_LOCATION_PC) sql.Add(" ").Add(PcUserClause(location)).Add(";");
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessageStatus(_MEC_MSG_TYPE type, UINT boxId, UINT index, int readFlag,
                                       _MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
   int status = readFlag != 0 ? MEC_MSG_RECEIVED_READ : MEC_MSG_RECEIVED_UNREAD;
-  FormatSql("update SMS set Status=%d  where Type =  %d and BoxId = %d and Smsindex = %d and Location = %d;", status,
-            type, static_cast<int>(boxId), static_cast<int>(index), location);
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hSMSDB, {"update SMS set Status=?  where Type =  ? and BoxId = ? and Smsindex = ? and Location = ?;",
+                            {status, type, static_cast<int>(boxId), static_cast<int>(index), location}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
@@ -222,9 +199,10 @@ _MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
   // The next PC number is taken under the mutex, so two processes saving at
   // once never get the same one. Other locations keep the phone's index.
   if (message->eLocation == MEC_LOCATION_PC) {
-    FormatSql("select max(Smsindex) from SMS where Location = %d;", message->eLocation);
     UINT next = 0;
-    if (NextNumber(m_hSMSDB, Sql(), next) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+    if (NextNumber(m_hSMSDB, {"select max(Smsindex) from SMS where Location = ?;", {message->eLocation}}, next) !=
+        MEC_ERROR_SUCCESS)
+      return MEC_ERROR_DATABASE;
     message->uIndex = next;
   }
   if (TimeIsZero(message->time)) {
@@ -237,43 +215,38 @@ _MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
     message->time.uMinute = now.wMinute;
     message->time.uSecond = now.wSecond;
   }
-  MessageTexts t(*message, EscapedUserName());
-  std::string sql = Statement(
-      "insert into SMS(\t\t\t\t\t Smsindex,Sender,Receiver,SendTime,Content,Status,SMSCenter,Location,"
-      "\t\t\t\t\t IsConcat,ConcatTotalMount,BoxId,Type,Title,UserName) \t\t\t\t\t "
-      "values(%d,'%s','%s','%s','%s',%d,'%s',%d,%d,%d,%d,%d,'%s','%s');",
-      static_cast<int>(message->uIndex), t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(),
-      message->eStatus, t.centre.c_str(), message->eLocation, static_cast<int>(message->uIsConcat),
-      static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID), message->eType, t.title.c_str(),
-      t.user.c_str());
-  if (sql.empty()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, sql.c_str()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  MessageTexts t(*message);
+  SqlStatement sql("insert into SMS(\t\t\t\t\t Smsindex,Sender,Receiver,SendTime,Content,Status,SMSCenter,Location,"
+                   "\t\t\t\t\t IsConcat,ConcatTotalMount,BoxId,Type,Title,UserName) \t\t\t\t\t "
+                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+                   {static_cast<int>(message->uIndex), t.sender, t.receiver, t.time, t.content, message->eStatus,
+                    t.centre, message->eLocation, static_cast<int>(message->uIsConcat),
+                    static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID), message->eType, t.title,
+                    CurrentUser()});
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {
   if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
-  MessageTexts t(*message, EscapedUserName());
-  std::string sql = Statement(
-      "UPDATE SMS SET Sender = '%s', Receiver = '%s', SendTime = '%s', Content = '%s', \t\t\t\t     "
-      "Status = %d, SMSCenter = '%s', IsConcat = %d, ConcatTotalMount = %d, \t\t\t\t     "
-      "BoxId = %d, Type = %d, Title = '%s', UserName = '%s' \t\t\t\t     "
-      "WHERE  Smsindex = %d  AND Location = %d AND Type = %d;",
-      t.sender.c_str(), t.receiver.c_str(), t.time.c_str(), t.content.c_str(), message->eStatus, t.centre.c_str(),
-      static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID),
-      message->eType, t.title.c_str(), t.user.c_str(), static_cast<int>(message->uIndex), message->eLocation,
-      message->eType);
-  if (sql.empty()) return MEC_ERROR_DATABASE;
+  MessageTexts t(*message);
+  SqlStatement sql("UPDATE SMS SET Sender = ?, Receiver = ?, SendTime = ?, Content = ?, \t\t\t\t     "
+                   "Status = ?, SMSCenter = ?, IsConcat = ?, ConcatTotalMount = ?, \t\t\t\t     "
+                   "BoxId = ?, Type = ?, Title = ?, UserName = ? \t\t\t\t     "
+                   "WHERE  Smsindex = ?  AND Location = ? AND Type = ?;",
+                   {t.sender, t.receiver, t.time, t.content, message->eStatus, t.centre,
+                    static_cast<int>(message->uIsConcat), static_cast<int>(message->uConcatSum),
+                    static_cast<int>(message->uBoxID), message->eType, t.title, CurrentUser(),
+                    static_cast<int>(message->uIndex), message->eLocation, message->eType});
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, sql.c_str()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstMessageBox(_MEC_MSG_BOX* box) {
   if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
-  FormatSql("select * from SMSBox where Location = %d;", box->eLocation);
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hSMSDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hSMSDB, {"select * from SMSBox where Location = ?;", {box->eLocation}});
   if (rc == MEC_ERROR_SUCCESS) ReadBox(box);
   return rc;
 }
@@ -292,44 +265,43 @@ _MEC_ERROR CBI_DBOP::SaveMessageBox(_MEC_MSG_BOX* box) {
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
   if (box->eLocation == MEC_LOCATION_PC) {
-    FormatSql("select max(BoxId) from SMSBox where Location = %d;", box->eLocation);
     UINT next = 0;
-    if (NextNumber(m_hSMSDB, Sql(), next) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+    if (NextNumber(m_hSMSDB, {"select max(BoxId) from SMSBox where Location = ?;", {box->eLocation}}, next) !=
+        MEC_ERROR_SUCCESS)
+      return MEC_ERROR_DATABASE;
     box->uBoxID = next;
   }
-  std::string name = _escape_sql_quotes(FieldUtf8(box->szName, kFolderNameBytes));
-  if (!FormatSql("insert into SMSBox(BoxId,Name,Location,SupportMsgType,\t\t\t\t SupportMsgStatus,BoxType,RootBoxId) "
-                 "values(%d,'%s',%d,%d,%d,%d,%d);",
-                 static_cast<int>(box->uBoxID), name.c_str(), box->eLocation, box->uSupportMsgType,
-                 box->uSupportMsgStatus, box->eBoxType, box->nRootBoxID))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB,
+                 {"insert into SMSBox(BoxId,Name,Location,SupportMsgType,\t\t\t\t SupportMsgStatus,BoxType,RootBoxId) "
+                  "values(?,?,?,?,?,?,?);",
+                  {static_cast<int>(box->uBoxID), FieldUtf8(box->szName, kFolderNameBytes), box->eLocation,
+                   box->uSupportMsgType, box->uSupportMsgStatus, box->eBoxType, box->nRootBoxID}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_DATABASE;
 }
 
 // The folder's messages stay.
 _MEC_ERROR CBI_DBOP::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  FormatSql("delete from SMSBox where BoxId = %d and Location = %d;", static_cast<int>(boxId), location);
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  SqlStatement sql("delete from SMSBox where BoxId = ? and Location = ?;", {static_cast<int>(boxId), location});
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::DeleteAllMessageBox(_MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
-  FormatSql("delete from SMSBox where Location = %d;", location);
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hSMSDB, {"delete from SMSBox where Location = ?;", {location}}) == 0 ? MEC_ERROR_SUCCESS
+                                                                                       : MEC_ERROR_NOT_SUPPORTED;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessageBox(_MEC_MSG_BOX* box) {
   if (!m_hSMSDB || !box) return MEC_ERROR_MISSING_ARGUMENT;
-  std::string name = _escape_sql_quotes(FieldUtf8(box->szName, kFolderNameBytes));
-  if (!FormatSql("UPDATE SMSBox SET Name = '%s', SupportMsgType = %d, \t\t\t\t SupportMsgStatus = %d, BoxType = %d, "
-                 "RootBoxId = %d \t\t\t\t WHERE BoxId = %d AND Location = %d;",
-                 name.c_str(), box->uSupportMsgType, box->uSupportMsgStatus, box->eBoxType, box->nRootBoxID,
-                 static_cast<int>(box->uBoxID), box->eLocation))
-    return MEC_ERROR_DATABASE;
+  SqlStatement sql("UPDATE SMSBox SET Name = ?, SupportMsgType = ?, \t\t\t\t SupportMsgStatus = ?, BoxType = ?, "
+                   "RootBoxId = ? \t\t\t\t WHERE BoxId = ? AND Location = ?;",
+                   {FieldUtf8(box->szName, kFolderNameBytes), box->uSupportMsgType, box->uSupportMsgStatus,
+                    box->eBoxType, box->nRootBoxID, static_cast<int>(box->uBoxID), box->eLocation});
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hSMSDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }

@@ -1,6 +1,6 @@
 // Local users and the links of phones to them (the user database, module 0).
 // Names, IMEIs and device names are 8-bit texts stored as they come; every
-// one of them is quoted, the IMEI too, since it comes from the phone.
+// one of them is a bound value, the IMEI too, since it comes from the phone.
 //
 // Passwords are kept as salted slow hashes (yescrypt, or SHA-512 crypt where
 // yescrypt is missing) in the password column; a check hashes the given
@@ -58,34 +58,31 @@ _MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) {
     return MEC_ERROR_FAILURE;
   std::string hash = velmar::HashPassword(FieldText(user->password, sizeof user->password).c_str());
   if (hash.empty()) return MEC_ERROR_DATABASE;
-  if (!FormatSql("insert into userInfo(userName,password,type) values ('%s', '%s', %d);",
-                 _escape_sql_quotes(FieldText(user->userName, sizeof user->userName)).c_str(),
-                 _escape_sql_quotes(hash).c_str(), user->type))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, {"insert into userInfo(userName,password,type) values (?, ?, ?);",
+                             {FieldText(user->userName, sizeof user->userName), hash, user->type}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_DATABASE;
 }
 
 // The user's device links stay: callers look up the owner of a phone by IMEI
 // and may still find a deleted user's name there.
 _MEC_ERROR CBI_DBOP::DelUserInfo(const char* userName) {
   if (!m_hUserDB || !userName) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from userInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, {"delete from userInfo where userName = ?;", {userName}}) == 0 ? MEC_ERROR_SUCCESS
+                                                                                            : MEC_ERROR_DATABASE;
 }
 
 int CBI_DBOP::GetUserCount(_MEC_USER_TYPE type) {
   if (!m_hUserDB) return -1;
-  if (type != MEC_USER_TYPE_ANY) FormatSql("select count(*) from userInfo where type = %d;", type);
-  else FormatSql("select count(*) from userInfo ");
-  return QueryCount(m_hUserDB, Sql());
+  if (type != MEC_USER_TYPE_ANY) return QueryCount(m_hUserDB, {"select count(*) from userInfo where type = ?;", {type}});
+  return QueryCount(m_hUserDB, "select count(*) from userInfo ");
 }
 
 _MEC_ERROR CBI_DBOP::GetFristUser(_MEC_USER_TYPE type, _MEC_USER_INFO* user) {
   if (!m_hUserDB || !user) return MEC_ERROR_MISSING_ARGUMENT;
-  if (type != MEC_USER_TYPE_ANY) FormatSql("select * from userInfo where type = %d;", type);
-  else FormatSql("select * from userInfo ");
-  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  _MEC_ERROR rc = type != MEC_USER_TYPE_ANY
+                      ? QueryFirst(m_hUserDB, {"select * from userInfo where type = ?;", {type}})
+                      : QueryFirst(m_hUserDB, "select * from userInfo ");
   if (rc == MEC_ERROR_SUCCESS) ReadUser(user);
   return rc;
 }
@@ -100,17 +97,14 @@ _MEC_ERROR CBI_DBOP::GetNextUser(_MEC_USER_INFO* user) {
 // Proof of the (first) super user.
 _MEC_ERROR CBI_DBOP::CheckUserPassword(const char* password) {
   if (!m_hUserDB || !password) return MEC_ERROR_MISSING_ARGUMENT;
-  FormatSql("SELECT password FROM userInfo WHERE type = %d;", MEC_USER_TYPE_SUPER);
-  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, {"SELECT password FROM userInfo WHERE type = ?;", {MEC_USER_TYPE_SUPER}});
   if (rc != MEC_ERROR_SUCCESS) return rc;
   return PasswordMatches(Row().Text(0), password) ? MEC_ERROR_SUCCESS : MEC_ERROR_WRONG_PASSWORD;
 }
 
 _MEC_ERROR CBI_DBOP::CheckUserPassword(const char* userName, const char* password, UINT* type) {
   if (!m_hUserDB || !userName || !password) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("SELECT * FROM userInfo WHERE userName = '%s';", _escape_sql_quotes(userName).c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, {"SELECT * FROM userInfo WHERE userName = ?;", {userName}});
   if (rc != MEC_ERROR_SUCCESS) return rc;
   Row row;
   if (!PasswordMatches(row.Text(1), password)) return MEC_ERROR_WRONG_PASSWORD;
@@ -129,17 +123,14 @@ _MEC_ERROR CBI_DBOP::ChangePassword(const char* userName, const char* oldPasswor
   if (proof != MEC_ERROR_SUCCESS) return MEC_ERROR_WRONG_PASSWORD;
   std::string hash = velmar::HashPassword(newPassword);
   if (hash.empty()) return MEC_ERROR_DATABASE;
-  if (!FormatSql("update userInfo set password = '%s' where userName = '%s';", _escape_sql_quotes(hash).c_str(),
-                 _escape_sql_quotes(userName).c_str()))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, {"update userInfo set password = ? where userName = ?;", {hash, userName}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_DATABASE;
 }
 
 int CBI_DBOP::CheckUserIsExist(const char* userName) {
   if (!m_hUserDB) return -1;
-  if (!FormatSql("select count(*) from userInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
-    return -1;
-  int count = QueryCount(m_hUserDB, Sql());
+  int count = QueryCount(m_hUserDB, {"select count(*) from userInfo where userName = ?;", {userName}});
   return count < 0 ? -1 : (count > 0 ? 1 : 0);
 }
 
@@ -148,33 +139,28 @@ _MEC_ERROR CBI_DBOP::AddDeviceInfo(_MEC_IMEI_INFO* device) {
   if (!Fits(device->IMEI, sizeof device->IMEI) || !Fits(device->userName, sizeof device->userName) ||
       !Fits(device->deviceName, sizeof device->deviceName))
     return MEC_ERROR_FAILURE;
-  if (!FormatSql("insert into deviceInfo(IMEI,userName,deviceName) values ('%s','%s','%s');",
-                 _escape_sql_quotes(FieldText(device->IMEI, sizeof device->IMEI)).c_str(),
-                 _escape_sql_quotes(FieldText(device->userName, sizeof device->userName)).c_str(),
-                 _escape_sql_quotes(FieldText(device->deviceName, sizeof device->deviceName)).c_str()))
-    return MEC_ERROR_DATABASE;
-  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  return ExecSql(m_hUserDB, {"insert into deviceInfo(IMEI,userName,deviceName) values (?,?,?);",
+                             {FieldText(device->IMEI, sizeof device->IMEI),
+                              FieldText(device->userName, sizeof device->userName),
+                              FieldText(device->deviceName, sizeof device->deviceName)}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::DelDeviceInfo(const char* imei) {
   if (!m_hUserDB || !imei) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("delete from deviceInfo where IMEI = '%s';", _escape_sql_quotes(imei).c_str()))
-    return MEC_ERROR_NOT_SUPPORTED;
-  return ExecSql(m_hUserDB, Sql()) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_NOT_SUPPORTED;
+  return ExecSql(m_hUserDB, {"delete from deviceInfo where IMEI = ?;", {imei}}) == 0 ? MEC_ERROR_SUCCESS
+                                                                                      : MEC_ERROR_NOT_SUPPORTED;
 }
 
 int CBI_DBOP::GetDeviceCount(const char* userName) {
   if (!m_hUserDB || !userName) return -1;
-  if (!FormatSql("select count(*) from deviceInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
-    return -1;
-  return QueryCount(m_hUserDB, Sql());
+  return QueryCount(m_hUserDB, {"select count(*) from deviceInfo where userName = ?;", {userName}});
 }
 
 _MEC_ERROR CBI_DBOP::GetFirstDevice(const char* userName, _MEC_IMEI_INFO* device) {
   if (!m_hUserDB || !device) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select * from deviceInfo where userName = '%s';", _escape_sql_quotes(userName).c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, {"select * from deviceInfo where userName = ?;", {userName}});
   if (rc == MEC_ERROR_SUCCESS) ReadDevice(device);
   return rc;
 }
@@ -188,9 +174,7 @@ _MEC_ERROR CBI_DBOP::GetNextDevice(_MEC_IMEI_INFO* device) {
 
 _MEC_ERROR CBI_DBOP::FindUserNameByIMEI(const char* imei, char* userName) {
   if (!m_hUserDB || !imei || !userName) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!FormatSql("select userName from deviceInfo where IMEI = '%s';", _escape_sql_quotes(imei).c_str()))
-    return MEC_ERROR_DATABASE;
-  _MEC_ERROR rc = QueryFirst(m_hUserDB, Sql());
+  _MEC_ERROR rc = QueryFirst(m_hUserDB, {"select userName from deviceInfo where IMEI = ?;", {imei}});
   if (rc == MEC_ERROR_SUCCESS) CopyText(userName, sizeof(_MEC_IMEI_INFO::userName), Row().Text(0));
   return rc;
 }

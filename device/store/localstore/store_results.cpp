@@ -1,11 +1,40 @@
 // Statements, counts and the result tables that every GetFirst/GetNext pair
 // walks. Each thread has a table of its own: facade calls arrive on several
 // threads, and one table per process would let two walks read each other's rows.
-#include <cstdio>
+#include <cstring>
 
 #include "device/store/localstore/LocalStoreInternal.h"
 
 namespace localstore {
+
+// ---- statements and their values
+
+SqlValue::SqlValue(std::string text) : text_(std::move(text)) { text_.resize(std::strlen(text_.c_str())); }
+
+RecordEngineValue SqlValue::Bound() const {
+  if (!isText_) return {RECORDENGINE_INTEGER, 0, integer_, nullptr};
+  return {RECORDENGINE_TEXT, static_cast<int32_t>(text_.size()), 0, text_.data()};
+}
+
+SqlStatement& SqlStatement::Add(const char* text, std::initializer_list<SqlValue> values) {
+  text_.append(text);
+  values_.insert(values_.end(), values.begin(), values.end());
+  return *this;
+}
+
+SqlStatement& SqlStatement::Add(const SqlStatement& clause) {
+  text_ += clause.text_;
+  values_.insert(values_.end(), clause.values_.begin(), clause.values_.end());
+  return *this;
+}
+
+std::vector<RecordEngineValue> SqlStatement::Bound() const {
+  std::vector<RecordEngineValue> bound;
+  bound.reserve(values_.size());
+  for (const SqlValue& v : values_) bound.push_back(v.Bound());
+  return bound;
+}
+
 namespace {
 
 struct ThreadResultTable {
@@ -97,38 +126,45 @@ bool StoreTransaction::Commit() {
 
 using localstore::Results;
 
-bool CBI_DBOP::FormatSql(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(m_szSQL, sizeof m_szSQL, format, args);
-  va_end(args);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof m_szSQL) {
-    m_szSQL[0] = '\0';
-    return false;
-  }
-  return true;
-}
-
 void CBI_DBOP::KeepError(char* text) {
   if (!text) return;
   RecordEngineFreeText(m_pszErrMsg);
   m_pszErrMsg = text;
 }
 
-int CBI_DBOP::ExecSql(RecordEngineHandle db, const char* sql) {
-  if (!db || !sql || !*sql) return 1;
+namespace {
+// Runs a statement: one with values bound and kept prepared, one without as
+// text (every statement in it). Rows to `cb` as texts.
+int Run(RecordEngineHandle db, const localstore::SqlStatement& statement, RecordEngineRowCallback cb, void* arg,
+        char** error) {
+  if (statement.Values().empty()) return RecordEngineExec(db, statement.Text().c_str(), cb, arg, error);
+  std::vector<RecordEngineValue> values = statement.Bound();
+  return RecordEngineExecValues(db, statement.Text().c_str(), values.data(), static_cast<int>(values.size()), cb, arg,
+                                error);
+}
+}  // namespace
+
+int CBI_DBOP::ExecSql(RecordEngineHandle db, const localstore::SqlStatement& statement) {
+  if (!db || statement.Text().empty()) return 1;
   char* err = nullptr;
-  int rc = RecordEngineExec(db, sql, nullptr, nullptr, &err);
+  int rc = Run(db, statement, nullptr, nullptr, &err);
   KeepError(err);
   return rc;
 }
 
-_MEC_ERROR CBI_DBOP::QueryFirst(RecordEngineHandle db, const char* sql) {
+_MEC_ERROR CBI_DBOP::QueryFirst(RecordEngineHandle db, const localstore::SqlStatement& statement) {
   auto& t = Results();
   t.Reset();
-  if (!db || !sql || !*sql) return MEC_ERROR_DATABASE;
+  if (!db || statement.Text().empty()) return MEC_ERROR_DATABASE;
   char* err = nullptr;
-  int rc = RecordEngineGetTable(db, sql, &t.cells, &t.rows, &t.columns, &err);
+  int rc;
+  if (statement.Values().empty()) {
+    rc = RecordEngineGetTable(db, statement.Text().c_str(), &t.cells, &t.rows, &t.columns, &err);
+  } else {
+    std::vector<RecordEngineValue> values = statement.Bound();
+    rc = RecordEngineGetTableValues(db, statement.Text().c_str(), values.data(), static_cast<int>(values.size()),
+                                    &t.cells, &t.rows, &t.columns, &err);
+  }
   KeepError(err);
   if (rc != 0) {
     t.Reset();
@@ -145,26 +181,26 @@ _MEC_ERROR CBI_DBOP::QueryNext() {
   return t.current > t.rows ? MEC_ERROR_NO_MORE_RECORDS : MEC_ERROR_SUCCESS;
 }
 
-bool CBI_DBOP::QueryValue(RecordEngineHandle db, const char* sql, long long& value) {
-  if (!db || !sql || !*sql) return false;
+bool CBI_DBOP::QueryValue(RecordEngineHandle db, const localstore::SqlStatement& statement, long long& value) {
+  if (!db || statement.Text().empty()) return false;
   long long v = 0;
   char* err = nullptr;
-  int rc = RecordEngineExec(db, sql, localstore::_int_result_callback, &v, &err);
+  int rc = Run(db, statement, localstore::_int_result_callback, &v, &err);
   KeepError(err);
   if (rc != 0) return false;
   value = v;
   return true;
 }
 
-int CBI_DBOP::QueryCount(RecordEngineHandle db, const char* sql) {
+int CBI_DBOP::QueryCount(RecordEngineHandle db, const localstore::SqlStatement& statement) {
   long long v = 0;
-  if (!QueryValue(db, sql, v)) return -1;
+  if (!QueryValue(db, statement, v)) return -1;
   return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v);
 }
 
-_MEC_ERROR CBI_DBOP::NextNumber(RecordEngineHandle db, const char* sql, UINT& number) {
+_MEC_ERROR CBI_DBOP::NextNumber(RecordEngineHandle db, const localstore::SqlStatement& statement, UINT& number) {
   long long max = 0;
-  if (!QueryValue(db, sql, max)) return MEC_ERROR_DATABASE;
+  if (!QueryValue(db, statement, max)) return MEC_ERROR_DATABASE;
   number = max > 0 ? static_cast<UINT>(max + 1) : 1u;
   return MEC_ERROR_SUCCESS;
 }

@@ -10,16 +10,6 @@
 
 namespace localstore {
 
-std::string _escape_sql_quotes(const char* text) {
-  std::string out;
-  if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    out += *p;
-    if (*p == '\'') out += '\'';
-  }
-  return out;
-}
-
 std::string WideToUtf8(const WCHAR* text, size_t bufferBytes) {
   if (!text || bufferBytes == 0) return {};
   size_t length = velmar::WLen(text);
@@ -77,14 +67,16 @@ long long TextToInt64(const char* text) {
   return std::strtoll(text, nullptr, 10);
 }
 
-std::string EscapedWideField(const WCHAR* field, size_t capacity) {
+std::string WideFieldText(const WCHAR* field, size_t capacity, size_t bufferBytes) {
   std::u16string text(field, std::find(field, field + capacity, u'\0'));
-  return _escape_sql_quotes(WideToUtf8(text.c_str(), 3 * capacity + 1));
+  return WideToUtf8(text.c_str(), bufferBytes ? bufferBytes : 3 * capacity + 1);
 }
 
-std::string PcUserClause(_MEC_LOCATION location) {
+SqlStatement PcUserClause(_MEC_LOCATION location) {
   if (location != MEC_LOCATION_PC) return {};
-  return "and (UserName = '" + _escape_sql_quotes(CBI_DBOP::GetName().str()) + "' or UserName = '')";
+  return SqlStatement("and (UserName = ? or UserName = '')", {CurrentUser()});
 }
+
+SqlValue CurrentUser() { return SqlValue(CBI_DBOP::GetName().str()); }
 
 }  // namespace localstore

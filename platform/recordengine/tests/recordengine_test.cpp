@@ -53,7 +53,7 @@ TEST_F(RecordEngineTest, LoadsByNameAndBindsEveryOrdinal) {
     h = LoadLibraryW(u"RecordEngine.dll");
   }
   ASSERT_NE(h, nullptr) << LastLoadError();
-  for (unsigned ord = 1; ord <= 10; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
+  for (unsigned ord = 1; ord <= RECORDENGINE_ORD_QUERY_VALUES; ++ord) EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCEA(ord)), nullptr) << ord;
   auto open = reinterpret_cast<PFN_RecordEngineOpen>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_OPEN)));
   auto key = reinterpret_cast<PFN_RecordEngineKey>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_KEY)));
   auto close = reinterpret_cast<PFN_RecordEngineClose>(GetProcAddress(h, MAKEINTRESOURCEA(RECORDENGINE_ORD_CLOSE)));
@@ -181,6 +181,111 @@ TEST_F(RecordEngineTest, BoundStatementsRunAgainWithOtherValues) {
     ASSERT_EQ(RecordEngineExecBound(h, each.c_str(), &two[1], 1, CollectRows, &rows, nullptr), 0) << i;
     ASSERT_EQ(rows.texts, std::vector<std::string>{"b"}) << i;
   }
+  RecordEngineClose(h);
+}
+
+namespace {
+RecordEngineValue Integer(long long v) { return {RECORDENGINE_INTEGER, 0, v, nullptr}; }
+RecordEngineValue Text(const std::string& s) { return {RECORDENGINE_TEXT, static_cast<int32_t>(s.size()), 0, s.data()}; }
+RecordEngineValue Blob(const std::string& s) { return {RECORDENGINE_BLOB, static_cast<int32_t>(s.size()), 0, s.data()}; }
+
+// Each cell as "<type>:<bytes>", "null" for NULL.
+int CollectValues(void* arg, int columns, const RecordEngineValue* cells) {
+  auto* out = static_cast<std::vector<std::string>*>(arg);
+  for (int c = 0; c < columns; ++c) {
+    const RecordEngineValue& v = cells[c];
+    switch (v.type) {
+      case RECORDENGINE_INTEGER: out->push_back("int:" + std::to_string(v.integer)); break;
+      case RECORDENGINE_TEXT: out->push_back("text:" + std::string(static_cast<const char*>(v.bytes), v.length)); break;
+      case RECORDENGINE_BLOB: out->push_back("blob:" + std::string(static_cast<const char*>(v.bytes), v.length)); break;
+      default: out->push_back("null"); break;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+// Texts and blobs go in as values, whatever they hold: quotes never reach the
+// statement's text, a NUL and 64 KB are kept, an empty text is not NULL. Typed
+// reads give them back whole; text cells (as Exec's) end at the NUL.
+TEST_F(RecordEngineTest, TextAndBlobValuesAreBoundAndReadBackWhole) {
+  RecordEngineHandle h = OpenKeyed(Path("v.db"));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Exec(h, "create table t(k integer, v text, b blob);"), 0);
+  std::string head = "'); drop table t; --\" '' \xe4\xb8\xad";
+  while (head.size() < 64 * 1024) head += " O'Brien \"q\" \xe4\xb8\xad";
+  const std::string text = head + std::string(1, '\0') + "after the NUL '";
+  std::string blob;
+  for (int i = 0; i < 70000; ++i) blob.push_back(static_cast<char>(i % 256));
+
+  const char* insert = "insert into t(k, v, b) values(?, ?, ?);";
+  const struct {
+    std::vector<RecordEngineValue> values;
+    std::vector<std::string> want;  // v, b, typeof(v), typeof(b)
+  } rows[] = {
+      {{Integer(1), Text(text), Blob(blob)}, {"text:" + text, "blob:" + blob, "text:text", "text:blob"}},
+      {{Integer(2), Text(""), Blob("")}, {"text:", "blob:", "text:text", "text:blob"}},
+      {{Integer(3), {RECORDENGINE_NULL, 0, 0, nullptr}, Integer(-(1LL << 40))},
+       {"null", "int:-1099511627776", "text:null", "text:integer"}},
+  };
+  for (const auto& r : rows) ASSERT_EQ(RecordEngineExecValues(h, insert, r.values.data(), 3, nullptr, nullptr, nullptr), 0);
+  for (long long k = 1; k <= 3; ++k) {
+    std::vector<std::string> got;
+    RecordEngineValue key = Integer(k);
+    ASSERT_EQ(RecordEngineQueryValues(h, "select v, b, typeof(v), typeof(b) from t where k = ?;", &key, 1, CollectValues,
+                                      &got, nullptr),
+              0);
+    EXPECT_EQ(got, rows[k - 1].want) << k;
+  }
+
+  // Text cells, as a result table and as Exec's rows, end at the NUL.
+  RecordEngineValue one = Integer(1);
+  char** cells = nullptr;
+  int rowCount = 0, cols = 0;
+  ASSERT_EQ(RecordEngineGetTableValues(h, "select k, v from t where k >= ? order by k;", &one, 1, &cells, &rowCount,
+                                       &cols, nullptr),
+            0);
+  ASSERT_EQ(rowCount, 3);
+  ASSERT_EQ(cols, 2);
+  EXPECT_STREQ(cells[1], "v");
+  EXPECT_EQ(std::string(cells[3]), head);
+  EXPECT_STREQ(cells[5], "");
+  EXPECT_EQ(cells[7], nullptr);
+  RecordEngineFreeTable(cells);
+  RecordEngineValue none = Integer(9);
+  ASSERT_EQ(RecordEngineGetTableValues(h, "select v from t where k = ?;", &none, 1, &cells, &rowCount, &cols, nullptr), 0);
+  EXPECT_EQ(rowCount, 0);
+  EXPECT_NE(cells, nullptr);  // an empty table, as GetTable gives
+  RecordEngineFreeTable(cells);
+  Rows texts;
+  ASSERT_EQ(RecordEngineExecValues(h, "select v from t where k = ?;", &one, 1, CollectRows, &texts, nullptr), 0);
+  EXPECT_EQ(texts.texts, std::vector<std::string>{head});
+
+  // Wrong values fail with a text, bind nothing and leave the statement usable.
+  const struct {
+    RecordEngineValue value;
+    const char* why;
+  } wrong[] = {{{RECORDENGINE_TEXT, -1, 0, "x"}, "negative length"},
+               {{RECORDENGINE_TEXT, 3, 0, nullptr}, "text without bytes"},
+               {{RECORDENGINE_BLOB, 3, 0, nullptr}, "blob without bytes"},
+               {{7, 0, 0, nullptr}, "unknown type"}};
+  for (const auto& w : wrong) {
+    char* err = nullptr;
+    RecordEngineValue values[] = {Integer(4), w.value, Integer(0)};
+    EXPECT_NE(RecordEngineExecValues(h, insert, values, 3, nullptr, nullptr, &err), 0) << w.why;
+    EXPECT_NE(err, nullptr) << w.why;
+    RecordEngineFreeText(err);
+  }
+  char* err = nullptr;
+  EXPECT_NE(RecordEngineExecValues(h, insert, rows[0].values.data(), 2, nullptr, nullptr, &err), 0);
+  RecordEngineFreeText(err);
+  EXPECT_NE(RecordEngineGetTableValues(h, "select * from missing where k = ?;", &one, 1, &cells, &rowCount, &cols, &err), 0);
+  EXPECT_EQ(cells, nullptr);
+  RecordEngineFreeText(err);
+  std::vector<std::string> count;
+  ASSERT_EQ(RecordEngineQueryValues(h, "select count(*) from t where k > ?;", &none, 1, CollectValues, &count, nullptr), 0);
+  ASSERT_EQ(RecordEngineQueryValues(h, "select count(*) from t where k > ?;", &one, 1, CollectValues, &count, nullptr), 0);
+  EXPECT_EQ(count, (std::vector<std::string>{"int:0", "int:2"}));
   RecordEngineClose(h);
 }
 

@@ -349,14 +349,16 @@ TEST_F(StoreTest, ClearDataEmptiesTheLocationOfEachTable) {
                         MEC_MODULE_DIALUP, MEC_MODULE_CALLLOG, MEC_MODULE_BOOKMARKS, MEC_MODULE_EMAIL})
     ASSERT_EQ(store.OpenDB(m), MEC_ERROR_SUCCESS) << m;
   auto count = [&](const Table& t, int location) {
-    store.FormatSql("select count(*) from %s where %s = %d;", t.table, t.locationColumn, location);
-    return store.QueryCount(store.Handle(t.module), store.Sql());
+    return store.QueryCount(store.Handle(t.module), {std::string("select count(*) from ") + t.table + " where " +
+                                                         t.locationColumn + " = ?;",
+                                                     {location}});
   };
   for (const Table& t : tables) {
     for (int location : {MEC_LOCATION_PHONE, MEC_LOCATION_PC}) {
-      store.FormatSql("insert into %s(%s) values(%d); insert into %s(%s) values(%d);", t.table, t.locationColumn,
-                      location, t.table, t.locationColumn, location);
-      ASSERT_EQ(store.ExecSql(store.Handle(t.module), store.Sql()), 0) << t.table;
+      const localstore::SqlStatement insert(std::string("insert into ") + t.table + "(" + t.locationColumn +
+                                                ") values(?);",
+                                            {location});
+      for (int row = 0; row < 2; ++row) ASSERT_EQ(store.ExecSql(store.Handle(t.module), insert), 0) << t.table;
     }
   }
   ASSERT_EQ(store.ExecSql(store.Handle(MEC_MODULE_CONTACTS),

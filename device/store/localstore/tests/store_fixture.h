@@ -36,9 +36,7 @@ using velmar::test::ReadFile;
 class TestStore final : public CBI_DBOP {
  public:
   using CBI_DBOP::CreateConnMutex;
-  using CBI_DBOP::EscapedUserName;
   using CBI_DBOP::ExecSql;
-  using CBI_DBOP::FormatSql;
   using CBI_DBOP::Handle;
   using CBI_DBOP::NextNumber;
   using CBI_DBOP::QueryCount;
@@ -46,7 +44,6 @@ class TestStore final : public CBI_DBOP {
   using CBI_DBOP::QueryNext;
   using CBI_DBOP::QueryValue;
   using CBI_DBOP::ReleaseConnMutex;
-  using CBI_DBOP::Sql;
 };
 
 class StoreTest : public ::testing::Test {

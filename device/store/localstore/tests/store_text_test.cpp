@@ -5,13 +5,36 @@
 
 using namespace localstore;
 
-TEST(StoreText, EscapesEveryQuote) {
+// A value goes into a statement as it is, never quoted into its text; a text
+// ends at its first NUL, as every record's text does, and a number keeps the
+// sign of the type it came as.
+TEST(StoreText, StatementValuesKeepTheirBytesAndSigns) {
   const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {{nullptr, ""}, {"", ""}, {"plain", "plain"}, {"O'Brien", "O''Brien"}, {"''", "''''"},
-               {"'); drop table SMS; --", "''); drop table SMS; --"}};
-  for (const auto& c : cases) EXPECT_EQ(_escape_sql_quotes(c.in), c.out) << (c.in ? c.in : "(null)");
+    SqlValue value;
+    bool text;
+    std::string bytes;
+    long long integer;
+  } cases[] = {
+      {SqlValue(static_cast<const char*>(nullptr)), true, "", 0},
+      {SqlValue("'); drop table SMS; --"), true, "'); drop table SMS; --", 0},
+      {SqlValue(std::string("O'Brien\0hidden", 14)), true, "O'Brien", 0},
+      {SqlValue(0xFFFFFFFFu), false, "", 4294967295LL},
+      {SqlValue(static_cast<int>(0xFFFFFFFFu)), false, "", -1},
+      {SqlValue(-5LL), false, "", -5},
+  };
+  for (const auto& c : cases) {
+    RecordEngineValue bound = c.value.Bound();
+    ASSERT_EQ(bound.type, c.text ? RECORDENGINE_TEXT : RECORDENGINE_INTEGER) << c.bytes;
+    if (c.text)
+      EXPECT_EQ(std::string(static_cast<const char*>(bound.bytes), static_cast<size_t>(bound.length)), c.bytes);
+    else
+      EXPECT_EQ(bound.integer, c.integer);
+  }
+  SqlStatement statement("select ? ", {1});
+  statement.Add("and ? ", {"x"}).Add(SqlStatement("or ?", {2u}));
+  EXPECT_EQ(statement.Text(), "select ? and ? or ?");
+  ASSERT_EQ(statement.Bound().size(), 3u);
+  EXPECT_EQ(statement.Bound()[2].integer, 2);
 }
 
 TEST(StoreText, WideAndUtf8CutAtCharacterBoundaries) {

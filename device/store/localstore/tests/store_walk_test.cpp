@@ -73,9 +73,8 @@ TEST_F(WalkTest, CurrentUserFilterWithQuotesAndWithoutUser) {
             0);
   auto visible = [&]() {
     std::string seen;
-    EXPECT_TRUE(store_->FormatSql("select clIndex from CL where Location = %d and (UserName = '%s' or UserName = '');",
-                                  2, TestStore::EscapedUserName().c_str()));
-    if (store_->QueryFirst(db_, store_->Sql()) == MEC_ERROR_SUCCESS) do
+    localstore::SqlStatement sql("select clIndex from CL where Location = ? ", {2});
+    if (store_->QueryFirst(db_, sql.Add(localstore::PcUserClause(MEC_LOCATION_PC)).Add(";")) == MEC_ERROR_SUCCESS) do
         seen += Row().Text(0);
       while (store_->QueryNext() == MEC_ERROR_SUCCESS);
     return seen;
@@ -87,12 +86,6 @@ TEST_F(WalkTest, CurrentUserFilterWithQuotesAndWithoutUser) {
   EXPECT_EQ(visible(), "2");
 }
 
-TEST_F(WalkTest, StatementThatDoesNotFitIsNotRun) {
-  std::string big(kStatementBufferSize, 'x');
-  EXPECT_FALSE(store_->FormatSql("insert into CL(Name) values('%s');", big.c_str()));
-  EXPECT_STREQ(store_->Sql(), "");
-  EXPECT_TRUE(store_->FormatSql("select %d;", 1));
-}
 
 TEST_F(WalkTest, TwoThreadsWalkTwoTablesWithoutMixingRows) {
   TestStore second;

@@ -39,8 +39,9 @@ class UsersTest : public StoreTest {
   }
   // The raw password column of a user's first row.
   std::string StoredPassword(const std::string& name) {
-    std::string sql = "select password from userInfo where userName = '" + localstore::_escape_sql_quotes(name) + "';";
-    return store_->QueryFirst(db_, sql.c_str()) == MEC_ERROR_SUCCESS ? Row().Text(0) : "<none>";
+    return store_->QueryFirst(db_, {"select password from userInfo where userName = ?;", {name}}) == MEC_ERROR_SUCCESS
+               ? Row().Text(0)
+               : "<none>";
   }
   _MEC_ERROR Check(const char* name, const char* password, UINT* type = nullptr) {
     UINT ignored = 0;
