@@ -16,8 +16,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/protocol/MessageWire.h"
+#include "device/protocol/RecordWire.h"
 #include "platform/jobrunner/BkRecords.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/Listener.h"
 
 namespace phonesim {
@@ -485,14 +486,14 @@ void PhoneSim::SendNotice(uint16_t id, const std::vector<uint8_t>& payload, uint
 
 void PhoneSim::SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t boxId, uint32_t index,
                                     const std::string& subject, uint16_t errorCode) {
-  std::vector<uint8_t> p(310, 0);
-  Put16(p, 4, errorCode);
-  Put32(p, 6, memory);
-  Put32(p, 10, wireKind);
-  Put32(p, 14, boxId);
-  Put32(p, 18, index);
-  std::memcpy(p.data() + 22, subject.data(), std::min<size_t>(subject.size(), 287));
-  SendNotice(BK_NOTICE_NEW_MESSAGE, p, 1);
+  msgwire::NewMessageNotice notice;
+  notice.error = errorCode;
+  notice.memory = memory;
+  notice.kind = wireKind;
+  notice.boxId = boxId;
+  notice.index = index;
+  notice.subject = phonewire::Terminated(subject, msgwire::NewMessageNotice::kSubjectBytes);
+  SendNotice(BK_NOTICE_NEW_MESSAGE, msgwire::EncodePayload(notice), 1);
 }
 
 void PhoneSim::DropLinks() {

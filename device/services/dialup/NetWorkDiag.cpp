@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "device/services/dialup/CBI_NetWork.h"
 #include "device/services/dialup/DialLog.h"
 #include "device/services/dialup/ModemCommands.h"

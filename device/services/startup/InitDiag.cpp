@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "device/protocol/Commands.h"
 #include "device/services/startup/CBI_Init.h"
 #include "device/services/startup/InitLog.h"
 #include "device/services/transport/PhoneTransport.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "device/protocol/Commands.h"
 #include "device/services/transport/AdbCommands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
