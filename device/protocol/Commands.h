@@ -5,9 +5,8 @@
 // classes), the notice the command channel makes itself when a link breaks,
 // and the AT command ids the channel turns into AT text stay with the
 // channel (platform/jobrunner/BkRecords.h). The payload of each command is
-// laid out in MessageWire.h, RecordWire.h and FileWire.h beside
-// this file; docs/phone-protocol.md describes them in prose, with the
-// diagnostic commands' small payloads.
+// laid out in MessageWire.h, RecordWire.h, FileWire.h and DiagWire.h beside
+// this file; docs/phone-protocol.md describes them in prose.
 #include <cstdint>
 
 // Diagnostic commands (kind 2, class 9; the item read class 8).

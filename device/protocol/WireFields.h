@@ -311,6 +311,22 @@ template <Payload S, std::integral T>
 constexpr size_t EndOf(T S::*member) {
   return OffsetOf(member) + sizeof(T);
 }
+// The bytes of a text or bytes field.
+template <Payload S, class M>
+constexpr size_t WidthOf(M S::*member) {
+  size_t width = 0;
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              if constexpr (std::is_same_v<decltype(f.member), M S::*> && requires { f.width; })
+                if (f.member == member) width = f.width;
+            }(),
+            ...);
+      },
+      S::kFields);
+  return width;
+}
 
 // ---- records: fields one after another
 

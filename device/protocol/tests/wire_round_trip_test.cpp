@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/DiagWire.h"
 #include "device/protocol/FileWire.h"
 #include "device/protocol/MessageWire.h"
 #include "device/protocol/RecordWire.h"
@@ -129,7 +130,8 @@ using Payloads = ::testing::Types<
     filewire::HandleRequest, filewire::ErrorReply, filewire::ReadFileRequest, filewire::ReadFileReply,
     filewire::WriteFileRequest, filewire::WriteFileReply, filewire::PathRequest, filewire::ReadDirRequest,
     filewire::ReadDirReply, filewire::FileInfoReply, filewire::FileSystemInfoReply, filewire::LogicDirRequest,
-    filewire::LogicDirReply>;
+    filewire::LogicDirReply, diagwire::TextReply, diagwire::NvItem, diagwire::ModemSettings,
+    diagwire::ModemSettingsReply, diagwire::ModemSettingsWrite, diagwire::ModemSettingsWritten>;
 TYPED_TEST_SUITE(PayloadRoundTrip, Payloads);
 
 TYPED_TEST(PayloadRoundTrip, EveryFieldComesBackAsItWent) {
