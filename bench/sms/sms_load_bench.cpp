@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "device/protocol/MessageWire.h"
 #include "device/services/sms/CBI_Sms.h"
 #include "device/services/transport/PhoneTransport.h"
-#include "platform/jobrunner/MessageWire.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/ProgressPace.h"

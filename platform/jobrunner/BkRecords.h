@@ -25,49 +25,15 @@ constexpr uint8_t BK_CLASS_COMMAND = 9;
 constexpr uint8_t BK_CLASS_NV_ITEM = 8;
 constexpr uint8_t BK_CLASS_MESSAGE = 1;
 
-// Unsolicited notices from the phone (reply id, token zero).
-constexpr uint16_t BK_NOTICE_NEW_MESSAGE = 0x0E28;
+// The notice the command channel delivers itself when a link breaks, with 1
+// in byte 8 (a phone's own notice of a closed link carries 0 there): nothing
+// more can come. The ids of the commands and of the phone's other notices
+// are the device layer's (device/protocol/Commands.h).
 constexpr uint16_t BK_NOTICE_LINK_CLOSED = 0x4106;
-constexpr uint16_t BK_NOTICE_INCOMING_CALL = 0x4108;
-// Byte 8 of the 0x4106 the command channel delivers itself when a link
-// breaks (a phone's own 0x4106 carries 0 there): nothing more can come.
 constexpr uint8_t BK_INFO_LINK_LOST = 1;
 
-// Diagnostic commands the transport's own callers send.
-constexpr uint16_t BK_CMD_MODEL_QUERY = 0x4103;
-constexpr uint16_t BK_CMD_NV_ITEM_READ = 38;
-// The phone-side server's device id (4 zero bytes; reply: u32 status, 0 read
-// or 2 none, then the id's first line, zero-terminated): the start checks
-// that the server it reached belongs to the phone it chose.
-constexpr uint16_t BK_CMD_DEVICE_ID_QUERY = 0x4101;
-constexpr uint32_t BK_DEVICE_ID_NONE = 2;
-// The phone's modem-settings block, read and written by the dial-up side.
-constexpr uint16_t BK_CMD_MODEM_SETTINGS_READ = 0x1369;
-constexpr uint16_t BK_CMD_MODEM_SETTINGS_WRITE = 0x136A;
-// The phone's file system, driven by the file service.
-constexpr uint16_t BK_CMD_FILE_OPEN = 0x1302;
-constexpr uint16_t BK_CMD_FILE_CLOSE = 0x1303;
-constexpr uint16_t BK_CMD_FILE_READ = 0x1304;
-constexpr uint16_t BK_CMD_FILE_WRITE = 0x1305;
-constexpr uint16_t BK_CMD_FILE_DELETE = 0x1308;
-constexpr uint16_t BK_CMD_DIR_OPEN = 0x130B;
-constexpr uint16_t BK_CMD_DIR_READ = 0x130C;
-constexpr uint16_t BK_CMD_DIR_CLOSE = 0x130D;
-constexpr uint16_t BK_CMD_FILE_INFO = 0x130F;
-constexpr uint16_t BK_CMD_FILE_SYSTEM_INFO = 0x1313;
-constexpr uint16_t BK_CMD_LOGIC_DIR = 0x1365;
-
-// Message-service commands (kind 4, class 1): the layouts are in
-// platform/jobrunner/MessageWire.h.
-constexpr uint16_t BK_CMD_MSG_BOX_LIST = 0x0E20;
-constexpr uint16_t BK_CMD_MSG_LIST = 0x0E21;
-constexpr uint16_t BK_CMD_MSG_READ = 0x0E23;
-constexpr uint16_t BK_CMD_MSG_WRITE = 0x0E24;
-constexpr uint16_t BK_CMD_MSG_STATUS = 0x0E25;
-constexpr uint16_t BK_CMD_MSG_DELETE = 0x0E26;
-constexpr uint16_t BK_CMD_MSG_DELETE_BOX = 0x0E27;
-
-// AT commands (kind 1): the ids of docs/phone-protocol.md.
+// AT commands (kind 1): the ids of docs/phone-protocol.md, which the
+// channel itself turns into AT text.
 constexpr uint16_t BK_AT_ATTENTION = 1;      // AT
 constexpr uint16_t BK_AT_IMSI = 276;         // AT+CIMI
 constexpr uint16_t BK_AT_SIM_READY = 769;    // AT+CPIN

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/jobrunner/BkRecords.h"
+
 namespace phoneproto {
 
 namespace {
@@ -90,16 +92,16 @@ std::optional<Frame> ParseFrameBody(const uint8_t* body, size_t size) {
 
 Frame ServerHello() {
   Frame f;
-  f.header.kind = 2;
-  f.header.dest = 5;
-  f.header.cls = 9;
+  f.header.kind = BK_KIND_DIAG;
+  f.header.dest = BK_DEST_PHONE;
+  f.header.cls = BK_CLASS_COMMAND;
   f.header.id = kServerHelloId;
   f.header.result = 1;
   return f;
 }
 
 bool IsServerHello(const Frame& frame) {
-  return frame.token == 0 && frame.header.kind == 2 && frame.header.id == kServerHelloId && frame.header.result == 1 &&
+  return frame.token == 0 && frame.header.kind == BK_KIND_DIAG && frame.header.id == kServerHelloId && frame.header.result == 1 &&
          frame.payload.empty();
 }
 
@@ -231,15 +233,15 @@ namespace {
 
 const std::vector<AtCommandDef>& AtTable() {
   static const std::vector<AtCommandDef> table = {
-      {1, "", true, false, false, {}},             // attention: is the modem there
-      {276, "+CIMI", true, false, false, {}},      // IMSI of the SIM
-      {769, "+CPIN", false, false, true, {}},      // SIM ready
-      {771, "+CGDCONT", false, true, true,         // PDP context: cid, type, APN, address
+      {BK_AT_ATTENTION, "", true, false, false, {}},       // is the modem there
+      {BK_AT_IMSI, "+CIMI", true, false, false, {}},       // IMSI of the SIM
+      {BK_AT_SIM_READY, "+CPIN", false, false, true, {}},  // SIM ready
+      {BK_AT_PDP_CONTEXT, "+CGDCONT", false, true, true,   // PDP context: cid, type, APN, address
        {{AtParam::Int32, 4}, {AtParam::String, 10}, {AtParam::String, 101}, {AtParam::String, 30}}},
-      {773, "+CGEQREQ", false, true, true,         // requested 3G quality of service
+      {BK_AT_QOS_3G, "+CGEQREQ", false, true, true,        // requested 3G quality of service
        {{AtParam::Int32, 4}, {AtParam::Int32, 4}, {AtParam::Int32, 4}, {AtParam::Int32, 4},
         {AtParam::Int32, 4}, {AtParam::Int32, 4}, {AtParam::Int32, 4}, {AtParam::Int32, 4}}},
-      {1303, "+CREG", false, false, true, {}},     // network registration
+      {BK_AT_NETWORK_REG, "+CREG", false, false, true, {}},  // network registration
   };
   return table;
 }
@@ -287,14 +289,14 @@ bool BuildAtCommand(uint16_t id, uint8_t form, const uint8_t* payload, size_t si
   line = "AT";
   line += def->name;
   switch (form) {
-    case 1:
+    case BK_AT_FORM_ACTION:
       if (!def->allowAction) return fail("form not allowed for this command");
       return true;
-    case 3:
+    case BK_AT_FORM_QUERY:
       if (!def->allowQuery) return fail("form not allowed for this command");
       line += "?";
       return true;
-    case 2:
+    case BK_AT_FORM_SET:
       break;
     default:
       return fail("unknown AT form");
@@ -339,13 +341,13 @@ bool ParseAtCommandLine(std::string_view raw, std::string& name, uint8_t& form, 
   if (eq != std::string::npos) {
     name = rest.substr(0, eq);
     params = rest.substr(eq + 1);
-    form = 2;
+    form = BK_AT_FORM_SET;
   } else if (!rest.empty() && rest.back() == '?') {
     name = rest.substr(0, rest.size() - 1);
-    form = 3;
+    form = BK_AT_FORM_QUERY;
   } else {
     name = rest;
-    form = 1;
+    form = BK_AT_FORM_ACTION;
   }
   for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return true;
@@ -406,10 +408,10 @@ void InterpretAtAnswer(uint16_t id, const AtAnswer& answer, uint8_t& success, st
     payload += values[i];
   }
   success = 1;
-  if (id == 769) {
+  if (id == BK_AT_SIM_READY) {
     // "+CPIN: READY" is the only answer that means the SIM can be used.
     success = (!values.empty() && EqualNoCase(values.front(), "READY")) ? 1 : 0;
-  } else if (id == 1303) {
+  } else if (id == BK_AT_NETWORK_REG) {
     // "+CREG: <n>,<stat>": registered at home (1) or roaming (5).
     success = 0;
     if (!values.empty()) {
@@ -420,7 +422,7 @@ void InterpretAtAnswer(uint16_t id, const AtAnswer& answer, uint8_t& success, st
       if (comma2 != std::string::npos) stat = Trim(stat.substr(0, comma2));
       success = (stat == "1" || stat == "5") ? 1 : 0;
     }
-  } else if (id == 276) {
+  } else if (id == BK_AT_IMSI) {
     // The IMSI: one line of digits.
     success = (!values.empty() && !values.front().empty() &&
                std::all_of(values.front().begin(), values.front().end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "device/protocol/Commands.h"
+
 namespace phonelink {
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "device/protocol/DiagWire.h"
+
 namespace phonesim {
 
 namespace {
@@ -83,13 +85,12 @@ bool IsDottedIpv4(const std::string& s) {
   return parts == 4;
 }
 
-uint32_t Get32(const std::vector<uint8_t>& v, size_t off) {
-  return static_cast<uint32_t>(v[off] | (v[off + 1] << 8) | (v[off + 2] << 16) | (static_cast<uint32_t>(v[off + 3]) << 24));
-}
+// The four zero bytes every diagnostic payload begins with.
+bool LeadsWithZero(const std::vector<uint8_t>& v) { return phonewire::Get32(v.data(), v.size(), 0) == 0; }
 
 }  // namespace
 
-AtModem::AtModem(const PhoneModel& model) : model_(model), settings_(kModemSettingsBlock, 0) {}
+AtModem::AtModem(const PhoneModel& model) : model_(model), settings_(diagwire::ModemSettings::kSize, 0) {}
 
 std::string AtModem::Refuse(std::string answer, std::string why) {
   complaints_.push_back(std::move(why));
@@ -203,23 +204,24 @@ std::string AtModem::Set(const std::string& name, const std::vector<std::string>
 
 std::optional<std::vector<uint8_t>> AtModem::ReadSettings(const std::vector<uint8_t>& request) {
   std::lock_guard<std::mutex> g(lock_);
-  if (request.size() != 4 || Get32(request, 0) != 0) {
+  if (request.size() != diagwire::EmptyRequest::kSize || !LeadsWithZero(request)) {
     complaints_.push_back("modem settings read: the request is not u32 0");
     return std::nullopt;
   }
-  std::vector<uint8_t> reply(kModemSettingsReply, 0);
-  std::memcpy(reply.data() + 8, settings_.data(), kModemSettingsBlock);
-  return reply;
+  diagwire::ModemSettingsReply reply;
+  reply.block.assign(settings_.begin(), settings_.end());
+  return diagwire::EncodePayload(reply);
 }
 
 std::optional<std::vector<uint8_t>> AtModem::WriteSettings(const std::vector<uint8_t>& request) {
   std::lock_guard<std::mutex> g(lock_);
-  if (request.size() != kModemSettingsWrite || Get32(request, 0) != 0) {
+  if (request.size() != diagwire::ModemSettingsWrite::kSize || !LeadsWithZero(request)) {
     complaints_.push_back("modem settings write: the request is not u32 0 and the 516-byte block");
     return std::nullopt;
   }
-  settings_.assign(request.begin() + 4, request.end());
-  return std::vector<uint8_t>(8, 0);
+  const std::string block = diagwire::DecodePayload<diagwire::ModemSettingsWrite>(request).block;
+  settings_.assign(block.begin(), block.end());
+  return diagwire::EncodePayload(diagwire::ModemSettingsWritten{});
 }
 
 std::vector<uint8_t> AtModem::SettingsBlock() const {

@@ -34,12 +34,6 @@ struct PdpContext {
 // down (kbit/s), delivery order, maximum SDU size (octets).
 using QosRequest = std::array<int64_t, 7>;
 
-// Payload sizes of the modem-settings commands: the write carries u32 0 and
-// the 516-byte block; the read's reply carries u32 0, u32 status and the block.
-constexpr size_t kModemSettingsBlock = 516;
-constexpr size_t kModemSettingsWrite = 4 + kModemSettingsBlock;
-constexpr size_t kModemSettingsReply = 8 + kModemSettingsBlock;
-
 class AtModem {
  public:
   explicit AtModem(const PhoneModel& model);

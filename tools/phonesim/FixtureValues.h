@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/jobrunner/MessageWire.h"
+#include "device/protocol/MessageWire.h"
 
 namespace phonesim {
 

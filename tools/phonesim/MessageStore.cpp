@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "device/protocol/MessageWire.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/BkRecords.h"
-#include "platform/jobrunner/MessageWire.h"
 #include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneModel.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -64,13 +64,15 @@ void Now(uint16_t t[6]) {
 
 bool IsMemory(uint32_t m) { return m == kMemorySim || m == kMemoryPhone || m == kMemorySim2; }
 
-void PutText(std::vector<uint8_t>& out, size_t off, size_t width, const std::string& text) {
-  std::copy_n(text.begin(), std::min(text.size(), width), out.begin() + static_cast<std::ptrdiff_t>(off));
+Time WireTime(const uint16_t t[6]) {
+  Time w;
+  std::copy_n(t, 6, w.f);
+  return w;
 }
 
-std::string FieldText(const uint8_t* p, size_t n, size_t off, size_t width) {
-  return std::string(reinterpret_cast<const char*>(p + off), FieldTextLength(p, n, off, width));
-}
+// The phone keeps a terminator in every text field it fills.
+uint16_t AddressLength(const std::string& address) { return static_cast<uint16_t>(std::min<size_t>(address.size(), 0xFFFF)); }
+std::string AddressField(const std::string& address) { return phonewire::Terminated(address, kAddressBytes); }
 
 }  // namespace
 
@@ -197,173 +199,164 @@ uint32_t MessageStore::NextIndexLocked(uint32_t memory) const {
   return next;
 }
 
+namespace {
+
+// The request of exactly its command's size, decoded, and the reply the
+// store gives it encoded; nullopt for a request of another size.
+template <class Request, class Answer>
+std::optional<std::vector<uint8_t>> Answered(const std::vector<uint8_t>& payload, Answer answer) {
+  if (payload.size() != Request::kSize) return std::nullopt;
+  return EncodePayload(answer(DecodePayload<Request>(payload)));
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> MessageStore::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
-  const uint8_t* p = payload.data();
-  size_t n = payload.size();
   std::lock_guard<std::mutex> g(lock_);
   switch (id) {
     case BK_CMD_MSG_BOX_LIST:
-      if (n != boxreq::kSize) return std::nullopt;
-      return BoxList(p, n);
+      return Answered<BoxRequest>(payload, [this](const BoxRequest& r) { return BoxList(r); });
     case BK_CMD_MSG_LIST:
-      if (n != listreq::kSize) return std::nullopt;
-      return List(p, n);
+      return Answered<ListRequest>(payload, [this](const ListRequest& r) { return List(r); });
     case BK_CMD_MSG_READ:
-      if (n != readreq::kSize) return std::nullopt;
-      return Read(p, n);
+      return Answered<ReadRequest>(payload, [this](const ReadRequest& r) { return Read(r); });
     case BK_CMD_MSG_WRITE:
-      if (n != writereq::kSize) return std::nullopt;
-      return Write(p, n);
+      return Answered<WriteRequest>(payload, [this](const WriteRequest& r) { return Write(r); });
     case BK_CMD_MSG_STATUS:
-      if (n != statusreq::kSize) return std::nullopt;
-      return Status(p, n);
+      return Answered<StatusRequest>(payload, [this](const StatusRequest& r) { return Status(r); });
     case BK_CMD_MSG_DELETE:
-      if (n != deletereq::kSize) return std::nullopt;
-      return Delete(p, n);
+      return Answered<DeleteRequest>(payload, [this](const DeleteRequest& r) { return Delete(r); });
     case BK_CMD_MSG_DELETE_BOX:
-      if (n != deleteboxreq::kSize) return std::nullopt;
-      return DeleteBox(p, n);
+      return Answered<DeleteBoxRequest>(payload, [this](const DeleteBoxRequest& r) { return DeleteBox(r); });
     default:
       return std::nullopt;
   }
 }
 
-std::vector<uint8_t> MessageStore::BoxList(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(boxrsp::kSize, 0);
-  uint32_t memory = Get32(p, n, boxreq::kMemory);
-  uint32_t seq = Get32(p, n, boxreq::kSequence);
-  if (!IsMemory(memory)) {
-    Put16(out.data(), boxrsp::kStatus, kStatusBadRequest);
+BoxReply MessageStore::BoxList(const BoxRequest& request) {
+  BoxReply out;
+  if (!IsMemory(request.memory)) {
+    out.status = kStatusBadRequest;
     return out;
   }
   uint32_t k = 0;
   for (const SimBox& b : boxes_) {
-    if (b.memory != memory || k++ != seq) continue;
-    Put32(out.data(), boxrsp::kBoxId, b.id);
-    size_t chars = std::min(b.name.size(), boxrsp::kNameBytes / 2 - 1);
-    for (size_t i = 0; i < chars; ++i) Put16(out.data(), boxrsp::kName + 2 * i, b.name[i]);
-    out[boxrsp::kTypes] = b.types;
-    out[boxrsp::kStatuses] = b.statuses;
-    Put32(out.data(), boxrsp::kBoxType, b.boxType);
+    if (b.memory != request.memory || k++ != request.sequence) continue;
+    out.boxId = b.id;
+    out.name = b.name.substr(0, BoxReply::kNameBytes / 2 - 1);
+    out.types = b.types;
+    out.statuses = b.statuses;
+    out.boxType = b.boxType;
     return out;
   }
-  Put32(out.data(), boxrsp::kBoxId, kNone);
+  out.boxId = kNone;
   return out;
 }
 
-std::vector<uint8_t> MessageStore::List(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(listrsp::kSize, 0);
-  uint32_t memory = Get32(p, n, listreq::kMemory);
-  uint32_t position = Get32(p, n, listreq::kPosition);
+ListEntry MessageStore::List(const ListRequest& request) {
+  ListEntry out;
+  const uint32_t memory = request.memory, position = request.position;
   if (!IsMemory(memory)) {
-    Put16(out.data(), listrsp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   IndexLocked();
   const auto& positions = byMemory_[memory];
   const bool endless = position >= positions.size() && position - positions.size() < endlessExtra_;
   if (endless && positions.empty()) {
-    Put32(out.data(), listrsp::kBoxId, 1);
-    Put32(out.data(), listrsp::kIndex, position + 1);
-    Put32(out.data(), listrsp::kKind, kKindSms);
+    out.boxId = 1;
+    out.index = position + 1;
+    out.kind = kKindSms;
     return out;
   }
   if (position < positions.size() || endless) {
     const SimMessage& m = messages_[positions[endless ? positions.size() - 1 : position]];
-    Put32(out.data(), listrsp::kBoxId, m.box);
-    Put32(out.data(), listrsp::kIndex, m.index);
-    Put32(out.data(), listrsp::kStatusCode, m.status);
-    Put32(out.data(), listrsp::kKind, m.kind);
-    PutTime(out.data(), listrsp::kTime, m.time);
-    Put16(out.data(), listrsp::kAddressLength, static_cast<uint16_t>(std::min<size_t>(m.address.size(), 0xFFFF)));
-    PutText(out, listrsp::kAddress, kAddressBytes - 1, m.address);
-    PutText(out, listrsp::kSubject, kListSubjectBytes - 1, m.subject);
+    out.boxId = m.box;
+    out.index = m.index;
+    out.statusCode = m.status;
+    out.kind = m.kind;
+    out.time = WireTime(m.time);
+    out.addressLength = AddressLength(m.address);
+    out.address = AddressField(m.address);
+    out.subject = phonewire::Terminated(m.subject, kListSubjectBytes);
     return out;
   }
-  Put32(out.data(), listrsp::kIndex, kNone);
+  out.index = kNone;
   return out;
 }
 
-std::vector<uint8_t> MessageStore::Read(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(readrsp::kSize, 0);
-  uint32_t memory = Get32(p, n, readreq::kMemory);
-  uint32_t index = Get32(p, n, readreq::kIndex);
-  uint32_t offset = Get32(p, n, readreq::kOffset);
-  uint32_t wanted = Get32(p, n, readreq::kChunkSize);
-  Put32(out.data(), readrsp::kMemory, memory);
-  Put32(out.data(), readrsp::kIndex, index);
-  auto it = IsMemory(memory) ? FindLocked(memory, index) : messages_.end();
+ReadReply MessageStore::Read(const ReadRequest& request) {
+  ReadReply out;
+  const uint32_t memory = request.memory, offset = request.offset;
+  out.memory = memory;
+  out.index = request.index;
+  auto it = IsMemory(memory) ? FindLocked(memory, request.index) : messages_.end();
   if (it == messages_.end()) {
-    Put16(out.data(), readrsp::kStatus, IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest);
+    out.status = IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest;
     return out;
   }
   const SimMessage& m = *it;
   if (offset > m.data.size()) {
-    Put16(out.data(), readrsp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
-  size_t len = std::min({static_cast<size_t>(wanted), chunkBytes_, kChunkBytes, m.data.size() - offset});
-  const bool smsRead = Get32(p, n, readreq::kKind) != kKindMms;
-  Put32(out.data(), readrsp::kBoxId, smsRead ? BoxAsAnSmsReadGivesIt(m.box) : m.box);
-  Put32(out.data(), readrsp::kTotal, static_cast<uint32_t>(m.data.size()));
-  Put32(out.data(), readrsp::kStatusCode, m.status);
-  Put32(out.data(), readrsp::kKind, m.kind);
-  PutTime(out.data(), readrsp::kTime, m.time);
-  out[readrsp::kMore] = offset + len < m.data.size() ? 1 : 0;
-  Put32(out.data(), readrsp::kChunkLength, static_cast<uint32_t>(len));
-  Put16(out.data(), readrsp::kAddressLength, static_cast<uint16_t>(std::min<size_t>(m.address.size(), 0xFFFF)));
-  PutText(out, readrsp::kAddress, kAddressBytes - 1, m.address);
-  std::copy_n(m.data.begin() + offset, len, out.begin() + readrsp::kData);
+  size_t len = std::min({static_cast<size_t>(request.chunkSize), chunkBytes_, kChunkBytes, m.data.size() - offset});
+  const bool smsRead = request.kind != kKindMms;
+  out.boxId = smsRead ? BoxAsAnSmsReadGivesIt(m.box) : m.box;
+  out.total = static_cast<uint32_t>(m.data.size());
+  out.statusCode = m.status;
+  out.kind = m.kind;
+  out.time = WireTime(m.time);
+  out.more = offset + len < m.data.size() ? 1 : 0;
+  out.chunkLength = static_cast<uint32_t>(len);
+  out.addressLength = AddressLength(m.address);
+  out.address = AddressField(m.address);
+  out.piece.assign(m.data, offset, len);
   return out;
 }
 
-std::vector<uint8_t> MessageStore::Write(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(writersp::kSize, 0);
-  bool save = p[writereq::kSave] != 0;
-  bool replace = p[writereq::kReplace] != 0;
-  uint32_t memory = Get32(p, n, writereq::kMemory);
-  uint32_t total = Get32(p, n, writereq::kTotal);
-  uint32_t offset = Get32(p, n, writereq::kOffset);
-  uint32_t length = Get32(p, n, writereq::kChunkLength);
-  Put32(out.data(), writersp::kBoxId, Get32(p, n, writereq::kBoxId));
-  Put32(out.data(), writersp::kIndex, Get32(p, n, writereq::kIndex));
+WriteReply MessageStore::Write(const WriteRequest& request) {
+  WriteReply out;
+  const bool save = request.save != 0;
+  const bool replace = request.replace != 0;
+  const uint32_t memory = request.memory, offset = request.offset, length = request.chunkLength;
+  out.boxId = request.boxId;
+  out.index = request.index;
   auto refuse = [&](uint16_t status) {
     pending_ = PendingWrite{};
-    Put16(out.data(), writersp::kStatus, status);
+    out.status = status;
     return out;
   };
   bool memoryOk = save ? IsMemory(memory) : (IsMemory(memory) || memory == kMemoryPcSend);
-  if (!memoryOk || length > kChunkBytes || uint64_t{offset} + length > total) return refuse(kStatusBadRequest);
+  if (!memoryOk || length > kChunkBytes || uint64_t{offset} + length > request.total) return refuse(kStatusBadRequest);
   if (offset == 0) {
     pending_ = PendingWrite{};
     pending_.active = true;
-    pending_.first.assign(p, p + n);
+    pending_.first = request;
   } else if (!pending_.active || pending_.data.size() != offset) {
     return refuse(kStatusBadRequest);
   }
-  pending_.data.append(reinterpret_cast<const char*>(p + writereq::kData), length);
-  if (p[writereq::kMore]) return out;
+  pending_.data.append(request.piece, 0, length);
+  if (request.more) return out;
 
   // The last chunk: the request's other fields come from the first one.
-  const std::vector<uint8_t> first = std::move(pending_.first);
-  const uint8_t* f = first.data();
-  size_t fn = first.size();
-  uint16_t addressLength = Get16(f, fn, writereq::kAddressLength);
-  std::string address = FieldText(f, fn, writereq::kAddress, kAddressBytes);
+  const WriteRequest first = std::move(pending_.first);
+  const uint16_t addressLength = first.addressLength;
+  std::string address = first.address;
   if (address.size() > addressLength) address.resize(addressLength);
-  std::string subject = FieldText(f, fn, writereq::kSubject, writereq::kSubjectBytes);
-  uint32_t kind = Get32(f, fn, writereq::kKind);
+  const std::string& subject = first.subject;
+  const uint32_t kind = first.kind;
   std::string data = std::move(pending_.data);
   pending_ = PendingWrite{};
   uint16_t now[6];
   Now(now);
 
   if (!save) {
-    sent_.push_back(SentMessage{memory, kind, f[writereq::kDataKind], address, addressLength, subject, data});
-    PutTime(out.data(), writersp::kTime, now);
+    sent_.push_back(SentMessage{memory, kind, first.dataKind, address, addressLength, subject, data});
+    out.time = WireTime(now);
     if (memory == kMemoryPcSend) {
-      Put32(out.data(), writersp::kBoxId, 0);
-      Put32(out.data(), writersp::kIndex, 0);
+      out.boxId = 0;
+      out.index = 0;
       return out;
     }
     // A message sent from the phone's own store keeps a copy in its sent box.
@@ -377,8 +370,8 @@ std::vector<uint8_t> MessageStore::Write(const uint8_t* p, size_t n) {
     copy.address = address;
     copy.subject = subject;
     copy.data = data;
-    Put32(out.data(), writersp::kBoxId, copy.box);
-    Put32(out.data(), writersp::kIndex, copy.index);
+    out.boxId = copy.box;
+    out.index = copy.index;
     messages_.push_back(std::move(copy));
     indexed_ = false;
     return out;
@@ -386,16 +379,16 @@ std::vector<uint8_t> MessageStore::Write(const uint8_t* p, size_t n) {
 
   SimMessage m;
   m.memory = memory;
-  m.box = Get32(f, fn, writereq::kBoxId);
-  m.status = Get32(f, fn, writereq::kStatusCode);
+  m.box = first.boxId;
+  m.status = first.statusCode;
   m.kind = kind;
-  GetTime(f, fn, writereq::kTime, m.time);
+  std::copy_n(first.time.f, 6, m.time);
   if (std::all_of(m.time, m.time + 6, [](uint16_t v) { return v == 0; })) std::copy_n(now, 6, m.time);
   m.address = address;
   m.subject = subject;
   m.data = std::move(data);
   if (replace) {
-    auto it = FindLocked(memory, Get32(f, fn, writereq::kIndex));
+    auto it = FindLocked(memory, first.index);
     if (it == messages_.end()) return refuse(kStatusNoMessage);
     m.index = it->index;
     *it = m;
@@ -404,30 +397,30 @@ std::vector<uint8_t> MessageStore::Write(const uint8_t* p, size_t n) {
     messages_.push_back(m);
     indexed_ = false;
   }
-  Put32(out.data(), writersp::kBoxId, m.box);
-  Put32(out.data(), writersp::kIndex, m.index);
-  PutTime(out.data(), writersp::kTime, m.time);
+  out.boxId = m.box;
+  out.index = m.index;
+  out.time = WireTime(m.time);
   return out;
 }
 
-std::vector<uint8_t> MessageStore::Status(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(8, 0);
-  uint32_t memory = Get32(p, n, statusreq::kMemory);
-  auto it = IsMemory(memory) ? FindLocked(memory, Get32(p, n, statusreq::kIndex)) : messages_.end();
+StatusReply MessageStore::Status(const StatusRequest& request) {
+  StatusReply out;
+  const uint32_t memory = request.memory;
+  auto it = IsMemory(memory) ? FindLocked(memory, request.index) : messages_.end();
   if (it == messages_.end()) {
-    Put16(out.data(), kStatusReplyStatus, IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest);
+    out.status = IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest;
     return out;
   }
-  it->status = Get32(p, n, statusreq::kUnread) ? 1 : 0;
+  it->status = request.unread ? 1 : 0;
   return out;
 }
 
-std::vector<uint8_t> MessageStore::Delete(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(kDeleteReplySize, 0);
-  uint32_t memory = Get32(p, n, deletereq::kMemory);
-  auto it = IsMemory(memory) ? FindLocked(memory, Get32(p, n, deletereq::kIndex)) : messages_.end();
+DeleteReply MessageStore::Delete(const DeleteRequest& request) {
+  DeleteReply out;
+  const uint32_t memory = request.memory;
+  auto it = IsMemory(memory) ? FindLocked(memory, request.index) : messages_.end();
   if (it == messages_.end()) {
-    Put16(out.data(), kDeleteReplyStatus, IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest);
+    out.status = IsMemory(memory) ? kStatusNoMessage : kStatusBadRequest;
     return out;
   }
   messages_.erase(it);
@@ -435,13 +428,11 @@ std::vector<uint8_t> MessageStore::Delete(const uint8_t* p, size_t n) {
   return out;
 }
 
-std::vector<uint8_t> MessageStore::DeleteBox(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(kDeleteReplySize, 0);
-  uint32_t memory = Get32(p, n, deleteboxreq::kMemory);
-  uint32_t box = Get32(p, n, deleteboxreq::kBoxId);
-  uint32_t selector = Get32(p, n, deleteboxreq::kSelector);
+DeleteReply MessageStore::DeleteBox(const DeleteBoxRequest& request) {
+  DeleteReply out;
+  const uint32_t memory = request.memory, box = request.boxId, selector = request.selector;
   if (!IsMemory(memory) || selector > 2) {
-    Put16(out.data(), kDeleteReplyStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   std::erase_if(messages_, [&](const SimMessage& m) {

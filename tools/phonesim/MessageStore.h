@@ -1,7 +1,7 @@
 #pragma once
 // The simulated phone's message store: the messages and boxes of its phone
 // memory and its SIM cards, answering the message-service commands 0x0E20
-// to 0x0E27 (platform/jobrunner/MessageWire.h).
+// to 0x0E27 (device/protocol/MessageWire.h).
 //
 // A fixture describes the store in sections of its own:
 //
@@ -37,6 +37,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "device/protocol/MessageWire.h"
 
 namespace phonesim {
 
@@ -108,13 +110,13 @@ class MessageStore {
   std::optional<std::vector<uint8_t>> Handle(uint16_t id, const std::vector<uint8_t>& payload);
 
  private:
-  std::vector<uint8_t> BoxList(const uint8_t* p, size_t n);
-  std::vector<uint8_t> List(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Read(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Write(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Status(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Delete(const uint8_t* p, size_t n);
-  std::vector<uint8_t> DeleteBox(const uint8_t* p, size_t n);
+  msgwire::BoxReply BoxList(const msgwire::BoxRequest& request);
+  msgwire::ListEntry List(const msgwire::ListRequest& request);
+  msgwire::ReadReply Read(const msgwire::ReadRequest& request);
+  msgwire::WriteReply Write(const msgwire::WriteRequest& request);
+  msgwire::StatusReply Status(const msgwire::StatusRequest& request);
+  msgwire::DeleteReply Delete(const msgwire::DeleteRequest& request);
+  msgwire::DeleteReply DeleteBox(const msgwire::DeleteBoxRequest& request);
   std::vector<SimMessage>::iterator FindLocked(uint32_t memory, uint32_t index);
   uint32_t NextIndexLocked(uint32_t memory) const;
   // The positions of each memory's messages and of each message, rebuilt
@@ -124,7 +126,7 @@ class MessageStore {
   // A write of several chunks, gathered until its last one.
   struct PendingWrite {
     bool active = false;
-    std::vector<uint8_t> first;  // the first chunk's request (fields other than the data)
+    msgwire::WriteRequest first;  // the first chunk's request (fields other than the data)
     std::string data;
   };
 

@@ -17,37 +17,23 @@
 #include <filesystem>
 #include <functional>
 
+#include "device/protocol/FileWire.h"
 #include "platform/core/utf.h"
-#include "platform/jobrunner/BkRecords.h"
 
 namespace phonesim {
 
+using namespace filewire;
+
 namespace {
 
-// The phone's error number for a file it cannot open.
-constexpr uint32_t kCannotOpen = 0x40000005;
-constexpr size_t kPathField = 256;
-constexpr size_t kBlockMax = 4096;
-
-uint32_t Get32(const std::vector<uint8_t>& p, size_t off) {
-  return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-         (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-}
-void Put32(std::vector<uint8_t>& p, size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(std::vector<uint8_t>& p, size_t off, uint16_t v) {
-  p[off] = static_cast<uint8_t>(v);
-  p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
 uint32_t Clamp32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
-// A reply of `size` bytes (four zero bytes first) with the error number at
-// `errorAt`.
-std::vector<uint8_t> ErrorReply(size_t size, size_t errorAt, uint32_t error) {
-  std::vector<uint8_t> r(size, 0);
-  Put32(r, errorAt, error);
-  return r;
+// A reply whose only field set is its error number.
+template <class Reply>
+std::vector<uint8_t> Failed(uint32_t error) {
+  Reply r;
+  r.error = error;
+  return EncodePayload(r);
 }
 
 // Seconds since 1980-01-06 00:00:00 local time, as the phone counts; 0 for
@@ -364,18 +350,17 @@ int PhoneFileSystem::OpenBeneath(const std::string& path, int flags, int mode, i
   return fd;
 }
 
-std::string PhoneFileSystem::DecodePath(const std::vector<uint8_t>& p, size_t offset, PhoneText text) const {
-  const uint8_t* field = p.data() + offset;
+std::string PhoneFileSystem::DecodePath(const std::string& field, PhoneText text) const {
   if (text == PhoneText::Wide) {
     std::u16string wide;
-    for (size_t i = 0; i + 1 < kPathField; i += 2) {
-      char16_t unit = static_cast<char16_t>(field[i] | (field[i + 1] << 8));
+    for (size_t i = 0; i + 1 < field.size(); i += 2) {
+      char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(field[i]) | (static_cast<uint8_t>(field[i + 1]) << 8));
       if (!unit) break;
       wide.push_back(unit);
     }
     return velmar::Utf16ToUtf8(wide);
   }
-  std::string bytes(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), kPathField));
+  std::string bytes(field.data(), strnlen(field.data(), field.size()));
   if (text == PhoneText::Latin1) {
     std::u16string wide(bytes.begin(), bytes.end());
     for (size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
@@ -384,18 +369,17 @@ std::string PhoneFileSystem::DecodePath(const std::vector<uint8_t>& p, size_t of
   return bytes;
 }
 
-std::vector<uint8_t> PhoneFileSystem::EncodeName(const std::string& name) const {
-  std::vector<uint8_t> out;
+std::string PhoneFileSystem::EncodeName(const std::string& name) const {
+  std::string out;
   if (settings_.names == PhoneText::Wide) {
     for (char16_t unit : velmar::Utf8ToUtf16(name)) {
-      out.push_back(static_cast<uint8_t>(unit));
-      out.push_back(static_cast<uint8_t>(unit >> 8));
+      out.push_back(static_cast<char>(unit & 0xFF));
+      out.push_back(static_cast<char>(unit >> 8));
     }
-    out.push_back(0);
-    out.push_back(0);
+    out.append(2, '\0');
   } else {
-    out.assign(name.begin(), name.end());
-    out.push_back(0);
+    out = name;
+    out.push_back('\0');
   }
   return out;
 }
@@ -410,33 +394,29 @@ uint32_t PhoneFileSystem::NewHandle(Handle handle) {
 // ---- commands
 
 std::optional<std::vector<uint8_t>> PhoneFileSystem::Answer(uint16_t id, const std::vector<uint8_t>& p) {
-  static const std::map<uint16_t, size_t> kRequestSize = {
-      {BK_CMD_FILE_OPEN, 268}, {BK_CMD_FILE_CLOSE, 8},  {BK_CMD_FILE_READ, 16}, {BK_CMD_FILE_WRITE, 4112},
-      {BK_CMD_FILE_DELETE, 260}, {BK_CMD_DIR_OPEN, 260}, {BK_CMD_DIR_READ, 12}, {BK_CMD_DIR_CLOSE, 8},
-      {BK_CMD_FILE_INFO, 260}, {BK_CMD_FILE_SYSTEM_INFO, 260}, {BK_CMD_LOGIC_DIR, 136}};
-  auto size = kRequestSize.find(id);
-  if (size == kRequestSize.end() || p.size() < size->second) return std::nullopt;
+  size_t size = RequestSize(id);
+  if (size == 0 || p.size() < size) return std::nullopt;
   std::lock_guard<std::mutex> g(lock_);
   if (!EnsureRoot()) return std::nullopt;
   switch (id) {
-    case BK_CMD_FILE_OPEN: return OpenFile(p);
-    case BK_CMD_FILE_CLOSE: return CloseHandle(p, false);
-    case BK_CMD_FILE_READ: return ReadFile(p);
-    case BK_CMD_FILE_WRITE: return WriteFile(p);
-    case BK_CMD_FILE_DELETE: return DeleteFile(p);
-    case BK_CMD_DIR_OPEN: return OpenDirectory(p);
-    case BK_CMD_DIR_READ: return ReadDirectory(p);
-    case BK_CMD_DIR_CLOSE: return CloseHandle(p, true);
-    case BK_CMD_FILE_INFO: return FileInfo(p);
-    case BK_CMD_FILE_SYSTEM_INFO: return FileSystemInfo(p);
-    case BK_CMD_LOGIC_DIR: return LogicDirectory(p);
+    case BK_CMD_FILE_OPEN: return OpenFile(DecodePayload<OpenFileRequest>(p));
+    case BK_CMD_FILE_CLOSE: return CloseHandle(DecodePayload<HandleRequest>(p), false);
+    case BK_CMD_FILE_READ: return ReadFile(DecodePayload<ReadFileRequest>(p));
+    case BK_CMD_FILE_WRITE: return WriteFile(DecodePayload<WriteFileRequest>(p));
+    case BK_CMD_FILE_DELETE: return DeleteFile(DecodePayload<PathRequest>(p));
+    case BK_CMD_DIR_OPEN: return OpenDirectory(DecodePayload<PathRequest>(p));
+    case BK_CMD_DIR_READ: return ReadDirectory(DecodePayload<ReadDirRequest>(p));
+    case BK_CMD_DIR_CLOSE: return CloseHandle(DecodePayload<HandleRequest>(p), true);
+    case BK_CMD_FILE_INFO: return FileInfo(DecodePayload<PathRequest>(p));
+    case BK_CMD_FILE_SYSTEM_INFO: return FileSystemInfo(DecodePayload<PathRequest>(p));
+    case BK_CMD_LOGIC_DIR: return LogicDirectory(DecodePayload<LogicDirRequest>(p));
     default: return std::nullopt;
   }
 }
 
-std::vector<uint8_t> PhoneFileSystem::OpenFile(const std::vector<uint8_t>& p) {
-  uint32_t flags = Get32(p, 4), mode = Get32(p, 8);
-  std::string path = DecodePath(p, 12, PhoneText::Utf8);
+std::vector<uint8_t> PhoneFileSystem::OpenFile(const OpenFileRequest& request) {
+  const uint32_t flags = request.flags, mode = request.mode;
+  std::string path = DecodePath(request.path, PhoneText::Utf8);
   int how;
   if (mode == 0) {
     how = O_RDONLY;
@@ -445,89 +425,87 @@ std::vector<uint8_t> PhoneFileSystem::OpenFile(const std::vector<uint8_t>& p) {
     // leaves nothing of the old one behind.
     how = O_WRONLY | O_TRUNC | ((flags & 0x40) ? O_CREAT : 0);
   } else {
-    return ErrorReply(12, 8, EINVAL);
+    return Failed<OpenReply>(EINVAL);
   }
   int error = 0;
   int fd = OpenBeneath(path, how, 0644, error);
-  if (fd < 0) return ErrorReply(12, 8, mode == 0 && error == ENOENT ? kCannotOpen : static_cast<uint32_t>(error));
+  if (fd < 0) return Failed<OpenReply>(mode == 0 && error == ENOENT ? kCannotOpen : static_cast<uint32_t>(error));
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return ErrorReply(12, 8, EISDIR);
+    return Failed<OpenReply>(EISDIR);
   }
   Handle h;
   h.fd = fd;
-  std::vector<uint8_t> r(12, 0);
-  Put32(r, 4, NewHandle(std::move(h)));
-  return r;
+  OpenReply r;
+  r.handle = NewHandle(std::move(h));
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::CloseHandle(const std::vector<uint8_t>& p, bool folder) {
-  auto it = handles_.find(Get32(p, 4));
-  if (it == handles_.end() || it->second.folder != folder) return ErrorReply(8, 4, EBADF);
+std::vector<uint8_t> PhoneFileSystem::CloseHandle(const HandleRequest& request, bool folder) {
+  auto it = handles_.find(request.handle);
+  if (it == handles_.end() || it->second.folder != folder) return Failed<ErrorReply>(EBADF);
   close(it->second.fd);
   handles_.erase(it);
-  return ErrorReply(8, 4, 0);
+  return Failed<ErrorReply>(0);
 }
 
-std::vector<uint8_t> PhoneFileSystem::ReadFile(const std::vector<uint8_t>& p) {
-  uint32_t handle = Get32(p, 4), count = Get32(p, 8), offset = Get32(p, 12);
-  std::vector<uint8_t> r(20, 0);
-  Put32(r, 4, handle);
-  Put32(r, 8, offset);
-  auto it = handles_.find(handle);
+std::vector<uint8_t> PhoneFileSystem::ReadFile(const ReadFileRequest& request) {
+  ReadFileReply r;
+  r.handle = request.handle;
+  r.offset = request.offset;
+  auto it = handles_.find(request.handle);
   if (it == handles_.end() || it->second.folder) {
-    Put32(r, 16, EBADF);
-    return r;
+    r.error = EBADF;
+    return EncodePayload(r);
   }
-  r.resize(20 + std::min<size_t>(count, kBlockMax));
-  ssize_t n = pread(it->second.fd, r.data() + 20, r.size() - 20, offset);
+  r.data.resize(std::min<size_t>(request.count, kBlockBytes));
+  ssize_t n = pread(it->second.fd, r.data.data(), r.data.size(), request.offset);
   if (n < 0) {
-    r.resize(20);
-    Put32(r, 16, static_cast<uint32_t>(errno));
-    return r;
+    r.data.clear();
+    r.error = static_cast<uint32_t>(errno);
+    return EncodePayload(r);
   }
-  r.resize(20 + static_cast<size_t>(n));
-  Put32(r, 12, static_cast<uint32_t>(n));
-  return r;
+  r.data.resize(static_cast<size_t>(n));
+  r.length = static_cast<uint32_t>(n);
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::WriteFile(const std::vector<uint8_t>& p) {
-  uint32_t handle = Get32(p, 4), offset = Get32(p, 8), count = Get32(p, 4108);
-  std::vector<uint8_t> r(20, 0);
-  Put32(r, 4, handle);
-  Put32(r, 8, offset);
-  auto it = handles_.find(handle);
+std::vector<uint8_t> PhoneFileSystem::WriteFile(const WriteFileRequest& request) {
+  WriteFileReply r;
+  r.handle = request.handle;
+  r.offset = request.offset;
+  auto it = handles_.find(request.handle);
   if (it == handles_.end() || it->second.folder) {
-    Put32(r, 16, EBADF);
-  } else if (count > kBlockMax) {
-    Put32(r, 16, EINVAL);
+    r.error = EBADF;
+  } else if (request.count > kBlockBytes) {
+    r.error = EINVAL;
   } else {
-    ssize_t n = pwrite(it->second.fd, p.data() + 12, count, offset);
-    if (n < 0) Put32(r, 16, static_cast<uint32_t>(errno));
-    else Put32(r, 12, static_cast<uint32_t>(n));
+    ssize_t n = pwrite(it->second.fd, request.data.data(), request.count, request.offset);
+    if (n < 0) r.error = static_cast<uint32_t>(errno);
+    else r.written = static_cast<uint32_t>(n);
   }
-  return r;
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::DeleteFile(const std::vector<uint8_t>& p) {
+std::vector<uint8_t> PhoneFileSystem::DeleteFile(const PathRequest& request) {
   std::string name;
   int error = 0;
-  int dir = OpenParent(DecodePath(p, 4, PhoneText::Utf8), name, error);
-  if (dir < 0) return ErrorReply(8, 4, static_cast<uint32_t>(error));
+  int dir = OpenParent(DecodePath(request.path, PhoneText::Utf8), name, error);
+  if (dir < 0) return Failed<ErrorReply>(static_cast<uint32_t>(error));
   struct stat st {};
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
   else if (S_ISDIR(st.st_mode)) error = EISDIR;
   else if (S_ISLNK(st.st_mode)) error = ELOOP;
   else if (unlinkat(dir, name.c_str(), 0) != 0) error = errno;
   close(dir);
-  return ErrorReply(8, 4, static_cast<uint32_t>(error));
+  return Failed<ErrorReply>(static_cast<uint32_t>(error));
 }
 
-std::vector<uint8_t> PhoneFileSystem::OpenDirectory(const std::vector<uint8_t>& p) {
+std::vector<uint8_t> PhoneFileSystem::OpenDirectory(const PathRequest& request) {
   int error = 0;
-  int fd = OpenBeneath(DecodePath(p, 4, settings_.dirPath), O_RDONLY | O_DIRECTORY, 0, error);
-  if (fd < 0) return ErrorReply(12, 8, static_cast<uint32_t>(error));
+  int fd = OpenBeneath(DecodePath(request.path, settings_.dirPath), O_RDONLY | O_DIRECTORY, 0, error);
+  if (fd < 0) return Failed<OpenReply>(static_cast<uint32_t>(error));
   Handle h;
   h.fd = fd;
   h.folder = true;
@@ -553,114 +531,101 @@ std::vector<uint8_t> PhoneFileSystem::OpenDirectory(const std::vector<uint8_t>& 
     close(copy);
   }
   std::sort(h.entries.begin(), h.entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  std::vector<uint8_t> r(12, 0);
-  Put32(r, 4, NewHandle(std::move(h)));
-  return r;
+  OpenReply r;
+  r.handle = NewHandle(std::move(h));
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::ReadDirectory(const std::vector<uint8_t>& p) {
-  uint32_t handle = Get32(p, 4), sequence = Get32(p, 8);
-  std::vector<uint8_t> r(40, 0);
-  Put32(r, 4, handle);
-  Put32(r, 8, sequence);
-  auto it = handles_.find(handle);
+std::vector<uint8_t> PhoneFileSystem::ReadDirectory(const ReadDirRequest& request) {
+  ReadDirReply r;
+  r.handle = request.handle;
+  r.sequence = request.sequence;
+  auto it = handles_.find(request.handle);
   if (it == handles_.end() || !it->second.folder) {
-    Put32(r, 12, EBADF);
-    return r;
+    r.error = EBADF;
+    return EncodePayload(r);
   }
-  if (sequence == 0) {
-    Put32(r, 12, EINVAL);
-    return r;
+  if (request.sequence == 0) {
+    r.error = EINVAL;
+    return EncodePayload(r);
   }
   const auto& entries = it->second.entries;
-  if (sequence > entries.size()) {
+  if (request.sequence > entries.size()) {
     // Past the last entry: an empty name.
-    r.push_back(0);
-    r.push_back(0);
-    return r;
+    r.name.assign(2, '\0');
+    return EncodePayload(r);
   }
-  const Entry& e = entries[sequence - 1];
-  Put32(r, 16, e.folder ? 1 : 0);
-  Put32(r, 24, e.size);
-  for (int i = 0; i < 3; ++i) Put32(r, 28 + 4 * i, PhoneTime(e.times[i]));
-  std::vector<uint8_t> name = EncodeName(e.name);
-  r.insert(r.end(), name.begin(), name.end());
-  return r;
+  const Entry& e = entries[request.sequence - 1];
+  r.kind = e.folder ? 1 : 0;
+  r.size = e.size;
+  for (size_t i = 0; i < 3; ++i) r.times[i] = PhoneTime(e.times[i]);
+  r.name = EncodeName(e.name);
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::FileInfo(const std::vector<uint8_t>& p) {
-  std::vector<uint8_t> r(32, 0);
+std::vector<uint8_t> PhoneFileSystem::FileInfo(const PathRequest& request) {
+  FileInfoReply r;
   struct stat st {};
-  uint32_t error = OnPath(DecodePath(p, 4, PhoneText::Utf8), [&](int fd) { return fstat(fd, &st); });
-  if (error) {
-    Put32(r, 4, error);
-    return r;
-  }
-  Put32(r, 12, S_ISDIR(st.st_mode) ? 0 : Clamp32(static_cast<unsigned long long>(st.st_size)));
-  Put32(r, 20, PhoneTime(st.st_ctim.tv_sec));
-  Put32(r, 24, settings_.unixModifyTime ? UnixTime(st.st_mtim.tv_sec) : PhoneTime(st.st_mtim.tv_sec));
-  Put32(r, 28, PhoneTime(st.st_atim.tv_sec));
-  return r;
+  r.error = OnPath(DecodePath(request.path, PhoneText::Utf8), [&](int fd) { return fstat(fd, &st); });
+  if (r.error) return EncodePayload(r);
+  r.size = S_ISDIR(st.st_mode) ? 0 : Clamp32(static_cast<unsigned long long>(st.st_size));
+  r.times[0] = PhoneTime(st.st_ctim.tv_sec);
+  r.times[1] = settings_.unixModifyTime ? UnixTime(st.st_mtim.tv_sec) : PhoneTime(st.st_mtim.tv_sec);
+  r.times[2] = PhoneTime(st.st_atim.tv_sec);
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::FileSystemInfo(const std::vector<uint8_t>& p) {
-  std::vector<uint8_t> r(48, 0);
+std::vector<uint8_t> PhoneFileSystem::FileSystemInfo(const PathRequest& request) {
+  FileSystemInfoReply r;
   struct statfs fs {};
-  uint32_t error = OnPath(DecodePath(p, 4, PhoneText::Utf8), [&](int fd) { return fstatfs(fd, &fs); });
-  if (error) {
-    Put32(r, 4, error);
-    return r;
-  }
-  Put32(r, 8, Clamp32(static_cast<unsigned long long>(fs.f_bsize)));
-  Put32(r, 20, Clamp32(fs.f_blocks));
-  Put32(r, 24, Clamp32(fs.f_bfree));
-  Put32(r, 28, Clamp32(fs.f_bavail));
-  Put32(r, 32, Clamp32(fs.f_files));
-  Put32(r, 36, Clamp32(fs.f_ffree));
-  Put16(r, 40, static_cast<uint16_t>(std::min<unsigned long long>(static_cast<unsigned long long>(fs.f_namelen), 0xFFFF)));
-  Put16(r, 44, static_cast<uint16_t>(fs.f_flags & 0xFFFF));
-  return r;
+  r.error = OnPath(DecodePath(request.path, PhoneText::Utf8), [&](int fd) { return fstatfs(fd, &fs); });
+  if (r.error) return EncodePayload(r);
+  r.blockSize = Clamp32(static_cast<unsigned long long>(fs.f_bsize));
+  r.totalBlocks = Clamp32(fs.f_blocks);
+  r.freeBlocks = Clamp32(fs.f_bfree);
+  r.availableBlocks = Clamp32(fs.f_bavail);
+  r.nodes = Clamp32(fs.f_files);
+  r.freeNodes = Clamp32(fs.f_ffree);
+  r.nameMax = static_cast<uint16_t>(std::min<unsigned long long>(static_cast<unsigned long long>(fs.f_namelen), 0xFFFF));
+  r.flags = static_cast<uint16_t>(fs.f_flags & 0xFFFF);
+  return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::LogicDirectory(const std::vector<uint8_t>& p) const {
-  std::string parent(reinterpret_cast<const char*>(p.data() + 6), strnlen(reinterpret_cast<const char*>(p.data() + 6), 128));
-  uint16_t position = static_cast<uint16_t>(p[134] | (p[135] << 8));
-  std::vector<uint8_t> r(662, 0);
+std::vector<uint8_t> PhoneFileSystem::LogicDirectory(const LogicDirRequest& request) const {
+  LogicDirReply r;
   const FileSystemSettings::LogicDir* found = nullptr;
   uint16_t seen = 0;
   for (const auto& d : settings_.logicDirs)
-    if (d.parent == parent && ++seen == position) {
+    if (d.parent == request.parent && ++seen == request.position) {
       found = &d;
       break;
     }
   if (!found) {
     if (skipStorm_ > 0) {
       if (skipStorm_ != SIZE_MAX) --skipStorm_;
-      Put32(r, 4, 42);
-      return r;
+      r.status = LogicDirReply::kStatusSkip;
+      return EncodePayload(r);
     }
-    Put32(r, 4, ENOENT);  // no entry at this position: the level ends
-    return r;
+    r.status = ENOENT;  // no entry at this position: the level ends
+    return EncodePayload(r);
   }
-  Put32(r, 4, found->status);
-  std::copy(found->path.begin(), found->path.end(), r.begin() + 12);
-  Put16(r, 140, found->a);
-  Put16(r, 142, found->b);
-  size_t at = 144;
+  r.status = found->status;
+  r.path = found->path;
+  r.a = found->a;
+  r.b = found->b;
   for (char16_t unit : velmar::Utf8ToUtf16(found->name)) {
-    Put16(r, at, static_cast<uint16_t>(unit));
-    at += 2;
+    r.name.push_back(static_cast<char>(unit & 0xFF));
+    r.name.push_back(static_cast<char>(unit >> 8));
   }
-  Put16(r, 272, found->c);
-  std::copy(found->d.begin(), found->d.end(), r.begin() + 274);
-  Put16(r, 402, found->icon);
-  Put16(r, 404, found->e);
-  at = 406;
+  r.c = found->c;
+  r.textD = found->d;
+  r.icon = found->icon;
+  r.e = found->e;
   for (const std::string& folder : found->folders) {
-    std::copy(folder.begin(), folder.end(), r.begin() + static_cast<long>(at));
-    at += folder.size() + 1;
+    r.folders += folder;
+    r.folders.push_back('\0');
   }
-  return r;
+  return EncodePayload(r);
 }
 
 uint32_t PhoneFileSystem::OnPath(const std::string& path, const std::function<int(int)>& query) {

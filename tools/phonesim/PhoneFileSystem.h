@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/FileWire.h"
 #include "tools/phonesim/PhoneModel.h"
 
 namespace phonesim {
@@ -121,20 +122,23 @@ class PhoneFileSystem {
   // Runs `query` on the file or folder at `path` (opened O_PATH): 0, or the
   // error number of the open or the query.
   uint32_t OnPath(const std::string& path, const std::function<int(int)>& query);
-  std::string DecodePath(const std::vector<uint8_t>& payload, size_t offset, PhoneText text) const;
-  std::vector<uint8_t> EncodeName(const std::string& name) const;
+  // A path field's bytes as the phone reads them in `text`.
+  std::string DecodePath(const std::string& field, PhoneText text) const;
+  // A directory entry's name as the phone sends it, terminator included.
+  std::string EncodeName(const std::string& name) const;
   uint32_t NewHandle(Handle handle);
 
-  std::vector<uint8_t> OpenFile(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> CloseHandle(const std::vector<uint8_t>& p, bool folder);
-  std::vector<uint8_t> ReadFile(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> DeleteFile(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> OpenDirectory(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> ReadDirectory(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> FileInfo(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> FileSystemInfo(const std::vector<uint8_t>& p);
-  std::vector<uint8_t> LogicDirectory(const std::vector<uint8_t>& p) const;
+  // Each command's reply payload.
+  std::vector<uint8_t> OpenFile(const filewire::OpenFileRequest& request);
+  std::vector<uint8_t> CloseHandle(const filewire::HandleRequest& request, bool folder);
+  std::vector<uint8_t> ReadFile(const filewire::ReadFileRequest& request);
+  std::vector<uint8_t> WriteFile(const filewire::WriteFileRequest& request);
+  std::vector<uint8_t> DeleteFile(const filewire::PathRequest& request);
+  std::vector<uint8_t> OpenDirectory(const filewire::PathRequest& request);
+  std::vector<uint8_t> ReadDirectory(const filewire::ReadDirRequest& request);
+  std::vector<uint8_t> FileInfo(const filewire::PathRequest& request);
+  std::vector<uint8_t> FileSystemInfo(const filewire::PathRequest& request);
+  std::vector<uint8_t> LogicDirectory(const filewire::LogicDirRequest& request) const;
 
   mutable std::mutex lock_;
   FileSystemSettings settings_;

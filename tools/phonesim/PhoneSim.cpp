@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/protocol/DiagWire.h"
+#include "device/protocol/MessageWire.h"
+#include "device/protocol/RecordWire.h"
 #include "platform/jobrunner/BkRecords.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/Listener.h"
 
 namespace phonesim {
@@ -25,14 +27,6 @@ namespace phonesim {
 namespace {
 
 constexpr int kWriteTimeoutMs = 2000;
-
-void Put16(std::vector<uint8_t>& v, size_t off, uint16_t x) {
-  v[off] = static_cast<uint8_t>(x);
-  v[off + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[off + i] = static_cast<uint8_t>(x >> (8 * i));
-}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -113,49 +107,36 @@ void PhoneSim::InstallDefaultHandlers() {
   }
   // Model query: u32 status, then the model text.
   handlers_[BK_CMD_MODEL_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
-    Reply r;
-    r.payload.assign(4, 0);
-    r.payload.insert(r.payload.end(), model_.model.begin(), model_.model.end());
-    r.payload.push_back(0);
-    return r;
+    diagwire::TextReply answer;
+    answer.text = model_.model + '\0';
+    return Reply{1, diagwire::EncodePayload(answer)};
   };
   // The phone-side server's device id: u32 status (0, or 2 when the phone
   // has none), then the first line of the phone's "/data/oma/did".
   shapes_[BK_CMD_DEVICE_ID_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
   handlers_[BK_CMD_DEVICE_ID_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
-    Reply r;
-    r.payload.assign(4, 0);
+    diagwire::TextReply answer;
     std::optional<PhoneFile> file = Adb().State().ReadFile(kDeviceIdPath);
     if (!file) {
-      Put32(r.payload, 0, BK_DEVICE_ID_NONE);
-      return r;
+      answer.status = BK_DEVICE_ID_NONE;
+      return Reply{1, diagwire::EncodePayload(answer)};
     }
     std::string line = file->bytes.substr(0, file->bytes.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    r.payload.insert(r.payload.end(), line.begin(), line.end());
-    r.payload.push_back(0);
-    return r;
+    answer.text = line + '\0';
+    return Reply{1, diagwire::EncodePayload(answer)};
   };
   // Non-volatile item read: the request comes back with the item's 128 data
   // bytes and a u16 status at 131 (0 read, 5 no such item).
   handlers_[BK_CMD_NV_ITEM_READ] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {
-    Reply r;
-    if (f.payload.size() < 3) {
-      r.result = 0;
-      return r;
-    }
-    uint16_t item = static_cast<uint16_t>(f.payload[1] | (f.payload[2] << 8));
-    r.payload.assign(133, 0);
-    r.payload[0] = static_cast<uint8_t>(BK_CMD_NV_ITEM_READ);
-    Put16(r.payload, 1, item);
-    auto it = model_.nvItems.find(item);
-    if (it == model_.nvItems.end()) {
-      Put16(r.payload, 131, 5);
-    } else {
-      std::copy(it->second.begin(), it->second.begin() + std::min<size_t>(it->second.size(), 128),
-                r.payload.begin() + 3);
-    }
-    return r;
+    // A request too short to name its item is refused.
+    if (f.payload.size() < phonewire::EndOf(&diagwire::NvItem::item)) return Reply{0, {}};
+    diagwire::NvItem answer;
+    answer.item = diagwire::DecodePayload<diagwire::NvItem>(f.payload).item;
+    auto it = model_.nvItems.find(answer.item);
+    if (it == model_.nvItems.end()) answer.status = diagwire::NvItem::kStatusNoItem;
+    else answer.data.assign(it->second.begin(), it->second.end());
+    return Reply{1, diagwire::EncodePayload(answer)};
   };
 }
 
@@ -485,14 +466,14 @@ void PhoneSim::SendNotice(uint16_t id, const std::vector<uint8_t>& payload, uint
 
 void PhoneSim::SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t boxId, uint32_t index,
                                     const std::string& subject, uint16_t errorCode) {
-  std::vector<uint8_t> p(310, 0);
-  Put16(p, 4, errorCode);
-  Put32(p, 6, memory);
-  Put32(p, 10, wireKind);
-  Put32(p, 14, boxId);
-  Put32(p, 18, index);
-  std::memcpy(p.data() + 22, subject.data(), std::min<size_t>(subject.size(), 287));
-  SendNotice(BK_NOTICE_NEW_MESSAGE, p, 1);
+  msgwire::NewMessageNotice notice;
+  notice.error = errorCode;
+  notice.memory = memory;
+  notice.kind = wireKind;
+  notice.boxId = boxId;
+  notice.index = index;
+  notice.subject = phonewire::Terminated(subject, msgwire::NewMessageNotice::kSubjectBytes);
+  SendNotice(BK_NOTICE_NEW_MESSAGE, msgwire::EncodePayload(notice), 1);
 }
 
 void PhoneSim::DropLinks() {

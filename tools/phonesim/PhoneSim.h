@@ -1,7 +1,7 @@
 #pragma once
 // The phone simulator: plays one phone from a PhoneModel on a TCP port and/or
 // a pseudo-terminal, speaking the frames of platform/jobrunner/PhoneProtocol.h
-// (and AT text on the pseudo-terminal). A test drives it through the control
+// (and AT text on the pseudo-terminal) with the payloads of device/protocol/. A test drives it through the control
 // calls: send notices, drop the link, delay, refuse, silence or hold replies.
 #include <chrono>
 #include <condition_variable>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "device/protocol/RecordWire.h"
 #include "platform/jobrunner/BkRecords.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneModel.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -202,7 +202,13 @@ bool ParseFieldSizes(const Section& s, uint32_t& memory, SimFieldSizes& z, std::
   return true;
 }
 
-void Status(std::vector<uint8_t>& out, size_t off, uint16_t status) { Put16(out.data(), off, status); }
+// The request decoded, and the reply the store gives it encoded; nullopt for
+// a request shorter than its fields.
+template <class Request, class Answer>
+std::optional<std::vector<uint8_t>> Answered(const std::vector<uint8_t>& payload, Answer answer) {
+  if (payload.size() < Request::kSize) return std::nullopt;
+  return EncodePayload(answer(DecodePayload<Request>(payload)));
+}
 
 }  // namespace
 
@@ -361,53 +367,49 @@ std::optional<SimRecord> RecordStore::Find(uint32_t kind, uint32_t memory, uint3
 }
 
 std::optional<std::vector<uint8_t>> RecordStore::Handle(uint16_t id, const std::vector<uint8_t>& payload) {
-  const uint8_t* p = payload.data();
-  size_t n = payload.size();
   std::lock_guard<std::mutex> g(lock_);
   switch (id) {
     case kCmdCapacity:
-      if (n < capreq::kSize) return std::nullopt;
-      return Capacity(p, n);
+      return Answered<CapacityRequest>(payload, [this](const CapacityRequest& r) { return Capacity(r); });
     case kCmdList:
-      if (n < listreq::kSize) return std::nullopt;
-      return List(p, n);
+      return Answered<ListRequest>(payload, [this](const ListRequest& r) { return List(r); });
     case kCmdRead:
-      if (n < readreq::kSize) return std::nullopt;
-      return Read(p, n);
-    case kCmdWrite:
-      if (n < writereq::kRecord || Get32(p, n, writereq::kLength) != n - writereq::kRecord) return std::nullopt;
-      return Write(p, n);
+      return Answered<ReadRequest>(payload, [this](const ReadRequest& r) { return Read(r); });
+    case kCmdWrite: {
+      // The record must be exactly as long as the request says.
+      if (payload.size() < WriteRequest::kSize) return std::nullopt;
+      WriteRequest request = DecodePayload<WriteRequest>(payload);
+      if (request.length != request.record.size()) return std::nullopt;
+      return EncodePayload(Write(std::move(request)));
+    }
     case kCmdDelete:
-      if (n < deletereq::kSize) return std::nullopt;
-      return Delete(p, n);
+      return Answered<DeleteRequest>(payload, [this](const DeleteRequest& r) { return Delete(r); });
     case kCmdFieldSizes:
-      if (n < sizesreq::kSize) return std::nullopt;
-      return FieldSizes(p, n);
+      return Answered<FieldSizesRequest>(payload, [this](const FieldSizesRequest& r) { return Sizes(r); });
     default:
       return std::nullopt;
   }
 }
 
-std::vector<uint8_t> RecordStore::Capacity(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(caprsp::kSize, 0);
-  uint32_t kind = Get32(p, n, capreq::kKind), memory = Get32(p, n, capreq::kMemory);
+CapacityReply RecordStore::Capacity(const CapacityRequest& request) {
+  CapacityReply out;
+  const uint32_t kind = request.kind, memory = request.memory;
   if (!IsStoreKind(kind) || !IsMemory(memory)) {
-    Status(out, caprsp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   auto cap = capacities_.find({kind, memory});
   auto store = stores_.find({kind, memory});
-  Put32(out.data(), caprsp::kCapacity, cap == capacities_.end() ? 0 : cap->second);
-  Put32(out.data(), caprsp::kUsed, store == stores_.end() ? 0 : static_cast<uint32_t>(store->second.size()));
+  out.capacity = cap == capacities_.end() ? 0 : cap->second;
+  out.used = store == stores_.end() ? 0 : static_cast<uint32_t>(store->second.size());
   return out;
 }
 
-std::vector<uint8_t> RecordStore::List(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(listrsp::kEntries, 0);
-  uint32_t kind = Get32(p, n, listreq::kKind), memory = Get32(p, n, listreq::kMemory);
-  uint32_t filter = Get32(p, n, listreq::kFilter), position = Get32(p, n, listreq::kPosition);
+ListReply RecordStore::List(const ListRequest& request) {
+  ListReply out;
+  const uint32_t kind = request.kind, memory = request.memory, filter = request.filter, position = request.position;
   if (!IsStoreKind(kind) || !IsMemory(memory)) {
-    Status(out, listrsp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   std::vector<const SimRecord*> selected;
@@ -424,52 +426,45 @@ std::vector<uint8_t> RecordStore::List(const uint8_t* p, size_t n) {
     const bool copy = i >= selected.size();
     const std::string& data =
         !copy ? selected[i]->data : selected.empty() ? kFiller : selected[(i - selected.size()) % selected.size()]->data;
-    size_t bytes = listrsp::kEntryHeader + data.size();
-    if (count > 0 && (out.size() + bytes > listrsp::kEntries + kListReplyBytes || (batch_ && count >= batch_))) break;
-    size_t at = out.size();
-    out.resize(at + bytes);
-    Put32(out.data(), at, copy ? static_cast<uint32_t>(i + 1) : selected[i]->id);
-    Put32(out.data(), at + 4, static_cast<uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    size_t bytes = ListReply::kEntryHeader + data.size();
+    if (count > 0 && (out.entries.size() + bytes > kListReplyBytes || (batch_ && count >= batch_))) break;
+    AppendListEntry(out.entries, copy ? static_cast<uint32_t>(i + 1) : selected[i]->id, data);
     ++count;
   }
   const bool more = i < length;
   size_t total = endlessExtra_ == 0 ? selected.size() : more ? i + 1 : length;
-  Put32(out.data(), listrsp::kTotal, static_cast<uint32_t>(std::min<size_t>(total, 0xFFFFFFFF)));
-  Put16(out.data(), listrsp::kCount, count);
-  out[listrsp::kMore] = more ? 1 : 0;
+  out.total = static_cast<uint32_t>(std::min<size_t>(total, 0xFFFFFFFF));
+  out.count = count;
+  out.more = more ? 1 : 0;
   return out;
 }
 
-std::vector<uint8_t> RecordStore::Read(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(readrsp::kRecord, 0);
-  uint32_t kind = Get32(p, n, readreq::kKind), memory = Get32(p, n, readreq::kMemory);
-  uint32_t id = Get32(p, n, readreq::kId);
+ReadReply RecordStore::Read(const ReadRequest& request) {
+  ReadReply out;
+  const uint32_t kind = request.kind, memory = request.memory, id = request.id;
   if (!IsStoreKind(kind) || !IsMemory(memory)) {
-    Status(out, readrsp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   auto it = stores_.find({kind, memory});
   if (it != stores_.end())
     for (const auto& r : it->second)
       if (r.id == id) {
-        out.resize(readrsp::kRecord + r.data.size());
-        Put32(out.data(), readrsp::kId, id);
-        Put32(out.data(), readrsp::kLength, static_cast<uint32_t>(r.data.size()));
-        std::copy(r.data.begin(), r.data.end(), out.begin() + readrsp::kRecord);
+        out.id = id;
+        out.length = static_cast<uint32_t>(r.data.size());
+        out.record = r.data;
         return out;
       }
-  Status(out, readrsp::kStatus, kStatusNoEntry);
+  out.status = kStatusNoEntry;
   return out;
 }
 
-std::vector<uint8_t> RecordStore::Write(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(writersp::kSize, 0);
-  uint32_t kind = Get32(p, n, writereq::kKind), memory = Get32(p, n, writereq::kMemory);
-  uint32_t id = Get32(p, n, writereq::kId);
-  std::string data(reinterpret_cast<const char*>(p + writereq::kRecord), n - writereq::kRecord);
+WriteReply RecordStore::Write(WriteRequest request) {
+  WriteReply out;
+  const uint32_t kind = request.kind, memory = request.memory, id = request.id;
+  std::string& data = request.record;
   if (!IsStoreKind(kind) || !IsMemory(memory) || data.size() > kMaxRecordBytes || id == kEveryEntry) {
-    Status(out, writersp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   auto& store = stores_[{kind, memory}];
@@ -477,27 +472,26 @@ std::vector<uint8_t> RecordStore::Write(const uint8_t* p, size_t n) {
     for (auto& r : store)
       if (r.id == id) {
         r.data = std::move(data);
-        Put32(out.data(), writersp::kId, id);
+        out.id = id;
         return out;
       }
-    Status(out, writersp::kStatus, kStatusNoEntry);
+    out.status = kStatusNoEntry;
     return out;
   }
   auto cap = capacities_.find({kind, memory});
   if (cap != capacities_.end() && cap->second != 0 && store.size() >= cap->second) {
-    Status(out, writersp::kStatus, kStatusFull);
+    out.status = kStatusFull;
     return out;
   }
-  Put32(out.data(), writersp::kId, AddLocked(SimRecord{kind, memory, 0, std::move(data)}));
+  out.id = AddLocked(SimRecord{kind, memory, 0, std::move(data)});
   return out;
 }
 
-std::vector<uint8_t> RecordStore::Delete(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(deletersp::kSize, 0);
-  uint32_t kind = Get32(p, n, deletereq::kKind), memory = Get32(p, n, deletereq::kMemory);
-  uint32_t id = Get32(p, n, deletereq::kId), filter = Get32(p, n, deletereq::kFilter);
+DeleteReply RecordStore::Delete(const DeleteRequest& request) {
+  DeleteReply out;
+  const uint32_t kind = request.kind, memory = request.memory, id = request.id, filter = request.filter;
   if (!IsStoreKind(kind) || !IsMemory(memory)) {
-    Status(out, deletersp::kStatus, kStatusBadRequest);
+    out.status = kStatusBadRequest;
     return out;
   }
   auto& store = stores_[{kind, memory}];
@@ -508,33 +502,22 @@ std::vector<uint8_t> RecordStore::Delete(const uint8_t* p, size_t n) {
                                return kind != kCallLog || filter == 0 || CallTypeOf(r.data) == filter;
                              }),
               store.end());
-  if (id != kEveryEntry && store.size() == before) Status(out, deletersp::kStatus, kStatusNoEntry);
+  if (id != kEveryEntry && store.size() == before) out.status = kStatusNoEntry;
   return out;
 }
 
-std::vector<uint8_t> RecordStore::FieldSizes(const uint8_t* p, size_t n) {
-  std::vector<uint8_t> out(sizesrsp::kSize, 0);
-  uint32_t memory = Get32(p, n, sizesreq::kMemory);
-  auto named = fieldSizes_.find(memory);
-  auto own = ownFieldSizes_.find(memory);
+FieldSizes RecordStore::Sizes(const FieldSizesRequest& request) {
+  auto named = fieldSizes_.find(request.memory);
+  auto own = ownFieldSizes_.find(request.memory);
   if (named == fieldSizes_.end() && own == ownFieldSizes_.end()) {
-    Status(out, sizesrsp::kStatus, kStatusBadRequest);
+    // A refusal carries its status and zeros, the language too.
+    FieldSizes out;
+    out.language = 0;
+    out.status = kStatusBadRequest;
     return out;
   }
-  const SimFieldSizes& z = named != fieldSizes_.end() ? named->second : own->second;
-  uint8_t* o = out.data();
-  Put32(o, sizesrsp::kContacts, z.contacts);
-  Put32(o, sizesrsp::kMessages, z.messages);
-  Put32(o, sizesrsp::kGroups, z.groups);
-  Put32(o, sizesrsp::kCalendar, z.calendar);
-  Put32(o, sizesrsp::kBookmarks, z.bookmarks);
-  Put32(o, sizesrsp::kCallLog, z.callLog);
-  Put32(o, sizesrsp::kNumbersPerContact, z.numbersPerContact);
-  Put32(o, sizesrsp::kLanguage, static_cast<uint32_t>(z.language));
-  for (size_t k = 0; k < sizesrsp::kKindCount; ++k) {
-    o[sizesrsp::kKinds + k * sizesrsp::kKindBytes] = z.masks[k];
-    Put16(o, sizesrsp::kKinds + k * sizesrsp::kKindBytes + 2, z.lengths[k]);
-  }
+  FieldSizes out = named != fieldSizes_.end() ? named->second : own->second;
+  out.status = kStatusDone;
   return out;
 }
 

@@ -3,7 +3,7 @@
 // bookmarks, call-log entries, e-mail accounts and e-mails of its phone
 // memory and SIM cards, with a capacity each, and the field capacities of
 // each memory; they answer the commands 0x2A01 to 0x2A06
-// (platform/jobrunner/RecordWire.h).
+// (device/protocol/RecordWire.h).
 //
 // A fixture describes them in sections of their own:
 //
@@ -56,6 +56,8 @@
 #include <utility>
 #include <vector>
 
+#include "device/protocol/RecordWire.h"
+
 namespace phonesim {
 
 struct Section;
@@ -67,13 +69,8 @@ struct SimRecord {
   std::string data;     // the record as it travels
 };
 
-struct SimFieldSizes {
-  uint32_t contacts = 0, messages = 0, groups = 0, calendar = 0, bookmarks = 0, callLog = 0;
-  uint32_t numbersPerContact = 0;
-  int32_t language = -1;
-  uint8_t masks[14] = {};
-  uint16_t lengths[14] = {};
-};
+// The field capacities of one memory as the phone answers them.
+using SimFieldSizes = recwire::FieldSizes;
 
 struct RecordFixture {
   std::vector<SimRecord> records;
@@ -126,12 +123,12 @@ class RecordStore {
 
  private:
   using Key = std::pair<uint32_t, uint32_t>;
-  std::vector<uint8_t> Capacity(const uint8_t* p, size_t n);
-  std::vector<uint8_t> List(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Read(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Write(const uint8_t* p, size_t n);
-  std::vector<uint8_t> Delete(const uint8_t* p, size_t n);
-  std::vector<uint8_t> FieldSizes(const uint8_t* p, size_t n);
+  recwire::CapacityReply Capacity(const recwire::CapacityRequest& request);
+  recwire::ListReply List(const recwire::ListRequest& request);
+  recwire::ReadReply Read(const recwire::ReadRequest& request);
+  recwire::WriteReply Write(recwire::WriteRequest request);
+  recwire::DeleteReply Delete(const recwire::DeleteRequest& request);
+  recwire::FieldSizes Sizes(const recwire::FieldSizesRequest& request);
   uint32_t AddLocked(SimRecord record);
 
   mutable std::mutex lock_;

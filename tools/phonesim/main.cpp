@@ -42,8 +42,8 @@
 #include <sstream>
 #include <string>
 
+#include "device/protocol/RecordWire.h"
 #include "platform/jobrunner/BkRecords.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneSim.h"
 

@@ -3,65 +3,44 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "device/protocol/DiagWire.h"
 #include "device/services/dialup/CBI_NetWork.h"
 #include "device/services/dialup/DialLog.h"
 #include "device/services/dialup/ModemCommands.h"
 
 namespace {
 
-// Offsets in the write payload; the read reply carries the block 4 bytes
-// further on, after its status.
-struct BlockText {
-  size_t offset;
-  size_t chars;
-};
-constexpr BlockText kText1{4, 25}, kText2{54, 101}, kText3{260, 65}, kText4{390, 65};
-constexpr size_t kNumberOffset = 256;
-constexpr size_t kWritePayload = 520;
-constexpr size_t kReplyShift = 4;
-constexpr size_t kStatusOffset = 4;
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A wide text from `from` (at most `fromChars`, maybe unterminated) into a
-// field of `toChars`, cut and terminated.
-void CopyText(WCHAR* to, size_t toChars, const uint8_t* from, size_t fromChars) {
-  size_t n = 0;
-  while (n < fromChars && n + 1 < toChars) {
-    WCHAR c = static_cast<WCHAR>(from[2 * n] | (from[2 * n + 1] << 8));
-    if (!c) break;
-    to[n++] = c;
-  }
+// A wide text of the block into a record's field of `toChars`, cut and
+// terminated.
+void CopyText(WCHAR* to, size_t toChars, const std::u16string& from) {
+  size_t n = std::min(from.size(), toChars - 1);
+  std::copy_n(from.begin(), n, to);
   // Never leave half a surrogate pair at the cut.
   if (n && n + 1 == toChars && to[n - 1] >= 0xD800 && to[n - 1] <= 0xDBFF) --n;
   std::fill(to + n, to + toChars, u'\0');
 }
 
-// A text of the caller's record (maybe unterminated) into the block, cut
-// and terminated; the block is zero-filled.
-void PutText(std::vector<uint8_t>& block, BlockText where, const WCHAR* text, size_t textChars) {
+// A text of the caller's record (maybe unterminated) for a block field of
+// `chars` units, cut so that the field keeps its terminator.
+std::u16string BlockText(const WCHAR* text, size_t textChars, size_t chars) {
   size_t n = 0;
-  while (n < textChars && n + 1 < where.chars && text[n]) ++n;
-  if (n && n + 1 == where.chars && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-  for (size_t i = 0; i < n; ++i) {
-    block[where.offset + 2 * i] = static_cast<uint8_t>(text[i]);
-    block[where.offset + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-  }
+  while (n < textChars && n + 1 < chars && text[n]) ++n;
+  if (n && n + 1 == chars && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  return std::u16string(text, n);
 }
 
+// The UTF-16 units of a block field.
+constexpr size_t Units(std::u16string diagwire::ModemSettings::*text) { return phonewire::WidthOf(text) / 2; }
+
 _MEC_ERROR StatusOf(const _BK_RES_T& reply) {
-  if (reply.uDataLen < kStatusOffset + 4) {
+  if (reply.uDataLen < phonewire::EndOf(&diagwire::ModemSettingsReply::status)) {
     DIAL_LOG(DIAL_LOG_ERROR, "modem settings: a reply of %u bytes", reply.uDataLen);
     return MEC_ERROR_COMM_FAILURE;
   }
-  uint32_t status = Get32(reply.byData + kStatusOffset);
+  uint32_t status = diagwire::DecodePayload<diagwire::ModemSettingsWritten>(reply.byData, reply.uDataLen).status;
   if (status == 0) return MEC_ERROR_SUCCESS;
   DIAL_LOG(DIAL_LOG_ERROR, "modem settings: the phone's status %u", status);
   return static_cast<_MEC_ERROR>(MecFileSystemError(status));
@@ -80,31 +59,40 @@ _MEC_ERROR CBI_NetWork_Diag_Base::NwGetMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* sett
 _MEC_ERROR CBI_NetWork_Diag_Base::getMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) {
   if (!settings) return MEC_ERROR_MISSING_ARGUMENT;
   auto reply = std::make_unique<_BK_RES_T>();
-  _MEC_ERROR rc = dialup::SendDiagCommand(BK_CMD_MODEM_SETTINGS_READ, std::vector<uint8_t>(4, 0), *reply);
+  _MEC_ERROR rc = dialup::SendDiagCommand(BK_CMD_MODEM_SETTINGS_READ,
+                                          diagwire::EncodePayload(diagwire::EmptyRequest{}), *reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   rc = StatusOf(*reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (reply->uDataLen < kWritePayload + kReplyShift) {
+  if (reply->uDataLen < diagwire::ModemSettingsReply::kSize) {
     DIAL_LOG(DIAL_LOG_ERROR, "modem settings: a block of %u bytes", reply->uDataLen);
     return MEC_ERROR_COMM_FAILURE;
   }
-  const uint8_t* block = reply->byData + kReplyShift;
-  CopyText(settings->szText1, std::size(settings->szText1), block + kText1.offset, kText1.chars);
-  CopyText(settings->szText2, std::size(settings->szText2), block + kText2.offset, kText2.chars);
-  settings->uNumber = Get32(block + kNumberOffset);
-  CopyText(settings->szText3, std::size(settings->szText3), block + kText3.offset, kText3.chars);
-  CopyText(settings->szText4, std::size(settings->szText4), block + kText4.offset, kText4.chars);
+  const std::string block =
+      diagwire::DecodePayload<diagwire::ModemSettingsReply>(reply->byData, reply->uDataLen).block;
+  const auto read = diagwire::DecodePayload<diagwire::ModemSettings>(
+      reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  CopyText(settings->szText1, std::size(settings->szText1), read.text1);
+  CopyText(settings->szText2, std::size(settings->szText2), read.text2);
+  settings->uNumber = read.number;
+  CopyText(settings->szText3, std::size(settings->szText3), read.text3);
+  CopyText(settings->szText4, std::size(settings->szText4), read.text4);
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_NetWork_Diag_Base::setMeModemInfMe(_MEC_FILE_SYSTEM_MODEM* settings) {
   if (!settings) return MEC_ERROR_MISSING_ARGUMENT;
-  std::vector<uint8_t> payload(kWritePayload, 0);
-  PutText(payload, kText1, settings->szText1, std::size(settings->szText1));
-  PutText(payload, kText2, settings->szText2, std::size(settings->szText2));
-  Put32(payload.data() + kNumberOffset, settings->uNumber);
-  PutText(payload, kText3, settings->szText3, std::size(settings->szText3));
-  PutText(payload, kText4, settings->szText4, std::size(settings->szText4));
+  // Each text keeps its terminator within its field.
+  diagwire::ModemSettings block;
+  block.text1 = BlockText(settings->szText1, std::size(settings->szText1), Units(&diagwire::ModemSettings::text1));
+  block.text2 = BlockText(settings->szText2, std::size(settings->szText2), Units(&diagwire::ModemSettings::text2));
+  block.number = settings->uNumber;
+  block.text3 = BlockText(settings->szText3, std::size(settings->szText3), Units(&diagwire::ModemSettings::text3));
+  block.text4 = BlockText(settings->szText4, std::size(settings->szText4), Units(&diagwire::ModemSettings::text4));
+  const std::vector<uint8_t> encoded = diagwire::EncodePayload(block);
+  diagwire::ModemSettingsWrite write;
+  write.block.assign(encoded.begin(), encoded.end());
+  const std::vector<uint8_t> payload = diagwire::EncodePayload(write);
   auto reply = std::make_unique<_BK_RES_T>();
   _MEC_ERROR rc = dialup::SendDiagCommand(BK_CMD_MODEM_SETTINGS_WRITE, payload, *reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/cardformats/CardStrings.h"
@@ -26,9 +29,13 @@ struct Exchange {
 
 std::unique_ptr<Exchange> NewExchange() { return std::unique_ptr<Exchange>(new (std::nothrow) Exchange); }
 
-// Sends one record command and waits for its reply; 7 for a reply the phone
-// refused or one shorter than `minReply`, 4096 + n for a status n at `statusAt`.
-_MEC_ERROR Send(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, size_t minReply, size_t statusAt) {
+// Sends one record command and waits for its reply, read into `reply`; 7 for
+// a reply the phone refused or one shorter than its fields, 4096 + n for a
+// status n.
+template <class Request, class Reply>
+_MEC_ERROR Send(Exchange& x, uint16_t id, const Request& request, Reply& reply) {
+  const std::vector<uint8_t> payload = EncodePayload(request);
+  const size_t size = payload.size();
   if (size > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
   std::memset(&x.cmd, 0, offsetof(_BK_CMD_T, byData));
   x.cmd.uKind = BK_KIND_DIAG;
@@ -36,13 +43,15 @@ _MEC_ERROR Send(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, s
   x.cmd.byClass = BK_CLASS_COMMAND;
   x.cmd.uCmdId = id;
   x.cmd.uDataLen = static_cast<uint16_t>(size);
-  if (size) std::memcpy(x.cmd.byData, payload, size);
+  if (size) std::memcpy(x.cmd.byData, payload.data(), size);
   x.reply.byResult = 0;
   x.reply.uDataLen = 0;
   _MEC_ERROR rc = SendCmdToBack(&x.cmd, &x.reply, kCommandTimeoutMs, true);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (x.reply.byResult != 1 || x.reply.uCmdId != id || x.Size() < minReply) return MEC_ERROR_COMM_FAILURE;
-  if (uint16_t status = Get16(x.Payload(), x.Size(), statusAt)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  if (x.reply.byResult != 1 || x.reply.uCmdId != id || x.Size() < Reply::kSize) return MEC_ERROR_COMM_FAILURE;
+  Reply decoded = DecodePayload<Reply>(x.Payload(), x.Size());
+  if (decoded.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(decoded.status));
+  reply = std::move(decoded);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -127,41 +136,38 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[listreq::kSize] = {};
-  Put32(req, listreq::kKind, kind);
-  Put32(req, listreq::kMemory, memory);
-  Put32(req, listreq::kFilter, filter);
+  ListRequest request;
+  request.kind = kind;
+  request.memory = memory;
+  request.filter = filter;
   auto fail = [&out](_MEC_ERROR rc) {
     out.clear();
     return rc;
   };
   size_t bytes = 0;
+  ListReply reply;
   while (true) {
-    Put32(req, listreq::kPosition, static_cast<uint32_t>(out.size()));
-    _MEC_ERROR rc = Send(*x, kCmdList, req, sizeof req, listrsp::kEntries, listrsp::kStatus);
+    request.position = static_cast<uint32_t>(out.size());
+    _MEC_ERROR rc = Send(*x, kCmdList, request, reply);
     if (rc != MEC_ERROR_SUCCESS) return fail(rc);
-    const uint8_t* p = x->Payload();
-    size_t n = x->Size();
-    uint16_t count = Get16(p, n, listrsp::kCount);
-    uint32_t total = Get32(p, n, listrsp::kTotal);
-    bool more = Get8(p, n, listrsp::kMore) == 1;
+    const uint16_t count = reply.count;
+    const uint32_t total = reply.total;
+    const bool more = reply.more == 1;
     // A phone that says more follows but sends nothing would be asked for
     // the same position for ever; one that sends past its own total is lying.
     if ((more && count == 0) || out.size() + count > total) return fail(MEC_ERROR_COMM_FAILURE);
     // A phone that always says more follows, or counts more than any store
     // holds, is not followed to the end of memory.
     if (total > kMaxListEntries) return fail(MEC_ERROR_COMM_FAILURE);
-    size_t at = listrsp::kEntries;
+    size_t at = 0;
     for (uint16_t i = 0; i < count; ++i) {
-      if (at + listrsp::kEntryHeader > n) return fail(MEC_ERROR_COMM_FAILURE);
       Entry e;
-      e.id = Get32(p, n, at);
-      uint32_t length = Get32(p, n, at + 4);
-      if (length > kMaxRecordBytes || at + listrsp::kEntryHeader + length > n) return fail(MEC_ERROR_COMM_FAILURE);
-      bytes += length;
+      std::string_view record;
+      if (!NextListEntry(reply.entries, at, e.id, record) || record.size() > kMaxRecordBytes)
+        return fail(MEC_ERROR_COMM_FAILURE);
+      bytes += record.size();
       if (bytes > kMaxListBytes) return fail(MEC_ERROR_COMM_FAILURE);
-      e.record.assign(reinterpret_cast<const char*>(p + at + listrsp::kEntryHeader), length);
-      at += listrsp::kEntryHeader + length;
+      e.record.assign(record);
       bool cancel = false;
       if (progress) progress(static_cast<int>(out.size()), static_cast<int>(total), cancel);
       if (cancel) {
@@ -191,18 +197,16 @@ _MEC_ERROR ReadEntry(StoreKind kind, int location, uint32_t id, std::string& rec
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[readreq::kSize] = {};
-  Put32(req, readreq::kKind, kind);
-  Put32(req, readreq::kMemory, memory);
-  Put32(req, readreq::kId, id);
-  _MEC_ERROR rc = Send(*x, kCmdRead, req, sizeof req, readrsp::kRecord, readrsp::kStatus);
+  ReadRequest request;
+  request.kind = kind;
+  request.memory = memory;
+  request.id = id;
+  ReadReply reply;
+  _MEC_ERROR rc = Send(*x, kCmdRead, request, reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  const uint8_t* p = x->Payload();
-  size_t n = x->Size();
-  uint32_t length = Get32(p, n, readrsp::kLength);
-  if (Get32(p, n, readrsp::kId) != id || length > kMaxRecordBytes || readrsp::kRecord + length > n)
+  if (reply.id != id || reply.length > kMaxRecordBytes || reply.length > reply.record.size())
     return MEC_ERROR_COMM_FAILURE;
-  record.assign(reinterpret_cast<const char*>(p + readrsp::kRecord), length);
+  record.assign(reply.record, 0, reply.length);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -210,18 +214,20 @@ _MEC_ERROR WriteEntry(StoreKind kind, int location, uint32_t& id, std::string_vi
   uint32_t memory = MemoryOf(location);
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   // A record the phone cannot keep is refused here, not cut into another one.
-  if (record.size() > kMaxRecordBytes || writereq::kRecord + record.size() > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
+  if (record.size() > kMaxRecordBytes || WriteRequest::kSize + record.size() > BK_CMD_DATA_MAX)
+    return MEC_ERROR_FAILURE;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  std::vector<uint8_t> req(writereq::kRecord + record.size(), 0);
-  Put32(req.data(), writereq::kKind, kind);
-  Put32(req.data(), writereq::kMemory, memory);
-  Put32(req.data(), writereq::kId, id);
-  Put32(req.data(), writereq::kLength, static_cast<uint32_t>(record.size()));
-  std::copy(record.begin(), record.end(), req.begin() + writereq::kRecord);
-  _MEC_ERROR rc = Send(*x, kCmdWrite, req.data(), req.size(), writersp::kSize, writersp::kStatus);
+  WriteRequest request;
+  request.kind = kind;
+  request.memory = memory;
+  request.id = id;
+  request.length = static_cast<uint32_t>(record.size());
+  request.record.assign(record);
+  WriteReply reply;
+  _MEC_ERROR rc = Send(*x, kCmdWrite, request, reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  uint32_t given = Get32(x->Payload(), x->Size(), writersp::kId);
+  uint32_t given = reply.id;
   if (given == 0 || given == kEveryEntry || (id != 0 && given != id)) return MEC_ERROR_COMM_FAILURE;
   id = given;
   return MEC_ERROR_SUCCESS;
@@ -232,12 +238,13 @@ _MEC_ERROR DeleteEntry(StoreKind kind, int location, uint32_t id, uint32_t filte
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[deletereq::kSize] = {};
-  Put32(req, deletereq::kKind, kind);
-  Put32(req, deletereq::kMemory, memory);
-  Put32(req, deletereq::kId, id);
-  Put32(req, deletereq::kFilter, filter);
-  return Send(*x, kCmdDelete, req, sizeof req, deletersp::kSize, deletersp::kStatus);
+  DeleteRequest request;
+  request.kind = kind;
+  request.memory = memory;
+  request.id = id;
+  request.filter = filter;
+  DeleteReply reply;
+  return Send(*x, kCmdDelete, request, reply);
 }
 
 _MEC_ERROR ReadCapacity(StoreKind kind, int location, uint32_t& capacity, uint32_t& used) {
@@ -245,13 +252,14 @@ _MEC_ERROR ReadCapacity(StoreKind kind, int location, uint32_t& capacity, uint32
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[capreq::kSize] = {};
-  Put32(req, capreq::kKind, kind);
-  Put32(req, capreq::kMemory, memory);
-  _MEC_ERROR rc = Send(*x, kCmdCapacity, req, sizeof req, caprsp::kSize, caprsp::kStatus);
+  CapacityRequest request;
+  request.kind = kind;
+  request.memory = memory;
+  CapacityReply reply;
+  _MEC_ERROR rc = Send(*x, kCmdCapacity, request, reply);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  capacity = Get32(x->Payload(), x->Size(), caprsp::kCapacity);
-  used = Get32(x->Payload(), x->Size(), caprsp::kUsed);
+  capacity = reply.capacity;
+  used = reply.used;
   return MEC_ERROR_SUCCESS;
 }
 
@@ -260,25 +268,9 @@ _MEC_ERROR ReadFieldSizes(int location, FieldSizes& sizes) {
   if (!memory) return MEC_ERROR_NOT_SUPPORTED;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[sizesreq::kSize] = {};
-  Put32(req, sizesreq::kMemory, memory);
-  _MEC_ERROR rc = Send(*x, kCmdFieldSizes, req, sizeof req, sizesrsp::kSize, sizesrsp::kStatus);
-  if (rc != MEC_ERROR_SUCCESS) return rc;
-  const uint8_t* p = x->Payload();
-  size_t n = x->Size();
-  sizes.contacts = Get32(p, n, sizesrsp::kContacts);
-  sizes.messages = Get32(p, n, sizesrsp::kMessages);
-  sizes.groups = Get32(p, n, sizesrsp::kGroups);
-  sizes.calendar = Get32(p, n, sizesrsp::kCalendar);
-  sizes.bookmarks = Get32(p, n, sizesrsp::kBookmarks);
-  sizes.callLog = Get32(p, n, sizesrsp::kCallLog);
-  sizes.numbersPerContact = Get32(p, n, sizesrsp::kNumbersPerContact);
-  sizes.language = static_cast<int32_t>(Get32(p, n, sizesrsp::kLanguage));
-  for (size_t k = 0; k < sizesrsp::kKindCount; ++k) {
-    sizes.masks[k] = Get8(p, n, sizesrsp::kKinds + k * sizesrsp::kKindBytes);
-    sizes.lengths[k] = Get16(p, n, sizesrsp::kKinds + k * sizesrsp::kKindBytes + 2);
-  }
-  return MEC_ERROR_SUCCESS;
+  FieldSizesRequest request;
+  request.memory = memory;
+  return Send(*x, kCmdFieldSizes, request, sizes);
 }
 
 // ---- records

@@ -1,7 +1,7 @@
 #pragma once
 // The phone side of the domain services (contacts, groups, calendar,
 // bookmarks, call log, e-mail, field capacities): the record commands
-// 0x2A01-0x2A06 (platform/jobrunner/RecordWire.h) through PhoneTransport's
+// 0x2A01-0x2A06 (device/protocol/RecordWire.h) through PhoneTransport's
 // SendCmdToBack with its send lock, one at a time, and the PC store's
 // records in the form they travel in. Compiled into each domain library.
 //
@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "device/protocol/RecordWire.h"
 #include "device/store/cardformats/ContactEntry.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
-#include "platform/jobrunner/RecordWire.h"
 
 namespace phonerecords {
 
@@ -76,13 +76,7 @@ _MEC_ERROR DeleteEntry(StoreKind kind, int location, uint32_t id, uint32_t filte
 _MEC_ERROR ReadCapacity(StoreKind kind, int location, uint32_t& capacity, uint32_t& used);
 
 // The field capacities of one memory, as the phone reports them.
-struct FieldSizes {
-  uint32_t contacts = 0, messages = 0, groups = 0, calendar = 0, bookmarks = 0, callLog = 0;
-  uint32_t numbersPerContact = 0;
-  int32_t language = -1;
-  uint8_t masks[14] = {};
-  uint16_t lengths[14] = {};
-};
+using FieldSizes = recwire::FieldSizes;
 _MEC_ERROR ReadFieldSizes(int location, FieldSizes& sizes);
 
 // ---- the PC store's records as they travel

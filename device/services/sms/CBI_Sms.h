@@ -15,7 +15,7 @@
 // the Pc slots; anything else answers MEC_ERROR_NOT_SUPPORTED, a null
 // record MEC_ERROR_MISSING_ARGUMENT.
 //
-// Message commands (kind 4, class 1; platform/jobrunner/MessageWire.h) go
+// Message commands (kind 4, class 1; device/protocol/MessageWire.h) go
 // through PhoneTransport's SendCmdToBack with its send lock, one at a time,
 // and wait up to 60 s for their reply. Store statements are serialised by
 // the object, so a notice's worker thread and a loading thread never share
@@ -25,15 +25,15 @@
 #include <string>
 #include <type_traits>
 
+#include "device/protocol/MessageWire.h"
 #include "device/store/localstore/CBI_DBOP.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
-#include "platform/jobrunner/MessageWire.h"
 
 // One entry of the phone's message list (0x0E21 reply), as the phone sent it.
 struct wms_diag_umb_get_message_list_rsp_type {
-  uint8_t bytes[msgwire::listrsp::kSize];
+  uint8_t bytes[msgwire::ListEntry::kSize];
 };
 static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
 

@@ -193,29 +193,22 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   if (!box) return MEC_ERROR_MISSING_ARGUMENT;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[boxreq::kSize] = {};
-  Put32(req, boxreq::kMemory, MemoryOfLocation(location));
-  Put32(req, boxreq::kSequence, static_cast<uint32_t>(sequence));
-  _MEC_ERROR rc = SendMessageCommand(*x, BK_CMD_MSG_BOX_LIST, req, sizeof req);
+  BoxRequest request;
+  request.memory = MemoryOfLocation(location);
+  request.sequence = static_cast<uint32_t>(sequence);
+  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
-  const uint8_t* p = x->Payload();
-  size_t n = x->PayloadSize();
-  if (uint16_t status = Get16(p, n, boxrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-  uint32_t id = Get32(p, n, boxrsp::kBoxId);
-  if (id == kNone) return MEC_ERROR_NO_MORE_RECORDS;
-  box->uBoxID = id;
-  // The name is wide text within its 128 bytes (up to the types byte).
+  const BoxReply reply = x->Decoded<BoxReply>();
+  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+  if (reply.boxId == kNone) return MEC_ERROR_NO_MORE_RECORDS;
+  box->uBoxID = reply.boxId;
   std::memset(box->szName, 0, sizeof box->szName);
-  for (size_t i = 0; i < boxrsp::kNameBytes / 2 && i + 1 < std::size(box->szName); ++i) {
-    WCHAR c = Get16(p, n, boxrsp::kName + 2 * i);
-    if (!c) break;
-    box->szName[i] = c;
-  }
-  box->uSupportMsgType = Get8(p, n, boxrsp::kTypes);
-  box->uSupportMsgStatus = Get8(p, n, boxrsp::kStatuses);
+  std::copy_n(reply.name.begin(), std::min(reply.name.size(), std::size(box->szName) - 1), box->szName);
+  box->uSupportMsgType = reply.types;
+  box->uSupportMsgStatus = reply.statuses;
   box->eLocation = location;
-  box->eBoxType = static_cast<int32_t>(Get32(p, n, boxrsp::kBoxType));
+  box->eBoxType = static_cast<int32_t>(reply.boxType);
   box->nRootBoxID = -1;
   return MEC_ERROR_SUCCESS;
 }
@@ -278,14 +271,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[readreq::kSize] = {};
-  Put32(req, readreq::kMemory, MemoryOfLocation(location));
-  Put32(req, readreq::kBoxId, boxId);
-  Put32(req, readreq::kIndex, index);
-  Put32(req, readreq::kOffset, 0);
-  Put32(req, readreq::kChunkSize, kChunkBytes);
-  Put32(req, readreq::kKind, wireKind);
-  _MEC_ERROR rc = SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req);
+  ReadRequest request;
+  request.memory = MemoryOfLocation(location);
+  request.boxId = boxId;
+  request.index = index;
+  request.offset = 0;
+  request.chunkSize = kChunkBytes;
+  request.kind = wireKind;
+  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_READ, request);
   SMS_LOG(SMS_LOG_INFO, "SendCmdToBack = %d", rc);
   if (rc != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "SendCmdToBack = %d", rc);
@@ -295,23 +288,22 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
     SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", x->reply.byResult);
     return MEC_ERROR_COMM_FAILURE;
   }
-  const uint8_t* p = x->Payload();
-  size_t n = x->PayloadSize();
-  if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-  if (!IsMessageMemory(Get32(p, n, readrsp::kMemory))) {
-    SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", Get32(p, n, readrsp::kMemory));
+  const ReadReply reply = x->Decoded<ReadReply>();
+  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+  if (!IsMessageMemory(reply.memory)) {
+    SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", reply.memory);
     return MEC_ERROR_COMM_FAILURE;
   }
 
-  m->uIndex = Get32(p, n, readrsp::kIndex);
-  uint32_t box = Get32(p, n, readrsp::kBoxId);
+  m->uIndex = reply.index;
+  uint32_t box = reply.boxId;
   m->uBoxID = box == 15 ? 16 : box == 16 ? 15 : box;
-  m->eType = TypeOfWireKind(Get32(p, n, readrsp::kKind));
-  m->eStatus = static_cast<int32_t>(Get32(p, n, readrsp::kStatusCode) + 1);
+  m->eType = TypeOfWireKind(reply.kind);
+  m->eStatus = static_cast<int32_t>(reply.statusCode + 1);
   m->eLocation = location;
-  ReadTimeAndAddress(p, n, readrsp::kTime, readrsp::kAddress, readrsp::kAddressLength, 999, m);
+  ReadTimeAndAddress(reply, x->PayloadSize(), 999, m);
 
-  uint32_t total = Get32(p, n, readrsp::kTotal);
+  uint32_t total = reply.total;
   if (total == 0) {
     SMS_LOG(SMS_LOG_ERROR, "total_size= %d", 0);
     return MEC_ERROR_COMM_FAILURE;
@@ -321,7 +313,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
     return MEC_ERROR_COMM_FAILURE;
   }
   std::vector<uint8_t> data;
-  rc = ReadPieces(*x, req, total, IsMessageMemory, data);
+  rc = ReadPieces(*x, reply, request, total, IsMessageMemory, data);
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // The data is 8-bit (UTF-8) text up to its first zero byte.
@@ -344,21 +336,18 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
 _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry,
                                                _MEC_MSG_MESSAGE* m, _MEC_LOCATION location) {
   if (!entry || !m) return MEC_ERROR_MISSING_ARGUMENT;
-  const uint8_t* p = entry->bytes;
-  size_t n = sizeof entry->bytes;
-  uint32_t kind = Get32(p, n, listrsp::kKind);
-  m->uBoxID = Get32(p, n, listrsp::kBoxId);
-  m->uIndex = Get32(p, n, listrsp::kIndex);
-  m->eType = kind == kKindMms ? MEC_MSG_MMS : MEC_MSG_PUSH;
-  m->eStatus = static_cast<int32_t>(Get32(p, n, listrsp::kStatusCode) + 1);
+  const ListEntry listed = DecodePayload<ListEntry>(entry->bytes, sizeof entry->bytes);
+  m->uBoxID = listed.boxId;
+  m->uIndex = listed.index;
+  m->eType = listed.kind == kKindMms ? MEC_MSG_MMS : MEC_MSG_PUSH;
+  m->eStatus = static_cast<int32_t>(listed.statusCode + 1);
   m->eLocation = location;
-  ReadTimeAndAddress(p, n, listrsp::kTime, listrsp::kAddress, listrsp::kAddressLength, 59, m);
+  ReadTimeAndAddress(listed, sizeof entry->bytes, 59, m);
   std::free(m->pTitle);
   m->pTitle = nullptr;
   m->uSizeofMsgTitle = 0;
   size_t chars = 0;
-  WCHAR* title = NewWideBuffer(reinterpret_cast<const char*>(p + listrsp::kSubject), kListSubjectBytes,
-                               kListSubjectBytes - 1, &chars);
+  WCHAR* title = NewWideBuffer(listed.subject.data(), listed.subject.size(), kListSubjectBytes - 1, &chars);
   if (!title) return MEC_ERROR_NOTHING_OBTAINED;
   m->pTitle = title;
   m->uSizeofMsgTitle = static_cast<uint32_t>(chars);
@@ -390,26 +379,27 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
 
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[listreq::kSize] = {};
-  Put32(req, listreq::kMemory, MemoryOfLocation(location));
+  ListRequest request;
+  request.memory = MemoryOfLocation(location);
   for (uint32_t position = 0;; ++position) {
-    Put32(req, listreq::kPosition, position);
-    rc = SendMessageCommand(*x, BK_CMD_MSG_LIST, req, sizeof req);
+    request.position = position;
+    rc = SendMessageRequest(*x, BK_CMD_MSG_LIST, request);
     if (rc != MEC_ERROR_SUCCESS) {
       list.clear();
       return rc;
     }
     // A reply too short to be an entry is no answer either.
-    if (!x->Succeeded() || x->PayloadSize() < listrsp::kSize) {
+    if (!x->Succeeded() || x->PayloadSize() < ListEntry::kSize) {
       list.clear();
       return MEC_ERROR_COMM_FAILURE;
     }
     const uint8_t* p = x->Payload();
-    if (uint16_t status = Get16(p, listrsp::kSize, listrsp::kStatus)) {
+    const ListEntry listed = DecodePayload<ListEntry>(p, ListEntry::kSize);
+    if (listed.status) {
       list.clear();
-      return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+      return static_cast<_MEC_ERROR>(MecPhoneStatus(listed.status));
     }
-    if (Get32(p, listrsp::kSize, listrsp::kIndex) == kNone) break;
+    if (listed.index == kNone) break;
     if (list.size() >= kMaxListedMessages) {
       SMS_LOG(SMS_LOG_ERROR, "the list of location %d does not end", location);
       list.clear();
@@ -438,10 +428,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     }
     std::memset(m.get(), 0, sizeof *m);
     m->uSize = sizeof *m;
-    const uint8_t* p = entry.bytes;
-    uint32_t kind = Get32(p, sizeof entry.bytes, listrsp::kKind);
-    uint32_t box = Get32(p, sizeof entry.bytes, listrsp::kBoxId);
-    uint32_t index = Get32(p, sizeof entry.bytes, listrsp::kIndex);
+    const ListEntry listed = DecodePayload<ListEntry>(entry.bytes, sizeof entry.bytes);
+    const uint32_t kind = listed.kind, box = listed.boxId, index = listed.index;
     _MEC_ERROR read;
     if (location == MEC_LOCATION_PHONE) {
       read = kind != kKindMms && kind != kKindPushOther ? ReadSmsFromMe(kind, box, index, m.get())

@@ -37,14 +37,15 @@ _MEC_ERROR CBI_Sms_Diag_Base::ProcessNewMessage(const void* notice) {
     SMS_LOG(SMS_LOG_ERROR, "Read SMS ERROR, eResult=%d", MEC_ERROR_NOT_SUPPORTED);
     return MEC_ERROR_NOT_SUPPORTED;
   }
-  if (uint16_t error = Get16(p, n, notice::kError)) {
-    SMS_LOG(SMS_LOG_ERROR, "rspPara.err_code= %d", error);
-    return static_cast<_MEC_ERROR>(MecPhoneStatus(error));
+  const NewMessageNotice said = DecodePayload<NewMessageNotice>(p, n);
+  if (said.error) {
+    SMS_LOG(SMS_LOG_ERROR, "rspPara.err_code= %d", said.error);
+    return static_cast<_MEC_ERROR>(MecPhoneStatus(said.error));
   }
-  const uint32_t memory = Get32(p, n, notice::kMemory);
-  const uint32_t kind = Get32(p, n, notice::kKind);
-  const uint32_t box = Get32(p, n, notice::kBoxId);
-  const uint32_t index = Get32(p, n, notice::kIndex);
+  const uint32_t memory = said.memory;
+  const uint32_t kind = said.kind;
+  const uint32_t box = said.boxId;
+  const uint32_t index = said.index;
   if (box == kNone && m_pfnSmsArriveNew) {
     SMS_LOG(SMS_LOG_INFO, "SmsArriveNewSms To UI...");
     m->uBoxID = kNone;
@@ -63,9 +64,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ProcessNewMessage(const void* notice) {
     }
   } else {
     // The subject within its field, whatever the notice holds after it.
-    std::string subject(reinterpret_cast<const char*>(p + notice::kSubject),
-                        FieldTextLength(p, n, notice::kSubject, notice::kSubjectBytes));
-    rc = ReadMmsFromMeOrSim(box, index, memory, subject.c_str(), m.get());
+    rc = ReadMmsFromMeOrSim(box, index, memory, said.subject.c_str(), m.get());
   }
   if (rc != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "Read SMS ERROR, eResult=%d", rc);
@@ -92,27 +91,27 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT me
   if (!IsMessageMemory(memory)) return MEC_ERROR_COMM_FAILURE;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[readreq::kSize] = {};
-  Put32(req, readreq::kMemory, memory);
-  Put32(req, readreq::kBoxId, boxId);
-  Put32(req, readreq::kIndex, index);
-  Put32(req, readreq::kChunkSize, kChunkBytes);
-  Put32(req, readreq::kKind, kKindMms);
-  _MEC_ERROR rc = SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req);
+  ReadRequest request;
+  request.memory = memory;
+  request.boxId = boxId;
+  request.index = index;
+  request.chunkSize = kChunkBytes;
+  request.kind = kKindMms;
+  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_READ, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
-  const uint8_t* p = x->Payload();
-  size_t n = x->PayloadSize();
-  if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-  if (!IsMessageMemory(Get32(p, n, readrsp::kMemory))) return MEC_ERROR_COMM_FAILURE;
-  m->uIndex = Get32(p, n, readrsp::kIndex);
-  m->uBoxID = Get32(p, n, readrsp::kBoxId);
-  m->eType = TypeOfWireKind(Get32(p, n, readrsp::kKind));
-  m->eStatus = static_cast<int32_t>(Get32(p, n, readrsp::kStatusCode) + 1);
+  const ReadReply reply = x->Decoded<ReadReply>();
+  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+  if (!IsMessageMemory(reply.memory)) return MEC_ERROR_COMM_FAILURE;
+  m->uIndex = reply.index;
+  m->uBoxID = reply.boxId;
+  m->eType = TypeOfWireKind(reply.kind);
+  m->eStatus = static_cast<int32_t>(reply.statusCode + 1);
   m->eLocation = memory == kMemoryPhone ? MEC_LOCATION_PHONE : memory == kMemorySim ? MEC_LOCATION_SIM : MEC_LOCATION_SIM2;
-  ReadTimeAndAddress(p, n, readrsp::kTime, readrsp::kAddress, readrsp::kAddressLength, 999, m);
+  ReadTimeAndAddress(reply, x->PayloadSize(), 999, m);
   size_t chars = 0;
-  WCHAR* title = NewWideBuffer(subject, subject ? std::strlen(subject) : 0, notice::kSubjectBytes, &chars);
+  WCHAR* title =
+      NewWideBuffer(subject, subject ? std::strlen(subject) : 0, NewMessageNotice::kSubjectBytes, &chars);
   if (!title) return MEC_ERROR_NOTHING_OBTAINED;
   std::free(m->pTitle);
   m->pTitle = title;
@@ -142,29 +141,29 @@ _MEC_ERROR CBI_Sms_Diag_Base::GetMMSContent(_MEC_MSG_MESSAGE* m) {
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  uint8_t req[readreq::kSize] = {};
-  Put32(req, readreq::kMemory, kMemoryPhone);
-  Put32(req, readreq::kBoxId, m->uBoxID);
-  Put32(req, readreq::kIndex, m->uIndex);
-  Put32(req, readreq::kChunkSize, kChunkBytes);
-  Put32(req, readreq::kKind, kKindMms);
-  if (SendMessageCommand(*x, BK_CMD_MSG_READ, req, sizeof req) != MEC_ERROR_SUCCESS || !x->Succeeded())
+  ReadRequest request;
+  request.memory = kMemoryPhone;
+  request.boxId = m->uBoxID;
+  request.index = m->uIndex;
+  request.chunkSize = kChunkBytes;
+  request.kind = kKindMms;
+  if (SendMessageRequest(*x, BK_CMD_MSG_READ, request) != MEC_ERROR_SUCCESS || !x->Succeeded())
     return MEC_ERROR_COMM_FAILURE;
-  const uint8_t* p = x->Payload();
-  size_t n = x->PayloadSize();
+  const ReadReply reply = x->Decoded<ReadReply>();
   // A file fetched before: only its size is brought up to date.
   if (m->pMsgData && m->pMsgData[0]) {
-    m->uSizeofMsgData = Get32(p, n, readrsp::kTotal);
+    m->uSizeofMsgData = reply.total;
     return MEC_ERROR_SUCCESS;
   }
-  if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-  uint32_t total = Get32(p, n, readrsp::kTotal);
+  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+  uint32_t total = reply.total;
   if (total > kMaxMmsDataBytes) {
     SMS_LOG(SMS_LOG_ERROR, "total_size= %u", total);
     return MEC_ERROR_COMM_FAILURE;
   }
   std::vector<uint8_t> body;
-  _MEC_ERROR rc = ReadPieces(*x, req, total, [](uint32_t memory) { return memory == kMemoryPhone; }, body);
+  _MEC_ERROR rc =
+      ReadPieces(*x, reply, request, total, [](uint32_t memory) { return memory == kMemoryPhone; }, body);
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // A file of its own, whole or not at all: two fetches in one second get

@@ -54,7 +54,7 @@ size_t WideLength(const WCHAR* text, size_t max) {
 // What one write (send or save) carries: the request's fields but the
 // pieces, and the data.
 struct Outgoing {
-  std::vector<uint8_t> request = std::vector<uint8_t>(writereq::kSize, 0);
+  WriteRequest request;
   std::string data;
 };
 
@@ -68,8 +68,8 @@ _MEC_ERROR PutAddress(Outgoing& out, const WCHAR* address, size_t chars) {
     SMS_LOG(SMS_LOG_ERROR, "the receivers take %zu bytes, the field %zu", utf8.size(), kAddressBytes);
     return MEC_ERROR_FAILURE;
   }
-  Put16(out.request.data(), writereq::kAddressLength, static_cast<uint16_t>(utf8.size()));
-  std::memcpy(out.request.data() + writereq::kAddress, utf8.data(), utf8.size());
+  out.request.addressLength = static_cast<uint16_t>(utf8.size());
+  out.request.address = std::move(utf8);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -77,10 +77,12 @@ _MEC_ERROR PutAddress(Outgoing& out, const WCHAR* address, size_t chars) {
 // when the MMS file cannot be read from its offset.
 _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
   if (m.eType == MEC_MSG_MMS) {
-    if (m.pTitle)
-      TextMapperWideToUtf8(m.pTitle, static_cast<uint16_t>(WideLength(m.pTitle, 0xFFFF)),
-                           reinterpret_cast<char*>(out.request.data() + writereq::kSubject), writereq::kSubjectBytes);
-    out.request[writereq::kDataKind] = writereq::kDataMmsFile;
+    if (m.pTitle) {
+      char subject[WriteRequest::kSubjectBytes] = {};
+      TextMapperWideToUtf8(m.pTitle, static_cast<uint16_t>(WideLength(m.pTitle, 0xFFFF)), subject, sizeof subject);
+      out.request.subject.assign(subject, strnlen(subject, sizeof subject));
+    }
+    out.request.dataKind = WriteRequest::kDataMmsFile;
     if (m.uSizeofMsgData == 0) return MEC_ERROR_SUCCESS;
     std::string path = m.pMsgData ? velmar::Utf16ToUtf8(std::u16string_view(m.pMsgData, WideLength(m.pMsgData, 4096)))
                                   : std::string();
@@ -103,7 +105,7 @@ _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
     out.data = bytes.substr(m.uMmsOffset);
     return MEC_ERROR_SUCCESS;
   }
-  out.request[writereq::kDataKind] = writereq::kDataUtf8Text;
+  out.request.dataKind = WriteRequest::kDataUtf8Text;
   if (m.pMsgData) out.data = velmar::Utf16ToUtf8(std::u16string_view(m.pMsgData, WideLength(m.pMsgData, SIZE_MAX)));
   return MEC_ERROR_SUCCESS;
 }
@@ -115,18 +117,17 @@ _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
 template <class OnReply>
 _MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), OnReply onReply) {
   const uint32_t total = static_cast<uint32_t>(out.data.size());
-  Put32(out.request.data(), writereq::kTotal, total);
+  out.request.total = total;
   uint32_t offset = 0;
   while (true) {
     uint32_t remaining = total - offset;
     uint32_t length = remaining < kChunkBytes ? remaining : static_cast<uint32_t>(kChunkBytes);
     bool last = remaining <= kChunkBytes;
-    out.request[writereq::kMore] = last ? 0 : 1;
-    Put32(out.request.data(), writereq::kOffset, offset);
-    Put32(out.request.data(), writereq::kChunkLength, length);
-    std::memset(out.request.data() + writereq::kData, 0, kChunkBytes);
-    if (length) std::memcpy(out.request.data() + writereq::kData, out.data.data() + offset, length);
-    _MEC_ERROR rc = SendMessageCommand(x, BK_CMD_MSG_WRITE, out.request.data(), out.request.size(), timeoutFor(last));
+    out.request.more = last ? 0 : 1;
+    out.request.offset = offset;
+    out.request.chunkLength = length;
+    out.request.piece.assign(out.data, offset, length);
+    _MEC_ERROR rc = SendMessageRequest(x, BK_CMD_MSG_WRITE, out.request, timeoutFor(last));
     if (rc != MEC_ERROR_SUCCESS) return rc;
     if (!onReply(last)) return MEC_ERROR_SUCCESS;
     if (last) return MEC_ERROR_SUCCESS;
@@ -136,8 +137,8 @@ _MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), 
 }
 
 void TimeFromReply(const Exchange& x, _MEC_DATE_TIME& t) {
-  uint16_t f[6];
-  GetTime(x.Payload(), x.PayloadSize(), writersp::kTime, f);
+  const Time time = x.Decoded<WriteReply>().time;
+  const uint16_t* f = time.f;
   t.uYear = f[0];
   t.uMonth = f[1];
   t.uDay = f[2];
@@ -194,16 +195,15 @@ _MEC_ERROR CBI_Sms_Diag_Base::DeleteAllMeMessages(UINT boxId, _MEC_MSG_TYPE type
 _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION location) {
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
   Outgoing out;
-  uint8_t* r = out.request.data();
-  uint32_t memory = m->eSendKind == 1   ? kMemorySim
-                    : m->eSendKind == 2 ? kMemorySim2
-                    : location == MEC_LOCATION_PC ? kMemoryPcSend
-                                                  : kMemoryPhone;
-  Put32(r, writereq::kMemory, memory);
-  Put32(r, writereq::kBoxId, m->uBoxID);
-  Put32(r, writereq::kIndex, m->uIndex);
-  Put32(r, writereq::kStatusCode, 2);
-  Put32(r, writereq::kKind, WireKindOfType(m->eType));
+  WriteRequest& r = out.request;
+  r.memory = m->eSendKind == 1                ? kMemorySim
+             : m->eSendKind == 2              ? kMemorySim2
+             : location == MEC_LOCATION_PC    ? kMemoryPcSend
+                                              : kMemoryPhone;
+  r.boxId = m->uBoxID;
+  r.index = m->uIndex;
+  r.statusCode = 2;
+  r.kind = WireKindOfType(m->eType);
 
   size_t chars = WideLength(m->szToNumber, std::size(m->szToNumber));
   if (chars == 0) return static_cast<_MEC_ERROR>(MEC_ERROR_NO_RECIPIENT);
@@ -221,8 +221,9 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
       refused = true;
       return false;
     }
-    if (location != MEC_LOCATION_PC) m->uIndex = Get32(x->Payload(), x->PayloadSize(), writersp::kIndex);
-    if (Get16(x->Payload(), x->PayloadSize(), writersp::kStatus) != 0) {
+    const WriteReply reply = x->Decoded<WriteReply>();
+    if (location != MEC_LOCATION_PC) m->uIndex = reply.index;
+    if (reply.status != 0) {
       refused = true;
       return false;
     }
@@ -248,18 +249,16 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
   const int32_t oldType = m->eType;
   const UINT oldIndex = m->uIndex;
   Outgoing out;
-  uint8_t* r = out.request.data();
-  r[writereq::kSave] = 1;
-  r[writereq::kReplace] = isNew ? 0 : 1;
-  Put32(r, writereq::kMemory, SaveMemory(location));
-  Put32(r, writereq::kBoxId, m->uBoxID);
-  Put32(r, writereq::kIndex, m->uIndex);
-  Put32(r, writereq::kStatusCode, static_cast<uint32_t>(m->eStatus - 1));
-  Put32(r, writereq::kKind, WireKindOfType(m->eType));
-  if (m->eStatus != MEC_MSG_DRAFT) {
-    const uint16_t t[6] = {m->time.uYear, m->time.uMonth, m->time.uDay, m->time.uHour, m->time.uMinute, m->time.uSecond};
-    PutTime(r, writereq::kTime, t);
-  }
+  WriteRequest& r = out.request;
+  r.save = 1;
+  r.replace = isNew ? 0 : 1;
+  r.memory = SaveMemory(location);
+  r.boxId = m->uBoxID;
+  r.index = m->uIndex;
+  r.statusCode = static_cast<uint32_t>(m->eStatus - 1);
+  r.kind = WireKindOfType(m->eType);
+  if (m->eStatus != MEC_MSG_DRAFT)
+    r.time = Time{{m->time.uYear, m->time.uMonth, m->time.uDay, m->time.uHour, m->time.uMinute, m->time.uSecond}};
   size_t to = WideLength(m->szToNumber, std::size(m->szToNumber));
   size_t from = WideLength(m->szFromNumber, std::size(m->szFromNumber));
   _MEC_ERROR rc = to ? PutAddress(out, m->szToNumber, to) : PutAddress(out, m->szFromNumber, from);
@@ -276,11 +275,12 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
       refusal = MEC_ERROR_COMM_FAILURE;
       return false;
     }
-    if (uint16_t status = Get16(x->Payload(), x->PayloadSize(), writersp::kStatus)) {
-      refusal = static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+    const WriteReply reply = x->Decoded<WriteReply>();
+    if (reply.status) {
+      refusal = static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
       return false;
     }
-    index = Get32(x->Payload(), x->PayloadSize(), writersp::kIndex);
+    index = reply.index;
     return true;
   });
   if (rc == MEC_ERROR_SUCCESS) rc = refusal;
@@ -290,7 +290,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
   }
   if (!isNew) OnStore([&](CBI_DBOP& db) { return db.DeleteMessage(static_cast<_MEC_MSG_TYPE>(oldType), oldIndex, location); });
   m->uIndex = index;
-  m->uBoxID = Get32(x->Payload(), x->PayloadSize(), writersp::kBoxId);
+  m->uBoxID = x->Decoded<WriteReply>().boxId;
   TimeFromReply(*x, m->time);
   if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);
   OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
@@ -305,13 +305,14 @@ namespace {
 // transport's code, MEC_ERROR_COMM_FAILURE when refused or too short to hold
 // its status (an empty reply is no "done"), MecPhoneStatus(n) for the
 // phone's status n.
-_MEC_ERROR SmallCommand(uint16_t id, const uint8_t* payload, size_t size, size_t statusAt) {
+template <class Reply, class Request>
+_MEC_ERROR SmallCommand(uint16_t id, const Request& request) {
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  _MEC_ERROR rc = SendMessageCommand(*x, id, payload, size);
+  _MEC_ERROR rc = SendMessageRequest(*x, id, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (!x->Succeeded() || x->PayloadSize() < statusAt + 2) return MEC_ERROR_COMM_FAILURE;
-  if (uint16_t status = Get16(x->Payload(), x->PayloadSize(), statusAt)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
+  if (!x->Succeeded() || x->PayloadSize() < phonewire::EndOf(&Reply::status)) return MEC_ERROR_COMM_FAILURE;
+  if (uint16_t status = x->Decoded<Reply>().status) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
   return MEC_ERROR_SUCCESS;
 }
 
@@ -319,13 +320,13 @@ _MEC_ERROR SmallCommand(uint16_t id, const uint8_t* payload, size_t size, size_t
 
 _MEC_ERROR CBI_Sms_Diag_Base::SetMessageStatusRead(UINT type, UINT boxId, UINT index, int readFlag,
                                                    _MEC_LOCATION location) {
-  uint8_t req[statusreq::kSize] = {};
-  Put32(req, statusreq::kMemory, SaveMemory(location));
-  Put32(req, statusreq::kBoxId, boxId);
-  Put32(req, statusreq::kIndex, index);
-  Put32(req, statusreq::kUnread, readFlag ? 0 : 1);
-  Put32(req, statusreq::kSms, type == MEC_MSG_SMS ? 1 : 0);
-  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_STATUS, req, sizeof req, kStatusReplyStatus);
+  StatusRequest request;
+  request.memory = SaveMemory(location);
+  request.boxId = boxId;
+  request.index = index;
+  request.unread = readFlag ? 0 : 1;
+  request.sms = type == MEC_MSG_SMS ? 1 : 0;
+  _MEC_ERROR rc = SmallCommand<StatusReply>(BK_CMD_MSG_STATUS, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   OnStore([&](CBI_DBOP& db) {
     return db.SetMessageStatus(static_cast<_MEC_MSG_TYPE>(type), boxId, index, readFlag, location);
@@ -334,13 +335,13 @@ _MEC_ERROR CBI_Sms_Diag_Base::SetMessageStatusRead(UINT type, UINT boxId, UINT i
 }
 
 _MEC_ERROR CBI_Sms_Diag_Base::DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) {
-  uint8_t req[deletereq::kSize] = {};
-  uint32_t memory = location == MEC_LOCATION_PHONE ? kMemoryPhone : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemorySim;
-  Put32(req, deletereq::kMemory, memory);
-  Put32(req, deletereq::kBoxId, boxId);
-  Put32(req, deletereq::kIndex, index);
-  Put32(req, deletereq::kSms, type == MEC_MSG_SMS ? 1 : 0);
-  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_DELETE, req, sizeof req, kDeleteReplyStatus);
+  DeleteRequest request;
+  request.memory =
+      location == MEC_LOCATION_PHONE ? kMemoryPhone : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemorySim;
+  request.boxId = boxId;
+  request.index = index;
+  request.sms = type == MEC_MSG_SMS ? 1 : 0;
+  _MEC_ERROR rc = SmallCommand<DeleteReply>(BK_CMD_MSG_DELETE, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   OnStore([&](CBI_DBOP& db) { return db.DeleteMessage(static_cast<_MEC_MSG_TYPE>(type), index, location); });
   return MEC_ERROR_SUCCESS;
@@ -356,11 +357,11 @@ _MEC_ERROR CBI_Sms_Diag_Base::DeleteAllMessages(UINT boxId, _MEC_LOCATION locati
     case MEC_MSG_MMS: selector = 0; break;
     default: return MEC_ERROR_NOT_SUPPORTED;
   }
-  uint8_t req[deleteboxreq::kSize] = {};
-  Put32(req, deleteboxreq::kMemory, SaveMemory(location));
-  Put32(req, deleteboxreq::kBoxId, boxId);
-  Put32(req, deleteboxreq::kSelector, selector);
-  _MEC_ERROR rc = SmallCommand(BK_CMD_MSG_DELETE_BOX, req, sizeof req, kDeleteReplyStatus);
+  DeleteBoxRequest request;
+  request.memory = SaveMemory(location);
+  request.boxId = boxId;
+  request.selector = selector;
+  _MEC_ERROR rc = SmallCommand<DeleteReply>(BK_CMD_MSG_DELETE_BOX, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   OnStore([&](CBI_DBOP& db) {
     return boxId == kNone ? db.DeleteAllMessages(location, type) : db.DeleteAllMessages(boxId, location, type);

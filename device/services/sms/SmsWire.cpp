@@ -8,7 +8,6 @@
 
 #include "device/services/sms/SmsLog.h"
 #include "device/services/transport/PhoneTransport.h"
-#include "platform/jobrunner/MessageWire.h"
 #include "platform/textmapper/TextMapper.h"
 
 namespace smsservice {
@@ -85,38 +84,34 @@ MessageRecord::MessageRecord() : m_(new (std::nothrow) _MEC_MSG_MESSAGE) {
 
 MessageRecord::~MessageRecord() { ReleaseTexts(m_.get()); }
 
-void ReadTimeAndAddress(const uint8_t* p, size_t n, size_t timeAt, size_t addressAt, size_t lengthAt,
+void ReadTimeAndAddress(const msgwire::Time& time, uint16_t digits, const std::string& address, bool arrived,
                         size_t maxChars, _MEC_MSG_MESSAGE* m) {
-  uint16_t f[6];
-  msgwire::GetTime(p, n, timeAt, f);
-  m->time.uYear = f[0];
-  m->time.uMonth = f[1];
-  m->time.uDay = f[2];
-  m->time.uHour = f[3];
-  m->time.uMinute = f[4];
-  m->time.uSecond = f[5];
-  uint16_t digits = msgwire::Get16(p, n, lengthAt);
+  m->time.uYear = time.f[0];
+  m->time.uMonth = time.f[1];
+  m->time.uDay = time.f[2];
+  m->time.uHour = time.f[3];
+  m->time.uMinute = time.f[4];
+  m->time.uSecond = time.f[5];
   if (digits >= 649) {
     SMS_LOG(SMS_LOG_ERROR, "rspPara->addr_num_digits is %d.", digits);
     return;
   }
-  if (addressAt >= n) return;
-  size_t width = std::min(msgwire::kAddressBytes, n - addressAt);
+  if (!arrived) return;
+  auto text = reinterpret_cast<const uint8_t*>(address.data());
   bool received = m->eStatus == MEC_MSG_RECEIVED_READ || m->eStatus == MEC_MSG_RECEIVED_UNREAD;
   if (received)
-    FieldToWide(p + addressAt, width, m->szFromNumber, std::min(maxChars + 1, std::size(m->szFromNumber)));
+    FieldToWide(text, address.size(), m->szFromNumber, std::min(maxChars + 1, std::size(m->szFromNumber)));
   else
-    FieldToWide(p + addressAt, width, m->szToNumber, std::min(maxChars + 1, std::size(m->szToNumber)));
+    FieldToWide(text, address.size(), m->szToNumber, std::min(maxChars + 1, std::size(m->szToNumber)));
 }
 
 namespace {
 
-bool AppendPiece(const uint8_t* p, size_t n, uint32_t total, std::vector<uint8_t>& body) {
-  using namespace msgwire;
-  uint32_t len = Get32(p, n, readrsp::kChunkLength);
-  if (len == 0 || len > kChunkBytes || readrsp::kData + len > n || body.size() + len > total) return false;
+bool AppendPiece(const msgwire::ReadReply& reply, uint32_t total, std::vector<uint8_t>& body) {
+  uint32_t len = reply.chunkLength;
+  if (len == 0 || len > msgwire::kChunkBytes || len > reply.piece.size() || body.size() + len > total) return false;
   try {
-    body.insert(body.end(), p + readrsp::kData, p + readrsp::kData + len);
+    body.insert(body.end(), reply.piece.begin(), reply.piece.begin() + len);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -125,20 +120,19 @@ bool AppendPiece(const uint8_t* p, size_t n, uint32_t total, std::vector<uint8_t
 
 }  // namespace
 
-_MEC_ERROR ReadPieces(Exchange& x, uint8_t* request, uint32_t total, bool (*memoryOk)(uint32_t),
-                      std::vector<uint8_t>& body) {
-  using namespace msgwire;
-  bool took = AppendPiece(x.Payload(), x.PayloadSize(), total, body);
-  while (Get8(x.Payload(), x.PayloadSize(), readrsp::kMore) == 1) {
+_MEC_ERROR ReadPieces(Exchange& x, const msgwire::ReadReply& first, msgwire::ReadRequest& request, uint32_t total,
+                      bool (*memoryOk)(uint32_t), std::vector<uint8_t>& body) {
+  msgwire::ReadReply reply = first;
+  bool took = AppendPiece(reply, total, body);
+  while (reply.more == 1) {
     if (!took) return MEC_ERROR_COMM_FAILURE;
-    Put32(request, readreq::kOffset, static_cast<uint32_t>(body.size()));
-    if (SendMessageCommand(x, BK_CMD_MSG_READ, request, readreq::kSize) != MEC_ERROR_SUCCESS || !x.Succeeded())
+    request.offset = static_cast<uint32_t>(body.size());
+    if (SendMessageRequest(x, BK_CMD_MSG_READ, request) != MEC_ERROR_SUCCESS || !x.Succeeded())
       return MEC_ERROR_COMM_FAILURE;
-    const uint8_t* p = x.Payload();
-    size_t n = x.PayloadSize();
-    if (uint16_t status = Get16(p, n, readrsp::kStatus)) return static_cast<_MEC_ERROR>(MecPhoneStatus(status));
-    if (!memoryOk(Get32(p, n, readrsp::kMemory))) return MEC_ERROR_COMM_FAILURE;
-    took = AppendPiece(p, n, total, body);
+    reply = x.Decoded<msgwire::ReadReply>();
+    if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+    if (!memoryOk(reply.memory)) return MEC_ERROR_COMM_FAILURE;
+    took = AppendPiece(reply, total, body);
   }
   return MEC_ERROR_SUCCESS;
 }

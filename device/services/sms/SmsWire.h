@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "device/protocol/MessageWire.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 #include "platform/jobrunner/BkRecords.h"
@@ -22,6 +24,11 @@ struct Exchange {
   const uint8_t* Payload() const { return reply.byData; }
   size_t PayloadSize() const { return reply.uDataLen < BK_RES_DATA_MAX ? reply.uDataLen : BK_RES_DATA_MAX; }
   bool Succeeded() const { return reply.byResult == 1; }
+  // The reply's payload read as `Reply` (0 for what did not arrive).
+  template <class Reply>
+  Reply Decoded() const {
+    return msgwire::DecodePayload<Reply>(Payload(), PayloadSize());
+  }
 };
 // Null when there is no memory.
 std::unique_ptr<Exchange> NewExchange();
@@ -32,6 +39,11 @@ std::unique_ptr<Exchange> NewExchange();
 // MEC_ERROR_COMM_FAILURE or MEC_ERROR_NOT_STARTED.
 _MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size,
                               int timeoutMs = kCommandTimeoutMs);
+template <class Request>
+_MEC_ERROR SendMessageRequest(Exchange& x, uint16_t id, const Request& request, int timeoutMs = kCommandTimeoutMs) {
+  std::vector<uint8_t> payload = msgwire::EncodePayload(request);
+  return SendMessageCommand(x, id, payload.data(), payload.size(), timeoutMs);
+}
 
 // Memory code of a location: 0 gives 5, 4 gives 7, 1 gives 6; 0 for others.
 uint32_t MemoryOfLocation(int location);
@@ -66,22 +78,27 @@ class MessageRecord {
   std::unique_ptr<_MEC_MSG_MESSAGE> m_;
 };
 
-// The six time fields at `timeAt` and the address at `addressAt` (60 bytes,
-// its length in digits at `lengthAt`) of a reply or list entry into the
+// The time and the address (`digits` long) of a reply or list entry into the
 // record: the sender of a received message (eStatus set first), else the
 // receivers, at most `maxChars` characters. An address of 649 digits or more
-// is not taken.
-void ReadTimeAndAddress(const uint8_t* p, size_t n, size_t timeAt, size_t addressAt, size_t lengthAt,
+// is not taken, nor one whose field the reply did not reach (`arrived`).
+void ReadTimeAndAddress(const msgwire::Time& time, uint16_t digits, const std::string& address, bool arrived,
                         size_t maxChars, _MEC_MSG_MESSAGE* message);
-// The pieces of one message: the piece of the read reply in `x`, then, while
-// a reply says more follows, the next read (`request`, 29 bytes, asking from
-// the bytes received so far). A piece is taken when it lies within its
+// The same from a list entry or read reply of `size` payload bytes.
+template <class Reply>
+void ReadTimeAndAddress(const Reply& reply, size_t size, size_t maxChars, _MEC_MSG_MESSAGE* message) {
+  ReadTimeAndAddress(reply.time, reply.addressLength, reply.address, size > phonewire::OffsetOf(&Reply::address),
+                     maxChars, message);
+}
+// The pieces of one message: the piece of `first` (the read reply in `x`),
+// then, while a reply says more follows, the next read (`request`, asking
+// from the bytes received so far). A piece is taken when it lies within its
 // reply, the 3600-byte field and the message's `total` bytes; the buffer
 // grows only with what arrives. MEC_ERROR_SUCCESS; MEC_ERROR_COMM_FAILURE no
 // answer, a reply that says more but brought nothing (it would be asked for
 // the same bytes for ever), or a later reply whose memory code `memoryOk`
 // refuses; MecPhoneStatus(n) the phone's status n in a later reply.
-_MEC_ERROR ReadPieces(Exchange& x, uint8_t* request, uint32_t total, bool (*memoryOk)(uint32_t),
-                      std::vector<uint8_t>& body);
+_MEC_ERROR ReadPieces(Exchange& x, const msgwire::ReadReply& first, msgwire::ReadRequest& request, uint32_t total,
+                      bool (*memoryOk)(uint32_t), std::vector<uint8_t>& body);
 
 }  // namespace smsservice

@@ -1,7 +1,8 @@
 // A diagnostic-port phone must answer before its link counts.
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
+#include "device/protocol/DiagWire.h"
 #include "device/services/startup/CBI_Init.h"
 #include "device/services/startup/InitLog.h"
 #include "device/services/transport/PhoneTransport.h"
@@ -22,15 +23,16 @@ _MEC_ERROR CBI_Init_Diag_Base::CreatConnect() {
   cmd->byDest = BK_DEST_PHONE;
   cmd->byClass = BK_CLASS_COMMAND;
   cmd->uCmdId = BK_CMD_MODEL_QUERY;
-  cmd->uDataLen = 4;  // u32 0
+  cmd->uDataLen = diagwire::EmptyRequest::kSize;
   _MEC_ERROR rc = SendCmdToBack(cmd.get(), reply.get(), kModelQueryTimeoutMs, true);
   if (rc != MEC_ERROR_SUCCESS) {
     INIT_LOG(INIT_LOG_ERROR, "model query: %d", rc);
     return rc;
   }
-  uint32_t status = 1;
-  if (reply->uDataLen >= 4) std::memcpy(&status, reply->byData, 4);
-  if (reply->byResult != 1 || status != 0) {
+  const size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
+  const bool answered = len >= diagwire::TextReply::kSize &&
+                        diagwire::DecodePayload<diagwire::TextReply>(reply->byData, len).status == 0;
+  if (reply->byResult != 1 || !answered) {
     INIT_LOG(INIT_LOG_ERROR, "the phone refused the model query (flag %d)", reply->byResult);
     return MEC_ERROR_COMM_FAILURE;
   }

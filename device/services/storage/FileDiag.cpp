@@ -18,21 +18,29 @@ namespace {
 // A handle the phone gives must read as one (0 or above).
 int AsHandle(uint32_t value) { return value > static_cast<uint32_t>(INT_MAX) ? -MEC_ERROR_COMM_FAILURE : static_cast<int>(value); }
 
-// The phone's error number on opening a file it cannot open.
-constexpr uint32_t kPhoneCannotOpen = 0x40000005;
-
 // 1980-01-06 00:00:00 as a Unix time: a Unix time less this is a phone time
 // (exactly so where local time is UTC).
 constexpr int64_t kPhoneEpochUnix = 315964800;
 
-// Sends command `id` whose request is a path field at byte 4 (260 bytes)
-// and whose reply has the error number at 4 and at least `needed` bytes.
-_MEC_ERROR SendPathCommand(FileCommand& c, uint16_t id, const std::string& field, size_t needed) {
+// Sends command `id` whose request is a path alone, its reply into `reply`.
+template <class Reply>
+_MEC_ERROR SendPathCommand(FileCommand& c, uint16_t id, const std::string& field, Reply& reply) {
   if (field.size() > storage::kPathMax) return MEC_ERROR_FAILURE;
   if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(id, 260);
-  c.PutPath(4, field);
-  return c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 4, needed);
+  filewire::PathRequest request;
+  request.path = field;
+  return c.Outcome(c.Send(id, request, storage::kFileCommandTimeoutMs), reply);
+}
+
+// The handle an open answered, or minus the failure; a file the phone
+// cannot open (not a directory) is 772.
+int OpenedHandle(const FileCommand& c, _MEC_ERROR sent, bool file) {
+  if (sent != MEC_ERROR_SUCCESS) return -sent;
+  if (!c.Accepted() || c.Length() < filewire::OpenReply::kSize) return -MEC_ERROR_COMM_FAILURE;
+  const filewire::OpenReply reply = c.Read<filewire::OpenReply>();
+  if (file && reply.error == filewire::kCannotOpen) return -MEC_ERROR_FILE_OPEN;
+  if (reply.error) return -storage::PhoneFileError(reply.error);
+  return AsHandle(reply.handle);
 }
 
 }  // namespace
@@ -57,26 +65,23 @@ int CBI_File_Diag_Base::SendOpenDir(const std::string& field) {
   if (field.size() > storage::kPathMax) return -MEC_ERROR_FAILURE;
   FileCommand c;
   if (!c.Ready()) return -MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(BK_CMD_DIR_OPEN, 260);
-  c.PutPath(4, field);
-  _MEC_ERROR sent = c.Send(storage::kFileCommandTimeoutMs);
-  if (sent != MEC_ERROR_SUCCESS) return -sent;
-  if (!c.Accepted() || c.Length() < 12) return -MEC_ERROR_COMM_FAILURE;
-  if (uint32_t n = c.Get32(8)) return -storage::PhoneFileError(n);
-  return AsHandle(c.Get32(4));
+  filewire::PathRequest request;
+  request.path = field;
+  return OpenedHandle(c, c.Send(BK_CMD_DIR_OPEN, request, storage::kFileCommandTimeoutMs), false);
 }
 
 _MEC_ERROR CBI_File_Diag_Base::SendReadDir(int handle, int sequence, _MEC_FILE_SIZE_SIZE* record, NameText names) {
   if (!record) return MEC_ERROR_MISSING_ARGUMENT;
   FileCommand c;
   if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(BK_CMD_DIR_READ, 12);
-  c.Put32(4, static_cast<uint32_t>(handle));
-  c.Put32(8, static_cast<uint32_t>(sequence));
-  _MEC_ERROR result = c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 12, 40);
+  filewire::ReadDirRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  request.sequence = static_cast<uint32_t>(sequence);
+  filewire::ReadDirReply reply;
+  _MEC_ERROR result = c.Outcome(c.Send(BK_CMD_DIR_READ, request, storage::kFileCommandTimeoutMs), reply);
   if (result != MEC_ERROR_SUCCESS) return result;
-  const uint8_t* name = c.Data() + 40;
-  size_t size = c.Length() - 40;
+  const auto* name = reinterpret_cast<const uint8_t*>(reply.name.data());
+  size_t size = reply.name.size();
   bool empty = names == NameText::Wide ? size < 2 || (name[0] == 0 && name[1] == 0) : size < 1 || name[0] == 0;
   if (empty) return MEC_ERROR_NO_MORE_RECORDS;
   std::string text = names == NameText::Wide        ? storage::WideNameToText(name, size)
@@ -84,11 +89,11 @@ _MEC_ERROR CBI_File_Diag_Base::SendReadDir(int handle, int sequence, _MEC_FILE_S
                                                    : storage::PhoneNameToText(name, size);
   std::memset(record->szName, 0, sizeof record->szName);
   std::memcpy(record->szName, text.data(), text.size());
-  record->uType = c.Get32(16);
-  record->uFileSize = c.Get32(24);
-  DiagTimeToMecTime(c.Get32(28), record->stFirstTime);
-  DiagTimeToMecTime(c.Get32(32), record->stModifyTime);
-  DiagTimeToMecTime(c.Get32(36), record->stThirdTime);
+  record->uType = reply.kind;
+  record->uFileSize = reply.size;
+  DiagTimeToMecTime(reply.times[0], record->stFirstTime);
+  DiagTimeToMecTime(reply.times[1], record->stModifyTime);
+  DiagTimeToMecTime(reply.times[2], record->stThirdTime);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -96,47 +101,43 @@ int CBI_File_Diag_Base::SendOpenFile(const std::string& field, int flags, int mo
   if (field.size() > storage::kPathMax) return -MEC_ERROR_FAILURE;
   FileCommand c;
   if (!c.Ready()) return -MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(BK_CMD_FILE_OPEN, 268);
-  c.Put32(4, static_cast<uint32_t>(flags));
-  c.Put32(8, static_cast<uint32_t>(mode));
-  c.PutPath(12, field);
-  _MEC_ERROR sent = c.Send(storage::kFileCommandTimeoutMs);
-  if (sent != MEC_ERROR_SUCCESS) return -sent;
-  if (!c.Accepted() || c.Length() < 12) return -MEC_ERROR_COMM_FAILURE;
-  uint32_t n = c.Get32(8);
-  if (n == kPhoneCannotOpen) return -MEC_ERROR_FILE_OPEN;
-  if (n) return -storage::PhoneFileError(n);
-  return AsHandle(c.Get32(4));
+  filewire::OpenFileRequest request;
+  request.flags = static_cast<uint32_t>(flags);
+  request.mode = static_cast<uint32_t>(mode);
+  request.path = field;
+  return OpenedHandle(c, c.Send(BK_CMD_FILE_OPEN, request, storage::kFileCommandTimeoutMs), true);
 }
 
 _MEC_ERROR CBI_File_Diag_Base::SendFileInfo(const std::string& field, _MEC_FILE_SIZE_SIZE* record,
                                             bool unixModifyTime) {
   if (!record) return MEC_ERROR_MISSING_ARGUMENT;
   FileCommand c;
-  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_INFO, field, 32);
+  filewire::FileInfoReply reply;
+  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_INFO, field, reply);
   if (result != MEC_ERROR_SUCCESS) return result;
-  record->uFileSize = c.Get32(12);
-  DiagTimeToMecTime(c.Get32(20), record->stFirstTime);
-  int64_t modified = c.Get32(24);
+  record->uFileSize = reply.size;
+  DiagTimeToMecTime(reply.times[0], record->stFirstTime);
+  int64_t modified = reply.times[1];
   if (unixModifyTime) modified -= kPhoneEpochUnix;
   storage::PhoneTimeToStamp(modified, record->stModifyTime);
-  DiagTimeToMecTime(c.Get32(28), record->stThirdTime);
+  DiagTimeToMecTime(reply.times[2], record->stThirdTime);
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_File_Diag_Base::SendFileSystemInfo(const std::string& field, _MEC_FILE_SYSTEM_ATTRIBUTE* record) {
   if (!record) return MEC_ERROR_MISSING_ARGUMENT;
   FileCommand c;
-  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_SYSTEM_INFO, field, 48);
+  filewire::FileSystemInfoReply reply;
+  _MEC_ERROR result = SendPathCommand(c, BK_CMD_FILE_SYSTEM_INFO, field, reply);
   if (result != MEC_ERROR_SUCCESS) return result;
-  record->uBlockSize = c.Get32(8);
-  record->uTotalBlocks = c.Get32(20);
-  record->uFreeBlocks = c.Get32(24);
-  record->uAvailableBlocks = c.Get32(28);
-  record->uTotalNodes = c.Get32(32);
-  record->uFreeNodes = c.Get32(36);
-  record->uNameMax = c.Get16(40);
-  record->uFlags = c.Get16(44);
+  record->uBlockSize = reply.blockSize;
+  record->uTotalBlocks = reply.totalBlocks;
+  record->uFreeBlocks = reply.freeBlocks;
+  record->uAvailableBlocks = reply.availableBlocks;
+  record->uTotalNodes = reply.nodes;
+  record->uFreeNodes = reply.freeNodes;
+  record->uNameMax = reply.nameMax;
+  record->uFlags = reply.flags;
   return MEC_ERROR_SUCCESS;
 }
 
@@ -147,7 +148,8 @@ _MEC_ERROR CBI_File_Diag_Base::SendDelete(const char* path, const std::string& f
   int handle = OpenMEFile(path, 0, 0);
   if (handle >= 0) CloseMEFile(handle);
   FileCommand c;
-  return SendPathCommand(c, BK_CMD_FILE_DELETE, field, 8);
+  filewire::ErrorReply reply;
+  return SendPathCommand(c, BK_CMD_FILE_DELETE, field, reply);
 }
 
 // ---- primitives
@@ -170,9 +172,10 @@ _MEC_ERROR CBI_File_Diag_Base::ReadMeDir(int handle, int sequence, _MEC_FILE_SIZ
 _MEC_ERROR CBI_File_Diag_Base::CloseMeDir(int handle) {
   FileCommand c;
   if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(BK_CMD_DIR_CLOSE, 8);
-  c.Put32(4, static_cast<uint32_t>(handle));
-  return c.Outcome(c.Send(storage::kFileCommandTimeoutMs), 4, 8);
+  filewire::HandleRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  filewire::ErrorReply reply;
+  return c.Outcome(c.Send(BK_CMD_DIR_CLOSE, request, storage::kFileCommandTimeoutMs), reply);
 }
 
 int CBI_File_Diag_Base::OpenMEFile(const char* path, int flags, int mode) {
@@ -183,9 +186,10 @@ int CBI_File_Diag_Base::OpenMEFile(const char* path, int flags, int mode) {
 _MEC_ERROR CBI_File_Diag_Base::CloseMEFile(int handle) {
   FileCommand c;
   if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  c.Start(BK_CMD_FILE_CLOSE, 8);
-  c.Put32(4, static_cast<uint32_t>(handle));
-  return c.Outcome(c.Send(storage::kBlockTimeoutMs), 4, 8);
+  filewire::HandleRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  filewire::ErrorReply reply;
+  return c.Outcome(c.Send(BK_CMD_FILE_CLOSE, request, storage::kBlockTimeoutMs), reply);
 }
 
 _MEC_ERROR CBI_File_Diag_Base::RenameMEFile(const char*, const char*) { return MEC_ERROR_NOT_SUPPORTED; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "device/services/storage/CBI_File.h"
 #include "device/services/storage/FileCommands.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kBlockSize = 512;
 // The sixth failure of one block ends the transfer.
 constexpr int kRetries = 5;
-constexpr size_t kWriteDataSize = 4096;
 
 // Calls a begin or end callback when one is set.
 void Event(MEC_LOAD_EVENT_CALLBACK callback) {
@@ -37,29 +37,31 @@ bool Progress(MEC_FILE_PROGRESS_CALLBACK callback, uint32_t done) {
 // refusal or a short reply, 0x3000 + the error number (0x3000 when the phone
 // wrote fewer bytes without naming an error).
 _MEC_ERROR WriteBlock(FileCommand& c, int handle, uint32_t offset, const uint8_t* data, uint32_t count) {
-  c.Start(BK_CMD_FILE_WRITE, 4112);
-  c.Put32(4, static_cast<uint32_t>(handle));
-  c.Put32(8, offset);
-  std::memcpy(c.Payload() + 12, data, count);
-  c.Put32(4108, count);
-  _MEC_ERROR result = c.Outcome(c.Send(storage::kBlockTimeoutMs), 16, 20);
-  if (result == MEC_ERROR_SUCCESS && c.Get32(12) != count) result = storage::PhoneFileError(0);
+  filewire::WriteFileRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  request.offset = offset;
+  request.data.assign(reinterpret_cast<const char*>(data), count);
+  request.count = count;
+  filewire::WriteFileReply reply;
+  _MEC_ERROR result = c.Outcome(c.Send(BK_CMD_FILE_WRITE, request, storage::kBlockTimeoutMs), reply);
+  if (result == MEC_ERROR_SUCCESS && reply.written != count) result = storage::PhoneFileError(0);
   return result;
 }
 
-// One block read from a phone file: 0 with the bytes at `data` and their
-// count in `length`, or the failure as for writing. A phone that answers more
+// One block read from a phone file: 0 with the bytes in `data` (their count
+// in `length`), or the failure as for writing. A phone that answers more
 // than was asked, or fewer bytes than it says, is not believed (7).
-_MEC_ERROR ReadBlock(FileCommand& c, int handle, uint32_t offset, const uint8_t*& data, uint32_t& length) {
-  c.Start(BK_CMD_FILE_READ, 16);
-  c.Put32(4, static_cast<uint32_t>(handle));
-  c.Put32(8, kBlockSize);
-  c.Put32(12, offset);
-  _MEC_ERROR result = c.Outcome(c.Send(storage::kBlockTimeoutMs), 16, 20);
+_MEC_ERROR ReadBlock(FileCommand& c, int handle, uint32_t offset, std::string& data, uint32_t& length) {
+  filewire::ReadFileRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  request.count = kBlockSize;
+  request.offset = offset;
+  filewire::ReadFileReply reply;
+  _MEC_ERROR result = c.Outcome(c.Send(BK_CMD_FILE_READ, request, storage::kBlockTimeoutMs), reply);
   if (result != MEC_ERROR_SUCCESS) return result;
-  length = c.Get32(12);
-  if (length > kBlockSize || c.Length() < 20 + static_cast<size_t>(length)) return MEC_ERROR_COMM_FAILURE;
-  data = c.Data() + 20;
+  length = reply.length;
+  if (length > kBlockSize || reply.data.size() < length) return MEC_ERROR_COMM_FAILURE;
+  data = std::move(reply.data);
   return MEC_ERROR_SUCCESS;
 }
 
@@ -149,12 +151,12 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
   uint32_t offset = 0;
   _MEC_ERROR result = MEC_ERROR_SUCCESS;
   bool cancelled = false;
+  std::string data;
   while (true) {
-    const uint8_t* data = nullptr;
     uint32_t length = 0;
     result = WithRetries([&] { return ReadBlock(c, phone, offset, data, length); });
     if (result != MEC_ERROR_SUCCESS || length == 0) break;
-    if (!local.Write(data, length)) {
+    if (!local.Write(data.data(), length)) {
       result = MEC_ERROR_FILE_OPEN;
       break;
     }
@@ -196,12 +198,13 @@ _MEC_ERROR CBI_File_Diag_Base::CopyMEFileToME(const char* from, const char* to) 
   uint32_t offset = 0;
   _MEC_ERROR result = MEC_ERROR_SUCCESS;
   bool cancelled = false;
+  std::string data;
   while (true) {
-    const uint8_t* data = nullptr;
     uint32_t length = 0;
     result = WithRetries([&] { return ReadBlock(reader, source, offset, data, length); });
     if (result != MEC_ERROR_SUCCESS || length == 0) break;
-    result = WithRetries([&] { return WriteBlock(writer, target, offset, data, length); });
+    result = WithRetries(
+        [&] { return WriteBlock(writer, target, offset, reinterpret_cast<const uint8_t*>(data.data()), length); });
     if (result != MEC_ERROR_SUCCESS) break;
     offset += length;
     if (Progress(m_pfnCopying, offset)) {

@@ -17,10 +17,9 @@ namespace {
 
 // The top of the base class's tree.
 constexpr char kTopLevel[] = "brew/fm";
-// Reply status: 0 an entry; 42 nothing usable at this position (skip it);
-// anything else ends the level.
-constexpr uint32_t kStatusEntry = 0;
-constexpr uint32_t kStatusSkip = 42;
+// A reply too short to hold its status and the start of the folder path
+// ends the level.
+constexpr size_t kLeastReply = 16;
 // A phone whose tree does not end (a child that names an ancestor's folder,
 // or ever deeper folders) stops here.
 constexpr size_t kMaxDepth = 16;
@@ -31,10 +30,10 @@ constexpr size_t kMaxItems = 0xFFFF;
 // would otherwise be asked up to 65,535 positions per directory.
 constexpr size_t kMaxTreeAnswers = 100000;
 
-// Copies a field of the reply; `size` bytes, or fewer when the reply is short.
-void CopyField(char* out, size_t size, const FileCommand& c, size_t offset) {
+// A field of the reply into a record's field of `size` bytes.
+void CopyField(char* out, size_t size, const std::string& field) {
   std::memset(out, 0, size);
-  if (c.Length() > offset) std::memcpy(out, c.Data() + offset, std::min(size, c.Length() - offset));
+  std::memcpy(out, field.data(), std::min(size, field.size()));
 }
 
 // The display name (UTF-16) for the record's 128-byte name field: at most 63
@@ -121,21 +120,22 @@ void CBI_File_Diag_Base::LoadLogicChildren(Dir_Item* parent, const char* top, Fo
       m_bTreeOverrun = true;
       return;
     }
-    c.Start(BK_CMD_LOGIC_DIR, 136);
-    std::memcpy(c.Payload() + 6, parentPath.data(), std::min<size_t>(parentPath.size(), 127));
-    c.Payload()[134] = static_cast<uint8_t>(position);
-    c.Payload()[135] = static_cast<uint8_t>(position >> 8);
-    if (c.Send(storage::kFileCommandTimeoutMs) != MEC_ERROR_SUCCESS || !c.Accepted() || c.Length() < 16) return;
+    filewire::LogicDirRequest request;
+    request.parent = parentPath.substr(0, filewire::LogicDirRequest::kParentBytes - 1);
+    request.position = static_cast<uint16_t>(position);
+    if (c.Send(BK_CMD_LOGIC_DIR, request, storage::kFileCommandTimeoutMs) != MEC_ERROR_SUCCESS || !c.Accepted() ||
+        c.Length() < kLeastReply)
+      return;
     ++m_uTreeAnswers;
-    uint32_t status = c.Get32(4);
-    if (status == kStatusSkip) continue;
-    if (status != kStatusEntry) return;
+    const filewire::LogicDirReply reply = c.Read<filewire::LogicDirReply>();
+    if (reply.status == filewire::LogicDirReply::kStatusSkip) continue;
+    if (reply.status != filewire::LogicDirReply::kStatusEntry) return;
     Dir_Item item{};
-    CopyField(item.szPath, sizeof item.szPath, c, 12);
+    CopyField(item.szPath, sizeof item.szPath, reply.path);
     if (!item.szPath[0]) return;
     // A path without room for its terminator (over 127 bytes) is not kept.
     if (strnlen(item.szPath, sizeof item.szPath) == sizeof item.szPath) continue;
-    CopyField(item.szName, sizeof item.szName, c, 144);
+    CopyField(item.szName, sizeof item.szName, reply.name);
     // Hidden entries, "." and ".." among them, are not shown.
     if (item.szName[0] == '.' && item.szName[1] == 0) continue;
     if (shortName) item.szName[sizeof item.szName - 1] = 0;
@@ -143,15 +143,15 @@ void CBI_File_Diag_Base::LoadLogicChildren(Dir_Item* parent, const char* top, Fo
     if (std::find(ancestors.begin(), ancestors.end(), path) != ancestors.end() || path == parentPath) continue;
 
     std::strncpy(item.szParentPath, parentPath.c_str(), sizeof item.szParentPath - 1);
-    item.uValueA = c.Get16(140);
-    item.uValueB = c.Get16(142);
-    item.uValueC = c.Get16(272);
-    CopyField(item.szTextD, sizeof item.szTextD, c, 274);
-    item.uIcon = c.Get16(402);
-    item.uValueE = c.Get16(404);
+    item.uValueA = reply.a;
+    item.uValueB = reply.b;
+    item.uValueC = reply.c;
+    CopyField(item.szTextD, sizeof item.szTextD, reply.textD);
+    item.uIcon = reply.icon;
+    item.uValueE = reply.e;
     switch (folders) {
       case FolderList::Reply:
-        CopyField(item.szFolders, sizeof item.szFolders, c, 406);
+        CopyField(item.szFolders, sizeof item.szFolders, reply.folders);
         break;
       case FolderList::EntryPath:
         std::memcpy(item.szFolders, item.szPath, sizeof item.szPath);

@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "device/protocol/DiagWire.h"
 #include "device/services/transport/AdbCommands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
@@ -97,15 +98,14 @@ std::u16string ServerDeviceId(CTMTxRxProcess* channel) {
   cmd->byDest = BK_DEST_PHONE;
   cmd->byClass = BK_CLASS_COMMAND;
   cmd->uCmdId = BK_CMD_DEVICE_ID_QUERY;
-  cmd->uDataLen = 4;
+  cmd->uDataLen = diagwire::EmptyRequest::kSize;
   auto reply = std::make_unique<_BK_RES_T>();
   if (SendCmdToBackEx(channel, cmd.get(), reply.get(), kDeviceIdQueryTimeoutMs, true) != MEC_ERROR_SUCCESS) return {};
   size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
-  uint32_t status = BK_DEVICE_ID_NONE;
-  if (len >= 4) std::memcpy(&status, reply->byData, sizeof status);
-  if (reply->byResult != 1 || status != 0) return {};
-  const char* text = reinterpret_cast<const char*>(reply->byData + 4);
-  return DeviceIdLine(velmar::Utf8ToUtf16(std::string(text, strnlen(text, len - 4))));
+  if (reply->byResult != 1 || len < diagwire::TextReply::kSize) return {};
+  const diagwire::TextReply answer = diagwire::DecodePayload<diagwire::TextReply>(reply->byData, len);
+  if (answer.status != 0) return {};
+  return DeviceIdLine(velmar::Utf8ToUtf16(answer.Line()));
 }
 
 }  // namespace

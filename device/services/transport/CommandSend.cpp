@@ -15,6 +15,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "device/protocol/Commands.h"
 #include "device/services/transport/NoticeWorkers.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "device/protocol/DiagWire.h"
 #include "device/services/transport/AdbCommands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr int kModelQueryTimeoutMs = 5000;
 constexpr int kItemReadTimeoutMs = 15000;
 constexpr uint16_t kImeiItem = 550;
-constexpr size_t kItemReadPayload = 133;  // u8 38, u16 item, 128 data bytes, u16 status
-constexpr size_t kItemStatusOffset = 131;
 constexpr size_t kDeviceIdChars = 39;
 
 // Copies 8-bit text into a fixed field, cut at a character boundary.
@@ -83,13 +82,12 @@ _MEC_ERROR QueryModel(const std::shared_ptr<CTMTxRxProcess>& channel, _MEC_DEVIC
     cmd.byDest = BK_DEST_PHONE;
     cmd.byClass = BK_CLASS_COMMAND;
     cmd.uCmdId = BK_CMD_MODEL_QUERY;
-    cmd.uDataLen = 4;
+    cmd.uDataLen = diagwire::EmptyRequest::kSize;
     std::memset(reply.get(), 0, sizeof(_BK_RES_T));
     if (SendCmdToBackEx(channel.get(), &cmd, reply.get(), kModelQueryTimeoutMs, true) != MEC_ERROR_SUCCESS) continue;
     size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
-    if (len <= 4) continue;
-    const char* text = reinterpret_cast<const char*>(reply->byData + 4);
-    std::string answer(text, strnlen(text, len - 4));
+    if (len <= diagwire::TextReply::kSize) continue;
+    std::string answer = diagwire::DecodePayload<diagwire::TextReply>(reply->byData, len).Line();
     model = ShownText(answer);
     if (model.empty()) continue;
     PutText(d.szDeviceModel, sizeof d.szDeviceModel, model, false);
@@ -167,16 +165,18 @@ _MEC_ERROR CheckIdentity() {
   cmd->byDest = BK_DEST_PHONE;
   cmd->byClass = BK_CLASS_NV_ITEM;
   cmd->uCmdId = BK_CMD_NV_ITEM_READ;
-  cmd->byData[0] = static_cast<uint8_t>(BK_CMD_NV_ITEM_READ);
-  cmd->byData[1] = static_cast<uint8_t>(kImeiItem);
-  cmd->byData[2] = static_cast<uint8_t>(kImeiItem >> 8);
-  cmd->uDataLen = kItemReadPayload;
+  diagwire::NvItem request;
+  request.item = kImeiItem;
+  const std::vector<uint8_t> payload = diagwire::EncodePayload(request);
+  std::memcpy(cmd->byData, payload.data(), payload.size());
+  cmd->uDataLen = static_cast<uint16_t>(payload.size());
   auto reply = std::make_unique<_BK_RES_T>();
   _MEC_ERROR rc = SendCmdToBack(cmd.get(), reply.get(), kItemReadTimeoutMs, true);
   if (rc != MEC_ERROR_SUCCESS) return rc;
   if (reply->byResult == 1) {
-    uint16_t status = static_cast<uint16_t>(reply->byData[kItemStatusOffset] | (reply->byData[kItemStatusOffset + 1] << 8));
-    if (status != 0) return MEC_ERROR_ITEM_READ_REFUSED;
+    // The whole payload area: a short reply reads as the zeros it was cleared to.
+    if (diagwire::DecodePayload<diagwire::NvItem>(reply->byData, BK_RES_DATA_MAX).status != 0)
+      return MEC_ERROR_ITEM_READ_REFUSED;
   }
   std::unique_ptr<CBI_DBOP> store(new (std::nothrow) CBI_DBOP());
   if (!store) return MEC_ERROR_NOTHING_OBTAINED;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "device/protocol/Commands.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
 #include "tools/phonesim/PhoneSim.h"
 

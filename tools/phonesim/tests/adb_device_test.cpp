@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "device/protocol/Commands.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/AdbTestServer.h"
 #include "tools/phonesim/PhoneSim.h"

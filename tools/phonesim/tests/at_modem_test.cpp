@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "platform/jobrunner/PhoneProtocol.h"
 #include "tools/phonesim/AtModem.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/PhoneFileSystem.h"
 #include "tools/testsupport/TestSupport.h"

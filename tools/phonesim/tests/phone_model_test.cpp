@@ -1,7 +1,7 @@
 // Fixture files of the simulator.
 #include <gtest/gtest.h>
 
-#include "platform/jobrunner/RecordWire.h"
+#include "device/protocol/RecordWire.h"
 #include "tools/phonesim/PhoneModel.h"
 
 using namespace phonesim;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "device/services/core/CBI_Base.h"
 #include "device/services/contacts/ContactLists.h"
 #include "device/services/transport/PhoneTransport.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/RecordWire.h"
 #include "device/services/bookmarks/CBI_BookMark.h"
 #include "device/services/calendar/CBI_Calendar.h"
 #include "device/services/calllog/CBI_CallLog.h"
@@ -25,7 +26,6 @@
 #include "device/types/DeviceInfo.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"

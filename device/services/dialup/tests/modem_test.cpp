@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "device/protocol/Commands.h"
 #include "device/services/dialup/CBI_NetWork.h"
 #include "device/services/dialup/tests/dial_test_support.h"
 #include "device/services/transport/PhoneTransport.h"

@@ -20,14 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "device/protocol/MessageWire.h"
+#include "device/protocol/RecordWire.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/localstore/CBI_DBOP.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
-#include "platform/jobrunner/MessageWire.h"
-#include "platform/jobrunner/RecordWire.h"
 #include "platform/tracesink/TraceSink.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/phonesim/PhoneSim.h"

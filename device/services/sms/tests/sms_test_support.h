@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "device/protocol/MessageWire.h"
 #include "device/services/sms/CBI_Sms.h"
 #include "platform/core/utf.h"
-#include "platform/jobrunner/MessageWire.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/phonesim/PhoneSim.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "device/protocol/Commands.h"
 #include "device/services/storage/CBI_File.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "tools/phonesim/PhoneSim.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "device/protocol/Commands.h"
 #include "device/services/transport/AdbCommands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/tests/transport_test_support.h"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/protocol/Commands.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/tests/transport_test_support.h"
 #include "platform/core/module.h"
