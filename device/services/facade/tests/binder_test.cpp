@@ -36,7 +36,8 @@ TEST(FacadeBinder, EveryFunctionOfTheListIsItsOrdinalsExportAndNothingElseIsExpo
 #undef CHECK_FUNCTION
   EXPECT_EQ(listed.size(), 99u);
   for (unsigned ordinal = 1; ordinal <= kDeviceFacadeLastOrdinal + 1; ++ordinal) {
-    if (!listed.count(ordinal)) EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+    if (listed.count(ordinal)) continue;
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
   }
 }
 
