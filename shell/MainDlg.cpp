@@ -1,6 +1,5 @@
 #include "shell/MainDlg.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -120,8 +119,11 @@ CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
   FacadeLink::Get().SetCallBackDeviceFound(&OnDeviceFound, 0);
 
   if (GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && !RunUserManagementStart()) {
-    // Nothing of the main window exists yet and the user has been told.
-    std::exit(0);
+    // Nothing of the main window exists yet and the user has been told: no
+    // window, no logo; the device layer the search reached goes down.
+    m_bEndedAtStart = true;
+    FacadeLink::Get().Shutdown();
+    return;
   }
 
   // The logo thread tells when its window exists; the main window closes it
@@ -202,6 +204,8 @@ void CUIMainDlg::CloseLogoWindow() {
   WaitForSingleObject(m_hLogoUp, 10000);
   if (HWND logo = m_hLogoWnd.load()) ::PostMessageW(logo, WM_CLOSE, 0, 0);
 }
+
+INT_PTR CUIMainDlg::DoModal() { return m_bEndedAtStart ? IDCANCEL : CShellDialog::DoModal(); }
 
 CUIMainDlg::~CUIMainDlg() {
   CUIMainDlg* self = this;
@@ -749,7 +753,8 @@ void CUIMainDlg::OnConnect() {
     ShowNotice(u"MAIN_MUSER_SWITCH");
     if (RunLogin() != 0) {
       ShowNotice(u"MAIN_MUSER_LOGIN_Fail");
-      std::exit(0);
+      EndProgram();
+      return;
     }
     ApplyTexts();
     if (!IsPhoneOfCurrentUser()) {
@@ -784,7 +789,9 @@ void CUIMainDlg::OnAdvanceView() {
   ShowModuleView(1);
 }
 
-void CUIMainDlg::OnQuit() {
+void CUIMainDlg::OnQuit() { EndProgram(); }
+
+void CUIMainDlg::EndProgram() {
   if (m_nTipTimer) KillTimer(TIMER_TIPS);
   m_nTipTimer = 0;
   if (State().linkState == MEC_ME_STATE_CONNECTED) FacadeLink::Get().Disconnect();

@@ -29,10 +29,15 @@ class CUIMainDlg : public CShellDialog {
  public:
   // Runs the user-management start when it is switched on (the dialogs come
   // from `dialogs`, the build's own when null) and starts the logo window.
-  // When the user gives up the first super user or the login, the process
-  // ends with exit code 0 (see RunUserManagementStart).
+  // When the user gives up the first super user or the login, the device
+  // layer is shut down and no window is ever made: DoModal returns IDCANCEL
+  // at once, so the program ends (exit code 0) through its normal end.
   explicit CUIMainDlg(std::unique_ptr<shell::StartupDialogs> dialogs = nullptr);
   ~CUIMainDlg() override;
+
+  INT_PTR DoModal() override;
+  // True when the start-up ended the program before the window (above).
+  bool EndedAtStart() const { return m_bEndedAtStart; }
 
   // The user-management steps of the start-up: the first super user unless
   // FIRST_LOGIN is set, the phone search and choice, then the login. False
@@ -114,6 +119,10 @@ class CUIMainDlg : public CShellDialog {
   void OnBasicView();
   void OnAdvanceView();
   void OnQuit();
+  // The program's end: the device layer shut down (the link closed first
+  // when it is up) and the window's modal loop ended, so the program ends
+  // through the framework (exit code 0) with its windows and threads gone.
+  void EndProgram();
   void OnPersonalSettings();
   void OnNetworkSettings();
   void OnUpdateSettings();
@@ -137,6 +146,7 @@ class CUIMainDlg : public CShellDialog {
   void SetWindowIcons(UINT iconId);
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
+  bool m_bEndedAtStart = false;
   std::unique_ptr<CConnectWizard> m_pConnectWizard;
   CConnectModeSet m_dlgConnectMode;
   HICON m_hIcon = nullptr;

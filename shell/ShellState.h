@@ -20,15 +20,11 @@ enum ShellUserType : int32_t {
   SHELL_USER_GUEST = 3,
 };
 
-// The name of the local user a phone is related to: 8-bit text at byte 200
-// of the device record (inside the device-id field, past the 39 characters
-// and terminator a device id may take).
-constexpr size_t kRelatedUserOffset = 200;
-constexpr size_t kRelatedUserSize = sizeof(_MEC_DEVICE_INFO) - kRelatedUserOffset;
-inline char* RelatedUserName(_MEC_DEVICE_INFO& d) { return reinterpret_cast<char*>(&d) + kRelatedUserOffset; }
-inline const char* RelatedUserName(const _MEC_DEVICE_INFO& d) {
-  return reinterpret_cast<const char*>(&d) + kRelatedUserOffset;
-}
+// The name of the local user a phone is related to, 8-bit text of up to
+// kRelatedUserSize bytes, not terminated when it fills them.
+constexpr size_t kRelatedUserSize = sizeof(_MEC_DEVICE_INFO::szRelatedUser);
+inline char* RelatedUserName(_MEC_DEVICE_INFO& d) { return d.szRelatedUser; }
+inline const char* RelatedUserName(const _MEC_DEVICE_INFO& d) { return d.szRelatedUser; }
 
 struct ShellState {
   _MEC_DEVICE_INFO* currentDevice = nullptr;

@@ -4,17 +4,24 @@ docs/ARCHITECTURE.md ("Layers and includes").
 
 A quoted include names a file from the source root ("platform/core/types.h");
 it must exist and lie in the including module, or in a module the table lets
-it include. Angle includes of outside libraries (anything but a C++ standard
+it include, or be a file the table names itself (a module's public header:
+"device/services/facade/DeviceFacade.h" lets in that file of its module and
+no other). Angle includes of outside libraries (anything but a C++ standard
 header) are allowed below platform/, in tools/, in benchmarks and in tests;
 elsewhere the second table must name them. The modules' includes (tests and
 benchmarks aside) must not form a cycle.
 
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
+       check_includes.py --self-test SOURCE_DIR
+         (the rules of SOURCE_DIR's docs/ARCHITECTURE.md against a small
+         tree whose faults are known)
 """
 import fnmatch
 import os
 import re
+import shutil
 import sys
+import tempfile
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 SECTION = "## Layers and includes"
@@ -70,16 +77,22 @@ def module_of(path, patterns):
     return (best[1], best[2]) if best else (None, None)
 
 
-def allowed(module, targets):
-    return any(t == module or fnmatch.fnmatchcase(module, t) for t in targets)
+def names_file(target):
+    """A target that names one file rather than a module: its last part has
+    a suffix."""
+    return "." in target.rsplit("/", 1)[-1]
+
+
+def allowed(module, targets, header=None):
+    return any(t == header if names_file(t) else (t == module or fnmatch.fnmatchcase(module, t)) for t in targets)
 
 
 def is_test_path(path):
     return "/tests/" in "/" + path
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+def check(root):
+    """One line per fault of the tree at `root`."""
     layers, outside = read_tables(os.path.join(root, "docs", "ARCHITECTURE.md"))
     rules = {}
     for patterns, targets in layers:
@@ -89,6 +102,10 @@ def main():
     patterns = list(rules)
 
     faults = []
+    for pattern, targets in sorted(rules.items()):
+        for t in targets:
+            if names_file(t) and not os.path.isfile(os.path.join(root, t)):
+                faults.append(f"docs/ARCHITECTURE.md: the row of {pattern} names \"{t}\", which does not exist")
     edges = {}
     for dirpath, dirnames, filenames in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
@@ -133,7 +150,7 @@ def main():
                         continue
                     if target == module:
                         continue
-                    if not allowed(target, targets):
+                    if not allowed(target, targets, header):
                         faults.append(f'{where}: {module} may not include {target} ("{header}")')
                         continue
                     if not test and not path.startswith("bench/"):
@@ -155,7 +172,74 @@ def main():
     for node in sorted(edges):
         if node not in state:
             visit(node, [node])
+    return faults
 
+
+def self_test(source_root):
+    """The include rules of `source_root` against a small tree: a plug-in
+    and the main program reach the device layer through the facade's
+    public header and the shared types only."""
+    with tempfile.TemporaryDirectory() as root:
+        def write(rel, text=""):
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+
+        os.makedirs(os.path.join(root, "docs"))
+        shutil.copy(os.path.join(source_root, "docs", "ARCHITECTURE.md"), os.path.join(root, "docs"))
+        for header in ("device/services/facade/DeviceFacade.h", "device/services/facade/FacadeState.h",
+                       "device/services/core/CBI_Base.h", "device/services/transport/PhoneTransport.h",
+                       "device/store/localstore/CBI_DBOP.h", "device/store/localstore/LocalStoreInternal.h",
+                       "device/store/cardformats/ContactEntry.h", "device/types/MecTypes.h"):
+            write(header)
+
+        def includes(*headers):
+            return "".join(f'#include "{h}"\n' for h in headers)
+
+        write("plugins/demo/DemoPane.cpp", includes(
+            "device/services/facade/DeviceFacade.h", "device/types/MecTypes.h", "device/services/core/CBI_Base.h",
+            "device/services/facade/FacadeState.h", "device/services/transport/PhoneTransport.h",
+            "device/store/cardformats/ContactEntry.h"))
+        write("plugins/demo/tests/demo_test.cpp", includes(
+            "device/services/facade/DeviceFacade.h", "device/services/core/CBI_Base.h"))
+        write("shell/Main.cpp", includes(
+            "device/services/facade/DeviceFacade.h", "device/types/MecTypes.h",
+            "device/services/transport/PhoneTransport.h"))
+        write("shell/accountstore/Accounts.cpp", includes(
+            "device/store/localstore/CBI_DBOP.h", "device/types/MecTypes.h",
+            "device/store/localstore/LocalStoreInternal.h", "device/services/facade/DeviceFacade.h"))
+
+        expected = [
+            'plugins/demo/DemoPane.cpp:3: plugins/demo may not include device/services/core '
+            '("device/services/core/CBI_Base.h")',
+            'plugins/demo/DemoPane.cpp:4: plugins/demo may not include device/services/facade '
+            '("device/services/facade/FacadeState.h")',
+            'plugins/demo/DemoPane.cpp:5: plugins/demo may not include device/services/transport '
+            '("device/services/transport/PhoneTransport.h")',
+            'plugins/demo/DemoPane.cpp:6: plugins/demo may not include device/store/cardformats '
+            '("device/store/cardformats/ContactEntry.h")',
+            'plugins/demo/tests/demo_test.cpp:2: plugins/demo may not include device/services/core '
+            '("device/services/core/CBI_Base.h")',
+            'shell/Main.cpp:3: shell may not include device/services/transport '
+            '("device/services/transport/PhoneTransport.h")',
+            'shell/accountstore/Accounts.cpp:3: shell/accountstore may not include device/store/localstore '
+            '("device/store/localstore/LocalStoreInternal.h")',
+            'shell/accountstore/Accounts.cpp:4: shell/accountstore may not include device/services/facade '
+            '("device/services/facade/DeviceFacade.h")',
+        ]
+        got = sorted(check(root))
+        if got != sorted(expected):
+            print("self-test: expected\n  " + "\n  ".join(sorted(expected)) + "\ngot\n  " + "\n  ".join(got))
+            return 1
+    return 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--self-test":
+        return self_test(os.path.abspath(sys.argv[2]))
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+    faults = check(root)
     for fault in faults:
         print(fault)
     if faults:

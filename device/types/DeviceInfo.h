@@ -30,8 +30,11 @@ struct _MEC_DEVICE_INFO {
   int32_t nDeviceType;       // _MEC_DEVICE_TYPE
   int32_t nCmdVersion;       // command-set version that answered; 0 for adb
   // An adb phone's device id (its file "/data/oma/did"): printable text,
-  // at most 39 characters, terminated.
-  char szDeviceId[80];
+  // at most 39 bytes, terminated.
+  char szDeviceId[40];
+  // The name of the local user the phone is related to (8-bit text, empty
+  // when none): the main program's own, never filled by the device layer.
+  char szRelatedUser[40];
 };
 static_assert(sizeof(_MEC_DEVICE_INFO) == 240);
 static_assert(offsetof(_MEC_DEVICE_INFO, szPort) == 8);
@@ -40,6 +43,8 @@ static_assert(offsetof(_MEC_DEVICE_INFO, szDeviceName) == 88);
 static_assert(offsetof(_MEC_DEVICE_INFO, nDeviceType) == 152);
 static_assert(offsetof(_MEC_DEVICE_INFO, nCmdVersion) == 156);
 static_assert(offsetof(_MEC_DEVICE_INFO, szDeviceId) == 160);
+static_assert(offsetof(_MEC_DEVICE_INFO, szRelatedUser) == 200);
+static_assert(sizeof(_MEC_DEVICE_INFO::szRelatedUser) == 40);
 
 constexpr uint32_t MEC_DEVICE_INFO_SIZE = sizeof(_MEC_DEVICE_INFO);
 constexpr int MEC_MAX_DEVICES = 10;

@@ -2,9 +2,14 @@
 // Callbacks of the device layer: what the facade's registrations take and
 // the domain objects call. Plain functions; every registration takes the
 // function and an int unregister flag (non-zero stores none).
+#include "device/types/DeviceInfo.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 
+// Once per device search, with the array of the phones it found.
+typedef void (*MEC_DEVICE_FOUND_CALLBACK)(const _MEC_DEVICE_INFO* devices, int count);
+// The link state changed; MEC_ME_STATE_DISCONNECTED means the link is gone.
+typedef void (*MEC_ME_STATE_CALLBACK)(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
 // A new message was read from the phone and stored (the record and its text
 // buffers stay the service's: a receiver copies what it keeps). A record whose uBoxID is
 // 0xffffffff and whose other fields are zero says the phone's message store

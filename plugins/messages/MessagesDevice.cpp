@@ -1,76 +1,53 @@
 #include "plugins/messages/MessagesDevice.h"
 
 #include <atomic>
-#include <mutex>
 
-#include "platform/core/module.h"
+#include "device/services/facade/DeviceFacade.h"
 
 namespace messages {
 
 namespace {
 
-using PFN_LoadMessages = _MEC_ERROR (*)(_MEC_LOCATION);
-using PFN_SetCallBackSMSDownLoading = _MEC_ERROR (*)(MEC_DOWNLOADING_CALLBACK, int);
-using PFN_GetMessageCount = int (*)(int, uint32_t, int, int, _MEC_LOCATION, int);
-using PFN_GetMessage = _MEC_ERROR (*)(_MEC_MSG_MESSAGE*);
-using PFN_GetMessageBox = _MEC_ERROR (*)(_MEC_MSG_BOX*);
-using PFN_FindContactByNumber = _MEC_ERROR (*)(const WCHAR*, WCHAR*, WCHAR*);
-using PFN_GetFieldSizes = _MEC_ERROR (*)(_MEC_FIELD_SIZES*);
-
 // The facade as the main program has loaded it: the same library, so the
-// same process-wide device object. Bound once; a facade that is missing (or
-// lacks an ordinal) answers as a device layer that was never started.
+// same process-wide device object. A facade that is missing (or lacks an
+// ordinal) answers as a device layer that was never started.
 class FacadeDevice final : public MessagesDevice {
+  using O = DeviceFacadeOrdinal;
+
  public:
   _MEC_ERROR LoadMessages(_MEC_LOCATION location) override {
-    return Call<PFN_LoadMessages>(kOrdLoadMessages, MEC_ERROR_NOT_STARTED, location);
+    return facade_.Call<O::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, location);
   }
   _MEC_ERROR SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister) override {
-    return Call<PFN_SetCallBackSMSDownLoading>(kOrdSetCallBackSMSDownLoading, MEC_ERROR_NOT_STARTED, callback,
-                                               unregister);
+    return facade_.Call<O::MEC_SetCallBackSMSDownLoading>(MEC_ERROR_NOT_STARTED, callback, unregister);
   }
   int GetMessageCount(int boxSelector, uint32_t boxId, int type, int status, _MEC_LOCATION location,
                       int countKind) override {
-    return Call<PFN_GetMessageCount>(kOrdGetMessageCount, 0, boxSelector, boxId, type, status, location, countKind);
+    return facade_.Call<O::MEC_GetMessageCount>(0, static_cast<_MEC_MSG_BOX_TYPE>(boxSelector), boxId,
+                                                static_cast<_MEC_MSG_TYPE>(type), static_cast<_MEC_MSG_STATUS>(status),
+                                                location, static_cast<_MEC_MSG_NUM>(countKind));
   }
   _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* record) override {
-    return Call<PFN_GetMessage>(kOrdGetFirstMessage, MEC_ERROR_NOT_STARTED, record);
+    return facade_.Call<O::MEC_GetFirstMessage>(MEC_ERROR_NOT_STARTED, record);
   }
   _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* record) override {
-    return Call<PFN_GetMessage>(kOrdGetNextMessage, MEC_ERROR_NOT_STARTED, record);
+    return facade_.Call<O::MEC_GetNextMessage>(MEC_ERROR_NOT_STARTED, record);
   }
   _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box) override {
-    return Call<PFN_GetMessageBox>(kOrdGetFirstMessageBox, MEC_ERROR_NOT_STARTED, box);
+    return facade_.Call<O::MEC_GetFirstMessageBox>(MEC_ERROR_NOT_STARTED, box);
   }
   _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box) override {
-    return Call<PFN_GetMessageBox>(kOrdGetNextMessageBox, MEC_ERROR_NOT_STARTED, box);
+    return facade_.Call<O::MEC_GetNextMessageBox>(MEC_ERROR_NOT_STARTED, box);
   }
   _MEC_ERROR FindContactByNumber(const WCHAR* number, WCHAR* first, WCHAR* second) override {
-    return Call<PFN_FindContactByNumber>(kOrdFindContactByNumber, MEC_ERROR_NOT_STARTED, number, first, second);
+    return facade_.Call<O::MEC_FindContactByNumber>(MEC_ERROR_NOT_STARTED, number, first, second);
   }
   _MEC_ERROR GetFieldSizes(_MEC_FIELD_SIZES* sizes) override {
-    return Call<PFN_GetFieldSizes>(kOrdGetFieldSizes, MEC_ERROR_NOT_STARTED, sizes);
+    return facade_.Call<O::MEC_GetFieldSizes>(MEC_ERROR_NOT_STARTED, sizes);
   }
 
  private:
-  // The function of `ordinal` called with `args`, or `missing` without it.
-  template <class Fn, class R, class... A>
-  R Call(int ordinal, R missing, A... args) {
-    HMODULE module = Module();
-    Fn f = module ? reinterpret_cast<Fn>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) : nullptr;
-    return f ? static_cast<R>(f(args...)) : missing;
-  }
-
-  // Loaded once found; a facade that is not there yet is looked for again
-  // at the next call.
-  HMODULE Module() {
-    std::lock_guard lock(m_);
-    if (!module_) module_ = LoadLibraryW(u"DeviceFacade.dll");
-    return module_;
-  }
-
-  std::mutex m_;
-  HMODULE module_ = nullptr;
+  facade::Binder facade_;
 };
 
 std::atomic<MessagesDevice*> g_override{nullptr};

@@ -1,8 +1,8 @@
 #pragma once
 // What the messages window asks of the device layer, as one interface. The
-// running suite reaches the device facade (DeviceFacade, loaded by name and
-// bound by ordinal, so the window shares the main program's device object);
-// tests put a device of their own in its place.
+// running suite reaches the device facade through its binder (loaded by
+// name and bound by ordinal, so the window shares the main program's device
+// object); tests put a device of their own in its place.
 #include <cstdint>
 
 #include "device/types/FieldSizes.h"
@@ -35,18 +35,5 @@ MessagesDevice& Device();
 // Puts `device` in the facade's place (null: the facade again); the caller
 // keeps it alive while set.
 void SetDevice(MessagesDevice* device);
-
-// The facade's ordinals the window binds.
-enum FacadeOrdinal : int {
-  kOrdLoadMessages = 6,
-  kOrdGetMessageCount = 7,
-  kOrdGetFirstMessage = 8,
-  kOrdGetNextMessage = 9,
-  kOrdGetFirstMessageBox = 10,
-  kOrdGetNextMessageBox = 11,
-  kOrdFindContactByNumber = 43,
-  kOrdGetFieldSizes = 64,
-  kOrdSetCallBackSMSDownLoading = 85,
-};
 
 }  // namespace messages

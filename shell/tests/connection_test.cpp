@@ -32,13 +32,7 @@ using shelltest::RunningMain;
 using shelltest::ShellFolder;
 namespace vt = velmar::testing;
 
-std::string English(const char* key) {
-  WCHAR out[1024] = {};
-  auto file = velmar::test::BuildBinDir() / "Resource" / "Language" / "English.ini";
-  GetPrivateProfileStringW(u"StringTable", velmar::Utf8ToUtf16(key).c_str(), u"", out, 1024,
-                           velmar::Utf8ToUtf16(file.string()).c_str());
-  return velmar::Utf16ToUtf8(out);
-}
+using shelltest::English;
 
 // The texts of every notice box and dialog the next modal windows show,
 // each answered with `result`.
@@ -179,6 +173,30 @@ TEST_F(ConnectionTest, AFailedDisconnectKeepsTheConnectedStateAndASuccessfulOneE
   EXPECT_EQ(Connected(), 0);
   ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }));
   EXPECT_EQ(States("2"), kEightInOrder);
+}
+
+// The owner of a phone related to another user does not log in: the
+// program ends through the end of its window, the device layer shut down.
+TEST_F(ConnectionTest, APhoneOfAnotherUserWhoseOwnerDoesNotLogInEndsTheProgram) {
+  shelltest::NoExitInside noExit;
+  folder_.SetFacade("SEARCH", "DEVICES", "1");
+  folder_.SetFacade("SEARCH", "RELATED_1", "bob");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ACCOUNTSTORE", "1");
+  Boxes boxes(main.threadId());
+  boxes.Answer(2);               // the choice, the notice of the other user
+  boxes.Answer(1, IDCANCEL);     // the login
+  boxes.Answer(1);               // the notice that the login failed
+  PressConnect(main);
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.ended(); }));
+  ASSERT_EQ(boxes.texts.size(), 4u);
+  EXPECT_TRUE(boxes.Saw(English("MAIN_MUSER_SWITCH")));
+  EXPECT_TRUE(boxes.Saw(English("MAIN_MUSER_LOGIN_Fail")));
+  std::vector<std::string> facade = folder_.FacadeJournal();
+  for (const auto& l : facade) EXPECT_NE(l.rfind("Startup 1", 0), 0u) << l;
+  ASSERT_FALSE(facade.empty());
+  EXPECT_EQ(facade.back(), "Shutdown");
 }
 
 TEST_F(ConnectionTest, TheChoiceShowsTheCurrentListAndOkWithoutARowAsksForOne) {

@@ -1,9 +1,11 @@
 // The program as the user starts it: a real process, one per user.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "shell/tests/shell_fixture.h"
@@ -65,6 +67,40 @@ TEST(MainProgram, ASecondStartEndsAtOnceWithoutAWindow) {
   first.join();
   EXPECT_EQ(firstExit, 0) << firstOutput;
   // The quit reached the device layer.
+  std::vector<std::string> facade = folder.FacadeJournal();
+  ASSERT_FALSE(facade.empty());
+  EXPECT_EQ(facade.back(), "Shutdown");
+}
+
+// A login the user gives up ends the program before its window: the notice
+// (titled as the program; no main window exists) says why, and once it is
+// answered the device layer is shut down and the exit code is 0.
+TEST(MainProgram, AGivenUpLoginEndsTheProgramWithZeroAfterTheNotice) {
+  shelltest::ShellFolder folder;
+  folder.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ACCOUNTSTORE", "1");
+  folder.SetConfig("FEATURE_SWITCH", "FIRST_LOGIN", "1");
+  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
+  int exitCode = -2;
+  std::string output;
+  std::atomic<bool> ended{false};
+  std::thread run([&] {
+    exitCode = velmar::test::RunProgram({program}, output);
+    ended = true;
+  });
+
+  HWND login = vt::WaitForWindow(velmar::Utf8ToUtf16(shelltest::English("MAIN_MUSER_TITLE_LOGON")), 20000,
+                                 vt::Shown::Visible);
+  EXPECT_NE(login, nullptr);
+  PostMessageW(login, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  std::vector<HWND> notice;
+  EXPECT_TRUE(vt::WaitUntil([&] { return (notice = VisibleWindows(u"Velmar")).size() == 1; }, 20000));
+  for (HWND w : notice) PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(vt::WaitUntil([&] { return ended.load(); }, 20000));
+  // A program still running has a main window: its close button ends it.
+  if (!ended)
+    for (HWND w : VisibleWindows(u"Velmar")) PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  run.join();
+  EXPECT_EQ(exitCode, 0) << output;
   std::vector<std::string> facade = folder.FacadeJournal();
   ASSERT_FALSE(facade.empty());
   EXPECT_EQ(facade.back(), "Shutdown");

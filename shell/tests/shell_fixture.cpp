@@ -1,6 +1,12 @@
 #include "shell/tests/shell_fixture.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/core/profile.h"
@@ -79,6 +85,32 @@ void ShellFolder::UseBuildDeviceLayer() {
       fs::create_symlink(entry.path(), path() / entry.path().filename());
   fs::copy_file(bin / "dev.xml", path() / "dev.xml");
 }
+
+std::string English(const char* key) {
+  WCHAR out[1024] = {};
+  auto file = velmar::test::BuildBinDir() / "Resource" / "Language" / "English.ini";
+  GetPrivateProfileStringW(u"StringTable", velmar::Utf8ToUtf16(key).c_str(), u"", out, 1024,
+                           velmar::Utf8ToUtf16(file.string()).c_str());
+  return velmar::Utf16ToUtf8(out);
+}
+
+namespace {
+std::atomic<bool> g_noExit{false};
+}
+
+NoExitInside::NoExitInside() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit([] {
+      if (!g_noExit.load()) return;
+      std::fputs("the process ended inside a test that forbids it\n", stderr);
+      _exit(1);
+    });
+  });
+  g_noExit = true;
+}
+
+NoExitInside::~NoExitInside() { g_noExit = false; }
 
 std::vector<std::string> ShellFolder::PluginJournal() const { return Lines(path() / "plugins.journal"); }
 std::vector<std::string> ShellFolder::FacadeJournal() const { return Lines(path() / "facade.journal"); }

@@ -43,6 +43,19 @@ class ShellFolder {
   velmar::test::ProgramFolder program_;
 };
 
+// A text of the build's English language file.
+std::string English(const char* key);
+
+// While it lives, a process that ends (std::exit, from any thread) ends
+// with exit code 1: a test that ends its own process would otherwise pass.
+class NoExitInside {
+ public:
+  NoExitInside();
+  ~NoExitInside();
+  NoExitInside(const NoExitInside&) = delete;
+  NoExitInside& operator=(const NoExitInside&) = delete;
+};
+
 // The main dialog on its own thread, from construction to destruction.
 class RunningMain {
  public:
@@ -72,6 +85,8 @@ class RunningMain {
     thread_.join();
   }
   bool up() const { return up_; }
+  // True once the window's modal loop has ended by itself.
+  bool ended() const { return up_ && !dlg_.load(); }
   CUIMainDlg& dlg() { return *dlg_.load(); }
   HWND hwnd() { return dlg_.load()->m_hWnd; }
   // The main window's thread: answers for its modal windows name it, so the

@@ -136,6 +136,30 @@ INSTANTIATE_TEST_SUITE_P(
         UserStartCase{"LoginCancelledEndsTheStart", 1, 0, 0, 0, -1, 2, false, {"login"}, ""}),
     [](const ::testing::TestParamInfo<UserStartCase>& info) { return std::string(info.param.name); });
 
+// A start the user gives up makes no window and no logo; the device layer
+// is shut down and the window's DoModal returns at once, so the program
+// ends through its normal end.
+TEST_F(StartupTest, AGivenUpStartShutsTheDeviceLayerDownAndMakesNoWindow) {
+  shelltest::NoExitInside noExit;
+  const struct {
+    const char* name;
+    int superUser, login;
+  } cases[] = {{"first super user cancelled", 1, 0}, {"login cancelled", 0, 2}};
+  folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ACCOUNTSTORE", "1");
+  folder_.SetConfig("FEATURE_SWITCH", "FIRST_LOGIN", "0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script{c.superUser, -1, c.login};
+    vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK});  // the notice
+    CUIMainDlg dlg(std::make_unique<ScriptedDialogs>(script));
+    EXPECT_TRUE(dlg.EndedAtStart());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    EXPECT_EQ(dlg.LogoWindow(), nullptr);
+    EXPECT_EQ(folder_.FacadeJournal().back(), "Shutdown");
+  }
+}
+
 TEST_F(StartupTest, WithoutTheFacadeTheSearchFailsAndTheLoginStillRuns) {
   ShellFolder bare(false);
   shell::FacadeLink::Get().Reload();

@@ -15,7 +15,6 @@ enum : int {
   IDC_ST_DEV = 1048,
   IDC_TITLE = 1058,
 };
-constexpr size_t kRelatedUserOffset = 200;
 
 void RegisterTemplate() {
   using namespace userdlg;
@@ -53,8 +52,7 @@ void UIRelate::SetUserName(const char* name) {
 }
 
 std::string UIRelate::RelatedUserOf(const _MEC_DEVICE_INFO& device) {
-  const char* field = reinterpret_cast<const char*>(&device) + kRelatedUserOffset;
-  return FieldText(field, sizeof(_MEC_USER_INFO::userName));
+  return FieldText(device.szRelatedUser, sizeof(_MEC_USER_INFO::userName));
 }
 
 void UIRelate::DoDataExchange(CDataExchange* pDX) {

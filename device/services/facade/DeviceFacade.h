@@ -6,32 +6,31 @@
 // (location 2), and counts answer 0 instead. Everything else is the device
 // object's answer, unchanged.
 //
-// Importers bind by ordinal (DeviceFacadeOrdinal, the number beside each
-// function); the C names are exported too, so code inside the suite may
-// link the library and call them by name.
+// This is the library's whole public interface: the functions, their
+// ordinals (DeviceFacadeOrdinal), one function type per function
+// (PFN_<name>) and the binder windows reach them through
+// (facade::Binder, at the end). It names records and callbacks of
+// device/types only, never the device object's classes. The C names are
+// exported too, so code inside the suite may link the library and call them
+// by name; window programs load it by name and bind by ordinal, so they
+// share the main program's device object.
 //
 // Every call holds the device object for its duration, so MEC_Shutdown on
 // the main program's thread never frees the object under a window's loading
 // thread or a phone notice; the object goes when the last call returns.
-#include "device/services/core/CBI_Base.h"
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
 #include "device/types/DeviceInfo.h"
 #include "device/types/FieldSizes.h"
 #include "device/types/FileRecords.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
-
-// Ordinals of the library's functions (89 is unassigned).
-enum DeviceFacadeOrdinal : unsigned {
-  MEC_ORDINAL_SEARCH_DEVICE = 1,
-  MEC_ORDINAL_STARTUP = 3,
-  MEC_ORDINAL_SET_ME_STATE_CHANGED = 4,
-  MEC_ORDINAL_DISCONNECT = 5,
-  MEC_ORDINAL_SHUTDOWN = 66,
-  MEC_ORDINAL_GET_CURRENT_MODEM = 99,
-  MEC_ORDINAL_SET_CURRENT_MODEM = 100,
-  MEC_ORDINAL_LAST = 100,
-};
+#include "platform/core/module.h"
 
 extern "C" {
 
@@ -182,3 +181,197 @@ int GetCurrentModem();                                                          
 _MEC_ERROR SetCurrentModem(int on);                                                             // 100
 
 }  // extern "C"
+
+// Every function of the library with its ordinal (89 is unassigned): the
+// one list the ordinal enum, the function types, the export table and the
+// binder are made from.
+#define DEVICE_FACADE_FUNCTIONS(X)          \
+  X(1, MEC_SearchDevice)                    \
+  X(2, MEC_SetCallBackDeviceFound)          \
+  X(3, MEC_Startup)                         \
+  X(4, MEC_SetCallBackMeStateChanged)       \
+  X(5, MEC_Disconnect)                      \
+  X(6, MEC_LoadMessages)                    \
+  X(7, MEC_GetMessageCount)                 \
+  X(8, MEC_GetFirstMessage)                 \
+  X(9, MEC_GetNextMessage)                  \
+  X(10, MEC_GetFirstMessageBox)             \
+  X(11, MEC_GetNextMessageBox)              \
+  X(12, MEC_DeleteMessage)                  \
+  X(13, MEC_DeleteAllMessages)              \
+  X(14, MEC_SendMessage)                    \
+  X(15, MEC_SetMessageStatus)               \
+  X(16, MEC_SaveMessage)                    \
+  X(17, MEC_SetMessage)                     \
+  X(18, MEC_LoadCalendars)                  \
+  X(19, MEC_GetCalendarCount)               \
+  X(20, MEC_GetMeCalendarCount)             \
+  X(21, MEC_GetFirstCalendar)               \
+  X(22, MEC_GetNextCalendar)                \
+  X(23, MEC_SaveCalendar)                   \
+  X(24, MEC_DeleteCalendar)                 \
+  X(25, MEC_DeleteAllCalendar)              \
+  X(26, MEC_SetCurrentLanguage)             \
+  X(27, MEC_LoadContacts)                   \
+  X(28, MEC_LoadGroup)                      \
+  X(29, MEC_GetContactCount)                \
+  X(30, MEC_GetFirstContact)                \
+  X(31, MEC_GetNextContact)                 \
+  X(32, MEC_SetContact)                     \
+  X(33, MEC_NewContact)                     \
+  X(34, MEC_DeleteContact)                  \
+  X(35, MEC_GetGroupCount)                  \
+  X(36, MEC_GetFirstGroup)                  \
+  X(37, MEC_GetNextGroup)                   \
+  X(38, MEC_GetGroup)                       \
+  X(39, MEC_SetGroup)                       \
+  X(40, MEC_SaveGroup)                      \
+  X(41, MEC_DeleteGroup)                    \
+  X(42, MEC_DeleteAllGroup)                 \
+  X(43, MEC_FindContactByNumber)            \
+  X(44, MEC_FindContactByName)              \
+  X(45, MEC_SetCallBackSmsArriveNew)        \
+  X(46, MEC_SetCallBackPhoneArriveNew)      \
+  X(47, MEC_LoadLogicDirTree)               \
+  X(48, MEC_GetFirstLogicDir)               \
+  X(49, MEC_GetNextLogicDir)                \
+  X(50, MEC_GetFirstLogicFile)              \
+  X(51, MEC_GetNextLogicFile)               \
+  X(52, MEC_GetFirstFile)                   \
+  X(53, MEC_GetNextFile)                    \
+  X(54, MEC_GetFileInfo)                    \
+  X(55, MEC_GetFileSystemInfo)              \
+  X(56, MEC_UpLoadFile)                     \
+  X(57, MEC_DownLoadFile)                   \
+  X(58, MEC_DeleteMEFile)                   \
+  X(59, MEC_CopyMEFileToME)                 \
+  X(60, MEC_MoveMEFileToME)                 \
+  X(61, MEC_SetCallBackFileUploading)       \
+  X(62, MEC_SetCallBackFileDownloading)     \
+  X(63, MEC_SetCallBackFileCopying)         \
+  X(64, MEC_GetFieldSizes)                  \
+  X(65, MEC_GetMeCurrentLan)                \
+  X(66, MEC_Shutdown)                       \
+  X(67, MEC_LoadBookMarks)                  \
+  X(68, MEC_GetBookMarkCount)               \
+  X(69, MEC_GetFirstBookMark)               \
+  X(70, MEC_GetNextBookMark)                \
+  X(71, MEC_DeleteBookMark)                 \
+  X(72, MEC_DeleteAllBookMarks)             \
+  X(73, MEC_SaveBookMark)                   \
+  X(74, MEC_SetBookMark)                    \
+  X(75, MEC_LoadCallLogs)                   \
+  X(76, MEC_GetCallLogCount)                \
+  X(77, MEC_GetFirstCallLog)                \
+  X(78, MEC_GetNextCallLog)                 \
+  X(79, MEC_DeleteCallLog)                  \
+  X(80, MEC_DeleteAllCallLogs)              \
+  X(81, MEC_GetCallDuration)                \
+  X(82, MEC_SetCallBackCalllogDownLoading)  \
+  X(83, MEC_GetMMSContent)                  \
+  X(84, MEC_SetMMSContent)                  \
+  X(85, MEC_SetCallBackSMSDownLoading)      \
+  X(86, MEC_SetCallBackBookMarkDownLoading) \
+  X(87, MEC_SetCallBackCalendarLoading)     \
+  X(88, MEC_SetCallBackSMSChatDownLoading)  \
+  X(90, MEC_SetCallBackPBDownLoading)       \
+  X(91, MEC_LoadAccounts)                   \
+  X(92, MEC_LoadEMails)                     \
+  X(93, MEC_GetAccountCount)                \
+  X(94, MEC_GetFirstAccount)                \
+  X(95, MEC_GetNextAccount)                 \
+  X(96, MEC_GetEMailCount)                  \
+  X(97, MEC_GetFirstEMail)                  \
+  X(98, MEC_GetNextEMail)                   \
+  X(99, GetCurrentModem)                    \
+  X(100, SetCurrentModem)
+
+// The ordinals, each named after its function:
+// DeviceFacadeOrdinal::MEC_LoadMessages is 6.
+enum class DeviceFacadeOrdinal : unsigned {
+#define DEVICE_FACADE_ORDINAL_(ordinal, function) function = ordinal,
+  DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_ORDINAL_)
+#undef DEVICE_FACADE_ORDINAL_
+};
+constexpr unsigned kDeviceFacadeLastOrdinal = 100;
+
+// The type of the function of each ordinal, as declared above:
+// PFN_MEC_LoadMessages, and DeviceFacadeFunction<ordinal>.
+template <DeviceFacadeOrdinal ordinal>
+struct DeviceFacadeFunctionOf;  // defined for the ordinals of the list only
+#define DEVICE_FACADE_TYPE_(ordinal, function)                                \
+  using PFN_##function = decltype(&function);                                 \
+  template <>                                                                 \
+  struct DeviceFacadeFunctionOf<DeviceFacadeOrdinal::function> {              \
+    using type = PFN_##function;                                              \
+    static constexpr const char* name = #function;                            \
+  };
+DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_TYPE_)
+#undef DEVICE_FACADE_TYPE_
+template <DeviceFacadeOrdinal ordinal>
+using DeviceFacadeFunction = typename DeviceFacadeFunctionOf<ordinal>::type;
+
+namespace facade {
+
+// How a window program reaches the facade: "DeviceFacade.dll" loaded by
+// name from the program folder (so the main program's library and device
+// object), each function bound by its ordinal at its first use and kept.
+// While the library is missing every call looks for it again; once found it
+// stays loaded for the life of the process (the device layer keeps threads
+// and callbacks into its callers). Safe to call from any thread.
+//
+// A window's device adapter holds one and binds each function in one line:
+//   _MEC_ERROR LoadMessages(_MEC_LOCATION where) {
+//     return facade_.Call<DeviceFacadeOrdinal::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, where);
+//   }
+class Binder {
+ public:
+  Binder() = default;
+  Binder(const Binder&) = delete;
+  Binder& operator=(const Binder&) = delete;
+
+  // The function of `ordinal`, typed; null while the library or the
+  // ordinal is missing.
+  template <DeviceFacadeOrdinal ordinal>
+  DeviceFacadeFunction<ordinal> Function() {
+    return reinterpret_cast<DeviceFacadeFunction<ordinal>>(Address(static_cast<unsigned>(ordinal)));
+  }
+
+  // The function of `ordinal` called with `args`, or `missing` without it.
+  // (A function that returns nothing is called through Function.)
+  template <DeviceFacadeOrdinal ordinal, class Result, class... Args>
+  Result Call(Result missing, Args&&... args) {
+    auto function = Function<ordinal>();
+    return function ? static_cast<Result>(function(std::forward<Args>(args)...)) : missing;
+  }
+
+  // True when the library is there and every one of `ordinals` is bound.
+  template <DeviceFacadeOrdinal... ordinals>
+  bool Binds() {
+    return ((Function<ordinals>() != nullptr) && ...);
+  }
+
+  // Forgets the library and every binding: the next call loads the library
+  // from the program folder as it is then (tests switch folders).
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    library_ = nullptr;
+    for (auto& f : functions_) f.store(nullptr);
+  }
+
+ private:
+  void* Address(unsigned ordinal) {
+    if (void* f = functions_[ordinal].load(std::memory_order_acquire)) return f;
+    std::lock_guard lock(mutex_);
+    if (!library_) library_ = LoadLibraryW(u"DeviceFacade.dll");
+    void* f = library_ ? GetProcAddress(library_, MAKEINTRESOURCEA(ordinal)) : nullptr;
+    functions_[ordinal].store(f, std::memory_order_release);
+    return f;
+  }
+
+  std::mutex mutex_;
+  HMODULE library_ = nullptr;
+  std::array<std::atomic<void*>, kDeviceFacadeLastOrdinal + 1> functions_{};
+};
+
+}  // namespace facade

@@ -1,45 +1,9 @@
-// DeviceFacade's ordinals: the numbers importers bind to.
+// DeviceFacade's ordinals: the numbers importers bind to, from the one list
+// of the public header.
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/core/module.h"
 
-VELMAR_ORDINAL_TABLE(
-    VELMAR_ORDINAL(1, MEC_SearchDevice), VELMAR_ORDINAL(2, MEC_SetCallBackDeviceFound), VELMAR_ORDINAL(3, MEC_Startup),
-    VELMAR_ORDINAL(4, MEC_SetCallBackMeStateChanged), VELMAR_ORDINAL(5, MEC_Disconnect),
-    VELMAR_ORDINAL(6, MEC_LoadMessages), VELMAR_ORDINAL(7, MEC_GetMessageCount), VELMAR_ORDINAL(8, MEC_GetFirstMessage),
-    VELMAR_ORDINAL(9, MEC_GetNextMessage), VELMAR_ORDINAL(10, MEC_GetFirstMessageBox),
-    VELMAR_ORDINAL(11, MEC_GetNextMessageBox), VELMAR_ORDINAL(12, MEC_DeleteMessage),
-    VELMAR_ORDINAL(13, MEC_DeleteAllMessages), VELMAR_ORDINAL(14, MEC_SendMessage),
-    VELMAR_ORDINAL(15, MEC_SetMessageStatus), VELMAR_ORDINAL(16, MEC_SaveMessage), VELMAR_ORDINAL(17, MEC_SetMessage),
-    VELMAR_ORDINAL(18, MEC_LoadCalendars), VELMAR_ORDINAL(19, MEC_GetCalendarCount),
-    VELMAR_ORDINAL(20, MEC_GetMeCalendarCount), VELMAR_ORDINAL(21, MEC_GetFirstCalendar),
-    VELMAR_ORDINAL(22, MEC_GetNextCalendar), VELMAR_ORDINAL(23, MEC_SaveCalendar), VELMAR_ORDINAL(24, MEC_DeleteCalendar),
-    VELMAR_ORDINAL(25, MEC_DeleteAllCalendar), VELMAR_ORDINAL(26, MEC_SetCurrentLanguage),
-    VELMAR_ORDINAL(27, MEC_LoadContacts), VELMAR_ORDINAL(28, MEC_LoadGroup), VELMAR_ORDINAL(29, MEC_GetContactCount),
-    VELMAR_ORDINAL(30, MEC_GetFirstContact), VELMAR_ORDINAL(31, MEC_GetNextContact), VELMAR_ORDINAL(32, MEC_SetContact),
-    VELMAR_ORDINAL(33, MEC_NewContact), VELMAR_ORDINAL(34, MEC_DeleteContact), VELMAR_ORDINAL(35, MEC_GetGroupCount),
-    VELMAR_ORDINAL(36, MEC_GetFirstGroup), VELMAR_ORDINAL(37, MEC_GetNextGroup), VELMAR_ORDINAL(38, MEC_GetGroup),
-    VELMAR_ORDINAL(39, MEC_SetGroup), VELMAR_ORDINAL(40, MEC_SaveGroup), VELMAR_ORDINAL(41, MEC_DeleteGroup),
-    VELMAR_ORDINAL(42, MEC_DeleteAllGroup), VELMAR_ORDINAL(43, MEC_FindContactByNumber),
-    VELMAR_ORDINAL(44, MEC_FindContactByName), VELMAR_ORDINAL(45, MEC_SetCallBackSmsArriveNew),
-    VELMAR_ORDINAL(46, MEC_SetCallBackPhoneArriveNew), VELMAR_ORDINAL(47, MEC_LoadLogicDirTree),
-    VELMAR_ORDINAL(48, MEC_GetFirstLogicDir), VELMAR_ORDINAL(49, MEC_GetNextLogicDir),
-    VELMAR_ORDINAL(50, MEC_GetFirstLogicFile), VELMAR_ORDINAL(51, MEC_GetNextLogicFile),
-    VELMAR_ORDINAL(52, MEC_GetFirstFile), VELMAR_ORDINAL(53, MEC_GetNextFile), VELMAR_ORDINAL(54, MEC_GetFileInfo),
-    VELMAR_ORDINAL(55, MEC_GetFileSystemInfo), VELMAR_ORDINAL(56, MEC_UpLoadFile), VELMAR_ORDINAL(57, MEC_DownLoadFile),
-    VELMAR_ORDINAL(58, MEC_DeleteMEFile), VELMAR_ORDINAL(59, MEC_CopyMEFileToME), VELMAR_ORDINAL(60, MEC_MoveMEFileToME),
-    VELMAR_ORDINAL(61, MEC_SetCallBackFileUploading), VELMAR_ORDINAL(62, MEC_SetCallBackFileDownloading),
-    VELMAR_ORDINAL(63, MEC_SetCallBackFileCopying), VELMAR_ORDINAL(64, MEC_GetFieldSizes),
-    VELMAR_ORDINAL(65, MEC_GetMeCurrentLan), VELMAR_ORDINAL(66, MEC_Shutdown), VELMAR_ORDINAL(67, MEC_LoadBookMarks),
-    VELMAR_ORDINAL(68, MEC_GetBookMarkCount), VELMAR_ORDINAL(69, MEC_GetFirstBookMark),
-    VELMAR_ORDINAL(70, MEC_GetNextBookMark), VELMAR_ORDINAL(71, MEC_DeleteBookMark),
-    VELMAR_ORDINAL(72, MEC_DeleteAllBookMarks), VELMAR_ORDINAL(73, MEC_SaveBookMark), VELMAR_ORDINAL(74, MEC_SetBookMark),
-    VELMAR_ORDINAL(75, MEC_LoadCallLogs), VELMAR_ORDINAL(76, MEC_GetCallLogCount), VELMAR_ORDINAL(77, MEC_GetFirstCallLog),
-    VELMAR_ORDINAL(78, MEC_GetNextCallLog), VELMAR_ORDINAL(79, MEC_DeleteCallLog), VELMAR_ORDINAL(80, MEC_DeleteAllCallLogs),
-    VELMAR_ORDINAL(81, MEC_GetCallDuration), VELMAR_ORDINAL(82, MEC_SetCallBackCalllogDownLoading),
-    VELMAR_ORDINAL(83, MEC_GetMMSContent), VELMAR_ORDINAL(84, MEC_SetMMSContent),
-    VELMAR_ORDINAL(85, MEC_SetCallBackSMSDownLoading), VELMAR_ORDINAL(86, MEC_SetCallBackBookMarkDownLoading),
-    VELMAR_ORDINAL(87, MEC_SetCallBackCalendarLoading), VELMAR_ORDINAL(88, MEC_SetCallBackSMSChatDownLoading),
-    VELMAR_ORDINAL(90, MEC_SetCallBackPBDownLoading), VELMAR_ORDINAL(91, MEC_LoadAccounts),
-    VELMAR_ORDINAL(92, MEC_LoadEMails), VELMAR_ORDINAL(93, MEC_GetAccountCount), VELMAR_ORDINAL(94, MEC_GetFirstAccount),
-    VELMAR_ORDINAL(95, MEC_GetNextAccount), VELMAR_ORDINAL(96, MEC_GetEMailCount), VELMAR_ORDINAL(97, MEC_GetFirstEMail),
-    VELMAR_ORDINAL(98, MEC_GetNextEMail), VELMAR_ORDINAL(99, GetCurrentModem), VELMAR_ORDINAL(100, SetCurrentModem));
+#define DEVICE_FACADE_EXPORT_(ordinal, function) \
+  VELMAR_ORDINAL(static_cast<unsigned>(DeviceFacadeOrdinal::function), function),
+VELMAR_ORDINAL_TABLE(DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_EXPORT_));
+#undef DEVICE_FACADE_EXPORT_

@@ -13,6 +13,7 @@
 
 #include "device/types/DeviceInfo.h"
 #include "device/types/FieldSizes.h"
+#include "device/types/MecCallbacks.h"
 #include "device/types/MecTypes.h"
 #include "platform/core/cstring.h"
 #include "platform/core/registry.h"
@@ -59,8 +60,6 @@ enum PhoneTransportOrdinal : unsigned {
   PT_ORDINAL_SET_PHONE_CUR_MODEM = 36,     // SetPhoneCurMmodem
 };
 
-typedef void (*MEC_DEVICE_FOUND_CALLBACK)(const _MEC_DEVICE_INFO* devices, int count);
-typedef void (*MEC_ME_STATE_CALLBACK)(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
 // A phone notice: a copy of its whole 51224-byte _BK_RES_T, valid during the call.
 typedef void (*BI_NOTIFY_CALLBACK)(const void* notice);
 // Fills the record (uSize and location set by the caller) with the phone's capacities.

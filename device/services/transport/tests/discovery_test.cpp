@@ -456,6 +456,23 @@ TEST_F(AdbSearch, DeviceIdIsBoundedAndStoredAsItStands) {
   store.CloseDB(MEC_MODULE_USERS);
 }
 
+// A device id of many bytes stays in its own field, cut at a character:
+// what follows it is the related user's name, which the main program keeps.
+TEST_F(AdbSearch, ALongDeviceIdNeverReachesTheRelatedUsersName) {
+  ASSERT_TRUE(server_.Start());
+  phonesim::PhoneModel m = phonesim::Fixture("android.phone");
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xc3\xa9";  // 30 characters, 60 bytes
+  m.files["/data/oma/did"] = wide + "\n";
+  phonesim::PhoneSim phone(m);
+  Connect(phone);
+  ASSERT_EQ(SearchDevice(), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(g_found.devices.size(), 1u);
+  const _MEC_DEVICE_INFO& d = g_found.devices[0];
+  EXPECT_EQ(DeviceIdText(d), wide.substr(0, 38));
+  EXPECT_EQ(std::string(d.szRelatedUser, sizeof d.szRelatedUser), std::string(sizeof d.szRelatedUser, '\0'));
+}
+
 // Texts a phone gives are shown as they stand, less their control
 // characters; a serial is used whole, and one the record cannot hold whole
 // leaves its phone out of the list rather than naming another device.
