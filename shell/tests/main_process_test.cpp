@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "shell/tests/shell_fixture.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/commdlg.h"
@@ -81,7 +82,7 @@ class ScreenTest : public ::testing::Test {
     server_ = std::make_unique<velmar::testing::Xvfb>();
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     // The screen library is loaded by name from the program folder.
-    setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
+    setenv("VELMAR_PROGRAM_DIR", velmar::test::BuildBinDir().c_str(), 1);
     x_ = XOpenDisplay(server_->display().c_str());
     ASSERT_NE(x_, nullptr);
     BeforeStart();
