@@ -60,7 +60,7 @@ function(velmar_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
-# velmar_test(NAME SOURCES ... [LIBS ...])
+# velmar_test(NAME SOURCES ... [LIBS ...] [NO_PCH])
 # One test executable per module; each test shows by name in CTest. Every test
 # program links the test support (tools/testsupport): private folders per
 # process, helpers, sanitizer defaults.
@@ -68,14 +68,17 @@ function(velmar_test name)
   if(NOT VELMAR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} VelmarTestSupport GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMAR_TEST_DIR})
-  target_compile_definitions(${name} PRIVATE
-    VELMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELMAR_BIN_DIR="${VELMAR_BIN_DIR}"
-    VELMAR_TEST_DIR="${VELMAR_TEST_DIR}"
-    VELMAR_CORPUS_DIR="${VELMAR_CORPUS_DIR}")
+  # NO_PCH: a program whose libraries compile with other flags (-pthread from
+  # a pkg-config library) could not use the shared header anyway.
+  if(NOT A_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM velmar_test_pch)
+  endif()
+  # Test sources are compiled unoptimised: the code under test keeps the
+  # build's level, and a test's own code is quicker to compile than to run.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

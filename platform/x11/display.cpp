@@ -2,6 +2,7 @@
 // screen's size and work area.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -90,7 +91,7 @@ bool Screen::Connect(const char* display) {
   runtimeFolder = velmar::RuntimeFolder();
   ReadScreenArea();
   StartIm();
-  if (pipe(wake_) != 0) {
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     XCloseDisplay(dpy_);
     dpy_ = nullptr;
     return false;
@@ -154,16 +155,18 @@ void Screen::Disconnect() {
 void Screen::Loop() {
   int fd = ConnectionNumber(dpy_);
   while (!stopping_) {
-    // Other threads' round trips may have read our events into the queue
-    // already, so the socket is not the only sign: look again now and then.
+    // Events another thread's round trip read into the queue do not show on
+    // the socket: that thread wakes this one (WakeForQueuedEvents), so the
+    // wait needs no time-out and an idle program sleeps.
     if (!XEventsQueued(dpy_, QueuedAfterFlush)) {
       pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      poll(fds, 2, 20);
+      poll(fds, 2, -1);
       if (fds[1].revents & POLLIN) {
-        char c;
-        (void)!read(wake_[0], &c, 1);
+        char drain[64];
+        (void)!read(wake_[0], drain, sizeof drain);
       }
     }
+    ++loopRounds_;
     std::vector<XEvent> events;
     XLockDisplay(dpy_);
     while (XPending(dpy_)) {
@@ -282,3 +285,5 @@ bool Screen::WmSupports(Atom feature) {
 // The entry points the window layer looks up (velmar::screen::Start).
 VELMAR_EXPORT bool VelmarScreenStart(const char* display) { return velmar::x11::Screen::Instance()->Connect(display); }
 VELMAR_EXPORT void VelmarScreenStop() { velmar::x11::Screen::Instance()->Disconnect(); }
+// How often the event thread has woken, for the test that an idle program sleeps.
+VELMAR_EXPORT unsigned long long VelmarScreenEventRounds() { return velmar::x11::Screen::Instance()->EventRounds(); }

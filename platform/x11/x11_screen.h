@@ -49,6 +49,7 @@ class Screen : public screen::Backend, public WindowObserver {
   static Screen* Instance();
   bool Connect(const char* display);
   void Disconnect();
+  unsigned long long EventRounds() const { return loopRounds_; }
   Display* dpy() const { return dpy_; }
   const Atoms& atoms() const { return atoms_; }
 
@@ -80,6 +81,7 @@ class Screen : public screen::Backend, public WindowObserver {
   void RaiseOwnedAbove(HWND owner);
   // Copies the marked parts of this thread's windows to the screen.
   void Present(DWORD threadId);
+  void WakeForQueuedEvents();
   void MarkDirty(HWND top, const RECT& area);
   void ApplyShape(Window id, HWND hwnd);
   void ApplyIcon(Window id, HWND hwnd);
@@ -133,6 +135,7 @@ class Screen : public screen::Backend, public WindowObserver {
   std::thread thread_;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  std::atomic<unsigned long long> loopRounds_{0};
   XIM im_ = nullptr;
   std::unordered_map<Window, XIC> ics_;
   std::mutex imLock_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/core/utf.h"
+#include "tools/testsupport/TestSupport.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "shell/tests/shell_fixture.h"

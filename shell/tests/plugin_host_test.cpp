@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/controls/paint.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"

@@ -1,3 +1,4 @@
+#include "tools/testsupport/TestSupport.h"
 #include "shell/tests/shell_fixture.h"
 
 #include <unistd.h>

@@ -180,8 +180,6 @@ ProgramFolder::ProgramFolder(std::initializer_list<std::string_view> resources)
 
 BuildProgramFolder::BuildProgramFolder() : env_("VELMAR_PROGRAM_DIR", BuildBinDir().string()) {}
 
-fs::path BuildBinDir() { return VELMAR_BIN_DIR; }
-fs::path BuildTestDir() { return VELMAR_TEST_DIR; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -105,10 +105,13 @@ class BuildProgramFolder {
   ScopedEnv env_;
 };
 
-// The build's program folder (libraries, resources) and the folder of the
-// test programs and their helpers.
+// The build's program folder (libraries, resources), the folder of the
+// test programs and their helpers, the source tree, and the outside sample
+// files (VELMAR_CORPUS_DIR of the configuration).
 std::filesystem::path BuildBinDir();
 std::filesystem::path BuildTestDir();
+std::filesystem::path SourceDir();
+std::filesystem::path CorpusDir();
 
 std::string ReadFile(const std::filesystem::path& path);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tools/testsupport/TestSupport.h"
 #include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsMultipart.h"
 #include "mms/codec/MmsPdu.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const std::string kCorpus = std::string(VELMAR_CORPUS_DIR) + "/mms/python-messaging";
+const std::string kCorpus = velmar::test::CorpusDir().string() + "/mms/python-messaging";
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;

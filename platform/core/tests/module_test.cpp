@@ -5,7 +5,7 @@
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
-const std::string kModules = std::string(VELMAR_TEST_DIR) + "/modules";
+const std::string kModules = velmar::test::BuildTestDir().string() + "/modules";
 }
 
 TEST(Module, LoadsByProgramFolderNameAndExportsByNameAndOrdinal) {

@@ -273,7 +273,7 @@ TEST_F(AdbRequests, PullArrivesByteForByteOrNotAtAll) {
 
   // A relative PC path lies in the program folder.
   EXPECT_EQ(Ask(ADB_PULL, "\"/data/data/qev.com.duduzu/files/UpdateInfo.ini\" \"UpdateInfo.ini\"").byResult, 1);
-  EXPECT_EQ(velmar::test::ReadFile(folder_.path() / "UpdateInfo.ini"), velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/UpdateInfo.ini"));
+  EXPECT_EQ(velmar::test::ReadFile(folder_.path() / "UpdateInfo.ini"), velmar::test::ReadFile(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/UpdateInfo.ini"));
 
   std::ofstream(target, std::ios::binary) << "old";
   EXPECT_EQ(Ask(ADB_PULL, "\"/sdcard/none.jpg\" \"" + target.string() + "\"").byResult, 0);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "device/protocol/Commands.h"
+#include "tools/testsupport/TestSupport.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -58,7 +59,7 @@ bool NextReply(_BK_RES_T& out, int ms = kWaitMs) {
 phonesim::PhoneModel LoadFixture() {
   phonesim::PhoneModel m;
   std::string err;
-  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
+  EXPECT_TRUE(phonesim::LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
   return m;
 }
 

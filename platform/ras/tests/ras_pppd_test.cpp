@@ -28,7 +28,7 @@ using velmar::ras::PppdSettings;
 
 namespace {
 
-const char kStandIn[] = VELMAR_TEST_DIR "/pppd_standin";
+const std::string kStandIn = (velmar::test::BuildTestDir() / "pppd_standin").string();
 const char16_t kModem[] = u"Phone Modem (ttyACM0)";
 
 using Notice = std::pair<WPARAM, LPARAM>;

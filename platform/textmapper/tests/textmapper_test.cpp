@@ -29,7 +29,7 @@ struct GsmCase {
 };
 
 std::vector<GsmCase> LoadGsmCases() {
-  std::ifstream in(std::string(VELMAR_SOURCE_DIR) + "/platform/textmapper/tests/data/gsm7_cases.tsv");
+  std::ifstream in(velmar::test::SourceDir() / "platform/textmapper/tests/data/gsm7_cases.tsv");
   std::vector<GsmCase> cases;
   std::string line;
   while (std::getline(in, line)) {

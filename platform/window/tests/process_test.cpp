@@ -26,7 +26,7 @@ using velmar::testing::WaitForWindow;
 using velmar::testing::WaitUntil;
 
 pid_t Spawn(const std::vector<std::string>& args) {
-  std::string program = std::string(VELMAR_TEST_DIR) + "/window_test_peer";
+  std::string program = velmar::test::BuildTestDir().string() + "/window_test_peer";
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -226,7 +226,7 @@ TEST(WindowFiles, LinksPlantedUnderTheirNamesAreNotFollowed) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = std::string(VELMAR_TEST_DIR) + "/window_test_peer";
+  std::string program = velmar::test::BuildTestDir().string() + "/window_test_peer";
   std::string serve = "serve", title = "Planted";
   char* argv[] = {program.data(), serve.data(), title.data(), nullptr};
   pid_t pid = fork();

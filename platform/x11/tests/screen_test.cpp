@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/commdlg.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
+#include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
 #include "platform/window/dialog_template.h"
@@ -81,7 +83,7 @@ class ScreenTest : public ::testing::Test {
     server_ = std::make_unique<velmar::testing::Xvfb>();
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     // The screen library is loaded by name from the program folder.
-    setenv("VELMAR_PROGRAM_DIR", VELMAR_BIN_DIR, 1);
+    setenv("VELMAR_PROGRAM_DIR", velmar::test::BuildBinDir().c_str(), 1);
     x_ = XOpenDisplay(server_->display().c_str());
     ASSERT_NE(x_, nullptr);
     BeforeStart();
@@ -318,6 +320,28 @@ TEST_F(KeyboardTest, TypedKeysReachTheFocusedEditAsText) {
 
 // A dialog stays above the window that owns it when the owner is raised, as
 // it does in the model; with no window manager nothing else restacks it.
+TEST_F(ScreenTest, AnIdleProgramsEventThreadSleepsAndWakesForThePointer) {
+  auto rounds = reinterpret_cast<unsigned long long (*)()>(
+      GetProcAddress(LoadLibraryA("VelmarScreen.dll"), "VelmarScreenEventRounds"));
+  ASSERT_NE(rounds, nullptr);
+  HWND top = TopWindow(RECT{60, 60, 260, 160});
+  ASSERT_NE(Shown(top), 0u);
+  // Mapping, exposing and focusing come in a burst; once it has passed,
+  // a second without anything happening must not wake the event thread.
+  unsigned long long settled = rounds();
+  for (int i = 0; i < 50; ++i) {
+    PumpFor(100);
+    if (rounds() == settled) break;
+    settled = rounds();
+  }
+  PumpFor(1000);
+  EXPECT_EQ(rounds(), settled) << "the event thread woke with nothing to do";
+
+  // Events still come at once: the pointer over the window is seen.
+  MovePointer(CentreOf(top));
+  EXPECT_TRUE(WaitUntil([&] { return rounds() > settled; }));
+}
+
 TEST_F(ScreenTest, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerIsRaised) {
   HWND owner = TopWindow(RECT{40, 40, 640, 440}, WS_POPUP | WS_CAPTION | WS_VISIBLE);
   HWND owned = Keep(CreateWindowExW(0, u"ScreenTestWindow", u"Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 140, 140,

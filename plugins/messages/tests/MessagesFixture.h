@@ -27,7 +27,7 @@ inline void AddSkin(const fs::path& dir, bool recordingSkinLoader = false) {
   const fs::path bin = velmar::test::BuildBinDir();
   for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
   fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::path loader = recordingSkinLoader ? fs::path(VELMAR_TOOLKIT_PEERS) / "ThemeLoader.so" : bin / "ThemeLoader.so";
+  fs::path loader = recordingSkinLoader ? velmar::test::BuildTestDir() / "toolkit-peers" / "ThemeLoader.so" : bin / "ThemeLoader.so";
   fs::copy_file(loader, dir / "ThemeLoader.so");
   fs::create_directories(dir / "UIPlugIn");
   fs::copy_file(bin / "UIPlugIn" / "MessagesPane.so", dir / "UIPlugIn" / "MessagesPane.so");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"

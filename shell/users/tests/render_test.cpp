@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/controls/paint.h"
 #include "shell/users/NewUserDlg.h"
 #include "shell/users/PwdChangeDlg.h"

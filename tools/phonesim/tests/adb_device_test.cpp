@@ -75,7 +75,7 @@ TEST_F(AdbDeviceTest, PushAndPullAreByteForByte) {
 
   r = Adb({"pull", "/data/system/packages.xml", (dir_.path() / "packages.xml").string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(velmar::test::ReadFile(dir_.path() / "packages.xml"), velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/packages.xml"));
+  EXPECT_EQ(velmar::test::ReadFile(dir_.path() / "packages.xml"), velmar::test::ReadFile(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/packages.xml"));
 
   r = Adb({"pull", "/data/none", (dir_.path() / "none").string()});
   EXPECT_NE(r.exitCode, 0);

@@ -1,6 +1,7 @@
 // Fixture files of the simulator.
 #include <gtest/gtest.h>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/protocol/RecordWire.h"
 #include "tools/phonesim/PhoneModel.h"
 
@@ -9,7 +10,7 @@ using namespace phonesim;
 TEST(PhoneModel, ReadsTheShippedFixture) {
   PhoneModel m;
   std::string err;
-  ASSERT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
+  ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
   EXPECT_EQ(m.model, "WCDMA_T62_V100");
   EXPECT_EQ(m.commandSet, 1);
   EXPECT_EQ(m.imsi, "001010123456789");
@@ -25,7 +26,7 @@ TEST(PhoneModel, ReadsTheShippedFixture) {
 TEST(PhoneModel, ReadsTheMessageStore) {
   PhoneModel m;
   std::string err;
-  ASSERT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const MessageFixture& store = m.messageStore;
   EXPECT_EQ(store.chunkBytes, 3600u);
   ASSERT_EQ(store.boxes.size(), 2u);
@@ -50,7 +51,7 @@ TEST(PhoneModel, ReadsTheMessageStore) {
 TEST(PhoneModel, ReadsTheRecordStores) {
   PhoneModel m;
   std::string err;
-  ASSERT_TRUE(LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/android.phone", m, err)) << err;
+  ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const RecordFixture& f = m.recordStore;
   EXPECT_EQ((f.capacities.at({1, 5})), 250u);
   ASSERT_EQ(f.records.size(), 10u);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "tools/testsupport/TestSupport.h"
 #include "platform/jobrunner/PhoneProtocol.h"
 
 extern char** environ;
@@ -38,8 +39,8 @@ TEST(PhoneSimProgram, ServesTheFixtureAndObeysControlLines) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::string prog = VELMAR_BIN_DIR "/phonesim";
-  std::string fixture = VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone";
+  std::string prog = velmar::test::BuildBinDir().string() + "/phonesim";
+  std::string fixture = velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/diag_t62.phone";
   char* argv[] = {prog.data(), fixture.data(), const_cast<char*>("--tcp"), const_cast<char*>("0"),
                   const_cast<char*>("--pty"), nullptr};
   pid_t pid;

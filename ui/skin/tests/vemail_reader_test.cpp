@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(VELMAR_SOURCE_DIR) / "ui/skin/tests/vemail";
+const fs::path kFixtures = velmar::test::SourceDir() / "ui/skin/tests/vemail";
 
 constexpr std::array<std::pair<const char*, char* VEmailRecord::*>, 8> kFields = {{
     {"FROMLIST", &VEmailRecord::pFromList},
@@ -229,8 +229,8 @@ TEST_F(VEmailReaderTest, DecodesAsPythonsQuopri) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   fs::path out = dir_.path() / "quopri";
   std::string output;
-  ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", VELMAR_SOURCE_DIR "/ui/skin/tests/vemail_quopri.py",
-                                      VELMAR_CORPUS_DIR, out.string()},
+  ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", velmar::test::SourceDir().string() + "/ui/skin/tests/vemail_quopri.py",
+                                      velmar::test::CorpusDir().string(), out.string()},
                                      output),
             0)
       << output;

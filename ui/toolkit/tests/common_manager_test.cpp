@@ -73,7 +73,7 @@ class CommonManagerTest : public ::testing::Test {
   CommonManagerTest() { velmar::testing::ClearModalJournal(); }
   void InstallLibraries() {
     for (const char* file : {"ThemeLoader.so", "NoticeBoxes.so"})
-      std::filesystem::copy_file(std::filesystem::path(VELMAR_TOOLKIT_PEERS) / file, program_.path() / file);
+      std::filesystem::copy_file(velmar::test::BuildTestDir() / "toolkit-peers" / file, program_.path() / file);
   }
   void TearDown() override {
     velmar::testing::ClearAnswers();

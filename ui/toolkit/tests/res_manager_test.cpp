@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/ResManager.h"
 #include "ui/toolkit/tests/toolkit_fixture.h"
 
@@ -93,7 +94,7 @@ TEST_F(ResManagerTest, OverlongLanguageNamesAreRefused) {
 
 // The settings and language files installed with the suite work together.
 TEST_F(ResManagerTest, InstalledFilesFindTheEnglishTexts) {
-  const std::string resources = std::string(VELMAR_SOURCE_DIR) + "/resources";
+  const std::string resources = velmar::test::SourceDir().string() + "/resources";
   std::filesystem::copy_file(resources + "/App.Config.ini", dir_ + "/App.Config.ini",
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(resources + "/Resource/Language/English.ini", dir_ + "/Resource/Language/English.ini",

@@ -87,7 +87,7 @@ class Facade : public ::testing::Test {
 // ---- ordinals
 
 TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
-  HMODULE h = LoadLibraryA(VELMAR_BIN_DIR "/DeviceFacade.so");
+  HMODULE h = LoadLibraryA((velmar::test::BuildBinDir().string() + "/DeviceFacade.so").c_str());
   ASSERT_NE(h, nullptr) << LastLoadError();
   const char* names[101] = {};
   const char* listed[] = {

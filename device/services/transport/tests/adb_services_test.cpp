@@ -91,7 +91,7 @@ TEST_F(AdbServices, StartAndStopThePhoneSideServer) {
   EXPECT_EQ(link_.Phone().CommandsReceived(BK_CMD_DEVICE_ID_QUERY), 1u) << "the server said whose it is";
   EXPECT_EQ(Setting(link_.Folder(), "ANDROID_PROP_SECTION", "ANDROID_SDK"), 10);
   EXPECT_EQ(velmar::test::ReadFile(velmar::UserDataFolder() + "/UpdateInfo.ini"),
-            velmar::test::ReadFile(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/UpdateInfo.ini"));
+            velmar::test::ReadFile(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/UpdateInfo.ini"));
   EXPECT_EQ(velmar::Utf16ToUtf8(UpdateInfoFilePath().str()), velmar::UserDataFolder() + "/UpdateInfo.ini");
   EXPECT_FALSE(link_.Folder().Exists("UpdateInfo.ini")) << "nothing from the phone lands in the program folder";
 

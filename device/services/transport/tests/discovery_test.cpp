@@ -142,7 +142,7 @@ TEST(SerialIdentify, SupportedDeviceList) {
 // The shipped list, as a user's phones meet it.
 TEST(SerialIdentify, ShippedListNamesTheProductLines) {
   ProgramFolder folder;
-  fs::copy_file(VELMAR_SOURCE_DIR "/resources/dev.xml", folder.path() / "dev.xml");
+  fs::copy_file(velmar::test::SourceDir().string() + "/resources/dev.xml", folder.path() / "dev.xml");
   struct Case {
     const char* model;
     int type;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/protocol/Commands.h"
+#include "tools/testsupport/TestSupport.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/tests/transport_test_support.h"
 #include "platform/core/module.h"
@@ -122,7 +123,7 @@ void Unblock() {
 phonesim::PhoneModel Fixture() {
   phonesim::PhoneModel m;
   std::string err;
-  EXPECT_TRUE(phonesim::LoadPhoneModel(VELMAR_SOURCE_DIR "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
+  EXPECT_TRUE(phonesim::LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/diag_t62.phone", m, err)) << err;
   return m;
 }
 
@@ -161,7 +162,7 @@ class Transport : public ::testing::Test {
 }  // namespace
 
 TEST_F(Transport, OrdinalsNameTheFunctions) {
-  HMODULE h = LoadLibraryA(VELMAR_BIN_DIR "/PhoneTransport.so");
+  HMODULE h = LoadLibraryA((velmar::test::BuildBinDir().string() + "/PhoneTransport.so").c_str());
   ASSERT_NE(h, nullptr) << LastLoadError();
   struct Case {
     unsigned ordinal;

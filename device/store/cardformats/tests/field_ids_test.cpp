@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "platform/core/module.h"
 
@@ -64,7 +65,7 @@ TEST(FieldIds, NameInsideALongerBufferIsMatchedUpToItsTerminator) {
 }
 
 TEST(CardFormatsLibrary, ImportersBindByOrdinal) {
-  HMODULE h = LoadLibraryA(VELMAR_BIN_DIR "/CardFormats.so");
+  HMODULE h = LoadLibraryA((velmar::test::BuildBinDir().string() + "/CardFormats.so").c_str());
   ASSERT_NE(h, nullptr) << LastLoadError();
   struct {
     unsigned ordinal;

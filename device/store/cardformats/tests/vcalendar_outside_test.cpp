@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/tests/vcalendar_test_util.h"
 
 namespace {
@@ -18,7 +19,7 @@ using caltest::SetField;
 using caltest::TempDir;
 using caltest::Wide;
 
-const std::filesystem::path kCorpus = VELMAR_CORPUS_DIR "/vcal";
+const std::filesystem::path kCorpus = velmar::test::CorpusDir().string() + "/vcal";
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;
@@ -146,12 +147,11 @@ TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
 }
 
 std::string ReadWithVobject(const std::string& file, const TempDir& dir, int& status) {
-  std::string out = dir.File("out.json");
-  std::string command = "/usr/bin/python3 '" VELMAR_SOURCE_DIR
-                        "/device/store/cardformats/tests/vcalendar_read.py' '" +
-                        file + "' > '" + out + "' 2>&1";
-  status = std::system(command.c_str());
-  return caltest::ReadFile(out);
+  std::string json;
+  status = velmar::test::RunProgram(
+      {"/usr/bin/python3", (velmar::test::SourceDir() / "device/store/cardformats/tests/vcalendar_read.py").string(), file},
+      json);
+  return json;
 }
 
 TEST(VcalendarVobject, OutsideReaderGetsTimesTextsAndRule) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 
@@ -16,7 +17,7 @@ namespace {
 using cardtest::Describe;
 using Fields = std::vector<std::string>;
 
-const std::filesystem::path kCorpus = VELMAR_CORPUS_DIR "/vcard";
+const std::filesystem::path kCorpus = velmar::test::CorpusDir().string() + "/vcard";
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 
@@ -223,7 +224,7 @@ TEST(VcardReader, FilesOfOtherPrograms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string path = std::string(VELMAR_SOURCE_DIR "/device/store/cardformats/tests/data/") + c.file;
+    std::string path = velmar::test::SourceDir().string() + "/device/store/cardformats/tests/data/" + c.file;
     TC_PBK_ENTRY entry{};
     ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &entry), 0);
     EXPECT_EQ(Describe(entry.pFieldList), c.fields);

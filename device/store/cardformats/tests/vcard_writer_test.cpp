@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 
@@ -44,7 +45,7 @@ std::vector<cardtest::FieldSpec> PcContactFields() {
 
 TEST(VcardWriter, PcContactMatchesGoldenFile) {
   Contact c(MEC_LOCATION_PC, PcContactFields());
-  EXPECT_EQ(Write(c.entry), ReadFile(VELMAR_SOURCE_DIR "/device/store/cardformats/tests/data/pc_contact.vcf"));
+  EXPECT_EQ(Write(c.entry), ReadFile(velmar::test::SourceDir().string() + "/device/store/cardformats/tests/data/pc_contact.vcf"));
 }
 
 TEST(VcardWriter, SimContactKeepsOnlyNameAndBasicNumbers) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 
@@ -17,12 +18,12 @@ TEST(VcardVobject, OutsideReaderGetsNamesNumbersAndMultiLineNote) {
                                         {8, 0, "first line\r\nsecond = line\r\n\xC3\xA4 " + std::string(120, 'x') + " "},
                                         {7, 0, "Acme\\\\; Inc;Research"}});
   cardtest::TempDir dir;
-  std::string card = dir.File("card.vcf"), out = dir.File("out.json");
+  std::string card = dir.File("card.vcf");
   ASSERT_EQ(EncodeContactToVcardFile(&c.entry, card.c_str()), 0);
-  std::string command = "/usr/bin/python3 '" VELMAR_SOURCE_DIR "/device/store/cardformats/tests/vobject_read.py' '" +
-                        card + "' > '" + out + "' 2>&1";
-  int status = std::system(command.c_str());
-  std::string json = cardtest::ReadFile(out);
+  std::string json;
+  int status = velmar::test::RunProgram(
+      {"/usr/bin/python3", (velmar::test::SourceDir() / "device/store/cardformats/tests/vobject_read.py").string(), card},
+      json);
   ASSERT_EQ(status, 0) << json;
   // vobject reads the organisation's "\\;" as an escaped backslash followed by
   // a separator, so it sees three parts ("Acme\", " Inc", "Research") where

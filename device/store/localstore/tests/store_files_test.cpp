@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/store/localstore/tests/store_fixture.h"
+#include "tools/testsupport/TestSupport.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 
@@ -301,10 +302,11 @@ TEST_F(StoreTest, ConnectionMutexSerialisesTwoProcesses) {
   std::vector<pid_t> children;
   for (int i = 0; i < 2; ++i) {
     std::string logArg = log.string();
-    char* argv[] = {const_cast<char*>(LOCALSTORE_LOCK_HOLDER), logArg.data(), const_cast<char*>("150"),
+    const std::string holder = (velmar::test::BuildTestDir() / "localstore_lock_holder").string();
+    char* argv[] = {const_cast<char*>(holder.c_str()), logArg.data(), const_cast<char*>("150"),
                     const_cast<char*>("3"), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, LOCALSTORE_LOCK_HOLDER, nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, holder.c_str(), nullptr, nullptr, argv, environ), 0);
     children.push_back(pid);
   }
   for (pid_t pid : children) {

@@ -1,3 +1,4 @@
+#include "tools/testsupport/TestSupport.h"
 #include "device/store/localstore/tests/store_fixture.h"
 
 namespace fs = std::filesystem;

@@ -86,7 +86,7 @@ TEST(StoreSources, NoStatementTextIsBuiltFromAValue) {
   EXPECT_EQ(Pasting("{\"select * from SMS where Location = ? and (UserName = ? or UserName = '');\", {location}}"), "");
 
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(LOCALSTORE_SOURCE_DIR)) {
+  for (const auto& entry : fs::directory_iterator(velmar::test::SourceDir() / "device/store/localstore")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     ++files;
