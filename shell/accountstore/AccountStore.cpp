@@ -17,7 +17,7 @@ constexpr size_t kNameBytes = sizeof(_MEC_USER_INFO::userName);
 constexpr size_t kPasswordBytes = sizeof(_MEC_USER_INFO::password);
 
 // One operation at a time in the process: the store's result tables and
-// statement buffer belong to one object and thread each.
+// prepared statements belong to one object and thread each.
 std::mutex& StoreLock() {
   static std::mutex lock;
   return lock;

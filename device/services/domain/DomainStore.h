@@ -2,8 +2,8 @@
 // What the device layer's domain objects (contacts, calendar, bookmarks,
 // call log, e-mail) share: their own PC-store object with its database open,
 // and a lock under which every store call runs. A loading thread and a
-// window's thread may call one domain object at once, and the store object
-// has one statement buffer.
+// window's thread may call one domain object at once, and the store object's
+// connection and prepared statements serve one call at a time.
 #include <memory>
 #include <mutex>
 #include <type_traits>

@@ -19,7 +19,7 @@
 // through PhoneTransport's SendCmdToBack with its send lock, one at a time,
 // and wait up to 60 s for their reply. Store statements are serialised by
 // the object, so a notice's worker thread and a loading thread never share
-// the store's statement buffer.
+// the store object's connection and its prepared statements at once.
 #include <list>
 #include <mutex>
 #include <string>
@@ -166,7 +166,8 @@ class CBI_Sms_Base {
 
  protected:
   // Serialises every statement on m_pDBOP between the caller's thread and
-  // the notice workers (the store object has one statement buffer).
+  // the notice workers (the store object has one connection per database,
+  // with its prepared statements).
   std::recursive_mutex m_storeLock;
   // The store object, created when missing; the message database opened
   // when this object has not opened it yet. MEC_ERROR_SUCCESS;

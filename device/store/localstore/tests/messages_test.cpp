@@ -312,7 +312,7 @@ TEST_F(MessagesTest, TextsWithQuotesRoundTrip) {
 }
 
 // The content is the record's heap text: stored and read back whole, however
-// long (longer than the object's statement buffer too). The fixed buffers
+// long (a bound value: no statement buffer limits it). The fixed buffers
 // of the title and the numbers cut at a character boundary.
 TEST_F(MessagesTest, ContentIsKeptWholeAndFixedFieldsAreCutAtCharacterBoundaries) {
   Message m;
