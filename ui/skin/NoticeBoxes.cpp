@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 
 #include "platform/core/module.h"
@@ -16,11 +15,6 @@
 #include "ui/toolkit/SkinLibraries.h"
 
 namespace {
-
-// Each count a caller reports holds it this long, so a box that counts items
-// can be read (a caller that reports every item goes no faster than ten a
-// second).
-constexpr auto kCountPause = std::chrono::milliseconds(100);
 
 // The box's own thread: runs it modally and releases it once its loop is
 // over. The thread is given its box; it never looks at the current one.
@@ -75,8 +69,9 @@ int ShowModalessMessageBox(CString text, CString caption, int style, int operati
 VELMAR_EXPORT void UpdateWindowCaption(int count) {
   std::shared_ptr<notice::BoxLink> box = notice::Current();
   if (!box) return;
+  // No pause after the count: a caller walks thousands of items through one
+  // box, and the box repaints on its own thread as the counts arrive.
   notice::ShowCount(box, count);
-  std::this_thread::sleep_for(kCountPause);
   if (box->total != -1 && count >= box->total) {
     notice::Forget(box);
     notice::EndBox(box);

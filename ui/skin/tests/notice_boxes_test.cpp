@@ -406,10 +406,11 @@ TEST_F(NoticeBoxTest, WithoutTheSkinLoaderABoxStillAsksItsQuestion) {
 // its window. Run once under ThreadSanitizer (VELMAR_TSAN).
 TEST_F(NoticeBoxTest, AWorkerDrivesTheBoxWhileItsThreadRuns) {
   std::atomic<int> done{0}, stoppedAt{0};
+  std::atomic<bool> giveUp{false};  // set when the test could not press Cancel
   std::thread worker([&] {
     CCommonManager caller;  // the way every window of the suite calls the library
     caller.ShowModalMessageBox(u"Sending", u"Sending", 8, 10, nullptr, -1, 0);
-    for (int item = 1; item < 1000; ++item) {
+    for (int item = 1; !giveUp; ++item) {
       caller.UpdateWindowCaption(item);
       done = item;
       if (caller.GetDialogState() == 1) {
@@ -419,10 +420,12 @@ TEST_F(NoticeBoxTest, AWorkerDrivesTheBoxWhileItsThreadRuns) {
     }
   });
   HWND box = vt::WaitForWindow(u"Sending", 10000, vt::Shown::Visible);
-  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box, nullptr);
   EXPECT_TRUE(vt::WaitUntil([&] { return done >= 3; }));
-  ASSERT_TRUE(vt::ClickButton(box, IDCANCEL));
+  const bool pressed = box && vt::ClickButton(box, IDCANCEL);
+  if (!pressed) giveUp = true;
   worker.join();
+  ASSERT_TRUE(pressed);
   EXPECT_GE(stoppedAt.load(), 3);
   EXPECT_TRUE(Gone(u"Sending"));
 
