@@ -1,16 +1,24 @@
 // Loading the phone memory's contacts into the PC store's mirror: 5,000
 // contacts (name, mobile number, e-mail) in the simulated phone, reached over
 // a loopback socket (the socket link the phone-side server serves), listed in
-// as few replies as the phone packs them in, then each stored with its own
-// commit, as LoadContacts does.
+// as few replies as the phone packs them in, then the mirror replaced, as
+// LoadContacts does.
 //
 //   BM_Load            the whole load, with a progress callback that does nothing
 //   BM_TransportOnly   the same listing, nothing decoded or stored
+//   BM_BareInsertOneTransaction   the anchor of the storing side: the rows
+//                      the load stores for these contacts (a contact row and
+//                      its name, number and e-mail rows), inserted by bare
+//                      prepared SQLCipher statements in one transaction on a
+//                      contacts file of the same kind
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/store/plain_keyed.h"
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/phonerecords/PhoneRecords.h"
 #include "device/services/transport/PhoneTransport.h"
@@ -72,6 +80,54 @@ void BM_TransportOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kContacts);
 }
 BENCHMARK(BM_TransportOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BareInsertOneTransaction(benchmark::State& state) {
+  Phone& phone = ThePhone();
+  std::filesystem::path file = phone.folder.path() / "Database" / "pb2.db";
+  { CBI_DBOP made; }  // the store makes its files and key
+  sqlite3* db = storebench::OpenPlainKeyed(file.string());
+  if (!db) return state.SkipWithError("keyed open failed");
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_stmt* data = nullptr;
+  sqlite3_prepare_v2(db, "insert into raw_contacts(contact_id, Location, Username, mode_id) values(?, ?, ?, ?);", -1,
+                     &raw, nullptr);
+  sqlite3_prepare_v2(db, "insert into data(mimetype_id, raw_contact_id, Type, data1) values(?, ?, ?, ?);", -1, &data,
+                     nullptr);
+  auto field = [&](int mimetype, sqlite3_int64 rawId, int type, const std::string& text) {
+    sqlite3_bind_int(data, 1, mimetype);
+    sqlite3_bind_int64(data, 2, rawId);
+    sqlite3_bind_int(data, 3, type);
+    sqlite3_bind_text(data, 4, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(data) != SQLITE_DONE) state.SkipWithError("insert failed");
+    sqlite3_reset(data);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3_exec(db, "delete from data; delete from raw_contacts;", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kContacts; ++i) {
+      std::string n = std::to_string(i);
+      sqlite3_bind_int(raw, 1, i + 1);
+      sqlite3_bind_int(raw, 2, MEC_LOCATION_PHONE);
+      sqlite3_bind_text(raw, 3, "", 0, SQLITE_STATIC);
+      sqlite3_bind_int(raw, 4, 0);
+      if (sqlite3_step(raw) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(raw);
+      sqlite3_int64 rawId = sqlite3_last_insert_rowid(db);
+      field(6, rawId, 0, "Family" + n + ";Given" + n + ";;;");
+      field(5, rawId, 2, "+86138" + std::to_string(10000000 + i));
+      field(1, rawId, 2, "given" + n + "@example.com");
+    }
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(db, "delete from data; delete from raw_contacts;", nullptr, nullptr, nullptr);
+  sqlite3_finalize(raw);
+  sqlite3_finalize(data);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kContacts);
+}
+BENCHMARK(BM_BareInsertOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
