@@ -44,7 +44,7 @@ _MEC_ERROR CBI_Pb_Base::LoadPhoneContacts(_MEC_LOCATION location) {
         if (!cancel && m_pfnPbLoading) m_pfnPbLoading(location, index + 1);
       },
       [&](const std::vector<Entry>& entries) {
-        return m_store.Run([&](CBI_DBOP& db) {
+        return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteAllContact(location) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           for (const Entry& e : entries) {
             TC_PBK_ENTRY row;
@@ -88,7 +88,7 @@ namespace {
 
 _MEC_ERROR LoadGroups(domain::DomainStore& store, _MEC_LOCATION location) {
   return LoadMirror(recwire::kGroups, location, 0, {}, [&](const std::vector<Entry>& entries) {
-    return store.Run([&](CBI_DBOP& db) {
+    return store.RunWrites([&](CBI_DBOP& db) {
       if (db.DeleteAllGroup(location) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       for (const Entry& e : entries) {
         _MEC_GROUP row{};

@@ -154,18 +154,23 @@ void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
     boxes.push_back(box);
   }
   std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  // The folders are replaced in one transaction: a window never sees them
+  // half, and they share one commit.
+  StoreWrites writes(*m_pDBOP, MEC_MODULE_MESSAGES);
   if (m_pDBOP->DeleteAllMessageBox(location) != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be emptied", location);
     return;
   }
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
-    return;
+  } else {
+    for (_MEC_MSG_BOX& box : boxes) {
+      if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
+        SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
+    }
   }
-  for (_MEC_MSG_BOX& box : boxes) {
-    if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
-      SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
-  }
+  if (writes.Begun() && writes.Commit() != MEC_ERROR_SUCCESS)
+    SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be stored", location);
 }
 
 // ---- reading one message
@@ -374,10 +379,12 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       rc = cancel ? MEC_ERROR_SUCCESS : read;
       break;
     }
-    writer.Push(std::move(m));
+    if (!writer.Push(std::move(m))) break;
   }
-  // The load ends when what it read is in the store.
-  writer.Finish();
+  // The load ends when what it read is in the store; a store that failed
+  // ends it with its own code.
+  const _MEC_ERROR stored = writer.Finish();
+  if (rc == MEC_ERROR_SUCCESS) rc = stored;
   list.clear();
   return rc;
 }
