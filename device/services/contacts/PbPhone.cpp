@@ -1,7 +1,8 @@
 // The contact object's phone side: the contacts of the phone memory and both
 // SIM cards and the groups (vCard text and group records over the record
 // commands), mirrored into the PC store as locations 1, 0 and 4. A load
-// reads the phone's store whole before the mirror changes; a change goes to
+// reads the phone's store whole before the mirror changes, and replaces the
+// mirror in one transaction; a change goes to
 // the phone first, and the mirror row follows only when the phone took it,
 // as the phone holds it: a SIM contact cut to the field sizes the phone
 // reports for that SIM.
