@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/store/plain_contacts.h"
 #include "bench/store/plain_keyed.h"
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/phonerecords/PhoneRecords.h"
@@ -87,43 +88,24 @@ void BM_BareInsertOneTransaction(benchmark::State& state) {
   { CBI_DBOP made; }  // the store makes its files and key
   sqlite3* db = storebench::OpenPlainKeyed(file.string());
   if (!db) return state.SkipWithError("keyed open failed");
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_stmt* data = nullptr;
-  sqlite3_prepare_v2(db, "insert into raw_contacts(contact_id, Location, Username, mode_id) values(?, ?, ?, ?);", -1,
-                     &raw, nullptr);
-  sqlite3_prepare_v2(db, "insert into data(mimetype_id, raw_contact_id, Type, data1) values(?, ?, ?, ?);", -1, &data,
-                     nullptr);
-  auto field = [&](int mimetype, sqlite3_int64 rawId, int type, const std::string& text) {
-    sqlite3_bind_int(data, 1, mimetype);
-    sqlite3_bind_int64(data, 2, rawId);
-    sqlite3_bind_int(data, 3, type);
-    sqlite3_bind_text(data, 4, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(data) != SQLITE_DONE) state.SkipWithError("insert failed");
-    sqlite3_reset(data);
-  };
-  for (auto _ : state) {
-    state.PauseTiming();
-    sqlite3_exec(db, "delete from data; delete from raw_contacts;", nullptr, nullptr, nullptr);
-    state.ResumeTiming();
-    sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kContacts; ++i) {
-      std::string n = std::to_string(i);
-      sqlite3_bind_int(raw, 1, i + 1);
-      sqlite3_bind_int(raw, 2, MEC_LOCATION_PHONE);
-      sqlite3_bind_text(raw, 3, "", 0, SQLITE_STATIC);
-      sqlite3_bind_int(raw, 4, 0);
-      if (sqlite3_step(raw) != SQLITE_DONE) state.SkipWithError("insert failed");
-      sqlite3_reset(raw);
-      sqlite3_int64 rawId = sqlite3_last_insert_rowid(db);
-      field(6, rawId, 0, "Family" + n + ";Given" + n + ";;;");
-      field(5, rawId, 2, "+86138" + std::to_string(10000000 + i));
-      field(1, rawId, 2, "given" + n + "@example.com");
+  {
+    storebench::PlainContactRows rows(db);
+    for (auto _ : state) {
+      state.PauseTiming();
+      sqlite3_exec(db, "delete from data; delete from raw_contacts;", nullptr, nullptr, nullptr);
+      state.ResumeTiming();
+      sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+      for (int i = 0; i < kContacts; ++i) {
+        std::string n = std::to_string(i);
+        if (!rows.Contact(i + 1, MEC_LOCATION_PHONE) || !rows.Field(6, 0, "Family" + n + ";Given" + n + ";;;") ||
+            !rows.Field(5, 2, "+86138" + std::to_string(10000000 + i)) ||
+            !rows.Field(1, 2, "given" + n + "@example.com"))
+          state.SkipWithError("insert failed");
+      }
+      sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
   }
   sqlite3_exec(db, "delete from data; delete from raw_contacts;", nullptr, nullptr, nullptr);
-  sqlite3_finalize(raw);
-  sqlite3_finalize(data);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kContacts);
 }

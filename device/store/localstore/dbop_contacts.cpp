@@ -189,7 +189,9 @@ _MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
                    {contactId, entry->eLocation}},
                   rawContactId))
     return MEC_ERROR_DATABASE;
-  if (rawContactId == 0) return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;  // nothing to change
+  // No such contact: nothing to change (committed, so a group of writes
+  // this runs in does not count it as left half done).
+  if (rawContactId == 0) return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 
   if (ExecSql(m_hPBDB, {"delete from data where raw_contact_id = ?;", {rawContactId}}) != 0) return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = _set_contact_param_to_db_query(*this, m_hPBDB, *entry, rawContactId, NamePartCut::kKeep);
