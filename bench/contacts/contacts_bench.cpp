@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/store/plain_contacts.h"
 #include "bench/store/plain_keyed.h"
 #include "bench/store/store_folder.h"
 #include "device/store/cardformats/CardFormats.h"
@@ -101,36 +102,17 @@ struct PlainDb {
 // oneTransaction: all contacts in one transaction; otherwise one each, as the
 // store commits every NewContact.
 void PlainInsertAll(PlainDb& p, benchmark::State& state, bool oneTransaction = true) {
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_stmt* data = nullptr;
-  sqlite3_prepare_v2(p.db, "insert into raw_contacts(contact_id, Location, Username, mode_id) values(?, 2, '', 0);",
-                     -1, &raw, nullptr);
-  sqlite3_prepare_v2(p.db, "insert into data(mimetype_id, raw_contact_id, Type, data1) values(?, ?, ?, ?);", -1,
-                     &data, nullptr);
-  auto row = [&](int mimetype, sqlite3_int64 rawId, int type, const std::string& text) {
-    sqlite3_bind_int(data, 1, mimetype);
-    sqlite3_bind_int64(data, 2, rawId);
-    sqlite3_bind_int(data, 3, type);
-    sqlite3_bind_text(data, 4, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(data) != SQLITE_DONE) state.SkipWithError("insert failed");
-    sqlite3_reset(data);
-  };
+  PlainContactRows rows(p.db);
   if (oneTransaction) p.Exec("BEGIN;");
   for (int i = 0; i < kContacts; ++i) {
     ContactTexts t = Texts(i);
     if (!oneTransaction) p.Exec("BEGIN IMMEDIATE;");
-    sqlite3_bind_int(raw, 1, i + 1);
-    if (sqlite3_step(raw) != SQLITE_DONE) state.SkipWithError("insert failed");
-    sqlite3_reset(raw);
-    sqlite3_int64 rawId = sqlite3_last_insert_rowid(p.db);
-    row(6, rawId, 0, t.name);
-    row(5, rawId, 2, t.mobile);
-    row(1, rawId, 2, t.email);
+    if (!rows.Contact(i + 1, MEC_LOCATION_PC) || !rows.Field(6, 0, t.name) || !rows.Field(5, 2, t.mobile) ||
+        !rows.Field(1, 2, t.email))
+      state.SkipWithError("insert failed");
     if (!oneTransaction) p.Exec("COMMIT;");
   }
   if (oneTransaction) p.Exec("COMMIT;");
-  sqlite3_finalize(raw);
-  sqlite3_finalize(data);
 }
 
 void BM_PlainPreparedInsert(benchmark::State& state) {

@@ -30,7 +30,7 @@ _MEC_ERROR CBI_BookMark_Base::LoadBookMarkFromMe() {
           m_pfnBookMarkDownLoading(MEC_LOCATION_PHONE, index, static_cast<unsigned short>(std::min(total, 0xFFFF)));
       },
       [this](const std::vector<Entry>& entries) {
-        return m_store.Run([&](CBI_DBOP& db) {
+        return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteAllBookMark(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           _MEC_BOOKMARK_RECORD row;
           for (const Entry& e : entries) {

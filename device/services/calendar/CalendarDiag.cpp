@@ -33,7 +33,7 @@ _MEC_ERROR CBI_Calendar_Diag_Base::LoadCalendarsFromMe() {
         if (m_pfnCalendarLoading) m_pfnCalendarLoading(MEC_LOCATION_PHONE, index, total);
       },
       [this](const std::vector<Entry>& entries) {
-        return m_store.Run([&](CBI_DBOP& db) {
+        return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteALLCalendar(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           _MEC_CALENDAR row;
           for (const Entry& e : entries) {

@@ -18,7 +18,7 @@ _MEC_ERROR CBI_CallLog_Base::LoadCallLogFromMe() {
                                   cancel);
       },
       [this](const std::vector<Entry>& entries) {
-        return m_store.Run([&](CBI_DBOP& db) {
+        return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteAllCallLog(MEC_CALLLOG_ALL, MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           for (const Entry& e : entries) {
             _MEC_CALLLOG_RECORD row{};

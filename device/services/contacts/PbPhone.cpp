@@ -1,7 +1,8 @@
 // The contact object's phone side: the contacts of the phone memory and both
 // SIM cards and the groups (vCard text and group records over the record
 // commands), mirrored into the PC store as locations 1, 0 and 4. A load
-// reads the phone's store whole before the mirror changes; a change goes to
+// reads the phone's store whole before the mirror changes, and replaces the
+// mirror in one transaction; a change goes to
 // the phone first, and the mirror row follows only when the phone took it,
 // as the phone holds it: a SIM contact cut to the field sizes the phone
 // reports for that SIM.
@@ -44,7 +45,7 @@ _MEC_ERROR CBI_Pb_Base::LoadPhoneContacts(_MEC_LOCATION location) {
         if (!cancel && m_pfnPbLoading) m_pfnPbLoading(location, index + 1);
       },
       [&](const std::vector<Entry>& entries) {
-        return m_store.Run([&](CBI_DBOP& db) {
+        return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteAllContact(location) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           for (const Entry& e : entries) {
             TC_PBK_ENTRY row;
@@ -88,7 +89,7 @@ namespace {
 
 _MEC_ERROR LoadGroups(domain::DomainStore& store, _MEC_LOCATION location) {
   return LoadMirror(recwire::kGroups, location, 0, {}, [&](const std::vector<Entry>& entries) {
-    return store.Run([&](CBI_DBOP& db) {
+    return store.RunWrites([&](CBI_DBOP& db) {
       if (db.DeleteAllGroup(location) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       for (const Entry& e : entries) {
         _MEC_GROUP row{};

@@ -30,6 +30,19 @@ class DomainStore {
     EnsureOpen();
     return f(*db_);
   }
+  // `f` as Run gives it, its writes one transaction of the module's database
+  // (CBI_DBOP::BeginWrites): kept when `f` answers MEC_ERROR_SUCCESS and the
+  // commit succeeds, else none of them. A mirror emptied and refilled this way
+  // is replaced whole or stays as it was, with one commit for all its rows.
+  template <class F>
+  _MEC_ERROR RunWrites(F f) {
+    return Run([&](CBI_DBOP& db) -> _MEC_ERROR {
+      StoreWrites writes(db, module_);
+      if (!writes.Begun()) return MEC_ERROR_DATABASE;
+      _MEC_ERROR rc = f(db);
+      return rc == MEC_ERROR_SUCCESS ? writes.Commit() : rc;
+    });
+  }
   // The lock, for a caller that runs several store calls as one step (a
   // mirror emptied and refilled while no window reads half of it).
   std::recursive_mutex& Lock() { return lock_; }

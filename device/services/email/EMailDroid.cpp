@@ -64,7 +64,7 @@ CBI_EMail_Droid_Diag::~CBI_EMail_Droid_Diag() = default;
 
 _MEC_ERROR CBI_EMail_Droid_Diag::LoadAccountsFromMe() {
   return LoadMirror(recwire::kAccounts, MEC_LOCATION_PHONE, 0, {}, [this](const std::vector<Entry>& entries) {
-    return m_store.Run([&](CBI_DBOP& db) {
+    return m_store.RunWrites([&](CBI_DBOP& db) {
       // The mailboxes of the accounts the mirror held go with them.
       std::vector<int32_t> old;
       _MEC_EMAIL_ACCOUNT a{};
@@ -131,7 +131,7 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
       velmar::Utf8ToUtf16Bounded(path, row.vMailPath, std::size(row.vMailPath));
       rows.push_back(row);
     }
-    rc = m_store.Run([&](CBI_DBOP& db) {
+    rc = m_store.RunWrites([&](CBI_DBOP& db) {
       if (db.DeleteAllEMails(MEC_LOCATION_PHONE, mailbox) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
       for (auto& row : rows)
         if (db.SaveEMailInfo(MEC_LOCATION_PHONE, &row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;

@@ -1,11 +1,8 @@
 // CBI_Sms_Diag_Base: the PC store's side, the phone's boxes, and loading the
 // phone's and SIM cards' messages into the mirror.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <memory>
-#include <thread>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -14,86 +11,13 @@
 
 #include "device/services/sms/CBI_Sms.h"
 #include "device/services/sms/SmsLog.h"
+#include "device/services/sms/SmsMirror.h"
 #include "device/services/sms/SmsWire.h"
 #include "platform/textmapper/TextMapper.h"
 #include "platform/tracesink/TraceSink.h"
 
 using namespace smsservice;
 using namespace msgwire;
-
-namespace {
-
-// Stores the records a load has read, in order, on a thread of its own, so
-// the store's commit of one message overlaps the reading of the next. The
-// records are stored exactly as they come; Finish() returns once every one
-// pushed so far is in the store.
-class MirrorWriter {
- public:
-  MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock) : db_(db), lock_(lock) {
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // No thread: each record is stored by Push itself.
-    }
-  }
-  ~MirrorWriter() { Finish(); }
-
-  void Push(std::unique_ptr<_MEC_MSG_MESSAGE> m) {
-    if (!thread_.joinable()) return Store(*m);
-    std::unique_lock<std::mutex> g(queueLock_);
-    // A store slower than the phone holds the reader back, not the memory.
-    changed_.wait(g, [this] { return queue_.size() < kQueued; });
-    queue_.push_back(std::move(m));
-    // Only a writer that found nothing to do sleeps.
-    if (queue_.size() == 1) changed_.notify_all();
-  }
-
-  void Finish() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> g(queueLock_);
-      done_ = true;
-      changed_.notify_all();
-    }
-    thread_.join();
-  }
-
- private:
-  static constexpr size_t kQueued = 64;
-
-  void Store(_MEC_MSG_MESSAGE& m) {
-    {
-      std::lock_guard<std::recursive_mutex> g(lock_);
-      db_.SaveMessage(&m);  // as the load always did: its result is not looked at
-    }
-    ReleaseTexts(&m);
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> g(queueLock_);
-    while (true) {
-      changed_.wait(g, [this] { return done_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      std::unique_ptr<_MEC_MSG_MESSAGE> m = std::move(queue_.front());
-      queue_.pop_front();
-      // Only a reader that found the queue full sleeps.
-      if (queue_.size() == kQueued - 1) changed_.notify_all();
-      g.unlock();
-      Store(*m);
-      g.lock();
-    }
-  }
-
-  CBI_DBOP& db_;
-  std::recursive_mutex& lock_;
-  std::mutex queueLock_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<_MEC_MSG_MESSAGE>> queue_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-}  // namespace
 
 CBI_Sms_Diag_Base::CBI_Sms_Diag_Base() = default;
 
@@ -230,18 +154,23 @@ void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
     boxes.push_back(box);
   }
   std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  // The folders are replaced in one transaction: a window never sees them
+  // half, and they share one commit.
+  StoreWrites writes(*m_pDBOP, MEC_MODULE_MESSAGES);
   if (m_pDBOP->DeleteAllMessageBox(location) != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be emptied", location);
     return;
   }
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
-    return;
+  } else {
+    for (_MEC_MSG_BOX& box : boxes) {
+      if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
+        SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
+    }
   }
-  for (_MEC_MSG_BOX& box : boxes) {
-    if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
-      SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
-  }
+  if (writes.Begun() && writes.Commit() != MEC_ERROR_SUCCESS)
+    SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be stored", location);
 }
 
 // ---- reading one message
@@ -450,10 +379,12 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       rc = cancel ? MEC_ERROR_SUCCESS : read;
       break;
     }
-    writer.Push(std::move(m));
+    if (!writer.Push(std::move(m))) break;
   }
-  // The load ends when what it read is in the store.
-  writer.Finish();
+  // The load ends when what it read is in the store; a store that failed
+  // ends it with its own code.
+  const _MEC_ERROR stored = writer.Finish();
+  if (rc == MEC_ERROR_SUCCESS) rc = stored;
   list.clear();
   return rc;
 }

@@ -62,6 +62,28 @@ class CBI_DBOP {
   // MEC_ERROR_DATABASE.
   _MEC_ERROR DeleteAllEMails(_MEC_LOCATION location, int mailboxKey = 0);
 
+  // ---- several writes as one transaction
+  //
+  // BeginWrites takes the write lock of an open database (the message
+  // database's after "CONNDB_UNIQUE", which it holds until the end) and makes
+  // the writes of this object on it, until CommitWrites or RollbackWrites,
+  // one transaction: one commit for all of them, and every other connection
+  // sees the database as it was before or with all of them (a mirror emptied
+  // and refilled is never seen half). A write that fails inside the group
+  // fails the group: it takes no more writes, and its commit keeps nothing.
+  // One group per database at a time; begin and end on one thread.
+  //
+  // MEC_ERROR_SUCCESS; MEC_ERROR_MISSING_ARGUMENT (not open, or outside 0-7);
+  // MEC_ERROR_BUSY (a group of this object is open on it already);
+  // MEC_ERROR_DATABASE (the lock could not be had).
+  _MEC_ERROR BeginWrites(_MEC_MODULE module);
+  // MEC_ERROR_SUCCESS once committed; MEC_ERROR_DATABASE when a write of the
+  // group or the commit failed (then nothing of the group is kept);
+  // MEC_ERROR_MISSING_ARGUMENT without an open group.
+  _MEC_ERROR CommitWrites(_MEC_MODULE module);
+  // Nothing of the group is kept.
+  void RollbackWrites(_MEC_MODULE module);
+
   // ---- the virtual operations, in slot order
 
  protected:
@@ -271,4 +293,38 @@ class CBI_DBOP {
   void CloseModule(_MEC_MODULE module);
   _MEC_ERROR CopyDatabase(_MEC_MODULE module, const char* fileName, int direction);
   void KeepError(char* text);
+  // The module whose group of writes `db` is in; -1 for none.
+  int WriteGroupOf(RecordEngineHandle db) const;
+  // Marks the group `db` is in as failed (no more writes, nothing kept).
+  void FailWriteGroup(RecordEngineHandle db);
+  // Ends a group: its transaction is over (committed or rolled back).
+  void EndWriteGroup(_MEC_MODULE module);
+
+  unsigned m_writeGroups = 0;   // bit n: a group of writes is open on module n
+  unsigned m_failedGroups = 0;  // bit n: a write of that group failed
+};
+
+// A group of writes (CBI_DBOP::BeginWrites) for a scope: rolled back unless
+// committed.
+class StoreWrites {
+ public:
+  StoreWrites(CBI_DBOP& store, _MEC_MODULE module)
+      : store_(store), module_(module), begun_(store.BeginWrites(module) == MEC_ERROR_SUCCESS) {}
+  ~StoreWrites() {
+    if (begun_) store_.RollbackWrites(module_);
+  }
+  StoreWrites(const StoreWrites&) = delete;
+  StoreWrites& operator=(const StoreWrites&) = delete;
+  bool Begun() const { return begun_; }
+  // CommitWrites' result; MEC_ERROR_DATABASE when the group never began.
+  _MEC_ERROR Commit() {
+    if (!begun_) return MEC_ERROR_DATABASE;
+    begun_ = false;
+    return store_.CommitWrites(module_);
+  }
+
+ private:
+  CBI_DBOP& store_;
+  _MEC_MODULE module_;
+  bool begun_;
 };

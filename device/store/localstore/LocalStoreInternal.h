@@ -99,12 +99,16 @@ struct StoreAccess {
   }
   static int TakeConnMutex(CBI_DBOP& store) { return store.CreateConnMutex(); }
   static void ReleaseConnMutex(CBI_DBOP& store) { store.ReleaseConnMutex(); }
+  static bool InWriteGroup(const CBI_DBOP& store, RecordEngineHandle db) { return store.WriteGroupOf(db) >= 0; }
+  static void FailWriteGroup(CBI_DBOP& store, RecordEngineHandle db) { store.FailWriteGroup(db); }
 };
 
 // A write transaction on one handle. It takes the write lock at once, so a
 // read-then-write (the next number of a location, the raw contact to
 // replace) cannot meet another writer, of this process or another, half way.
-// Rolled back unless committed.
+// Rolled back unless committed. Inside a group of writes (BeginWrites) it
+// joins the group's transaction; left uncommitted, it fails the group, which
+// then keeps nothing.
 class StoreTransaction {
  public:
   StoreTransaction(CBI_DBOP& store, RecordEngineHandle db);
@@ -118,6 +122,7 @@ class StoreTransaction {
  private:
   CBI_DBOP& store_;
   RecordEngineHandle db_;
+  bool nested_ = false;
   bool begun_ = false;
 };
 

@@ -68,10 +68,13 @@ void StartWalk(RecordEngineHandle db, const SqlStatement& rawContactIds) {
 
 // A read transaction for a scope: the list and its fields come from one
 // state of the file, and the lock of a reader is never held past the call.
+// Inside a group of writes the group's transaction is that state already.
 class ReadSnapshot {
  public:
   ReadSnapshot(CBI_DBOP& store, RecordEngineHandle db)
-      : store_(store), db_(db), begun_(StoreAccess::Exec(store, db, "BEGIN;") == 0) {}
+      : store_(store),
+        db_(db),
+        begun_(!StoreAccess::InWriteGroup(store, db) && StoreAccess::Exec(store, db, "BEGIN;") == 0) {}
   ~ReadSnapshot() {
     if (begun_) StoreAccess::Exec(store_, db_, "COMMIT;");
   }
@@ -186,7 +189,9 @@ _MEC_ERROR CBI_DBOP::SetContact(UINT contactId, TC_PBK_ENTRY* entry) {
                    {contactId, entry->eLocation}},
                   rawContactId))
     return MEC_ERROR_DATABASE;
-  if (rawContactId == 0) return MEC_ERROR_SUCCESS;  // no such contact: nothing to change
+  // No such contact: nothing to change (committed, so a group of writes
+  // this runs in does not count it as left half done).
+  if (rawContactId == 0) return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 
   if (ExecSql(m_hPBDB, {"delete from data where raw_contact_id = ?;", {rawContactId}}) != 0) return MEC_ERROR_DATABASE;
   _MEC_ERROR rc = _set_contact_param_to_db_query(*this, m_hPBDB, *entry, rawContactId, NamePartCut::kKeep);

@@ -251,6 +251,8 @@ _MEC_ERROR CBI_DBOP::OpenModule(_MEC_MODULE module, const char* path) {
 void CBI_DBOP::CloseModule(_MEC_MODULE module) {
   RecordEngineHandle* slot = HandleSlot(module);
   if (slot && *slot) {
+    // The close rolls back a group of writes left open.
+    if (m_writeGroups & (1u << module)) EndWriteGroup(module);
     ForgetFieldMaps(*slot);
     RecordEngineClose(*slot);
     *slot = nullptr;

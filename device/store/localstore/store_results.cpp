@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "device/store/localstore/contacts_rows.h"
 
 namespace localstore {
 
@@ -108,16 +109,27 @@ const char* QueryTable::Text(int row, int column) const {
 // ---- write transactions
 
 StoreTransaction::StoreTransaction(CBI_DBOP& store, RecordEngineHandle db) : store_(store), db_(db) {
-  begun_ = db_ && StoreAccess::Exec(store_, db_, "BEGIN IMMEDIATE;") == 0;
+  if (!db_) return;
+  // Inside a group of writes the group's transaction holds the write lock
+  // already and the operation joins it (a savepoint of its own would copy
+  // every page it touches once more, through the cipher). Left half done, it
+  // fails the group, so it is never committed half.
+  nested_ = StoreAccess::InWriteGroup(store_, db_);
+  begun_ = nested_ || StoreAccess::Exec(store_, db_, "BEGIN IMMEDIATE;") == 0;
 }
 
 StoreTransaction::~StoreTransaction() {
-  if (begun_) StoreAccess::Exec(store_, db_, "ROLLBACK;");
+  if (!begun_) return;
+  if (nested_)
+    StoreAccess::FailWriteGroup(store_, db_);
+  else
+    StoreAccess::Exec(store_, db_, "ROLLBACK;");
 }
 
 bool StoreTransaction::Commit() {
   if (!begun_) return false;
-  if (StoreAccess::Exec(store_, db_, "COMMIT;") != 0) return false;  // the destructor rolls back
+  // A failed commit is rolled back by the destructor.
+  if (!nested_ && StoreAccess::Exec(store_, db_, "COMMIT;") != 0) return false;
   begun_ = false;
   return true;
 }
@@ -125,6 +137,70 @@ bool StoreTransaction::Commit() {
 }  // namespace localstore
 
 using localstore::Results;
+
+// ---- groups of writes
+
+namespace {
+unsigned Bit(_MEC_MODULE module) { return 1u << module; }
+}  // namespace
+
+_MEC_ERROR CBI_DBOP::BeginWrites(_MEC_MODULE module) {
+  RecordEngineHandle db = Handle(module);
+  if (!db) return MEC_ERROR_MISSING_ARGUMENT;
+  if (m_writeGroups & Bit(module)) return MEC_ERROR_BUSY;
+  // The message database's statements take the mutex before the file's
+  // lock; a group keeps that order and holds both to its end.
+  const bool messages = module == MEC_MODULE_MESSAGES;
+  if (messages && CreateConnMutex() != 1) return MEC_ERROR_DATABASE;
+  if (ExecSql(db, "BEGIN IMMEDIATE;") != 0) {
+    if (messages) ReleaseConnMutex();
+    return MEC_ERROR_DATABASE;
+  }
+  m_writeGroups |= Bit(module);
+  m_failedGroups &= ~Bit(module);
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::CommitWrites(_MEC_MODULE module) {
+  RecordEngineHandle db = Handle(module);
+  if (!db || !(m_writeGroups & Bit(module))) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_ERROR rc = MEC_ERROR_SUCCESS;
+  // A group with a failed write keeps nothing; a commit that fails may leave
+  // its transaction open.
+  if ((m_failedGroups & Bit(module)) || RecordEngineExec(db, "COMMIT;", nullptr, nullptr, nullptr) != 0) {
+    RecordEngineExec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    rc = MEC_ERROR_DATABASE;
+  }
+  EndWriteGroup(module);
+  return rc;
+}
+
+void CBI_DBOP::RollbackWrites(_MEC_MODULE module) {
+  RecordEngineHandle db = Handle(module);
+  if (!db || !(m_writeGroups & Bit(module))) return;
+  RecordEngineExec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+  EndWriteGroup(module);
+}
+
+void CBI_DBOP::EndWriteGroup(_MEC_MODULE module) {
+  m_writeGroups &= ~Bit(module);
+  m_failedGroups &= ~Bit(module);
+  if (module == MEC_MODULE_MESSAGES) ReleaseConnMutex();
+  // Contact walks may have read rows of the group that a rollback took back.
+  if (module == MEC_MODULE_CONTACTS) localstore::NoteContactsChanged();
+}
+
+int CBI_DBOP::WriteGroupOf(RecordEngineHandle db) const {
+  if (!db || !m_writeGroups) return -1;
+  for (int m = 0; m < MEC_MODULE_COUNT; ++m)
+    if ((m_writeGroups & (1u << m)) && Handle(static_cast<_MEC_MODULE>(m)) == db) return m;
+  return -1;
+}
+
+void CBI_DBOP::FailWriteGroup(RecordEngineHandle db) {
+  int m = WriteGroupOf(db);
+  if (m >= 0) m_failedGroups |= 1u << m;
+}
 
 void CBI_DBOP::KeepError(char* text) {
   if (!text) return;
@@ -146,9 +222,15 @@ int Run(RecordEngineHandle db, const localstore::SqlStatement& statement, Record
 
 int CBI_DBOP::ExecSql(RecordEngineHandle db, const localstore::SqlStatement& statement) {
   if (!db || statement.Text().empty()) return 1;
+  // A group of writes that had a failure takes no more: it is rolled back
+  // whole, and after an error that ended its transaction a later write would
+  // be committed on its own.
+  const int group = WriteGroupOf(db);
+  if (group >= 0 && (m_failedGroups & (1u << group))) return 1;
   char* err = nullptr;
   int rc = Run(db, statement, nullptr, nullptr, &err);
   KeepError(err);
+  if (rc != 0 && group >= 0) m_failedGroups |= 1u << group;
   return rc;
 }
 

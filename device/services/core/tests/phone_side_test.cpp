@@ -23,6 +23,7 @@
 #include "device/services/settings/CBI_Set.h"
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
+#include "device/store/localstore/CBI_DBOP.h"
 #include "device/types/DeviceInfo.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -77,6 +78,18 @@ struct Kind {
   std::function<_MEC_ERROR(const std::string&, uint32_t&)> save;  // null: the PC does not write this kind
   std::function<_MEC_ERROR(uint32_t)> remove;
   std::function<void(const std::string&)> putPcRow;
+  _MEC_MODULE module = MEC_MODULE_CONTACTS;  // its PC-store database
+  std::string refuse;  // a trigger that refuses the mirror row of the entry named "Refused"
+};
+
+// Runs a statement on a database of the PC store, as another program would.
+class StoreSql final : public CBI_DBOP {
+ public:
+  void Run(_MEC_MODULE module, const std::string& sql) {
+    ASSERT_EQ(OpenDB(module), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(ExecSql(Handle(module), sql.c_str()), 0) << sql;
+    CloseDB(module);
+  }
 };
 
 class PhoneSide : public ::testing::TestWithParam<const char*> {
@@ -174,6 +187,9 @@ Kind PhoneSide::Make(const std::string& which) {
       uint32_t id = 0;
       ASSERT_EQ(NewContact(*pb_, MEC_LOCATION_PC, n, id), MEC_ERROR_SUCCESS);
     };
+    // The contact row goes in; its name is refused.
+    k.refuse = "CREATE TRIGGER refuse BEFORE INSERT ON data WHEN NEW.data1 LIKE 'Refused;%' BEGIN SELECT "
+               "RAISE(ABORT, 'refused'); END;";
   } else if (which == "calendar") {
     k.wire = kCalendar;
     auto entry = [](const std::string& n, int location) {
@@ -188,6 +204,9 @@ Kind PhoneSide::Make(const std::string& which) {
     };
     k.record = [entry](const std::string& n) { return EncodeCalendarTovCalendarText(entry(n, 1)); };
     k.load = [this] { return cal_->LoadCalendars(); };
+    k.module = MEC_MODULE_CALENDAR;
+    k.refuse = "CREATE TRIGGER refuse BEFORE INSERT ON Calendar WHEN NEW.Subject = 'Refused' BEGIN SELECT "
+               "RAISE(ABORT, 'refused'); END;";
     k.rows = [this](_MEC_LOCATION l) {
       std::vector<std::string> rows;
       _MEC_CALENDAR e{};
@@ -222,6 +241,9 @@ Kind PhoneSide::Make(const std::string& which) {
       return Encode(w);
     };
     k.load = [this] { return bm_->LoadBookMark(MEC_LOCATION_PHONE); };
+    k.module = MEC_MODULE_BOOKMARKS;
+    k.refuse = "CREATE TRIGGER refuse BEFORE INSERT ON BM WHEN NEW.Title = 'Refused' BEGIN SELECT "
+               "RAISE(ABORT, 'refused'); END;";
     k.rows = [this](_MEC_LOCATION l) {
       std::vector<std::string> rows;
       _MEC_BOOKMARK_RECORD b{};
@@ -248,6 +270,9 @@ Kind PhoneSide::Make(const std::string& which) {
     k.cancels = true;
     k.record = [](const std::string& n) { return Encode(CallEntry{n, "", {}, 1, 30}); };
     k.load = [this] { return cl_->LoadCallLog(MEC_LOCATION_PHONE); };
+    k.module = MEC_MODULE_CALLLOG;
+    k.refuse = "CREATE TRIGGER refuse BEFORE INSERT ON CL WHEN NEW.Number = 'Refused' BEGIN SELECT "
+               "RAISE(ABORT, 'refused'); END;";
     k.rows = [this](_MEC_LOCATION l) {
       std::vector<std::string> rows;
       _MEC_CALLLOG_RECORD c{};
@@ -342,6 +367,18 @@ TEST_P(PhoneSide, CancelledOrBrokenLoadLeavesAConsistentMirror) {
   Store().SetBatch(1);
   link_.Phone().DropLinksOnCommand(kCmdList, 2);
   EXPECT_EQ(kind_.load(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(Mirror(), (Names{"Alpha", "Bravo", "Charlie"}));
+}
+
+// The mirror is replaced in one transaction: a store that refuses a row
+// half way through the replacement answers 12 and leaves the earlier load's
+// mirror whole, with none of the new rows.
+TEST_P(PhoneSide, AStoreFailureHalfWayThroughTheReplacementLeavesTheEarlierMirrorWhole) {
+  for (const char* n : {"Alpha", "Bravo", "Charlie"}) PutOnPhone(n);
+  ASSERT_EQ(kind_.load(), MEC_ERROR_SUCCESS);
+  for (const char* n : {"Delta", "Refused", "Echo"}) PutOnPhone(n);
+  StoreSql().Run(kind_.module, kind_.refuse);
+  EXPECT_EQ(kind_.load(), MEC_ERROR_DATABASE);
   EXPECT_EQ(Mirror(), (Names{"Alpha", "Bravo", "Charlie"}));
 }
 

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "device/services/sms/tests/sms_test_support.h"
 #include "device/services/transport/PhoneTransport.h"
+#include "device/store/localstore/LocalStoreInternal.h"
 #include "platform/core/module.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -540,6 +545,110 @@ TEST_F(SmsLoad, AMessageListThatNeverEndsIsNoAnswer) {
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), kMaxListedMessages + 1);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_READ), 0u);
+}
+
+namespace {
+
+// The message database as another of its users sees it: statements of its
+// own, the mutex its writers share, and the phone mirror's message numbers
+// in the order they were stored.
+class MessageDatabase final : public CBI_DBOP {
+ public:
+  MessageDatabase() { EXPECT_EQ(OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS); }
+  ~MessageDatabase() override { CloseDB(MEC_MODULE_MESSAGES); }
+  void Exec(const char* sql) { EXPECT_EQ(ExecSql(Handle(MEC_MODULE_MESSAGES), sql), 0) << sql; }
+  bool Hold() { return CreateConnMutex() == 1; }
+  void Release() { ReleaseConnMutex(); }
+  std::vector<uint32_t> StoredOrder() {
+    std::vector<uint32_t> order;
+    localstore::QueryTable t(Handle(MEC_MODULE_MESSAGES), "select Smsindex from SMS where Location = 1 order by ID;");
+    EXPECT_TRUE(t.Ok());
+    for (int r = 1; r <= t.Rows(); ++r) order.push_back(static_cast<uint32_t>(t.Int(r, 0)));
+    return order;
+  }
+};
+
+// Holds the message database's mutex from the load's first message until
+// it has read `until` more, so the load's writer waits with its first batch
+// while the reads go on and queue up, then lets it go.
+struct HeldStore {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool started = false, held = false, reached = false;
+  int until = 0;
+} g_held;
+
+void OnHeldProgress(_MEC_LOCATION, int index, unsigned short, bool&) {
+  std::unique_lock<std::mutex> g(g_held.lock);
+  if (index == 0) {
+    g_held.started = true;
+    g_held.changed.notify_all();
+    g_held.changed.wait_for(g, std::chrono::milliseconds(kWaitMs), [] { return g_held.held; });
+  }
+  if (index == g_held.until) {
+    g_held.reached = true;
+    g_held.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+class SmsLoadBatches : public SmsLoad {
+ protected:
+  // Loads the phone's messages on a thread of its own while the database's
+  // mutex is held from the first message to the `until`-th.
+  _MEC_ERROR LoadWhileTheStoreIsHeld(int until) {
+    g_held.started = g_held.held = g_held.reached = false;
+    g_held.until = until;
+    sms_->m_pfnSmsDownLoading = OnHeldProgress;
+    _MEC_ERROR rc = MEC_ERROR_FAILURE;
+    std::thread load([&] { rc = sms_->LoadMessages(MEC_LOCATION_PHONE); });
+    MessageDatabase other;
+    {
+      std::unique_lock<std::mutex> g(g_held.lock);
+      EXPECT_TRUE(g_held.changed.wait_for(g, std::chrono::milliseconds(kWaitMs), [] { return g_held.started; }));
+      EXPECT_TRUE(other.Hold());
+      g_held.held = true;
+      g_held.changed.notify_all();
+      EXPECT_TRUE(g_held.changed.wait_for(g, std::chrono::milliseconds(kWaitMs), [] { return g_held.reached; }));
+    }
+    other.Release();
+    load.join();
+    return rc;
+  }
+  void PutMessages(uint32_t count) {
+    for (uint32_t i = 1; i <= count; ++i)
+      Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "+8613800138000", "message " + std::to_string(i)));
+  }
+};
+
+// What queued up while the store was held goes in as one batch: every
+// message once, in the phone's order, and each with its own text.
+TEST_F(SmsLoadBatches, ABatchHoldsEveryMessageOnceAndInOrder) {
+  PutMessages(600);
+  ASSERT_EQ(LoadWhileTheStoreIsHeld(200), MEC_ERROR_SUCCESS);
+  std::vector<uint32_t> expected(600);
+  std::iota(expected.begin(), expected.end(), 1u);
+  EXPECT_EQ(MessageDatabase().StoredOrder(), expected);
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 600u);
+  for (const Row& r : rows) EXPECT_EQ(r.text, "message " + std::to_string(r.index));
+}
+
+// The store refuses message 150, in the middle of a batch: nothing of that
+// batch is kept (the messages before it in the batch neither), the batches
+// before it stay whole, and the load answers 12.
+TEST_F(SmsLoadBatches, AFailureInsideABatchLeavesNothingOfIt) {
+  PutMessages(600);
+  MessageDatabase().Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON SMS WHEN NEW.Location = 1 AND NEW.Smsindex = 150 BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END;");
+  ASSERT_EQ(LoadWhileTheStoreIsHeld(200), MEC_ERROR_DATABASE);
+  std::vector<uint32_t> stored = MessageDatabase().StoredOrder();
+  EXPECT_LT(stored.size(), 149u);
+  std::vector<uint32_t> prefix(stored.size());
+  std::iota(prefix.begin(), prefix.end(), 1u);
+  EXPECT_EQ(stored, prefix);
 }
 
 // A message database that does not open is no load: 12, and nothing is
