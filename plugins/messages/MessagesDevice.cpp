@@ -1,5 +1,6 @@
 #include "plugins/messages/MessagesDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +45,9 @@ class FacadeDevice final : public MessagesDevice {
 
   std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override {
     std::vector<StoredMessage> read;
+    // Room for the store at once: 10,000 messages moved from buffer to
+    // buffer as the list grows cost a click more than their reading.
+    read.reserve(static_cast<size_t>(std::max(0, GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, location, 0))));
     // The device layer fills the two texts on the C heap and frees what the
     // record held at the next read: the same record goes to every read, and
     // the texts of the last one are freed here.

@@ -111,8 +111,7 @@ LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {
 LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
   SetListHeader(m_nSelectedFolderKind);
-  std::vector<StoredMessage> shown = m_model.m_shown;
-  FillList(shown);
+  FillList(m_model.m_shown);
   if (m_pSelectedFolder) {
     ShowFolderSummary(m_pSelectedFolder);
   } else {

@@ -1,5 +1,6 @@
 // The message list: the fill, the stores shown in it, and the clicks on the
 // tree and the list.
+#include <algorithm>
 #include <vector>
 
 #include "platform/controls/commctrl.h"
@@ -15,23 +16,52 @@ CString CMessagesPaneDlg::NumbersToNames(const CString& numbers) {
   return m_strNames;
 }
 
-void CMessagesPaneDlg::FillList(const std::vector<StoredMessage>& records) {
+// ------------------------------------------------------------- the rows
+
+void MessageRows::Set(std::vector<MessageRef> rows, std::unique_ptr<RowFormatter> texts) {
+  m_rows = std::move(rows);
+  m_texts = std::move(texts);
+}
+
+void MessageRows::Clear() {
+  m_rows.clear();
+  m_texts.reset();
+}
+
+MessageRef MessageRows::At(int row) const {
+  return row >= 0 && row < Size() ? m_rows[static_cast<size_t>(row)] : nullptr;
+}
+
+CString MessageRows::GetRowText(int row, int column) {
+  if (row < 0 || row >= Size() || !m_texts) return CString();
+  return m_texts->Column(*m_rows[static_cast<size_t>(row)], column);
+}
+
+// A status without a picture of its own shows the first, as a row added
+// without one always did.
+int MessageRows::GetRowImage(int row) {
+  if (row < 0 || row >= Size()) return 0;
+  return std::max(0, MessagesModel::IconOf(m_rows[static_cast<size_t>(row)]->fields.eStatus));
+}
+
+void CMessagesPaneDlg::FillList(const std::vector<MessageRef>& records) {
   EnableCommandButtons(FALSE);
   UpdateUnreadFlag();
+  auto texts = std::make_unique<RowFormatter>(m_model.Formatter());
+  texts->AddNames(records);
+  ShowRows(records, std::move(texts));
+}
+
+void CMessagesPaneDlg::ShowRows(std::vector<MessageRef> rows, std::unique_ptr<RowFormatter> texts) {
   const int column = m_list.GetSortColumn();
   const BOOL ascending = m_list.IsSortAscending();
+  m_list.SetRedraw(FALSE);
   ClearList();
-  for (const StoredMessage& m : records) {
-    RowTexts row = m_model.TextsOf(m);
-    int index = m_list.AddItem(row.contact.GetString(), row.content.GetString(), row.date.GetString(),
-                               row.status.GetString(), row.type.GetString());
-    if (index < 0) continue;
-    m_list.SetItemData(index, reinterpret_cast<DWORD_PTR>(new StoredMessage(m)));
-    if (int icon = MessagesModel::IconOf(m.fields.eStatus); icon >= 0) {
-      m_list.SetItem(index, 0, LVIF_IMAGE, nullptr, icon, 0, 0, 0);
-    }
-  }
+  m_rows.Set(std::move(rows), std::move(texts));
+  m_list.SetRowSource(&m_rows, m_rows.Size());
   if (column >= 0) m_list.Sort(column, ascending);
+  m_list.SetRedraw(TRUE);
+  m_list.Invalidate();
 }
 
 
@@ -39,7 +69,7 @@ void CMessagesPaneDlg::FillList(const std::vector<StoredMessage>& records) {
 
 void CMessagesPaneDlg::LoadStore(int location) {
   ReadStore(location);
-  std::vector<StoredMessage> all = StoreCopy(location);
+  std::vector<MessageRef> all = StoreCopy(location);
   FillList(all);
   m_model.m_nListedCount = static_cast<int>(all.size());
   m_model.m_shown = std::move(all);
@@ -47,7 +77,7 @@ void CMessagesPaneDlg::LoadStore(int location) {
 
 void CMessagesPaneDlg::ShowFolder(int location, uint32_t boxId) {
   UpdateAllTreeCounts();
-  std::vector<StoredMessage> folder = m_model.FolderMessages(location, boxId, m_nConnectionState == kLinkUp);
+  std::vector<MessageRef> folder = m_model.FolderMessages(location, boxId, m_nConnectionState == kLinkUp);
   FillList(folder);
   m_model.m_nListedCount = static_cast<int>(folder.size());
   m_model.m_shown = std::move(folder);
@@ -78,14 +108,15 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
       const bool sim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
       m_btNew.EnableWindow(location == MEC_LOCATION_PC || (location == MEC_LOCATION_PHONE && connected));
       if (sim) m_btNew.EnableWindow(FALSE);
+      // The store is read again here and shown once, by ShowFolder below.
       if (location == MEC_LOCATION_PC) {
         m_bPcShown = 1;
-        LoadStore(MEC_LOCATION_PC);
+        ReadStore(MEC_LOCATION_PC);
         m_nCurrentStore = MEC_LOCATION_PC;
       } else if (location == MEC_LOCATION_PHONE || sim) {
         if (connected) {
           if (!m_bPhoneLoaded && !m_nAutoLoad) LoadPhoneStoresWithProgress();
-          LoadStore(location);
+          ReadStore(location);
         }
         if (location == MEC_LOCATION_PHONE || connected) m_nCurrentStore = location;
       }
@@ -173,10 +204,14 @@ void CMessagesPaneDlg::HandleListClick() {
   }
   m_edSummary.SetWindowText(summary);
 
+  std::vector<MessageRef> messages;
   std::vector<const StoredMessage*> rows;
-  for (int row : selected) rows.push_back(reinterpret_cast<const StoredMessage*>(m_list.GetItemData(row)));
+  for (int row : selected) {
+    messages.push_back(m_rows.At(m_list.SourceRow(row)));
+    rows.push_back(messages.back().get());
+  }
   const SelectionRules rules = MessagesModel::RulesFor(rows, m_nCurrentStore, m_nConnectionState == kLinkUp);
-  if (rules.selected >= 0) m_pSelected = const_cast<StoredMessage*>(rows[static_cast<size_t>(rules.selected)]);
+  if (rules.selected >= 0) m_pSelected = messages[static_cast<size_t>(rules.selected)];
   m_btCopy.EnableWindow(rules.copy);
   m_btCut.EnableWindow(rules.cut);
   m_btDelete.EnableWindow(rules.remove);
@@ -192,17 +227,18 @@ void CMessagesPaneDlg::HandleListClick() {
 
 void CMessagesPaneDlg::OnSearchChange() {
   if (m_bSearchHint) return;
-  FillList(m_model.m_shown);
   CString search;
   m_edSearch.GetWindowText(search);
-  if (search.IsEmpty()) return;
-  search.MakeUpper();
-  for (int row = m_list.GetItemCount() - 1; row >= 0; --row) {
-    CString text = m_list.GetItemText(row, 0) + u" " + m_list.GetItemText(row, 1) + u" ";
-    text.MakeUpper();
-    if (text.Find(search) < 0) {
-      delete reinterpret_cast<StoredMessage*>(m_list.GetItemData(row));
-      m_list.DeleteItem(row);
-    }
+  if (search.IsEmpty()) {
+    FillList(m_model.m_shown);
+    return;
   }
+  // The shown list again, less the rows whose contact and content do not
+  // hold the text: one fill, with the texts the filter made.
+  EnableCommandButtons(FALSE);
+  UpdateUnreadFlag();
+  auto texts = std::make_unique<RowFormatter>(m_model.Formatter());
+  texts->AddNames(m_model.m_shown);
+  std::vector<MessageRef> rows = MessagesModel::Matching(m_model.m_shown, *texts, search);
+  ShowRows(std::move(rows), std::move(texts));
 }

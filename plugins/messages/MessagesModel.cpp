@@ -50,11 +50,14 @@ void MessagesModel::ReadStore(int location) {
   const int index = StoreIndexOf(location);
   if (index < 0) return;
   std::vector<StoredMessage> read = Device().ReadMessages(static_cast<_MEC_LOCATION>(location));
+  std::vector<MessageRef> store;
+  store.reserve(read.size());
+  for (StoredMessage& m : read) store.push_back(std::make_shared<const StoredMessage>(std::move(m)));
   std::lock_guard lock(m_storeLock);
-  m_stores[index] = std::move(read);
+  m_stores[index] = std::move(store);
 }
 
-std::vector<StoredMessage> MessagesModel::StoreCopy(int location) const {
+std::vector<MessageRef> MessagesModel::StoreCopy(int location) const {
   const int index = StoreIndexOf(location);
   if (index < 0) return {};
   std::lock_guard lock(m_storeLock);
@@ -78,24 +81,25 @@ void MessagesModel::ClearStore(int location) {
 void MessagesModel::AddToStore(int location, StoredMessage message) {
   const int index = StoreIndexOf(location);
   if (index < 0) return;
+  auto shared = std::make_shared<const StoredMessage>(std::move(message));
   std::lock_guard lock(m_storeLock);
-  m_stores[index].push_back(std::move(message));
+  m_stores[index].push_back(std::move(shared));
 }
 
 bool MessagesModel::HasUnread() const {
   std::lock_guard lock(m_storeLock);
   for (int store : {kStorePc, kStorePhone, kStoreSim}) {
-    for (const StoredMessage& m : m_stores[store]) {
-      if (IsMessage(m) && m.fields.eStatus == MEC_MSG_RECEIVED_UNREAD) return true;
+    for (const MessageRef& m : m_stores[store]) {
+      if (IsMessage(*m) && m->fields.eStatus == MEC_MSG_RECEIVED_UNREAD) return true;
     }
   }
   return false;
 }
 
-std::vector<StoredMessage> MessagesModel::FolderMessages(int location, uint32_t boxId, bool connected) const {
-  std::vector<StoredMessage> messages;
+std::vector<MessageRef> MessagesModel::FolderMessages(int location, uint32_t boxId, bool connected) const {
+  std::vector<MessageRef> messages;
   if (location == MEC_LOCATION_PC || connected) messages = StoreCopy(location);
-  if (boxId != kWholeStore) std::erase_if(messages, [&](const StoredMessage& m) { return m.fields.uBoxID != boxId; });
+  if (boxId != kWholeStore) std::erase_if(messages, [&](const MessageRef& m) { return m->fields.uBoxID != boxId; });
   return messages;
 }
 
@@ -149,10 +153,10 @@ bool MessagesModel::BoxAcceptsStatus(uint8_t statuses, int status) {
   return false;
 }
 
-bool MessagesModel::AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<StoredMessage>& messages) {
-  return std::any_of(messages.begin(), messages.end(), [&](const StoredMessage& m) {
-    return BoxAcceptsType(folder.uSupportMsgType, m.fields.eType) &&
-           BoxAcceptsStatus(folder.uSupportMsgStatus, m.fields.eStatus);
+bool MessagesModel::AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<MessageRef>& messages) {
+  return std::any_of(messages.begin(), messages.end(), [&](const MessageRef& m) {
+    return BoxAcceptsType(folder.uSupportMsgType, m->fields.eType) &&
+           BoxAcceptsStatus(folder.uSupportMsgStatus, m->fields.eStatus);
   });
 }
 
@@ -214,25 +218,58 @@ SelectionRules MessagesModel::RulesFor(const std::vector<const StoredMessage*>& 
 
 // ----------------------------------------------------------------- texts
 
-CString MessagesModel::GetMatchTail(const CString& number) const {
-  const int length = GetIniInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8);
-  if (length > 0 && number.GetLength() > length) return number.Right(length);
+RowFormatter::RowFormatter(const CResManager& texts) {
+  for (int status = 0; status < 7; ++status) m_statuses[status] = texts.GetString(StatusKey(status));
+  for (int type = 0; type < 7; ++type) {
+    if (const char16_t* key = TypeKey(type)) m_types[type] = texts.GetString(key);
+  }
+  m_dayFirst = texts.GetString(u"UI_DATE_STYLE").CompareNoCase(u"DDMMYYYY") == 0;
+  m_familyFirst = texts.GetString(u"UI_NAME_STYLE").CompareNoCase(u"Family+Given") == 0;
+  m_matchLength = GetIniInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8);
+}
+
+CString RowFormatter::GetMatchTail(const CString& number) const {
+  if (m_matchLength > 0 && number.GetLength() > m_matchLength) return number.Right(m_matchLength);
   return number;
 }
 
-CString MessagesModel::NumbersToNames(const CString& numbers) const {
-  const bool familyFirst = m_texts.GetString(u"UI_NAME_STYLE").CompareNoCase(u"Family+Given") == 0;
+const ContactName& RowFormatter::NameOf(const std::u16string& tail) {
+  auto it = m_names.find(tail);
+  if (it == m_names.end()) it = m_names.emplace(tail, Device().FindContactByNumber(tail)).first;
+  return it->second;
+}
+
+const std::u16string* RowFormatter::ContactNumbers(const StoredMessage& m) {
+  if (m.from.empty()) return &m.to;
+  if (m.to.empty()) return &m.from;
+  return nullptr;
+}
+
+void RowFormatter::AddNames(const std::vector<MessageRef>& messages) {
+  for (const MessageRef& m : messages) {
+    const std::u16string* numbers = ContactNumbers(*m);
+    if (!numbers) continue;
+    for (size_t start = 0;;) {
+      const size_t end = numbers->find(u';', start);
+      NameOf(GetMatchTail(CString(numbers->substr(start, end == std::u16string::npos ? end : end - start))).str());
+      if (end == std::u16string::npos) break;
+      start = end + 1;
+    }
+  }
+}
+
+CString RowFormatter::NumbersToNames(const CString& numbers) {
   CString result;
   int start = 0;
   while (true) {
     const int end = numbers.Find(u';', start);
     const CString item = end < 0 ? numbers.Mid(start) : numbers.Mid(start, end - start);
-    const ContactName name = Device().FindContactByNumber(GetMatchTail(item).str());
+    const ContactName& name = NameOf(GetMatchTail(item).str());
     if (name.Empty()) {
       result += item + u";";
     } else {
       const CString first(name.first), second(name.second);
-      result += u"<" + (familyFirst ? second : first) + u" " + (familyFirst ? first : second) + u">" + item + u";";
+      result += u"<" + (m_familyFirst ? second : first) + u" " + (m_familyFirst ? first : second) + u">" + item + u";";
     }
     if (end < 0) break;
     start = end + 1;
@@ -241,26 +278,48 @@ CString MessagesModel::NumbersToNames(const CString& numbers) const {
   return result;
 }
 
-RowTexts MessagesModel::TextsOf(const StoredMessage& m) const {
-  RowTexts row;
-  const std::u16string from = FieldText(m.fields.szFromNumber, 650);
-  const std::u16string to = FieldText(m.fields.szToNumber, 1000);
-  if (from.empty()) row.contact = NumbersToNames(CString(to.c_str()));
-  else if (to.empty()) row.contact = NumbersToNames(CString(from.c_str()));
-
-  const bool titled = m.fields.eType == MEC_MSG_MMS || m.fields.eType == MEC_MSG_PUSH;
-  const std::u16string& content = titled ? m.title : m.data;
-  row.content = CString(content.substr(0, kMaxContentChars).c_str());
-
-  const _MEC_DATE_TIME& t = m.fields.time;
-  if (m_texts.GetString(u"UI_DATE_STYLE").CompareNoCase(u"DDMMYYYY") == 0) {
-    row.date.Format(u"%02d-%02d-%04d %02d:%02d:%02d", t.uDay, t.uMonth, t.uYear, t.uHour, t.uMinute, t.uSecond);
-  } else {
-    row.date.Format(u"%04d-%02d-%02d %02d:%02d:%02d", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond);
+CString RowFormatter::Column(const StoredMessage& m, int column) {
+  switch (column) {
+    case 0: {
+      const std::u16string* numbers = ContactNumbers(m);
+      return numbers ? NumbersToNames(CString(*numbers)) : CString();
+    }
+    case 1: {
+      const bool titled = m.fields.eType == MEC_MSG_MMS || m.fields.eType == MEC_MSG_PUSH;
+      const std::u16string& content = titled ? m.title : m.data;
+      return CString(content.substr(0, kMaxContentChars));
+    }
+    case 2: {
+      const _MEC_DATE_TIME& t = m.fields.time;
+      CString date;
+      if (m_dayFirst) {
+        date.Format(u"%02d-%02d-%04d %02d:%02d:%02d", t.uDay, t.uMonth, t.uYear, t.uHour, t.uMinute, t.uSecond);
+      } else {
+        date.Format(u"%04d-%02d-%02d %02d:%02d:%02d", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond);
+      }
+      return date;
+    }
+    case 3: return m.fields.eStatus >= 0 && m.fields.eStatus < 7 ? m_statuses[m.fields.eStatus] : CString();
+    case 4: return m.fields.eType >= 0 && m.fields.eType < 7 ? m_types[m.fields.eType] : CString();
+    default: return CString();
   }
-  if (const char16_t* key = StatusKey(m.fields.eStatus)) row.status = m_texts.GetString(key);
-  if (const char16_t* key = TypeKey(m.fields.eType)) row.type = m_texts.GetString(key);
-  return row;
+}
+
+RowTexts RowFormatter::TextsOf(const StoredMessage& m) {
+  return {Column(m, 0), Column(m, 1), Column(m, 2), Column(m, 3), Column(m, 4)};
+}
+
+std::vector<MessageRef> MessagesModel::Matching(const std::vector<MessageRef>& rows, RowFormatter& texts,
+                                                const CString& search) {
+  CString wanted = search;
+  wanted.MakeUpper();
+  std::vector<MessageRef> kept;
+  for (const MessageRef& m : rows) {
+    CString text = texts.Column(*m, 0) + u" " + texts.Column(*m, 1) + u" ";
+    text.MakeUpper();
+    if (text.Find(wanted) >= 0) kept.push_back(m);
+  }
+  return kept;
 }
 
 }  // namespace messages

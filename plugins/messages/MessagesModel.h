@@ -11,10 +11,12 @@
 // belong to the window's thread.
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
+#include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/ResManager.h"
 
@@ -36,6 +38,37 @@ struct RowTexts {
   CString contact, content, date, status, type;
 };
 
+// The texts of a list's rows: the language texts and settings they use,
+// looked up once when it is made, and the contacts' names of their numbers,
+// looked up once per number. One is made per fill of the list, so a fill of
+// 10,000 rows reads the language file a dozen times and asks the PC store
+// once per correspondent, not per row.
+class RowFormatter {
+ public:
+  explicit RowFormatter(const CResManager& texts);
+  // Looks up the contacts of every number `messages` show at once.
+  void AddNames(const std::vector<MessageRef>& messages);
+  RowTexts TextsOf(const StoredMessage& m);
+  // One of the five texts (0 contact, 1 content, 2 date, 3 status, 4 type).
+  CString Column(const StoredMessage& m, int column);
+  // "<first second>number" for each ";"-separated number a contact has;
+  // numbers not met before are looked up now.
+  CString NumbersToNames(const CString& numbers);
+  // The end of a number that matches contacts (SMS_NUMBER_MATCH_LEN).
+  CString GetMatchTail(const CString& number) const;
+
+ private:
+  // The numbers the contact column names: the receivers of a message
+  // without a sender, the sender of one without receivers.
+  static const std::u16string* ContactNumbers(const StoredMessage& m);
+  const ContactName& NameOf(const std::u16string& tail);
+
+  CString m_statuses[7], m_types[7];
+  bool m_dayFirst = false, m_familyFirst = false;
+  int m_matchLength = 8;
+  std::unordered_map<std::u16string, ContactName> m_names;  // by match tail
+};
+
 // What the selected rows of the list allow (the list-click rules).
 struct SelectionRules {
   // Which of the rows becomes the selected message: the first SMS or MMS,
@@ -54,8 +87,9 @@ class MessagesModel {
   // ---- the store lists
   // Reads the device layer's list of `location` into its store list.
   void ReadStore(int location);
-  // A copy of a store list (empty for an unknown location).
-  std::vector<StoredMessage> StoreCopy(int location) const;
+  // A store list (empty for an unknown location): the messages themselves,
+  // shared, not copies.
+  std::vector<MessageRef> StoreCopy(int location) const;
   size_t StoreSize(int location) const;
   void ClearStore(int location);
   void AddToStore(int location, StoredMessage message);
@@ -64,7 +98,7 @@ class MessagesModel {
   // The messages a folder shows: the store of `location` (a phone-side one
   // only while `connected`), only those of box `boxId` unless it is
   // kWholeStore.
-  std::vector<StoredMessage> FolderMessages(int location, uint32_t boxId, bool connected) const;
+  std::vector<MessageRef> FolderMessages(int location, uint32_t boxId, bool connected) const;
 
   // ---- the capacity of a store (its message parts against the phone's
   // field sizes)
@@ -76,7 +110,7 @@ class MessagesModel {
   static bool BoxAcceptsType(uint8_t types, int type);
   static bool BoxAcceptsStatus(uint8_t statuses, int status);
   // Whether `folder` takes any of `messages` by its types and statuses.
-  static bool AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<StoredMessage>& messages);
+  static bool AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<MessageRef>& messages);
   // Whether a paste into `folder` is offered. `writeToSim`: the
   // APP_WRITE_TO_SIM_OK switch; `simReady`: the USIM1_STATUS or USIM2_STATUS
   // of `currentStore` when it is a SIM.
@@ -89,25 +123,28 @@ class MessagesModel {
   // message).
   static SelectionRules RulesFor(const std::vector<const StoredMessage*>& rows, int currentStore, bool connected);
 
-  // ---- texts
-  RowTexts TextsOf(const StoredMessage& m) const;
-  // "<first second>number" for each ";"-separated number a contact has.
-  CString NumbersToNames(const CString& numbers) const;
-  // The end of a number that matches contacts (SMS_NUMBER_MATCH_LEN).
-  CString GetMatchTail(const CString& number) const;
+  // ---- texts, with the language and settings as they are now
+  RowFormatter Formatter() const { return RowFormatter(m_texts); }
+  RowTexts TextsOf(const StoredMessage& m) const { return Formatter().TextsOf(m); }
+  CString NumbersToNames(const CString& numbers) const { return Formatter().NumbersToNames(numbers); }
+  CString GetMatchTail(const CString& number) const { return Formatter().GetMatchTail(number); }
+  // The rows of `rows` whose contact and content texts hold `search` (upper
+  // case), in their order.
+  static std::vector<MessageRef> Matching(const std::vector<MessageRef>& rows, RowFormatter& texts,
+                                          const CString& search);
 
   // ---- the window's lists
-  // The records of the folder shown in the list, and their number.
-  std::vector<StoredMessage> m_shown;
+  // The messages of the folder shown in the list, and their number.
+  std::vector<MessageRef> m_shown;
   int m_nListedCount = 0;
   // Collected by copy and cut, offered to paste; gathered by the phone's
   // backup and restore.
-  std::vector<StoredMessage> m_copyList, m_pasteList, m_cutList;
-  std::vector<StoredMessage> m_phoneBackup;
+  std::vector<MessageRef> m_copyList, m_pasteList, m_cutList;
+  std::vector<MessageRef> m_phoneBackup;
 
  private:
   mutable std::mutex m_storeLock;
-  std::vector<StoredMessage> m_stores[kStoreCount];
+  std::vector<MessageRef> m_stores[kStoreCount];
   CResManager m_texts;
 };
 

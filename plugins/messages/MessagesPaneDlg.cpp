@@ -54,7 +54,7 @@ void RegisterMainTemplate() {
     t.items.push_back({u"Edit", u"", kIdSearch, {688, 113, 892, 137}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
     t.items.push_back({u"Button", u"", kIdSearchButton, {600, 113, 660, 137}, WS_CHILD | BS_PUSHBUTTON});
     t.items.push_back({WC_LISTVIEWW, u"", kIdList, {216, 144, 892, 470},
-                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS});
+                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA});
     t.items.push_back({u"Edit", u"", kIdSummary, {216, 478, 892, 612},
                        child | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL});
     velmar::RegisterDialogTemplate(t);
@@ -176,8 +176,8 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_pSaved = nullptr;
   m_nCurrentStore = MEC_LOCATION_PC;
   m_pEditorRecord = std::make_unique<StoredMessage>();
-  m_pSelectedBlank = std::make_unique<StoredMessage>();
-  m_pSelected = m_pSelectedBlank.get();
+  m_pSelectedBlank = std::make_shared<const StoredMessage>();
+  m_pSelected = m_pSelectedBlank;
   for (auto& item : m_hRootItems) item = nullptr;
   for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
     m_model.ClearStore(location);

@@ -45,6 +45,23 @@ void PostToOwnWindows(LPCWSTR title, UINT message);
 // A tree label cut to the 260 characters a node text holds.
 CString Cut260(const CString& text);
 
+// The rows the message list shows (an owner-data list): the messages of the
+// last fill, shared with the model's lists, and the texts made for them.
+class MessageRows final : public IListRowSource {
+ public:
+  void Set(std::vector<MessageRef> rows, std::unique_ptr<RowFormatter> texts);
+  void Clear();
+  int Size() const { return static_cast<int>(m_rows.size()); }
+  // The message of a row; null outside the rows.
+  MessageRef At(int row) const;
+  CString GetRowText(int row, int column) override;
+  int GetRowImage(int row) override;
+
+ private:
+  std::vector<MessageRef> m_rows;
+  std::unique_ptr<RowFormatter> m_texts;
+};
+
 }  // namespace messages
 
 class CMyTreeCtrl : public CTreeCtrl {
@@ -80,7 +97,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void BuildListColumns();
   void BuildListImages();
   void SetListHeader(int boxType);
-  void FillList(const std::vector<messages::StoredMessage>& records);
+  // Shows `records` in the list, sorted as the list is; their texts are
+  // made for this fill (language texts and contacts' names looked up once).
+  void FillList(const std::vector<messages::MessageRef>& records);
   void ClearList();
   void ShowFolderSummary(const _MEC_MSG_BOX* folder);
   using RowTexts = messages::RowTexts;
@@ -96,8 +115,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void ReadStore(int location) { m_model.ReadStore(location); }
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
-  // A copy of a store list (empty for an unknown location).
-  std::vector<messages::StoredMessage> StoreCopy(int location) const { return m_model.StoreCopy(location); }
+  // A store list (empty for an unknown location).
+  std::vector<messages::MessageRef> StoreCopy(int location) const { return m_model.StoreCopy(location); }
   void UpdateTreeCounts(HTREEITEM node);
   void UpdateAllTreeCounts();
   static bool BoxAcceptsType(uint8_t types, int type) { return messages::MessagesModel::BoxAcceptsType(types, type); }
@@ -240,8 +259,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
   uint32_t m_boxIds[8] = {};
   uint32_t m_nSimInboxId = 0;
-  messages::StoredMessage* m_pSelected = nullptr;
-  std::unique_ptr<messages::StoredMessage> m_pSelectedBlank;
+  messages::MessageRef m_pSelected;
+  messages::MessageRef m_pSelectedBlank;
   std::unique_ptr<messages::StoredMessage> m_pSent;
   int m_nSelectedFolderKind = 6;
   _MEC_MSG_BOX* m_pSelectedFolder = nullptr;
@@ -273,8 +292,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void ReleaseRecord(_MEC_MSG_BOX* record);
   // What a load that ended reported: the stores are read, and no load is due.
   void TakeLoadResult();
+  // The fill itself: `rows` in the list with their texts, redrawn once.
+  void ShowRows(std::vector<messages::MessageRef> rows, std::unique_ptr<messages::RowFormatter> texts);
   // The folder records of box nodes; a node's item data points into it.
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
   messages::MessagesModel m_model;
+  messages::MessageRows m_rows;
   messages::LoadJob m_load{m_model};
 };

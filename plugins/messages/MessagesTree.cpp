@@ -393,12 +393,10 @@ void CMessagesPaneDlg::SetListHeader(int boxType) {
 }
 
 void CMessagesPaneDlg::ClearList() {
-  for (int row = 0; row < m_list.GetItemCount(); ++row) {
-    delete reinterpret_cast<StoredMessage*>(m_list.GetItemData(row));
-    m_list.SetItemData(row, 0);
-  }
+  // The list lets go of its rows before they go.
   if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
-  m_pSelected = m_pSelectedBlank.get();
+  m_rows.Clear();
+  m_pSelected = m_pSelectedBlank;
 }
 
 void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {

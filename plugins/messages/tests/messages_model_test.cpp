@@ -34,9 +34,9 @@ TEST(MessagesModel, StoresAreReadWholeAndFoldersShowTheirBoxWhileThePhoneIsThere
   EXPECT_EQ(model.StoreSize(MEC_LOCATION_PC), 3u);
   EXPECT_TRUE(model.StoreCopy(7).empty());
 
-  auto statuses = [](const std::vector<StoredMessage>& messages) {
+  auto statuses = [](const std::vector<MessageRef>& messages) {
     std::vector<int> out;
-    for (const StoredMessage& m : messages) out.push_back(m.fields.eStatus);
+    for (const MessageRef& m : messages) out.push_back(m->fields.eStatus);
     return out;
   };
   EXPECT_EQ(statuses(model.FolderMessages(MEC_LOCATION_PC, kWholeStore, false)),
@@ -127,8 +127,9 @@ TEST(MessagesModel, WhereAPasteIsOffered) {
   _MEC_MSG_BOX sim = folder(MEC_LOCATION_SIM);
   sim.uSupportMsgType = 1;
   sim.uSupportMsgStatus = 3;
-  EXPECT_TRUE(MessagesModel::AcceptsAny(sim, {In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_UNREAD)}));
-  EXPECT_FALSE(MessagesModel::AcceptsAny(sim, {In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_READ, MEC_MSG_MMS)}));
+  EXPECT_TRUE(MessagesModel::AcceptsAny(sim, Refs({In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_UNREAD)})));
+  EXPECT_FALSE(
+      MessagesModel::AcceptsAny(sim, Refs({In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_READ, MEC_MSG_MMS)})));
 }
 
 TEST(MessagesModel, AStoreIsFullPastThePhonesCapacityAndFullOfAnythingWhenItIsUnknown) {

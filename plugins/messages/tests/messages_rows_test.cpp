@@ -27,8 +27,8 @@ StoredMessage Stored(const PlainMessage& p) {
   m.fields.eType = p.type;
   m.fields.uBoxID = p.box;
   m.fields.eLocation = MEC_LOCATION_PC;
-  std::copy(p.from.begin(), p.from.end(), m.fields.szFromNumber);
-  std::copy(p.to.begin(), p.to.end(), m.fields.szToNumber);
+  m.from = p.from;
+  m.to = p.to;
   m.fields.time = p.time;
   m.hasTitle = p.title.has_value();
   if (p.title) m.title = *p.title;
