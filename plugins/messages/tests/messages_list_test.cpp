@@ -245,6 +245,24 @@ TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle)
   EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"7890"}));
 }
 
+TEST_F(MessagesListTest, AFillAsksForEachNumbersContactOnceHoweverOftenItIsShown) {
+  device_.contacts[u"34567890"] = {u"Ann", u"Lee"};
+  Make();
+  dlg_->ShowWindow(SW_SHOW);
+  std::vector<StoredMessage> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Message(1, 1, i % 2 ? u"+441234567890" : u"555", u"hi", 1 + i % 28));
+  StoredMessage both = Message(3, 1, u"", u"out", 2);
+  both.to = u"555;777";
+  rows.push_back(both);
+  dlg_->FillList(Refs(rows));
+  ASSERT_TRUE(velmar::testing::ClickListColumn(dlg_->List().GetSafeHwnd(), 0));
+  std::vector<std::u16string> asked = device_.asked;
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"34567890", u"555", u"777"}));
+  const std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
+  EXPECT_EQ(std::count(contacts.begin(), contacts.end(), "<Ann Lee>+441234567890"), 15);
+}
+
 TEST_F(MessagesListTest, SendIsOfferedOnlyWhenEverySelectedRowCanBeSent) {
   Make();
   SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
