@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -151,11 +150,7 @@ void BM_MessagesWindow(benchmark::State& state) {
   AddWindowFiles(link.Folder().path());
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
-  _MEC_DEVICE_INFO phone{};
-  phone.uSize = sizeof phone;
-  std::strncpy(phone.szPort, "ADB", sizeof phone.szPort - 1);
-  std::strncpy(phone.szDeviceName, link.Serial().c_str(), sizeof phone.szDeviceName - 1);
-  phone.nDeviceType = 5;
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
   if (MEC_Startup(0, &phone, true, MEC_CONNECT_USB) != MEC_ERROR_SUCCESS) return state.SkipWithError("no start");
 
   HMODULE library = LoadLibraryW(u"\\UIPlugIn\\MessagesPane.dll");

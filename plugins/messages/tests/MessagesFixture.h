@@ -96,6 +96,14 @@ inline StoredMessage Message(int status, int type, const char16_t* from, const c
   return m;
 }
 
+// A received "hello" of 5550001 in a box of a store.
+inline StoredMessage InBox(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
+  StoredMessage m = Message(status, type, u"5550001", u"hello", 1);
+  m.fields.eLocation = location;
+  m.fields.uBoxID = box;
+  return m;
+}
+
 // The messages as the window's lists hold them.
 inline std::vector<MessageRef> Refs(const std::vector<StoredMessage>& messages) {
   std::vector<MessageRef> refs;

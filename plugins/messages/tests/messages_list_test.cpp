@@ -18,13 +18,6 @@ using namespace messages::test;
 
 namespace {
 
-StoredMessage InBox(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
-  StoredMessage m = Message(status, type, u"5550001", u"hello", 1);
-  m.fields.eLocation = location;
-  m.fields.uBoxID = box;
-  return m;
-}
-
 std::vector<std::string> Children(CTreeCtrl& tree, HTREEITEM parent) {
   std::vector<std::string> texts;
   for (HTREEITEM i = tree.GetChildItem(parent); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));

@@ -12,21 +12,10 @@
 using namespace messages;
 using namespace messages::test;
 
-namespace {
-
-StoredMessage In(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
-  StoredMessage m = Message(status, type, u"555", u"text", 1);
-  m.fields.eLocation = location;
-  m.fields.uBoxID = box;
-  return m;
-}
-
-}  // namespace
-
 TEST(MessagesModel, StoresAreReadWholeAndFoldersShowTheirBoxWhileThePhoneIsThere) {
   FakeDevice device;
-  device.lists[MEC_LOCATION_PC] = {In(2, 1, MEC_MSG_RECEIVED_READ), In(2, 2, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_SENT)};
-  device.lists[MEC_LOCATION_PHONE] = {In(1, 1, MEC_MSG_RECEIVED_READ)};
+  device.lists[MEC_LOCATION_PC] = {InBox(2, 1, MEC_MSG_RECEIVED_READ), InBox(2, 2, MEC_MSG_DRAFT), InBox(2, 1, MEC_MSG_SENT)};
+  device.lists[MEC_LOCATION_PHONE] = {InBox(1, 1, MEC_MSG_RECEIVED_READ)};
   MessagesModel model;
   model.ReadStore(MEC_LOCATION_PC);
   model.ReadStore(MEC_LOCATION_PHONE);
@@ -55,19 +44,19 @@ TEST(MessagesModel, StoresAreReadWholeAndFoldersShowTheirBoxWhileThePhoneIsThere
 TEST(MessagesModel, UnreadCountsSmsAndMmsOfThePcPhoneAndFirstSimOnly) {
   MessagesModel model;
   EXPECT_FALSE(model.HasUnread());
-  model.AddToStore(MEC_LOCATION_SIM2, In(4, 1, MEC_MSG_RECEIVED_UNREAD));
-  model.AddToStore(MEC_LOCATION_PC, In(2, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_PUSH));
+  model.AddToStore(MEC_LOCATION_SIM2, InBox(4, 1, MEC_MSG_RECEIVED_UNREAD));
+  model.AddToStore(MEC_LOCATION_PC, InBox(2, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_PUSH));
   EXPECT_FALSE(model.HasUnread());
-  model.AddToStore(MEC_LOCATION_SIM, In(0, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_MMS));
+  model.AddToStore(MEC_LOCATION_SIM, InBox(0, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_MMS));
   EXPECT_TRUE(model.HasUnread());
   model.ClearStore(MEC_LOCATION_SIM);
   EXPECT_FALSE(model.HasUnread());
 }
 
 TEST(MessagesModel, WhatASelectionAllows) {
-  const StoredMessage read = In(2, 1, MEC_MSG_RECEIVED_READ), draft = In(2, 1, MEC_MSG_DRAFT),
-                      mmsDraft = In(2, 1, MEC_MSG_DRAFT, MEC_MSG_MMS), push = In(2, 1, MEC_MSG_UNSENT, MEC_MSG_PUSH),
-                      sent = In(2, 1, MEC_MSG_SENT);
+  const StoredMessage read = InBox(2, 1, MEC_MSG_RECEIVED_READ), draft = InBox(2, 1, MEC_MSG_DRAFT),
+                      mmsDraft = InBox(2, 1, MEC_MSG_DRAFT, MEC_MSG_MMS), push = InBox(2, 1, MEC_MSG_UNSENT, MEC_MSG_PUSH),
+                      sent = InBox(2, 1, MEC_MSG_SENT);
   struct Case {
     const char* what;
     std::vector<const StoredMessage*> rows;
@@ -127,14 +116,14 @@ TEST(MessagesModel, WhereAPasteIsOffered) {
   _MEC_MSG_BOX sim = folder(MEC_LOCATION_SIM);
   sim.uSupportMsgType = 1;
   sim.uSupportMsgStatus = 3;
-  EXPECT_TRUE(MessagesModel::AcceptsAny(sim, Refs({In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_UNREAD)})));
+  EXPECT_TRUE(MessagesModel::AcceptsAny(sim, Refs({InBox(2, 1, MEC_MSG_DRAFT), InBox(2, 1, MEC_MSG_RECEIVED_UNREAD)})));
   EXPECT_FALSE(
-      MessagesModel::AcceptsAny(sim, Refs({In(2, 1, MEC_MSG_DRAFT), In(2, 1, MEC_MSG_RECEIVED_READ, MEC_MSG_MMS)})));
+      MessagesModel::AcceptsAny(sim, Refs({InBox(2, 1, MEC_MSG_DRAFT), InBox(2, 1, MEC_MSG_RECEIVED_READ, MEC_MSG_MMS)})));
 }
 
 TEST(MessagesModel, AStoreIsFullPastThePhonesCapacityAndFullOfAnythingWhenItIsUnknown) {
   FakeDevice device;
-  device.lists[MEC_LOCATION_PHONE] = {In(1, 1, MEC_MSG_RECEIVED_READ), In(1, 1, MEC_MSG_SENT)};
+  device.lists[MEC_LOCATION_PHONE] = {InBox(1, 1, MEC_MSG_RECEIVED_READ), InBox(1, 1, MEC_MSG_SENT)};
   device.capacity[MEC_LOCATION_PHONE] = 3;
   MessagesModel model;
   EXPECT_EQ(model.FreeSlots(MEC_LOCATION_PHONE), 1);
