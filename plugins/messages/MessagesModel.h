@@ -41,8 +41,8 @@ struct RowTexts {
 // The texts of a list's rows: the language texts and settings they use,
 // looked up once when it is made, and the contacts' names of their numbers,
 // looked up once per number. One is made per fill of the list, so a fill of
-// 10,000 rows reads the language file a dozen times and asks the PC store
-// once per correspondent, not per row.
+// 10,000 rows looks its fifteen language texts up once and asks the PC store
+// once per correspondent, not once per row.
 class RowFormatter {
  public:
   explicit RowFormatter(const CResManager& texts);

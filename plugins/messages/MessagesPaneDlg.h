@@ -64,6 +64,8 @@ class MessageRows final : public IListRowSource {
 
 }  // namespace messages
 
+// The folder tree: the drop target of dragged rows. It keeps where the last
+// press landed, which its owner's click handling hit-tests.
 class CMyTreeCtrl : public CTreeCtrl {
  public:
   CPoint m_ptLastPress{-1, -1};
