@@ -75,6 +75,9 @@ HFONT FontOf(HWND hwnd);
 int FontHeight(HWND hwnd);
 inline int HeaderHeight(HWND hwnd) { return FontHeight(hwnd) + 8; }
 inline bool IsReport(HWND hwnd) { return (StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT; }
+// A list whose rows are its owner's (LVS_OWNERDATA): it keeps their count and
+// states, and asks for their texts and pictures with LVN_GETDISPINFO.
+inline bool OwnerData(HWND hwnd) { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
 // The header's height when it is shown, else 0.
 int HeaderShown(HWND hwnd);
 int RowHeight(HWND hwnd, const ListState& s);
@@ -96,6 +99,7 @@ void PositionHeader(HWND hwnd, ListState& s);
 
 // ---- items, columns, groups and their state (listview_items.cpp)
 std::u16string ItemText(HWND hwnd, ListState& s, int item, int sub);
+int ItemImage(HWND hwnd, ListState& s, int item);
 // Changes an item's state with the notifications; false when the parent refused.
 bool SetState(HWND hwnd, ListState& s, int item, UINT state, UINT mask);
 void ApplyState(HWND hwnd, ListState& s, int item, UINT state, UINT mask);

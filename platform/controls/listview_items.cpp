@@ -11,7 +11,7 @@ namespace velmar::ctl::lv {
 
 std::u16string ItemText(HWND hwnd, ListState& s, int item, int sub) {
   LvItem& it = s.items[static_cast<size_t>(item)];
-  if (it.textCallback && sub == 0) {
+  if ((it.textCallback && sub == 0) || OwnerData(hwnd)) {
     char16_t buf[512] = {0};
     NMLVDISPINFOW info{};
     info.item.mask = LVIF_TEXT;
@@ -20,10 +20,22 @@ std::u16string ItemText(HWND hwnd, ListState& s, int item, int sub) {
     info.item.pszText = buf;
     info.item.cchTextMax = 512;
     info.item.lParam = it.param;
+    // The owner writes into the buffer, or points the text at its own.
     SendNotify(hwnd, LVN_GETDISPINFOW, &info.hdr);
     return std::u16string(info.item.pszText ? info.item.pszText : u"");
   }
   return static_cast<size_t>(sub) < it.text.size() ? it.text[static_cast<size_t>(sub)] : std::u16string();
+}
+
+int ItemImage(HWND hwnd, ListState& s, int item) {
+  const LvItem& it = s.items[static_cast<size_t>(item)];
+  if (!OwnerData(hwnd)) return it.image;
+  NMLVDISPINFOW info{};
+  info.item.mask = LVIF_IMAGE;
+  info.item.iItem = item;
+  info.item.iImage = it.image;
+  SendNotify(hwnd, LVN_GETDISPINFOW, &info.hdr);
+  return info.item.iImage;
 }
 
 // Changes an item's state with the notifications; false when the parent refused.
@@ -124,7 +136,8 @@ void DeleteAll(HWND hwnd, ListState& s) {
   if (s.items.empty()) return;
   NMLISTVIEW nm{};
   nm.iItem = -1;
-  bool each = !SendNotify(hwnd, LVN_DELETEALLITEMS, &nm.hdr);
+  // The rows of an owner-data list are its owner's: nothing to report per row.
+  bool each = !SendNotify(hwnd, LVN_DELETEALLITEMS, &nm.hdr) && !OwnerData(hwnd);
   if (each) {
     // Each item is reported before it goes; a handler may look at the others meanwhile.
     while (!s.items.empty()) DeleteItemAt(hwnd, s, 0, true);
@@ -140,10 +153,23 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
   switch (msg) {
     // --- items
     case LVM_GETITEMCOUNT: return count;
-    case LVM_SETITEMCOUNT: s->items.reserve(static_cast<size_t>(wParam)); return TRUE;
+    case LVM_SETITEMCOUNT: {
+      if (!OwnerData(hwnd)) {
+        s->items.reserve(static_cast<size_t>(wParam));
+        return TRUE;
+      }
+      // An owner-data list keeps only the rows' states; the rest is asked for.
+      LvItem blank;
+      if (s->exStyle & LVS_EX_CHECKBOXES) blank.state = INDEXTOSTATEIMAGEMASK(1);
+      s->items.resize(static_cast<size_t>(wParam), blank);
+      if (s->selectionMark >= static_cast<int>(wParam)) s->selectionMark = -1;
+      if (s->hot >= static_cast<int>(wParam)) s->hot = -1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
     case LVM_INSERTITEMW: {
       auto* in = reinterpret_cast<LVITEMW*>(lParam);
-      if (!in || in->iSubItem != 0) return -1;
+      if (!in || in->iSubItem != 0 || OwnerData(hwnd)) return -1;
       int at = std::clamp(in->iItem, 0, count);
       DWORD style = StyleOf(hwnd);
       if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && (in->mask & LVIF_TEXT) && in->pszText &&
@@ -167,7 +193,7 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
     case LVM_SETITEMW: {
       auto* in = reinterpret_cast<LVITEMW*>(lParam);
       if (!in || in->iItem < 0 || in->iItem >= count || in->iSubItem < 0) return FALSE;
-      FillItem(hwnd, *s, in->iItem, *in);
+      if (!OwnerData(hwnd)) FillItem(hwnd, *s, in->iItem, *in);
       if ((in->mask & LVIF_STATE) && in->iSubItem == 0) ApplyState(hwnd, *s, in->iItem, in->state, in->stateMask);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
@@ -175,7 +201,7 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
     case LVM_SETITEMTEXTW: {
       auto* in = reinterpret_cast<LVITEMW*>(lParam);
       int i = static_cast<int>(wParam);
-      if (!in || i < 0 || i >= count || in->iSubItem < 0) return FALSE;
+      if (!in || i < 0 || i >= count || in->iSubItem < 0 || OwnerData(hwnd)) return FALSE;
       LVITEMW copy = *in;
       copy.mask = LVIF_TEXT;
       FillItem(hwnd, *s, i, copy);
@@ -187,7 +213,7 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
       if (!out || out->iItem < 0 || out->iItem >= count || out->iSubItem < 0) return FALSE;
       const LvItem& it = s->items[static_cast<size_t>(out->iItem)];
       if (out->mask & LVIF_TEXT) CopyOut(ItemText(hwnd, *s, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
-      if (out->mask & LVIF_IMAGE) out->iImage = it.image;
+      if (out->mask & LVIF_IMAGE) out->iImage = ItemImage(hwnd, *s, out->iItem);
       if (out->mask & LVIF_PARAM) out->lParam = it.param;
       if (out->mask & LVIF_STATE) out->state = it.state & out->stateMask;
       if (out->mask & LVIF_INDENT) out->iIndent = it.indent;
@@ -256,7 +282,7 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
     case LVM_SORTITEMS:
     case LVM_SORTITEMSEX: {
       auto fn = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (!fn) return FALSE;
+      if (!fn || OwnerData(hwnd)) return FALSE;
       std::vector<int> order(s->items.size());
       std::iota(order.begin(), order.end(), 0);
       std::vector<LvItem> before = s->items;
@@ -290,7 +316,8 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
           continue;
         }
         if (info->psz) {
-          std::u16string want(info->psz), have = it.text.empty() ? std::u16string() : it.text[0];
+          std::u16string want(info->psz);
+          std::u16string have = OwnerData(hwnd) ? ItemText(hwnd, *s, i, 0) : it.text.empty() ? std::u16string() : it.text[0];
           if (info->flags & LVFI_PARTIAL) have = have.substr(0, want.size());
           if (WCompareNoCase(want, have) == 0) return i;
         }

@@ -80,6 +80,7 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
   }
   bool fullRow = (s.exStyle & LVS_EX_FULLROWSELECT) || !IsReport(hwnd);
   int n = IsReport(hwnd) ? std::max(1, Columns(s)) : 1;
+  const int image = SmallImageWidth(s) ? ItemImage(hwnd, s, i) : -1;
   for (int col = 0; col < n; ++col) {
     auto [l, r] = ColumnSpan(s, col);
     if (!IsReport(hwnd)) r = c.right;
@@ -113,10 +114,10 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
         ImageList_Draw(s.stateImages, static_cast<int>(index) - 1, dc, x, top, ILD_TRANSPARENT);
       }
     }
-    if (iw && it.image >= 0) {
+    if (iw && image >= 0) {
       int cx = 0, cy = 0;
       ImageList_GetIconSize(s.small, &cx, &cy);
-      ImageList_Draw(s.small, it.image, dc, x + sw, top + (row.h - cy) / 2, selected ? ILD_SELECTED : ILD_TRANSPARENT);
+      ImageList_Draw(s.small, image, dc, x + sw, top + (row.h - cy) / 2, selected ? ILD_SELECTED : ILD_TRANSPARENT);
     }
     SetTextColor(dc, txt == CLR_DEFAULT ? s.text : txt);
     UINT f = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;

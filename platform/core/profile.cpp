@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
@@ -32,7 +34,17 @@ struct Doc {
   bool utf16 = false;
   bool utf8Bom = false;
   std::vector<Line> lines;
+  // "section\nkey" (both lower-cased) -> the line a read finds, built once per
+  // parse: a file read for many keys (a language file) is not searched per key.
+  std::unordered_map<std::u16string, size_t> entries;
 };
+
+std::u16string EntryName(const std::u16string& section, const std::u16string& key) {
+  std::u16string name = section;
+  name += u'\n';
+  name += key;
+  return name;
+}
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
@@ -104,6 +116,15 @@ Doc Parse(const std::string& bytes) {
     d.lines.push_back(Classify(text.substr(start, e - start)));
     if (nl == std::u16string::npos) break;
     start = nl + 1;
+  }
+  // Only the first section of a name counts, and in it the first entry of a
+  // key.
+  std::unordered_set<std::u16string> sections;
+  const std::u16string* section = nullptr;
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    const Line& l = d.lines[i];
+    if (l.kind == Kind::Section) section = sections.insert(l.name).second ? &l.name : nullptr;
+    else if (l.kind == Kind::Entry && section) d.entries.emplace(EntryName(*section, l.name), i);
   }
   return d;
 }
@@ -216,17 +237,8 @@ class FileWriteLock {
 std::mutex g_writeLock;
 
 const Line* FindEntry(const Doc& d, const std::u16string& section, const std::u16string& key) {
-  std::u16string s = Lower(Trim(section)), k = Lower(Trim(key));
-  bool in = false, seen = false;
-  for (const auto& l : d.lines) {
-    if (l.kind == Kind::Section) {
-      if (in) break;  // only the first section of that name counts
-      if (!seen && l.name == s) in = seen = true;
-    } else if (in && l.kind == Kind::Entry && l.name == k) {
-      return &l;
-    }
-  }
-  return nullptr;
+  auto it = d.entries.find(EntryName(Lower(Trim(section)), Lower(Trim(key))));
+  return it == d.entries.end() ? nullptr : &d.lines[it->second];
 }
 
 

@@ -1,12 +1,25 @@
 #include "plugins/messages/MessagesDevice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/FieldSizes.h"
 
 namespace messages {
 
 namespace {
+
+// The progress of the load running on this thread: the facade calls its
+// progress back on the thread that asked for the load, through a plain
+// function without a context.
+thread_local const MessagesDevice::Progress* t_progress = nullptr;
+
+void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
+}
 
 // The facade as the main program has loaded it: the same library, so the
 // same process-wide device object. A facade that is missing (or lacks an
@@ -15,35 +28,71 @@ class FacadeDevice final : public MessagesDevice {
   using O = DeviceFacadeOrdinal;
 
  public:
-  _MEC_ERROR LoadMessages(_MEC_LOCATION location) override {
-    return facade_.Call<O::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, location);
+  _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
+    t_progress = &progress;
+    facade_.Call<O::MEC_SetCallBackSMSDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
+    const _MEC_ERROR result = facade_.Call<O::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, location);
+    t_progress = nullptr;
+    return result;
   }
-  _MEC_ERROR SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister) override {
-    return facade_.Call<O::MEC_SetCallBackSMSDownLoading>(MEC_ERROR_NOT_STARTED, callback, unregister);
-  }
+
   int GetMessageCount(int boxSelector, uint32_t boxId, int type, int status, _MEC_LOCATION location,
                       int countKind) override {
     return facade_.Call<O::MEC_GetMessageCount>(0, static_cast<_MEC_MSG_BOX_TYPE>(boxSelector), boxId,
                                                 static_cast<_MEC_MSG_TYPE>(type), static_cast<_MEC_MSG_STATUS>(status),
                                                 location, static_cast<_MEC_MSG_NUM>(countKind));
   }
-  _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* record) override {
-    return facade_.Call<O::MEC_GetFirstMessage>(MEC_ERROR_NOT_STARTED, record);
+
+  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override {
+    std::vector<StoredMessage> read;
+    // Room for the store at once: 10,000 messages moved from buffer to
+    // buffer as the list grows cost a click more than their reading.
+    read.reserve(static_cast<size_t>(std::max(0, GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, location, 0))));
+    // The device layer fills the two texts on the C heap and frees what the
+    // record held at the next read: the same record goes to every read, and
+    // the texts of the last one are freed here.
+    auto record = std::make_unique<_MEC_MSG_MESSAGE>();
+    record->eLocation = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstMessage>(MEC_ERROR_NOT_STARTED, record.get());
+         r == MEC_ERROR_SUCCESS; r = facade_.Call<O::MEC_GetNextMessage>(MEC_ERROR_NOT_STARTED, record.get())) {
+      read.push_back(StoredMessage::FromFacade(*record));
+      WCHAR* title = record->pTitle;
+      WCHAR* data = record->pMsgData;
+      *record = _MEC_MSG_MESSAGE{};
+      record->pTitle = title;
+      record->pMsgData = data;
+      record->eLocation = location;
+    }
+    std::free(record->pTitle);
+    std::free(record->pMsgData);
+    return read;
   }
-  _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* record) override {
-    return facade_.Call<O::MEC_GetNextMessage>(MEC_ERROR_NOT_STARTED, record);
+
+  std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override {
+    std::vector<_MEC_MSG_BOX> folders;
+    _MEC_MSG_BOX box{};
+    box.eLocation = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstMessageBox>(MEC_ERROR_NOT_STARTED, &box); r == MEC_ERROR_SUCCESS;
+         r = facade_.Call<O::MEC_GetNextMessageBox>(MEC_ERROR_NOT_STARTED, &box)) {
+      folders.push_back(box);
+      box = _MEC_MSG_BOX{};
+      box.eLocation = location;
+    }
+    return folders;
   }
-  _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box) override {
-    return facade_.Call<O::MEC_GetFirstMessageBox>(MEC_ERROR_NOT_STARTED, box);
+
+  ContactName FindContactByNumber(const std::u16string& number) override {
+    WCHAR first[260] = {}, second[260] = {};
+    facade_.Call<O::MEC_FindContactByNumber>(MEC_ERROR_NOT_STARTED, number.c_str(), first, second);
+    return {FieldText(first, 259), FieldText(second, 259)};
   }
-  _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box) override {
-    return facade_.Call<O::MEC_GetNextMessageBox>(MEC_ERROR_NOT_STARTED, box);
-  }
-  _MEC_ERROR FindContactByNumber(const WCHAR* number, WCHAR* first, WCHAR* second) override {
-    return facade_.Call<O::MEC_FindContactByNumber>(MEC_ERROR_NOT_STARTED, number, first, second);
-  }
-  _MEC_ERROR GetFieldSizes(_MEC_FIELD_SIZES* sizes) override {
-    return facade_.Call<O::MEC_GetFieldSizes>(MEC_ERROR_NOT_STARTED, sizes);
+
+  uint32_t MessageCapacity(_MEC_LOCATION location) override {
+    auto sizes = std::make_unique<_MEC_FIELD_SIZES>();
+    sizes->uSize = sizeof(_MEC_FIELD_SIZES);
+    sizes->eLocation = location;
+    facade_.Call<O::MEC_GetFieldSizes>(MEC_ERROR_NOT_STARTED, sizes.get());
+    return sizes->uMessageCapacity;
   }
 
  private:

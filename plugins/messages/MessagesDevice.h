@@ -1,33 +1,53 @@
 #pragma once
-// What the messages window asks of the device layer, as one interface. The
-// running suite reaches the device facade through its binder (loaded by
-// name and bound by ordinal, so the window shares the main program's device
-// object); tests put a device of their own in its place.
+// MessagesDevice: the device layer as the messages window asks it, in value
+// types. The facade hands out records that point at texts it frees at its
+// next read, and lists through a first and next pair that share one cursor;
+// the suite's adapter (MessagesDevice.cpp) makes that walk and copies each
+// record into a StoredMessage that owns its texts, so no record of the
+// facade leaves this file. It reaches the facade through its binder (loaded
+// by name and bound by ordinal, so the window shares the main program's
+// device object); tests put a device of their own in its place.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "device/types/FieldSizes.h"
-#include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
+#include "plugins/messages/StoredMessage.h"
 
 namespace messages {
 
+// The two name parts the PC store keeps for a number; both empty when no
+// contact has it.
+struct ContactName {
+  std::u16string first, second;
+  bool Empty() const { return first.empty() && second.empty(); }
+};
+
 class MessagesDevice {
  public:
+  // Called on the loading thread once per record read: location, index from
+  // 0, total. False stops the load.
+  using Progress = std::function<bool(int location, int index, int total)>;
+
   virtual ~MessagesDevice() = default;
-  // Each returns what the facade function of the same name returns; without
-  // the device layer they answer MEC_ERROR_NOT_STARTED (counts 0).
-  virtual _MEC_ERROR LoadMessages(_MEC_LOCATION location) = 0;
-  virtual _MEC_ERROR SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister) = 0;
+  // Mirrors the store of `location` into the device layer's list; what
+  // MEC_LoadMessages returns (MEC_ERROR_NOT_STARTED without the device layer).
+  virtual _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) = 0;
+  // What MEC_GetMessageCount counts; 0 without the device layer.
   virtual int GetMessageCount(int boxSelector, uint32_t boxId, int type, int status, _MEC_LOCATION location,
                               int countKind) = 0;
-  virtual _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* record) = 0;
-  virtual _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* record) = 0;
-  virtual _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box) = 0;
-  virtual _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box) = 0;
-  // Both outputs hold 260 characters.
-  virtual _MEC_ERROR FindContactByNumber(const WCHAR* number, WCHAR* first, WCHAR* second) = 0;
-  virtual _MEC_ERROR GetFieldSizes(_MEC_FIELD_SIZES* sizes) = 0;
+  // The device layer's list of `location`, in its order, read up to the
+  // first answer that is not a record (none when the first is not).
+  virtual std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) = 0;
+  // The folders of `location`, in the device layer's order.
+  virtual std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) = 0;
+  // The contact stored for a number (its match tail), by the PC store.
+  virtual ContactName FindContactByNumber(const std::u16string& number) = 0;
+  // How many messages the phone's field sizes say `location` holds (0 when
+  // they cannot be read).
+  virtual uint32_t MessageCapacity(_MEC_LOCATION location) = 0;
 };
 
 // The device the window uses: the one set for tests, else the facade.

@@ -111,8 +111,7 @@ LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {
 LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
   SetListHeader(m_nSelectedFolderKind);
-  std::vector<StoredMessage> shown = m_shown;
-  FillList(shown);
+  FillList(m_model.m_shown);
   if (m_pSelectedFolder) {
     ShowFolderSummary(m_pSelectedFolder);
   } else {
@@ -120,7 +119,7 @@ LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
     int paren = label.Find(u'(');
     if (paren >= 0) label = label.Left(paren);
     CString text;
-    text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_nListedCount);
+    text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.m_nListedCount);
     m_edSummary.SetWindowText(text);
   }
   PostToOwnWindows(u"New message", kMsgApplyTexts);

@@ -14,33 +14,6 @@ using namespace messages;
 
 namespace messages {
 
-namespace {
-std::mutex g_loadTextsLock;
-LoadTexts g_loadTexts;
-}  // namespace
-
-LoadTexts GetLoadTexts() {
-  std::lock_guard lock(g_loadTextsLock);
-  return g_loadTexts;
-}
-
-void SetLoadTexts(const LoadTexts& texts) {
-  std::lock_guard lock(g_loadTextsLock);
-  g_loadTexts = texts;
-}
-
-int StoreIndexOf(int location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return kStorePc;
-    case MEC_LOCATION_PHONE: return kStorePhone;
-    case MEC_LOCATION_SIM: return kStoreSim;
-    case MEC_LOCATION_SIM2: return kStoreSim2;
-    default: return -1;
-  }
-}
-
-bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
-
 CString Cut260(const CString& text) { return text.GetLength() > 259 ? text.Left(259) : text; }
 
 namespace {
@@ -81,7 +54,7 @@ void RegisterMainTemplate() {
     t.items.push_back({u"Edit", u"", kIdSearch, {688, 113, 892, 137}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
     t.items.push_back({u"Button", u"", kIdSearchButton, {600, 113, 660, 137}, WS_CHILD | BS_PUSHBUTTON});
     t.items.push_back({WC_LISTVIEWW, u"", kIdList, {216, 144, 892, 470},
-                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS});
+                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA});
     t.items.push_back({u"Edit", u"", kIdSummary, {216, 478, 892, 612},
                        child | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL});
     velmar::RegisterDialogTemplate(t);
@@ -198,17 +171,16 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_bShown = 0;
   m_bPcShown = 0;
   m_bPhoneLoaded = 0;
-  m_nListedCount = 0;
+  m_model.m_nListedCount = 0;
   m_pCurrentForSend = nullptr;
   m_pSaved = nullptr;
   m_nCurrentStore = MEC_LOCATION_PC;
   m_pEditorRecord = std::make_unique<StoredMessage>();
-  m_pSelectedBlank = std::make_unique<StoredMessage>();
-  m_pSelected = m_pSelectedBlank.get();
+  m_pSelectedBlank = std::make_shared<const StoredMessage>();
+  m_pSelected = m_pSelectedBlank;
   for (auto& item : m_hRootItems) item = nullptr;
-  {
-    std::lock_guard lock(m_storeLock);
-    for (auto& store : m_stores) store.clear();
+  for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
+    m_model.ClearStore(location);
   }
   SetWindowText(GetString(u"SMS_WIN_TITLE"));
   SetIniFileName(u"\\App.Config.ini");

@@ -5,19 +5,20 @@
 // search box and a row of command buttons. The plug-in object creates it
 // hidden; the main program shows it and sends it its activation message.
 //
-// Records are StoredMessage values that own their texts; the facade's
-// record with its pointers is made only at the facade. The store lists,
-// which the load thread fills while the window thread reads them, are
-// guarded by m_storeLock; tree and list controls are touched only on the
-// window thread.
+// The window shows and drives; what it holds and decides is its model
+// (MessagesModel.h: the store lists and the rules), the phone's stores are
+// loaded by its load job (MessagesLoad.h: a thread of its own), and the
+// device layer is reached through the device adapter (MessagesDevice.h),
+// which hands out value types only. Tree and list controls are touched only
+// on the window's thread.
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/messages/MessagesLoad.h"
+#include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
@@ -25,17 +26,6 @@
 #include "ui/toolkit/SortListCtrl.h"
 
 namespace messages {
-
-// The texts the load-progress callback shows, set whenever the window applies
-// its texts and read from the load thread.
-struct LoadTexts {
-  CString waitTitle;   // the wait window's title (START_LOGO_WIN_STR)
-  CString phoneLabel;  // UI_PUBLIC_SYN_MEDATA
-  CString sim1Label;   // UI_PUBLIC_SYN_SIM1DATA on two-SIM phones, else UI_PUBLIC_SYN_SIMDATA
-  CString sim2Label;   // UI_PUBLIC_SYN_SIM2DATA
-};
-LoadTexts GetLoadTexts();
-void SetLoadTexts(const LoadTexts& texts);
 
 // The skin section and the key of each control, in the order they are
 // applied, with the class name the skin loader is told.
@@ -52,14 +42,25 @@ inline constexpr const char16_t* kSkinSection = u"UI_SMS_SECTION";
 HWND FindOwnWindow(const CString& title);
 void PostToOwnWindows(LPCWSTR title, UINT message);
 
-// Store indexes of the four store lists and root records.
-enum StoreIndex { kStorePc = 0, kStorePhone = 1, kStoreSim = 2, kStoreSim2 = 3, kStoreCount = 4 };
-int StoreIndexOf(int location);
-
-// Whether the "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
-bool TwoSims();
 // A tree label cut to the 260 characters a node text holds.
 CString Cut260(const CString& text);
+
+// The rows the message list shows (an owner-data list): the messages of the
+// last fill, shared with the model's lists, and the texts made for them.
+class MessageRows final : public IListRowSource {
+ public:
+  void Set(std::vector<MessageRef> rows, std::unique_ptr<RowFormatter> texts);
+  void Clear();
+  int Size() const { return static_cast<int>(m_rows.size()); }
+  // The message of a row; null outside the rows.
+  MessageRef At(int row) const;
+  CString GetRowText(int row, int column) override;
+  int GetRowImage(int row) override;
+
+ private:
+  std::vector<MessageRef> m_rows;
+  std::unique_ptr<RowFormatter> m_texts;
+};
 
 }  // namespace messages
 
@@ -93,36 +94,37 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void ApplySkin();
   void ApplyTexts();
 
-  // --- folder tree and list (the parts the window needs to come up)
+  // --- folder tree and list
   void BuildStoreTree();
   void BuildListColumns();
   void BuildListImages();
   void SetListHeader(int boxType);
-  void FillList(const std::vector<messages::StoredMessage>& records);
+  // Shows `records` in the list, sorted as the list is; their texts are
+  // made for this fill (language texts and contacts' names looked up once).
+  void FillList(const std::vector<messages::MessageRef>& records);
   void ClearList();
   void ShowFolderSummary(const _MEC_MSG_BOX* folder);
-  // The five texts of a record's row: contact, content, date, status, type.
-  struct RowTexts {
-    CString contact, content, date, status, type;
-  };
-  RowTexts TextsOf(const messages::StoredMessage& message);
+  using RowTexts = messages::RowTexts;
+  RowTexts TextsOf(const messages::StoredMessage& message) { return m_model.TextsOf(message); }
   CString NumbersToNames(const CString& numbers);
-  CString GetMatchTail(const CString& number) const;
+  CString GetMatchTail(const CString& number) const { return m_model.GetMatchTail(number); }
   void UpdateUnreadFlag();
   void FreeNodeData(HTREEITEM item);
   void BuildBoxNodes(int location);
   void RebuildPhoneRoot();
   void ShowFolder(int location, uint32_t boxId);
-  // Empties the store list of `location` and reads the facade's list of it.
-  void ReadStore(int location);
+  // Empties the store list of `location` and reads the device layer's list of it.
+  void ReadStore(int location) { m_model.ReadStore(location); }
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
-  // A copy of a store list (empty for an unknown location).
-  std::vector<messages::StoredMessage> StoreCopy(int location) const;
+  // A store list (empty for an unknown location).
+  std::vector<messages::MessageRef> StoreCopy(int location) const { return m_model.StoreCopy(location); }
   void UpdateTreeCounts(HTREEITEM node);
   void UpdateAllTreeCounts();
-  static bool BoxAcceptsType(uint8_t types, int type);
-  static bool BoxAcceptsStatus(uint8_t statuses, int status);
+  static bool BoxAcceptsType(uint8_t types, int type) { return messages::MessagesModel::BoxAcceptsType(types, type); }
+  static bool BoxAcceptsStatus(uint8_t statuses, int status) {
+    return messages::MessagesModel::BoxAcceptsStatus(statuses, status);
+  }
   // The list-click rules: summary, selected message and the buttons.
   void HandleListClick();
   // Whether a tree item is the PC node or lies below it.
@@ -132,35 +134,29 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   // Starts the load of the phone-side stores and waits in the progress
   // window until it ends (a click on a store that was never loaded).
   virtual void LoadPhoneStoresWithProgress();
-  // The load of the phone, SIM and second-SIM stores on the load thread;
-  // `waitComing`: the host's wait window is about to open, which the load's
-  // end must close even when the load ends before it is there;
-  // `waitWindow`: the window that waits for this load, when the starter
-  // has it (else the load finds the host's by its title).
+  // Starts the load job (MessagesLoad.h) for this window.
   void StartLoadThread(bool waitComing, HWND waitWindow = nullptr);
-  // Stops a running load and waits for its thread; the stopped load closes
-  // no window and leaves the phone's stores due.
+  // Stops a running load and waits for it; the stopped load closes no
+  // window and leaves the phone's stores due unless it had read them all.
   void StopLoadThread();
-  // Whether the running load has been asked to stop.
-  static bool LoadCancelAsked();
-  // The body of the load thread: true when every store was mirrored.
-  bool LoadPhoneStores();
   // 1 when the store of `location` cannot take the pending count more.
-  int IsStoreFull(int location);
-  int GetFreeSlots(int location);
+  int IsStoreFull(int location) { return m_model.IsFull(location, m_nPending) ? 1 : 0; }
+  int GetFreeSlots(int location) { return m_model.FreeSlots(location); }
   void RelabelStore(int location);
   void EnableCommandButtons(BOOL enable);
   void BuildDropDownMenus();
 
-  // State the host, the load thread and the tests read.
+  // State the host, the load and the tests read.
   int ConnectionState() const { return m_nConnectionState.load(); }
   int NeedsLoad() const { return m_bNeedsLoad.load(); }
   int AutoLoad() const { return m_nAutoLoad.load(); }
+  bool LoadRunning() const { return m_load.Running(); }
   const _MEC_MSG_BOX* RootRecord(int store) const { return m_rootBoxes[store].get(); }
   HTREEITEM RootItem(int store) const { return m_hRootItems[store]; }
   HMODULE PreviewLibrary() const { return m_hPreviewLibrary; }
   CMyTreeCtrl& Tree() { return m_tree; }
   CSortListCtrl& List() { return m_list; }
+  messages::MessagesModel& Model() { return m_model; }
   // The folder records of box nodes the window owns now.
   size_t BoxRecordCount() const { return m_boxRecords.size(); }
 
@@ -227,7 +223,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  public:
-  // ---- members, in the order of the window's data model
+  // ---- controls and state, in the order of the window's data model (the
+  // store, shown and clipboard lists are the model's)
   CButtonST m_btClose, m_btMinimise;
   CString m_strStoreLabels[5];  // PC, phone, SIM, first SIM, second SIM
   CImageList m_listImages;
@@ -244,12 +241,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_nAutoLoad{0};
   HTREEITEM m_hRootItems[messages::kStoreCount] = {};
   HTREEITEM m_hPcDraftItem = nullptr, m_hPhoneDraftItem = nullptr, m_hPcSentItem = nullptr, m_hPhoneSentItem = nullptr;
-  int m_nListedCount = 0;
   int m_nCurrentBoxId = -1;
   std::unique_ptr<_MEC_MSG_BOX> m_rootBoxes[messages::kStoreCount];
   std::unique_ptr<messages::StoredMessage> m_pViewed;
   HMODULE m_hPreviewLibrary = nullptr;
-  std::thread m_loadThread;
   CButtonST m_btSearch, m_btForward, m_btReply, m_btSearchPicture, m_btRefresh, m_btMessagesIcon;
   CEdit m_edSearch;
   std::atomic<int> m_nConnectionState{0};
@@ -260,23 +255,14 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_bNeedsLoad{1};
   // The last load state given to the host: it opens its wait window then.
   std::atomic<int> m_bHostWaits{0};
-  // 1 while the load thread reads the phone.
-  std::atomic<int> m_bLoading{0};
-  // 1 while StopLoadThread waits for a load that nobody waits for any more.
-  std::atomic<int> m_bAbandonLoad{0};
   std::atomic<int> m_nCurrentStore{2};
   messages::StoredMessage* m_pCurrentForSend = nullptr;
   messages::StoredMessage* m_pSaved = nullptr;
   std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
   uint32_t m_boxIds[8] = {};
   uint32_t m_nSimInboxId = 0;
-  mutable std::mutex m_storeLock;  // guards the four store lists
-  std::vector<messages::StoredMessage> m_stores[messages::kStoreCount];
-  std::vector<messages::StoredMessage> m_shown;
-  std::vector<messages::StoredMessage> m_copyList, m_pasteList, m_cutList;
-  std::vector<messages::StoredMessage> m_phoneBackup;
-  messages::StoredMessage* m_pSelected = nullptr;
-  std::unique_ptr<messages::StoredMessage> m_pSelectedBlank;
+  messages::MessageRef m_pSelected;
+  messages::MessageRef m_pSelectedBlank;
   std::unique_ptr<messages::StoredMessage> m_pSent;
   int m_nSelectedFolderKind = 6;
   _MEC_MSG_BOX* m_pSelectedFolder = nullptr;
@@ -306,6 +292,13 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   // Frees one node's record: a root's goes back to its member, a box's out
   // of m_boxRecords.
   void ReleaseRecord(_MEC_MSG_BOX* record);
+  // What a load that ended reported: the stores are read, and no load is due.
+  void TakeLoadResult();
+  // The fill itself: `rows` in the list with their texts, redrawn once.
+  void ShowRows(std::vector<messages::MessageRef> rows, std::unique_ptr<messages::RowFormatter> texts);
   // The folder records of box nodes; a node's item data points into it.
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
+  messages::MessagesModel m_model;
+  messages::MessageRows m_rows;
+  messages::LoadJob m_load{m_model};
 };

@@ -135,39 +135,34 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
   }
   if (!store || m_tree.GetChildItem(store)) return;
 
-  auto box = std::make_unique<_MEC_MSG_BOX>();
-  box->eLocation = location;
-  if (Device().GetFirstMessageBox(box.get()) == MEC_ERROR_SUCCESS) {
-    HTREEITEM lastFolder = nullptr;
-    bool first = true;
-    do {
-      const bool subFolder = !first && box->nRootBoxID != -1;
-      int image = 0, selected = 0;
-      IconsOf(*box, subFolder, first, image, selected);
-      HTREEITEM parent = subFolder && lastFolder ? lastFolder : store;
-      HTREEITEM item = m_tree.InsertItem(BoxText(*box, subFolder), image, selected, parent, TVI_LAST);
-      m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(box.get()));
-      if (!subFolder) {
-        lastFolder = item;
-        const bool pc = location == MEC_LOCATION_PC;
-        if (box->eBoxType == MEC_MSG_BOX_SENT) (pc ? m_hPcSentItem : m_hPhoneSentItem) = item;
-        if (box->eBoxType == MEC_MSG_BOX_DRAFTS) (pc ? m_hPcDraftItem : m_hPhoneDraftItem) = item;
-        if (pc || location == MEC_LOCATION_PHONE) {
-          const int base = pc ? 0 : 4;
-          switch (box->eBoxType) {
-            case MEC_MSG_BOX_INBOX: m_boxIds[base + 0] = box->uBoxID; break;
-            case MEC_MSG_BOX_DRAFTS: m_boxIds[base + 1] = box->uBoxID; break;
-            case MEC_MSG_BOX_SENT: m_boxIds[base + 2] = box->uBoxID; break;
-            case MEC_MSG_BOX_OUTBOX: m_boxIds[base + 3] = box->uBoxID; break;
-            default: break;
-          }
+  HTREEITEM lastFolder = nullptr;
+  bool first = true;
+  for (const _MEC_MSG_BOX& read : Device().ReadFolders(static_cast<_MEC_LOCATION>(location))) {
+    auto box = std::make_unique<_MEC_MSG_BOX>(read);
+    const bool subFolder = !first && box->nRootBoxID != -1;
+    int image = 0, selected = 0;
+    IconsOf(*box, subFolder, first, image, selected);
+    HTREEITEM parent = subFolder && lastFolder ? lastFolder : store;
+    HTREEITEM item = m_tree.InsertItem(BoxText(*box, subFolder), image, selected, parent, TVI_LAST);
+    m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(box.get()));
+    if (!subFolder) {
+      lastFolder = item;
+      const bool pc = location == MEC_LOCATION_PC;
+      if (box->eBoxType == MEC_MSG_BOX_SENT) (pc ? m_hPcSentItem : m_hPhoneSentItem) = item;
+      if (box->eBoxType == MEC_MSG_BOX_DRAFTS) (pc ? m_hPcDraftItem : m_hPhoneDraftItem) = item;
+      if (pc || location == MEC_LOCATION_PHONE) {
+        const int base = pc ? 0 : 4;
+        switch (box->eBoxType) {
+          case MEC_MSG_BOX_INBOX: m_boxIds[base + 0] = box->uBoxID; break;
+          case MEC_MSG_BOX_DRAFTS: m_boxIds[base + 1] = box->uBoxID; break;
+          case MEC_MSG_BOX_SENT: m_boxIds[base + 2] = box->uBoxID; break;
+          case MEC_MSG_BOX_OUTBOX: m_boxIds[base + 3] = box->uBoxID; break;
+          default: break;
         }
       }
-      m_boxRecords.push_back(std::move(box));
-      first = false;
-      box = std::make_unique<_MEC_MSG_BOX>();
-      box->eLocation = location;
-    } while (Device().GetNextMessageBox(box.get()) == MEC_ERROR_SUCCESS);
+    }
+    m_boxRecords.push_back(std::move(box));
+    first = false;
   }
   if (m_hRootItems[kStorePc]) m_tree.Expand(m_hRootItems[kStorePc], TVE_EXPAND);
   if (m_hRootItems[kStorePhone]) m_tree.Expand(m_hRootItems[kStorePhone], TVE_EXPAND);
@@ -398,17 +393,15 @@ void CMessagesPaneDlg::SetListHeader(int boxType) {
 }
 
 void CMessagesPaneDlg::ClearList() {
-  for (int row = 0; row < m_list.GetItemCount(); ++row) {
-    delete reinterpret_cast<StoredMessage*>(m_list.GetItemData(row));
-    m_list.SetItemData(row, 0);
-  }
+  // The list lets go of its rows before they go.
   if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
-  m_pSelected = m_pSelectedBlank.get();
+  m_rows.Clear();
+  m_pSelected = m_pSelectedBlank;
 }
 
 void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {
   for (CButtonST* b : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut, &m_btSend, &m_btPaste}) b->EnableWindow(enable);
-  if (!m_copyList.empty() || !m_cutList.empty()) m_btPaste.EnableWindow(TRUE);
+  if (!m_model.m_copyList.empty() || !m_model.m_cutList.empty()) m_btPaste.EnableWindow(TRUE);
   m_btReply.EnableWindow(enable);
   m_btForward.EnableWindow(enable);
 }
@@ -435,6 +428,6 @@ void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
   if (percent > 0) text = text.Left(percent - 1);
   else if (percent == 0) text.Empty();
   CString summary;
-  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_nListedCount);
+  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.m_nListedCount);
   m_edSummary.SetWindowText(summary);
 }

@@ -1,5 +1,8 @@
 #include "plugins/messages/StoredMessage.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace messages {
 
 namespace {
@@ -24,11 +27,35 @@ std::u16string FieldText(const WCHAR* field, size_t width) {
   return std::u16string(field, n);
 }
 
+namespace {
+
+void PutField(const std::u16string& text, WCHAR* field, size_t width) {
+  const size_t n = std::min(text.size(), width);
+  std::copy_n(text.begin(), n, field);
+  if (n < width) field[n] = 0;
+}
+
+}  // namespace
+
 StoredMessage StoredMessage::FromFacade(const _MEC_MSG_MESSAGE& record) {
   StoredMessage m;
-  m.fields = record;
-  m.fields.pTitle = nullptr;
-  m.fields.pMsgData = nullptr;
+  Fields& f = m.fields;
+  f.uSize = record.uSize;
+  f.uIndex = record.uIndex;
+  f.uBoxID = record.uBoxID;
+  f.eType = record.eType;
+  f.eStatus = record.eStatus;
+  f.uSizeofMsgTitle = record.uSizeofMsgTitle;
+  f.time = record.time;
+  f.eLocation = record.eLocation;
+  f.uIsConcat = record.uIsConcat;
+  f.uConcatSum = record.uConcatSum;
+  f.uSizeofMsgData = record.uSizeofMsgData;
+  f.uMmsOffset = record.uMmsOffset;
+  f.eSendKind = record.eSendKind;
+  m.from = FieldText(record.szFromNumber, std::size(record.szFromNumber));
+  m.to = FieldText(record.szToNumber, std::size(record.szToNumber));
+  m.sca = FieldText(record.szScaNumber, std::size(record.szScaNumber));
   m.hasTitle = record.pTitle != nullptr;
   m.title = TextOf(record.pTitle, record.uSizeofMsgTitle);
   m.hasData = record.pMsgData != nullptr;
@@ -37,7 +64,23 @@ StoredMessage StoredMessage::FromFacade(const _MEC_MSG_MESSAGE& record) {
 }
 
 _MEC_MSG_MESSAGE StoredMessage::ToFacade() {
-  _MEC_MSG_MESSAGE record = fields;
+  _MEC_MSG_MESSAGE record{};
+  record.uSize = fields.uSize;
+  record.uIndex = fields.uIndex;
+  record.uBoxID = fields.uBoxID;
+  record.eType = fields.eType;
+  record.eStatus = fields.eStatus;
+  record.uSizeofMsgTitle = fields.uSizeofMsgTitle;
+  record.time = fields.time;
+  record.eLocation = fields.eLocation;
+  record.uIsConcat = fields.uIsConcat;
+  record.uConcatSum = fields.uConcatSum;
+  record.uSizeofMsgData = fields.uSizeofMsgData;
+  record.uMmsOffset = fields.uMmsOffset;
+  record.eSendKind = fields.eSendKind;
+  PutField(from, record.szFromNumber, std::size(record.szFromNumber));
+  PutField(to, record.szToNumber, std::size(record.szToNumber));
+  PutField(sca, record.szScaNumber, std::size(record.szScaNumber));
   record.pTitle = hasTitle ? title.data() : nullptr;
   record.pMsgData = hasData ? data.data() : nullptr;
   return record;

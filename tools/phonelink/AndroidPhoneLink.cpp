@@ -29,6 +29,15 @@ AndroidPhoneLink::AndroidPhoneLink(phonesim::PhoneModel model, const std::string
 
 AndroidPhoneLink::~AndroidPhoneLink() { CloseComPort(); }
 
+_MEC_DEVICE_INFO AndroidPhoneLink::DeviceInfo() const {
+  _MEC_DEVICE_INFO phone{};
+  phone.uSize = sizeof phone;
+  std::strncpy(phone.szPort, "ADB", sizeof phone.szPort - 1);
+  std::strncpy(phone.szDeviceName, serial_.c_str(), sizeof phone.szDeviceName - 1);
+  phone.nDeviceType = 5;
+  return phone;
+}
+
 bool AndroidPhoneLink::Attach() {
   if (attached_) return true;
   if (!server_.Start()) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "device/services/transport/PhoneTransport.h"
+#include "device/types/DeviceInfo.h"
 #include "tools/phonesim/AdbTestServer.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"
@@ -45,6 +46,9 @@ class AndroidPhoneLink {
   velmar::test::ProgramFolder& Folder() { return folder_; }
   // The phone's adb serial ("127.0.0.1:<port>").
   const std::string& Serial() const { return serial_; }
+  // The device record the main program starts the device layer with for
+  // this phone (port "ADB", its serial, an Android phone).
+  _MEC_DEVICE_INFO DeviceInfo() const;
   // What StartPcSuiteServer is given: the PC port of the forward (0, the
   // default: a port the system picks).
   _SOCKET_PARA& SocketParams() { return para_; }

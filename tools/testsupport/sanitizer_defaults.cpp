@@ -24,4 +24,12 @@ extern "C" const char* __tsan_default_suppressions() {
       "race:libfontconfig.so\n";
 }
 
+// LeakSanitizer finds the thread-local blocks of libraries loaded later
+// (the account library, TraceSink) by guessing their layout from their
+// address, and a block that happens to sit at one offset in its page is
+// misread and crashes the leak check at exit, depending only on where the
+// heap put things. Without that guess the blocks are still scanned: they are
+// heap blocks reached from the thread's own.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }

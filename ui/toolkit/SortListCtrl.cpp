@@ -127,6 +127,7 @@ BEGIN_MESSAGE_MAP(CSortListCtrl, CListCtrl)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CSortListCtrl::OnCustomDraw)
+ON_NOTIFY_REFLECT(LVN_GETDISPINFOW, &CSortListCtrl::OnGetDispInfo)
 ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, &CSortListCtrl::OnColumnClick)
 VELMAR_WM_ENTRY(WM_VSCROLL, self->OnVScroll())
 VELMAR_WM_ENTRY(WM_SYSCOLORCHANGE, self->OnSysColorChange())
@@ -236,16 +237,47 @@ void CSortListCtrl::FreeRow(int item) {
 BOOL CSortListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   FreeRow(item);
+  if (static_cast<size_t>(item) < m_order.size()) m_order.erase(m_order.begin() + item);
   return CListCtrl::DeleteItem(item);
 }
 
 BOOL CSortListCtrl::DeleteAllItems() {
-  for (int item = GetItemCount() - 1; item >= 0; --item) FreeRow(item);
+  if (!m_rows.empty())
+    for (int item = GetItemCount() - 1; item >= 0; --item) FreeRow(item);
+  m_order.clear();
   return CListCtrl::DeleteAllItems();
 }
 
+void CSortListCtrl::SetRowSource(IListRowSource* source, int count) {
+  DeleteAllItems();
+  m_pRowSource = source;
+  if (!source || count <= 0) return;
+  m_order.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) m_order[static_cast<size_t>(i)] = i;
+  SetItemCount(count);
+}
+
+int CSortListCtrl::SourceRow(int item) const {
+  if (!m_pRowSource || item < 0 || static_cast<size_t>(item) >= m_order.size()) return -1;
+  return m_order[static_cast<size_t>(item)];
+}
+
+void CSortListCtrl::OnGetDispInfo(NMHDR* notify, LRESULT* result) {
+  *result = 0;
+  LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(notify)->item;
+  const int row = SourceRow(item.iItem);
+  if (row < 0) return;
+  if (item.mask & LVIF_IMAGE) item.iImage = m_pRowSource->GetRowImage(row);
+  if (item.mask & LVIF_TEXT) {
+    // The list copies the text before it asks again.
+    m_strDispText = m_pRowSource->GetRowText(row, item.iSubItem);
+    item.pszText = const_cast<LPWSTR>(m_strDispText.GetString());
+  }
+}
+
 void CSortListCtrl::OnDestroy() {
-  for (int item = GetItemCount() - 1; item >= 0; --item) FreeRow(item);
+  if (!m_rows.empty())
+    for (int item = GetItemCount() - 1; item >= 0; --item) FreeRow(item);
   CListCtrl::OnDestroy();
 }
 
@@ -292,7 +324,38 @@ void CSortListCtrl::Sort(int column, BOOL ascending) {
   m_ctlHeader.SetSortArrow(column, ascending);
   for (int other = 0; other < m_iNumColumns; ++other)
     if (other != column) m_ctlHeader.RemoveSortArrow(other);
-  SortItems(&CSortListCtrl::CompareRows, reinterpret_cast<DWORD_PTR>(this));
+  if (m_pRowSource) SortSourceRows();
+  else SortItems(&CSortListCtrl::CompareRows, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void CSortListCtrl::SortSourceRows() {
+  const size_t count = m_order.size();
+  // Each row's text of the sort column once, then a stable sort of the
+  // positions, as the list sorts rows of its own.
+  std::vector<CString> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = m_pRowSource->GetRowText(m_order[i], m_iSortColumn);
+  std::vector<int> from(count);
+  for (size_t i = 0; i < count; ++i) from[i] = static_cast<int>(i);
+  const bool ascending = m_bSortAscending != FALSE;
+  ICustomizedCompareFuncationCallBack* compare = m_pCompareCallBack ? m_pCompareCallBack : this;
+  std::stable_sort(from.begin(), from.end(), [&](int a, int b) {
+    return compare->CompareItems(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], m_iSortColumn, ascending) < 0;
+  });
+  // The selected and the focused rows go where their rows go.
+  std::vector<std::pair<int, UINT>> marked;
+  for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED))
+    marked.emplace_back(item, LVIS_SELECTED);
+  if (int focused = GetNextItem(-1, LVNI_FOCUSED); focused >= 0) marked.emplace_back(focused, LVIS_FOCUSED);
+  std::vector<int> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = m_order[static_cast<size_t>(from[i])];
+  m_order = std::move(order);
+  if (!marked.empty()) {
+    std::vector<int> to(count);
+    for (size_t i = 0; i < count; ++i) to[static_cast<size_t>(from[i])] = static_cast<int>(i);
+    for (const auto& [item, state] : marked) SetItemState(item, 0, state);
+    for (const auto& [item, state] : marked) SetItemState(to[static_cast<size_t>(item)], state, state);
+  }
+  Invalidate();
 }
 
 void CSortListCtrl::SetSortColumn(int column, BOOL ascending) {

@@ -10,6 +10,12 @@
 // beside it. Rows inserted otherwise (CListCtrl::InsertItem) have no record:
 // they read 0 as their data, refuse SetItemData, sort as empty texts and draw
 // in the list's colours.
+//
+// A list made with LVS_OWNERDATA shows rows its owner keeps instead
+// (SetRowSource): it holds their order and states only and asks the owner
+// for a row's texts and picture when it draws, reads or sorts the row, so a
+// list of many rows costs its owner no copy of them. Such a list takes no
+// AddItem and no item data; header clicks sort it the same way.
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +30,17 @@ class ICustomizedCompareFuncationCallBack {
   // Negative, zero or positive like a string comparison of the two cell
   // texts of `column`, already reversed when `ascending` is false.
   virtual int CompareItems(const CString& text1, const CString& text2, int column, bool ascending) = 0;
+};
+
+// The rows an owner-data list shows, by the owner's index.
+class IListRowSource {
+ public:
+  virtual CString GetRowText(int row, int column) = 0;
+  // The index of the row's picture in the list's small image list.
+  virtual int GetRowImage(int row) = 0;
+
+ protected:
+  ~IListRowSource() = default;
 };
 
 class CSortHeaderCtrl : public CHeaderCtrl {
@@ -68,7 +85,15 @@ class CSortListCtrl : public CListCtrl, public ICustomizedCompareFuncationCallBa
   BOOL SetItemData(int item, DWORD_PTR data);
   DWORD_PTR GetItemData(int item) const;
 
+  // Shows `count` rows of `source` (the owner's rows 0 to count - 1, in that
+  // order, none selected) in a list made with LVS_OWNERDATA; the sort column
+  // is kept, the rows are not sorted until Sort. Null: no rows.
+  void SetRowSource(IListRowSource* source, int count);
+  // The owner's row shown at `item`; -1 outside the rows or without a source.
+  int SourceRow(int item) const;
+
   // Sorts by `column` and shows the arrow; the header's other arrows go.
+  // Rows keep their selection and focus where they go.
   void Sort(int column, BOOL ascending);
   // Shows the arrow and keeps the column and direction without sorting.
   void SetSortColumn(int column, BOOL ascending);
@@ -110,6 +135,9 @@ class CSortListCtrl : public CListCtrl, public ICustomizedCompareFuncationCallBa
   int OnCreate(LPCREATESTRUCT cs);
   void OnDestroy();
   void OnCustomDraw(NMHDR* notify, LRESULT* result);
+  void OnGetDispInfo(NMHDR* notify, LRESULT* result);
+  // Sort for the rows of a source: by their texts of the sort column.
+  void SortSourceRows();
   void OnColumnClick(NMHDR* notify, LRESULT* result);
   void OnVScroll();
   void OnSysColorChange();
@@ -125,4 +153,8 @@ class CSortListCtrl : public CListCtrl, public ICustomizedCompareFuncationCallBa
   BOOL* m_pDragging = nullptr;
   UINT m_nDropTargetId = 0;
   std::unordered_set<const Row*> m_rows;
+  IListRowSource* m_pRowSource = nullptr;
+  // The owner's row at each position, and the text last handed out.
+  std::vector<int> m_order;
+  CString m_strDispText;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/controls/afxctl.h"
+#include "platform/core/utf.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/tests/ctl_fixtures.h"
 
@@ -169,6 +170,67 @@ TEST(CtlListView, SortingWithACallbackAndColumnClicks) {
   ASSERT_EQ(f.parent.Codes(), (std::vector<UINT>{LVN_COLUMNCLICK}));
   EXPECT_EQ(f.parent.notes[0].subItem, 1);
   EXPECT_EQ(f.parent.notes[0].item, -1);
+}
+
+TEST(CtlListView, AnOwnerDataListAsksItsOwnerForTheRowsItShows) {
+  ListFixture f(LVS_REPORT | LVS_OWNERDATA);
+  std::vector<int> asked;  // rows whose text or picture the list asked for
+  std::u16string own;      // a text the owner keeps, longer than the list's buffer
+  f.parent.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code != LVN_GETDISPINFOW) return 0;
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(h)->item;
+    asked.push_back(item.iItem);
+    if (item.mask & LVIF_IMAGE) item.iImage = item.iItem % 3;
+    if (!(item.mask & LVIF_TEXT)) return 0;
+    if (item.iItem == 7 && item.iSubItem == 1) {
+      own.assign(2000, u'x');
+      item.pszText = own.data();
+      return 0;
+    }
+    std::u16string text = (item.iSubItem ? u"number " : u"row ") + velmar::Utf8ToUtf16(std::to_string(item.iItem));
+    std::copy_n(text.c_str(), std::min<size_t>(text.size() + 1, static_cast<size_t>(item.cchTextMax)), item.pszText);
+    return 0;
+  };
+  ASSERT_TRUE(f.list.SetItemCount(10000));
+  EXPECT_EQ(f.list.GetItemCount(), 10000);
+  EXPECT_EQ(f.list.GetItemText(9999, 0), CString(u"row 9999"));
+  EXPECT_EQ(f.list.GetItemText(12, 1), CString(u"number 12"));
+  EXPECT_EQ(f.list.GetItemText(7, 1).GetLength(), 2000);
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = 5;
+  ASSERT_TRUE(f.list.GetItem(&item));
+  EXPECT_EQ(item.iImage, 2);
+  LVFINDINFOW find{};
+  find.flags = LVFI_STRING;
+  find.psz = u"row 42";
+  EXPECT_EQ(f.list.FindItem(&find), 42);
+  // The rows are the owner's: the list takes no texts, rows or order of its own.
+  EXPECT_EQ(f.list.InsertItem(0, u"x"), -1);
+  EXPECT_FALSE(f.list.SetItemText(3, 0, u"x"));
+  EXPECT_FALSE(f.list.SortItems(&CALLBACK_ByData, 0));
+  EXPECT_EQ(f.list.GetItemText(3, 0), CString(u"row 3"));
+
+  // Painting asks for the rows in sight only.
+  asked.clear();
+  InvalidateRect(f.hwnd, nullptr, TRUE);
+  UpdateWindow(f.hwnd);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_LT(*std::max_element(asked.begin(), asked.end()), 20);
+
+  // States are the list's: selection by the program and by the user's click.
+  f.list.SetItemState(9000, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(f.list.GetNextItem(-1, LVNI_SELECTED), 9000);
+  ASSERT_TRUE(velmar::testing::ClickListItem(f.hwnd, 2));
+  EXPECT_EQ(f.list.GetNextItem(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(f.list.GetSelectedCount(), 1u);
+  // Fewer rows keep the states of those left; none go without a notice per row.
+  ASSERT_TRUE(f.list.SetItemCount(3));
+  EXPECT_EQ(f.list.GetItemState(2, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+  f.parent.notes.clear();
+  f.list.DeleteAllItems();
+  EXPECT_EQ(f.list.GetItemCount(), 0);
+  EXPECT_EQ(f.parent.Codes(), (std::vector<UINT>{LVN_DELETEALLITEMS}));
 }
 
 TEST(CtlListView, ChecksDragsDoubleAndRightClicks) {

@@ -1,9 +1,8 @@
 #pragma once
 // A device layer of the test's own for the messages window: folders and
 // messages per location, counted as the facade counts them, and contacts by
-// number tail. Everything it hands out stays valid while it lives.
+// number tail.
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -42,7 +41,7 @@ class FakeDevice : public MessagesDevice {
   // Mirrors a location: one progress call per record of its list, as the
   // facade makes them on the calling thread; a cancel stops it, and the
   // mirror keeps the records read before it.
-  _MEC_ERROR LoadMessages(_MEC_LOCATION location) override {
+  _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
     {
       std::lock_guard lock(m_);
       loaded.push_back(location);
@@ -51,9 +50,7 @@ class FakeDevice : public MessagesDevice {
     const size_t total = it == lists.end() ? 0 : it->second.size();
     for (size_t i = 0; i < total && progress; ++i) {
       if (beforeRecord) beforeRecord(location, static_cast<int>(i));
-      bool cancel = false;
-      progress(location, static_cast<int>(i), static_cast<unsigned short>(total), cancel);
-      if (cancel) {
+      if (!progress(location, static_cast<int>(i), static_cast<int>(total))) {
         cancelled = true;
         it->second.resize(i);
         return MEC_ERROR_FAILURE;
@@ -70,10 +67,6 @@ class FakeDevice : public MessagesDevice {
   // Runs on the load thread before each record's progress call.
   std::function<void(int location, int index)> beforeRecord;
   std::atomic<bool> cancelled{false};
-  _MEC_ERROR SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int) override {
-    progress = callback;
-    return MEC_ERROR_SUCCESS;
-  }
   int GetMessageCount(int selector, uint32_t boxId, int type, int status, _MEC_LOCATION location, int) override {
     int n = 0;
     for (const StoredMessage& m : lists[location]) {
@@ -84,56 +77,20 @@ class FakeDevice : public MessagesDevice {
     }
     return n;
   }
-  _MEC_ERROR GetFirstMessage(_MEC_MSG_MESSAGE* record) override {
-    next_[record->eLocation] = 0;
-    return GetNextMessage(record);
-  }
-  // As the device layer does: the texts go on the C heap, and a read frees
-  // what the record held.
-  _MEC_ERROR GetNextMessage(_MEC_MSG_MESSAGE* record) override {
-    auto& list = lists[record->eLocation];
-    size_t& i = next_[record->eLocation];
-    std::free(record->pTitle);
-    std::free(record->pMsgData);
-    record->pTitle = record->pMsgData = nullptr;
-    if (i >= list.size()) return MEC_ERROR_NO_MORE_RECORDS;
-    StoredMessage& m = list[i++];
-    *record = m.fields;
-    record->pTitle = m.hasTitle ? Heap(m.title) : nullptr;
-    record->pMsgData = m.hasData ? Heap(m.data) : nullptr;
-    return MEC_ERROR_SUCCESS;
-  }
-  static WCHAR* Heap(const std::u16string& text) {
-    auto* copy = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
-    std::copy(text.begin(), text.end(), copy);
-    return copy;
-  }
-  _MEC_ERROR GetFirstMessageBox(_MEC_MSG_BOX* box) override {
-    nextBox_[box->eLocation] = 0;
-    return GetNextMessageBox(box);
-  }
-  _MEC_ERROR GetNextMessageBox(_MEC_MSG_BOX* box) override {
-    auto& list = boxes[box->eLocation];
-    size_t& i = nextBox_[box->eLocation];
-    if (i >= list.size()) return list.empty() ? MEC_ERROR_COMM_FAILURE : MEC_ERROR_NO_MORE_RECORDS;
-    *box = list[i++];
-    return MEC_ERROR_SUCCESS;
-  }
-  _MEC_ERROR FindContactByNumber(const WCHAR* number, WCHAR* first, WCHAR* second) override {
+  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override { return lists[location]; }
+  std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override { return boxes[location]; }
+  ContactName FindContactByNumber(const std::u16string& number) override {
     asked.push_back(number);
     auto it = contacts.find(number);
-    if (it == contacts.end()) return MEC_ERROR_SUCCESS;
-    std::copy(it->second.first.begin(), it->second.first.end(), first);
-    std::copy(it->second.second.begin(), it->second.second.end(), second);
-    return MEC_ERROR_SUCCESS;
+    if (it == contacts.end()) return {};
+    return {it->second.first, it->second.second};
   }
-  _MEC_ERROR GetFieldSizes(_MEC_FIELD_SIZES*) override { return MEC_ERROR_SUCCESS; }
-
-  MEC_DOWNLOADING_CALLBACK progress = nullptr;
+  // By location; 0 as the device layer answers when it cannot read them.
+  std::map<int, uint32_t> capacity;
+  uint32_t MessageCapacity(_MEC_LOCATION location) override { return capacity[location]; }
 
  private:
   std::mutex m_;
-  std::map<int, size_t> next_, nextBox_;
 };
 
 }  // namespace messages::test

@@ -89,12 +89,26 @@ inline StoredMessage Message(int status, int type, const char16_t* from, const c
   m.fields.eStatus = status;
   m.fields.eType = type;
   m.fields.eLocation = MEC_LOCATION_PC;
-  std::u16string number = from;
-  std::copy(number.begin(), number.end(), m.fields.szFromNumber);
+  m.from = from;
   m.fields.time = {2026, 12, static_cast<uint16_t>(day), 9, 30, 0, 0, 0, 0};
   m.data = text;
   m.hasData = true;
   return m;
+}
+
+// A received "hello" of 5550001 in a box of a store.
+inline StoredMessage InBox(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
+  StoredMessage m = Message(status, type, u"5550001", u"hello", 1);
+  m.fields.eLocation = location;
+  m.fields.uBoxID = box;
+  return m;
+}
+
+// The messages as the window's lists hold them.
+inline std::vector<MessageRef> Refs(const std::vector<StoredMessage>& messages) {
+  std::vector<MessageRef> refs;
+  for (const StoredMessage& m : messages) refs.push_back(std::make_shared<const StoredMessage>(m));
+  return refs;
 }
 
 inline std::vector<std::string> ListColumn(CSortListCtrl& list, int column) {

@@ -18,13 +18,6 @@ using namespace messages::test;
 
 namespace {
 
-StoredMessage InBox(int location, uint32_t box, int status, int type = MEC_MSG_SMS) {
-  StoredMessage m = Message(status, type, u"5550001", u"hello", 1);
-  m.fields.eLocation = location;
-  m.fields.uBoxID = box;
-  return m;
-}
-
 std::vector<std::string> Children(CTreeCtrl& tree, HTREEITEM parent) {
   std::vector<std::string> texts;
   for (HTREEITEM i = tree.GetChildItem(parent); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));
@@ -96,8 +89,7 @@ TEST_F(MessagesListTest, RowTexts) {
   auto with = [](int status, int type, const char16_t* from, const char16_t* to, const char16_t* title,
                  const char16_t* data) {
     StoredMessage m = Message(status, type, from, u"", 5);
-    std::u16string t = to;
-    std::copy(t.begin(), t.end(), m.fields.szToNumber);
+    m.to = to;
     m.hasTitle = title != nullptr;
     m.title = title ? title : u"";
     m.hasData = data != nullptr;
@@ -143,7 +135,7 @@ TEST_F(MessagesListTest, RowIconsFollowTheStatus) {
   for (int status : {MEC_MSG_RECEIVED_READ, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_DRAFT, MEC_MSG_SENT, MEC_MSG_UNSENT}) {
     rows.push_back(Message(status, MEC_MSG_SMS, u"1", u"t", 1 + status));  // days keep their order
   }
-  dlg_->FillList(rows);
+  dlg_->FillList(Refs(rows));
   CSortListCtrl& list = dlg_->List();
   std::map<std::string, int> icons;
   for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -171,8 +163,8 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   Make();
   std::vector<StoredMessage> rows = {Message(1, 1, u"555", u"Hello World", 1), Message(1, 1, u"666", u"bye", 2),
                                      Message(1, 1, u"777", u"say hello", 3)};
-  dlg_->m_shown = rows;
-  dlg_->FillList(rows);
+  dlg_->Model().m_shown = Refs(rows);
+  dlg_->FillList(Refs(rows));
   HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
   auto type = [&](const char16_t* text) {
     SetWindowTextW(search, text);
@@ -187,7 +179,7 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   EXPECT_EQ(type(u"HELLO"), (std::vector<std::string>{"555", "777"}));
   EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
   EXPECT_EQ(type(u""), (std::vector<std::string>{"555", "666", "777"}));
-  EXPECT_EQ(dlg_->m_shown.size(), 3u);
+  EXPECT_EQ(dlg_->Model().m_shown.size(), 3u);
 }
 
 TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTypes) {
@@ -213,8 +205,8 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
 TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {
   Make();
   std::vector<StoredMessage> rows = {Message(1, 1, u"111", u"first", 3), Message(1, 1, u"222", u"second", 2)};
-  dlg_->m_shown = rows;
-  dlg_->FillList(rows);
+  dlg_->Model().m_shown = Refs(rows);
+  dlg_->FillList(Refs(rows));
   dlg_->ShowWindow(SW_SHOW);
   HWND list = dlg_->List().GetSafeHwnd();
   const std::string top = Utf8(dlg_->List().GetItemText(0, 1)), next = Utf8(dlg_->List().GetItemText(1, 1));
@@ -246,13 +238,31 @@ TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle)
   EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"7890"}));
 }
 
+TEST_F(MessagesListTest, AFillAsksForEachNumbersContactOnceHoweverOftenItIsShown) {
+  device_.contacts[u"34567890"] = {u"Ann", u"Lee"};
+  Make();
+  dlg_->ShowWindow(SW_SHOW);
+  std::vector<StoredMessage> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Message(1, 1, i % 2 ? u"+441234567890" : u"555", u"hi", 1 + i % 28));
+  StoredMessage both = Message(3, 1, u"", u"out", 2);
+  both.to = u"555;777";
+  rows.push_back(both);
+  dlg_->FillList(Refs(rows));
+  ASSERT_TRUE(velmar::testing::ClickListColumn(dlg_->List().GetSafeHwnd(), 0));
+  std::vector<std::u16string> asked = device_.asked;
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"34567890", u"555", u"777"}));
+  const std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
+  EXPECT_EQ(std::count(contacts.begin(), contacts.end(), "<Ann Lee>+441234567890"), 15);
+}
+
 TEST_F(MessagesListTest, SendIsOfferedOnlyWhenEverySelectedRowCanBeSent) {
   Make();
   SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
   std::vector<StoredMessage> rows;
   for (int i = 0; i < 10; ++i) rows.push_back(Message(MEC_MSG_DRAFT, MEC_MSG_SMS, u"1", u"d", 1 + i));
   auto selectAll = [&](const std::vector<StoredMessage>& shown) {
-    dlg_->FillList(shown);
+    dlg_->FillList(Refs(shown));
     for (int row = 0; row < dlg_->List().GetItemCount(); ++row) dlg_->List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     dlg_->HandleListClick();
   };
@@ -353,7 +363,7 @@ TEST(StoredMessages, TextsAreCopiedWholeWhateverSizeTheDeviceLayerDeclares) {
     StoredMessage m = StoredMessage::FromFacade(record);
     EXPECT_EQ(m.data.size(), c.expected) << c.dataSize;
     EXPECT_EQ(m.title, title);
-    EXPECT_EQ(m.fields.pMsgData, nullptr);  // the copy keeps no pointer of the device layer
+    EXPECT_NE(m.ToFacade().pMsgData, text.data());  // the copy keeps no pointer of the device layer
     EXPECT_TRUE(m.hasData && m.hasTitle);
   }
   record.pTitle = nullptr;

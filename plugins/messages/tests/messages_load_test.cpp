@@ -185,7 +185,7 @@ TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
   device_.beforeRecord = [&](int, int index) {
     if (index != 5) return;
     reached = true;
-    while (!CMessagesPaneDlg::LoadCancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!LoadJob::CancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   MakeForHost();
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
@@ -193,7 +193,7 @@ TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
   ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
   dlg_->Cleanup();
   EXPECT_TRUE(device_.cancelled.load());
-  EXPECT_EQ(dlg_->m_bLoading.load(), 0);
+  EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
   EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
 }
@@ -235,7 +235,7 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   device_.beforeRecord = [&](int location, int index) {
     if (location != MEC_LOCATION_PHONE || index != 10) return;
     reached = true;
-    while (!CMessagesPaneDlg::LoadCancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!LoadJob::CancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   // The user presses Escape in the progress window while the tenth message is read.
   velmar::testing::Answer escape;
@@ -248,7 +248,7 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   // The window waited for the load to stop before the click went on.
   EXPECT_TRUE(device_.cancelled.load());
-  EXPECT_EQ(dlg_->m_bLoading.load(), 0);
+  EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE}));
   // What the mirror kept is what the list shows and the tree counts.
   EXPECT_EQ(dlg_->List().GetItemCount(), 10);

@@ -353,8 +353,8 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   std::vector<StoredMessage> rows = {Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"111", u"first", 1),
                                      Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"222", u"second", 3),
                                      Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"333", u"third", 2)};
-  dlg_->m_shown = rows;
-  dlg_->FillList(rows);
+  dlg_->Model().m_shown = Refs(rows);
+  dlg_->FillList(Refs(rows));
   // Sorted on the contact column, descending.
   const std::vector<std::string> before = ListColumn(dlg_->List(), 1);
   EXPECT_EQ(before, (std::vector<std::string>{"third", "second", "first"}));

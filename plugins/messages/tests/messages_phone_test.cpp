@@ -4,7 +4,6 @@
 // facade by name and ordinal. The fixture's messages reach its tree and list.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "tools/testsupport/TestSupport.h"
@@ -29,11 +28,7 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
                                   link.Folder().path() / "DeviceFacade.so");
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
-  _MEC_DEVICE_INFO phone{};
-  phone.uSize = sizeof phone;
-  std::strncpy(phone.szPort, "ADB", sizeof phone.szPort - 1);
-  std::strncpy(phone.szDeviceName, link.Serial().c_str(), sizeof phone.szDeviceName - 1);
-  phone.nDeviceType = 5;
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
 
   {

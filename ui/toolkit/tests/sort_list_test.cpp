@@ -37,6 +37,12 @@ std::unique_ptr<CListDlg> MakeListDialog() {
        {u"Static", u"drop here", kDropTarget, {320, 10, 410, 200}, WS_CHILD | WS_VISIBLE}});
 }
 
+std::unique_ptr<CListDlg> MakeOwnerDataDialog() {
+  return MakeDialog<CListDlg>(kListDialog + 1, u"List", {0, 0, 420, 260}, WS_POPUP | WS_VISIBLE,
+                              {{WC_LISTVIEWW, u"", kList, {10, 10, 310, 200},
+                                WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA}});
+}
+
 std::string U8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
 // Every row's text of a column, top to bottom, as "a b c".
@@ -391,4 +397,59 @@ TEST_F(SortListTest, OwnerDrawnHeaderItemsDrawTheirTitleAndTheArrow) {
   // The title is drawn on the face.
   CRect titleArea(first.left, first.top, first.left + first.Width() / 2, first.bottom);
   EXPECT_LT(count(titleArea, GetSysColor(COLOR_BTNFACE)), titleArea.Width() * titleArea.Height());
+}
+
+TEST(SortListOwnerData, RowsOfTheOwnerShowSortAndKeepTheirSelection) {
+  struct People : IListRowSource {
+    std::vector<std::pair<std::u16string, std::u16string>> rows = {
+        {u"bob", u"300"}, {u"alice", u"100"}, {u"carol", u"200"}, {u"alice", u"050"}};
+    int asked = 0;
+    CString GetRowText(int row, int column) override {
+      ++asked;
+      const auto& r = rows[static_cast<size_t>(row)];
+      return CString(column == 0 ? r.first : r.second);
+    }
+    int GetRowImage(int row) override { return row; }
+  } people;
+  auto dlg = MakeOwnerDataDialog();
+  ASSERT_NE(dlg, nullptr);
+  CSortListCtrl& list = dlg->m_list;
+  ASSERT_TRUE(list.SetHeadings(u"Name,120;Number,90"));
+  list.SetRowSource(&people, 4);
+  EXPECT_EQ(Column(list, 0), "bob alice carol alice");
+  EXPECT_EQ(list.AddItem(u"dave", u"400"), -1);
+  EXPECT_EQ(list.GetItemCount(), 4);
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = 2;
+  ASSERT_TRUE(list.GetItem(&item));
+  EXPECT_EQ(item.iImage, 2);
+
+  // A header click sorts by the owner's texts, each row's asked once; equal
+  // names keep their order, and the selected row stays selected.
+  list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  people.asked = 0;
+  ASSERT_TRUE(velmar::testing::ClickListColumn(list.GetSafeHwnd(), 0));
+  EXPECT_EQ(people.asked, 4);
+  EXPECT_EQ(Column(list, 0), "alice alice bob carol");
+  EXPECT_EQ(Column(list, 1), "100 050 300 200");
+  EXPECT_EQ(Arrow(list, 0), "up");
+  EXPECT_EQ(list.SourceRow(1), 3);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 1);
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  list.Sort(1, FALSE);
+  EXPECT_EQ(Column(list, 1), "300 200 100 050");
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 3);
+
+  // Fewer rows, or none.
+  list.DeleteItem(0);
+  EXPECT_EQ(Column(list, 1), "200 100 050");
+  list.SetRowSource(&people, 2);
+  EXPECT_EQ(Column(list, 0), "bob alice");
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  list.SetRowSource(nullptr, 0);
+  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(list.SourceRow(0), -1);
+  dlg->DestroyWindow();
 }

@@ -1,0 +1,187 @@
+// Activation, the start and end of the phone's load, link changes and new
+// messages: what the window does when the main program or the load job
+// tells it something.
+#include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesPaneDlg.h"
+#include "plugins/messages/MessagesProgress.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace messages;
+
+// ------------------------------------------------------------- the load
+
+void CMessagesPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
+  StopLoadThread();
+  m_load.Start(m_hWnd, m_bNeedsLoad != 0, waitComing, waitWindow);
+}
+
+void CMessagesPaneDlg::StopLoadThread() {
+  m_load.Stop();
+  TakeLoadResult();
+}
+
+void CMessagesPaneDlg::TakeLoadResult() {
+  if (m_load.TakeResult().value_or(false)) {
+    m_bNeedsLoad = 0;
+    m_bPhoneLoaded = 1;
+  }
+}
+
+LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
+  TakeLoadResult();
+  BuildBoxNodes(MEC_LOCATION_PHONE);
+  ForwardSysCommand(this, SC_CLOSE, 0);
+  UpdateAllTreeCounts();
+  ShowWindow(SW_SHOWNORMAL);
+  BringWindowToTop();
+  return 0;
+}
+
+void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
+  // The progress window carries the title a load looks for: a load still
+  // running must not find this one.
+  StopLoadThread();
+  CMessagesPaneProcess progress(this);
+  progress.m_onShown = [this, &progress] { StartLoadThread(false, progress.m_hWnd); };
+  // Escape asks the load to stop; the load closes the window once it has.
+  progress.m_onCancel = [this] {
+    if (!m_load.Running()) return true;
+    m_load.Cancel();
+    return false;
+  };
+  m_pProgress = &progress;
+  progress.DoModal();
+  m_pProgress = nullptr;
+  // Whatever closed the window, the load is over before the stores are read.
+  StopLoadThread();
+}
+
+// ------------------------------------------------------------ activation
+
+LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
+  m_nAutoLoad = GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  LoadStore(MEC_LOCATION_PC);
+  BuildBoxNodes(MEC_LOCATION_PC);
+  m_bPcShown = 1;
+  m_nCurrentStore = MEC_LOCATION_PC;
+  m_tree.SelectItem(m_hRootItems[kStorePc]);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  m_edSummary.SetWindowText(u"");
+  m_bSearchHint = 1;
+  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+
+  if (m_nConnectionState != kLinkUp) {
+    ForwardSysCommand(this, SC_CLOSE, 0);
+    MessagesDevice& device = Device();
+    auto total = [&](int location) {
+      return device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
+    };
+    const bool two = TwoSims();
+    m_strStoreLabels[0] = GetString(u"UI_PUBLIC_COMPUTER_DIG");
+    m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
+    m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
+    m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
+    m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
+    struct Root {
+      int store, label, location;
+    } roots[] = {{kStorePc, 0, MEC_LOCATION_PC}, {kStorePhone, 1, MEC_LOCATION_PHONE},
+                 {kStoreSim, two ? 3 : 2, MEC_LOCATION_SIM}, {kStoreSim2, 4, MEC_LOCATION_SIM2}};
+    for (const Root& r : roots) {
+      if (r.store == kStoreSim2 && !two) continue;
+      if (!m_hRootItems[r.store]) continue;
+      CString text;
+      text.Format(m_strStoreLabels[r.label], total(r.location));
+      m_tree.SetItemText(m_hRootItems[r.store], Cut260(text));
+    }
+    UpdateAllTreeCounts();
+    ShowWindow(SW_SHOWNORMAL);
+    BringWindowToTop();
+    SetIniFileName(u"\\App.Config.ini");
+    if (GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0) == 1) {
+      m_nPending = 1;
+      if (IsStoreFull(MEC_LOCATION_PC)) {
+        ShowModalMessageBox(GetString(u"SMS_COUNT_FULL_PC"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+      }
+    }
+    m_btRefresh.EnableWindow(FALSE);
+  } else {
+    m_btRefresh.EnableWindow(TRUE);
+    if (m_nAutoLoad == 0 || m_bPhoneLoaded) {
+      ForwardSysCommand(this, SC_CLOSE, 0);
+      UpdateAllTreeCounts();
+      ShowWindow(SW_SHOWNORMAL);
+      BringWindowToTop();
+    } else {
+      StartLoadThread(m_bHostWaits != 0);
+      m_bHostWaits = 0;
+    }
+  }
+  m_bShown = static_cast<int>(wParam);
+  return 1;
+}
+
+// -------------------------------------------------------- link and news
+
+LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
+  m_nConnectionState = static_cast<int>(wParam);
+  if (wParam == kLinkUp && m_bShown) {
+    m_model.ClearStore(MEC_LOCATION_PC);
+    LoadStore(MEC_LOCATION_PC);
+    m_bPcShown = 1;
+    m_nCurrentStore = MEC_LOCATION_PC;
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    CString label = m_strStoreLabels[0];
+    if (int paren = label.Find(u'('); paren >= 0) label = label.Left(paren);
+    CString summary;
+    summary.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(),
+                   static_cast<int>(m_model.StoreSize(MEC_LOCATION_PC)));
+    m_edSummary.SetWindowText(summary);
+    ShowWindow(SW_SHOWNORMAL);
+  } else if (wParam == kLinkDown) {
+    PostToOwnWindows(u"New message", kMsgDeviceState);
+    PostToOwnWindows(u"SMS View", kMsgDeviceState);
+    m_bNeedsLoad = 1;
+    m_bPhoneLoaded = 0;
+    if (HTREEITEM phone = m_hRootItems[kStorePhone]) {
+      FreeNodeData(phone);
+      m_tree.DeleteItem(phone);
+      m_hRootItems[kStorePhone] = nullptr;
+      m_hPhoneDraftItem = m_hPhoneSentItem = nullptr;
+      if (m_hClickedItem == phone) m_hClickedItem = nullptr;
+      RebuildPhoneRoot();
+    }
+    if (m_nCurrentStore != MEC_LOCATION_PC) {
+      m_edSummary.SetWindowText(u"");
+      ClearList();
+      m_model.ClearStore(MEC_LOCATION_PHONE);
+      m_model.ClearStore(MEC_LOCATION_SIM);
+      m_model.m_shown.clear();
+    }
+    // The phone's nodes went with the link: the tree goes back to the PC
+    // node rather than to whatever node followed the one removed.
+    if (!InPcTree(m_tree.GetSelectedItem())) ShowPcRoot();
+    UpdateAllTreeCounts();
+    m_btRefresh.EnableWindow(FALSE);
+  }
+  return 1;
+}
+
+LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM wParam, LPARAM) {
+  const auto* arrived = reinterpret_cast<const _MEC_MSG_MESSAGE*>(wParam);
+  if (arrived && m_pCurrentFolder) {
+    StoredMessage copy = StoredMessage::FromFacade(*arrived);
+    const int location = copy.fields.eLocation;
+    const bool root = m_pCurrentFolder->uBoxID == kWholeStore;
+    if (location == MEC_LOCATION_PHONE || location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2) {
+      m_model.AddToStore(location, std::move(copy));
+      // The phone shows its inbox; a SIM has no boxes, so its whole store.
+      uint32_t box = kWholeStore;
+      if (!root && location == MEC_LOCATION_PHONE) box = m_boxIds[4];
+      ShowFolder(location, box);
+    }
+    ShowFolderSummary(m_pCurrentFolder);
+  }
+  m_list.Sort(2, FALSE);
+  return 1;
+}

@@ -1,0 +1,325 @@
+#include "plugins/messages/MessagesModel.h"
+
+#include <algorithm>
+
+#include "plugins/messages/MessagesDevice.h"
+#include "ui/toolkit/CommonConfig.h"
+
+namespace messages {
+
+namespace {
+
+constexpr int kMaxContentChars = 2000;
+
+const char16_t* StatusKey(int status) {
+  static const char16_t* const keys[] = {u"MEC_MSG_STATUS_ALL", u"MEC_MSG_RECEIVED_READ", u"MEC_MSG_RECEIVED_UNREAD",
+                                         u"MEC_MSG_SENT",       u"MEC_MSG_UNSENT",        u"MEC_MSG_DRAFT",
+                                         u"MEC_MSG_PRESET"};
+  return status >= 0 && status <= 6 ? keys[status] : nullptr;
+}
+
+const char16_t* TypeKey(int type) {
+  switch (type) {
+    case MEC_MSG_TYPE_ALL: return u"MEC_MSG_TYPE_ALL";
+    case MEC_MSG_SMS: return u"MEC_MSG_SMS";
+    case MEC_MSG_MMS: return u"MEC_MSG_MMS";
+    case MEC_MSG_PUSH: return u"MEC_MSG_PUSH";
+    case MEC_MSG_VCARD: return u"MEC_MSG_VCARD";
+    case MEC_MSG_VCALENDAR: return u"MEC_MSG_VCALENDAR";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int StoreIndexOf(int location) {
+  switch (location) {
+    case MEC_LOCATION_PC: return kStorePc;
+    case MEC_LOCATION_PHONE: return kStorePhone;
+    case MEC_LOCATION_SIM: return kStoreSim;
+    case MEC_LOCATION_SIM2: return kStoreSim2;
+    default: return -1;
+  }
+}
+
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+// ------------------------------------------------------------ the stores
+
+void MessagesModel::ReadStore(int location) {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return;
+  std::vector<StoredMessage> read = Device().ReadMessages(static_cast<_MEC_LOCATION>(location));
+  std::vector<MessageRef> store;
+  store.reserve(read.size());
+  for (StoredMessage& m : read) store.push_back(std::make_shared<const StoredMessage>(std::move(m)));
+  std::lock_guard lock(m_storeLock);
+  m_stores[index] = std::move(store);
+}
+
+std::vector<MessageRef> MessagesModel::StoreCopy(int location) const {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return {};
+  std::lock_guard lock(m_storeLock);
+  return m_stores[index];
+}
+
+size_t MessagesModel::StoreSize(int location) const {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return 0;
+  std::lock_guard lock(m_storeLock);
+  return m_stores[index].size();
+}
+
+void MessagesModel::ClearStore(int location) {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return;
+  std::lock_guard lock(m_storeLock);
+  m_stores[index].clear();
+}
+
+void MessagesModel::AddToStore(int location, StoredMessage message) {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return;
+  auto shared = std::make_shared<const StoredMessage>(std::move(message));
+  std::lock_guard lock(m_storeLock);
+  m_stores[index].push_back(std::move(shared));
+}
+
+bool MessagesModel::HasUnread() const {
+  std::lock_guard lock(m_storeLock);
+  for (int store : {kStorePc, kStorePhone, kStoreSim}) {
+    for (const MessageRef& m : m_stores[store]) {
+      if (IsMessage(*m) && m->fields.eStatus == MEC_MSG_RECEIVED_UNREAD) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<MessageRef> MessagesModel::FolderMessages(int location, uint32_t boxId, bool connected) const {
+  std::vector<MessageRef> messages;
+  if (location == MEC_LOCATION_PC || connected) messages = StoreCopy(location);
+  if (boxId != kWholeStore) std::erase_if(messages, [&](const MessageRef& m) { return m->fields.uBoxID != boxId; });
+  return messages;
+}
+
+// -------------------------------------------------------------- capacity
+
+namespace {
+
+// The stored message parts of a location and the capacity the phone's field
+// sizes give it.
+void StoreUse(int location, int& count, uint32_t& capacity) {
+  MessagesDevice& device = Device();
+  count = device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 1);
+  capacity = device.MessageCapacity(static_cast<_MEC_LOCATION>(location));
+}
+
+}  // namespace
+
+int MessagesModel::FreeSlots(int location) const {
+  int count = 0;
+  uint32_t capacity = 0;
+  StoreUse(location, count, capacity);
+  return static_cast<int>(capacity) - count;
+}
+
+bool MessagesModel::IsFull(int location, int pending) const {
+  int count = 0;
+  uint32_t capacity = 0;
+  StoreUse(location, count, capacity);
+  return static_cast<unsigned>(count + pending) > capacity;
+}
+
+// ----------------------------------------------------------------- rules
+
+bool MessagesModel::IsMessage(const StoredMessage& m) {
+  return m.fields.eType == MEC_MSG_SMS || m.fields.eType == MEC_MSG_MMS;
+}
+
+bool MessagesModel::BoxAcceptsType(uint8_t types, int type) {
+  switch (type) {
+    case MEC_MSG_TYPE_ALL: return (types & 0x07) != 0;
+    case MEC_MSG_SMS: return (types & 0x01) != 0;
+    case MEC_MSG_MMS: return (types & 0x02) != 0;
+    case MEC_MSG_PUSH: return (types & 0x04) != 0;
+    default: return false;
+  }
+}
+
+bool MessagesModel::BoxAcceptsStatus(uint8_t statuses, int status) {
+  if (status == MEC_MSG_STATUS_ALL) return (statuses & 0x3F) != 0;
+  if (status >= 1 && status <= 6) return (statuses & (1u << (status - 1))) != 0;
+  return false;
+}
+
+bool MessagesModel::AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<MessageRef>& messages) {
+  return std::any_of(messages.begin(), messages.end(), [&](const MessageRef& m) {
+    return BoxAcceptsType(folder.uSupportMsgType, m->fields.eType) &&
+           BoxAcceptsStatus(folder.uSupportMsgStatus, m->fields.eStatus);
+  });
+}
+
+bool MessagesModel::PasteAllowed(const _MEC_MSG_BOX& folder, bool writeToSim, bool connected, int currentStore,
+                                 bool simReady) {
+  if (!writeToSim) {
+    return folder.eLocation == MEC_LOCATION_PC || (folder.eLocation == MEC_LOCATION_PHONE && connected);
+  }
+  const bool sim = currentStore == MEC_LOCATION_SIM || currentStore == MEC_LOCATION_SIM2;
+  return (folder.eLocation == MEC_LOCATION_PC || connected) && (!sim || simReady);
+}
+
+int MessagesModel::IconOf(int status) {
+  switch (status) {
+    case MEC_MSG_RECEIVED_READ: return 0;
+    case MEC_MSG_RECEIVED_UNREAD: return 1;
+    case MEC_MSG_DRAFT: return 2;
+    case MEC_MSG_SENT: return 3;
+    case MEC_MSG_UNSENT: return 4;
+    default: return -1;
+  }
+}
+
+SelectionRules MessagesModel::RulesFor(const std::vector<const StoredMessage*>& rows, int currentStore,
+                                       bool connected) {
+  SelectionRules rules;
+  if (!rows.empty()) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i]) continue;
+      rules.selected = static_cast<int>(i);
+      if (IsMessage(*rows[i])) {
+        rules.copy = rules.cut = true;
+        break;
+      }
+    }
+    rules.remove = true;
+    if (currentStore == MEC_LOCATION_SIM || currentStore == MEC_LOCATION_SIM2) rules.remove = rules.cut = false;
+  }
+  const StoredMessage* m = rules.selected >= 0 ? rows[static_cast<size_t>(rules.selected)] : nullptr;
+  const bool one = rows.size() == 1 && m && IsMessage(*m);
+  const int status = m ? m->fields.eStatus : 0;
+  rules.edit = one && (status == MEC_MSG_UNSENT || status == MEC_MSG_DRAFT);
+  rules.reply = one && (status == MEC_MSG_RECEIVED_READ || status == MEC_MSG_RECEIVED_UNREAD);
+  rules.forward = one && status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT;
+
+  if (connected && !rows.empty()) {
+    bool sms = false, mms = false;
+    for (const StoredMessage* r : rows) {
+      if (!r || (r->fields.eStatus != MEC_MSG_UNSENT && r->fields.eStatus != MEC_MSG_DRAFT)) return rules;
+      sms |= r->fields.eType == MEC_MSG_SMS;
+      mms |= r->fields.eType == MEC_MSG_MMS;
+    }
+    rules.send = true;
+    rules.sendSms = sms && !mms ? 1 : (!sms && mms ? 0 : 1);
+    rules.sendMms = mms && !sms ? 1 : (sms && !mms ? 0 : 1);
+  }
+  return rules;
+}
+
+// ----------------------------------------------------------------- texts
+
+RowFormatter::RowFormatter(const CResManager& texts) {
+  for (int status = 0; status < 7; ++status) m_statuses[status] = texts.GetString(StatusKey(status));
+  for (int type = 0; type < 7; ++type) {
+    if (const char16_t* key = TypeKey(type)) m_types[type] = texts.GetString(key);
+  }
+  m_dayFirst = texts.GetString(u"UI_DATE_STYLE").CompareNoCase(u"DDMMYYYY") == 0;
+  m_familyFirst = texts.GetString(u"UI_NAME_STYLE").CompareNoCase(u"Family+Given") == 0;
+  m_matchLength = GetIniInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8);
+}
+
+CString RowFormatter::GetMatchTail(const CString& number) const {
+  if (m_matchLength > 0 && number.GetLength() > m_matchLength) return number.Right(m_matchLength);
+  return number;
+}
+
+const ContactName& RowFormatter::NameOf(const std::u16string& tail) {
+  auto it = m_names.find(tail);
+  if (it == m_names.end()) it = m_names.emplace(tail, Device().FindContactByNumber(tail)).first;
+  return it->second;
+}
+
+const std::u16string* RowFormatter::ContactNumbers(const StoredMessage& m) {
+  if (m.from.empty()) return &m.to;
+  if (m.to.empty()) return &m.from;
+  return nullptr;
+}
+
+void RowFormatter::AddNames(const std::vector<MessageRef>& messages) {
+  for (const MessageRef& m : messages) {
+    const std::u16string* numbers = ContactNumbers(*m);
+    if (!numbers) continue;
+    for (size_t start = 0;;) {
+      const size_t end = numbers->find(u';', start);
+      NameOf(GetMatchTail(CString(numbers->substr(start, end == std::u16string::npos ? end : end - start))).str());
+      if (end == std::u16string::npos) break;
+      start = end + 1;
+    }
+  }
+}
+
+CString RowFormatter::NumbersToNames(const CString& numbers) {
+  CString result;
+  int start = 0;
+  while (true) {
+    const int end = numbers.Find(u';', start);
+    const CString item = end < 0 ? numbers.Mid(start) : numbers.Mid(start, end - start);
+    const ContactName& name = NameOf(GetMatchTail(item).str());
+    if (name.Empty()) {
+      result += item + u";";
+    } else {
+      const CString first(name.first), second(name.second);
+      result += u"<" + (m_familyFirst ? second : first) + u" " + (m_familyFirst ? first : second) + u">" + item + u";";
+    }
+    if (end < 0) break;
+    start = end + 1;
+  }
+  if (!result.IsEmpty() && result[result.GetLength() - 1] == u';') result = result.Left(result.GetLength() - 1);
+  return result;
+}
+
+CString RowFormatter::Column(const StoredMessage& m, int column) {
+  switch (column) {
+    case 0: {
+      const std::u16string* numbers = ContactNumbers(m);
+      return numbers ? NumbersToNames(CString(*numbers)) : CString();
+    }
+    case 1: {
+      const bool titled = m.fields.eType == MEC_MSG_MMS || m.fields.eType == MEC_MSG_PUSH;
+      const std::u16string& content = titled ? m.title : m.data;
+      return CString(content.substr(0, kMaxContentChars));
+    }
+    case 2: {
+      const _MEC_DATE_TIME& t = m.fields.time;
+      CString date;
+      if (m_dayFirst) {
+        date.Format(u"%02d-%02d-%04d %02d:%02d:%02d", t.uDay, t.uMonth, t.uYear, t.uHour, t.uMinute, t.uSecond);
+      } else {
+        date.Format(u"%04d-%02d-%02d %02d:%02d:%02d", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond);
+      }
+      return date;
+    }
+    case 3: return m.fields.eStatus >= 0 && m.fields.eStatus < 7 ? m_statuses[m.fields.eStatus] : CString();
+    case 4: return m.fields.eType >= 0 && m.fields.eType < 7 ? m_types[m.fields.eType] : CString();
+    default: return CString();
+  }
+}
+
+RowTexts RowFormatter::TextsOf(const StoredMessage& m) {
+  return {Column(m, 0), Column(m, 1), Column(m, 2), Column(m, 3), Column(m, 4)};
+}
+
+std::vector<MessageRef> MessagesModel::Matching(const std::vector<MessageRef>& rows, RowFormatter& texts,
+                                                const CString& search) {
+  CString wanted = search;
+  wanted.MakeUpper();
+  std::vector<MessageRef> kept;
+  for (const MessageRef& m : rows) {
+    CString text = texts.Column(*m, 0) + u" " + texts.Column(*m, 1) + u" ";
+    text.MakeUpper();
+    if (text.Find(wanted) >= 0) kept.push_back(m);
+  }
+  return kept;
+}
+
+}  // namespace messages

@@ -1,0 +1,151 @@
+#pragma once
+// MessagesModel: what the messages window holds and decides, without a
+// window: the four store lists, the shown list and the lists of copy, cut
+// and paste; which messages a folder shows, what a folder accepts and what a
+// selection allows; the texts of a row and the names of its numbers. It
+// reads the device layer only through the device adapter (MessagesDevice.h)
+// and the texts through the language file.
+//
+// The load job (MessagesLoad.h) replaces the phone-side store lists from its
+// own thread, so the store lists are guarded by a lock; the other lists
+// belong to the window's thread.
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "platform/core/cstring.h"
+#include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/StoredMessage.h"
+#include "ui/toolkit/ResManager.h"
+
+namespace messages {
+
+// Store indexes of the four store lists and root records.
+enum StoreIndex { kStorePc = 0, kStorePhone = 1, kStoreSim = 2, kStoreSim2 = 3, kStoreCount = 4 };
+// The store index of a location, -1 for any other.
+int StoreIndexOf(int location);
+
+// Whether the "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
+bool TwoSims();
+
+// The box id that stands for a whole store (a root node's record).
+inline constexpr uint32_t kWholeStore = 0xFFFFFFFFu;
+
+// The five texts of a message's row: contact, content, date, status, type.
+struct RowTexts {
+  CString contact, content, date, status, type;
+};
+
+// The texts of a list's rows: the language texts and settings they use,
+// looked up once when it is made, and the contacts' names of their numbers,
+// looked up once per number. One is made per fill of the list, so a fill of
+// 10,000 rows looks its fifteen language texts up once and asks the PC store
+// once per correspondent, not once per row.
+class RowFormatter {
+ public:
+  explicit RowFormatter(const CResManager& texts);
+  // Looks up the contacts of every number `messages` show at once.
+  void AddNames(const std::vector<MessageRef>& messages);
+  RowTexts TextsOf(const StoredMessage& m);
+  // One of the five texts (0 contact, 1 content, 2 date, 3 status, 4 type).
+  CString Column(const StoredMessage& m, int column);
+  // "<first second>number" for each ";"-separated number a contact has;
+  // numbers not met before are looked up now.
+  CString NumbersToNames(const CString& numbers);
+  // The end of a number that matches contacts (SMS_NUMBER_MATCH_LEN).
+  CString GetMatchTail(const CString& number) const;
+
+ private:
+  // The numbers the contact column names: the receivers of a message
+  // without a sender, the sender of one without receivers.
+  static const std::u16string* ContactNumbers(const StoredMessage& m);
+  const ContactName& NameOf(const std::u16string& tail);
+
+  CString m_statuses[7], m_types[7];
+  bool m_dayFirst = false, m_familyFirst = false;
+  int m_matchLength = 8;
+  std::unordered_map<std::u16string, ContactName> m_names;  // by match tail
+};
+
+// What the selected rows of the list allow (the list-click rules).
+struct SelectionRules {
+  // Which of the rows becomes the selected message: the first SMS or MMS,
+  // else the last row; -1 without rows.
+  int selected = -1;
+  bool copy = false, cut = false, remove = false;
+  bool edit = false, reply = false, forward = false;
+  // Every row is a draft or unsent and the phone is there; then what the
+  // Send button sends.
+  bool send = false;
+  int sendSms = 0, sendMms = 0;
+};
+
+class MessagesModel {
+ public:
+  // ---- the store lists
+  // Reads the device layer's list of `location` into its store list.
+  void ReadStore(int location);
+  // A store list (empty for an unknown location): the messages themselves,
+  // shared, not copies.
+  std::vector<MessageRef> StoreCopy(int location) const;
+  size_t StoreSize(int location) const;
+  void ClearStore(int location);
+  void AddToStore(int location, StoredMessage message);
+  // Whether the PC, phone or first SIM store holds an unread SMS or MMS.
+  bool HasUnread() const;
+  // The messages a folder shows: the store of `location` (a phone-side one
+  // only while `connected`), only those of box `boxId` unless it is
+  // kWholeStore.
+  std::vector<MessageRef> FolderMessages(int location, uint32_t boxId, bool connected) const;
+
+  // ---- the capacity of a store (its message parts against the phone's
+  // field sizes)
+  int FreeSlots(int location) const;
+  bool IsFull(int location, int pending) const;
+
+  // ---- rules
+  static bool IsMessage(const StoredMessage& m);
+  static bool BoxAcceptsType(uint8_t types, int type);
+  static bool BoxAcceptsStatus(uint8_t statuses, int status);
+  // Whether `folder` takes any of `messages` by its types and statuses.
+  static bool AcceptsAny(const _MEC_MSG_BOX& folder, const std::vector<MessageRef>& messages);
+  // Whether a paste into `folder` is offered. `writeToSim`: the
+  // APP_WRITE_TO_SIM_OK switch; `simReady`: the USIM1_STATUS or USIM2_STATUS
+  // of `currentStore` when it is a SIM.
+  static bool PasteAllowed(const _MEC_MSG_BOX& folder, bool writeToSim, bool connected, int currentStore,
+                           bool simReady);
+  // The list icon of a status: read 0, unread 1, draft 2, sent 3, send
+  // failed 4; -1 for the others.
+  static int IconOf(int status);
+  // The rules of a list click for the selected rows (null: a row without a
+  // message).
+  static SelectionRules RulesFor(const std::vector<const StoredMessage*>& rows, int currentStore, bool connected);
+
+  // ---- texts, with the language and settings as they are now
+  RowFormatter Formatter() const { return RowFormatter(m_texts); }
+  RowTexts TextsOf(const StoredMessage& m) const { return Formatter().TextsOf(m); }
+  CString NumbersToNames(const CString& numbers) const { return Formatter().NumbersToNames(numbers); }
+  CString GetMatchTail(const CString& number) const { return Formatter().GetMatchTail(number); }
+  // The rows of `rows` whose contact and content texts hold `search` (upper
+  // case), in their order.
+  static std::vector<MessageRef> Matching(const std::vector<MessageRef>& rows, RowFormatter& texts,
+                                          const CString& search);
+
+  // ---- the window's lists
+  // The messages of the folder shown in the list, and their number.
+  std::vector<MessageRef> m_shown;
+  int m_nListedCount = 0;
+  // Collected by copy and cut, offered to paste; gathered by the phone's
+  // backup and restore.
+  std::vector<MessageRef> m_copyList, m_pasteList, m_cutList;
+  std::vector<MessageRef> m_phoneBackup;
+
+ private:
+  mutable std::mutex m_storeLock;
+  std::vector<MessageRef> m_stores[kStoreCount];
+  CResManager m_texts;
+};
+
+}  // namespace messages
