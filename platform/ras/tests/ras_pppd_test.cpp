@@ -157,7 +157,9 @@ TEST_F(PppdDial, ArgumentVectorChatScriptAndPasswordFile) {
                      "TIMEOUT 30\n'' 'AT'\nOK 'AT+CGDCONT=1,\"IP\",\"internet\"'\nOK 'ATD*99#'\nCONNECT ''\n"),
             std::string::npos)
       << all;
-  for (const std::string& a : Recorded("arg ")) EXPECT_EQ(a.find("cr"), std::string::npos) << "password in " << a;
+  // The password's tail holds a blank, which no folder name made for the test
+  // holds, so this looks for the password however it might have been quoted.
+  for (const std::string& a : Recorded("arg ")) EXPECT_EQ(a.find("et 1"), std::string::npos) << "password in " << a;
   EXPECT_FALSE(velmar::FileExists(dir + "/options")) << "the password outlived the dial";
 
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
