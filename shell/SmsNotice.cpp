@@ -4,6 +4,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "shell/MainDlg.h"
 #include "shell/ShellDefs.h"
 #include "ui/toolkit/ResManager.h"
 
@@ -73,7 +74,10 @@ DWORD SmsNoticeThread(LPVOID param) {
   // own thread's.
   const HWND messages = FindOwnWindow(LoadLanguageText(u"SMS_WIN_TITLE"));
   const HWND conversations = FindOwnWindow(LoadLanguageText(u"SMS_CHAT_TITLE_STR"));
-  const HWND main = FindOwnWindow(LoadLanguageText(u"MAIN_LAB_TITLE_STR"));
+  // The start-up logo carries the main window's title too: the main window
+  // is taken by its handle while it exists.
+  const CUIMainDlg* mainDlg = CUIMainDlg::MainWindow();
+  const HWND main = mainDlg && mainDlg->m_hWnd ? mainDlg->m_hWnd : FindOwnWindow(LoadLanguageText(u"MAIN_LAB_TITLE_STR"));
   if (copy->uBoxID == 0xFFFFFFFFu) {
     const HWND full = FindOwnWindow(kStoreFullNoticeTitle);
     // Shown without taking the keyboard from the window the user types in.
