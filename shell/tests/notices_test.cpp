@@ -204,37 +204,25 @@ TEST_F(NoticeThreadTest, EachWindowGetsTheNoticeInOrderAndAFullStoreGetsNoNewMes
   Window(chat);
   Window(main);
 
+  using Road = std::vector<std::tuple<std::string, UINT, bool, LPARAM>>;
+  const Road newMessage = {{"SMS ReivDlg", shell::WM_NEW_SMS, false, 1},
+                           {messages, shell::WM_NEW_SMS, true, 0},
+                           {chat, shell::WM_NEW_SMS, true, 0},
+                           {main, shell::WM_NEW_SMS, false, 0}};
+  const Road storeFull = {{"SMS FullDlg", shell::WM_SMS_FULL, false, 0},
+                          {messages, shell::WM_SMS_FULL, false, 0},
+                          {chat, shell::WM_SMS_FULL, false, 0},
+                          {main, shell::WM_SMS_FULL, false, 0}};
   struct Case {
     const char* name;
     uint32_t box;
     bool withData;
-    std::vector<std::tuple<std::string, UINT, bool, LPARAM>> expected;
+    const Road& expected;
     HWND shown;
   } cases[] = {
-      {"a new message",
-       15,
-       true,
-       {{"SMS ReivDlg", shell::WM_NEW_SMS, false, 1},
-        {messages, shell::WM_NEW_SMS, true, 0},
-        {chat, shell::WM_NEW_SMS, true, 0},
-        {main, shell::WM_NEW_SMS, false, 0}},
-       newNotice},
-      {"a new message without data",
-       15,
-       false,
-       {{"SMS ReivDlg", shell::WM_NEW_SMS, false, 1},
-        {messages, shell::WM_NEW_SMS, true, 0},
-        {chat, shell::WM_NEW_SMS, true, 0},
-        {main, shell::WM_NEW_SMS, false, 0}},
-       newNotice},
-      {"the store is full",
-       0xFFFFFFFFu,
-       false,
-       {{"SMS FullDlg", shell::WM_SMS_FULL, false, 0},
-        {messages, shell::WM_SMS_FULL, false, 0},
-        {chat, shell::WM_SMS_FULL, false, 0},
-        {main, shell::WM_SMS_FULL, false, 0}},
-       fullNotice},
+      {"a new message", 15, true, newMessage, newNotice},
+      {"a new message without data", 15, false, newMessage, newNotice},
+      {"the store is full", 0xFFFFFFFFu, false, storeFull, fullNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
