@@ -228,7 +228,8 @@ class Tray final : public notifyarea::Backend {
     XSetClassHint(dpy_, t.xid, &cls);
     XSizeHints size{};
     size.flags = PMinSize | PBaseSize;
-    size.min_width = size.min_height = 16;
+    // A square: the tray gives the icon its width from the request.
+    size.min_width = size.min_height = static_cast<int>(kStartSize);
     size.base_width = size.base_height = static_cast<int>(kStartSize);
     XSetWMNormalHints(dpy_, t.xid, &size);
     SetTip(t);
@@ -252,15 +253,17 @@ class Tray final : public notifyarea::Backend {
     XStoreName(dpy_, t.xid, tip.c_str());
   }
 
-  // The icon scaled to the window: each pixel the average of the part of
-  // the picture it covers (premultiplied, so edges blend right).
+  // The icon scaled to the largest square the window holds, in its middle:
+  // each pixel the average of the part of the picture it covers
+  // (premultiplied, so edges blend right); clear around it.
   static std::vector<uint32_t> Scaled(const notifyarea::Picture& p, int w, int h) {
     std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
     if (p.width <= 0 || p.height <= 0) return out;
-    for (int y = 0; y < h; ++y) {
-      int y0 = y * p.height / h, y1 = std::max(y0 + 1, (y + 1) * p.height / h);
-      for (int x = 0; x < w; ++x) {
-        int x0 = x * p.width / w, x1 = std::max(x0 + 1, (x + 1) * p.width / w);
+    const int side = std::min(w, h), left = (w - side) / 2, top = (h - side) / 2;
+    for (int y = 0; y < side; ++y) {
+      int y0 = y * p.height / side, y1 = std::max(y0 + 1, (y + 1) * p.height / side);
+      for (int x = 0; x < side; ++x) {
+        int x0 = x * p.width / side, x1 = std::max(x0 + 1, (x + 1) * p.width / side);
         unsigned long sum[4] = {0, 0, 0, 0};
         int n = 0;
         for (int sy = y0; sy < y1; ++sy)
@@ -270,7 +273,7 @@ class Tray final : public notifyarea::Backend {
           }
         uint32_t v = 0;
         for (int c = 0; c < 4; ++c) v |= static_cast<uint32_t>((sum[c] + n / 2) / n) << (8 * c);
-        out[static_cast<size_t>(y) * w + x] = v;
+        out[static_cast<size_t>(top + y) * w + left + x] = v;
       }
     }
     return out;
