@@ -643,7 +643,11 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   phone_.ReceiveSms("+4930123456", "Dinner at eight?");
   CMessagesPaneReceiverDlg* notice = main.dlg().NewMessageNotice();
   ASSERT_TRUE(notice);
-  EXPECT_TRUE(vt::WaitUntil([&] { return notice->IsWindowVisible() && notice->Count() == 1; }, kLimitMs));
+  CString one;
+  one.Format(velmar::Utf8ToUtf16(English("SMS_REIV_STR")).c_str(), 1);
+  HWND label = vt::FindControl(notice->m_hWnd, CMessagesPaneReceiverDlg::IDC_LABEL);
+  EXPECT_TRUE(vt::WaitUntil([&] { return notice->IsWindowVisible() && velmar::WindowTextOf(label) == one.str(); },
+                            kLimitMs));
   RECT r{};
   notice->GetWindowRect(&r);
   RECT work{};

@@ -41,6 +41,11 @@ std::u16string W(const std::string& s) { return velmar::Utf8ToUtf16(s); }
 
 std::string Label(const CMessageNoticeDlg& dlg) { return velmar::Utf16ToUtf8(dlg.LabelText().str()); }
 
+// The label's text as its window holds it, readable from any thread.
+std::string ShownLabel(const CMessageNoticeDlg& dlg, int labelId) {
+  return velmar::Utf16ToUtf8(velmar::WindowTextOf(vt::FindControl(dlg.m_hWnd, labelId)));
+}
+
 std::string Formatted(const char* key, int count) {
   CString text;
   text.Format(CString(W(English(key))), count);
@@ -415,16 +420,17 @@ TEST_F(MainNoticeTest, AFullStoreShowsItsNoticeAndPlaysTheNewMessageSound) {
   record.uBoxID = 0xFFFFFFFFu;
   CUIMainDlg::OnSmsArrive(&record);
   ASSERT_TRUE(vt::WaitUntil([&] { return full->IsWindowVisible(); }));
-  EXPECT_EQ(Label(*full), English("SMS_COUNT_FULL_SIM"));
+  EXPECT_EQ(ShownLabel(*full, CMessagesPaneFullDlg::IDC_LABEL), English("SMS_COUNT_FULL_SIM"));
   EXPECT_TRUE(vt::WaitUntil([&] { return fs::exists(folder_.path() / "played"); }));
   EXPECT_EQ(Played(), std::vector<std::string>{"new.wav"});
-  EXPECT_FALSE(received->IsWindowVisible());
-  EXPECT_EQ(received->Count(), 0);
+  EXPECT_FALSE(received->IsWindowVisible()) << "no new-message notice";
 
   record.uBoxID = 15;
   CUIMainDlg::OnSmsArrive(&record);
-  ASSERT_TRUE(vt::WaitUntil([&] { return received->IsWindowVisible() && received->Count() == 1; }));
-  EXPECT_EQ(Label(*received), Formatted("SMS_REIV_STR", 1));
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    return received->IsWindowVisible() &&
+           ShownLabel(*received, CMessagesPaneReceiverDlg::IDC_LABEL) == Formatted("SMS_REIV_STR", 1);
+  }));
   main.Quit();
 }
 
