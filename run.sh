@@ -8,7 +8,11 @@
 # --phonesim (or [UI_MAIN_SECTION] UI_DEMO_PHONESIM=1 in build/bin/App.Config.ini)
 # first starts the bundled phone simulator with its demo Android phone and
 # connects the adb server to it, so the suite can be tried without a phone;
-# the simulator stops when the program ends.
+# the simulator stops when the program ends. Lines written to the FIFO
+# build/phonesim.control go to the simulator as control lines
+# (tools/phonesim/main.cpp), so the phone can be made to act:
+#   echo 'sms +4930123456 Dinner at eight?' > build/phonesim.control
+#   echo 'notice call' > build/phonesim.control
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -45,7 +49,10 @@ sim_pid=$SIM_PID
 # Copies of the simulator's pipes that stay ours: bash closes the coproc's
 # own descriptors as soon as the simulator has ended.
 exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
+control=build/phonesim.control
 stop_sim() {
+  [[ -n "${forward_pid:-}" ]] && kill "$forward_pid" "$echo_pid" 2> /dev/null || true
+  rm -f "$control"
   [[ -n "${device:-}" ]] && "$adb_path" -P "$adb_port" disconnect "$device" > /dev/null 2>&1 || true
   # The simulator may have ended already: nobody reads the pipe then.
   trap '' PIPE
@@ -64,5 +71,15 @@ else
   "$adb_path" -P "$adb_port" start-server > /dev/null
   "$adb_path" -P "$adb_port" connect "$device"
   echo "Simulated phone $device is attached to the adb server on port $adb_port."
+  # Control lines from the FIFO to the simulator; its answers to the terminal.
+  rm -f "$control"
+  mkfifo -m 600 "$control"
+  # Held open for writing too, so the forwarder never sees an end.
+  exec {control_fd}<>"$control"
+  cat <&"$control_fd" >&"$sim_in" &
+  forward_pid=$!
+  cat <&"$sim_out" &
+  echo_pid=$!
+  echo "Make the phone act: echo 'sms +4930123456 Hello' > $control (or 'notice call')."
 fi
 build/bin/Velmar "${args[@]}"

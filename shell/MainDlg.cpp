@@ -15,6 +15,7 @@
 #include "shell/LogoDlg.h"
 #include "shell/ModuleViews.h"
 #include "shell/ShellState.h"
+#include "shell/SmsNotice.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace shell;
@@ -74,6 +75,8 @@ std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
 
 }  // namespace
 
+CUIMainDlg* CUIMainDlg::MainWindow() { return g_mainDlg.load(); }
+
 BEGIN_MESSAGE_MAP(CUIMainDlg, CShellDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
@@ -94,6 +97,10 @@ ON_COMMAND(32809, &CUIMainDlg::OnUpdateSettings)
 ON_MESSAGE(WM_MODULE_INFO, &CUIMainDlg::OnModuleInfo)
 ON_MESSAGE(WM_SHELL_DEVICE_STATE, &CUIMainDlg::OnShellDeviceState)
 ON_MESSAGE(WM_PLUGIN_REQUEST, &CUIMainDlg::OnPluginRequest)
+ON_MESSAGE(WM_NEW_SMS, &CUIMainDlg::OnSmsSound)
+ON_MESSAGE(WM_SMS_FULL, &CUIMainDlg::OnSmsSound)
+ON_MESSAGE(WM_SMS_UNREAD_FLAG, &CUIMainDlg::OnUnreadFlag)
+ON_MESSAGE(WM_SHELL_PHONE_ARRIVE, &CUIMainDlg::OnPhoneArriveNotice)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------
@@ -222,7 +229,10 @@ CUIMainDlg::~CUIMainDlg() {
   delete s.currentUser;
   s.currentDevice = nullptr;
   s.currentUser = nullptr;
+  DestroyNoticeWindows();
   ReleasePlugins();
+  SetTrayIcon(2, IDI_CONNECTED, 0);
+  SetTrayIcon(2, IDI_DISCONNECTED, 0);
   m_fontUser.DeleteObject();
 }
 
@@ -256,6 +266,8 @@ BOOL CUIMainDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   LoadPlugins();
+  CreateNoticeWindows();
+  m_hTrayWnd = m_hWnd;
   ApplySkin();
   SetWindowText(u"VelmarMainDlg");
   ApplyTexts();
@@ -419,12 +431,16 @@ int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
   }
   _MEC_ERROR result = FacadeLink::Get().Startup(0, device, connectNow, m_eConnectType);
   if (connectNow && result == MEC_ERROR_SUCCESS) {
+    PlayEventSound(SOUND_CONNECT);
     s.linkState = MEC_ME_STATE_CONNECTED;
     FacadeLink::Get().SetCallBackMeStateChanged(&CUIMainDlg::OnMeStateChanged, 0);
+    FacadeLink::Get().SetCallBackSmsArriveNew(&CUIMainDlg::OnSmsArrive, 0);
+    FacadeLink::Get().SetCallBackPhoneArriveNew(&CUIMainDlg::OnPhoneArrive, 0);
     WriteIniInt(kNetsetSection, kConnectedKey, 1);
     for (PluginSlot slot : kLinkStateOrder) PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_CONNECTED, 0);
     SetConnectButton(BUTTON_CONNECTED);
     SetWindowIcons(IDI_CONNECTED);
+    ShowTrayLinkIcon(IDI_CONNECTED);
   } else if (connectNow) {
     s.linkState = MEC_ME_STATE_DISCONNECTED;
     PostToPlugin(SLOT_CALENDAR, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
@@ -433,6 +449,7 @@ int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
   } else if (result == MEC_ERROR_SUCCESS) {
     SetConnectButton(BUTTON_DISCONNECTED);
     SetWindowIcons(IDI_DISCONNECTED);
+    ShowTrayLinkIcon(IDI_DISCONNECTED);
   }
   return result;
 }
@@ -440,7 +457,10 @@ int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
 int CUIMainDlg::Disconnect() {
   if (m_pBasicView) m_pBasicView->m_bStorageOpened = 0;
   _MEC_ERROR result = FacadeLink::Get().Disconnect();
-  if (result == MEC_ERROR_SUCCESS) WriteIniInt(kNetsetSection, kConnectedKey, 0);
+  if (result == MEC_ERROR_SUCCESS) {
+    PlayEventSound(SOUND_DISCONNECT);
+    WriteIniInt(kNetsetSection, kConnectedKey, 0);
+  }
   return result;
 }
 
@@ -483,15 +503,22 @@ CString CUIMainDlg::ConnectButtonText() const {
 void CUIMainDlg::RestoreDisconnected() {
   SetConnectButton(BUTTON_DISCONNECTED);
   SetWindowIcons(IDI_DISCONNECTED);
+  ShowTrayLinkIcon(IDI_DISCONNECTED);
 }
 
 void CUIMainDlg::ShowLinkState() {
   if (State().linkState != MEC_ME_STATE_CONNECTED) {
+    // The blink of the connected state ends with the link.
+    if (m_bBlinkConnected) {
+      m_trayIcon.SetIcon(m_hIconConnected);
+      m_bBlinkConnected = FALSE;
+    }
     RestoreDisconnected();
     return;
   }
   SetConnectButton(BUTTON_CONNECTED);
   SetWindowIcons(IDI_CONNECTED);
+  ShowTrayLinkIcon(IDI_CONNECTED);
 }
 
 void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
@@ -569,6 +596,7 @@ void CUIMainDlg::BroadcastLanguageChange() {
   Invalidate();
   for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONTACTS, SLOT_CALENDAR})
     PostToPlugin(slot, WM_LANGUAGE_CHANGED, 0, 0);
+  if (HWND notice = FindOwnWindow(kNewSmsNoticeTitle)) ::PostMessageW(notice, WM_LANGUAGE_CHANGED, 0, 0);
   // The applications window has its texts again before this returns.
   if (PluginModule* apps = m_plugins[SLOT_APPS]) {
     HWND window = nullptr;
@@ -709,6 +737,8 @@ void CUIMainDlg::OnConnect() {
       return;
     }
     SetWindowIcons(IDI_DISCONNECTED);
+    ShowTrayLinkIcon(IDI_DISCONNECTED);
+    EndTrayAnimation();
     return;
   }
 
@@ -728,6 +758,7 @@ void CUIMainDlg::OnConnect() {
   if (m_eConnectType == MEC_CONNECT_BLUETOOTH) {
     *s.currentDevice = BluetoothDeviceRecord(addressLow, addressHigh);
     StartDevice(s.currentDevice, true);
+    EndTrayAnimation();
     AskPhoneLanguage();
     return;
   }
@@ -764,6 +795,7 @@ void CUIMainDlg::OnConnect() {
     }
   }
   StartDevice(s.currentDevice, true);
+  EndTrayAnimation();
   AskPhoneLanguage();
 }
 
@@ -795,6 +827,8 @@ void CUIMainDlg::EndProgram() {
   if (m_nTipTimer) KillTimer(TIMER_TIPS);
   m_nTipTimer = 0;
   if (State().linkState == MEC_ME_STATE_CONNECTED) FacadeLink::Get().Disconnect();
+  SetTrayIcon(2, IDI_CONNECTED, 0);
+  SetTrayIcon(2, IDI_DISCONNECTED, 0);
   FacadeLink::Get().Shutdown();
   EndDialog(IDOK);
 }

@@ -12,8 +12,10 @@
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/mfc.h"
 #include "shell/ConnectModeSet.h"
+#include "shell/NoticeWindows.h"
 #include "shell/ShellDefs.h"
 #include "shell/StartupDialogs.h"
+#include "shell/TrayNotifyIcon.h"
 #include "shell/users/ShellDialog.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
@@ -62,6 +64,26 @@ class CUIMainDlg : public CShellDialog {
   // The link is gone: runs on the notification thread, so it changes no
   // control itself.
   void OnLinkLost(int flag);
+  // The main window while it exists (the device layer's callbacks report to
+  // it), else null.
+  static CUIMainDlg* MainWindow();
+  // The device layer's new-message callback (its notification thread): the
+  // record is copied and handed to a notice thread of its own at once.
+  static void OnSmsArrive(const _MEC_MSG_MESSAGE* message);
+  // The device layer's incoming-call callback (its notification thread):
+  // the notice is posted to the main window, which shows it; the
+  // notification thread goes on at once, so a lost link or a new message
+  // is not held up while the user reads it.
+  static void OnPhoneArrive();
+
+  // Plays the sound of an event (shell::SoundEvent) as "GeneralCfg.xml"
+  // sets it: nothing when it is muted, missing or names no file.
+  void PlayEventSound(int event);
+  // Starts the blinking tray icon of the link state (once per state).
+  int BlinkTrayIcon();
+  // The main tray icon: 0 add, 1 modify, 2 delete; the icon resource number
+  // is the icon's id. Non-zero when the tray took it.
+  BOOL SetTrayIcon(int operation, UINT id, UINT iconResource);
   CString ConnectButtonText() const;
 
   // The language command (61000 + n) of the language file the settings name;
@@ -78,6 +100,11 @@ class CUIMainDlg : public CShellDialog {
   CWnd* CurrentView() const { return m_pCurrentView; }
   BOOL TipRotation() const { return m_bTipRotation; }
   HWND LogoWindow() const { return m_hLogoWnd.load(); }
+  CTrayNotifyIcon& TrayIcon() { return m_trayIcon; }
+  BOOL BlinkingConnected() const { return m_bBlinkConnected; }
+  BOOL BlinkingDisconnected() const { return m_bBlinkDisconnected; }
+  CMessagesPaneReceiverDlg* NewMessageNotice() const { return m_pReceiverDlg.get(); }
+  CMessagesPaneFullDlg* StoreFullNotice() const { return m_pFullDlg.get(); }
   const CString& ModuleInfoText() const { return m_stModuleInfo.m_strText; }
   const CString& UserLabelText() const { return m_stUser.m_strText; }
   // Waits (up to `timeoutMs`) until the logo thread has ended.
@@ -129,6 +156,12 @@ class CUIMainDlg : public CShellDialog {
   LRESULT OnModuleInfo(WPARAM wParam, LPARAM lParam);
   LRESULT OnShellDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginRequest(WPARAM wParam, LPARAM lParam);
+  // WM_NEW_SMS and WM_SMS_FULL: the new-message sound.
+  LRESULT OnSmsSound(WPARAM wParam, LPARAM lParam);
+  // WM_SMS_UNREAD_FLAG: blink while unread messages exist and the reminder
+  // is on, else the steady icon of the link state.
+  LRESULT OnUnreadFlag(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPhoneArriveNotice(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -144,6 +177,14 @@ class CUIMainDlg : public CShellDialog {
   void InitSystemMenu();
   void CloseLogoWindow();
   void SetWindowIcons(UINT iconId);
+  // The main tray icon to the icon of a link state (128 or 155), the other
+  // one taken away.
+  void ShowTrayLinkIcon(UINT iconId);
+  // Ends the tray object's animated icon before it is made again or the
+  // main icon takes its place.
+  void EndTrayAnimation();
+  void CreateNoticeWindows();
+  void DestroyNoticeWindows();
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
   bool m_bEndedAtStart = false;
@@ -153,6 +194,16 @@ class CUIMainDlg : public CShellDialog {
   HICON m_hIconConnected = nullptr;
   HICON m_hIconNewMessage = nullptr;
   HICON m_hIconDisconnected = nullptr;
+
+  // The blinking unread-message icon and its state per link state.
+  CTrayNotifyIcon m_trayIcon;
+  BOOL m_bBlinkConnected = FALSE;
+  BOOL m_bBlinkDisconnected = FALSE;
+  // The window the main tray icon belongs to (it outlives the window's
+  // handle member at the end).
+  HWND m_hTrayWnd = nullptr;
+  std::unique_ptr<CMessagesPaneReceiverDlg> m_pReceiverDlg;
+  std::unique_ptr<CMessagesPaneFullDlg> m_pFullDlg;
 
   // The logo window: its handle while it exists, the thread that runs it,
   // and an event set once its window exists (or its thread gave up).

@@ -43,9 +43,25 @@ constexpr UINT WM_LANGUAGE_CHANGED = 1001;
 constexpr UINT WM_MODULE_INFO = 1003;
 constexpr UINT WM_TRAY_NOTIFY = 1034;
 constexpr UINT WM_SHELL_DEVICE_STATE = 1102;
+constexpr UINT WM_NEW_SMS = 1122;
 constexpr UINT WM_PLUGIN_REQUEST = 1125;
+constexpr UINT WM_SMS_UNREAD_FLAG = 1129;
+constexpr UINT WM_SMS_FULL = 1133;
+// The main window's own: an incoming call, posted by the device layer's
+// callback so the notification thread never waits for the user.
+constexpr UINT WM_SHELL_PHONE_ARRIVE = 1160;
 constexpr UINT WM_PROCESS_TEXT = 1403;
 constexpr UINT WM_PLUGIN_KEY = 1710;
+
+// The notice windows' titles, by which the new-message notice finds them.
+constexpr LPCWSTR kNewSmsNoticeTitle = u"SMS ReivDlg";
+constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
+
+// The tray: the blink's frames and their period.
+constexpr UINT kTrayBlinkMs = 500;
+
+// Notification sounds by event.
+enum SoundEvent : int { SOUND_CONNECT = 0, SOUND_DISCONNECT = 1, SOUND_NEW_SMS = 2, SOUND_NEW_CALL = 3 };
 
 // Timers of the main window: tips and the updater's start delay.
 constexpr UINT_PTR TIMER_TIPS = 101;

@@ -242,6 +242,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   HWND box = velmar::CreateDialogWindow(t, root, MessageBoxProc, false, nullptr);
   if (!box) return 0;
+  // Where the system puts one: in the middle of its owner when that is
+  // shown, else in the middle of the screen.
+  RECT area{};
+  if (!root || !IsWindowVisible(root) || !GetWindowRect(root, &area)) GetWindowRect(GetDesktopWindow(), &area);
+  SetWindowPos(box, nullptr, area.left + (area.right - area.left - (t.rect.right - t.rect.left)) / 2,
+               area.top + (area.bottom - area.top - (t.rect.bottom - t.rect.top)) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetPropW(box, kMessageBoxProp, reinterpret_cast<HANDLE>(1));
   if (HWND def = GetDlgItem(box, buttons[defIndex].first)) SetFocus(def);
   INT_PTR r = velmar::RunDialogModalLoop(box, root);

@@ -103,6 +103,7 @@ bool Screen::Connect(const char* display) {
   velmar::SetPopupMenuTracker([](HMENU menu, POINT at, HWND owner) { return TrackMenu(menu, at, owner); });
   AddWindowObserver(this);
   screen::SetBackend(this);
+  StartTray();
   // Windows already shown before the screen came appear now.
   EnumWindows(
       [](HWND h, LPARAM) -> BOOL {
@@ -120,6 +121,7 @@ bool Screen::Connect(const char* display) {
 
 void Screen::Disconnect() {
   if (!dpy_) return;
+  StopTray();
   screen::SetBackend(nullptr);
   RemoveWindowObserver(this);
   velmar::SetSurfaceDrawnHook(nullptr);
@@ -182,6 +184,7 @@ void Screen::Loop() {
 }
 
 void Screen::Handle(XEvent& ev) {
+  if (HandleTray(ev)) return;
   switch (ev.type) {
     case ButtonPress:
     case ButtonRelease:

@@ -99,6 +99,12 @@ class Screen : public screen::Backend, public WindowObserver {
   void HandleSelection(XEvent& ev);
   std::optional<std::string> ReadTextPropertyKeep(Window w, Atom property, Atom* typeOut);
 
+  // --- the notification area (tray.cpp): icons docked in the desktop's tray
+  void StartTray();
+  void StopTray();
+  // True when the event was the tray's (an icon window's, the tray's own).
+  bool HandleTray(XEvent& ev);
+
   // --- the screen area (display.cpp)
   void ReadScreenArea();
   bool WmSupports(Atom feature);

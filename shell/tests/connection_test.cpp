@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tools/testsupport/TestSupport.h"
+#include "device/protocol/Commands.h"
+#include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
@@ -22,6 +25,7 @@
 #include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
+#include "shell/NoticeWindows.h"
 #include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
 #include "tools/phonesim/AdbTestServer.h"
@@ -592,6 +596,91 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   main.Quit();
+}
+
+// What the messages window was handed with a new message, read during the
+// send.
+std::vector<std::u16string> g_arrived;
+LRESULT MessagesWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == shell::WM_NEW_SMS && wParam) {
+    const auto* m = reinterpret_cast<const _MEC_MSG_MESSAGE*>(wParam);
+    g_arrived.push_back(std::u16string(m->szFromNumber) + u"|" + (m->pMsgData ? m->pMsgData : u""));
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLinkStaysWatched) {
+  namespace fs = std::filesystem;
+  // The new-message sound through a player that writes down what it plays.
+  fs::create_directories(folder_.path() / "Sound");
+  std::ofstream(folder_.path() / "Sound" / "new.wav") << "RIFF";
+  std::ofstream(folder_.path() / "GeneralCfg.xml")
+      << "<GeneralConfig><SoundConfig><NewSmsSound>\\Sound\\new.wav</NewSmsSound></SoundConfig></GeneralConfig>";
+  const fs::path player = folder_.path() / "player", played = folder_.path() / "played";
+  std::ofstream(player) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << played.string() << "'\n";
+  fs::permissions(player, fs::perms::owner_all);
+  folder_.SetConfig("APP_SECTION", "APP_SOUND_PLAYER", player.string());
+  // The messages window, as the notice finds it: by its title.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = MessagesWindowProc;
+  wc.lpszClassName = u"RecordingMessagesWindow";
+  RegisterClassW(&wc);
+  HWND messages = CreateWindowExW(0, u"RecordingMessagesWindow", velmar::Utf8ToUtf16(English("SMS_WIN_TITLE")).c_str(),
+                                  WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_arrived.clear();
+
+  ASSERT_TRUE(adb_.Start());
+  std::string why;
+  ASSERT_TRUE(PlugIn(&why)) << why;
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ConnectThePhone(main);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+
+  // A text message comes in: the notice shows above the taskbar, the
+  // messages window gets the message, the sound plays.
+  phone_.ReceiveSms("+4930123456", "Dinner at eight?");
+  CMessagesPaneReceiverDlg* notice = main.dlg().NewMessageNotice();
+  ASSERT_TRUE(notice);
+  CString one;
+  one.Format(velmar::Utf8ToUtf16(English("SMS_REIV_STR")).c_str(), 1);
+  HWND label = vt::FindControl(notice->m_hWnd, CMessagesPaneReceiverDlg::IDC_LABEL);
+  EXPECT_TRUE(vt::WaitUntil([&] { return notice->IsWindowVisible() && velmar::WindowTextOf(label) == one.str(); },
+                            kLimitMs));
+  RECT r{};
+  notice->GetWindowRect(&r);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(r.bottom, work.bottom);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_TRUE(vt::WaitUntil([&] { return !g_arrived.empty(); }, kLimitMs));
+  EXPECT_EQ(g_arrived, std::vector<std::u16string>{u"+4930123456|Dinner at eight?"});
+  EXPECT_TRUE(vt::WaitUntil([&] { return velmar::test::ReadFile(played).find("new.wav") != std::string::npos; },
+                            kLimitMs));
+
+  // A call comes in: the main window shows its notice, and while the user
+  // has it up the device layer goes on: a load runs to its end and a lost
+  // link is reported.
+  std::atomic<HWND> callBox{nullptr};
+  std::atomic<DWORD> callThread{0};
+  vt::AnswerNext({vt::ModalKind::MessageBox, 0, u"新来电", IDOK, {}, [&](HWND box) {
+                    callThread = GetCurrentThreadId();
+                    callBox = box;
+                  }});
+  phone_.SendNotice(BK_NOTICE_INCOMING_CALL);
+  ASSERT_TRUE(vt::WaitUntil([&] { return callBox.load() != nullptr; }, kLimitMs));
+  EXPECT_EQ(callThread.load(), main.threadId()) << "shown by the main window, not on the device layer's thread";
+  facade::Binder facade;
+  EXPECT_EQ((facade.Call<DeviceFacadeOrdinal::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, MEC_LOCATION_PHONE)),
+            MEC_ERROR_SUCCESS);
+  PullOut();
+  EXPECT_TRUE(vt::WaitUntil([&] { return shell::State().linkState == MEC_ME_STATE_DISCONNECTED; }, kLimitMs));
+  EXPECT_TRUE(IsWindow(callBox.load())) << "the loss came while the call notice was up";
+  PostMessageW(callBox.load(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+  main.Quit();
+  DestroyWindow(messages);
 }
 
 }  // namespace

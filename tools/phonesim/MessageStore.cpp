@@ -131,6 +131,31 @@ void MessageStore::Add(SimMessage message) {
   indexed_ = false;
 }
 
+SimMessage MessageStore::Receive(uint32_t memory, const std::string& address, const std::string& text) {
+  std::lock_guard<std::mutex> g(lock_);
+  SimMessage m;
+  m.memory = memory;
+  m.status = 1;  // unread
+  m.kind = 1;    // SMS
+  m.address = address;
+  m.data = text;
+  const SimBox* inbox = nullptr;
+  for (const SimBox& b : boxes_)
+    if (b.memory == memory && (!inbox || (b.boxType == 1 && inbox->boxType != 1))) inbox = &b;
+  m.box = inbox ? inbox->id : 0;
+  for (const SimMessage& other : messages_)
+    if (other.memory == memory) m.index = std::max(m.index, other.index);
+  ++m.index;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int fields[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  for (int i = 0; i < 6; ++i) m.time[i] = static_cast<uint16_t>(fields[i]);
+  messages_.push_back(m);
+  indexed_ = false;
+  return m;
+}
+
 void MessageStore::AddBox(SimBox box) {
   std::lock_guard<std::mutex> g(lock_);
   boxes_.push_back(std::move(box));

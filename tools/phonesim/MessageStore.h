@@ -92,6 +92,10 @@ class MessageStore {
   explicit MessageStore(const MessageFixture& fixture = {});
 
   void Add(SimMessage message);
+  // A text message that just came in: stored unread in the memory's inbox
+  // (its first box of box type 1, else its first box) at the next free
+  // index, with the time of now; the stored message.
+  SimMessage Receive(uint32_t memory, const std::string& address, const std::string& text);
   void AddBox(SimBox box);
   void Clear();
   // Bytes of message data the phone puts in one read reply (1 to 3600).

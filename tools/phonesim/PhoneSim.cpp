@@ -476,6 +476,13 @@ void PhoneSim::SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t
   SendNotice(BK_NOTICE_NEW_MESSAGE, msgwire::EncodePayload(notice), 1);
 }
 
+uint32_t PhoneSim::ReceiveSms(const std::string& address, const std::string& text) {
+  constexpr uint32_t kPhoneMemory = 6;
+  SimMessage m = messages_.Receive(kPhoneMemory, address, text);
+  SendNewMessageNotice(kPhoneMemory, m.kind, m.box, m.index);
+  return m.index;
+}
+
 void PhoneSim::DropLinks() {
   std::vector<std::shared_ptr<Conn>> conns;
   {

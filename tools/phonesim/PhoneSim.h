@@ -79,6 +79,9 @@ class PhoneSim {
   // wire kind 0 = MMS; box id 0xffffffff = message store full).
   void SendNewMessageNotice(uint32_t memory, uint32_t wireKind, uint32_t boxId, uint32_t index,
                             const std::string& subject = {}, uint16_t errorCode = 0);
+  // A text message comes in from `address`: stored unread in the phone
+  // memory's inbox and announced with the new-message notice; its index.
+  uint32_t ReceiveSms(const std::string& address, const std::string& text);
   // Closes every link; the TCP port keeps listening, a pseudo-terminal is gone.
   void DropLinks();
   // The `nth` command of this id from now on (1: the next) is not answered:

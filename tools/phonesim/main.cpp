@@ -9,6 +9,8 @@
 // reads control lines from standard input until "quit" or end of input:
 //   notice newmsg MEMORY KIND BOX INDEX [SUBJECT]   new-message notice 0x0E28
 //   notice closed | notice call                     0x4106 | 0x4108
+//   sms FROM TEXT                                   an SMS comes in: stored unread in the phone
+//                                                   memory's inbox, announced with 0x0E28
 //   notice ID [HEXBYTES...]                         any notice
 //   drop                                            close every link
 //   drop-on ID N                                    drop every link at the Nth next command of ID
@@ -130,6 +132,8 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else {
       std::cerr << "unknown notice " << arg << "\n";
     }
+  } else if (cmd == "sms" && in >> arg && RestOfLine(in, value)) {
+    std::cout << "sms index " << sim.ReceiveSms(arg, value) << std::endl;
   } else if (cmd == "endless" && in >> arg && ParseNumber(arg, 0xFFFF, id)) {
     size_t answers = SIZE_MAX;
     if (in >> arg) {

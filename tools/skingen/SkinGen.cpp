@@ -10,7 +10,9 @@
 //
 // A window that needs a picture of its own adds it to Pictures() and writes
 // it with: build/tools/SkinGen resources/SKIN/DEFAULT resources/Resource/avi
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "tools/skingen/Clips.h"
 #include "tools/skingen/Drawing.h"
 #include "tools/skingen/GifWriter.h"
+#include "tools/skingen/Sounds.h"
 
 namespace {
 
@@ -330,6 +333,7 @@ std::vector<Picture> Pictures() {
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
       {"Dialog/Process.png", 330, 115, false, [](HDC dc) { Panel(dc, 330, 115); }},
+      {"Dialog/SmsNotice.png", 248, 118, false, [](HDC dc) { Panel(dc, 248, 118); }},
       {"logo/Logo.png", 48, 48, true, Logo},
       {"Sms/Background.png", 900, 620, false, SmsBackground},
       {"Sms/New.png", 40, 160, true, [](HDC dc) { ToolButton(dc, NewGlyph); }},
@@ -521,18 +525,53 @@ int WriteClips(const std::filesystem::path& root, bool check, const std::vector<
   return faults;
 }
 
+// A stored sound is what this program renders; a sample may differ by one
+// step, as the sine of another maths library may round the other way.
+bool SameSound(const std::vector<uint8_t>& rendered, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (stored.size() != rendered.size() || !std::equal(stored.begin(), stored.begin() + 44, rendered.begin())) return false;
+  std::vector<uint8_t> a = WavSamples(stored), b = WavSamples(rendered);
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
+  return true;
+}
+
+int WriteSounds(const std::filesystem::path& root, bool check) {
+  int faults = 0;
+  for (const Sound& sound : Sounds()) {
+    std::vector<uint8_t> wav = RenderWav(sound);
+    const std::filesystem::path file = root / sound.file;
+    if (check) {
+      if (!SameSound(wav, file)) {
+        std::fprintf(stderr, "%s: differs from what SkinGen renders (run SkinGen)\n", file.string().c_str());
+        ++faults;
+      }
+      continue;
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    if (!out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()))) {
+      std::fprintf(stderr, "%s: cannot write\n", file.string().c_str());
+      ++faults;
+    }
+  }
+  return faults;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool check = argc >= 2 && std::strcmp(argv[1], "--check") == 0;
   const int first = check ? 2 : 1;
-  if (argc - first < 1 || argc - first > 2) {
-    std::fprintf(stderr, "usage: %s [--check] SKIN_DIR [CLIP_DIR]\n", argv[0]);
+  if (argc - first < 1 || argc - first > 3) {
+    std::fprintf(stderr, "usage: %s [--check] SKIN_DIR [CLIP_DIR [SOUND_DIR]]\n", argv[0]);
     return 2;
   }
   // Absolute: relative names are taken inside the program folder.
   int faults = WritePictures(std::filesystem::absolute(argv[first]), check);
   faults += WriteClips(std::filesystem::absolute(argv[first]), check, skingen::SkinClips());
-  if (argc - first == 2) faults += WriteClips(std::filesystem::absolute(argv[first + 1]), check, skingen::Clips());
+  if (argc - first >= 2) faults += WriteClips(std::filesystem::absolute(argv[first + 1]), check, skingen::Clips());
+  if (argc - first == 3) faults += WriteSounds(std::filesystem::absolute(argv[first + 2]), check);
   return faults == 0 ? 0 : 1;
 }

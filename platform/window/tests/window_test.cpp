@@ -305,6 +305,12 @@ TEST(WindowsTable, MessageBoxTakesARegisteredAnswer) {
   // An answer that drives the box: it is up, with its text and buttons.
   vt::AnswerNext({vt::ModalKind::MessageBox, 0, {}, 0, {}, [](HWND box) {
                     EXPECT_TRUE(IsWindowVisible(box));
+                    // Without an owner, in the middle of the screen.
+                    RECT r{}, screen{};
+                    GetWindowRect(box, &r);
+                    GetWindowRect(GetDesktopWindow(), &screen);
+                    EXPECT_EQ(r.left - screen.left, screen.right - r.right);
+                    EXPECT_EQ(r.top - screen.top, screen.bottom - r.bottom);
                     EXPECT_NE(vt::FindControlByText(box, u"Static", u"Saved."), nullptr);
                     EXPECT_FALSE(vt::ClickButton(box, IDCANCEL));  // a lone OK has no Cancel
                     EXPECT_TRUE(vt::PressKey(box, VK_ESCAPE));     // Escape answers OK
