@@ -474,3 +474,131 @@ TEST_F(Transport, PostHandsOverWithoutWaiting) {
   EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
   EXPECT_EQ(ModelOf(*reply), "WCDMA_T62_V100");
 }
+
+// ---- several commands in flight
+
+namespace {
+
+// A non-volatile item read: the phone echoes the item in its reply.
+_BK_CMD_T ItemRead(uint16_t item) {
+  _BK_CMD_T c{};
+  c.uKind = BK_KIND_DIAG;
+  c.byDest = BK_DEST_PHONE;
+  c.byClass = BK_CLASS_NV_ITEM;
+  c.uCmdId = BK_CMD_NV_ITEM_READ;
+  c.uDataLen = 133;
+  c.byData[0] = BK_CMD_NV_ITEM_READ;
+  c.byData[1] = static_cast<uint8_t>(item);
+  c.byData[2] = static_cast<uint8_t>(item >> 8);
+  return c;
+}
+uint16_t ItemOf(const _BK_RES_T& r) { return static_cast<uint16_t>(r.byData[1] | (r.byData[2] << 8)); }
+
+}  // namespace
+
+// A phone that answers one command after another keeps a full window busy,
+// and every reply is handed back with the command it answers.
+TEST_F(Transport, WindowAgainstAPhoneThatAnswersInOrder) {
+  OpenPhone();
+  CommandWindow window(CommandWindow::kMaxDepth);
+  ASSERT_TRUE(window.Ready());
+  const uint16_t commands = 200;
+  uint16_t sent = 0, collected = 0;
+  while (collected < commands) {
+    while (sent < commands && !window.Full()) {
+      _BK_CMD_T cmd = ItemRead(sent);
+      ASSERT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_SUCCESS);
+      EXPECT_EQ(cmd.uToken, 0u);
+      ++sent;
+    }
+    const _BK_RES_T* reply = nullptr;
+    ASSERT_EQ(window.Collect(&reply), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(reply->uCmdId, BK_CMD_NV_ITEM_READ);
+    EXPECT_EQ(ItemOf(*reply), collected++);
+  }
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), commands);
+}
+
+// The phone answers the second command first: each reply reaches the
+// sender whose command it answers, a window's and a single sender's alike.
+TEST_F(Transport, RepliesOutOfOrderReachTheirSenders) {
+  OpenPhone();
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  CommandWindow window(2);
+  _BK_CMD_T model = ModelQuery();
+  ASSERT_EQ(window.Send(&model, kLongMs), MEC_ERROR_SUCCESS);
+  _BK_CMD_T item = ItemRead(550);
+  ASSERT_EQ(window.Send(&item, kLongMs), MEC_ERROR_SUCCESS);
+  // A single sender's command goes out while both wait, and its reply comes first.
+  _BK_CMD_T single = ItemRead(7);
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&single, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ItemOf(*reply), 7);
+  ASSERT_TRUE(sim.WaitForReplies(2, kLongMs));
+  EXPECT_FALSE(window.OldestEnded()) << "the model query's reply is still held";
+
+  sim.ReleaseHeld();
+  const _BK_RES_T* first = nullptr;
+  ASSERT_EQ(window.Collect(&first), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ModelOf(*first), "WCDMA_T62_V100");
+  const _BK_RES_T* second = nullptr;
+  ASSERT_EQ(window.Collect(&second), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(second->uCmdId, BK_CMD_NV_ITEM_READ);
+  EXPECT_EQ(ItemOf(*second), 550);
+  EXPECT_EQ(ModelOf(*first), "WCDMA_T62_V100") << "a collected reply stays until the next collect";
+}
+
+// While a single command holds the line for its round trip, a window waits
+// for it instead of answering busy.
+TEST_F(Transport, WindowWaitsOutASingleCommandsRoundTrip) {
+  OpenPhone();
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  std::thread holder([] {
+    _BK_CMD_T cmd = ModelQuery();
+    auto reply = std::make_unique<_BK_RES_T>();
+    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  });
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  std::thread releaser([this] {
+    // The item read cannot go before the model query's reply.
+    EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), 0u);
+    sim.ReleaseHeld();
+  });
+  CommandWindow window(4);
+  _BK_CMD_T item = ItemRead(550);
+  EXPECT_EQ(window.Send(&item, kLongMs), MEC_ERROR_SUCCESS);
+  const _BK_RES_T* reply = nullptr;
+  ASSERT_EQ(window.Collect(&reply), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ItemOf(*reply), 550);
+  releaser.join();
+  holder.join();
+}
+
+// Sixteen commands wait when the link breaks: all sixteen fail together,
+// and the broken link takes no more.
+TEST_F(Transport, LinkDroppedWithSixteenOutstandingFailsThemAllAtOnce) {
+  int port = sim.ListenTcp();
+  ASSERT_GT(port, 0);
+  _SOCKET_PARA para{};
+  para.uPort = static_cast<uint16_t>(port);
+  ASSERT_EQ(StartSocketLink(&para, 1), MEC_ERROR_SUCCESS);
+  SetDiagCmdVersion(1);
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  CommandWindow window(16);
+  for (int i = 0; i < 16; ++i) {
+    _BK_CMD_T cmd = ModelQuery();
+    ASSERT_EQ(window.Send(&cmd, 600000), MEC_ERROR_SUCCESS);
+  }
+  EXPECT_TRUE(window.Full());
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 16, kLongMs));
+  sim.DropLinks();
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+  for (int i = 1; i < 16; ++i) {
+    EXPECT_TRUE(window.OldestEnded()) << "command " << i << " still waits";
+    EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+  }
+  _BK_CMD_T cmd = ModelQuery();
+  EXPECT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(window.Outstanding(), 0u);
+}
