@@ -154,6 +154,10 @@ std::vector<std::string> PhoneSim::Complaints() const { return modem_.Complaints
 
 bool PhoneSim::TakeRefusal(uint16_t id) {
   if (refused_.count(id)) return true;
+  if (auto on = refuseOn_.find(id); on != refuseOn_.end() && --on->second <= 0) {
+    refuseOn_.erase(on);
+    return true;
+  }
   auto it = refuseNext_.find(id);
   if (it == refuseNext_.end()) return false;
   if (--it->second <= 0) refuseNext_.erase(it);
@@ -508,6 +512,12 @@ void PhoneSim::RefuseNext(uint16_t id, int count) {
   else refuseNext_.erase(id);
 }
 
+void PhoneSim::RefuseOnCommand(uint16_t id, int nth) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (nth > 0) refuseOn_[id] = nth;
+  else refuseOn_.erase(id);
+}
+
 void PhoneSim::Silence(uint16_t id, bool on) {
   std::lock_guard<std::mutex> g(lock_);
   if (on) silenced_.insert(id);
@@ -566,6 +576,7 @@ void PhoneSim::ClearBehaviour() {
   delays_.clear();
   refused_.clear();
   refuseNext_.clear();
+  refuseOn_.clear();
   silenced_.clear();
   held_.clear();
   canned_.clear();

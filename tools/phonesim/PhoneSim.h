@@ -88,6 +88,9 @@ class PhoneSim {
   void SetReplyDelay(uint16_t id, int ms);  // 0: no delay
   void Refuse(uint16_t id, bool on = true);    // reply with success flag 0 (AT: ERROR)
   void RefuseNext(uint16_t id, int count);     // the same for the next `count` commands only
+  // The `nth` command of this id from now on (1: the next) is refused, and
+  // only that one, as when one block of a transfer fails. 0 forgets it.
+  void RefuseOnCommand(uint16_t id, int nth);
   void Silence(uint16_t id, bool on = true);   // no reply at all
   void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
   void ReleaseHeld();
@@ -151,6 +154,7 @@ class PhoneSim {
   std::map<uint16_t, Handler> handlers_;
   std::map<uint16_t, std::pair<uint32_t, uint8_t>> shapes_;
   std::map<uint16_t, int> refuseNext_;
+  std::map<uint16_t, int> refuseOn_;  // id -> commands of that id still to come before the refused one
   AtModem modem_{model_};
   PhoneFileSystem files_{model_};
   MessageStore messages_{model_.messageStore};
