@@ -44,6 +44,7 @@ struct Phone {
     para.uPort = static_cast<uint16_t>(port);
     linked = port > 0 && StartSocketLink(&para, 3) == MEC_ERROR_SUCCESS;
     SetDiagCmdVersion(0);
+    sim.KeepCommands(false);
   }
   void Fill(int count) {
     sim.Messages().Clear();

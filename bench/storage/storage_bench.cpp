@@ -58,6 +58,7 @@ class Phone {
     para.uPort = static_cast<uint16_t>(sim_.ListenTcp());
     if (StartSocketLink(&para, 3) != MEC_ERROR_SUCCESS) std::abort();
     SetDiagCmdVersion(sim_.Model().commandSet);
+    sim_.KeepCommands(false);
     int adbPort = sim_.ListenAdb();
     if (adbPort <= 0 || !adb_.Start() || !adb_.Connect(adbPort)) std::abort();
     serial_ = "127.0.0.1:" + std::to_string(adbPort);

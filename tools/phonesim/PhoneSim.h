@@ -115,6 +115,10 @@ class PhoneSim {
   std::optional<phoneproto::Frame> LastCommand(uint16_t id) const;
   // Every command frame of that id received so far, in order.
   std::vector<phoneproto::Frame> Commands(uint16_t id) const;
+  // Whether Commands() keeps what comes from now on (it does unless told
+  // otherwise): a benchmark moving megabytes measures the link, not a log
+  // of every frame.
+  void KeepCommands(bool on);
   std::vector<std::string> AtLines() const;
 
  private:
@@ -130,7 +134,10 @@ class PhoneSim {
   void OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f);
   void OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line);
   void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
+  // Writes `bytes` after the replies the connection's loop has gathered.
   bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
+  // Writes the replies gathered while the frames of one read were answered.
+  void Flush(const std::shared_ptr<Conn>& conn);
   std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;
   bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
@@ -146,6 +153,8 @@ class PhoneSim {
   PhoneModel model_;
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
+  // Wakes the timer thread alone: a delayed reply to send, or the stop.
+  std::condition_variable timerWake_;
   bool stopping_ = false;
   int wake_[2] = {-1, -1};
   std::vector<int> listenFds_;
@@ -169,6 +178,7 @@ class PhoneSim {
   std::map<uint16_t, size_t> received_;
   std::map<uint16_t, phoneproto::Frame> lastCommand_;
   std::map<uint16_t, std::vector<phoneproto::Frame>> commands_;
+  bool keepCommands_ = true;
   std::vector<std::string> atLines_;
   size_t repliesSent_ = 0;
   std::mutex adbLock_;
