@@ -142,6 +142,52 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
   }
 }
 
+// The limits of an SMS part from "App.Config.ini" [UI_SMS_SECTION]. A
+// limit that is missing or not positive takes its usual value, so a broken
+// settings file never divides by zero.
+struct PartLimits {
+  int single7, part7, single16, part16;
+};
+PartLimits ReadPartLimits() {
+  auto limit = [](const char16_t* key, int def) {
+    int v = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"UI_SMS_SECTION", key, def);
+    return v > 0 ? v : def;
+  };
+  return PartLimits{limit(u"UI_SMS_PUREASCII_MAX_NUM", 160), limit(u"UI_SMS_JILIAN_PUREASCII_MAX_NUM", 153),
+                    limit(u"UI_SMS_NO_PUREASCII_MAX_NUM", 70), limit(u"UI_SMS_JILIAN_NO_PUREASCII_MAX_NUM", 67)};
+}
+
+// The number of parts the text needs by those limits (0 when it cannot be
+// counted).
+unsigned int CountParts(const WCHAR* text, const PartLimits& limits) {
+  if (!text) return 0;
+  size_t chars = 0;
+  while (text[chars]) ++chars;
+  if (chars == 0) return 1;
+  int gsm = TextMapperIsGsm7Bit(text);
+  if (gsm == -1) return 0;
+  long units;
+  if (gsm == 1) {
+    std::vector<uint16_t> buffer;
+    try {
+      buffer.assign(4 * chars + 1, 0);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    int count = 0;
+    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
+      return 0;
+    units = count;
+    if (units > limits.single7) return static_cast<unsigned int>((units + limits.part7 - 1) / limits.part7);
+  } else {
+    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
+    // character, as the messages window counts it.
+    units = static_cast<long>(chars);
+    if (gsm == 0 && units > limits.single16) return static_cast<unsigned int>((units + limits.part16 - 1) / limits.part16);
+  }
+  return 1;
+}
+
 // The request for the first piece of an SMS.
 ReadRequest SmsReadRequest(UINT wireKind, UINT boxId, UINT index, _MEC_LOCATION location) {
   ReadRequest request;
@@ -157,7 +203,7 @@ ReadRequest SmsReadRequest(UINT wireKind, UINT boxId, UINT index, _MEC_LOCATION 
 // An SMS from the reply to its first piece; the pieces that follow are
 // asked for through `more` (which may hold `first`).
 _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& request, _MEC_MSG_MESSAGE* m,
-                        _MEC_LOCATION location) {
+                        _MEC_LOCATION location, const PartLimits& limits) {
   if (first.byResult != 1) {
     SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", first.byResult);
     return MEC_ERROR_COMM_FAILURE;
@@ -199,7 +245,7 @@ _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& req
   std::free(m->pMsgData);
   m->pMsgData = text;
   m->uSizeofMsgData = static_cast<uint32_t>(chars);
-  unsigned int parts = CBI_Sms_Diag_Base::GetConcatSmsCount(text);
+  unsigned int parts = CountParts(text, limits);
   if (parts > 0) {
     m->uIsConcat = parts >= 2 ? 1 : 0;
     m->uConcatSum = parts;
@@ -392,7 +438,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
     SMS_LOG(SMS_LOG_ERROR, "SendCmdToBack = %d", rc);
     return rc;
   }
-  return SmsFromReply(x->reply, *x, request, m, location);
+  return SmsFromReply(x->reply, *x, request, m, location, ReadPartLimits());
 }
 
 _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry,
@@ -456,6 +502,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   uint64_t loadedText = 0;
   rc = MEC_ERROR_SUCCESS;
   MirrorWriter writer(*m_pDBOP, m_storeLock);
+  // Read once per load, not per message.
+  const PartLimits limits = ReadPartLimits();
   // The SMS reads are sent ahead of the message being stored; an MMS header
   // comes from its list entry and needs no read.
   auto isSms = [location](const ListEntry& e) {
@@ -491,7 +539,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       const _BK_RES_T* reply = nullptr;
       read = window.Outstanding() ? window.Collect(&reply) : unsent;
       ReadRequest request = SmsReadRequest(listed.kind, listed.boxId, listed.index, location);
-      if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location);
+      if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location, limits);
     } else {
       read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);
     }
@@ -517,42 +565,4 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
 
 // ---- parts of an SMS text
 
-unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) {
-  // A limit that is missing or not positive takes its usual value, so a
-  // broken settings file never divides by zero.
-  auto limit = [](const char16_t* key, int def) {
-    int v = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"UI_SMS_SECTION", key, def);
-    return v > 0 ? v : def;
-  };
-  const int single7 = limit(u"UI_SMS_PUREASCII_MAX_NUM", 160);
-  const int part7 = limit(u"UI_SMS_JILIAN_PUREASCII_MAX_NUM", 153);
-  const int single16 = limit(u"UI_SMS_NO_PUREASCII_MAX_NUM", 70);
-  const int part16 = limit(u"UI_SMS_JILIAN_NO_PUREASCII_MAX_NUM", 67);
-
-  if (!text) return 0;
-  size_t chars = 0;
-  while (text[chars]) ++chars;
-  if (chars == 0) return 1;
-  int gsm = TextMapperIsGsm7Bit(text);
-  if (gsm == -1) return 0;
-  long units;
-  if (gsm == 1) {
-    std::vector<uint16_t> buffer;
-    try {
-      buffer.assign(4 * chars + 1, 0);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    int count = 0;
-    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
-      return 0;
-    units = count;
-    if (units > single7) return static_cast<unsigned int>((units + part7 - 1) / part7);
-  } else {
-    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
-    // character, as the messages window counts it.
-    units = static_cast<long>(chars);
-    if (gsm == 0 && units > single16) return static_cast<unsigned int>((units + part16 - 1) / part16);
-  }
-  return 1;
-}
+unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) { return CountParts(text, ReadPartLimits()); }

@@ -273,71 +273,115 @@ CommandWindow::CommandWindow(size_t depth) : depth_(std::clamp<size_t>(depth, 1,
       buffers_.push_back(std::make_unique<_BK_RES_T>());
       free_.push_back(buffers_.back().get());
     }
+    for (size_t i = 0; i < depth_; ++i) {
+      // Only the header and the payload a command carries are ever written.
+      records_.push_back(std::unique_ptr<_BK_CMD_T>(new _BK_CMD_T));
+      freeRecords_.push_back(records_.back().get());
+    }
+    batch_.reserve(depth_);
     ready_ = true;
   } catch (const std::bad_alloc&) {
     buffers_.clear();
     free_.clear();
+    records_.clear();
+    freeRecords_.clear();
   }
 }
 
 CommandWindow::~CommandWindow() { Abandon(); }
 
-_MEC_ERROR CommandWindow::Send(_BK_CMD_T* cmd, int timeoutMs) {
-  if (!ready_ || !cmd || Full() || (cmd->uKind != BK_KIND_DIAG && cmd->uKind != BK_KIND_MESSAGE))
+_MEC_ERROR CommandWindow::Send(const _BK_CMD_T* cmd, int timeoutMs) {
+  if (!ready_ || !cmd || Full() || cmd->uDataLen > BK_CMD_DATA_MAX ||
+      (cmd->uKind != BK_KIND_DIAG && cmd->uKind != BK_KIND_MESSAGE))
     return MEC_ERROR_COMM_FAILURE;
-  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
-  if (!channel) return MEC_ERROR_NOT_STARTED;
-  channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+  if (!CurrentChannel()) return MEC_ERROR_NOT_STARTED;
   _BK_RES_T* reply = free_.back();
   reply->uDataLen = 0;
   reply->byResult = 0;
   uint64_t token = ListWaiter(reply, wake_.get(), true);
   if (!token) return MEC_ERROR_COMM_FAILURE;
-  const auto start = Clock::now();
-  const auto deadline = start + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
-  cmd->uToken = token;
-  JR_RESULT sent = JR_ERR_BUSY;
-  while (true) {
-    uint64_t seen = Releases();
-    {
-      // The lock is held for the write alone; the reply is waited for later.
-      std::lock_guard<std::mutex> g(g_gate);
-      if (channel->GetSendMutex() == JR_OK) {
-        sent = channel->SendCmd(cmd);
-        ReleaseSendLock(channel.get());
-        break;
-      }
-    }
-    // A single command holds the line for its round trip: wait for it.
-    std::unique_lock<std::mutex> g(g_releaseLock);
-    if (!g_released.wait_until(g, deadline, [seen] { return g_releases != seen; })) break;
-  }
-  cmd->uToken = 0;
-  if (sent != JR_OK) {
-    Forget(token);
-    PT_LOG(PT_LOG_ERROR, "window send = %d", static_cast<int>(sent));
-    return sent == JR_ERR_BUSY ? MEC_ERROR_BUSY : MEC_ERROR_COMM_FAILURE;
-  }
   free_.pop_back();
-  outstanding_.push_back(Slot{token, deadline, reply});
-  return MEC_ERROR_SUCCESS;
+  _BK_CMD_T* copy = freeRecords_.back();
+  freeRecords_.pop_back();
+  std::memcpy(copy, cmd, offsetof(_BK_CMD_T, byData) + cmd->uDataLen);
+  copy->uToken = token;
+  outstanding_.push_back(Slot{token, timeoutMs, Clock::time_point{}, reply, copy, MEC_ERROR_SUCCESS});
+  batch_.push_back(copy);
+  if (batch_.size() < std::max<size_t>(1, depth_ / 2)) return MEC_ERROR_SUCCESS;
+  _MEC_ERROR result = WriteBatch();
+  if (result != MEC_ERROR_SUCCESS) {
+    // This command is not outstanding; the others of its batch fail when
+    // they are collected.
+    free_.push_back(outstanding_.back().reply);
+    outstanding_.pop_back();
+  }
+  return result;
+}
+
+_MEC_ERROR CommandWindow::WriteBatch() {
+  if (batch_.empty()) return MEC_ERROR_SUCCESS;
+  _MEC_ERROR result = MEC_ERROR_NOT_STARTED;
+  if (std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel()) {
+    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    const auto lockDeadline = Clock::now() + std::chrono::milliseconds(std::max(0, outstanding_.back().timeoutMs));
+    JR_RESULT sent = JR_ERR_BUSY;
+    while (true) {
+      uint64_t seen = Releases();
+      {
+        // The lock is held for the write alone; the replies are waited for later.
+        std::lock_guard<std::mutex> g(g_gate);
+        if (channel->GetSendMutex() == JR_OK) {
+          sent = channel->SendCmds(batch_.data(), batch_.size());
+          ReleaseSendLock(channel.get());
+          break;
+        }
+      }
+      // A single command holds the line for its round trip: wait for it.
+      std::unique_lock<std::mutex> g(g_releaseLock);
+      if (!g_released.wait_until(g, lockDeadline, [seen] { return g_releases != seen; })) break;
+    }
+    result = sent == JR_OK ? MEC_ERROR_SUCCESS : sent == JR_ERR_BUSY ? MEC_ERROR_BUSY : MEC_ERROR_COMM_FAILURE;
+    if (result != MEC_ERROR_SUCCESS) PT_LOG(PT_LOG_ERROR, "window batch = %d", static_cast<int>(sent));
+  }
+  const auto written = Clock::now();
+  for (auto it = outstanding_.rbegin(); it != outstanding_.rend() && it->unwritten; ++it) {
+    freeRecords_.push_back(it->unwritten);
+    it->unwritten = nullptr;
+    if (result == MEC_ERROR_SUCCESS) {
+      it->deadline = written + std::chrono::milliseconds(std::max(0, it->timeoutMs));
+    } else {
+      it->failed = result;
+      Forget(it->token);
+    }
+  }
+  batch_.clear();
+  return result;
 }
 
 _MEC_ERROR CommandWindow::Collect(const _BK_RES_T** reply) {
+  if (reply) *reply = nullptr;
   if (outstanding_.empty()) return MEC_ERROR_NO_MORE_RECORDS;
+  // The waiting commands go when the phone has half a window or less left
+  // to answer, or when the oldest is one of them.
+  if (!batch_.empty() && (outstanding_.front().unwritten || outstanding_.size() - batch_.size() <= depth_ / 2))
+    WriteBatch();
   Slot slot = outstanding_.front();
   outstanding_.pop_front();
-  _MEC_ERROR result = AwaitAndForget(slot.token, *wake_, slot.deadline);
+  _MEC_ERROR result =
+      slot.failed != MEC_ERROR_SUCCESS ? slot.failed : AwaitAndForget(slot.token, *wake_, slot.deadline);
   if (collected_) free_.push_back(collected_);
   collected_ = slot.reply;
-  if (reply) *reply = result == MEC_ERROR_SUCCESS ? slot.reply : nullptr;
+  if (reply && result == MEC_ERROR_SUCCESS) *reply = slot.reply;
   return result;
 }
 
 bool CommandWindow::OldestEnded() const {
   if (outstanding_.empty()) return false;
+  const Slot& oldest = outstanding_.front();
+  if (oldest.failed != MEC_ERROR_SUCCESS) return true;
+  if (oldest.unwritten) return false;
   std::lock_guard<std::mutex> g(g_waitLock);
-  auto it = g_waiters.find(outstanding_.front().token);
+  auto it = g_waiters.find(oldest.token);
   return it == g_waiters.end() || it->second.done || it->second.gone;
 }
 
@@ -346,8 +390,12 @@ void CommandWindow::Abandon() {
     std::lock_guard<std::mutex> g(g_waitLock);
     for (const Slot& s : outstanding_) g_waiters.erase(s.token);
   }
-  for (const Slot& s : outstanding_) free_.push_back(s.reply);
+  for (const Slot& s : outstanding_) {
+    free_.push_back(s.reply);
+    if (s.unwritten) freeRecords_.push_back(s.unwritten);
+  }
   outstanding_.clear();
+  batch_.clear();
   if (collected_) free_.push_back(collected_);
   collected_ = nullptr;
 }

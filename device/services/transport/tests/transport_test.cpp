@@ -598,7 +598,10 @@ TEST_F(Transport, LinkDroppedWithSixteenOutstandingFailsThemAllAtOnce) {
     EXPECT_TRUE(window.OldestEnded()) << "command " << i << " still waits";
     EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
   }
+  // A command taken after the break waits for its batch, which the broken
+  // link refuses.
   _BK_CMD_T cmd = ModelQuery();
-  EXPECT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_COMM_FAILURE);
+  ASSERT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(window.Outstanding(), 0u);
 }
