@@ -61,15 +61,16 @@ struct Seen {
 };
 Seen g_seen;
 
-_BK_CMD_T ModelQuery() {
+_BK_CMD_T DiagCommand(uint8_t cls, uint16_t id, uint16_t length) {
   _BK_CMD_T c{};
   c.uKind = BK_KIND_DIAG;
   c.byDest = BK_DEST_PHONE;
-  c.byClass = BK_CLASS_COMMAND;
-  c.uCmdId = BK_CMD_MODEL_QUERY;
-  c.uDataLen = 4;
+  c.byClass = cls;
+  c.uCmdId = id;
+  c.uDataLen = length;
   return c;
 }
+_BK_CMD_T ModelQuery() { return DiagCommand(BK_CLASS_COMMAND, BK_CMD_MODEL_QUERY, 4); }
 
 void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON reason) {
   bool close;
@@ -155,6 +156,28 @@ class Transport : public ::testing::Test {
     return path;
   }
   std::string ModelOf(const _BK_RES_T& r) { return reinterpret_cast<const char*>(r.byData + 4); }
+  // The simulator's socket as the current channel, command set 1.
+  bool LinkOverTcp() {
+    int port = sim.ListenTcp();
+    if (port <= 0) return false;
+    _SOCKET_PARA para{};
+    para.uPort = static_cast<uint16_t>(port);
+    if (StartSocketLink(&para, 1) != MEC_ERROR_SUCCESS) return false;
+    SetDiagCmdVersion(1);
+    return true;
+  }
+  // A model query on a thread of its own holds the line (the send lock for
+  // its round trip) until the phone lets its held reply go.
+  std::thread HoldTheLine() {
+    sim.Hold(BK_CMD_MODEL_QUERY);
+    std::thread holder([] {
+      _BK_CMD_T cmd = ModelQuery();
+      auto reply = std::make_unique<_BK_RES_T>();
+      EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+    });
+    EXPECT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+    return holder;
+  }
 
   phonesim::PhoneSim sim{Fixture()};
 };
@@ -250,13 +273,7 @@ TEST_F(Transport, WithoutChannelEverySendGivesNine) {
 
 TEST_F(Transport, BusyGivesThreeAndLeavesTheCommandAlone) {
   OpenPhone();
-  sim.Hold(BK_CMD_MODEL_QUERY);
-  std::thread holder([] {
-    _BK_CMD_T cmd = ModelQuery();
-    auto reply = std::make_unique<_BK_RES_T>();
-    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
-  });
-  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  std::thread holder = HoldTheLine();
 
   _BK_CMD_T cmd = ModelQuery();
   std::memset(&cmd.uToken, 0x5C, sizeof cmd.uToken);
@@ -397,12 +414,7 @@ TEST_F(Transport, LostLinkReachesTheStateCallbackWhichMayClose) {
 // A reply can no longer come once the link is gone: the waiting sender
 // gets 7 then, not at the end of its time-out.
 TEST_F(Transport, SenderWaitingWhenTheLinkGoesGivesUpAtOnce) {
-  int port = sim.ListenTcp();
-  ASSERT_GT(port, 0);
-  _SOCKET_PARA para{};
-  para.uPort = static_cast<uint16_t>(port);
-  ASSERT_EQ(StartSocketLink(&para, 1), MEC_ERROR_SUCCESS);
-  SetDiagCmdVersion(1);
+  ASSERT_TRUE(LinkOverTcp());
   sim.Silence(BK_CMD_MODEL_QUERY);
   std::thread dropper([&] {
     if (sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs)) sim.DropLinks();
@@ -481,12 +493,7 @@ namespace {
 
 // A non-volatile item read: the phone echoes the item in its reply.
 _BK_CMD_T ItemRead(uint16_t item) {
-  _BK_CMD_T c{};
-  c.uKind = BK_KIND_DIAG;
-  c.byDest = BK_DEST_PHONE;
-  c.byClass = BK_CLASS_NV_ITEM;
-  c.uCmdId = BK_CMD_NV_ITEM_READ;
-  c.uDataLen = 133;
+  _BK_CMD_T c = DiagCommand(BK_CLASS_NV_ITEM, BK_CMD_NV_ITEM_READ, 133);
   c.byData[0] = BK_CMD_NV_ITEM_READ;
   c.byData[1] = static_cast<uint8_t>(item);
   c.byData[2] = static_cast<uint8_t>(item >> 8);
@@ -553,13 +560,7 @@ TEST_F(Transport, RepliesOutOfOrderReachTheirSenders) {
 // for it instead of answering busy.
 TEST_F(Transport, WindowWaitsOutASingleCommandsRoundTrip) {
   OpenPhone();
-  sim.Hold(BK_CMD_MODEL_QUERY);
-  std::thread holder([] {
-    _BK_CMD_T cmd = ModelQuery();
-    auto reply = std::make_unique<_BK_RES_T>();
-    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
-  });
-  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  std::thread holder = HoldTheLine();
   std::thread releaser([this] {
     // The item read cannot go before the model query's reply.
     EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), 0u);
@@ -578,12 +579,7 @@ TEST_F(Transport, WindowWaitsOutASingleCommandsRoundTrip) {
 // Sixteen commands wait when the link breaks: all sixteen fail together,
 // and the broken link takes no more.
 TEST_F(Transport, LinkDroppedWithSixteenOutstandingFailsThemAllAtOnce) {
-  int port = sim.ListenTcp();
-  ASSERT_GT(port, 0);
-  _SOCKET_PARA para{};
-  para.uPort = static_cast<uint16_t>(port);
-  ASSERT_EQ(StartSocketLink(&para, 1), MEC_ERROR_SUCCESS);
-  SetDiagCmdVersion(1);
+  ASSERT_TRUE(LinkOverTcp());
   sim.Hold(BK_CMD_MODEL_QUERY);
   CommandWindow window(16);
   for (int i = 0; i < 16; ++i) {
