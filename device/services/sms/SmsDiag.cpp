@@ -506,16 +506,21 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   const PartLimits limits = ReadPartLimits();
   // The SMS reads are sent ahead of the message being stored; an MMS header
   // comes from its list entry and needs no read.
-  auto isSms = [location](const ListEntry& e) {
-    return location == MEC_LOCATION_PHONE ? e.kind != kKindMms && e.kind != kKindPushOther : e.kind != kKindMms;
+  auto isSms = [location](uint32_t kind) {
+    return location == MEC_LOCATION_PHONE ? kind != kKindMms && kind != kKindPushOther : kind != kKindMms;
+  };
+  // The fields of a list entry a read names.
+  auto field = [](const wms_diag_umb_get_message_list_rsp_type& e, uint32_t ListEntry::*member) {
+    return Get32(e.bytes, sizeof e.bytes, phonewire::OffsetOf(member));
   };
   auto nextRead = list.begin();
   _MEC_ERROR unsent = MEC_ERROR_SUCCESS;  // why the read at nextRead could not be sent
   auto readAhead = [&] {
     while (unsent == MEC_ERROR_SUCCESS && !window.Full() && nextRead != list.end()) {
-      const ListEntry e = DecodePayload<ListEntry>(nextRead->bytes, sizeof nextRead->bytes);
-      if (isSms(e)) {
-        ReadRequest request = SmsReadRequest(e.kind, e.boxId, e.index, location);
+      const uint32_t kind = field(*nextRead, &ListEntry::kind);
+      if (isSms(kind)) {
+        ReadRequest request = SmsReadRequest(kind, field(*nextRead, &ListEntry::boxId),
+                                             field(*nextRead, &ListEntry::index), location);
         unsent = FillMessageRequest(*cmd, BK_CMD_MSG_READ, request) ? window.Send(cmd.get(), kCommandTimeoutMs)
                                                                     : MEC_ERROR_FAILURE;
         if (unsent != MEC_ERROR_SUCCESS) break;
@@ -532,13 +537,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     }
     std::memset(m.get(), 0, sizeof *m);
     m->uSize = sizeof *m;
-    const ListEntry listed = DecodePayload<ListEntry>(entry.bytes, sizeof entry.bytes);
+    const uint32_t kind = field(entry, &ListEntry::kind);
     _MEC_ERROR read;
-    if (isSms(listed)) {
+    if (isSms(kind)) {
       // Its read is the oldest in the window, or the one that could not go.
       const _BK_RES_T* reply = nullptr;
       read = window.Outstanding() ? window.Collect(&reply) : unsent;
-      ReadRequest request = SmsReadRequest(listed.kind, listed.boxId, listed.index, location);
+      ReadRequest request =
+          SmsReadRequest(kind, field(entry, &ListEntry::boxId), field(entry, &ListEntry::index), location);
       if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location, limits);
     } else {
       read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);

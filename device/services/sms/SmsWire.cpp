@@ -127,17 +127,18 @@ bool AppendPiece(const msgwire::ReadReply& reply, uint32_t total, std::vector<ui
 
 _MEC_ERROR ReadPieces(Exchange& x, const msgwire::ReadReply& first, msgwire::ReadRequest& request, uint32_t total,
                       bool (*memoryOk)(uint32_t), std::vector<uint8_t>& body) {
-  msgwire::ReadReply reply = first;
-  bool took = AppendPiece(reply, total, body);
-  while (reply.more == 1) {
+  bool took = AppendPiece(first, total, body);
+  bool more = first.more == 1;
+  while (more) {
     if (!took) return MEC_ERROR_COMM_FAILURE;
     request.offset = static_cast<uint32_t>(body.size());
     if (SendMessageRequest(x, BK_CMD_MSG_READ, request) != MEC_ERROR_SUCCESS || !x.Succeeded())
       return MEC_ERROR_COMM_FAILURE;
-    reply = x.Decoded<msgwire::ReadReply>();
+    const msgwire::ReadReply reply = x.Decoded<msgwire::ReadReply>();
     if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
     if (!memoryOk(reply.memory)) return MEC_ERROR_COMM_FAILURE;
     took = AppendPiece(reply, total, body);
+    more = reply.more == 1;
   }
   return MEC_ERROR_SUCCESS;
 }
