@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "device/services/storage/CBI_File.h"
@@ -111,8 +112,10 @@ _MEC_ERROR RetryRead(FileCommand& c, int handle, uint32_t offset, std::string& d
 // The block writes of a transfer in flight, taken in order.
 class WriteWindow {
  public:
-  explicit WriteWindow(int handle) : handle_(handle), window_(kTransferWindow), cmd_(new (std::nothrow) _BK_CMD_T) {}
+  WriteWindow() : window_(kTransferWindow), cmd_(new (std::nothrow) _BK_CMD_T) {}
   bool Ready() const { return window_.Ready() && cmd_ && retry_.Ready(); }
+  // The phone file the blocks go to.
+  void Attach(int handle) { handle_ = handle; }
   // Room for another block; a block that could not be sent stops the
   // sending until it has had its retries.
   bool Open() const { return unsent_ == MEC_ERROR_SUCCESS && !window_.Full(); }
@@ -149,7 +152,7 @@ class WriteWindow {
   }
 
  private:
-  int handle_;
+  int handle_ = -1;
   CommandWindow window_;
   std::unique_ptr<_BK_CMD_T> cmd_;
   FileCommand retry_;
@@ -236,15 +239,11 @@ _MEC_ERROR CBI_File_Diag_Base::Upload(const std::string& localPath, const char* 
   // file: a FIFO or a device would never end.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> local(velmar::OpenRegularFileForRead(localPath), std::fclose);
   if (!local) return MEC_ERROR_FILE_OPEN;
-  FileCommand c;
-  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  std::unique_ptr<WriteWindow> blocks(new (std::nothrow) WriteWindow);
+  if (!blocks || !blocks->Ready()) return MEC_ERROR_NOTHING_OBTAINED;
   int phone = OpenMEFile(phonePath, 65, 1);
   if (phone < 0) return static_cast<_MEC_ERROR>(-phone);
-  auto blocks = std::make_unique<WriteWindow>(phone);
-  if (!blocks->Ready()) {
-    CloseMEFile(phone);
-    return MEC_ERROR_NOTHING_OBTAINED;
-  }
+  blocks->Attach(phone);
   Event(m_pfnUploadBegin);
   uint32_t offset = 0;
   bool readAll = false;
@@ -296,8 +295,8 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
   // fails or is cancelled leaves no part of the file, and an old file of
   // that name stays as it was.
   velmar::StagedFile local(localPath);
-  auto blocks = std::make_unique<ReadWindow>(phone);
-  if (!local.IsOpen() || !blocks->Ready()) {
+  std::unique_ptr<ReadWindow> blocks(new (std::nothrow) ReadWindow(phone));
+  if (!local.IsOpen() || !blocks || !blocks->Ready()) {
     CloseMEFile(phone);
     return local.IsOpen() ? MEC_ERROR_NOTHING_OBTAINED : MEC_ERROR_FILE_OPEN;
   }
@@ -343,9 +342,10 @@ _MEC_ERROR CBI_File_Diag_Base::CopyMEFileToME(const char* from, const char* to) 
     CloseMEFile(source);
     return static_cast<_MEC_ERROR>(-target);
   }
-  auto reads = std::make_unique<ReadWindow>(source);
-  auto writes = std::make_unique<WriteWindow>(target);
-  if (!reads->Ready() || !writes->Ready()) {
+  std::unique_ptr<ReadWindow> reads(new (std::nothrow) ReadWindow(source));
+  std::unique_ptr<WriteWindow> writes(new (std::nothrow) WriteWindow);
+  if (writes) writes->Attach(target);
+  if (!reads || !writes || !reads->Ready() || !writes->Ready()) {
     CloseMEFile(target);
     CloseMEFile(source);
     return MEC_ERROR_NOTHING_OBTAINED;
