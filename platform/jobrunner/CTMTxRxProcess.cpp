@@ -200,6 +200,21 @@ JR_RESULT CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
   }
 }
 
+JR_RESULT CTMTxRxProcess::SendCmds(_BK_CMD_T* const* cmds, size_t count) {
+  std::vector<phoneproto::Frame> frames;
+  frames.reserve(count);
+  const auto version = static_cast<uint8_t>(m_impl->version.load());
+  for (size_t i = 0; i < count; ++i) {
+    const _BK_CMD_T* cmd = cmds[i];
+    if (!cmd || cmd->uDataLen > BK_CMD_DATA_MAX || (cmd->uKind != BK_KIND_DIAG && cmd->uKind != BK_KIND_MESSAGE))
+      return JR_ERR_BAD_COMMAND;
+    frames.push_back(jobrunner::CommandToFrame(*cmd, version));
+  }
+  auto link = m_impl->CurrentLink();
+  if (!link) return JR_ERR_NOT_OPEN;
+  return frames.empty() ? JR_OK : link->SendFrames(frames);
+}
+
 JR_RESULT CTMTxRxProcess::SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial) {
   if (!cmd || cmd->uKind != BK_KIND_ADB || cmd->uDataLen > BK_CMD_DATA_MAX || !jobrunner::IsKnownAdbRequest(cmd->uCmdId))
     return JR_ERR_BAD_COMMAND;

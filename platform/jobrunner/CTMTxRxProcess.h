@@ -58,6 +58,10 @@ class CTMTxRxProcess {
   // Kind 2 and 4 go as frames; kind 1 as AT text on a serial link. JR_OK when
   // the command went out; its reply arrives through the response function.
   JR_RESULT SendCmd(_BK_CMD_T* cmd);
+  // Several commands of kinds 2 and 4, in order, in one write to the link.
+  // JR_OK when all went out; nothing is sent when one of them cannot go as
+  // a frame (JR_ERR_BAD_COMMAND).
+  JR_RESULT SendCmds(_BK_CMD_T* const* cmds, size_t count);
   // Kind 3: queued for the adb thread, which runs the adb client for `serial`.
   JR_RESULT SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial);
 

@@ -54,7 +54,7 @@ bool AwaitServerHello(int fd, int timeoutMs) {
 
 }  // namespace
 
-void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply) {
+void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply, size_t dirty) {
   std::memset(&reply, 0, offsetof(_BK_RES_T, byData));
   const auto& h = frame.header;
   reply.uKind = h.kind;
@@ -71,7 +71,8 @@ void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply) {
   size_t n = std::min({frame.payload.size(), static_cast<size_t>(h.payloadLength), BK_RES_DATA_MAX});
   reply.uDataLen = static_cast<uint16_t>(n);
   if (n) std::memcpy(reply.byData, frame.payload.data(), n);
-  if (n < BK_RES_DATA_MAX) std::memset(reply.byData + n, 0, BK_RES_DATA_MAX - n);
+  dirty = std::min(dirty, BK_RES_DATA_MAX);
+  if (n < dirty) std::memset(reply.byData + n, 0, dirty - n);
 }
 
 phoneproto::Frame CommandToFrame(const _BK_CMD_T& cmd, uint8_t version) {
@@ -223,6 +224,15 @@ JR_RESULT Link::SendFrame(const phoneproto::Frame& frame) {
   return WriteAll(bytes.data(), bytes.size());
 }
 
+JR_RESULT Link::SendFrames(const std::vector<phoneproto::Frame>& frames) {
+  std::vector<uint8_t> bytes;
+  for (const auto& f : frames) {
+    std::vector<uint8_t> one = serial_ ? phoneproto::EncodeSerialFrame(f) : phoneproto::EncodeFrame(f);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return WriteAll(bytes.data(), bytes.size());
+}
+
 JR_RESULT Link::SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token) {
   if (!serial_) return JR_ERR_NOT_OPEN;
   {
@@ -265,7 +275,8 @@ void Link::OnText(const std::string& text) {
 }
 
 void Link::Run() {
-  auto reply = std::make_unique<_BK_RES_T>();
+  auto reply = std::make_unique<_BK_RES_T>();  // zeroed
+  size_t dirty = 0;  // payload bytes of the record that may not be zero
   phoneproto::StreamDecoder stream;
   phoneproto::SerialDecoder serial;
   std::vector<uint8_t> buf(64 * 1024);
@@ -296,7 +307,8 @@ void Link::Run() {
     if (!text.empty()) OnText(text);
     for (const auto& f : frames) {
       if (stopping_) break;
-      FrameToReply(f, *reply);
+      FrameToReply(f, *reply, dirty);
+      dirty = reply->uDataLen;
       delivery_->Deliver(*reply);
     }
     if (lost) break;

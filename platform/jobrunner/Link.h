@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/jobrunner/BkRecords.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
@@ -25,8 +26,10 @@ struct Delivery {
 };
 
 // Fills a reply or notice record from a frame. The payload area holds at most
-// BK_RES_DATA_MAX bytes, and uDataLen counts what it holds.
-void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply);
+// BK_RES_DATA_MAX bytes, and uDataLen counts what it holds; the bytes after
+// it are zero. `dirty`: how much of the payload area may hold bytes other
+// than zero before the call (a record reused frame after frame).
+void FrameToReply(const phoneproto::Frame& frame, _BK_RES_T& reply, size_t dirty = BK_RES_DATA_MAX);
 phoneproto::Frame CommandToFrame(const _BK_CMD_T& cmd, uint8_t version);
 
 // Serial port names are confined to /dev: "ttyUSB0" means "/dev/ttyUSB0".
@@ -44,6 +47,8 @@ class Link : public std::enable_shared_from_this<Link> {
 
   bool IsSerial() const { return serial_; }
   JR_RESULT SendFrame(const phoneproto::Frame& frame);
+  // The frames one after another in a single write.
+  JR_RESULT SendFrames(const std::vector<phoneproto::Frame>& frames);
   // Sends an AT command line; its answer becomes a reply with the given
   // header and token. A new AT command takes the place of an unanswered one.
   JR_RESULT SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token);

@@ -39,6 +39,12 @@ struct PhoneSim::Conn {
   int wake[2] = {-1, -1};
   std::mutex writeLock;
   bool closed = false;  // guarded by writeLock
+  // The replies to the frames of one read, written together when they are
+  // all answered (guarded by writeLock); anything else written goes after
+  // them. Set only by the connection's own loop.
+  std::vector<uint8_t> gathered;
+  size_t gatheredReplies = 0;
+  bool gathering = false;
   bool relayed = false;  // reached through the adb transport's forwarded port
   std::string atBuf;
 };
@@ -66,6 +72,7 @@ void PhoneSim::Stop() {
     conns = conns_;
   }
   changed_.notify_all();
+  timerWake_.notify_all();
   if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
   for (auto& c : conns) CloseConn(c);
   for (auto& t : threads)
@@ -154,6 +161,10 @@ std::vector<std::string> PhoneSim::Complaints() const { return modem_.Complaints
 
 bool PhoneSim::TakeRefusal(uint16_t id) {
   if (refused_.count(id)) return true;
+  if (auto on = refuseOn_.find(id); on != refuseOn_.end() && --on->second <= 0) {
+    refuseOn_.erase(on);
+    return true;
+  }
   auto it = refuseNext_.find(id);
   if (it == refuseNext_.end()) return false;
   if (--it->second <= 0) refuseNext_.erase(it);
@@ -251,6 +262,8 @@ void PhoneSim::CloseRelayedStreams() {
 }
 
 void PhoneSim::CloseConn(const std::shared_ptr<Conn>& c) {
+  // What was answered before the link goes still goes first.
+  Flush(c);
   std::lock_guard<std::mutex> g(c->writeLock);
   if (c->closed) return;
   c->closed = true;
@@ -285,7 +298,10 @@ void PhoneSim::ConnLoop(std::shared_ptr<Conn> c) {
         c->atBuf.push_back(ch);
       }
     }
+    c->gathering = true;
     for (const auto& f : frames) OnFrame(c, f);
+    c->gathering = false;
+    Flush(c);
   }
   {
     std::lock_guard<std::mutex> g(c->writeLock);
@@ -304,25 +320,51 @@ std::vector<uint8_t> PhoneSim::Encode(const Conn& conn, const phoneproto::Frame&
   return conn.serial ? phoneproto::EncodeSerialFrame(f) : phoneproto::EncodeFrame(f);
 }
 
-bool PhoneSim::Write(const std::shared_ptr<Conn>& c, const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> g(c->writeLock);
-  if (c->closed) return false;
+namespace {
+
+// Writes all of `size` bytes to a connection's descriptor; false when the
+// peer went or took nothing for kWriteTimeoutMs.
+bool WriteAllTo(int fd, bool serial, const uint8_t* data, size_t size) {
   size_t done = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-  while (done < bytes.size()) {
+  while (done < size) {
     // A peer that went away must not end this process with SIGPIPE.
-    ssize_t n = c->serial ? write(c->fd, bytes.data() + done, bytes.size() - done)
-                          : send(c->fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = serial ? write(fd, data + done, size - done) : send(fd, data + done, size - done, MSG_NOSIGNAL);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    pollfd p{c->fd, POLLOUT, 0};
+    pollfd p{fd, POLLOUT, 0};
     poll(&p, 1, 50);
   }
   return true;
+}
+
+}  // namespace
+
+void PhoneSim::Flush(const std::shared_ptr<Conn>& c) {
+  size_t replies = 0;
+  bool ok = false;
+  {
+    std::lock_guard<std::mutex> g(c->writeLock);
+    if (c->gathered.empty()) return;
+    ok = !c->closed && WriteAllTo(c->fd, c->serial, c->gathered.data(), c->gathered.size());
+    replies = c->gatheredReplies;
+    c->gathered.clear();
+    c->gatheredReplies = 0;
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  if (ok) repliesSent_ += replies;
+  changed_.notify_all();
+}
+
+bool PhoneSim::Write(const std::shared_ptr<Conn>& c, const std::vector<uint8_t>& bytes) {
+  Flush(c);
+  std::lock_guard<std::mutex> g(c->writeLock);
+  if (c->closed) return false;
+  return WriteAllTo(c->fd, c->serial, bytes.data(), bytes.size());
 }
 
 void PhoneSim::SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes) {
@@ -335,13 +377,21 @@ void PhoneSim::SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::ve
     auto d = delays_.find(id);
     if (d != delays_.end() && d->second > 0) {
       delayed_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(d->second), conn, std::move(bytes)});
-      changed_.notify_all();
+      timerWake_.notify_all();
       return;
     }
     if (!noise_.empty()) {
       bytes.insert(bytes.begin(), noise_.begin(), noise_.end());
       noise_.clear();
     }
+  }
+  if (conn->gathering) {
+    // Written with the other replies to the same read, in order.
+    std::lock_guard<std::mutex> g(conn->writeLock);
+    if (conn->closed) return;
+    conn->gathered.insert(conn->gathered.end(), bytes.begin(), bytes.end());
+    ++conn->gatheredReplies;
+    return;
   }
   bool ok = Write(conn, bytes);
   std::lock_guard<std::mutex> g(lock_);
@@ -358,7 +408,7 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
     std::lock_guard<std::mutex> g(lock_);
     ++received_[id];
     lastCommand_[id] = f;
-    commands_[id].push_back(f);
+    if (keepCommands_) commands_[id].push_back(f);
     if (auto d = dropOn_.find(id); d != dropOn_.end() && --d->second <= 0) {
       dropOn_.erase(d);
       drop = true;
@@ -428,13 +478,13 @@ void PhoneSim::TimerLoop() {
   std::unique_lock<std::mutex> g(lock_);
   while (!stopping_) {
     if (delayed_.empty()) {
-      changed_.wait(g);
+      timerWake_.wait(g);
       continue;
     }
     auto next = std::min_element(delayed_.begin(), delayed_.end(),
                                  [](const Delayed& a, const Delayed& b) { return a.when < b.when; });
     if (std::chrono::steady_clock::now() < next->when) {
-      changed_.wait_until(g, next->when);
+      timerWake_.wait_until(g, next->when);
       continue;
     }
     Delayed d = std::move(*next);
@@ -515,6 +565,12 @@ void PhoneSim::RefuseNext(uint16_t id, int count) {
   else refuseNext_.erase(id);
 }
 
+void PhoneSim::RefuseOnCommand(uint16_t id, int nth) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (nth > 0) refuseOn_[id] = nth;
+  else refuseOn_.erase(id);
+}
+
 void PhoneSim::Silence(uint16_t id, bool on) {
   std::lock_guard<std::mutex> g(lock_);
   if (on) silenced_.insert(id);
@@ -573,6 +629,7 @@ void PhoneSim::ClearBehaviour() {
   delays_.clear();
   refused_.clear();
   refuseNext_.clear();
+  refuseOn_.clear();
   silenced_.clear();
   held_.clear();
   canned_.clear();
@@ -625,6 +682,11 @@ std::vector<phoneproto::Frame> PhoneSim::Commands(uint16_t id) const {
   std::lock_guard<std::mutex> g(lock_);
   auto it = commands_.find(id);
   return it == commands_.end() ? std::vector<phoneproto::Frame>{} : it->second;
+}
+
+void PhoneSim::KeepCommands(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  keepCommands_ = on;
 }
 
 std::vector<std::string> PhoneSim::AtLines() const {

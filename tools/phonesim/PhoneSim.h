@@ -91,6 +91,9 @@ class PhoneSim {
   void SetReplyDelay(uint16_t id, int ms);  // 0: no delay
   void Refuse(uint16_t id, bool on = true);    // reply with success flag 0 (AT: ERROR)
   void RefuseNext(uint16_t id, int count);     // the same for the next `count` commands only
+  // The `nth` command of this id from now on (1: the next) is refused, and
+  // only that one, as when one block of a transfer fails. 0 forgets it.
+  void RefuseOnCommand(uint16_t id, int nth);
   void Silence(uint16_t id, bool on = true);   // no reply at all
   void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
   void ReleaseHeld();
@@ -115,6 +118,10 @@ class PhoneSim {
   std::optional<phoneproto::Frame> LastCommand(uint16_t id) const;
   // Every command frame of that id received so far, in order.
   std::vector<phoneproto::Frame> Commands(uint16_t id) const;
+  // Whether Commands() keeps what comes from now on (it does unless told
+  // otherwise): a benchmark moving megabytes measures the link, not a log
+  // of every frame.
+  void KeepCommands(bool on);
   std::vector<std::string> AtLines() const;
 
  private:
@@ -130,7 +137,10 @@ class PhoneSim {
   void OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f);
   void OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line);
   void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
+  // Writes `bytes` after the replies the connection's loop has gathered.
   bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
+  // Writes the replies gathered while the frames of one read were answered.
+  void Flush(const std::shared_ptr<Conn>& conn);
   std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;
   bool TakeRefusal(uint16_t id);  // called with lock_ held
   void InstallDefaultHandlers();
@@ -146,6 +156,8 @@ class PhoneSim {
   PhoneModel model_;
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
+  // Wakes the timer thread alone: a delayed reply to send, or the stop.
+  std::condition_variable timerWake_;
   bool stopping_ = false;
   int wake_[2] = {-1, -1};
   std::vector<int> listenFds_;
@@ -154,6 +166,7 @@ class PhoneSim {
   std::map<uint16_t, Handler> handlers_;
   std::map<uint16_t, std::pair<uint32_t, uint8_t>> shapes_;
   std::map<uint16_t, int> refuseNext_;
+  std::map<uint16_t, int> refuseOn_;  // id -> commands of that id still to come before the refused one
   AtModem modem_{model_};
   PhoneFileSystem files_{model_};
   MessageStore messages_{model_.messageStore};
@@ -168,6 +181,7 @@ class PhoneSim {
   std::map<uint16_t, size_t> received_;
   std::map<uint16_t, phoneproto::Frame> lastCommand_;
   std::map<uint16_t, std::vector<phoneproto::Frame>> commands_;
+  bool keepCommands_ = true;
   std::vector<std::string> atLines_;
   size_t repliesSent_ = 0;
   std::mutex adbLock_;

@@ -16,6 +16,7 @@
 //   drop-on ID N                                    drop every link at the Nth next command of ID
 //   delay ID MS | refuse ID | silence ID | hold ID | release | clear
 //   refuse-next ID N                                refuse only the next N commands of ID
+//   refuse-on ID N                                  refuse the Nth next command of ID, only that one
 //   endless ID [N]                                  the hostile phone: the list of ID (0x0E21
 //                                                   messages, 0x2A02 records, 0x1365 logic
 //                                                   directories: "skip" answers) goes on for N
@@ -163,6 +164,9 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
   } else if (cmd == "refuse-next" && in >> arg && ParseNumber(arg, 0xFFFF, id) && in >> arg &&
              ParseNumber(arg, 1000000, n)) {
     sim.RefuseNext(static_cast<uint16_t>(id), static_cast<int>(n));
+  } else if (cmd == "refuse-on" && in >> arg && ParseNumber(arg, 0xFFFF, id) && in >> arg &&
+             ParseNumber(arg, 1000000, n)) {
+    sim.RefuseOnCommand(static_cast<uint16_t>(id), static_cast<int>(n));
   } else if (cmd == "modem") {
     for (const auto& [cid, c] : sim.Modem().Contexts())
       std::cout << "context " << cid << " " << c.type << " \"" << c.apn << "\" \"" << c.address << "\"\n";

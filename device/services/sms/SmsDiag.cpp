@@ -13,11 +13,175 @@
 #include "device/services/sms/SmsLog.h"
 #include "device/services/sms/SmsMirror.h"
 #include "device/services/sms/SmsWire.h"
+#include "device/services/transport/PhoneTransport.h"
 #include "platform/textmapper/TextMapper.h"
 #include "platform/tracesink/TraceSink.h"
 
 using namespace smsservice;
 using namespace msgwire;
+
+namespace {
+
+// Commands a load keeps in flight.
+constexpr size_t kLoadWindow = 32;
+
+using MessageList = std::list<wms_diag_umb_get_message_list_rsp_type>;
+
+// Lists a memory's messages (0x0E21) by position into `list`, asking the
+// positions ahead through the window. The list ends with its end entry;
+// the answers to positions asked past it are dropped. A list is followed
+// for at most kMaxListedMessages entries and its end entry.
+_MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION location, MessageList& list) {
+  ListRequest request;
+  request.memory = MemoryOfLocation(location);
+  uint32_t next = 0;
+  _MEC_ERROR unsent = MEC_ERROR_SUCCESS;  // why position `next` could not be asked
+  while (true) {
+    while (unsent == MEC_ERROR_SUCCESS && !window.Full() && next <= kMaxListedMessages) {
+      request.position = next;
+      unsent = FillMessageRequest(cmd, BK_CMD_MSG_LIST, request) ? window.Send(&cmd, kCommandTimeoutMs)
+                                                                 : MEC_ERROR_FAILURE;
+      if (unsent == MEC_ERROR_SUCCESS) ++next;
+    }
+    const _BK_RES_T* reply = nullptr;
+    _MEC_ERROR rc = window.Collect(&reply);
+    // Every position asked has been answered: the next one could not be asked.
+    if (rc == MEC_ERROR_NO_MORE_RECORDS) return unsent;
+    if (rc != MEC_ERROR_SUCCESS) return rc;
+    // A reply too short to be an entry is no answer either.
+    if (reply->byResult != 1 || PayloadSizeOf(*reply) < ListEntry::kSize) return MEC_ERROR_COMM_FAILURE;
+    const ListEntry listed = DecodePayload<ListEntry>(reply->byData, ListEntry::kSize);
+    if (listed.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(listed.status));
+    if (listed.index == kNone) {
+      window.Abandon();
+      return MEC_ERROR_SUCCESS;
+    }
+    if (list.size() >= kMaxListedMessages) {
+      SMS_LOG(SMS_LOG_ERROR, "the list of location %d does not end", location);
+      return MEC_ERROR_COMM_FAILURE;
+    }
+    wms_diag_umb_get_message_list_rsp_type entry;
+    std::memcpy(entry.bytes, reply->byData, sizeof entry.bytes);
+    try {
+      list.push_back(entry);
+    } catch (const std::bad_alloc&) {
+      return MEC_ERROR_NOTHING_OBTAINED;
+    }
+  }
+}
+
+// The limits of an SMS part from "App.Config.ini" [UI_SMS_SECTION]. A
+// limit that is missing or not positive takes its usual value, so a broken
+// settings file never divides by zero.
+struct PartLimits {
+  int single7, part7, single16, part16;
+};
+PartLimits ReadPartLimits() {
+  auto limit = [](const char16_t* key, int def) {
+    int v = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"UI_SMS_SECTION", key, def);
+    return v > 0 ? v : def;
+  };
+  return PartLimits{limit(u"UI_SMS_PUREASCII_MAX_NUM", 160), limit(u"UI_SMS_JILIAN_PUREASCII_MAX_NUM", 153),
+                    limit(u"UI_SMS_NO_PUREASCII_MAX_NUM", 70), limit(u"UI_SMS_JILIAN_NO_PUREASCII_MAX_NUM", 67)};
+}
+
+// The number of parts the text needs by those limits (0 when it cannot be
+// counted).
+unsigned int CountParts(const WCHAR* text, const PartLimits& limits) {
+  if (!text) return 0;
+  size_t chars = 0;
+  while (text[chars]) ++chars;
+  if (chars == 0) return 1;
+  int gsm = TextMapperIsGsm7Bit(text);
+  if (gsm == -1) return 0;
+  long units;
+  if (gsm == 1) {
+    std::vector<uint16_t> buffer;
+    try {
+      buffer.assign(4 * chars + 1, 0);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    int count = 0;
+    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
+      return 0;
+    units = count;
+    if (units > limits.single7) return static_cast<unsigned int>((units + limits.part7 - 1) / limits.part7);
+  } else {
+    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
+    // character, as the messages window counts it.
+    units = static_cast<long>(chars);
+    if (gsm == 0 && units > limits.single16) return static_cast<unsigned int>((units + limits.part16 - 1) / limits.part16);
+  }
+  return 1;
+}
+
+// The request for the first piece of an SMS.
+ReadRequest SmsReadRequest(UINT wireKind, UINT boxId, UINT index, _MEC_LOCATION location) {
+  ReadRequest request;
+  request.memory = MemoryOfLocation(location);
+  request.boxId = boxId;
+  request.index = index;
+  request.offset = 0;
+  request.chunkSize = kChunkBytes;
+  request.kind = wireKind;
+  return request;
+}
+
+// An SMS from the reply to its first piece; the pieces that follow are
+// asked for through `more` (which may hold `first`).
+_MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& request, _MEC_MSG_MESSAGE* m,
+                        _MEC_LOCATION location, const PartLimits& limits) {
+  if (first.byResult != 1) {
+    SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", first.byResult);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  const ReadReply reply = DecodedReply<ReadReply>(first);
+  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
+  if (!IsMessageMemory(reply.memory)) {
+    SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", reply.memory);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+
+  m->uIndex = reply.index;
+  uint32_t box = reply.boxId;
+  m->uBoxID = box == 15 ? 16 : box == 16 ? 15 : box;
+  m->eType = TypeOfWireKind(reply.kind);
+  m->eStatus = static_cast<int32_t>(reply.statusCode + 1);
+  m->eLocation = location;
+  ReadTimeAndAddress(reply, PayloadSizeOf(first), 999, m);
+
+  uint32_t total = reply.total;
+  if (total == 0) {
+    SMS_LOG(SMS_LOG_ERROR, "total_size= %d", 0);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  if (total > kMaxMessageDataBytes) {
+    SMS_LOG(SMS_LOG_ERROR, "total_size= %u", total);
+    return MEC_ERROR_COMM_FAILURE;
+  }
+  std::vector<uint8_t> data;
+  _MEC_ERROR rc = ReadPieces(more, reply, request, total, IsMessageMemory, data);
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+
+  // The data is 8-bit (UTF-8) text up to its first zero byte.
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  size_t length = std::find(data.begin(), data.end(), 0) - data.begin();
+  size_t chars = 0;
+  WCHAR* text = NewWideBuffer(bytes, length, length, &chars);
+  if (!text) return MEC_ERROR_NOTHING_OBTAINED;
+  std::free(m->pMsgData);
+  m->pMsgData = text;
+  m->uSizeofMsgData = static_cast<uint32_t>(chars);
+  unsigned int parts = CountParts(text, limits);
+  if (parts > 0) {
+    m->uIsConcat = parts >= 2 ? 1 : 0;
+    m->uConcatSum = parts;
+  }
+  return MEC_ERROR_SUCCESS;
+}
+
+}  // namespace
 
 CBI_Sms_Diag_Base::CBI_Sms_Diag_Base() = default;
 
@@ -200,66 +364,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  ReadRequest request;
-  request.memory = MemoryOfLocation(location);
-  request.boxId = boxId;
-  request.index = index;
-  request.offset = 0;
-  request.chunkSize = kChunkBytes;
-  request.kind = wireKind;
+  ReadRequest request = SmsReadRequest(wireKind, boxId, index, location);
   _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_READ, request);
   SMS_LOG(SMS_LOG_INFO, "SendCmdToBack = %d", rc);
   if (rc != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "SendCmdToBack = %d", rc);
     return rc;
   }
-  if (!x->Succeeded()) {
-    SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", x->reply.byResult);
-    return MEC_ERROR_COMM_FAILURE;
-  }
-  const ReadReply reply = x->Decoded<ReadReply>();
-  if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
-  if (!IsMessageMemory(reply.memory)) {
-    SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", reply.memory);
-    return MEC_ERROR_COMM_FAILURE;
-  }
-
-  m->uIndex = reply.index;
-  uint32_t box = reply.boxId;
-  m->uBoxID = box == 15 ? 16 : box == 16 ? 15 : box;
-  m->eType = TypeOfWireKind(reply.kind);
-  m->eStatus = static_cast<int32_t>(reply.statusCode + 1);
-  m->eLocation = location;
-  ReadTimeAndAddress(reply, x->PayloadSize(), 999, m);
-
-  uint32_t total = reply.total;
-  if (total == 0) {
-    SMS_LOG(SMS_LOG_ERROR, "total_size= %d", 0);
-    return MEC_ERROR_COMM_FAILURE;
-  }
-  if (total > kMaxMessageDataBytes) {
-    SMS_LOG(SMS_LOG_ERROR, "total_size= %u", total);
-    return MEC_ERROR_COMM_FAILURE;
-  }
-  std::vector<uint8_t> data;
-  rc = ReadPieces(*x, reply, request, total, IsMessageMemory, data);
-  if (rc != MEC_ERROR_SUCCESS) return rc;
-
-  // The data is 8-bit (UTF-8) text up to its first zero byte.
-  const char* bytes = reinterpret_cast<const char*>(data.data());
-  size_t length = std::find(data.begin(), data.end(), 0) - data.begin();
-  size_t chars = 0;
-  WCHAR* text = NewWideBuffer(bytes, length, length, &chars);
-  if (!text) return MEC_ERROR_NOTHING_OBTAINED;
-  std::free(m->pMsgData);
-  m->pMsgData = text;
-  m->uSizeofMsgData = static_cast<uint32_t>(chars);
-  unsigned int parts = GetConcatSmsCount(text);
-  if (parts > 0) {
-    m->uIsConcat = parts >= 2 ? 1 : 0;
-    m->uConcatSum = parts;
-  }
-  return MEC_ERROR_SUCCESS;
+  return SmsFromReply(x->reply, *x, request, m, location, ReadPartLimits());
 }
 
 _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry,
@@ -306,42 +418,16 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
   list.clear();
 
+  // The list's positions and the SMS reads go through a window of commands
+  // in flight; the replies are taken in the order the commands went.
   auto x = NewExchange();
-  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  ListRequest request;
-  request.memory = MemoryOfLocation(location);
-  for (uint32_t position = 0;; ++position) {
-    request.position = position;
-    rc = SendMessageRequest(*x, BK_CMD_MSG_LIST, request);
-    if (rc != MEC_ERROR_SUCCESS) {
-      list.clear();
-      return rc;
-    }
-    // A reply too short to be an entry is no answer either.
-    if (!x->Succeeded() || x->PayloadSize() < ListEntry::kSize) {
-      list.clear();
-      return MEC_ERROR_COMM_FAILURE;
-    }
-    const uint8_t* p = x->Payload();
-    const ListEntry listed = DecodePayload<ListEntry>(p, ListEntry::kSize);
-    if (listed.status) {
-      list.clear();
-      return static_cast<_MEC_ERROR>(MecPhoneStatus(listed.status));
-    }
-    if (listed.index == kNone) break;
-    if (list.size() >= kMaxListedMessages) {
-      SMS_LOG(SMS_LOG_ERROR, "the list of location %d does not end", location);
-      list.clear();
-      return MEC_ERROR_COMM_FAILURE;
-    }
-    wms_diag_umb_get_message_list_rsp_type entry;
-    std::memcpy(entry.bytes, p, sizeof entry.bytes);
-    try {
-      list.push_back(entry);
-    } catch (const std::bad_alloc&) {
-      list.clear();
-      return MEC_ERROR_NOTHING_OBTAINED;
-    }
+  auto cmd = std::make_unique<_BK_CMD_T>();
+  CommandWindow window(kLoadWindow);
+  if (!x || !window.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  rc = ListMessages(window, *cmd, location, list);
+  if (rc != MEC_ERROR_SUCCESS) {
+    list.clear();
+    return rc;
   }
 
   const auto total = static_cast<unsigned short>(std::min<size_t>(list.size(), 0xFFFF));
@@ -349,7 +435,34 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   uint64_t loadedText = 0;
   rc = MEC_ERROR_SUCCESS;
   MirrorWriter writer(*m_pDBOP, m_storeLock);
+  // Read once per load, not per message.
+  const PartLimits limits = ReadPartLimits();
+  // The SMS reads are sent ahead of the message being stored; an MMS header
+  // comes from its list entry and needs no read.
+  auto isSms = [location](uint32_t kind) {
+    return location == MEC_LOCATION_PHONE ? kind != kKindMms && kind != kKindPushOther : kind != kKindMms;
+  };
+  // The fields of a list entry a read names.
+  auto field = [](const wms_diag_umb_get_message_list_rsp_type& e, uint32_t ListEntry::*member) {
+    return Get32(e.bytes, sizeof e.bytes, phonewire::OffsetOf(member));
+  };
+  auto nextRead = list.begin();
+  _MEC_ERROR unsent = MEC_ERROR_SUCCESS;  // why the read at nextRead could not be sent
+  auto readAhead = [&] {
+    while (unsent == MEC_ERROR_SUCCESS && !window.Full() && nextRead != list.end()) {
+      const uint32_t kind = field(*nextRead, &ListEntry::kind);
+      if (isSms(kind)) {
+        ReadRequest request = SmsReadRequest(kind, field(*nextRead, &ListEntry::boxId),
+                                             field(*nextRead, &ListEntry::index), location);
+        unsent = FillMessageRequest(*cmd, BK_CMD_MSG_READ, request) ? window.Send(cmd.get(), kCommandTimeoutMs)
+                                                                    : MEC_ERROR_FAILURE;
+        if (unsent != MEC_ERROR_SUCCESS) break;
+      }
+      ++nextRead;
+    }
+  };
   for (const auto& entry : list) {
+    readAhead();
     std::unique_ptr<_MEC_MSG_MESSAGE> m(new (std::nothrow) _MEC_MSG_MESSAGE);
     if (!m) {
       rc = MEC_ERROR_NOTHING_OBTAINED;
@@ -357,15 +470,17 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     }
     std::memset(m.get(), 0, sizeof *m);
     m->uSize = sizeof *m;
-    const ListEntry listed = DecodePayload<ListEntry>(entry.bytes, sizeof entry.bytes);
-    const uint32_t kind = listed.kind, box = listed.boxId, index = listed.index;
+    const uint32_t kind = field(entry, &ListEntry::kind);
     _MEC_ERROR read;
-    if (location == MEC_LOCATION_PHONE) {
-      read = kind != kKindMms && kind != kKindPushOther ? ReadSmsFromMe(kind, box, index, m.get())
-                                                         : ReadMmsFromMe(&entry, m.get());
+    if (isSms(kind)) {
+      // Its read is the oldest in the window, or the one that could not go.
+      const _BK_RES_T* reply = nullptr;
+      read = window.Outstanding() ? window.Collect(&reply) : unsent;
+      ReadRequest request =
+          SmsReadRequest(kind, field(entry, &ListEntry::boxId), field(entry, &ListEntry::index), location);
+      if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location, limits);
     } else {
-      read = kind != kKindMms ? ReadSmsFromSim(kind, box, index, m.get(), location)
-                              : ReadMmsFromSim(&entry, m.get(), location);
+      read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);
     }
     bool cancel = false;
     if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, counter, total, cancel);
@@ -391,42 +506,4 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
 
 // ---- parts of an SMS text
 
-unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) {
-  // A limit that is missing or not positive takes its usual value, so a
-  // broken settings file never divides by zero.
-  auto limit = [](const char16_t* key, int def) {
-    int v = TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"UI_SMS_SECTION", key, def);
-    return v > 0 ? v : def;
-  };
-  const int single7 = limit(u"UI_SMS_PUREASCII_MAX_NUM", 160);
-  const int part7 = limit(u"UI_SMS_JILIAN_PUREASCII_MAX_NUM", 153);
-  const int single16 = limit(u"UI_SMS_NO_PUREASCII_MAX_NUM", 70);
-  const int part16 = limit(u"UI_SMS_JILIAN_NO_PUREASCII_MAX_NUM", 67);
-
-  if (!text) return 0;
-  size_t chars = 0;
-  while (text[chars]) ++chars;
-  if (chars == 0) return 1;
-  int gsm = TextMapperIsGsm7Bit(text);
-  if (gsm == -1) return 0;
-  long units;
-  if (gsm == 1) {
-    std::vector<uint16_t> buffer;
-    try {
-      buffer.assign(4 * chars + 1, 0);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    int count = 0;
-    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
-      return 0;
-    units = count;
-    if (units > single7) return static_cast<unsigned int>((units + part7 - 1) / part7);
-  } else {
-    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
-    // character, as the messages window counts it.
-    units = static_cast<long>(chars);
-    if (gsm == 0 && units > single16) return static_cast<unsigned int>((units + part16 - 1) / part16);
-  }
-  return 1;
-}
+unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) { return CountParts(text, ReadPartLimits()); }

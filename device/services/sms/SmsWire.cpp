@@ -16,16 +16,21 @@ namespace smsservice {
 // are not cleared here.
 std::unique_ptr<Exchange> NewExchange() { return std::unique_ptr<Exchange>(new (std::nothrow) Exchange); }
 
+bool FillMessageCommand(_BK_CMD_T& cmd, uint16_t id, const uint8_t* payload, size_t size) {
+  if (size > BK_CMD_DATA_MAX) return false;
+  std::memset(&cmd, 0, offsetof(_BK_CMD_T, byData));
+  cmd.uKind = BK_KIND_MESSAGE;
+  cmd.byDest = BK_DEST_PHONE;
+  cmd.byClass = BK_CLASS_MESSAGE;
+  cmd.uCmdId = id;
+  cmd.byArg = 0;
+  cmd.uDataLen = static_cast<uint16_t>(size);
+  if (size) std::memcpy(cmd.byData, payload, size);
+  return true;
+}
+
 _MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, int timeoutMs) {
-  if (size > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
-  std::memset(&x.cmd, 0, offsetof(_BK_CMD_T, byData));
-  x.cmd.uKind = BK_KIND_MESSAGE;
-  x.cmd.byDest = BK_DEST_PHONE;
-  x.cmd.byClass = BK_CLASS_MESSAGE;
-  x.cmd.uCmdId = id;
-  x.cmd.byArg = 0;
-  x.cmd.uDataLen = static_cast<uint16_t>(size);
-  if (size) std::memcpy(x.cmd.byData, payload, size);
+  if (!FillMessageCommand(x.cmd, id, payload, size)) return MEC_ERROR_FAILURE;
   // A reply that does not come leaves nothing of an earlier one behind.
   x.reply.byResult = 0;
   x.reply.uDataLen = 0;
@@ -122,17 +127,18 @@ bool AppendPiece(const msgwire::ReadReply& reply, uint32_t total, std::vector<ui
 
 _MEC_ERROR ReadPieces(Exchange& x, const msgwire::ReadReply& first, msgwire::ReadRequest& request, uint32_t total,
                       bool (*memoryOk)(uint32_t), std::vector<uint8_t>& body) {
-  msgwire::ReadReply reply = first;
-  bool took = AppendPiece(reply, total, body);
-  while (reply.more == 1) {
+  bool took = AppendPiece(first, total, body);
+  bool more = first.more == 1;
+  while (more) {
     if (!took) return MEC_ERROR_COMM_FAILURE;
     request.offset = static_cast<uint32_t>(body.size());
     if (SendMessageRequest(x, BK_CMD_MSG_READ, request) != MEC_ERROR_SUCCESS || !x.Succeeded())
       return MEC_ERROR_COMM_FAILURE;
-    reply = x.Decoded<msgwire::ReadReply>();
+    const msgwire::ReadReply reply = x.Decoded<msgwire::ReadReply>();
     if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
     if (!memoryOk(reply.memory)) return MEC_ERROR_COMM_FAILURE;
     took = AppendPiece(reply, total, body);
+    more = reply.more == 1;
   }
   return MEC_ERROR_SUCCESS;
 }

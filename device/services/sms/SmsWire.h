@@ -17,21 +17,39 @@ namespace smsservice {
 // Every message command waits this long for its reply.
 constexpr int kCommandTimeoutMs = 60000;
 
+// What a reply record holds: its payload bytes, within the record.
+inline size_t PayloadSizeOf(const _BK_RES_T& reply) {
+  return reply.uDataLen < BK_RES_DATA_MAX ? reply.uDataLen : BK_RES_DATA_MAX;
+}
+// A reply's payload read as `Reply` (0 for what did not arrive).
+template <class Reply>
+Reply DecodedReply(const _BK_RES_T& reply) {
+  return msgwire::DecodePayload<Reply>(reply.byData, PayloadSizeOf(reply));
+}
+
 // One command record and its reply, on the heap (21 KB and 51 KB).
 struct Exchange {
   _BK_CMD_T cmd;
   _BK_RES_T reply;
   const uint8_t* Payload() const { return reply.byData; }
-  size_t PayloadSize() const { return reply.uDataLen < BK_RES_DATA_MAX ? reply.uDataLen : BK_RES_DATA_MAX; }
+  size_t PayloadSize() const { return PayloadSizeOf(reply); }
   bool Succeeded() const { return reply.byResult == 1; }
-  // The reply's payload read as `Reply` (0 for what did not arrive).
   template <class Reply>
   Reply Decoded() const {
-    return msgwire::DecodePayload<Reply>(Payload(), PayloadSize());
+    return DecodedReply<Reply>(reply);
   }
 };
 // Null when there is no memory.
 std::unique_ptr<Exchange> NewExchange();
+
+// Fills `cmd` as message command `id` (kind 4, destination 5, class 1)
+// carrying `payload`; false when the payload does not fit the record.
+bool FillMessageCommand(_BK_CMD_T& cmd, uint16_t id, const uint8_t* payload, size_t size);
+template <class Request>
+bool FillMessageRequest(_BK_CMD_T& cmd, uint16_t id, const Request& request) {
+  std::vector<uint8_t> payload = msgwire::EncodePayload(request);
+  return FillMessageCommand(cmd, id, payload.data(), payload.size());
+}
 
 // Sends `payload` as message command `id` (kind 4, destination 5, class 1)
 // through the current channel with its send lock, and waits for the reply in

@@ -23,21 +23,28 @@ FileCommand::FileCommand()
   }
 }
 
+bool FillFileCommand(_BK_CMD_T& cmd, uint16_t id, const std::vector<uint8_t>& payload) {
+  if (payload.size() > BK_CMD_DATA_MAX) return false;
+  std::memset(&cmd, 0, offsetof(_BK_CMD_T, byData));
+  cmd.uKind = BK_KIND_DIAG;
+  cmd.byDest = BK_DEST_PHONE;
+  cmd.byClass = BK_CLASS_COMMAND;
+  cmd.uCmdId = id;
+  cmd.uDataLen = static_cast<uint16_t>(payload.size());
+  std::memcpy(cmd.byData, payload.data(), payload.size());
+  return true;
+}
+
+size_t ReplyLength(const _BK_RES_T& reply) { return std::min<size_t>(reply.uDataLen, BK_RES_DATA_MAX); }
+
 _MEC_ERROR FileCommand::SendPayload(uint16_t id, const std::vector<uint8_t>& payload, int timeoutMs) {
-  if (payload.size() > BK_CMD_DATA_MAX) return MEC_ERROR_FAILURE;
-  std::memset(cmd_.get(), 0, offsetof(_BK_CMD_T, byData));
-  cmd_->uKind = BK_KIND_DIAG;
-  cmd_->byDest = BK_DEST_PHONE;
-  cmd_->byClass = BK_CLASS_COMMAND;
-  cmd_->uCmdId = id;
-  cmd_->uDataLen = static_cast<uint16_t>(payload.size());
-  std::memcpy(cmd_->byData, payload.data(), payload.size());
+  if (!FillFileCommand(*cmd_, id, payload)) return MEC_ERROR_FAILURE;
   // A reply that does not come leaves nothing of an earlier one to be read.
   reply_->uDataLen = 0;
   reply_->byResult = 0;
   return SendCmdToBack(cmd_.get(), reply_.get(), timeoutMs, true);
 }
 
-size_t FileCommand::Length() const { return std::min<size_t>(reply_->uDataLen, BK_RES_DATA_MAX); }
+size_t FileCommand::Length() const { return ReplyLength(*reply_); }
 
 }  // namespace storage

@@ -25,6 +25,27 @@ constexpr int kBlockTimeoutMs = 1500;
 // The phone's error number n as a result: 0x3000 + n (kept positive).
 _MEC_ERROR PhoneFileError(uint32_t n);
 
+// Fills `cmd` as file command `id` carrying `payload`; false when the
+// payload does not fit the record.
+bool FillFileCommand(_BK_CMD_T& cmd, uint16_t id, const std::vector<uint8_t>& payload);
+template <class Request>
+bool FillFileRequest(_BK_CMD_T& cmd, uint16_t id, const Request& request) {
+  return FillFileCommand(cmd, id, filewire::EncodePayload(request));
+}
+// What a reply record holds: its payload bytes, within the record.
+size_t ReplyLength(const _BK_RES_T& reply);
+// The outcome most file commands report, with the reply `r` (null when the
+// transport gave none) read into `reply`: `sent` when the transport failed;
+// 7 when the phone refused or its reply is shorter than `Reply`'s fields;
+// 0x3000 + its error number; else 0.
+template <class Reply>
+_MEC_ERROR OutcomeOf(_MEC_ERROR sent, const _BK_RES_T* r, Reply& reply) {
+  if (sent != MEC_ERROR_SUCCESS) return sent;
+  if (!r || r->byResult != 1 || ReplyLength(*r) < Reply::kSize) return MEC_ERROR_COMM_FAILURE;
+  reply = filewire::DecodePayload<Reply>(r->byData, ReplyLength(*r));
+  return reply.error ? PhoneFileError(reply.error) : MEC_ERROR_SUCCESS;
+}
+
 class FileCommand {
  public:
   FileCommand();
@@ -41,6 +62,7 @@ class FileCommand {
   }
 
   // The reply of the last send that returned 0.
+  const _BK_RES_T* Reply() const { return reply_.get(); }
   bool Accepted() const { return reply_->byResult == 1; }
   size_t Length() const;
   // The reply read as `Reply`: 0 for what it does not hold.
@@ -48,15 +70,10 @@ class FileCommand {
   Reply Read() const {
     return filewire::DecodePayload<Reply>(reply_->byData, Length());
   }
-  // The outcome most file commands report, with the reply in `reply`: `sent`
-  // when the transport failed; 7 when the phone refused or its reply is
-  // shorter than `Reply`'s fields; 0x3000 + its error number; else 0.
+  // OutcomeOf the last send's reply.
   template <class Reply>
   _MEC_ERROR Outcome(_MEC_ERROR sent, Reply& reply) const {
-    if (sent != MEC_ERROR_SUCCESS) return sent;
-    if (!Accepted() || Length() < Reply::kSize) return MEC_ERROR_COMM_FAILURE;
-    reply = Read<Reply>();
-    return reply.error ? PhoneFileError(reply.error) : MEC_ERROR_SUCCESS;
+    return OutcomeOf(sent, reply_.get(), reply);
   }
 
  private:

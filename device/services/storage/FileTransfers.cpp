@@ -1,14 +1,21 @@
-// Uploads, downloads and copies on the phone in 512-byte blocks: a block is
-// tried up to six times, every block reports progress, and the progress
-// callback may cancel. Every path out of a transfer closes what it opened and
-// calls the end callback.
+// Uploads, downloads and copies on the phone in 512-byte blocks: the blocks
+// go through a window of commands in flight and are taken in order; a block
+// that fails is tried again at its place, up to six times in all, with the
+// same offset and bytes, while the blocks after it stay in flight (a phone
+// writes and reads each block at its own offset). Every block reports
+// progress in order, and the progress callback may cancel. Every path out of
+// a transfer closes what it opened and calls the end callback.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "device/services/storage/CBI_File.h"
 #include "device/services/storage/FileCommands.h"
+#include "device/services/transport/PhoneTransport.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 
@@ -19,6 +26,10 @@ namespace {
 constexpr uint32_t kBlockSize = 512;
 // The sixth failure of one block ends the transfer.
 constexpr int kRetries = 5;
+// Blocks in flight. A download does not know where the file ends, so it
+// starts with two reads ahead and doubles them with each whole block.
+constexpr size_t kTransferWindow = 32;
+constexpr size_t kFirstReadsAhead = 2;
 
 // Calls a begin or end callback when one is set.
 void Event(MEC_LOAD_EVENT_CALLBACK callback) {
@@ -33,31 +44,45 @@ bool Progress(MEC_FILE_PROGRESS_CALLBACK callback, uint32_t done) {
   return cancel;
 }
 
-// One block written to a phone file: 0, or the transport's code, 7 for a
-// refusal or a short reply, 0x3000 + the error number (0x3000 when the phone
-// wrote fewer bytes without naming an error).
-_MEC_ERROR WriteBlock(FileCommand& c, int handle, uint32_t offset, const uint8_t* data, uint32_t count) {
+// One block to write: its offset and bytes, kept until the phone took them.
+struct Block {
+  uint32_t offset = 0;
+  std::string data;
+};
+
+filewire::WriteFileRequest WriteRequest(int handle, const Block& b) {
   filewire::WriteFileRequest request;
   request.handle = static_cast<uint32_t>(handle);
-  request.offset = offset;
-  request.data.assign(reinterpret_cast<const char*>(data), count);
-  request.count = count;
-  filewire::WriteFileReply reply;
-  _MEC_ERROR result = c.Outcome(c.Send(BK_CMD_FILE_WRITE, request, storage::kBlockTimeoutMs), reply);
-  if (result == MEC_ERROR_SUCCESS && reply.written != count) result = storage::PhoneFileError(0);
-  return result;
+  request.offset = b.offset;
+  request.data = b.data;
+  request.count = static_cast<uint32_t>(b.data.size());
+  return request;
 }
 
-// One block read from a phone file: 0 with the bytes in `data` (their count
-// in `length`), or the failure as for writing. A phone that answers more
-// than was asked, or fewer bytes than it says, is not believed (7).
-_MEC_ERROR ReadBlock(FileCommand& c, int handle, uint32_t offset, std::string& data, uint32_t& length) {
+filewire::ReadFileRequest ReadRequest(int handle, uint32_t offset) {
   filewire::ReadFileRequest request;
   request.handle = static_cast<uint32_t>(handle);
   request.count = kBlockSize;
   request.offset = offset;
+  return request;
+}
+
+// The outcome of a block write: 0, or the transport's code, 7 for a refusal
+// or a short reply, 0x3000 + the error number (0x3000 when the phone wrote
+// fewer bytes without naming an error).
+_MEC_ERROR WriteOutcome(_MEC_ERROR sent, const _BK_RES_T* r, const Block& b) {
+  filewire::WriteFileReply reply;
+  _MEC_ERROR result = storage::OutcomeOf(sent, r, reply);
+  if (result == MEC_ERROR_SUCCESS && reply.written != b.data.size()) result = storage::PhoneFileError(0);
+  return result;
+}
+
+// The outcome of a block read: 0 with the bytes in `data` (their count in
+// `length`), or the failure as for writing. A phone that answers more than
+// was asked, or fewer bytes than it says, is not believed (7).
+_MEC_ERROR ReadOutcome(_MEC_ERROR sent, const _BK_RES_T* r, std::string& data, uint32_t& length) {
   filewire::ReadFileReply reply;
-  _MEC_ERROR result = c.Outcome(c.Send(BK_CMD_FILE_READ, request, storage::kBlockTimeoutMs), reply);
+  _MEC_ERROR result = storage::OutcomeOf(sent, r, reply);
   if (result != MEC_ERROR_SUCCESS) return result;
   length = reply.length;
   if (length > kBlockSize || reply.data.size() < length) return MEC_ERROR_COMM_FAILURE;
@@ -65,16 +90,128 @@ _MEC_ERROR ReadBlock(FileCommand& c, int handle, uint32_t offset, std::string& d
   return MEC_ERROR_SUCCESS;
 }
 
-// Runs one block's command until it succeeds or has failed six times.
-template <class Block>
-_MEC_ERROR WithRetries(Block block) {
-  _MEC_ERROR result;
-  int tries = 0;
-  do {
-    result = block();
-  } while (result != MEC_ERROR_SUCCESS && tries++ < kRetries);
+// A block tried again alone, up to the five retries it has.
+_MEC_ERROR RetryWrite(FileCommand& c, int handle, const Block& b) {
+  _MEC_ERROR result = MEC_ERROR_COMM_FAILURE;
+  for (int tries = 0; tries < kRetries && result != MEC_ERROR_SUCCESS; ++tries) {
+    _MEC_ERROR sent = c.Send(BK_CMD_FILE_WRITE, WriteRequest(handle, b), storage::kBlockTimeoutMs);
+    result = WriteOutcome(sent, sent == MEC_ERROR_SUCCESS ? c.Reply() : nullptr, b);
+  }
   return result;
 }
+
+_MEC_ERROR RetryRead(FileCommand& c, int handle, uint32_t offset, std::string& data, uint32_t& length) {
+  _MEC_ERROR result = MEC_ERROR_COMM_FAILURE;
+  for (int tries = 0; tries < kRetries && result != MEC_ERROR_SUCCESS; ++tries) {
+    _MEC_ERROR sent = c.Send(BK_CMD_FILE_READ, ReadRequest(handle, offset), storage::kBlockTimeoutMs);
+    result = ReadOutcome(sent, sent == MEC_ERROR_SUCCESS ? c.Reply() : nullptr, data, length);
+  }
+  return result;
+}
+
+// The block writes of a transfer in flight, taken in order.
+class WriteWindow {
+ public:
+  WriteWindow() : window_(kTransferWindow), cmd_(new (std::nothrow) _BK_CMD_T) {}
+  bool Ready() const { return window_.Ready() && cmd_ && retry_.Ready(); }
+  // The phone file the blocks go to.
+  void Attach(int handle) { handle_ = handle; }
+  // Room for another block; a block that could not be sent stops the
+  // sending until it has had its retries.
+  bool Open() const { return unsent_ == MEC_ERROR_SUCCESS && !window_.Full(); }
+  bool Empty() const { return blocks_.empty(); }
+  void Send(Block b) {
+    unsent_ = storage::FillFileRequest(*cmd_, BK_CMD_FILE_WRITE, WriteRequest(handle_, b))
+                  ? window_.Send(cmd_.get(), storage::kBlockTimeoutMs)
+                  : MEC_ERROR_FAILURE;
+    blocks_.push_back(std::move(b));
+  }
+  // The oldest block, once the phone took it (tried again as needed): 0
+  // with its end offset in `end`, or the failure of its last try.
+  _MEC_ERROR Take(uint32_t& end) {
+    Block& b = blocks_.front();
+    _MEC_ERROR result;
+    if (window_.Outstanding()) {
+      const _BK_RES_T* r = nullptr;
+      _MEC_ERROR sent = window_.Collect(&r);
+      result = WriteOutcome(sent, r, b);
+    } else {
+      result = unsent_;  // its first try never went
+      unsent_ = MEC_ERROR_SUCCESS;
+    }
+    if (result != MEC_ERROR_SUCCESS) result = RetryWrite(retry_, handle_, b);
+    end = b.offset + static_cast<uint32_t>(b.data.size());
+    blocks_.pop_front();
+    return result;
+  }
+  // Forgets the blocks in flight: their answers are dropped.
+  void Abandon() {
+    window_.Abandon();
+    blocks_.clear();
+    unsent_ = MEC_ERROR_SUCCESS;
+  }
+
+ private:
+  int handle_ = -1;
+  CommandWindow window_;
+  std::unique_ptr<_BK_CMD_T> cmd_;
+  FileCommand retry_;
+  std::deque<Block> blocks_;
+  _MEC_ERROR unsent_ = MEC_ERROR_SUCCESS;  // why blocks_.back() could not be sent
+};
+
+// The block reads of a transfer in flight, asked ahead from where the file
+// stands and taken in order.
+class ReadWindow {
+ public:
+  explicit ReadWindow(int handle) : handle_(handle), window_(kTransferWindow), cmd_(new (std::nothrow) _BK_CMD_T) {}
+  bool Ready() const { return window_.Ready() && cmd_ && retry_.Ready(); }
+  // The next block in order: 0 with its bytes (none at the end of the
+  // file), or the failure of its last try.
+  _MEC_ERROR Next(std::string& data, uint32_t& length) {
+    while (unsent_ == MEC_ERROR_SUCCESS && window_.Outstanding() < ahead_ && !window_.Full()) {
+      unsent_ = storage::FillFileRequest(*cmd_, BK_CMD_FILE_READ, ReadRequest(handle_, asked_))
+                    ? window_.Send(cmd_.get(), storage::kBlockTimeoutMs)
+                    : MEC_ERROR_FAILURE;
+      if (unsent_ == MEC_ERROR_SUCCESS) asked_ += kBlockSize;
+    }
+    _MEC_ERROR result;
+    if (window_.Outstanding()) {
+      const _BK_RES_T* r = nullptr;
+      _MEC_ERROR sent = window_.Collect(&r);
+      result = ReadOutcome(sent, r, data, length);
+    } else {
+      result = unsent_;  // its first try never went
+      unsent_ = MEC_ERROR_SUCCESS;
+      asked_ += kBlockSize;
+    }
+    if (result != MEC_ERROR_SUCCESS) result = RetryRead(retry_, handle_, offset_, data, length);
+    if (result != MEC_ERROR_SUCCESS) return result;
+    offset_ += length;
+    if (length == kBlockSize) {
+      ahead_ = std::min(ahead_ * 2, kTransferWindow);
+    } else {
+      // A short block: the reads in flight asked for offsets the file no
+      // longer has next. Mostly it was the last one, so one read follows.
+      window_.Abandon();
+      asked_ = offset_;
+      ahead_ = 1;
+    }
+    return MEC_ERROR_SUCCESS;
+  }
+  // Forgets the reads in flight: their answers are dropped.
+  void Abandon() { window_.Abandon(); }
+
+ private:
+  int handle_;
+  CommandWindow window_;
+  std::unique_ptr<_BK_CMD_T> cmd_;
+  FileCommand retry_;
+  uint32_t offset_ = 0;  // where the next block taken begins
+  uint32_t asked_ = 0;   // the offset of the next read to send
+  size_t ahead_ = kFirstReadsAhead;
+  _MEC_ERROR unsent_ = MEC_ERROR_SUCCESS;  // why the read at the window's end could not be sent
+};
 
 // "/a//b" and "/a/b" name one file.
 std::string SameFileForm(const char* path) {
@@ -102,26 +239,41 @@ _MEC_ERROR CBI_File_Diag_Base::Upload(const std::string& localPath, const char* 
   // file: a FIFO or a device would never end.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> local(velmar::OpenRegularFileForRead(localPath), std::fclose);
   if (!local) return MEC_ERROR_FILE_OPEN;
-  FileCommand c;
-  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  std::unique_ptr<WriteWindow> blocks(new (std::nothrow) WriteWindow);
+  if (!blocks || !blocks->Ready()) return MEC_ERROR_NOTHING_OBTAINED;
   int phone = OpenMEFile(phonePath, 65, 1);
   if (phone < 0) return static_cast<_MEC_ERROR>(-phone);
+  blocks->Attach(phone);
   Event(m_pfnUploadBegin);
   uint32_t offset = 0;
-  uint8_t block[kBlockSize];
+  bool readAll = false;
   _MEC_ERROR result = MEC_ERROR_SUCCESS;
   while (true) {
-    size_t count = std::fread(block, 1, sizeof block, local.get());
-    if (count == 0) {
-      // The end of the file, or a file that could not be read to its end.
-      if (std::ferror(local.get())) result = MEC_ERROR_FILE_OPEN;
+    while (!readAll && blocks->Open()) {
+      Block b;
+      b.offset = offset;
+      b.data.resize(kBlockSize);
+      size_t count = std::fread(b.data.data(), 1, kBlockSize, local.get());
+      if (count == 0) {
+        // The end of the file, or a file that could not be read to its end:
+        // that shows once the blocks before it are written.
+        readAll = true;
+        if (std::ferror(local.get())) result = MEC_ERROR_FILE_OPEN;
+        break;
+      }
+      b.data.resize(count);
+      offset += static_cast<uint32_t>(count);
+      blocks->Send(std::move(b));
+    }
+    if (blocks->Empty()) break;
+    uint32_t done = 0;
+    _MEC_ERROR taken = blocks->Take(done);
+    if (taken != MEC_ERROR_SUCCESS) {
+      result = taken;
       break;
     }
-    // A block that fails goes again, with the same offset and bytes.
-    result = WithRetries([&] { return WriteBlock(c, phone, offset, block, static_cast<uint32_t>(count)); });
-    if (result != MEC_ERROR_SUCCESS) break;
-    offset += static_cast<uint32_t>(count);
-    if (Progress(m_pfnUploading, offset)) {
+    if (Progress(m_pfnUploading, done)) {
+      blocks->Abandon();
       local.reset();
       CloseMEFile(phone);
       DeleteMEFile(phonePath);
@@ -129,6 +281,7 @@ _MEC_ERROR CBI_File_Diag_Base::Upload(const std::string& localPath, const char* 
       return MEC_ERROR_SUCCESS;
     }
   }
+  blocks->Abandon();
   local.reset();
   CloseMEFile(phone);
   Event(m_pfnUploadEnd);
@@ -142,8 +295,8 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
   // fails or is cancelled leaves no part of the file, and an old file of
   // that name stays as it was.
   velmar::StagedFile local(localPath);
-  FileCommand c;
-  if (!local.IsOpen() || !c.Ready()) {
+  std::unique_ptr<ReadWindow> blocks(new (std::nothrow) ReadWindow(phone));
+  if (!local.IsOpen() || !blocks || !blocks->Ready()) {
     CloseMEFile(phone);
     return local.IsOpen() ? MEC_ERROR_NOTHING_OBTAINED : MEC_ERROR_FILE_OPEN;
   }
@@ -154,7 +307,7 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
   std::string data;
   while (true) {
     uint32_t length = 0;
-    result = WithRetries([&] { return ReadBlock(c, phone, offset, data, length); });
+    result = blocks->Next(data, length);
     if (result != MEC_ERROR_SUCCESS || length == 0) break;
     if (!local.Write(data.data(), length)) {
       result = MEC_ERROR_FILE_OPEN;
@@ -166,6 +319,7 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
       break;
     }
   }
+  blocks->Abandon();
   CloseMEFile(phone);
   if (result == MEC_ERROR_SUCCESS && !cancelled) {
     if (!local.Commit()) result = MEC_ERROR_FILE_OPEN;
@@ -188,30 +342,48 @@ _MEC_ERROR CBI_File_Diag_Base::CopyMEFileToME(const char* from, const char* to) 
     CloseMEFile(source);
     return static_cast<_MEC_ERROR>(-target);
   }
-  FileCommand reader, writer;
-  if (!reader.Ready() || !writer.Ready()) {
+  std::unique_ptr<ReadWindow> reads(new (std::nothrow) ReadWindow(source));
+  std::unique_ptr<WriteWindow> writes(new (std::nothrow) WriteWindow);
+  if (writes) writes->Attach(target);
+  if (!reads || !writes || !reads->Ready() || !writes->Ready()) {
     CloseMEFile(target);
     CloseMEFile(source);
     return MEC_ERROR_NOTHING_OBTAINED;
   }
   Event(m_pfnCopyBegin);
   uint32_t offset = 0;
+  bool readAll = false, cancelled = false;
   _MEC_ERROR result = MEC_ERROR_SUCCESS;
-  bool cancelled = false;
   std::string data;
   while (true) {
-    uint32_t length = 0;
-    result = WithRetries([&] { return ReadBlock(reader, source, offset, data, length); });
-    if (result != MEC_ERROR_SUCCESS || length == 0) break;
-    result = WithRetries(
-        [&] { return WriteBlock(writer, target, offset, reinterpret_cast<const uint8_t*>(data.data()), length); });
-    if (result != MEC_ERROR_SUCCESS) break;
-    offset += length;
-    if (Progress(m_pfnCopying, offset)) {
+    // Each block read goes on to be written while the next ones are read.
+    while (!readAll && writes->Open()) {
+      uint32_t length = 0;
+      result = reads->Next(data, length);
+      if (result != MEC_ERROR_SUCCESS || length == 0) {
+        readAll = true;
+        break;
+      }
+      Block b;
+      b.offset = offset;
+      b.data.assign(data.data(), length);
+      offset += length;
+      writes->Send(std::move(b));
+    }
+    if (result != MEC_ERROR_SUCCESS || writes->Empty()) break;
+    uint32_t done = 0;
+    _MEC_ERROR taken = writes->Take(done);
+    if (taken != MEC_ERROR_SUCCESS) {
+      result = taken;
+      break;
+    }
+    if (Progress(m_pfnCopying, done)) {
       cancelled = true;
       break;
     }
   }
+  reads->Abandon();
+  writes->Abandon();
   CloseMEFile(target);
   CloseMEFile(source);
   if (cancelled) DeleteMEFile(to);

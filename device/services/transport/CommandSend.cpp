@@ -7,6 +7,11 @@
 // never written into a buffer its sender no longer owns. When the link to the
 // phone is gone, the senders waiting for a frame's reply give up at once: no
 // reply can come any more.
+//
+// Because replies are matched by token, several commands may be in flight: a
+// command window (CommandWindow) holds the send lock only while it writes a
+// command, and collects the replies afterwards in the order it sent them.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,9 +30,12 @@ namespace phonetransport {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Each sender waits on a condition of its own, so a reply wakes only the
 // sender it belongs to (the platform's events share one condition per
-// process, and every signal would wake every waiting thread).
+// process, and every signal would wake every waiting thread). The commands
+// of one window share the window's.
 struct Waiter {
   void* reply;
   std::condition_variable* wake;
@@ -48,15 +56,80 @@ uint64_t NewToken() {
   return t;
 }
 
+// Lists a sender under a fresh token; 0 when there is no memory for it.
+uint64_t ListWaiter(void* reply, std::condition_variable* wake, bool frame) {
+  uint64_t token = NewToken();
+  try {
+    std::lock_guard<std::mutex> g(g_waitLock);
+    g_waiters[token] = Waiter{reply, wake, false, false, frame};
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return token;
+}
+
+// Waits until the reply came, the link went or the deadline passed, then
+// takes the sender off the list: a reply that comes later finds nobody.
+// MEC_ERROR_SUCCESS when the reply was copied.
+_MEC_ERROR AwaitAndForget(uint64_t token, std::condition_variable& wake, Clock::time_point deadline) {
+  std::unique_lock<std::mutex> g(g_waitLock);
+  auto it = g_waiters.find(token);
+  if (it == g_waiters.end()) return MEC_ERROR_COMM_FAILURE;
+  Waiter& w = it->second;  // stays put while listed: the table is not changed under a waiter's key
+  wake.wait_until(g, deadline, [&w] { return w.done || w.gone; });
+  // A reply that came in between the time-out and this line was written
+  // whole and counts.
+  _MEC_ERROR result = w.done ? MEC_ERROR_SUCCESS : MEC_ERROR_COMM_FAILURE;
+  g_waiters.erase(token);
+  return result;
+}
+
+void Forget(uint64_t token) {
+  std::lock_guard<std::mutex> g(g_waitLock);
+  g_waiters.erase(token);
+}
+
+// The send lock of a channel is taken through this gate and, by a window,
+// released before the gate is left: a single sender therefore finds the
+// lock taken only by a command that holds it for its round trip (the line
+// is busy), never by a window that is writing for a moment.
+std::mutex g_gate;
+// Every release counts here, so a window waiting for the lock wakes when
+// it may be free.
+std::mutex g_releaseLock;
+std::condition_variable g_released;
+uint64_t g_releases = 0;
+
+uint64_t Releases() {
+  std::lock_guard<std::mutex> g(g_releaseLock);
+  return g_releases;
+}
+
+void ReleaseSendLock(CTMTxRxProcess* channel) {
+  channel->ReleaseSendMutex();
+  {
+    std::lock_guard<std::mutex> g(g_releaseLock);
+    ++g_releases;
+  }
+  g_released.notify_all();
+}
+
+JR_RESULT TakeSendLock(CTMTxRxProcess* channel) {
+  std::lock_guard<std::mutex> g(g_gate);
+  return channel->GetSendMutex();
+}
+
 enum class Via { Frames, Adb };
 
 // One send on one channel: take the send lock, list the sender under a fresh
 // token, send, wait for the reply or the time-out, and take the sender off the
-// list again, so a reply that comes later finds nobody and is dropped.
+// list again, so a reply that comes later finds nobody and is dropped. The
+// lock is held for the whole round trip: a single command keeps the line to
+// itself, as AT text (whose answer carries no token) and adb requests must.
 _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock,
                        Via via, bool log) {
   if (useSendLock) {
-    JR_RESULT ret = channel->GetSendMutex();
+    JR_RESULT ret = TakeSendLock(channel);
     if (ret != JR_OK) {
       if (log) PT_LOG(PT_LOG_ERROR, "ret = %d", static_cast<int>(ret));
       return MEC_ERROR_BUSY;
@@ -66,35 +139,24 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
   if (cmd) {
     channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
     std::condition_variable wake;
-    uint64_t token = NewToken();
-    bool listed = false;
-    try {
-      std::lock_guard<std::mutex> g(g_waitLock);
-      g_waiters[token] = Waiter{reply, &wake, false, false, via == Via::Frames};
-      listed = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (!listed) {
+    uint64_t token = ListWaiter(reply, &wake, via == Via::Frames);
+    if (!token) {
       if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
-      if (useSendLock) channel->ReleaseSendMutex();
+      if (useSendLock) ReleaseSendLock(channel);
       return MEC_ERROR_COMM_FAILURE;
     }
     cmd->uToken = token;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     JR_RESULT sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
-    {
-      std::unique_lock<std::mutex> g(g_waitLock);
-      Waiter& w = g_waiters[token];
-      if (sent == JR_OK)
-        wake.wait_for(g, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0), [&w] { return w.done || w.gone; });
-      // A reply that came in between the time-out and this line was
-      // written whole and counts.
-      if (w.done) result = MEC_ERROR_SUCCESS;
-      g_waiters.erase(token);
+    if (sent == JR_OK) {
+      result = AwaitAndForget(token, wake, deadline);
+    } else {
+      Forget(token);
     }
     cmd->uToken = 0;
   }
   if (result != MEC_ERROR_SUCCESS && log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
-  if (useSendLock) channel->ReleaseSendMutex();
+  if (useSendLock) ReleaseSendLock(channel);
   return result;
 }
 
@@ -184,7 +246,7 @@ _MEC_ERROR PostCmdToBack(_BK_CMD_T* cmd, bool useSendLock) {
   std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
   if (!channel) return MEC_ERROR_NOT_STARTED;
   if (useSendLock) {
-    JR_RESULT ret = channel->GetSendMutex();
+    JR_RESULT ret = TakeSendLock(channel.get());
     if (ret != JR_OK) {
       PT_LOG(PT_LOG_ERROR, "ret = %d", static_cast<int>(ret));
       return MEC_ERROR_BUSY;
@@ -198,6 +260,142 @@ _MEC_ERROR PostCmdToBack(_BK_CMD_T* cmd, bool useSendLock) {
     if (channel->SendCmd(cmd) == JR_OK) result = MEC_ERROR_SUCCESS;
     else PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
   }
-  if (useSendLock) channel->ReleaseSendMutex();
+  if (useSendLock) ReleaseSendLock(channel.get());
   return result;
+}
+
+// ---- CommandWindow
+
+CommandWindow::CommandWindow(size_t depth) : depth_(std::clamp<size_t>(depth, 1, kMaxDepth)) {
+  try {
+    wake_ = std::make_unique<std::condition_variable>();
+    for (size_t i = 0; i <= depth_; ++i) {
+      buffers_.push_back(std::make_unique<_BK_RES_T>());
+      free_.push_back(buffers_.back().get());
+    }
+    for (size_t i = 0; i < depth_; ++i) {
+      // Only the header and the payload a command carries are ever written.
+      records_.push_back(std::unique_ptr<_BK_CMD_T>(new _BK_CMD_T));
+      freeRecords_.push_back(records_.back().get());
+    }
+    batch_.reserve(depth_);
+    ready_ = true;
+  } catch (const std::bad_alloc&) {
+    buffers_.clear();
+    free_.clear();
+    records_.clear();
+    freeRecords_.clear();
+  }
+}
+
+CommandWindow::~CommandWindow() { Abandon(); }
+
+_MEC_ERROR CommandWindow::Send(const _BK_CMD_T* cmd, int timeoutMs) {
+  if (!ready_ || !cmd || Full() || cmd->uDataLen > BK_CMD_DATA_MAX ||
+      (cmd->uKind != BK_KIND_DIAG && cmd->uKind != BK_KIND_MESSAGE))
+    return MEC_ERROR_COMM_FAILURE;
+  if (!CurrentChannel()) return MEC_ERROR_NOT_STARTED;
+  _BK_RES_T* reply = free_.back();
+  reply->uDataLen = 0;
+  reply->byResult = 0;
+  uint64_t token = ListWaiter(reply, wake_.get(), true);
+  if (!token) return MEC_ERROR_COMM_FAILURE;
+  free_.pop_back();
+  _BK_CMD_T* copy = freeRecords_.back();
+  freeRecords_.pop_back();
+  std::memcpy(copy, cmd, offsetof(_BK_CMD_T, byData) + cmd->uDataLen);
+  copy->uToken = token;
+  outstanding_.push_back(Slot{token, timeoutMs, Clock::time_point{}, reply, copy, MEC_ERROR_SUCCESS});
+  batch_.push_back(copy);
+  if (batch_.size() < std::max<size_t>(1, depth_ / 2)) return MEC_ERROR_SUCCESS;
+  _MEC_ERROR result = WriteBatch();
+  if (result != MEC_ERROR_SUCCESS) {
+    // This command is not outstanding; the others of its batch fail when
+    // they are collected.
+    free_.push_back(outstanding_.back().reply);
+    outstanding_.pop_back();
+  }
+  return result;
+}
+
+_MEC_ERROR CommandWindow::WriteBatch() {
+  if (batch_.empty()) return MEC_ERROR_SUCCESS;
+  _MEC_ERROR result = MEC_ERROR_NOT_STARTED;
+  if (std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel()) {
+    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    const auto lockDeadline = Clock::now() + std::chrono::milliseconds(std::max(0, outstanding_.back().timeoutMs));
+    JR_RESULT sent = JR_ERR_BUSY;
+    while (true) {
+      uint64_t seen = Releases();
+      {
+        // The lock is held for the write alone; the replies are waited for later.
+        std::lock_guard<std::mutex> g(g_gate);
+        if (channel->GetSendMutex() == JR_OK) {
+          sent = channel->SendCmds(batch_.data(), batch_.size());
+          ReleaseSendLock(channel.get());
+          break;
+        }
+      }
+      // A single command holds the line for its round trip: wait for it.
+      std::unique_lock<std::mutex> g(g_releaseLock);
+      if (!g_released.wait_until(g, lockDeadline, [seen] { return g_releases != seen; })) break;
+    }
+    result = sent == JR_OK ? MEC_ERROR_SUCCESS : sent == JR_ERR_BUSY ? MEC_ERROR_BUSY : MEC_ERROR_COMM_FAILURE;
+    if (result != MEC_ERROR_SUCCESS) PT_LOG(PT_LOG_ERROR, "window batch = %d", static_cast<int>(sent));
+  }
+  const auto written = Clock::now();
+  for (auto it = outstanding_.rbegin(); it != outstanding_.rend() && it->unwritten; ++it) {
+    freeRecords_.push_back(it->unwritten);
+    it->unwritten = nullptr;
+    if (result == MEC_ERROR_SUCCESS) {
+      it->deadline = written + std::chrono::milliseconds(std::max(0, it->timeoutMs));
+    } else {
+      it->failed = result;
+      Forget(it->token);
+    }
+  }
+  batch_.clear();
+  return result;
+}
+
+_MEC_ERROR CommandWindow::Collect(const _BK_RES_T** reply) {
+  if (reply) *reply = nullptr;
+  if (outstanding_.empty()) return MEC_ERROR_NO_MORE_RECORDS;
+  // The waiting commands go when the phone has half a window or less left
+  // to answer, or when the oldest is one of them.
+  if (!batch_.empty() && (outstanding_.front().unwritten || outstanding_.size() - batch_.size() <= depth_ / 2))
+    WriteBatch();
+  Slot slot = outstanding_.front();
+  outstanding_.pop_front();
+  _MEC_ERROR result =
+      slot.failed != MEC_ERROR_SUCCESS ? slot.failed : AwaitAndForget(slot.token, *wake_, slot.deadline);
+  if (collected_) free_.push_back(collected_);
+  collected_ = slot.reply;
+  if (reply && result == MEC_ERROR_SUCCESS) *reply = slot.reply;
+  return result;
+}
+
+bool CommandWindow::OldestEnded() const {
+  if (outstanding_.empty()) return false;
+  const Slot& oldest = outstanding_.front();
+  if (oldest.failed != MEC_ERROR_SUCCESS) return true;
+  if (oldest.unwritten) return false;
+  std::lock_guard<std::mutex> g(g_waitLock);
+  auto it = g_waiters.find(oldest.token);
+  return it == g_waiters.end() || it->second.done || it->second.gone;
+}
+
+void CommandWindow::Abandon() {
+  {
+    std::lock_guard<std::mutex> g(g_waitLock);
+    for (const Slot& s : outstanding_) g_waiters.erase(s.token);
+  }
+  for (const Slot& s : outstanding_) {
+    free_.push_back(s.reply);
+    if (s.unwritten) freeRecords_.push_back(s.unwritten);
+  }
+  outstanding_.clear();
+  batch_.clear();
+  if (collected_) free_.push_back(collected_);
+  collected_ = nullptr;
 }

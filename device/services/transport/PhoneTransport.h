@@ -7,8 +7,12 @@
 // The library exports these C functions by ordinal (the number beside each,
 // and PhoneTransportOrdinal below); code inside the suite may also link it
 // and call them by name.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "device/types/DeviceInfo.h"
@@ -280,6 +284,84 @@ void RemoveLinkWatcher(uint64_t id) __asm__("RemoveLinkWatcher");
 // True while the process has a command channel (a port or link opened and
 // not closed).
 bool HasCurrentChannel() __asm__("HasCurrentChannel");
+
+// ---- several commands in flight, for loads and transfers
+
+// Commands sent through the current command channel one after another
+// without waiting for each reply before the next goes out. The commands are
+// written in batches, each in one write under the send lock, which is held
+// only for that write (a window waits, up to the command's time-out, while
+// a single command of SendCmdToBack holds the lock for its round trip). A
+// batch goes out once half the window waits to be written, or when the
+// phone has half the window or less left to answer, or when the oldest
+// command's reply is wanted. Replies are matched by token, so the phone may
+// answer in any order; the window hands them back in the order the commands
+// went. A reply for a command the window has forgotten is dropped. When the
+// link breaks, every command of the window still waiting fails at once.
+// Frames only (kinds 2 and 4). One thread drives a window.
+class CommandWindow {
+ public:
+  static constexpr size_t kMaxDepth = 32;
+  // At most `depth` (1 to kMaxDepth) commands outstanding.
+  explicit CommandWindow(size_t depth);
+  // Forgets what is outstanding; what was not written yet never goes.
+  ~CommandWindow();
+  CommandWindow(const CommandWindow&) = delete;
+  CommandWindow& operator=(const CommandWindow&) = delete;
+
+  // False when the buffers could not be allocated.
+  bool Ready() const { return ready_; }
+  size_t Depth() const { return depth_; }
+  size_t Outstanding() const { return outstanding_.size(); }
+  bool Full() const { return outstanding_.size() >= depth_; }
+
+  // Takes `cmd` (copied: the record may be reused at once) into the window;
+  // its reply is expected within `timeoutMs` of its write.
+  // MEC_ERROR_SUCCESS: outstanding; MEC_ERROR_BUSY: its batch was due and
+  // the send lock stayed taken for `timeoutMs`; MEC_ERROR_COMM_FAILURE: a
+  // full window, a kind that is no frame, or a batch the link did not take;
+  // MEC_ERROR_NOT_STARTED: no command channel. A command refused here is
+  // not outstanding; the earlier ones of a batch that did not go fail with
+  // the same code when they are collected.
+  _MEC_ERROR Send(const _BK_CMD_T* cmd, int timeoutMs);
+  // Waits for the reply of the oldest outstanding command and takes the
+  // command off the window. MEC_ERROR_SUCCESS with the reply in *reply
+  // (valid until the next Collect, Abandon or the window's end);
+  // MEC_ERROR_COMM_FAILURE: no reply within its time-out, or the link went;
+  // the code of its batch's write when that failed;
+  // MEC_ERROR_NO_MORE_RECORDS: nothing outstanding.
+  _MEC_ERROR Collect(const _BK_RES_T** reply);
+  // True when the oldest command's wait is over (its reply came, or the
+  // link went), so Collect returns without waiting.
+  bool OldestEnded() const;
+  // Forgets every outstanding command: their replies are dropped, and
+  // what was not written yet never goes.
+  void Abandon();
+
+ private:
+  struct Slot {
+    uint64_t token;
+    int timeoutMs;
+    std::chrono::steady_clock::time_point deadline;  // once written
+    _BK_RES_T* reply;
+    _BK_CMD_T* unwritten;  // the command's copy until its batch is written
+    _MEC_ERROR failed;     // its batch's write failed with this code
+  };
+  // Writes the commands waiting in the window; their result.
+  _MEC_ERROR WriteBatch();
+  size_t Unwritten() const { return batch_.size(); }
+
+  size_t depth_;
+  bool ready_ = false;
+  std::vector<std::unique_ptr<_BK_RES_T>> buffers_;  // depth + 1
+  std::vector<_BK_RES_T*> free_;
+  std::vector<std::unique_ptr<_BK_CMD_T>> records_;  // depth
+  std::vector<_BK_CMD_T*> freeRecords_;
+  std::deque<Slot> outstanding_;
+  std::vector<_BK_CMD_T*> batch_;  // the unwritten commands, in order: the newest slots'
+  _BK_RES_T* collected_ = nullptr;  // the reply handed out last
+  std::unique_ptr<std::condition_variable> wake_;
+};
 
 // Signatures for importers of the adb services and the text conversion
 // binding by ordinal.

@@ -203,6 +203,44 @@ TEST_F(Channel, CommandsThatCannotGoOut) {
   EXPECT_EQ(channel->SendCmd(&cmd), JR_ERR_NOT_OPEN) << "after the stop";
 }
 
+// Several commands in one write arrive as several frames, in order; a
+// batch with a command that cannot go as a frame sends nothing.
+TEST_F(Channel, SeveralCommandsInOneWrite) {
+  for (bool pty : {false, true}) {
+    SCOPED_TRACE(pty ? "pty" : "tcp");
+    ASSERT_TRUE(pty ? OpenPty() : OpenTcp());
+    std::vector<_BK_CMD_T> cmds = {ModelQuery(11), ModelQuery(12), ModelQuery(13)};
+    std::vector<_BK_CMD_T*> batch = {&cmds[0], &cmds[1], &cmds[2]};
+    ASSERT_EQ(channel->SendCmds(batch.data(), batch.size()), JR_OK);
+    for (uint64_t token : {11u, 12u, 13u}) {
+      _BK_RES_T r{};
+      ASSERT_TRUE(NextReply(r));
+      EXPECT_EQ(r.uToken, token);
+      EXPECT_EQ(PayloadText(r, 4), "WCDMA_T62_V100");
+    }
+    _BK_CMD_T at = AtCommand(1, 1, 14);
+    batch = {&cmds[0], &at};
+    EXPECT_EQ(channel->SendCmds(batch.data(), batch.size()), JR_ERR_BAD_COMMAND);
+    EXPECT_EQ(sim.CommandsReceived(BK_CMD_MODEL_QUERY), pty ? 6u : 3u);
+  }
+}
+
+// A short reply after a long one: the record holds nothing of the long one
+// past its own count.
+TEST_F(Channel, ReplyRecordHoldsNothingOfTheOneBefore) {
+  ASSERT_TRUE(OpenTcp());
+  ASSERT_TRUE(sim.WaitForLinks(1, kWaitMs));
+  sim.SendNotice(0x4108, std::vector<uint8_t>(3000, 0x33));
+  _BK_CMD_T cmd = ModelQuery(7);
+  ASSERT_EQ(channel->SendCmd(&cmd), JR_OK);
+  auto r = std::make_unique<_BK_RES_T>();
+  ASSERT_TRUE(NextReply(*r));
+  ASSERT_EQ(r->uDataLen, 3000);
+  ASSERT_TRUE(NextReply(*r));
+  ASSERT_EQ(r->uToken, 7u);
+  for (size_t i = r->uDataLen; i < BK_RES_DATA_MAX; ++i) ASSERT_EQ(r->byData[i], 0) << "at " << i;
+}
+
 // A server that takes one connection and writes `bytes` (then keeps the
 // connection open until the test ends).
 class OneShotServer {

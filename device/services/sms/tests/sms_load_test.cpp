@@ -245,7 +245,8 @@ TEST_F(SmsLoad, MessageInPiecesStoredWhole) {
 }
 
 TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
-  for (uint32_t i = 1; i <= 3; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
+  const uint32_t messages = 40;
+  for (uint32_t i = 1; i <= messages; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
   sms_->m_pfnSmsDownLoading = OnSmsProgress;
   sms_->m_pfnSmsChatDownLoading = OnChatProgress;
   g_progress.cancelAt = 0;
@@ -254,7 +255,8 @@ TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
   EXPECT_EQ(g_progress.sms.size(), 1u);
   EXPECT_TRUE(g_progress.chat.empty()) << "only while the messages window has none";
-  EXPECT_EQ(Reads(), 1u) << "nothing read after the cancel";
+  // The reads sent ahead of the first message are dropped; no more follow.
+  EXPECT_LT(Reads(), messages) << "the load went on reading after the cancel";
 
   // Cancelled later, the rows stored before stay.
   g_progress = Progress{};
@@ -309,6 +311,30 @@ TEST_F(SmsLoad, LinkDroppedMidLoadLeavesWholeMessagesOnly) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text, "first one, in two");
   EXPECT_EQ(rows[1].text, "second");
+}
+
+// The link breaks while sixteen reads wait for their replies (the phone
+// keeps the replies from the sixth read on): the load fails, and the mirror
+// holds the five messages whose replies came, whole and in list order.
+TEST_F(SmsLoad, LinkDroppedWithSixteenReadsOutstandingKeepsTheMirrorWhole) {
+  for (uint32_t i = 1; i <= 30; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, std::to_string(i), "message " + std::to_string(i)));
+  EditReads([this](const phoneproto::Frame& f, std::vector<uint8_t>&) {
+    if (Get32(f.payload.data(), f.payload.size(), 13) == 6) Sim().Hold(BK_CMD_MSG_READ);
+    return true;
+  });
+  std::thread dropper([this] {
+    EXPECT_TRUE(Sim().WaitForCommands(BK_CMD_MSG_READ, 5 + 16, kWaitMs)) << "sixteen reads in flight";
+    Sim().DropLinks();
+  });
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+  dropper.join();
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].index, i + 1);
+    EXPECT_EQ(rows[i].text, "message " + std::to_string(i + 1));
+  }
 }
 
 // Replies a phone should never send: each ends the load with its code and

@@ -3,6 +3,7 @@
 // path, and files that arrive whole or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 #include <string>
@@ -127,7 +128,8 @@ TEST(FileTransfers, BlocksOf512ReportTheBytesDone) {
 }
 
 // A block the phone refuses once goes again with the same offset and the
-// same bytes: the first block and a later one, each way.
+// same bytes: the first block and a later one, each way. Nothing else is
+// sent twice, and the progress counts each block once, in order.
 TEST(FileTransfers, RefusedBlockIsSentAgainUnchanged) {
   for (uint32_t failingOffset : {0u, 512u}) {
     LinkedPhone phone;
@@ -165,18 +167,66 @@ TEST(FileTransfers, RefusedBlockIsSentAgainUnchanged) {
     EXPECT_EQ(pc.Read("down.bin"), content);
     std::lock_guard<std::mutex> g(lock);
     ASSERT_EQ(writes.size(), 4u);
-    size_t first = failingOffset / 512;
-    EXPECT_EQ(writes[first].first, failingOffset);
-    EXPECT_EQ(writes[first + 1].first, failingOffset) << "sent again at the same offset";
-    EXPECT_EQ(writes[first + 1].second, writes[first].second) << "with the same bytes";
-    EXPECT_EQ(writes[first].second, content.substr(failingOffset, 512));
-    std::vector<uint32_t> expectedReads = {0, 512, 1024, 1300};
-    expectedReads.insert(expectedReads.begin() + static_cast<long>(first), failingOffset);
-    EXPECT_EQ(reads, expectedReads);
+    std::vector<std::string> tries;
+    for (const auto& [offset, bytes] : writes) {
+      if (offset == failingOffset) tries.push_back(bytes);
+      else EXPECT_EQ(bytes, content.substr(offset, 512)) << offset;
+    }
+    ASSERT_EQ(tries.size(), 2u) << "sent again at the same offset";
+    EXPECT_EQ(tries[0], content.substr(failingOffset, 512));
+    EXPECT_EQ(tries[1], tries[0]) << "with the same bytes";
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), failingOffset), 2);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), failingOffset ^ 512u), 1);
     // Progress was reported once per block, never for the refused try, up
     // and down.
     EXPECT_EQ(g_seen.progress, (std::vector<int>{512, 1024, 1300, 512, 1024, 1300}));
   }
+}
+
+// The seventh block fails while the blocks after it are in flight: it is
+// tried again at its place, the progress goes on in order, and the file
+// arrives byte for byte, each way and in a copy on the phone.
+TEST(FileTransfers, SeventhBlockFailingIsTriedAgainInOrder) {
+  LinkedPhone phone;
+  TempDir pc;
+  const std::string content = Random(40 * 512 + 100, 11);
+  pc.Write("up.bin", content);
+  std::vector<int> expected;
+  for (uint32_t done = 512; done < content.size(); done += 512) expected.push_back(static_cast<int>(done));
+  expected.push_back(static_cast<int>(content.size()));
+  // The sixth block before and the blocks after it went with the seventh.
+  auto offsets = [&](uint16_t id, size_t at) {
+    std::vector<uint32_t> out;
+    for (const auto& f : phone.sim.Commands(id)) out.push_back(Field32(f.payload, at));
+    return out;
+  };
+  auto triedAgainInFlight = [](const std::vector<uint32_t>& sent) {
+    auto first = std::find(sent.begin(), sent.end(), 6 * 512u);
+    auto again = std::find(first + 1, sent.end(), 6 * 512u);
+    return first != sent.end() && again != sent.end() && std::find(first, again, 7 * 512u) != again;
+  };
+
+  Files files;
+  phone.sim.RefuseOnCommand(BK_CMD_FILE_WRITE, 7);
+  ASSERT_EQ(files.UpLoadFile(pc.File("up.bin").c_str(), "/up.bin", MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(g_seen.progress, expected);
+  EXPECT_TRUE(ReadFile(phone.Memory("up.bin")) == content);
+  EXPECT_TRUE(triedAgainInFlight(offsets(BK_CMD_FILE_WRITE, 8)));
+
+  g_seen = Seen{};
+  phone.sim.RefuseOnCommand(BK_CMD_FILE_READ, 7);
+  ASSERT_EQ(files.DownLoadFile("/up.bin", pc.File("down.bin").c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(g_seen.progress, expected);
+  EXPECT_TRUE(pc.Read("down.bin") == content);
+  EXPECT_TRUE(triedAgainInFlight(offsets(BK_CMD_FILE_READ, 12)));
+
+  g_seen = Seen{};
+  phone.sim.RefuseOnCommand(BK_CMD_FILE_READ, 7);
+  phone.sim.RefuseOnCommand(BK_CMD_FILE_WRITE, 7);
+  ASSERT_EQ(files.CopyMEFileToME("/up.bin", "/copy.bin"), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(g_seen.progress, expected);
+  EXPECT_TRUE(ReadFile(phone.Memory("copy.bin")) == content);
+  EXPECT_EQ(phone.sim.Files().OpenFiles(), 0u);
 }
 
 // The sixth failure of one block ends the transfer with its code; the end
@@ -211,7 +261,10 @@ TEST(FileTransfers, SixFailuresEndWithTheErrorCode) {
     int got = c.id == BK_CMD_FILE_WRITE ? files.UpLoadFile(pc.File("a.bin").c_str(), "/a.bin", MEC_LOCATION_PHONE)
                                         : files.DownLoadFile("/p.bin", pc.File("old.bin").c_str(), MEC_LOCATION_PHONE, 0);
     EXPECT_EQ(got, c.expected) << std::hex << c.id;
-    EXPECT_EQ(phone.Received(c.id), 6u);
+    size_t firstBlockTries = 0;
+    for (const auto& f : phone.sim.Commands(c.id))
+      firstBlockTries += Field32(f.payload, c.id == BK_CMD_FILE_WRITE ? 8 : 12) == 0;
+    EXPECT_EQ(firstBlockTries, 6u);
     EXPECT_EQ(g_seen.begins, 1);
     EXPECT_EQ(g_seen.ends, 1);
     EXPECT_TRUE(g_seen.progress.empty());

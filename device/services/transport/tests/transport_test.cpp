@@ -61,15 +61,16 @@ struct Seen {
 };
 Seen g_seen;
 
-_BK_CMD_T ModelQuery() {
+_BK_CMD_T DiagCommand(uint8_t cls, uint16_t id, uint16_t length) {
   _BK_CMD_T c{};
   c.uKind = BK_KIND_DIAG;
   c.byDest = BK_DEST_PHONE;
-  c.byClass = BK_CLASS_COMMAND;
-  c.uCmdId = BK_CMD_MODEL_QUERY;
-  c.uDataLen = 4;
+  c.byClass = cls;
+  c.uCmdId = id;
+  c.uDataLen = length;
   return c;
 }
+_BK_CMD_T ModelQuery() { return DiagCommand(BK_CLASS_COMMAND, BK_CMD_MODEL_QUERY, 4); }
 
 void OnState(_MEC_ME_STATE state, _MEC_STATE_REASON reason) {
   bool close;
@@ -155,6 +156,28 @@ class Transport : public ::testing::Test {
     return path;
   }
   std::string ModelOf(const _BK_RES_T& r) { return reinterpret_cast<const char*>(r.byData + 4); }
+  // The simulator's socket as the current channel, command set 1.
+  bool LinkOverTcp() {
+    int port = sim.ListenTcp();
+    if (port <= 0) return false;
+    _SOCKET_PARA para{};
+    para.uPort = static_cast<uint16_t>(port);
+    if (StartSocketLink(&para, 1) != MEC_ERROR_SUCCESS) return false;
+    SetDiagCmdVersion(1);
+    return true;
+  }
+  // A model query on a thread of its own holds the line (the send lock for
+  // its round trip) until the phone lets its held reply go.
+  std::thread HoldTheLine() {
+    sim.Hold(BK_CMD_MODEL_QUERY);
+    std::thread holder([] {
+      _BK_CMD_T cmd = ModelQuery();
+      auto reply = std::make_unique<_BK_RES_T>();
+      EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+    });
+    EXPECT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+    return holder;
+  }
 
   phonesim::PhoneSim sim{Fixture()};
 };
@@ -250,13 +273,7 @@ TEST_F(Transport, WithoutChannelEverySendGivesNine) {
 
 TEST_F(Transport, BusyGivesThreeAndLeavesTheCommandAlone) {
   OpenPhone();
-  sim.Hold(BK_CMD_MODEL_QUERY);
-  std::thread holder([] {
-    _BK_CMD_T cmd = ModelQuery();
-    auto reply = std::make_unique<_BK_RES_T>();
-    EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
-  });
-  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
+  std::thread holder = HoldTheLine();
 
   _BK_CMD_T cmd = ModelQuery();
   std::memset(&cmd.uToken, 0x5C, sizeof cmd.uToken);
@@ -397,12 +414,7 @@ TEST_F(Transport, LostLinkReachesTheStateCallbackWhichMayClose) {
 // A reply can no longer come once the link is gone: the waiting sender
 // gets 7 then, not at the end of its time-out.
 TEST_F(Transport, SenderWaitingWhenTheLinkGoesGivesUpAtOnce) {
-  int port = sim.ListenTcp();
-  ASSERT_GT(port, 0);
-  _SOCKET_PARA para{};
-  para.uPort = static_cast<uint16_t>(port);
-  ASSERT_EQ(StartSocketLink(&para, 1), MEC_ERROR_SUCCESS);
-  SetDiagCmdVersion(1);
+  ASSERT_TRUE(LinkOverTcp());
   sim.Silence(BK_CMD_MODEL_QUERY);
   std::thread dropper([&] {
     if (sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs)) sim.DropLinks();
@@ -473,4 +485,119 @@ TEST_F(Transport, PostHandsOverWithoutWaiting) {
   auto reply = std::make_unique<_BK_RES_T>();
   EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
   EXPECT_EQ(ModelOf(*reply), "WCDMA_T62_V100");
+}
+
+// ---- several commands in flight
+
+namespace {
+
+// A non-volatile item read: the phone echoes the item in its reply.
+_BK_CMD_T ItemRead(uint16_t item) {
+  _BK_CMD_T c = DiagCommand(BK_CLASS_NV_ITEM, BK_CMD_NV_ITEM_READ, 133);
+  c.byData[0] = BK_CMD_NV_ITEM_READ;
+  c.byData[1] = static_cast<uint8_t>(item);
+  c.byData[2] = static_cast<uint8_t>(item >> 8);
+  return c;
+}
+uint16_t ItemOf(const _BK_RES_T& r) { return static_cast<uint16_t>(r.byData[1] | (r.byData[2] << 8)); }
+
+}  // namespace
+
+// A phone that answers one command after another keeps a full window busy,
+// and every reply is handed back with the command it answers.
+TEST_F(Transport, WindowAgainstAPhoneThatAnswersInOrder) {
+  OpenPhone();
+  CommandWindow window(CommandWindow::kMaxDepth);
+  ASSERT_TRUE(window.Ready());
+  const uint16_t commands = 200;
+  uint16_t sent = 0, collected = 0;
+  while (collected < commands) {
+    while (sent < commands && !window.Full()) {
+      _BK_CMD_T cmd = ItemRead(sent);
+      ASSERT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_SUCCESS);
+      EXPECT_EQ(cmd.uToken, 0u);
+      ++sent;
+    }
+    const _BK_RES_T* reply = nullptr;
+    ASSERT_EQ(window.Collect(&reply), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(reply->uCmdId, BK_CMD_NV_ITEM_READ);
+    EXPECT_EQ(ItemOf(*reply), collected++);
+  }
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), commands);
+}
+
+// The phone answers the second command first: each reply reaches the
+// sender whose command it answers, a window's and a single sender's alike.
+TEST_F(Transport, RepliesOutOfOrderReachTheirSenders) {
+  OpenPhone();
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  CommandWindow window(2);
+  _BK_CMD_T model = ModelQuery();
+  ASSERT_EQ(window.Send(&model, kLongMs), MEC_ERROR_SUCCESS);
+  _BK_CMD_T item = ItemRead(550);
+  ASSERT_EQ(window.Send(&item, kLongMs), MEC_ERROR_SUCCESS);
+  // A single sender's command goes out while both wait, and its reply comes first.
+  _BK_CMD_T single = ItemRead(7);
+  auto reply = std::make_unique<_BK_RES_T>();
+  ASSERT_EQ(SendCmdToBack(&single, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ItemOf(*reply), 7);
+  ASSERT_TRUE(sim.WaitForReplies(2, kLongMs));
+  EXPECT_FALSE(window.OldestEnded()) << "the model query's reply is still held";
+
+  sim.ReleaseHeld();
+  const _BK_RES_T* first = nullptr;
+  ASSERT_EQ(window.Collect(&first), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ModelOf(*first), "WCDMA_T62_V100");
+  const _BK_RES_T* second = nullptr;
+  ASSERT_EQ(window.Collect(&second), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(second->uCmdId, BK_CMD_NV_ITEM_READ);
+  EXPECT_EQ(ItemOf(*second), 550);
+  EXPECT_EQ(ModelOf(*first), "WCDMA_T62_V100") << "a collected reply stays until the next collect";
+}
+
+// While a single command holds the line for its round trip, a window waits
+// for it instead of answering busy.
+TEST_F(Transport, WindowWaitsOutASingleCommandsRoundTrip) {
+  OpenPhone();
+  std::thread holder = HoldTheLine();
+  std::thread releaser([this] {
+    // The item read cannot go before the model query's reply.
+    EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), 0u);
+    sim.ReleaseHeld();
+  });
+  CommandWindow window(4);
+  _BK_CMD_T item = ItemRead(550);
+  EXPECT_EQ(window.Send(&item, kLongMs), MEC_ERROR_SUCCESS);
+  const _BK_RES_T* reply = nullptr;
+  ASSERT_EQ(window.Collect(&reply), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(ItemOf(*reply), 550);
+  releaser.join();
+  holder.join();
+}
+
+// Sixteen commands wait when the link breaks: all sixteen fail together,
+// and the broken link takes no more.
+TEST_F(Transport, LinkDroppedWithSixteenOutstandingFailsThemAllAtOnce) {
+  ASSERT_TRUE(LinkOverTcp());
+  sim.Hold(BK_CMD_MODEL_QUERY);
+  CommandWindow window(16);
+  for (int i = 0; i < 16; ++i) {
+    _BK_CMD_T cmd = ModelQuery();
+    ASSERT_EQ(window.Send(&cmd, 600000), MEC_ERROR_SUCCESS);
+  }
+  EXPECT_TRUE(window.Full());
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 16, kLongMs));
+  sim.DropLinks();
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+  for (int i = 1; i < 16; ++i) {
+    EXPECT_TRUE(window.OldestEnded()) << "command " << i << " still waits";
+    EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+  }
+  // A command taken after the break waits for its batch, which the broken
+  // link refuses.
+  _BK_CMD_T cmd = ModelQuery();
+  ASSERT_EQ(window.Send(&cmd, kLongMs), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(window.Outstanding(), 0u);
 }
