@@ -147,4 +147,21 @@ class HeldTcpPort {
   int port_ = -1;
 };
 
+// A private X server for a test or a benchmark: Xvfb on a display number it
+// picks itself (-displayfd), so programs run side by side; stopped with the
+// object.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  // ":N", empty when the server did not come up.
+  const std::string& display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
 }  // namespace velmar::test
