@@ -264,30 +264,10 @@ void BM_MainWindowMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowMapped)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Each thread of a process: its name and how often it has been switched
-// out (it slept, or was preempted).
-struct ThreadTurns {
-  std::string name;
-  long long switches = 0;
-};
-std::map<int, ThreadTurns> Threads(pid_t pid) {
-  std::map<int, ThreadTurns> threads;
-  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(tasks, error)) {
-    ThreadTurns t;
-    std::ifstream(task.path() / "comm") >> t.name;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.find("ctxt_switches:") != std::string::npos) t.switches += std::stoll(line.substr(line.find(':') + 1));
-    threads[std::stoi(task.path().filename().string())] = t;
-  }
-  return threads;
-}
-
 // Threads other than the window thread that switched between two counts,
 // or a changed set of threads.
-bool Quiet(pid_t pid, const std::map<int, ThreadTurns>& before, const std::map<int, ThreadTurns>& after) {
+bool Quiet(pid_t pid, const std::map<int, velmar::test::ThreadTurns>& before,
+           const std::map<int, velmar::test::ThreadTurns>& after) {
   if (before.size() != after.size()) return false;
   for (const auto& [tid, t] : after) {
     auto it = before.find(tid);
@@ -311,10 +291,10 @@ void BM_IdleWakeups(benchmark::State& state) {
     return state.SkipWithError("the main window was not mapped");
   }
   // The start's last steps (the logo going, the first paint) pass first.
-  auto last = Threads(pid);
+  auto last = velmar::test::ThreadSwitches(pid);
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto now = Threads(pid);
+    auto now = velmar::test::ThreadSwitches(pid);
     const bool quiet = Quiet(pid, last, now);
     last = now;
     if (quiet) break;
@@ -322,9 +302,9 @@ void BM_IdleWakeups(benchmark::State& state) {
   constexpr int kSeconds = 10;
   long long screenTurns = 0, windowTurns = 0, otherTurns = 0;
   for (auto _ : state) {
-    const auto before = Threads(pid);
+    const auto before = velmar::test::ThreadSwitches(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-    const auto after = Threads(pid);
+    const auto after = velmar::test::ThreadSwitches(pid);
     for (const auto& [tid, t] : after) {
       auto it = before.find(tid);
       const long long turns = t.switches - (it == before.end() ? 0 : it->second.switches);

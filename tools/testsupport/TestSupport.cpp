@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -329,6 +330,25 @@ int FreeTcpPort() {
   return -1;
 }
 
+
+std::map<int, ThreadTurns> ThreadSwitches(int pid) {
+  const bool own = pid == 0;
+  const fs::path tasks = fs::path("/proc") / (own ? std::string("self") : std::to_string(pid)) / "task";
+  const long self = own ? static_cast<long>(syscall(SYS_gettid)) : -1;
+  std::map<int, ThreadTurns> threads;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    const int tid = std::atoi(task.path().filename().c_str());
+    if (tid == self) continue;
+    ThreadTurns t;
+    std::getline(std::ifstream(task.path() / "comm"), t.name);
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) t.switches += std::atoll(line.c_str() + line.find(':') + 1);
+    threads[tid] = t;
+  }
+  return threads;
+}
 
 Xvfb::Xvfb() {
   int fds[2];
