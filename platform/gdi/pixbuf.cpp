@@ -1,10 +1,15 @@
 // Image files through gdk-pixbuf: BMP, PNG, JPEG and GIF in, PNG, BMP and
 // JPEG out.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -29,16 +34,23 @@ std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf) {
   int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  if (channels != (alpha ? 4 : 3)) return nullptr;
   int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   auto b = NewBitmap(w, h, alpha ? 32 : 24);
   if (!b) return nullptr;
   cairo_surface_flush(b->surface);
+  unsigned char* data = b->data();
+  const size_t stride = static_cast<size_t>(b->stride());
   for (int y = 0; y < h; ++y) {
     const guchar* s = pixels + static_cast<size_t>(y) * rowstride;
-    uint32_t* d = reinterpret_cast<uint32_t*>(b->data() + static_cast<size_t>(y) * b->stride());
-    for (int x = 0; x < w; ++x, s += channels) {
-      uint32_t r = s[0], g = s[1], bl = s[2], a = alpha ? s[3] : 255;
+    uint32_t* d = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    if (!alpha) {
+      for (int x = 0; x < w; ++x, s += 3) d[x] = 0xff000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+      continue;
+    }
+    for (int x = 0; x < w; ++x, s += 4) {
+      uint32_t r = s[0], g = s[1], bl = s[2], a = s[3];
       if (a != 255) {
         // Stored premultiplied, as the blending calls expect.
         r = (r * a + 127) / 255;
@@ -80,14 +92,105 @@ GdkPixbuf* PixbufFromBitmap(BitmapObj& bitmap) {
   return p;
 }
 
+namespace {
+
+// A bitmap of its own with the pixels of `from`, a bitmap nobody draws on
+// (its pixels are all written already).
+std::shared_ptr<BitmapObj> CopyOf(const BitmapObj& from) {
+  auto b = NewBitmap(from.width(), from.height(), from.hasAlpha() ? 32 : 24);
+  if (!b) return nullptr;
+  cairo_surface_flush(b->surface);
+  std::memcpy(b->data(), from.data(), static_cast<size_t>(from.stride()) * static_cast<size_t>(from.height()));
+  cairo_surface_mark_dirty(b->surface);
+  return b;
+}
+
+// Picture files as loaded, kept so that a file loaded again (a skin picture
+// every window of a kind shows, an icon two lists use) is decoded once: a
+// later load is a copy of the pixels. An entry holds while the file keeps
+// its identity, size and times; the least recently used go first once the
+// budget is spent.
+class DecodedFiles {
+ public:
+  // A copy of the file's pixels, or null.
+  std::shared_ptr<BitmapObj> Find(const std::string& path, const struct stat& st) {
+    std::shared_ptr<BitmapObj> kept;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      auto it = entries_.find(path);
+      if (it == entries_.end()) return nullptr;
+      if (!Same(it->second.st, st)) {
+        Drop(it);
+        return nullptr;
+      }
+      order_.splice(order_.begin(), order_, it->second.place);
+      kept = it->second.bitmap;
+    }
+    // Kept bitmaps are never drawn on: the copy needs no lock.
+    return CopyOf(*kept);
+  }
+
+  void Keep(const std::string& path, const struct stat& st, const BitmapObj& loaded) {
+    const size_t size = static_cast<size_t>(loaded.stride()) * static_cast<size_t>(loaded.height());
+    if (size > kBudget / 4) return;
+    std::shared_ptr<BitmapObj> copy = CopyOf(loaded);
+    if (!copy) return;
+    std::lock_guard<std::mutex> g(lock_);
+    if (auto it = entries_.find(path); it != entries_.end()) Drop(it);
+    while (used_ + size > kBudget && !order_.empty()) Drop(entries_.find(order_.back()));
+    order_.push_front(path);
+    entries_.emplace(path, Entry{st, std::move(copy), size, order_.begin()});
+    used_ += size;
+  }
+
+ private:
+  static constexpr size_t kBudget = 32u << 20;
+  struct Entry {
+    struct stat st;
+    std::shared_ptr<BitmapObj> bitmap;
+    size_t size;
+    std::list<std::string>::iterator place;
+  };
+
+  static bool Same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+
+  void Drop(std::unordered_map<std::string, Entry>::iterator it) {
+    used_ -= it->second.size;
+    order_.erase(it->second.place);
+    entries_.erase(it);
+  }
+
+  std::mutex lock_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::list<std::string> order_;  // most recently used first
+  size_t used_ = 0;
+};
+
+DecodedFiles& Decoded() {
+  // Never destroyed: windows may load pictures while the process ends.
+  static auto* files = new DecodedFiles;
+  return *files;
+}
+
+}  // namespace
+
 std::shared_ptr<BitmapObj> LoadBitmapFile(const std::string& path) {
   if (path.empty()) return nullptr;
+  struct stat st {};
+  const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular)
+    if (auto b = Decoded().Find(path, st)) return b;
   GError* err = nullptr;
   GdkPixbuf* p = gdk_pixbuf_new_from_file(path.c_str(), &err);
   if (err) g_error_free(err);
   if (!p) return nullptr;
   auto b = BitmapFromPixbuf(p);
   g_object_unref(p);
+  if (b && regular) Decoded().Keep(path, st, *b);
   return b;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ras/ras_scripted.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
@@ -10,7 +11,11 @@ namespace velmar::ras {
 
 ScriptedRas::ScriptedRas(std::string phoneBook) : phoneBook_(std::move(phoneBook)) {}
 
-void ScriptedRas::Record(std::string call) { calls_.push_back(std::move(call)); }
+// Under the lock.
+void ScriptedRas::Record(std::string call) {
+  calls_.push_back(std::move(call));
+  called_.notify_all();
+}
 
 void ScriptedRas::SetDevices(std::vector<Device> devices) {
   std::lock_guard<std::mutex> g(lock_);
@@ -86,6 +91,13 @@ std::vector<std::string> ScriptedRas::Calls() const {
 int ScriptedRas::CountOf(const std::string& call) const {
   std::lock_guard<std::mutex> g(lock_);
   return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
+}
+
+bool ScriptedRas::WaitForCount(const std::string& call, int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return called_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::count(calls_.begin(), calls_.end(), call) >= count;
+  });
 }
 
 DialParams ScriptedRas::LastDial() const {

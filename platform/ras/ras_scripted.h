@@ -3,6 +3,7 @@
 // how each dial goes, the traffic counters, failing calls and a line that
 // goes down at a chosen moment. Every call is recorded. The phone book is the
 // same INI file the pppd backend keeps.
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ class ScriptedRas : public RasApi {
   // ---- what was asked
   std::vector<std::string> Calls() const;
   int CountOf(const std::string& call) const;
+  // Until `call` was made `count` times; false after `timeoutMs`.
+  bool WaitForCount(const std::string& call, int count, int timeoutMs = 10000) const;
   DialParams LastDial() const;
   HRASCONN LastHandle() const;
 
@@ -72,6 +75,7 @@ class ScriptedRas : public RasApi {
   void Record(std::string call);
 
   mutable std::mutex lock_;
+  mutable std::condition_variable called_;
   std::string phoneBook_;
   std::vector<Device> devices_;
   DWORD enumError_ = 0;

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -90,7 +91,6 @@ bool Screen::Connect(const char* display) {
   helper = XCreateWindow(dpy_, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &wa);
   runtimeFolder = velmar::RuntimeFolder();
   ReadScreenArea();
-  StartIm();
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     XCloseDisplay(dpy_);
     dpy_ = nullptr;
@@ -98,6 +98,8 @@ bool Screen::Connect(const char* display) {
   }
   stopping_ = false;
   thread_ = std::thread([this] { Loop(); });
+  // Named, so the thread can be told apart from outside (top -H, /proc).
+  pthread_setname_np(thread_.native_handle(), "velmar-screen");
   velmar::SetSurfaceDrawnHook(&SurfaceDrawnHook);
   InstallClipboard();
   velmar::SetPopupMenuTracker([](HMENU menu, POINT at, HWND owner) { return TrackMenu(menu, at, owner); });

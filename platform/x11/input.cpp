@@ -297,8 +297,8 @@ UINT VirtualKeyOf(KeySym sym) {
 
 // ---------------------------------------------------------------- input method
 
-void Screen::StartIm() {
-  std::lock_guard<std::mutex> g(imLock_);
+void Screen::OpenImLocked() {
+  imOpened_ = true;
   XSetLocaleModifiers("");
   im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
   if (!im_) {
@@ -314,6 +314,7 @@ void Screen::StopIm() {
   ics_.clear();
   if (im_) XCloseIM(im_);
   im_ = nullptr;
+  imOpened_ = false;
 }
 
 void Screen::ForgetWindowIc(Window id) {
@@ -327,6 +328,7 @@ void Screen::ForgetWindowIc(Window id) {
 struct InputAccess {
   static XIC IcFor(Screen& s, Window id) {
     std::lock_guard<std::mutex> g(s.imLock_);
+    if (!s.imOpened_) s.OpenImLocked();
     if (!s.im_) return nullptr;
     auto it = s.ics_.find(id);
     if (it != s.ics_.end()) return it->second;

@@ -89,7 +89,9 @@ class Screen : public screen::Backend, public WindowObserver {
   // --- input (input.cpp)
   void HandleInput(XEvent& ev);
   void HandleFocus(XEvent& ev);
-  void StartIm();
+  // The input method opens with the first window that takes keys: its
+  // start (the locale's compose table) is no part of the program's start.
+  void OpenImLocked();
   void StopIm();
   void ForgetWindowIc(Window id);
   bool MoveStep(XEvent& ev);  // a move without a window manager; true when it used the event
@@ -143,6 +145,7 @@ class Screen : public screen::Backend, public WindowObserver {
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned long long> loopRounds_{0};
   XIM im_ = nullptr;
+  bool imOpened_ = false;  // tried once per connection
   std::unordered_map<Window, XIC> ics_;
   std::mutex imLock_;
   std::mutex cursorLock_;

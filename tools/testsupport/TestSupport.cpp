@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,5 +330,58 @@ int FreeTcpPort() {
   return -1;
 }
 
+
+std::map<int, ThreadTurns> ThreadSwitches(int pid) {
+  const bool own = pid == 0;
+  const fs::path tasks = fs::path("/proc") / (own ? std::string("self") : std::to_string(pid)) / "task";
+  const long self = own ? static_cast<long>(syscall(SYS_gettid)) : -1;
+  std::map<int, ThreadTurns> threads;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    const int tid = std::atoi(task.path().filename().c_str());
+    if (tid == self) continue;
+    ThreadTurns t;
+    std::getline(std::ifstream(task.path() / "comm"), t.name);
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) t.switches += std::atoll(line.c_str() + line.find(':') + 1);
+    threads[tid] = t;
+  }
+  return threads;
+}
+
+Xvfb::Xvfb() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const std::string fd = std::to_string(fds[1]);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    // The write end is the one descriptor of ours the server keeps.
+    fcntl(fds[1], F_SETFD, 0);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (pid_ > 0 && poll(&p, 1, 15000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number.push_back(c);
+  }
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
 
 }  // namespace velmar::test

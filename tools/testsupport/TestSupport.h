@@ -20,7 +20,9 @@
 // Nothing here depends on the code under test or on the test framework.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +147,36 @@ class HeldTcpPort {
  private:
   int fd_ = -1;
   int port_ = -1;
+};
+
+// Each thread of a process (this one by default, the calling thread left
+// out): its name and how often it was switched out, having slept or been
+// preempted. A thread that sleeps without waking keeps its count.
+struct ThreadTurns {
+  std::string name;
+  long long switches = 0;
+  bool operator==(const ThreadTurns&) const = default;
+};
+std::map<int, ThreadTurns> ThreadSwitches(int pid = 0);
+inline std::ostream& operator<<(std::ostream& out, const ThreadTurns& t) {
+  return out << t.name << ":" << t.switches;
+}
+
+// A private X server for a test or a benchmark: Xvfb on a display number it
+// picks itself (-displayfd), so programs run side by side; stopped with the
+// object.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  // ":N", empty when the server did not come up.
+  const std::string& display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
 };
 
 }  // namespace velmar::test

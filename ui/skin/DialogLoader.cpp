@@ -198,9 +198,8 @@ void LoadDialogBackground(CWnd* window, LPCWSTR section, LPCWSTR key, CImage* ou
     DrawNinePieces(picture, margins, *out);
     if (section) BlendLogos(skin.Folder(), section, *out);
   } else {
-    if (!out->Create(picture.GetWidth(), picture.GetHeight(), picture.GetBPP(), flags)) return;
-    picture.BitBlt(out->GetDC(), 0, 0, SRCCOPY);
-    out->ReleaseDC();
+    // The picture as it is: handed over, not copied.
+    out->Attach(picture.Detach());
   }
   POINT at = CentreOnWorkArea(out->GetWidth(), out->GetHeight());
   window->MoveWindow(at.x, at.y, out->GetWidth(), out->GetHeight(), TRUE);

@@ -95,6 +95,11 @@ void CCommonManager::LoadDialogImage(CWnd* window, LPCWSTR section, LPCWSTR key)
   CImage composed;
   load(window, section, key, &composed);
   if (composed.IsNull()) return;
+  // A picture without alpha is the same after a copy: it is handed over.
+  if (composed.GetBPP() != 32) {
+    m_imgBackground.Attach(composed.Detach());
+    return;
+  }
   if (!m_imgBackground.Create(composed.GetWidth(), composed.GetHeight(), composed.GetBPP())) return;
   composed.BitBlt(m_imgBackground.GetDC(), 0, 0, SRCCOPY);
   m_imgBackground.ReleaseDC();

@@ -5,9 +5,12 @@
 //   CBI_Mon_Diag_Base  also watches the diagnostic port's device node, which
 //                      goes when the phone's USB cable is pulled
 //
-// Once opened, the monitor learns of a lost link in two ways: at once from
-// the transport (the phone's close notice, or a link that broke), and by
-// CheckComm every second. It then calls its two link-state callbacks with
+// Once opened, the monitor learns of a lost link in two ways, both at once
+// from the transport: the phone's close notice or a link that broke, and a
+// channel closed or replaced, after which CheckComm tells whether a link is
+// left (a serial port's device node goes with its cable, and the link's
+// reader sees the hang-up). Nothing wakes it otherwise. It then calls its
+// two link-state callbacks with
 // MEC_ME_STATE_DISCONNECTED: the caller's (the main program's) first, then
 // the device layer's
 // own, once per link. A close the device layer makes itself is marked first

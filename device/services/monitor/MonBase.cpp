@@ -1,5 +1,5 @@
-// Watching the link: the transport's notice, and a check every second.
-#include <chrono>
+// Watching the link: the transport's notice of a broken link, and a check
+// whenever the process's channel goes.
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -12,12 +12,9 @@
   TraceSinkWriteLog((level), "[WATCHSERVICE]", "\n[Velmar][%d][%s:%d][%s]" fmt, (level), __func__, __LINE__, \
                     TraceSinkTimeText(), ##__VA_ARGS__)
 
-namespace {
-constexpr auto kCheckInterval = std::chrono::milliseconds(1000);
-}
-
-// One opening of the monitor: the transport's watcher and the checking
-// thread. Both hold the monitor only weakly and only while they call it.
+// One opening of the monitor: the transport's watchers and the checking
+// thread, which sleeps until the channel changes. All hold the monitor only
+// weakly and only while they call it.
 //
 // Ending a watch never waits for its thread: the thread may be inside a
 // report, whose callbacks may wait for the very thread that ends the watch
@@ -27,7 +24,19 @@ struct CBI_Mon_Base::Watch {
   std::mutex lock;
   std::condition_variable wake;
   std::atomic<bool> stop{false};
+  // Under the lock; set at first, so a channel that went before the
+  // watchers were in place is checked once.
+  bool channelChanged = true;
   uint64_t watcher = 0;
+  uint64_t channelWatcher = 0;
+
+  void ChannelChanged() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      channelChanged = true;
+    }
+    wake.notify_all();
+  }
 
   void End() {
     {
@@ -36,7 +45,9 @@ struct CBI_Mon_Base::Watch {
     }
     wake.notify_all();
     if (watcher) RemoveLinkWatcher(watcher);
+    if (channelWatcher) RemoveChannelWatcher(channelWatcher);
     watcher = 0;
+    channelWatcher = 0;
   }
 };
 
@@ -65,9 +76,18 @@ bool CBI_Mon_Base::OpenDevMonitor(const char* port) {
       std::shared_ptr<CBI_Mon_Base> mon = self.lock();
       if (w && mon && !w->stop) mon->ReportLinkLost(reason);
     });
+    // A channel closed or replaced behind the device layer's back (another
+    // part of the process opening a port of its own) is a lost link too:
+    // the check runs on the monitor's thread, never on the closing one.
+    watch->channelWatcher = AddChannelWatcher([weakWatch] {
+      if (std::shared_ptr<Watch> w = weakWatch.lock()) w->ChannelChanged();
+    });
     std::thread([self, watch] {
       std::unique_lock<std::mutex> g(watch->lock);
-      while (!watch->wake.wait_for(g, kCheckInterval, [&] { return watch->stop.load(); })) {
+      while (true) {
+        watch->wake.wait(g, [&] { return watch->stop.load() || watch->channelChanged; });
+        if (watch->stop) return;
+        watch->channelChanged = false;
         g.unlock();
         if (std::shared_ptr<CBI_Mon_Base> mon = self.lock()) {
           if (!watch->stop && !mon->GetIsNotifiedClose() && !mon->CheckComm())

@@ -28,21 +28,60 @@ std::atomic<BI_NOTIFY_CALLBACK> g_newPhone{nullptr};
 std::mutex g_serialLock;
 std::u16string g_adbSerial;
 
-std::mutex g_watchLock;
-std::map<uint64_t, std::shared_ptr<LinkWatcher>> g_watchers;
-uint64_t g_nextWatcher = 1;
+// Functions told of a change, each kept under an id until it is removed.
+template <class Watcher>
+class Watchers {
+ public:
+  uint64_t Add(Watcher watcher) {
+    if (!watcher) return 0;
+    try {
+      auto held = std::make_shared<Watcher>(std::move(watcher));
+      std::lock_guard<std::mutex> g(lock_);
+      uint64_t id = next_++;
+      watchers_[id] = std::move(held);
+      return id;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+  void Remove(uint64_t id) {
+    std::shared_ptr<Watcher> gone;
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = watchers_.find(id);
+    if (it == watchers_.end()) return;
+    gone = std::move(it->second);  // released after the lock, with what it captured
+    watchers_.erase(it);
+  }
+  template <class... Args>
+  void Notify(Args... args) {
+    // Called outside the lock, so a watcher may add or remove watchers.
+    std::vector<std::shared_ptr<Watcher>> now;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      for (auto& [id, w] : watchers_) now.push_back(w);
+    }
+    for (auto& w : now) (*w)(args...);
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<uint64_t, std::shared_ptr<Watcher>> watchers_;
+  uint64_t next_ = 1;
+};
+
+Watchers<LinkWatcher>& LinkWatchers() {
+  static auto* watchers = new Watchers<LinkWatcher>;  // never destroyed: detached threads may notify
+  return *watchers;
+}
+
+Watchers<ChannelWatcher>& ChannelWatchers() {
+  static auto* watchers = new Watchers<ChannelWatcher>;
+  return *watchers;
+}
 
 }  // namespace
 
-void NotifyLinkWatchers(_MEC_STATE_REASON reason) {
-  // Called outside the lock, so a watcher may add or remove watchers.
-  std::vector<std::shared_ptr<LinkWatcher>> now;
-  {
-    std::lock_guard<std::mutex> g(g_watchLock);
-    for (auto& [id, w] : g_watchers) now.push_back(w);
-  }
-  for (auto& w : now) (*w)(reason);
-}
+void NotifyLinkWatchers(_MEC_STATE_REASON reason) { LinkWatchers().Notify(reason); }
 
 std::shared_ptr<CTMTxRxProcess> CurrentChannel() {
   std::lock_guard<std::mutex> g(g_stateLock);
@@ -55,6 +94,7 @@ void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel) {
   channel->StopComm();
   channel->StopSocketComm();
   // Deleted here, or by the last sender still holding it.
+  ChannelWatchers().Notify();
 }
 
 void ReplaceCurrentChannel(std::shared_ptr<CTMTxRxProcess> next) {
@@ -136,27 +176,10 @@ _MEC_ERROR CloseComPort() {
   return MEC_ERROR_SUCCESS;
 }
 
-uint64_t AddLinkWatcher(LinkWatcher watcher) {
-  if (!watcher) return 0;
-  try {
-    auto held = std::make_shared<LinkWatcher>(std::move(watcher));
-    std::lock_guard<std::mutex> g(g_watchLock);
-    uint64_t id = g_nextWatcher++;
-    g_watchers[id] = std::move(held);
-    return id;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
-void RemoveLinkWatcher(uint64_t id) {
-  std::shared_ptr<LinkWatcher> gone;
-  std::lock_guard<std::mutex> g(g_watchLock);
-  auto it = g_watchers.find(id);
-  if (it == g_watchers.end()) return;
-  gone = std::move(it->second);  // released after the lock, with what it captured
-  g_watchers.erase(it);
-}
+uint64_t AddLinkWatcher(LinkWatcher watcher) { return LinkWatchers().Add(std::move(watcher)); }
+void RemoveLinkWatcher(uint64_t id) { LinkWatchers().Remove(id); }
+uint64_t AddChannelWatcher(ChannelWatcher watcher) { return ChannelWatchers().Add(std::move(watcher)); }
+void RemoveChannelWatcher(uint64_t id) { ChannelWatchers().Remove(id); }
 
 bool HasCurrentChannel() { return CurrentChannel() != nullptr; }
 

@@ -281,6 +281,14 @@ uint64_t AddLinkWatcher(LinkWatcher watcher) __asm__("AddLinkWatcher");
 // Forgets the watcher. A notice being delivered at that moment may still
 // reach it, so a watcher keeps alive (or checks) what it calls into.
 void RemoveLinkWatcher(uint64_t id) __asm__("RemoveLinkWatcher");
+// Told, on the thread that made the change, once the process's channel has
+// been closed or replaced (a link watcher hears of links that broke; this
+// one of every channel that went, also by a close of the process's own). A
+// watcher only takes note and returns: it may run on a window's thread or
+// inside the device layer's close.
+using ChannelWatcher = std::function<void()>;
+uint64_t AddChannelWatcher(ChannelWatcher watcher) __asm__("AddChannelWatcher");
+void RemoveChannelWatcher(uint64_t id) __asm__("RemoveChannelWatcher");
 // True while the process has a command channel (a port or link opened and
 // not closed).
 bool HasCurrentChannel() __asm__("HasCurrentChannel");

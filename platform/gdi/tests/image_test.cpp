@@ -1,6 +1,8 @@
 // Image files in and out, the second drawing interface, animated GIF frames
 // and image lists.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +107,49 @@ TEST(GdiImageFiles, AlphaIsKeptPremultiplied) {
   CImage again;
   ASSERT_EQ(again.Load(dir.WPath("b.png").c_str()), S_OK);
   EXPECT_EQ(static_cast<const uint8_t*>(again.GetBits())[3], 128);
+}
+
+// Every window of a kind shows the same skin pictures: a file that stays as
+// it was is read once, yet each load is a picture of its own; a file that
+// changed is read again.
+TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
+  TempDir dir;
+  const std::string file = dir.Path("skin.png");
+  ASSERT_TRUE(gdi_test::SavePixbuf(file, "png", 2, 2, kQuad, false));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+  int opened = 0;
+  auto opens = [&] {
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(sizeof(inotify_event)) +
+                                      reinterpret_cast<const inotify_event*>(events + at)->len)
+        ++opened;
+    return opened;
+  };
+
+  CImage first;
+  ASSERT_EQ(first.Load(dir.WPath("skin.png").c_str()), S_OK);
+  const int afterFirst = opens();
+  EXPECT_GT(afterFirst, 0);
+  CImage second;
+  ASSERT_EQ(second.Load(dir.WPath("skin.png").c_str()), S_OK);
+  EXPECT_EQ(opens(), afterFirst) << "the unchanged file was read again";
+  first.SetPixel(0, 0, kBlue);
+  EXPECT_EQ(second.GetPixel(0, 0), kRed);
+  CImage third;
+  ASSERT_EQ(third.Load(dir.WPath("skin.png").c_str()), S_OK);
+  EXPECT_EQ(third.GetPixel(0, 0), kRed);
+
+  ASSERT_TRUE(gdi_test::SavePixbuf(file, "png", 3, 1, {0xff0000ffu, 0xff00ff00u, 0xffff0000u}, false));
+  opens();
+  CImage changed;
+  ASSERT_EQ(changed.Load(dir.WPath("skin.png").c_str()), S_OK);
+  EXPECT_GT(opens(), afterFirst);
+  EXPECT_EQ(changed.GetWidth(), 3);
+  EXPECT_EQ(changed.GetPixel(0, 0), kBlue);
+  close(watch);
 }
 
 TEST(GdiImageFiles, BadFilesFailCleanly) {

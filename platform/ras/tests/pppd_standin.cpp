@@ -11,20 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
-
-void OnSignal(int sig) { g_signal = sig; }
+// The signal that ends it (SIGTERM, SIGHUP or SIGINT), or 0. The three are
+// blocked and waited for, as pppd waits for them between its steps.
+int g_signal = 0;
+sigset_t g_ending;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -57,19 +57,21 @@ int Terminated(const std::string& iface) {
 
 // Waits `ms`, or until a signal came; true when one came.
 bool Wait(int ms) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (g_signal) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (g_signal) return true;
+  timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+  int sig;
+  while ((sig = sigtimedwait(&g_ending, nullptr, &limit)) < 0 && errno == EINTR) {
   }
+  if (sig > 0) g_signal = sig;
   return g_signal != 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  signal(SIGTERM, OnSignal);
-  signal(SIGHUP, OnSignal);
-  signal(SIGINT, OnSignal);
+  sigemptyset(&g_ending);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&g_ending, sig);
+  sigprocmask(SIG_BLOCK, &g_ending, nullptr);
   std::vector<std::string> args(argv, argv + argc);
   std::string options, connect, port = argc > 1 ? argv[1] : "";
   for (size_t i = 1; i + 1 < args.size(); ++i) {

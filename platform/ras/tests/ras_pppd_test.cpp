@@ -6,11 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/paths.h"
@@ -19,6 +19,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/ras/ras_pppd.h"
+#include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -33,48 +34,46 @@ const char16_t kModem[] = u"Phone Modem (ttyACM0)";
 
 using Notice = std::pair<WPARAM, LPARAM>;
 
+// The window a dial posts its notices to, keeping them in order.
 class Window {
  public:
   Window() {
     static bool registered = [] {
       WNDCLASSW wc{};
-      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpfnWndProc = Keep;
       wc.lpszClassName = u"VelmarRasTestWindow";
       return RegisterClassW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
     hwnd = CreateWindowExW(0, u"VelmarRasTestWindow", u"ras", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                            nullptr);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~Window() { DestroyWindow(hwnd); }
-  // The notices so far, waiting until `last` (or a notice with an error)
-  // arrived or 5 s passed; then 100 ms more for anything that should not come.
+  // The notices so far, once `last` (or a notice with an error) has come.
   std::vector<Notice> Until(WPARAM last) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool done = false;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      MSG msg;
-      while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) {
-        notices.push_back({msg.wParam, msg.lParam});
-        if (msg.wParam == last || msg.lParam != 0) done = true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    MSG msg;
-    while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) notices.push_back({msg.wParam, msg.lParam});
+    velmar::testing::WaitUntil([&] {
+      return std::any_of(notices.begin(), notices.end(),
+                         [last](const Notice& n) { return n.first == last || n.second != 0; });
+    });
     return notices;
   }
-  // Every notice so far, after 200 ms for late ones.
+  // Every notice so far, those waiting now included: after a hang-up, or
+  // once the line's end was signalled, no other can come.
   std::vector<Notice> Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    MSG msg;
-    while (PeekMessageW(&msg, hwnd, kMessage, kMessage, PM_REMOVE)) notices.push_back({msg.wParam, msg.lParam});
+    velmar::testing::WaitUntil([] { return true; });
     return notices;
   }
   static constexpr UINT kMessage = 0xC123;
   HWND hwnd = nullptr;
   std::vector<Notice> notices;
+
+ private:
+  static LRESULT Keep(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == kMessage && self) self->notices.push_back({wParam, lParam});
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
 };
 
 class PppdDial : public ::testing::Test {
@@ -244,6 +243,7 @@ TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
       EXPECT_EQ(up[0].entryName, u"Velmar");
     }
     EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS) << c.scenario;
+    EXPECT_EQ(w.Settle(), c.notices) << c.scenario << ": nothing after the last notice";
   }
 }
 

@@ -31,7 +31,6 @@
 #include "platform/window/dialog_template.h"
 #include "platform/window/screen.h"
 #include "platform/window/testing.h"
-#include "platform/x11/tests/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
 #include <X11/Xatom.h>
@@ -80,7 +79,7 @@ bool Saw(HWND hwnd, UINT msg, WPARAM wParam = static_cast<WPARAM>(-1)) {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<velmar::testing::Xvfb>();
+    server_ = std::make_unique<velmar::test::Xvfb>();
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     // The screen library is loaded by name from the program folder.
     setenv("VELMAR_PROGRAM_DIR", velmar::test::BuildBinDir().c_str(), 1);
@@ -211,7 +210,7 @@ class ScreenTest : public ::testing::Test {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
-  std::unique_ptr<velmar::testing::Xvfb> server_;
+  std::unique_ptr<velmar::test::Xvfb> server_;
   Display* x_ = nullptr;
   std::vector<HWND> windows_;
   std::map<KeySym, KeyCode> spare_;

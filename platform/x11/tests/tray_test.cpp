@@ -19,7 +19,6 @@
 #include "platform/gdi/gdi.h"
 #include "platform/window/screen.h"
 #include "platform/window/testing.h"
-#include "platform/x11/tests/xvfb.h"
 #include "tools/testsupport/TestSupport.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
@@ -64,7 +63,7 @@ HICON SolidIcon(uint32_t rgb) {
 class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<velmar::testing::Xvfb>();
+    server_ = std::make_unique<velmar::test::Xvfb>();
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     setenv("VELMAR_PROGRAM_DIR", velmar::test::BuildBinDir().c_str(), 1);
     x_ = XOpenDisplay(server_->display().c_str());
@@ -200,7 +199,7 @@ class TrayTest : public ::testing::Test {
     return d;
   }
 
-  std::unique_ptr<velmar::testing::Xvfb> server_;
+  std::unique_ptr<velmar::test::Xvfb> server_;
   Display* x_ = nullptr;
   Atom iconAtom_ = 0;
   pid_t tray_ = -1;

@@ -145,17 +145,48 @@ class LinkLoss : public ::testing::Test {
     EXPECT_EQ(base.BI_SetCallBackMeStateChanged(OnCallerState, 0), MEC_ERROR_SUCCESS);
     EXPECT_EQ(base.SetCallBackMeStateChanged(OnLayerState, 0), MEC_ERROR_SUCCESS);
   }
-  // Waits until both callbacks were called, then a little longer for a
-  // second call that must not come.
+  // Waits until both callbacks were called; then closes the channel, as the
+  // device layer's own callback would, which ends the link's reader: no
+  // second report may come from the link, nor from the monitor's check that
+  // the close wakes.
   void ExpectLostOnce() {
-    std::unique_lock<std::mutex> g(calls_.lock);
-    ASSERT_TRUE(calls_.changed.wait_for(g, std::chrono::seconds(10),
-                                        [&] { return !calls_.caller.empty() && !calls_.layer.empty(); }));
-    calls_.changed.wait_for(g, std::chrono::milliseconds(1500), [] { return false; });
+    {
+      std::unique_lock<std::mutex> g(calls_.lock);
+      ASSERT_TRUE(calls_.changed.wait_for(g, std::chrono::seconds(10),
+                                          [&] { return !calls_.caller.empty() && !calls_.layer.empty(); }));
+    }
+    CloseComPort();
+    std::lock_guard<std::mutex> g(calls_.lock);
     const std::vector<std::pair<int, int>> once = {{MEC_ME_STATE_DISCONNECTED, MEC_STATE_REASON_PHONE_CLOSED}};
     EXPECT_EQ(calls_.caller, once);
     EXPECT_EQ(calls_.layer, once);
   }
+  // Told once the transport has told its link watchers of a lost link: the
+  // monitor's watcher, added before, has had its turn by then.
+  class LinkLostSeen {
+   public:
+    LinkLostSeen()
+        : id_(AddLinkWatcher([state = state_](_MEC_STATE_REASON) {
+            std::lock_guard<std::mutex> g(state->lock);
+            state->seen = true;
+            state->changed.notify_all();
+          })) {}
+    ~LinkLostSeen() { RemoveLinkWatcher(id_); }
+    bool Wait() {
+      std::unique_lock<std::mutex> g(state_->lock);
+      return state_->changed.wait_for(g, std::chrono::seconds(10), [this] { return state_->seen; });
+    }
+
+   private:
+    // Shared with the watcher, which a notice under way may still call.
+    struct State {
+      std::mutex lock;
+      std::condition_variable changed;
+      bool seen = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    uint64_t id_;
+  };
   size_t Calls() {
     std::lock_guard<std::mutex> g(calls_.lock);
     return calls_.caller.size() + calls_.layer.size();
@@ -217,7 +248,8 @@ TEST_F(AdbLinkLoss, OwnShutdownIsNotALostLink) {
   EXPECT_FALSE(HasCurrentChannel());
   // The phone-side server was asked to stop.
   EXPECT_EQ(link_.Phone().Adb().State().Broadcasts().back(), "android.intent.action.STOP_PCSUITE_SERVER");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The close ended the link's reader and the monitor before the channel
+  // went: nothing is left that could report it.
   EXPECT_EQ(Calls(), 0u);
 }
 
@@ -271,10 +303,32 @@ TEST_F(LinkLoss, ResetDropsTheStoredCallbacks) {
   Register(base);
   base.ResetBIModules(0, &d, MEC_CONNECT_USB);
   ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
+  LinkLostSeen lost;
   sim.DropLinks();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  EXPECT_EQ(Calls(), 0u);
+  ASSERT_TRUE(lost.Wait());
   CloseComPort();
+  EXPECT_EQ(Calls(), 0u);
+}
+
+// A link that stays up is watched without a thread of the process waking:
+// the monitor waits for the transport's word instead of looking every so
+// often, and still hears of the loss at once.
+TEST_F(LinkLoss, AWatchedLinkThatStaysUpWakesNoThread) {
+  ProgramFolder folder({"App.Config.ini"});
+  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+  std::string pty = sim.OpenPty();
+  ASSERT_FALSE(pty.empty());
+  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
+  CBI_Base base(0, &d, MEC_CONNECT_USB);
+  Register(base);
+  ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
+  EXPECT_TRUE(PhoneAnswers());
+  // Longer than any watch interval the link could have wanted.
+  const auto before = velmar::test::ThreadSwitches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(velmar::test::ThreadSwitches(), before) << "a thread woke while nothing happened";
+  sim.DropLinks();
+  ExpectLostOnce();
 }
 
 TEST(DeviceObject, NoticesAndRecordsThatAreMissing) {

@@ -36,9 +36,9 @@ TEST(RasConnection, DialsWithTheEntryOfTheProfile) {
   auto ras = Registered(w);
   EXPECT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(ras->m_eDataState, DATA_CONNECTTING);
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_STATE, DATA_CONNECTTING, 0},
-                                            {RasDialEvent(), RASCS_OpenPort, 0},
-                                            {RasDialEvent(), RASCS_Connected, 0}}));
+  EXPECT_EQ(w.Pump(3), (std::vector<Message>{{WM_DIAL_STATE, DATA_CONNECTTING, 0},
+                                             {RasDialEvent(), RASCS_OpenPort, 0},
+                                             {RasDialEvent(), RASCS_Connected, 0}}));
   unsigned long msg = 0;
   ras->GetRasDialMsg(&msg);
   EXPECT_EQ(msg, RasDialEvent());
@@ -120,13 +120,13 @@ TEST(RasConnection, SecondConnectIsRefused) {
   DialWindow w;
   auto ras = Registered(w);
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
-  w.Pump();
+  w.Pump(3);
   for (long state : {DATA_CONNECTTING, DATA_CONNECTED}) {
     ras->SetRasDataState(state);
-    w.Pump();
+    w.Pump(1);
     EXPECT_EQ(ras->Connect(), MEC_ERROR_MISSING_ARGUMENT);
     EXPECT_EQ(ras->m_eDataState, state);
-    EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0}}));
+    EXPECT_EQ(w.Pump(1), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0}}));
   }
   EXPECT_EQ(folder.ras->CountOf("Dial"), 1);
 }
@@ -141,7 +141,7 @@ TEST(RasConnection, ConnectionAlreadyUpIsAdopted) {
   auto ras = Registered(w);
   EXPECT_EQ(ras->Connect(), MEC_ERROR_FAILURE);
   EXPECT_EQ(ras->m_eDataState, DATA_CONNECTED);
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_STATE, DATA_CONNECTED, 0}}));
+  EXPECT_EQ(w.Pump(1), (std::vector<Message>{{WM_DIAL_STATE, DATA_CONNECTED, 0}}));
   HRASCONN h = nullptr;
   ras->GetRasConnH(&h);
   EXPECT_EQ(h, up);
@@ -178,7 +178,7 @@ TEST(RasConnection, FailuresBeforeTheDial) {
     DialWindow w;
     auto ras = Registered(w);
     EXPECT_EQ(ras->Connect(), c.rc) << c.what;
-    EXPECT_EQ(w.Pump(), c.messages) << c.what;
+    EXPECT_EQ(w.Pump(c.messages.size()), c.messages) << c.what;
     EXPECT_EQ(ras->m_eDataState, DATA_DISCONNECTED) << c.what;
   }
 }
@@ -199,11 +199,11 @@ TEST(RasConnection, ModemMissingIsRestartedOnce) {
   EXPECT_EQ(conn->Connect(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(folder.devices->Changes(), (std::vector<std::string>{"disable USB\\VID_1782&PID_4D00\\X",
                                                                  "enable USB\\VID_1782&PID_4D00\\X"}));
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0},
-                                            {WM_DIAL_STATE, DATA_CONNECTTING, 0},
-                                            {WM_DIAL_STATE, DATA_CONNECTTING, 0},
-                                            {RasDialEvent(), RASCS_OpenPort, 0},
-                                            {RasDialEvent(), RASCS_Connected, 0}}));
+  EXPECT_EQ(w.Pump(5), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0},
+                                             {WM_DIAL_STATE, DATA_CONNECTTING, 0},
+                                             {WM_DIAL_STATE, DATA_CONNECTTING, 0},
+                                             {RasDialEvent(), RASCS_OpenPort, 0},
+                                             {RasDialEvent(), RASCS_Connected, 0}}));
   EXPECT_EQ(folder.ras->CountOf("Dial"), 1);
 
   // When the device cannot be restarted, the second look fails as well.
@@ -213,7 +213,7 @@ TEST(RasConnection, ModemMissingIsRestartedOnce) {
   again.devices->SetChangeResult(false);
   auto second = Registered(w);
   EXPECT_EQ(second->Connect(), MEC_ERROR_NOTHING_OBTAINED);
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0}, {WM_DIAL_ERROR, 1, 0}}));
+  EXPECT_EQ(w.Pump(2), (std::vector<Message>{{WM_DIAL_ERROR, 1, 0}, {WM_DIAL_ERROR, 1, 0}}));
   EXPECT_EQ(again.ras->CountOf("Dial"), 0);
 }
 
@@ -227,21 +227,22 @@ TEST(RasConnection, HangUpComesAfterItsState) {
   EXPECT_EQ(ras->Cancel(), MEC_ERROR_MISSING_ARGUMENT);
   EXPECT_EQ(ras->DisConnect(), MEC_ERROR_MISSING_ARGUMENT);
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
-  w.Pump();
+  w.Pump(3);
   EXPECT_EQ(ras->Cancel(), MEC_ERROR_SUCCESS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_STATE, DATA_CANCELING, 0}, {WM_DIAL_HANGUP, 0, 0}}));
+  // The window takes its messages once the hang-up is done.
+  ASSERT_TRUE(folder.ras->WaitForCount("HangUp", 1));
+  EXPECT_EQ(w.Pump(2), (std::vector<Message>{{WM_DIAL_STATE, DATA_CANCELING, 0}, {WM_DIAL_HANGUP, 0, 0}}));
   EXPECT_EQ(folder.ras->CountOf("HangUp"), 1);
   EXPECT_EQ(folder.ras->CountOf("ClearConnectionStatistics"), 1);
 
   ras->SetRasDataState(DATA_DISCONNECTED);
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
   ras->SetRasDataState(DATA_CONNECTED);
-  w.Pump();
+  w.Pump(4);
   folder.ras->SetHangUpResult(668);
   EXPECT_EQ(ras->DisConnect(), MEC_ERROR_SUCCESS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_STATE, DATA_DISCONNECTTING, 0}, {WM_DIAL_HANGUP, 0, 668}}));
+  ASSERT_TRUE(folder.ras->WaitForCount("HangUp", 2));
+  EXPECT_EQ(w.Pump(2), (std::vector<Message>{{WM_DIAL_STATE, DATA_DISCONNECTTING, 0}, {WM_DIAL_HANGUP, 0, 668}}));
 }
 
 TEST(RasConnection, DisConnectWithoutAConnectionDoesNothing) {
@@ -249,9 +250,10 @@ TEST(RasConnection, DisConnectWithoutAConnectionDoesNothing) {
   DialWindow w;
   auto ras = Registered(w);
   ras->SetRasDataState(DATA_CONNECTED);
-  w.Pump();
+  w.Pump(1);
   EXPECT_EQ(ras->DisConnect(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(ras->m_eDataState, DATA_CONNECTED);
+  // No hang-up thread was started: nothing else can come.
   EXPECT_EQ(w.Pump(), std::vector<Message>{});
   EXPECT_EQ(folder.ras->CountOf("HangUp"), 0);
 }
@@ -264,16 +266,15 @@ TEST(RasConnection, MonitorReportsTheDrop) {
   auto ras = Registered(w);
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
   ras->SetRasDataState(DATA_CONNECTED);
-  w.Pump();
+  w.Pump(4);
   folder.ras->FailNotificationRequests(2);
   ASSERT_EQ(ras->MonitorDisconnectNotify(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(ras->MonitorDisconnectNotify(), MEC_ERROR_SUCCESS) << "one monitor per connection";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(folder.ras->CountOf("ConnectionNotification"), 1) << "a refused request is not repeated at once";
-  w.Pump(1200);
-  EXPECT_EQ(folder.ras->CountOf("ConnectionNotification"), 3);
+  ASSERT_TRUE(folder.ras->WaitForCount("ConnectionNotification", 1));
+  EXPECT_FALSE(folder.ras->WaitForCount("ConnectionNotification", 2, 300)) << "a refused request is not repeated at once";
+  ASSERT_TRUE(folder.ras->WaitForCount("ConnectionNotification", 3));
   folder.ras->Drop(folder.ras->LastHandle());
-  EXPECT_EQ(w.Pump(300), (std::vector<Message>{{WM_DIAL_DISCONNECTED, 0, 0}}));
+  EXPECT_EQ(w.Pump(1), (std::vector<Message>{{WM_DIAL_DISCONNECTED, 0, 0}}));
 }
 
 // A monitor whose requests are always refused gives up; a connection that is
@@ -284,13 +285,11 @@ TEST(RasConnection, MonitorGivesUpOnAConnectionThatIsGone) {
   auto ras = Registered(w);
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
   ras->SetRasDataState(DATA_CONNECTED);
-  w.Pump();
+  w.Pump(4);
   folder.ras->FailNotificationRequests(1000);
   folder.ras->Drop(folder.ras->LastHandle());
   ASSERT_EQ(ras->MonitorDisconnectNotify(), MEC_ERROR_SUCCESS);
-  std::vector<Message> got;
-  for (int i = 0; i < 30 && got.empty(); ++i) got = w.Pump(500);
-  EXPECT_EQ(got, (std::vector<Message>{{WM_DIAL_DISCONNECTED, 0, 0}}));
+  EXPECT_EQ(w.Pump(1), (std::vector<Message>{{WM_DIAL_DISCONNECTED, 0, 0}}));
   EXPECT_EQ(folder.ras->CountOf("ConnectionNotification"), 20);
 }
 
@@ -303,18 +302,20 @@ TEST(RasConnection, DestructorHangsUpAndJoinsItsThreads) {
   ASSERT_EQ(ras->Connect(), MEC_ERROR_SUCCESS);
   ras->SetRasDataState(DATA_CONNECTED);
   ASSERT_EQ(ras->MonitorDisconnectNotify(), MEC_ERROR_SUCCESS);
-  w.Pump();
+  w.Pump(4);
   ras.reset();
   EXPECT_EQ(folder.ras->CountOf("HangUp"), 1);
-  EXPECT_EQ(w.Pump(300), std::vector<Message>{});
+  // Both threads are joined: what they sent before is waiting now, and
+  // nothing can come later.
+  EXPECT_EQ(w.Pump(), std::vector<Message>{});
 
   // A hang-up thread still waiting for the window is ended too.
   auto second = Registered(w);
   ASSERT_EQ(second->Connect(), MEC_ERROR_SUCCESS);
   second->SetRasDataState(DATA_CONNECTED);
-  w.Pump();
+  w.Pump(4);
   ASSERT_EQ(second->DisConnect(), MEC_ERROR_SUCCESS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(folder.ras->WaitForCount("HangUp", 2));
   second.reset();
-  EXPECT_EQ(w.Pump(300), (std::vector<Message>{{WM_DIAL_STATE, DATA_DISCONNECTTING, 0}}));
+  EXPECT_EQ(w.Pump(), (std::vector<Message>{{WM_DIAL_STATE, DATA_DISCONNECTTING, 0}}));
 }

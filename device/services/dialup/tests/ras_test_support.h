@@ -5,10 +5,8 @@
 // keeps every message it handles in the order it handled them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "device/services/dialup/CBIRas.h"
@@ -18,6 +16,7 @@
 #include "platform/core/utf.h"
 #include "platform/devicecontrol/devicecontrol.h"
 #include "platform/ras/ras_scripted.h"
+#include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -64,18 +63,10 @@ class DialWindow {
     Handled().clear();
   }
   ~DialWindow() { DestroyWindow(hwnd); }
-  // Handles what arrived for `ms` and returns everything handled since the
-  // last call.
-  std::vector<Message> Pump(int ms = 100) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < until);
+  // Handles this thread's messages until `count` kept ones have come since
+  // the last call (what is waiting now with 0), and returns them all.
+  std::vector<Message> Pump(size_t count = 0) {
+    velmar::testing::WaitUntil([count] { return Handled().size() >= count; }, 30000);
     std::vector<Message> out;
     out.swap(Handled());
     return out;

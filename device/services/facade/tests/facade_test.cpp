@@ -3,6 +3,9 @@
 // close race), the phone notices, and a session through the real adb client
 // against the simulated phone.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +17,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +78,78 @@ struct Message {
     m->uSizeofMsgData = static_cast<uint32_t>(text.size());
   }
   std::unique_ptr<_MEC_MSG_MESSAGE> m;
+};
+
+// Told when the process's channel is closed or replaced: the last step of
+// a close of the link.
+class ChannelGone {
+ public:
+  ChannelGone()
+      : id_(AddChannelWatcher([state = state_] {
+          std::lock_guard<std::mutex> g(state->lock);
+          ++state->closes;
+          state->changed.notify_all();
+        })) {}
+  ~ChannelGone() { RemoveChannelWatcher(id_); }
+  bool Wait() {
+    std::unique_lock<std::mutex> g(state_->lock);
+    return state_->changed.wait_for(g, std::chrono::milliseconds(kWaitMs), [this] { return state_->closes > 0; });
+  }
+
+ private:
+  // Shared with the watcher, which a close under way may still call.
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    int closes = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  uint64_t id_;
+};
+
+// The device layer's log of this test's program folder, switched on; a
+// wait for its lines wakes as they are written.
+class DeviceLog {
+ public:
+  DeviceLog() : folder_(velmar::test::ProgramDir() / "log") {
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"APP_SECTION", u"APP_LOG_WRITE_ON", 1);
+    std::filesystem::create_directories(folder_);
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0) inotify_add_watch(watch_, folder_.c_str(), IN_MODIFY | IN_CREATE);
+  }
+  ~DeviceLog() {
+    if (watch_ >= 0) close(watch_);
+  }
+  // The lines that hold `text`.
+  size_t Count(const std::string& text) const {
+    size_t lines = 0;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(folder_, error)) {
+      std::istringstream in(velmar::test::ReadFile(file.path()));
+      for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) ++lines;
+    }
+    return lines;
+  }
+  // Until `count` lines hold `text`.
+  bool WaitFor(const std::string& text, size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Count(text) < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || watch_ < 0) return false;
+      pollfd p{watch_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
+        char events[4096];
+        while (read(watch_, events, sizeof events) > 0) {
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  int watch_ = -1;
 };
 
 // Every facade test ends with no device object.
@@ -575,7 +652,8 @@ TEST_F(AdbFacade, TheSecondDisconnectFindsTheLinkClosed) {
   EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(StopBroadcasts(), 1u);
   EXPECT_EQ(MEC_GetMeCurrentLan(), -1);
-  std::this_thread::sleep_for(1500ms);
+  // The close stopped the monitor and the link's reader before the channel
+  // went: no later word can come.
   std::lock_guard<std::mutex> g(Seen().lock);
   EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
 }
@@ -583,6 +661,7 @@ TEST_F(AdbFacade, TheSecondDisconnectFindsTheLinkClosed) {
 // The phone closes the link while the user disconnects: one of the two
 // closes the link, the other finds it closed.
 TEST_F(AdbFacade, CloseRaceShutsTheLinkOnce) {
+  ChannelGone closed;
   std::atomic<bool> go{false};
   std::thread notice([&] {
     while (!go) std::this_thread::yield();
@@ -592,7 +671,9 @@ TEST_F(AdbFacade, CloseRaceShutsTheLinkOnce) {
   _MEC_ERROR user = MEC_Disconnect();
   notice.join();
   EXPECT_TRUE(user == MEC_ERROR_SUCCESS || user == MEC_ERROR_COMM_FAILURE) << user;
-  std::this_thread::sleep_for(1500ms);
+  // The phone's close may still be under way on the link's thread when the
+  // user's call returns; the channel goes last.
+  ASSERT_TRUE(closed.Wait());
   {
     // Whichever closed it, the caller heard of the end once.
     std::lock_guard<std::mutex> g(Seen().lock);
@@ -604,9 +685,10 @@ TEST_F(AdbFacade, CloseRaceShutsTheLinkOnce) {
 }
 
 TEST_F(AdbFacade, PhoneClosingTheLinkIsReportedAndClosesOurSide) {
+  ChannelGone closed;
   Sim().SendNotice(BK_NOTICE_LINK_CLOSED);
   ASSERT_TRUE(Seen().WaitFor([] { return !Seen().states.empty(); }));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(closed.Wait());
   {
     std::lock_guard<std::mutex> g(Seen().lock);
     EXPECT_EQ(Seen().states, std::vector<int>{MEC_ME_STATE_DISCONNECTED});
@@ -621,9 +703,12 @@ TEST_F(AdbFacade, PhoneClosingTheLinkIsReportedAndClosesOurSide) {
 TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
   ASSERT_EQ(MEC_SetCallBackSmsArriveNew(OnArrived, 0), MEC_ERROR_SUCCESS);
   PhoneHasSms(5, "+8613800138000", "are you there?");
+  DeviceLog log;
+  const size_t busy = log.Count("eResult=3");
   auto release = HoldTheLine();
   Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 5);
-  std::this_thread::sleep_for(1300ms);
+  // Found busy, and tried again.
+  ASSERT_TRUE(log.WaitFor("eResult=3", busy + 2));
   EXPECT_EQ(Arrived(), 0);
   EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
                                 MEC_MSG_NUM_MESSAGES),
@@ -639,9 +724,11 @@ TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
 // The retry ends with the device object: a shutdown while the line is
 // held returns without waiting out the busy line.
 TEST_F(AdbFacade, ShutdownEndsTheRetries) {
+  DeviceLog log;
+  const size_t busy = log.Count("eResult=3");
   auto release = link_.HoldTheLine(3000);
   Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 9);
-  std::this_thread::sleep_for(700ms);
+  ASSERT_TRUE(log.WaitFor("eResult=3", busy + 1));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -658,13 +745,14 @@ TEST_F(AdbFacade, CallbacksGoneAfterARestart) {
   ASSERT_EQ(MEC_SearchDevice(), MEC_ERROR_SUCCESS);
   ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   PhoneHasSms(6, "10086", "nobody listens");
+  DeviceLog log;
+  const size_t handled = log.Count("eResult=0");
   Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 6);
-  auto stored = [] {
-    return MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
-                               MEC_MSG_NUM_MESSAGES) == 1;
-  };
-  for (int i = 0; i < 100 && !stored(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(stored());
+  // The notice is handled: read, stored, and told to nobody.
+  ASSERT_TRUE(log.WaitFor("eResult=0", handled + 2));
+  EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
+                                MEC_MSG_NUM_MESSAGES),
+            1);
   EXPECT_EQ(Arrived(), 0);
 }
 
@@ -696,8 +784,10 @@ TEST_F(AdbFacade, ShutdownWhileADownloadRuns) {
     return MEC_DownLoadFile("/video/long.3gp", target.c_str(), MEC_LOCATION_PHONE, 0);
   });
   inside.get_future().wait();
+  // The download goes on once the shutdown has taken the link from under it.
+  ChannelGone closed;
   std::thread release([&] {
-    std::this_thread::sleep_for(300ms);
+    closed.Wait();
     goOn.set_value();
   });
   EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
@@ -832,11 +922,12 @@ int PhoneMessages() {
 TEST_F(AdbFacade, StartAfterALossNeedsNoSearch) {
   for (int run = 0; run < 3; ++run) {
     Seen().Clear();
+    ChannelGone closed;
     Sim().DropLinks();
     ASSERT_TRUE(Seen().WaitFor([] { return !Seen().states.empty(); })) << run;
     if (run == 0) {
       // The close has run: the channel is gone with it.
-      for (int i = 0; i < 200 && HasCurrentChannel(); ++i) std::this_thread::sleep_for(10ms);
+      ASSERT_TRUE(closed.Wait()) << run;
       ASSERT_FALSE(HasCurrentChannel());
     }
     ASSERT_EQ(MEC_Startup(0, &record_, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS) << run;
