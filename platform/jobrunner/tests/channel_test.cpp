@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "device/protocol/Commands.h"
 #include "tools/testsupport/TestSupport.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
+// The simulated phone, with the command numbers it answers and sends.
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {
