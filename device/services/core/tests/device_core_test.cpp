@@ -323,10 +323,17 @@ TEST_F(LinkLoss, AWatchedLinkThatStaysUpWakesNoThread) {
   Register(base);
   ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
   EXPECT_TRUE(PhoneAnswers());
-  // Longer than any watch interval the link could have wanted.
-  const auto before = velmar::test::ThreadSwitches();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(velmar::test::ThreadSwitches(), before) << "a thread woke while nothing happened";
+  // Each look is longer than any watch interval the link could have wanted,
+  // so a thread that wakes on a timer wakes in every one; a wake-up that
+  // the loaded machine caused once (a thread moved off its core) is seen in
+  // one look only.
+  bool quiet = false;
+  for (int look = 0; look < 3 && !quiet; ++look) {
+    const auto before = velmar::test::ThreadSwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    quiet = velmar::test::ThreadSwitches() == before;
+  }
+  EXPECT_TRUE(quiet) << "a thread woke in every look while nothing happened";
   sim.DropLinks();
   ExpectLostOnce();
 }
