@@ -266,9 +266,14 @@ TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
   // The diagnostic start-up asked the phone before the link counted.
   EXPECT_EQ(sim.CommandsReceived(BK_CMD_MODEL_QUERY), 1u);
   EXPECT_TRUE(PhoneAnswers());
+  // The link is watched without a thread of the process waking while
+  // nothing happens (longer than any look every so often would leave), and
+  // its loss is heard at once.
+  const auto before = velmar::test::ThreadSwitches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(velmar::test::ThreadSwitches(), before) << "a thread woke while nothing happened";
   sim.DropLinks();
   ExpectLostOnce();
-  CloseComPort();
 }
 
 TEST_F(LinkLoss, APortWithNoPhoneBehindItIsNoLink) {
@@ -308,27 +313,6 @@ TEST_F(LinkLoss, ResetDropsTheStoredCallbacks) {
   ASSERT_TRUE(lost.Wait());
   CloseComPort();
   EXPECT_EQ(Calls(), 0u);
-}
-
-// A link that stays up is watched without a thread of the process waking:
-// the monitor waits for the transport's word instead of looking every so
-// often, and still hears of the loss at once.
-TEST_F(LinkLoss, AWatchedLinkThatStaysUpWakesNoThread) {
-  ProgramFolder folder({"App.Config.ini"});
-  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
-  std::string pty = sim.OpenPty();
-  ASSERT_FALSE(pty.empty());
-  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
-  Register(base);
-  ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
-  EXPECT_TRUE(PhoneAnswers());
-  // Longer than any watch interval the link could have wanted.
-  const auto before = velmar::test::ThreadSwitches();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(velmar::test::ThreadSwitches(), before) << "a thread woke while nothing happened";
-  sim.DropLinks();
-  ExpectLostOnce();
 }
 
 TEST(DeviceObject, NoticesAndRecordsThatAreMissing) {
