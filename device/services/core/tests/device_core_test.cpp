@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/protocol/Commands.h"
@@ -268,8 +269,14 @@ TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
   EXPECT_TRUE(PhoneAnswers());
   // The link is watched without a thread of the process waking while
   // nothing happens (longer than any look every so often would leave), and
-  // its loss is heard at once.
-  const auto before = velmar::test::ThreadSwitches();
+  // its loss is heard at once. The start's own threads have gone to sleep
+  // first.
+  auto before = velmar::test::ThreadSwitches();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto now = velmar::test::ThreadSwitches();
+    if (std::exchange(before, now) == now) break;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(velmar::test::ThreadSwitches(), before) << "a thread woke while nothing happened";
   sim.DropLinks();
