@@ -761,14 +761,22 @@ TEST_F(ScreenTest, TheOpenPickerListsTheFolderAndTakesTheTypedName) {
       HWND edit = GetDlgItem(dlg, 100);
       RECT r{};
       GetWindowRect(edit, &r);
+      // The click has put the caret at the end (nothing selected) before a
+      // key is typed.
+      const auto atEnd = [edit] {
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return start == end && end == static_cast<DWORD>(velmar::WindowTextOf(edit).size());
+      };
       Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
-      usleep(200000);
+      for (int i = 0; i < 500 && !atEnd(); ++i) usleep(10000);
       for (KeySym k : {XK_a, XK_period, XK_v, XK_c, XK_f}) Type(k);
       for (int i = 0; i < 100 && velmar::WindowTextOf(edit).back() != u'f'; ++i) usleep(20000);
       typed = velmar::WindowTextOf(edit);
       Type(XK_Return);
-      // A complaint would wait for the user: Escape answers it, and the form.
-      usleep(500000);
+      // The form goes; a complaint would wait for the user: Escape answers
+      // it, and the form.
+      for (int i = 0; i < 100 && FindWindowW(nullptr, u"Open"); ++i) usleep(10000);
       if (FindWindowW(nullptr, u"Open")) {
         Type(XK_Escape);
         usleep(300000);

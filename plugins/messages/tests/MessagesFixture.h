@@ -12,6 +12,7 @@
 
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/StoredMessage.h"
@@ -52,17 +53,7 @@ class ProgramWithSkin : public velmar::test::ProgramFolder {
 // Handles this thread's messages until `done` holds or `seconds` have passed.
 template <class Done>
 bool PumpUntil(Done done, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return velmar::testing::WaitUntil(done, seconds * 1000);
 }
 
 // A window made hidden in a program folder of its own.

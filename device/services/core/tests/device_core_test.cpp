@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/protocol/Commands.h"
@@ -266,9 +267,21 @@ TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
   // The diagnostic start-up asked the phone before the link counted.
   EXPECT_EQ(sim.CommandsReceived(BK_CMD_MODEL_QUERY), 1u);
   EXPECT_TRUE(PhoneAnswers());
+  // The link is watched without a thread of the process waking while
+  // nothing happens, and its loss is heard at once. Each look is longer than
+  // any watch interval the link could have wanted, so a thread that wakes on
+  // a timer wakes in every one; a wake-up the loaded machine caused once (a
+  // thread moved off its core, the start's threads going to sleep) is seen
+  // in one look only.
+  bool quiet = false;
+  for (int look = 0; look < 3 && !quiet; ++look) {
+    const auto before = velmar::test::ThreadSwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    quiet = velmar::test::ThreadSwitches() == before;
+  }
+  EXPECT_TRUE(quiet) << "a thread woke in every look while nothing happened";
   sim.DropLinks();
   ExpectLostOnce();
-  CloseComPort();
 }
 
 TEST_F(LinkLoss, APortWithNoPhoneBehindItIsNoLink) {
@@ -308,34 +321,6 @@ TEST_F(LinkLoss, ResetDropsTheStoredCallbacks) {
   ASSERT_TRUE(lost.Wait());
   CloseComPort();
   EXPECT_EQ(Calls(), 0u);
-}
-
-// A link that stays up is watched without a thread of the process waking:
-// the monitor waits for the transport's word instead of looking every so
-// often, and still hears of the loss at once.
-TEST_F(LinkLoss, AWatchedLinkThatStaysUpWakesNoThread) {
-  ProgramFolder folder({"App.Config.ini"});
-  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
-  std::string pty = sim.OpenPty();
-  ASSERT_FALSE(pty.empty());
-  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
-  Register(base);
-  ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
-  EXPECT_TRUE(PhoneAnswers());
-  // Each look is longer than any watch interval the link could have wanted,
-  // so a thread that wakes on a timer wakes in every one; a wake-up that
-  // the loaded machine caused once (a thread moved off its core) is seen in
-  // one look only.
-  bool quiet = false;
-  for (int look = 0; look < 3 && !quiet; ++look) {
-    const auto before = velmar::test::ThreadSwitches();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    quiet = velmar::test::ThreadSwitches() == before;
-  }
-  EXPECT_TRUE(quiet) << "a thread woke in every look while nothing happened";
-  sim.DropLinks();
-  ExpectLostOnce();
 }
 
 TEST(DeviceObject, NoticesAndRecordsThatAreMissing) {

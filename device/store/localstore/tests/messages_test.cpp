@@ -1,4 +1,6 @@
 // Messages and message folders, and the message database shared by processes.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,10 +75,13 @@ void Fill(Message& m, int location, int box, int type, int status, int segments 
 // of a child that ran the whole test program instead of its role.
 constexpr int kChildDone = 37;
 
-// Saves `count` PC messages once the go file appears: 0 when every save worked.
+// Saves `count` PC messages once a byte comes through the go pipe: 0 when
+// every save worked.
 int SaveInChild(int count, const char* goFile) {
-  for (int waited = 0; !fs::exists(goFile) && waited < 20000; ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int go = open(goFile, O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  if (go < 0 || read(go, &byte, 1) != 1) return 3;
+  close(go);
   auto* store = new TestStore;
   if (store->OpenDB(MEC_MODULE_MESSAGES) != MEC_ERROR_SUCCESS) return 2;
   CBI_DBOP::SetName("child");
@@ -610,16 +615,22 @@ TEST_F(MessagesTest, ClosedDatabaseMissingRecordsAndEngineErrors) {
 
 TEST_F(MessagesTest, TwoProcessesSavingAtOnceGetDistinctIndexes) {
   constexpr int kEach = 200;
+  // Both start saving at once: each waits for its byte of the go pipe, which
+  // this end holds open until both are done, so neither misses it.
   const fs::path go = root_ / "go";
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  const int goEnd = open(go.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(goEnd, 0);
   std::vector<std::string> env = {"LOCALSTORE_SAVE_COUNT=" + std::to_string(kEach),
                                   "LOCALSTORE_GO_FILE=" + go.string()};
   pid_t a = StartChild("save", env);
   pid_t b = StartChild("save", env);
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
-  std::ofstream(go) << "go";
+  EXPECT_EQ(write(goEnd, "gg", 2), 2);
   EXPECT_EQ(WaitChild(a), kChildDone);
   EXPECT_EQ(WaitChild(b), kChildDone);
+  close(goEnd);
 
   const std::string total = std::to_string(2 * kEach);
   EXPECT_EQ(Column("select count(*) || ',' || count(distinct Smsindex) || ',' || min(Smsindex) || ',' || "
