@@ -342,7 +342,7 @@ TEST_F(MessagesLoadTest, ALoadFasterThanTheWaitWindowStillClosesIt) {
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
   ASSERT_EQ(dlg_->GetLoadState(), 1);
   SendMessageW(Window(), kMsgActivate, 1, 0);
-  ASSERT_TRUE(PumpUntil([&] { return dlg_->m_bLoading.load() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return !dlg_->LoadRunning(); }));
   HWND wait = RecordingWindow(u"Velmar - please wait");
   EXPECT_TRUE(PumpUntil([&] { return Heard(wait, WM_CLOSE, 0); }));
   DestroyWindow(wait);
