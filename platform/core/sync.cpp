@@ -1,5 +1,6 @@
 #include "platform/core/sync.h"
 
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
@@ -94,8 +95,18 @@ std::shared_ptr<KernelObject> Get(HANDLE h) {
   return it == Reg().objects.end() ? nullptr : it->second;
 }
 
-DWORD Tid() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+// Asked on every mutex the store takes, so the kernel is asked once per
+// thread; a forked child is a new thread and asks again.
+thread_local DWORD t_tid = 0;
+const bool g_tidResetInChild = [] {
+  pthread_atfork(nullptr, nullptr, [] { t_tid = 0; });
+  return true;
+}();
 
+DWORD Tid() {
+  if (t_tid == 0) t_tid = static_cast<DWORD>(syscall(SYS_gettid));
+  return t_tid;
+}
 std::string LockPath(const std::string& name, const char* ext) {
   std::string safe;
   for (char c : name) safe.push_back((isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') ? c : '_');
