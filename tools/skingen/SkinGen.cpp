@@ -198,6 +198,28 @@ void RefreshGlyph(HDC dc, int t, COLORREF c) {
   Shape(dc, {{20, t + 4}, {30, t + 12}, {20, t + 19}}, c);
 }
 
+// The contacts window's export and import buttons: a sheet with an arrow
+// out of it or into it.
+void ExportGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 7, t + 8, 23, t + 34, c);
+  Fill(dc, 10, t + 11, 20, t + 31, kWhite);
+  Shape(dc, {{16, t + 18}, {26, t + 18}, {26, t + 12}, {35, t + 21}, {26, t + 30}, {26, t + 24}, {16, t + 24}}, c);
+}
+void ImportGlyph(HDC dc, int t, COLORREF c) {
+  Fill(dc, 17, t + 8, 33, t + 34, c);
+  Fill(dc, 20, t + 11, 30, t + 31, kWhite);
+  Shape(dc, {{5, t + 18}, {15, t + 18}, {15, t + 12}, {24, t + 21}, {15, t + 30}, {15, t + 24}, {5, t + 24}}, c);
+}
+// A contact group of the tree: two heads in the group's colour.
+void GroupIcon(HDC dc, COLORREF c) {
+  Fill(dc, 0, 0, 16, 16, kMagenta);
+  Disc(dc, 1, 2, 7, 8, c);
+  Rounded(dc, 0, 9, 8, 15, 2, c, c);
+  Disc(dc, 8, 1, 15, 8, kInk);
+  Rounded(dc, 7, 9, 16, 16, 2, kInk, kInk);
+  Disc(dc, 9, 2, 14, 7, c);
+}
+
 // Four equal frames of a picture that does not react to the pointer.
 void Still(HDC dc, int size, const std::function<void(HDC, int)>& draw) {
   for (int i = 0; i < 4; ++i) draw(dc, i * size);
@@ -399,6 +421,20 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
       {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
       {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
+      {"Pb/Export.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ExportGlyph); }},
+      {"Pb/Import.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ImportGlyph); }},
+      {"Pb/Contacts.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           Disc(d, 7, t + 2, 17, t + 12, kWhite);
+           Rounded(d, 3, t + 13, 21, t + 23, 5, kWhite, kWhite);
+         });
+       }},
+      {"Pb/Friend.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGreen); }},
+      {"Pb/Family.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kOrange); }},
+      {"Pb/Mate.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kBlueHover); }},
+      {"Pb/Vip.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGold); }},
+      {"Pb/Unclassified.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGrey); }},
       {"Dialog/Main.png", 760, 520, false, MainWindow},
       {"Dialog/Splash.png", 360, 220, false, Splash},
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},

@@ -1,0 +1,64 @@
+#pragma once
+// What the contacts window decides, as functions of values: which commands
+// a selection enables, what a relayed key does, how the tree names and
+// draws a group and sums up a node, the name order. Without a window; the
+// window (ContactsPaneDlg.h) applies the answers to its controls.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/window/mfc.h"
+
+namespace contacts {
+
+// What the copy list holds: nothing yet, copied rows or cut rows.
+enum class CopyMode { None, Copy, Cut };
+
+// The command flags of GetCommandState.
+inline constexpr unsigned kCanEdit = 0x01;
+inline constexpr unsigned kCanDelete = 0x02;
+inline constexpr unsigned kCanDeleteAll = 0x04;
+inline constexpr unsigned kCanSelectAll = 0x08;
+inline constexpr unsigned kCanSelectNone = 0x10;
+inline constexpr unsigned kCanCut = 0x20;
+inline constexpr unsigned kCanCopy = 0x40;
+inline constexpr unsigned kCanPaste = 0x80;
+
+// The list's selection and the copy list as the command state reads them.
+struct SelectionState {
+  int rows = 0;
+  int selected = 0;
+  CopyMode copyMode = CopyMode::None;
+  size_t copyCount = 0;
+};
+unsigned CommandState(const SelectionState& state);
+
+// What a key the main program relays does.
+enum class KeyAction { None, FollowSelection, DeleteSelected, SelectAll, Copy, Cut, Paste, Edit, New };
+// `message` is the relayed message's wParam (only a key press acts), `key`
+// the virtual key, `ctrl` whether Ctrl is down.
+KeyAction KeyCommand(UINT message, UINT key, bool ctrl, bool copyListEmpty);
+
+// The kinds of contact group the tree draws, each with its pictures.
+enum class GroupKind { Friends, Family, Mates, Vip, Unclassified, Own };
+// Ids 1 to 5 and 65281 to 65285 are the phone's standard groups; any other
+// id is a group of the user's own.
+GroupKind KindOfGroup(uint32_t groupId);
+// The language key of a standard group's label; null for a group of its own.
+const char16_t* GroupLabelKey(uint32_t groupId);
+
+// The two-SIM setting: "HAVE_DOUBLE_CARD " (with its blank) of
+// [USIM_SECTION] in the settings file, read anew at each call.
+bool TwoSims();
+
+// The language key of the name a store node's summary starts with; null for
+// a group node (its label or own name is used).
+const char16_t* StoreSummaryKey(uint32_t nodeId, bool twoSims);
+// The language key of a store node's plain label (after a language change).
+const char16_t* StoreLabelKey(int location);
+
+// The name order the language asks for, read from the Refresh caption: the
+// one language whose caption is exactly "刷新" puts the family name first.
+// True: given name first.
+bool GivenNameFirst(const CString& refreshCaption);
+
+}  // namespace contacts

@@ -1,0 +1,203 @@
+#pragma once
+// CContactsPaneDlg: the contacts window of the contacts plug-in, a modeless
+// skinned dialog with the tree of stores (PC with its groups, phone, SIM and
+// second SIM) on the left, the contact list, the detail box and the search
+// box, and a row of command buttons. The plug-in object creates it hidden;
+// the main program shows it and sends it its activation message.
+//
+// The window shows and drives; the rules it follows are its model's
+// (ContactsModel.h) and the device layer is reached through the device
+// adapter (ContactsDevice.h). Its controls are touched on its own thread
+// only.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/contacts/ContactsModel.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+#include "ui/toolkit/SortListCtrl.h"
+
+namespace contacts {
+
+// The skin section and the key of each control, in the order they are
+// applied, with the class name the skin loader is told.
+struct SkinEntry {
+  int id;
+  const char16_t* className;
+  const char16_t* key;
+};
+extern const SkinEntry kSkinEntries[29];
+inline constexpr const char16_t* kSkinSection = u"UI_PB_SECTION";
+
+// The store nodes, in the order the tree shows them.
+enum Store { kStorePc, kStorePhone, kStoreSim, kStoreSim2, kStoreCount };
+int LocationOfStore(int store);
+
+// The pictures of the tree's image list, in the order they are added.
+enum TreeImage {
+  kImagePc, kImagePhone, kImageSim, kImageFriends, kImageFriendsSel, kImageFamily, kImageFamilySel,
+  kImageMates, kImageMatesSel, kImageVip, kImageVipSel, kImageUnclassified, kImageUnclassifiedSel, kImageCount
+};
+
+}  // namespace contacts
+
+// The store tree: the drop target of contacts dragged out of the list.
+class CPbTreeCtrl : public CDropTreeCtrl {};
+
+class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+ public:
+  CContactsPaneDlg();
+  ~CContactsPaneDlg() override;
+
+  // Registers the window's template (once per process) and creates the
+  // window hidden, without parent; FALSE when it could not be made.
+  BOOL CreateHidden();
+  // The plug-in's Close: frees the tree's records and the list's rows.
+  void ReleaseTreeData();
+  // The idle flag: 1 while no load runs.
+  int GetLoadState() const { return m_bIdle.load(); }
+
+  // --- skin and texts
+  void ApplySkin();
+  void ApplyTexts();
+  // The drop-down menus, made anew before every command.
+  virtual void BuildExportMenu();
+  virtual void InitImportMenu();
+
+  // --- the tree
+  void LoadTreeImages();
+  void BuildStoreNodes();
+  void LoadGroupNodes(int location);
+  void ShowStoreSummary(const _MEC_GROUP* record);
+  void RelabelStore(int location);
+  void RecreatePhoneNode();
+  void FreeNodeRecords(HTREEITEM node);
+  void UpdateStoreCount(HTREEITEM node);
+  void RefreshStoreCounts();
+  // The list shows the store of a location (or a group of it); the rows
+  // come with the contacts' caches.
+  void ShowStore(int location, uint32_t groupId);
+  void ClearList();
+
+  // --- commands
+  unsigned GetCommandState();
+  void UpdateButtons();
+
+  // The drop target's questions (IDropTreeOwner).
+  bool IsDragging() const override { return m_bDragging.load() != 0; }
+  void EndDragging() override { m_bDragging = 0; }
+  bool CanDropOnNode(HTREEITEM node) override;
+  void DropOnNode(HTREEITEM node) override;
+
+  // State the host and the tests read.
+  HTREEITEM StoreNode(int store) const { return m_hStoreNodes[store]; }
+  const _MEC_GROUP* RecordOf(HTREEITEM node) const;
+  const _MEC_GROUP* SelectedRecord() const { return m_pSelectedRecord; }
+  size_t NodeRecordCount() const { return m_nodeRecords.size(); }
+  int TreeImageIndex(int image) const { return m_nImages[image]; }
+  CPbTreeCtrl& Tree() { return m_tree; }
+  CSortListCtrl& List() { return m_list; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // The message map's handlers; virtual so that a derived window (the
+  // tests' recorder) sees which one a message reached.
+  virtual BOOL OnEraseBkgnd(CDC* dc);
+  virtual LRESULT OnNcHitTest(CPoint point);
+  virtual HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+  virtual void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+  virtual void OnTreeClick(NMHDR* header, LRESULT* result);
+  virtual void OnListClickNotify(NMHDR* header, LRESULT* result);
+  virtual void OnListDoubleClick(NMHDR* header, LRESULT* result);
+  virtual void OnListRightClick(NMHDR* header, LRESULT* result);
+  virtual void OnBeginDrag(NMHDR* header, LRESULT* result);
+  virtual void OnSearchChange();
+  virtual void OnSearchSetFocus();
+  virtual void OnSearchKillFocus();
+  virtual void OnNewContact();
+  virtual void OnEditContact();
+  virtual void DeleteSelected();
+  virtual void DeleteAll();
+  virtual void OnCopy();
+  virtual void OnCut();
+  virtual void Paste();
+  virtual void OnSelectAll();
+  virtual void OnSelectNone();
+  virtual void OnNewSms();
+  virtual void OnRefresh();
+  virtual void OnMinimise();
+  virtual void OnClose();
+  virtual void OnExportCommand(UINT id);
+  virtual void OnImportCommand(UINT id);
+  virtual LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnContactAdded(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnAddContact(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam);
+  // The detail box and the buttons follow the list's selection.
+  virtual void OnListClick();
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // ---- controls
+  CButtonST m_btClose, m_btMinimise, m_btLogo, m_btContactsLogo;
+  CButtonST m_btNew, m_btEdit, m_btDelete, m_btCopy, m_btCut, m_btPaste, m_btExport, m_btImport;
+  CButtonST m_btSearch, m_btRefresh, m_btSearchPicture;
+  CColorStatic m_lbTitle;
+  CColorStatic m_captions[9];  // new, edit, delete, copy, cut, paste, export, import, refresh
+  CPbTreeCtrl m_tree;
+  CSortListCtrl m_list;
+  CEdit m_edDetail, m_edSearch;
+
+  // ---- state
+  CString m_strSkinFolder;
+  std::atomic<int> m_nLinkState{0};
+  std::atomic<int> m_bShown{0};
+  std::atomic<int> m_bIdle{1};
+  std::atomic<int> m_bFirstLoadPending{1};
+  std::atomic<int> m_bPcLoaded{0};
+  std::atomic<int> m_bPhoneLoaded{0};
+  std::atomic<int> m_bDragging{0};
+  int m_nCurrentLocation = MEC_LOCATION_PC;
+  int m_nDisplayedCount = 0;
+  int m_bGivenNameFirst = 1;
+  int m_bSearchHint = 1;
+  contacts::CopyMode m_copyMode = contacts::CopyMode::None;
+  size_t m_nCopyCount = 0;  // the copy list's size
+  CString m_strStoreLabels[contacts::kStoreCount];
+  // The host's pointer to the messages plug-in, through which SMS are written.
+  PluginModule** m_ppMessagePlugin = nullptr;
+
+ private:
+  HTREEITEM InsertStoreNode(int store, uint32_t id, const CString& label, int image, HTREEITEM after);
+  _MEC_GROUP* NewRecord(int location);
+  HTREEITEM FindStoreRoot(int location) const;
+  void SetSelectedRecord(_MEC_GROUP* record) { m_pSelectedRecord = record; }
+  // The label of a group node: the standard group's text, else its own name.
+  CString GroupLabel(const _MEC_GROUP& group);
+  int GroupImage(uint32_t groupId, bool selected) const;
+
+  HTREEITEM m_hStoreNodes[contacts::kStoreCount] = {};
+  _MEC_GROUP* m_storeRecords[contacts::kStoreCount] = {};
+  _MEC_GROUP* m_pSelectedRecord = nullptr;
+  // Every node's record; a node's item data points into it.
+  std::vector<std::unique_ptr<_MEC_GROUP>> m_nodeRecords;
+  CImageList m_images;
+  int m_nImages[contacts::kImageCount] = {};
+  HMENU m_hExportMenu = nullptr;
+  HMENU m_hImportMenu = nullptr;
+};

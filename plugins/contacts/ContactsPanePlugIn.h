@@ -1,0 +1,31 @@
+#pragma once
+// CContactsPanePlugIn: the object the library's PluginGetModule hands the
+// main program, which drives the contacts window only through it.
+#include <memory>
+
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/ResManager.h"
+
+class CContactsPanePlugIn : public PluginModule, public CResManager {
+ public:
+  CContactsPanePlugIn();
+  ~CContactsPanePlugIn() override;
+
+  void Refresh() override {}
+  void Close() override;
+  void Show() override;
+  void Hide() override;
+  // The request message number is not kept: the window reaches the host
+  // through its title-bar commands only.
+  void Create(HWND host, UINT requestMessage) override;
+  void GetWindowHandle(HWND* window, void* reserved) override;
+  void Reserved(void*) override {}
+  int GetLoadState() override;
+  void SetMessagePlugin(PluginModule** messagesPlugin) override;
+
+  CContactsPaneDlg* Window() const { return m_pMainDlg.get(); }
+
+ private:
+  std::unique_ptr<CContactsPaneDlg> m_pMainDlg;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// What the contacts window's tests share: a program folder with the default
+// skin and texts, and small readers of what the window shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "platform/window/window.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace contacts::test {
+
+namespace fs = std::filesystem;
+
+// Puts the default skin and texts, the skin loader, the notice boxes and
+// the plug-in into a program folder.
+inline void AddSkin(const fs::path& dir) {
+  const fs::path bin = velmar::test::BuildBinDir();
+  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
+  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
+  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
+  fs::create_directories(dir / "UIPlugIn");
+  fs::copy_file(bin / "UIPlugIn" / "ContactsPane.so", dir / "UIPlugIn" / "ContactsPane.so");
+}
+
+class ProgramWithSkin : public velmar::test::ProgramFolder {
+ public:
+  ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }
+  void SetInt(const char16_t* section, const char16_t* key, int value) {
+    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), ConfigFile());
+  }
+  CString ConfigFile() const { return CString(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str()); }
+  // Changes one English text.
+  void SetText(const char16_t* key, const char16_t* value) {
+    CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
+    WritePrivateProfileStringW(u"StringTable", key, value, file);
+  }
+  void TwoSims() { SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 1); }
+};
+
+inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+inline std::string TextOf(HWND window) {
+  WCHAR buffer[512] = {};
+  GetWindowTextW(window, buffer, 512);
+  return velmar::Utf16ToUtf8(buffer);
+}
+
+// The labels of the tree's root nodes, in order.
+inline std::vector<std::string> RootLabels(CTreeCtrl& tree) {
+  std::vector<std::string> labels;
+  for (HTREEITEM i = tree.GetRootItem(); i; i = tree.GetNextSiblingItem(i)) labels.push_back(Utf8(tree.GetItemText(i)));
+  return labels;
+}
+
+}  // namespace contacts::test

@@ -1,0 +1,52 @@
+// The contacts window over the device facade, as the main program runs it:
+// the simulated Android phone linked through the real adb client, started
+// through the facade in this process, and the window binding the same
+// facade by name and ordinal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/tracesink/TraceSink.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/tests/ContactsFixture.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/testsupport/TestSupport.h"
+
+using namespace contacts;
+using namespace contacts::test;
+
+TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  // The window loads the facade by name: the library this process runs.
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  {
+    // The main program makes the window at its start, before a phone is
+    // connected; the tree's store nodes are made then.
+    CContactsPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    _MEC_DEVICE_INFO phone = link.DeviceInfo();
+    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+    // The main program's order: link state, load state, activation.
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    EXPECT_EQ(dlg.GetLoadState(), 1);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    EXPECT_TRUE(IsWindowVisible(w));
+    const std::vector<std::string> roots = RootLabels(dlg.Tree());
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0].substr(0, 3), "PC(");
+    EXPECT_EQ(roots[1].substr(0, 6), "Phone(");
+    EXPECT_EQ(roots[2].substr(0, 8), "SIM card");
+    EXPECT_EQ(dlg.StoreNode(kStoreSim2), nullptr);
+    EXPECT_TRUE(dlg.m_btRefresh.IsWindowEnabled());
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
