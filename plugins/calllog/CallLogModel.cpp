@@ -109,6 +109,31 @@ Totals TotalsFor(bool root, int kind, const std::function<int(int kind)>& durati
   return t;
 }
 
+ButtonStates AfterListClick(bool itemHit, const ListState& list, ButtonStates current) {
+  ButtonStates b = current;
+  if (!itemHit) {
+    b.del = list.selected > 0;
+    b.add = list.selected > 0 && list.selected < 2;
+    b.exp = list.rows > 0;
+  } else {
+    b.del = true;
+    b.add = list.selected < 2;
+  }
+  if (!list.oneUnnamed) b.add = false;
+  return b;
+}
+
+MenuStates ContextMenuStates(bool itemHit, const ListState& list) {
+  MenuStates m;
+  if (!itemHit) {
+    m.del = false;
+    if (list.rows == 0) m.selectAll = m.clear = m.exports = false;
+  }
+  m.add = m.addButton = list.oneUnnamed;
+  m.deselectAll = list.rows > 0 && list.selected == list.rows;
+  return m;
+}
+
 void CallLogModel::ReadRows(int kind) {
   {
     std::lock_guard lock(m_lock);

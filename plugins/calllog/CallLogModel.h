@@ -78,6 +78,27 @@ inline bool LoadDue(int connection, int autoLoad, bool firstLoadPending) {
   return connection == 1 && autoLoad == 1 && firstLoadPending;
 }
 
+// The list as the click rules see it: rows, selected rows, and whether
+// exactly one row is selected and it has no name.
+struct ListState {
+  int rows = 0;
+  int selected = 0;
+  bool oneUnnamed = false;
+};
+struct ButtonStates {
+  bool del = false, add = false, exp = false;
+};
+// The Delete, Add and Export buttons after a left click in the list, from
+// what they were.
+ButtonStates AfterListClick(bool itemHit, const ListState& list, ButtonStates current);
+// Which items of the list's context menu are offered, and what the Add
+// button becomes.
+struct MenuStates {
+  bool del = true, clear = true, add = true, exports = true, selectAll = true, deselectAll = true;
+  bool addButton = false;
+};
+MenuStates ContextMenuStates(bool itemHit, const ListState& list);
+
 class CallLogModel {
  public:
   // Empties the store and reads the phone memory's entries of `kind`.

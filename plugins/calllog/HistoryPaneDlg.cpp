@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -159,12 +160,26 @@ ON_MESSAGE(kMsgActivate, &CHistoryPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgDeviceState, &CHistoryPaneDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsUpdated, &CHistoryPaneDlg::OnContactsUpdated)
 ON_MESSAGE(kMsgLoadFinished, &CHistoryPaneDlg::OnLoadFinished)
+ON_NOTIFY(NM_CLICK, kIdList, &CHistoryPaneDlg::OnListClick)
+ON_NOTIFY(NM_RCLICK, kIdList, &CHistoryPaneDlg::OnListRightClick)
+ON_BN_CLICKED(kIdDelete, &CHistoryPaneDlg::OnDelete)
+ON_COMMAND(kCmdDelete, &CHistoryPaneDlg::OnDelete)
+ON_COMMAND(kCmdDeleteAll, &CHistoryPaneDlg::OnDeleteAll)
+ON_BN_CLICKED(kIdAdd, &CHistoryPaneDlg::OnAddContact)
+ON_COMMAND(kCmdAddContact, &CHistoryPaneDlg::OnAddContact)
+ON_COMMAND(kCmdSelectAll, &CHistoryPaneDlg::OnSelectAll)
+ON_COMMAND(kCmdDeselectAll, &CHistoryPaneDlg::OnDeselectAll)
+ON_COMMAND(kCmdExportText, &CHistoryPaneDlg::OnExportTextCommand)
+ON_COMMAND(kCmdMenuExportText, &CHistoryPaneDlg::OnExportTextCommand)
+ON_COMMAND(kCmdExportSheet, &CHistoryPaneDlg::OnExportExcelCommand)
+ON_COMMAND(kCmdMenuExportSheet, &CHistoryPaneDlg::OnExportExcelCommand)
 END_MESSAGE_MAP()
 
 CHistoryPaneDlg::CHistoryPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CHistoryPaneDlg::~CHistoryPaneDlg() {
   StopLoadThread();
+  if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (GetSafeHwnd()) DestroyWindow();
 }
 
@@ -296,6 +311,7 @@ void CHistoryPaneDlg::ApplyTexts() {
     ShowTotals(m_hRoot);
   }
   SetLoadTexts({GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA")});
+  BuildExportMenu();
 }
 
 BOOL CHistoryPaneDlg::OnEraseBkgnd(CDC* dc) {
@@ -378,6 +394,7 @@ CString CHistoryPaneDlg::TotalText(int which) const {
 void CHistoryPaneDlg::FreeListRows() {
   m_list.SetRowSource(nullptr, 0);
   m_shown.Clear();
+  BuildExportMenu();
 }
 
 void CHistoryPaneDlg::FillList(int kind) {
@@ -387,6 +404,7 @@ void CHistoryPaneDlg::FillList(int kind) {
   m_list.SetRowSource(&m_shown, m_shown.Size());
   m_list.SetRedraw(TRUE);
   m_list.Invalidate();
+  BuildExportMenu();
 }
 
 // -------------------------------------------------------------- the load

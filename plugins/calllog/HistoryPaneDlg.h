@@ -86,6 +86,26 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   // The kind of a node (0 for the root), -1 for none.
   int KindOf(HTREEITEM node) const;
 
+  // --- list actions and exports
+  calllog::ListState ListStateNow();
+  // The row copies of the selected list items, in list order.
+  std::vector<calllog::CallLogRow> SelectedRows();
+  // The export button's drop-down menu, greyed while the list is empty.
+  void BuildExportMenu();
+  // The context menu for a right click that hit an item or not.
+  HMENU BuildContextMenu(bool itemHit);
+  // The list's column titles as the header shows them.
+  std::vector<std::u16string> ColumnTitles();
+  // 1 when the file was written.
+  int ExportText();
+  int ExportExcel();
+  // Seams to the user: a notice or question (style 1: OK; 2: OK and
+  // Cancel; answers 1 or 2), the save dialog (empty: cancelled) and the
+  // tracking of a context menu.
+  virtual int Notice(const CString& text, int style);
+  virtual CString AskSavePath(bool sheet);
+  virtual void TrackMenu(HMENU popup, POINT screen);
+
   // State the host, the load and the tests read.
   int ConnectionState() const { return m_nConnectionState.load(); }
   bool Loaded() const { return m_bLoaded.load(); }
@@ -114,6 +134,19 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   virtual LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnContactsUpdated(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
+  virtual void OnListClick(NMHDR* header, LRESULT* result);
+  virtual void OnListRightClick(NMHDR* header, LRESULT* result);
+
+ public:
+  virtual void OnDelete();
+  virtual void OnDeleteAll();
+  virtual void OnAddContact();
+  virtual void OnSelectAll();
+  virtual void OnDeselectAll();
+  virtual void OnExportTextCommand();
+  virtual void OnExportExcelCommand();
+
+ protected:
   DECLARE_MESSAGE_MAP()
 
  public:
@@ -138,6 +171,7 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   std::atomic<bool> m_bLoaded{false};
   std::atomic<int> m_nAutoLoad{1};
   CDialog* m_pProgress = nullptr;
+  HMENU m_hExportMenu = nullptr;
 
  private:
   KindRecord* RecordOf(HTREEITEM node);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/calllog/CallLogIds.h"
@@ -19,6 +20,20 @@
 
 using namespace calllog;
 using namespace calllog::test;
+
+namespace {
+
+// The window with every question answered OK and the notices kept.
+class AnsweringWindow : public CHistoryPaneDlg {
+ public:
+  std::vector<std::string> notices;
+  int Notice(const CString& text, int) override {
+    notices.push_back(Utf8(text));
+    return 1;
+  }
+};
+
+}  // namespace
 
 TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
   phonelink::AndroidPhoneLink link;
@@ -30,7 +45,7 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   {
-    CHistoryPaneDlg dlg;
+    AnsweringWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
@@ -46,6 +61,17 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Not answered"), 200);
     const std::string png = (velmar::test::BuildTestDir() / "calllog-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
+
+    // Three calls deleted on the phone, the second refused: it stays.
+    const std::vector<std::string> before = ListColumn(dlg.List(), 0);
+    for (int item : {0, 1, 2}) dlg.List().SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    link.Phone().RefuseOnCommand(0x2A05, 2);
+    dlg.OnDelete();
+    EXPECT_EQ(dlg.notices.size(), 2u);
+    EXPECT_EQ(dlg.List().GetItemCount(), 800);
+    EXPECT_EQ(ListColumn(dlg.List(), 0)[0], before[1]);
+    EXPECT_EQ(TreeTexts(dlg.Tree())[0], "All calls(800)");
+
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     EXPECT_EQ(TreeTexts(dlg.Tree()), (std::vector<std::string>{"All calls(0)"}));
     EXPECT_EQ(dlg.List().GetItemCount(), 0);
