@@ -376,6 +376,9 @@ void CHistoryPaneDlg::SetTotals(const Totals& totals) {
   m_labels[8].SetText(Str(FormatDuration(static_cast<uint32_t>(totals.all), m_rowTexts)));
   m_labels[9].SetText(Str(FormatDuration(static_cast<uint32_t>(totals.incoming), m_rowTexts)));
   m_labels[10].SetText(Str(FormatDuration(static_cast<uint32_t>(totals.outgoing), m_rowTexts)));
+  // A total that gets shorter repaints the background under it; the
+  // captions beside it are drawn again after that.
+  for (int i = 5; i < 8; ++i) m_labels[i].Invalidate();
 }
 
 void CHistoryPaneDlg::ShowTotals(HTREEITEM node) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/HistoryPanePlugIn.h"
@@ -162,6 +163,7 @@ TEST_F(CallLogWindowTest, ALoadBuildsTheKindTreeAndListsEveryCall) {
   EXPECT_EQ(Utf8(dlg_->TotalText(1)), "2min35s");
   EXPECT_EQ(Utf8(dlg_->TotalText(2)), "0s");
   EXPECT_EQ(device_.loads, loads);
+  EXPECT_TRUE(velmar::RenderWindowToPng(W(), (velmar::test::BuildTestDir() / "calllog-kind.png").string()));
 
   // A contact saved meanwhile: the names are looked up again.
   device_.contacts[u"50100"] = {u"Anna", u"Schmidt"};
