@@ -226,7 +226,8 @@ def check(root, skin_files=None):
     for rel, line, kind, section, key in scan(root):
         where = f"{rel}:{line}"
         if kind == "text":
-            if key.lower() not in texts:
+            # The language file is read with blanks around a key ignored.
+            if key.strip().lower() not in texts:
                 faults.append(f"{where}: text key {key} is not in English.ini")
             continue
         entries = skin.get(section.lower())

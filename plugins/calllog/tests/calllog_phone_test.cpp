@@ -1,0 +1,110 @@
+// The call-log window over the device facade, as the main program runs it:
+// the simulated Android phone linked through the real adb client, started
+// through the facade in this process, and the window binding the same
+// facade by name and ordinal. The fixture's calls reach the tree and list,
+// and a link the phone drops in the middle of a load leaves the window
+// empty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/controls/commctrl.h"
+#include "platform/controls/paint.h"
+#include "platform/tracesink/TraceSink.h"
+#include "plugins/calllog/CallLogIds.h"
+#include "plugins/calllog/tests/CallLogFixture.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/testsupport/TestSupport.h"
+
+using namespace calllog;
+using namespace calllog::test;
+
+namespace {
+
+// The window with every question answered OK and the notices kept.
+class AnsweringWindow : public CHistoryPaneDlg {
+ public:
+  std::vector<std::string> notices;
+  int Notice(const CString& text, int) override {
+    notices.push_back(Utf8(text));
+    return 1;
+  }
+};
+
+}  // namespace
+
+TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  {
+    AnsweringWindow dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    ASSERT_EQ(dlg.NeedsLoad(), 1);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 60000));
+    ASSERT_TRUE(dlg.Loaded());
+    // Two hundred calls of every kind, and the fixture's first two.
+    EXPECT_EQ(TreeTexts(dlg.Tree()), (std::vector<std::string>{"All calls(802)", "Received(201)", "Missed(201)",
+                                                               "Dialled(200)", "Not answered(200)"}));
+    EXPECT_EQ(dlg.List().GetItemCount(), 802);
+    std::vector<std::string> kinds = ListColumn(dlg.List(), 3);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Not answered"), 200);
+    const std::string png = (velmar::test::BuildTestDir() / "calllog-phone.png").string();
+    EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
+
+    // Three calls deleted on the phone, the second refused: it stays.
+    const std::vector<std::string> before = ListColumn(dlg.List(), 0);
+    for (int item : {0, 1, 2}) dlg.List().SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    link.Phone().RefuseOnCommand(0x2A05, 2);
+    dlg.OnDelete();
+    EXPECT_EQ(dlg.notices.size(), 2u);
+    EXPECT_EQ(dlg.List().GetItemCount(), 800);
+    EXPECT_EQ(ListColumn(dlg.List(), 0)[0], before[1]);
+    EXPECT_EQ(TreeTexts(dlg.Tree())[0], "All calls(800)");
+
+    SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    EXPECT_EQ(TreeTexts(dlg.Tree()), (std::vector<std::string>{"All calls(0)"}));
+    EXPECT_EQ(dlg.List().GetItemCount(), 0);
+  }
+  MEC_Shutdown();
+}
+
+TEST(CallLogWithThePhone, ALinkThePhoneDropsInTheMiddleOfALoadLeavesTheWindowEmpty) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  // The link goes at the phone's 100th record read (the record stores' read
+  // command), as when the cable is pulled.
+  link.Phone().DropLinksOnCommand(0x2A03, 100);
+  {
+    CHistoryPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 60000));
+    // The main program hears of the lost link and tells the window.
+    SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    EXPECT_FALSE(dlg.Loaded());
+    EXPECT_TRUE(dlg.FirstLoadPending());
+    EXPECT_EQ(TreeTexts(dlg.Tree()), (std::vector<std::string>{"All calls(0)"}));
+    EXPECT_EQ(dlg.List().GetItemCount(), 0);
+    EXPECT_FALSE(dlg.m_btLoad.IsWindowEnabled());
+  }
+  MEC_Shutdown();
+}
