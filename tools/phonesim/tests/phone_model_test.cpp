@@ -1,4 +1,5 @@
 // Fixture files of the simulator.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tools/testsupport/TestSupport.h"
@@ -54,7 +55,11 @@ TEST(PhoneModel, ReadsTheRecordStores) {
   ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const RecordFixture& f = m.recordStore;
   EXPECT_EQ((f.capacities.at({1, 5})), 250u);
-  ASSERT_EQ(f.records.size(), 10u);
+  // Ten records of every kind, then the call log's long list.
+  ASSERT_EQ(f.records.size(), 810u);
+  EXPECT_EQ(std::count_if(f.records.begin(), f.records.end(),
+                          [](const SimRecord& r) { return r.kind == recwire::kCallLog; }),
+            802);
   EXPECT_EQ(f.records[0].data, ContactCard("Lin;Wei", {"+8613800138000"}, {"wei.lin@example.com"}));
   EXPECT_EQ(f.records[2].memory, 5u);
   EXPECT_NE(f.records[4].data.find("SUMMARY:Dentist\r\n"), std::string::npos);
