@@ -281,6 +281,10 @@ ON_EN_CHANGE(kIdInstalledSearch, &CDlgAPInstalled::OnSearchChange)
 ON_EN_SETFOCUS(kIdInstalledSearch, &CDlgAPInstalled::OnSearchFocus)
 ON_EN_KILLFOCUS(kIdInstalledSearch, &CDlgAPInstalled::OnSearchBlur)
 ON_NOTIFY(LVN_ITEMCHANGED, kIdInstalledList, &CDlgAPInstalled::OnItemChanged)
+ON_COMMAND(kIdInstall, &CDlgAPInstalled::OnInstall)
+ON_COMMAND(kIdUninstall, &CDlgAPInstalled::OnUninstall)
+ON_COMMAND(kIdBackup, &CDlgAPInstalled::OnBackup)
+ON_COMMAND(kIdViewBackup, &CDlgAPInstalled::OnViewBackup)
 END_MESSAGE_MAP()
 
 CDlgAPInstalled::CDlgAPInstalled(CPackagesPaneDlg& pane) : CAppsPanel(kTemplateInstalled, pane) { RegisterTemplates(); }
@@ -324,6 +328,8 @@ BOOL CDlgAPInstalled::OnInitDialog() {
                        static_cast<CWnd*>(&m_backup)})
     button->EnableWindow(FALSE);
   SetColumns(u"installed_panel_list_heading_width_", 5);
+  m_backupRoot = velmar::NormalizePath(velmar::ProgramFolder() + "/" +
+                 velmar::Utf16ToUtf8(GetIniString(u"UI_APMGR_SECTION", u"default_backup_apk_folder", u"").GetString()));
   return TRUE;
 }
 
@@ -367,6 +373,8 @@ void CDlgAPInstalled::OnRefresh() {
 
 BEGIN_MESSAGE_MAP(CDlgAPWaiting, CDialog)
 ON_WM_ERASEBKGND()
+ON_MESSAGE(kMsgQueueStatus, &CDlgAPWaiting::OnQueueStatus)
+ON_MESSAGE(kMsgQueueDone, &CDlgAPWaiting::OnQueueDone)
 END_MESSAGE_MAP()
 
 CDlgAPWaiting::CDlgAPWaiting(CPackagesPaneDlg& pane) : CDialog(kTemplateWaiting, nullptr), m_pane(pane) {

@@ -41,12 +41,20 @@ class FakeDevice : public AppsDevice {
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR Install(const std::u16string& pcPath) override {
+    WaitWhileHeld();
+    std::lock_guard lock(m_lock);
     installed.push_back(pcPath);
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR Uninstall(const std::u16string& name) override {
+    WaitWhileHeld();
+    std::lock_guard lock(m_lock);
     uninstalled.push_back(name);
     return MEC_ERROR_SUCCESS;
+  }
+  void WaitWhileHeld() {
+    std::unique_lock lock(m_lock);
+    m_wake.wait(lock, [&] { return !m_held; });
   }
 
   // Pulls wait until Release.
