@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdlib.h>
+#include <random>
 #include <system_error>
 
 #include "platform/core/paths.h"
@@ -219,9 +219,18 @@ bool IsSafePackageName(std::u16string_view name) {
 _MEC_ERROR InstallFromCopy(const std::u16string& pcPath) {
   namespace fs = std::filesystem;
   const fs::path source(velmar::Utf16ToUtf8(pcPath));
-  std::string folderTemplate = velmar::TempFolder() + "/apk-XXXXXX";
-  if (!mkdtemp(folderTemplate.data())) return MEC_ERROR_FAILURE;
-  const fs::path folder(folderTemplate);
+  // A folder of its own in the user's private temporary folder: no other
+  // user reaches it, and no other install of ours shares it.
+  std::error_code error;
+  fs::path folder;
+  std::random_device random;
+  for (int attempt = 0; attempt < 16 && folder.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "apk-%08x", static_cast<unsigned>(random()));
+    const fs::path candidate = fs::path(velmar::TempFolder()) / name;
+    if (fs::create_directory(candidate, error)) folder = candidate;
+  }
+  if (folder.empty()) return MEC_ERROR_FAILURE;
   // The copy keeps the file's name where it is a plain one: the phone may
   // show it while it installs.
   std::string name = source.filename().string();
@@ -229,7 +238,6 @@ _MEC_ERROR InstallFromCopy(const std::u16string& pcPath) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-')) c = '_';
   if (name.empty() || name.front() == '.') name = "package" + name;
   const fs::path copy = folder / name;
-  std::error_code error;
   _MEC_ERROR rc = MEC_ERROR_FAILURE;
   if (fs::is_regular_file(source, error) && fs::copy_file(source, copy, error))
     rc = Device().Install(velmar::Utf8ToUtf16(copy.string()));

@@ -144,13 +144,15 @@ BOOL CPackagesPaneDlg::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CPackagesPaneDlg::OnNcHitTest(CPoint point) {
+LRESULT CaptionHitTest(CWnd& window, CPoint point, LRESULT outside) {
   CPoint client = point;
-  ScreenToClient(&client);
+  window.ScreenToClient(&client);
   CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  window.GetClientRect(&area);
+  return area.PtInRect(client) ? HTCAPTION : outside;
 }
+
+LRESULT CPackagesPaneDlg::OnNcHitTest(CPoint point) { return CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
 
 int CPackagesPaneDlg::Ask(const CString& text, UINT type) {
   return ::MessageBoxW(m_installed.GetSafeHwnd() ? m_installed.GetSafeHwnd() : GetSafeHwnd(), text, m_texts.title, type);

@@ -29,6 +29,10 @@
 
 class CPackagesPaneDlg;
 
+// The hit test of a window dragged by its background: the caption wherever
+// the point lies in its client area, else `outside`.
+LRESULT CaptionHitTest(CWnd& window, CPoint point, LRESULT outside);
+
 // The pane's texts, read from the language file at each language change.
 struct ApkMgrStrings {
   CString title, backup, viewBackup, refresh, uninstall, install, search, phone;
@@ -231,6 +235,7 @@ class CPackagesPaneDlg : public CDialog, public CCommonManager {
   void OnPanelSelecting(NMHDR* header, LRESULT* result);
   void OnPanelSelected(NMHDR* header, LRESULT* result);
   void LoadTreeImages();
+  void StartQueue(const apps::ApkList& records, bool install);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -140,13 +140,7 @@ BOOL CDlgAPProgress::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CDlgAPProgress::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
-}
+LRESULT CDlgAPProgress::OnNcHitTest(CPoint point) { return CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
 
 // ------------------------------------------------------- the list panels
 

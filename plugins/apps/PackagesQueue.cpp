@@ -83,18 +83,11 @@ void CDlgAPInstalled::OnViewBackup() {
 
 // ------------------------------------------------------------ the pane
 
-void CPackagesPaneDlg::StartInstallQueue(const ApkList& records) {
-  for (CWnd* panel : {static_cast<CWnd*>(&m_system), static_cast<CWnd*>(&m_installed), static_cast<CWnd*>(&m_waiting)}) {
-    if (panel->GetSafeHwnd() && panel->IsWindowVisible()) {
-      PlacePanel(*panel);
-      panel->ShowWindow(SW_HIDE);
-    }
-  }
-  SelectPanel(kPanelQueue);
-  if (m_waiting.Enqueue(records) && Connected()) m_waiting.StartRun(true);
-}
+void CPackagesPaneDlg::StartInstallQueue(const ApkList& records) { StartQueue(records, true); }
 
-void CPackagesPaneDlg::StartUninstallQueue(const ApkList& records) {
+void CPackagesPaneDlg::StartUninstallQueue(const ApkList& records) { StartQueue(records, false); }
+
+void CPackagesPaneDlg::StartQueue(const ApkList& records, bool install) {
   for (CWnd* panel : {static_cast<CWnd*>(&m_system), static_cast<CWnd*>(&m_installed), static_cast<CWnd*>(&m_waiting)}) {
     if (panel->GetSafeHwnd() && panel->IsWindowVisible()) {
       PlacePanel(*panel);
@@ -102,7 +95,7 @@ void CPackagesPaneDlg::StartUninstallQueue(const ApkList& records) {
     }
   }
   SelectPanel(kPanelQueue);
-  if (m_waiting.Enqueue(records) && Connected()) m_waiting.StartRun(false);
+  if (m_waiting.Enqueue(records) && Connected()) m_waiting.StartRun(install);
 }
 
 // ------------------------------------------------------------ the queue

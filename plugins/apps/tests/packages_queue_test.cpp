@@ -39,6 +39,19 @@ std::vector<std::u16string> MessageBoxTexts() {
   return texts;
 }
 
+// 09:03:07 on 6 May 2012, local time.
+std::tm May6At090307() {
+  std::tm when{};
+  when.tm_year = 2012 - 1900;
+  when.tm_mon = 4;
+  when.tm_mday = 6;
+  when.tm_hour = 9;
+  when.tm_min = 3;
+  when.tm_sec = 7;
+  when.tm_isdst = -1;
+  return when;
+}
+
 // The window shown after a connect, its load done and a panel chosen.
 void ShowConnected(CPackagesPaneDlg& dlg, int panel, int seconds = 10) {
   HWND w = dlg.GetSafeHwnd();
@@ -128,14 +141,7 @@ TEST_F(QueueWithThePhone, BackupIntoADatedFolder) {
   CPackagesPaneDlg dlg;
   ASSERT_TRUE(dlg.CreateHidden());
   ShowConnected(dlg, kPanelInstalled, 120);
-  std::tm when{};
-  when.tm_year = 2012 - 1900;
-  when.tm_mon = 4;
-  when.tm_mday = 6;
-  when.tm_hour = 9;
-  when.tm_min = 3;
-  when.tm_sec = 7;
-  when.tm_isdst = -1;
+  std::tm when = May6At090307();
   const std::time_t fixed = std::mktime(&when);
   dlg.InstalledPanel().m_clock = [fixed] { return fixed; };
   velmar::testing::AnswerNext(Answer{ModalKind::MessageBox, 0, u"Copy the phone", IDOK});
@@ -216,13 +222,7 @@ TEST_F(QueueRules, BackupKeepsToItsFolder) {
   EXPECT_EQ(result.failed, 3);
   EXPECT_EQ(Snapshot(root.path()), (std::map<std::string, std::string>{{"backups/2012-5-6-9-3-7/com.a.apk", "apk of a"}}));
 
-  std::tm when{};
-  when.tm_year = 2012 - 1900;
-  when.tm_mon = 4;
-  when.tm_mday = 6;
-  when.tm_hour = 9;
-  when.tm_min = 3;
-  when.tm_sec = 7;
+  const std::tm when = May6At090307();
   EXPECT_EQ(BackupStamp(when, false), "2012-5-6-9-3-7");
   EXPECT_EQ(BackupStamp(when, true), "6-5-2012-9-3-7");
   EXPECT_EQ(FillCounts(u"%d copied, %d failed, %s %d", {2, 1}), u"2 copied, 1 failed, %s %d");
