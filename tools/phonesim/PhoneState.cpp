@@ -162,6 +162,8 @@ void PhoneState::WritePackagesLocked(const std::vector<Package>& packages) {
     e.append_attribute("codePath") = p.codePath.c_str();
     e.append_attribute("flags") = "0";
     e.append_attribute("version") = "1";
+    e.append_attribute("flags") = "0";
+    e.append_attribute("version") = "1";
   }
   std::ostringstream out;
   doc.save(out, "  ");

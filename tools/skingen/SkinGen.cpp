@@ -438,6 +438,8 @@ std::vector<Picture> Pictures() {
       {"Dialog/Main.png", 760, 520, false, MainWindow},
       {"Dialog/Splash.png", 360, 220, false, Splash},
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
+      // The applications window's panels: its panel colour, no frame.
+      {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
       {"Main/TabChosen.png", 80, 96, true, [](HDC dc) { TabStrip(dc, true); }},
       {"Main/ModuleSms.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, SmsSign); }},

@@ -1,4 +1,5 @@
 // The Android phone's shell and the state it reads and changes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tools/phonesim/PhoneShell.h"
@@ -26,8 +27,6 @@ TEST(PhoneShell, CommandLines) {
       {"am broadcast -a android.intent.action.START_PCSUITE_SERVER",
        "Broadcasting: Intent { act=android.intent.action.START_PCSUITE_SERVER }\nBroadcast completed: result=0\n", 0},
       {"pm path com.example.notes", "package:/data/app/com.example.notes-1.apk\n", 0},
-      {"pm list packages",
-       "package:com.example.notes\npackage:qev.com.duduzu\npackage:com.android.phone\n", 0},
       {"reboot", "/system/bin/sh: reboot: not found\n", 127},
       {"getprop x | sh", "/system/bin/sh: syntax error: '|' unexpected\n", 2},
       {"echo 'open", "/system/bin/sh: syntax error: unterminated quoted string\n", 2},
@@ -62,6 +61,11 @@ TEST(PhoneShell, InstallAndUninstallKeepThePackageListTrue) {
   std::string why;
   ASSERT_TRUE(state.WriteFile("/data/local/tmp/com.example.mail.apk", "PK\x03\x04", 0644, kFixtureFileTime, false, why));
   PhoneShell sh(state);
+  // The fixture's list: its packages in the file's order, nested ones not.
+  const std::string listed = sh.Run("pm list packages").output;
+  EXPECT_EQ(listed.rfind("package:com.example.notes\npackage:qev.com.duduzu\npackage:com.android.phone\n", 0), 0u) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 60);
+  EXPECT_EQ(listed.find("not.a.package.entry"), std::string::npos);
   EXPECT_EQ(sh.Run("pm 'install' '-r' '/data/local/tmp/com.example.mail.apk'").output,
             "\tpkg: /data/local/tmp/com.example.mail.apk\nSuccess\n");
   EXPECT_EQ(sh.Run("pm path com.example.mail").output, "package:/data/app/com.example.mail-1.apk\n");

@@ -302,7 +302,7 @@ TEST_F(AdbServices, FilesWithBlanksAndQuotesArriveWhole) {
 TEST_F(AdbServices, ApplicationList) {
   std::vector<_APP_INFO_T> apps(1);
   ASSERT_TRUE(GetPhoneAppList(&apps, false));
-  ASSERT_EQ(apps.size(), 3u);
+  ASSERT_EQ(apps.size(), 60u) << "the fixture's packages";
   struct Want {
     const char16_t* name;
     const char16_t* codePath;
@@ -327,13 +327,16 @@ TEST_F(AdbServices, ApplicationList) {
     EXPECT_TRUE(apps[i].localPath.IsEmpty());
     EXPECT_EQ(apps[i].isSystem, want[i].system) << i;
   }
-  EXPECT_EQ(ShellsContaining("ls -l"), 2u) << "details of the two applications, none of the system one";
+  size_t installed = 0;
+  for (const auto& app : apps) installed += app.isSystem ? 0 : 1;
+  EXPECT_EQ(installed, 26u);
+  EXPECT_EQ(ShellsContaining("ls -l"), installed) << "details of each application, none of the system ones";
 
   ASSERT_TRUE(GetPhoneAppList(&apps, true));
-  ASSERT_EQ(apps.size(), 3u);
+  ASSERT_EQ(apps.size(), 60u);
   EXPECT_EQ(apps[1].size, 0);
   EXPECT_TRUE(apps[1].dateText.IsEmpty());
-  EXPECT_EQ(ShellsContaining("ls -l"), 2u) << "without details: no query";
+  EXPECT_EQ(ShellsContaining("ls -l"), installed) << "without details: no query";
   for (const auto& e : fs::directory_iterator(velmar::TempFolder()))
     EXPECT_EQ(e.path().filename().string().rfind("packages-", 0), std::string::npos) << "the scratch copy is gone";
   EXPECT_FALSE(link_.Folder().Exists("packages_info2.xml"));
