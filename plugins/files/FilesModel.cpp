@@ -1,0 +1,107 @@
+#include "plugins/files/FilesModel.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/core/utf.h"
+
+namespace files {
+
+CString FormatPhoneSize(uint32_t bytes, const CString& kbText) {
+  const uint64_t kb = (static_cast<uint64_t>(bytes) + 1023) / 1024;
+  CString text;
+  text.Format(u"%llu ", static_cast<unsigned long long>(kb));
+  return text + kbText;
+}
+
+CString FormatPhoneType(std::u16string_view name, const CString& fileText) {
+  std::u16string ext;
+  const size_t dot = name.rfind(u'.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot != std::u16string_view::npos && dot > 0) ext = name.substr(dot + 1);
+  for (char16_t& c : ext) c = velmar::WToUpper(c);
+  return CString(ext.c_str()) + u" " + fileText;
+}
+
+CString FormatStamp(const std::optional<_MEC_DATE_TIME>& time) {
+  if (!time) return CString();
+  CString text;
+  text.Format(u"%04d-%02d-%02d %02d:%02d", time->uYear, time->uMonth, time->uDay, time->uHour, time->uMinute);
+  return text;
+}
+
+CString FormatPcSize(uint64_t bytes) {
+  const uint64_t kb = (bytes + 512) / 1024;
+  if (kb == 0) return CString();
+  CString text;
+  text.Format(u"%llu KB", static_cast<unsigned long long>(kb));
+  return text;
+}
+
+bool IsSafePhoneName(std::string_view utf8) {
+  if (utf8.empty() || utf8 == "." || utf8 == "..") return false;
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+  }
+  // Text that is not UTF-8 would be turned into other bytes on its way to a
+  // PC name.
+  return velmar::Utf16ToUtf8(velmar::Utf8ToUtf16(utf8)) == utf8;
+}
+
+std::optional<std::vector<PcEntry>> ReadPcFolder(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<PcEntry> folders, plain;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st {};
+    // A link shows what it leads to; a broken one is left out.
+    if (stat((path + name).c_str(), &st) != 0) continue;
+    PcEntry entry;
+    entry.name = velmar::Utf8ToUtf16(name);
+    entry.folder = S_ISDIR(st.st_mode);
+    entry.bytes = entry.folder ? 0 : static_cast<uint64_t>(st.st_size);
+    std::tm local{};
+    const time_t accessed = st.st_atime;
+    localtime_r(&accessed, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min);
+    entry.time = velmar::Utf8ToUtf16(text);
+    (entry.folder ? folders : plain).push_back(std::move(entry));
+  }
+  closedir(dir);
+  auto byName = [](const PcEntry& a, const PcEntry& b) { return a.name < b.name; };
+  std::sort(folders.begin(), folders.end(), byName);
+  std::sort(plain.begin(), plain.end(), byName);
+  folders.insert(folders.end(), plain.begin(), plain.end());
+  return folders;
+}
+
+std::string ParentFolder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return "/";
+  return p.substr(0, slash + 1);
+}
+
+std::string PcPathFromChain(const std::vector<std::u16string>& chain) {
+  std::string tail;
+  for (const std::u16string& text : chain) {
+    if (text.empty()) return {};
+    if (text[0] == u'/') {
+      std::string top = velmar::Utf16ToUtf8(text);
+      if (top.back() != '/') top += '/';
+      return top + tail;
+    }
+    tail = velmar::Utf16ToUtf8(text) + "/" + tail;
+  }
+  return {};
+}
+
+}  // namespace files
