@@ -1,10 +1,10 @@
 #include "plugins/files/FilesModel.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/core/utf.h"
 
@@ -52,29 +52,38 @@ bool IsSafePhoneName(std::string_view utf8) {
 }
 
 std::optional<std::vector<PcEntry>> ReadPcFolder(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return std::nullopt;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(path), ec);
+  if (ec) return std::nullopt;
   std::vector<PcEntry> folders, plain;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
-    struct stat st {};
     // A link shows what it leads to; a broken one is left out.
-    if (stat((path + name).c_str(), &st) != 0) continue;
+    std::error_code e;
+    const fs::file_status st = fs::status(it->path(), e);
+    if (e || !fs::exists(st)) continue;
     PcEntry entry;
     entry.name = velmar::Utf8ToUtf16(name);
-    entry.folder = S_ISDIR(st.st_mode);
-    entry.bytes = entry.folder ? 0 : static_cast<uint64_t>(st.st_size);
-    std::tm local{};
-    const time_t accessed = st.st_atime;
-    localtime_r(&accessed, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min);
-    entry.time = velmar::Utf8ToUtf16(text);
+    entry.folder = fs::is_directory(st);
+    entry.bytes = entry.folder ? 0 : static_cast<uint64_t>(fs::file_size(it->path(), e));
+    if (e) entry.bytes = 0;
+    const auto written = fs::last_write_time(it->path(), e);
+    if (!e) {
+      const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+      const time_t t = std::chrono::system_clock::to_time_t(system);
+      std::tm local{};
+      localtime_r(&t, &local);
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min);
+      entry.time = velmar::Utf8ToUtf16(text);
+    }
     (entry.folder ? folders : plain).push_back(std::move(entry));
   }
-  closedir(dir);
   auto byName = [](const PcEntry& a, const PcEntry& b) { return a.name < b.name; };
   std::sort(folders.begin(), folders.end(), byName);
   std::sort(plain.begin(), plain.end(), byName);

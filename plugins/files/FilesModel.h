@@ -40,7 +40,7 @@ struct PcEntry {
   std::u16string name;
   bool folder = false;
   uint64_t bytes = 0;
-  std::u16string time;  // last access, local time, "YYYY-MM-DD hh:mm"
+  std::u16string time;  // last change, local time, "YYYY-MM-DD hh:mm"
 };
 // The entries of the PC folder `path` (UTF-8, ending with "/"): folders
 // first, then files, each part by name; names starting with "." are
