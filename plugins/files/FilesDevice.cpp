@@ -19,7 +19,12 @@ void OnFileProgress(_MEC_LOCATION, int bytesDone, bool& cancel) {
 }
 
 struct ProgressScope {
-  explicit ProgressScope(const FilesDevice::Progress& p) { t_progress = &p; }
+  // The callbacks are registered again for each transfer: a device layer
+  // started after the window's last link message has none.
+  ProgressScope(FilesDevice& device, const FilesDevice::Progress& p) {
+    device.RegisterProgress();
+    t_progress = &p;
+  }
   ~ProgressScope() { t_progress = nullptr; }
 };
 
@@ -76,18 +81,18 @@ class FacadeDevice final : public FilesDevice {
   }
 
   _MEC_ERROR Upload(const std::string& pcPath, const std::string& phonePath, const Progress& progress) override {
-    ProgressScope scope(progress);
+    ProgressScope scope(*this, progress);
     return facade_.Call<O::MEC_UpLoadFile>(MEC_ERROR_NOT_STARTED, pcPath.c_str(), phonePath.c_str(), MEC_LOCATION_PHONE);
   }
 
   _MEC_ERROR Download(const std::string& phonePath, const std::string& pcPath, const Progress& progress) override {
-    ProgressScope scope(progress);
+    ProgressScope scope(*this, progress);
     return facade_.Call<O::MEC_DownLoadFile>(MEC_ERROR_NOT_STARTED, phonePath.c_str(), pcPath.c_str(),
                                              MEC_LOCATION_PHONE, 0);
   }
 
   _MEC_ERROR CopyOnPhone(const std::string& from, const std::string& to, const Progress& progress) override {
-    ProgressScope scope(progress);
+    ProgressScope scope(*this, progress);
     return facade_.Call<O::MEC_CopyMEFileToME>(MEC_ERROR_NOT_STARTED, from.c_str(), to.c_str());
   }
 

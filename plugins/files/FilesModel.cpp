@@ -91,6 +91,67 @@ std::optional<std::vector<PcEntry>> ReadPcFolder(const std::string& path) {
   return folders;
 }
 
+namespace {
+std::u16string Extension(std::u16string_view name) {
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
+}
+}  // namespace
+
+bool IsMediaName(std::u16string_view name) {
+  static const std::u16string kMedia[] = {u".mp3", u".MP3", u".mid", u".MID", u".avi", u".AVI", u".mp4"};
+  const std::u16string ext = Extension(name);
+  return std::find(std::begin(kMedia), std::end(kMedia), ext) != std::end(kMedia);
+}
+
+bool IsProgramName(std::u16string_view name) {
+  static const char* const kPrograms[] = {
+      ".sh",  ".bash", ".zsh", ".csh", ".ksh", ".fish", ".py",  ".pyw", ".pl",  ".rb",   ".php", ".lua",
+      ".tcl", ".run",  ".bin", ".desktop", ".appimage", ".exe", ".com", ".bat", ".cmd", ".msi", ".scr",
+      ".pif", ".cpl", ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh", ".ps1", ".jar", ".lnk", ".reg"};
+  std::u16string ext = Extension(name);
+  for (char16_t& c : ext) c = velmar::WToLower(c);
+  const std::string lower = velmar::Utf16ToUtf8(ext);
+  return std::find(std::begin(kPrograms), std::end(kPrograms), lower) != std::end(kPrograms);
+}
+
+bool IsProgramContent(std::string_view head) {
+  return head.substr(0, 2) == "#!" || head.substr(0, 4) == "\x7f" "ELF";
+}
+
+PhoneMenu PhoneMenuRules(const PhoneMenuInput& in) {
+  PhoneMenu m;
+  if (!in.onRow) {
+    m.preview = m.cut = m.copy = m.del = false;
+    if (in.rows == 0) m.selectAll = m.unselect = false;
+  } else {
+    if (in.selected < 2) m.previewOpens = in.lastIsFolder;
+    else m.preview = false;
+    if (in.folderSelected || in.mediaSelected) m.cut = m.copy = m.del = false;
+    if (in.folderName == u"Wallpapers" || in.folderName == u"Ringtones")
+      m.cut = m.copy = m.del = m.selectAll = m.unselect = false;
+  }
+  // The root has no folder to paste into.
+  if (!in.clipboardFilled || in.clipboardHasPcFolder || in.atRoot) m.paste = false;
+  if (in.atRoot) m.up = false;
+  return m;
+}
+
+PcMenu PcMenuRules(const PcMenuInput& in) {
+  PcMenu m;
+  if (!in.onRow) {
+    m.del = m.rename = m.copy = m.cut = m.preview = false;
+    if (in.rows == 0) m.selectAll = m.unselect = m.preview = false;
+  } else {
+    if (in.selected != 1) m.preview = false;
+    else m.previewOpens = in.singleIsFolder;
+  }
+  // No folder to paste into above the top folders.
+  if (!in.clipboardFilled || in.atRoot) m.paste = false;
+  if (in.atRoot) m.up = false;
+  return m;
+}
+
 std::string ParentFolder(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();

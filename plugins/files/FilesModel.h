@@ -56,6 +56,50 @@ std::string ParentFolder(const std::string& path);
 // them a folder name each. Empty when the chain reaches no absolute path.
 std::string PcPathFromChain(const std::vector<std::u16string>& chain);
 
+// Media files the phone keeps to itself: an extension of exactly one of
+// ".mp3", ".MP3", ".mid", ".MID", ".avi", ".AVI", ".mp4" (case as given).
+bool IsMediaName(std::u16string_view name);
+// Files the preview never hands to the desktop's opener: scripts, programs
+// and launchers by their name (".sh", ".desktop", ".AppImage", ".exe"...,
+// in any case).
+bool IsProgramName(std::u16string_view name);
+// The same for a copy's first bytes: "#!" or an ELF header.
+bool IsProgramContent(std::string_view head);
+
+// What the phone list's context menu offers.
+struct PhoneMenuInput {
+  bool onRow = false;          // the right click hit a row
+  int rows = 0;                // rows in the list
+  int selected = 0;            // rows selected
+  bool lastIsFolder = false;   // the last selected row (the first row when none) is a folder
+  bool folderSelected = false; // a folder among the selected rows
+  bool mediaSelected = false;  // a media file among the selected rows
+  bool clipboardFilled = false;
+  bool clipboardHasPcFolder = false;  // the clipboard came from the PC list with a folder in it
+  bool atRoot = false;                // the phone tree's root is selected
+  std::u16string folderName;          // the selected phone folder's name
+};
+struct PhoneMenu {
+  bool preview = true, previewOpens = false, cut = true, copy = true, paste = true, del = true, selectAll = true,
+       unselect = true, up = true;
+};
+PhoneMenu PhoneMenuRules(const PhoneMenuInput& in);
+
+// What the PC list's context menu offers.
+struct PcMenuInput {
+  bool onRow = false;
+  int rows = 0;
+  int selected = 0;
+  bool singleIsFolder = false;  // exactly one row selected and it is a folder
+  bool clipboardFilled = false;
+  bool atRoot = false;  // the PC tree's root is the current item
+};
+struct PcMenu {
+  bool del = true, rename = true, copy = true, paste = true, cut = true, selectAll = true, unselect = true,
+       preview = true, previewOpens = false, up = true;
+};
+PcMenu PcMenuRules(const PcMenuInput& in);
+
 class FilesModel {
  public:
   // The phone's directory tree (depth first), set by the load job.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
+#include "platform/core/desktop.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
@@ -116,7 +117,8 @@ void CPcTreeCtrl::OnLButtonDown(UINT, CPoint point) {
 
 // --------------------------------------------------------------- lifetime
 
-CStoragePaneDlg::CStoragePaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CStoragePaneDlg::CStoragePaneDlg()
+    : CDialog(kTemplateMain, nullptr), m_preview(velmar::ProgramFolder() + "/temp/") {}
 
 CStoragePaneDlg::~CStoragePaneDlg() {
   m_load.Stop();
@@ -135,6 +137,7 @@ void CStoragePaneDlg::ReleaseData() {
   ClearPhoneList();
   DeletePhoneTree();
   m_phoneImages.DeleteImageList();
+  m_preview.Clean();
 }
 
 void CStoragePaneDlg::DoDataExchange(CDataExchange* pDX) {
@@ -249,6 +252,28 @@ ON_MESSAGE(kMsgDeviceState, &CStoragePaneDlg::OnDeviceState)
 ON_MESSAGE(kMsgPluginShow, &CStoragePaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgLanguageChanged, &CStoragePaneDlg::OnLanguageChanged)
 ON_MESSAGE(kMsgTreeLoaded, &CStoragePaneDlg::OnTreeLoaded)
+ON_MESSAGE(kMsgFileProgressQuery, &CStoragePaneDlg::OnFileProgressQuery)
+ON_COMMAND(kCmdPcCopy, &CStoragePaneDlg::OnPcCopy)
+ON_COMMAND(kCmdPcCut, &CStoragePaneDlg::OnPcCut)
+ON_COMMAND(kCmdPcPaste, &CStoragePaneDlg::OnPcPaste)
+ON_COMMAND(kCmdPhoneCopy, &CStoragePaneDlg::OnPhoneCopy)
+ON_COMMAND(kCmdPhoneCut, &CStoragePaneDlg::OnPhoneCut)
+ON_COMMAND(kCmdPhonePaste, &CStoragePaneDlg::OnPhonePaste)
+ON_COMMAND(kCmdPhoneDelete, &CStoragePaneDlg::OnPhoneDelete)
+ON_COMMAND(kCmdPcDelete, &CStoragePaneDlg::OnPcDelete)
+ON_COMMAND(kCmdPcRename, &CStoragePaneDlg::OnPcRename)
+ON_COMMAND(kCmdPcSelectAll, &CStoragePaneDlg::OnPcSelectAll)
+ON_COMMAND(kCmdPcUnselect, &CStoragePaneDlg::OnPcUnselect)
+ON_COMMAND(kCmdPhoneSelectAll, &CStoragePaneDlg::OnPhoneSelectAll)
+ON_COMMAND(kCmdPhoneUnselect, &CStoragePaneDlg::OnPhoneUnselect)
+ON_COMMAND(kIdDelete, &CStoragePaneDlg::OnDeleteButton)
+ON_COMMAND(kIdCopy, &CStoragePaneDlg::OnCopyButton)
+ON_COMMAND(kIdCut, &CStoragePaneDlg::OnCutButton)
+ON_COMMAND(kIdPaste, &CStoragePaneDlg::OnPasteButton)
+ON_NOTIFY(NM_CLICK, kIdPcList, &CStoragePaneDlg::OnPcListClick)
+ON_NOTIFY(NM_CLICK, kIdPhoneList, &CStoragePaneDlg::OnPhoneListClick)
+ON_NOTIFY(NM_RCLICK, kIdPcList, &CStoragePaneDlg::OnPcListRClick)
+ON_NOTIFY(NM_RCLICK, kIdPhoneList, &CStoragePaneDlg::OnPhoneListRClick)
 END_MESSAGE_MAP()
 
 BOOL CStoragePaneDlg::OnEraseBkgnd(CDC* dc) {
@@ -271,7 +296,11 @@ HBRUSH CStoragePaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
     dc->SelectObject(&m_titleFont);
     dc->SetTextColor(RGB(0x2E, 0x2E, 0x2E));
   }
-  if (kind == WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX) dc->SetBkMode(TRANSPARENT);
+  // Labels are drawn over the skin's background.
+  if (kind == WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX) {
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
   return brush;
 }
 
@@ -477,7 +506,11 @@ void CStoragePaneDlg::OnPhoneUp() {
 
 void CStoragePaneDlg::OnPhoneOpen() {
   const PhoneRow* row = PhoneRowAt(FirstSelected(m_phoneList));
-  if (!row || !row->folder) return;
+  if (!row) return;
+  if (!row->folder) {
+    PreviewPhoneFile(*row);
+    return;
+  }
   HTREEITEM selected = m_phoneTree.GetSelectedItem();
   if (!selected) return;
   m_phoneTree.Expand(selected, TVE_EXPAND);
@@ -625,7 +658,11 @@ void CStoragePaneDlg::OnPcUp() {
 
 void CStoragePaneDlg::OnPcOpen() {
   const PcEntry* e = PcEntryAt(FirstSelected(m_pcList));
-  if (!e || !e->folder || !m_hPcItem) return;
+  if (!e || !m_hPcItem) return;
+  if (!e->folder) {
+    velmar::OpenWithDesktop(m_strPcPath + velmar::Utf16ToUtf8(e->name));
+    return;
+  }
   const CString name(e->name.c_str());
   m_pcTree.Expand(m_hPcItem, TVE_EXPAND);
   HTREEITEM child = ChildNamed(m_pcTree, m_hPcItem, name);
@@ -668,6 +705,7 @@ bool CStoragePaneDlg::GoToPcFolder(const std::string& path) {
     item = ChildNamed(m_pcTree, item, W(part));
     if (!item) return false;
   }
+  m_pcTree.Expand(item, TVE_EXPAND);
   m_pcTree.SelectItem(item);
   ShowPcItem(item);
   return true;

@@ -19,6 +19,8 @@
 #include "plugins/files/FilesDevice.h"
 #include "plugins/files/FilesLoad.h"
 #include "plugins/files/FilesModel.h"
+#include "plugins/files/FilesPreview.h"
+#include "plugins/files/FilesTransfer.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -69,6 +71,14 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   void RefreshPhoneList();
   void ClearPhoneList();
   void ResetPhoneSide();
+  const files::FileClipboard& Clipboard() const { return m_clip; }
+  const std::string& PreviewRoot() const { return m_preview.Root(); }
+  // The end of the last paste or deletion.
+  files::TransferEnd LastEnd() const { return m_lastEnd; }
+  // What the context menus would offer now (a right click on a row or on
+  // the empty space).
+  files::PhoneMenu PhoneMenuNow(bool onRow);
+  files::PcMenu PcMenuNow(bool onRow);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -94,6 +104,29 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
   LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreeLoaded(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFileProgressQuery(WPARAM wParam, LPARAM lParam);
+  // File commands.
+  void OnPcCopy();
+  void OnPcCut();
+  void OnPcPaste();
+  void OnPhoneCopy();
+  void OnPhoneCut();
+  void OnPhonePaste();
+  void OnPhoneDelete();
+  void OnPcDelete();
+  void OnPcRename();
+  void OnPcSelectAll();
+  void OnPcUnselect();
+  void OnPhoneSelectAll();
+  void OnPhoneUnselect();
+  void OnDeleteButton();
+  void OnCopyButton();
+  void OnCutButton();
+  void OnPasteButton();
+  void OnPcListClick(NMHDR* header, LRESULT* result);
+  void OnPhoneListClick(NMHDR* header, LRESULT* result);
+  void OnPcListRClick(NMHDR* header, LRESULT* result);
+  void OnPhoneListRClick(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
  public:
@@ -105,6 +138,14 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   };
 
  protected:
+  class WindowUi;
+  void PcCopyOrCut(bool cut);
+  void PhoneCopyOrCut(bool cut);
+  void PreviewPhoneFile(const PhoneRow& row);
+  void SelectAll(CListCtrl& list, bool select);
+  std::vector<int> SelectedRows(CListCtrl& list) const;
+  // Shows the menu at the click and runs the command chosen.
+  void TrackMenu(HMENU menu, CListCtrl& list, const NMHDR* header);
   void ApplySkin();
   void ApplyTexts();
   void InitPhoneImages();
@@ -147,4 +188,27 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   std::vector<files::PhoneDir> m_dirs;
   std::vector<PhoneRow> m_phoneRows;
   CString m_strSkinFolder;
+
+  files::FileClipboard m_clip;
+  files::TransferEnd m_lastEnd = files::TransferEnd::Nothing;
+  files::PreviewCopies m_preview;
+  // The last answer of the progress box to kMsgFileProgressQuery.
+  int m_nCancel = 0;
+  // Clicks since the last toolbar button: a list, its number (1 PC, 2
+  // phone), a row, its list.
+  int m_bListClicked = 0, m_nListClicked = 0, m_bRowClicked = 0, m_nRowList = 0;
+};
+
+// CFileNameChange: the rename dialog (template 20005): the old name, and
+// the new name the user types.
+class CFileNameChange : public CDialog {
+ public:
+  CFileNameChange();
+  CString m_strOldName;
+  CString m_strNewName;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
 };

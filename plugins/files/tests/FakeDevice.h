@@ -5,6 +5,7 @@
 // itself when it goes.
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -49,13 +50,22 @@ class FakeDevice : public FilesDevice {
     return _MEC_DATE_TIME{2026, 12, 14, 9, 5, 0, 0, 0, 0};
   }
   _MEC_ERROR Upload(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
-  _MEC_ERROR Download(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
+  // Writes the phone path as the file's bytes.
+  _MEC_ERROR Download(const std::string& phone, const std::string& pc, const Progress&) override {
+    calls.push_back("down " + phone);
+    std::ofstream(pc, std::ios::binary | std::ios::trunc) << phone;
+    return MEC_ERROR_SUCCESS;
+  }
   _MEC_ERROR CopyOnPhone(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
-  _MEC_ERROR DeleteOnPhone(const std::string&) override { return MEC_ERROR_FAILURE; }
+  _MEC_ERROR DeleteOnPhone(const std::string& path) override {
+    calls.push_back("del " + path);
+    return MEC_ERROR_SUCCESS;
+  }
   void RegisterProgress() override { ++registrations; }
 
   std::vector<PhoneDir> dirs;
   std::map<uint16_t, std::vector<PhoneFile>> files;
+  std::vector<std::string> calls;  // transfers and deletions, on the window's thread
   std::atomic<int> loads{0};
   std::atomic<int> timeQueries{0};
   std::atomic<int> registrations{0};

@@ -86,3 +86,75 @@ TEST(FilesModel, PcTreePaths) {
   EXPECT_EQ(PcPathFromChain({u"Music", u"Computer"}), "");
   EXPECT_EQ(PcPathFromChain({u"", u"/"}), "");
 }
+
+TEST(FilesModel, MediaAndProgramNames) {
+  // The media list is matched exactly as written.
+  for (const char16_t* name : {u"a.mp3", u"a.MP3", u"a.mid", u"a.MID", u"clip.avi", u"clip.AVI", u"v.mp4"})
+    EXPECT_TRUE(IsMediaName(name)) << velmar::Utf16ToUtf8(name);
+  for (const char16_t* name : {u"a.Mp3", u"v.MP4", u"clip.Avi", u"a.mp3.txt", u"mp3", u"a.jpg"})
+    EXPECT_FALSE(IsMediaName(name)) << velmar::Utf16ToUtf8(name);
+
+  for (const char16_t* name : {u"run.sh", u"Setup.EXE", u"app.desktop", u"Tool.AppImage", u"x.BAT", u"s.py", u"a.jar"})
+    EXPECT_TRUE(IsProgramName(name)) << velmar::Utf16ToUtf8(name);
+  for (const char16_t* name : {u"photo.jpg", u"notes.txt", u"sh", u"song.mp3"})
+    EXPECT_FALSE(IsProgramName(name)) << velmar::Utf16ToUtf8(name);
+  EXPECT_TRUE(IsProgramContent("#!/bin/sh\n"));
+  EXPECT_TRUE(IsProgramContent(std::string("\x7f" "ELF\x02", 5)));
+  EXPECT_FALSE(IsProgramContent("\xff\xd8\xff\xe0"));
+  EXPECT_FALSE(IsProgramContent("#"));
+}
+
+TEST(FilesModel, PhoneMenuRules) {
+  auto menu = [](auto change) {
+    PhoneMenuInput in;
+    in.onRow = true;
+    in.rows = 3;
+    in.selected = 1;
+    in.clipboardFilled = true;
+    in.folderName = u"Photos";
+    change(in);
+    const PhoneMenu m = PhoneMenuRules(in);
+    std::string s;
+    for (bool b : {m.preview, m.previewOpens, m.cut, m.copy, m.paste, m.del, m.selectAll, m.unselect, m.up})
+      s += b ? '1' : '0';
+    return s;
+  };
+  // preview, opens, cut, copy, paste, del, select all, unselect, up
+  EXPECT_EQ(menu([](PhoneMenuInput&) {}), "101111111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.lastIsFolder = in.folderSelected = true; }), "110010111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.mediaSelected = true; }), "100010111");  // clip.AVI
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.selected = 2; }), "001111111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.folderName = u"Wallpapers"; }), "100010001");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.folderName = u"Ringtones"; }), "100010001");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.folderName = u"wallpapers"; }), "101111111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.clipboardFilled = false; }), "101101111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.clipboardHasPcFolder = true; }), "101101111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.onRow = false; }), "000010111");
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.onRow = false, in.rows = 0; }), "000010001");
+  // The root: nothing to paste into, nowhere up.
+  EXPECT_EQ(menu([](PhoneMenuInput& in) { in.onRow = false, in.atRoot = true; }), "000000110");
+}
+
+TEST(FilesModel, PcMenuRules) {
+  auto menu = [](auto change) {
+    PcMenuInput in;
+    in.onRow = true;
+    in.rows = 2;
+    in.selected = 1;
+    in.clipboardFilled = true;
+    change(in);
+    const PcMenu m = PcMenuRules(in);
+    std::string s;
+    for (bool b : {m.del, m.rename, m.copy, m.paste, m.cut, m.selectAll, m.unselect, m.preview, m.previewOpens, m.up})
+      s += b ? '1' : '0';
+    return s;
+  };
+  // delete, rename, copy, paste, cut, select all, unselect, preview, opens, up
+  EXPECT_EQ(menu([](PcMenuInput&) {}), "1111111101");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.singleIsFolder = true; }), "1111111111");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.selected = 2; }), "1111111001");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.clipboardFilled = false; }), "1110111101");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.onRow = false; }), "0001011001");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.onRow = false, in.rows = 0, in.clipboardFilled = false; }), "0000000001");
+  EXPECT_EQ(menu([](PcMenuInput& in) { in.onRow = false, in.rows = 0, in.atRoot = true; }), "0000000000");
+}

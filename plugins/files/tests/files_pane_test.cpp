@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/module.h"
+#include "platform/core/sync.h"
 #include "plugins/files/FilesIds.h"
 #include "plugins/files/tests/FakeDevice.h"
 #include "plugins/files/tests/FilesFixture.h"
@@ -175,4 +176,146 @@ TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
   delete first;
   delete second;
   EXPECT_FALSE(IsWindow(window));
+}
+
+namespace {
+
+// Answers the next notice box or question of this thread with `result` and
+// keeps the texts it showed.
+struct Boxes {
+  std::vector<std::string> texts;
+  void Answer(int result = IDOK) {
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", result, {},
+                                 [this, result](HWND box) {
+                                   std::string all;
+                                   for (const auto& c : velmar::testing::ReadControls(box))
+                                     all += velmar::Utf16ToUtf8(c.text) + "|";
+                                   texts.push_back(all);
+                                   PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
+                                 }});
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& t : texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
+  device_.dirs = ThreeLevels();
+  device_.files[1] = {{"b.jpg", "/Photos/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  Boxes boxes;
+  boxes.Answer();
+  Send(WM_COMMAND, kIdCopy);
+  EXPECT_TRUE(boxes.Saw("请选择源文件！"));
+  EXPECT_FALSE(dlg_->Clipboard().filled);
+  boxes.Answer();
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_TRUE(boxes.Saw("请选择文件夹！"));
+
+  // A folder row: the Delete button sends nothing to the phone, Copy
+  // records nothing.
+  CTreeCtrl& tree = dlg_->PhoneTree();
+  tree.SelectItem(ChildNamed(tree, dlg_->PhoneRoot(), "Photos"));
+  ASSERT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Camera", "b.jpg"}));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kIdDelete);
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kIdCopy);
+  EXPECT_TRUE(device_.calls.empty());
+  EXPECT_FALSE(dlg_->Clipboard().filled);
+
+  // A file row: Copy records it with its own phone path; a finished paste
+  // is not run again by the button.
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kIdCopy);
+  ASSERT_TRUE(dlg_->Clipboard().filled);
+  EXPECT_EQ(dlg_->Clipboard().items[0].path, "/Photos/b.jpg");
+}
+
+TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
+  velmar::test::TempDir bin("bin");
+  const std::string opened = bin.File("opened");
+  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+  std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
+  velmar::test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  device_.dirs = ThreeLevels();
+  device_.files[4] = {{"run.sh", "/Music/", 10}, {"a.jpg", "/Music/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  dlg_->PhoneTree().SelectItem(ChildNamed(dlg_->PhoneTree(), dlg_->PhoneRoot(), "Music"));
+  ASSERT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"run.sh", "a.jpg"}));
+
+  Boxes boxes;
+  boxes.Answer();
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  EXPECT_TRUE(boxes.Saw("Programs and scripts from the phone are not opened."));
+  EXPECT_TRUE(device_.calls.empty());
+
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return std::filesystem::exists(opened); }));
+  const std::string copy = bin.Read("opened");
+  EXPECT_EQ(copy.rfind(dlg_->PreviewRoot(), 0), 0u) << copy;
+  EXPECT_NE(copy.find("/a.jpg\n"), std::string::npos) << copy;
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
+  // The copies go with the window's data.
+  dlg_->ReleaseData();
+  EXPECT_FALSE(std::filesystem::exists(copy.substr(0, copy.size() - 1)));
+}
+
+TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
+  velmar::test::TempDir home("home");
+  home.Write("Music/Live/show.mp3", "x");
+  home.Write("Music/Old/a.txt", "x");
+  home.Write("Music/b.txt", "x");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  velmar::test::TempDir data("data");
+  velmar::test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+  Make();
+  Send(kMsgPluginShow, 1);
+  const std::string music = home.path().string() + "/Music/";
+  ASSERT_TRUE(dlg_->GoToPcFolder(music));
+  CTreeCtrl& tree = dlg_->PcTree();
+  ASSERT_EQ(Children(tree, dlg_->PcItem()), (std::vector<std::string>{"Live", "Old"}));
+
+  // Delete "Live": into the trash, its tree item gone.
+  ASSERT_EQ(Column(dlg_->PcList(), 0)[0], "Live");
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcDelete);
+  EXPECT_EQ(Children(tree, dlg_->PcItem()), std::vector<std::string>{"Old"});
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Old", "b.txt"}));
+  EXPECT_TRUE(std::filesystem::exists(data.File("Trash/files/Live/show.mp3")));
+  const std::string info = data.Read("Trash/info/Live.trashinfo");
+  EXPECT_NE(info.find("Path=" + music + "Live\n"), std::string::npos) << info;
+  std::string listed;
+  if (velmar::test::RunProgram({"trash-list"}, listed) == 0) {
+    EXPECT_NE(listed.find(music + "Live"), std::string::npos) << listed;
+  }
+
+  // Rename "Old" to "Older": the file system and the tree item.
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [](HWND d) {
+                                 SetWindowTextW(GetDlgItem(d, kIdNewName), u"Older");
+                                 PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcRename);
+  EXPECT_EQ(Children(tree, dlg_->PcItem()), std::vector<std::string>{"Older"});
+  EXPECT_TRUE(std::filesystem::exists(music + "Older/a.txt"));
+  // A rename onto a name in use replaces nothing.
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [](HWND d) {
+                                 SetWindowTextW(GetDlgItem(d, kIdNewName), u"b.txt");
+                                 PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcRename);
+  EXPECT_TRUE(std::filesystem::is_directory(music + "Older"));
+  EXPECT_EQ(home.Read("Music/b.txt"), "x");
 }
