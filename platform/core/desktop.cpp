@@ -1,10 +1,10 @@
 #include "platform/core/desktop.h"
 
+#include "platform/core/spawn.h"
+
 #include <fcntl.h>
 #include <cerrno>
 #include <cctype>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,32 +16,14 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace velmar {
 
 namespace fs = std::filesystem;
 
 bool OpenWithDesktop(const std::string& path) {
   if (path.empty()) return false;
-  std::string program = "xdg-open";
-  std::string arg = path;
-  std::vector<char*> argv{program.data(), arg.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = SpawnQuietly({"xdg-open", path}, pid);
   if (rc != 0) return false;
   // The opener is not waited for; its end is collected so it leaves no
   // zombie behind.

@@ -1,6 +1,7 @@
 // The file manager's file commands: copy, cut and paste in every direction,
 // phone deletion, preview, the context menus and the toolbar buttons, PC
 // deletion (to the trash) and renaming, select all.
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -31,9 +32,15 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
     m_w.ShowModalMessageBox(text, caption, 8, operation, nullptr, total, 0);
   }
   void Progress(int item) override { m_w.UpdateWindowCaption(item); }
+  // Asked at every block. The box itself (a library call resolved by name
+  // each time) is asked at most every 20 ms, so a fast link is not slowed
+  // by the asking; the window keeps its answer.
   bool Cancelled() override {
-    // The transfer asks at every block; the window keeps the box's answer.
-    m_w.SendMessage(kMsgFileProgressQuery, 0, 0);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_w.m_nCancel && now - m_lastAsked >= std::chrono::milliseconds(20)) {
+      m_lastAsked = now;
+      m_w.SendMessage(kMsgFileProgressQuery, 0, 0);
+    }
     return m_w.m_nCancel != 0;
   }
   bool Ask(const CString& text, const CString& caption) override {
@@ -46,6 +53,7 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
 
  private:
   CStoragePaneDlg& m_w;
+  std::chrono::steady_clock::time_point m_lastAsked{};
 };
 
 LRESULT CStoragePaneDlg::OnFileProgressQuery(WPARAM, LPARAM) {
@@ -364,38 +372,20 @@ void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
 
 // The buttons act as the clicked list's menu would on a row, by the same
 // rules: what the menu does not offer, the button does not do.
-void CStoragePaneDlg::OnCopyButton() {
+void CStoragePaneDlg::RunRowButton(bool PcMenu::*pcRule, int pcCommand, bool PhoneMenu::*phoneRule, int phoneCommand) {
   if (!m_bRowClicked) {
     ShowModalMessageBox(u"请选择源文件！", CString(), 2, 0, nullptr, 1, 0);
   } else if (m_nRowList == 1) {
-    if (PcMenuNow(true).copy) OnPcCopy();
-  } else if (PhoneMenuNow(true).copy) {
-    OnPhoneCopy();
+    if (PcMenuNow(true).*pcRule) SendMessage(WM_COMMAND, MAKEWPARAM(pcCommand, 0), 0);
+  } else if (PhoneMenuNow(true).*phoneRule) {
+    SendMessage(WM_COMMAND, MAKEWPARAM(phoneCommand, 0), 0);
   }
   m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
 }
 
-void CStoragePaneDlg::OnCutButton() {
-  if (!m_bRowClicked) {
-    ShowModalMessageBox(u"请选择源文件！", CString(), 2, 0, nullptr, 1, 0);
-  } else if (m_nRowList == 1) {
-    if (PcMenuNow(true).cut) OnPcCut();
-  } else if (PhoneMenuNow(true).cut) {
-    OnPhoneCut();
-  }
-  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
-}
-
-void CStoragePaneDlg::OnDeleteButton() {
-  if (!m_bRowClicked) {
-    ShowModalMessageBox(u"请选择源文件！", CString(), 2, 0, nullptr, 1, 0);
-  } else if (m_nRowList == 1) {
-    if (PcMenuNow(true).del) OnPcDelete();
-  } else if (PhoneMenuNow(true).del) {
-    OnPhoneDelete();
-  }
-  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
-}
+void CStoragePaneDlg::OnCopyButton() { RunRowButton(&PcMenu::copy, kCmdPcCopy, &PhoneMenu::copy, kCmdPhoneCopy); }
+void CStoragePaneDlg::OnCutButton() { RunRowButton(&PcMenu::cut, kCmdPcCut, &PhoneMenu::cut, kCmdPhoneCut); }
+void CStoragePaneDlg::OnDeleteButton() { RunRowButton(&PcMenu::del, kCmdPcDelete, &PhoneMenu::del, kCmdPhoneDelete); }
 
 void CStoragePaneDlg::OnPasteButton() {
   if (!m_bListClicked) {
@@ -444,7 +434,10 @@ BOOL CFileNameChange::OnInitDialog() {
   SetWindowText(u"重命名");
   SetDlgItemText(kIdOldName, m_strOldName);
   SetDlgItemText(kIdNewName, u"");
-  return TRUE;
+  CenterWindow();
+  // The user types the new name at once.
+  GotoDlgCtrl(GetDlgItem(kIdNewName));
+  return FALSE;
 }
 
 void CFileNameChange::OnOK() {

@@ -35,7 +35,7 @@ void RegisterMainTemplate() {
     bt(kIdMinimise, 848, 5, 20, 20);
     bt(kIdLogo, 8, 4, 32, 32);
     bt(kIdFilesIcon, 44, 8, 24, 24);
-    t.items.push_back({u"Static", u"", kIdTitle, {72, 12, 372, 30}, child | SS_LEFT});
+    t.items.push_back({u"Static", u"", kIdTitle, {72, 6, 372, 34}, child | SS_LEFT});
     const int commands[] = {kIdDelete, kIdCopy, kIdCut, kIdPaste};
     const int captions[] = {kIdCaptionDelete, kIdCaptionCopy, kIdCaptionCut, kIdCaptionPaste};
     for (int i = 0; i < 4; ++i) {

@@ -139,6 +139,7 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
 
  protected:
   class WindowUi;
+  void RunRowButton(bool files::PcMenu::*pcRule, int pcCommand, bool files::PhoneMenu::*phoneRule, int phoneCommand);
   void PcCopyOrCut(bool cut);
   void PhoneCopyOrCut(bool cut);
   void PreviewPhoneFile(const PhoneRow& row);
