@@ -1,52 +1,126 @@
 #include "platform/core/desktop.h"
 
+#include "platform/core/spawn.h"
+
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <cerrno>
+#include <cctype>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
-
-extern char** environ;
+#include <vector>
 
 namespace velmar {
 
-int SpawnQuiet(const std::vector<std::string>& words) {
-  if (words.empty()) return -1;
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  for (std::string& w : copy) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int rc = copy[0].find('/') == std::string::npos
-                     ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                     : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
+namespace fs = std::filesystem;
 
 bool OpenWithDesktop(const std::string& path) {
-  const char* set = std::getenv("VELMAR_DESKTOP_OPENER");
-  const int pid = SpawnQuiet({set && *set ? set : "xdg-open", path});
-  if (pid < 0) return false;
-  // Nobody waits for the opener: it is reaped when it ends.
+  if (path.empty()) return false;
+  // The opener can be named (a desktop without xdg-open, or a test).
+  const char* named = std::getenv("VELMAR_DESKTOP_OPENER");
+  pid_t pid = -1;
+  const int rc = SpawnQuietly({named && *named ? named : "xdg-open", path}, pid);
+  if (rc != 0) return false;
+  // The opener is not waited for; its end is collected so it leaves no
+  // zombie behind.
   std::thread([pid] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }).detach();
+  return true;
+}
+
+namespace {
+
+std::string TrashFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::string(data) + "/Trash";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/") + "/.local/share/Trash";
+}
+
+// The path as a file URL's path: unreserved bytes as they are, others %XX.
+std::string Escape(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& path) {
+  std::error_code ec;
+  const fs::path source = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec || !fs::exists(fs::symlink_status(source, ec))) return false;
+  const fs::path trash = TrashFolder();
+  fs::create_directories(trash / "files", ec);
+  fs::create_directories(trash / "info", ec);
+  fs::permissions(trash, fs::perms::owner_all, fs::perm_options::replace, ec);
+
+  // The info file is made first and exclusively: it reserves the name.
+  std::string base = source.filename().string();
+  if (base.empty()) return false;
+  std::string name;
+  fs::path info;
+  for (int n = 1; n < 10000; ++n) {
+    name = n == 1 ? base : base + "." + std::to_string(n);
+    info = trash / "info" / (name + ".trashinfo");
+    const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    ::close(fd);
+    if (fs::exists(fs::symlink_status(trash / "files" / name, ec))) {
+      fs::remove(info, ec);
+      continue;
+    }
+    break;
+  }
+  char when[32];
+  const time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
+  {
+    std::ofstream out(info, std::ios::trunc);
+    out << "[Trash Info]\nPath=" << Escape(source.string()) << "\nDeletionDate=" << when << "\n";
+    if (!out) {
+      fs::remove(info, ec);
+      return false;
+    }
+  }
+  const fs::path target = trash / "files" / name;
+  fs::rename(source, target, ec);
+  if (ec == std::errc::cross_device_link) {
+    ec.clear();
+    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) fs::remove_all(source, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove_all(target, ignored);
+    }
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(info, ignored);
+    return false;
+  }
   return true;
 }
 

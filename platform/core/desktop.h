@@ -1,22 +1,23 @@
 #pragma once
-// Handing a file or folder to the desktop: the user's file manager or the
-// program the desktop keeps for its kind opens it, as the shell's "open"
-// verb does.
+// The desktop's file operations, as the shell's "open" verb and its recycle
+// bin are on Windows: a file handed to the desktop's opener (xdg-open) and
+// files moved to the freedesktop trash (the Trash folder of the user's data
+// folder, with a .trashinfo file per entry, as the desktop's file managers
+// keep it).
 #include <string>
-#include <vector>
 
 namespace velmar {
 
-// Starts the program words[0] (found on PATH when it has no "/") with
-// `words` as its argument vector, no shell, its standard streams on
-// /dev/null and the default signal handling whatever this process blocks or
-// ignores. Its process id, or -1 when it could not be started; the caller
-// reaps it.
-int SpawnQuiet(const std::vector<std::string>& words);
-
-// Starts the desktop's opener ("xdg-open", or the program named by
-// VELMAR_DESKTOP_OPENER) with `path` as its one argument, without a shell,
-// and does not wait for it. False when it could not be started.
+// Starts the desktop's opener (xdg-open, or the program named by
+// VELMAR_DESKTOP_OPENER) for `path` (an argument, never a command line) and
+// does not wait for it. False when it cannot be started.
 bool OpenWithDesktop(const std::string& path);
+
+// Moves the file or folder `path` to the trash of $XDG_DATA_HOME (by
+// default ~/.local/share/Trash): the entry into "files" under a name not
+// used there yet, its original path and the time into "info/<name>.trashinfo".
+// A path on another file system is copied there and then removed. False,
+// with the path left as it was, when it cannot be moved.
+bool MoveToTrash(const std::string& path);
 
 }  // namespace velmar

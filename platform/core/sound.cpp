@@ -1,9 +1,10 @@
 #include "platform/core/sound.h"
 
-#include "platform/core/desktop.h"
+#include "platform/core/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+extern char** environ;
 
 namespace velmar::sound {
 
@@ -124,12 +126,14 @@ bool Play(const std::string& alias, const std::string& file, const std::string& 
   std::vector<std::string> words = PlayerCommand(configured);
   if (words.empty()) return false;
   words.push_back(file);
+
   std::lock_guard<std::mutex> g(Lock());
   auto& current = Current()[alias];
   StopPlayer(current);
 
-  const int pid = SpawnQuiet(words);
-  if (pid < 0) {
+  pid_t pid = -1;
+  const int rc = SpawnQuietly(words, pid);
+  if (rc != 0) {
     current.reset();
     return false;
   }
@@ -160,3 +164,33 @@ int WaitForEnd(const std::string& alias, int timeoutMs) {
 }
 
 }  // namespace velmar::sound
+
+namespace velmar {
+
+int SpawnQuietly(std::vector<std::string> words, pid_t& pid) {
+  if (words.empty()) return EINVAL;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The helper starts with the default signal handling whatever this
+  // process blocks or ignores.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const int rc = words[0].find('/') == std::string::npos
+                     ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                     : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+}  // namespace velmar

@@ -1,0 +1,144 @@
+#include "plugins/files/FilesDevice.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "device/services/facade/DeviceFacade.h"
+
+namespace files {
+
+namespace {
+
+// The progress of the transfer running on this thread: the facade calls back
+// on the thread that asked for the transfer, through a plain function.
+thread_local const FilesDevice::Progress* t_progress = nullptr;
+
+void OnFileProgress(_MEC_LOCATION, int bytesDone, bool& cancel) {
+  cancel = t_progress && *t_progress && !(*t_progress)(bytesDone);
+}
+
+struct ProgressScope {
+  // The callbacks are registered again for each transfer: a device layer
+  // started after the window's last link message has none.
+  ProgressScope(FilesDevice& device, const FilesDevice::Progress& p) {
+    device.RegisterProgress();
+    t_progress = &p;
+  }
+  ~ProgressScope() { t_progress = nullptr; }
+};
+
+std::unique_ptr<_MEC_FILE_SIZE_SIZE> NewRecord() {
+  auto r = std::make_unique<_MEC_FILE_SIZE_SIZE>();
+  r->uSize = sizeof(_MEC_FILE_SIZE_SIZE);
+  r->eLocation = MEC_LOCATION_PHONE;
+  return r;
+}
+
+// A directory's display name: UTF-16 units in the name field, little-endian.
+std::u16string WideName(const _MEC_FILE_SIZE_SIZE& r) {
+  std::u16string out;
+  for (size_t i = 0; i + 1 < sizeof r.szName; i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<uint8_t>(r.szName[i]) | (static_cast<uint8_t>(r.szName[i + 1]) << 8));
+    if (!unit) break;
+    out.push_back(unit);
+  }
+  return out;
+}
+
+std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+class FacadeDevice final : public FilesDevice {
+  using O = DeviceFacadeOrdinal;
+
+ public:
+  _MEC_ERROR LoadDirTree() override {
+    return facade_.Call<O::MEC_LoadLogicDirTree>(MEC_ERROR_NOT_STARTED, MEC_LOCATION_PHONE);
+  }
+
+  std::vector<PhoneDir> ReadDirs(const Stop& stop) override {
+    std::vector<PhoneDir> dirs;
+    Walk(0, dirs, stop);
+    return dirs;
+  }
+
+  std::vector<PhoneFile> ReadFiles(uint16_t id) override {
+    std::vector<PhoneFile> out;
+    if (id == 0) return out;
+    auto r = NewRecord();
+    for (_MEC_ERROR e = facade_.Call<O::MEC_GetFirstLogicFile>(MEC_ERROR_NOT_STARTED, id, r.get()); e == MEC_ERROR_SUCCESS;
+         e = facade_.Call<O::MEC_GetNextLogicFile>(MEC_ERROR_NOT_STARTED, r.get())) {
+      out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize});
+      r = NewRecord();
+    }
+    return out;
+  }
+
+  std::optional<_MEC_DATE_TIME> FileTime(const std::string& path) override {
+    auto r = NewRecord();
+    if (facade_.Call<O::MEC_GetFileInfo>(MEC_ERROR_NOT_STARTED, path.c_str(), r.get()) != MEC_ERROR_SUCCESS) return {};
+    return r->stModifyTime;
+  }
+
+  _MEC_ERROR Upload(const std::string& pcPath, const std::string& phonePath, const Progress& progress) override {
+    ProgressScope scope(*this, progress);
+    return facade_.Call<O::MEC_UpLoadFile>(MEC_ERROR_NOT_STARTED, pcPath.c_str(), phonePath.c_str(), MEC_LOCATION_PHONE);
+  }
+
+  _MEC_ERROR Download(const std::string& phonePath, const std::string& pcPath, const Progress& progress) override {
+    ProgressScope scope(*this, progress);
+    return facade_.Call<O::MEC_DownLoadFile>(MEC_ERROR_NOT_STARTED, phonePath.c_str(), pcPath.c_str(),
+                                             MEC_LOCATION_PHONE, 0);
+  }
+
+  _MEC_ERROR CopyOnPhone(const std::string& from, const std::string& to, const Progress& progress) override {
+    ProgressScope scope(*this, progress);
+    return facade_.Call<O::MEC_CopyMEFileToME>(MEC_ERROR_NOT_STARTED, from.c_str(), to.c_str());
+  }
+
+  _MEC_ERROR DeleteOnPhone(const std::string& path) override {
+    return facade_.Call<O::MEC_DeleteMEFile>(MEC_ERROR_NOT_STARTED, path.c_str());
+  }
+
+  void RegisterProgress() override {
+    facade_.Call<O::MEC_SetCallBackFileUploading>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
+    facade_.Call<O::MEC_SetCallBackFileDownloading>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
+    facade_.Call<O::MEC_SetCallBackFileCopying>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
+  }
+
+ private:
+  // The device layer keeps one walk per nesting level: the children of a
+  // directory are read while its parent's walk is open.
+  void Walk(uint16_t parent, std::vector<PhoneDir>& dirs, const Stop& stop) {
+    auto r = NewRecord();
+    for (_MEC_ERROR e = facade_.Call<O::MEC_GetFirstLogicDir>(MEC_ERROR_NOT_STARTED, parent, r.get());
+         e == MEC_ERROR_SUCCESS; e = facade_.Call<O::MEC_GetNextLogicDir>(MEC_ERROR_NOT_STARTED, r.get())) {
+      if (stop && stop()) return;
+      PhoneDir d;
+      d.id = r->uDirID;
+      d.parentId = parent;
+      d.name = WideName(*r);
+      d.folder = Field(r->szFolder, sizeof r->szFolder);  // the first of its zero-terminated folders
+      d.icon = r->uIcon;
+      dirs.push_back(d);
+      Walk(d.id, dirs, stop);
+      r = NewRecord();
+    }
+  }
+
+  facade::Binder facade_;
+};
+
+std::atomic<FilesDevice*> g_override{nullptr};
+
+}  // namespace
+
+FilesDevice& Device() {
+  if (FilesDevice* d = g_override.load()) return *d;
+  static FacadeDevice facade;
+  return facade;
+}
+
+void SetDevice(FilesDevice* device) { g_override.store(device); }
+
+}  // namespace files

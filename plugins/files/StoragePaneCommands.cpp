@@ -1,0 +1,452 @@
+// The file manager's file commands: copy, cut and paste in every direction,
+// phone deletion, preview, the context menus and the toolbar buttons, PC
+// deletion (to the trash) and renaming, select all.
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
+#include "platform/core/desktop.h"
+#include "platform/core/utf.h"
+#include "platform/window/dialog_template.h"
+#include "plugins/files/FilesIds.h"
+#include "plugins/files/StoragePaneDlg.h"
+
+using namespace files;
+namespace fs = std::filesystem;
+
+namespace {
+
+CString W(const std::string& utf8) { return CString(velmar::Utf8ToUtf16(utf8).c_str()); }
+std::string U8(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
+
+}  // namespace
+
+// The window's progress box, questions and notices: the notice boxes.
+class CStoragePaneDlg::WindowUi final : public TransferUi {
+ public:
+  explicit WindowUi(CStoragePaneDlg& w) : m_w(w) {}
+  void OpenProgress(const CString& text, const CString& caption, int operation, int total) override {
+    m_w.m_nCancel = 0;
+    m_w.ShowModalMessageBox(text, caption, 8, operation, nullptr, total, 0);
+  }
+  void Progress(int item) override { m_w.UpdateWindowCaption(item); }
+  // Asked at every block. The box itself (a library call resolved by name
+  // each time) is asked at most every 20 ms, so a fast link is not slowed
+  // by the asking; the window keeps its answer.
+  bool Cancelled() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_w.m_nCancel && now - m_lastAsked >= std::chrono::milliseconds(20)) {
+      m_lastAsked = now;
+      m_w.SendMessage(kMsgFileProgressQuery, 0, 0);
+    }
+    return m_w.m_nCancel != 0;
+  }
+  bool Ask(const CString& text, const CString& caption) override {
+    return m_w.ShowModalMessageBox(text, caption, 2, 0, nullptr, 1, 0) == IDOK;
+  }
+  void Notice(const CString& text, const CString& caption) override {
+    m_w.ShowModalMessageBox(text, caption, 1, 0, nullptr, 1, 0);
+  }
+  CString Text(const char16_t* key) override { return m_w.GetString(key); }
+
+ private:
+  CStoragePaneDlg& m_w;
+  std::chrono::steady_clock::time_point m_lastAsked{};
+};
+
+LRESULT CStoragePaneDlg::OnFileProgressQuery(WPARAM, LPARAM) {
+  // Once cancelled, the answer stays until the next progress box: the box
+  // reports a cancel once and closes.
+  if (!m_nCancel) m_nCancel = GetDialogState();
+  return 0;
+}
+
+std::vector<int> CStoragePaneDlg::SelectedRows(CListCtrl& list) const {
+  std::vector<int> rows;
+  for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED)) rows.push_back(i);
+  return rows;
+}
+
+// ------------------------------------------------------------- clipboard
+
+void CStoragePaneDlg::PcCopyOrCut(bool cut) {
+  const std::vector<int> rows = SelectedRows(m_pcList);
+  if (rows.empty() || m_strPcPath.empty()) return;
+  m_clip = FileClipboard{};
+  m_clip.source = kFromPc;
+  m_clip.cut = cut;
+  for (int row : rows) {
+    const PcEntry* e = PcEntryAt(row);
+    if (!e) continue;
+    const std::string name = velmar::Utf16ToUtf8(e->name);
+    if (e->folder) m_clip.hasFolder = true;
+    m_clip.items.push_back({name, m_strPcPath + name});
+  }
+  m_clip.filled = true;
+}
+
+void CStoragePaneDlg::OnPcCopy() { PcCopyOrCut(false); }
+void CStoragePaneDlg::OnPcCut() { PcCopyOrCut(true); }
+
+void CStoragePaneDlg::PhoneCopyOrCut(bool cut) {
+  const std::vector<int> rows = SelectedRows(m_phoneList);
+  if (rows.empty()) return;
+  FileClipboard clip;
+  clip.source = kFromPhone;
+  clip.cut = cut;
+  for (int row : rows) {
+    const PhoneRow* r = PhoneRowAt(row);
+    if (!r) continue;
+    if (r->folder) {
+      // Folders are not copied: the clipboard stays as it was.
+      ShowModalMessageBox(GetString(u"FILE_CHOSEN_FOLDER"), CString(), 1, 0, nullptr, 1, 0);
+      return;
+    }
+    // Each file keeps its own phone path: a directory's files may lie in
+    // several phone folders.
+    clip.items.push_back({r->file.name, r->file.Path()});
+  }
+  clip.filled = true;
+  m_clip = std::move(clip);
+}
+
+void CStoragePaneDlg::OnPhoneCopy() { PhoneCopyOrCut(false); }
+void CStoragePaneDlg::OnPhoneCut() { PhoneCopyOrCut(true); }
+
+void CStoragePaneDlg::OnPcPaste() {
+  if (!m_clip.filled || m_strPcPath.empty() || m_hPcItem == m_hPcRoot) return;
+  WindowUi ui(*this);
+  const bool fromPhone = m_clip.source == kFromPhone;
+  m_lastEnd = PasteToPc(m_clip, m_strPcPath, ui);
+  m_nCancel = 0;
+  ReadPcFolder(m_strPcPath);
+  // A cut took files off the phone.
+  if (fromPhone && m_clip.cut && m_lastEnd != TransferEnd::Refused) RefreshPhoneList();
+  // A folder moved or copied here is a new child of the current item.
+  if (m_hPcItem && m_pcTree.GetItemData(m_hPcItem) == 1) {
+    for (HTREEITEM c = m_pcTree.GetChildItem(m_hPcItem); c;) {
+      HTREEITEM next = m_pcTree.GetNextSiblingItem(c);
+      m_pcTree.DeleteItem(c);
+      c = next;
+    }
+    m_pcTree.SetItemData(m_hPcItem, 0);
+    FillPcChildren(m_hPcItem);
+  }
+}
+
+void CStoragePaneDlg::OnPhonePaste() {
+  if (!m_clip.filled || m_nConnection != kLinkUp) return;
+  const PhoneDir* dir = DirOf(m_phoneTree.GetSelectedItem());
+  std::vector<std::string> present;
+  for (const PhoneRow& r : m_phoneRows)
+    if (!r.folder) present.push_back(r.file.name);
+  WindowUi ui(*this);
+  const bool fromPc = m_clip.source == kFromPc;
+  m_lastEnd = PasteToPhone(m_clip, dir ? dir->folder : std::string(), present, ui);
+  m_nCancel = 0;
+  if (m_lastEnd == TransferEnd::Refused || m_lastEnd == TransferEnd::Nothing) return;
+  RefreshPhoneList();
+  if (fromPc && m_clip.cut) ReadPcFolder(m_strPcPath);
+}
+
+void CStoragePaneDlg::OnPhoneDelete() {
+  std::vector<std::string> paths;
+  for (int row : SelectedRows(m_phoneList)) {
+    const PhoneRow* r = PhoneRowAt(row);
+    // Folders are never sent to the phone's delete.
+    if (r && !r->folder) paths.push_back(r->file.Path());
+  }
+  if (paths.empty()) return;
+  WindowUi ui(*this);
+  m_lastEnd = DeletePhoneFiles(paths, ui);
+  m_nCancel = 0;
+  RefreshPhoneList();
+}
+
+// ----------------------------------------------------------------- preview
+
+void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
+  if (m_phoneList.GetSelectedCount() >= 2) {
+    ShowModalMessageBox(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 1, 0, nullptr, 1, 0);
+    return;
+  }
+  const std::string phonePath = row.file.Path();
+  std::optional<_MEC_DATE_TIME> time;
+  if (phonePath.size() <= kMaxInfoPath) time = Device().FileTime(phonePath);
+  std::string copy;
+  switch (m_preview.Prepare(row.file, time, copy)) {
+    case PreviewCopies::Result::Ready:
+      velmar::OpenWithDesktop(copy);
+      break;
+    case PreviewCopies::Result::Refused:
+      ShowModalMessageBox(GetString(u"FILE_PREVIEW_REFUSED"), CString(), 1, 0, nullptr, 1, 0);
+      break;
+    case PreviewCopies::Result::Failed:
+      ShowModalMessageBox(GetString(u"FILE_CANNOT_PREVIEWFILE"), CString(), 1, 0, nullptr, 1, 0);
+      break;
+  }
+}
+
+// ---------------------------------------------------------- PC commands
+
+void CStoragePaneDlg::OnPcDelete() {
+  const std::vector<int> rows = SelectedRows(m_pcList);
+  if (rows.empty() || m_strPcPath.empty()) return;
+  std::vector<CString> folders;
+  bool moved = false;
+  for (int row : rows) {
+    const PcEntry* e = PcEntryAt(row);
+    if (!e) continue;
+    // Into the desktop's trash, from where the user can take it back.
+    if (!velmar::MoveToTrash(m_strPcPath + velmar::Utf16ToUtf8(e->name))) break;
+    moved = true;
+    if (e->folder) folders.emplace_back(e->name.c_str());
+  }
+  if (!moved) return;
+  for (const CString& name : folders) {
+    if (HTREEITEM item = ChildNamed(m_pcTree, m_hPcItem, name)) m_pcTree.DeleteItem(item);
+  }
+  ReadPcFolder(m_strPcPath);
+}
+
+void CStoragePaneDlg::OnPcRename() {
+  const std::vector<int> rows = SelectedRows(m_pcList);
+  if (rows.size() >= 2) {
+    ShowModalMessageBox(u"请只选择一个文件（夹）", CString(), 2, 0, nullptr, 1, 0);
+    return;
+  }
+  const PcEntry* e = PcEntryAt(rows.empty() ? 0 : rows.back());
+  if (!e || m_strPcPath.empty()) return;
+  CFileNameChange dlg;
+  dlg.m_strOldName = CString(e->name.c_str());
+  if (dlg.DoModal() != IDOK) return;
+  const std::string oldName = velmar::Utf16ToUtf8(e->name);
+  const std::string newName = U8(dlg.m_strNewName);
+  // A new name is one name in this folder, and never one in use: a rename
+  // does not replace another file.
+  std::error_code ec;
+  const fs::path to = fs::path(m_strPcPath) / newName;
+  if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos ||
+      newName.find('\0') != std::string::npos || fs::exists(fs::symlink_status(to, ec))) {
+    return;
+  }
+  fs::rename(fs::path(m_strPcPath) / oldName, to, ec);
+  if (ec) return;
+  if (fs::is_directory(to, ec)) {
+    if (HTREEITEM item = ChildNamed(m_pcTree, m_hPcItem, CString(e->name.c_str()))) {
+      m_pcTree.SetItemText(item, dlg.m_strNewName);
+    }
+  }
+  ReadPcFolder(m_strPcPath);
+}
+
+void CStoragePaneDlg::SelectAll(CListCtrl& list, bool select) {
+  const UINT state = select ? LVIS_SELECTED | LVIS_FOCUSED : 0;
+  for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, state, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CStoragePaneDlg::OnPcSelectAll() { SelectAll(m_pcList, true); }
+void CStoragePaneDlg::OnPcUnselect() { SelectAll(m_pcList, false); }
+void CStoragePaneDlg::OnPhoneSelectAll() { SelectAll(m_phoneList, true); }
+void CStoragePaneDlg::OnPhoneUnselect() { SelectAll(m_phoneList, false); }
+
+// ------------------------------------------------------------------ menus
+
+PhoneMenu CStoragePaneDlg::PhoneMenuNow(bool onRow) {
+  PhoneMenuInput in;
+  in.onRow = onRow;
+  in.rows = m_phoneList.GetItemCount();
+  const std::vector<int> rows = SelectedRows(m_phoneList);
+  in.selected = static_cast<int>(rows.size());
+  const PhoneRow* last = PhoneRowAt(rows.empty() ? 0 : rows.back());
+  in.lastIsFolder = last && last->folder;
+  for (int row : rows) {
+    const PhoneRow* r = PhoneRowAt(row);
+    if (!r) continue;
+    if (r->folder) in.folderSelected = true;
+    else if (IsMediaName(velmar::Utf8ToUtf16(r->file.name))) in.mediaSelected = true;
+  }
+  in.clipboardFilled = m_clip.filled;
+  in.clipboardHasPcFolder = m_clip.source == kFromPc && m_clip.hasFolder;
+  HTREEITEM selected = m_phoneTree.GetSelectedItem();
+  in.atRoot = !selected || selected == m_hPhoneRoot;
+  in.folderName = selected ? m_phoneTree.GetItemText(selected).GetString() : u"";
+  return PhoneMenuRules(in);
+}
+
+PcMenu CStoragePaneDlg::PcMenuNow(bool onRow) {
+  PcMenuInput in;
+  in.onRow = onRow;
+  in.rows = m_pcList.GetItemCount();
+  const std::vector<int> rows = SelectedRows(m_pcList);
+  in.selected = static_cast<int>(rows.size());
+  if (rows.size() == 1) {
+    const PcEntry* e = PcEntryAt(rows[0]);
+    in.singleIsFolder = e && e->folder;
+  }
+  in.clipboardFilled = m_clip.filled;
+  in.atRoot = !m_hPcItem || m_hPcItem == m_hPcRoot;
+  return PcMenuRules(in);
+}
+
+void CStoragePaneDlg::TrackMenu(HMENU menu, CListCtrl& list, const NMHDR* header) {
+  const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(header);
+  CPoint at = click->ptAction;
+  list.ClientToScreen(&at);
+  const UINT chosen =
+      static_cast<UINT>(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, GetSafeHwnd(), nullptr));
+  DestroyMenu(menu);
+  if (chosen) SendMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
+namespace {
+
+void Add(HMENU menu, UINT id, const CString& text, bool enabled) {
+  AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, text);
+}
+void Separator(HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }
+
+}  // namespace
+
+void CStoragePaneDlg::OnPhoneListRClick(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  const bool onRow = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0;
+  const PhoneMenu m = PhoneMenuNow(onRow);
+  HMENU menu = CreatePopupMenu();
+  Add(menu, kCmdPhoneOpen, GetString(m.previewOpens ? u"FILE_RMENU_OPEN" : u"FILE_MNU_CAP_PREVIEW_STR"), m.preview);
+  Separator(menu);
+  Add(menu, kCmdPhoneCut, GetString(u"FILE_MNU_CAP_CUT_STR"), m.cut);
+  Add(menu, kCmdPhoneCopy, GetString(u"FILE_MNU_CAP_COPY_STR"), m.copy);
+  Add(menu, kCmdPhonePaste, GetString(u"FILE_MNU_CAP_PASTE_STR"), m.paste);
+  Add(menu, kCmdPhoneDelete, GetString(u"FILE_MNU_CAP_DEL_STR"), m.del);
+  Separator(menu);
+  Add(menu, kCmdPhoneSelectAll, GetString(u"FILE_MNU_CAP_SELALL_STR"), m.selectAll);
+  Add(menu, kCmdPhoneUnselect, GetString(u"FILE_MNU_CAP_UNSEL_STR"), m.unselect);
+  Separator(menu);
+  Add(menu, kCmdPhoneUp, GetString(u"FILE_MNU_CAP_UP_STR"), m.up);
+  TrackMenu(menu, m_phoneList, header);
+}
+
+void CStoragePaneDlg::OnPcListRClick(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  const bool onRow = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0;
+  const PcMenu m = PcMenuNow(onRow);
+  HMENU menu = CreatePopupMenu();
+  Add(menu, kCmdPcDelete, GetString(u"FILE_RMENU_DELETE"), m.del);
+  Add(menu, kCmdPcRename, GetString(u"FILE_RMENU_RENAME"), m.rename);
+  Add(menu, kCmdPcCopy, GetString(u"FILE_RMENU_COPY"), m.copy);
+  Add(menu, kCmdPcPaste, GetString(u"FILE_RMENU_PASTE"), m.paste);
+  Add(menu, kCmdPcCut, GetString(u"FILE_RMENU_CUT"), m.cut);
+  Separator(menu);
+  Add(menu, kCmdPcSelectAll, GetString(u"FILE_RMENU_SELALL"), m.selectAll);
+  Add(menu, kCmdPcUnselect, GetString(u"FILE_RMENU_UNSEL"), m.unselect);
+  Separator(menu);
+  Add(menu, kCmdPcOpen, GetString(m.previewOpens ? u"FILE_RMENU_OPEN" : u"FILE_MNU_CAP_PREVIEW_STR"), m.preview);
+  Add(menu, kCmdPcUp, GetString(u"FILE_MNU_CAP_UP_STR"), m.up);
+  TrackMenu(menu, m_pcList, header);
+}
+
+// ---------------------------------------------------- toolbar buttons
+
+void CStoragePaneDlg::OnPcListClick(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  m_bListClicked = 1;
+  m_nListClicked = 1;
+  if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0) {
+    m_bRowClicked = 1;
+    m_nRowList = 1;
+  }
+}
+
+void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  m_bListClicked = 1;
+  m_nListClicked = 2;
+  if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0) {
+    m_bRowClicked = 1;
+    m_nRowList = 2;
+  }
+}
+
+// The buttons act as the clicked list's menu would on a row, by the same
+// rules: what the menu does not offer, the button does not do.
+void CStoragePaneDlg::RunRowButton(bool PcMenu::*pcRule, int pcCommand, bool PhoneMenu::*phoneRule, int phoneCommand) {
+  if (!m_bRowClicked) {
+    ShowModalMessageBox(u"请选择源文件！", CString(), 2, 0, nullptr, 1, 0);
+  } else if (m_nRowList == 1) {
+    if (PcMenuNow(true).*pcRule) SendMessage(WM_COMMAND, MAKEWPARAM(pcCommand, 0), 0);
+  } else if (PhoneMenuNow(true).*phoneRule) {
+    SendMessage(WM_COMMAND, MAKEWPARAM(phoneCommand, 0), 0);
+  }
+  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
+}
+
+void CStoragePaneDlg::OnCopyButton() { RunRowButton(&PcMenu::copy, kCmdPcCopy, &PhoneMenu::copy, kCmdPhoneCopy); }
+void CStoragePaneDlg::OnCutButton() { RunRowButton(&PcMenu::cut, kCmdPcCut, &PhoneMenu::cut, kCmdPhoneCut); }
+void CStoragePaneDlg::OnDeleteButton() { RunRowButton(&PcMenu::del, kCmdPcDelete, &PhoneMenu::del, kCmdPhoneDelete); }
+
+void CStoragePaneDlg::OnPasteButton() {
+  if (!m_bListClicked) {
+    ShowModalMessageBox(u"请选择文件夹！", CString(), 2, 0, nullptr, 1, 0);
+  } else if (m_nListClicked == 1) {
+    if (PcMenuNow(false).paste) OnPcPaste();
+  } else {
+    // At the phone's root the paste itself says why it takes nothing.
+    const PhoneMenu m = PhoneMenuNow(false);
+    HTREEITEM selected = m_phoneTree.GetSelectedItem();
+    const bool atRoot = !selected || selected == m_hPhoneRoot;
+    if (m.paste || (atRoot && m_clip.filled)) OnPhonePaste();
+  }
+  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
+}
+
+// ------------------------------------------------------------ rename
+
+namespace {
+
+void RegisterRenameTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    velmar::DialogTemplate t;
+    t.id = kTemplateRename;
+    t.title = u"重命名";
+    t.rect = {0, 0, 300, 130};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.items.push_back({u"Static", u"原文件名", -1, {10, 14, 80, 32}, child});
+    t.items.push_back({u"Edit", u"", kIdOldName, {84, 10, 290, 34}, child | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY});
+    t.items.push_back({u"Static", u"现文件名", -1, {10, 50, 80, 68}, child});
+    t.items.push_back({u"Edit", u"", kIdNewName, {84, 46, 290, 70}, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL});
+    t.items.push_back({u"Button", u"确定", IDOK, {120, 90, 200, 116}, child | WS_TABSTOP | BS_DEFPUSHBUTTON});
+    t.items.push_back({u"Button", u"取消", IDCANCEL, {210, 90, 290, 116}, child | WS_TABSTOP | BS_PUSHBUTTON});
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+}  // namespace
+
+CFileNameChange::CFileNameChange() : CDialog(kTemplateRename, nullptr) { RegisterRenameTemplate(); }
+
+BOOL CFileNameChange::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(u"重命名");
+  SetDlgItemText(kIdOldName, m_strOldName);
+  SetDlgItemText(kIdNewName, u"");
+  CenterWindow();
+  // The user types the new name at once.
+  GotoDlgCtrl(GetDlgItem(kIdNewName));
+  return FALSE;
+}
+
+void CFileNameChange::OnOK() {
+  GetDlgItemText(kIdOldName, m_strOldName);
+  GetDlgItemText(kIdNewName, m_strNewName);
+  EndDialog(IDOK);
+}
+
+void CFileNameChange::OnCancel() {
+  m_strNewName.Empty();
+  EndDialog(IDCANCEL);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the file manager's tests share: a program folder with the default
+// skin and texts, and readers of what the window shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/controls/ctl_testing.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "plugins/files/StoragePaneDlg.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace files::test {
+
+namespace fs = std::filesystem;
+
+inline void AddSkin(const fs::path& dir) {
+  const fs::path bin = velmar::test::BuildBinDir();
+  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
+  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
+  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
+  fs::create_directories(dir / "UIPlugIn");
+  fs::copy_file(bin / "UIPlugIn" / "StoragePane.so", dir / "UIPlugIn" / "StoragePane.so");
+}
+
+inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+inline std::vector<std::string> Column(CListCtrl& list, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < list.GetItemCount(); ++row) texts.push_back(Utf8(list.GetItemText(row, column)));
+  return texts;
+}
+
+inline std::vector<std::string> Children(CTreeCtrl& tree, HTREEITEM item) {
+  std::vector<std::string> texts;
+  for (HTREEITEM c = tree.GetChildItem(item); c; c = tree.GetNextSiblingItem(c)) texts.push_back(Utf8(tree.GetItemText(c)));
+  return texts;
+}
+
+inline HTREEITEM ChildNamed(CTreeCtrl& tree, HTREEITEM item, const std::string& name) {
+  for (HTREEITEM c = tree.GetChildItem(item); c; c = tree.GetNextSiblingItem(c))
+    if (Utf8(tree.GetItemText(c)) == name) return c;
+  return nullptr;
+}
+
+}  // namespace files::test

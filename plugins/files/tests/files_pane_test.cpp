@@ -1,0 +1,321 @@
+// The file manager window against the tests' device: when the phone's tree
+// is loaded, what the phone side lists, the PC side's walking, and the
+// plug-in as a host loads it.
+#include <gtest/gtest.h>
+
+#include "platform/core/module.h"
+#include "platform/core/sync.h"
+#include "plugins/files/FilesIds.h"
+#include "plugins/files/tests/FakeDevice.h"
+#include "plugins/files/tests/FilesFixture.h"
+#include "ui/toolkit/PluginModule.h"
+
+using namespace files;
+using namespace files::test;
+
+namespace {
+
+class FilesPane : public ::testing::Test {
+ protected:
+  FilesPane() : program_({"App.Config.ini"}) { AddSkin(program_.path()); }
+  void Make() {
+    dlg_ = std::make_unique<CStoragePaneDlg>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+  }
+  void Send(UINT message, WPARAM w) { SendMessageW(dlg_->GetSafeHwnd(), message, w, 0); }
+  bool WaitLoaded() {
+    return velmar::testing::WaitUntil([&] { return !dlg_->LoadRunning() && dlg_->PhoneTree().GetChildItem(dlg_->PhoneRoot()); });
+  }
+
+  velmar::test::ProgramFolder program_;
+  FakeDevice device_;
+  std::unique_ptr<CStoragePaneDlg> dlg_;
+};
+
+// Photos (1) > Camera (2) > Old (3); Music (4).
+std::vector<PhoneDir> ThreeLevels() {
+  return {{1, 0, u"Photos", "/Photos/", 2}, {2, 1, u"Camera", "/Photos/Camera/", 2},
+          {3, 2, u"Älter", "/Photos/Camera/Old/", 2}, {4, 0, u"Music", "/Music/", 3}};
+}
+
+}  // namespace
+
+TEST_F(FilesPane, TheTreeLoadsAtTheFirstShowAfterALinkAndOnlyThen) {
+  device_.dirs = ThreeLevels();
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  EXPECT_EQ(device_.loads.load(), 0);
+  EXPECT_EQ(device_.registrations.load(), 1);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(device_.loads.load(), 1);
+  Send(kMsgPluginShow, 1);
+  Send(kMsgPluginShow, 1);
+  velmar::testing::PumpFor(50);
+  EXPECT_EQ(device_.loads.load(), 1);
+
+  // The link goes: the lone root again; the next show after a new link
+  // loads again, and so does a link that comes while the window is shown.
+  Send(kMsgDeviceState, kLinkDown);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), std::vector<std::string>{});
+  EXPECT_EQ(dlg_->PhoneList().GetItemCount(), 0);
+  Send(kMsgDeviceState, kLinkUp);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(device_.loads.load(), 2);
+  Send(kMsgPluginShow, 1);
+  velmar::testing::PumpFor(50);
+  EXPECT_EQ(device_.loads.load(), 2);
+}
+
+TEST_F(FilesPane, ASecondLoadIsRefusedWhileOneRuns) {
+  device_.dirs = ThreeLevels();
+  Make();
+  device_.Hold();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(dlg_->LoadRunning());
+  EXPECT_FALSE(dlg_->StartPhoneLoad());
+  device_.Open();
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(device_.loads.load(), 1);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), (std::vector<std::string>{"Photos", "Music"}));
+}
+
+TEST_F(FilesPane, ThePhoneSideListsFoldersBeforeFilesAndRefusesHostileNames) {
+  device_.dirs = ThreeLevels();
+  device_.files[1] = {{"b.jpg", "/Photos/", 1025}, {"../x", "/Photos/", 1}, {"a/b", "/Photos/", 1},
+                      {"bad\x01.jpg", "/Photos/", 1}, {"Été.Mp3", "/Photos/", 0}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  CTreeCtrl& tree = dlg_->PhoneTree();
+  // The root lists its folders only.
+  EXPECT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Photos", "Music"}));
+  EXPECT_EQ(Column(dlg_->PhoneList(), 2), (std::vector<std::string>{"Folder", "Folder"}));
+
+  HTREEITEM photos = ChildNamed(tree, dlg_->PhoneRoot(), "Photos");
+  ASSERT_TRUE(photos);
+  tree.SelectItem(photos);
+  EXPECT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Camera", "b.jpg", "Été.Mp3"}));
+  EXPECT_EQ(Column(dlg_->PhoneList(), 1), (std::vector<std::string>{"", "2 KB", "0 KB"}));
+  EXPECT_EQ(Column(dlg_->PhoneList(), 2), (std::vector<std::string>{"Folder", "JPG File", "MP3 File"}));
+  EXPECT_EQ(Column(dlg_->PhoneList(), 3), (std::vector<std::string>{"", "2026-12-14 09:05", "2026-12-14 09:05"}));
+
+  // Opening a folder row walks down; Up walks back.
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPhoneOpen);
+  EXPECT_EQ(Utf8(tree.GetItemText(tree.GetSelectedItem())), "Camera");
+  EXPECT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Älter"}));
+  Send(WM_COMMAND, kCmdPhoneUp);
+  EXPECT_EQ(tree.GetSelectedItem(), photos);
+  EXPECT_EQ(dlg_->PhoneList().GetItemCount(), 3);
+}
+
+TEST_F(FilesPane, ThePcSideWalksDownAndUpFromTheHomeFolder) {
+  velmar::test::TempDir home("home");
+  home.Write("Music/Live/show.mp3", std::string(512, 'x'));
+  home.Write("Music/Live/small.txt", std::string(511, 'x'));
+  home.Write("Music/b.txt", "x");
+  home.Write(".secret/x", "x");
+  home.Write("notes.txt", "x");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  Make();
+  Send(kMsgPluginShow, 1);
+  CTreeCtrl& tree = dlg_->PcTree();
+  const std::string top = home.path().string() + "/";
+  EXPECT_EQ(Children(tree, tree.GetRootItem()), (std::vector<std::string>{home.path().string(), "/"}));
+
+  ASSERT_TRUE(dlg_->GoToPcFolder(top + "Music/Live/"));
+  EXPECT_EQ(dlg_->PcPath(), top + "Music/Live/");
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"show.mp3", "small.txt"}));
+  EXPECT_EQ(Column(dlg_->PcList(), 1), (std::vector<std::string>{"1 KB", ""}));
+
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
+  EXPECT_EQ(dlg_->PcPath(), top + "Music/");
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Live", "b.txt"}));
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
+  EXPECT_EQ(dlg_->PcPath(), top);
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Music", "notes.txt"}));
+  // Above the top folders the list empties and stays so.
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
+  EXPECT_EQ(dlg_->PcList().GetItemCount(), 0);
+  EXPECT_EQ(dlg_->PcItem(), tree.GetRootItem());
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
+  EXPECT_EQ(dlg_->PcList().GetItemCount(), 0);
+
+  // Down again through the list: a double-click on a folder row opens it.
+  ASSERT_TRUE(dlg_->GoToPcFolder(top));
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  EXPECT_EQ(dlg_->PcPath(), top + "Music/");
+  EXPECT_EQ(Utf8(tree.GetItemText(dlg_->PcItem())), "Music");
+  // The tree shows no hidden folder.
+  EXPECT_EQ(Children(tree, tree.GetParentItem(dlg_->PcItem())), std::vector<std::string>{"Music"});
+}
+
+TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
+  velmar::test::ProgramFolder program({"App.Config.ini"});
+  AddSkin(program.path());
+  HMODULE library = LoadLibraryW(u"\\UIPlugIn\\StoragePane.dll");
+  ASSERT_TRUE(library);
+  auto get = reinterpret_cast<PFN_PluginGetModule>(GetProcAddress(library, "PluginGetModule"));
+  ASSERT_TRUE(get);
+  PluginModule* first = get();
+  PluginModule* second = get();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  first->Create(nullptr, 1125);
+  HWND window = nullptr;
+  first->GetWindowHandle(&window, nullptr);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(first->GetLoadState(), 0);
+  first->Show();
+  EXPECT_TRUE(IsWindowVisible(window));
+  first->Hide();
+  first->Close();
+  delete first;
+  delete second;
+  EXPECT_FALSE(IsWindow(window));
+}
+
+namespace {
+
+// Answers the next notice box or question of this thread with `result` and
+// keeps the texts it showed.
+struct Boxes {
+  std::vector<std::string> texts;
+  void Answer(int result = IDOK) {
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", result, {},
+                                 [this, result](HWND box) {
+                                   std::string all;
+                                   for (const auto& c : velmar::testing::ReadControls(box))
+                                     all += velmar::Utf16ToUtf8(c.text) + "|";
+                                   texts.push_back(all);
+                                   PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
+                                 }});
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& t : texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
+  device_.dirs = ThreeLevels();
+  device_.files[1] = {{"b.jpg", "/Photos/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  Boxes boxes;
+  boxes.Answer();
+  Send(WM_COMMAND, kIdCopy);
+  EXPECT_TRUE(boxes.Saw("请选择源文件！"));
+  EXPECT_FALSE(dlg_->Clipboard().filled);
+  boxes.Answer();
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_TRUE(boxes.Saw("请选择文件夹！"));
+
+  // A folder row: the Delete button sends nothing to the phone, Copy
+  // records nothing.
+  CTreeCtrl& tree = dlg_->PhoneTree();
+  tree.SelectItem(ChildNamed(tree, dlg_->PhoneRoot(), "Photos"));
+  ASSERT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Camera", "b.jpg"}));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kIdDelete);
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kIdCopy);
+  EXPECT_TRUE(device_.calls.empty());
+  EXPECT_FALSE(dlg_->Clipboard().filled);
+
+  // A file row: Copy records it with its own phone path; a finished paste
+  // is not run again by the button.
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kIdCopy);
+  ASSERT_TRUE(dlg_->Clipboard().filled);
+  EXPECT_EQ(dlg_->Clipboard().items[0].path, "/Photos/b.jpg");
+}
+
+TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
+  velmar::test::TempDir bin("bin");
+  const std::string opened = bin.File("opened");
+  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+  std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
+  velmar::test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  device_.dirs = ThreeLevels();
+  device_.files[4] = {{"run.sh", "/Music/", 10}, {"a.jpg", "/Music/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  dlg_->PhoneTree().SelectItem(ChildNamed(dlg_->PhoneTree(), dlg_->PhoneRoot(), "Music"));
+  ASSERT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"run.sh", "a.jpg"}));
+
+  Boxes boxes;
+  boxes.Answer();
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  EXPECT_TRUE(boxes.Saw("Programs and scripts from the phone are not opened."));
+  EXPECT_TRUE(device_.calls.empty());
+
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return std::filesystem::exists(opened); }));
+  const std::string copy = bin.Read("opened");
+  EXPECT_EQ(copy.rfind(dlg_->PreviewRoot(), 0), 0u) << copy;
+  EXPECT_NE(copy.find("/a.jpg\n"), std::string::npos) << copy;
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
+  // The copies go with the window's data.
+  dlg_->ReleaseData();
+  EXPECT_FALSE(std::filesystem::exists(copy.substr(0, copy.size() - 1)));
+}
+
+TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
+  velmar::test::TempDir home("home");
+  home.Write("Music/Live/show.mp3", "x");
+  home.Write("Music/Old/a.txt", "x");
+  home.Write("Music/b.txt", "x");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  velmar::test::TempDir data("data");
+  velmar::test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+  Make();
+  Send(kMsgPluginShow, 1);
+  const std::string music = home.path().string() + "/Music/";
+  ASSERT_TRUE(dlg_->GoToPcFolder(music));
+  CTreeCtrl& tree = dlg_->PcTree();
+  ASSERT_EQ(Children(tree, dlg_->PcItem()), (std::vector<std::string>{"Live", "Old"}));
+
+  // Delete "Live": into the trash, its tree item gone.
+  ASSERT_EQ(Column(dlg_->PcList(), 0)[0], "Live");
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcDelete);
+  EXPECT_EQ(Children(tree, dlg_->PcItem()), std::vector<std::string>{"Old"});
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Old", "b.txt"}));
+  EXPECT_TRUE(std::filesystem::exists(data.File("Trash/files/Live/show.mp3")));
+  const std::string info = data.Read("Trash/info/Live.trashinfo");
+  EXPECT_NE(info.find("Path=" + music + "Live\n"), std::string::npos) << info;
+  std::string listed;
+  if (velmar::test::RunProgram({"trash-list"}, listed) == 0) {
+    EXPECT_NE(listed.find(music + "Live"), std::string::npos) << listed;
+  }
+
+  // Rename "Old" to "Older": the file system and the tree item.
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [](HWND d) {
+                                 SetWindowTextW(GetDlgItem(d, kIdNewName), u"Older");
+                                 PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcRename);
+  EXPECT_EQ(Children(tree, dlg_->PcItem()), std::vector<std::string>{"Older"});
+  EXPECT_TRUE(std::filesystem::exists(music + "Older/a.txt"));
+  // A rename onto a name in use replaces nothing.
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [](HWND d) {
+                                 SetWindowTextW(GetDlgItem(d, kIdNewName), u"b.txt");
+                                 PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPcRename);
+  EXPECT_TRUE(std::filesystem::is_directory(music + "Older"));
+  EXPECT_EQ(home.Read("Music/b.txt"), "x");
+}
