@@ -4,6 +4,7 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/core/paths.h"
+#include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/conversations/ConversationRows.h"
@@ -68,6 +69,17 @@ void RegisterMainTemplate() {
 }
 
 }  // namespace
+
+void WriteSkinInt(LPCWSTR key, int value) {
+  const CCommonConfig settings(u"App.Config.ini");
+  const CString folder =
+      toolkit::JoinProgramFolder(settings.ReadString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  const std::string file =
+      velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\Config.ini").GetString())));
+  CString text;
+  text.Format(u"%d", value);
+  WritePrivateProfileStringW(kSection, key, text, CString(velmar::Utf8ToUtf16(file).c_str()));
+}
 
 BEGIN_MESSAGE_MAP(CDialoguePaneDlg, CDialog)
 ON_WM_ERASEBKGND()

@@ -25,6 +25,12 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
+// Writes `value` under `key` in section "UI_SMS_CHAT_SECTION" of the skin
+// file: "Config.ini" in the program folder followed by [APP_SECTION]
+// APP_SKIN_FOLDER, "\SKIN\DEFAULT\" when unset (the folder the skin is read
+// from). The new-conversation dialog places its contact buttons with it.
+void WriteSkinInt(LPCWSTR key, int value);
+
 class CDialoguePaneDlg : public CDialog, public CCommonManager {
  public:
   CDialoguePaneDlg();

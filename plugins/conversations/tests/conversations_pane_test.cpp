@@ -270,3 +270,12 @@ TEST_F(PaneTest, TheProgressWindowTakesTextsAndClosesWhenTheLoadIsOver) {
   EXPECT_EQ(after, "Phone|(1/3)");
   EXPECT_EQ(Utf8(progress.m_strSkinFolder), "\\SKIN\\DEFAULT\\");
 }
+
+TEST_F(PaneTest, WriteSkinIntWritesTheSkinTheWindowsRead) {
+  // Without a skin folder setting: the default skin's file.
+  WriteSkinInt(u"UI_SMS_CHAT_NEW_BT_CONTACT_SEL.X", 321);
+  EXPECT_EQ(GetPrivateProfileIntW(u"UI_SMS_CHAT_SECTION", u"UI_SMS_CHAT_NEW_BT_CONTACT_SEL.X", 0,
+                                  CString(velmar::Utf8ToUtf16(program_.File("SKIN/DEFAULT/Config.ini")).c_str())),
+            321u);
+  EXPECT_FALSE(fs::exists(program_.path() / "Config.ini"));
+}
