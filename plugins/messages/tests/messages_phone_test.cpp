@@ -41,7 +41,7 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     SendMessageW(w, kMsgActivate, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(w) != FALSE; }, 30));
     EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
-    EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
+    EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_PHONE).size(), 5u);
     EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_SIM).size(), 1u);
 
     // The phone's boxes, as the load mirrored them, under its node.
@@ -55,8 +55,8 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStorePhone)));
     std::vector<std::string> contents = ListColumn(dlg.List(), 1);
     std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"Dinner at eight? Bring the photos from the trip.", "Holiday pictures",
-                                                  "Yes, see you there."}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"Are you back in town?", "Dinner at eight? Bring the photos from the trip.",
+                                                  "Holiday pictures", "Yes, see you there.", "Your parcel is on its way."}));
     ASSERT_TRUE(velmar::testing::ClickListItem(dlg.List().GetSafeHwnd(), 0));
     const std::string png = (velmar::test::BuildTestDir() / "messages-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
@@ -68,8 +68,8 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), inbox));
     contents = ListColumn(dlg.List(), 1);
     std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents,
-              (std::vector<std::string>{"Dinner at eight? Bring the photos from the trip.", "Holiday pictures"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"Are you back in town?", "Dinner at eight? Bring the photos from the trip.",
+                                                  "Holiday pictures", "Your parcel is on its way."}));
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), tree.GetNextSiblingItem(inbox)));
     EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Yes, see you there."}));
 

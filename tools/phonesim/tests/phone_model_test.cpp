@@ -36,7 +36,7 @@ TEST(PhoneModel, ReadsTheMessageStore) {
   EXPECT_EQ(store.boxes[1].name, u"Outbox");
   EXPECT_EQ(store.boxes[1].statuses, 0x0C);
   EXPECT_EQ(store.boxes[1].boxType, 2u);
-  ASSERT_EQ(store.messages.size(), 4u);
+  ASSERT_EQ(store.messages.size(), 6u);
   const SimMessage& mms = store.messages[2];
   EXPECT_EQ(mms.kind, 0u);
   EXPECT_EQ(mms.subject, "Holiday pictures");
@@ -45,6 +45,7 @@ TEST(PhoneModel, ReadsTheMessageStore) {
   EXPECT_EQ(store.messages[3].memory, 5u);
   EXPECT_EQ(store.messages[3].address, "10086");
   EXPECT_EQ(store.messages[3].data, "Your balance is 12.50.");
+  EXPECT_EQ(store.messages[5].address, "ab'c--");
 }
 
 // The record stores of the Android fixture: entries built from their fields,

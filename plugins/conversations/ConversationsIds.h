@@ -1,0 +1,55 @@
+#pragma once
+// Numbers of the conversations window: its dialog templates, controls and
+// the window messages it answers. Template and control numbers are
+// process-wide in a host, so this module keeps to the 22000 range.
+#include "platform/core/cstring.h"
+#include "platform/core/types.h"
+
+namespace conversations {
+
+// Dialog templates.
+inline constexpr UINT kTemplateMain = 22000;
+inline constexpr UINT kTemplateProgress = 22004;
+
+// Controls of the conversation list window.
+inline constexpr int kIdMinimise = 22001;
+inline constexpr int kIdLogo = 22004;
+inline constexpr int kIdList = 22006;
+inline constexpr int kIdNew = 22007;
+inline constexpr int kIdDelete = 22008;
+inline constexpr int kIdClear = 22009;
+inline constexpr int kIdClose = 22023;
+inline constexpr int kIdSearch = 22025;
+inline constexpr int kIdSearchPicture = 22026;
+inline constexpr int kIdRefresh = 22034;
+inline constexpr int kIdColour = 22044;
+
+// Controls of the progress window.
+inline constexpr int kIdProgressCaption = 22044;
+inline constexpr int kIdProgressAnimation = 22045;
+inline constexpr int kIdProgressCount = 22046;
+
+// Window messages.
+inline constexpr UINT kMsgDeviceState = 1102;       // WM_SHELL_DEVICE_STATE
+inline constexpr UINT kMsgSmsLoaded = 1110;         // WM_SMS_LOADED
+inline constexpr UINT kMsgNewSms = 1122;            // WM_NEW_SMS
+inline constexpr UINT kMsgActivate = 1124;          // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgOpenConversation = 1128;  // WM_OPEN_CONVERSATION
+inline constexpr UINT kMsgSmsFull = 1133;           // WM_SMS_FULL
+inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT
+// The load thread's end, handled on the window's thread.
+inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
+
+// Link states of kMsgDeviceState.
+inline constexpr int kLinkUp = 1;
+inline constexpr int kLinkDown = 2;
+
+// A window of this process with `title` (null when none): messages that
+// carry addresses, or that only the suite's own windows should take, go to
+// these alone.
+HWND FindOwnWindow(const CString& title);
+// Posts `message` (wParam and lParam 0) to each window of this process with
+// `title`.
+void PostToOwnWindows(const CString& title, UINT message);
+
+}  // namespace conversations

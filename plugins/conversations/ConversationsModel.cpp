@@ -1,0 +1,229 @@
+#include "plugins/conversations/ConversationsModel.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+#include "plugins/conversations/ConversationsDevice.h"
+#include "ui/toolkit/CommonConfig.h"
+
+namespace conversations {
+
+namespace {
+
+constexpr char16_t kPrefix[] = u"+86";
+constexpr size_t kPrefixLength = 3;
+constexpr size_t kMaxPreviewChars = 2000;
+
+bool HasPrefix(const std::u16string& s) { return s.compare(0, kPrefixLength, kPrefix) == 0; }
+
+// The numbers that are one number with `n`: itself, with "+86" in front, and
+// without a "+86" it starts with.
+std::vector<std::u16string> FormsOf(const std::u16string& n) {
+  std::vector<std::u16string> forms{n, kPrefix + n};
+  if (HasPrefix(n)) forms.push_back(n.substr(kPrefixLength));
+  return forms;
+}
+
+uint32_t DateOf(const ChatMessage& m) { return m.time.uYear * 10000u + m.time.uMonth * 100u + m.time.uDay; }
+uint32_t TimeOf(const ChatMessage& m) { return m.time.uHour * 10000u + m.time.uMinute * 100u + m.time.uSecond; }
+
+std::u16string Upper(std::u16string s) {
+  for (char16_t& c : s) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+  return s;
+}
+
+void ReplaceAll(std::u16string& s, const std::u16string& from, const std::u16string& to) {
+  for (size_t at = s.find(from); at != std::u16string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
+
+bool SameNumber(const std::u16string& a, const std::u16string& b) {
+  if (a == b) return true;
+  if (a.size() == b.size() + kPrefixLength) return HasPrefix(a) && a.compare(kPrefixLength, b.size(), b) == 0;
+  if (b.size() == a.size() + kPrefixLength) return HasPrefix(b) && b.compare(kPrefixLength, a.size(), a) == 0;
+  return false;
+}
+
+bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b) {
+  const uint32_t da = DateOf(a), db = DateOf(b);
+  return db < da || (da == db && TimeOf(b) < TimeOf(a));
+}
+
+bool IsListed(const ChatMessage& m) {
+  return m.type == MEC_MSG_SMS && m.status >= MEC_MSG_RECEIVED_READ && m.status <= MEC_MSG_UNSENT;
+}
+
+std::u16string TrimNumberForMatch(const std::u16string& number, int matchLength) {
+  if (matchLength > 0 && number.size() > static_cast<size_t>(matchLength)) return number.substr(number.size() - matchLength);
+  return number;
+}
+
+int NumberMatchLength() { return GetIniInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8); }
+
+void CollectMessages(_MEC_LOCATION location, std::vector<ChatMessage>& cache) {
+  for (ChatMessage& m : Device().ReadMessages(location)) {
+    if (IsListed(m)) cache.push_back(std::move(m));
+  }
+}
+
+std::vector<ChatMessage> ReadCache() {
+  std::vector<ChatMessage> cache;
+  for (_MEC_LOCATION location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
+    CollectMessages(location, cache);
+  }
+  return cache;
+}
+
+RowStyle RowStyle::FromTexts(const CResManager& texts) {
+  RowStyle style;
+  style.familyFirst = texts.GetString(u"UI_NAME_STYLE").CompareNoCase(u"Family+Given") == 0;
+  style.dayFirst = texts.GetString(u"UI_DATE_STYLE").CompareNoCase(u"DDMMYYYY") == 0;
+  style.matchLength = NumberMatchLength();
+  return style;
+}
+
+std::u16string PreviewOf(const ChatMessage& m) {
+  std::u16string text = m.text.substr(0, kMaxPreviewChars);
+  ReplaceAll(text, u"\r\n", u" ");
+  std::replace(text.begin(), text.end(), u'\n', u' ');
+  return text;
+}
+
+CString TimeText(const _MEC_DATE_TIME& t, const _MEC_DATE_TIME& today, bool dayFirst) {
+  CString text;
+  if (t.uYear == today.uYear && t.uMonth == today.uMonth && t.uDay == today.uDay) {
+    text.Format(u"    %02d:%02d:%02d", t.uHour, t.uMinute, t.uSecond);
+  } else if (dayFirst) {
+    text.Format(u"%02d-%02d-%04d", t.uDay, t.uMonth, t.uYear);
+  } else {
+    text.Format(u"%04d-%02d-%02d", t.uYear, t.uMonth, t.uDay);
+  }
+  return text;
+}
+
+_MEC_DATE_TIME Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  _MEC_DATE_TIME today{};
+  today.uYear = static_cast<uint16_t>(local.tm_year + 1900);
+  today.uMonth = static_cast<uint16_t>(local.tm_mon + 1);
+  today.uDay = static_cast<uint16_t>(local.tm_mday);
+  return today;
+}
+
+// ------------------------------------------------------------ the model
+
+void ConversationsModel::Build(std::vector<ChatMessage> cache) {
+  // Newest first; equal times keep the order they were read in.
+  std::stable_sort(cache.begin(), cache.end(), [](const ChatMessage& a, const ChatMessage& b) { return IsNewerMessage(a, b); });
+  m_cache = std::move(cache);
+  m_conversations.clear();
+  m_groupOf.assign(m_cache.size(), 0);
+
+  // A message joins the first conversation whose number is one with its
+  // own: the head with that very number, or with "+86" added or taken off.
+  std::unordered_map<std::u16string, size_t> headOf;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const std::u16string key = m_cache[i].PeerKey();
+    size_t group = SIZE_MAX;
+    for (const std::u16string& form : FormsOf(key)) {
+      if (auto it = headOf.find(form); it != headOf.end()) group = std::min(group, it->second);
+    }
+    if (group == SIZE_MAX) {
+      group = m_conversations.size();
+      headOf.emplace(key, group);
+      m_conversations.push_back({m_cache[i], 0, group});
+    }
+    m_groupOf[i] = group;
+  }
+
+  // Each conversation counts the messages with a from- or to-number that is
+  // one with its number, each message once.
+  std::unordered_map<std::u16string, std::vector<size_t>> byNumber;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    byNumber[m_cache[i].from].push_back(i);
+    if (m_cache[i].to != m_cache[i].from) byNumber[m_cache[i].to].push_back(i);
+  }
+  std::vector<size_t> countedFor(m_cache.size(), SIZE_MAX);
+  for (size_t c = 0; c < m_conversations.size(); ++c) {
+    int count = 0;
+    std::vector<std::u16string> forms = FormsOf(m_conversations[c].head.PeerKey());
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    for (const std::u16string& form : forms) {
+      auto it = byNumber.find(form);
+      if (it == byNumber.end()) continue;
+      for (size_t i : it->second) {
+        if (countedFor[i] == c) continue;
+        countedFor[i] = c;
+        ++count;
+      }
+    }
+    m_conversations[c].count = count;
+  }
+}
+
+void ConversationsModel::Filter(const std::u16string& text) {
+  if (text.empty()) return;
+  const std::u16string wanted = Upper(text);
+  std::erase_if(m_conversations, [&](const Conversation& c) {
+    return Upper(c.head.from + c.head.to + c.head.text).find(wanted) == std::u16string::npos;
+  });
+  // What is left counts its messages by its exact number only.
+  std::unordered_map<std::u16string, int> exact;
+  for (const Conversation& c : m_conversations) exact.emplace(c.head.PeerKey(), 0);
+  for (const ChatMessage& m : m_cache) {
+    if (auto it = exact.find(m.from); it != exact.end()) ++it->second;
+    if (m.to != m.from) {
+      if (auto it = exact.find(m.to); it != exact.end()) ++it->second;
+    }
+  }
+  for (Conversation& c : m_conversations) c.count = exact[c.head.PeerKey()];
+}
+
+void ConversationsModel::Clear() {
+  m_cache.clear();
+  m_groupOf.clear();
+  m_conversations.clear();
+}
+
+std::vector<size_t> ConversationsModel::MessagesOf(size_t position) const {
+  std::vector<size_t> positions;
+  if (position >= m_conversations.size()) return positions;
+  const size_t group = m_conversations[position].group;
+  for (size_t i = 0; i < m_groupOf.size(); ++i) {
+    if (m_groupOf[i] == group) positions.push_back(i);
+  }
+  return positions;
+}
+
+std::vector<RowTexts> ConversationsModel::Rows(const RowStyle& style, const _MEC_DATE_TIME& today) const {
+  std::map<std::u16string, ContactName> names;
+  std::vector<RowTexts> rows;
+  rows.reserve(m_conversations.size());
+  for (const Conversation& c : m_conversations) {
+    const std::u16string key = c.head.PeerKey();
+    const std::u16string tail = TrimNumberForMatch(key, style.matchLength);
+    auto it = names.find(tail);
+    if (it == names.end()) it = names.emplace(tail, Device().FindContactByNumber(tail)).first;
+    const ContactName& name = it->second;
+    const std::u16string shown =
+        style.familyFirst ? name.family + u" " + name.given : name.given + u" " + name.family;
+    CString count;
+    count.Format(u"(%d)", c.count);
+    RowTexts row;
+    row.column0 = CString(shown) + u"<" + CString(key) + u">" + count + u"\r\n" + CString(PreviewOf(c.head));
+    row.column1 = CString(u"\r\n") + TimeText(c.head.time, today, style.dayFirst);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace conversations

@@ -1,0 +1,113 @@
+#pragma once
+// ConversationsModel: what the conversation list holds and decides, without
+// a window. The message cache (the SMS of the PC store, the phone and the
+// SIM cards, copies that own their texts), its order newest first, its
+// grouping into conversations by the other party's number (a number with
+// and without "+86" is one number), each conversation's count, the texts of
+// its two rows, and the search. It reads the device only through Device().
+//
+// Sorting and grouping are kept near linear (a stable sort, the heads found
+// through a map of their numbers), so a phone of 10,000 messages groups in a
+// blink; the result is the one a pairwise scan gives.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "device/types/MecTypes.h"
+#include "platform/core/cstring.h"
+#include "plugins/conversations/ChatMessage.h"
+#include "ui/toolkit/ResManager.h"
+
+namespace conversations {
+
+// [USIM_SECTION] "HAVE_DOUBLE_CARD " (with its trailing blank) of the
+// settings file is 1.
+bool TwoSims();
+
+// a and b are one number: equal, or equal once one of them has "+86" in
+// front. Exact, unit by unit.
+bool SameNumber(const std::u16string& a, const std::u16string& b);
+
+// a is strictly later than b, by date and then time to the second.
+bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b);
+
+// Whether the list takes a message: an SMS received (read or unread), sent
+// or unsent.
+bool IsListed(const ChatMessage& m);
+
+// The last `matchLength` characters of a longer number (the whole number
+// otherwise, and for a length below 1).
+std::u16string TrimNumberForMatch(const std::u16string& number, int matchLength);
+// [UI_SMS_SECTION] SMS_NUMBER_MATCH_LEN of the settings file, 8 by default.
+int NumberMatchLength();
+
+// Appends the listed SMS of `location` to `cache`, in the device's order; a
+// device error ends that location's list.
+void CollectMessages(_MEC_LOCATION location, std::vector<ChatMessage>& cache);
+// The cache as a rebuild reads it: PC store, phone, SIM, second SIM.
+std::vector<ChatMessage> ReadCache();
+
+// How the row texts are written; read once per fill.
+struct RowStyle {
+  bool familyFirst = false;  // UI_NAME_STYLE is "Family+Given"
+  bool dayFirst = false;     // UI_DATE_STYLE is "DDMMYYYY"
+  int matchLength = 8;       // NumberMatchLength()
+  static RowStyle FromTexts(const CResManager& texts);
+};
+
+// The two cells of a conversation's head row before it is expanded: column 0
+// line 1 (name, number and count), CR LF and the preview; column 1 CR LF and
+// the time.
+struct RowTexts {
+  CString column0, column1;
+};
+
+// The preview of a message text: its first 2,000 characters with each CR LF,
+// then each LF, made a blank.
+std::u16string PreviewOf(const ChatMessage& m);
+// "    hh:mm:ss" for a time of `today`, else the date in the style's order.
+CString TimeText(const _MEC_DATE_TIME& time, const _MEC_DATE_TIME& today, bool dayFirst);
+// Today's local date.
+_MEC_DATE_TIME Today();
+
+class ConversationsModel {
+ public:
+  // A conversation: its newest message (a copy of its own), how many
+  // messages it counts, and the group it stands for in the cache.
+  struct Conversation {
+    ChatMessage head;
+    int count = 0;
+    size_t group = 0;
+  };
+
+  // Takes a fresh cache: sorts it newest first (equal times keep their
+  // order), groups it into conversations, newest conversation first, and
+  // counts each conversation's messages by number ("+86" forms included).
+  void Build(std::vector<ChatMessage> cache);
+  // Build from the device's lists.
+  void Rebuild() { Build(ReadCache()); }
+  // The search over the conversations as built last: keeps those whose
+  // newest message holds `text` (upper-cased) in its numbers or its text and
+  // counts their messages by the exact number alone. An empty text keeps all.
+  void Filter(const std::u16string& text);
+  // Empties cache and conversations.
+  void Clear();
+
+  const std::vector<ChatMessage>& Cache() const { return m_cache; }
+  const std::vector<Conversation>& Conversations() const { return m_conversations; }
+  // The cache positions of the messages the grouping put into the shown
+  // conversation at `position` (none outside the conversations).
+  std::vector<size_t> MessagesOf(size_t position) const;
+
+  // The rows of the shown conversations; contacts are looked up once per
+  // number for the whole fill.
+  std::vector<RowTexts> Rows(const RowStyle& style, const _MEC_DATE_TIME& today) const;
+
+ private:
+  std::vector<ChatMessage> m_cache;
+  // The group of each cache entry (the index of its conversation as built).
+  std::vector<size_t> m_groupOf;
+  std::vector<Conversation> m_conversations;
+};
+
+}  // namespace conversations

@@ -1,0 +1,125 @@
+#pragma once
+// CDialoguePaneDlg: the conversation list window of the conversations
+// plug-in, a modeless skinned dialog (template 22000): the SMS of the PC
+// store, the phone and the SIM cards grouped by number, newest conversation
+// first, each two rows high, with buttons to start, delete and clear, a
+// refresh and a search box. The plug-in object creates it hidden; the main
+// program shows it and sends it its activation message.
+//
+// What the window holds and decides is its model (ConversationsModel.h);
+// the phone is loaded by its load job (ConversationsLoad.h, a thread of its
+// own that touches no control); the device layer is reached through the
+// adapter (ConversationsDevice.h). Controls are touched on the window's
+// thread only.
+#include <atomic>
+#include <functional>
+
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/conversations/ConversationsIds.h"
+#include "plugins/conversations/ConversationsLoad.h"
+#include "plugins/conversations/ConversationsModel.h"
+#include "plugins/conversations/MultiLineListCtrl.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+
+// Writes `value` under `key` in section "UI_SMS_CHAT_SECTION" of the skin
+// file: "Config.ini" in the program folder followed by [APP_SECTION]
+// APP_SKIN_FOLDER, "\SKIN\DEFAULT\" when unset (the folder the skin is read
+// from). The new-conversation dialog places its contact buttons with it.
+void WriteSkinInt(LPCWSTR key, int value);
+
+class CDialoguePaneDlg : public CDialog, public CCommonManager {
+ public:
+  CDialoguePaneDlg();
+  ~CDialoguePaneDlg() override;
+
+  // Registers template 22000 (once per process) and creates the window
+  // hidden, without parent; FALSE when it could not be made.
+  BOOL CreateHidden();
+  // Close of the plug-in: forgets the messages plug-in and ends what the
+  // window runs; the window stays.
+  void Cleanup();
+  // 1 when a phone is connected and its load is due (the host then waits).
+  int GetLoadState() const { return m_nConnectionState == conversations::kLinkUp && m_bLoadPending ? 1 : 0; }
+
+  void ApplyTexts();
+  // Reads the cache anew, groups it and fills the list.
+  void BuildConversationList();
+  // Fills the list from the conversations as they are (after a search).
+  void ShowFilteredConversations();
+  void UpdateButtons();
+  // The first selected row's conversation (its position among those
+  // shown); -1 when no row is selected.
+  int SelectedConversation() const;
+
+  // The one-conversation window: runs modally with the conversation's title
+  // ("name<number>"). The window itself is not part of this library yet;
+  // without an opener nothing opens.
+  std::function<void(const CString& title)> m_runConversation;
+  // The new-conversation dialog, likewise.
+  std::function<void()> m_runNewConversation;
+
+  conversations::ConversationsModel& Model() { return m_model; }
+  conversations::CMultiLineListCtrl& List() { return m_list; }
+  bool LoadRunning() const { return m_load.Running(); }
+
+  // ---- controls and state
+  CButtonST m_btClose, m_btMinimise, m_btLogo, m_btNew, m_btDelete, m_btClear, m_btSearchPicture;
+  CString m_strSkinFolder;
+  PluginModule** m_pMessagePlugin = nullptr;  // kept, read by nothing
+  CEdit m_edSearch;
+  CString m_strSelected;
+  std::atomic<int> m_nConnectionState{0};
+  int m_bConversationOpen = 0;
+  std::atomic<int> m_bLoadPending{1};
+  int m_bShown = 0;
+  int m_bSearchHint = 1;
+  CButtonST m_btRefresh;
+  CColorStatic m_stColour;
+  CDialog* m_pProgress = nullptr;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+  LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSmsLoaded(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNewSms(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSmsFull(WPARAM wParam, LPARAM lParam);
+  LRESULT OnOpenConversation(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
+  void OnListClick(NMHDR* header, LRESULT* result);
+  void OnSearchSetFocus();
+  void OnSearchKillFocus();
+  void OnSearchChange();
+  void OnNewConversation();
+  void OnDeleteConversation();
+  void OnClearAll();
+  void OnRefresh();
+  void OnCloseButton();
+  void OnMinimise();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The load with the host's wait window (activation) or with the progress
+  // window (refresh); its end arrives as kMsgLoadFinished.
+  void StartLoad(bool waitComing, HWND waitWindow);
+  // Takes a load's end: the conversations built from what it read.
+  bool TakeLoadResult();
+  void Fill();
+  // The head row of the first selected row (-1 when none).
+  int SelectedHeadRow() const;
+
+  conversations::ConversationsModel m_model;
+  conversations::CMultiLineListCtrl m_list;
+  conversations::LoadJob m_load;
+};

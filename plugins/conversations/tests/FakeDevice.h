@@ -1,0 +1,102 @@
+#pragma once
+// A device layer of the test's own for the conversations window: messages
+// per location, contacts by number tail, and a journal of the loads and
+// deletes it was asked for.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "plugins/conversations/ConversationsDevice.h"
+
+namespace conversations::test {
+
+// An SMS at a minute of 2026-12-01 09:00.
+inline ChatMessage Sms(const char16_t* from, const char16_t* to, int minute, const char16_t* text = u"hi",
+                       int status = MEC_MSG_RECEIVED_READ, int location = MEC_LOCATION_PC) {
+  ChatMessage m;
+  m.type = MEC_MSG_SMS;
+  m.status = status;
+  m.location = location;
+  m.from = from;
+  m.to = to;
+  m.time = {2026, 12, 1, 9, static_cast<uint16_t>(minute), 0, 0, 0, 0};
+  m.text = text;
+  m.hasText = true;
+  return m;
+}
+
+class FakeDevice : public ConversationsDevice {
+ public:
+  FakeDevice() { SetDevice(this); }
+  ~FakeDevice() override { SetDevice(nullptr); }
+
+  std::map<int, std::vector<ChatMessage>> lists;
+  // Number tail -> (given, family).
+  std::map<std::u16string, ContactName> contacts;
+  // Answers of DeleteAllMessages by (box, location); success otherwise.
+  std::map<std::pair<uint32_t, int>, _MEC_ERROR> clearResults;
+  // Per-location record count reported during a load.
+  std::map<int, int> loadTotals;
+
+  _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
+    {
+      std::lock_guard lock(m_);
+      loaded_.push_back(location);
+    }
+    const int total = loadTotals.count(location) ? loadTotals[location] : 0;
+    for (int i = 0; i < total; ++i) {
+      if (progress && !progress(location, i, total)) return MEC_ERROR_FAILURE;
+    }
+    return MEC_ERROR_SUCCESS;
+  }
+  std::vector<ChatMessage> ReadMessages(_MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
+    auto it = lists.find(location);
+    return it == lists.end() ? std::vector<ChatMessage>{} : it->second;
+  }
+  ContactName FindContactByNumber(const std::u16string& number) override {
+    std::lock_guard lock(m_);
+    asked.push_back(number);
+    auto it = contacts.find(number);
+    return it == contacts.end() ? ContactName{} : it->second;
+  }
+  _MEC_ERROR DeleteMessage(uint32_t type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
+    deleted.emplace_back(index, location);
+    auto& list = lists[location];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->index == index) {
+        list.erase(it);
+        return MEC_ERROR_SUCCESS;
+      }
+    }
+    return MEC_ERROR_FAILURE;
+  }
+  _MEC_ERROR DeleteAllMessages(uint32_t boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) override {
+    std::lock_guard lock(m_);
+    cleared.emplace_back(boxId, location);
+    auto it = clearResults.find({boxId, location});
+    if (it != clearResults.end() && it->second != MEC_ERROR_SUCCESS) return it->second;
+    std::erase_if(lists[location], [&](const ChatMessage& m) { return m.boxId == boxId || location != MEC_LOCATION_PC; });
+    return MEC_ERROR_SUCCESS;
+  }
+
+  std::vector<int> Loaded() {
+    std::lock_guard lock(m_);
+    return loaded_;
+  }
+
+  std::vector<std::u16string> asked;
+  std::vector<std::pair<uint32_t, int>> deleted;  // (index, location)
+  std::vector<std::pair<uint32_t, int>> cleared;  // (box, location)
+
+ private:
+  std::mutex m_;
+  std::vector<int> loaded_;
+};
+
+}  // namespace conversations::test

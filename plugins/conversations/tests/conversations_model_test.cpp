@@ -1,0 +1,177 @@
+// The conversation list's rules without a window: which messages the cache
+// takes, their order, their grouping by number, the counts, the row texts
+// and the search.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/utf.h"
+#include "plugins/conversations/ConversationsModel.h"
+#include "plugins/conversations/tests/FakeDevice.h"
+
+using namespace conversations;
+using namespace conversations::test;
+
+namespace {
+
+std::string U8(const std::u16string& s) { return velmar::Utf16ToUtf8(s); }
+std::string U8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+// Each conversation as "key:count:text of its newest".
+std::vector<std::string> Summary(const ConversationsModel& model) {
+  std::vector<std::string> out;
+  for (const auto& c : model.Conversations())
+    out.push_back(U8(c.head.PeerKey()) + ":" + std::to_string(c.count) + ":" + U8(c.head.text));
+  return out;
+}
+
+}  // namespace
+
+TEST(ConversationsGrouping, ByNumberWithAndWithoutThePrefix) {
+  struct Case {
+    const char* what;
+    std::vector<ChatMessage> cache;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"+86 and the national number are one; newest first",
+       {Sms(u"13800138000", u"", 1, u"old"), Sms(u"", u"+8613800138000", 5, u"new"), Sms(u"+8613800138000", u"", 3, u"mid")},
+       {"+8613800138000:3:new"}},
+      {"a leading 0 or 0086 is another number",
+       {Sms(u"013800138000", u"", 1, u"zero"), Sms(u"13800138000", u"", 2, u"plain"), Sms(u"008613800138000", u"", 3, u"intl")},
+       {"008613800138000:1:intl", "13800138000:1:plain", "013800138000:1:zero"}},
+      {"both numbers joined form the key and match neither alone; the counts test each number",
+       {Sms(u"111", u"222", 5, u"both"), Sms(u"111", u"", 4, u"one"), Sms(u"", u"222", 3, u"two")},
+       {"222111:0:both", "111:2:one", "222:2:two"}},
+      {"equal times keep the collected order: the first is the head",
+       {Sms(u"555", u"", 7, u"first"), Sms(u"555", u"", 7, u"second"), Sms(u"555", u"", 2, u"older")},
+       {"555:3:first"}},
+      {"an empty cache has no conversations", {}, {}},
+  };
+  for (const Case& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache);
+    EXPECT_EQ(Summary(model), c.expected) << c.what;
+  }
+}
+
+TEST(ConversationsGrouping, SortsNewestFirstAcrossDatesAndKeepsEachMessageOnce) {
+  ChatMessage earlyYear = Sms(u"1", u"", 59, u"a");
+  earlyYear.time.uYear = 2025;
+  ChatMessage nextDay = Sms(u"2", u"", 0, u"b");
+  nextDay.time.uDay = 2;
+  ChatMessage sameTwice = Sms(u"3", u"", 30, u"c", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE);
+  ConversationsModel model;
+  model.Build({earlyYear, sameTwice, nextDay, Sms(u"3", u"", 30, u"c")});
+  EXPECT_EQ(Summary(model), (std::vector<std::string>{"2:1:b", "3:2:c", "1:1:a"}));
+  // The same message in two stores counts twice.
+  EXPECT_EQ(model.Cache().size(), 4u);
+  EXPECT_EQ(model.MessagesOf(1), (std::vector<size_t>{1, 2}));
+  EXPECT_TRUE(model.MessagesOf(5).empty());
+}
+
+TEST(ConversationsCache, CollectsReceivedAndSentSmsOnlyInStoreOrder) {
+  FakeDevice device;
+  ChatMessage mms = Sms(u"9", u"", 1);
+  mms.type = 2;
+  device.lists[MEC_LOCATION_PC] = {Sms(u"1", u"", 1, u"read", MEC_MSG_RECEIVED_READ), mms,
+                                   Sms(u"2", u"", 1, u"draft", 5), Sms(u"3", u"", 1, u"preset", 6),
+                                   Sms(u"4", u"", 1, u"none", 0)};
+  device.lists[MEC_LOCATION_PHONE] = {Sms(u"5", u"", 1, u"unread", 2), Sms(u"", u"6", 1, u"sent", 3)};
+  device.lists[MEC_LOCATION_SIM] = {Sms(u"", u"7", 1, u"unsent", 4)};
+  device.lists[MEC_LOCATION_SIM2] = {Sms(u"8", u"", 1, u"second card", 1)};
+  std::vector<std::string> texts;
+  for (const ChatMessage& m : ReadCache()) texts.push_back(U8(m.text));
+  EXPECT_EQ(texts, (std::vector<std::string>{"read", "unread", "sent", "unsent", "second card"}));
+}
+
+TEST(ConversationsCache, NumbersAreCutAndTextsOwned) {
+  _MEC_MSG_MESSAGE record{};
+  std::fill(std::begin(record.szFromNumber), std::end(record.szFromNumber), u'7');  // no terminator
+  std::u16string text = u"owned";
+  record.pMsgData = text.data();
+  ChatMessage m = ChatMessage::FromFacade(record);
+  text = u"XXXXX";
+  EXPECT_EQ(m.from.size(), kMaxNumberChars);
+  EXPECT_EQ(m.text, u"owned");
+  EXPECT_TRUE(m.hasText);
+  record.pMsgData = nullptr;
+  EXPECT_FALSE(ChatMessage::FromFacade(record).hasText);
+}
+
+TEST(ConversationsRows, TextsOfTheTwoRows) {
+  FakeDevice device;
+  device.contacts[u"00138000"] = {u"Wei", u"Lin"};
+  const _MEC_DATE_TIME today{2026, 12, 1, 0, 0, 0, 0, 0, 0};
+  ChatMessage longText = Sms(u"5550001", u"", 1, u"");
+  longText.text = std::u16string(2100, u'x');
+  ChatMessage otherDay = Sms(u"5550002", u"", 1, u"");
+  otherDay.time = {2025, 3, 7, 1, 2, 3, 0, 0, 0};
+  ChatMessage noText = Sms(u"5550003", u"", 1, u"");
+  noText.text.clear();
+  noText.hasText = false;
+  struct Case {
+    const char* what;
+    ChatMessage message;
+    RowStyle style;
+    std::string column0, column1;
+  } cases[] = {
+      {"contact, given name first, time of today", Sms(u"+8613800138000", u"", 4, u"line\r\none\ntwo"), {false, false, 8},
+       "Wei Lin<+8613800138000>(1)\r\nline one two", "\r\n    09:04:00"},
+      {"contact, family name first", Sms(u"+8613800138000", u"", 4, u"x"), {true, false, 8},
+       "Lin Wei<+8613800138000>(1)\r\nx", "\r\n    09:04:00"},
+      {"no contact", Sms(u"", u"5550004", 4, u"x"), {false, false, 8}, " <5550004>(1)\r\nx", "\r\n    09:04:00"},
+      {"another day, year first", otherDay, {false, false, 8}, " <5550002>(1)\r\n", "\r\n2025-03-07"},
+      {"another day, day first", otherDay, {false, true, 8}, " <5550002>(1)\r\n", "\r\n07-03-2025"},
+      {"a message without text", noText, {false, false, 8}, " <5550003>(1)\r\n", "\r\n    09:01:00"},
+      {"the preview stops at 2000 characters", longText, {false, false, 8},
+       " <5550001>(1)\r\n" + std::string(2000, 'x'), "\r\n    09:01:00"},
+  };
+  for (const Case& c : cases) {
+    ConversationsModel model;
+    model.Build({c.message});
+    const std::vector<RowTexts> rows = model.Rows(c.style, today);
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    EXPECT_EQ(U8(rows[0].column0), c.column0) << c.what;
+    EXPECT_EQ(U8(rows[0].column1), c.column1) << c.what;
+  }
+}
+
+TEST(ConversationsRows, EachNumberIsLookedUpOnceByItsMatchTail) {
+  FakeDevice device;
+  ConversationsModel model;
+  model.Build({Sms(u"+8613800138000", u"", 1), Sms(u"ab'c--", u"", 2), Sms(u"0013800138000", u"", 3)});
+  model.Rows({false, false, 8}, Today());
+  EXPECT_EQ(device.asked, (std::vector<std::u16string>{u"00138000", u"ab'c--"}));
+}
+
+TEST(ConversationsSearch, KeepsConversationsWhoseNewestMessageMatches) {
+  ConversationsModel model;
+  model.Build({Sms(u"+8613800138000", u"", 9, u"Dinner tonight?"), Sms(u"13800138000", u"", 8, u"lunch"),
+               Sms(u"5550001", u"", 7, u"see you"), Sms(u"5550001", u"", 6, u"about dinner")});
+  EXPECT_EQ(Summary(model), (std::vector<std::string>{"+8613800138000:2:Dinner tonight?", "5550001:2:see you"}));
+
+  // Upper-cased on both sides; only the newest message is searched, and the
+  // counts no longer take the "+86" forms.
+  model.Filter(u"dINNER");
+  EXPECT_EQ(Summary(model), (std::vector<std::string>{"+8613800138000:1:Dinner tonight?"}));
+
+  model.Build(model.Cache());
+  model.Filter(u"555");
+  EXPECT_EQ(Summary(model), (std::vector<std::string>{"5550001:2:see you"}));
+  model.Build(model.Cache());
+  model.Filter(u"");
+  EXPECT_EQ(model.Conversations().size(), 2u);
+  model.Filter(u"nowhere");
+  EXPECT_TRUE(model.Conversations().empty());
+}
+
+TEST(ConversationsNumbers, SameNumberAndMatchTail) {
+  EXPECT_TRUE(SameNumber(u"+86123", u"123"));
+  EXPECT_TRUE(SameNumber(u"123", u"+86123"));
+  EXPECT_FALSE(SameNumber(u"+86123", u"0123"));
+  EXPECT_FALSE(SameNumber(u"+86 123", u"123"));
+  EXPECT_EQ(TrimNumberForMatch(u"+8613800138000", 8), u"00138000");
+  EXPECT_EQ(TrimNumberForMatch(u"10086", 8), u"10086");
+  EXPECT_EQ(TrimNumberForMatch(u"10086", 0), u"10086");
+}
