@@ -9,6 +9,9 @@ namespace messages {
 // Dialog templates.
 inline constexpr UINT kTemplateMain = 9000;
 inline constexpr UINT kTemplateProgress = 9001;
+inline constexpr UINT kTemplateCompose = 9008;
+inline constexpr UINT kTemplateCapacityFull = 9019;
+inline constexpr UINT kTemplateSelectSim = 9020;
 inline constexpr UINT kTemplateEditorNotice = 9021;
 
 // Controls of the main window.
