@@ -1,5 +1,6 @@
 #include "plugins/messages/MessagesComposeDlg.h"
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 
@@ -29,6 +30,8 @@ constexpr int kIdTitle = 9101;
 
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr int kMaxContent = 1000;
+// The receivers rules read the whole field: it holds no more than this.
+constexpr int kMaxReceiversText = 4095;
 // The PC draft box of a dialog without an opener.
 constexpr uint32_t kPcDraftBox = 57283;
 // The phone refused the message: its store is full.
@@ -92,6 +95,7 @@ ON_EN_CHANGE(kIdReceivers, &CMessagesPaneNewDlg::OnReceiversChange)
 ON_EN_CHANGE(kIdContent, &CMessagesPaneNewDlg::OnContentChange)
 ON_MESSAGE(kMsgApplyTexts, &CMessagesPaneNewDlg::OnApplyTextsMessage)
 ON_MESSAGE(kMsgDeviceState, &CMessagesPaneNewDlg::OnDeviceState)
+ON_MESSAGE(kMsgContactsChosen, &CMessagesPaneNewDlg::OnContactsChosen)
 END_MESSAGE_MAP()
 
 CMessagesPaneNewDlg::CMessagesPaneNewDlg(CMessagesPaneDlg* opener) : CDialog(kTemplateCompose, opener), m_pOpener(opener) {
@@ -126,6 +130,7 @@ BOOL CMessagesPaneNewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(u"New message");
   m_edContent.SetLimitText(kMaxContent);
+  m_edReceivers.SetLimitText(kMaxReceiversText);
   LoadDialogImage(this, u"UI_SMS_SECTION", u"UI_NEW_SMS_BG");
   struct {
     CWnd* control;
@@ -229,7 +234,67 @@ void CMessagesPaneNewDlg::OnContentChange() {
   m_lbCounter.SetText(CounterText(count));
 }
 
-void CMessagesPaneNewDlg::OnReceiversChange() {}
+// Each change of the field runs the rules; a rule that rewrites the field
+// runs them again on the new text, here in a loop rather than through the
+// edit's nested change notices, until the text stays as it is.
+void CMessagesPaneNewDlg::OnReceiversChange() {
+  if (m_bRewritingReceivers) return;
+  // Every pass shortens, tidies or settles the text; far fewer passes than
+  // this reach the end.
+  for (int pass = 0; pass < 4 * kMaxReceiversText && ReceiversPass(); ++pass) {
+  }
+}
+
+bool CMessagesPaneNewDlg::ReceiversPass() {
+  m_strReceiversSnapshot = ReceiversText();
+  const CString content = ContentText();
+  m_btSave.EnableWindow(FALSE);
+  m_btSend.EnableWindow(FALSE);
+  if (!content.IsEmpty() && !m_bSending) {
+    m_btSave.EnableWindow(TRUE);
+    m_btSend.EnableWindow(m_nConnectState == 1);
+  }
+  m_edReceivers.SetSel(m_strReceiversSnapshot.GetLength(), m_strReceiversSnapshot.GetLength());
+
+  SetIniFileName(u"\\App.Config.ini");
+  const int matchLength = GetIniInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8);
+  const bool familyFirst = GetString(u"UI_NAME_STYLE").CompareNoCase(u"Family+Given") == 0;
+  auto lookup = [matchLength](const std::u16string& number) {
+    if (number.empty()) return ContactName{};
+    const size_t length = static_cast<size_t>(std::max(matchLength, 0));
+    return Device().FindContactByNumber(number.size() > length ? number.substr(number.size() - length) : number);
+  };
+  const ReceiversRules::Pass pass = m_receivers.Run(Text(m_strReceiversSnapshot), lookup, familyFirst);
+  if (pass.counted >= 0 && m_lbReceiversCount.GetSafeHwnd()) {
+    CString counter;
+    counter.Format(u"(%d/%d)", pass.counted, kMaxReceivers);
+    m_lbReceiversCount.SetTextColor(pass.counted >= kMaxReceivers ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    m_lbReceiversCount.SetText(counter);
+  }
+  if (!pass.rewrite) return false;
+  m_bRewritingReceivers = true;
+  m_edReceivers.SetWindowText(CString(pass.rewrite->c_str()));
+  m_bRewritingReceivers = false;
+  return true;
+}
+
+LRESULT CMessagesPaneNewDlg::OnContactsChosen(WPARAM wParam, LPARAM) {
+  const std::u16string current = Text(ReceiversText());
+  const int n = CountChar(current, u';');
+  int entries = 0;
+  const std::u16string snapshot = Text(m_strReceiversSnapshot);
+  for (int i = 0; i <= n; ++i) entries += !EntryAt(snapshot, i).empty();
+  if (entries >= kMaxReceivers) {
+    Notice(u"SMS_CONTENT_NUM_OUT");
+    return 1;
+  }
+  const auto* chosen = reinterpret_cast<const CString*>(wParam);
+  std::u16string text = chosen ? Text(*chosen) : std::u16string();
+  if (!current.empty()) text = current + (current.back() == u';' ? u"" : u";") + text;
+  m_edReceivers.SetWindowText(u"");
+  if (chosen) m_edReceivers.SetWindowText(CString(text.c_str()));
+  return 1;
+}
 
 void CMessagesPaneNewDlg::OpenContactPicker() {}
 

@@ -13,6 +13,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/messages/ComposeRules.h"
+#include "plugins/messages/ReceiversRules.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
@@ -58,12 +59,11 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   int m_nSegments = 0;
   uint8_t m_bEscapeCheck = 0;
   int m_nLatestSegments = 0;
-  int m_bResolved = 0;
-  int m_nLastEntries = 0;
+  // The resolved flag, last entry count and previous separator count.
+  messages::ReceiversRules m_receivers;
   CString m_strReceiversSnapshot;
   std::atomic<int> m_nConnectState{2};
   std::atomic<int> m_bSending{0};
-  int m_nPrevSeparators = 0;
   int m_nPendingSegments = 0;
   CColorStatic m_lbReceiversCount, m_lbTitle;  // 9100, 9101
   CString m_strContent;
@@ -86,12 +86,18 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   LRESULT OnApplyTextsMessage(WPARAM, LPARAM);
   LRESULT OnDeviceState(WPARAM, LPARAM);
+  // WM_CONTACTS_CHOSEN: wParam a CString of numbers, each followed by ";".
+  LRESULT OnContactsChosen(WPARAM, LPARAM);
   // The send itself, after the Send command's checks: runs beside the
   // dialog and clears the sending flag at its end.
   virtual void StartSendThread();
   DECLARE_MESSAGE_MAP()
 
  private:
+  // One pass of the receivers rules over the field's text; true when it
+  // rewrote the field.
+  bool ReceiversPass();
+  bool m_bRewritingReceivers = false;
   void SaveNew();
   void SaveEdited();
   // Hands a saved record to the opener; frees it when nobody takes it.

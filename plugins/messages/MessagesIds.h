@@ -85,6 +85,7 @@ inline constexpr UINT kMsgComposeSaved = 1103;
 inline constexpr UINT kMsgSendProgress = 1104;
 inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
+inline constexpr UINT kMsgContactsChosen = 1111;     // WM_CONTACTS_CHOSEN, to the compose dialog
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
 inline constexpr UINT kMsgNewSms = 1122;             // WM_NEW_SMS
 inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window

@@ -94,6 +94,13 @@ void MessagesModel::AddToStore(int location, MessageRef message) {
   m_stores[index].push_back(std::move(message));
 }
 
+void MessagesModel::SetStore(int location, std::vector<MessageRef> messages) {
+  const int store = StoreIndexOf(location);
+  if (store < 0) return;
+  std::lock_guard lock(m_storeLock);
+  m_stores[store] = std::move(messages);
+}
+
 void MessagesModel::RemoveFromStore(int location, uint32_t index, int32_t type) {
   const int store = StoreIndexOf(location);
   if (store < 0) return;

@@ -110,6 +110,8 @@ class MessagesModel {
   void ClearStore(int location);
   void AddToStore(int location, StoredMessage message);
   void AddToStore(int location, MessageRef message);
+  // Replaces a store list.
+  void SetStore(int location, std::vector<MessageRef> messages);
   // Takes out every message of the store with `index` and `type`.
   void RemoveFromStore(int location, uint32_t index, int32_t type);
   // Whether the PC, phone or first SIM store holds an unread SMS or MMS.

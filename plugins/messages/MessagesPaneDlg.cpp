@@ -373,7 +373,6 @@ void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 void CMessagesPaneDlg::OnListBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
 LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
-LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM, LPARAM) { return 0; }
 LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
   return 1;

@@ -147,6 +147,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void RelabelStore(int location);
   // Opens the compose dialog (CMessagesPaneNewDlg::Mode) on `message`.
   void OpenCompose(int mode, const messages::StoredMessage* message);
+  // Gives the entries of the record's store list that lack content the
+  // record's content path.
+  void SyncMessageData(const messages::StoredMessage& record);
   void EnableCommandButtons(BOOL enable);
   void BuildDropDownMenus();
 
