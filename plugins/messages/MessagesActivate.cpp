@@ -57,6 +57,21 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
   StopLoadThread();
 }
 
+// The refresh button: the phone is read again and the lists after it. The
+// lists are read once the load has ended, never beside it: the load
+// replaces the same store lists from its thread.
+void CMessagesPaneDlg::OnRefresh() {
+  if (m_nConnectionState != kLinkUp) {
+    ShowModalMessageBox(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    return;
+  }
+  m_bNeedsLoad = 1;
+  LoadPhoneStoresWithProgress();
+  for (int location : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC}) ReadStore(location);
+  BuildBoxNodes(MEC_LOCATION_PHONE);
+  ShowPcRoot();
+}
+
 // ------------------------------------------------------------ activation
 
 LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {

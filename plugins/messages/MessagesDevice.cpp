@@ -95,7 +95,24 @@ class FacadeDevice final : public MessagesDevice {
     return sizes->uMessageCapacity;
   }
 
+  _MEC_ERROR SaveMessage(StoredMessage& message) override { return Store<O::MEC_SaveMessage>(message); }
+  _MEC_ERROR SetMessage(StoredMessage& message) override { return Store<O::MEC_SetMessage>(message); }
+
  private:
+  // Hands the message to the facade and takes back the fields it wrote;
+  // the texts stay the message's own.
+  template <O ordinal>
+  _MEC_ERROR Store(StoredMessage& message) {
+    auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
+    record->uSize = sizeof(_MEC_MSG_MESSAGE);
+    const _MEC_ERROR result = facade_.Call<ordinal>(MEC_ERROR_NOT_STARTED, record.get());
+    StoredMessage back = StoredMessage::FromFacade(*record);
+    message.fields = back.fields;
+    message.to = std::move(back.to);
+    message.from = std::move(back.from);
+    return result;
+  }
+
   facade::Binder facade_;
 };
 

@@ -48,6 +48,12 @@ class MessagesDevice {
   // How many messages the phone's field sizes say `location` holds (0 when
   // they cannot be read).
   virtual uint32_t MessageCapacity(_MEC_LOCATION location) = 0;
+  // Stores `message` as a new message of its location (MEC_SaveMessage);
+  // what the device layer wrote back into the record (its index, box and
+  // time) is copied into `message`.
+  virtual _MEC_ERROR SaveMessage(StoredMessage& message) = 0;
+  // Replaces the stored message of the same index (MEC_SetMessage).
+  virtual _MEC_ERROR SetMessage(StoredMessage& message) = 0;
 };
 
 // The device the window uses: the one set for tests, else the facade.

@@ -9,6 +9,9 @@ namespace messages {
 // Dialog templates.
 inline constexpr UINT kTemplateMain = 9000;
 inline constexpr UINT kTemplateProgress = 9001;
+inline constexpr UINT kTemplateCompose = 9008;
+inline constexpr UINT kTemplateCapacityFull = 9019;
+inline constexpr UINT kTemplateSelectSim = 9020;
 inline constexpr UINT kTemplateEditorNotice = 9021;
 
 // Controls of the main window.
@@ -82,6 +85,7 @@ inline constexpr UINT kMsgComposeSaved = 1103;
 inline constexpr UINT kMsgSendProgress = 1104;
 inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
+inline constexpr UINT kMsgContactsChosen = 1111;     // WM_CONTACTS_CHOSEN, to the compose dialog
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
 inline constexpr UINT kMsgNewSms = 1122;             // WM_NEW_SMS
 inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window

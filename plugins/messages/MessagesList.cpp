@@ -85,7 +85,13 @@ void CMessagesPaneDlg::ShowFolder(int location, uint32_t boxId) {
 
 void CMessagesPaneDlg::UpdateUnreadFlag() {
   WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", m_model.HasUnread() ? 1 : 0);
-  if (HWND main = ::FindWindowW(nullptr, GetString(u"MAIN_LAB_TITLE_STR"))) ::SendMessageW(main, kMsgUnreadFlag, 0, 0);
+  NotifyUnreadFlag();
+}
+
+// The main program is found by its title among this process's windows only:
+// another program of the same title is none of its business.
+void CMessagesPaneDlg::NotifyUnreadFlag() {
+  if (HWND main = FindOwnWindow(GetString(u"MAIN_LAB_TITLE_STR"))) ::SendMessageW(main, kMsgUnreadFlag, 0, 0);
 }
 
 

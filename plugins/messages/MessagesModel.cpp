@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/window/window.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -84,6 +85,27 @@ void MessagesModel::AddToStore(int location, StoredMessage message) {
   auto shared = std::make_shared<const StoredMessage>(std::move(message));
   std::lock_guard lock(m_storeLock);
   m_stores[index].push_back(std::move(shared));
+}
+
+void MessagesModel::AddToStore(int location, MessageRef message) {
+  const int index = StoreIndexOf(location);
+  if (index < 0 || !message) return;
+  std::lock_guard lock(m_storeLock);
+  m_stores[index].push_back(std::move(message));
+}
+
+void MessagesModel::SetStore(int location, std::vector<MessageRef> messages) {
+  const int store = StoreIndexOf(location);
+  if (store < 0) return;
+  std::lock_guard lock(m_storeLock);
+  m_stores[store] = std::move(messages);
+}
+
+void MessagesModel::RemoveFromStore(int location, uint32_t index, int32_t type) {
+  const int store = StoreIndexOf(location);
+  if (store < 0) return;
+  std::lock_guard lock(m_storeLock);
+  std::erase_if(m_stores[store], [&](const MessageRef& m) { return m->fields.uIndex == index && m->fields.eType == type; });
 }
 
 bool MessagesModel::HasUnread() const {
@@ -214,6 +236,41 @@ SelectionRules MessagesModel::RulesFor(const std::vector<const StoredMessage*>& 
     rules.sendMms = mms && !sms ? 1 : (sms && !mms ? 0 : 1);
   }
   return rules;
+}
+
+KeyCommand MessagesModel::CommandForKey(UINT key, const KeyContext& c) {
+  const bool sim = c.currentStore == MEC_LOCATION_SIM || c.currentStore == MEC_LOCATION_SIM2;
+  switch (key) {
+    case VK_UP:
+    case VK_DOWN: return KeyCommand::ListClick;
+    case VK_DELETE: return sim ? KeyCommand::None : KeyCommand::Delete;
+    default: break;
+  }
+  if (!c.ctrl) return KeyCommand::None;
+  switch (key) {
+    case 'A': return KeyCommand::SelectAll;
+    case 'C': return KeyCommand::Copy;
+    case 'N': return KeyCommand::NewSms;
+    case 'S': return c.shift ? KeyCommand::SaveAsText : KeyCommand::None;
+    case 'X': return sim ? KeyCommand::None : KeyCommand::Cut;
+    case 'E': {
+      const StoredMessage* m = c.selected;
+      const bool editable = c.selectionCount == 1 && m && m->fields.eType == MEC_MSG_SMS &&
+                            (m->fields.eStatus == MEC_MSG_DRAFT || m->fields.eStatus == MEC_MSG_UNSENT);
+      return editable ? KeyCommand::Edit : KeyCommand::None;
+    }
+    case 'V': {
+      if (c.pasteListEmpty) return KeyCommand::None;
+      bool allowed;
+      if (c.writeToSim) {
+        allowed = (c.currentStore != MEC_LOCATION_SIM || c.sim1Ready) && (c.currentStore != MEC_LOCATION_SIM2 || c.sim2Ready);
+      } else {
+        allowed = c.folderLocation != MEC_LOCATION_SIM && c.folderLocation != MEC_LOCATION_SIM2;
+      }
+      return allowed ? KeyCommand::Paste : KeyCommand::None;
+    }
+    default: return KeyCommand::None;
+  }
 }
 
 // ----------------------------------------------------------------- texts

@@ -69,6 +69,22 @@ class RowFormatter {
   std::unordered_map<std::u16string, ContactName> m_names;  // by match tail
 };
 
+// The command a key relayed by the main program stands for.
+enum class KeyCommand { None, ListClick, Delete, SelectAll, Copy, Edit, NewSms, SaveAsText, Paste, Cut };
+
+// What a relayed key's command depends on.
+struct KeyContext {
+  bool ctrl = false, shift = false;
+  int currentStore = MEC_LOCATION_PC;
+  // The location of the folder shown; -1 without one.
+  int folderLocation = -1;
+  int selectionCount = 0;
+  const StoredMessage* selected = nullptr;
+  bool pasteListEmpty = true;
+  // APP_WRITE_TO_SIM_OK, USIM1_STATUS and USIM2_STATUS.
+  bool writeToSim = false, sim1Ready = false, sim2Ready = false;
+};
+
 // What the selected rows of the list allow (the list-click rules).
 struct SelectionRules {
   // Which of the rows becomes the selected message: the first SMS or MMS,
@@ -93,6 +109,11 @@ class MessagesModel {
   size_t StoreSize(int location) const;
   void ClearStore(int location);
   void AddToStore(int location, StoredMessage message);
+  void AddToStore(int location, MessageRef message);
+  // Replaces a store list.
+  void SetStore(int location, std::vector<MessageRef> messages);
+  // Takes out every message of the store with `index` and `type`.
+  void RemoveFromStore(int location, uint32_t index, int32_t type);
   // Whether the PC, phone or first SIM store holds an unread SMS or MMS.
   bool HasUnread() const;
   // The messages a folder shows: the store of `location` (a phone-side one
@@ -102,6 +123,8 @@ class MessagesModel {
 
   // ---- the capacity of a store (its message parts against the phone's
   // field sizes)
+  // Capacity less the parts stored; 0 or less means full (the parts stored
+  // can pass a capacity that shrank or could not be read).
   int FreeSlots(int location) const;
   bool IsFull(int location, int pending) const;
 
@@ -122,6 +145,9 @@ class MessagesModel {
   // The rules of a list click for the selected rows (null: a row without a
   // message).
   static SelectionRules RulesFor(const std::vector<const StoredMessage*>& rows, int currentStore, bool connected);
+  // The command of a key pressed (its virtual-key code) in `context`;
+  // None where the key does nothing there.
+  static KeyCommand CommandForKey(UINT key, const KeyContext& context);
 
   // ---- texts, with the language and settings as they are now
   RowFormatter Formatter() const { return RowFormatter(m_texts); }

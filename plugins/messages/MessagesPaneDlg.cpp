@@ -173,7 +173,7 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_bPhoneLoaded = 0;
   m_model.m_nListedCount = 0;
   m_pCurrentForSend = nullptr;
-  m_pSaved = nullptr;
+  m_pSaved.reset();
   m_nCurrentStore = MEC_LOCATION_PC;
   m_pEditorRecord = std::make_unique<StoredMessage>();
   m_pSelectedBlank = std::make_shared<const StoredMessage>();
@@ -208,7 +208,7 @@ int CMessagesPaneDlg::GetLoadState() {
 void CMessagesPaneDlg::Cleanup() {
   StopLoadThread();
   m_pCurrentForSend = nullptr;
-  m_pSaved = nullptr;
+  m_pSaved.reset();
   if (m_tree.GetSafeHwnd()) {
     FreeNodeData(m_hRootItems[kStorePc]);
     if (m_hRootItems[kStorePhone]) {
@@ -312,7 +312,13 @@ BOOL CMessagesPaneDlg::OnEraseBkgnd(CDC* dc) {
 
 void CMessagesPaneDlg::OnShowWindow(BOOL show, UINT status) { CDialog::OnShowWindow(show, status); }
 
-HBRUSH CMessagesPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) { return CDialog::OnCtlColor(dc, window, kind); }
+// The search box's hint is grey; whatever the user types there is black.
+HBRUSH CMessagesPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
+  HBRUSH brush = CDialog::OnCtlColor(dc, window, kind);
+  constexpr UINT kEditKind = WM_CTLCOLOREDIT - WM_CTLCOLORMSGBOX;
+  if (kind == kEditKind && dc) dc->SetTextColor(m_bSearchHint ? RGB(140, 123, 131) : RGB(0, 0, 0));
+  return brush;
+}
 
 void CMessagesPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 
@@ -325,8 +331,6 @@ void CMessagesPaneDlg::OnHide() {
 // The commands below are the window's entry points for the list commands;
 // until their work is built they leave everything as it is.
 void CMessagesPaneDlg::OnNewButton() {}
-void CMessagesPaneDlg::OnEditMessage() {}
-void CMessagesPaneDlg::OnNewSms() {}
 void CMessagesPaneDlg::OnNewMms() {}
 void CMessagesPaneDlg::OnCopy() {}
 void CMessagesPaneDlg::OnCut() {}
@@ -336,9 +340,7 @@ void CMessagesPaneDlg::OnClearFolder() {}
 void CMessagesPaneDlg::OnSendButton() {}
 void CMessagesPaneDlg::OnSendSms() {}
 void CMessagesPaneDlg::OnSendMms() {}
-void CMessagesPaneDlg::OnReplySms() {}
 void CMessagesPaneDlg::OnReplyMms() {}
-void CMessagesPaneDlg::OnForward() {}
 void CMessagesPaneDlg::OnView() {}
 void CMessagesPaneDlg::OnSelectAll() {}
 void CMessagesPaneDlg::OnSelectNone() {}
@@ -349,7 +351,6 @@ void CMessagesPaneDlg::OnBackupPhone() {}
 void CMessagesPaneDlg::OnRestorePc() {}
 void CMessagesPaneDlg::OnRestorePhone() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
-void CMessagesPaneDlg::OnRefresh() {}
 // The box shows its hint until it takes the focus; what the user types
 // then filters the list.
 void CMessagesPaneDlg::OnSearchSetFocus() {
@@ -357,7 +358,12 @@ void CMessagesPaneDlg::OnSearchSetFocus() {
   m_edSearch.SetWindowText(u"");
   m_btSearchPicture.ShowWindow(SW_HIDE);
 }
-void CMessagesPaneDlg::OnSearchKillFocus() {}
+void CMessagesPaneDlg::OnSearchKillFocus() {
+  m_bSearchHint = 1;
+  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+  m_btSearchPicture.ShowWindow(SW_SHOW);
+  FillList(m_model.m_shown);
+}
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
 void CMessagesPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
 void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
@@ -367,11 +373,9 @@ void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 void CMessagesPaneDlg::OnListBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
 LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
-LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM, LPARAM) { return 0; }
-LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM, LPARAM) { return 0; }
 LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
-  return 0;
+  return 1;
 }
 LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM, LPARAM) { return 0; }
 // Keys the main program relays while this window is in front. The arrow
@@ -379,6 +383,29 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM, LPARAM) { return 0; }
 // summary and the buttons follow it as after a click.
 LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
   if (wParam != WM_KEYDOWN) return 1;
-  if (lParam == VK_UP || lParam == VK_DOWN) HandleListClick();
+  KeyContext context;
+  context.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  context.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  context.currentStore = m_nCurrentStore;
+  context.folderLocation = m_pCurrentFolder ? m_pCurrentFolder->eLocation : -1;
+  context.selectionCount = m_nSelectionCount;
+  context.selected = m_pSelected.get();
+  context.pasteListEmpty = m_model.m_pasteList.empty();
+  SetIniFileName(u"\\App.Config.ini");
+  context.writeToSim = GetIniInt(u"FEATURE_SWITCH", u"APP_WRITE_TO_SIM_OK", 0) != 0;
+  context.sim1Ready = GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0) != 0;
+  context.sim2Ready = GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) != 0;
+  switch (MessagesModel::CommandForKey(static_cast<UINT>(lParam), context)) {
+    case KeyCommand::ListClick: HandleListClick(); break;
+    case KeyCommand::Delete: OnDelete(); break;
+    case KeyCommand::SelectAll: OnSelectAll(); break;
+    case KeyCommand::Copy: OnCopy(); break;
+    case KeyCommand::Edit: OnEditMessage(); break;
+    case KeyCommand::NewSms: OnNewSms(); break;
+    case KeyCommand::SaveAsText: OnSaveAsText(); break;
+    case KeyCommand::Paste: OnPaste(); break;
+    case KeyCommand::Cut: OnCut(); break;
+    case KeyCommand::None: break;
+  }
   return 1;
 }

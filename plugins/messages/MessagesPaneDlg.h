@@ -109,6 +109,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   CString NumbersToNames(const CString& numbers);
   CString GetMatchTail(const CString& number) const { return m_model.GetMatchTail(number); }
   void UpdateUnreadFlag();
+  // Tells the main program that the unread flag was written.
+  void NotifyUnreadFlag();
   void FreeNodeData(HTREEITEM item);
   void BuildBoxNodes(int location);
   void RebuildPhoneRoot();
@@ -143,6 +145,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   int IsStoreFull(int location) { return m_model.IsFull(location, m_nPending) ? 1 : 0; }
   int GetFreeSlots(int location) { return m_model.FreeSlots(location); }
   void RelabelStore(int location);
+  // Opens the compose dialog (CMessagesPaneNewDlg::Mode) on `message`.
+  void OpenCompose(int mode, const messages::StoredMessage* message);
+  // Gives the entries of the record's store list that lack content the
+  // record's content path.
+  void SyncMessageData(const messages::StoredMessage& record);
   void EnableCommandButtons(BOOL enable);
   void BuildDropDownMenus();
 
@@ -257,7 +264,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   std::atomic<int> m_bHostWaits{0};
   std::atomic<int> m_nCurrentStore{2};
   messages::StoredMessage* m_pCurrentForSend = nullptr;
-  messages::StoredMessage* m_pSaved = nullptr;
+  // The last record the compose dialog saved; the store list shares it.
+  messages::MessageRef m_pSaved;
   std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
   uint32_t m_boxIds[8] = {};
   uint32_t m_nSimInboxId = 0;

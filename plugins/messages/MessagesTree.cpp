@@ -209,7 +209,7 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
       childLabel.Format(u"%s(%d/%d)", text.GetString(), unread, total);
       if (unread >= 1) {
         WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", 1);
-        if (HWND main = ::FindWindowW(nullptr, GetString(u"MAIN_LAB_TITLE_STR"))) ::SendMessageW(main, kMsgUnreadFlag, 0, 0);
+        NotifyUnreadFlag();
       }
     } else {
       childLabel.Format(u"%s(%d)", text.GetString(), total);

@@ -89,6 +89,26 @@ class FakeDevice : public MessagesDevice {
   std::map<int, uint32_t> capacity;
   uint32_t MessageCapacity(_MEC_LOCATION location) override { return capacity[location]; }
 
+  // Saves append to the location's list with a new index; sets replace the
+  // message of the same index. A result other than success stores nothing.
+  std::vector<StoredMessage> saved, set;
+  int saveResult = MEC_ERROR_SUCCESS;
+  uint32_t nextIndex = 1000;
+  _MEC_ERROR SaveMessage(StoredMessage& message) override {
+    if (saveResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(saveResult);
+    message.fields.uIndex = nextIndex++;
+    saved.push_back(message);
+    lists[message.Location()].push_back(message);
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR SetMessage(StoredMessage& message) override {
+    set.push_back(message);
+    for (StoredMessage& m : lists[message.Location()]) {
+      if (m.fields.uIndex == message.fields.uIndex) m = message;
+    }
+    return MEC_ERROR_SUCCESS;
+  }
+
  private:
   std::mutex m_;
 };

@@ -200,6 +200,13 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
   std::sort(contacts.begin(), contacts.end());
   EXPECT_EQ(contacts, (std::vector<std::string>{"555", "777"}));
+
+  // Leaving the box brings the hint back and the whole folder.
+  ::SetFocus(dlg_->List().GetSafeHwnd());
+  EXPECT_EQ(TextOf(search), "Search messages");
+  EXPECT_EQ(dlg_->m_bSearchHint, 1);
+  EXPECT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
 }
 
 TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {

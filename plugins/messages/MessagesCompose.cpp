@@ -1,0 +1,163 @@
+// The compose dialog as the messages window opens it, and what the window
+// does with a message the dialog saved.
+#include <cstdlib>
+
+#include "platform/core/utf.h"
+#include "plugins/messages/MessagesComposeDlg.h"
+#include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace messages;
+
+void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
+  m_bEditMode = mode == CMessagesPaneNewDlg::kEdit ? 1 : 0;
+  // The dialog works on the message as it is now; the lists may let it go.
+  MessageRef keep = m_pSelected;
+  CMessagesPaneNewDlg dialog(this);
+  dialog.SetMessage(message);
+  dialog.SetConnectState(m_nConnectionState);
+  dialog.SetMode(mode);
+  dialog.DoModal();
+}
+
+void CMessagesPaneDlg::OnNewSms() { OpenCompose(CMessagesPaneNewDlg::kNew, nullptr); }
+
+void CMessagesPaneDlg::OnEditMessage() {
+  if (m_pSelected && m_pSelected->fields.eType == MEC_MSG_SMS) OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
+}
+
+void CMessagesPaneDlg::OnReplySms() {
+  if (m_pSelected) OpenCompose(CMessagesPaneNewDlg::kReply, m_pSelected.get());
+}
+
+void CMessagesPaneDlg::OnForward() {
+  if (m_pSelected && m_pSelected->fields.eType == MEC_MSG_SMS) OpenCompose(CMessagesPaneNewDlg::kForward, m_pSelected.get());
+}
+
+// A message the compose dialog saved: wParam the record, which this window
+// takes over (answering 1), or 0 when the save failed.
+LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
+  auto* record = reinterpret_cast<StoredMessage*>(wParam);
+  if (!record) return 1;
+  m_pSaved = MessageRef(record);
+  const int location = m_pSaved->Location();
+  uint32_t folder = kWholeStore;
+  if (m_bEditMode) {
+    if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
+      if (m_pSelected) m_model.RemoveFromStore(location, m_pSelected->fields.uIndex, m_pSelected->fields.eType);
+      m_model.AddToStore(location, m_pSaved);
+    }
+    folder = m_pSaved->fields.uBoxID;
+  } else {
+    const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+    m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, m_pSaved);
+    folder = m_boxIds[pc ? 1 : 5];
+    if (!pc) m_nCurrentStore = MEC_LOCATION_PHONE;
+  }
+  const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+  if (HTREEITEM drafts = pc ? m_hPcDraftItem : m_hPhoneDraftItem) {
+    m_tree.SelectItem(drafts);
+    if (m_pCurrentFolder) {
+      if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(drafts))) m_pCurrentFolder = box;
+    }
+  }
+  ShowFolder(m_nCurrentStore, folder);
+  if (m_bEditMode) {
+    m_edSummary.SetWindowText(u"");
+    return 1;
+  }
+  CString name = GetString(u"STR_Sms_Main_TreeNode_Draft_Box");
+  if (int paren = name.Find(u'('); paren >= 0) name = name.Left(paren);
+  CString summary;
+  summary.Format(u"%s: \r\n%s%d", name.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_list.GetItemCount());
+  m_edSummary.SetWindowText(summary);
+  return 1;
+}
+
+namespace {
+
+// The three fields of a send report, "total:current:result".
+struct SendReport {
+  std::u16string total, current, result;
+};
+SendReport ParseReport(const WCHAR* text) {
+  SendReport r;
+  if (!text) return r;
+  std::u16string s(text);
+  const size_t a = s.find(u':');
+  const size_t b = a == std::u16string::npos ? a : s.find(u':', a + 1);
+  r.total = s.substr(0, a);
+  if (a != std::u16string::npos) r.current = s.substr(a + 1, b == std::u16string::npos ? b : b - a - 1);
+  if (b != std::u16string::npos) r.result = s.substr(b + 1);
+  return r;
+}
+
+}  // namespace
+
+// One receiver of a send: wParam the record that was sent, which this
+// window takes over; lParam "total:current:result" ("1" sent, "0" not sent
+// and filed by the device layer, "2" sent nothing and kept as a draft).
+// Every report is counted, and the last one of a batch shows the summary
+// and starts the next batch's count afresh, whatever happened to the
+// reports before it.
+LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
+  std::unique_ptr<StoredMessage> record(reinterpret_cast<StoredMessage*>(wParam));
+  const SendReport report = ParseReport(reinterpret_cast<const WCHAR*>(lParam));
+  if (!record) return 1;
+  const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+  m_nPending = static_cast<int>(record->fields.uConcatSum);
+  const bool full = IsStoreFull(MEC_LOCATION_PHONE) != 0;
+  bool list = true;
+  if (report.result == u"1" || report.result == u"0") {
+    if (report.result == u"1") ++m_nSentOk;
+    record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
+  } else if (report.result == u"2") {
+    record->fields.uBoxID = m_boxIds[pc ? 1 : 5];
+    record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
+    // Listed only when it was stored: a draft that is not stored would be
+    // gone at the next load.
+    list = !full && Device().SaveMessage(*record) == MEC_ERROR_SUCCESS;
+  }
+  if (full) {
+    ShowModalMessageBox(GetString(u"SMS_COUNT_FULL_ME"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    list = false;
+  }
+  const int location = record->Location();
+  if (list) m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
+
+  if (!report.total.empty() && report.current == report.total) {
+    const bool pcRoot = location == MEC_LOCATION_PC;
+    if (HTREEITEM root = m_hRootItems[pcRoot ? kStorePc : kStorePhone]) {
+      m_tree.SelectItem(root);
+      if (m_pCurrentFolder) {
+        if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(root))) m_pCurrentFolder = box;
+      }
+    }
+    ShowFolder(location, kWholeStore);
+    const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
+    CString summary;
+    summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
+    m_nSentOk = 0;
+    ShowModalMessageBox(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  }
+  return 1;
+}
+
+// An MMS's content was fetched into a file: the entries of its store list
+// that have no path yet get the record's, whole.
+void CMessagesPaneDlg::SyncMessageData(const StoredMessage& record) {
+  const int location = record.Location();
+  std::vector<MessageRef> list = m_model.StoreCopy(location);
+  for (MessageRef& m : list) {
+    if (m->fields.uIndex != record.fields.uIndex || m->fields.eType != record.fields.eType || m->hasData) continue;
+    auto copy = std::make_shared<StoredMessage>(*m);
+    copy->data = record.data;
+    copy->hasData = true;
+    copy->fields.uSizeofMsgData = static_cast<uint32_t>(record.data.size() + 1);
+    m = std::move(copy);
+  }
+  m_model.SetStore(location, std::move(list));
+  ShowFolder(location, record.fields.uBoxID);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// CMessagesPaneNewDlg: the modal dialog in which the user writes one SMS to
+// one or more receivers and saves it as a draft or sends it (template 9008,
+// titled "New message", which the messages window finds it by). The
+// messages window opens it for a new message, an edit, a reply or a forward,
+// with itself as the opener; without an opener it saves to the PC store.
+//
+// A record Save makes goes to the opener with kMsgComposeSaved: the opener
+// takes it over when it answers 1; a record nobody takes is freed here.
+#include <atomic>
+#include <memory>
+
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/messages/ComposeRules.h"
+#include "plugins/messages/ReceiversRules.h"
+#include "plugins/messages/StoredMessage.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+
+class CMessagesPaneDlg;
+
+class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
+ public:
+  enum Mode { kNew = 0, kEdit = 1, kReply = 2, kForward = 3 };
+
+  explicit CMessagesPaneNewDlg(CMessagesPaneDlg* opener);
+  ~CMessagesPaneNewDlg() override;
+
+  // Before DoModal. The message stays the opener's.
+  void SetMessage(const messages::StoredMessage* message) { m_pMessage = message; }
+  void SetConnectState(int state) { m_nConnectState = state; }
+  // 0 new, 1 edit, 2 reply, 3 forward; another value changes nothing.
+  void SetMode(int mode);
+  // Receivers given by a caller without an opener.
+  void SetReceivers(const CString& receivers) { m_strPresetReceivers = receivers; }
+
+  // Counts `text` with the limits of the settings; writes the parts into the
+  // latest segment count. 0, or messages::kCountFailed.
+  int CountSmsSegments(const CString& text, messages::SmsCount& count, std::vector<uint16_t>* units = nullptr);
+  // Whether the PC store (or `location`'s) cannot take the pending parts.
+  bool IsStoreFull(int location);
+
+  void ApplyTexts();
+  void FillFromMessage();
+  void UpdateSendButton();
+  void ApplyPresetReceivers();
+
+  // ---- controls and state
+  CMessagesPaneDlg* m_pOpener = nullptr;
+  const messages::StoredMessage* m_pMessage = nullptr;
+  int m_nMode = kNew;
+  CString m_strPresetReceivers;
+  CColorStatic m_lbReceiver, m_lbContent, m_lbCounter;  // 9048, 9053, 9068
+  CButtonST m_btSearch, m_btSave, m_btSend, m_btCancel, m_btClose;  // 9013, 9046, 9047, 2, 9066
+  CString m_strProgress;
+  CEdit m_edReceivers, m_edContent;  // 9043, 9045
+  int m_nSegments = 0;
+  uint8_t m_bEscapeCheck = 0;
+  int m_nLatestSegments = 0;
+  // The resolved flag, last entry count and previous separator count.
+  messages::ReceiversRules m_receivers;
+  CString m_strReceiversSnapshot;
+  std::atomic<int> m_nConnectState{2};
+  std::atomic<int> m_bSending{0};
+  int m_nPendingSegments = 0;
+  CColorStatic m_lbReceiversCount, m_lbTitle;  // 9100, 9101
+  CString m_strContent;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  // Enter in an edit does not close the dialog.
+  void OnOK() override {}
+  void OnCancel() override { EndDialog(IDCANCEL); }
+
+  virtual void OnSave();
+  virtual void OnSend();
+  virtual void OpenContactPicker();
+  virtual void OnReceiversChange();
+  virtual void OnContentChange();
+  void OnCloseButton() { OnCancel(); }
+  void OnTimer(UINT_PTR id);
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  LRESULT OnApplyTextsMessage(WPARAM, LPARAM);
+  LRESULT OnDeviceState(WPARAM, LPARAM);
+  // WM_CONTACTS_CHOSEN: wParam a CString of numbers, each followed by ";".
+  LRESULT OnContactsChosen(WPARAM, LPARAM);
+  // The send itself, after the Send command's checks: runs beside the
+  // dialog and clears the sending flag at its end.
+  virtual void StartSendThread();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // One pass of the receivers rules over the field's text; true when it
+  // rewrote the field.
+  bool ReceiversPass();
+  bool m_bRewritingReceivers = false;
+  void SaveNew();
+  void SaveEdited();
+  // Hands a saved record to the opener; frees it when nobody takes it.
+  void Report(std::unique_ptr<messages::StoredMessage> record, bool saved);
+  void Notice(const char16_t* key);
+  CString ReceiversText();
+  CString ContentText();
+};
