@@ -97,6 +97,26 @@ class FacadeDevice final : public MessagesDevice {
 
   _MEC_ERROR SaveMessage(StoredMessage& message) override { return Store<O::MEC_SaveMessage>(message); }
   _MEC_ERROR SetMessage(StoredMessage& message) override { return Store<O::MEC_SetMessage>(message); }
+  _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
+    return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, 0xFFFFFFFFu, location, MEC_MSG_TYPE_ALL);
+  }
+  _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
+    record->uSize = sizeof(_MEC_MSG_MESSAGE);
+    // A message with a content path has its size brought up to date; one
+    // without gets a new path on the C heap, copied here and freed.
+    const bool hadPath = !message.data.empty();
+    if (!hadPath) record->pMsgData = nullptr;
+    const _MEC_ERROR result = facade_.Call<O::MEC_GetMMSContent>(MEC_ERROR_NOT_STARTED, record.get());
+    facade_.Call<O::MEC_SetMMSContent>(MEC_ERROR_NOT_STARTED, record.get());
+    if (result == MEC_ERROR_SUCCESS) {
+      if (!hadPath && record->pMsgData) message.data = record->pMsgData;
+      message.hasData = message.hasData || record->pMsgData;
+      message.fields.uSizeofMsgData = record->uSizeofMsgData;
+    }
+    if (!hadPath) std::free(record->pMsgData);
+    return result;
+  }
 
  private:
   // Hands the message to the facade and takes back the fields it wrote;

@@ -54,6 +54,12 @@ class MessagesDevice {
   virtual _MEC_ERROR SaveMessage(StoredMessage& message) = 0;
   // Replaces the stored message of the same index (MEC_SetMessage).
   virtual _MEC_ERROR SetMessage(StoredMessage& message) = 0;
+  // Deletes every message of `location` (MEC_DeleteAllMessages, all folders
+  // and kinds).
+  virtual _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) { return MEC_ERROR_NOT_STARTED; }
+  // Fetches an MMS's content into a local file (MEC_GetMMSContent, then
+  // MEC_SetMMSContent); the message takes its content path and size.
+  virtual _MEC_ERROR FetchMmsContent(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }
 };
 
 // The device the window uses: the one set for tests, else the facade.

@@ -346,10 +346,6 @@ void CMessagesPaneDlg::OnSelectAll() {}
 void CMessagesPaneDlg::OnSelectNone() {}
 void CMessagesPaneDlg::OnSaveAsText() {}
 void CMessagesPaneDlg::OnPrint() {}
-void CMessagesPaneDlg::OnBackupPc() {}
-void CMessagesPaneDlg::OnBackupPhone() {}
-void CMessagesPaneDlg::OnRestorePc() {}
-void CMessagesPaneDlg::OnRestorePhone() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 // The box shows its hint until it takes the focus; what the user types
 // then filters the list.

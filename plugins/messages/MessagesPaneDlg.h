@@ -151,6 +151,18 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   // record's content path.
   void SyncMessageData(const messages::StoredMessage& record);
   void EnableCommandButtons(BOOL enable);
+  // --- the backup file (MessagesBackupCmds.cpp)
+  void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
+  // Saves records read from a backup file into the store `target`, then
+  // shows that store again.
+  void RestoreBackupFile(std::vector<messages::StoredMessage> records, int target);
+  int GetBackupLocation(const CString& path);
+  static int GetMmsBodyOffset(const CString& path, int size);
+  // The file a backup (save) or restore (open) dialog chose; empty when
+  // cancelled.
+  virtual CString AskBackupPath(bool save, bool phone);
+  void RestoreInto(int target);
+  int BackupNotice(const char16_t* key, int style);
   void BuildDropDownMenus();
 
   // State the host, the load and the tests read.
