@@ -79,14 +79,15 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  const int from = GetBackupLocation(path);
-  if (target == MEC_LOCATION_PC ? from != MEC_LOCATION_PC : (from == MEC_LOCATION_PC || from == 3)) {
-    BackupNotice(u"SMS_RESTORE_STR", 1);
-    return;
-  }
   messages::BackupContents contents = messages::ReadBackupXml(Narrow(path), messages::MmsDataFolder());
   if (!contents.ok) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
+    return;
+  }
+  // A damaged file is named as such, not as one of another store.
+  const int from = GetBackupLocation(path);
+  if (target == MEC_LOCATION_PC ? from != MEC_LOCATION_PC : (from == MEC_LOCATION_PC || from == 3)) {
+    BackupNotice(u"SMS_RESTORE_STR", 1);
     return;
   }
   if (BackupNotice(target == MEC_LOCATION_PC ? u"SMS_RESTORE_LOCAL_STR" : u"SMS_RESTORE_PHONE_STR", 2) == 2) return;

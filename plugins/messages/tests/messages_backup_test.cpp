@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "plugins/messages/MessagesBackup.h"
@@ -267,4 +268,185 @@ TEST_F(BackupFileTest, TwoThousandMessagesOfEveryStoreComeBackTheSame) {
   for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(Fingerprint(back.records[i]), Fingerprint(list[i])) << i;
   // Message-Type (2 bytes), then Content-Type and its one-byte type.
   EXPECT_EQ(back.records[0].fields.uMmsOffset, 4u);
+}
+
+// ------------------------------------------------------------- commands
+
+namespace {
+
+// The fake with a store that can be emptied and MMS contents fetched into
+// the MMS folder.
+class BackupDevice : public FakeDevice {
+ public:
+  std::vector<int> deleted;
+  _MEC_ERROR deleteResult = MEC_ERROR_SUCCESS;
+  std::string mmsFile;
+  _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
+    deleted.push_back(location);
+    if (deleteResult == MEC_ERROR_SUCCESS) lists[location].clear();
+    return deleteResult;
+  }
+  _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    message.data = velmar::Utf8ToUtf16(mmsFile);
+    message.hasData = true;
+    message.fields.uSizeofMsgData = 8;
+    return MEC_ERROR_SUCCESS;
+  }
+};
+
+std::string ControlTexts(HWND window) {
+  std::string all;
+  for (const auto& c : vt::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
+  return all;
+}
+
+}  // namespace
+
+class BackupCommandsTest : public MessagesWindowTest {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(program_.path()) / "backups";
+    fs::create_directories(dir_);
+    fs::create_directories(MmsDataFolder());
+    device_.mmsFile = MmsDataFolder() + "/fetched.mms";
+    Spit(device_.mmsFile, std::string("\x8C\x84\x84\xA3", 4) + "body");
+  }
+  void Pick(const std::string& path) {
+    vt::Answer a;
+    a.kind = vt::ModalKind::FilePicker;
+    a.text = velmar::Utf8ToUtf16(path);
+    vt::AnswerNext(a);
+  }
+  // The next notice box is answered with `button`; `shown` gets its texts.
+  void Notice(std::string* shown, int button = IDOK) {
+    vt::Answer a;
+    a.threadId = GetCurrentThreadId();
+    a.drive = [shown, button](HWND box) {
+      if (shown) *shown = ControlTexts(box);
+      PostMessageW(box, WM_COMMAND, button, 0);
+    };
+    vt::AnswerNext(a);
+  }
+  void Command(UINT id) { SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, id, 0); }
+  std::vector<std::string> Store(int location) {
+    std::vector<std::string> prints;
+    for (StoredMessage m : device_.lists[location]) {
+      m.fields.uIndex = 0;
+      m.fields.uMmsOffset = 0;
+      prints.push_back(Fingerprint(m));
+    }
+    return prints;
+  }
+  BackupDevice device_;
+  fs::path dir_;
+};
+
+TEST_F(BackupCommandsTest, APhoneBackupRestoredAfterADeleteGivesTheSameMessages) {
+  auto& phone = device_.lists[MEC_LOCATION_PHONE];
+  for (int i = 0; i < 3; ++i) {
+    StoredMessage m = InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ);
+    m.data = u"message " + velmar::Utf8ToUtf16(std::to_string(i));
+    phone.push_back(m);
+  }
+  StoredMessage mms = InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_MMS);
+  mms.data.clear();
+  mms.hasData = false;
+  phone.push_back(mms);
+  phone.push_back(InBox(MEC_LOCATION_PHONE, 1, 0, MEC_MSG_VCARD));
+  Make();
+  const std::string path = (dir_ / "phone").string();  // the picker adds ".xml"
+  std::string shown;
+  Pick(path);
+  Notice(&shown);
+  Command(kCmdBackupPhone);
+  EXPECT_NE(shown.find("backed up"), std::string::npos) << shown;
+  ASSERT_TRUE(fs::exists(path + ".xml"));
+  EXPECT_TRUE(WellFormed(path + ".xml"));
+  EXPECT_EQ(dlg_->Model().m_phoneBackup.size(), 4u);
+
+  std::vector<std::string> expected = Store(MEC_LOCATION_PHONE);
+  expected.pop_back();  // the card is not backed up
+  expected[3] = [&] {
+    StoredMessage fetched = mms;
+    device_.FetchMmsContent(fetched);
+    return Fingerprint(fetched);
+  }();
+  phone = {InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ)};
+
+  // A phone backup is refused by the PC restore before anything happens.
+  Pick(path + ".xml");
+  Notice(&shown);
+  Command(kCmdRestorePc);
+  EXPECT_NE(shown.find("another store"), std::string::npos) << shown;
+  EXPECT_TRUE(device_.deleted.empty());
+
+  Pick(path + ".xml");
+  Notice(&shown, IDOK);
+  Command(kCmdRestorePhone);
+  EXPECT_NE(shown.find("phone memory"), std::string::npos) << shown;
+  EXPECT_EQ(device_.deleted, std::vector<int>{MEC_LOCATION_PHONE});
+  EXPECT_EQ(Store(MEC_LOCATION_PHONE), expected);
+  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 4u);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+TEST_F(BackupCommandsTest, ARestoreThatCannotGoAheadLeavesTheStoreAsItWas) {
+  device_.lists[MEC_LOCATION_PC] = {InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ)};
+  device_.lists[MEC_LOCATION_PHONE] = {InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ)};
+  Make();
+  dlg_->ReadStore(MEC_LOCATION_PC);
+  const std::string pc = (dir_ / "pc.xml").string();
+  Pick(pc);
+  Notice(nullptr);
+  Command(kCmdBackupPc);
+  ASSERT_TRUE(fs::exists(pc));
+  const std::string whole = Slurp(pc);
+  Spit(dir_ / "cut.xml", whole.substr(0, whole.size() - 20));
+  Spit(dir_ / "pc.xml.txt", whole);
+  device_.lists[MEC_LOCATION_PC].push_back(InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_UNREAD));
+  const std::vector<std::string> before = Store(MEC_LOCATION_PC);
+
+  struct Case {
+    const char* file;
+    UINT command;
+    const char* notice;
+    int answer;
+    _MEC_ERROR deleteResult;
+  } cases[] = {
+      {"pc.xml.txt", kCmdRestorePc, "not a message backup", IDOK, MEC_ERROR_SUCCESS},
+      {"cut.xml", kCmdRestorePc, "not a message backup", IDOK, MEC_ERROR_SUCCESS},
+      {"pc.xml", kCmdRestorePhone, "another store", IDOK, MEC_ERROR_SUCCESS},
+      {"pc.xml", kCmdRestorePc, "on the PC", IDCANCEL, MEC_ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    device_.deleteResult = c.deleteResult;
+    Pick((dir_ / c.file).string());
+    Notice(&shown, c.answer);
+    Command(c.command);
+    EXPECT_NE(shown.find(c.notice), std::string::npos) << c.file << ": " << shown;
+    EXPECT_TRUE(device_.deleted.empty()) << c.file;
+    EXPECT_EQ(Store(MEC_LOCATION_PC), before) << c.file;
+  }
+
+  // A delete that fails stops before any record is saved.
+  std::string shown;
+  device_.deleteResult = MEC_ERROR_COMM_FAILURE;
+  Pick(pc);
+  Notice(nullptr, IDOK);
+  Notice(&shown);
+  Command(kCmdRestorePc);
+  EXPECT_NE(shown.find("could not be deleted"), std::string::npos) << shown;
+  EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+TEST_F(BackupCommandsTest, ABackupOfAStoreWithoutMessagesSaysSoAndWritesNoFile) {
+  Make();
+  std::string shown;
+  Pick((dir_ / "empty.xml").string());
+  Notice(&shown);
+  Command(kCmdBackupPc);
+  EXPECT_NE(shown.find("no messages to back up"), std::string::npos) << shown;
+  EXPECT_FALSE(fs::exists(dir_ / "empty.xml"));
 }
