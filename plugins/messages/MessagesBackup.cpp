@@ -1,12 +1,8 @@
 #include "plugins/messages/MessagesBackup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 
@@ -112,26 +109,6 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-// Writes `bytes` to a new file beside `path` and puts it in its place.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  // The file keeps mkstemp's owner-only mode: it holds private messages.
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 bool InsideFolder(const std::u16string& path, const std::string& folder) {
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(folder, ec);
@@ -201,7 +178,8 @@ BackupWrite WriteBackupXml(const std::string& path, const std::vector<MessageRef
   if (written == 0) return BackupWrite::NoMessages;
   std::ostringstream out;
   doc.save(out, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  return ReplaceFile(path, out.str()) ? BackupWrite::Written : BackupWrite::Failed;
+  // A new file is owner-only: it holds private messages.
+  return velmar::ReplaceFileContents(path, out.str(), 0600) ? BackupWrite::Written : BackupWrite::Failed;
 }
 
 BackupContents ReadBackupXml(const std::string& path, const std::string& mmsFolder) {
