@@ -16,7 +16,10 @@
 #include "shell/ModuleViews.h"
 #include "shell/ShellState.h"
 #include "shell/SmsNotice.h"
+#include "shell/users/PwdChangeDlg.h"
+#include "shell/users/RelateDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/ResManager.h"
 
 using namespace shell;
 
@@ -94,6 +97,15 @@ ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnQuit)
 ON_COMMAND(32807, &CUIMainDlg::OnPersonalSettings)
 ON_COMMAND(32808, &CUIMainDlg::OnNetworkSettings)
 ON_COMMAND(32809, &CUIMainDlg::OnUpdateSettings)
+ON_COMMAND(32774, &CUIMainDlg::OnSwitchUser)
+ON_COMMAND(32773, &CUIMainDlg::OnRelatePhone)
+ON_COMMAND(32772, &CUIMainDlg::OnChangePassword)
+ON_COMMAND(32806, &CUIMainDlg::OnRevokeUser)
+ON_COMMAND(32781, &CUIMainDlg::OnHelp)
+ON_COMMAND(57670, &CUIMainDlg::OnHelp)
+ON_COMMAND(32779, &CUIMainDlg::OnAbout)
+ON_COMMAND(32782, &CUIMainDlg::OnAbout)
+ON_COMMAND(32780, &CUIMainDlg::OnVisitHomePage)
 ON_MESSAGE(WM_MODULE_INFO, &CUIMainDlg::OnModuleInfo)
 ON_MESSAGE(WM_SHELL_DEVICE_STATE, &CUIMainDlg::OnShellDeviceState)
 ON_MESSAGE(WM_PLUGIN_REQUEST, &CUIMainDlg::OnPluginRequest)
@@ -231,6 +243,7 @@ CUIMainDlg::~CUIMainDlg() {
   s.currentUser = nullptr;
   DestroyNoticeWindows();
   ReleasePlugins();
+  DestroyMenus();
   SetTrayIcon(2, IDI_CONNECTED, 0);
   SetTrayIcon(2, IDI_DISCONNECTED, 0);
   m_fontUser.DeleteObject();
@@ -328,13 +341,21 @@ void CUIMainDlg::ApplySkin() {
   LoadCtrlProperty(&m_stUser, u"CColorStatic", kSection, u"UI_MAIN_ST_USERNAME");
   LoadCtrlProperty(&m_stModuleInfo, u"CColorStatic", kSection, u"UI_MAIN_ST_MODULE_INFO");
   m_nCurLanguageCmd = CurrentLanguageCommand();
-  // The menus of the two menu buttons are built by the menu commands; until
-  // then a press is an ordinary click.
-  m_btSet.SetDropDownMenu(nullptr, this);
-  m_btHelp.SetDropDownMenu(nullptr, this);
+  AttachMenus();
 }
 
 void CUIMainDlg::ApplyTexts() {
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    const struct {
+      UINT id;
+      LPCWSTR key;
+    } items[] = {{IDM_ABOUTBOX, u"UI_PUBLIC_SYSMENU_ABOUT"},
+                 {IDM_QUIT, u"UI_PUBLIC_SYSMENU_CLOSE"},
+                 {SC_MOVE, u"UI_PUBLIC_SYSMENU_MOVE"}};
+    for (const auto& item : items)
+      if (menu->GetMenuState(item.id, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        menu->ModifyMenu(item.id, MF_BYCOMMAND | MF_STRING, item.id, GetString(item.key));
+  }
   m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
   m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
   SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
@@ -579,12 +600,22 @@ int CUIMainDlg::CurrentLanguageCommand() {
 void CUIMainDlg::SwitchLanguage(int command) {
   if (command <= kLanguageCommandBase) return;
   const int n = command - kLanguageCommandBase;
-  m_nCurLanguageCmd = command;
   CString file = GetIniString(kLanguageSection, Numbered(kLanguageFileKey, n), u"");
   CString help = GetIniString(kLanguageSection, Numbered(kLanguageHelpKey, n), u"");
   CString locale = GetIniString(kLanguageSection, Numbered(kLanguageLocaleKey, n), u"");
+  // Without its file every text of every window would be empty; a path that
+  // does not fit is refused, never cut to another file's name.
+  const CString stringFile = CString(u"\\Resource\\Language\\") + file;
+  const CString helpFile = CString(u"\\Resource\\help\\") + help;
+  const std::string path = velmar::MatchPathCase(velmar::ResolveProgramPath(velmar::Utf16ToUtf8(stringFile.str())));
+  if (file.IsEmpty() || file.FindOneOf(u"\\/") >= 0 || file == u".." || stringFile.GetLength() > 259 ||
+      helpFile.GetLength() > 259 || locale.GetLength() > 127 || !velmar::FileExists(path)) {
+    ShowNotice(u"MAIN_LAB_LANGUAGE_MISSING");
+    return;
+  }
+  m_nCurLanguageCmd = command;
   SetLanguage(file, locale);
-  WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
+  WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", helpFile);
   ApplyTexts();
   m_nTipCount = 0;
   m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
@@ -597,6 +628,12 @@ void CUIMainDlg::BroadcastLanguageChange() {
   for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONTACTS, SLOT_CALENDAR})
     PostToPlugin(slot, WM_LANGUAGE_CHANGED, 0, 0);
   if (HWND notice = FindOwnWindow(kNewSmsNoticeTitle)) ::PostMessageW(notice, WM_LANGUAGE_CHANGED, 0, 0);
+  // The outside programs still carry the old language's titles: they are
+  // found by their role.
+  if (HWND dialer = FindOutsideWindow(kDialerWindowClass, u"DATAREC_FORM_TITLE_STR"))
+    ::PostMessageW(dialer, WM_LANGUAGE_CHANGED, 0, 0);
+  if (HWND composer = FindOutsideWindow(kComposerWindowClass, u"UI_MMS_WND_TITLE"))
+    ::PostMessageW(composer, WM_LANGUAGE_CHANGED, 0, 0);
   // The applications window has its texts again before this returns.
   if (PluginModule* apps = m_plugins[SLOT_APPS]) {
     HWND window = nullptr;
@@ -636,7 +673,14 @@ LRESULT CUIMainDlg::PluginKeyHook(int code, WPARAM removed, LPARAM lParam) {
   return CallNextHookEx(self ? self->m_hKeyHook : nullptr, code, removed, lParam);
 }
 
+HWND CUIMainDlg::FindOutsideWindow(LPCWSTR roleClass, LPCWSTR titleKey) {
+  if (HWND window = ::FindWindowW(roleClass, nullptr)) return window;
+  CString title = CResManager().GetString(titleKey);
+  return title.IsEmpty() ? nullptr : ::FindWindowW(nullptr, title);
+}
+
 LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) OnMenuCommand(wParam, lParam);
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
     ::ShowWindow(m_hWnd, SW_FORCEMINIMIZE);
   }
@@ -644,7 +688,10 @@ LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-  if ((nID & 0xFFF0) == IDM_ABOUTBOX) return;  // the about box comes with the menus
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    OnAbout();
+    return;
+  }
   if (nID == SC_PREVWINDOW) {
     if (m_pBasicView) m_pBasicView->m_pCurrentPlugin = nullptr;
     ShowWindow(SW_SHOW);

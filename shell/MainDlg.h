@@ -7,8 +7,10 @@
 // when it goes.
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "platform/controls/afxctl.h"
+#include "platform/controls/menu.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/mfc.h"
 #include "shell/ConnectModeSet.h"
@@ -26,6 +28,8 @@ class CUILogoDlg;
 class CConnectWizard;
 class CUIBasicView;
 class CUIAdvanceView;
+class UIRelate;
+class PwdChange;
 
 class CUIMainDlg : public CShellDialog {
  public:
@@ -94,6 +98,31 @@ class CUIMainDlg : public CShellDialog {
   void SwitchLanguage(int command);
   // Tells the windows that show texts to apply them again.
   void BroadcastLanguageChange();
+
+  // The drop-down menus of the Set and help buttons, built from the switches
+  // of the settings into `menu` (MainMenus.cpp).
+  void BuildSetMenu(CMenu& menu);
+  void BuildHelpMenu(CMenu& menu);
+  // Every WM_COMMAND before its normal handling: a language command switches
+  // the language and the two menus are built again.
+  void OnMenuCommand(WPARAM wParam, LPARAM lParam);
+  void OnSwitchUser();
+  void OnRelatePhone();
+  void OnChangePassword();
+  void OnRevokeUser();
+  // The help file of the current language, opened by the desktop; only a
+  // document in the help folder.
+  void OnHelp();
+  void OnAbout();
+  // The language file's home page, opened by the desktop; only a web address.
+  void OnVisitHomePage();
+  // An http or https address without blanks or control characters.
+  static bool IsWebAddress(const CString& text);
+  // The help document [APP_SECTION] APP_HELP_FILE names, as a path, when it
+  // is a document in the help folder of the program folder; else empty.
+  static std::string HelpDocumentPath();
+  HMENU SetMenuHandle() const { return m_hSetMenu; }
+  HMENU HelpMenuHandle() const { return m_hHelpMenu; }
 
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   CUIBasicView* BasicView() const { return m_pBasicView; }
@@ -185,6 +214,12 @@ class CUIMainDlg : public CShellDialog {
   void EndTrayAnimation();
   void CreateNoticeWindows();
   void DestroyNoticeWindows();
+  // Builds both menus and hands them to the Set and help buttons.
+  void AttachMenus();
+  void DestroyMenus();
+  // An outside program's window: by the class name of its role, else by its
+  // title text in the current language.
+  static HWND FindOutsideWindow(LPCWSTR roleClass, LPCWSTR titleKey);
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
   bool m_bEndedAtStart = false;
@@ -227,6 +262,10 @@ class CUIMainDlg : public CShellDialog {
   BOOL m_bTipRotation = TRUE;
   int m_nTipCount = 0;
   int m_nCurLanguageCmd = 61001;
+  HMENU m_hSetMenu = nullptr;
+  HMENU m_hHelpMenu = nullptr;
+  std::unique_ptr<UIRelate> m_pRelateDlg;
+  std::unique_ptr<PwdChange> m_pPwdChangeDlg;
   UINT_PTR m_nTipTimer = 0;
   _MEC_CONNECT_TYPE m_eConnectType = MEC_CONNECT_USB;
 };
