@@ -93,7 +93,11 @@ ON_BN_CLICKED(IDC_BT_MIN, &CUIMainDlg::OnMinimise)
 ON_BN_CLICKED(IDC_BT_CONNECT, &CUIMainDlg::OnConnect)
 ON_BN_CLICKED(IDC_BT_BASIC, &CUIMainDlg::OnBasicView)
 ON_BN_CLICKED(IDC_BT_ADVANCE, &CUIMainDlg::OnAdvanceView)
-ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnQuit)
+ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnCloseButton)
+ON_COMMAND(32785, &CUIMainDlg::OnTrayQuit)
+ON_COMMAND(32778, &CUIMainDlg::OnShowHide)
+ON_MESSAGE(WM_TRAY_NOTIFY, &CUIMainDlg::OnTrayNotify)
+ON_WM_COPYDATA()
 ON_COMMAND(32807, &CUIMainDlg::OnPersonalSettings)
 ON_COMMAND(32808, &CUIMainDlg::OnNetworkSettings)
 ON_COMMAND(32809, &CUIMainDlg::OnUpdateSettings)
@@ -152,6 +156,9 @@ CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
   m_hLogoThread = CreateThread(nullptr, 0, &CUIMainDlg::LogoThread, this, 0, nullptr);
   if (!m_hLogoThread) SetEvent(m_hLogoUp);
   s.linkState = MEC_ME_STATE_DISCONNECTED;
+  // A suite that ended without its quit (killed, crashed) left the flag the
+  // dial-up launch reads; no phone is connected at start.
+  WriteIniInt(kNetsetSection, kConnectedKey, 0);
   g_mainDlg = this;
 }
 
@@ -290,6 +297,7 @@ BOOL CUIMainDlg::OnInitDialog() {
 
   bool connectNow = GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && IsPhoneOfCurrentUser();
   StartDevice(State().currentDevice, connectNow);
+  if (GetIniInt(kUiMainSection, kHavingOnlineUpdate, 0) != 0) StartUpdater();
   return TRUE;
 }
 
@@ -318,9 +326,15 @@ void CUIMainDlg::LoadPlugin(const CString& folder, LPCWSTR relativePath, PluginS
   plugin->Hide();
 }
 
-void CUIMainDlg::ReleasePlugins() {
+void CUIMainDlg::ClosePlugins() {
+  if (m_bPluginsClosed) return;
+  m_bPluginsClosed = true;
   for (PluginSlot slot : kCloseOrder)
     if (m_plugins[slot]) m_plugins[slot]->Close();
+}
+
+void CUIMainDlg::ReleasePlugins() {
+  ClosePlugins();
   for (PluginSlot slot : kDeleteOrder) {
     delete m_plugins[slot];
     m_plugins[slot] = nullptr;
@@ -656,6 +670,9 @@ void CUIMainDlg::RelayKey(const MSG& msg) {
 
 BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
   RelayKey(*pMsg);
+  // Escape never ends the suite: quitting goes through the close button's
+  // rules or the quit question.
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) return TRUE;
   // The key is handled here as well.
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -703,7 +720,7 @@ void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     return;
   }
   if ((nID & 0xFFF0) == IDM_QUIT) {
-    OnQuit();
+    OnTrayQuit();
     return;
   }
   CDialog::OnSysCommand(nID, lParam);
@@ -753,6 +770,10 @@ void CUIMainDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
 }
 
 void CUIMainDlg::OnTimer(UINT_PTR id) {
+  if (id == TIMER_UPDATE_DELAY) {
+    OnUpdateDelayTimer();
+    return;
+  }
   if (id != TIMER_TIPS || !m_bTipRotation) return;
   CString key;
   key.Format(u"STR_Tips_%d", m_nTipCount);
@@ -765,11 +786,9 @@ void CUIMainDlg::OnTimer(UINT_PTR id) {
   ++m_nTipCount;
 }
 
-void CUIMainDlg::OnClose() {
-  if (m_nTipTimer) KillTimer(TIMER_TIPS);
-  m_nTipTimer = 0;
-  Default();
-}
+// Alt+F4 and a close from outside follow the close button's rules; the tips
+// and the updater stay until the program really quits.
+void CUIMainDlg::OnClose() { OnCloseButton(); }
 
 void CUIMainDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
 
@@ -868,17 +887,6 @@ void CUIMainDlg::OnAdvanceView() {
   ShowModuleView(1);
 }
 
-void CUIMainDlg::OnQuit() { EndProgram(); }
-
-void CUIMainDlg::EndProgram() {
-  if (m_nTipTimer) KillTimer(TIMER_TIPS);
-  m_nTipTimer = 0;
-  if (State().linkState == MEC_ME_STATE_CONNECTED) FacadeLink::Get().Disconnect();
-  SetTrayIcon(2, IDI_CONNECTED, 0);
-  SetTrayIcon(2, IDI_DISCONNECTED, 0);
-  FacadeLink::Get().Shutdown();
-  EndDialog(IDOK);
-}
 
 LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
   m_stModuleInfo.SetText(CString());
@@ -898,4 +906,4 @@ LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CUIMainDlg::OnPluginRequest(WPARAM, LPARAM) { return 0; }
+

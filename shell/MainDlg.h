@@ -121,6 +121,32 @@ class CUIMainDlg : public CShellDialog {
   // The help document [APP_SECTION] APP_HELP_FILE names, as a path, when it
   // is a document in the help folder of the program folder; else empty.
   static std::string HelpDocumentPath();
+  // The tray menu of the main tray icon: help, home page (only with
+  // [FEATURE_SWITCH] APP_VISIT_QEV_WEBSITE_OR_NOT), about, quit.
+  void BuildTrayMenu(CMenu& menu);
+  // The main tray icon's callback: a left press brings back the plug-in
+  // shown last (else the main window), a right press opens the tray menu.
+  LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+  // The close button (also WM_CLOSE): quits or minimises to the tray by the
+  // remembered choice, else asks (CQuitOKDlg).
+  void OnCloseButton();
+  // The tray menu's and the system menu's quit: asks (CQuitHint) and quits.
+  void OnTrayQuit();
+  void OnShowHide();
+  // The quit: the outside programs are told to close, the plug-ins stop
+  // their work, the phone is disconnected, VELMAR_CONNECTED is 0, the tray
+  // icon goes, the dialog ends and the device layer is shut down.
+  void QuitSequence();
+  // The online updater (MainUpdater.cpp): ends a copy of ours left running,
+  // starts "UpgradeRunner" of the program folder with this window's handle
+  // and, with [UPDATE] ENABLE_UPDATE of UpdateCfg.ini, the start delay.
+  void StartUpdater();
+  // Kind 1: check now; 2: check after the start delay; 5: initialise. The
+  // registered updater's answer, 0 without one.
+  LRESULT SendUpdaterCommand(int kind);
+  HWND UpdaterWindow() const { return m_hUpdaterWnd; }
+  int UpdaterProcess() const { return m_nUpdaterPid; }
+  bool UpdateDelayRunning() const { return m_nUpdateTimer != 0; }
   HMENU SetMenuHandle() const { return m_hSetMenu; }
   HMENU HelpMenuHandle() const { return m_hHelpMenu; }
 
@@ -174,17 +200,23 @@ class CUIMainDlg : public CShellDialog {
   void ShowNotice(LPCWSTR textKey);
   void OnBasicView();
   void OnAdvanceView();
-  void OnQuit();
-  // The program's end: the device layer shut down (the link closed first
-  // when it is up) and the window's modal loop ended, so the program ends
-  // through the framework (exit code 0) with its windows and threads gone.
-  void EndProgram();
+  // The program's end (the quit sequence), so the program ends through the
+  // framework (exit code 0) with its windows and threads gone.
+  void EndProgram() { QuitSequence(); }
+  // Closes every plug-in (each stops and joins its work) once.
+  void ClosePlugins();
   void OnPersonalSettings();
   void OnNetworkSettings();
   void OnUpdateSettings();
   LRESULT OnModuleInfo(WPARAM wParam, LPARAM lParam);
   LRESULT OnShellDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginRequest(WPARAM wParam, LPARAM lParam);
+  // The updater's notices: a register only from the process this window
+  // started; the heartbeat is answered 1.
+  BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+  void OnUpdateDelayTimer();
+  // On the quit path only: the start delay stops and the updater is closed.
+  void StopUpdater();
   // WM_NEW_SMS and WM_SMS_FULL: the new-message sound.
   LRESULT OnSmsSound(WPARAM wParam, LPARAM lParam);
   // WM_SMS_UNREAD_FLAG: blink while unread messages exist and the reminder
@@ -262,6 +294,12 @@ class CUIMainDlg : public CShellDialog {
   BOOL m_bTipRotation = TRUE;
   int m_nTipCount = 0;
   int m_nCurLanguageCmd = 61001;
+  bool m_bPluginsClosed = false;
+  HWND m_hUpdaterWnd = nullptr;
+  int m_nUpdaterPid = 0;
+  int m_nUpdateDelay = 0;
+  UINT_PTR m_nUpdateTimer = 0;
+  bool m_bQuitting = false;
   HMENU m_hSetMenu = nullptr;
   HMENU m_hHelpMenu = nullptr;
   std::unique_ptr<UIRelate> m_pRelateDlg;

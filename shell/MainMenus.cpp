@@ -1,7 +1,5 @@
 // The main window's Set and help menus, the user commands, the help file,
 // the home page and the about box.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <mutex>
 
@@ -248,9 +246,7 @@ std::string CUIMainDlg::HelpDocumentPath() {
   }
   if (!document) return {};
   const std::string path = velmar::MatchPathCase(velmar::ResolveProgramPath(velmar::Utf16ToUtf8(value.str())));
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) != 0) return {};
-  return path;
+  return velmar::launch::IsPlainDocument(path) ? path : std::string();
 }
 
 void CUIMainDlg::OnHelp() {

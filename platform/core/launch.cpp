@@ -108,6 +108,11 @@ bool OpenWithDesktop(const std::string& target) {
   return Start({DesktopOpener(), target}) > 0;
 }
 
+bool IsPlainDocument(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0;
+}
+
 std::vector<pid_t> ProcessesRunning(const std::string& executable) {
   std::vector<pid_t> found;
   struct stat exe {};

@@ -24,6 +24,10 @@ std::string DesktopOpener();
 // argument. False when the opener could not be started.
 bool OpenWithDesktop(const std::string& target);
 
+// True for a regular file (not a link) without execute bits: a document the
+// opener shows, not a program it would run.
+bool IsPlainDocument(const std::string& path);
+
 // Processes of this user whose executable (the /proc/<pid>/exe link) is the
 // file `executable` (compared as the same file, not by name).
 std::vector<pid_t> ProcessesRunning(const std::string& executable);
