@@ -354,6 +354,9 @@ void CUIMainDlg::ApplySkin() {
   LoadCtrlProperty(&m_btNetwork, u"CButtonST", kSection, u"UI_MAIN_MENU_SET");
   LoadCtrlProperty(&m_stUser, u"CColorStatic", kSection, u"UI_MAIN_ST_USERNAME");
   LoadCtrlProperty(&m_stModuleInfo, u"CColorStatic", kSection, u"UI_MAIN_ST_MODULE_INFO");
+  // The network button shares the Set button's place and look; it is not
+  // shown beside it.
+  m_btNetwork.ShowWindow(SW_HIDE);
   m_nCurLanguageCmd = CurrentLanguageCommand();
   AttachMenus();
 }
@@ -372,6 +375,8 @@ void CUIMainDlg::ApplyTexts() {
   }
   m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
   m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
+  m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
+  m_btHelp.SetWindowText(GetString(u"TRAY_MENU_HELP"));
   SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
   ShowLinkState();
   const _MEC_USER_INFO* user = State().currentUser;
