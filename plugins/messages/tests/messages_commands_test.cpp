@@ -50,13 +50,6 @@ HWND CountingWindow(const char16_t* title) {
   return CreateWindowExW(0, u"MessagesCounter", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Every text of a window's controls, joined by "|".
-std::string ControlTexts(HWND window) {
-  std::string all;
-  for (const auto& c : vt::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
-  return all;
-}
-
 }  // namespace
 
 class MessagesCommandsTest : public MessagesWindowTest {
