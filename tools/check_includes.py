@@ -191,7 +191,8 @@ def self_test(source_root):
         for header in ("device/services/facade/DeviceFacade.h", "device/services/facade/FacadeState.h",
                        "device/services/core/CBI_Base.h", "device/services/transport/PhoneTransport.h",
                        "device/store/localstore/CBI_DBOP.h", "device/store/localstore/LocalStoreInternal.h",
-                       "device/store/cardformats/ContactEntry.h", "device/types/MecTypes.h"):
+                       "device/store/cardformats/ContactEntry.h", "device/store/cardformats/CardFormats.h",
+                       "device/store/cardformats/VcardText.h", "device/types/MecTypes.h"):
             write(header)
 
         def includes(*headers):
@@ -200,7 +201,7 @@ def self_test(source_root):
         write("plugins/demo/DemoPane.cpp", includes(
             "device/services/facade/DeviceFacade.h", "device/types/MecTypes.h", "device/services/core/CBI_Base.h",
             "device/services/facade/FacadeState.h", "device/services/transport/PhoneTransport.h",
-            "device/store/cardformats/ContactEntry.h"))
+            "device/store/cardformats/VcardText.h"))
         write("plugins/demo/tests/demo_test.cpp", includes(
             "device/services/facade/DeviceFacade.h", "device/services/core/CBI_Base.h"))
         write("shell/Main.cpp", includes(
@@ -218,7 +219,7 @@ def self_test(source_root):
             'plugins/demo/DemoPane.cpp:5: plugins/demo may not include device/services/transport '
             '("device/services/transport/PhoneTransport.h")',
             'plugins/demo/DemoPane.cpp:6: plugins/demo may not include device/store/cardformats '
-            '("device/store/cardformats/ContactEntry.h")',
+            '("device/store/cardformats/VcardText.h")',
             'plugins/demo/tests/demo_test.cpp:2: plugins/demo may not include device/services/core '
             '("device/services/core/CBI_Base.h")',
             'shell/Main.cpp:3: shell may not include device/services/transport '
