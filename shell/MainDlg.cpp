@@ -10,6 +10,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
+#include "shell/BthDialogs.h"
 #include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/LogoDlg.h"
@@ -574,9 +575,12 @@ int CUIMainDlg::ChooseConnectMode() {
 
 int CUIMainDlg::SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh) {
   addressLow = addressHigh = 0;
-  // This build has no Bluetooth search: it ends as a search closed without
-  // a choice, which the Connect button reports as a search that failed.
-  return 20;
+  CBTDevSearch search(this);
+  if (search.DoModal() == IDCANCEL) return 13;
+  if (!search.m_nPaired) return 20;
+  addressLow = static_cast<DWORD>(search.m_chosen.ullAddress);
+  addressHigh = static_cast<DWORD>(search.m_chosen.ullAddress >> 32);
+  return 0;
 }
 
 void CUIMainDlg::AskPhoneLanguage() {

@@ -331,6 +331,8 @@ TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
                         for (int id : c.clicks) vt::ClickButton(dlg, id);
                         vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
                       }});
+    // The Bluetooth road's search dialog, cancelled.
+    if (c.modeDialog && !c.usbSearch) vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDCANCEL, {}, {}});
     Boxes boxes(main.threadId());
     boxes.Answer(1);
     PressConnect(main);
