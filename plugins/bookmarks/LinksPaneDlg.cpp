@@ -252,6 +252,9 @@ void CLinksPaneDlg::ApplyTexts() {
 void CLinksPaneDlg::InitTree() {
   DrawStateImages(m_stateImages);
   m_images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
+  // The skin's pictures leave out its transparent colour.
+  const COLORREF mask = static_cast<COLORREF>(
+      GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(RGB(255, 0, 255))));
   const CString folder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   for (const char16_t* key : {u"UI_BOOKMARK_IMG_ITEM", u"UI_BOOKMARK_IMG_ITEM_SEL"}) {
     CString path = folder + u"\\" + GetSkinString(kSection, key, u"");
@@ -265,10 +268,10 @@ void CLinksPaneDlg::InitTree() {
       CDC dc;
       dc.CreateCompatibleDC(nullptr);
       CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, RGB(255, 255, 255));
+      dc.FillSolidRect(0, 0, 16, 16, mask);
       dc.SelectObject(old);
     }
-    m_images.Add(&bitmap, RGB(255, 255, 255));
+    m_images.Add(&bitmap, mask);
   }
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   m_tree.SetImageList(&m_stateImages, TVSIL_STATE);
