@@ -54,7 +54,7 @@ TEST(PhoneModel, ReadsTheRecordStores) {
   ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const RecordFixture& f = m.recordStore;
   EXPECT_EQ((f.capacities.at({1, 5})), 250u);
-  ASSERT_EQ(f.records.size(), 10u);
+  ASSERT_EQ(f.records.size(), 810u);  // 800 of them the call log's
   EXPECT_EQ(f.records[0].data, ContactCard("Lin;Wei", {"+8613800138000"}, {"wei.lin@example.com"}));
   EXPECT_EQ(f.records[2].memory, 5u);
   EXPECT_NE(f.records[4].data.find("SUMMARY:Dentist\r\n"), std::string::npos);
