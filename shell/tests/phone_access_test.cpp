@@ -354,10 +354,11 @@ TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesAsEmptyOrZeroAndTheFileIsTheOwners
   fs::permissions(Profile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                  fs::perms::others_read);
   folder_.SetConfig("USIM_SECTION", "HAVE_DOUBLE_CARD", "1");
-  folder_.SetConfig("UI_NETSET_SECTION", "VELMAR_CONNECTED", "1");
   folder_.SetConfig("USIM_SECTION", "USIM_NET_SELECT", "2");
   RunningMain main;
   ASSERT_TRUE(main.up());
+  // The main program marks itself unconnected as it starts.
+  folder_.SetConfig("UI_NETSET_SECTION", "VELMAR_CONNECTED", "1");
   Press(main);
   ASSERT_TRUE(vt::WaitUntil([&] { return !Started().empty(); }));
   const std::pair<const char*, const char*> expected[] = {

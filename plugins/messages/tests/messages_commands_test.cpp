@@ -106,7 +106,7 @@ TEST_F(MessagesCommandsTest, RefreshWithoutAPhoneSaysSoAndReadsNothing) {
   };
   vt::AnswerNext(notice);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kIdRefresh, 0);
-  EXPECT_NE(shown.find("Connect the phone first."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Please connect a phone first."), std::string::npos) << shown;
   EXPECT_EQ(device_.Loaded(), loadedBefore);
   EXPECT_FALSE(dlg_->LoadRunning());
 }

@@ -86,7 +86,7 @@ TEST(SmsCounter, PartCountsAgreeWithAnIndependentEncoder) {
     json += (i ? ",\"" : "\"") + escaped + "\"";
   }
   json += "]";
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "sms_parts.py").string();
+  const std::string script = (velmar::test::SourceDir() / "plugins/messages/tests/sms_parts.py").string();
   std::string output;
   ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", script}, output, &json), 0) << output;
   std::vector<int> theirs;
