@@ -76,6 +76,9 @@ void RegisterIcons() {
 
 // The main window the device layer's callbacks report to.
 std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
+// The device layer tells of a lost link on a thread of its own, possibly as
+// the window goes: the window is not destroyed while such a call uses it.
+std::mutex g_linkNoticeLock;
 
 }  // namespace
 
@@ -235,8 +238,11 @@ void CUIMainDlg::CloseLogoWindow() {
 INT_PTR CUIMainDlg::DoModal() { return m_bEndedAtStart ? IDCANCEL : CShellDialog::DoModal(); }
 
 CUIMainDlg::~CUIMainDlg() {
-  CUIMainDlg* self = this;
-  g_mainDlg.compare_exchange_strong(self, nullptr);
+  {
+    std::lock_guard<std::mutex> hold(g_linkNoticeLock);
+    CUIMainDlg* self = this;
+    g_mainDlg.compare_exchange_strong(self, nullptr);
+  }
   // On the thread that ran the window, which set the hook.
   if (m_hKeyHook) UnhookWindowsHookEx(m_hKeyHook);
   // A logo still up (the main window was never shown) goes with the window.
@@ -507,6 +513,7 @@ int CUIMainDlg::Disconnect() {
 
 void CUIMainDlg::OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON) {
   if (state != MEC_ME_STATE_DISCONNECTED) return;
+  std::lock_guard<std::mutex> hold(g_linkNoticeLock);
   if (CUIMainDlg* main = g_mainDlg.load()) main->OnLinkLost(0);
 }
 
