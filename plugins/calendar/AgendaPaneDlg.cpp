@@ -257,7 +257,12 @@ void CAgendaPaneDlg::ApplySkin() {
 }
 
 void CAgendaPaneDlg::ApplyTexts() {
-  SetWindowText(GetString(u"CAL_MAIN_CALENDAR"));
+  // Every view button sets the texts again: a title set to what it already
+  // is would only repaint the window.
+  const CString title = GetString(u"CAL_MAIN_CALENDAR");
+  CString current;
+  GetWindowText(current);
+  if (current != title) SetWindowText(title);
   static const char16_t* const kViewKeys[kViewCount] = {u"CAL_VIEW_TYPE_MONTH", u"CAL_VIEW_TYPE_WEEK",
                                                          u"CAL_VIEW_TYPE_DAY", u"CAL_VIEW_TYPE_ALL"};
   for (int v = 0; v < kViewCount; ++v) m_btViews[v].SetWindowText(GetString(kViewKeys[v]));
@@ -340,6 +345,9 @@ void CAgendaPaneDlg::OnViewButton(UINT id) {
     m_views[view]->SetDetailText(CString());
     ShowStoreSummary(FindStoreNode(m_nCurLocation), view);
   }
+  // Relabelling the skinned captions repaints the background under them;
+  // the controls they do not cover are drawn again with it.
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 // --------------------------------------------------------------- picker
