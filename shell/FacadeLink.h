@@ -44,6 +44,12 @@ class FacadeLink {
   }
   int GetMeCurrentLan() { return Call<O::MEC_GetMeCurrentLan>(-1); }
   _MEC_ERROR Shutdown() { return Call<O::MEC_Shutdown>(MEC_ERROR_NOT_STARTED); }
+  // The phone's USB modem bridge (1 SIM 1, 0 SIM 2): 1 when it cannot be
+  // read; a library without these two keeps the rest usable.
+  int GetCurrentModem() { return Loaded() ? facade_.Call<O::GetCurrentModem>(1) : 1; }
+  _MEC_ERROR SetCurrentModem(int on) {
+    return Loaded() ? facade_.Call<O::SetCurrentModem>(MEC_ERROR_NOT_STARTED, on) : MEC_ERROR_NOT_STARTED;
+  }
 
   // Binds again from the program folder as it is now (tests switch folders).
   void Reload() { facade_.Reset(); }

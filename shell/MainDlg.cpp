@@ -10,13 +10,17 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
+#include "shell/BthDialogs.h"
 #include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/LogoDlg.h"
 #include "shell/ModuleViews.h"
 #include "shell/ShellState.h"
 #include "shell/SmsNotice.h"
+#include "shell/users/PwdChangeDlg.h"
+#include "shell/users/RelateDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/ResManager.h"
 
 using namespace shell;
 
@@ -72,6 +76,9 @@ void RegisterIcons() {
 
 // The main window the device layer's callbacks report to.
 std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
+// The device layer tells of a lost link on a thread of its own, possibly as
+// the window goes: the window is not destroyed while such a call uses it.
+std::mutex g_linkNoticeLock;
 
 }  // namespace
 
@@ -90,10 +97,23 @@ ON_BN_CLICKED(IDC_BT_MIN, &CUIMainDlg::OnMinimise)
 ON_BN_CLICKED(IDC_BT_CONNECT, &CUIMainDlg::OnConnect)
 ON_BN_CLICKED(IDC_BT_BASIC, &CUIMainDlg::OnBasicView)
 ON_BN_CLICKED(IDC_BT_ADVANCE, &CUIMainDlg::OnAdvanceView)
-ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnQuit)
+ON_BN_CLICKED(IDCANCEL, &CUIMainDlg::OnCloseButton)
+ON_COMMAND(32785, &CUIMainDlg::OnTrayQuit)
+ON_COMMAND(32778, &CUIMainDlg::OnShowHide)
+ON_MESSAGE(WM_TRAY_NOTIFY, &CUIMainDlg::OnTrayNotify)
+ON_WM_COPYDATA()
 ON_COMMAND(32807, &CUIMainDlg::OnPersonalSettings)
 ON_COMMAND(32808, &CUIMainDlg::OnNetworkSettings)
 ON_COMMAND(32809, &CUIMainDlg::OnUpdateSettings)
+ON_COMMAND(32774, &CUIMainDlg::OnSwitchUser)
+ON_COMMAND(32773, &CUIMainDlg::OnRelatePhone)
+ON_COMMAND(32772, &CUIMainDlg::OnChangePassword)
+ON_COMMAND(32806, &CUIMainDlg::OnRevokeUser)
+ON_COMMAND(32781, &CUIMainDlg::OnHelp)
+ON_COMMAND(57670, &CUIMainDlg::OnHelp)
+ON_COMMAND(32779, &CUIMainDlg::OnAbout)
+ON_COMMAND(32782, &CUIMainDlg::OnAbout)
+ON_COMMAND(32780, &CUIMainDlg::OnVisitHomePage)
 ON_MESSAGE(WM_MODULE_INFO, &CUIMainDlg::OnModuleInfo)
 ON_MESSAGE(WM_SHELL_DEVICE_STATE, &CUIMainDlg::OnShellDeviceState)
 ON_MESSAGE(WM_PLUGIN_REQUEST, &CUIMainDlg::OnPluginRequest)
@@ -140,6 +160,9 @@ CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
   m_hLogoThread = CreateThread(nullptr, 0, &CUIMainDlg::LogoThread, this, 0, nullptr);
   if (!m_hLogoThread) SetEvent(m_hLogoUp);
   s.linkState = MEC_ME_STATE_DISCONNECTED;
+  // A suite that ended without its quit (killed, crashed) left the flag the
+  // dial-up launch reads; no phone is connected at start.
+  WriteIniInt(kNetsetSection, kConnectedKey, 0);
   g_mainDlg = this;
 }
 
@@ -215,8 +238,11 @@ void CUIMainDlg::CloseLogoWindow() {
 INT_PTR CUIMainDlg::DoModal() { return m_bEndedAtStart ? IDCANCEL : CShellDialog::DoModal(); }
 
 CUIMainDlg::~CUIMainDlg() {
-  CUIMainDlg* self = this;
-  g_mainDlg.compare_exchange_strong(self, nullptr);
+  {
+    std::lock_guard<std::mutex> hold(g_linkNoticeLock);
+    CUIMainDlg* self = this;
+    g_mainDlg.compare_exchange_strong(self, nullptr);
+  }
   // On the thread that ran the window, which set the hook.
   if (m_hKeyHook) UnhookWindowsHookEx(m_hKeyHook);
   // A logo still up (the main window was never shown) goes with the window.
@@ -231,6 +257,7 @@ CUIMainDlg::~CUIMainDlg() {
   s.currentUser = nullptr;
   DestroyNoticeWindows();
   ReleasePlugins();
+  DestroyMenus();
   SetTrayIcon(2, IDI_CONNECTED, 0);
   SetTrayIcon(2, IDI_DISCONNECTED, 0);
   m_fontUser.DeleteObject();
@@ -277,6 +304,7 @@ BOOL CUIMainDlg::OnInitDialog() {
 
   bool connectNow = GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && IsPhoneOfCurrentUser();
   StartDevice(State().currentDevice, connectNow);
+  if (GetIniInt(kUiMainSection, kHavingOnlineUpdate, 0) != 0) StartUpdater();
   return TRUE;
 }
 
@@ -305,9 +333,15 @@ void CUIMainDlg::LoadPlugin(const CString& folder, LPCWSTR relativePath, PluginS
   plugin->Hide();
 }
 
-void CUIMainDlg::ReleasePlugins() {
+void CUIMainDlg::ClosePlugins() {
+  if (m_bPluginsClosed) return;
+  m_bPluginsClosed = true;
   for (PluginSlot slot : kCloseOrder)
     if (m_plugins[slot]) m_plugins[slot]->Close();
+}
+
+void CUIMainDlg::ReleasePlugins() {
+  ClosePlugins();
   for (PluginSlot slot : kDeleteOrder) {
     delete m_plugins[slot];
     m_plugins[slot] = nullptr;
@@ -327,16 +361,29 @@ void CUIMainDlg::ApplySkin() {
   LoadCtrlProperty(&m_btNetwork, u"CButtonST", kSection, u"UI_MAIN_MENU_SET");
   LoadCtrlProperty(&m_stUser, u"CColorStatic", kSection, u"UI_MAIN_ST_USERNAME");
   LoadCtrlProperty(&m_stModuleInfo, u"CColorStatic", kSection, u"UI_MAIN_ST_MODULE_INFO");
+  // The network button shares the Set button's place and look; it is not
+  // shown beside it.
+  m_btNetwork.ShowWindow(SW_HIDE);
   m_nCurLanguageCmd = CurrentLanguageCommand();
-  // The menus of the two menu buttons are built by the menu commands; until
-  // then a press is an ordinary click.
-  m_btSet.SetDropDownMenu(nullptr, this);
-  m_btHelp.SetDropDownMenu(nullptr, this);
+  AttachMenus();
 }
 
 void CUIMainDlg::ApplyTexts() {
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    const struct {
+      UINT id;
+      LPCWSTR key;
+    } items[] = {{IDM_ABOUTBOX, u"UI_PUBLIC_SYSMENU_ABOUT"},
+                 {IDM_QUIT, u"UI_PUBLIC_SYSMENU_CLOSE"},
+                 {SC_MOVE, u"UI_PUBLIC_SYSMENU_MOVE"}};
+    for (const auto& item : items)
+      if (menu->GetMenuState(item.id, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        menu->ModifyMenu(item.id, MF_BYCOMMAND | MF_STRING, item.id, GetString(item.key));
+  }
   m_btBasic.SetWindowText(GetString(u"MAIN_LAB_BTN_BASIC"));
   m_btAdvance.SetWindowText(GetString(u"MAIN_LAB_BTN_ADVANCE"));
+  m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
+  m_btHelp.SetWindowText(GetString(u"TRAY_MENU_HELP"));
   SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
   ShowLinkState();
   const _MEC_USER_INFO* user = State().currentUser;
@@ -466,6 +513,7 @@ int CUIMainDlg::Disconnect() {
 
 void CUIMainDlg::OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON) {
   if (state != MEC_ME_STATE_DISCONNECTED) return;
+  std::lock_guard<std::mutex> hold(g_linkNoticeLock);
   if (CUIMainDlg* main = g_mainDlg.load()) main->OnLinkLost(0);
 }
 
@@ -534,9 +582,12 @@ int CUIMainDlg::ChooseConnectMode() {
 
 int CUIMainDlg::SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh) {
   addressLow = addressHigh = 0;
-  // This build has no Bluetooth search: it ends as a search closed without
-  // a choice, which the Connect button reports as a search that failed.
-  return 20;
+  CBTDevSearch search(this);
+  if (search.DoModal() == IDCANCEL) return 13;
+  if (!search.m_nPaired) return 20;
+  addressLow = static_cast<DWORD>(search.m_chosen.ullAddress);
+  addressHigh = static_cast<DWORD>(search.m_chosen.ullAddress >> 32);
+  return 0;
 }
 
 void CUIMainDlg::AskPhoneLanguage() {
@@ -579,12 +630,22 @@ int CUIMainDlg::CurrentLanguageCommand() {
 void CUIMainDlg::SwitchLanguage(int command) {
   if (command <= kLanguageCommandBase) return;
   const int n = command - kLanguageCommandBase;
-  m_nCurLanguageCmd = command;
   CString file = GetIniString(kLanguageSection, Numbered(kLanguageFileKey, n), u"");
   CString help = GetIniString(kLanguageSection, Numbered(kLanguageHelpKey, n), u"");
   CString locale = GetIniString(kLanguageSection, Numbered(kLanguageLocaleKey, n), u"");
+  // Without its file every text of every window would be empty; a path that
+  // does not fit is refused, never cut to another file's name.
+  const CString stringFile = CString(u"\\Resource\\Language\\") + file;
+  const CString helpFile = CString(u"\\Resource\\help\\") + help;
+  const std::string path = velmar::MatchPathCase(velmar::ResolveProgramPath(velmar::Utf16ToUtf8(stringFile.str())));
+  if (file.IsEmpty() || file.FindOneOf(u"\\/") >= 0 || file == u".." || stringFile.GetLength() > 259 ||
+      helpFile.GetLength() > 259 || locale.GetLength() > 127 || !velmar::FileExists(path)) {
+    ShowNotice(u"MAIN_LAB_LANGUAGE_MISSING");
+    return;
+  }
+  m_nCurLanguageCmd = command;
   SetLanguage(file, locale);
-  WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
+  WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", helpFile);
   ApplyTexts();
   m_nTipCount = 0;
   m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
@@ -597,6 +658,12 @@ void CUIMainDlg::BroadcastLanguageChange() {
   for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONTACTS, SLOT_CALENDAR})
     PostToPlugin(slot, WM_LANGUAGE_CHANGED, 0, 0);
   if (HWND notice = FindOwnWindow(kNewSmsNoticeTitle)) ::PostMessageW(notice, WM_LANGUAGE_CHANGED, 0, 0);
+  // The outside programs still carry the old language's titles: they are
+  // found by their role.
+  if (HWND dialer = FindOutsideWindow(kDialerWindowClass, u"DATAREC_FORM_TITLE_STR"))
+    ::PostMessageW(dialer, WM_LANGUAGE_CHANGED, 0, 0);
+  if (HWND composer = FindOutsideWindow(kComposerWindowClass, u"UI_MMS_WND_TITLE"))
+    ::PostMessageW(composer, WM_LANGUAGE_CHANGED, 0, 0);
   // The applications window has its texts again before this returns.
   if (PluginModule* apps = m_plugins[SLOT_APPS]) {
     HWND window = nullptr;
@@ -619,6 +686,9 @@ void CUIMainDlg::RelayKey(const MSG& msg) {
 
 BOOL CUIMainDlg::PreTranslateMessage(MSG* pMsg) {
   RelayKey(*pMsg);
+  // Escape never ends the suite: quitting goes through the close button's
+  // rules or the quit question.
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) return TRUE;
   // The key is handled here as well.
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -636,7 +706,14 @@ LRESULT CUIMainDlg::PluginKeyHook(int code, WPARAM removed, LPARAM lParam) {
   return CallNextHookEx(self ? self->m_hKeyHook : nullptr, code, removed, lParam);
 }
 
+HWND CUIMainDlg::FindOutsideWindow(LPCWSTR roleClass, LPCWSTR titleKey) {
+  if (HWND window = ::FindWindowW(roleClass, nullptr)) return window;
+  CString title = CResManager().GetString(titleKey);
+  return title.IsEmpty() ? nullptr : ::FindWindowW(nullptr, title);
+}
+
 LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) OnMenuCommand(wParam, lParam);
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
     ::ShowWindow(m_hWnd, SW_FORCEMINIMIZE);
   }
@@ -644,7 +721,10 @@ LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-  if ((nID & 0xFFF0) == IDM_ABOUTBOX) return;  // the about box comes with the menus
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    OnAbout();
+    return;
+  }
   if (nID == SC_PREVWINDOW) {
     if (m_pBasicView) m_pBasicView->m_pCurrentPlugin = nullptr;
     ShowWindow(SW_SHOW);
@@ -656,7 +736,7 @@ void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     return;
   }
   if ((nID & 0xFFF0) == IDM_QUIT) {
-    OnQuit();
+    OnTrayQuit();
     return;
   }
   CDialog::OnSysCommand(nID, lParam);
@@ -706,6 +786,10 @@ void CUIMainDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
 }
 
 void CUIMainDlg::OnTimer(UINT_PTR id) {
+  if (id == TIMER_UPDATE_DELAY) {
+    OnUpdateDelayTimer();
+    return;
+  }
   if (id != TIMER_TIPS || !m_bTipRotation) return;
   CString key;
   key.Format(u"STR_Tips_%d", m_nTipCount);
@@ -718,11 +802,9 @@ void CUIMainDlg::OnTimer(UINT_PTR id) {
   ++m_nTipCount;
 }
 
-void CUIMainDlg::OnClose() {
-  if (m_nTipTimer) KillTimer(TIMER_TIPS);
-  m_nTipTimer = 0;
-  Default();
-}
+// Alt+F4 and a close from outside follow the close button's rules; the tips
+// and the updater stay until the program really quits.
+void CUIMainDlg::OnClose() { OnCloseButton(); }
 
 void CUIMainDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
 
@@ -821,17 +903,6 @@ void CUIMainDlg::OnAdvanceView() {
   ShowModuleView(1);
 }
 
-void CUIMainDlg::OnQuit() { EndProgram(); }
-
-void CUIMainDlg::EndProgram() {
-  if (m_nTipTimer) KillTimer(TIMER_TIPS);
-  m_nTipTimer = 0;
-  if (State().linkState == MEC_ME_STATE_CONNECTED) FacadeLink::Get().Disconnect();
-  SetTrayIcon(2, IDI_CONNECTED, 0);
-  SetTrayIcon(2, IDI_DISCONNECTED, 0);
-  FacadeLink::Get().Shutdown();
-  EndDialog(IDOK);
-}
 
 LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
   m_stModuleInfo.SetText(CString());
@@ -851,4 +922,4 @@ LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CUIMainDlg::OnPluginRequest(WPARAM, LPARAM) { return 0; }
+

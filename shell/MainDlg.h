@@ -7,8 +7,10 @@
 // when it goes.
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "platform/controls/afxctl.h"
+#include "platform/controls/menu.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/mfc.h"
 #include "shell/ConnectModeSet.h"
@@ -26,6 +28,8 @@ class CUILogoDlg;
 class CConnectWizard;
 class CUIBasicView;
 class CUIAdvanceView;
+class UIRelate;
+class PwdChange;
 
 class CUIMainDlg : public CShellDialog {
  public:
@@ -95,6 +99,57 @@ class CUIMainDlg : public CShellDialog {
   // Tells the windows that show texts to apply them again.
   void BroadcastLanguageChange();
 
+  // The drop-down menus of the Set and help buttons, built from the switches
+  // of the settings into `menu` (MainMenus.cpp).
+  void BuildSetMenu(CMenu& menu);
+  void BuildHelpMenu(CMenu& menu);
+  // Every WM_COMMAND before its normal handling: a language command switches
+  // the language and the two menus are built again.
+  void OnMenuCommand(WPARAM wParam, LPARAM lParam);
+  void OnSwitchUser();
+  void OnRelatePhone();
+  void OnChangePassword();
+  void OnRevokeUser();
+  // The help file of the current language, opened by the desktop; only a
+  // document in the help folder.
+  void OnHelp();
+  void OnAbout();
+  // The language file's home page, opened by the desktop; only a web address.
+  void OnVisitHomePage();
+  // An http or https address without blanks or control characters.
+  static bool IsWebAddress(const CString& text);
+  // The help document [APP_SECTION] APP_HELP_FILE names, as a path, when it
+  // is a document in the help folder of the program folder; else empty.
+  static std::string HelpDocumentPath();
+  // The tray menu of the main tray icon: help, home page (only with
+  // [FEATURE_SWITCH] APP_VISIT_QEV_WEBSITE_OR_NOT), about, quit.
+  void BuildTrayMenu(CMenu& menu);
+  // The main tray icon's callback: a left press brings back the plug-in
+  // shown last (else the main window), a right press opens the tray menu.
+  LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+  // The close button (also WM_CLOSE): quits or minimises to the tray by the
+  // remembered choice, else asks (CQuitOKDlg).
+  void OnCloseButton();
+  // The tray menu's and the system menu's quit: asks (CQuitHint) and quits.
+  void OnTrayQuit();
+  void OnShowHide();
+  // The quit: the outside programs are told to close, the plug-ins stop
+  // their work, the phone is disconnected, VELMAR_CONNECTED is 0, the tray
+  // icon goes, the dialog ends and the device layer is shut down.
+  void QuitSequence();
+  // The online updater (MainUpdater.cpp): ends a copy of ours left running,
+  // starts "UpgradeRunner" of the program folder with this window's handle
+  // and, with [UPDATE] ENABLE_UPDATE of UpdateCfg.ini, the start delay.
+  void StartUpdater();
+  // Kind 1: check now; 2: check after the start delay; 5: initialise. The
+  // registered updater's answer, 0 without one.
+  LRESULT SendUpdaterCommand(int kind);
+  HWND UpdaterWindow() const { return m_hUpdaterWnd; }
+  int UpdaterProcess() const { return m_nUpdaterPid; }
+  bool UpdateDelayRunning() const { return m_nUpdateTimer != 0; }
+  HMENU SetMenuHandle() const { return m_hSetMenu; }
+  HMENU HelpMenuHandle() const { return m_hHelpMenu; }
+
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   CUIBasicView* BasicView() const { return m_pBasicView; }
   CWnd* CurrentView() const { return m_pCurrentView; }
@@ -145,17 +200,23 @@ class CUIMainDlg : public CShellDialog {
   void ShowNotice(LPCWSTR textKey);
   void OnBasicView();
   void OnAdvanceView();
-  void OnQuit();
-  // The program's end: the device layer shut down (the link closed first
-  // when it is up) and the window's modal loop ended, so the program ends
-  // through the framework (exit code 0) with its windows and threads gone.
-  void EndProgram();
+  // The program's end (the quit sequence), so the program ends through the
+  // framework (exit code 0) with its windows and threads gone.
+  void EndProgram() { QuitSequence(); }
+  // Closes every plug-in (each stops and joins its work) once.
+  void ClosePlugins();
   void OnPersonalSettings();
   void OnNetworkSettings();
   void OnUpdateSettings();
   LRESULT OnModuleInfo(WPARAM wParam, LPARAM lParam);
   LRESULT OnShellDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginRequest(WPARAM wParam, LPARAM lParam);
+  // The updater's notices: a register only from the process this window
+  // started; the heartbeat is answered 1.
+  BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+  void OnUpdateDelayTimer();
+  // On the quit path only: the start delay stops and the updater is closed.
+  void StopUpdater();
   // WM_NEW_SMS and WM_SMS_FULL: the new-message sound.
   LRESULT OnSmsSound(WPARAM wParam, LPARAM lParam);
   // WM_SMS_UNREAD_FLAG: blink while unread messages exist and the reminder
@@ -185,6 +246,12 @@ class CUIMainDlg : public CShellDialog {
   void EndTrayAnimation();
   void CreateNoticeWindows();
   void DestroyNoticeWindows();
+  // Builds both menus and hands them to the Set and help buttons.
+  void AttachMenus();
+  void DestroyMenus();
+  // An outside program's window: by the class name of its role, else by its
+  // title text in the current language.
+  static HWND FindOutsideWindow(LPCWSTR roleClass, LPCWSTR titleKey);
 
   std::unique_ptr<shell::StartupDialogs> m_pDialogs;
   bool m_bEndedAtStart = false;
@@ -227,6 +294,16 @@ class CUIMainDlg : public CShellDialog {
   BOOL m_bTipRotation = TRUE;
   int m_nTipCount = 0;
   int m_nCurLanguageCmd = 61001;
+  bool m_bPluginsClosed = false;
+  HWND m_hUpdaterWnd = nullptr;
+  int m_nUpdaterPid = 0;
+  int m_nUpdateDelay = 0;
+  UINT_PTR m_nUpdateTimer = 0;
+  bool m_bQuitting = false;
+  HMENU m_hSetMenu = nullptr;
+  HMENU m_hHelpMenu = nullptr;
+  std::unique_ptr<UIRelate> m_pRelateDlg;
+  std::unique_ptr<PwdChange> m_pPwdChangeDlg;
   UINT_PTR m_nTipTimer = 0;
   _MEC_CONNECT_TYPE m_eConnectType = MEC_CONNECT_USB;
 };

@@ -34,6 +34,8 @@ constexpr ModuleControl kControls[] = {
 };
 constexpr int IDC_BT_FILEMANAGER = 1028;
 constexpr int IDC_BT_OPTIONS = 1026;
+constexpr int IDC_BT_USB_STORAGE = 1064;
+constexpr int IDC_BT_INTERNET = 1035;
 constexpr UINT kConversationsNotice = 1124;
 
 }  // namespace
@@ -123,6 +125,14 @@ HBRUSH CUIBasicView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 BOOL CUIBasicView::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == IDC_BT_USB_STORAGE) {
+      OnUsbStorage();
+      return TRUE;
+    }
+    if (id == IDC_BT_INTERNET) {
+      OnNetWork();
+      return TRUE;
+    }
     for (const ModuleRow& row : kModuleTable)
       if (row.button != 0 && row.button == id) {
         SwitchTo(row);

@@ -72,6 +72,11 @@ class CUIBasicView : public CFormView, public CCommonManager {
   void OnOptions();
   void ShowProfileSettings();
   void ShowUpdateOptions();
+  // The USB storage and Internet buttons (shell/PhoneAccess.cpp).
+  void OnUsbStorage();
+  void OnNetWork();
+  // The profile of SIM 1 or 2 into the default section of the profile file.
+  void CopyNetworkProfile(int sim);
   // Texts again after a language change.
   void ApplyTexts();
   // The wait window while a switch shows it, else null.

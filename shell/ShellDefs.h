@@ -57,6 +57,12 @@ constexpr UINT WM_PLUGIN_KEY = 1710;
 constexpr LPCWSTR kNewSmsNoticeTitle = u"SMS ReivDlg";
 constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 
+// The suite's outside programs are found by the class name of their main
+// window, which stays the same in every language (their titles follow the
+// language, so a title is only the fallback).
+constexpr LPCWSTR kDialerWindowClass = u"VelmarDialUpProgram";
+constexpr LPCWSTR kComposerWindowClass = u"VelmarMmsComposer";
+
 // The tray: the blink's frames and their period.
 constexpr UINT kTrayBlinkMs = 500;
 

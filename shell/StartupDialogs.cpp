@@ -39,6 +39,14 @@ class AccountDialogs : public StartupDialogs {
     if (login_->m_nLoginResult == CUIUserLoginDlg::kLoggedIn) user = login_->m_UserInfo;
     return login_->m_nLoginResult;
   }
+  int RunSwitchUser(_MEC_USER_INFO& user) override {
+    if (!login_) login_ = std::make_unique<CUIUserLoginDlg>();
+    login_->m_strDefaultUserName.Empty();
+    login_->m_nLoginResult = CUIUserLoginDlg::kCancelled;
+    login_->DoModal();
+    if (login_->m_nLoginResult == CUIUserLoginDlg::kLoggedIn) user = login_->m_UserInfo;
+    return login_->m_nLoginResult;
+  }
 
  private:
   std::unique_ptr<CUINewUserDlg> newUser_;

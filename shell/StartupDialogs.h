@@ -22,6 +22,9 @@ class StartupDialogs {
   // Logs a user in: 0 and `user` filled, or anything else for no login.
   // `deviceName` and `relatedUser` are empty without a phone.
   virtual int RunLogin(const char* deviceName, const char* relatedUser, _MEC_USER_INFO& user) = 0;
+  // The user switch of the Set menu: the login again, with no user name
+  // offered and no password kept (the phone it was given stays).
+  virtual int RunSwitchUser(_MEC_USER_INFO& user) { return RunLogin("", "", user); }
 };
 
 // The account dialogs (shell/users) and the device choice.

@@ -191,7 +191,8 @@ def self_test(source_root):
         for header in ("device/services/facade/DeviceFacade.h", "device/services/facade/FacadeState.h",
                        "device/services/core/CBI_Base.h", "device/services/transport/PhoneTransport.h",
                        "device/store/localstore/CBI_DBOP.h", "device/store/localstore/LocalStoreInternal.h",
-                       "device/store/cardformats/ContactEntry.h", "device/types/MecTypes.h"):
+                       "device/store/cardformats/ContactEntry.h", "device/store/cardformats/CardFormats.h",
+                       "device/types/MecTypes.h"):
             write(header)
 
         def includes(*headers):

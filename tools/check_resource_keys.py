@@ -13,6 +13,9 @@ in the scanned code (`constexpr ... NAME = u"..."`, `NAME[] = u"..."`,
   least one property ("KEY.X", "KEY.IMAGE", ...);
 - a skin key read as it stands (GetSkinInt) in its section.
 
+Every other language file beside English.ini holds every text key of
+English.ini, so switching the language never leaves a text empty.
+
 Every picture the skin names (".IMAGE" values, and the logos of
 logo/Config.ini) must exist too, and so must the pictures in SKIN_FILES,
 which the code opens from the skin folder by file name, with no key. Names
@@ -222,6 +225,13 @@ def check(root, skin_files=None):
         return ["resources/Resource/Language/English.ini: missing"]
     skin = read_ini(find_path(skin_dir, "Config.ini"))
     texts = read_ini(language).get("stringtable", {})
+    language_dir = os.path.dirname(language)
+    for name in sorted(os.listdir(language_dir)):
+        if not name.lower().endswith(".ini") or name.lower() == "english.ini":
+            continue
+        other = read_ini(os.path.join(language_dir, name)).get("stringtable", {})
+        for key in sorted(set(texts) - set(other)):
+            faults.append(f"Resource/Language/{name}: text key {key} of English.ini is missing")
 
     for rel, line, kind, section, key in scan(root):
         where = f"{rel}:{line}"
@@ -287,7 +297,8 @@ void CWin::Init() {
               "UI_WIN_LIST=not a property\n")
         write("resources/SKIN/DEFAULT/dialog/back.png", "")
         write("resources/SKIN/DEFAULT/Logo/config.ini", "[UI_WIN_SECTION]\nUI_LOGO_1.IMAGE=Mark.png\n")
-        write("resources/Resource/Language/English.ini", "[StringTable]\nwin_title_str=Window\n")
+        write("resources/Resource/Language/English.ini", "[StringTable]\nwin_title_str=Window\nWIN_OK=OK\n")
+        write("resources/Resource/Language/Other.ini", "[StringTable]\nWIN_TITLE_STR=Fenster\n")
         write("resources/SKIN/DEFAULT/spin.GIF", "")
         got = check(root, {"Spin.gif": "ui/win/Win.cpp", "Icon\\Gone.png": "ui/win/Win.cpp"})
     expected = [
@@ -298,6 +309,7 @@ void CWin::Init() {
         "Config.ini [ui_win_section] ui_win_bt_okay.image: picture gone.png is missing",
         "logo/Config.ini [ui_win_section] ui_logo_1.image: picture Mark.png is missing",
         "SKIN/DEFAULT: Icon\\Gone.png is missing; read by ui/win/Win.cpp",
+        "Resource/Language/Other.ini: text key win_ok of English.ini is missing",
     ]
     if sorted(got) != sorted(expected):
         print("self-test: expected\n  " + "\n  ".join(expected) + "\ngot\n  " + "\n  ".join(got))

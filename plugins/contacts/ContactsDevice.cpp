@@ -1,14 +1,70 @@
 #include "plugins/contacts/ContactsDevice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/store/cardformats/CardFormats.h"
+#include "device/store/cardformats/ContactEntry.h"
 #include "device/types/FieldSizes.h"
 
 namespace contacts {
 
 namespace {
+
+// The progress of the load running on this thread: the facade calls it back
+// on the thread that asked for the load, through a plain function.
+thread_local const ContactsDevice::Progress* t_progress = nullptr;
+
+void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
+}
+
+// The card formats as the suite ships them, bound by ordinal at first use.
+class CardFormatsLibrary {
+ public:
+  uint32_t FieldId(const char* name) {
+    Bind();
+    return map_ && name ? map_(name) : 0;
+  }
+  std::u16string Text(uint32_t id, const TC_PBK_FIELD* node) {
+    Bind();
+    if (!decode_ || !node) return {};
+    // The largest text a field of a contact carries fits; a longer one is cut.
+    std::u16string buffer(4096, u'\0');
+    if (decode_(id, node, buffer.data(), static_cast<int32_t>(buffer.size())) != 0) return {};
+    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+    return buffer;
+  }
+
+ private:
+  void Bind() {
+    std::lock_guard lock(mutex_);
+    if (library_) return;
+    library_ = LoadLibraryW(u"CardFormats.dll");
+    if (!library_) return;
+    map_ = reinterpret_cast<PFN_map_field_name_to_id>(
+        GetProcAddress(library_, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID)));
+    decode_ = reinterpret_cast<PFN_decode_link_note>(
+        GetProcAddress(library_, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_FIELD_TEXT)));
+  }
+  std::mutex mutex_;
+  HMODULE library_ = nullptr;
+  PFN_map_field_name_to_id map_ = nullptr;
+  PFN_decode_link_note decode_ = nullptr;
+};
+
+// A field node counts when its value's first word is not zero.
+bool HasValue(const TC_PBK_FIELD& node) {
+  if (!node.pValue || !node.pValue->pData) return false;
+  uint32_t first = 0;
+  if (node.bComposite) return true;
+  std::memcpy(&first, node.pValue->pData, std::min<size_t>(sizeof(first), node.pValue->nLength + 1u));
+  return first != 0;
+}
 
 // The facade as the main program has loaded it. A facade that is missing
 // (or lacks an ordinal) answers as a device layer that was never started.
@@ -29,6 +85,43 @@ class FacadeDevice final : public ContactsDevice {
     return groups;
   }
 
+  _MEC_ERROR LoadGroup(_MEC_LOCATION location) override {
+    return facade_.Call<O::MEC_LoadGroup>(MEC_ERROR_NOT_STARTED, location);
+  }
+
+  _MEC_ERROR LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE& sim, const Progress& progress) override {
+    t_progress = &progress;
+    facade_.Call<O::MEC_SetCallBackPBDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
+    const _MEC_ERROR result = facade_.Call<O::MEC_LoadContacts>(MEC_ERROR_NOT_STARTED, location, &sim);
+    t_progress = nullptr;
+    return result;
+  }
+
+  std::vector<StoredContact> ReadContacts(_MEC_LOCATION location) override {
+    std::vector<StoredContact> read;
+    TC_PBK_ENTRY entry{};
+    entry.eLocation = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
+         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+      StoredContact contact;
+      contact.location = entry.eLocation;
+      contact.contactId = entry.uContactId;
+      contact.mode = entry.nModeId;
+      for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
+        if (!HasValue(*node)) continue;
+        ContactField field;
+        field.name = node->pszName ? node->pszName : "";
+        field.id = cards_.FieldId(node->pszName);
+        field.text = cards_.Text(field.id, node);
+        contact.fields.push_back(std::move(field));
+      }
+      read.push_back(std::move(contact));
+      entry = TC_PBK_ENTRY{};
+      entry.eLocation = location;
+    }
+    return read;
+  }
+
   int GetContactCount(_MEC_LOCATION location) override {
     return facade_.Call<O::MEC_GetContactCount>(0, location);
   }
@@ -43,6 +136,7 @@ class FacadeDevice final : public ContactsDevice {
 
  private:
   facade::Binder facade_;
+  CardFormatsLibrary cards_;
 };
 
 std::atomic<ContactsDevice*> g_override{nullptr};

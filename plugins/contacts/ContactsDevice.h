@@ -6,6 +6,7 @@
 // own in its place with SetDevice.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/types/MecRecords.h"
@@ -13,9 +14,38 @@
 
 namespace contacts {
 
+// One field of a contact: its field id (0 for a name without one), its
+// property name and its display text as the card formats decode it.
+struct ContactField {
+  uint32_t id = 0;
+  std::string name;
+  std::u16string text;
+};
+
+// A contact as the window keeps it: a copy that owns its fields, so a later
+// load of the same store, which frees the device layer's lists, leaves it whole.
+struct StoredContact {
+  int location = 0;
+  uint32_t contactId = 0;
+  int mode = 0;  // 5: a contact the window never deletes, copies or cuts
+  std::vector<ContactField> fields;
+};
+
 class ContactsDevice {
  public:
+  // Called on the loading thread once per record read: location, index from
+  // 0, total. False stops the load.
+  using Progress = std::function<bool(int location, int index, int total)>;
+
   virtual ~ContactsDevice() = default;
+  // Loads the groups of `location` into the device layer.
+  virtual _MEC_ERROR LoadGroup(_MEC_LOCATION location) = 0;
+  // Loads the contacts of `location` into the device layer's list and fills
+  // the SIM description; `progress` hears of each record.
+  virtual _MEC_ERROR LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE& sim, const Progress& progress) = 0;
+  // The device layer's list of `location`, in its order, read up to the
+  // first answer that is not a record.
+  virtual std::vector<StoredContact> ReadContacts(_MEC_LOCATION location) = 0;
   // The groups the device layer holds for `location`, in its order (read
   // up to the first answer that is not a record).
   virtual std::vector<_MEC_GROUP> ReadGroups(_MEC_LOCATION location) = 0;

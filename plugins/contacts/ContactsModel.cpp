@@ -5,6 +5,8 @@
 #include "platform/controls/paint.h"
 #include "ui/toolkit/CommonConfig.h"
 
+#include <cwctype>
+
 namespace contacts {
 
 unsigned CommandState(const SelectionState& s) {
@@ -86,5 +88,123 @@ const char16_t* StoreLabelKey(int location) {
 }
 
 bool GivenNameFirst(const CString& refreshCaption) { return refreshCaption != CString(u"刷新"); }
+
+// ------------------------------------------------------------ the list
+
+const char16_t* const kColumnTitleKeys[kColumnCount] = {
+    u"PB_LAB_NEW_NAME_STR", u"PB_LAB_NEW_MOBILE_STR", u"PB_LAB_NEW_WORKPHONE_STR",
+    u"PB_LAB_NEW_HOMEPHONE_STR", u"PB_LAB_NEW_EMAIL_STR", u"PB_LAB_NEW_MSN_STR",
+    u"PB_LAB_NEW_QQ_STR", u"PB_LAB_NEW_ADDHOME_STR", u"PB_LAB_NEW_BDAY_STR"};
+
+namespace {
+
+// Field ids of the card formats' table.
+enum : uint32_t {
+  kN = 0xFF01, kBday = 0xFF04, kTelCell = 0xFF06, kTelWork = 0xFF07, kTelHome = 0xFF08, kTelVoice = 0xFF09,
+  kTelFaxWork = 0xFF16, kAdr = 0xFF21, kAdrHome = 0xFF22, kEmailCell = 0xFF31, kEmailHome = 0xFF32,
+  kEmailWork = 0xFF33, kEmailInternet = 0xFF34, kImQq = 0xFF43, kImMsn = 0xFF44,
+};
+
+// A SIM fallback takes at most this many characters of a number.
+constexpr size_t kFallbackChars = 650;
+
+}  // namespace
+
+void SplitName(const std::u16string& n, std::u16string& family, std::u16string& given) {
+  const size_t first = n.find(u';');
+  if (first == std::u16string::npos) {
+    family = n;
+    given.clear();
+    return;
+  }
+  family = n.substr(0, first);
+  const size_t second = n.find(u';', first + 1);
+  given = n.substr(first + 1, second == std::u16string::npos ? std::u16string::npos : second - first - 1);
+}
+
+RowTexts BuildRow(const StoredContact& c, const RowContext& ctx) {
+  RowTexts row;
+  std::u16string workFax;
+  const bool pcOrPhone = c.location == MEC_LOCATION_PC || c.location == MEC_LOCATION_PHONE;
+  const bool simEmail = (c.location == MEC_LOCATION_SIM && ctx.simTakesEmail) ||
+                        (c.location == MEC_LOCATION_SIM2 && ctx.sim2TakesEmail);
+  for (const ContactField& f : c.fields) {
+    switch (f.id) {
+      case kN: {
+        std::u16string family, given;
+        SplitName(f.text, family, given);
+        const std::u16string& first = ctx.givenNameFirst ? given : family;
+        const std::u16string& second = ctx.givenNameFirst ? family : given;
+        row[kColName] = first.empty() ? second : second.empty() ? first : first + u" " + second;
+        break;
+      }
+      case kTelCell: row[kColMobile] = f.text; break;
+      case kTelWork: row[kColWork] = f.text; break;
+      case kTelHome: row[kColHome] = f.text; break;
+      case kTelFaxWork: workFax = f.text; break;
+      case kBday: row[kColBirthday] = f.text; break;
+      case kImMsn: row[kColMsn] = f.text; break;
+      case kImQq: row[kColQq] = f.text; break;
+      case kAdr:
+      case kAdrHome: row[kColAddress] = f.text; break;
+      case kTelVoice:
+        if (c.mode == 5) row[kColMobile] = f.text;
+        break;
+      case kEmailCell:
+        if (pcOrPhone || simEmail) row[kColEmail] = f.text;
+        break;
+      case kEmailHome:
+      case kEmailWork:
+      case kEmailInternet:
+        if (pcOrPhone) row[kColEmail] = f.text;
+        break;
+      default: break;
+    }
+  }
+  const bool sim = c.location == MEC_LOCATION_SIM || c.location == MEC_LOCATION_SIM2;
+  if (sim && !simEmail) {
+    for (const std::u16string* other : {&row[kColWork], &row[kColHome], &workFax}) {
+      if (row[kColMobile].empty()) row[kColMobile] = other->substr(0, kFallbackChars);
+    }
+  }
+  for (char16_t& ch : row[kColAddress]) {
+    if (ch == u';') ch = u'/';
+  }
+  const bool showingSim = ctx.currentLocation == MEC_LOCATION_SIM || ctx.currentLocation == MEC_LOCATION_SIM2;
+  if (showingSim) {
+    for (int col : {kColMsn, kColQq, kColAddress, kColBirthday}) row[col].clear();
+    const bool takesEmail = ctx.currentLocation == MEC_LOCATION_SIM ? ctx.simTakesEmail : ctx.sim2TakesEmail;
+    if (!takesEmail) {
+      for (int col : {kColHome, kColWork, kColEmail}) row[col].clear();
+    }
+  }
+  return row;
+}
+
+std::u16string Upper(const std::u16string& text) {
+  std::u16string upper = text;
+  for (char16_t& ch : upper) ch = static_cast<char16_t>(std::towupper(static_cast<wint_t>(ch)));
+  return upper;
+}
+
+bool RowMatches(const RowTexts& row, const std::u16string& upperSearch) {
+  if (upperSearch.empty()) return true;
+  std::u16string joined = row[kColName];
+  for (int col = kColMobile; col <= kColEmail; ++col) joined += u" " + row[col];
+  return Upper(joined).find(upperSearch) != std::u16string::npos;
+}
+
+std::u16string DetailText(const std::array<std::u16string, kColumnCount>& titles, const RowTexts& row) {
+  std::u16string text;
+  for (int col = 0; col < kColumnCount; ++col) {
+    if (col) text += u"\r\n";
+    text += titles[col] + u":  " + row[col];
+  }
+  return text;
+}
+
+bool IsFull(int count, uint32_t capacity) {
+  return capacity != 0 && count >= 0 && static_cast<uint32_t>(count) >= capacity;
+}
 
 }  // namespace contacts

@@ -3,10 +3,15 @@
 // a selection enables, what a relayed key does, how the tree names and
 // draws a group and sums up a node, the name order. Without a window; the
 // window (ContactsPaneDlg.h) applies the answers to its controls.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/window/mfc.h"
+#include "plugins/contacts/ContactsDevice.h"
 
 namespace contacts {
 
@@ -60,5 +65,40 @@ const char16_t* StoreLabelKey(int location);
 // one language whose caption is exactly "刷新" puts the family name first.
 // True: given name first.
 bool GivenNameFirst(const CString& refreshCaption);
+
+// ------------------------------------------------------------ the list
+
+// A contact as the window's lists share it (never changed once made).
+using ContactRef = std::shared_ptr<const StoredContact>;
+
+// The list's nine columns.
+enum Column { kColName, kColMobile, kColWork, kColHome, kColEmail, kColMsn, kColQq, kColAddress, kColBirthday, kColumnCount };
+using RowTexts = std::array<std::u16string, kColumnCount>;
+// The language keys of the columns' titles, in column order.
+extern const char16_t* const kColumnTitleKeys[kColumnCount];
+
+// What decides a row's texts besides the contact.
+struct RowContext {
+  bool givenNameFirst = true;
+  bool simTakesEmail = false;   // the SIM card's phone book keeps e-mail
+  bool sim2TakesEmail = false;  // the second SIM card's does
+  int currentLocation = 2;      // the store the window shows
+};
+RowTexts BuildRow(const StoredContact& contact, const RowContext& context);
+
+// The family and given name of a decoded N text ("family;given;;;").
+void SplitName(const std::u16string& n, std::u16string& family, std::u16string& given);
+
+// Whether a row stays under the search text (already in upper case): its
+// name, mobile, work, home and e-mail joined by blanks contain it.
+bool RowMatches(const RowTexts& row, const std::u16string& upperSearch);
+std::u16string Upper(const std::u16string& text);
+
+// The detail box's text of one row: "title:  value" per column, CR LF between.
+std::u16string DetailText(const std::array<std::u16string, kColumnCount>& titles, const RowTexts& row);
+
+// Whether a store holding `count` contacts can take no more: a capacity of 0
+// means none was reported, which counts as room.
+bool IsFull(int count, uint32_t capacity);
 
 }  // namespace contacts

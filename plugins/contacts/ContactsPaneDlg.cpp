@@ -105,6 +105,8 @@ int LocationOfStore(int store) {
 CContactsPaneDlg::CContactsPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CContactsPaneDlg::~CContactsPaneDlg() {
+  m_load.Stop();
+  if (m_hContextMenu) DestroyMenu(m_hContextMenu);
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
   if (GetSafeHwnd()) DestroyWindow();
@@ -158,12 +160,14 @@ BOOL CContactsPaneDlg::OnInitDialog() {
   ApplySkin();
   ApplyTexts();
   BuildStoreNodes();
+  SetupColumns();
   RefreshStoreCounts();
   UpdateButtons();
   return TRUE;
 }
 
 void CContactsPaneDlg::ReleaseTreeData() {
+  m_load.Stop();
   if (m_tree.GetSafeHwnd()) {
     FreeNodeRecords(m_hStoreNodes[kStorePc]);
     FreeNodeRecords(m_hStoreNodes[kStorePhone]);
@@ -200,6 +204,7 @@ ON_MESSAGE(kMsgContactChanged, &CContactsPaneDlg::OnContactChanged)
 ON_MESSAGE(kMsgLanguageChanged, &CContactsPaneDlg::OnLanguageChanged)
 ON_MESSAGE(kMsgAddContact, &CContactsPaneDlg::OnAddContact)
 ON_MESSAGE(kMsgPluginKey, &CContactsPaneDlg::OnPluginKey)
+ON_MESSAGE(kMsgLoadFinished, &CContactsPaneDlg::OnLoadFinished)
 ON_COMMAND(kIdNew, &CContactsPaneDlg::OnNewContact)
 ON_COMMAND(kCmdNew, &CContactsPaneDlg::OnNewContact)
 ON_COMMAND(kIdEdit, &CContactsPaneDlg::OnEditContact)
@@ -270,23 +275,8 @@ void CContactsPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   OnEditContact();
 }
 
-void CContactsPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
 void CContactsPaneDlg::OnBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
-void CContactsPaneDlg::OnListClick() { UpdateButtons(); }
-
-// The search box shows its hint until it takes the focus.
-void CContactsPaneDlg::OnSearchChange() {}
-void CContactsPaneDlg::OnSearchSetFocus() {
-  if (!m_bSearchHint) return;
-  m_bSearchHint = 0;
-  m_edSearch.SetWindowText(u"");
-}
-void CContactsPaneDlg::OnSearchKillFocus() {
-  if (m_edSearch.GetWindowTextLength() > 0) return;
-  m_bSearchHint = 1;
-  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
-}
 
 // The list's commands are entry points that the contacts' editing, the
 // clipboard and the exchange fill; until then they leave everything as it is.
@@ -298,7 +288,6 @@ void CContactsPaneDlg::OnCopy() {}
 void CContactsPaneDlg::OnCut() {}
 void CContactsPaneDlg::Paste() {}
 void CContactsPaneDlg::OnNewSms() {}
-void CContactsPaneDlg::OnRefresh() {}
 void CContactsPaneDlg::OnExportCommand(UINT) {}
 void CContactsPaneDlg::OnImportCommand(UINT) {}
 LRESULT CContactsPaneDlg::OnContactAdded(WPARAM, LPARAM) { return 0; }
@@ -307,12 +296,12 @@ LRESULT CContactsPaneDlg::OnAddContact(WPARAM, LPARAM) { return 0; }
 
 void CContactsPaneDlg::OnSelectAll() {
   for (int row = 0; row < m_list.GetItemCount(); ++row) m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
-  OnListClick();
+  UpdateButtons();
 }
 
 void CContactsPaneDlg::OnSelectNone() {
   for (int row = 0; row < m_list.GetItemCount(); ++row) m_list.SetItemState(row, 0, LVIS_SELECTED);
-  OnListClick();
+  UpdateButtons();
 }
 
 void CContactsPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
@@ -373,6 +362,15 @@ bool CContactsPaneDlg::CanDropOnNode(HTREEITEM node) {
   if (!accepted) return false;
   m_btPaste.EnableWindow(TRUE);
   SetSelectedRecord(const_cast<_MEC_GROUP*>(record));
+  if (location == MEC_LOCATION_PC && !m_bPcLoaded) {
+    ReloadAndShowStore(MEC_LOCATION_PC);
+    m_bPcLoaded = 1;
+  } else if (location == MEC_LOCATION_PHONE && !m_bPhoneLoaded) {
+    ReloadAndShowStore(MEC_LOCATION_PHONE);
+    m_bPhoneLoaded = 1;
+  } else if (location == MEC_LOCATION_SIM) {
+    ReloadAndShowStore(MEC_LOCATION_SIM);
+  }
   m_nCurrentLocation = location;
   return true;
 }

@@ -16,6 +16,7 @@
 #include "device/types/MecRecords.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
@@ -81,10 +82,33 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void FreeNodeRecords(HTREEITEM node);
   void UpdateStoreCount(HTREEITEM node);
   void RefreshStoreCounts();
-  // The list shows the store of a location (or a group of it); the rows
-  // come with the contacts' caches.
+  // --- caches and the list
+  void SetupColumns();
+  void RetitleColumns();
+  // Empties the cache of `location` and reads the device layer's list of it.
+  void ReloadStoreCache(int location);
+  // ReloadStoreCache, then the cache in the list; the displayed count.
+  int ReloadAndShowStore(int location);
   void ShowStore(int location, uint32_t groupId);
+  void FillList(const std::vector<contacts::ContactRef>& records);
   void ClearList();
+  void ShowSelectionDetail();
+  void BuildContextMenu();
+  void UpdateContextMenu(unsigned flags);
+  // 1 when the store of `location` has no room for another contact.
+  int IsStoreFull(int location);
+  // The texts of a row for the current settings.
+  contacts::RowTexts RowOf(const contacts::StoredContact& contact) const;
+  std::vector<contacts::ContactRef> Cache(int store) const { return m_caches[store]; }
+  const std::vector<contacts::ContactRef>& Displayed() const { return m_displayed; }
+
+  // --- loading the phone side
+  // Starts the load job; the window waits in a progress window until it
+  // ends when `modal` (a click on a phone-side node).
+  void StartLoad(bool waitComing);
+  virtual void LoadPhoneStoresWithProgress();
+  bool LoadRunning() const { return m_load.Running(); }
+  void StopLoad() { m_load.Stop(); }
 
   // --- commands
   unsigned GetCommandState();
@@ -148,6 +172,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnAddContact(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
   // The detail box and the buttons follow the list's selection.
   virtual void OnListClick();
   DECLARE_MESSAGE_MAP()
@@ -181,6 +206,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CString m_strStoreLabels[contacts::kStoreCount];
   // The host's pointer to the messages plug-in, through which SMS are written.
   PluginModule** m_ppMessagePlugin = nullptr;
+  std::atomic<int> m_nAutoLoad{0};
+  bool m_bSimTakesEmail = false, m_bSim2TakesEmail = false;
+  // The last phone-side load could not read the phone: it stays due.
+  bool m_bPhoneLoadFailed = false;
+  CString m_strClickedNumber;
+  contacts::LoadTexts m_loadTexts;
 
  private:
   HTREEITEM InsertStoreNode(int store, uint32_t id, const CString& label, int image, HTREEITEM after);
@@ -200,4 +231,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int m_nImages[contacts::kImageCount] = {};
   HMENU m_hExportMenu = nullptr;
   HMENU m_hImportMenu = nullptr;
+  HMENU m_hContextMenu = nullptr;
+  // What the load job left: the SIM descriptions, the notice of a failure.
+  void TakeLoadResult();
+  std::vector<contacts::ContactRef> m_caches[contacts::kStoreCount];
+  std::vector<contacts::ContactRef> m_displayed;
+  // The contacts of the list's rows; a row's item data points to one.
+  std::vector<contacts::ContactRef> m_rowRecords;
+  contacts::LoadJob m_load;
 };

@@ -10,6 +10,7 @@
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
 
@@ -212,11 +213,16 @@ void CContactsPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
     const int location = record->eLocation;
     if (location == MEC_LOCATION_PC) {
       m_btNew.EnableWindow(TRUE);
+      if (!m_bPcLoaded) ReloadAndShowStore(MEC_LOCATION_PC);
       m_bPcLoaded = 1;
       m_nCurrentLocation = MEC_LOCATION_PC;
     } else if (m_nLinkState == kLinkUp) {
       m_btNew.EnableWindow(TRUE);
-      m_bPhoneLoaded = 1;
+      // The first click on a phone-side node loads the phone side when no
+      // load at the activation did; a load that failed stays due.
+      if (!m_bPhoneLoaded && !m_nAutoLoad) LoadPhoneStoresWithProgress();
+      ReloadAndShowStore(location);
+      m_bPhoneLoaded = m_bPhoneLoadFailed ? 0 : 1;
       m_nCurrentLocation = location;
     }
     ShowStore(location, record->uGroupId);
@@ -224,13 +230,6 @@ void CContactsPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   }
   UpdateButtons();
 }
-
-void CContactsPaneDlg::ShowStore(int, uint32_t) {
-  ClearList();
-  m_nDisplayedCount = 0;
-}
-
-void CContactsPaneDlg::ClearList() { m_list.DeleteAllItems(); }
 
 void CContactsPaneDlg::ShowStoreSummary(const _MEC_GROUP* record) {
   m_edDetail.SetWindowText(u"");
@@ -275,14 +274,14 @@ void CContactsPaneDlg::UpdateStoreCount(HTREEITEM node) {
   if (node == m_hStoreNodes[kStorePc] || node == m_hStoreNodes[kStorePhone]) {
     CString text = m_tree.GetItemText(node);
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
-    const int count = node == m_hStoreNodes[kStorePc] ? device.GetContactCount(MEC_LOCATION_PC)
+    const int count = node == m_hStoreNodes[kStorePc] ? static_cast<int>(m_caches[kStorePc].size())
                                                        : device.GetContactCount(MEC_LOCATION_PHONE);
     label.Format(u"%s(%d)", text.GetString(), count);
   } else if (node == m_hStoreNodes[kStoreSim]) {
-    label.Format(GetString(TwoSims() ? u"UI_PUBLIC_SIM1_DIG" : u"UI_PUBLIC_SIM_DIG"),
-                 device.GetContactCount(MEC_LOCATION_SIM));
+    label = toolkit::FormatCountLabel(GetString(TwoSims() ? u"UI_PUBLIC_SIM1_DIG" : u"UI_PUBLIC_SIM_DIG"),
+                                      device.GetContactCount(MEC_LOCATION_SIM));
   } else if (node == m_hStoreNodes[kStoreSim2]) {
-    label.Format(GetString(u"UI_PUBLIC_SIM2_DIG"), device.GetContactCount(MEC_LOCATION_SIM2));
+    label = toolkit::FormatCountLabel(GetString(u"UI_PUBLIC_SIM2_DIG"), device.GetContactCount(MEC_LOCATION_SIM2));
   } else {
     return;
   }

@@ -315,6 +315,16 @@ void CMessagesPaneNewDlg::OnSave() {
   }
 }
 
+bool CMessagesPaneNewDlg::CleanOrRefuse(const CString& receivers, std::u16string& clean) {
+  switch (CleanReceivers(Text(receivers), clean)) {
+    case ReceiversCheck::InvalidNumber: Notice(u"PB_MSG_INVALID_NUMBER"); return false;
+    // Receivers the record cannot hold are refused, not dropped.
+    case ReceiversCheck::TooLong: Notice(u"SMS_CONTENT_NUM_OUT"); return false;
+    case ReceiversCheck::Ok: break;
+  }
+  return true;
+}
+
 void CMessagesPaneNewDlg::SaveNew() {
   const CString receivers = ReceiversText();
   const CString content = ContentText();
@@ -341,12 +351,7 @@ void CMessagesPaneNewDlg::SaveNew() {
     return;
   }
   std::u16string clean;
-  switch (CleanReceivers(Text(receivers), clean)) {
-    case ReceiversCheck::InvalidNumber: Notice(u"PB_MSG_INVALID_NUMBER"); return;
-    // Receivers the record cannot hold are refused, not dropped.
-    case ReceiversCheck::TooLong: Notice(u"SMS_CONTENT_NUM_OUT"); return;
-    case ReceiversCheck::Ok: break;
-  }
+  if (!CleanOrRefuse(receivers, clean)) return;
 
   auto record = std::make_unique<StoredMessage>();
   record->to = clean;
@@ -389,11 +394,7 @@ void CMessagesPaneNewDlg::SaveEdited() {
     return;
   }
   std::u16string clean;
-  switch (CleanReceivers(Text(receivers), clean)) {
-    case ReceiversCheck::InvalidNumber: Notice(u"PB_MSG_INVALID_NUMBER"); return;
-    case ReceiversCheck::TooLong: Notice(u"SMS_CONTENT_NUM_OUT"); return;
-    case ReceiversCheck::Ok: break;
-  }
+  if (!CleanOrRefuse(receivers, clean)) return;
   // The stored message stays as the lists share it; the edit is a record of
   // its own.
   auto record = std::make_unique<StoredMessage>(*m_pMessage);
@@ -475,11 +476,7 @@ BOOL CMessagesPaneNewDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneNewDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
 LRESULT CMessagesPaneNewDlg::OnApplyTextsMessage(WPARAM, LPARAM) {

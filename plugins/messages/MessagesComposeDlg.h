@@ -98,6 +98,8 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // rewrote the field.
   bool ReceiversPass();
   bool m_bRewritingReceivers = false;
+  // The numbers of the receivers, or false after the box that says why not.
+  bool CleanOrRefuse(const CString& receivers, std::u16string& clean);
   void SaveNew();
   void SaveEdited();
   // Hands a saved record to the opener; frees it when nobody takes it.

@@ -162,9 +162,12 @@ BOOL CMessagesPaneSelSimDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneSelSimDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
+  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+}
+
+bool InClientArea(CWnd& window, CPoint screenPoint) {
+  window.ScreenToClient(&screenPoint);
   CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  window.GetClientRect(&area);
+  return area.PtInRect(screenPoint) != FALSE;
 }

@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
+#include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -79,11 +80,7 @@ BOOL CMessagesPaneProcess::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneProcess::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
 LRESULT CMessagesPaneProcess::OnProcessText(WPARAM wParam, LPARAM lParam) {

@@ -331,6 +331,8 @@ TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
                         for (int id : c.clicks) vt::ClickButton(dlg, id);
                         vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
                       }});
+    // The Bluetooth road's search dialog, cancelled.
+    if (c.modeDialog && !c.usbSearch) vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDCANCEL, {}, {}});
     Boxes boxes(main.threadId());
     boxes.Answer(1);
     PressConnect(main);
@@ -480,6 +482,9 @@ class ConnectionThroughAdb : public ::testing::Test {
     folder_.SetConfig("ADB_SECTION", "ADB_SERVER_PORT", std::to_string(adb_.Port()));
     // The forward of the phone-side server takes a port nobody else uses.
     folder_.SetConfig("ADB_SECTION", "PCSUITE_PC_PORT", std::to_string(velmar::test::FreeTcpPort()));
+    // The simulated phone speaks the second language; with only the first
+    // listed, the connect asks nothing about switching.
+    folder_.SetConfig("UI_LANG_SECTION", "LAN_COUNT", "1");
     shell::FacadeLink::Get().Reload();
   }
   ~ConnectionThroughAdb() override { vt::ClearAnswers(); }

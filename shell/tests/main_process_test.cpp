@@ -34,6 +34,9 @@ std::vector<HWND> VisibleWindows(const std::u16string& title) {
 
 TEST(MainProgram, ASecondStartEndsAtOnceWithoutAWindow) {
   shelltest::ShellFolder folder;
+  // The close button quits without asking.
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_NOREMINDER", "0");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_QUIT_TRAY", "1");
   const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
   int firstExit = -2;
   std::string firstOutput;
@@ -80,6 +83,8 @@ TEST(MainProgram, AGivenUpLoginEndsTheProgramWithZeroAfterTheNotice) {
   shelltest::ShellFolder folder;
   folder.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ACCOUNTSTORE", "1");
   folder.SetConfig("FEATURE_SWITCH", "FIRST_LOGIN", "1");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_NOREMINDER", "0");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_QUIT_TRAY", "1");
   const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
   int exitCode = -2;
   std::string output;

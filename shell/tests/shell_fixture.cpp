@@ -44,7 +44,8 @@ ShellFolder::ShellFolder(bool withFacade) {
   fs::copy_file(bin / "App.Config.ini", path() / "App.Config.ini");
   fs::copy(bin / "SKIN", path() / "SKIN", copy);
   fs::copy(bin / "Resource", path() / "Resource", copy);
-  for (const char* library : {"ThemeLoader.so", "NoticeBoxes.so"}) fs::copy_file(bin / library, path() / library);
+  for (const char* library : {"ThemeLoader.so", "NoticeBoxes.so", "RadioPair.so"})
+    fs::copy_file(bin / library, path() / library);
   fs::create_directories(path() / "UIPlugIn");
   for (const char* name : kPluginNames)
     fs::copy_file(velmar::test::BuildTestDir() / "standin-plugins" / (std::string(name) + ".so"),

@@ -81,8 +81,15 @@ class RunningMain {
   void Quit() {
     if (!thread_.joinable()) return;
     CUIMainDlg* d = dlg_.load();
-    if (d && d->m_hWnd) PostMessageW(d->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // The tray menu's quit, its question answered with OK.
+    if (d && d->m_hWnd) {
+      velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, threadId_.load(), {}, IDOK, {}, [](HWND ask) {
+                                     PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                                   }});
+      PostMessageW(d->m_hWnd, WM_COMMAND, 32785, 0);
+    }
     thread_.join();
+    velmar::testing::ClearAnswers();
   }
   bool up() const { return up_; }
   // True once the window's modal loop has ended by itself.

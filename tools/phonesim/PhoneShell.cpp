@@ -264,6 +264,17 @@ int Pm(PhoneState& st, const std::vector<std::string>& args, Sink& sink) {
   return 1;
 }
 
+// The memory card offered to the PC as a USB disk: the property
+// "sys.usb.ums" says whether it is.
+int Sdutil(PhoneState& st, const std::vector<std::string>& args, Sink& sink) {
+  if (args.size() == 3 && args[1] == "ums" && (args[2] == "enable" || args[2] == "disable")) {
+    st.SetProperty("sys.usb.ums", args[2] == "enable" ? "1" : "0");
+    return 0;
+  }
+  sink.Err("usage: sdutil ums enable|disable\n");
+  return 1;
+}
+
 int RunOne(PhoneState& st, const std::vector<std::string>& args, Sink& sink) {
   const std::string& name = args[0];
   if (name == "getprop") return Getprop(st, args, sink);
@@ -273,6 +284,7 @@ int RunOne(PhoneState& st, const std::vector<std::string>& args, Sink& sink) {
   if (name == "rm") return Rm(st, args, sink);
   if (name == "am") return Am(st, args, sink);
   if (name == "pm") return Pm(st, args, sink);
+  if (name == "sdutil") return Sdutil(st, args, sink);
   sink.Err("/system/bin/sh: " + name + ": not found\n");
   return 127;
 }

@@ -3,7 +3,8 @@
 // command line of simple commands joined by ";", "&&" or "||", words in
 // single or double quotes or with backslash escapes, "$?", output redirected
 // with ">" or ">>", and input with "<" (which no command here reads). Commands: getprop, echo, cat, ls [-l], rm
-// [-f], am broadcast, pm list packages [-f] / path / install / uninstall.
+// [-f], am broadcast, pm list packages [-f] / path / install / uninstall,
+// sdutil ums enable / disable (property "sys.usb.ums").
 // Anything else is "not found" (status 127). Standard error goes into the
 // output, as with a shell on a terminal.
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -30,7 +31,9 @@ void CResManager::LoadStringFilePath() { m_strStringFilePath = GetStringFilePath
 
 CString CResManager::GetString(CString key) const {
   if (key.IsEmpty()) return CString();
-  std::u16string text = velmar::ini::ReadString(GetStringFilePath().str(), u"StringTable", key.str());
+  // The settings may spell the file in another case than the disk does.
+  const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(GetStringFilePath().str())));
+  std::u16string text = velmar::ini::ReadString(velmar::Utf8ToUtf16(file), u"StringTable", key.str());
   text.resize(velmar::Utf16CutPoint(text, kTextChars));
   CString result(std::move(text));
   result.Replace(u"\\r", u"\r");

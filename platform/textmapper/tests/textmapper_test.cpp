@@ -308,3 +308,86 @@ TEST(TextMapperLibrary, ExportsByOrdinal) {
   EXPECT_EQ(toString(u"ok", buf, sizeof buf), 2u);
   FreeLibrary(h);
 }
+
+namespace {
+
+// Septet counts of an outside SMS library for the sample texts that fit one
+// message, by their line in the cases file: 160 less what it leaves free.
+std::vector<int> OutsideSeptetCounts(const std::vector<GsmCase>& cases) {
+  velmar::test::TempDir dir("gsm7");
+  const auto file = dir.path() / "gsm7_texts.txt";
+  {
+    std::ofstream out(file);
+    for (const auto& c : cases) {
+      for (char16_t u : c.text) out << std::hex << static_cast<int>(u) << ' ';
+      out << '\n';
+    }
+  }
+  const std::string script =
+      "import sys, gammu\n"
+      "for line in open(sys.argv[1]):\n"
+      "    text = ''.join(chr(int(u, 16)) for u in line.split())\n"
+      "    print(160 - gammu.SMSCounter(text)[1] if text else 0)\n";
+  std::string output;
+  if (velmar::test::RunProgram({"/usr/bin/python3", "-c", script, file.string()}, output) != 0) return {};
+  std::vector<int> counts;
+  std::istringstream in(output);
+  for (int n; in >> n;) counts.push_back(n);
+  return counts;
+}
+
+}  // namespace
+
+// The ordinals the main program and the messages window call, looked up as
+// they do, against the cases file and an outside library's counts.
+TEST(TextMapperLibrary, OrdinalsTheCallersUseAgreeWithAnOutsideSmsLibrary) {
+  HMODULE h = nullptr;
+  {
+    velmar::test::BuildProgramFolder build;
+    h = LoadLibraryW(u"TextMapper.dll");
+  }
+  ASSERT_NE(h, nullptr) << LastLoadError();
+  auto isGsm = reinterpret_cast<int (*)(const WCHAR*)>(GetProcAddress(h, MAKEINTRESOURCEA(6)));
+  auto toMulti = reinterpret_cast<int (*)(const WCHAR*, int, char*, size_t)>(GetProcAddress(h, MAKEINTRESOURCEA(7)));
+  auto toWide = reinterpret_cast<size_t (*)(const char*, WCHAR*, size_t)>(GetProcAddress(h, MAKEINTRESOURCEA(9)));
+  auto count = reinterpret_cast<int (*)(uint16_t*, int, const WCHAR*, int, int*)>(GetProcAddress(h, MAKEINTRESOURCEA(10)));
+  auto toUtf8 = reinterpret_cast<int (*)(const WCHAR*, uint16_t, char*, size_t)>(GetProcAddress(h, MAKEINTRESOURCEA(13)));
+  ASSERT_TRUE(isGsm && toMulti && toWide && count && toUtf8);
+
+  const std::vector<GsmCase> cases = LoadGsmCases();
+  const std::vector<int> outside = OutsideSeptetCounts(cases);
+  ASSERT_EQ(outside.size(), cases.size()) << "python3-gammu is needed";
+  int compared = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const GsmCase& c = cases[i];
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(isGsm(c.text.c_str()), c.isGsm);
+    const int length = static_cast<int>(c.text.size());
+    std::vector<uint16_t> units(2 * c.text.size() + 2, 0);
+    int n = -1;
+    const int rc = count(units.data(), static_cast<int>(units.size()), c.text.c_str(), length, &n);
+    if (c.isGsm != 1) {
+      EXPECT_NE(rc, 0);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(n, c.septets);
+    // The outside library maps some characters outside the alphabet to
+    // others, so only texts of the alphabet that fit one message compare.
+    if (c.septets <= 160) {
+      EXPECT_EQ(n, outside[i]);
+      ++compared;
+    }
+    // Wide to 8-bit and back (sized as the callers size them).
+    std::string utf8(3 * c.text.size() + 2, '\x7f');
+    toMulti(c.text.c_str(), 2 * length, utf8.data(), utf8.size());
+    std::string viaUtf8(3 * c.text.size() + 2, '\x7f');
+    toUtf8(c.text.c_str(), static_cast<uint16_t>(length), viaUtf8.data(), viaUtf8.size());
+    EXPECT_STREQ(utf8.c_str(), viaUtf8.c_str());
+    std::u16string back(c.text.size() + 1, u'\x7f');
+    toWide(utf8.c_str(), back.data(), back.size());
+    if (c.text.find(u'\0') == std::u16string::npos) EXPECT_EQ(std::u16string(back.c_str()), c.text);
+  }
+  EXPECT_GT(compared, 5);
+  FreeLibrary(h);
+}

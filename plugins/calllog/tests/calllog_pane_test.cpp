@@ -194,7 +194,8 @@ TEST_F(CallLogWindowTest, ALoadEndingBeforeTheWaitWindowOpensStillClosesIt) {
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return !dlg_->LoadRunning(); }));
   wait_ = RecordingWindow(kWaitTitle);
   EXPECT_TRUE(velmar::testing::WaitUntil([&] { return Heard(wait_, WM_CLOSE); }));
-  EXPECT_EQ(dlg_->NeedsLoad(), 0);
+  // The window takes the load's end from its queue, which the close may pass.
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] { return dlg_->NeedsLoad() == 0; }));
 }
 
 TEST_F(CallLogWindowTest, PullingTheLinkInTheMiddleOfALoadEmptiesTheWindow) {

@@ -1,8 +1,11 @@
 #pragma once
 // A device layer of the test's own for the contacts window: groups, counts
 // and capacities per location.
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,60 @@ class FakeDevice : public ContactsDevice {
     return g;
   }
 
+  std::map<int, std::vector<StoredContact>> contacts;
+  // What the loads answer; a load not named succeeds.
+  std::map<int, _MEC_ERROR> loadResults;
+  std::map<int, int> simEmail;  // location -> the flag a load of it reports
+  std::atomic<int> loads{0};
+  // While held, a contacts load waits (a load the test keeps running).
+  void Hold() {
+    std::lock_guard lock(m_);
+    held_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(m_);
+      held_ = false;
+    }
+    cv_.notify_all();
+  }
+
+  static StoredContact Contact(int location, std::vector<std::pair<uint32_t, std::u16string>> fields, int mode = 0) {
+    StoredContact c;
+    c.location = location;
+    c.mode = mode;
+    for (auto& [id, text] : fields) c.fields.push_back({id, "", text});
+    return c;
+  }
+
+  _MEC_ERROR LoadGroup(_MEC_LOCATION location) override {
+    auto it = loadResults.find(-1);
+    return it == loadResults.end() ? MEC_ERROR_SUCCESS : it->second;
+  }
+  _MEC_ERROR LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE& sim, const Progress& progress) override {
+    ++loads;
+    {
+      std::unique_lock lock(m_);
+      cv_.wait(lock, [&] { return !held_; });
+    }
+    const int total = static_cast<int>(contacts[location].size());
+    for (int i = 0; i < total; ++i) {
+      if (progress && !progress(location, i, total)) break;
+    }
+    sim.eLocation = location;
+    sim.bHasEmail = simEmail[location];
+    auto it = loadResults.find(location);
+    return it == loadResults.end() ? MEC_ERROR_SUCCESS : it->second;
+  }
+  std::vector<StoredContact> ReadContacts(_MEC_LOCATION location) override { return contacts[location]; }
   std::vector<_MEC_GROUP> ReadGroups(_MEC_LOCATION location) override { return groups[location]; }
   int GetContactCount(_MEC_LOCATION location) override { return counts[location]; }
   uint32_t ContactCapacity(_MEC_LOCATION location) override { return capacities[location]; }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool held_ = false;
 };
 
 }  // namespace contacts::test

@@ -132,9 +132,12 @@ class ContactsTreeTest : public ::testing::Test {
 };
 
 TEST_F(ContactsTreeTest, StoreNodesFollowTheSimSetting) {
-  device_.counts = {{MEC_LOCATION_PC, 3}, {MEC_LOCATION_PHONE, 12}, {MEC_LOCATION_SIM, 2}, {MEC_LOCATION_SIM2, 1}};
+  // The PC's count is its cache's, the others' the device layer's.
+  device_.counts = {{MEC_LOCATION_PC, 99}, {MEC_LOCATION_PHONE, 12}, {MEC_LOCATION_SIM, 2}, {MEC_LOCATION_SIM2, 1}};
+  device_.contacts[MEC_LOCATION_PC].resize(3);
   program_.SetText(u"UI_PUBLIC_SIM_DIG", u"SIM card(%d)");
   Make();
+  SendMessageW(Window(), kMsgActivate, 1, 0);
   EXPECT_EQ(RootLabels(dlg_->Tree()), (std::vector<std::string>{"PC(3)", "Phone(12)", "SIM card(2)"}));
   // The texts the window took from the language file.
   EXPECT_EQ(Utf8(dlg_->m_lbTitle.m_strText), "Contacts");
@@ -155,6 +158,7 @@ TEST_F(ContactsTreeTest, StoreNodesFollowTheSimSetting) {
   program_.SetText(u"UI_PUBLIC_SIM1_DIG", u"SIM 1(%d)");
   program_.SetText(u"UI_PUBLIC_SIM2_DIG", u"SIM 2(%d)");
   Make();
+  SendMessageW(Window(), kMsgActivate, 1, 0);
   EXPECT_EQ(RootLabels(dlg_->Tree()), (std::vector<std::string>{"PC(3)", "Phone(12)", "SIM 1(2)", "SIM 2(1)"}));
   const _MEC_GROUP* sim2 = dlg_->RecordOf(dlg_->StoreNode(kStoreSim2));
   ASSERT_NE(sim2, nullptr);

@@ -8,6 +8,7 @@
 
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/tracesink/TraceSink.h"
+#include "platform/controls/ctl_testing.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
@@ -23,6 +24,8 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
   // The window loads the facade by name: the library this process runs.
   std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
                                   link.Folder().path() / "DeviceFacade.so");
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so",
+                                  link.Folder().path() / "CardFormats.so");
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   {
     // The main program makes the window at its start, before a phone is
@@ -44,6 +47,23 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
     EXPECT_EQ(roots[2].substr(0, 8), "SIM card");
     EXPECT_EQ(dlg.StoreNode(kStoreSim2), nullptr);
     EXPECT_TRUE(dlg.m_btRefresh.IsWindowEnabled());
+
+    // The phone node loads the phone side (its progress window closes when
+    // the load ends) and lists the fixture's phone contacts.
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
+    std::vector<std::string> names, numbers, mails;
+    for (int i = 0; i < dlg.List().GetItemCount(); ++i) {
+      names.push_back(Utf8(dlg.List().GetItemText(i, 0)));
+      numbers.push_back(Utf8(dlg.List().GetItemText(i, 1)));
+      mails.push_back(Utf8(dlg.List().GetItemText(i, 4)));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Anna Schmidt", "Wei Lin"}));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"+4930123456", "+8613800138000"}));
+    EXPECT_EQ(mails, (std::vector<std::string>{"", "wei.lin@example.com"}));
+    EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStoreSim)));
+    ASSERT_EQ(dlg.List().GetItemCount(), 1);
+    EXPECT_EQ(Utf8(dlg.List().GetItemText(0, 0)).find("Mobile Service") != std::string::npos, true);
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     dlg.ReleaseTreeData();

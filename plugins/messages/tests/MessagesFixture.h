@@ -67,6 +67,19 @@ class MessagesWindowTest : public ::testing::Test {
   std::unique_ptr<CMessagesPaneDlg> dlg_;
 };
 
+inline std::u16string Repeat(const std::u16string& piece, int n) {
+  std::u16string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// Every text of a window's controls, joined by "|".
+inline std::string ControlTexts(HWND window) {
+  std::string all;
+  for (const auto& c : velmar::testing::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
+  return all;
+}
+
 inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
 inline std::string TextOf(HWND window) {

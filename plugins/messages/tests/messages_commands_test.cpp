@@ -50,13 +50,6 @@ HWND CountingWindow(const char16_t* title) {
   return CreateWindowExW(0, u"MessagesCounter", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Every text of a window's controls, joined by "|".
-std::string ControlTexts(HWND window) {
-  std::string all;
-  for (const auto& c : vt::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
-  return all;
-}
-
 }  // namespace
 
 class MessagesCommandsTest : public MessagesWindowTest {
@@ -113,7 +106,7 @@ TEST_F(MessagesCommandsTest, RefreshWithoutAPhoneSaysSoAndReadsNothing) {
   };
   vt::AnswerNext(notice);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kIdRefresh, 0);
-  EXPECT_NE(shown.find("Connect the phone first."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Please connect a phone first."), std::string::npos) << shown;
   EXPECT_EQ(device_.Loaded(), loadedBefore);
   EXPECT_FALSE(dlg_->LoadRunning());
 }

@@ -23,23 +23,10 @@ namespace vt = velmar::testing;
 
 namespace {
 
-std::u16string Repeat(const std::u16string& piece, int n) {
-  std::u16string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
 std::string Counter(const std::u16string& text, const SmsLimits& limits = {}) {
   SmsCount count;
   EXPECT_EQ(CountSmsSegments(text, limits, count), 0);
   return Utf8(CounterText(count));
-}
-
-// Every text of a window's controls, joined by "|".
-std::string ControlTexts(HWND window) {
-  std::string all;
-  for (const auto& c : vt::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
-  return all;
 }
 
 }  // namespace
@@ -99,7 +86,7 @@ TEST(SmsCounter, PartCountsAgreeWithAnIndependentEncoder) {
     json += (i ? ",\"" : "\"") + escaped + "\"";
   }
   json += "]";
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "sms_parts.py").string();
+  const std::string script = (velmar::test::SourceDir() / "plugins/messages/tests/sms_parts.py").string();
   std::string output;
   ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", script}, output, &json), 0) << output;
   std::vector<int> theirs;

@@ -174,7 +174,7 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
     return contacts;
   };
   // The hint is showing: its text filters nothing.
-  EXPECT_EQ(type(u"Search messages"), (std::vector<std::string>{"555", "666", "777"}));
+  EXPECT_EQ(type(u"Search"), (std::vector<std::string>{"555", "666", "777"}));
   dlg_->m_bSearchHint = 0;
   EXPECT_EQ(type(u"HELLO"), (std::vector<std::string>{"555", "777"}));
   EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
@@ -188,7 +188,7 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   Make();
   SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
   HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
-  ASSERT_EQ(TextOf(search), "Search messages");
+  ASSERT_EQ(TextOf(search), "Search");
   ASSERT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
 
   ::SetFocus(search);
@@ -203,7 +203,7 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
 
   // Leaving the box brings the hint back and the whole folder.
   ::SetFocus(dlg_->List().GetSafeHwnd());
-  EXPECT_EQ(TextOf(search), "Search messages");
+  EXPECT_EQ(TextOf(search), "Search");
   EXPECT_EQ(dlg_->m_bSearchHint, 1);
   EXPECT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
   EXPECT_EQ(dlg_->List().GetItemCount(), 3);

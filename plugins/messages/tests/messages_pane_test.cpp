@@ -324,7 +324,7 @@ TEST_F(MessagesWindowTest, EveryControlShowsTheTextOfItsKey) {
       {kIdCaptionNew, "New"},       {kIdCaptionCopy, "Copy"},       {kIdCaptionPaste, "Paste"},
       {kIdCaptionDelete, "Delete"}, {kIdCaptionCut, "Cut"},         {kIdCaptionSend, "Send"},
       {kIdCaptionEdit, "Edit"},     {kIdCaptionReply, "Reply"},     {kIdCaptionForward, "Forward"},
-      {kIdCaptionRefresh, "Refresh"}, {kIdCaptionMessages, "Messages"}, {kIdSearch, "Search messages"},
+      {kIdCaptionRefresh, "Refresh"}, {kIdCaptionMessages, "Messages"}, {kIdSearch, "Search"},
   };
   for (const auto& [id, text] : texts) {
     auto* label = dynamic_cast<CColorStatic*>(CWnd::FromHandlePermanent(GetDlgItem(w, id)));

@@ -21,12 +21,6 @@ namespace vt = velmar::testing;
 
 namespace {
 
-std::u16string Repeat(const std::u16string& piece, int n) {
-  std::u16string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
 // The field as the rules leave it: passes run until one leaves the text
 // as it is.
 struct Field {

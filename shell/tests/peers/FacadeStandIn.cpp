@@ -7,6 +7,7 @@
 //   [STARTUP] RESULT=<code>
 //   [DISCONNECT] RESULT=<code> (0: the link-state callback then reports 2)
 //   [LANGUAGE] INDEX=<n>  (the phone's language; default -1, no link)
+//   [MODEM] BRIDGE=<n>  (the USB modem bridge GetCurrentModem answers; default 1)
 //   [STANDIN] JOURNAL=<path>
 #include <cstring>
 #include <fstream>
@@ -91,6 +92,14 @@ int32_t Disconnect() {
   return result;
 }
 int32_t GetMeCurrentLan() { return Setting(u"LANGUAGE", u"INDEX", -1); }
+int32_t GetCurrentModem() {
+  Journal("GetCurrentModem");
+  return Setting(u"MODEM", u"BRIDGE", 1);
+}
+int32_t SetCurrentModem(int32_t on) {
+  Journal("SetCurrentModem " + std::to_string(on));
+  return 0;
+}
 int32_t Shutdown() {
   Journal("Shutdown");
   return 0;
@@ -101,7 +110,8 @@ int32_t Shutdown() {
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, SetCallBackDeviceFound),
                      VELMAR_ORDINAL(3, Startup), VELMAR_ORDINAL(4, SetCallBackMeState), VELMAR_ORDINAL(5, Disconnect),
                      VELMAR_ORDINAL(45, SetCallBack), VELMAR_ORDINAL(46, SetCallBack),
-                     VELMAR_ORDINAL(65, GetMeCurrentLan), VELMAR_ORDINAL(66, Shutdown));
+                     VELMAR_ORDINAL(65, GetMeCurrentLan), VELMAR_ORDINAL(66, Shutdown),
+                     VELMAR_ORDINAL(99, GetCurrentModem), VELMAR_ORDINAL(100, SetCurrentModem));
 
 // The phone ends the link.
 VELMAR_EXPORT void FacadeStandInDropLink() { ReportLinkGone(static_cast<_MEC_STATE_REASON>(1)); }

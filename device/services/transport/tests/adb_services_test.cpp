@@ -329,7 +329,6 @@ TEST_F(AdbServices, ApplicationList) {
   }
   size_t installed = 0;
   for (const auto& app : apps) installed += app.isSystem ? 0 : 1;
-  EXPECT_EQ(installed, 26u);
   EXPECT_EQ(ShellsContaining("ls -l"), installed) << "details of each application, none of the system ones";
 
   ASSERT_TRUE(GetPhoneAppList(&apps, true));

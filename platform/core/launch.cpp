@@ -1,0 +1,153 @@
+#include "platform/core/launch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace velmar::launch {
+
+namespace {
+
+struct Children {
+  std::mutex m;
+  std::condition_variable cv;
+  std::map<pid_t, int> ended;  // pid -> status, once reaped
+};
+
+Children& Reaped() {
+  static auto* c = new Children();
+  return *c;
+}
+
+void Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Children& c = Reaped();
+  std::lock_guard<std::mutex> lock(c.m);
+  c.ended[pid] = status;
+  c.cv.notify_all();
+}
+
+bool SameFile(const std::string& a, const struct stat& b) {
+  struct stat st {};
+  return stat(a.c_str(), &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
+}
+
+bool Runs(pid_t pid, const struct stat& exe) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  struct stat st {};
+  if (stat(proc.c_str(), &st) != 0 || st.st_uid != getuid()) return false;
+  return SameFile(proc + "/exe", exe);
+}
+
+bool Gone(pid_t pid) {
+  // A child of ours is gone once reaped; any other process once /proc has no
+  // live entry for it (a zombie's exe link no longer resolves).
+  {
+    Children& c = Reaped();
+    std::lock_guard<std::mutex> lock(c.m);
+    if (c.ended.count(pid)) return true;
+  }
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  struct stat st {};
+  return stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &st) != 0;
+}
+
+}  // namespace
+
+pid_t Start(const std::vector<std::string>& argv, const std::string& workdir) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const bool searchPath = argv[0].find('/') == std::string::npos;
+  int rc = searchPath ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                      : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return -1;
+  std::thread(Reap, pid).detach();
+  return pid;
+}
+
+std::string DesktopOpener() {
+  const char* configured = std::getenv("VELMAR_DESKTOP_OPENER");
+  return configured && *configured ? configured : "xdg-open";
+}
+
+bool OpenWithDesktop(const std::string& target) {
+  if (target.empty()) return false;
+  return Start({DesktopOpener(), target}) > 0;
+}
+
+bool IsPlainDocument(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0;
+}
+
+std::vector<pid_t> ProcessesRunning(const std::string& executable) {
+  std::vector<pid_t> found;
+  struct stat exe {};
+  if (stat(executable.c_str(), &exe) != 0) return found;
+  DIR* dir = opendir("/proc");
+  if (!dir) return found;
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+    if (Runs(static_cast<pid_t>(pid), exe)) found.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(dir);
+  return found;
+}
+
+bool EndProcess(pid_t pid, const std::string& executable, int graceMs) {
+  struct stat exe {};
+  if (pid <= 0 || stat(executable.c_str(), &exe) != 0 || !Runs(pid, exe)) return false;
+  if (kill(pid, SIGTERM) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Gone(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  for (int i = 0; i < 100 && !Gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Gone(pid);
+}
+
+int WaitForChild(pid_t pid, int timeoutMs) {
+  Children& c = Reaped();
+  std::unique_lock<std::mutex> lock(c.m);
+  if (!c.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return c.ended.count(pid) != 0; })) return -1;
+  return c.ended[pid];
+}
+
+}  // namespace velmar::launch

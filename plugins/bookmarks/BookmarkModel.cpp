@@ -1,0 +1,68 @@
+#include "plugins/bookmarks/BookmarkModel.h"
+
+#include <cstdio>
+
+#include "plugins/bookmarks/BookmarkDevice.h"
+
+namespace bookmarks {
+
+std::u16string TimeText(const _MEC_DATE_TIME& t, bool dayFirst) {
+  char buffer[80];
+  if (dayFirst) {
+    snprintf(buffer, sizeof buffer, "%02d-%02d-%04d %02d:%02d:%02d", t.uDay, t.uMonth, t.uYear, t.uHour, t.uMinute,
+             t.uSecond);
+  } else {
+    snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute,
+             t.uSecond);
+  }
+  const std::string s = buffer;
+  return std::u16string(s.begin(), s.end());
+}
+
+Details DetailsOf(const _MEC_BOOKMARK_RECORD& r, bool dayFirst) {
+  Details d;
+  d.title = FieldText(r.Title);
+  d.url = FieldText(r.Url);
+  d.notes = FieldText(r.Notes);
+  const std::string times = std::to_string(static_cast<int32_t>(r.AccessTimes));
+  d.accessTimes = std::u16string(times.begin(), times.end());
+  d.lastTime = TimeText(r.LastTime, dayFirst);
+  d.createTime = TimeText(r.CreateTime, dayFirst);
+  return d;
+}
+
+bool CanOpen(const std::u16string& url) {
+  if (url.size() < 7) return true;
+  std::u16string scheme = url.substr(0, 7);
+  for (char16_t& c : scheme) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return scheme != u"rtsp://" && scheme != u"wtai://";
+}
+
+void BookmarkModel::ReadList() {
+  {
+    std::lock_guard lock(m_lock);
+    m_list.clear();
+  }
+  std::vector<_MEC_BOOKMARK_RECORD> read = Device().ReadBookMarks(MEC_LOCATION_PHONE);
+  std::lock_guard lock(m_lock);
+  m_list = std::move(read);
+}
+
+std::vector<_MEC_BOOKMARK_RECORD> BookmarkModel::List() const {
+  std::lock_guard lock(m_lock);
+  return m_list;
+}
+
+void BookmarkModel::Clear() {
+  std::lock_guard lock(m_lock);
+  m_list.clear();
+}
+
+void BookmarkModel::SetList(std::vector<_MEC_BOOKMARK_RECORD> list) {
+  std::lock_guard lock(m_lock);
+  m_list = std::move(list);
+}
+
+}  // namespace bookmarks

@@ -1,0 +1,120 @@
+#pragma once
+// CLinksPaneDlg: the bookmarks window, a modeless skinned dialog with the
+// phone's bookmarks in a check-box tree under one root, the details of the
+// clicked bookmark beside it and a row of command buttons. The plug-in
+// object creates it hidden; the main program shows it and sends it its
+// activation message.
+//
+// What it holds is its model (BookmarkModel.h), the bookmarks are read by
+// its load job (BookmarkLoad.h: a thread of its own) through the device
+// adapter (BookmarkDevice.h). Controls are touched on the window's thread
+// only: the tree is rebuilt from the load's result there.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/bookmarks/BookmarkLoad.h"
+#include "plugins/bookmarks/BookmarkModel.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/MutiTreeCtrl.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+
+// The bookmark tree: it keeps where the last press landed, which the
+// window's click handling hit-tests.
+class CBookmarkTree : public CMutiTreeCtrl {
+ public:
+  CPoint m_ptLastPress{-1, -1};
+
+ protected:
+  void OnLButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CLinksPaneDlg : public CDialog, public CCommonManager {
+ public:
+  CLinksPaneDlg();
+  ~CLinksPaneDlg() override;
+
+  BOOL CreateHidden();
+  // The host's question before it activates the window, asked again while
+  // its wait window is up: 1 while a first load is due.
+  int NeedsLoad();
+
+  void ApplySkin();
+  void ApplyTexts();
+  void InitTree();
+  // Frees every bookmark item and its record copy; the root stays.
+  void DeleteTreeItems();
+  // One item per listed bookmark, each with check state 1, root expanded.
+  void FillTree();
+  void UpdateRootText();
+  void EnableDetailFields(BOOL enable);
+  void EnableListCommands(BOOL enable);
+  void ShowDetails(const _MEC_BOOKMARK_RECORD& record);
+  void StartLoadThread(bool waitComing, HWND waitWindow = nullptr);
+  void StopLoadThread();
+  virtual void LoadWithProgress();
+
+  int ConnectionState() const { return m_nConnectionState.load(); }
+  bool Loaded() const { return m_bLoaded.load(); }
+  bool FirstLoadPending() const { return m_bFirstLoadPending.load(); }
+  bool LoadRunning() const { return m_load.Running(); }
+  CBookmarkTree& Tree() { return m_tree; }
+  HTREEITEM Root() const { return m_hRoot; }
+  bookmarks::BookmarkModel& Model() { return m_model; }
+  // The record copy of a bookmark item; null for the root and for none.
+  const _MEC_BOOKMARK_RECORD* RecordOf(HTREEITEM item) const;
+  const _MEC_BOOKMARK_RECORD* Current() const { return m_pCurrent; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  virtual BOOL OnEraseBkgnd(CDC* dc);
+  virtual LRESULT OnNcHitTest(CPoint point);
+  virtual void OnMinimise();
+  virtual void OnCloseButton();
+  virtual void OnRefresh();
+  virtual void OnTreeClick(NMHDR* header, LRESULT* result);
+  virtual void OnFieldChange();
+  virtual LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // A notice box (style 1: OK); tests answer it themselves.
+  virtual int Notice(const CString& text, int style);
+
+  CButtonST m_btLogo, m_btBookmarkLogo, m_btMinimise, m_btClose, m_btLoad, m_btNew, m_btDelete, m_btImport,
+      m_btExport, m_btOpen, m_btSave, m_btCancel;
+  CColorStatic m_labels[12];
+  CEdit m_edTitle, m_edUrl, m_edTimes, m_edLastTime, m_edCreateTime, m_edNote;
+  CButton m_btBookmarkBox;
+  CBookmarkTree m_tree;
+  CImageList m_stateImages, m_images;
+  HTREEITEM m_hRoot = nullptr;
+  HTREEITEM m_hClicked = nullptr;
+  std::atomic<int> m_nConnectionState{0};
+  std::atomic<bool> m_bLoaded{false};
+  std::atomic<bool> m_bFirstLoadPending{true};
+  std::atomic<int> m_nAutoLoad{1};
+  // 1 while the fields belong to an existing bookmark, 0 while a new one
+  // is entered.
+  int m_nEditMode = 1;
+  // The fields are being written by the window itself, not typed.
+  bool m_bFilling = false;
+
+ private:
+  void TakeLoadResult(bool fromFinish);
+  // The record copies of the bookmark items, which the items' data point at.
+  std::vector<std::unique_ptr<_MEC_BOOKMARK_RECORD>> m_records;
+  const _MEC_BOOKMARK_RECORD* m_pCurrent = nullptr;
+  bookmarks::BookmarkModel m_model;
+  bookmarks::BookmarkLoad m_load{m_model};
+};

@@ -1,0 +1,169 @@
+#pragma once
+// CAgendaPaneDlg: the calendar window, a modeless skinned dialog with the
+// tree of the two stores (PC, phone) on the left, the date picker, four
+// views (month, week, day, every entry) on the view area and a row of
+// command buttons. The plug-in object creates it hidden; the main program
+// shows it through its activation message.
+//
+// The rules it follows are its model's (CalendarModel.h); the device layer
+// is reached through the device adapter (CalendarDevice.h). Its controls are
+// touched on its own thread only.
+#include <memory>
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "plugins/calendar/AgendaViews.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+
+namespace calendar {
+
+struct SkinEntry {
+  int id;
+  const char16_t* className;
+  const char16_t* key;
+};
+extern const SkinEntry kSkinEntries[27];
+
+// The record each tree node carries.
+struct CalTreeNode {
+  int kind = 3;  // a store node, the only kind the tree holds
+  int location = 0;
+  CString text;
+};
+
+enum View { kViewMonth, kViewWeek, kViewDay, kViewAll, kViewCount };
+
+}  // namespace calendar
+
+// The store tree: entries dragged out of the day and list views drop on it.
+class CCalTreeCtrl : public CDropTreeCtrl {};
+
+class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+ public:
+  CAgendaPaneDlg();
+  ~CAgendaPaneDlg() override;
+
+  BOOL CreateHidden();
+  // The plug-in's Close: the editor goes and the nodes' records are freed.
+  void ReleaseTreeData();
+  int GetLoadState();
+
+  void ApplySkin();
+  void ApplyTexts();
+  void SetViewButtons(int view);
+  void ShowView(int view);
+  void ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view);
+
+  void BuildStoreTree();
+  void LoadTreeImages();
+  void UpdateStoreCount(HTREEITEM node);
+  void RefreshStoreCounts();
+  void ShowStoreSummary(HTREEITEM node, int view);
+  int GetPickerDate() const;
+  void SetPickerDate(int yyyymmdd);
+
+  void LoadStore(int location);
+  void ShowStore(int location, int view);
+
+  // IDropTreeOwner: drops between the stores come with the clipboard.
+  bool IsDragging() const override { return m_bDragging != 0; }
+  void EndDragging() override { m_bDragging = 0; }
+  bool CanDropOnNode(HTREEITEM) override { return false; }
+  void DropOnNode(HTREEITEM) override {}
+
+  // State the host and the tests read.
+  HTREEITEM PcNode() const { return m_hPcNode; }
+  HTREEITEM PhoneNode() const { return m_hPhoneNode; }
+  CUICalView* CurrentView() const { return m_pCurView; }
+  CUICalView* View(int view) const;
+  CCalTreeCtrl& Tree() { return m_tree; }
+  CDateTimeCtrl& Picker() { return m_picker; }
+
+  // The entry editor. None until the first activation; with no editor
+  // built yet it stays none, and the commands that use it do nothing.
+  CWnd* m_pEntryEditor = nullptr;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnTreeClick(NMHDR* header, LRESULT* result);
+  void OnPickerChange(NMHDR* header, LRESULT* result);
+  void OnNewEntry();
+  void OnEditEntry();
+  void OnMinimise();
+  void OnClose();
+  void OnViewButton(UINT id);
+  void OnNoCommand() {}
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
+  LRESULT OnDeviceState(WPARAM, LPARAM);
+  LRESULT OnEntryAdded(WPARAM, LPARAM);
+  LRESULT OnEntryChanged(WPARAM, LPARAM);
+  LRESULT OnNewOnDate(WPARAM, LPARAM);
+  LRESULT OnEditSelected(WPARAM, LPARAM);
+  LRESULT OnSelectionChanged(WPARAM, LPARAM);
+  LRESULT OnPluginShow(WPARAM, LPARAM);
+  LRESULT OnViewDateChanged(WPARAM, LPARAM);
+  LRESULT OnPluginKey(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // ---- controls
+  CButtonST m_btClose, m_btMinimise, m_btLogo, m_btCalendarIcon;
+  CButtonST m_btNew, m_btEdit, m_btDelete, m_btExport, m_btImport, m_btCopy, m_btCut, m_btPaste, m_btRefresh;
+  CButtonST m_btViews[calendar::kViewCount];
+  CColorStatic m_lbTitle, m_lbViewArea;
+  // new, edit, delete, export, import, copy, cut, paste, refresh
+  CColorStatic m_captions[9];
+  CCalTreeCtrl m_tree;
+  CEdit m_edDetail;
+  CDateTimeCtrl m_picker;
+
+  // ---- data
+  std::vector<_MEC_CALENDAR> m_vecPcCalendar, m_vecMeCalendar, m_vecShowCalendar;
+  std::vector<_MEC_CALENDAR> m_vecClipboard, m_vecExportCalendar;
+
+  // ---- state
+  CString m_strSkinFolder;
+  int m_nCurLocation = 2;
+  int m_nClipLocation = 0;
+  int m_nCurView = 0;
+  int m_nCurDate = 0;
+  int m_nShowCount = 0;
+  int m_nConnectState = 0;
+  int m_bPcLoaded = 0, m_bMeLoaded = 0;
+  int m_bFirstLoadPending = 1;
+  bool m_bAutoLoad = true;
+  int m_nShown = 0;
+  bool m_bCutMode = false, m_bCopyMode = false, m_bExportSelection = false;
+  int m_bDragging = 0;
+  int m_nPcCount = 0;
+  unsigned short m_nMeTotal = 0, m_nMeUsed = 0;
+  // The editor's one-minute-alarm flag, kept here until the editor takes it.
+  int m_nOneMinuteAlarm = 0;
+  calendar::CalTreeNode* m_pSelectedNode = nullptr;
+
+ private:
+  calendar::CalTreeNode* NodeRecord(HTREEITEM node) const;
+  HTREEITEM FindStoreNode(int location) const;
+
+  std::unique_ptr<CUICalView> m_views[calendar::kViewCount];
+  CUICalView* m_pCurView = nullptr;
+  HTREEITEM m_hPcNode = nullptr, m_hPhoneNode = nullptr;
+  std::vector<std::unique_ptr<calendar::CalTreeNode>> m_nodeRecords;
+  CImageList m_images;
+  int m_nImages[4] = {};
+  HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
+};
+
+// The window once initialised, for the loading callback.
+extern CAgendaPaneDlg* g_pAgendaPaneDlg;

@@ -1,0 +1,65 @@
+#include "plugins/calendar/CalendarDevice.h"
+
+#include <atomic>
+#include <memory>
+
+#include "device/services/facade/DeviceFacade.h"
+
+namespace calendar {
+
+namespace {
+
+class FacadeDevice final : public CalendarDevice {
+  using O = DeviceFacadeOrdinal;
+
+ public:
+  std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) override {
+    std::vector<_MEC_CALENDAR> entries;
+    auto entry = std::make_unique<_MEC_CALENDAR>();
+    entry->Location = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstCalendar>(MEC_ERROR_NOT_STARTED, location, entry.get());
+         r == MEC_ERROR_SUCCESS; r = facade_.Call<O::MEC_GetNextCalendar>(MEC_ERROR_NOT_STARTED, entry.get(), location)) {
+      entries.push_back(*entry);
+      *entry = _MEC_CALENDAR{};
+      entry->Location = location;
+    }
+    return entries;
+  }
+
+  std::vector<_MEC_CALENDAR> LoadPhoneEntries() override {
+    if (facade_.Call<O::MEC_LoadCalendars>(MEC_ERROR_NOT_STARTED) != MEC_ERROR_SUCCESS) return {};
+    return ReadEntries(static_cast<_MEC_LOCATION>(MEC_LOCATION_PHONE));
+  }
+
+  int PcCount() override {
+    int count = 0;
+    if (facade_.Call<O::MEC_GetCalendarCount>(MEC_ERROR_NOT_STARTED, static_cast<_MEC_LOCATION>(MEC_LOCATION_PC), count) !=
+        MEC_ERROR_SUCCESS)
+      return 0;
+    return count < 0 ? 0 : count;
+  }
+
+  PhoneCounts PhoneCount() override {
+    PhoneCounts counts;
+    if (facade_.Call<O::MEC_GetMeCalendarCount>(MEC_ERROR_NOT_STARTED, counts.total, counts.used) != MEC_ERROR_SUCCESS)
+      return {};
+    return counts;
+  }
+
+ private:
+  facade::Binder facade_;
+};
+
+std::atomic<CalendarDevice*> g_override{nullptr};
+
+}  // namespace
+
+CalendarDevice& Device() {
+  if (CalendarDevice* d = g_override.load()) return *d;
+  static FacadeDevice facade;
+  return facade;
+}
+
+void SetDevice(CalendarDevice* device) { g_override.store(device); }
+
+}  // namespace calendar

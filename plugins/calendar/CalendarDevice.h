@@ -1,0 +1,38 @@
+#pragma once
+// CalendarDevice: the device layer as the calendar window asks it, in value
+// types. The suite's adapter binds the facade the main program loaded (by
+// name and ordinal, so the same device object) and copies each record out;
+// tests put a device of their own in its place with SetDevice.
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+
+namespace calendar {
+
+struct PhoneCounts {
+  unsigned short total = 0;
+  unsigned short used = 0;
+};
+
+class CalendarDevice {
+ public:
+  virtual ~CalendarDevice() = default;
+  // Every entry of `location`, in the device layer's order (read up to the
+  // first answer that is not a record).
+  virtual std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) = 0;
+  // Reads the phone's entries into the device layer's copy (MEC_LoadCalendars)
+  // and answers them; empty when the load fails.
+  virtual std::vector<_MEC_CALENDAR> LoadPhoneEntries() = 0;
+  // MEC_GetCalendarCount; 0 when it fails or answers below 0.
+  virtual int PcCount() = 0;
+  // MEC_GetMeCalendarCount; both 0 when it fails.
+  virtual PhoneCounts PhoneCount() = 0;
+};
+
+CalendarDevice& Device();
+// Puts `device` in the facade's place (null: the facade again); the caller
+// keeps it alive while set.
+void SetDevice(CalendarDevice* device);
+
+}  // namespace calendar

@@ -1,0 +1,96 @@
+#include "plugins/calendar/CalendarModel.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "ui/toolkit/CommonConfig.h"
+
+namespace calendar {
+
+namespace {
+constexpr int kAlarmMinutes[15] = {1, 5, 10, 15, 20, 25, 30, 45, 60, 120, 180, 720, 1440, 2880, 10080};
+}  // namespace
+
+int AlarmMinutesToType(int minutes) {
+  for (int i = 0; i < 15; ++i)
+    if (kAlarmMinutes[i] == minutes) return i + 1;
+  return 3;
+}
+
+int AlarmTypeToMinutes(int type) { return type >= 1 && type <= 15 ? kAlarmMinutes[type - 1] : 0; }
+
+void FormatDateText(const WCHAR* in, WCHAR* out) {
+  int o = 0;
+  for (int i = 0; i < 8 && in[i]; ++i) {
+    if (i == 4 || i == 6) out[o++] = u'-';
+    out[o++] = in[i];
+  }
+  out[o] = 0;
+}
+
+void FormatTimeText(const WCHAR* in, WCHAR* out) {
+  int value = 0;
+  for (int i = 0; i < 4 && in[i] >= u'0' && in[i] <= u'9'; ++i) value = value * 10 + (in[i] - u'0');
+  const int hours = value / 100, minutes = value % 100;
+  int o = 0;
+  if (hours >= 10) out[o++] = static_cast<WCHAR>(u'0' + hours / 10);
+  out[o++] = static_cast<WCHAR>(u'0' + hours % 10);
+  out[o++] = u':';
+  out[o++] = static_cast<WCHAR>(u'0' + minutes / 10);
+  out[o++] = static_cast<WCHAR>(u'0' + minutes % 10);
+  out[o] = 0;
+}
+
+int ClampDate(int yyyymmdd) { return std::clamp(yyyymmdd, kFirstDate, kLastDate); }
+
+int LoadState(const LoadFlags& f) {
+  return f.firstLoadPending && f.autoLoad && !f.phoneLoaded && f.connectState == 1 ? 1 : 0;
+}
+
+void ReplaceEntry(std::vector<_MEC_CALENDAR>& list, const _MEC_CALENDAR& entry) {
+  auto same = std::find_if(list.begin(), list.end(),
+                           [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == entry.CalendarIndex; });
+  if (same != list.end()) list.erase(same);
+  list.push_back(entry);
+}
+
+int OneMinuteAlarmFlag(int androidSdk, int current) {
+  if (androidSdk > 7) return 1;
+  if (androidSdk == 7) return 0;
+  return current;
+}
+
+KeyAction KeyCommand(UINT message, UINT key, bool ctrl) {
+  if (message != WM_KEYDOWN) return KeyAction::None;
+  if (key == VK_DELETE) return KeyAction::Delete;
+  if (!ctrl) return KeyAction::None;
+  switch (key) {
+    case 'A': return KeyAction::SelectAll;
+    case 'C': return KeyAction::Copy;
+    case 'E': return KeyAction::Edit;
+    case 'N': return KeyAction::New;
+    case 'V': return KeyAction::Paste;
+    case 'X': return KeyAction::Cut;
+    default: return KeyAction::None;
+  }
+}
+
+bool AutoLoadSetting() {
+  SetIniFileName(u"\\App.Config.ini");
+  return GetIniInt(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", 1) != 0;
+}
+
+int AndroidSdkSetting() {
+  SetIniFileName(u"\\App.Config.ini");
+  return GetIniInt(u"ANDROID_PROP_SECTION", u"ANDROID_SDK", 1);
+}
+
+CString CountLabel(const CString& label, int a, int b) {
+  const int paren = label.Find(u'(');
+  CString head = paren >= 0 ? label.Left(paren) : label;
+  CString text;
+  text.Format(u"%s(%d/%d)", head.GetString(), a, b);
+  return text.GetLength() > 260 ? text.Left(260) : text;
+}
+
+}  // namespace calendar

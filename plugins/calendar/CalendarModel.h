@@ -1,0 +1,59 @@
+#pragma once
+// What the calendar window decides, as functions of values: the alarm and
+// date/time texts, the picker's range, the load state, how an entry saved by
+// the editor joins its store's list, the one-minute-alarm flag, and what a
+// relayed key does. Without a window; CAgendaPaneDlg applies the answers.
+#include <cstdint>
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "platform/window/mfc.h"
+
+namespace calendar {
+
+// Minutes before the start <-> the alarm type numbers 1 to 15. Minutes not
+// in the table give type 3 (10 minutes); a type outside 1 to 15 gives 0.
+int AlarmMinutesToType(int minutes);
+int AlarmTypeToMinutes(int type);
+
+// "yyyymmdd" -> "yyyy-mm-dd". `out` holds at least 11 wide chars.
+void FormatDateText(const WCHAR* in, WCHAR* out);
+// The digits of hhmm without leading zeros ("5", "930", "1430") -> "h:mm".
+// `out` holds at least 6 wide chars.
+void FormatTimeText(const WCHAR* in, WCHAR* out);
+
+// The window's date range, yyyymmdd: a date before it becomes its first day,
+// one after it its last.
+inline constexpr int kFirstDate = 19700201;
+inline constexpr int kLastDate = 20371231;
+int ClampDate(int yyyymmdd);
+
+// The host waits for the window while this is 1.
+struct LoadFlags {
+  bool firstLoadPending = true;
+  bool autoLoad = true;
+  bool phoneLoaded = false;
+  int connectState = 0;
+};
+int LoadState(const LoadFlags& flags);
+
+// An entry the editor saved: the first entry of `list` with its index is
+// taken out (changed) and the entry appended either way.
+void ReplaceEntry(std::vector<_MEC_CALENDAR>& list, const _MEC_CALENDAR& entry);
+
+// The editor's one-minute-alarm flag after reading ANDROID_SDK: above 7 it
+// is 1, exactly 7 it is 0, lower values leave `current`.
+int OneMinuteAlarmFlag(int androidSdk, int current);
+
+// What a relayed key does in the day and list views.
+enum class KeyAction { None, Delete, SelectAll, Copy, Edit, New, Paste, Cut };
+KeyAction KeyCommand(UINT message, UINT key, bool ctrl);
+
+// The settings the window reads anew (from "App.Config.ini").
+bool AutoLoadSetting();
+int AndroidSdkSetting();
+
+// "<text up to the first '('>(a/b)", at most 260 wide chars.
+CString CountLabel(const CString& label, int a, int b);
+
+}  // namespace calendar

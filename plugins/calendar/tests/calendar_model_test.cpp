@@ -1,0 +1,97 @@
+// The calendar window's rules without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/utf.h"
+#include "plugins/calendar/CalendarModel.h"
+
+using namespace calendar;
+
+namespace {
+std::string Apply(void (*format)(const WCHAR*, WCHAR*), const char* in) {
+  WCHAR out[16] = {};
+  format(velmar::Utf8ToUtf16(in).c_str(), out);
+  return velmar::Utf16ToUtf8(out);
+}
+}  // namespace
+
+TEST(CalendarHelpers, AlarmTypesAndTexts) {
+  struct {
+    int minutes, type;
+  } alarms[] = {{1, 1}, {15, 4}, {10080, 15}, {7, 3}, {10, 3}, {0, 3}, {-5, 3}};
+  for (const auto& a : alarms) EXPECT_EQ(AlarmMinutesToType(a.minutes), a.type) << a.minutes;
+  struct {
+    int type, minutes;
+  } types[] = {{1, 1}, {3, 10}, {15, 10080}, {16, 0}, {0, 0}, {-1, 0}};
+  for (const auto& t : types) EXPECT_EQ(AlarmTypeToMinutes(t.type), t.minutes) << t.type;
+
+  struct {
+    const char* in;
+    const char* out;
+  } times[] = {{"5", "0:05"}, {"30", "0:30"}, {"930", "9:30"}, {"1430", "14:30"}, {"0", "0:00"}};
+  for (const auto& t : times) EXPECT_EQ(Apply(FormatTimeText, t.in), t.out) << t.in;
+  EXPECT_EQ(Apply(FormatDateText, "20081231"), "2008-12-31");
+}
+
+TEST(CalendarHelpers, ThePickersRangeHoldsDates) {
+  EXPECT_EQ(ClampDate(19691231), 19700201);
+  EXPECT_EQ(ClampDate(19700131), 19700201);
+  EXPECT_EQ(ClampDate(19700201), 19700201);
+  EXPECT_EQ(ClampDate(20081231), 20081231);
+  EXPECT_EQ(ClampDate(20371231), 20371231);
+  EXPECT_EQ(ClampDate(20380101), 20371231);
+}
+
+TEST(CalendarLoadState, OnlyAFirstAutoLoadOfALinkedPhoneMakesTheHostWait) {
+  struct {
+    bool pending, autoLoad, loaded;
+    int link, state;
+  } rows[] = {
+      {true, true, false, 1, 1},  {false, true, false, 1, 0}, {true, false, false, 1, 0},
+      {true, true, true, 1, 0},   {true, true, false, 2, 0},  {true, true, false, 0, 0},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(LoadState({r.pending, r.autoLoad, r.loaded, r.link}), r.state)
+        << r.pending << r.autoLoad << r.loaded << r.link;
+}
+
+TEST(CalendarEntries, AChangedEntryReplacesItsIndexOrJoinsTheEnd) {
+  auto entry = [](uint32_t index, int date) {
+    _MEC_CALENDAR e{};
+    e.CalendarIndex = index;
+    e.StartDate = date;
+    return e;
+  };
+  std::vector<_MEC_CALENDAR> list = {entry(1, 20080101), entry(2, 20080102), entry(2, 20080103)};
+  ReplaceEntry(list, entry(2, 20090909));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].CalendarIndex, 1u);
+  // Only the first entry of that index goes; the new one is last.
+  EXPECT_EQ(list[1].StartDate, 20080103);
+  EXPECT_EQ(list[2].StartDate, 20090909);
+  ReplaceEntry(list, entry(7, 20100101));
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[3].CalendarIndex, 7u);
+}
+
+TEST(CalendarSettings, AndroidSdkSetsTheOneMinuteAlarmFlag) {
+  EXPECT_EQ(OneMinuteAlarmFlag(8, 0), 1);
+  EXPECT_EQ(OneMinuteAlarmFlag(7, 1), 0);
+  EXPECT_EQ(OneMinuteAlarmFlag(5, 1), 1);
+  EXPECT_EQ(OneMinuteAlarmFlag(5, 0), 0);
+}
+
+TEST(CalendarKeys, RelayedKeys) {
+  EXPECT_EQ(KeyCommand(WM_KEYDOWN, VK_DELETE, false), KeyAction::Delete);
+  EXPECT_EQ(KeyCommand(WM_KEYDOWN, 'E', true), KeyAction::Edit);
+  EXPECT_EQ(KeyCommand(WM_KEYDOWN, 'E', false), KeyAction::None);
+  EXPECT_EQ(KeyCommand(WM_KEYUP, VK_DELETE, false), KeyAction::None);
+  EXPECT_EQ(KeyCommand(WM_KEYDOWN, 'Q', true), KeyAction::None);
+}
+
+TEST(CalendarTree, CountLabelsKeepTheNameBeforeTheBracket) {
+  EXPECT_EQ(velmar::Utf16ToUtf8(CountLabel(u"PC", 3, 1000).GetString()), "PC(3/1000)");
+  EXPECT_EQ(velmar::Utf16ToUtf8(CountLabel(u"Phone(1/500)", 0, 0).GetString()), "Phone(0/0)");
+  EXPECT_EQ(CountLabel(CString(std::u16string(300, u'x').c_str()), 1, 2).GetLength(), 260);
+}

@@ -1,0 +1,112 @@
+// The main window's side of the online updater: its start, the start delay,
+// the commands of the update-options window and the updater's notices.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/launch.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "shell/MainDlg.h"
+#include "shell/PumpMessages.h"
+#include "shell/UpdaterCommand.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace shell;
+
+namespace {
+
+std::string UpdaterPath() { return velmar::ProgramFolder() + "/UpgradeRunner"; }
+std::u16string UpdateConfig() { return velmar::Utf8ToUtf16(velmar::ProgramFolder() + "/UpdateCfg.ini"); }
+
+int UpdateSetting(const char16_t* key) {
+  return static_cast<int>(GetPrivateProfileIntW(u"UPDATE", key, 0, UpdateConfig().c_str()));
+}
+
+}  // namespace
+
+void CUIMainDlg::StartUpdater() {
+  const std::string path = UpdaterPath();
+  // Only a copy of our own updater is ended: a process of that name that is
+  // another user's, or another program, is left alone.
+  const auto running = velmar::launch::ProcessesRunning(path);
+  if (!running.empty()) {
+    velmar::launch::EndProcess(running.front(), path);
+    PumpMessages(1000);
+  }
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(m_hWnd));
+  // A missing updater starts nothing; no command ever reaches anybody.
+  const pid_t pid = velmar::launch::Start({path, handle}, velmar::ProgramFolder());
+  m_nUpdaterPid = pid > 0 ? pid : 0;
+  if (UpdateSetting(u"ENABLE_UPDATE") == 1) {
+    m_nUpdateDelay = UpdateSetting(u"START_DELAY_TIME");
+    m_nUpdateTimer = SetTimer(TIMER_UPDATE_DELAY, 1000);
+  }
+}
+
+void CUIMainDlg::OnUpdateDelayTimer() {
+  if (!m_nUpdateTimer) return;
+  const int before = m_nUpdateDelay--;
+  // A delay of 0 or less checks at the first tick.
+  if (before > 1) return;
+  KillTimer(TIMER_UPDATE_DELAY);
+  m_nUpdateTimer = 0;
+  SendUpdaterCommand(2);
+}
+
+LRESULT CUIMainDlg::SendUpdaterCommand(int kind) {
+  int32_t command = 0, sub = 0;
+  switch (kind) {
+    case 1: command = kUpdaterCheck, sub = kUpdaterCheckNow; break;
+    case 2: command = kUpdaterCheck, sub = kUpdaterCheckAfterDelay; break;
+    case 5: command = kUpdaterInitialise; break;
+    default: return 0;
+  }
+  auto record = BuildUpdaterCommand(command, sub, ReadUpdaterTexts(UpdateConfig()));
+  if (!m_hUpdaterWnd) return 0;
+  COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), record.data()};
+  return ::SendMessageW(m_hUpdaterWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+LRESULT CUIMainDlg::OnPluginRequest(WPARAM wParam, LPARAM) {
+  switch (wParam) {
+    case 2604:
+      SendUpdaterCommand(1);
+      break;
+    case 2605:
+      SendUpdaterCommand(5);
+      SendUpdaterCommand(2);
+      break;
+    case 2606:
+      if (m_nUpdateTimer) KillTimer(TIMER_UPDATE_DELAY);
+      m_nUpdateTimer = 0;
+      SendUpdaterCommand(5);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+BOOL CUIMainDlg::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
+  if (!data || data->cbData != kUpdaterNoticeSize || !data->lpData) return CShellDialog::OnCopyData(sender, data);
+  int32_t notice[2] = {};
+  memcpy(notice, data->lpData, sizeof notice);
+  if (notice[0] == kUpdaterHeartbeat) return TRUE;
+  if (notice[0] == kUpdaterRegister) {
+    // It is sent the phone's details from now on: only the updater this
+    // window started may register.
+    const DWORD from = velmar::CurrentMessageSenderProcessId();
+    if (m_nUpdaterPid > 0 && from == static_cast<DWORD>(m_nUpdaterPid))
+      m_hUpdaterWnd = velmar::HwndFromValue(static_cast<DWORD>(notice[1]));
+  }
+  return CShellDialog::OnCopyData(sender, data);
+}
+
+void CUIMainDlg::StopUpdater() {
+  if (m_nUpdateTimer) KillTimer(TIMER_UPDATE_DELAY);
+  m_nUpdateTimer = 0;
+  if (m_hUpdaterWnd) ::PostMessageW(m_hUpdaterWnd, WM_CLOSE, 0, 0);
+  m_hUpdaterWnd = nullptr;
+}

@@ -1,0 +1,188 @@
+// The online updater hand-off: the command record's bytes, ending a copy of
+// ours left running (and no other process), the start delay on a driven
+// clock, the update-options window's requests, the heartbeat and who may
+// register.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/launch.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "shell/FacadeLink.h"
+#include "shell/MainDlg.h"
+#include "shell/UpdaterCommand.h"
+#include "shell/tests/shell_fixture.h"
+
+namespace {
+
+using shelltest::RunningMain;
+using shelltest::ShellFolder;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+TEST(UpdaterCommand, FieldsSitAtTheirOffsetsTerminatedAndCutAtACharacterBoundary) {
+  shell::UpdaterTexts texts;
+  // 62 ASCII bytes, then a 3-byte character that would end past byte 63.
+  texts.device = std::string(62, 'D') + "\xE2\x82\xAC" + "tail";
+  texts.software = "SW 1.2";
+  texts.firmware = "FW";
+  texts.imei = "356938035643809";
+  texts.group = std::string(100, 'G');
+  auto record = shell::BuildUpdaterCommand(2, 3, texts);
+  ASSERT_EQ(record.size(), 1100u);
+  std::vector<uint8_t> expected(1100, 0);
+  expected[0] = 2;
+  expected[4] = 3;
+  auto put = [&](size_t at, const std::string& s) { std::copy(s.begin(), s.end(), expected.begin() + static_cast<long>(at)); };
+  put(136, std::string(62, 'D'));
+  put(200, "SW 1.2");
+  put(264, "FW");
+  put(328, "356938035643809");
+  put(392, std::string(63, 'G'));
+  EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.end()), expected);
+}
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  UpdaterTest() {
+    shell::FacadeLink::Get().Reload();
+    fs::copy_file(velmar::test::BuildBinDir() / "UpgradeRunner", folder_.path() / "UpgradeRunner");
+    folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE", "1");
+    SetUpdate("ENABLE_UPDATE", "1");
+    SetUpdate("START_DELAY_TIME", "30");
+    SetUpdate("DEVICE", "Demo Phone");
+    SetUpdate("IMEI_ID", "356938035643809");
+  }
+  void SetUpdate(const char* key, const char* value) {
+    WritePrivateProfileStringW(u"UPDATE", velmar::Utf8ToUtf16(key).c_str(), velmar::Utf8ToUtf16(value).c_str(),
+                               velmar::Utf8ToUtf16((folder_.path() / "UpdateCfg.ini").string()).c_str());
+  }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::ifstream in(folder_.path() / "UpgradeRunner.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  size_t Count(const std::string& prefix) const {
+    size_t n = 0;
+    for (const auto& line : Log())
+      if (line.rfind(prefix, 0) == 0) ++n;
+    return n;
+  }
+  bool Registered(RunningMain& main) {
+    return vt::WaitUntil([&] { return main.dlg().UpdaterWindow() != nullptr && Count("heartbeat 1") > 0; });
+  }
+  void Tick(RunningMain& main, int times) {
+    for (int i = 0; i < times; ++i) SendMessageW(main.hwnd(), WM_TIMER, shell::TIMER_UPDATE_DELAY, 0);
+  }
+  ShellFolder folder_;
+};
+
+// The main window of an earlier run, still answering the heartbeat.
+LRESULT EarlierMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) return 1;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UpdaterTest, OurLeftoverIsEndedAForeignProcessOfTheSameNameIsNot) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &EarlierMain;
+  wc.lpszClassName = u"EarlierMain";
+  RegisterClassW(&wc);
+  HWND earlier = CreateWindowExW(0, u"EarlierMain", u"earlier", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  char handle[32];
+  snprintf(handle, sizeof handle, "%p", static_cast<void*>(earlier));
+  const std::string ours = (folder_.path() / "UpgradeRunner").string();
+  const pid_t ourLeftover = velmar::launch::Start({ours, handle});
+  ASSERT_GT(ourLeftover, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return Count("heartbeat 1") == 1; }));
+  // Processes of the same name that are not our updater.
+  velmar::test::TempDir elsewhere("foreign");
+  const fs::path foreignExe = elsewhere.path() / "UpgradeRunner";
+  fs::copy_file("/bin/sleep", foreignExe);
+  const pid_t foreign = velmar::launch::Start({foreignExe.string(), "60"});
+  const pid_t renamed = velmar::launch::Start({"/bin/bash", "-c", "exec -a UpgradeRunner sleep 60"});
+  ASSERT_GT(foreign, 0);
+  ASSERT_GT(renamed, 0);
+
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  EXPECT_NE(velmar::launch::WaitForChild(ourLeftover, 5000), -1) << "our leftover was ended";
+  EXPECT_EQ(kill(foreign, 0), 0) << "a program of the same name elsewhere stays";
+  EXPECT_EQ(kill(renamed, 0), 0);
+  ASSERT_TRUE(Registered(main));
+  EXPECT_EQ(velmar::launch::ProcessesRunning(ours), std::vector<pid_t>{main.dlg().UpdaterProcess()});
+  kill(foreign, SIGKILL);
+  kill(renamed, SIGKILL);
+  DestroyWindow(earlier);
+  main.Quit();
+  EXPECT_TRUE(vt::WaitUntil([&] { return Count("close") == 1; }));
+}
+
+TEST_F(UpdaterTest, TheStartDelaySendsOneCheckAndARequestBeforeItStopsIt) {
+  {
+    RunningMain main;
+    ASSERT_TRUE(main.up());
+    ASSERT_TRUE(Registered(main));
+    // The window's own timer ticks too (once a second), so well before the
+    // 30th tick nothing is sent, and by the 30th the one check is.
+    Tick(main, 20);
+    EXPECT_EQ(Count("command "), 0u);
+    EXPECT_TRUE(main.dlg().UpdateDelayRunning());
+    Tick(main, 10);
+    EXPECT_EQ(Count("command 2 3 device=Demo Phone software= firmware= imei=356938035643809 group="), 1u);
+    EXPECT_FALSE(main.dlg().UpdateDelayRunning());
+    Tick(main, 40);
+    EXPECT_EQ(Count("command "), 1u);
+    // Check now, from the update-options window.
+    SendMessageW(main.hwnd(), shell::WM_PLUGIN_REQUEST, 2604, 0);
+    EXPECT_EQ(Count("command 2 1 "), 1u);
+  }
+  std::filesystem::remove(folder_.path() / "UpgradeRunner.log");
+  SetUpdate("START_DELAY_TIME", "0");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  // 2606 before the delay has run out: initialise, and no automatic check.
+  SendMessageW(main.hwnd(), shell::WM_PLUGIN_REQUEST, 2606, 0);
+  EXPECT_EQ(Count("command 1 0 "), 1u);
+  EXPECT_FALSE(main.dlg().UpdateDelayRunning());
+  Tick(main, 5);
+  EXPECT_EQ(Count("command 2 "), 0u);
+}
+
+TEST_F(UpdaterTest, ADelayOfZeroChecksAtTheFirstTick) {
+  SetUpdate("START_DELAY_TIME", "-5");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  // The first tick of the timer (a second after the start) is the check;
+  // sent to nobody when the updater has not registered by then.
+  EXPECT_TRUE(vt::WaitUntil([&] { return !main.dlg().UpdateDelayRunning(); }, 5000));
+  ASSERT_TRUE(Registered(main));
+  EXPECT_LE(Count("command 2 3 "), 1u);
+}
+
+TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswered) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  HWND updater = main.dlg().UpdaterWindow();
+  // This process did not start as the updater: its register is ignored.
+  CFrameWnd* other = new CFrameWnd;
+  other->Create(nullptr, u"not the updater");
+  int32_t notice[2] = {1, static_cast<int32_t>(velmar::HwndValue(other->m_hWnd))};
+  COPYDATASTRUCT data{0, sizeof notice, notice};
+  SendMessageW(main.hwnd(), WM_COPYDATA, reinterpret_cast<WPARAM>(other->m_hWnd), reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(main.dlg().UpdaterWindow(), updater);
+  notice[0] = 2;
+  EXPECT_EQ(SendMessageW(main.hwnd(), WM_COPYDATA, reinterpret_cast<WPARAM>(other->m_hWnd), reinterpret_cast<LPARAM>(&data)), 1);
+  other->DestroyWindow();
+}
+
+}  // namespace

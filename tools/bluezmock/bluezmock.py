@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+'''A private system bus with a mock Bluetooth daemon on it, driven by lines.
+
+Starts dbus-daemon (a bus of its own, never the machine's) and python-dbusmock
+with the bluez_pairing template beside this file, prints "bus ADDRESS" and
+then takes one command per line on standard input (or from -c), answering
+"ok" or "error TEXT":
+
+  adapter NAME                          a powered adapter (hci0, ...)
+  remove-adapter NAME                   the adapter goes, with its devices
+  device ADAPTER ADDRESS CLASS CODE [NAME...]
+                                        a visible device: class of device
+                                        (decimal or 0x...), pairing code,
+                                        name (empty when left out)
+  quit
+
+Everything ends with standard input (or quit). Usage for a user's try:
+  bluezmock.py -c 'adapter hci0' -c 'device hci0 00:11:22:33:44:55 0x5a020c 1234 My phone'
+then start the suite with DBUS_SYSTEM_BUS_ADDRESS set to the printed address.
+'''
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import dbus
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+'''
+
+
+def start_bus(folder):
+    conf = os.path.join(folder, 'bus.conf')
+    with open(conf, 'w', encoding='utf-8') as f:
+        f.write(CONFIG % folder)
+    daemon = subprocess.Popen(['dbus-daemon', '--config-file=' + conf, '--nofork', '--print-address'],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        raise RuntimeError('dbus-daemon gave no address')
+    return daemon, address
+
+
+def start_mock(address):
+    env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
+    mock = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template',
+                             os.path.join(HERE, 'bluez_pairing.py')],
+                            env=env, stdout=subprocess.DEVNULL)
+    bus = dbus.bus.BusConnection(address)
+    # dbusmock takes its name once the template is loaded.
+    for _ in range(500):
+        if bus.name_has_owner('org.bluez'):
+            return mock, dbus.Interface(bus.get_object('org.bluez', '/'), 'org.bluez.Mock')
+        if mock.poll() is not None:
+            break
+        time.sleep(0.02)
+    raise RuntimeError('the mock daemon did not come up')
+
+
+def run(mock, line):
+    words = line.split()
+    if not words:
+        return
+    if words[0] == 'adapter' and len(words) == 2:
+        mock.AddAdapter(words[1], 'velmar-test')
+    elif words[0] == 'remove-adapter' and len(words) == 2:
+        mock.RemoveAdapterWithDevices(words[1])
+    elif words[0] == 'device' and len(words) >= 5:
+        name = line.split(None, 5)[5] if len(words) > 5 else ''
+        mock.AddDevice(words[1], words[2], name)
+        mock.SetDeviceClass(words[1], words[2], dbus.UInt32(int(words[3], 0)))
+        mock.SetPairingCode(words[1], words[2], words[4])
+    else:
+        raise ValueError('unknown command: ' + line)
+
+
+def main():
+    commands = [sys.argv[i + 1] for i, a in enumerate(sys.argv[:-1]) if a == '-c']
+    with tempfile.TemporaryDirectory(prefix='bluezmock-') as folder:
+        daemon, address = start_bus(folder)
+        mock_process = None
+        try:
+            mock_process, mock = start_mock(address)
+            for c in commands:
+                run(mock, c)
+            print('bus ' + address, flush=True)
+            for line in sys.stdin:
+                line = line.strip()
+                if line == 'quit':
+                    break
+                try:
+                    run(mock, line)
+                    print('ok', flush=True)
+                except Exception as e:  # pylint: disable=broad-except
+                    print('error ' + str(e).replace('\n', ' '), flush=True)
+        finally:
+            if mock_process:
+                mock_process.terminate()
+                mock_process.wait()
+            daemon.terminate()
+            daemon.wait()
+
+
+if __name__ == '__main__':
+    main()
