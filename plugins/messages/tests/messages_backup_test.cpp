@@ -294,12 +294,6 @@ class BackupDevice : public FakeDevice {
   }
 };
 
-std::string ControlTexts(HWND window) {
-  std::string all;
-  for (const auto& c : vt::ReadControls(window)) all += velmar::Utf16ToUtf8(c.text) + "|";
-  return all;
-}
-
 }  // namespace
 
 class BackupCommandsTest : public MessagesWindowTest {
