@@ -46,6 +46,19 @@ class FacadeDevice final : public BookmarkDevice {
 
   int GetBookMarkCount(_MEC_LOCATION where) override { return facade_.Call<O::MEC_GetBookMarkCount>(0, where); }
 
+  _MEC_ERROR DeleteBookMark(UINT index, _MEC_LOCATION where) override {
+    return facade_.Call<O::MEC_DeleteBookMark>(MEC_ERROR_NOT_STARTED, index, where);
+  }
+  _MEC_ERROR DeleteAllBookMarks(_MEC_LOCATION where) override {
+    return facade_.Call<O::MEC_DeleteAllBookMarks>(MEC_ERROR_NOT_STARTED, where);
+  }
+  _MEC_ERROR SaveBookMark(_MEC_BOOKMARK_RECORD& record) override {
+    return facade_.Call<O::MEC_SaveBookMark>(MEC_ERROR_NOT_STARTED, &record);
+  }
+  _MEC_ERROR SetBookMark(_MEC_BOOKMARK_RECORD& record) override {
+    return facade_.Call<O::MEC_SetBookMark>(MEC_ERROR_NOT_STARTED, &record);
+  }
+
  private:
   facade::Binder facade_;
 };

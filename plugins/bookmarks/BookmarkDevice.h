@@ -26,6 +26,13 @@ class BookmarkDevice {
   virtual std::vector<_MEC_BOOKMARK_RECORD> ReadBookMarks(_MEC_LOCATION where) = 0;
   // MEC_GetBookMarkCount; 0 without the device layer.
   virtual int GetBookMarkCount(_MEC_LOCATION where) = 0;
+  // The editing calls, as the facade answers them (MEC_ERROR_NOT_STARTED
+  // without the device layer). Save and Set may fill in the record (its
+  // index, say), as the phone left it.
+  virtual _MEC_ERROR DeleteBookMark(UINT index, _MEC_LOCATION where) = 0;
+  virtual _MEC_ERROR DeleteAllBookMarks(_MEC_LOCATION where) = 0;
+  virtual _MEC_ERROR SaveBookMark(_MEC_BOOKMARK_RECORD& record) = 0;
+  virtual _MEC_ERROR SetBookMark(_MEC_BOOKMARK_RECORD& record) = 0;
 };
 
 // The device the window uses: the one set for tests, else the facade.

@@ -8,6 +8,7 @@ namespace bookmarks {
 
 inline constexpr UINT kTemplateMain = 15009;
 inline constexpr UINT kTemplateProgress = 15007;
+inline constexpr UINT kTemplateImport = 15006;
 
 // Controls of the main window.
 inline constexpr int kIdClose = 1000;
@@ -42,6 +43,12 @@ inline constexpr int kIdCaptionCreateTime = 9079;
 inline constexpr int kIdCaptionNote = 9080;
 inline constexpr int kIdLogo = 9090;
 inline constexpr int kIdBookmarkLogo = 9091;
+
+// Controls of the favourites import (close 1000, Cancel 9007, heading 9075,
+// address caption 9076 and address 9013 as in the main window).
+inline constexpr int kIdImportLabel = 1001;
+inline constexpr int kIdImportTree = 1007;
+inline constexpr int kIdImportOK = 1008;
 
 // Controls of the progress window.
 inline constexpr int kIdProgressAnimation = 1010;

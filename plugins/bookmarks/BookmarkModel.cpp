@@ -31,12 +31,48 @@ Details DetailsOf(const _MEC_BOOKMARK_RECORD& r, bool dayFirst) {
   return d;
 }
 
-bool CanOpen(const std::u16string& url) {
-  if (url.size() < 7) return true;
-  std::u16string scheme = url.substr(0, 7);
-  for (char16_t& c : scheme) {
+namespace {
+
+std::u16string Lower(std::u16string s) {
+  for (char16_t& c : s) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
+  return s;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x3000 || c == 0xA0; }
+
+}  // namespace
+
+std::u16string Trimmed(const std::u16string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::u16string WithScheme(const std::u16string& url) {
+  std::u16string address = Trimmed(url);
+  const std::u16string head = Lower(address.substr(0, 7));
+  for (const char16_t* known : {u"rtsp://", u"wtai://", u"http://", u"https:/"}) {
+    if (head == known) return address;
+  }
+  return u"http://" + address;
+}
+
+_MEC_BOOKMARK_RECORD RecordToSave(const std::u16string& title, const std::u16string& url,
+                                  const std::u16string& notes) {
+  _MEC_BOOKMARK_RECORD r{};
+  r.eLocation = MEC_LOCATION_PHONE;
+  SetField(r.Title, Trimmed(title));
+  SetField(r.Url, WithScheme(url));
+  SetField(r.Notes, Trimmed(notes));
+  return r;
+}
+
+bool CanOpen(const std::u16string& url) {
+  if (url.size() < 7) return true;
+  const std::u16string scheme = Lower(url.substr(0, 7));
   return scheme != u"rtsp://" && scheme != u"wtai://";
 }
 
@@ -58,6 +94,11 @@ std::vector<_MEC_BOOKMARK_RECORD> BookmarkModel::List() const {
 void BookmarkModel::Clear() {
   std::lock_guard lock(m_lock);
   m_list.clear();
+}
+
+void BookmarkModel::Append(const _MEC_BOOKMARK_RECORD& record) {
+  std::lock_guard lock(m_lock);
+  m_list.push_back(record);
 }
 
 void BookmarkModel::SetList(std::vector<_MEC_BOOKMARK_RECORD> list) {

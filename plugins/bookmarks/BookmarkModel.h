@@ -3,6 +3,7 @@
 // window: the phone's bookmarks in the order the device layer gave them
 // (under a lock: the load job replaces them from its thread), the texts of
 // a bookmark's details and which addresses can be opened.
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,25 @@ std::u16string FieldText(const WCHAR (&field)[N]) {
 // Addresses of streaming and telephony schemes ("rtsp://", "wtai://", any
 // case) cannot be opened on the PC.
 bool CanOpen(const std::u16string& url);
+// A field of the record set from `text`: cut to the field's room less the
+// terminator (never inside a surrogate pair) and always terminated.
+template <size_t N>
+void SetField(WCHAR (&field)[N], const std::u16string& text) {
+  size_t n = std::min(text.size(), N - 1);
+  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  std::fill(field, field + N, u'\0');
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), field);
+}
+// `text` without white space at either end.
+std::u16string Trimmed(const std::u16string& text);
+// The address rule of saving, opening and exporting: the address trimmed,
+// and "http://" put in front unless its first seven characters are, in any
+// case, "rtsp://", "wtai://", "http://" or "https:/".
+std::u16string WithScheme(const std::u16string& url);
+// The record Save sends: phone memory, the trimmed texts (the address after
+// the address rule), each cut to its field; everything else 0.
+_MEC_BOOKMARK_RECORD RecordToSave(const std::u16string& title, const std::u16string& url,
+                                  const std::u16string& notes);
 // Whether the host's wait for a first load is due.
 inline bool LoadDue(int connection, int autoLoad, bool firstLoadPending) {
   return connection == 1 && autoLoad == 1 && firstLoadPending;
@@ -39,6 +59,7 @@ class BookmarkModel {
   std::vector<_MEC_BOOKMARK_RECORD> List() const;
   void Clear();
   void SetList(std::vector<_MEC_BOOKMARK_RECORD> list);
+  void Append(const _MEC_BOOKMARK_RECORD& record);
 
  private:
   mutable std::mutex m_lock;

@@ -173,6 +173,13 @@ ON_BN_CLICKED(kIdMinimise, &CLinksPaneDlg::OnMinimise)
 ON_BN_CLICKED(kIdClose, &CLinksPaneDlg::OnCloseButton)
 ON_BN_CLICKED(kIdLoad, &CLinksPaneDlg::OnRefresh)
 ON_NOTIFY(NM_CLICK, kIdTree, &CLinksPaneDlg::OnTreeClick)
+ON_BN_CLICKED(kIdNew, &CLinksPaneDlg::OnNew)
+ON_BN_CLICKED(kIdSave, &CLinksPaneDlg::OnSave)
+ON_BN_CLICKED(kIdCancel, &CLinksPaneDlg::OnCancelEdit)
+ON_BN_CLICKED(kIdDelete, &CLinksPaneDlg::OnDelete)
+ON_BN_CLICKED(kIdOpen, &CLinksPaneDlg::OnOpenLink)
+ON_BN_CLICKED(kIdImport, &CLinksPaneDlg::OnImport)
+ON_BN_CLICKED(kIdExport, &CLinksPaneDlg::OnExport)
 ON_EN_CHANGE(kIdTitle, &CLinksPaneDlg::OnFieldChange)
 ON_EN_CHANGE(kIdUrl, &CLinksPaneDlg::OnFieldChange)
 ON_EN_CHANGE(kIdNote, &CLinksPaneDlg::OnFieldChange)
@@ -249,9 +256,9 @@ void CLinksPaneDlg::ApplyTexts() {
   SetLoadTexts({GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA")});
 }
 
-void CLinksPaneDlg::InitTree() {
-  DrawStateImages(m_stateImages);
-  m_images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
+void LoadBookmarkTreeImages(CImageList& states, CImageList& images) {
+  DrawStateImages(states);
+  images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
   // The skin's pictures leave out its transparent colour.
   const COLORREF mask = static_cast<COLORREF>(
       GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(RGB(255, 0, 255))));
@@ -271,8 +278,12 @@ void CLinksPaneDlg::InitTree() {
       dc.FillSolidRect(0, 0, 16, 16, mask);
       dc.SelectObject(old);
     }
-    m_images.Add(&bitmap, mask);
+    images.Add(&bitmap, mask);
   }
+}
+
+void CLinksPaneDlg::InitTree() {
+  LoadBookmarkTreeImages(m_stateImages, m_images);
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   m_tree.SetImageList(&m_stateImages, TVSIL_STATE);
   m_hRoot = m_tree.InsertItem(GetString(u"BOOKMARK_WIN_TITLE"), 0, 1, TVI_ROOT, TVI_LAST);

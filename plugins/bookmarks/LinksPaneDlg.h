@@ -11,6 +11,7 @@
 // only: the tree is rebuilt from the load's result there.
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
@@ -32,6 +33,12 @@ class CBookmarkTree : public CMutiTreeCtrl {
   void OnLButtonDown(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 };
+
+// The tree pictures of the bookmarks window and its import: the four check
+// boxes drawn, the item pictures from the skin.
+void LoadBookmarkTreeImages(CImageList& states, CImageList& images);
+
+class CLinksPaneImportDlg;
 
 class CLinksPaneDlg : public CDialog, public CCommonManager {
  public:
@@ -68,6 +75,8 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   // The record copy of a bookmark item; null for the root and for none.
   const _MEC_BOOKMARK_RECORD* RecordOf(HTREEITEM item) const;
   const _MEC_BOOKMARK_RECORD* Current() const { return m_pCurrent; }
+  // The favourites import while it is open, else null.
+  CLinksPaneImportDlg* Import() const { return m_pImport; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -85,11 +94,31 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   virtual LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
+  // The editing commands (LinksPaneEdit.cpp) and the favourites
+  // (LinksPaneFavourites.cpp).
+  virtual void OnNew();
+  virtual void OnSave();
+  virtual void OnCancelEdit();
+  virtual void OnDelete();
+  virtual void OnOpenLink();
+  virtual void OnImport();
+  virtual void OnExport();
+  BOOL ValidateFields();
   DECLARE_MESSAGE_MAP()
 
  public:
   // A notice box (style 1: OK); tests answer it themselves.
   virtual int Notice(const CString& text, int style);
+  // The progress box of a delete (operation 1) or an import (2) of `total`
+  // bookmarks: opened, advanced to `done` (at `total` it closes), asked
+  // whether it was cancelled; and the pause after it opened before the first
+  // phone call, so the box is seen. Tests watch these.
+  virtual void OpenProgress(int operation, int total);
+  virtual void AdvanceProgress(int done);
+  virtual bool ProgressCancelled();
+  virtual void PauseAfterProgressOpened();
+  // The favourites folder the import reads and the export writes.
+  virtual std::string FavouritesFolder();
 
   CButtonST m_btLogo, m_btBookmarkLogo, m_btMinimise, m_btClose, m_btLoad, m_btNew, m_btDelete, m_btImport,
       m_btExport, m_btOpen, m_btSave, m_btCancel;
@@ -112,9 +141,13 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
 
  private:
   void TakeLoadResult(bool fromFinish);
+  // After a save or delete: the tree again from the list, the fields
+  // cleared and off, the list commands on, nothing current.
+  void Rebuild();
   // The record copies of the bookmark items, which the items' data point at.
   std::vector<std::unique_ptr<_MEC_BOOKMARK_RECORD>> m_records;
   const _MEC_BOOKMARK_RECORD* m_pCurrent = nullptr;
+  CLinksPaneImportDlg* m_pImport = nullptr;
   bookmarks::BookmarkModel m_model;
   bookmarks::BookmarkLoad m_load{m_model};
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/utf.h"
 #include "plugins/bookmarks/BookmarkDevice.h"
 
 namespace bookmarks::test {
@@ -47,6 +48,56 @@ class FakeDevice : public BookmarkDevice {
     return mirrored ? bookmarks : std::vector<_MEC_BOOKMARK_RECORD>{};
   }
   int GetBookMarkCount(_MEC_LOCATION) override { return mirrored ? static_cast<int>(bookmarks.size()) : 0; }
+
+  // The editing calls, in order ("delete 7", "delete all", "save Title",
+  // "set 7 Title"), beside what the window's test double notes. FailCall(n):
+  // the n-th editing call from now answers failWith (0: none).
+  std::vector<std::string> events;
+  void FailCall(int n) { failAt_ = n ? calls_ + n : 0; }
+  _MEC_ERROR failWith = MEC_ERROR_FAILURE;
+  uint32_t nextIndex = 100;
+
+  _MEC_ERROR DeleteBookMark(UINT index, _MEC_LOCATION) override {
+    if (Fails("delete " + std::to_string(index))) return failWith;
+    std::erase_if(bookmarks, [&](const _MEC_BOOKMARK_RECORD& r) { return r.bmIndex == index; });
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR DeleteAllBookMarks(_MEC_LOCATION) override {
+    if (Fails("delete all")) return failWith;
+    bookmarks.clear();
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR SaveBookMark(_MEC_BOOKMARK_RECORD& record) override {
+    if (Fails("save " + Text(record.Title))) return failWith;
+    record.bmIndex = nextIndex++;
+    bookmarks.push_back(record);
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR SetBookMark(_MEC_BOOKMARK_RECORD& record) override {
+    if (Fails("set " + std::to_string(record.bmIndex) + " " + Text(record.Title))) return failWith;
+    for (auto& r : bookmarks) {
+      // The phone keeps its own counts and times.
+      if (r.bmIndex == record.bmIndex) {
+        std::copy(std::begin(record.Title), std::end(record.Title), r.Title);
+        std::copy(std::begin(record.Url), std::end(record.Url), r.Url);
+        std::copy(std::begin(record.Notes), std::end(record.Notes), r.Notes);
+      }
+    }
+    return MEC_ERROR_SUCCESS;
+  }
+
+  static std::string Text(const WCHAR* field) {
+    std::u16string s(field);
+    return velmar::Utf16ToUtf8(s);
+  }
+
+ private:
+  int calls_ = 0;
+  int failAt_ = 0;
+  bool Fails(const std::string& event) {
+    events.push_back(event);
+    return ++calls_ == failAt_;
+  }
 };
 
 }  // namespace bookmarks::test

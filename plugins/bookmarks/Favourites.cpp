@@ -1,0 +1,154 @@
+#include "plugins/bookmarks/Favourites.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/profile.h"
+#include "platform/core/registry.h"
+#include "platform/core/utf.h"
+#include "plugins/bookmarks/BookmarkModel.h"
+
+namespace bookmarks {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char16_t kShellFolders[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr size_t kMaxNameChars = 120;
+
+std::u16string U16(const std::string& s) { return velmar::Utf8ToUtf16(s); }
+std::string U8(const std::u16string& s) { return velmar::Utf16ToUtf8(s); }
+
+bool EndsWithUrl(const std::u16string& name) {
+  if (name.size() < 4) return false;
+  std::u16string tail = name.substr(name.size() - 4);
+  for (char16_t& c : tail) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return tail == u".url";
+}
+
+// The registry value, read whole: its size is asked first.
+std::u16string RegistryFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  DWORD type = 0, size = 0;
+  std::u16string value;
+  if (RegQueryValueExW(key, u"Favorites", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+      size >= sizeof(char16_t)) {
+    value.resize(size / sizeof(char16_t));
+    if (RegQueryValueExW(key, u"Favorites", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size) !=
+        ERROR_SUCCESS) {
+      value.clear();
+    }
+    value.resize(std::min(value.size(), static_cast<size_t>(size / sizeof(char16_t))));
+    while (!value.empty() && value.back() == u'\0') value.pop_back();
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+}  // namespace
+
+std::string FavouritesFolder() {
+  const std::u16string named = Trimmed(RegistryFolder());
+  if (!named.empty()) return U8(named);
+  const char* home = std::getenv("HOME");
+  return (fs::path(home && *home ? home : "/") / "Favorites").string();
+}
+
+std::u16string ShownName(const std::u16string& fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  if (dot == std::u16string::npos || dot == 0) return fileName;
+  return fileName.substr(0, dot);
+}
+
+_MEC_BOOKMARK_RECORD ShortcutRecord(const std::u16string& title, const std::u16string& url) {
+  _MEC_BOOKMARK_RECORD r{};
+  r.eLocation = MEC_LOCATION_PHONE;
+  SetField(r.Title, title);
+  // The shortcut's address is read into 300 characters: 299 and the end.
+  SetField(r.Url, url.substr(0, 299));
+  return r;
+}
+
+bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return false;
+  std::vector<fs::directory_entry> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return false;
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry& entry : entries) {
+    const std::u16string name = U16(entry.path().filename().string());
+    // A linked folder could lead back into the walk.
+    if (entry.is_symlink(ec)) {
+      if (entry.is_directory(ec)) continue;
+    }
+    if (entry.is_directory(ec)) {
+      Favourite f;
+      f.text = ShownName(name);
+      f.record.eLocation = kFolderLocation;
+      ReadFavourites(entry.path().string(), f.children);
+      out.push_back(std::move(f));
+    } else if (EndsWithUrl(name) && entry.is_regular_file(ec)) {
+      Favourite f;
+      f.text = name.substr(0, name.size() - 4);
+      char16_t url[300] = {};
+      GetPrivateProfileStringW(u"InternetShortcut", u"URL", u"", url, 300, U16(entry.path().string()).c_str());
+      f.record = ShortcutRecord(f.text, url);
+      out.push_back(std::move(f));
+    }
+  }
+  return true;
+}
+
+std::u16string FileNameOf(const std::u16string& title) {
+  std::u16string name;
+  for (char16_t c : title) {
+    if (name.size() >= kMaxNameChars) break;
+    name += (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') ? u'_' : c;
+  }
+  // A cut must not leave half a character.
+  if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+  const std::u16string kept = Trimmed(name);
+  if (kept.empty() || kept == u"." || kept == u"..") return {};
+  return name;
+}
+
+ExportResult WriteFavourite(const std::string& folder, const std::u16string& title, const std::u16string& url) {
+  const std::u16string name = FileNameOf(title);
+  if (name.empty()) return ExportResult::Failed;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (int n = 1; n < 1000; ++n) {
+    const std::u16string file = n == 1 ? name : name + u" (" + U16(std::to_string(n)) + u")";
+    const std::string path = (fs::path(folder) / (U8(file) + ".url")).string();
+    // The name is claimed first, so no file of the folder is ever replaced.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno == EACCES || errno == EPERM || errno == EROFS ? ExportResult::Denied : ExportResult::Failed;
+    }
+    ::close(fd);
+    if (WritePrivateProfileStringW(u"InternetShortcut", u"URL", url.c_str(), U16(path).c_str())) {
+      return ExportResult::Written;
+    }
+    ::unlink(path.c_str());
+    return ExportResult::Failed;
+  }
+  return ExportResult::Failed;
+}
+
+}  // namespace bookmarks

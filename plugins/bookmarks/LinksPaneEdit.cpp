@@ -1,0 +1,181 @@
+// The bookmarks window's editing commands: New, Save, Cancel, Delete and
+// opening an address, and the progress box the longer deletes and imports
+// show.
+#include "platform/core/desktop.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "plugins/bookmarks/BookmarkDevice.h"
+#include "plugins/bookmarks/BookmarkIds.h"
+#include "plugins/bookmarks/Favourites.h"
+#include "plugins/bookmarks/LinksPaneDlg.h"
+
+using namespace bookmarks;
+
+namespace {
+
+std::u16string TextOf(CWnd& w) {
+  CString s;
+  w.GetWindowText(s);
+  return std::u16string(s.GetString());
+}
+
+UINT Check(int n) { return static_cast<UINT>(n) << 12; }
+
+}  // namespace
+
+void CLinksPaneDlg::OpenProgress(int operation, int total) {
+  ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, operation, nullptr, total, 0);
+}
+
+void CLinksPaneDlg::AdvanceProgress(int done) { UpdateWindowCaption(done); }
+
+bool CLinksPaneDlg::ProgressCancelled() { return GetDialogState() == 1; }
+
+void CLinksPaneDlg::PauseAfterProgressOpened() { Sleep(1000); }
+
+std::string CLinksPaneDlg::FavouritesFolder() { return bookmarks::FavouritesFolder(); }
+
+void CLinksPaneDlg::Rebuild() {
+  DeleteTreeItems();
+  FillTree();
+  UpdateRootText();
+  EnableDetailFields(FALSE);
+  EnableListCommands(TRUE);
+  m_btSave.EnableWindow(FALSE);
+  m_btCancel.EnableWindow(FALSE);
+  m_tree.EnableWindow(TRUE);
+  m_nEditMode = 1;
+  m_pCurrent = nullptr;
+}
+
+void CLinksPaneDlg::OnNew() {
+  m_nEditMode = 0;
+  m_bFilling = true;
+  for (CEdit* e : {&m_edTitle, &m_edUrl, &m_edTimes, &m_edLastTime, &m_edCreateTime, &m_edNote}) e->SetWindowText(u"");
+  m_bFilling = false;
+  EnableDetailFields(TRUE);
+  EnableListCommands(FALSE);
+  m_tree.EnableWindow(FALSE);
+  m_edTitle.SetFocus();
+}
+
+void CLinksPaneDlg::OnCancelEdit() {
+  if (m_hClicked && m_hClicked == m_hRoot) {
+    EnableDetailFields(FALSE);
+  } else if (m_pCurrent) {
+    ShowDetails(*m_pCurrent);
+    EnableDetailFields(TRUE);
+    if (!CanOpen(FieldText(m_pCurrent->Url))) m_btOpen.EnableWindow(FALSE);
+  } else {
+    EnableDetailFields(FALSE);
+  }
+  EnableListCommands(TRUE);
+  m_tree.EnableWindow(TRUE);
+  m_nEditMode = 1;
+}
+
+BOOL CLinksPaneDlg::ValidateFields() {
+  if (Trimmed(TextOf(m_edTitle)).empty()) {
+    m_edTitle.SetFocus();
+    Notice(GetString(u"BOOKMARK_LAB_TITLE_NULL_STR"), 1);
+    return FALSE;
+  }
+  if (Trimmed(TextOf(m_edUrl)).empty()) {
+    m_edUrl.SetFocus();
+    Notice(GetString(u"BOOKMARK_LAB_URL_NULL_STR"), 1);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CLinksPaneDlg::OnSave() {
+  // An update needs the bookmark it changes: with none current there is
+  // nothing to save to.
+  if (m_nEditMode == 1 && !m_pCurrent) {
+    m_btSave.EnableWindow(FALSE);
+    m_btCancel.EnableWindow(FALSE);
+    return;
+  }
+  if (!ValidateFields()) return;
+  _MEC_BOOKMARK_RECORD record = RecordToSave(TextOf(m_edTitle), TextOf(m_edUrl), TextOf(m_edNote));
+  if (m_nEditMode == 1) {
+    record.bmIndex = m_pCurrent->bmIndex;
+    if (Device().SetBookMark(record) != MEC_ERROR_SUCCESS) {
+      Notice(GetString(u"BOOKMARK_LAB_UPDATE_FAIL_STR"), 1);
+      return;
+    }
+    m_model.ReadList();
+  } else {
+    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) {
+      Notice(GetString(u"BOOKMARK_LAB_SAVE_FAIL_STR"), 1);
+      return;
+    }
+    m_model.Append(record);
+  }
+  Rebuild();
+}
+
+void CLinksPaneDlg::OnDelete() {
+  const int rootState = m_tree.GetCheck(m_hRoot);
+  if (rootState != 2 && rootState != 3) {
+    Notice(GetString(u"BOOKMARK_LAB_DELETE_PROMPT_STR"), 1);
+    return;
+  }
+  if (!m_tree.GetChildItem(m_hRoot)) {
+    Notice(GetString(u"BOOKMARK_LAB_DELETE_PROMPT_STR"), 1);
+    return;
+  }
+  if (Notice(GetString(u"BOOKMARK_LAB_DELETE_CONFIRM_STR"), 2) == 2) return;
+  std::vector<const _MEC_BOOKMARK_RECORD*> checked;
+  for (HTREEITEM i = m_tree.GetChildItem(m_hRoot); i; i = m_tree.GetNextSiblingItem(i)) {
+    if (m_tree.GetCheck(i) == 3 && RecordOf(i)) checked.push_back(RecordOf(i));
+  }
+  if (rootState == 3) {
+    if (Device().DeleteAllBookMarks(MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS) {
+      DeleteTreeItems();
+      m_model.Clear();
+      m_tree.SetItemState(m_hRoot, Check(1), TVIS_STATEIMAGEMASK, TRUE);
+    }
+  } else {
+    const int count = static_cast<int>(checked.size());
+    const bool boxed = count > 2;
+    if (boxed) {
+      OpenProgress(1, count);
+      PauseAfterProgressOpened();
+    }
+    int deleted = 0;
+    for (const _MEC_BOOKMARK_RECORD* r : checked) {
+      if (boxed && ProgressCancelled()) break;
+      if (Device().DeleteBookMark(r->bmIndex, static_cast<_MEC_LOCATION>(r->eLocation)) != MEC_ERROR_SUCCESS) {
+        if (boxed) AdvanceProgress(count);
+        Notice(GetString(u"BOOKMARK_LAB_DELETE_FAIL_STR"), 1);
+        break;
+      }
+      if (boxed) AdvanceProgress(++deleted);
+    }
+    // However the walk ended, the tree shows what the phone kept.
+    m_model.ReadList();
+    DeleteTreeItems();
+    FillTree();
+  }
+  UpdateRootText();
+  EnableDetailFields(FALSE);
+  m_btSave.EnableWindow(FALSE);
+  m_btCancel.EnableWindow(FALSE);
+  m_pCurrent = nullptr;
+}
+
+void CLinksPaneDlg::OnOpenLink() {
+  const std::u16string address = Trimmed(TextOf(m_edUrl));
+  if (address.empty()) {
+    Notice(GetString(u"BOOKMARK_LAB_URL_NULL_STR"), 1);
+    return;
+  }
+  if (!CanOpen(address)) {
+    Notice(GetString(u"BOOKMARK_LAB_URL_IE_NOTSUPPORT"), 1);
+    return;
+  }
+  // Always "http..." or a known scheme in front, so the opener never takes
+  // the address for an option.
+  velmar::OpenWithDesktop(velmar::Utf16ToUtf8(WithScheme(address)));
+}

@@ -1,0 +1,65 @@
+// The bookmarks window's favourites commands: checked bookmarks written as
+// shortcut files into the favourites folder, and favourites chosen in the
+// import dialog saved to the phone.
+#include "plugins/bookmarks/BookmarkDevice.h"
+#include "plugins/bookmarks/BookmarkIds.h"
+#include "plugins/bookmarks/Favourites.h"
+#include "plugins/bookmarks/LinksPaneDlg.h"
+#include "plugins/bookmarks/LinksPaneImportDlg.h"
+
+using namespace bookmarks;
+
+void CLinksPaneDlg::OnExport() {
+  const int rootState = m_tree.GetCheck(m_hRoot);
+  if ((rootState != 2 && rootState != 3) || !m_tree.GetChildItem(m_hRoot)) {
+    Notice(GetString(u"BOOKMARK_LAB_EXPORT_NULL_STR"), 1);
+    return;
+  }
+  const std::string folder = FavouritesFolder();
+  for (HTREEITEM i = m_tree.GetChildItem(m_hRoot); i; i = m_tree.GetNextSiblingItem(i)) {
+    const _MEC_BOOKMARK_RECORD* r = RecordOf(i);
+    if (!r || m_tree.GetCheck(i) != 3) continue;
+    const std::u16string url = FieldText(r->Url);
+    // Streaming and telephony addresses mean nothing to a PC browser.
+    if (!CanOpen(url)) continue;
+    if (WriteFavourite(folder, FieldText(r->Title), WithScheme(url)) == ExportResult::Denied) {
+      Notice(GetString(u"BOOKMARK_LAB_EXPORT_FAIL_STR"), 1);
+      return;
+    }
+  }
+}
+
+void CLinksPaneDlg::OnImport() {
+  std::vector<_MEC_BOOKMARK_RECORD> chosen;
+  {
+    CLinksPaneImportDlg dialog(this, FavouritesFolder());
+    m_pImport = &dialog;
+    const INT_PTR ended = dialog.DoModal();
+    m_pImport = nullptr;
+    if (ended != IDOK) return;
+    chosen = dialog.Chosen();
+  }
+  const int count = static_cast<int>(chosen.size());
+  const bool boxed = count > 2;
+  if (boxed) {
+    OpenProgress(2, count);
+    PauseAfterProgressOpened();
+  }
+  int saved = 0;
+  for (const _MEC_BOOKMARK_RECORD& favourite : chosen) {
+    if (boxed && ProgressCancelled()) break;
+    // Only the title, the address and where it goes reach the phone.
+    _MEC_BOOKMARK_RECORD record{};
+    record.eLocation = favourite.eLocation;
+    SetField(record.Title, FieldText(favourite.Title));
+    SetField(record.Url, FieldText(favourite.Url));
+    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) {
+      if (boxed) AdvanceProgress(count);
+      Notice(GetString(u"BOOKMARK_LAB_SAVE_FAIL_STR"), 1);
+      break;
+    }
+    m_model.Append(record);
+    if (boxed) AdvanceProgress(++saved);
+  }
+  if (count > 0) Rebuild();
+}
