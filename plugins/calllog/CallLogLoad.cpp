@@ -1,129 +1,19 @@
 #include "plugins/calllog/CallLogLoad.h"
 
-#include <chrono>
-
-#include "platform/core/sync.h"
-#include "platform/window/window.h"
 #include "plugins/calllog/CallLogDevice.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/CallLogModel.h"
 
 namespace calllog {
 
-namespace {
+CallLogLoad::CallLogLoad(CallLogModel& model) : LoadJob(kMsgLoadFinished), m_model(model) {}
 
-// A wait window that does not take a progress text within this time is
-// skipped for that text.
-constexpr UINT kProgressTextTimeoutMs = 5000;
-// The host opens its wait window right after the activation that started
-// the load; a load that ends sooner waits this long for it to appear.
-constexpr auto kWaitWindowGrace = std::chrono::seconds(10);
-
-std::mutex g_textsLock;
-LoadTexts g_texts;
-
-}  // namespace
-
-LoadTexts GetLoadTexts() {
-  std::lock_guard lock(g_textsLock);
-  return g_texts;
-}
-
-void SetLoadTexts(const LoadTexts& texts) {
-  std::lock_guard lock(g_textsLock);
-  g_texts = texts;
-}
-
-HWND FindOwnWindow(const CString& title) {
-  if (title.IsEmpty()) return nullptr;
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) return w;
-  }
-  return nullptr;
-}
-
-void CallLogLoad::Start(HWND window, bool waitComing, HWND waitWindow) {
-  Stop();
-  {
-    std::lock_guard lock(m_resultLock);
-    m_result.reset();
-  }
-  m_cancel = false;
-  m_waitTarget = waitWindow;
-  m_pace.Reset();
-  m_running = true;
-  m_thread = std::thread([this, window, waitComing, waitWindow] { Run(window, waitComing, waitWindow); });
-}
-
-void CallLogLoad::Stop() {
-  if (!m_thread.joinable()) return;
-  m_cancel = true;
-  // The load may be sending a progress text to a window of this thread:
-  // such sends are taken while the load winds down, so neither side waits
-  // for the other.
-  while (m_running) {
-    MSG m;
-    ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  m_thread.join();
-  m_cancel = false;
-  m_waitTarget = nullptr;
-}
-
-std::optional<bool> CallLogLoad::TakeResult() {
-  std::lock_guard lock(m_resultLock);
-  std::optional<bool> result = m_result;
-  m_result.reset();
-  return result;
-}
-
-void CallLogLoad::Run(HWND window, bool waitComing, HWND waitWindow) {
-  const CallLogDevice::Progress progress = [this](int, int index, int total) { return OnProgress(index, total); };
-  bool read = Device().LoadCallLogs(MEC_LOCATION_PHONE, progress) == MEC_ERROR_SUCCESS && !m_cancel;
-  if (read) {
-    m_model.ReadRows(MEC_CALLLOG_ALL);
-    m_model.ResolveNames();
-  }
-  {
-    std::lock_guard lock(m_resultLock);
-    m_result = read && !m_cancel;
-  }
-  m_running = false;
-  // Stopped by the window: it goes on without this load.
-  if (m_cancel) return;
-  HWND wait = waitWindow;
-  if (!wait) {
-    const CString title = GetLoadTexts().waitTitle;
-    wait = FindOwnWindow(title);
-    for (auto end = std::chrono::steady_clock::now() + kWaitWindowGrace;
-         !wait && waitComing && !m_cancel && std::chrono::steady_clock::now() < end; wait = FindOwnWindow(title)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  if (m_cancel) return;
-  if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
-  ::PostMessageW(window, kMsgLoadFinished, 0, 0);
-}
-
-// No pause per record: the texts are paced, so the phone alone sets the
-// speed of the load.
-bool CallLogLoad::OnProgress(int index, int total) {
-  if (m_cancel) return false;
-  if (!m_pace.Due(index, total)) return true;
-  const LoadTexts texts = GetLoadTexts();
-  CString count;
-  count.Format(u"(%d/%d)", index + 1, total);
-  HWND wait = m_waitTarget ? m_waitTarget : FindOwnWindow(texts.waitTitle);
-  if (wait) {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(wait, kMsgProcessText, reinterpret_cast<WPARAM>(texts.label.GetString()),
-                        reinterpret_cast<LPARAM>(count.GetString()), SMTO_NORMAL, kProgressTextTimeoutMs, &answer);
-  }
-  return !m_cancel;
+bool CallLogLoad::Read() {
+  const CallLogDevice::Progress progress = [this](int, int index, int total) { return Progress(index, total); };
+  if (Device().LoadCallLogs(MEC_LOCATION_PHONE, progress) != MEC_ERROR_SUCCESS || Stopping()) return false;
+  m_model.ReadRows(MEC_CALLLOG_ALL);
+  m_model.ResolveNames();
+  return true;
 }
 
 }  // namespace calllog

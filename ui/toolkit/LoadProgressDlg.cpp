@@ -1,52 +1,55 @@
-#include "plugins/bookmarks/LinksPaneProcess.h"
+#include "ui/toolkit/LoadProgressDlg.h"
 
 #include <mutex>
+#include <set>
 
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/bookmarks/BookmarkIds.h"
 #include "ui/toolkit/CommonConfig.h"
-
-using namespace bookmarks;
+#include "ui/toolkit/LoadJob.h"
 
 namespace {
 
-void RegisterTemplate() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    velmar::DialogTemplate t;
-    t.id = kTemplateProgress;
-    t.rect = {0, 0, 330, 115};
-    t.style = WS_POPUP | DS_CENTER;
-    t.items = {
-        {u"Static", u"", kIdProgressAnimation, {20, 44, 68, 92}, WS_CHILD | WS_VISIBLE},
-        {u"Static", u"", kIdProgressLabel, {80, 50, 310, 68}, WS_CHILD | WS_VISIBLE},
-        {u"Static", u"", kIdProgressCount, {80, 72, 310, 90}, WS_CHILD | WS_VISIBLE},
-    };
-    velmar::RegisterDialogTemplate(t);
-  });
+void RegisterTemplate(const LoadProgressIds& ids) {
+  static std::mutex lock;
+  static std::set<UINT> registered;
+  std::lock_guard guard(lock);
+  if (!registered.insert(ids.templateId).second) return;
+  velmar::DialogTemplate t;
+  t.id = ids.templateId;
+  t.rect = {0, 0, 330, 115};
+  t.style = WS_POPUP | DS_CENTER;
+  t.items = {
+      {u"Static", u"", ids.animation, {20, 44, 68, 92}, WS_CHILD | WS_VISIBLE},
+      {u"Static", u"", ids.label, {80, 50, 310, 68}, WS_CHILD | WS_VISIBLE},
+      {u"Static", u"", ids.count, {80, 72, 310, 90}, WS_CHILD | WS_VISIBLE},
+  };
+  velmar::RegisterDialogTemplate(t);
 }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CLinksPaneProcess, CDialog)
+BEGIN_MESSAGE_MAP(CLoadProgressDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
 ON_WM_CLOSE()
-ON_MESSAGE(kMsgProcessText, &CLinksPaneProcess::OnProcessText)
+ON_MESSAGE(toolkit::kMsgProcessText, &CLoadProgressDlg::OnProcessText)
 END_MESSAGE_MAP()
 
-CLinksPaneProcess::CLinksPaneProcess(CWnd* parent) : CDialog(kTemplateProgress, parent) { RegisterTemplate(); }
-
-void CLinksPaneProcess::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, kIdProgressAnimation, m_animation);
-  DDX_Control(pDX, kIdProgressLabel, m_label);
-  DDX_Control(pDX, kIdProgressCount, m_count);
+CLoadProgressDlg::CLoadProgressDlg(CWnd* parent, const LoadProgressIds& ids)
+    : CDialog(ids.templateId, parent), m_ids(ids) {
+  RegisterTemplate(ids);
 }
 
-BOOL CLinksPaneProcess::OnInitDialog() {
+void CLoadProgressDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, m_ids.animation, m_animation);
+  DDX_Control(pDX, m_ids.label, m_label);
+  DDX_Control(pDX, m_ids.count, m_count);
+}
+
+BOOL CLoadProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(GetString(u"START_LOGO_WIN_STR"));
   SetIniFileName(u"\\App.Config.ini");
@@ -64,14 +67,14 @@ BOOL CLinksPaneProcess::OnInitDialog() {
   return TRUE;
 }
 
-void CLinksPaneProcess::OnClose() { EndDialog(IDCANCEL); }
+void CLoadProgressDlg::OnClose() { EndDialog(IDCANCEL); }
 
-BOOL CLinksPaneProcess::OnEraseBkgnd(CDC* dc) {
+BOOL CLoadProgressDlg::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CLinksPaneProcess::OnNcHitTest(CPoint point) {
+LRESULT CLoadProgressDlg::OnNcHitTest(CPoint point) {
   CPoint client = point;
   ScreenToClient(&client);
   CRect area;
@@ -79,7 +82,7 @@ LRESULT CLinksPaneProcess::OnNcHitTest(CPoint point) {
   return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
-LRESULT CLinksPaneProcess::OnProcessText(WPARAM, LPARAM lParam) {
+LRESULT CLoadProgressDlg::OnProcessText(WPARAM, LPARAM lParam) {
   m_count.SetText(CString(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u""));
   return 1;
 }

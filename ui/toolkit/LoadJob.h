@@ -1,0 +1,79 @@
+#pragma once
+// LoadJob: a window's load on a thread of its own, the part every plug-in's
+// load shares. The derived job reads the phone in Read (on the load's
+// thread) and calls Progress once per record; the base sends the paced
+// progress texts to the window that waits, and reports the end to the
+// window's thread: it closes the wait window (waiting for the host's, when
+// that is about to open) and posts the finished message, whose handler takes
+// the result (TakeResult). The job owns its thread: Stop asks the load to
+// end and joins it; a stopped load closes nothing and posts nothing.
+// A derived job calls Stop in its own destructor, before its parts go.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/core/cstring.h"
+#include "platform/core/types.h"
+#include "ui/toolkit/ProgressPace.h"
+
+namespace toolkit {
+
+// WM_PROCESS_TEXT: a progress text for the window that waits (wParam the
+// label, lParam the "(%d/%d)" count).
+inline constexpr UINT kMsgProcessText = 1403;
+
+// The texts a load's progress shows, set whenever the window applies its
+// texts and read from the load thread (one set per program or library).
+struct LoadTexts {
+  CString waitTitle;  // START_LOGO_WIN_STR
+  CString label;      // UI_PUBLIC_SYN_MEDATA
+};
+LoadTexts GetLoadTexts();
+void SetLoadTexts(const LoadTexts& texts);
+
+// A window of this process by its title.
+HWND FindOwnWindow(const CString& title);
+
+class LoadJob {
+ public:
+  // `finished` is posted to the window at the end.
+  explicit LoadJob(UINT finished) : m_finished(finished) {}
+  virtual ~LoadJob();
+  LoadJob(const LoadJob&) = delete;
+  LoadJob& operator=(const LoadJob&) = delete;
+
+  // Starts a load; one started before is stopped first. `window` is posted
+  // the finished message at the end; `waitComing`: the host's wait window is
+  // about to open, and the end closes it even when the load ends before it
+  // is there; `waitWindow`: the window that waits, when the starter has it.
+  void Start(HWND window, bool waitComing, HWND waitWindow);
+  // Stops a running load and waits for its thread; the stopped load closes
+  // no window and posts nothing.
+  void Stop();
+  bool Running() const { return m_running.load(); }
+  // The end of the last load, once: true when the load read what it reads.
+  std::optional<bool> TakeResult();
+
+ protected:
+  // The load itself, on the load's thread: true when read.
+  virtual bool Read() = 0;
+  // Record `index` (from 0) of `total` read: sends the progress text when
+  // it is due. False once the load is asked to stop.
+  bool Progress(int index, int total);
+  bool Stopping() const { return m_stop.load(); }
+
+ private:
+  void Run(HWND window, bool waitComing, HWND waitWindow);
+
+  const UINT m_finished;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_running{false};
+  std::mutex m_resultLock;
+  std::optional<bool> m_result;
+  HWND m_waitTarget = nullptr;
+  ProgressPace m_pace;
+};
+
+}  // namespace toolkit
