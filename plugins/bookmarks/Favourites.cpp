@@ -1,14 +1,12 @@
 #include "plugins/bookmarks/Favourites.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"
 #include "platform/core/utf.h"
@@ -132,22 +130,18 @@ ExportResult WriteFavourite(const std::string& folder, const std::u16string& tit
   if (name.empty()) return ExportResult::Failed;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  for (int n = 1; n < 1000; ++n) {
-    const std::u16string file = n == 1 ? name : name + u" (" + U16(std::to_string(n)) + u")";
-    const std::string path = (fs::path(folder) / (U8(file) + ".url")).string();
-    // The name is claimed first, so no file of the folder is ever replaced.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return errno == EACCES || errno == EPERM || errno == EROFS ? ExportResult::Denied : ExportResult::Failed;
-    }
-    ::close(fd);
-    if (WritePrivateProfileStringW(u"InternetShortcut", u"URL", url.c_str(), U16(path).c_str())) {
-      return ExportResult::Written;
-    }
-    ::unlink(path.c_str());
-    return ExportResult::Failed;
+  // The name is claimed first (an empty file, under a free name), so no file
+  // of the folder is ever replaced; the settings-file layer then fills it.
+  const std::string path = velmar::WriteNewFile(
+      folder,
+      [&](int n) { return U8(n == 0 ? name : name + u" (" + U16(std::to_string(n + 1)) + u")") + ".url"; }, "", 0);
+  if (path.empty()) {
+    return errno == EACCES || errno == EPERM || errno == EROFS ? ExportResult::Denied : ExportResult::Failed;
   }
+  if (WritePrivateProfileStringW(u"InternetShortcut", u"URL", url.c_str(), U16(path).c_str())) {
+    return ExportResult::Written;
+  }
+  fs::remove(path, ec);
   return ExportResult::Failed;
 }
 

@@ -10,6 +10,7 @@
 // adapter (BookmarkDevice.h). Controls are touched on the window's thread
 // only: the tree is rebuilt from the load's result there.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,10 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   // After a save or delete: the tree again from the list, the fields
   // cleared and off, the list commands on, nothing current.
   void Rebuild();
+  // `step` for each of `count` items in order, until one fails (its notice
+  // `failKey` after the box closed) or the box is cancelled; the progress
+  // box (operation 1 delete, 2 import) and its pause from three items on.
+  void WalkWithProgress(int operation, int count, const char16_t* failKey, const std::function<bool(int)>& step);
   // The record copies of the bookmark items, which the items' data point at.
   std::vector<std::unique_ptr<_MEC_BOOKMARK_RECORD>> m_records;
   const _MEC_BOOKMARK_RECORD* m_pCurrent = nullptr;

@@ -35,6 +35,25 @@ void CLinksPaneDlg::PauseAfterProgressOpened() { Sleep(1000); }
 
 std::string CLinksPaneDlg::FavouritesFolder() { return bookmarks::FavouritesFolder(); }
 
+void CLinksPaneDlg::WalkWithProgress(int operation, int count, const char16_t* failKey,
+                                     const std::function<bool(int)>& step) {
+  const bool boxed = count > 2;
+  if (boxed) {
+    OpenProgress(operation, count);
+    PauseAfterProgressOpened();
+  }
+  for (int i = 0; i < count; ++i) {
+    if (boxed && ProgressCancelled()) return;
+    if (!step(i)) {
+      // The box closes before the notice shows.
+      if (boxed) AdvanceProgress(count);
+      Notice(GetString(failKey), 1);
+      return;
+    }
+    if (boxed) AdvanceProgress(i + 1);
+  }
+}
+
 void CLinksPaneDlg::Rebuild() {
   DeleteTreeItems();
   FillTree();
@@ -137,22 +156,10 @@ void CLinksPaneDlg::OnDelete() {
       m_tree.SetItemState(m_hRoot, Check(1), TVIS_STATEIMAGEMASK, TRUE);
     }
   } else {
-    const int count = static_cast<int>(checked.size());
-    const bool boxed = count > 2;
-    if (boxed) {
-      OpenProgress(1, count);
-      PauseAfterProgressOpened();
-    }
-    int deleted = 0;
-    for (const _MEC_BOOKMARK_RECORD* r : checked) {
-      if (boxed && ProgressCancelled()) break;
-      if (Device().DeleteBookMark(r->bmIndex, static_cast<_MEC_LOCATION>(r->eLocation)) != MEC_ERROR_SUCCESS) {
-        if (boxed) AdvanceProgress(count);
-        Notice(GetString(u"BOOKMARK_LAB_DELETE_FAIL_STR"), 1);
-        break;
-      }
-      if (boxed) AdvanceProgress(++deleted);
-    }
+    WalkWithProgress(1, static_cast<int>(checked.size()), u"BOOKMARK_LAB_DELETE_FAIL_STR", [&](int i) {
+      const _MEC_BOOKMARK_RECORD* r = checked[static_cast<size_t>(i)];
+      return Device().DeleteBookMark(r->bmIndex, static_cast<_MEC_LOCATION>(r->eLocation)) == MEC_ERROR_SUCCESS;
+    });
     // However the walk ended, the tree shows what the phone kept.
     m_model.ReadList();
     DeleteTreeItems();

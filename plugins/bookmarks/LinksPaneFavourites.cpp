@@ -39,27 +39,16 @@ void CLinksPaneDlg::OnImport() {
     if (ended != IDOK) return;
     chosen = dialog.Chosen();
   }
-  const int count = static_cast<int>(chosen.size());
-  const bool boxed = count > 2;
-  if (boxed) {
-    OpenProgress(2, count);
-    PauseAfterProgressOpened();
-  }
-  int saved = 0;
-  for (const _MEC_BOOKMARK_RECORD& favourite : chosen) {
-    if (boxed && ProgressCancelled()) break;
+  WalkWithProgress(2, static_cast<int>(chosen.size()), u"BOOKMARK_LAB_SAVE_FAIL_STR", [&](int i) {
+    const _MEC_BOOKMARK_RECORD& favourite = chosen[static_cast<size_t>(i)];
     // Only the title, the address and where it goes reach the phone.
     _MEC_BOOKMARK_RECORD record{};
     record.eLocation = favourite.eLocation;
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
-    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) {
-      if (boxed) AdvanceProgress(count);
-      Notice(GetString(u"BOOKMARK_LAB_SAVE_FAIL_STR"), 1);
-      break;
-    }
+    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) return false;
     m_model.Append(record);
-    if (boxed) AdvanceProgress(++saved);
-  }
-  if (count > 0) Rebuild();
+    return true;
+  });
+  if (!chosen.empty()) Rebuild();
 }
