@@ -11,6 +11,7 @@
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneProcess.h"
+#include "plugins/conversations/DialoguePaneSingle.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace conversations;
@@ -106,7 +107,13 @@ END_MESSAGE_MAP()
 
 // --------------------------------------------------------------- lifetime
 
-CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {
+  m_runConversation = [this](const CString& title) {
+    CDialoguePaneSingle conversation(this, title);
+    conversation.m_nConnection = m_nConnectionState;
+    conversation.DoModal();
+  };
+}
 
 CDialoguePaneDlg::~CDialoguePaneDlg() {
   m_load.Stop();
