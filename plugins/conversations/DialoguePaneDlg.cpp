@@ -159,11 +159,7 @@ BOOL CDialoguePaneDlg::OnInitDialog() {
   m_list.InsertColumn(1, u"", LVCFMT_LEFT, 95);
   m_list.SetRowHeight(kRowHeight);
   m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
-  // The list's picture is optional: without it the list keeps its colour.
-  const std::string picture =
-      velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((m_strSkinFolder + u"listBg.png").GetString())));
-  CString pictureW(velmar::Utf8ToUtf16(picture).c_str());
-  m_list.SetBkImage(const_cast<LPTSTR>(pictureW.GetString()), TRUE, 0, 0);
+  SetListPicture(m_list, m_strSkinFolder);
   return TRUE;
 }
 

@@ -4,8 +4,6 @@
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
-#include "platform/core/paths.h"
-#include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
@@ -143,11 +141,7 @@ BOOL CDialoguePaneSingle::OnInitDialog() {
   m_list.SetRowHeight(kRowHeight);
   LoadConversation();
   m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
-  // The list's picture is optional: without it the list stays white.
-  const std::string picture =
-      velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((m_strSkinFolder + u"listBg.png").GetString())));
-  CString pictureW(velmar::Utf8ToUtf16(picture).c_str());
-  m_list.SetBkImage(const_cast<LPTSTR>(pictureW.GetString()), TRUE, 0, 0);
+  SetListPicture(m_list, m_strSkinFolder);
   return TRUE;
 }
 
