@@ -30,6 +30,7 @@ class NoDevice : public ConversationsDevice {
   ContactName FindContactByNumber(const std::u16string&) override { return {u"Wei", u"Lin"}; }
   _MEC_ERROR DeleteMessage(uint32_t, uint32_t, uint32_t, _MEC_LOCATION) override { return MEC_ERROR_SUCCESS; }
   _MEC_ERROR DeleteAllMessages(uint32_t, _MEC_LOCATION, _MEC_MSG_TYPE) override { return MEC_ERROR_SUCCESS; }
+  _MEC_ERROR SendSms(_MEC_MSG_MESSAGE&) override { return MEC_ERROR_SUCCESS; }
 };
 
 std::vector<ChatMessage> Messages() {

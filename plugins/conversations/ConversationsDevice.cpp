@@ -68,6 +68,10 @@ class FacadeDevice final : public ConversationsDevice {
     return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, boxId, location, type);
   }
 
+  _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) override {
+    return facade_.Call<O::MEC_SendMessage>(MEC_ERROR_NOT_STARTED, &record);
+  }
+
  private:
   facade::Binder facade_;
 };

@@ -38,6 +38,9 @@ class ConversationsDevice {
   // MEC_DeleteMessage and MEC_DeleteAllMessages.
   virtual _MEC_ERROR DeleteMessage(uint32_t type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) = 0;
   virtual _MEC_ERROR DeleteAllMessages(uint32_t boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type) = 0;
+  // MEC_SendMessage: the device layer writes the result into `record`
+  // (status, box, index, time) and files it in the PC store's mirror.
+  virtual _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) = 0;
 };
 
 // The device the window uses: the one set for tests, else the facade.

@@ -10,6 +10,7 @@ namespace conversations {
 // Dialog templates.
 inline constexpr UINT kTemplateMain = 22000;
 inline constexpr UINT kTemplateProgress = 22004;
+inline constexpr UINT kTemplateSingle = 22001;
 
 // Controls of the conversation list window.
 inline constexpr int kIdMinimise = 22001;
@@ -29,6 +30,21 @@ inline constexpr int kIdProgressCaption = 22044;
 inline constexpr int kIdProgressAnimation = 22045;
 inline constexpr int kIdProgressCount = 22046;
 
+// Controls of the one-conversation window.
+inline constexpr int kIdSingleClose = 22000;
+inline constexpr int kIdSingleSend = 22004;
+inline constexpr int kIdSingleList = 22013;
+inline constexpr int kIdSingleCompose = 22014;
+inline constexpr int kIdSingleSave = 22015;
+inline constexpr int kIdSinglePicture = 22016;
+inline constexpr int kIdSingleName = 22017;
+inline constexpr int kIdSingleSearch = 22018;
+inline constexpr int kIdSingleSearchPicture = 22019;
+inline constexpr int kIdSingleCount = 22020;
+inline constexpr int kIdSingleFrame = 22021;
+inline constexpr int kIdSingleNothing = 22032;  // a command that does nothing
+inline constexpr int kIdSingleSendSim2 = 22050;
+
 // Window messages.
 inline constexpr UINT kMsgDeviceState = 1102;       // WM_SHELL_DEVICE_STATE
 inline constexpr UINT kMsgSmsLoaded = 1110;         // WM_SMS_LOADED
@@ -39,6 +55,8 @@ inline constexpr UINT kMsgSmsFull = 1133;           // WM_SMS_FULL
 inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
+// A send thread's end (wParam its result), handled on the window's thread.
+inline constexpr UINT kMsgSendFinished = 0x8000 + 23;  // WM_APP + 23
 
 // Link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

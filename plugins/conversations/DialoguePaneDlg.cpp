@@ -11,6 +11,7 @@
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneProcess.h"
+#include "plugins/conversations/DialoguePaneSingle.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace conversations;
@@ -106,7 +107,13 @@ END_MESSAGE_MAP()
 
 // --------------------------------------------------------------- lifetime
 
-CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {
+  m_runConversation = [this](const CString& title) {
+    CDialoguePaneSingle conversation(this, title);
+    conversation.m_nConnection = m_nConnectionState;
+    conversation.DoModal();
+  };
+}
 
 CDialoguePaneDlg::~CDialoguePaneDlg() {
   m_load.Stop();
@@ -152,11 +159,7 @@ BOOL CDialoguePaneDlg::OnInitDialog() {
   m_list.InsertColumn(1, u"", LVCFMT_LEFT, 95);
   m_list.SetRowHeight(kRowHeight);
   m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
-  // The list's picture is optional: without it the list keeps its colour.
-  const std::string picture =
-      velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((m_strSkinFolder + u"listBg.png").GetString())));
-  CString pictureW(velmar::Utf8ToUtf16(picture).c_str());
-  m_list.SetBkImage(const_cast<LPTSTR>(pictureW.GetString()), TRUE, 0, 0);
+  SetListPicture(m_list, m_strSkinFolder);
   return TRUE;
 }
 

@@ -55,9 +55,14 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   // shown); -1 when no row is selected.
   int SelectedConversation() const;
 
-  // The one-conversation window: runs modally with the conversation's title
-  // ("name<number>"). The window itself is not part of this library yet;
-  // without an opener nothing opens.
+  // The one-conversation window reads the cache anew through this: the
+  // cache is read again and the list follows it, so the list's rows and the
+  // conversations they stand for never disagree. The phone itself is
+  // loaded by the load job (a load is due here only without a link).
+  void ReloadMessageCache() { BuildConversationList(); }
+
+  // Runs the one-conversation window modally with the conversation's title
+  // ("name<number>"); tests put an opener of their own here.
   std::function<void(const CString& title)> m_runConversation;
   // The new-conversation dialog, likewise.
   std::function<void()> m_runNewConversation;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/controls/commctrl.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "ui/toolkit/ResManager.h"
 
@@ -213,5 +215,12 @@ void CMultiLineListCtrl::OnDoubleClick(NMHDR*, LRESULT* result) {
 }
 
 void CMultiLineListCtrl::OnItemActivate(NMHDR*, LRESULT* result) { *result = 0; }
+
+void SetListPicture(CListCtrl& list, const CString& skinFolder) {
+  const std::string picture =
+      velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((skinFolder + u"listBg.png").GetString())));
+  CString path(velmar::Utf8ToUtf16(picture).c_str());
+  list.SetBkImage(const_cast<LPTSTR>(path.GetString()), TRUE, 0, 0);
+}
 
 }  // namespace conversations

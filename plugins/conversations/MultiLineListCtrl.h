@@ -78,6 +78,10 @@ class CMultiLineListCtrl : public CListCtrl {
   int m_nCurSel = -1;
 };
 
+// Tiles "listBg.png" of `skinFolder` behind `list`; without the picture the
+// list keeps its colour.
+void SetListPicture(CListCtrl& list, const CString& skinFolder);
+
 class CMultiLineSingleSessionListCtrl : public CMultiLineListCtrl {
  public:
   CMultiLineSingleSessionListCtrl() : CMultiLineListCtrl(false) {}

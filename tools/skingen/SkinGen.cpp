@@ -352,6 +352,7 @@ std::vector<Picture> Pictures() {
       {"Common/KeyMark.png", 20, 80, true, [](HDC dc) { Still(dc, 20, KeyGlyph); }},
       {"Dialog/Panel.png", 360, 220, false, [](HDC dc) { Panel(dc, 360, 220); }},
       {"Dialog/PanelTall.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
+      {"Dialog/Conversation.png", 480, 600, false, [](HDC dc) { Panel(dc, 480, 600); }},
       {"Dialog/Notice.png", 400, 170, false, [](HDC dc) { Panel(dc, 400, 170); }},
       {"Dialog/Frame.png", 96, 96, false, Frame},
       {"Dialog/Process.png", 330, 115, false, [](HDC dc) { Panel(dc, 330, 115); }},

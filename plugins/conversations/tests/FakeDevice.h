@@ -3,6 +3,7 @@
 // per location, contacts by number tail, and a journal of the loads and
 // deletes it was asked for.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,6 +56,7 @@ class FakeDevice : public ConversationsDevice {
   }
   std::vector<ChatMessage> ReadMessages(_MEC_LOCATION location) override {
     std::lock_guard lock(m_);
+    ++reads;
     auto it = lists.find(location);
     return it == lists.end() ? std::vector<ChatMessage>{} : it->second;
   }
@@ -85,6 +87,34 @@ class FakeDevice : public ConversationsDevice {
     return MEC_ERROR_SUCCESS;
   }
 
+  // A send as the device layer makes it: the answer `sendResult`; on
+  // success the record, marked sent, is filed in the phone's list, on a
+  // failure it is marked unsent and filed nowhere. With `holdSends` the send
+  // waits until ReleaseSend.
+  _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) override {
+    std::unique_lock lock(m_);
+    sent.push_back(record);
+    sentTexts.emplace_back(record.pMsgData ? record.pMsgData : u"");
+    ++sendsStarted;
+    released_.wait(lock, [&] { return !holdSends || releasedSends_ > 0; });
+    if (holdSends) --releasedSends_;
+    record.eStatus = sendResult == MEC_ERROR_SUCCESS ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+    record.time = {2026, 12, 1, 10, 0, 0, 0, 0, 0};
+    if (sendResult == MEC_ERROR_SUCCESS) {
+      ChatMessage m = ChatMessage::FromFacade(record);
+      m.index = 100 + static_cast<uint32_t>(sent.size());
+      lists[MEC_LOCATION_PHONE].push_back(m);
+    }
+    return sendResult;
+  }
+  void ReleaseSend() {
+    {
+      std::lock_guard lock(m_);
+      ++releasedSends_;
+    }
+    released_.notify_all();
+  }
+
   std::vector<int> Loaded() {
     std::lock_guard lock(m_);
     return loaded_;
@@ -93,9 +123,17 @@ class FakeDevice : public ConversationsDevice {
   std::vector<std::u16string> asked;
   std::vector<std::pair<uint32_t, int>> deleted;  // (index, location)
   std::vector<std::pair<uint32_t, int>> cleared;  // (box, location)
+  int reads = 0;  // lists read, one per location
+  _MEC_ERROR sendResult = MEC_ERROR_SUCCESS;
+  bool holdSends = false;
+  std::atomic<int> sendsStarted{0};
+  std::vector<_MEC_MSG_MESSAGE> sent;  // as handed over (the text pointer is not kept valid)
+  std::vector<std::u16string> sentTexts;
 
  private:
   std::mutex m_;
+  std::condition_variable released_;
+  int releasedSends_ = 0;
   std::vector<int> loaded_;
 };
 

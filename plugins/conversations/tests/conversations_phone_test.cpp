@@ -13,6 +13,9 @@
 #include "plugins/conversations/ConversationRows.h"
 #include "plugins/conversations/ConversationsLoad.h"
 #include "plugins/conversations/ConversationsModel.h"
+#include "plugins/conversations/DialoguePaneDlg.h"
+#include "plugins/conversations/DialoguePaneSingle.h"
+#include "platform/controls/ctl_testing.h"
 #include "plugins/conversations/tests/ConversationsFixture.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -60,6 +63,74 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
     host.m_list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     const std::string png = (velmar::test::BuildTestDir() / "conversation-rows.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(host.GetSafeHwnd(), png));
+  }
+  MEC_Shutdown();
+}
+
+// The reply as the user writes it: the conversation opened from the list
+// window, a text typed and sent on SIM 1 through the device layer to the
+// simulated phone, which sends it and keeps a copy; the window shows it first.
+TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
+  namespace vt = velmar::testing;
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  SetIniFileName(u"\\App.Config.ini");
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  {
+    LoadJob job;
+    job.ReloadMessageCache(true);  // the phone mirrored, as the list window's load does
+  }
+  {
+    CDialoguePaneDlg list;
+    ASSERT_TRUE(list.CreateHidden());
+    SendMessageW(list.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(list.GetSafeHwnd(), kMsgSmsLoaded, 0, 0);
+    SendMessageW(list.GetSafeHwnd(), kMsgActivate, 1, 0);
+    int head = -1;
+    for (int row = 0; row < list.List().GetItemCount(); row += 2) {
+      if (Utf8(list.List().GetItemText(row, 0)).rfind("Wei Lin<+8613800138000>", 0) == 0) head = row;
+    }
+    ASSERT_GE(head, 0);
+    ASSERT_TRUE(vt::ClickListItem(list.List().GetSafeHwnd(), head));
+
+    const std::u16string reply = u"See you at six";
+    bool driven = false;
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Conversation", IDOK, u"", [&](HWND w) {
+                      auto* single = static_cast<CDialoguePaneSingle*>(CWnd::FromHandlePermanent(w));
+                      ASSERT_NE(single, nullptr);
+                      driven = true;
+                      EXPECT_EQ(single->m_messages.size(), 3u);
+                      ASSERT_TRUE(vt::TypeText(single->m_edCompose.GetSafeHwnd(), reply));
+                      ASSERT_TRUE(vt::ClickButton(w, kIdSingleSend));
+                      ASSERT_TRUE(vt::WaitUntil([&] { return single->m_nSending == 0; }, 60000));
+                      ASSERT_EQ(single->m_messages.size(), 4u);
+                      EXPECT_EQ(single->m_messages[0].text, reply);
+                      EXPECT_EQ(single->m_messages[0].status, MEC_MSG_SENT);
+                      EXPECT_EQ(Utf8(single->m_stCount.m_strText), "The message was sent.");
+                      const std::string png = (velmar::test::BuildTestDir() / "conversation-single.png").string();
+                      EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
+                      vt::ClickButton(w, kIdSingleClose);
+                    }});
+    SendMessageW(list.GetSafeHwnd(), kMsgOpenConversation, 0, 0);
+    EXPECT_TRUE(driven);
+
+    // Sent on the first SIM; the phone keeps a copy in its sent box.
+    const std::vector<phonesim::SentMessage> sent = link.Phone().Messages().Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].memory, 5u);
+    EXPECT_EQ(sent[0].address, "+8613800138000");
+    EXPECT_EQ(sent[0].data, "See you at six");
+    bool kept = false;
+    for (const phonesim::SimMessage& m : link.Phone().Messages().Messages(6)) kept |= m.data == "See you at six" && m.status == 2;
+    EXPECT_TRUE(kept);
+    // The list window shows the reply as the conversation's newest message.
+    EXPECT_EQ(Utf8(list.List().GetItemText(0, 0)), "Wei Lin<+8613800138000>(4)\r\nSee you at six");
   }
   MEC_Shutdown();
 }

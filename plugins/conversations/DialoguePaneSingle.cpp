@@ -1,0 +1,386 @@
+#include "plugins/conversations/DialoguePaneSingle.h"
+
+#include <cwctype>
+#include <mutex>
+
+#include "platform/controls/commctrl.h"
+#include "platform/window/dialog_template.h"
+#include "plugins/conversations/ConversationsDevice.h"
+#include "plugins/conversations/ConversationsIds.h"
+#include "plugins/conversations/DialoguePaneDlg.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace conversations;
+
+namespace {
+
+constexpr const char16_t* kSection = u"UI_SMS_CHAT_SECTION";
+constexpr COLORREF kHintColour = RGB(140, 123, 131);
+// Rows high enough for the list drawing's offsets (see the list window).
+constexpr int kRowHeight = 30;
+
+struct SkinEntry {
+  int id;
+  const char16_t* className;
+  const char16_t* key;
+};
+// The send buttons are skinned apart: their keys depend on the SIM cards.
+// The list and the frame take place and font only: the skin loader would
+// take them for objects of the classes the other names stand for.
+constexpr SkinEntry kSkinEntries[] = {
+    {kIdSingleClose, u"CButtonST", u"UI_SMS_CHAT_SINGLE_CLOSE"},
+    {kIdSinglePicture, u"CButtonST", u"UI_SMS_CHAT_SINGLE_CONTACT_PIC"},
+    {kIdSingleName, u"CColorStatic", u"UI_SMS_CHAT_SINGLE_CONTACT_NAME_PHONE"},
+    {kIdSingleSave, u"CButtonST", u"UI_SMS_CHAT_SINGLE_SAVE"},
+    {kIdSingleSearch, u"CEdit", u"UI_SMS_CHAT_SINGLE_SEARCH"},
+    {kIdSingleSearchPicture, u"CButtonST", u"UI_SMS_CHAT_SINGLE_SEARCH_PIC"},
+    {kIdSingleList, u"CtrlFont", u"UI_SMS_SINGLE_CHAR_LS_RECT"},
+    {kIdSingleCompose, u"CEdit", u"UI_SMS_SINGLE_CHAR_EDIT"},
+    {kIdSingleCount, u"CColorStatic", u"UI_SMS_SINGLE_CHAR_CONTENT_NUM"},
+    {kIdSingleFrame, u"CtrlFont", u"UI_SMS_CHAT_SINGLE_GROUPBOX"},
+};
+
+// Template 22001: a pop-up without caption; the skin places every control
+// again, these places only serve a skin that leaves one out.
+void RegisterSingleTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    const DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;
+    velmar::DialogTemplate t;
+    t.id = kTemplateSingle;
+    t.rect = {0, 0, 480, 600};
+    t.style = WS_POPUP | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+    auto bt = [&](int id, int x, int y, int w, int h) { t.items.push_back({u"Button", u"", id, {x, y, x + w, y + h}, button}); };
+    bt(kIdSingleClose, 452, 8, 20, 20);
+    bt(kIdSinglePicture, 8, 4, 32, 32);
+    t.items.push_back({u"Static", u"", kIdSingleName, {48, 12, 440, 30}, child});
+    bt(kIdSingleSave, 10, 50, 24, 24);
+    bt(kIdSingleSearchPicture, 248, 52, 20, 20);
+    t.items.push_back({u"Edit", u"", kIdSingleSearch, {272, 52, 470, 74}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
+    t.items.push_back({WC_LISTVIEWW, u"", kIdSingleList, {10, 82, 470, 412},
+                       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER});
+    t.items.push_back({u"Edit", u"", kIdSingleCompose, {20, 434, 460, 540},
+                       child | WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN});
+    t.items.push_back({u"Static", u"", kIdSingleCount, {20, 546, 290, 562}, child});
+    bt(kIdSingleSend, 300, 556, 80, 24);
+    bt(kIdSingleSendSim2, 388, 556, 80, 24);
+    // Last, so the controls it frames lie above it.
+    t.items.push_back({u"Button", u"", kIdSingleFrame, {10, 420, 470, 590}, child | BS_GROUPBOX});
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+std::u16string Upper(std::u16string s) {
+  for (char16_t& c : s) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+  return s;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDialoguePaneSingle, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_CTLCOLOR()
+ON_EN_CHANGE(kIdSingleSearch, &CDialoguePaneSingle::OnSearchChange)
+ON_EN_SETFOCUS(kIdSingleSearch, &CDialoguePaneSingle::OnSearchSetFocus)
+ON_EN_KILLFOCUS(kIdSingleSearch, &CDialoguePaneSingle::OnSearchKillFocus)
+ON_EN_CHANGE(kIdSingleCompose, &CDialoguePaneSingle::OnComposeChange)
+ON_BN_CLICKED(kIdSingleClose, &CDialoguePaneSingle::OnCloseButton)
+ON_BN_CLICKED(kIdSingleSend, &CDialoguePaneSingle::OnSend)
+ON_BN_CLICKED(kIdSingleSendSim2, &CDialoguePaneSingle::OnSendSim2)
+ON_BN_CLICKED(kIdSingleSave, &CDialoguePaneSingle::OnNothing)
+ON_COMMAND(kIdSingleNothing, &CDialoguePaneSingle::OnNothing)
+ON_NOTIFY(NM_CLICK, kIdSingleList, &CDialoguePaneSingle::OnListClick)
+ON_NOTIFY(NM_RCLICK, kIdSingleList, &CDialoguePaneSingle::OnListQuiet)
+ON_NOTIFY(LVN_ITEMCHANGED, kIdSingleList, &CDialoguePaneSingle::OnListQuiet)
+ON_MESSAGE(kMsgDeviceState, &CDialoguePaneSingle::OnDeviceState)
+ON_MESSAGE(kMsgNewSms, &CDialoguePaneSingle::OnNewSms)
+ON_MESSAGE(kMsgSmsFull, &CDialoguePaneSingle::OnSmsFull)
+ON_MESSAGE(kMsgSendFinished, &CDialoguePaneSingle::OnSendFinished)
+END_MESSAGE_MAP()
+
+// --------------------------------------------------------------- lifetime
+
+CDialoguePaneSingle::CDialoguePaneSingle(CDialoguePaneDlg* owner, const CString& title)
+    : CDialog(kTemplateSingle, owner), m_pOwner(owner), m_strTitle(title), m_strNumber(title) {
+  RegisterSingleTemplate();
+}
+
+CDialoguePaneSingle::~CDialoguePaneSingle() {
+  // A window ended from outside while sending: the thread goes first, then
+  // the record it was given.
+  if (m_sendThread.joinable()) m_sendThread.join();
+}
+
+bool CDialoguePaneSingle::TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) == 1; }
+
+void CDialoguePaneSingle::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdSingleClose, m_btClose);
+  DDX_Control(pDX, kIdSinglePicture, m_btPicture);
+  DDX_Control(pDX, kIdSingleName, m_stName);
+  DDX_Control(pDX, kIdSingleSave, m_btSave);
+  DDX_Control(pDX, kIdSingleSearch, m_edSearch);
+  DDX_Control(pDX, kIdSingleSearchPicture, m_btSearchPicture);
+  DDX_Control(pDX, kIdSingleSend, m_btSend);
+  DDX_Control(pDX, kIdSingleCompose, m_edCompose);
+  DDX_Control(pDX, kIdSingleCount, m_stCount);
+  DDX_Control(pDX, kIdSingleList, m_list);
+  DDX_Control(pDX, kIdSingleSendSim2, m_btSendSim2);
+}
+
+BOOL CDialoguePaneSingle::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_edCompose.LimitText(kMaxComposeChars);
+  SetWindowText(GetString(u"SMS_CHAT_SINGLE_STR"));
+  SetIniFileName(u"\\App.Config.ini");
+  ApplySkin();
+  ApplyTexts();
+  m_list.InsertColumn(0, u"", LVCFMT_LEFT, 440);
+  m_list.SetRowHeight(kRowHeight);
+  LoadConversation();
+  m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  SetListPicture(m_list, m_strSkinFolder);
+  return TRUE;
+}
+
+void CDialoguePaneSingle::ApplySkin() {
+  LoadDialogImage(this, kSection, u"UI_SMS_CHAT_SINGLE_BG");
+  for (const SkinEntry& entry : kSkinEntries) LoadCtrlProperty(GetDlgItem(entry.id), entry.className, kSection, entry.key);
+  if (TwoSims()) {
+    LoadCtrlProperty(&m_btSend, u"CButtonST", kSection, u"UI_SMS_SINGLE_CHAR_SEND_BTN_SIM1");
+    LoadCtrlProperty(&m_btSendSim2, u"CButtonST", kSection, u"UI_SMS_SINGLE_CHAR_SEND_BTN_SIM2");
+  } else {
+    LoadCtrlProperty(&m_btSend, u"CButtonST", kSection, u"UI_SMS_SINGLE_CHAR_SEND_BTN");
+    m_btSendSim2.ShowWindow(SW_HIDE);
+  }
+}
+
+void CDialoguePaneSingle::ApplyTexts() {
+  SetWindowText(GetString(u"SMS_CHAT_SINGLE_STR"));
+  m_stName.SetText(GetString(u"SMS_SEARCH_STATIC_TEXT") + u": " + m_strTitle);
+  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+  if (TwoSims()) {
+    m_btSend.SetWindowText(GetString(u"SMS_MENU_SEND_STR_SIM1"));
+    m_btSendSim2.SetWindowText(GetString(u"SMS_MENU_SEND_STR_SIM2"));
+  } else {
+    m_btSend.SetWindowText(GetString(u"SMS_MENU_SEND_STR"));
+  }
+  m_btSend.EnableWindow(FALSE);
+  m_btSendSim2.EnableWindow(FALSE);
+  m_countTexts = CountTexts::FromTexts(*this);
+  m_stCount.SetText(EmptyCountLine(m_countTexts));
+}
+
+// ------------------------------------------------------------ the messages
+
+void CDialoguePaneSingle::LoadConversation() {
+  if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  m_list.SetBkColor(RGB(255, 255, 255));
+  m_list.m_clrSeparator = RGB(0, 64, 128);
+  m_list.Invalidate();
+  // While a send runs the window keeps what it has and only shows it again.
+  if (!m_nSending) {
+    m_messages.clear();
+    if (m_pOwner) m_pOwner->ReloadMessageCache();
+    m_strNumber = CString(ConversationNumber(m_strNumber.str()).c_str());
+    if (m_pOwner) {
+      for (const ChatMessage& m : m_pOwner->Model().Cache()) {
+        if (InConversation(m_strNumber.str(), m)) m_messages.push_back(m);
+      }
+    }
+  }
+  ShowMessages();
+}
+
+void CDialoguePaneSingle::ShowMessages() {
+  // Whatever the list showed goes: a search shows fewer entries than a load.
+  if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
+  m_rowStarts.assign(1, 0);
+  const EntryStyle style = EntryStyle::FromTexts(*this);
+  const _MEC_DATE_TIME today = Today();
+  m_list.SetRedraw(FALSE);
+  for (size_t k = 0; k < m_messages.size(); ++k) {
+    const int row = static_cast<int>(k);
+    if (m_list.InsertItem(row, u"") < 0) break;
+    const Entry entry = EntryOf(m_messages[k], style, today);
+    if (k + 1 < m_messages.size()) m_rowStarts.push_back(m_rowStarts.back() + entry.lines);
+    m_list.SetItemText(row, 0, entry.text);
+  }
+  for (int start : m_rowStarts) {
+    if (start < m_list.GetItemCount()) m_list.ExpandRow(start);
+  }
+  m_list.SetRedraw(TRUE);
+  m_list.Invalidate();
+}
+
+void CDialoguePaneSingle::OnListClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  m_list.Invalidate(TRUE);
+}
+
+// ------------------------------------------------------------ the search
+
+void CDialoguePaneSingle::OnSearchChange() {
+  if (m_bSearchHint) return;
+  CString text;
+  m_edSearch.GetWindowText(text);
+  LoadConversation();
+  if (text.IsEmpty()) return;
+  const std::u16string wanted = Upper(text.str());
+  std::erase_if(m_messages, [&](const ChatMessage& m) { return Upper(m.text).find(wanted) == std::u16string::npos; });
+  ShowMessages();
+}
+
+void CDialoguePaneSingle::OnSearchSetFocus() {
+  m_bSearchHint = 0;
+  m_edSearch.SetWindowText(u"");
+  m_btSearchPicture.ShowWindow(SW_HIDE);
+}
+
+void CDialoguePaneSingle::OnSearchKillFocus() {
+  m_bSearchHint = 1;
+  m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
+  m_btSearchPicture.ShowWindow(SW_SHOW);
+  LoadConversation();
+}
+
+HBRUSH CDialoguePaneSingle::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
+  HBRUSH brush = CDialog::OnCtlColor(dc, window, kind);
+  constexpr UINT kEdit = WM_CTLCOLOREDIT - WM_CTLCOLORMSGBOX;
+  if (kind == kEdit && dc) {
+    if (!m_bSearchHint) dc->SetTextColor(RGB(0, 0, 0));
+    else if (window && window->GetSafeHwnd() == m_edSearch.GetSafeHwnd()) dc->SetTextColor(kHintColour);
+  }
+  return brush;
+}
+
+// ------------------------------------------------------------ the compose box
+
+void CDialoguePaneSingle::OnComposeChange() {
+  CString text;
+  m_edCompose.GetWindowText(text);
+  const SendButtons buttons = SendButtonsFor(!text.IsEmpty(), m_nConnection, GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0),
+                                             GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0));
+  m_btSend.EnableWindow(buttons.send);
+  m_btSendSim2.EnableWindow(buttons.sim2);
+
+  const messages::SmsLimits limits = messages::SmsLimits::Read();
+  messages::SmsCount count;
+  if (messages::CountSmsSegments(text.str(), limits, count) != 0) return;
+  if (count.units > kMaxComposeUnits) {
+    int start = 0, end = 0;
+    m_edCompose.GetSel(start, end);
+    std::u16string trimmed = text.str();
+    const int caret = TrimToUnitLimit(trimmed, end, limits);
+    if (caret < 0 || messages::CountSmsSegments(trimmed, limits, count) != 0) return;
+    m_edCompose.SetWindowText(CString(trimmed.c_str()));
+    m_edCompose.SetSel(caret, caret);
+  }
+  m_stCount.SetText(CountLine(m_countTexts, count));
+}
+
+// ------------------------------------------------------------ the send
+
+void CDialoguePaneSingle::OnSend() {
+  m_nSimChoice = TwoSims() ? 1 : 0;
+  StartSend();
+}
+
+void CDialoguePaneSingle::OnSendSim2() {
+  m_nSimChoice = 2;
+  StartSend();
+}
+
+CButtonST& CDialoguePaneSingle::PressedButton() { return m_nSimChoice == 2 ? m_btSendSim2 : m_btSend; }
+
+CString CDialoguePaneSingle::PressedButtonText() const {
+  return GetString(m_nSimChoice == 1 ? u"SMS_MENU_SEND_STR_SIM1" : m_nSimChoice == 2 ? u"SMS_MENU_SEND_STR_SIM2" : u"SMS_MENU_SEND_STR");
+}
+
+void CDialoguePaneSingle::StartSend() {
+  if (m_nSending || m_sendThread.joinable()) return;
+  PressedButton().SetWindowText(GetString(u"SMS_BTN_SENDING"));
+  m_btSend.EnableWindow(FALSE);
+  m_btSendSim2.EnableWindow(FALSE);
+  m_nSending = 1;
+  m_edCompose.EnableWindow(FALSE);
+  m_edSearch.EnableWindow(FALSE);
+  m_btClose.EnableWindow(FALSE);
+  CString text;
+  m_edCompose.GetWindowText(text);
+  m_pSending = std::make_unique<OutgoingSms>(m_strNumber.str(), text.str(), m_nSimChoice);
+  // The thread owns nothing and touches no control: it hands the record to
+  // the device layer and tells the window, which joins it.
+  _MEC_MSG_MESSAGE* record = &m_pSending->record;
+  const HWND window = m_hWnd;
+  m_sendThread = std::thread([record, window] {
+    const _MEC_ERROR result = Device().SendSms(*record);
+    ::PostMessageW(window, kMsgSendFinished, static_cast<WPARAM>(result), 0);
+  });
+}
+
+LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM wParam, LPARAM) {
+  if (m_sendThread.joinable()) m_sendThread.join();
+  std::unique_ptr<OutgoingSms> sent = std::move(m_pSending);
+  if (!sent) return 0;
+  // The message joins the conversation as the device layer left it (its
+  // status says whether it went), sent or not.
+  m_messages.insert(m_messages.begin(), ChatMessage::FromFacade(sent->record));
+  m_edCompose.SetWindowText(u"");
+  PressedButton().SetWindowText(PressedButtonText());
+  PressedButton().EnableWindow(FALSE);
+  // The list window shows the conversation's new head; this window keeps
+  // what it has, the sent message first, while the sending flag stands.
+  if (m_pOwner) m_pOwner->BuildConversationList();
+  LoadConversation();
+  m_nSending = 0;
+  m_edCompose.SetWindowText(u"");
+  m_edCompose.EnableWindow(TRUE);
+  m_edSearch.EnableWindow(TRUE);
+  m_btClose.EnableWindow(TRUE);
+  // The result stays in view until the next keystroke.
+  m_stCount.SetText(GetString(wParam == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
+  return 0;
+}
+
+// ------------------------------------------------------------ the link
+
+LRESULT CDialoguePaneSingle::OnDeviceState(WPARAM, LPARAM) {
+  m_btSend.EnableWindow(FALSE);
+  m_btSendSim2.EnableWindow(FALSE);
+  m_nConnection = kLinkDown;
+  return 1;
+}
+
+LRESULT CDialoguePaneSingle::OnNewSms(WPARAM, LPARAM) {
+  LoadConversation();
+  return 1;
+}
+
+// ------------------------------------------------------------ the end
+
+void CDialoguePaneSingle::EndWindow(int result) {
+  if (m_nSending) return;
+  if (m_pOwner) m_pOwner->m_bConversationOpen = 0;
+  EndDialog(result);
+}
+
+void CDialoguePaneSingle::OnOK() { EndWindow(IDOK); }
+void CDialoguePaneSingle::OnCancel() { EndWindow(IDCANCEL); }
+void CDialoguePaneSingle::OnCloseButton() { EndWindow(IDCANCEL); }
+
+BOOL CDialoguePaneSingle::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+LRESULT CDialoguePaneSingle::OnNcHitTest(CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  CRect area;
+  GetClientRect(&area);
+  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+}
