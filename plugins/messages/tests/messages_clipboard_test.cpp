@@ -20,6 +20,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
+#include "plugins/messages/tests/PhoneWindow.h"
 #include "platform/tracesink/TraceSink.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 
@@ -458,13 +459,7 @@ std::vector<std::string> PhoneTexts(phonelink::AndroidPhoneLink& link) {
 TEST(ClipboardWithThePhone, ACutMovesPhoneMessagesToThePcAndDeleteRemovesThemFromThePhone) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
-  _MEC_DEVICE_INFO phone = link.DeviceInfo();
-  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
   {
     std::vector<std::string> shown;
     auto answer = [&shown] {
