@@ -57,6 +57,13 @@ class MessagesDevice {
   // Deletes every message of `location` (MEC_DeleteAllMessages, all folders
   // and kinds).
   virtual _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) { return MEC_ERROR_NOT_STARTED; }
+  // Deletes one message (MEC_DeleteMessage).
+  virtual _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) {
+    return MEC_ERROR_NOT_STARTED;
+  }
+  // Deletes the messages of one box of `location`, of every box with
+  // 0xFFFFFFFF (MEC_DeleteAllMessages, all kinds).
+  virtual _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) { return MEC_ERROR_NOT_STARTED; }
   // Fetches an MMS's content into a local file (MEC_GetMMSContent, then
   // MEC_SetMMSContent); the message takes its content path and size.
   virtual _MEC_ERROR FetchMmsContent(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }

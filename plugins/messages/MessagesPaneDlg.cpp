@@ -194,6 +194,8 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   ApplyTexts();
   BuildStoreTree();
   EnableCommandButtons(FALSE);
+  m_tree.SetDropOwner(this);
+  m_list.SetDragSource(&m_bDragging, kIdTree);
   return TRUE;
 }
 
@@ -332,11 +334,6 @@ void CMessagesPaneDlg::OnHide() {
 // until their work is built they leave everything as it is.
 void CMessagesPaneDlg::OnNewButton() {}
 void CMessagesPaneDlg::OnNewMms() {}
-void CMessagesPaneDlg::OnCopy() {}
-void CMessagesPaneDlg::OnCut() {}
-void CMessagesPaneDlg::OnPaste() {}
-void CMessagesPaneDlg::OnDelete() {}
-void CMessagesPaneDlg::OnClearFolder() {}
 void CMessagesPaneDlg::OnSendButton() {}
 void CMessagesPaneDlg::OnSendSms() {}
 void CMessagesPaneDlg::OnSendMms() {}
@@ -366,7 +363,6 @@ void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   *result = 0;
   OnView();
 }
-void CMessagesPaneDlg::OnListBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
 LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
 LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {

@@ -21,6 +21,7 @@
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -64,18 +65,10 @@ class MessageRows final : public IListRowSource {
 
 }  // namespace messages
 
-// The folder tree: the drop target of dragged rows. It keeps where the last
-// press landed, which its owner's click handling hit-tests.
-class CMyTreeCtrl : public CTreeCtrl {
- public:
-  CPoint m_ptLastPress{-1, -1};
+// The folder tree: the drop target of rows dragged out of the list.
+class CMyTreeCtrl : public CDropTreeCtrl {};
 
- protected:
-  void OnLButtonDown(UINT flags, CPoint point);
-  DECLARE_MESSAGE_MAP()
-};
-
-class CMessagesPaneDlg : public CDialog, public CCommonManager {
+class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
  public:
   CMessagesPaneDlg();
   ~CMessagesPaneDlg() override;
@@ -164,6 +157,17 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void RestoreInto(int target);
   int BackupNotice(const char16_t* key, int style);
   void BuildDropDownMenus();
+  // --- the clipboard lists (MessagesClipboard.cpp)
+  // Copies the selected SMS and MMS into the paste list (mode 0 copy, 1
+  // cut), and the paste list into the copy or the cut list.
+  void CollectSelection(int mode);
+  // 1 when the paste list may be dropped on `item`; the item then becomes
+  // the selected folder.
+  int CanDropOn(HTREEITEM item);
+  bool IsDragging() const override { return m_bDragging != 0; }
+  void EndDragging() override { m_bDragging = FALSE; }
+  bool CanDropOnNode(HTREEITEM node) override { return CanDropOn(node) == 1; }
+  void DropOnNode(HTREEITEM) override { OnPaste(); }
 
   // State the host, the load and the tests read.
   int ConnectionState() const { return m_nConnectionState.load(); }
@@ -295,7 +299,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   CButtonST m_btLogo;
   CColorStatic m_captions[11];
   CImageList m_treeImages;
-  std::atomic<int> m_bDragging{0};
+  // Set by the list while rows are dragged (window thread only).
+  BOOL m_bDragging = FALSE;
   int m_nPending = 0;
   int m_bSearchHint = 1;
   CDialog* m_pProgress = nullptr;
@@ -316,6 +321,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   void TakeLoadResult();
   // The fill itself: `rows` in the list with their texts, redrawn once.
   void ShowRows(std::vector<messages::MessageRef> rows, std::unique_ptr<messages::RowFormatter> texts);
+  // Copy and cut: the selection onto the clipboard lists.
+  void TakeSelection(int mode);
+  void EnablePaste(bool enable);
+  int Notice(const CString& text, int style);
   // The folder records of box nodes; a node's item data points into it.
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
   messages::MessagesModel m_model;

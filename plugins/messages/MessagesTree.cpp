@@ -62,15 +62,6 @@ const char16_t* BoxKey(int boxType) {
 
 // ------------------------------------------------------------------ tree
 
-BEGIN_MESSAGE_MAP(CMyTreeCtrl, CTreeCtrl)
-ON_WM_LBUTTONDOWN()
-END_MESSAGE_MAP()
-
-void CMyTreeCtrl::OnLButtonDown(UINT, CPoint point) {
-  m_ptLastPress = point;
-  Default();
-}
-
 namespace {
 
 _MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {

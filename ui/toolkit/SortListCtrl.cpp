@@ -162,6 +162,46 @@ int CSortListCtrl::OnCreate(LPCREATESTRUCT cs) {
   return result;
 }
 
+namespace {
+
+// The leading digits of a text as a number (blanks and a sign before them
+// allowed); 0 without.
+int LeadingInt(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  const bool negative = i < text.size() && text[i] == u'-';
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  long value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < 100000; ++i) value = value * 10 + (text[i] - u'0');
+  return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+BOOL CSortListCtrl::SetHeadingsEx(const CString& titles, const CString& widths) {
+  std::u16string_view t(titles.GetString(), static_cast<size_t>(titles.GetLength()));
+  std::u16string_view w(widths.GetString(), static_cast<size_t>(widths.GetLength()));
+  size_t titlePos = 0, widthPos = 0;
+  int width = 0;
+  auto insert = [&](std::u16string_view title) {
+    const int inserted = InsertColumn(m_iNumColumns, CString(std::u16string(title)), LVCFMT_LEFT, width);
+    ++m_iNumColumns;
+    return inserted >= 0;
+  };
+  for (size_t comma; (comma = t.find(u',', titlePos)) != std::u16string_view::npos;) {
+    const std::u16string_view title = t.substr(titlePos, comma - titlePos);
+    titlePos = comma + 1;
+    // A title without a width of its own takes the one before it.
+    if (const size_t widthComma = w.find(u',', widthPos); widthComma != std::u16string_view::npos) {
+      width = LeadingInt(w.substr(widthPos, widthComma - widthPos));
+      widthPos = widthComma + 1;
+    }
+    if (!insert(title)) return FALSE;
+  }
+  width = LeadingInt(w.substr(std::min(widthPos, w.size())));
+  return insert(t.substr(titlePos)) ? TRUE : FALSE;
+}
+
 BOOL CSortListCtrl::SetHeadings(const CString& headings) {
   std::u16string_view text(headings.GetString(), static_cast<size_t>(headings.GetLength()));
   size_t pos = 0;
@@ -173,16 +213,7 @@ BOOL CSortListCtrl::SetHeadings(const CString& headings) {
     size_t semicolon = text.find(u';', pos);
     std::u16string_view widthText = text.substr(pos, semicolon == std::u16string_view::npos ? text.npos : semicolon - pos);
     pos = semicolon == std::u16string_view::npos ? text.size() : semicolon + 1;
-    // Leading digits (blanks and a sign before them allowed); 0 without.
-    size_t i = 0;
-    while (i < widthText.size() && (widthText[i] == u' ' || widthText[i] == u'\t')) ++i;
-    bool negative = i < widthText.size() && widthText[i] == u'-';
-    if (i < widthText.size() && (widthText[i] == u'-' || widthText[i] == u'+')) ++i;
-    long width = 0;
-    for (; i < widthText.size() && widthText[i] >= u'0' && widthText[i] <= u'9' && width < 100000; ++i)
-      width = width * 10 + (widthText[i] - u'0');
-    if (negative) width = -width;
-    int inserted = InsertColumn(m_iNumColumns, title, LVCFMT_LEFT, static_cast<int>(width));
+    int inserted = InsertColumn(m_iNumColumns, title, LVCFMT_LEFT, LeadingInt(widthText));
     ++m_iNumColumns;
     if (inserted < 0) return FALSE;
   }

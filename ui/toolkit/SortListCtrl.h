@@ -70,6 +70,11 @@ class CSortListCtrl : public CListCtrl, public ICustomizedCompareFuncationCallBa
   BOOL SetHeadings(const CString& headings);
   // New titles for the first columns, comma-separated (255 characters each).
   void SetHeadingTexts(const CString& titles);
+  // Columns from two comma-separated lists, titles and widths, left-aligned
+  // after the existing ones; a title past the widths before the last takes
+  // the width before it, the last title the last width ("A,B,C" with
+  // "100,200": 100, 100, 200). FALSE when a column could not be inserted.
+  BOOL SetHeadingsEx(const CString& titles, const CString& widths);
   // A row at the end with one text per column, in column order; texts beyond
   // the columns are ignored, a null text ends them early and the rest are
   // empty. -1 on a list without columns.

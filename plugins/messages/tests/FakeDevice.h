@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,8 +98,29 @@ class FakeDevice : public MessagesDevice {
   _MEC_ERROR SaveMessage(StoredMessage& message) override {
     if (saveResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(saveResult);
     message.fields.uIndex = nextIndex++;
+    log.push_back("save " + std::to_string(message.Location()) + ":" + std::to_string(message.fields.uIndex));
     saved.push_back(message);
     lists[message.Location()].push_back(message);
+    return MEC_ERROR_SUCCESS;
+  }
+  // Deletes take the message out of its location's list, unless its index
+  // is refused; every save and delete is logged in order ("save 2:1000",
+  // "delete 1:7").
+  std::set<uint32_t> refusedDeletes;
+  std::vector<std::string> log;
+  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    log.push_back("delete " + std::to_string(location) + ":" + std::to_string(index));
+    if (refusedDeletes.count(index)) return MEC_ERROR_COMM_FAILURE;
+    std::erase_if(lists[location], [&](const StoredMessage& m) {
+      return m.fields.uIndex == index && m.fields.eType == type && m.fields.uBoxID == boxId;
+    });
+    return MEC_ERROR_SUCCESS;
+  }
+  int clearResult = MEC_ERROR_SUCCESS;
+  _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
+    log.push_back("clear " + std::to_string(location) + ":" + std::to_string(static_cast<int>(boxId)));
+    if (clearResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(clearResult);
+    std::erase_if(lists[location], [&](const StoredMessage& m) { return boxId == 0xFFFFFFFFu || m.fields.uBoxID == boxId; });
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR SetMessage(StoredMessage& message) override {

@@ -13,6 +13,7 @@
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/MessagesFixture.h"
+#include "plugins/messages/tests/PhoneWindow.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 
 using namespace messages;
@@ -21,15 +22,7 @@ using namespace messages::test;
 TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  // The window loads the facade by name: the library this process runs, not
-  // a second copy with a device object of its own.
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
-  _MEC_DEVICE_INFO phone = link.DeviceInfo();
-  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
 
   {
     CMessagesPaneDlg dlg;

@@ -120,6 +120,40 @@ TEST(SortListHeadings, ColumnsComeFromOneText) {
   }
 }
 
+TEST(SortListHeadingsEx, TitlesTakeTheWidthsInOrderAndTheLastWidthGoesToTheLastTitle) {
+  struct Case {
+    const char16_t* titles;
+    const char16_t* widths;
+    std::vector<std::pair<std::string, int>> columns;
+  };
+  const Case cases[] = {
+      {u"A,B,C", u"100,200", {{"A", 100}, {"B", 100}, {"C", 200}}},
+      {u"Name,Number", u"150,90", {{"Name", 150}, {"Number", 90}}},
+      {u"Name,Number", u"", {{"Name", 0}, {"Number", 0}}},
+      {u"Only", u"70", {{"Only", 70}}},
+      {u"\u5f20\u4f1f,\u53f7\u7801", u"80,x", {{"\u5f20\u4f1f", 80}, {"\u53f7\u7801", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(c.titles));
+    auto dlg = MakeListDialog();
+    ASSERT_NE(dlg, nullptr);
+    CSortListCtrl& list = dlg->m_list;
+    EXPECT_TRUE(list.SetHeadingsEx(c.titles, c.widths));
+    ASSERT_EQ(list.GetColumnCount(), static_cast<int>(c.columns.size()));
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+      char16_t title[64] = {};
+      LVCOLUMN info{};
+      info.mask = LVCF_TEXT;
+      info.pszText = title;
+      info.cchTextMax = 64;
+      list.GetColumn(static_cast<int>(i), &info);
+      EXPECT_EQ(velmar::Utf16ToUtf8(title), c.columns[i].first);
+      EXPECT_EQ(list.GetColumnWidth(static_cast<int>(i)), c.columns[i].second);
+    }
+    dlg->DestroyWindow();
+  }
+}
+
 TEST_F(SortListTest, HeadingTextsRenameTheFirstColumns) {
   ASSERT_TRUE(list().SetHeadings(u"A,50;B,50;C,50"));
   list().SetHeadingTexts(u"Name,Number");
