@@ -6,6 +6,7 @@
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
 #include "shell/ModuleViews.h"
+#include "shell/ProcessDlg.h"
 #include "shell/QuitDlgs.h"
 #include "shell/ShellState.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -112,6 +113,12 @@ void CUIMainDlg::QuitSequence() {
   if (m_nTipTimer) KillTimer(TIMER_TIPS);
   m_nTipTimer = 0;
   StopUpdater();
+  // A quit can come while a module switch holds the user in its wait window
+  // (the tray and the close button reach the main window under it). The
+  // loads the plug-ins' Close stops never close that window, and its modal
+  // loop would keep the main window's from ending: it goes with the quit.
+  if (m_pBasicView)
+    if (CProcessDlg* wait = m_pBasicView->WaitWindow()) wait->EndDialog(IDCANCEL);
   // The plug-ins' loads and sends end before the link and the device layer
   // they use go.
   ClosePlugins();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -106,7 +107,7 @@ void CUIBasicView::OnUsbStorage() {
   }
   // A disk the system has not mounted has no folder to show.
   auto open = [&](const velmar::desktop::Disk& d) {
-    if (!d.mountPoint.empty() && velmar::desktop::OpenWithDesktop(d.mountPoint)) return true;
+    if (!d.mountPoint.empty() && velmar::launch::OpenWithDesktop(d.mountPoint)) return true;
     notice(u"PB_UMS_DISCONNECTED", 1);
     return false;
   };
@@ -126,7 +127,7 @@ void CUIBasicView::OnUsbStorage() {
   } else if (sdk == 7) {
     // The device layer's adb, by its absolute path, for this phone alone.
     jobrunner::AdbSettings adb = jobrunner::ReadAdbSettings();
-    adb.path = velmar::desktop::ResolveProgram(adb.path);
+    adb.path = velmar::launch::ResolveProgram(adb.path);
     jobrunner::ProcessResult run;
     if (!adb.path.empty()) run = jobrunner::RunAdb(adb, serial, {"shell", "sdutil", "ums", "enable"}, kAdbTimeoutMs);
     if (!run.started || run.timedOut || run.exitCode != 0) {
@@ -189,7 +190,7 @@ void CUIBasicView::OnNetWork() {
     CopyNetworkProfile(sim);
   }
   // The dial-up program refuses a second instance itself.
-  velmar::desktop::StartProgram(WanLinkerPath(), {});
+  velmar::launch::Start({WanLinkerPath()});
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,8 @@
 #include "platform/core/desktop.h"
 
-#include "platform/core/spawn.h"
-
 #include <fcntl.h>
 #include <cerrno>
 #include <cctype>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,29 +10,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 namespace velmar {
 
 namespace fs = std::filesystem;
-
-bool OpenWithDesktop(const std::string& path) {
-  if (path.empty()) return false;
-  // The opener can be named (a desktop without xdg-open, or a test).
-  const char* named = std::getenv("VELMAR_DESKTOP_OPENER");
-  pid_t pid = -1;
-  const int rc = SpawnQuietly({named && *named ? named : "xdg-open", path}, pid);
-  if (rc != 0) return false;
-  // The opener is not waited for; its end is collected so it leaves no
-  // zombie behind.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
-}
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -25,6 +27,7 @@ namespace {
 struct Children {
   std::mutex m;
   std::condition_variable cv;
+  std::set<pid_t> running;     // started and not yet seen to exit
   std::map<pid_t, int> ended;  // pid -> status, once reaped
 };
 
@@ -33,11 +36,21 @@ Children& Reaped() {
   return *c;
 }
 
+// The exit is first seen without reaping (the id stays the zombie's), the
+// child taken off the running ones, and only then reaped: StopChild, under
+// the same lock, never signals an id the system may have handed on.
 void Reap(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  Children& c = Reaped();
+  {
+    std::lock_guard<std::mutex> lock(c.m);
+    c.running.erase(pid);
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  Children& c = Reaped();
   std::lock_guard<std::mutex> lock(c.m);
   c.ended[pid] = status;
   c.cv.notify_all();
@@ -70,11 +83,13 @@ bool Gone(pid_t pid) {
 
 }  // namespace
 
-pid_t Start(const std::vector<std::string>& argv, const std::string& workdir) {
+pid_t Start(const std::vector<std::string>& argv, const std::string& workdir, Output output) {
   if (argv.empty() || argv[0].empty()) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output == Output::Discarded)
+    for (int fd : {1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
   if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -94,8 +109,37 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& workdir) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
+  {
+    Children& c = Reaped();
+    std::lock_guard<std::mutex> lock(c.m);
+    c.running.insert(pid);
+    // An id seen before belonged to a child reaped long ago.
+    c.ended.erase(pid);
+  }
   std::thread(Reap, pid).detach();
   return pid;
+}
+
+std::string ResolveProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(candidate, ec);
+      return ec ? candidate.string() : absolute.string();
+    }
+  }
+  return {};
 }
 
 std::string DesktopOpener() {
@@ -105,7 +149,7 @@ std::string DesktopOpener() {
 
 bool OpenWithDesktop(const std::string& target) {
   if (target.empty()) return false;
-  return Start({DesktopOpener(), target}) > 0;
+  return Start({DesktopOpener(), target}, {}, Output::Discarded) > 0;
 }
 
 bool IsPlainDocument(const std::string& path) {
@@ -141,6 +185,12 @@ bool EndProcess(pid_t pid, const std::string& executable, int graceMs) {
   kill(pid, SIGKILL);
   for (int i = 0; i < 100 && !Gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return Gone(pid);
+}
+
+bool StopChild(pid_t pid) {
+  Children& c = Reaped();
+  std::lock_guard<std::mutex> lock(c.m);
+  return c.running.count(pid) != 0 && kill(pid, SIGTERM) == 0;
 }
 
 int WaitForChild(pid_t pid, int timeoutMs) {

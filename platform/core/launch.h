@@ -1,9 +1,12 @@
 #pragma once
-// Starting other programs: always with an argument vector (a path or an
-// address is one argument, never part of a command line a shell reads), with
-// no console and no wait. Documents and web addresses go to the desktop's
-// opener; the suite's own programs are started directly. Ended children are
-// reaped by a thread of this library, so none is left as a zombie.
+// Starting other programs, the one way the suite does it: always with an
+// argument vector (a path or an address is one argument, never part of a
+// command line a shell reads), with no console and no wait. Documents,
+// folders and web addresses go to the desktop's opener; the suite's own
+// programs and the sound player are started directly. Ended children are
+// reaped by a thread of this library, so none is left as a zombie, and a
+// child is signalled only while it has not been reaped, so no other process
+// that got its id is.
 #include <sys/types.h>
 
 #include <string>
@@ -11,10 +14,22 @@
 
 namespace velmar::launch {
 
+// Where a started program's output goes: the suite's own (its own
+// programs), or /dev/null (helpers of the desktop, whose chatter is not the
+// suite's). Its input is /dev/null either way.
+enum class Output { Inherited, Discarded };
+
 // Starts `argv` (argv[0] is looked up on PATH when it holds no "/") in
-// `workdir` (empty: this process's). The child's id, or -1 when it could not
-// be started.
-pid_t Start(const std::vector<std::string>& argv, const std::string& workdir = {});
+// `workdir` (empty: this process's), with the default signal handling
+// whatever this process blocks or ignores. The child's id, or -1 when it
+// could not be started.
+pid_t Start(const std::vector<std::string>& argv, const std::string& workdir = {},
+            Output output = Output::Inherited);
+
+// The absolute path of a program: a path with "/" as it stands when it may
+// be run, a bare name looked up on PATH as exec does; empty when none is
+// found.
+std::string ResolveProgram(const std::string& name);
 
 // The desktop's opener: VELMAR_DESKTOP_OPENER when it is set (tests point it
 // at a recording program), else "xdg-open".
@@ -37,8 +52,12 @@ std::vector<pid_t> ProcessesRunning(const std::string& executable);
 // when it has ended.
 bool EndProcess(pid_t pid, const std::string& executable, int graceMs = 1000);
 
-// For tests: waits until a child started by Start has ended; its exit status
-// as waitpid reports it, -1 when it is unknown or did not end in `timeoutMs`.
+// Asks a child started by Start to end (SIGTERM); nothing once it has ended.
+// False when no child of that id runs.
+bool StopChild(pid_t pid);
+
+// Waits until a child started by Start has ended; its exit status as waitpid
+// reports it, -1 when it is unknown or did not end in `timeoutMs`.
 int WaitForChild(pid_t pid, int timeoutMs);
 
 }  // namespace velmar::launch

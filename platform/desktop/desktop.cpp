@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +13,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -155,43 +150,6 @@ bool MakeOwnerOnly(const std::string& path) {
   const bool ok = fchmod(fd, 0600) == 0;
   close(fd);
   return ok;
-}
-
-bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  // Reaped when it ends, so no zombie stays; the caller does not wait.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
-
-std::string ResolveProgram(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (dir.empty()) continue;
-    const fs::path candidate = fs::path(dir) / name;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return fs::absolute(candidate).string();
-  }
-  return {};
-}
-
-bool OpenWithDesktop(const std::string& path) {
-  const char* opener = std::getenv("VELMAR_DESKTOP_OPENER");
-  const std::string program = ResolveProgram(opener && *opener ? opener : "xdg-open");
-  return !program.empty() && StartProgram(program, {path});
 }
 
 }  // namespace velmar::desktop

@@ -2,9 +2,9 @@
 // The PC's disks as the main program looks for a phone's memory card: the
 // block devices of sysfs with their identity (the device's sysfs path and
 // the serial numbers of the devices above it, lower case), whether they are
-// removable, and where the system mounted them (the mount table); and
-// starting programs without a shell: the desktop's opener for a folder, a
-// program of the program folder; files kept to their owner.
+// removable, and where the system mounted them (the mount table); and files
+// kept to their owner. Programs (the opener of a disk's folder too) start
+// through platform/core/launch.h.
 #include <string>
 #include <vector>
 
@@ -39,18 +39,5 @@ class DiskLocator {
 // Makes the file (empty when it does not exist) readable and writable by
 // its owner alone; false when it cannot.
 bool MakeOwnerOnly(const std::string& path);
-
-// Opens a file or folder with the desktop's opener (VELMAR_DESKTOP_OPENER,
-// else xdg-open) as an argument vector, without waiting for it. False when
-// it could not be started.
-bool OpenWithDesktop(const std::string& path);
-
-// Starts a program (absolute path) with arguments and does not wait for it;
-// false when it could not be started.
-bool StartProgram(const std::string& program, const std::vector<std::string>& args);
-
-// The absolute path of a program: a path with "/" as it stands, a bare name
-// looked up in PATH as exec does; empty when none is found.
-std::string ResolveProgram(const std::string& name);
 
 }  // namespace velmar::desktop

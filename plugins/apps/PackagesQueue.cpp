@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/controls/commdlg.h"
-#include "platform/core/desktop.h"
+#include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "plugins/apps/AppsDevice.h"
@@ -78,7 +78,7 @@ void CDlgAPInstalled::OnBackup() {
 
 void CDlgAPInstalled::OnViewBackup() {
   velmar::MakeDirs(m_backupRoot);
-  velmar::OpenWithDesktop(m_backupRoot);
+  velmar::launch::OpenWithDesktop(m_backupRoot);
 }
 
 // ------------------------------------------------------------ the pane

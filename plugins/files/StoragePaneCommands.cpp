@@ -8,6 +8,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/menu.h"
 #include "platform/core/desktop.h"
+#include "platform/core/launch.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/files/FilesIds.h"
@@ -178,7 +179,7 @@ void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
   std::string copy;
   switch (m_preview.Prepare(row.file, time, copy)) {
     case PreviewCopies::Result::Ready:
-      velmar::OpenWithDesktop(copy);
+      velmar::launch::OpenWithDesktop(copy);
       break;
     case PreviewCopies::Result::Refused:
       ShowModalMessageBox(GetString(u"FILE_PREVIEW_REFUSED"), CString(), 1, 0, nullptr, 1, 0);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
-#include "platform/core/desktop.h"
+#include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
@@ -660,7 +660,7 @@ void CStoragePaneDlg::OnPcOpen() {
   const PcEntry* e = PcEntryAt(FirstSelected(m_pcList));
   if (!e || !m_hPcItem) return;
   if (!e->folder) {
-    velmar::OpenWithDesktop(m_strPcPath + velmar::Utf16ToUtf8(e->name));
+    velmar::launch::OpenWithDesktop(m_strPcPath + velmar::Utf16ToUtf8(e->name));
     return;
   }
   const CString name(e->name.c_str());

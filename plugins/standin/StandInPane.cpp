@@ -11,13 +11,17 @@
 //                     ended (by default the answer that means no load)
 //   QUICK_LOAD=1      that load ends at once, before the host's wait window
 //                     is up, so it closes no window
+//   HOLD_LOAD=1       that load never ends by itself: it is still due when
+//                     the plug-in is closed, as a real load that Close stops
+//                     closes no window and leaves its stores unread
 // and [STANDIN] JOURNAL=<path> appends one line per call the host makes
 // ("<name> <operation> [value]"), for the hosts' tests.
 //
-// A stand-in never asks for a wait it will not end: when its load state
-// makes the host wait, its activation starts a load on a thread of its own
-// that sends one progress text to the host's wait window and closes it, as
-// a plug-in's first load does; from then on it answers that no load runs.
+// Unless told to hold its load, a stand-in never asks for a wait it will
+// not end: when its load state makes the host wait, its activation starts a
+// load on a thread of its own that sends one progress text to the host's
+// wait window and closes it, as a plug-in's first load does; from then on it
+// answers that no load runs.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -120,6 +124,11 @@ class CStandInDlg : public CDialog, public CCommonManager {
   // did not find.
   // The thread uses nothing of the window, so it may outlive it.
   void StartLoad() {
+    if (Setting("HOLD_LOAD", 0)) {
+      Journal("LoadHeld");
+      *m_load = 1;
+      return;
+    }
     if (Setting("QUICK_LOAD", 0)) {
       Journal("LoadEnds");
       *m_load = 2;

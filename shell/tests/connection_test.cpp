@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tools/testsupport/TestSupport.h"
@@ -25,6 +27,7 @@
 #include "shell/ConnectWizard.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
+#include "shell/ModuleViews.h"
 #include "shell/NoticeWindows.h"
 #include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
@@ -686,6 +689,96 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   main.Quit();
   DestroyWindow(messages);
+}
+
+// The quit through the tray menu while the messages window's first load of
+// 2,000 messages holds the user in the wait window: the window's Close stops
+// the load (which closes no wait window), the quit ends the program, and the
+// PC store, read afterwards by the outside sqlcipher tool, holds only whole
+// messages of the phone.
+TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProgramLeavingWholeMessages) {
+  namespace fs = std::filesystem;
+  folder_.ReplacePlugin("MessagesPane", velmar::test::BuildBinDir() / "UIPlugIn" / "MessagesPane.so");
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_AUTO_LOAD", "1");
+  for (int i = 0; i < 2000; ++i) {
+    phonesim::SimMessage m;
+    m.memory = 6;
+    m.box = i % 4 == 0 ? 16 : 15;
+    m.index = static_cast<uint32_t>(1000 + i);
+    m.kind = 1;
+    const uint16_t t[6] = {2012, static_cast<uint16_t>(1 + i % 12), static_cast<uint16_t>(1 + i % 28),
+                           static_cast<uint16_t>(i % 24), static_cast<uint16_t>(i % 60), 0};
+    std::copy(t, t + 6, m.time);
+    m.address = "+86139" + std::to_string(10000000 + i % 300);
+    m.data = "Message " + std::to_string(i) + ": the train is stuck outside the station, wait for me.";
+    phone_.Messages().Add(std::move(m));
+  }
+  // Each message as a row holds it: an MMS by its subject, an SMS by its text.
+  std::set<std::string> whole;
+  for (uint32_t memory : {5u, 6u, 7u})
+    for (const auto& m : phone_.Messages().Messages(memory)) whole.insert(m.kind == 0 ? m.subject + "|" : "|" + m.data);
+  // The messages are read slowly enough that the quit comes in the middle.
+  phone_.SetReplyDelay(0x0E23, 5);
+  ASSERT_TRUE(adb_.Start());
+  std::string why;
+  ASSERT_TRUE(PlugIn(&why)) << why;
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ConnectThePhone(main);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+
+  auto waitWindows = [] {
+    size_t n = 0;
+    for (const auto& r : vt::ModalJournal()) n += r.title == u"Velmar - please wait";
+    return n;
+  };
+  const size_t waitsBefore = waitWindows();
+  HWND view = main.dlg().BasicView()->m_hWnd;
+  PostMessageW(view, WM_COMMAND, MAKEWPARAM(shell::kModuleTable[0].button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(vt::FindControl(view, shell::kModuleTable[0].button)));
+  ASSERT_TRUE(vt::WaitUntil([&] { return waitWindows() > waitsBefore && phone_.CommandsReceived(0x0E23) >= 100; },
+                            kLimitMs));
+  ASSERT_NE(main.dlg().BasicView()->WaitWindow(), nullptr) << "the load ended before the quit";
+
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), {}, IDOK, {}, [](HWND ask) {
+                    PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  }});
+  PostMessageW(main.hwnd(), WM_COMMAND, 32785, 0);
+  if (!vt::WaitUntil([&] { return main.ended(); }, kLimitMs)) {
+    if (HWND wait = FindWindowW(nullptr, u"Velmar - please wait")) PostMessageW(wait, WM_CLOSE, 0, 0);
+    FAIL() << "the quit waited on the load's wait window";
+  }
+  // The load ended with the program: the phone's messages were not read to
+  // the end.
+  const size_t read = phone_.CommandsReceived(0x0E23);
+  EXPECT_LT(read, 2000u);
+  EXPECT_EQ(Connected(), 0);
+
+  // The store as an outside reader finds it.
+  WCHAR key[80] = {};
+  GetPrivateProfileStringW(u"DATABASE_KEY", u"RAW_KEY", u"", key, 80,
+                           velmar::Utf8ToUtf16((folder_.path() / "Database.Key.ini").string()).c_str());
+  ASSERT_EQ(velmar::Utf16ToUtf8(key).size(), 64u);
+  const std::string script = "PRAGMA key = \"x'" + velmar::Utf16ToUtf8(key) +
+                             "'\";\n.headers off\n.print check:\nPRAGMA integrity_check;\n"
+                             "select 'row:' || coalesce(Title, '') || '|' || Content from SMS;\n";
+  std::string out;
+  ASSERT_EQ(velmar::test::RunProgram({"sqlcipher", (folder_.path() / "Database" / "sms.db").string()}, out, &script), 0)
+      << out;
+  std::istringstream lines(out);
+  bool ok = false, check = false;
+  size_t rows = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (check) ok = line == "ok";
+    check = line == "check:";
+    if (line.rfind("row:", 0) != 0) continue;
+    ++rows;
+    EXPECT_TRUE(whole.count(line.substr(4))) << "not a whole message: " << line;
+  }
+  EXPECT_TRUE(ok) << out;
+  // What was read before the quit stays; nothing read after it.
+  EXPECT_GT(rows, 0u);
+  EXPECT_LE(rows, read + 6);
 }
 
 }  // namespace

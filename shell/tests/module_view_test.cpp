@@ -230,10 +230,7 @@ TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClos
   EXPECT_TRUE(ended);
 }
 
-// Off until the quit through the tray menu ends a switch whose wait window is
-// still up: since the close button and the tray menu ask before quitting,
-// this test's end waits on that question inside the switch's wait window.
-TEST_F(ModuleViewTest, DISABLED_TheConversationsSwitchTellsOnlyThisProgramsWindowTitledSms) {
+TEST_F(ModuleViewTest, TheConversationsSwitchTellsOnlyThisProgramsWindowTitledSms) {
   folder_.SetPlugin("DialoguePane", "LOAD_STATE", "1");
   RunningMain main;
   ASSERT_TRUE(main.up());
@@ -246,10 +243,41 @@ TEST_F(ModuleViewTest, DISABLED_TheConversationsSwitchTellsOnlyThisProgramsWindo
                       if (m == 1124 && w == 1) ++*g_told;
                       return DefWindowProcW(h, m, w, l);
                     }));
+  const size_t waitsBefore = WaitWindowsOpened();
   Press(main, shell::kModuleTable[5], vt::Wait::No);
   ASSERT_TRUE(vt::WaitUntil([&] { return told.load() == 1; }));
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().BasicView()->WaitWindow() == nullptr; }));
+  // Told before the wait: the switch is over once its wait window has been
+  // up and gone.
+  ASSERT_TRUE(vt::WaitUntil(
+      [&] { return WaitWindowsOpened() > waitsBefore && main.dlg().BasicView()->WaitWindow() == nullptr; }));
   DestroyWindow(sms);
+}
+
+TEST_F(ModuleViewTest, AQuitThroughTheTrayWhileTheWaitWindowIsUpEndsTheSwitchAndTheProgram) {
+  // A load the plug-in's Close stops: it never closes the wait window.
+  folder_.SetPlugin("AgendaPane", "LOAD_STATE", "1");
+  folder_.SetPlugin("AgendaPane", "HOLD_LOAD", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  const size_t waitsBefore = WaitWindowsOpened();
+  Press(main, shell::kModuleTable[2], vt::Wait::No);
+  ASSERT_TRUE(vt::WaitUntil([&] { return WaitWindowsOpened() > waitsBefore; }));
+  ASSERT_NE(main.dlg().BasicView()->WaitWindow(), nullptr);
+  const size_t before = folder_.PluginJournal().size();
+  // The tray menu's quit, its question answered with OK; both reach the
+  // main window under the wait window.
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), {}, IDOK, {}, [](HWND ask) {
+                    PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  }});
+  PostMessageW(main.hwnd(), WM_COMMAND, 32785, 0);
+  if (!vt::WaitUntil([&] { return main.ended(); }, 10000)) {
+    // Let the main window go, so the test ends.
+    if (HWND wait = FindWindowW(nullptr, u"Velmar - please wait")) PostMessageW(wait, WM_CLOSE, 0, 0);
+    FAIL() << "the quit waited on the wait window";
+  }
+  EXPECT_TRUE(Has(Since(folder_.PluginJournal(), before), "AgendaPane Close"));
+  EXPECT_EQ(FindWindowW(nullptr, u"Velmar - please wait"), nullptr);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 
 TEST_F(ModuleViewTest, ThePointerOverAModuleNamesItAndLeavingSaysNone) {

@@ -484,7 +484,9 @@ void PhoneSim::TimerLoop() {
     auto next = std::min_element(delayed_.begin(), delayed_.end(),
                                  [](const Delayed& a, const Delayed& b) { return a.when < b.when; });
     if (std::chrono::steady_clock::now() < next->when) {
-      timerWake_.wait_until(g, next->when);
+      // A copy: a reply delayed meanwhile may move the list's elements.
+      const auto when = next->when;
+      timerWake_.wait_until(g, when);
       continue;
     }
     Delayed d = std::move(*next);

@@ -431,6 +431,17 @@ std::vector<Picture> Pictures() {
            Rounded(d, 3, t + 13, 21, t + 23, 5, kWhite, kWhite);
          });
        }},
+      // The calendar window's title: a sheet of days in white over the band.
+      {"Cal/Calendar.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           Fill(d, 3, t + 3, 21, t + 22, kWhite);
+           Fill(d, 7, t + 1, 9, t + 5, kWhite);
+           Fill(d, 15, t + 1, 17, t + 5, kWhite);
+           for (int r = 0; r < 3; ++r)
+             for (int k = 0; k < 3; ++k) Fill(d, 5 + k * 5, t + 9 + r * 4, 9 + k * 5, t + 12 + r * 4, kBlueHover);
+         });
+       }},
       {"Pb/Friend.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGreen); }},
       {"Pb/Family.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kOrange); }},
       {"Pb/Mate.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kBlueHover); }},

@@ -235,6 +235,16 @@ const char* RepeatRule(int32_t repeatType) {
   }
 }
 
+// The reader's names of the entry kinds; anything but an event or an
+// anniversary is read as an appointment.
+const char* EntryKindName(int32_t kind) {
+  switch (kind) {
+    case 1: return "EVENT";
+    case 2: return "ANNIVERSARY";
+    default: return "APPOINTMENT";
+  }
+}
+
 std::string EncodeEntry(const _MEC_CALENDAR& entry) {
   std::string out;
   auto line = [&out](std::string_view text) {
@@ -256,6 +266,8 @@ std::string EncodeEntry(const _MEC_CALENDAR& entry) {
   AppendText(out, "DESCRIPTION", entry.Description);
   AppendText(out, "SUMMARY", entry.Subject);
   if (const char* rule = RepeatRule(entry.RepeatType)) line(rule);
+  // Without it an event or an anniversary comes back as an appointment.
+  line(std::string("X-EPOCAGENDAENTRYTYPE:") + EntryKindName(entry.nEntryKind));
   line("PRIORITY:0");
   line("STATUS:NEEDS ACTION");
   line("END:VEVENT");

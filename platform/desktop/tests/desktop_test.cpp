@@ -1,12 +1,10 @@
-// The disk locator over a fake sysfs and mount table; programs started by
-// argument vector.
+// The disk locator over a fake sysfs and mount table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/desktop/desktop.h"
-#include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -79,20 +77,6 @@ TEST(DiskLocator, ADiskMountedNowhereIsFoundWithoutAMountPoint) {
   EXPECT_TRUE(found.mountPoint.empty());
   // No sysfs at all: nothing.
   EXPECT_FALSE(DiskLocator("/no/such/sysfs", "/no/such/mountinfo").Find("0123abcdef", found));
-}
-
-TEST(Programs, StartedByArgumentVectorAndResolvedOnPath) {
-  const std::string sh = velmar::desktop::ResolveProgram("sh");
-  ASSERT_FALSE(sh.empty());
-  EXPECT_EQ(sh[0], '/');
-  EXPECT_EQ(velmar::desktop::ResolveProgram("no-such-program-here"), "");
-  const fs::path out = velmar::test::TempRoot() / "args.txt";
-  fs::remove(out);
-  // One argument with a blank and a semicolon arrives whole.
-  ASSERT_TRUE(velmar::desktop::StartProgram(
-      "/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out.string(), "a b; c"}));
-  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return fs::exists(out); }));
-  EXPECT_EQ(velmar::test::ReadFile(out), "a b; c|");
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(VcalendarWriter, AppointmentIsWrittenInUtcAndReadBackInLocalTime) {
             "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nUID:7\r\n"
             "DTSTART:20110315T013000Z\r\nDTEND:20110315T020000Z\r\nCLASS:PRIVATE\r\n"
             "LOCATION;CHARSET=UTF-8:Room 4\r\nDESCRIPTION;CHARSET=UTF-8:Agenda\r\n"
-            "SUMMARY;CHARSET=UTF-8:R\xC3\xA9union\r\nRRULE:W1\r\nPRIORITY:0\r\nSTATUS:NEEDS ACTION\r\n"
+            "SUMMARY;CHARSET=UTF-8:R\xC3\xA9union\r\nRRULE:W1\r\nX-EPOCAGENDAENTRYTYPE:APPOINTMENT\r\n"
+            "PRIORITY:0\r\nSTATUS:NEEDS ACTION\r\n"
             "END:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_EQ(std::memcmp(&before, &e, sizeof e), 0) << "the writer changed the caller's entry";
 
@@ -115,24 +116,41 @@ TEST(VcalendarWriter, UtcDateFollowsTheCalendarBackwards) {
   }
 }
 
-TEST(VcalendarWriter, EventsKeepTheirDateWithoutTimeAndReadBackAsAppointments) {
+TEST(VcalendarWriter, EachKindOfEntryComesBackAsItsKindWithItsDatesAndTimes) {
   ScopedTimeZone zone(kUtcPlus8);
   TempDir dir;
-  for (int32_t kind : {1, 2}) {
+  struct Case {
+    int32_t kind;
+    const char* kindLine;
+    const char* start;
+    const char* end;
+    uint16_t startTime, endTime;  // read back
+  } cases[] = {
+      {0, "X-EPOCAGENDAENTRYTYPE:APPOINTMENT", "DTSTART:20110315T013000Z", "DTEND:20110316T020000Z", 930, 1000},
+      // Events and anniversaries keep their dates without a time.
+      {1, "X-EPOCAGENDAENTRYTYPE:EVENT", "DTSTART:20110315T000000", "DTEND:20110316T000000", 0, 0},
+      {2, "X-EPOCAGENDAENTRYTYPE:ANNIVERSARY", "DTSTART:20110315T000000", "DTEND:20110316T000000", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
     _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
     e.EndDate = 20110316;
-    e.nEntryKind = kind;
+    e.nEntryKind = c.kind;
     auto lines = Lines(Encode(e, dir));
-    EXPECT_EQ(Line(lines, "DTSTART"), "DTSTART:20110315T000000");
-    EXPECT_EQ(Line(lines, "DTEND"), "DTEND:20110316T000000");
-    EXPECT_EQ(Line(lines, "X-"), "") << "no entry-kind line is written";
+    EXPECT_EQ(Line(lines, "DTSTART"), c.start);
+    EXPECT_EQ(Line(lines, "DTEND"), c.end);
+    EXPECT_EQ(Line(lines, "X-"), c.kindLine);
     _MEC_CALENDAR r{};
     ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
+    EXPECT_EQ(r.nEntryKind, c.kind);
     EXPECT_EQ(r.StartDate, 20110315);
     EXPECT_EQ(r.EndDate, 20110316);
-    EXPECT_EQ(r.StartTime, 0);
-    EXPECT_EQ(r.EndTime, 0);
-    EXPECT_EQ(r.nEntryKind, 0);
+    EXPECT_EQ(r.StartTime, c.startTime);
+    EXPECT_EQ(r.EndTime, c.endTime);
+    // The phone's records carry the same text.
+    _MEC_CALENDAR fromText{};
+    ASSERT_EQ(DecodeCalendarFromvCalendarText(EncodeCalendarTovCalendarText(e), &fromText), 0);
+    EXPECT_EQ(fromText.nEntryKind, c.kind);
   }
 }
 
@@ -141,7 +159,8 @@ TEST(VcalendarWriter, OnlyTextsThatHoldSomethingAreWritten) {
   auto lines = Lines(Encode(Appointment(20110315, 0, 0), dir));
   EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:1.0", "BEGIN:VEVENT", "UID:0",
                                              Line(lines, "DTSTART"), Line(lines, "DTEND"), "CLASS:PRIVATE",
-                                             "PRIORITY:0", "STATUS:NEEDS ACTION", "END:VEVENT", "END:VCALENDAR"}));
+                                             "X-EPOCAGENDAENTRYTYPE:APPOINTMENT", "PRIORITY:0",
+                                             "STATUS:NEEDS ACTION", "END:VEVENT", "END:VCALENDAR"}));
 }
 
 TEST(VcalendarRepeatRule, WrittenAndReadBothWays) {
