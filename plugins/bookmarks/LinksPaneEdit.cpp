@@ -1,7 +1,7 @@
 // The bookmarks window's editing commands: New, Save, Cancel, Delete and
 // opening an address, and the progress box the longer deletes and imports
 // show.
-#include "platform/core/desktop.h"
+#include "platform/core/launch.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "plugins/bookmarks/BookmarkDevice.h"
@@ -184,5 +184,5 @@ void CLinksPaneDlg::OnOpenLink() {
   }
   // Always "http..." or a known scheme in front, so the opener never takes
   // the address for an option.
-  velmar::OpenWithDesktop(velmar::Utf16ToUtf8(WithScheme(address)));
+  velmar::launch::OpenWithDesktop(velmar::Utf16ToUtf8(WithScheme(address)));
 }
