@@ -132,7 +132,8 @@ TEST(RowRules, FieldsToRows) {
 class PhonePanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(velmar::test::BuildBinDir() / "CardFormats.so", program_.path() / "CardFormats.so");
+    // The library this process already runs: a second copy would be a second set of its tables.
+    std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so", program_.path() / "CardFormats.so");
     window_ = std::make_unique<CContactsPaneDlg>();
     ASSERT_TRUE(window_->CreateHidden());
     window_->m_nLinkState = kLinkUp;
