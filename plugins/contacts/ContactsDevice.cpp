@@ -10,6 +10,7 @@
 #include "device/store/cardformats/CardFormats.h"
 #include "device/store/cardformats/ContactEntry.h"
 #include "device/types/FieldSizes.h"
+#include "plugins/contacts/CardLibrary.h"
 
 namespace contacts {
 
@@ -22,40 +23,6 @@ thread_local const ContactsDevice::Progress* t_progress = nullptr;
 void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
   cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
 }
-
-// The card formats as the suite ships them, bound by ordinal at first use.
-class CardFormatsLibrary {
- public:
-  uint32_t FieldId(const char* name) {
-    Bind();
-    return map_ && name ? map_(name) : 0;
-  }
-  std::u16string Text(uint32_t id, const TC_PBK_FIELD* node) {
-    Bind();
-    if (!decode_ || !node) return {};
-    // The largest text a field of a contact carries fits; a longer one is cut.
-    std::u16string buffer(4096, u'\0');
-    if (decode_(id, node, buffer.data(), static_cast<int32_t>(buffer.size())) != 0) return {};
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    return buffer;
-  }
-
- private:
-  void Bind() {
-    std::lock_guard lock(mutex_);
-    if (library_) return;
-    library_ = LoadLibraryW(u"CardFormats.dll");
-    if (!library_) return;
-    map_ = reinterpret_cast<PFN_map_field_name_to_id>(
-        GetProcAddress(library_, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID)));
-    decode_ = reinterpret_cast<PFN_decode_link_note>(
-        GetProcAddress(library_, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_FIELD_TEXT)));
-  }
-  std::mutex mutex_;
-  HMODULE library_ = nullptr;
-  PFN_map_field_name_to_id map_ = nullptr;
-  PFN_decode_link_note decode_ = nullptr;
-};
 
 // A field node counts when its value's first word is not zero.
 bool HasValue(const TC_PBK_FIELD& node) {
@@ -111,8 +78,8 @@ class FacadeDevice final : public ContactsDevice {
         if (!HasValue(*node)) continue;
         ContactField field;
         field.name = node->pszName ? node->pszName : "";
-        field.id = cards_.FieldId(node->pszName);
-        field.text = cards_.Text(field.id, node);
+        field.id = CardLibrary::Get().FieldId(node->pszName);
+        field.text = CardLibrary::Get().Text(field.id, node);
         contact.fields.push_back(std::move(field));
       }
       read.push_back(std::move(contact));
@@ -136,7 +103,6 @@ class FacadeDevice final : public ContactsDevice {
 
  private:
   facade::Binder facade_;
-  CardFormatsLibrary cards_;
 };
 
 std::atomic<ContactsDevice*> g_override{nullptr};

@@ -10,6 +10,27 @@ namespace contacts {
 
 // Dialog templates.
 inline constexpr UINT kTemplateMain = 8100;
+inline constexpr UINT kTemplateEditor = 8108;       // the contact editor
+inline constexpr UINT kTemplatePanels = 8113;       // its panel container
+inline constexpr UINT kTemplatePhonePanel = 8114;   // then e-mail, IM, address, more information
+
+// Controls of the contact editor.
+inline constexpr int kIdEdName = 1023;        // first name; on a SIM the whole name
+inline constexpr int kIdEdLastName = 1057;
+inline constexpr int kIdLbName = 1010;
+inline constexpr int kIdLbLastName = 1058;
+inline constexpr int kIdRadioPc = 1062;
+inline constexpr int kIdRadioPhone = 1063;
+inline constexpr int kIdRadioSim = 1064;
+inline constexpr int kIdRadioSim2 = 1066;
+inline constexpr int kIdPanelArea = 1088;
+inline constexpr int kIdSave = 1105;
+inline constexpr int kIdEditorClose = 1181;
+// The container's placeholders, one per panel from 1106.
+inline constexpr int kIdPanelPlace = 1106;
+// Controls of a field panel.
+inline constexpr int kIdPanelAdd = 1111;
+inline constexpr int kIdPanelCaption = 1115;
 
 // Controls of the main window.
 inline constexpr int kIdDefault = 1;  // hidden; nothing uses it
@@ -76,6 +97,8 @@ inline constexpr UINT kMsgActivate = 1107;           // this plug-in's WM_PLUGIN
 inline constexpr UINT kMsgContactChanged = 1108;     // from the contact editor
 inline constexpr UINT kMsgEditorLanguage = 1109;     // to the contact editor
 inline constexpr UINT kMsgAddContact = 1302;         // WM_ADD_CONTACT, from the call log
+inline constexpr UINT kMsgEditorPanelsResized = 1304;  // container to editor
+inline constexpr UINT kMsgPhonePanelResized = 1305;  // field panels to container: 1305 to 1309
 inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
 inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
 

@@ -6,6 +6,7 @@
 #include "platform/controls/menu.h"
 #include "platform/core/paths.h"
 #include "platform/window/dialog_template.h"
+#include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -106,6 +107,7 @@ CContactsPaneDlg::CContactsPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CContactsPaneDlg::~CContactsPaneDlg() {
   m_load.Stop();
+  if (CUIPBMyNew::ContactsWindow() == this) CUIPBMyNew::SetContactsWindow(nullptr);
   if (m_hContextMenu) DestroyMenu(m_hContextMenu);
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
@@ -146,6 +148,7 @@ void CContactsPaneDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CContactsPaneDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  CUIPBMyNew::SetContactsWindow(this);
   m_nCurrentLocation = MEC_LOCATION_PC;
   m_nLinkState = 0;
   m_bShown = 0;

@@ -79,7 +79,14 @@ bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDi
     case kContacts: {
       auto tels = f.values.count("tel") ? f.values.at("tel") : std::vector<std::string>{};
       auto emails = f.values.count("email") ? f.values.at("email") : std::vector<std::string>{};
-      out = ContactCard(text("name"), tels, emails);
+      auto lines = f.values.count("field") ? f.values.at("field") : std::vector<std::string>{};
+      for (const auto& line : lines) {
+        if (line.find(':') == std::string::npos) {
+          why = "field must be PROPERTY:value";
+          return false;
+        }
+      }
+      out = ContactCard(text("name"), tels, emails, lines);
       return true;
     }
     case kGroups:
@@ -213,11 +220,12 @@ std::optional<std::vector<uint8_t>> Answered(const std::vector<uint8_t>& payload
 }  // namespace
 
 std::string ContactCard(const std::string& name, const std::vector<std::string>& tels,
-                        const std::vector<std::string>& emails) {
+                        const std::vector<std::string>& emails, const std::vector<std::string>& lines) {
   std::string out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
   CardLine(out, "N", name);
   for (const auto& t : tels) CardLine(out, "TEL;CELL", t);
   for (const auto& e : emails) CardLine(out, "EMAIL;INTERNET", e);
+  for (const auto& l : lines) out += l + "\r\n";
   out += "END:VCARD\r\n";
   return out;
 }

@@ -23,6 +23,7 @@
 //   name = Doe;John             contacts: the N value; tel and email may repeat
 //   tel = +8613800138000
 //   email = john@example.com
+//   field = TEL;WORK:+4930555  contacts: one card line as it stands; may repeat
 //   data = file:john.vcf        any kind: the record's bytes as they travel
 //                               (line:, text:, hex:, zeros:N or file:NAME)
 //
@@ -93,7 +94,7 @@ std::map<uint32_t, SimFieldSizes> TypeFieldSizes(int deviceType, bool sim1, bool
 
 // The vCard 2.1 text of a contact with these fields, as a phone sends it.
 std::string ContactCard(const std::string& name, const std::vector<std::string>& tels,
-                        const std::vector<std::string>& emails = {});
+                        const std::vector<std::string>& emails = {}, const std::vector<std::string>& lines = {});
 
 class RecordStore {
  public:

@@ -447,6 +447,13 @@ std::vector<Picture> Pictures() {
       {"Pb/Mate.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kBlueHover); }},
       {"Pb/Vip.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGold); }},
       {"Pb/Unclassified.png", 16, 16, false, [](HDC dc) { GroupIcon(dc, kGrey); }},
+      {"Pb/Editor.png", 400, 600, false, [](HDC dc) { Panel(dc, 400, 600); }},
+      {"Pb/RowClose.png", 20, 80, true,
+       [](HDC dc) {
+         // The close button of a contact editor's row: a dark cross on the panel.
+         const COLORREF ink[] = {kBlue, kGrey, kBlueHover, kBluePressed};
+         for (int i = 0; i < 4; ++i) CloseGlyph(dc, i * 20, ink[i]);
+       }},
       {"Dialog/Main.png", 760, 520, false, MainWindow},
       {"Dialog/Splash.png", 360, 220, false, Splash},
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},

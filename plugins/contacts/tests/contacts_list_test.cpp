@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
@@ -320,4 +322,48 @@ TEST_F(ContactsListTest, RefreshDuringALoadDoesNotHang) {
   EXPECT_GT(device_.loads.load(), loads);
   EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(Names(), (std::vector<std::string>{"John Smith"}));
+}
+
+// A phone whose contacts cannot be read: the user is told so, the phone side
+// stays due, and the next click on the phone reads it again.
+TEST_F(ContactsListTest, AFailedPhoneLoadIsToldAndTheNextClickLoadsAgain) {
+  device_.contacts[MEC_LOCATION_PHONE] = {FakeDevice::Contact(1, {{kN, u"Lin;Wei;;;"}})};
+  device_.loadResults[MEC_LOCATION_PHONE] = MEC_ERROR_FAILURE;
+  Make();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  ASSERT_EQ(device_.loads.load(), 0);  // no automatic load
+
+  std::u16string told;
+  // The click's progress window runs until the load closes it; then the
+  // notice comes.
+  velmar::testing::Answer progress;
+  progress.threadId = GetCurrentThreadId();
+  progress.match = u"please wait";
+  progress.drive = [](HWND) {};
+  velmar::testing::AnswerNext(progress);
+  velmar::testing::Answer notice;
+  notice.threadId = GetCurrentThreadId();
+  notice.match = u"Velmar";
+  notice.drive = [&](HWND box) {
+    for (const auto& c : velmar::testing::ReadControls(box)) told += c.text + u"\n";
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  };
+  velmar::testing::AnswerNext(notice);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(kStorePhone)));
+  EXPECT_EQ(velmar::testing::PendingAnswers(), 0u);
+  EXPECT_NE(U8(told).find("The phone's contacts could not be read."), std::string::npos) << U8(told);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_EQ(dlg_->GetLoadState(), 1);
+  const int loads = device_.loads.load();
+  EXPECT_EQ(loads, 1);
+
+  // The phone answers now: back to the PC, then the phone again.
+  device_.loadResults.clear();
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(kStorePc)));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(kStorePhone)));
+  EXPECT_GT(device_.loads.load(), loads);
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Wei Lin"}));
+  velmar::testing::ClearAnswers();
 }

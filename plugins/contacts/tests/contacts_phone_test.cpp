@@ -51,19 +51,25 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
     // The phone node loads the phone side (its progress window closes when
     // the load ends) and lists the fixture's phone contacts.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
-    std::vector<std::string> names, numbers, mails;
-    for (int i = 0; i < dlg.List().GetItemCount(); ++i) {
-      names.push_back(Utf8(dlg.List().GetItemText(i, 0)));
-      numbers.push_back(Utf8(dlg.List().GetItemText(i, 1)));
-      mails.push_back(Utf8(dlg.List().GetItemText(i, 4)));
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"Anna Schmidt", "Wei Lin"}));
-    EXPECT_EQ(numbers, (std::vector<std::string>{"+4930123456", "+8613800138000"}));
-    EXPECT_EQ(mails, (std::vector<std::string>{"", "wei.lin@example.com"}));
+    std::vector<std::string> names;
+    for (int i = 0; i < dlg.List().GetItemCount(); ++i) names.push_back(Utf8(dlg.List().GetItemText(i, 0)));
+    ASSERT_EQ(names, (std::vector<std::string>{"Anna Schmidt", "Ken Ito", "Wei Lin"}));
+    auto row = [&](int i) {
+      std::vector<std::string> texts;
+      for (int col = 1; col < 9; ++col) texts.push_back(Utf8(dlg.List().GetItemText(i, col)));
+      return texts;
+    };
+    // Mobile, work, home, e-mail, MSN, QQ, address, birthday.
+    EXPECT_EQ(row(0), (std::vector<std::string>{"+4930123456", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(1), (std::vector<std::string>{"+819012345678", "+81355501234", "+81355505678", "k.ito@example.co.jp",
+                                                "", "", "//1-2-3 Dogenzaka/Tokyo//150-0043/Japan", "1980/02/14"}));
+    EXPECT_EQ(row(2), (std::vector<std::string>{"+8613800138000", "", "", "wei.lin@example.com", "", "", "", ""}));
     EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
     ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStoreSim)));
-    ASSERT_EQ(dlg.List().GetItemCount(), 1);
-    EXPECT_EQ(Utf8(dlg.List().GetItemText(0, 0)).find("Mobile Service") != std::string::npos, true);
+    ASSERT_EQ(dlg.List().GetItemCount(), 2);
+    EXPECT_EQ(Utf8(dlg.List().GetItemText(0, 0)), "Mobile Service");
+    EXPECT_EQ(Utf8(dlg.List().GetItemText(1, 0)), "Ole Hansen");
+    EXPECT_EQ(Utf8(dlg.List().GetItemText(1, 1)), "+4791234567");
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     dlg.ReleaseTreeData();

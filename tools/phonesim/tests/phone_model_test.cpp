@@ -56,22 +56,26 @@ TEST(PhoneModel, ReadsTheRecordStores) {
   ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const RecordFixture& f = m.recordStore;
   EXPECT_EQ((f.capacities.at({1, 5})), 250u);
-  // Ten records of every kind, then the call log's long list.
-  ASSERT_EQ(f.records.size(), 810u);
+  // The records of the other kinds, then the call log's long list.
+  ASSERT_EQ(f.records.size(), 812u);
   EXPECT_EQ(std::count_if(f.records.begin(), f.records.end(),
                           [](const SimRecord& r) { return r.kind == recwire::kCallLog; }),
             802);
   EXPECT_EQ(f.records[0].data, ContactCard("Lin;Wei", {"+8613800138000"}, {"wei.lin@example.com"}));
   EXPECT_EQ(f.records[2].memory, 5u);
-  EXPECT_NE(f.records[4].data.find("SUMMARY:Dentist\r\n"), std::string::npos);
-  EXPECT_EQ(f.records[8].id, 1u);
+  // Card lines of a fuller contact go into its card as they stand.
+  EXPECT_NE(f.records[3].data.find("\r\nTEL;WORK:+81355501234\r\nTEL;HOME:+81355505678\r\n"), std::string::npos);
+  EXPECT_NE(f.records[3].data.find("\r\nADR;HOME:;;1-2-3 Dogenzaka;Tokyo;;150-0043;Japan\r\n"), std::string::npos);
+  EXPECT_EQ(f.records[4].memory, 5u);
+  EXPECT_NE(f.records[6].data.find("SUMMARY:Dentist\r\n"), std::string::npos);
+  EXPECT_EQ(f.records[10].id, 1u);
   const SimFieldSizes& sim = f.fieldSizes.at(5);
   EXPECT_EQ(sim.contacts, 250u);
   EXPECT_EQ(sim.masks[0], 0x05);
   EXPECT_EQ(sim.lengths[0], 14u);
   EXPECT_EQ(f.fieldSizes.at(6).lengths[13], 300u);
   RecordStore store(f);
-  EXPECT_EQ(store.Records(1, 6).size(), 2u);
+  EXPECT_EQ(store.Records(1, 6).size(), 3u);
   EXPECT_EQ(store.Records(1, 6)[1].id, 2u);
 }
 

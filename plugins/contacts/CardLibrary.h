@@ -1,0 +1,36 @@
+#pragma once
+// The card formats as the suite ships them ("CardFormats.dll" beside the
+// program), loaded by name and bound by ordinal at first use: field ids and
+// display texts of a contact's field nodes, and the nodes the contact
+// editor builds. Without the library every answer is empty.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "device/store/cardformats/CardFormats.h"
+
+namespace contacts {
+
+class CardLibrary {
+ public:
+  static CardLibrary& Get();
+  // The field id of a property name; 0 for an unknown one.
+  uint32_t FieldId(const char* name);
+  // The display text of one field node.
+  std::u16string Text(uint32_t id, const TC_PBK_FIELD* node);
+  // A new node (to be freed with FreeFields); null when none was built.
+  TC_PBK_FIELD* Emit(int32_t kind, uint32_t typeBits, const char* text);
+  // Frees a whole field list.
+  void FreeFields(TC_PBK_FIELD* list);
+
+ private:
+  void Bind();
+  std::mutex mutex_;
+  HMODULE library_ = nullptr;
+  PFN_map_field_name_to_id map_ = nullptr;
+  PFN_decode_link_note decode_ = nullptr;
+  PFN_emit_vcard_content emit_ = nullptr;
+  PFN_free_field_list free_ = nullptr;
+};
+
+}  // namespace contacts

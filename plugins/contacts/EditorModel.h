@@ -1,0 +1,72 @@
+#pragma once
+// The contact editor's rules as functions of values: which location radios
+// it offers, how names are joined and split when the location changes, the
+// filters of its edits, and the geometry and scroll steps of its panel
+// container.
+#include <array>
+#include <optional>
+#include <string>
+
+namespace contacts::editor {
+
+// The location radios in the order PC, phone, SIM, second SIM.
+enum Radio { kRadioPc, kRadioPhone, kRadioSim, kRadioSim2, kRadioCount };
+int LocationOfRadio(int radio);
+// -1 for a location without a radio.
+int RadioOfLocation(int location);
+
+struct RadioState {
+  bool shown = true;
+  bool enabled = false;
+  bool checked = false;
+};
+struct RadioChoice {
+  std::array<RadioState, kRadioCount> radios;
+  int location = 2;  // the location chosen when the editor opens
+};
+// What the editor offers when it opens: an edited contact keeps its own
+// location; a new one may go to the PC always, to the phone and the SIMs
+// while a phone is linked, and starts at the contacts window's location
+// when that one is offered (else on the PC).
+RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSims, int windowLocation);
+
+// The name edits after a change of location: a SIM keeps one name, the
+// first name, a blank and the last name; PC and phone keep the two.
+struct Names {
+  std::u16string first, last;
+};
+Names SwitchNames(const Names& typed, bool toSim);
+
+// The text without its semicolons; nothing when it has none.
+std::optional<std::u16string> WithoutSemicolons(const std::u16string& text);
+
+// ------------------------------------------------------------ container
+
+inline constexpr int kPanelCount = 5;
+inline constexpr int kPanelGap = 25;        // between stacked panels
+inline constexpr int kScrollUnit = 12;      // pixels per scroll unit
+inline constexpr int kMinRestackHeight = 60;
+
+struct Span {
+  int top = 0, bottom = 0;
+  bool operator==(const Span&) const = default;
+};
+// The placeholders' places after panel `k` grew or shrank to `height`, from
+// their current heights: panel k and those below it move (the spans before
+// k stay empty: those panels keep their places); nothing moves for a
+// height of 60 or less.
+std::optional<std::array<Span, kPanelCount>> Restack(const std::array<int, kPanelCount>& heights, int k, int height,
+                                                     int scrollPosition);
+
+struct ScrollSteps {
+  int line = 5, page = 5;
+};
+ScrollSteps StepsFor(int clientHeight);
+// The move (in units) of one scroll code at `position`; `last` is the
+// furthest position the content allows.
+int ScrollMove(int code, int thumb, int position, int clientHeight, int last);
+// The furthest scroll position that still shows content: the stacked
+// height beyond the client area, in whole units.
+int LastScrollPosition(int stackedBottom, int clientHeight);
+
+}  // namespace contacts::editor
