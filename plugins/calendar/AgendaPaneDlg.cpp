@@ -109,6 +109,7 @@ const SkinEntry kSkinEntries[27] = {
 CAgendaPaneDlg::CAgendaPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CAgendaPaneDlg::~CAgendaPaneDlg() {
+  m_load.Stop();
   if (g_pAgendaPaneDlg == this) g_pAgendaPaneDlg = nullptr;
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
@@ -175,6 +176,7 @@ BOOL CAgendaPaneDlg::OnInitDialog() {
 }
 
 void CAgendaPaneDlg::ReleaseTreeData() {
+  m_load.Stop();
   if (m_pEntryEditor) {
     m_pEntryEditor->DestroyWindow();
     delete m_pEntryEditor;
@@ -190,10 +192,12 @@ void CAgendaPaneDlg::ReleaseTreeData() {
 
 int CAgendaPaneDlg::GetLoadState() {
   m_bAutoLoad = AutoLoadSetting();
+  // The activation's load runs on: the host keeps its wait window up.
+  if (m_loadStart == LoadStart::Activation && m_load.Running()) return 1;
   return LoadState({m_bFirstLoadPending != 0, m_bAutoLoad, m_bMeLoaded != 0, m_nConnectState});
 }
 
-CUICalView* CAgendaPaneDlg::View(int view) const {
+CCalView* CAgendaPaneDlg::View(int view) const {
   return view >= 0 && view < kViewCount ? m_views[view].get() : nullptr;
 }
 
@@ -221,6 +225,8 @@ ON_MESSAGE(kMsgSelectionChanged, &CAgendaPaneDlg::OnSelectionChanged)
 ON_MESSAGE(kMsgActivate, &CAgendaPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgViewDateChanged, &CAgendaPaneDlg::OnViewDateChanged)
 ON_MESSAGE(kMsgPluginKey, &CAgendaPaneDlg::OnPluginKey)
+ON_MESSAGE(kMsgLoadFinished, &CAgendaPaneDlg::OnLoadFinished)
+ON_BN_CLICKED(kIdRefresh, &CAgendaPaneDlg::OnRefresh)
 END_MESSAGE_MAP()
 
 BOOL CAgendaPaneDlg::OnEraseBkgnd(CDC* dc) {
@@ -270,7 +276,7 @@ void CAgendaPaneDlg::ApplyTexts() {
       u"UI_PUBLIC_NEW",  u"UI_PUBLIC_EDIT", u"UI_PUBLIC_DELETE", u"UI_PUBLIC_EXPORT_BACKUP", u"UI_PUBLIC_IMPORT_RECOVER",
       u"UI_PUBLIC_COPY", u"UI_PUBLIC_CUT",  u"UI_PUBLIC_PASTE",  u"UI_PUBLIC_REFRESH"};
   for (int i = 0; i < 9; ++i) m_captions[i].SetText(GetString(kCaptionKeys[i]));
-  m_lbTitle.SetText(GetString(u"CAL_MAIN_CALENDAR "));
+  m_lbTitle.SetText(GetString(u"CAL_MAIN_CALENDAR"));
   for (auto [location, key] : {std::pair{kLocationPc, u"UI_PUBLIC_COMPUTER_STR"}, std::pair{kLocationPhone, u"UI_PUBLIC_ME_STR"}}) {
     HTREEITEM node = FindStoreNode(location);
     if (!node) continue;
@@ -300,9 +306,9 @@ void CAgendaPaneDlg::SetViewButtons(int view) {
 void CAgendaPaneDlg::ShowView(int view) {
   if (view < 0 || view >= kViewCount) return;
   if (m_pCurView && m_pCurView == m_views[view].get()) return;
-  if (m_pCurView) m_pCurView->ShowWindow(SW_HIDE);
+  if (m_pCurView) m_pCurView->Wnd().ShowWindow(SW_HIDE);
   if (!m_views[view]) {
-    std::unique_ptr<CUICalView> made;
+    std::unique_ptr<CCalView> made;
     switch (view) {
       case kViewMonth: made = std::make_unique<CUICalMonthView>(); break;
       case kViewWeek: made = std::make_unique<CUICalWeekView>(); break;
@@ -317,13 +323,13 @@ void CAgendaPaneDlg::ShowView(int view) {
     made->OnInitialUpdate();
     m_views[view] = std::move(made);
   } else {
-    m_views[view]->ShowWindow(SW_SHOW);
+    m_views[view]->Wnd().ShowWindow(SW_SHOW);
   }
   m_pCurView = m_views[view].get();
 }
 
 void CAgendaPaneDlg::ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view) {
-  CUICalView* target = View(view);
+  CCalView* target = View(view);
   if (!target) return;
   target->ShowEntries(entries);
   target->StoreEntries(m_vecShowCalendar);
@@ -390,7 +396,7 @@ void CAgendaPaneDlg::OnPickerChange(NMHDR*, LRESULT* result) {
 
 LRESULT CAgendaPaneDlg::OnViewDateChanged(WPARAM, LPARAM) {
   if (m_nCurView != kViewMonth && m_nCurView != kViewWeek) return 1;
-  CUICalView* view = m_views[m_nCurView].get();
+  CCalView* view = m_views[m_nCurView].get();
   view->SetDate(ClampDate(view->Date()));
   SetPickerDate(view->Date());
   m_nCurDate = GetPickerDate();
@@ -519,27 +525,91 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
       m_bPcLoaded = 1;
     }
   } else if (m_nShown && m_nConnectState == kLinkUp && !m_bMeLoaded) {
-    LoadStore(kLocationPhone);
-    m_bMeLoaded = 1;
-    m_bFirstLoadPending = 0;
+    // Its end shows the phone's entries.
+    StartPhoneLoad(LoadStart::Click);
+    return;
   }
   ShowStore(m_nCurLocation, m_nCurView);
 }
 
 // ---------------------------------------------------------------- stores
 
-// The stores are read on the window's thread until the loading job with its
-// progress window takes this over.
+// Reads the store's copy on the device side (the phone's mirror for the
+// phone); the phone itself is read by the load job.
 void CAgendaPaneDlg::LoadStore(int location) {
-  if (location == kLocationPc) m_vecPcCalendar = Device().ReadEntries(static_cast<_MEC_LOCATION>(MEC_LOCATION_PC));
-  else m_vecMeCalendar = Device().LoadPhoneEntries();
+  std::vector<_MEC_CALENDAR>& list = location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+  list = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
+  m_vecShowCalendar = list;
+  ShowEntriesInView(m_vecShowCalendar, m_nCurView);
+  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
 }
 
 void CAgendaPaneDlg::ShowStore(int location, int view) {
-  m_vecShowCalendar = location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
-  ShowEntriesInView(m_vecShowCalendar, view);
+  if (view >= 0 && view < kViewCount) {
+    RefreshStoreCounts();
+    const std::vector<_MEC_CALENDAR> shown = location == kLocationPc      ? m_vecPcCalendar
+                                             : location == kLocationPhone ? m_vecMeCalendar
+                                                                          : std::vector<_MEC_CALENDAR>{};
+    m_vecShowCalendar = shown;
+    m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
+    ShowEntriesInView(m_vecShowCalendar, view);
+  }
   ShowStoreSummary(FindStoreNode(location), view);
+}
+
+void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
+  if (m_load.Running()) return;
+  const LoadTexts texts{GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA")};
+  m_loadStart = start;
+  m_btRefresh.EnableWindow(FALSE);
+  if (start == LoadStart::Activation) {
+    // The host's wait window shows the progress; the callback that feeds it
+    // stays for every later load.
+    m_bProgressRegistered = true;
+    m_load.Start(GetSafeHwnd(), texts, true, true, nullptr);
+    return;
+  }
+  AgendaPaneProcessDlg dlg(this);
+  m_pProcessDlg = &dlg;
+  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), texts, m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
+  dlg.m_loadOver = [&] { return !m_load.Running(); };
+  dlg.DoModal();
+  m_pProcessDlg = nullptr;
+  m_load.Stop();
+  // The end may not have been handled inside the progress window's loop.
+  OnLoadFinished(0, 0);
+}
+
+LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
+  std::optional<LoadResult> result = m_load.TakeResult();
+  if (!result) return 1;
+  const LoadStart start = m_loadStart;
+  m_loadStart = LoadStart::None;
+  // The phone went while it was read: what was read is not its contents.
+  if (m_nConnectState != kLinkUp) return 1;
+  m_btRefresh.EnableWindow(TRUE);
+  // 5: the phone's account calendars could not be read; its own entries were.
+  if (result->load == MEC_ERROR_NOT_SUPPORTED)
+    ShowModalMessageBox(GetString(u"CAL_LOAD_GOOGLE_FAILED_TIPS"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  m_vecMeCalendar = std::move(result->entries);
+  if (start == LoadStart::Click) {
+    m_bMeLoaded = 1;
+    m_bFirstLoadPending = 0;
+  }
+  ShowStore(m_nCurLocation, m_nCurView);
+  if (start == LoadStart::Activation) {
+    ForwardSysCommand(this, SC_CLOSE, 0);
+    RefreshStoreCounts();
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+  }
+  return 1;
+}
+
+void CAgendaPaneDlg::OnRefresh() {
+  // A load runs already: its end shows the phone as it is.
+  if (m_nConnectState != kLinkUp || m_load.Running()) return;
+  StartPhoneLoad(LoadStart::Refresh);
 }
 
 // -------------------------------------------------------------- commands
@@ -616,6 +686,7 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
   m_nCurLocation = kLocationPc;
   ShowStore(kLocationPc, m_nCurView);
   m_nOneMinuteAlarm = OneMinuteAlarmFlag(AndroidSdkSetting(), m_nOneMinuteAlarm);
+  m_bCutMode = false;
   if (m_nConnectState != kLinkUp) {
     m_btRefresh.EnableWindow(FALSE);
     m_bMeLoaded = 0;
@@ -625,16 +696,16 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
     if (m_bFirstLoadPending && m_bAutoLoad && !m_bMeLoaded) {
       m_bFirstLoadPending = 0;
       m_bMeLoaded = 1;
-      LoadStore(kLocationPhone);
+      m_nShown = static_cast<int>(wParam);
+      // The load's end shows the window.
+      StartPhoneLoad(LoadStart::Activation);
+      return 1;
     }
   }
-  // The phone's entries are read before this point, so the window shows
-  // itself in every case.
   ForwardSysCommand(this, SC_CLOSE, 0);
   RefreshStoreCounts();
   ShowWindow(SW_SHOW);
   BringWindowToTop();
-  m_bCutMode = false;
   m_nShown = static_cast<int>(wParam);
   return 1;
 }
@@ -681,7 +752,8 @@ LRESULT CAgendaPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
     case KeyAction::Edit: OnEditEntry(); break;
     case KeyAction::New: OnNewEntry(); break;
     case KeyAction::SelectAll:
-      for (int i = 0; i < m_pCurView->GetItemCount(); ++i) m_pCurView->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+      if (CUICalView* list = CurrentList())
+        for (int i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
       break;
     // Delete, copy, cut and paste come with the clipboard between the stores.
     default: break;

@@ -15,6 +15,9 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/CalendarLoad.h"
+#include "plugins/calendar/GridViews.h"
+#include "plugins/calendar/AgendaPaneProcess.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PngButton.h"
@@ -37,6 +40,9 @@ struct CalTreeNode {
 };
 
 enum View { kViewMonth, kViewWeek, kViewDay, kViewAll, kViewCount };
+
+// What started a phone load, which decides what its end does.
+enum class LoadStart { None, Activation, Click, Refresh };
 
 }  // namespace calendar
 
@@ -69,6 +75,10 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
 
   void LoadStore(int location);
   void ShowStore(int location, int view);
+  // Reads the phone on the load's thread: behind the host's wait window for
+  // an activation, inside a modal progress window otherwise.
+  void StartPhoneLoad(calendar::LoadStart start);
+  calendar::CalendarLoad& Load() { return m_load; }
 
   // IDropTreeOwner: drops between the stores come with the clipboard.
   bool IsDragging() const override { return m_bDragging != 0; }
@@ -79,8 +89,10 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
   HTREEITEM PhoneNode() const { return m_hPhoneNode; }
-  CUICalView* CurrentView() const { return m_pCurView; }
-  CUICalView* View(int view) const;
+  CCalView* CurrentView() const { return m_pCurView; }
+  CCalView* View(int view) const;
+  // The current view when it is one of rows (day, every entry).
+  CUICalView* CurrentList() const { return dynamic_cast<CUICalView*>(m_pCurView); }
   CCalTreeCtrl& Tree() { return m_tree; }
   CDateTimeCtrl& Picker() { return m_picker; }
 
@@ -114,6 +126,8 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   LRESULT OnPluginShow(WPARAM, LPARAM);
   LRESULT OnViewDateChanged(WPARAM, LPARAM);
   LRESULT OnPluginKey(WPARAM, LPARAM);
+  LRESULT OnLoadFinished(WPARAM, LPARAM);
+  void OnRefresh();
   DECLARE_MESSAGE_MAP()
 
  public:
@@ -151,18 +165,25 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The editor's one-minute-alarm flag, kept here until the editor takes it.
   int m_nOneMinuteAlarm = 0;
   calendar::CalTreeNode* m_pSelectedNode = nullptr;
+  // The progress window while a modal load runs.
+  AgendaPaneProcessDlg* m_pProcessDlg = nullptr;
+  // The first automatic load makes the loads report their progress.
+  bool m_bProgressRegistered = false;
+  calendar::LoadStart m_loadStart = calendar::LoadStart::None;
 
  private:
   calendar::CalTreeNode* NodeRecord(HTREEITEM node) const;
   HTREEITEM FindStoreNode(int location) const;
 
-  std::unique_ptr<CUICalView> m_views[calendar::kViewCount];
-  CUICalView* m_pCurView = nullptr;
+  std::unique_ptr<CCalView> m_views[calendar::kViewCount];
+  CCalView* m_pCurView = nullptr;
   HTREEITEM m_hPcNode = nullptr, m_hPhoneNode = nullptr;
   std::vector<std::unique_ptr<calendar::CalTreeNode>> m_nodeRecords;
   CImageList m_images;
   int m_nImages[4] = {};
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
+  // Last, so its thread is waited for before anything else goes.
+  calendar::CalendarLoad m_load;
 };
 
 // The window once initialised, for the loading callback.

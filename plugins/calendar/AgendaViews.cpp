@@ -1,17 +1,9 @@
 #include "plugins/calendar/AgendaViews.h"
 
-#include <chrono>
-
 #include "platform/controls/commctrl.h"
 #include "plugins/calendar/CalendarModel.h"
 
 namespace {
-
-std::chrono::sys_days DaysOf(int yyyymmdd) {
-  using namespace std::chrono;
-  return sys_days{year{yyyymmdd / 10000} / month{static_cast<unsigned>(yyyymmdd / 100 % 100)} /
-                  day{static_cast<unsigned>(yyyymmdd % 100)}};
-}
 
 CString TimeText(int hhmm) {
   CString digits;
@@ -33,15 +25,6 @@ void CUICalView::OnInitialUpdate() {
   InsertColumn(1, u"Time", LVCFMT_LEFT, 70);
   InsertColumn(2, u"Subject", LVCFMT_LEFT, 300);
   InsertColumn(3, u"Place", LVCFMT_LEFT, 180);
-}
-
-// Weeks run from Sunday, as the calendar's weeks do.
-bool CUICalWeekView::InSpan(int date) const {
-  using namespace std::chrono;
-  if (m_nDate <= 0 || date <= 0) return false;
-  const sys_days start = DaysOf(m_nDate) - (weekday{DaysOf(m_nDate)} - Sunday);
-  const sys_days d = DaysOf(date);
-  return d >= start && d < start + days{7};
 }
 
 void CUICalView::ShowEntries(const std::vector<_MEC_CALENDAR>& entries) {

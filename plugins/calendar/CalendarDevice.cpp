@@ -9,6 +9,14 @@ namespace calendar {
 
 namespace {
 
+// The progress of the load running on this thread: the facade calls back on
+// the thread that asked for the load, through a plain function.
+thread_local const CalendarDevice::Progress* t_progress = nullptr;
+
+void OnCalendarLoading(_MEC_LOCATION location, int index, int total) {
+  if (t_progress && *t_progress) (*t_progress)(static_cast<int>(location), index, total);
+}
+
 class FacadeDevice final : public CalendarDevice {
   using O = DeviceFacadeOrdinal;
 
@@ -26,9 +34,12 @@ class FacadeDevice final : public CalendarDevice {
     return entries;
   }
 
-  std::vector<_MEC_CALENDAR> LoadPhoneEntries() override {
-    if (facade_.Call<O::MEC_LoadCalendars>(MEC_ERROR_NOT_STARTED) != MEC_ERROR_SUCCESS) return {};
-    return ReadEntries(static_cast<_MEC_LOCATION>(MEC_LOCATION_PHONE));
+  _MEC_ERROR LoadPhone(const Progress& progress) override {
+    t_progress = &progress;
+    facade_.Call<O::MEC_SetCallBackCalendarLoading>(MEC_ERROR_NOT_STARTED, &OnCalendarLoading, 0);
+    const _MEC_ERROR result = facade_.Call<O::MEC_LoadCalendars>(MEC_ERROR_NOT_STARTED);
+    t_progress = nullptr;
+    return result;
   }
 
   int PcCount() override {

@@ -3,6 +3,7 @@
 // types. The suite's adapter binds the facade the main program loaded (by
 // name and ordinal, so the same device object) and copies each record out;
 // tests put a device of their own in its place with SetDevice.
+#include <functional>
 #include <vector>
 
 #include "device/types/MecRecords.h"
@@ -21,9 +22,11 @@ class CalendarDevice {
   // Every entry of `location`, in the device layer's order (read up to the
   // first answer that is not a record).
   virtual std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) = 0;
+  // Called once per entry while the phone is read, on the reading thread.
+  using Progress = std::function<void(int location, int index, int total)>;
   // Reads the phone's entries into the device layer's copy (MEC_LoadCalendars)
-  // and answers them; empty when the load fails.
-  virtual std::vector<_MEC_CALENDAR> LoadPhoneEntries() = 0;
+  // and answers its result (MEC_ERROR_SUCCESS, or why not).
+  virtual _MEC_ERROR LoadPhone(const Progress& progress) = 0;
   // MEC_GetCalendarCount; 0 when it fails or answers below 0.
   virtual int PcCount() = 0;
   // MEC_GetMeCalendarCount; both 0 when it fails.

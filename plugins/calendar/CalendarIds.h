@@ -64,6 +64,15 @@ inline constexpr UINT kMsgSelectionChanged = 1707;  // WM_CAL_SELECTION_CHANGED
 inline constexpr UINT kMsgActivate = 1708;          // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgViewDateChanged = 1709;   // WM_CAL_VIEW_DATE_CHANGED
 inline constexpr UINT kMsgPluginKey = 1710;         // WM_PLUGIN_KEY
+inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT, to the progress window
+// The phone load's end, from its thread to the window.
+inline constexpr UINT kMsgLoadFinished = WM_APP + 0x170;
+
+// The progress window of a load the user asked for, and its controls.
+inline constexpr UINT kTemplateProgress = 10011;
+inline constexpr int kIdProgressAnimation = 1050;
+inline constexpr int kIdProgressCaption = 1082;
+inline constexpr int kIdProgressCount = 1083;
 
 inline constexpr int kLinkUp = 1;
 inline constexpr int kLinkDown = 2;

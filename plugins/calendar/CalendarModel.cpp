@@ -80,6 +80,20 @@ bool AutoLoadSetting() {
   return GetIniInt(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", 1) != 0;
 }
 
+int GetLanguageIndex() {
+  SetIniFileName(u"\\App.Config.ini");
+  CString file = GetIniString(u"APP_SECTION", u"APP_STRING_FILE", u"");
+  const int slash = file.ReverseFind(u'\\');
+  if (slash >= 0) file = file.Mid(slash + 1);
+  const int count = GetIniInt(u"UI_LANG_SECTION", u"LAN_COUNT", 0);
+  for (int k = 1; k <= count; ++k) {
+    CString key;
+    key.Format(u"ID_MENU_LAN%d", k);
+    if (GetIniString(u"UI_LANG_SECTION", key, u"").CompareNoCase(file) == 0) return k;
+  }
+  return 1;
+}
+
 int AndroidSdkSetting() {
   SetIniFileName(u"\\App.Config.ini");
   return GetIniInt(u"ANDROID_PROP_SECTION", u"ANDROID_SDK", 1);

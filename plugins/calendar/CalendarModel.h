@@ -52,6 +52,9 @@ KeyAction KeyCommand(UINT message, UINT key, bool ctrl);
 // The settings the window reads anew (from "App.Config.ini").
 bool AutoLoadSetting();
 int AndroidSdkSetting();
+// The language file's place (1..LAN_COUNT) in [UI_LANG_SECTION], matched by
+// name ignoring case; 1 without a match. The grids name days and months by it.
+int GetLanguageIndex();
 
 // "<text up to the first '('>(a/b)", at most 260 wide chars.
 CString CountLabel(const CString& label, int a, int b);

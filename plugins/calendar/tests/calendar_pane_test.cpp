@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <future>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,9 +22,12 @@
 #include "platform/tracesink/TraceSink.h"
 #include "platform/window/dialog_template.h"
 #include "platform/window/testing.h"
+#include "plugins/calendar/AgendaPaneProcess.h"
 #include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/GridViews.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/PluginModule.h"
@@ -83,10 +88,17 @@ class FakeDevice : public CalendarDevice {
   PhoneCounts phone;
   int phoneReads = 0;
   std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) override { return entries[location]; }
-  std::vector<_MEC_CALENDAR> LoadPhoneEntries() override {
+  _MEC_ERROR LoadPhone(const Progress& progress) override {
     ++phoneReads;
-    return entries[kLocationPhone];
+    const int total = static_cast<int>(entries[kLocationPhone].size());
+    if (duringLoad) duringLoad();
+    for (int i = 0; i < total; ++i) progress(kLocationPhone, i, total);
+    if (afterProgress) afterProgress();
+    return loadAnswer;
   }
+  // Run on the load's thread.
+  std::function<void()> duringLoad, afterProgress;
+  _MEC_ERROR loadAnswer = MEC_ERROR_SUCCESS;
   int PcCount() override { return pcCount; }
   PhoneCounts PhoneCount() override { return phone; }
 };
@@ -97,6 +109,40 @@ void CtrlKey(HWND w, bool down) {
   MSG m{};
   while (PeekMessageW(&m, w, WM_KEYDOWN, WM_KEYUP, PM_REMOVE)) {
   }
+}
+
+namespace vt = velmar::testing;
+
+// The host's wait window: it keeps the progress texts it is sent, and a
+// WM_CLOSE ends it.
+std::vector<std::string> g_waitTexts;
+LRESULT WaitProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kMsgProcessText) {
+    g_waitTexts.push_back(velmar::Utf16ToUtf8(reinterpret_cast<LPCWSTR>(wp)) + "|" +
+                          velmar::Utf16ToUtf8(reinterpret_cast<LPCWSTR>(lp)));
+    return 1;
+  }
+  return DefWindowProcW(w, msg, wp, lp);
+}
+HWND OpenWaitWindow() {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, u"CalendarTestWait", &wc)) {
+    wc.lpfnWndProc = WaitProc;
+    wc.lpszClassName = u"CalendarTestWait";
+    RegisterClassW(&wc);
+  }
+  g_waitTexts.clear();
+  return CreateWindowExW(0, u"CalendarTestWait", u"Velmar - please wait", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+// The calendar's messages posted to `w` so far, as "number(wParam)".
+std::vector<std::string> Posted(HWND w) {
+  std::vector<std::string> seen;
+  MSG m{};
+  while (PeekMessageW(&m, w, kMsgNewOnDate, kMsgViewDateChanged, PM_REMOVE))
+    seen.push_back(std::to_string(m.message) + "(" + std::to_string(m.wParam) + ")");
+  return seen;
 }
 
 SYSTEMTIME Day(int yyyymmdd) {
@@ -269,15 +315,15 @@ TEST_F(CalendarWindowTest, ViewButtonsSwitchTheViewAndTheListOnlyButtons) {
     int button;
     bool listButtons;
   } rows[] = {{kIdViewDay, true}, {kIdViewWeek, false}, {kIdViewAll, true}, {kIdViewMonth, false}};
-  CUICalView* seen[4] = {};
+  CCalView* seen[4] = {};
   for (int i = 0; i < 4; ++i) {
     SendMessageW(W(), WM_COMMAND, MAKEWPARAM(rows[i].button, BN_CLICKED), 0);
     EXPECT_EQ(dlg_->m_nCurView, rows[i].button - kIdViewMonth);
     seen[i] = dlg_->CurrentView();
     ASSERT_NE(seen[i], nullptr);
-    EXPECT_TRUE(seen[i]->GetStyle() & WS_VISIBLE);
+    EXPECT_TRUE(seen[i]->Wnd().GetStyle() & WS_VISIBLE);
     for (int v = 0; v < 4; ++v)
-      if (dlg_->View(v) != seen[i]) EXPECT_FALSE(dlg_->View(v)->GetStyle() & WS_VISIBLE);
+      if (dlg_->View(v) != seen[i]) EXPECT_FALSE(dlg_->View(v)->Wnd().GetStyle() & WS_VISIBLE);
     for (int id : listOnly) EXPECT_EQ(Enabled(id), rows[i].listButtons) << rows[i].button << " " << id;
   }
   EXPECT_NE(dynamic_cast<CUICalMonthView*>(seen[3]), nullptr);
@@ -312,7 +358,7 @@ TEST_F(CalendarWindowTest, EntriesFromTheEditorJoinTheirStore) {
   device_.entries[kLocationPc] = {Entry(1, kLocationPc, 20081231, u"Party"), Entry(2, kLocationPc, 20090101, u"Rest")};
   SendMessageW(W(), kMsgActivate, 1, 0);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
-  ASSERT_EQ(dlg_->CurrentView()->GetItemCount(), 2);
+  ASSERT_EQ(dlg_->CurrentList()->GetItemCount(), 2);
   // 1703 replaces the entry of the same index; an unknown index is added;
   // 1702 appends; a record of no store is dropped (and freed: the sanitizer
   // sees every one).
@@ -324,7 +370,7 @@ TEST_F(CalendarWindowTest, EntriesFromTheEditorJoinTheirStore) {
   EXPECT_EQ(dlg_->m_vecPcCalendar[0].CalendarIndex, 2u);
   EXPECT_EQ(dlg_->m_vecPcCalendar[1].CalendarIndex, 1u);
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->m_vecPcCalendar[1].Subject), "Ball");
-  EXPECT_EQ(dlg_->CurrentView()->GetItemCount(), 4);
+  EXPECT_EQ(dlg_->CurrentList()->GetItemCount(), 4);
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->CurrentView()->DetailText().GetString()), "All entries\r\nTotal:4");
 }
 
@@ -332,7 +378,7 @@ TEST_F(CalendarWindowTest, EditBeforeTheEditorExistsDoesNothing) {
   device_.entries[kLocationPc] = {Entry(1, kLocationPc, 20081231, u"Party")};
   SendMessageW(W(), kMsgActivate, 1, 0);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
-  dlg_->CurrentView()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  dlg_->CurrentList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(SendMessageW(W(), kMsgEditSelected, 0, 0), 1);
   EXPECT_EQ(SendMessageW(W(), kMsgNewOnDate, 20081231, 0), 1);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
@@ -347,9 +393,9 @@ TEST_F(CalendarWindowTest, KeysActInTheListViewsWhileShown) {
   // The month view takes no keys.
   EXPECT_EQ(SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, 'A'), 1);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
-  EXPECT_EQ(dlg_->CurrentView()->GetSelectedCount(), 0u);
+  EXPECT_EQ(dlg_->CurrentList()->GetSelectedCount(), 0u);
   EXPECT_EQ(SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, 'A'), 1);
-  EXPECT_EQ(dlg_->CurrentView()->GetSelectedCount(), 2u);
+  EXPECT_EQ(dlg_->CurrentList()->GetSelectedCount(), 2u);
   // After the close button the window takes no keys.
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdClose, BN_CLICKED), 0);
   EXPECT_EQ(SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, 'A'), 0);
@@ -384,6 +430,16 @@ TEST_F(CalendarWindowTest, APictureWithTheDefaultSkin) {
 
 // ------------------------------------------------------- with the phone
 
+namespace {
+void ClickPhoneNodeOf(CAgendaPaneDlg& dlg) {
+  CRect r;
+  dlg.Tree().GetItemRect(dlg.PhoneNode(), &r, TRUE);
+  const CPoint p = r.CenterPoint();
+  SendMessageW(dlg.Tree().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageW(dlg.Tree().GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+}  // namespace
+
 TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -398,19 +454,266 @@ TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
     ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
     EXPECT_EQ(dlg.GetLoadState(), 1);
+    // As the host does: its wait window opens after the activation and the
+    // load's end closes it and shows the calendar.
     SendMessageW(w, kMsgActivate, 1, 0);
-    EXPECT_TRUE(IsWindowVisible(w));
+    HWND wait = OpenWaitWindow();
+    ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
+    EXPECT_FALSE(IsWindow(wait));
     EXPECT_EQ(dlg.GetLoadState(), 0);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(0/1000)");
     unsigned short total = 0, used = 0;
     ASSERT_EQ(MEC_GetMeCalendarCount(total, used), MEC_ERROR_SUCCESS);
-    EXPECT_EQ(used, 1);
-    EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(1/" + std::to_string(total) + ")");
-    EXPECT_EQ(dlg.m_vecMeCalendar.size(), 1u);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(4/" + std::to_string(total) + ")");
+    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    // The month of March 2012 shows them on their days.
+    ClickPhoneNodeOf(dlg);
+    auto* month = dynamic_cast<CUICalGridView*>(dlg.View(kViewMonth));
+    ASSERT_NE(month, nullptr);
+    month->SetDate(20120305);
+    month->ShowEntries(dlg.m_vecShowCalendar);
+    const CWVCellData* fifth = month->Grid().Cell(8);  // Monday 5 March; the grid starts on 27 February
+    ASSERT_EQ(fifth->m_date, DayOf(20120305));
+    ASSERT_EQ(fifth->m_items.size(), 3u);
+    EXPECT_EQ(velmar::Utf16ToUtf8(fifth->m_items[0]->m_strText.GetString()), "Dentist");
+    EXPECT_EQ(month->Grid().Cell(25)->m_items.size(), 1u);  // 22 March
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(0/0)");
     dlg.ReleaseTreeData();
   }
   MEC_Shutdown();
+}
+
+// ------------------------------------------------------------ loading
+
+namespace {
+
+_MEC_CALENDAR PhoneEntry(uint32_t index, int date, const char16_t* subject) {
+  return Entry(index, kLocationPhone, date, subject);
+}
+
+bool ProgressWindowOpened() {
+  for (const vt::ModalRecord& r : vt::ModalJournal())
+    if (r.kind == vt::ModalKind::Dialog && r.title == u"Velmar - please wait") return true;
+  return false;
+}
+
+}  // namespace
+
+// What each way of starting a load shows, reads and leaves.
+TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
+  enum Way { Activation, Click, Connect, Refresh };
+  struct Case {
+    const char* name;
+    Way way;
+    int autoLoad;
+    bool progressWindow;  // the calendar's own, modal
+    int reads;
+    const char* lastText;  // the last progress text, "" for none
+    int loadStateAfter;
+    int meLoaded;
+  } cases[] = {
+      {"activation with auto-load", Activation, 1, false, 1, "Reading messages from the phone|(2/3)", 0, 1},
+      // No automatic load yet: no progress callback, so no texts.
+      {"click on the phone node", Click, 0, true, 1, "", 0, 1},
+      // The next activation is due to load.
+      {"connect while shown", Connect, 1, false, 0, "", 1, 0},
+      // After an automatic load every load reports; no flag changes.
+      {"refresh", Refresh, 1, true, 2, "(2/3)", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg_->ReleaseTreeData();
+    dlg_ = std::make_unique<CAgendaPaneDlg>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+    device_.phoneReads = 0;
+    device_.phone = {500, 3};
+    device_.entries[kLocationPhone] = {PhoneEntry(1, 20120305, u"Dentist"), PhoneEntry(2, 20120305, u"Gym"),
+                                       PhoneEntry(3, 20120312, u"Lunch")};
+    std::string progressText;
+    device_.afterProgress = [&] {
+      if (dlg_->m_pProcessDlg) progressText = velmar::Utf16ToUtf8(dlg_->m_pProcessDlg->m_count.m_strText.GetString());
+    };
+    vt::ClearModalJournal();
+    program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", c.autoLoad);
+    if (c.way != Connect) SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(W(), kMsgActivate, 1, 0);
+    HWND wait = nullptr;
+    if (c.way == Activation || c.way == Refresh) {
+      wait = OpenWaitWindow();
+      ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
+      EXPECT_FALSE(IsWindow(wait)) << "the load closes the wait window";
+      ASSERT_FALSE(g_waitTexts.empty());
+      EXPECT_EQ(g_waitTexts.front(), "Reading messages from the phone|(0/3)");
+      if (c.way == Activation) EXPECT_EQ(g_waitTexts.back(), c.lastText);
+    }
+    if (c.way == Click) ClickPhoneNodeOf(*dlg_);
+    if (c.way == Connect) SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+    if (c.way == Refresh) {
+      progressText.clear();
+      SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdRefresh, BN_CLICKED), 0);
+      EXPECT_EQ(progressText, c.lastText);
+    }
+    if (c.way == Click) EXPECT_EQ(progressText, c.lastText);
+    EXPECT_TRUE(IsWindowVisible(W()));
+    EXPECT_EQ(ProgressWindowOpened(), c.progressWindow);
+    EXPECT_EQ(device_.phoneReads, c.reads);
+    EXPECT_EQ(dlg_->GetLoadState(), c.loadStateAfter);
+    EXPECT_EQ(dlg_->m_bMeLoaded, c.meLoaded);
+    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), c.reads ? 3u : 0u);
+    EXPECT_TRUE(Enabled(kIdRefresh));
+    if (wait && IsWindow(wait)) DestroyWindow(wait);
+  }
+  device_.afterProgress = nullptr;
+}
+
+TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
+  device_.phone = {500, 0};
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  OpenWaitWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
+  EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
+  EXPECT_EQ(Label(dlg_->Tree(), dlg_->PhoneNode()), "Phone(0/500)");
+  EXPECT_TRUE(g_waitTexts.empty());
+
+  // Answer 5: the one notice, then the mirror is shown.
+  device_.loadAnswer = MEC_ERROR_NOT_SUPPORTED;
+  device_.entries[kLocationPhone] = {PhoneEntry(7, 20120305, u"Dentist")};
+  vt::ClearModalJournal();
+  // The notice box opens after the progress window; its answer is queued
+  // while the progress window is up.
+  device_.afterProgress = [] { vt::AnswerNext({vt::ModalKind::Dialog, 0, u"", IDOK}); };
+  ClickPhoneNodeOf(*dlg_);
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdRefresh, BN_CLICKED), 0);
+  device_.afterProgress = nullptr;
+  int notices = 0;
+  for (const vt::ModalRecord& r : vt::ModalJournal())
+    if (r.kind == vt::ModalKind::Dialog && r.title == u"Velmar") ++notices;
+  EXPECT_EQ(notices, 1);
+  ASSERT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->m_vecShowCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->m_nCurLocation, kLocationPhone);
+
+  // A store that is neither empties what shows.
+  dlg_->ShowStore(3, kViewMonth);
+  EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
+  EXPECT_EQ(dlg_->m_nShowCount, 0);
+}
+
+TEST_F(CalendarWindowTest, RefreshWhileTheLoadRunsDoesNotWait) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  device_.entries[kLocationPhone] = {PhoneEntry(1, 20120305, u"Dentist")};
+  device_.duringLoad = [released] { released.wait(); };
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->GetLoadState(), 1);
+  // The refresh returns at once and starts nothing.
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdRefresh, BN_CLICKED), 0);
+  EXPECT_TRUE(dlg_->Load().Running());
+  release.set_value();
+  OpenWaitWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
+  EXPECT_EQ(device_.phoneReads, 1);
+  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->GetLoadState(), 0);
+  device_.duringLoad = nullptr;
+}
+
+TEST_F(CalendarWindowTest, AProgressWindowOpenedAfterTheLoadEndedCloses) {
+  AgendaPaneProcessDlg late(dlg_.get());
+  late.m_loadOver = [] { return true; };
+  EXPECT_EQ(late.DoModal(), IDCANCEL);
+}
+
+TEST(CalendarLanguage, TheLanguageFilesPlaceInTheList) {
+  ProgramWithSkin program;
+  const CString file(velmar::Utf8ToUtf16(program.File("App.Config.ini")).c_str());
+  auto set = [&](const char16_t* section, const char16_t* key, const char16_t* value) {
+    WritePrivateProfileStringW(section, key, value, file);
+  };
+  set(u"APP_SECTION", u"APP_STRING_FILE", u"\\Resource\\Language\\german.INI");
+  EXPECT_EQ(GetLanguageIndex(), 2);  // German.ini is second in the shipped list
+  set(u"UI_LANG_SECTION", u"LAN_COUNT", nullptr);
+  EXPECT_EQ(GetLanguageIndex(), 1);
+  set(u"UI_LANG_SECTION", u"LAN_COUNT", u"8");
+  set(u"UI_LANG_SECTION", u"ID_MENU_LAN8", u"Portugues.ini");
+  set(u"APP_SECTION", u"APP_STRING_FILE", u"\\Resource\\Language\\PORTUGUES.ini");
+  EXPECT_EQ(GetLanguageIndex(), 8);
+  set(u"APP_SECTION", u"APP_STRING_FILE", u"\\Resource\\Language\\Klingon.ini");
+  EXPECT_EQ(GetLanguageIndex(), 1);
+}
+
+// ------------------------------------------------------ month and week
+
+// Grid notifications become messages to the window found by its title.
+TEST_F(CalendarWindowTest, GridClicksBecomeMessagesToTheWindow) {
+  device_.entries[kLocationPc] = {Entry(21, kLocationPc, 20120305, u"Dentist"), Entry(22, kLocationPc, 20120312, u"Gym")};
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  for (int view : {kViewMonth, kViewWeek}) {
+    SCOPED_TRACE(view == kViewMonth ? "month" : "week");
+    SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewMonth + view, BN_CLICKED), 0);
+    auto* grid = dynamic_cast<CUICalGridView*>(dlg_->View(view));
+    ASSERT_NE(grid, nullptr);
+    grid->SetDate(20120305);
+    grid->ShowEntries(dlg_->m_vecPcCalendar);
+    DeleteObject(velmar::RenderWindow(W()));
+    Posted(W());
+    auto cellOf = [&](int date) -> CWVCellData* {
+      for (int n = 1; n <= kGridCells; ++n)
+        if (grid->Grid().Cell(n)->m_date == DayOf(date)) return grid->Grid().Cell(n);
+      return nullptr;
+    };
+    const CWVCellData* dentist = cellOf(20120305);
+    ASSERT_EQ(dentist->m_items.size(), 1u);
+    const CRect item = dentist->m_items[0]->m_rect;
+    const CWVCellData* empty = cellOf(20120307);
+    const CRect emptyRect = empty->m_rect;
+    const POINT onItem{item.left + 4, item.top + 3}, onEmpty{emptyRect.left + 10, emptyRect.bottom - 5};
+    auto mouse = [&](UINT msg, POINT p) {
+      SendMessageW(grid->Grid().GetSafeHwnd(), msg, 0, MAKELPARAM(p.x, p.y));
+    };
+    struct Case {
+      const char* name;
+      std::vector<std::pair<UINT, POINT>> steps;
+      std::vector<std::string> posted;
+      int selected;
+    } cases[] = {
+        {"double click on an entry",
+         {{WM_LBUTTONDOWN, onItem}, {WM_LBUTTONDBLCLK, onItem}},
+         {"1709(0)", "1707(0)", "1707(1)", "1707(0)", "1706(0)"},
+         21},
+        {"double click on an empty day",
+         {{WM_LBUTTONDOWN, onEmpty}, {WM_LBUTTONDBLCLK, onEmpty}},
+         {"1709(0)", "1707(0)", "1707(0)", "1705(20120307)"},
+         -1},
+        {"a day press", {{WM_LBUTTONDOWN, onEmpty}}, {"1709(0)", "1707(0)"}, -1},
+        {"a press on an entry", {{WM_LBUTTONDOWN, onItem}}, {"1709(0)", "1707(0)", "1707(1)"}, 21},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (auto [msg, p] : c.steps) mouse(msg, p);
+      EXPECT_EQ(Posted(W()), c.posted);
+      EXPECT_EQ(grid->SelectedEntryId(), c.selected);
+    }
+    EXPECT_EQ(grid->Date(), 20120305);
+    // SetDate drops the selection in the month view only.
+    grid->SetDate(20120306);
+    EXPECT_EQ(grid->SelectedEntryId(), view == kViewMonth ? -1 : 21);
+  }
+  // A grey day of the neighbouring month is a day too.
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewMonth, BN_CLICKED), 0);
+  auto* month = dynamic_cast<CUICalGridView*>(dlg_->View(kViewMonth));
+  month->SetDate(20120305);
+  DeleteObject(velmar::RenderWindow(W()));
+  const CRect grey = month->Grid().Cell(42)->m_rect;  // 8 April
+  Posted(W());
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  const std::vector<std::string> posted = Posted(W());
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back(), "1705(20120408)");
 }
