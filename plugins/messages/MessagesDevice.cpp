@@ -100,6 +100,10 @@ class FacadeDevice final : public MessagesDevice {
   _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
     return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, 0xFFFFFFFFu, location, MEC_MSG_TYPE_ALL);
   }
+  _MEC_ERROR Send(StoredMessage& message) override { return Store<O::MEC_SendMessage>(message); }
+  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    return facade_.Call<O::MEC_DeleteMessage>(MEC_ERROR_NOT_STARTED, static_cast<UINT>(type), boxId, index, location);
+  }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
     auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
     record->uSize = sizeof(_MEC_MSG_MESSAGE);

@@ -295,6 +295,7 @@ ON_MESSAGE(kMsgLanguageChanged, &CMessagesPaneDlg::OnLanguageChanged)
 ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
 ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
 ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
+ON_MESSAGE(kMsgSendSourceDeleted, &CMessagesPaneDlg::OnSendSourceDeleted)
 ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
@@ -338,8 +339,8 @@ void CMessagesPaneDlg::OnPaste() {}
 void CMessagesPaneDlg::OnDelete() {}
 void CMessagesPaneDlg::OnClearFolder() {}
 void CMessagesPaneDlg::OnSendButton() {}
-void CMessagesPaneDlg::OnSendSms() {}
-void CMessagesPaneDlg::OnSendMms() {}
+void CMessagesPaneDlg::OnSendSms() { OnSendSelectedSms(); }
+void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
 void CMessagesPaneDlg::OnReplyMms() {}
 void CMessagesPaneDlg::OnView() {}
 void CMessagesPaneDlg::OnSelectAll() {}
