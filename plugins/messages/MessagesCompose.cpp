@@ -25,7 +25,16 @@ void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
 void CMessagesPaneDlg::OnNewSms() { OpenCompose(CMessagesPaneNewDlg::kNew, nullptr); }
 
 void CMessagesPaneDlg::OnEditMessage() {
-  if (m_pSelected && m_pSelected->fields.eType == MEC_MSG_SMS) OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
+  if (!m_pSelected) return;
+  if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
+  if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
+  // The composer works on the window's own copy, which the hand-back saves.
+  m_bEditMode = 1;
+  auto record = std::make_unique<StoredMessage>(*m_pSelected);
+  if (record->data.empty() && Device().FetchMmsContent(*record) == MEC_ERROR_SUCCESS) SyncMessageData(*record);
+  const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
+  m_pEditorRecord = std::move(record);
+  OpenMmsEditor(subject, path, receivers);
 }
 
 void CMessagesPaneDlg::OnReplySms() {

@@ -162,6 +162,20 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager {
   // The SIM that sends (0 on a one-SIM phone); false when the user cancelled.
   bool ChooseSendSim(int& sim);
   void SendNotice(const char16_t* key);
+  // --- the MMS composer (MessagesMmsEditor.cpp)
+  // Starts the composer for a new MMS, or on an existing one's file.
+  void StartMmsEditor();
+  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
+  // What the composer handed back (the editor texts): stored as a draft, or
+  // sent.
+  void SaveComposedMms();
+  void SendComposedMms();
+  // Copies the composed file into "MMSData"; the copy's path, empty when the
+  // copy failed.
+  std::string CopyComposedFile();
+  // The composer process this window started (0: none); only its notices
+  // are taken.
+  int m_nComposerPid = 0;
   // --- the backup file (MessagesBackupCmds.cpp)
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the store `target`, then
