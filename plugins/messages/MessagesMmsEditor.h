@@ -11,9 +11,6 @@ class CMessagesPaneDlg;
 class CUIMsgDlg : public CDialog {
  public:
   explicit CUIMsgDlg(CMessagesPaneDlg* owner) : m_pOwner(owner) {}
-  // Creates the window hidden, as a child of the owner's; FALSE when it
-  // could not be made.
-  BOOL CreateHidden();
 
  protected:
   BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);

@@ -337,7 +337,7 @@ TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {
   Command(kCmdSendSms);
   EXPECT_TRUE(device_.Sends().empty());
   EXPECT_TRUE(device_.deletes.empty());
-  EXPECT_NE(Notices().find("at most 50 receivers"), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("too many receivers"), std::string::npos) << Notices();
 }
 
 // An MMS goes whole to its receivers; one only on the phone is fetched
