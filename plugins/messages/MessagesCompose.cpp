@@ -25,7 +25,16 @@ void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
 void CMessagesPaneDlg::OnNewSms() { OpenCompose(CMessagesPaneNewDlg::kNew, nullptr); }
 
 void CMessagesPaneDlg::OnEditMessage() {
-  if (m_pSelected && m_pSelected->fields.eType == MEC_MSG_SMS) OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
+  if (!m_pSelected) return;
+  if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
+  if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
+  // The composer works on the window's own copy, which the hand-back saves.
+  m_bEditMode = 1;
+  auto record = std::make_unique<StoredMessage>(*m_pSelected);
+  if (record->data.empty() && Device().FetchMmsContent(*record) == MEC_ERROR_SUCCESS) SyncMessageData(*record);
+  const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
+  m_pEditorRecord = std::move(record);
+  OpenMmsEditor(subject, path, receivers);
 }
 
 void CMessagesPaneDlg::OnReplySms() {
@@ -78,10 +87,6 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
 
 namespace {
 
-// The three fields of a send report, "total:current:result".
-struct SendReport {
-  std::u16string total, current, result;
-};
 SendReport ParseReport(const WCHAR* text) {
   SendReport r;
   if (!text) return r;
@@ -105,8 +110,13 @@ SendReport ParseReport(const WCHAR* text) {
 LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<StoredMessage> record(reinterpret_cast<StoredMessage*>(wParam));
   const SendReport report = ParseReport(reinterpret_cast<const WCHAR*>(lParam));
-  if (!record) return 1;
   const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+  // A receiver whose record no store could take comes without it: nothing
+  // to list, but it counts in the batch, and its summary is still due.
+  if (!record) {
+    if (!report.total.empty() && report.current == report.total) ShowSendSummary(report, pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE);
+    return 1;
+  }
   m_nPending = static_cast<int>(record->fields.uConcatSum);
   const bool full = IsStoreFull(MEC_LOCATION_PHONE) != 0;
   bool list = true;
@@ -127,21 +137,30 @@ LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
   const int location = record->Location();
   if (list) m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
 
-  if (!report.total.empty() && report.current == report.total) {
-    const bool pcRoot = location == MEC_LOCATION_PC;
-    if (HTREEITEM root = m_hRootItems[pcRoot ? kStorePc : kStorePhone]) {
-      m_tree.SelectItem(root);
-      if (m_pCurrentFolder) {
-        if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(root))) m_pCurrentFolder = box;
-      }
+  if (!report.total.empty() && report.current == report.total) ShowSendSummary(report, location);
+  return 1;
+}
+
+void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
+  const bool pcRoot = location == MEC_LOCATION_PC;
+  if (HTREEITEM root = m_hRootItems[pcRoot ? kStorePc : kStorePhone]) {
+    m_tree.SelectItem(root);
+    if (m_pCurrentFolder) {
+      if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(root))) m_pCurrentFolder = box;
     }
-    ShowFolder(location, kWholeStore);
-    const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
-    CString summary;
-    summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
-    m_nSentOk = 0;
-    ShowModalMessageBox(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   }
+  ShowFolder(location, kWholeStore);
+  const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
+  CString summary;
+  summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
+  m_nSentOk = 0;
+  ShowModalMessageBox(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+}
+
+// A send replaced a stored message, which is gone from its store now.
+LRESULT CMessagesPaneDlg::OnSendSourceDeleted(WPARAM wParam, LPARAM) {
+  if (const auto* source = reinterpret_cast<const StoredMessage*>(wParam))
+    m_model.RemoveFromStore(source->Location(), source->fields.uIndex, source->fields.eType);
   return 1;
 }
 

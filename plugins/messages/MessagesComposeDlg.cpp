@@ -96,13 +96,16 @@ ON_EN_CHANGE(kIdContent, &CMessagesPaneNewDlg::OnContentChange)
 ON_MESSAGE(kMsgApplyTexts, &CMessagesPaneNewDlg::OnApplyTextsMessage)
 ON_MESSAGE(kMsgDeviceState, &CMessagesPaneNewDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsChosen, &CMessagesPaneNewDlg::OnContactsChosen)
+ON_MESSAGE(kMsgSendNotice, &CMessagesPaneNewDlg::OnSendNotice)
 END_MESSAGE_MAP()
 
 CMessagesPaneNewDlg::CMessagesPaneNewDlg(CMessagesPaneDlg* opener) : CDialog(kTemplateCompose, opener), m_pOpener(opener) {
   RegisterTemplate();
 }
 
-CMessagesPaneNewDlg::~CMessagesPaneNewDlg() = default;
+CMessagesPaneNewDlg::~CMessagesPaneNewDlg() {
+  if (m_sendThread.joinable()) m_sendThread.join();
+}
 
 void CMessagesPaneNewDlg::SetMode(int mode) {
   if (mode >= kNew && mode <= kForward) m_nMode = mode;
@@ -460,11 +463,10 @@ void CMessagesPaneNewDlg::OnSend() {
   StartSendThread();
 }
 
-void CMessagesPaneNewDlg::StartSendThread() { m_bSending = 0; }
-
 void CMessagesPaneNewDlg::OnTimer(UINT_PTR id) {
   if (id != kCloseTimer || m_bSending) return;
   KillTimer(kCloseTimer);
+  if (m_sendThread.joinable()) m_sendThread.join();
   EndDialog(IDCANCEL);
 }
 

@@ -9,10 +9,13 @@
 // takes it over when it answers 1; a record nobody takes is freed here.
 #include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/messages/ComposeRules.h"
+#include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/ReceiversRules.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
@@ -88,9 +91,14 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   LRESULT OnDeviceState(WPARAM, LPARAM);
   // WM_CONTACTS_CHOSEN: wParam a CString of numbers, each followed by ";".
   LRESULT OnContactsChosen(WPARAM, LPARAM);
-  // The send itself, after the Send command's checks: runs beside the
-  // dialog and clears the sending flag at its end.
+  // The send itself, after the Send command's checks: counts the receivers
+  // and takes the SIM choice here, then sends on a thread of its own, which
+  // clears the sending flag at its end.
   virtual void StartSendThread();
+  // The send thread: one message per receiver, each reported to the
+  // messages window (kMsgSendProgress); notices go to this dialog's thread.
+  static unsigned SendThreadProc(CMessagesPaneNewDlg* dialog);
+  LRESULT OnSendNotice(WPARAM key, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -105,6 +113,28 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // Hands a saved record to the opener; frees it when nobody takes it.
   void Report(std::unique_ptr<messages::StoredMessage> record, bool saved);
   void Notice(const char16_t* key);
+  // A notice from the send thread, shown by the dialog's thread.
+  void NoticeFromSend(const char16_t* key);
   CString ReceiversText();
   CString ContentText();
+  // What the send thread works on, all taken on the dialog's thread before
+  // it starts: the thread reads no control and no member of the opener.
+  struct SendJob {
+    std::u16string receivers;  // the field's text with ";" appended
+    std::u16string text;
+    int total = 0;  // non-empty entries
+    int parts = 1;
+    int store = MEC_LOCATION_PC;
+    int sim = 0;  // 0: the record's SIM field stays unset
+    messages::SendBoxes boxes;
+    bool withOpener = false;
+    HWND report = nullptr;  // the messages window the receivers are reported to
+    HWND dialog = nullptr;
+    // The draft or unsent message the text came from, deleted once every
+    // receiver's record is filed.
+    std::unique_ptr<messages::StoredMessage> source;
+  };
+  void SendToReceivers(SendJob& job);
+  std::unique_ptr<SendJob> m_sendJob;
+  std::thread m_sendThread;
 };

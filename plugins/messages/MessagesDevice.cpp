@@ -106,6 +106,7 @@ class FacadeDevice final : public MessagesDevice {
   _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
     return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, boxId, location, MEC_MSG_TYPE_ALL);
   }
+  _MEC_ERROR Send(StoredMessage& message) override { return Store<O::MEC_SendMessage>(message); }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
     auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
     record->uSize = sizeof(_MEC_MSG_MESSAGE);

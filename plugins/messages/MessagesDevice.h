@@ -67,6 +67,16 @@ class MessagesDevice {
   // Fetches an MMS's content into a local file (MEC_GetMMSContent, then
   // MEC_SetMMSContent); the message takes its content path and size.
   virtual _MEC_ERROR FetchMmsContent(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }
+  // Sends `message` to the receivers of its `to` (MEC_SendMessage; an MMS
+  // as the file its data names). When the send got as far as the phone the
+  // device layer files the sent or unsent copy itself and writes its box,
+  // status (3 or 4) and index back, which are copied into `message`; a
+  // message it did not file keeps its status.
+  virtual _MEC_ERROR Send(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }
+  // Deletes one stored message (MEC_DeleteMessage).
+  virtual _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) {
+    return MEC_ERROR_NOT_STARTED;
+  }
 };
 
 // The device the window uses: the one set for tests, else the facade.

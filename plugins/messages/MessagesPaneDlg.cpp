@@ -8,6 +8,7 @@
 #include "platform/core/paths.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesMmsEditor.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -187,7 +188,7 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
 
   ApplySkin();
   RegisterEditorNoticeTemplate();
-  auto notice = std::make_unique<CDialog>();
+  auto notice = std::make_unique<CUIMsgDlg>(this);
   if (notice->Create(kTemplateEditorNotice, this)) m_pEditorNotice = std::move(notice);
   BuildListColumns();
   BuildListImages();
@@ -297,6 +298,7 @@ ON_MESSAGE(kMsgLanguageChanged, &CMessagesPaneDlg::OnLanguageChanged)
 ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
 ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
 ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
+ON_MESSAGE(kMsgSendSourceDeleted, &CMessagesPaneDlg::OnSendSourceDeleted)
 ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
@@ -333,10 +335,9 @@ void CMessagesPaneDlg::OnHide() {
 // The commands below are the window's entry points for the list commands;
 // until their work is built they leave everything as it is.
 void CMessagesPaneDlg::OnNewButton() {}
-void CMessagesPaneDlg::OnNewMms() {}
 void CMessagesPaneDlg::OnSendButton() {}
-void CMessagesPaneDlg::OnSendSms() {}
-void CMessagesPaneDlg::OnSendMms() {}
+void CMessagesPaneDlg::OnSendSms() { OnSendSelectedSms(); }
+void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
 void CMessagesPaneDlg::OnReplyMms() {}
 void CMessagesPaneDlg::OnView() {}
 void CMessagesPaneDlg::OnSelectAll() {}
@@ -369,7 +370,6 @@ LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
   return 1;
 }
-LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM, LPARAM) { return 0; }
 // Keys the main program relays while this window is in front. The arrow
 // keys have moved the list's selection by the time this arrives, so the
 // summary and the buttons follow it as after a click.

@@ -19,6 +19,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
+#include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
@@ -144,6 +145,30 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // record's content path.
   void SyncMessageData(const messages::StoredMessage& record);
   void EnableCommandButtons(BOOL enable);
+  // --- sending stored messages again (MessagesResend.cpp): the selected
+  // drafts and unsent messages, one record per receiver (SMS) or message
+  // (MMS), each reported to this window.
+  void OnSendSelectedSms();
+  void OnSendSelectedMms();
+  // The selected messages of a type, in list order, at most `most`.
+  std::vector<messages::MessageRef> SelectedOfType(int type, size_t most);
+  // The SIM that sends (0 on a one-SIM phone); false when the user cancelled.
+  bool ChooseSendSim(int& sim);
+  void SendNotice(const char16_t* key);
+  // --- the MMS composer (MessagesMmsEditor.cpp)
+  // Starts the composer for a new MMS, or on an existing one's file.
+  void StartMmsEditor();
+  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
+  // What the composer handed back (the editor texts): stored as a draft, or
+  // sent.
+  void SaveComposedMms();
+  void SendComposedMms();
+  // Copies the composed file into "MMSData"; the copy's path, empty when the
+  // copy failed.
+  std::string CopyComposedFile();
+  // The composer process this window started (0: none); only its notices
+  // are taken.
+  int m_nComposerPid = 0;
   // --- the backup file (MessagesBackupCmds.cpp)
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the store `target`, then
@@ -239,6 +264,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
+  // The end of a send batch: the store's root shown and the summary box.
+  void ShowSendSummary(const messages::SendReport& report, int location);
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnEditorNotice(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam);

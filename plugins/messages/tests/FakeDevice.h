@@ -2,6 +2,7 @@
 // A device layer of the test's own for the messages window: folders and
 // messages per location, counted as the facade counts them, and contacts by
 // number tail.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -128,6 +129,67 @@ class FakeDevice : public MessagesDevice {
     for (StoredMessage& m : lists[message.Location()]) {
       if (m.fields.uIndex == message.fields.uIndex) m = message;
     }
+    return MEC_ERROR_SUCCESS;
+  }
+
+  // Sends, as they came, each answered by `sendResults` in order (success
+  // past its end). As the device layer does, a send that reached the phone
+  // files its record, sent or unsent, into its location's list; one answered
+  // with a result of `neverLeft` (the link was down before it went) files
+  // nothing. `beforeSend` runs first, on the sending thread, with the
+  // send's number from 1.
+  std::vector<StoredMessage> sends;
+  std::vector<int> sendResults;
+  std::vector<int> neverLeft{MEC_ERROR_COMM_FAILURE};
+  std::function<void(int)> beforeSend;
+  _MEC_ERROR Send(StoredMessage& message) override {
+    size_t n;
+    {
+      std::lock_guard lock(m_);
+      sends.push_back(message);
+      n = sends.size();
+    }
+    if (beforeSend) beforeSend(static_cast<int>(n));
+    const int result = n <= sendResults.size() ? sendResults[n - 1] : MEC_ERROR_SUCCESS;
+    if (std::find(neverLeft.begin(), neverLeft.end(), result) != neverLeft.end()) return static_cast<_MEC_ERROR>(result);
+    message.fields.eStatus = result == MEC_ERROR_SUCCESS ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+    message.fields.uIndex = nextIndex++;
+    std::lock_guard lock(m_);
+    lists[message.Location()].push_back(message);
+    return static_cast<_MEC_ERROR>(result);
+  }
+  std::vector<StoredMessage> Sends() {
+    std::lock_guard lock(m_);
+    return sends;
+  }
+
+  // Content fetches: the message gets `fetched` as its content path.
+  std::u16string fetched;
+  int fetches = 0;
+  _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    ++fetches;
+    if (fetched.empty()) return MEC_ERROR_FAILURE;
+    message.data = fetched;
+    message.hasData = true;
+    message.fields.uSizeofMsgData = 100;
+    return MEC_ERROR_SUCCESS;
+  }
+
+  // Deletes, as (type, box, index, location); a success removes the message
+  // of that index from its location's list.
+  struct Deleted {
+    int type;
+    uint32_t box, index;
+    int location;
+  };
+  std::vector<Deleted> deletes;
+  int deleteResult = MEC_ERROR_SUCCESS;
+  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
+    deletes.push_back({type, boxId, index, location});
+    if (deleteResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(deleteResult);
+    auto& list = lists[location];
+    std::erase_if(list, [&](const StoredMessage& m) { return m.fields.uIndex == index && m.fields.eType == type; });
     return MEC_ERROR_SUCCESS;
   }
 

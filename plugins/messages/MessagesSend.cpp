@@ -1,0 +1,64 @@
+#include "plugins/messages/MessagesSend.h"
+
+#include "plugins/messages/MessagesDevice.h"
+#include "ui/toolkit/CommonConfig.h"
+
+namespace messages {
+
+namespace {
+std::u16string Decimal(int n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+}  // namespace
+
+std::u16string SendReportText(int total, int current, int result) {
+  return Decimal(total) + u":" + Decimal(current) + u":" + Decimal(result);
+}
+
+std::u16string CommasToSemicolons(const std::u16string& text) {
+  std::u16string out = text;
+  for (char16_t& c : out) {
+    if (c == u',') c = u';';
+  }
+  return out;
+}
+
+std::u16string NumberAfterFirstMark(const std::u16string& entry) {
+  const size_t mark = entry.find(u'>');
+  return mark == std::u16string::npos ? entry : entry.substr(mark + 1);
+}
+
+SimChoice ReadSimChoice() {
+  SimChoice choice;
+  SetIniFileName(u"\\App.Config.ini");
+  // Keys are looked up without regard to blanks around them, so these are
+  // also the keys other programs write with a trailing blank.
+  if (GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) != 1) return choice;
+  choice.sim = 1;
+  if (const int use = GetIniInt(u"USIM_SECTION", u"USIM_USE_SELECT", 0)) {
+    if (use == 2) choice.sim = 2;
+  } else if (const int remembered = GetIniInt(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0)) {
+    if (remembered == 2) choice.sim = 2;
+  } else {
+    choice.ask = true;
+  }
+  return choice;
+}
+
+SendBoxes BoxesOfStore(const uint32_t (&boxIds)[8], int store) {
+  if (store != MEC_LOCATION_PC) return {boxIds[5], boxIds[6], boxIds[7]};
+  return {boxIds[1] ? boxIds[1] : kFixedPcBoxes.draft, boxIds[2] ? boxIds[2] : kFixedPcBoxes.sent,
+          boxIds[3] ? boxIds[3] : kFixedPcBoxes.outbox};
+}
+
+bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes) {
+  const bool filedByDevice = record.Status() == MEC_MSG_SENT || record.Status() == MEC_MSG_UNSENT;
+  const bool sent = result == MEC_ERROR_SUCCESS;
+  record.fields.uBoxID = sent ? boxes.sent : boxes.outbox;
+  record.fields.eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+  if (filedByDevice) return true;
+  return Device().SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+}  // namespace messages

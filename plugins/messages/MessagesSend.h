@@ -1,0 +1,62 @@
+#pragma once
+// What sending decides without a window, shared by the compose dialog's send
+// thread and the window's commands that send stored messages again: the
+// report text of one receiver, the SIM that sends, the boxes of a send's
+// outcomes, and where a record that was handed to the phone ends up.
+#include <cstdint>
+#include <string>
+
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "plugins/messages/StoredMessage.h"
+
+namespace messages {
+
+// Outcome digits of a send report: not sent, sent, not tried.
+inline constexpr int kSendFailed = 0;
+inline constexpr int kSendDone = 1;
+inline constexpr int kSendNotTried = 2;
+
+// The three fields of a send report, "total:current:result".
+struct SendReport {
+  std::u16string total, current, result;
+};
+
+// "total:current:result", the text a send report carries.
+std::u16string SendReportText(int total, int current, int result);
+
+// The receivers of a stored MMS ("a,b") as the device layer takes them
+// ("a;b"): the fields between "," joined with ";", nothing added at the end.
+std::u16string CommasToSemicolons(const std::u16string& text);
+
+// The number of a stored receivers entry: the text after its first ">", the
+// whole entry when it has none.
+std::u16string NumberAfterFirstMark(const std::u16string& entry);
+
+// Which SIM sends, from [USIM_SECTION] of the settings: `sim` 0 on a phone
+// with one SIM (the record's SIM field stays 0), else 1 or 2; `ask` when the
+// settings leave the choice to the user.
+struct SimChoice {
+  int sim = 0;
+  bool ask = false;
+};
+SimChoice ReadSimChoice();
+
+// The boxes a sent record goes to: draft (not tried), sent, outbox (not sent).
+struct SendBoxes {
+  uint32_t draft = 0, sent = 0, outbox = 0;
+};
+
+// The boxes of a send from `store` (2 the PC's, else the phone's), from the
+// window's box ids (inbox, draft, sent, outbox of the PC, then of the
+// phone). A PC box the store did not name is the PC store's fixed one.
+SendBoxes BoxesOfStore(const uint32_t (&boxIds)[8], int store);
+inline constexpr SendBoxes kFixedPcBoxes{57283, 57284, 57282};
+
+// Puts a record that went to the device layer with `result` into the box and
+// status of its outcome. The device layer files what reached the phone
+// (status 3 or 4 written back); a record it did not file (it never left the
+// PC) is filed here as unsent. True when the record is stored.
+bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes);
+
+}  // namespace messages

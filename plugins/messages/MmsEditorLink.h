@@ -1,0 +1,62 @@
+#pragma once
+// The MMS composer as the messages window meets it, without a window: the
+// composer's argument vector, the notice record it hands back by
+// WM_COPYDATA, and the copies of composed files in the folder "MMSData".
+// The record is shared with the composer program (and its stand-in), so
+// both read and write the same 784 bytes.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace messages {
+
+// What the composer sends to the window titled "MMS_manageRas": three
+// zero-terminated UTF-8 texts and the operation.
+struct MmsEditorNotice {
+  char path[256];       // the .mms file just written, in the composer's work folder
+  char subject[256];
+  char receivers[256];  // ";"-separated
+  int32_t operation;    // MmsEditorOperation
+  uint8_t reserved[12];
+};
+static_assert(sizeof(MmsEditorNotice) == 784);
+
+enum MmsEditorOperation : int32_t { kEditorSend = 0, kEditorSave = 2, kEditorPick = 4, kEditorClosing = 5 };
+
+// The notice as wide texts: each text up to its first zero byte, at most 255
+// bytes. Nothing for a record of another size.
+struct EditorTexts {
+  std::u16string path, subject, receivers;
+  int32_t operation = -1;
+};
+std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size);
+
+// The composer program and the folder it writes its files in, both in the
+// program folder.
+inline constexpr const char* kComposerProgram = "SlideComposer";
+inline constexpr const char* kComposerWorkFolder = "MMSCompose";
+inline constexpr const char* kMmsDataFolder = "MMSData";
+
+// Each item of `receivers` (";"-separated, "<name>number" or a number) as its
+// number followed by ";": "<A>1;2" -> "1;2;", "" -> ";".
+std::u16string NormalizeReceivers(const std::u16string& receivers);
+
+// The composer's argument vectors (argv[0] the program): a new message, and
+// an existing one opened with its file, subject and receivers. Each text is
+// one argument as it stands: nothing is quoted or escaped.
+std::vector<std::string> NewMmsArguments(const std::string& program, bool connected);
+std::vector<std::string> OpenMmsArguments(const std::string& program, const std::u16string& path,
+                                          const std::u16string& subject, const std::u16string& receivers,
+                                          bool connected);
+
+// The path of the next copy in `folder`: "YYYY-MM-DD-hh-mm-ss-n.mms" from
+// `when`, with the first n from 0 that names no file yet.
+std::string MmsCopyPath(const std::string& folder, const std::tm& when);
+
+// Whether `path` names a regular file inside `folder` (both resolved, links
+// followed), so a notice cannot make the window take a file from elsewhere.
+bool FileInsideFolder(const std::string& path, const std::string& folder);
+
+}  // namespace messages

@@ -1,0 +1,456 @@
+// Sending: the compose dialog's Send (one record per receiver on a thread of
+// its own, each reported to the window), and the window's commands that send
+// stored drafts and unsent messages again. The stored message a send came
+// from goes once, and only when every receiver's record is in a store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "device/protocol/Commands.h"
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/tracesink/TraceSink.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "platform/window/testing.h"
+#include "plugins/messages/MessagesComposeDlg.h"
+#include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesSend.h"
+#include "plugins/messages/tests/FakeDevice.h"
+#include "plugins/messages/tests/MessagesFixture.h"
+
+using namespace messages;
+using namespace messages::test;
+namespace vt = velmar::testing;
+
+namespace {
+
+constexpr uint32_t kInbox = 11, kDrafts = 13, kSent = 14, kOutbox = 12;
+
+// Whether a progress box is up (a window titled as the suite, on a thread
+// of its own), waiting for it up to `waitMs`.
+bool ProgressBoxUp(int waitMs) {
+  HWND box = vt::WaitForWindow(u"Velmar", waitMs, vt::Shown::Visible);
+  return box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId();
+}
+
+// Presses Cancel of the open progress box (from any thread).
+void CancelProgressBox() {
+  HWND box = vt::WaitForWindow(u"Velmar", 10000, vt::Shown::Visible);
+  ASSERT_NE(box, nullptr);
+  vt::ClickButton(box, IDCANCEL);
+}
+
+}  // namespace
+
+class SendTest : public MessagesWindowTest {
+ protected:
+  void SetUp() override {
+    device_.boxes[MEC_LOCATION_PC] = {
+        FakeDevice::Box(2, kInbox, MEC_MSG_BOX_INBOX, u"in"), FakeDevice::Box(2, kDrafts, MEC_MSG_BOX_DRAFTS, u"dr"),
+        FakeDevice::Box(2, kSent, MEC_MSG_BOX_SENT, u"se"), FakeDevice::Box(2, kOutbox, MEC_MSG_BOX_OUTBOX, u"out")};
+    device_.capacity[MEC_LOCATION_PC] = 1000;
+    device_.capacity[MEC_LOCATION_PHONE] = 1000;
+    vt::ClearModalJournal();
+    Make();
+    SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+    dlg_->m_boxIds[1] = kDrafts;
+    dlg_->m_boxIds[2] = kSent;
+    dlg_->m_boxIds[3] = kOutbox;
+  }
+  void TearDown() override { vt::ClearAnswers(); }
+
+  // Answers every notice box of this thread with OK, keeping its texts.
+  void CollectNotices(int count = 4) {
+    for (int i = 0; i < count; ++i) {
+      vt::Answer notice;
+      notice.threadId = GetCurrentThreadId();
+      notice.match = u"Velmar";
+      notice.drive = [this](HWND box) {
+        notices_.push_back(ControlTexts(box));
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      };
+      vt::AnswerNext(notice);
+    }
+  }
+  // Opens the compose dialog, types the receivers and the text and presses
+  // Send; returns once the dialog has closed itself after the send.
+  void ComposeAndSend(CMessagesPaneNewDlg& dialog, const std::u16string& receivers, const std::u16string& text) {
+    dialog.SetConnectState(1);
+    vt::Answer answer;
+    answer.threadId = GetCurrentThreadId();
+    answer.match = u"New message";
+    answer.drive = [&](HWND d) {
+      if (!receivers.empty()) vt::TypeText(vt::FindControl(d, 9043), receivers);
+      if (!text.empty()) vt::TypeText(vt::FindControl(d, 9045), text);
+      vt::ClickButton(d, 9047, vt::Wait::No);
+    };
+    vt::AnswerNext(answer);
+    CollectNotices();
+    dialog.DoModal();
+  }
+  std::string Notices() {
+    std::string all;
+    for (const std::string& n : notices_) all += n + "\n";
+    return all;
+  }
+  // A stored PC draft to two receivers, in the device's list and the window's.
+  StoredMessage Draft(const std::u16string& to, uint32_t index = 7) {
+    StoredMessage draft = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT);
+    draft.from.clear();
+    draft.to = to;
+    draft.data = u"see you at eight";
+    draft.fields.uIndex = index;
+    device_.lists[MEC_LOCATION_PC].push_back(draft);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, draft);
+    return draft;
+  }
+  std::vector<StoredMessage> InStore(int status) {
+    std::vector<StoredMessage> found;
+    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
+      if (m->Status() == status) found.push_back(*m);
+    return found;
+  }
+
+  FakeDevice device_;
+  std::vector<std::string> notices_;
+};
+
+TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
+  bool box = true;
+  device_.beforeSend = [&](int) { box = ProgressBoxUp(0); };
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"<Ann Lee>5550001", u"hello there");
+  const auto sends = device_.Sends();
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].to, u"5550001");
+  EXPECT_EQ(sends[0].data, u"hello there");
+  EXPECT_EQ(sends[0].fields.eType, MEC_MSG_SMS);
+  EXPECT_EQ(sends[0].fields.eSendKind, 0);
+  EXPECT_FALSE(box);
+  const auto sent = InStore(MEC_MSG_SENT);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].fields.uBoxID, kSent);
+  EXPECT_NE(Notices().find("Sent: 1. Not sent: 0. Receivers: 1."), std::string::npos) << Notices();
+  EXPECT_EQ(dialog.m_bSending.load(), 0);
+}
+
+// Cancel in the progress box while the second of three goes: the second is
+// sent, the third kept as a draft; empty entries are not receivers.
+TEST_F(SendTest, CancelKeepsTheReceiversNotTriedAsDrafts) {
+  device_.beforeSend = [](int n) {
+    if (n == 2) CancelProgressBox();
+  };
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"5550001;;5550002;;5550003;", u"hi");
+  ASSERT_EQ(device_.Sends().size(), 2u);
+  EXPECT_EQ(device_.Sends()[1].to, u"5550002");
+  EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
+  const auto drafts = InStore(MEC_MSG_DRAFT);
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(drafts[0].to, u"5550003");
+  EXPECT_EQ(drafts[0].fields.uBoxID, kDrafts);
+  EXPECT_NE(Notices().find("Sent: 2. Not sent: 1. Receivers: 3."), std::string::npos) << Notices();
+}
+
+// An edited draft sent to two receivers: whatever becomes of each, the draft
+// goes once, after the last receiver is filed, and stays while a receiver is
+// in no store.
+TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
+  struct Case {
+    const char* what;
+    std::vector<int> results;
+    std::vector<int> neverLeft;
+    int saveResult;
+    int deleteResult;
+    size_t deletes;
+    bool draftKept;
+    const char* notice;
+  } cases[] = {
+      {"both sent", {0, 0}, {7}, 0, 0, 1, false, "Sent: 2. Not sent: 0."},
+      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 1, false, "Sent: 1. Not sent: 1."},
+      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 1, false, "Sent: 1. Not sent: 1."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 0, true, "Sent: 1. Not sent: 1."},
+      {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 1, true, "could not be deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.lists.clear();
+    device_.sends.clear();
+    device_.deletes.clear();
+    device_.saved.clear();
+    notices_.clear();
+    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
+    device_.sendResults = c.results;
+    device_.neverLeft = c.neverLeft;
+    device_.saveResult = c.saveResult;
+    device_.deleteResult = c.deleteResult;
+    const StoredMessage draft = Draft(u"5550001;5550002");
+    dlg_->m_bEditMode = 1;
+    CMessagesPaneNewDlg dialog(dlg_.get());
+    dialog.SetMessage(&draft);
+    dialog.SetMode(CMessagesPaneNewDlg::kEdit);
+    ComposeAndSend(dialog, u"", u"");
+    EXPECT_EQ(device_.Sends().size(), 2u);
+    ASSERT_EQ(device_.deletes.size(), c.deletes);
+    if (c.deletes) {
+      EXPECT_EQ(device_.deletes[0].index, 7u);
+      EXPECT_EQ(device_.deletes[0].box, kDrafts);
+      EXPECT_EQ(device_.deletes[0].location, MEC_LOCATION_PC);
+    }
+    const auto drafts = InStore(MEC_MSG_DRAFT);
+    EXPECT_EQ(drafts.size(), c.draftKept ? 1u : 0u);
+    // The second receiver is listed as unsent when a store holds it.
+    const auto unsent = InStore(MEC_MSG_UNSENT);
+    EXPECT_EQ(unsent.size(), c.results[1] != 0 && c.saveResult == 0 ? 1u : 0u);
+    if (!unsent.empty()) {
+      EXPECT_EQ(unsent[0].fields.uBoxID, kOutbox);
+    }
+    EXPECT_NE(Notices().find(c.notice), std::string::npos) << Notices();
+  }
+}
+
+// (The receivers field itself takes no more than 50.)
+TEST_F(SendTest, RefusalsBeforeAnythingGoes) {
+  struct Case {
+    const char* what;
+    std::u16string receivers;
+    uint32_t pcCapacity;
+    const char* notice;
+  } cases[] = {
+      {"only separators", u";;", 1000, "at least one receiver"},
+      {"the PC store is full", u"5550001", 0, "message store of the PC is full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notices_.clear();
+    device_.sends.clear();
+    device_.capacity[MEC_LOCATION_PC] = c.pcCapacity;
+    CMessagesPaneNewDlg dialog(dlg_.get());
+    ComposeAndSend(dialog, c.receivers, u"hi");
+    EXPECT_TRUE(device_.Sends().empty());
+    EXPECT_NE(Notices().find(c.notice), std::string::npos) << Notices();
+  }
+}
+
+// On a two-SIM phone the settings choose the SIM, or the user does.
+TEST_F(SendTest, TheSimComesFromTheSettingsOrTheChoiceDialog) {
+  struct Case {
+    int doubleCard, use, remembered;
+    bool asks;
+    int sim;
+  } cases[] = {
+      {0, 2, 2, false, 0}, {1, 2, 1, false, 2}, {1, 0, 2, false, 2}, {1, 0, 1, false, 1}, {1, 0, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.doubleCard << c.use << c.remembered);
+    device_.sends.clear();
+    program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", c.doubleCard);
+    program_.SetInt(u"USIM_SECTION", u"USIM_USE_SELECT ", c.use);
+    program_.SetInt(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", c.remembered);
+    program_.SetInt(u"USIM_SECTION", u"USIM1_STATUS", 1);
+    program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", 1);
+    vt::ClearModalJournal();
+    if (c.asks) {
+      vt::Answer sim;
+      sim.threadId = GetCurrentThreadId();
+      sim.result = IDOK;
+      sim.drive = [](HWND d) { vt::ClickButton(d, 9097, vt::Wait::No); };
+      sim.match = u"SIM";
+      vt::AnswerNext(sim);
+    }
+    CMessagesPaneNewDlg dialog(dlg_.get());
+    ComposeAndSend(dialog, u"5550001", u"hi");
+    ASSERT_EQ(device_.Sends().size(), 1u);
+    EXPECT_EQ(device_.Sends()[0].fields.eSendKind, c.sim);
+    int simDialogs = 0;
+    for (const auto& r : vt::ModalJournal()) simDialogs += r.title.find(u"SIM") != std::u16string::npos;
+    EXPECT_EQ(simDialogs, c.asks ? 1 : 0);
+    vt::ClearAnswers();
+  }
+}
+
+// Without an opener (another module's "write an SMS"), the reports go to the
+// messages window by its title, into the PC store's fixed boxes.
+TEST_F(SendTest, WithoutOpenerTheMessagesWindowTakesTheReports) {
+  CMessagesPaneNewDlg dialog(nullptr);
+  ComposeAndSend(dialog, u"5550001", u"hi");
+  const auto sent = InStore(MEC_MSG_SENT);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].fields.uBoxID, 57284u);
+}
+
+// ------------------------------------------------------ sending again
+
+class ResendTest : public SendTest {
+ protected:
+  // Shows the PC store and selects the rows whose content is `content`.
+  void Select(const std::vector<std::u16string>& contents) {
+    dlg_->ShowFolder(MEC_LOCATION_PC, kWholeStore);
+    CSortListCtrl& list = dlg_->List();
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      const std::string text = Utf8(list.GetItemText(row, 1));
+      bool chosen = false;
+      for (const auto& c : contents) chosen = chosen || text == velmar::Utf16ToUtf8(c);
+      list.SetItemState(row, chosen ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+  }
+  void Command(UINT id) {
+    CollectNotices();
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, id, 0);
+  }
+};
+
+TEST_F(ResendTest, ADraftToTwoReceiversGivesTwoRecordsAndGoesOnce) {
+  Draft(u"<Ann Lee>5550001;5550002");
+  bool box = false;
+  device_.beforeSend = [&](int n) {
+    if (n == 1) box = ProgressBoxUp(10000);
+  };
+  Select({u"see you at eight"});
+  Command(kCmdSendSms);
+  const auto sends = device_.Sends();
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_EQ(sends[0].to, u"5550001");
+  EXPECT_EQ(sends[1].to, u"5550002");
+  EXPECT_EQ(sends[1].data, u"see you at eight");
+  EXPECT_TRUE(box);
+  ASSERT_EQ(device_.deletes.size(), 1u);
+  EXPECT_EQ(device_.deletes[0].index, 7u);
+  EXPECT_EQ(device_.deletes[0].type, MEC_MSG_SMS);
+  EXPECT_TRUE(InStore(MEC_MSG_DRAFT).empty());
+  EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
+  EXPECT_NE(Notices().find("Sent: 2. Not sent: 0. Receivers: 2."), std::string::npos) << Notices();
+}
+
+TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {
+  std::u16string many;
+  for (int i = 0; i < 30; ++i) many += velmar::Utf8ToUtf16(std::to_string(5550000 + i)) + u";";
+  Draft(many, 7);
+  StoredMessage second = Draft(many.substr(0, 21 * 8), 8);
+  (void)second;
+  Select({u"see you at eight"});
+  Command(kCmdSendSms);
+  EXPECT_TRUE(device_.Sends().empty());
+  EXPECT_TRUE(device_.deletes.empty());
+  EXPECT_NE(Notices().find("too many receivers"), std::string::npos) << Notices();
+}
+
+// An MMS goes whole to its receivers; one only on the phone is fetched
+// first; a single one shows a box without Cancel.
+TEST_F(ResendTest, AnMmsIsFetchedFirstAndGoesWithABoxWithoutCancel) {
+  StoredMessage mms = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT, MEC_MSG_MMS);
+  mms.to = u"5550001,5550002";
+  mms.title = u"Holiday";
+  mms.hasTitle = true;
+  mms.data.clear();
+  mms.hasData = false;
+  mms.fields.uIndex = 9;
+  device_.lists[MEC_LOCATION_PC].push_back(mms);
+  dlg_->Model().AddToStore(MEC_LOCATION_PC, mms);
+  device_.fetched = u"/tmp/mms-fetched.mms";
+  bool cancelShown = true;
+  device_.beforeSend = [&](int) {
+    HWND box = vt::WaitForWindow(u"Velmar", 10000, vt::Shown::Visible);
+    cancelShown = box && IsWindowVisible(vt::FindControl(box, IDCANCEL));
+  };
+  Select({u"Holiday"});
+  Command(kCmdSendMms);
+  const auto sends = device_.Sends();
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(device_.fetches, 1);
+  EXPECT_EQ(sends[0].fields.eType, MEC_MSG_MMS);
+  EXPECT_EQ(sends[0].to, u"5550001;5550002");
+  EXPECT_EQ(sends[0].data, u"/tmp/mms-fetched.mms");
+  EXPECT_EQ(sends[0].title, u"Holiday");
+  EXPECT_NE(sends[0].fields.time.uYear, 0);
+  EXPECT_FALSE(cancelShown);
+  EXPECT_EQ(device_.deletes.size(), 1u);
+}
+
+// ------------------------------------------------------- with the phone
+
+// The compose dialog over the device facade and the simulated Android phone:
+// an edited PC draft to two receivers, the phone gone while the second goes.
+// The first reaches the phone as its text, the second is kept as unsent, and
+// the draft goes only after both are filed.
+TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    ASSERT_EQ(dlg.GetLoadState(), 1);
+    SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(dlg.GetSafeHwnd()) != FALSE; }, 30));
+    dlg.ShowPcRoot();
+    ASSERT_EQ(dlg.m_nCurrentStore.load(), MEC_LOCATION_PC);
+    // Seventy Chinese characters and more: a UCS-2 text of two parts.
+    std::u16string text;
+    for (int i = 0; i < 75; ++i) text += u"\u6c49";
+    StoredMessage draft;
+    draft.fields.eType = MEC_MSG_SMS;
+    draft.fields.eStatus = MEC_MSG_DRAFT;
+    draft.fields.eLocation = MEC_LOCATION_PC;
+    draft.fields.uBoxID = kFixedPcBoxes.draft;
+    draft.to = u"10086;10010";
+    draft.data = text;
+    draft.hasData = true;
+    draft.fields.uSizeofMsgData = static_cast<uint32_t>(text.size() + 1);
+    ASSERT_EQ(Device().SaveMessage(draft), MEC_ERROR_SUCCESS);
+    dlg.LoadStore(MEC_LOCATION_PC);
+    ASSERT_EQ(dlg.StoreCopy(MEC_LOCATION_PC).size(), 1u);
+
+    link.Phone().DropLinksOnCommand(BK_CMD_MSG_WRITE, 2);
+    dlg.m_bEditMode = 1;
+    CMessagesPaneNewDlg dialog(&dlg);
+    dialog.SetMessage(dlg.StoreCopy(MEC_LOCATION_PC)[0].get());
+    dialog.SetMode(CMessagesPaneNewDlg::kEdit);
+    dialog.SetConnectState(1);
+    vt::Answer answer;
+    answer.threadId = GetCurrentThreadId();
+    answer.match = u"New message";
+    answer.drive = [](HWND d) { vt::ClickButton(d, 9047, vt::Wait::No); };
+    vt::AnswerNext(answer);
+    std::string summary;
+    vt::Answer notice;
+    notice.threadId = GetCurrentThreadId();
+    notice.match = u"Velmar";
+    notice.drive = [&summary](HWND box) {
+      summary = ControlTexts(box);
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    };
+    vt::AnswerNext(notice);
+    dialog.DoModal();
+    vt::ClearAnswers();
+
+    const auto sent = link.Phone().Messages().Sent();
+    ASSERT_GE(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, "10086");
+    EXPECT_EQ(sent[0].data, velmar::Utf16ToUtf8(text));
+    // The phone's second SIM is absent: the settings choose the first.
+    EXPECT_EQ(sent[0].memory, 5u);
+    EXPECT_NE(summary.find("Sent: 1. Not sent: 1. Receivers: 2."), std::string::npos) << summary;
+
+    // What the PC store holds now, read back from it.
+    dlg.ReadStore(MEC_LOCATION_PC);
+    std::vector<std::pair<std::u16string, int>> stored;
+    for (const MessageRef& m : dlg.StoreCopy(MEC_LOCATION_PC)) stored.emplace_back(m->to, m->Status());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, int>>{{u"10010", MEC_MSG_UNSENT}, {u"10086", MEC_MSG_SENT}}));
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
