@@ -73,10 +73,6 @@ class MessagesDevice {
   // status (3 or 4) and index back, which are copied into `message`; a
   // message it did not file keeps its status.
   virtual _MEC_ERROR Send(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }
-  // Deletes one stored message (MEC_DeleteMessage).
-  virtual _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) {
-    return MEC_ERROR_NOT_STARTED;
-  }
 };
 
 // The device the window uses: the one set for tests, else the facade.

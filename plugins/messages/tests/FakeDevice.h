@@ -109,14 +109,6 @@ class FakeDevice : public MessagesDevice {
   // "delete 1:7").
   std::set<uint32_t> refusedDeletes;
   std::vector<std::string> log;
-  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
-    log.push_back("delete " + std::to_string(location) + ":" + std::to_string(index));
-    if (refusedDeletes.count(index)) return MEC_ERROR_COMM_FAILURE;
-    std::erase_if(lists[location], [&](const StoredMessage& m) {
-      return m.fields.uIndex == index && m.fields.eType == type && m.fields.uBoxID == boxId;
-    });
-    return MEC_ERROR_SUCCESS;
-  }
   int clearResult = MEC_ERROR_SUCCESS;
   _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
     log.push_back("clear " + std::to_string(location) + ":" + std::to_string(static_cast<int>(boxId)));
@@ -184,9 +176,13 @@ class FakeDevice : public MessagesDevice {
   };
   std::vector<Deleted> deletes;
   int deleteResult = MEC_ERROR_SUCCESS;
+  // Every delete is also logged beside the saves (see `log`); an index in
+  // `refusedDeletes` is refused as a lost link would.
   _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
     std::lock_guard lock(m_);
     deletes.push_back({type, boxId, index, location});
+    log.push_back("delete " + std::to_string(location) + ":" + std::to_string(index));
+    if (refusedDeletes.count(index)) return MEC_ERROR_COMM_FAILURE;
     if (deleteResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(deleteResult);
     auto& list = lists[location];
     std::erase_if(list, [&](const StoredMessage& m) { return m.fields.uIndex == index && m.fields.eType == type; });
