@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/VcardText.h"
 
 namespace {

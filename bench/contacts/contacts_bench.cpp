@@ -13,7 +13,7 @@
 #include "bench/store/plain_contacts.h"
 #include "bench/store/plain_keyed.h"
 #include "bench/store/store_folder.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 
 using namespace storebench;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "device/services/transport/PhoneTransport.h"
+#include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "plugins/apps/AppsModel.h"

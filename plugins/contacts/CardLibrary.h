@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 
 namespace contacts {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/store/cardformats/CardFormats.h"
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/CardFormats.h"
+#include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
 #include "plugins/contacts/CardLibrary.h"
 

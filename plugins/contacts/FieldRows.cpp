@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "platform/controls/menu.h"
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactEditor.h"

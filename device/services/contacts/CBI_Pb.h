@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "device/services/domain/DomainStore.h"
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"

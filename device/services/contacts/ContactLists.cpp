@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 
 namespace contacts {
 

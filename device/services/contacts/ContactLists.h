@@ -4,7 +4,7 @@
 // of the same content as one already kept is not kept twice.
 #include <string>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 
 namespace contacts {
 

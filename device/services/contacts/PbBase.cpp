@@ -2,7 +2,7 @@
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/contacts/ContactLists.h"
 #include "device/services/domain/Route.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 
 CBI_Pb_Base::CBI_Pb_Base() = default;
 CBI_Pb_Base::~CBI_Pb_Base() = default;

@@ -13,7 +13,7 @@
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/phonerecords/PhoneRecords.h"
 #include "device/services/transport/PhoneTransport.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/types/FieldSizes.h"
 
 using namespace phonerecords;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "device/protocol/RecordWire.h"
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 

@@ -19,50 +19,12 @@
 #include "device/types/FieldSizes.h"
 #include "device/types/MecCallbacks.h"
 #include "device/types/MecTypes.h"
+#include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/cstring.h"
 #include "platform/core/registry.h"
 #include "platform/jobrunner/BkRecords.h"
 
 class CTMTxRxProcess;
-
-// Ordinals of the library's exports (13 is unassigned).
-enum PhoneTransportOrdinal : unsigned {
-  PT_ORDINAL_SEARCH_DEVICE = 1,
-  PT_ORDINAL_POST_CMD = 2,
-  PT_ORDINAL_SEND_CMD = 3,
-  PT_ORDINAL_SEND_CMD_EX = 4,
-  PT_ORDINAL_SEARCH_ADB_DEVICE = 5,
-  PT_ORDINAL_DEV_INFO_FROM_PORT = 6,
-  PT_ORDINAL_PORT_NAME_FROM_REGISTRY = 7,
-  PT_ORDINAL_OPEN_COM_PORT = 8,
-  PT_ORDINAL_CLOSE_COM_PORT = 9,
-  PT_ORDINAL_OPEN_REG_KEY_COUNT = 10,
-  PT_ORDINAL_QUERY_REG_INDEX_VALUE = 11,
-  PT_ORDINAL_SET_DEVICE_FOUND = 12,
-  PT_ORDINAL_SET_DIAG_CMD_VERSION = 14,
-  PT_ORDINAL_CONVERT_FIELD_TEXT = 15,
-  PT_ORDINAL_CONVERT_TEXT_BY_TYPE = 16,
-  PT_ORDINAL_SET_ME_STATE_CHANGED = 17,
-  PT_ORDINAL_SET_NEW_MESSAGE = 18,
-  PT_ORDINAL_SET_NEW_PHONE = 19,
-  PT_ORDINAL_SET_FIELD_SIZES = 20,
-  PT_ORDINAL_SET_ADB_DEVICE = 21,          // SetGlableDevice
-  PT_ORDINAL_START_PCSUITE_SERVER = 22,
-  PT_ORDINAL_STOP_PCSUITE_SERVER = 23,
-  PT_ORDINAL_ADB_INSTALL = 24,
-  PT_ORDINAL_ADB_UNINSTALL = 25,
-  PT_ORDINAL_ADB_QUERY_RECORDS = 26,
-  PT_ORDINAL_ADB_PULL_FILE = 27,
-  PT_ORDINAL_ADB_READ_PROPERTY = 28,
-  PT_ORDINAL_START_SOCKET_LINK = 29,
-  PT_ORDINAL_GET_PHONE_APP_LIST = 30,
-  PT_ORDINAL_SET_USIM1_STATUS = 31,
-  PT_ORDINAL_SET_USIM2_STATUS = 32,
-  PT_ORDINAL_REFRESH_USIM_STATUS = 33,
-  PT_ORDINAL_GET_PHONE_UPDATE_INFO = 34,
-  PT_ORDINAL_GET_PHONE_CUR_MODEM = 35,
-  PT_ORDINAL_SET_PHONE_CUR_MODEM = 36,     // SetPhoneCurMmodem
-};
 
 // A phone notice: a copy of its whole 51224-byte _BK_RES_T, valid during the call.
 typedef void (*BI_NOTIFY_CALLBACK)(const void* notice);
@@ -375,18 +337,6 @@ class CommandWindow {
 // binding by ordinal.
 using PFN_ConvertFieldText = _MEC_ERROR (*)(const _MEC_FIELD_TEXT*, _MEC_PHONE_TEXT*);
 using PFN_ConvertTextByType = _MEC_ERROR (*)(const _MEC_PHONE_TEXT*, _MEC_PC_TEXT*);
-using PFN_SetGlableDevice = void (*)(const char*);
 using PFN_StartPcSuiteServer = _MEC_ERROR (*)(_SOCKET_PARA*, int);
-using PFN_StopPcSuiteServer = _MEC_ERROR (*)();
-using PFN_AdbInstallServer = _MEC_ERROR (*)(const WCHAR*);
-using PFN_AdbUnInstallServer = _MEC_ERROR (*)(const WCHAR*);
-using PFN_AdbQueryRecords = _MEC_ERROR (*)(const WCHAR*, char*, int);
-using PFN_AdbPullFile = _MEC_ERROR (*)(const WCHAR*, const WCHAR*);
-using PFN_AdbReadProperty = _MEC_ERROR (*)(int, WCHAR*);
 using PFN_StartSocketLink = _MEC_ERROR (*)(_SOCKET_PARA*, int);
 using PFN_GetPhoneAppList = bool (*)(std::vector<_APP_INFO_T>*, bool);
-using PFN_SetUsimStatus = void (*)(const WCHAR*);
-using PFN_RefreshUsimStatus = _MEC_ERROR (*)();
-using PFN_GetPhoneUpdateInfo = _MEC_ERROR (*)();
-using PFN_GetPhoneCurModem = int (*)();
-using PFN_SetPhoneCurMmodem = _MEC_ERROR (*)(int);

@@ -1,5 +1,5 @@
 // The ordinal table through which importers bind CardFormats.
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/VcalendarCodec.h"
 #include "platform/core/module.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/types/MecRecords.h"
 
 // The contact as EncodeContactToVcardFile writes it (SIM contacts keep only

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/store/cardformats/FieldText.h"
 
 namespace velmar::cards {

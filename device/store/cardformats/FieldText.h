@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 
 namespace velmar::cards {
 

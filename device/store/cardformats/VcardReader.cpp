@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/CardText.h"
 #include "device/store/cardformats/FieldNames.h"

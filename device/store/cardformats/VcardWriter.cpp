@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/FieldText.h"
 #include "device/store/cardformats/VcardText.h"

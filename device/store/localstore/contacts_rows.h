@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/store/localstore/LocalStoreInternal.h"
 
 namespace localstore {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "platform/core/sync.h"

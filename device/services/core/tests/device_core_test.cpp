@@ -20,7 +20,7 @@
 #include "device/services/core/CBI_Base.h"
 #include "device/services/contacts/ContactLists.h"
 #include "device/services/transport/PhoneTransport.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
 #include "tools/phonelink/AndroidPhoneLink.h"

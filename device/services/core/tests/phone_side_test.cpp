@@ -21,7 +21,7 @@
 #include "device/services/contacts/CBI_Pb.h"
 #include "device/services/email/CBI_EMail.h"
 #include "device/services/settings/CBI_Set.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/store/localstore/CBI_DBOP.h"
 #include "device/types/DeviceInfo.h"

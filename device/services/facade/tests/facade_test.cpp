@@ -29,7 +29,7 @@
 #include "device/protocol/RecordWire.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "device/services/transport/PhoneTransport.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/localstore/CBI_DBOP.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace cardtest {

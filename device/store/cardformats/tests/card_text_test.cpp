@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardText.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tools/testsupport/TestSupport.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "platform/core/module.h"
 
 namespace {

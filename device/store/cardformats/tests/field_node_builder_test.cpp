@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/FieldNodeBuilder.h"
 
 namespace {

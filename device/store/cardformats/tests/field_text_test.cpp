@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/FieldText.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 #include "platform/core/utf.h"

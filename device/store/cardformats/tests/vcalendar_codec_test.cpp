@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/tests/vcalendar_test_util.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "tools/testsupport/TestSupport.h"
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
 
 namespace {

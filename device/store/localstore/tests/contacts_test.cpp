@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/store/cardformats/CardFormats.h"
+#include "device/types/CardFormats.h"
 #include "device/store/localstore/tests/store_fixture.h"
 #include "platform/core/utf.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "device/store/localstore/tests/store_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // 8-bit texts and paths are UTF-8; paths may be written with "\" or "/".
 #include <cstdint>
 
-#include "device/store/cardformats/ContactEntry.h"
+#include "device/types/ContactEntry.h"
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
