@@ -1,5 +1,8 @@
 #include "plugins/contacts/CardLibrary.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/core/module.h"
 
 namespace contacts {
@@ -45,7 +48,68 @@ TC_PBK_FIELD* CardLibrary::Emit(int32_t kind, uint32_t typeBits, const char* tex
 
 void CardLibrary::FreeFields(TC_PBK_FIELD* list) {
   Bind();
-  if (free_ && list) free_(list);
+  if (free_) {
+    if (list) free_(list);
+    return;
+  }
+  // Without the library only copies made here exist: the same blocks.
+  while (list) {
+    TC_PBK_FIELD* next = list->pNext;
+    if (TC_PBK_VALUE* value = list->pValue) {
+      if (list->bComposite) FreeFields(static_cast<TC_PBK_FIELD*>(value->pData));
+      else std::free(value->pData);
+      std::free(value);
+    }
+    std::free(list);
+    list = next;
+  }
+}
+
+}  // namespace contacts
+
+namespace contacts {
+
+// The card formats allocate every block of a field list with malloc and
+// release it with free; a copy follows the same rule so that the one free
+// releases either. The property name is a constant of the card formats,
+// which stay loaded: it is shared, never copied.
+TC_PBK_FIELD* CardLibrary::CopyNode(const TC_PBK_FIELD* node) {
+  if (!node) return nullptr;
+  auto* copy = static_cast<TC_PBK_FIELD*>(std::calloc(1, sizeof(TC_PBK_FIELD)));
+  if (!copy) return nullptr;
+  copy->pszName = node->pszName;
+  copy->bComposite = node->bComposite;
+  if (!node->pValue) return copy;
+  auto* value = static_cast<TC_PBK_VALUE*>(std::calloc(1, sizeof(TC_PBK_VALUE)));
+  if (!value) {
+    std::free(copy);
+    return nullptr;
+  }
+  *value = *node->pValue;
+  value->pData = nullptr;
+  copy->pValue = value;
+  if (node->bComposite) {
+    TC_PBK_FIELD** tail = reinterpret_cast<TC_PBK_FIELD**>(&value->pData);
+    for (auto* child = static_cast<const TC_PBK_FIELD*>(node->pValue->pData); child; child = child->pNext) {
+      TC_PBK_FIELD* part = CopyNode(child);
+      if (!part) {
+        FreeFields(copy);
+        return nullptr;
+      }
+      *tail = part;
+      tail = &part->pNext;
+    }
+  } else if (node->pValue->pData) {
+    const size_t size = static_cast<size_t>(node->pValue->nLength) + 1;
+    void* data = std::malloc(size);
+    if (!data) {
+      FreeFields(copy);
+      return nullptr;
+    }
+    std::memcpy(data, node->pValue->pData, size);
+    value->pData = data;
+  }
+  return copy;
 }
 
 }  // namespace contacts

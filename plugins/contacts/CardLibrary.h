@@ -22,6 +22,9 @@ class CardLibrary {
   TC_PBK_FIELD* Emit(int32_t kind, uint32_t typeBits, const char* text);
   // Frees a whole field list.
   void FreeFields(TC_PBK_FIELD* list);
+  // A copy of one node and what hangs under it (its pNext null), made of
+  // blocks the card formats' free releases; null when memory ran out.
+  TC_PBK_FIELD* CopyNode(const TC_PBK_FIELD* node);
 
  private:
   void Bind();

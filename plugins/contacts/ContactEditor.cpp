@@ -59,6 +59,7 @@ ON_BN_CLICKED(kIdRadioPhone, &CUIPBMyNew::OnRadioPhone)
 ON_BN_CLICKED(kIdRadioSim, &CUIPBMyNew::OnRadioSim)
 ON_BN_CLICKED(kIdRadioSim2, &CUIPBMyNew::OnRadioSim2)
 ON_BN_CLICKED(IDCANCEL, &CUIPBMyNew::OnCancelButton)
+ON_BN_CLICKED(kIdSave, &CUIPBMyNew::OnSave)
 ON_BN_CLICKED(kIdEditorClose, &CUIPBMyNew::OnCloseButton)
 ON_EN_CHANGE(kIdEdName, &CUIPBMyNew::OnNameChange)
 ON_EN_CHANGE(kIdEdLastName, &CUIPBMyNew::OnLastNameChange)
@@ -207,9 +208,9 @@ void CUIPBMyNew::OnShowWindow(BOOL show, UINT status) {
       m_radios[r].SetCheck(r == own ? BST_CHECKED : BST_UNCHECKED);
       m_locationFlags[r] = r == own ? 1 : 0;
     }
-    // Loading the contact into the panels comes with the save.
   }
   ChooseLocation(RadioOfLocation(choice.location));
+  if (edit) LoadContact();
   const int nameShown = OnSim() ? SW_HIDE : SW_SHOW;
   m_lbLastName.ShowWindow(nameShown);
   m_edLastName.ShowWindow(nameShown);
@@ -238,6 +239,7 @@ void CUIPBMyNew::ChooseLocation(int radio) {
 }
 
 void CUIPBMyNew::ClearAll() {
+  m_birthday.reset();
   for (int k = 0; k < kPanelCount; ++k) m_panels.Panel(k).ClearRows();
   m_edName.SetWindowText(u"");
   m_edLastName.SetWindowText(u"");

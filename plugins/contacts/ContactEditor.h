@@ -5,7 +5,9 @@
 // (PC, phone, SIM, second SIM), types the name and fills the field panels
 // of its panel container.
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
@@ -17,6 +19,28 @@
 #include "ui/toolkit/TransparentButtons.h"
 
 class CContactsPaneDlg;
+
+// The question when a new contact has the name of a stored one: Replace,
+// New or Cancel, each ending the dialog with its flags set.
+class CUINewContactAskDlg : public CDialog, public CCommonManager {
+ public:
+  explicit CUINewContactAskDlg(CWnd* parent);
+  uint8_t m_bReplace = 0, m_bNew = 1, m_bCancel = 1;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override { OnCancelButton(); }
+  void OnReplace();
+  void OnNew();
+  void OnCancelButton();
+  LRESULT OnNcHitTest(CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
+// A wide text as 8-bit text (UTF-8) in a new block of the C heap, sized for
+// what the conversion gives; the caller frees it with free().
+char* CStringToMultiByte(CString text);
 
 class CUIPBMyNew : public CDialog, public CCommonManager {
  public:
@@ -46,6 +70,24 @@ class CUIPBMyNew : public CDialog, public CCommonManager {
   void OnRadioSim2() { ChooseLocation(contacts::editor::kRadioSim2); }
 
   bool OnSim() const { return m_nCurrentLocation == MEC_LOCATION_SIM || m_nCurrentLocation == MEC_LOCATION_SIM2; }
+
+  // --- loading and saving
+  // Fills the name edits and the rows from the contact being edited.
+  void LoadContact();
+  // The Save button: a contact that was stored ends the editor; a check
+  // that failed, a question cancelled or a store that refused it leaves
+  // the editor open with everything typed.
+  void OnSave();
+  enum class SaveOutcome { Saved, Stopped };
+  SaveOutcome Save();
+  // Builds the contact from the editor and stores it; `name` is the N value
+  // in UTF-8.
+  SaveOutcome SaveContact(const std::string& name);
+  // Fills the same-name list from the chosen store; true when it holds any.
+  bool FindSameName(const std::string& name);
+  std::vector<uint32_t> m_sameNameIds;
+  // The stored birthday when it is a real date (the birthday box checked).
+  std::optional<contacts::editor::Date> m_birthday;
   CUIPBallPanel& Panels() { return m_panels; }
 
   // ---- controls

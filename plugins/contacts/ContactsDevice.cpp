@@ -70,23 +70,19 @@ class FacadeDevice final : public ContactsDevice {
     entry.eLocation = location;
     for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
          r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
-      StoredContact contact;
-      contact.location = entry.eLocation;
-      contact.contactId = entry.uContactId;
-      contact.mode = entry.nModeId;
-      for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
-        if (!HasValue(*node)) continue;
-        ContactField field;
-        field.name = node->pszName ? node->pszName : "";
-        field.id = CardLibrary::Get().FieldId(node->pszName);
-        field.text = CardLibrary::Get().Text(field.id, node);
-        contact.fields.push_back(std::move(field));
-      }
-      read.push_back(std::move(contact));
+      read.push_back(StoredFromEntry(entry));
       entry = TC_PBK_ENTRY{};
       entry.eLocation = location;
     }
     return read;
+  }
+
+  _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) override {
+    return facade_.Call<O::MEC_NewContact>(MEC_ERROR_NOT_STARTED, &entry);
+  }
+
+  _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {
+    return facade_.Call<O::MEC_DeleteContact>(MEC_ERROR_NOT_STARTED, contactId, static_cast<_MEC_LOCATION>(location));
   }
 
   int GetContactCount(_MEC_LOCATION location) override {
@@ -108,6 +104,41 @@ class FacadeDevice final : public ContactsDevice {
 std::atomic<ContactsDevice*> g_override{nullptr};
 
 }  // namespace
+
+StoredContact StoredFromEntry(const TC_PBK_ENTRY& entry) {
+  StoredContact contact;
+  contact.location = entry.eLocation;
+  contact.contactId = entry.uContactId;
+  contact.mode = entry.nModeId;
+  CardLibrary& cards = CardLibrary::Get();
+  for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
+    if (!HasValue(*node)) continue;
+    ContactField field;
+    field.name = node->pszName ? node->pszName : "";
+    field.id = cards.FieldId(node->pszName);
+    field.text = cards.Text(field.id, node);
+    if (TC_PBK_FIELD* copy = cards.CopyNode(node)) {
+      field.node = std::shared_ptr<const TC_PBK_FIELD>(copy, [](const TC_PBK_FIELD* n) {
+        CardLibrary::Get().FreeFields(const_cast<TC_PBK_FIELD*>(n));
+      });
+    }
+    contact.fields.push_back(std::move(field));
+  }
+  return contact;
+}
+
+TC_PBK_FIELD* CopyNodes(const StoredContact& contact, const std::function<bool(const ContactField&)>& keep) {
+  TC_PBK_FIELD* head = nullptr;
+  TC_PBK_FIELD** tail = &head;
+  for (const ContactField& field : contact.fields) {
+    if (!field.node || (keep && !keep(field))) continue;
+    TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(field.node.get());
+    if (!copy) continue;
+    *tail = copy;
+    tail = &copy->pNext;
+  }
+  return head;
+}
 
 ContactsDevice& Device() {
   if (ContactsDevice* d = g_override.load()) return *d;

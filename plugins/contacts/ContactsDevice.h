@@ -6,9 +6,11 @@
 // own in its place with SetDevice.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "device/types/ContactEntry.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 
@@ -20,6 +22,10 @@ struct ContactField {
   uint32_t id = 0;
   std::string name;
   std::u16string text;
+  // A copy of the field node as the device layer gave it (null for a field
+  // made without one), so that a contact written back keeps what no window
+  // shows of it.
+  std::shared_ptr<const TC_PBK_FIELD> node;
 };
 
 // A contact as the window keeps it: a copy that owns its fields, so a later
@@ -54,7 +60,20 @@ class ContactsDevice {
   // The contact capacity the phone's field sizes give `location` (0: none
   // reported, or they cannot be read).
   virtual uint32_t ContactCapacity(_MEC_LOCATION location) = 0;
+  // Stores `entry` at its location (MEC_NewContact); the entry may carry
+  // the new contact id afterwards.
+  virtual _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) = 0;
+  // Deletes one contact of `location` (MEC_DeleteContact).
+  virtual _MEC_ERROR DeleteContact(uint32_t contactId, int location) = 0;
 };
+
+// The window's copy of an entry: every field with a value, decoded, each
+// keeping a copy of its node.
+StoredContact StoredFromEntry(const TC_PBK_ENTRY& entry);
+// A new field list holding copies of the nodes of `contact`'s fields that
+// have one (for which `keep` answers true), in field order; to be freed with
+// the card formats' free. Null when none is kept.
+TC_PBK_FIELD* CopyNodes(const StoredContact& contact, const std::function<bool(const ContactField&)>& keep);
 
 // The device the window uses: the one set for tests, else the facade.
 ContactsDevice& Device();

@@ -281,21 +281,13 @@ void CContactsPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 void CContactsPaneDlg::OnBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
 
-// The list's commands are entry points that the contacts' editing, the
-// clipboard and the exchange fill; until then they leave everything as it is.
-void CContactsPaneDlg::OnNewContact() {}
-void CContactsPaneDlg::OnEditContact() {}
-void CContactsPaneDlg::DeleteSelected() {}
-void CContactsPaneDlg::DeleteAll() {}
+// The clipboard and the exchange's commands are entry points that those
+// fill; until then they leave everything as it is.
 void CContactsPaneDlg::OnCopy() {}
 void CContactsPaneDlg::OnCut() {}
 void CContactsPaneDlg::Paste() {}
-void CContactsPaneDlg::OnNewSms() {}
 void CContactsPaneDlg::OnExportCommand(UINT) {}
 void CContactsPaneDlg::OnImportCommand(UINT) {}
-LRESULT CContactsPaneDlg::OnContactAdded(WPARAM, LPARAM) { return 0; }
-LRESULT CContactsPaneDlg::OnContactChanged(WPARAM, LPARAM) { return 0; }
-LRESULT CContactsPaneDlg::OnAddContact(WPARAM, LPARAM) { return 0; }
 
 void CContactsPaneDlg::OnSelectAll() {
   for (int row = 0; row < m_list.GetItemCount(); ++row) m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);

@@ -113,6 +113,24 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- commands
   unsigned GetCommandState();
   void UpdateButtons();
+  // Empties one side before a restore: 0 or 1 the phone and the SIM cards
+  // (the phone's reserved contacts stay on the phone), 2 the PC; false
+  // when a delete failed (told; the rest stays).
+  bool DeleteStoreContacts(int side);
+  // The cache of the store at `location` (empty for an unknown location).
+  std::vector<contacts::ContactRef>* CacheOf(int location);
+
+  // --- the notice boxes the commands ask and tell through (a test window
+  // answers them itself). Captions are the suite's title.
+  virtual int Notice(const CString& text, int style, int operation, int total);
+  virtual void ProgressStep(int step);
+  virtual void ProgressClose();
+  virtual int ProgressCancelled();
+
+  // The messages plug-in's "write an SMS", as the window calls it; tests
+  // put their own in its place (null: the plug-in's export again).
+  using NewSmsFunction = void (*)(int connected, CString receivers);
+  static void SetNewSmsFunction(NewSmsFunction function);
 
   // The drop target's questions (IDropTreeOwner).
   bool IsDragging() const override { return m_bDragging.load() != 0; }
@@ -206,6 +224,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CString m_strStoreLabels[contacts::kStoreCount];
   // The host's pointer to the messages plug-in, through which SMS are written.
   PluginModule** m_ppMessagePlugin = nullptr;
+  // What the copy list holds (the delete takes deleted contacts out of it).
+  std::vector<contacts::ContactRef> m_copyList;
   std::atomic<int> m_nAutoLoad{0};
   bool m_bSimTakesEmail = false, m_bSim2TakesEmail = false;
   // The last phone-side load could not read the phone: it stays due.
@@ -218,6 +238,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   _MEC_GROUP* NewRecord(int location);
   HTREEITEM FindStoreRoot(int location) const;
   void SetSelectedRecord(_MEC_GROUP* record) { m_pSelectedRecord = record; }
+  // The delete of the listed rows (selected ones only when `selectedOnly`).
+  void DeleteRows(bool selectedOnly);
+  // Takes over an entry the editor posted: a copy goes into the cache of
+  // its location (after the first contact of its id when `replace`).
+  void TakeSavedEntry(TC_PBK_ENTRY* entry, bool replace);
   // The label of a group node: the standard group's text, else its own name.
   CString GroupLabel(const _MEC_GROUP& group);
   int GroupImage(uint32_t groupId, bool selected) const;

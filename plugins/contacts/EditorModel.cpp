@@ -4,6 +4,7 @@
 
 #include "device/types/MecTypes.h"
 #include "platform/controls/commctrl.h"
+#include "plugins/contacts/ContactsModel.h"
 
 namespace contacts::editor {
 
@@ -54,6 +55,76 @@ std::optional<std::u16string> WithoutSemicolons(const std::u16string& text) {
     if (ch != u';') out += ch;
   }
   return out;
+}
+
+std::optional<Date> ParseBirthday(const std::u16string& text) {
+  int parts[3] = {};
+  size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t end = k < 2 ? text.find(u'/', at) : text.size();
+    if (end == std::u16string::npos || end == at || end - at > 4) return std::nullopt;
+    for (size_t i = at; i < end; ++i) {
+      if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+      parts[k] = parts[k] * 10 + (text[i] - u'0');
+    }
+    at = end + 1;
+  }
+  const Date d{parts[0], parts[1], parts[2]};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1) return std::nullopt;
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  const int days = d.month == 2 && !leap ? 28 : kDays[d.month - 1];
+  if (d.day > days) return std::nullopt;
+  return d;
+}
+
+Names NamesOfStored(const std::u16string& n, bool onFirstSim, bool givenNameFirst) {
+  std::u16string family, given;
+  SplitName(n, family, given);
+  if (!onFirstSim) return {given, family};
+  std::u16string joined = givenNameFirst ? given + u" " + family : family + u" " + given;
+  if (!joined.empty() && joined.front() == u' ') joined.erase(0, 1);
+  if (!joined.empty() && joined.back() == u' ') joined.pop_back();
+  return {joined, u""};
+}
+
+std::u16string NameValue(const std::u16string& first, const std::u16string& last, bool onFirstSim) {
+  auto dotted = [](std::u16string text) {
+    std::replace(text.begin(), text.end(), u';', u'.');
+    return text;
+  };
+  const std::u16string a = dotted(first);
+  const std::u16string b = onFirstSim ? std::u16string() : dotted(last);
+  if (a.empty() && b.empty()) return {};
+  return b + u";" + a + u";;;";
+}
+
+bool ShownInEditor(uint32_t fieldId, bool onSim) {
+  switch (fieldId) {
+    case FIELD_ID_N:
+    case FIELD_ID_TEL:
+    case FIELD_ID_TEL_CELL:
+    case FIELD_ID_TEL_WORK:
+    case FIELD_ID_TEL_HOME:
+    case FIELD_ID_TEL_FAX_WORK:
+      return true;
+    case FIELD_ID_TEL_VOICE:
+    case FIELD_ID_TEL_FAX:
+    case FIELD_ID_TEL_PREF:
+    case FIELD_ID_TEL_PAGER:
+    case FIELD_ID_TEL_CAR:
+    case FIELD_ID_TEL_ASSISTANT:
+    case FIELD_ID_TEL_ISDN:
+    case FIELD_ID_TEL_MAIN:
+    case FIELD_ID_TEL_MMS:
+    case FIELD_ID_TEL_CELL_WORK:
+    case FIELD_ID_TEL_FAX_HOME:
+    case FIELD_ID_TEL_MAIN_WORK:
+    case FIELD_ID_TEL_OTHER:
+      return !onSim;
+    default:
+      return false;
+  }
 }
 
 std::optional<std::array<Span, kPanelCount>> Restack(const std::array<int, kPanelCount>& heights, int k, int height,

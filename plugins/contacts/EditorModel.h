@@ -4,6 +4,7 @@
 // filters of its edits, and the geometry and scroll steps of its panel
 // container.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,31 @@ Names SwitchNames(const Names& typed, bool toSim);
 
 // The text without its semicolons; nothing when it has none.
 std::optional<std::u16string> WithoutSemicolons(const std::u16string& text);
+
+// ---------------------------------------------------------- load and save
+
+// A stored birthday "y/m/d"; nothing when the text is no real date, so
+// that the birthday box stays unchecked rather than showing a made-up day.
+struct Date {
+  int year = 0, month = 0, day = 0;
+  bool operator==(const Date&) const = default;
+};
+std::optional<Date> ParseBirthday(const std::u16string& text);
+
+// The name edits of a stored contact's N text ("family;given;;;"): on the
+// SIM (not the second SIM) both parts stand in the first edit, in the
+// window's name order, and the last-name edit stays empty.
+Names NamesOfStored(const std::u16string& n, bool onFirstSim, bool givenNameFirst);
+
+// The N value a save stores: last ";" first ";;;", every ";" typed in the
+// edits turned into "."; the SIM keeps no last name. Empty when both names
+// are empty (nothing may be saved then).
+std::u16string NameValue(const std::u16string& first, const std::u16string& last, bool onFirstSim);
+
+// Whether a field of a stored contact has its place in the editor, so that
+// a save rebuilds it from what the editor shows; the other fields are
+// carried over unchanged.
+bool ShownInEditor(uint32_t fieldId, bool onSim);
 
 // ------------------------------------------------------------ container
 

@@ -4,14 +4,19 @@
 
 namespace toolkit {
 
-CString FormatCountLabel(const CString& text, int count) {
+namespace {
+
+std::u16string Digits(int value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+CString FormatCounts(const CString& text, const std::vector<int>& counts) {
   const std::u16string in(text.GetString(), static_cast<size_t>(text.GetLength()));
-  const std::u16string number = [&] {
-    std::string digits = std::to_string(count);
-    return std::u16string(digits.begin(), digits.end());
-  }();
   std::u16string out;
-  int counts = 0;
+  size_t used = 0;
   bool bad = false;
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] != u'%') {
@@ -21,17 +26,20 @@ CString FormatCountLabel(const CString& text, int count) {
     const char16_t next = i + 1 < in.size() ? in[i + 1] : u'\0';
     if (next == u'%') {
       out += u'%';
-    } else if (next == u'd' && counts == 0) {
-      out += number;
-      ++counts;
+    } else if (next == u'd' && used < counts.size()) {
+      out += Digits(counts[used++]);
     } else {
       bad = true;
       break;
     }
     ++i;
   }
-  if (bad) return text + CString(u"(") + CString(number.c_str()) + CString(u")");
-  return CString(out.c_str());
+  if (!bad) return CString(out.c_str());
+  std::u16string numbers;
+  for (size_t k = 0; k < counts.size(); ++k) numbers += (k ? u", " : u"") + Digits(counts[k]);
+  return text + CString(u"(") + CString(numbers.c_str()) + CString(u")");
 }
+
+CString FormatCountLabel(const CString& text, int count) { return FormatCounts(text, {count}); }
 
 }  // namespace toolkit

@@ -4,10 +4,17 @@
 // are never handed to printf: only a single "%d" takes the count ("%%" is a
 // per cent sign); a text without a conversion stays as it is; any other
 // conversion leaves the text as written with the count appended in brackets.
+#include <vector>
+
 #include "platform/window/mfc.h"
 
 namespace toolkit {
 
 CString FormatCountLabel(const CString& text, int count);
+// The same rule for a text of several counts ("Deleted: %d. Kept: %d."):
+// each "%d" takes the next count; a text asking for more counts than given,
+// or for another conversion, stays as written with the counts appended in
+// brackets, ", " between them.
+CString FormatCounts(const CString& text, const std::vector<int>& counts);
 
 }  // namespace toolkit

@@ -49,10 +49,12 @@ class FakeDevice : public ContactsDevice {
     cv_.notify_all();
   }
 
-  static StoredContact Contact(int location, std::vector<std::pair<uint32_t, std::u16string>> fields, int mode = 0) {
+  static StoredContact Contact(int location, std::vector<std::pair<uint32_t, std::u16string>> fields, int mode = 0,
+                               uint32_t id = 0) {
     StoredContact c;
     c.location = location;
     c.mode = mode;
+    c.contactId = id;
     for (auto& [id, text] : fields) c.fields.push_back({id, "", text});
     return c;
   }
@@ -80,6 +82,29 @@ class FakeDevice : public ContactsDevice {
   std::vector<_MEC_GROUP> ReadGroups(_MEC_LOCATION location) override { return groups[location]; }
   int GetContactCount(_MEC_LOCATION location) override { return counts[location]; }
   uint32_t ContactCapacity(_MEC_LOCATION location) override { return capacities[location]; }
+
+  // Stores and deletes answer from these (a missing answer succeeds); each
+  // call is logged as "new L" or "delete L:id". A stored contact joins
+  // `contacts` with the next id; a deleted one leaves it.
+  std::map<uint32_t, _MEC_ERROR> deleteResults;
+  _MEC_ERROR newResult = MEC_ERROR_SUCCESS;
+  std::vector<std::string> log;
+  uint32_t nextId = 1000;
+  _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) override {
+    log.push_back("new " + std::to_string(entry.eLocation));
+    if (newResult != MEC_ERROR_SUCCESS) return newResult;
+    if (entry.eLocation != MEC_LOCATION_PC || entry.uContactId == 0) entry.uContactId = nextId++;
+    contacts[entry.eLocation].push_back(StoredFromEntry(entry));
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {
+    log.push_back("delete " + std::to_string(location) + ":" + std::to_string(contactId));
+    auto it = deleteResults.find(contactId);
+    if (it != deleteResults.end() && it->second != MEC_ERROR_SUCCESS) return it->second;
+    auto& list = contacts[location];
+    std::erase_if(list, [&](const StoredContact& c) { return c.contactId == contactId; });
+    return MEC_ERROR_SUCCESS;
+  }
 
  private:
   std::mutex m_;

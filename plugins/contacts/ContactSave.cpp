@@ -1,0 +1,257 @@
+// The contact editor's load and save: the name edits and rows of a stored
+// contact, the checks before a save, the same-name question, the
+// delete-and-add of an edit, and the notices to the contacts window and the
+// call log.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/utf.h"
+#include "platform/window/dialog_template.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/ContactEditor.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/PhonePanel.h"
+
+using namespace contacts;
+using namespace contacts::editor;
+
+namespace {
+
+constexpr UINT kTemplateAsk = 1021;
+constexpr int kIdAskText = 1081;
+constexpr int kIdAskReplace = 1080;
+constexpr int kIdAskNew = 1105;
+constexpr UINT kMsgContactsUpdated = 1303;  // WM_CONTACTS_UPDATED, to the call log
+
+void RegisterAskTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    velmar::DialogTemplate t;
+    t.id = kTemplateAsk;
+    t.rect = {0, 0, 340, 130};
+    t.style = WS_POPUP | WS_CAPTION | DS_CENTER;
+    t.items = {
+        {u"Static", u"", kIdAskText, {16, 16, 324, 70}, WS_CHILD | WS_VISIBLE},
+        {u"Button", u"", kIdAskReplace, {20, 88, 110, 112}, button},
+        {u"Button", u"", kIdAskNew, {125, 88, 215, 112}, button},
+        {u"Button", u"", IDCANCEL, {230, 88, 320, 112}, button},
+    };
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+std::u16string Text(const CEdit& edit) {
+  CString text;
+  edit.GetWindowText(text);
+  return text.str();
+}
+
+bool IsEmailField(uint32_t id) {
+  return id == FIELD_ID_EMAIL_CELL || id == FIELD_ID_EMAIL_HOME || id == FIELD_ID_EMAIL_WORK ||
+         id == FIELD_ID_EMAIL_INTERNET;
+}
+
+// Puts `list` at the end of the entry's fields.
+void AppendFields(TC_PBK_ENTRY* entry, TC_PBK_FIELD* list) {
+  TC_PBK_FIELD** tail = &entry->pFieldList;
+  while (*tail) tail = &(*tail)->pNext;
+  *tail = list;
+}
+
+}  // namespace
+
+char* CStringToMultiByte(CString text) {
+  const std::string bytes = velmar::Utf16ToUtf8(text.str());
+  auto* block = static_cast<char*>(std::calloc(bytes.size() + 1, 1));
+  if (block) std::memcpy(block, bytes.data(), bytes.size());
+  return block;
+}
+
+// ------------------------------------------------------- same-name question
+
+BEGIN_MESSAGE_MAP(CUINewContactAskDlg, CDialog)
+ON_WM_NCHITTEST()
+ON_BN_CLICKED(kIdAskReplace, &CUINewContactAskDlg::OnReplace)
+ON_BN_CLICKED(kIdAskNew, &CUINewContactAskDlg::OnNew)
+ON_BN_CLICKED(IDCANCEL, &CUINewContactAskDlg::OnCancelButton)
+END_MESSAGE_MAP()
+
+CUINewContactAskDlg::CUINewContactAskDlg(CWnd* parent) : CDialog(kTemplateAsk, parent) { RegisterAskTemplate(); }
+
+BOOL CUINewContactAskDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
+  SetDlgItemText(kIdAskText, GetString(u"PB_LAB_SAME_NAME_STR"));
+  SetDlgItemText(kIdAskReplace, GetString(u"PB_LAB_SAME_NAME_REPLACE_STR"));
+  SetDlgItemText(kIdAskNew, GetString(u"PB_LAB_SAME_NAME_NEW_STR"));
+  SetDlgItemText(IDCANCEL, GetString(u"UI_PUBLIC_CANCEL"));
+  return TRUE;
+}
+
+void CUINewContactAskDlg::OnReplace() {
+  m_bReplace = 1, m_bNew = 0, m_bCancel = 0;
+  EndDialog(kIdAskReplace);
+}
+
+void CUINewContactAskDlg::OnNew() {
+  m_bReplace = 0, m_bNew = 1, m_bCancel = 0;
+  EndDialog(kIdAskNew);
+}
+
+void CUINewContactAskDlg::OnCancelButton() {
+  m_bReplace = 0, m_bNew = 1, m_bCancel = 1;
+  EndDialog(IDCANCEL);
+}
+
+LRESULT CUINewContactAskDlg::OnNcHitTest(CPoint point) {
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+}
+
+// ------------------------------------------------------------------ load
+
+void CUIPBMyNew::LoadContact() {
+  if (!m_pContact) return;
+  CContactsPaneDlg* w = ContactsWindow();
+  const bool givenFirst = !w || w->m_bGivenNameFirst != 0;
+  for (const ContactField& field : m_pContact->fields) {
+    if (field.text.empty()) continue;
+    if (field.id == FIELD_ID_N) {
+      const Names names = NamesOfStored(field.text, m_pContact->location == MEC_LOCATION_SIM, givenFirst);
+      m_edName.SetWindowText(CString(names.first));
+      m_edLastName.SetWindowText(CString(names.last));
+    } else if (field.id == FIELD_ID_BDAY) {
+      m_birthday = ParseBirthday(field.text);
+    }
+  }
+  m_panels.m_phone.LoadRows(*m_pContact);
+}
+
+// ------------------------------------------------------------------ save
+
+void CUIPBMyNew::OnSave() {
+  if (Save() != SaveOutcome::Saved) return;
+  if (m_bModeless) {
+    DestroyWindow();
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+CUIPBMyNew::SaveOutcome CUIPBMyNew::Save() {
+  if (m_bEdit && m_pContact && m_pContact->mode == 5) return SaveOutcome::Stopped;
+  const std::u16string n = NameValue(Text(m_edName), Text(m_edLastName), m_nCurrentLocation == MEC_LOCATION_SIM);
+  if (n.empty()) {
+    ShowModalMessageBox(GetString(u"PB_LAB_NAME_ERROR_STR"), GetString(u"PB_LAB_WARNING_STR"), 1, 0, nullptr, 1, 0);
+    return SaveOutcome::Stopped;
+  }
+  return SaveContact(velmar::Utf16ToUtf8(n));
+}
+
+bool CUIPBMyNew::FindSameName(const std::string& name) {
+  m_sameNameIds.clear();
+  CContactsPaneDlg* w = ContactsWindow();
+  if (!w) return false;
+  // The store the contact goes to, whatever the window shows meanwhile:
+  // Replace deletes these ids there.
+  const std::vector<ContactRef>* cache = w->CacheOf(m_nCurrentLocation);
+  if (!cache) return false;
+  for (const ContactRef& contact : *cache) {
+    for (const ContactField& field : contact->fields) {
+      if (field.id != FIELD_ID_N) continue;
+      std::u16string family, given;
+      SplitName(field.text, family, given);
+      char* stored = CStringToMultiByte(CString(family + u";" + given + u";;;"));
+      const bool same = stored && name == stored;
+      std::free(stored);
+      if (same) m_sameNameIds.push_back(contact->contactId);
+    }
+  }
+  return !m_sameNameIds.empty();
+}
+
+CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
+  CContactsPaneDlg* w = ContactsWindow();
+  const bool edit = m_bEdit && m_pContact;
+  const int location = edit ? m_pContact->location : m_nCurrentLocation;
+  auto notice = [&](const char16_t* key) {
+    ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    return SaveOutcome::Stopped;
+  };
+  OwnedEntry entry(location);
+  // An edit replaces a stored contact and takes no more room.
+  if (!edit && w && w->IsStoreFull(location)) return notice(u"PB_LAB_MOMERY_IS_FULL");
+  if (TC_PBK_FIELD* node = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, name.c_str())) {
+    entry.get()->pFieldList = node;
+  }
+  if (!m_panels.m_phone.WriteFields(entry.get())) return SaveOutcome::Stopped;
+  // What the editor does not show of an edited contact stays as it was.
+  bool keptEmail = false;
+  if (edit) {
+    const bool onSim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
+    AppendFields(entry.get(), CopyNodes(*m_pContact, [&](const ContactField& f) {
+                   if (ShownInEditor(f.id, onSim)) return false;
+                   keptEmail = keptEmail || IsEmailField(f.id);
+                   return true;
+                 }));
+  }
+  if (location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2) {
+    const bool none = m_strSimMobile.empty() && m_strSimWork.empty() && m_strSimHome.empty() &&
+                      m_strSimWorkFax.empty() && m_strSimEmail.empty() && !keptEmail;
+    if (none) return notice(u"PB_LAB_NUMBER_AND_EMAIL_NULL_ERROR_STR");
+  }
+  m_strSimMobile.clear(), m_strSimWork.clear(), m_strSimHome.clear(), m_strSimWorkFax.clear(), m_strSimEmail.clear();
+
+  UINT message = kMsgContactAdded;
+  if (edit) {
+    message = kMsgContactChanged;
+    entry.get()->uContactId = m_pContact->contactId;
+    entry.get()->nModeId = m_pContact->mode;
+    // The new record takes the old one's place: the old goes first. When
+    // it cannot go, nothing is added (no second copy).
+    if (Device().DeleteContact(m_pContact->contactId, location) != MEC_ERROR_SUCCESS)
+      return notice(u"CAL_SAVE_FAILED_TIPS");
+    if (w) w->ReloadAndShowStore(location);
+    if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) {
+      // The contact must not be lost: the stored one goes back as it was.
+      OwnedEntry original(location);
+      original.get()->pFieldList = CopyNodes(*m_pContact, nullptr);
+      original.get()->uContactId = m_pContact->contactId;
+      original.get()->nModeId = m_pContact->mode;
+      Device().NewContact(*original.get());
+      if (w) w->ReloadAndShowStore(location);
+      return notice(u"CAL_SAVE_FAILED_TIPS");
+    }
+  } else {
+    if (FindSameName(name)) {
+      CUINewContactAskDlg ask(this);
+      ask.DoModal();
+      if (ask.m_bCancel) return SaveOutcome::Stopped;
+      if (ask.m_bReplace) {
+        for (uint32_t id : m_sameNameIds) {
+          Device().DeleteContact(id, location);
+          if (w) w->ReloadAndShowStore(location);
+        }
+      }
+    }
+    if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) return notice(u"CAL_SAVE_FAILED_TIPS");
+  }
+  // The window takes the entry over.
+  if (w && w->GetSafeHwnd()) {
+    TC_PBK_ENTRY* handed = entry.Release();
+    if (!::PostMessageW(w->GetSafeHwnd(), message, reinterpret_cast<WPARAM>(handed), 0)) {
+      CardLibrary::Get().FreeFields(handed->pFieldList);
+      delete handed;
+    }
+  }
+  const CString callLogTitle = GetString(u"CALLLOG_RAD_ALL");
+  if (HWND callLog = callLogTitle.IsEmpty() ? nullptr : ::FindWindowW(nullptr, callLogTitle)) {
+    ::PostMessageW(callLog, kMsgContactsUpdated, 0, 0);
+  }
+  return SaveOutcome::Saved;
+}

@@ -1,0 +1,236 @@
+// The commands that change the stores or leave the window: delete, emptying
+// a side before a restore, the contact editor for new and edited contacts
+// and its results, the editor for a call-log number, and writing an SMS.
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/module.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/ContactEditor.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "ui/toolkit/CountLabel.h"
+
+using namespace contacts;
+
+namespace {
+
+// The operation of the delete's progress box.
+constexpr int kOpDelete = 1;
+// A call-log number longer than this is cut.
+constexpr int kAddContactChars = 119;
+
+std::atomic<CContactsPaneDlg::NewSmsFunction> g_newSms{nullptr};
+
+CContactsPaneDlg::NewSmsFunction MessagesNewSms() {
+  if (CContactsPaneDlg::NewSmsFunction f = g_newSms.load()) return f;
+  // The host has loaded the messages plug-in already; this finds the same copy.
+  static const CContactsPaneDlg::NewSmsFunction exported = [] {
+    HMODULE library = LoadLibraryW(u"UIPlugIn\\MessagesPane.dll");
+    return library ? reinterpret_cast<CContactsPaneDlg::NewSmsFunction>(GetProcAddress(library, "NewSms")) : nullptr;
+  }();
+  return exported;
+}
+
+void RemoveId(std::vector<ContactRef>& list, uint32_t contactId) {
+  std::erase_if(list, [&](const ContactRef& c) { return c && c->contactId == contactId; });
+}
+
+}  // namespace
+
+void CContactsPaneDlg::SetNewSmsFunction(NewSmsFunction function) { g_newSms = function; }
+
+// ------------------------------------------------------------ notice boxes
+
+int CContactsPaneDlg::Notice(const CString& text, int style, int operation, int total) {
+  return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), style, operation, this, total, 0);
+}
+void CContactsPaneDlg::ProgressStep(int step) { UpdateWindowCaption(step); }
+void CContactsPaneDlg::ProgressClose() { CloseWindowCaption(); }
+int CContactsPaneDlg::ProgressCancelled() { return GetDialogState(); }
+
+std::vector<ContactRef>* CContactsPaneDlg::CacheOf(int location) {
+  switch (location) {
+    case MEC_LOCATION_PC: return &m_caches[kStorePc];
+    case MEC_LOCATION_PHONE: return &m_caches[kStorePhone];
+    case MEC_LOCATION_SIM: return &m_caches[kStoreSim];
+    case MEC_LOCATION_SIM2: return &m_caches[kStoreSim2];
+    default: return nullptr;
+  }
+}
+
+// ------------------------------------------------------------------ delete
+
+void CContactsPaneDlg::DeleteSelected() { DeleteRows(true); }
+void CContactsPaneDlg::DeleteAll() { DeleteRows(false); }
+
+void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
+  const int n = selectedOnly ? static_cast<int>(m_list.GetSelectedCount()) : m_list.GetItemCount();
+  if (n <= 0) return;
+  const char16_t* question = selectedOnly ? u"PB_LAB_DELETE_CONFIRM_STR" : u"PB_LAB_DELETE_ALL_STR";
+  if (Notice(GetString(question), 2, 0, 1) == 2) return;
+  const bool progress = n > 1;
+  if (progress) Notice(CString(), 8, kOpDelete, n);
+  auto summary = [&](int j) {
+    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {j - 1, n - j + 1, n}), 1, 0, 1);
+  };
+  const uint32_t groupId = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
+  int j = 1;
+  bool reserved = false;
+  const int rows = m_list.GetItemCount();
+  for (int row = 0; row < rows && !ProgressCancelled(); ++row) {
+    if (selectedOnly && !(m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)) continue;
+    const auto* data = reinterpret_cast<const StoredContact*>(m_list.GetItemData(row));
+    auto it = std::find_if(m_rowRecords.begin(), m_rowRecords.end(), [&](const ContactRef& c) { return c.get() == data; });
+    if (!data || it == m_rowRecords.end()) {
+      // A row without its contact: nothing more can be said of the rest,
+      // but the progress box must not stay behind.
+      if (progress) ProgressClose();
+      return;
+    }
+    const ContactRef contact = *it;
+    if (contact->mode == 5) {
+      reserved = true;
+      continue;
+    }
+    const _MEC_ERROR result = Device().DeleteContact(contact->contactId, contact->location);
+    if (result == MEC_ERROR_SUCCESS) {
+      if (std::vector<ContactRef>* cache = CacheOf(contact->location)) RemoveId(*cache, contact->contactId);
+      RemoveId(m_copyList, contact->contactId);
+      m_nCopyCount = m_copyList.size();
+      if (progress) ProgressStep(j);
+      ++j;
+    } else if (result == MEC_ERROR_COMM_FAILURE) {
+      if (progress) {
+        if (j == 1) ProgressClose();
+        else ProgressStep(n);
+      }
+      summary(j);
+      ShowStore(m_nCurrentLocation, groupId);
+      ShowStoreSummary(m_pSelectedRecord);
+      return;
+    }
+  }
+  if (progress) ProgressStep(n);
+  summary(j);
+  if (reserved) Notice(GetString(u"PB_LAB_DO_RESERVED_NUM"), 1, 0, 1);
+  if (std::vector<ContactRef>* cache = CacheOf(m_nCurrentLocation)) m_displayed = *cache;
+  if (selectedOnly) m_edDetail.SetWindowText(u"");
+  const int location = m_pSelectedRecord ? m_pSelectedRecord->eLocation : m_nCurrentLocation;
+  ShowStore(location, groupId);
+  ShowStoreSummary(m_pSelectedRecord);
+  UpdateButtons();
+  if (selectedOnly) RefreshStoreCounts();
+}
+
+bool CContactsPaneDlg::DeleteStoreContacts(int side) {
+  struct Walk {
+    int location;
+    bool keepReserved;
+  };
+  std::vector<Walk> walks;
+  if (side == 0 || side == 1) {
+    walks = {{MEC_LOCATION_PHONE, true}, {MEC_LOCATION_SIM, false}, {MEC_LOCATION_SIM2, false}};
+  } else if (side == 2) {
+    walks = {{MEC_LOCATION_PC, false}};
+  } else {
+    return true;
+  }
+  for (const Walk& walk : walks) {
+    std::vector<ContactRef>& cache = *CacheOf(walk.location);
+    // Each contact leaves the cache only once it is off its store, so a
+    // failure leaves the cache telling what the store still holds.
+    while (!cache.empty()) {
+      const ContactRef contact = cache.front();
+      if (!(walk.keepReserved && contact->mode == 5)) {
+        if (Device().DeleteContact(contact->contactId, walk.location) != MEC_ERROR_SUCCESS) {
+          Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
+          return false;
+        }
+      }
+      cache.erase(cache.begin());
+    }
+  }
+  if (side == 2) {
+    ShowStore(MEC_LOCATION_PC, kNodePc);
+  } else {
+    ShowStore(MEC_LOCATION_PHONE, kNodePhone);
+    ShowStore(MEC_LOCATION_SIM, kNodeSim);
+    ShowStore(MEC_LOCATION_SIM2, kNodeSim2);
+  }
+  ShowStoreSummary(m_pSelectedRecord);
+  UpdateButtons();
+  return true;
+}
+
+// ---------------------------------------------------------- the editor
+
+void CContactsPaneDlg::OnNewContact() {
+  CUIPBMyNew editor(this);
+  editor.SetContext(nullptr, false);
+  editor.DoModal();
+}
+
+void CContactsPaneDlg::OnEditContact() {
+  if (m_list.GetSelectedCount() != 1) return;
+  POSITION pos = m_list.GetFirstSelectedItemPosition();
+  const int item = pos ? m_list.GetNextSelectedItem(pos) : -1;
+  if (item < 0) return;
+  const auto* data = reinterpret_cast<const StoredContact*>(m_list.GetItemData(item));
+  auto it = std::find_if(m_rowRecords.begin(), m_rowRecords.end(), [&](const ContactRef& c) { return c.get() == data; });
+  if (it == m_rowRecords.end()) return;
+  CUIPBMyNew editor(this);
+  editor.SetContext(*it, true);
+  editor.DoModal();
+}
+
+void CContactsPaneDlg::TakeSavedEntry(TC_PBK_ENTRY* entry, bool replace) {
+  if (!entry) return;
+  auto contact = std::make_shared<const StoredContact>(StoredFromEntry(*entry));
+  // The cache keeps its own copy of the fields: the entry goes here.
+  CardLibrary::Get().FreeFields(entry->pFieldList);
+  delete entry;
+  if (std::vector<ContactRef>* cache = CacheOf(contact->location)) {
+    if (replace) {
+      auto it = std::find_if(cache->begin(), cache->end(),
+                             [&](const ContactRef& c) { return c->contactId == contact->contactId; });
+      if (it != cache->end()) cache->erase(it);
+    }
+    cache->push_back(contact);
+  }
+  const int location = m_pSelectedRecord ? m_pSelectedRecord->eLocation : m_nCurrentLocation;
+  ShowStore(location, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+}
+
+LRESULT CContactsPaneDlg::OnContactAdded(WPARAM wParam, LPARAM) {
+  TakeSavedEntry(reinterpret_cast<TC_PBK_ENTRY*>(wParam), false);
+  return 1;
+}
+
+LRESULT CContactsPaneDlg::OnContactChanged(WPARAM wParam, LPARAM) {
+  TakeSavedEntry(reinterpret_cast<TC_PBK_ENTRY*>(wParam), true);
+  return 1;
+}
+
+LRESULT CContactsPaneDlg::OnAddContact(WPARAM wParam, LPARAM) {
+  const auto* number = reinterpret_cast<const char16_t*>(wParam);
+  if (!number) return 0;
+  std::u16string text;
+  for (int i = 0; i < kAddContactChars && number[i]; ++i) text += number[i];
+  // The editor frees itself when its window goes.
+  CUIPBMyNew::OpenForNumber(CString(text.c_str()));
+  return 0;
+}
+
+// ------------------------------------------------------------------- SMS
+
+void CContactsPaneDlg::OnNewSms() {
+  // Before the host has handed the messages plug-in over there is nothing
+  // to write with.
+  if (!m_ppMessagePlugin || !*m_ppMessagePlugin) return;
+  NewSmsFunction newSms = MessagesNewSms();
+  if (!newSms) return;
+  const CString receivers = m_strClickedNumber;
+  newSms(m_nLinkState == kLinkUp ? 1 : 0, receivers);
+  m_strClickedNumber.Empty();
+}
