@@ -230,6 +230,7 @@ void CContactsPaneDlg::OnNewSms() {
   if (!m_ppMessagePlugin || !*m_ppMessagePlugin) return;
   NewSmsFunction newSms = MessagesNewSms();
   if (!newSms) return;
+  CollectSelectedContacts();
   const CString receivers = m_strClickedNumber;
   newSms(m_nLinkState == kLinkUp ? 1 : 0, receivers);
   m_strClickedNumber.Empty();

@@ -35,15 +35,8 @@ void CContactsPaneDlg::ApplyTexts() {
   m_loadTexts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
 }
 
-// The drop-down menus of the export and import buttons; their items come
-// with the contacts' exchange.
-void CContactsPaneDlg::BuildExportMenu() {
-  if (m_hExportMenu) DestroyMenu(m_hExportMenu);
-  m_hExportMenu = CreateMenu();
-  AppendMenuW(m_hExportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"");
-  m_btExport.SetDropDownMenu(m_hExportMenu, this);
-}
-
+// The import button's drop-down menu; its items come with the contacts'
+// exchange.
 void CContactsPaneDlg::InitImportMenu() {
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
   m_hImportMenu = CreateMenu();

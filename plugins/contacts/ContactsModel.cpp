@@ -207,4 +207,11 @@ bool IsFull(int count, uint32_t capacity) {
   return capacity != 0 && count >= 0 && static_cast<uint32_t>(count) >= capacity;
 }
 
+int PasteOperation(CopyMode mode, int source, int target) {
+  auto column = [](int location) { return location == MEC_LOCATION_PC ? 0 : location == MEC_LOCATION_PHONE ? 1 : 2; };
+  static const int kCopy[3][3] = {{3, 4, 24}, {6, 8, 22}, {28, 26, 30}};
+  static const int kCut[3][3] = {{3, 5, 25}, {7, 9, 23}, {29, 27, 31}};
+  return (mode == CopyMode::Cut ? kCut : kCopy)[column(source)][column(target)];
+}
+
 }  // namespace contacts

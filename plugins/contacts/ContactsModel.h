@@ -18,6 +18,10 @@ namespace contacts {
 // What the copy list holds: nothing yet, copied rows or cut rows.
 enum class CopyMode { None, Copy, Cut };
 
+// The progress box's operation of a paste, by mode, source and target
+// location (the SIM and the second SIM alike).
+int PasteOperation(CopyMode mode, int source, int target);
+
 // The command flags of GetCommandState.
 inline constexpr unsigned kCanEdit = 0x01;
 inline constexpr unsigned kCanDelete = 0x02;

@@ -160,6 +160,7 @@ BOOL CContactsPaneDlg::OnInitDialog() {
   SetIniFileName(u"\\App.Config.ini");
   m_strSkinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   m_tree.SetDropOwner(this);
+  InitNotesPaths();
   ApplySkin();
   ApplyTexts();
   BuildStoreNodes();
@@ -278,15 +279,13 @@ void CContactsPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   OnEditContact();
 }
 
-void CContactsPaneDlg::OnBeginDrag(NMHDR*, LRESULT* result) { *result = 0; }
 
 
-// The clipboard and the exchange's commands are entry points that those
-// fill; until then they leave everything as it is.
-void CContactsPaneDlg::OnCopy() {}
-void CContactsPaneDlg::OnCut() {}
-void CContactsPaneDlg::Paste() {}
-void CContactsPaneDlg::OnExportCommand(UINT) {}
+// The exchange's commands are the exchange's; of them the window has the
+// CSV export's file choice.
+void CContactsPaneDlg::OnExportCommand(UINT id) {
+  if (id == kCmdExportCsv) OnExportCsv();
+}
 void CContactsPaneDlg::OnImportCommand(UINT) {}
 
 void CContactsPaneDlg::OnSelectAll() {

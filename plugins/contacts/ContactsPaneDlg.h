@@ -113,6 +113,28 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- commands
   unsigned GetCommandState();
   void UpdateButtons();
+  // --- clipboard and the exchange's support
+  // Fills the copy and the export list from the selected rows (reserved
+  // contacts left out) and notes the source store.
+  void CollectSelectedContacts();
+  const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
+  const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
+  // One CSV cell: the text, a TAB and a blank at the end of the file.
+  bool WriteCsvCell(FILE* file, const CString& text);
+  // Finds the notes program through its registry class entries; true with
+  // the batch line in m_strNotesPathLine.
+  bool FindNotesPath();
+  void InitNotesPaths();
+  // 0: the XML backup is of the expected kind (1 phone, 2 PC), 1: of the
+  // other; -1 (after a notice) when it cannot be read or names no kind.
+  int CheckBackupFileKind(const CString& path, int expected);
+  // The CSV export of the export list to `path` (the exchange's).
+  virtual void ExportToCsvFile(const CString& path);
+  // The CSV export command's file choice; a test answers the dialog.
+  virtual void OnExportCsv();
+  CString m_strNotesPathLine, m_strNotesWritePath, m_strNotesReadPath;
+  HMENU ExportMenu() const { return m_hExportMenu; }
+
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false
   // when a delete failed (told; the rest stays).
@@ -133,7 +155,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   static void SetNewSmsFunction(NewSmsFunction function);
 
   // The drop target's questions (IDropTreeOwner).
-  bool IsDragging() const override { return m_bDragging.load() != 0; }
+  bool IsDragging() const override { return m_bDragging != 0; }
   void EndDragging() override { m_bDragging = 0; }
   bool CanDropOnNode(HTREEITEM node) override;
   void DropOnNode(HTREEITEM node) override;
@@ -214,7 +236,9 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::atomic<int> m_bFirstLoadPending{1};
   std::atomic<int> m_bPcLoaded{0};
   std::atomic<int> m_bPhoneLoaded{0};
-  std::atomic<int> m_bDragging{0};
+  // Set from the start of a drag out of the list until the button's
+  // release (the list and the tree read it; both on the window's thread).
+  BOOL m_bDragging = 0;
   int m_nCurrentLocation = MEC_LOCATION_PC;
   int m_nDisplayedCount = 0;
   int m_bGivenNameFirst = 1;
@@ -224,8 +248,10 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CString m_strStoreLabels[contacts::kStoreCount];
   // The host's pointer to the messages plug-in, through which SMS are written.
   PluginModule** m_ppMessagePlugin = nullptr;
-  // What the copy list holds (the delete takes deleted contacts out of it).
-  std::vector<contacts::ContactRef> m_copyList;
+  // What the copy list holds (the delete takes deleted contacts out of it)
+  // and the export list, both filled by CollectSelectedContacts.
+  std::vector<contacts::ContactRef> m_copyList, m_exportList;
+  int m_nSourceLocation = MEC_LOCATION_PC;
   std::atomic<int> m_nAutoLoad{0};
   bool m_bSimTakesEmail = false, m_bSim2TakesEmail = false;
   // The last phone-side load could not read the phone: it stays due.

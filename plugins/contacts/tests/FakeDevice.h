@@ -80,7 +80,11 @@ class FakeDevice : public ContactsDevice {
   }
   std::vector<StoredContact> ReadContacts(_MEC_LOCATION location) override { return contacts[location]; }
   std::vector<_MEC_GROUP> ReadGroups(_MEC_LOCATION location) override { return groups[location]; }
-  int GetContactCount(_MEC_LOCATION location) override { return counts[location]; }
+  // Counts are what `counts` says, or with `countStored` the stored ones.
+  bool countStored = false;
+  int GetContactCount(_MEC_LOCATION location) override {
+    return countStored ? static_cast<int>(contacts[location].size()) : counts[location];
+  }
   uint32_t ContactCapacity(_MEC_LOCATION location) override { return capacities[location]; }
 
   // Stores and deletes answer from these (a missing answer succeeds); each
@@ -88,14 +92,27 @@ class FakeDevice : public ContactsDevice {
   // `contacts` with the next id; a deleted one leaves it.
   std::map<uint32_t, _MEC_ERROR> deleteResults;
   _MEC_ERROR newResult = MEC_ERROR_SUCCESS;
+  int failNewAt = 0;  // the store of this call (from 1) fails
+  int newCalls = 0;
   std::vector<std::string> log;
   uint32_t nextId = 1000;
   _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) override {
     log.push_back("new " + std::to_string(entry.eLocation));
+    if (++newCalls == failNewAt) return MEC_ERROR_FAILURE;
     if (newResult != MEC_ERROR_SUCCESS) return newResult;
     if (entry.eLocation != MEC_LOCATION_PC || entry.uContactId == 0) entry.uContactId = nextId++;
     contacts[entry.eLocation].push_back(StoredFromEntry(entry));
     return MEC_ERROR_SUCCESS;
+  }
+  // Back to empty stores and answers.
+  void ResetStores() {
+    contacts.clear();
+    counts.clear();
+    capacities.clear();
+    deleteResults.clear();
+    log.clear();
+    newResult = MEC_ERROR_SUCCESS;
+    failNewAt = newCalls = 0;
   }
   _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {
     log.push_back("delete " + std::to_string(location) + ":" + std::to_string(contactId));

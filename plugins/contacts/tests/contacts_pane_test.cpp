@@ -307,10 +307,10 @@ TEST_F(ContactsTreeTest, TheTreeTakesDropsWhereTheStoreCanTakeThem) {
   SendMessageW(treeWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(empty.x, empty.y));
   EXPECT_EQ(GetCursor(), tree.NoDropCursor());
   SendMessageW(treeWindow, WM_LBUTTONUP, 0, MAKELPARAM(empty.x, empty.y));
-  EXPECT_EQ(dlg_->m_bDragging.load(), 0);
+  EXPECT_EQ(dlg_->m_bDragging, 0);
   // A release without a drag leaves it ended.
   SendMessageW(treeWindow, WM_LBUTTONUP, 0, MAKELPARAM(empty.x, empty.y));
-  EXPECT_EQ(dlg_->m_bDragging.load(), 0);
+  EXPECT_EQ(dlg_->m_bDragging, 0);
 }
 
 // ------------------------------------------------------ commands and keys

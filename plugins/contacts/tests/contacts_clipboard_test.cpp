@@ -1,0 +1,351 @@
+// The window's clipboard (copy, cut, paste, drag onto the tree) and what it
+// gives the contacts exchange (the export menu, the CSV command's file
+// choice, CSV cells, the notes program's folder, the kind of a backup),
+// against the test's device layer, files and registry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/commctrl.h"
+#include "platform/controls/ctl_testing.h"
+#include "platform/controls/menu.h"
+#include "platform/core/registry.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/tests/ContactsFixture.h"
+#include "plugins/contacts/tests/FakeDevice.h"
+
+using namespace contacts;
+using namespace contacts::test;
+namespace vt = velmar::testing;
+
+namespace {
+
+// A contact as the device layer gives it: fields with their nodes.
+StoredContact WithNodes(int location, const char* n, uint32_t id, int mode = 0) {
+  TC_PBK_ENTRY e{};
+  e.eLocation = static_cast<_MEC_LOCATION>(location);
+  e.uContactId = id;
+  e.nModeId = mode;
+  e.pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
+  StoredContact c = StoredFromEntry(e);
+  CardLibrary::Get().FreeFields(e.pFieldList);
+  return c;
+}
+
+class ClipboardWindow : public CContactsPaneDlg {
+ public:
+  std::vector<std::string> told;
+  std::vector<std::string> exported;
+  int cancelAfter = 0;
+  int steps = 0;
+  int Notice(const CString& text, int style, int operation, int total) override {
+    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
+    else told.push_back("tell " + Utf8(text));
+    return style == 8 ? 0 : 1;
+  }
+  void ProgressStep(int step) override {
+    told.push_back("step " + std::to_string(step));
+    steps = step;
+  }
+  void ProgressClose() override { told.push_back("close"); }
+  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
+  void ExportToCsvFile(const CString& path) override { exported.push_back(Utf8(path)); }
+};
+
+std::string Names(const std::vector<ContactRef>& list) {
+  std::vector<std::string> names;
+  for (const ContactRef& c : list)
+    for (const ContactField& f : c->fields)
+      if (f.id == FIELD_ID_N) names.push_back(velmar::Utf16ToUtf8(f.text));
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += n + " ";
+  return out;
+}
+
+}  // namespace
+
+class ClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so", program_.path() / "CardFormats.so");
+    dlg_ = std::make_unique<ClipboardWindow>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+    dlg_->ShowWindow(SW_SHOW);
+    dlg_->m_nLinkState = kLinkUp;
+    device_.countStored = true;
+  }
+  void TearDown() override {
+    vt::ClearAnswers();
+    dlg_->ReleaseTreeData();
+  }
+  void Stores() {
+    device_.contacts[MEC_LOCATION_PC] = {WithNodes(2, "A;Ann;;;", 1), WithNodes(2, "B;Bob;;;", 2),
+                                         WithNodes(2, "C;Cid;;;", 3)};
+    device_.contacts[MEC_LOCATION_PHONE] = {WithNodes(1, "P;Pia;;;", 11), WithNodes(1, "Q;Quinn;;;", 12),
+                                            WithNodes(1, "R;Res;;;", 13, 5)};
+    device_.contacts[MEC_LOCATION_SIM] = {};
+    for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM}) dlg_->ReloadStoreCache(location);
+    dlg_->m_bPcLoaded = 1;
+    dlg_->m_bPhoneLoaded = 1;
+  }
+  // Shows a store as a click on its node does, and selects rows by name.
+  void Show(int store, std::vector<std::string> names) {
+    ASSERT_TRUE(vt::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(store)));
+    ASSERT_EQ(dlg_->m_nCurrentLocation, LocationOfStore(store));
+    CSortListCtrl& list = dlg_->List();
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      const bool on = std::find(names.begin(), names.end(), Utf8(list.GetItemText(row, 0))) != names.end();
+      list.SetItemState(row, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+  }
+  void Command(UINT id) { SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, id, 0); }
+  // The target node chosen, as a drop or a click makes it the paste target.
+  void Target(int store) {
+    HTREEITEM node = dlg_->StoreNode(store);
+    ASSERT_NE(node, nullptr);
+    if (!dlg_->CanDropOnNode(node)) {
+      // A node a drop refuses is still the target of the paste button.
+      dlg_->m_nCurrentLocation = LocationOfStore(store);
+    }
+  }
+
+  ProgramWithSkin program_;
+  FakeDevice device_;
+  std::unique_ptr<ClipboardWindow> dlg_;
+};
+
+TEST_F(ClipboardTest, PasteWritesCountsAndStopsWhereTheTargetDoes) {
+  struct Case {
+    const char* name;
+    int from;
+    std::vector<std::string> rows;
+    UINT how;  // kIdCopy or kIdCut
+    int to;
+    std::function<void(FakeDevice&, ClipboardWindow&)> set;
+    std::vector<std::string> told;
+    std::vector<std::string> log;
+    std::string pc, phone;
+    size_t copyListAfter;
+  } cases[] = {
+      {"copy PC to phone", kStorePc, {"Ann A", "Bob B", "Cid C"}, kIdCopy, kStorePhone, nullptr,
+       {"progress 4/3", "step 1", "step 2", "step 3", "tell Sent: 3. Not sent: 0. Receivers: 3."},
+       {"new 1", "new 1", "new 1"}, "A;Ann;;; B;Bob;;; C;Cid;;; ",
+       "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; Q;Quinn;;; R;Res;;; ", 3},
+      {"cut phone to PC (the reserved one stays behind)", kStorePhone, {"Pia P", "Quinn Q", "Res R"}, kIdCut, kStorePc,
+       nullptr, {"progress 7/2", "step 1", "step 2", "tell Sent: 2. Not sent: 0. Receivers: 2."},
+       {"new 2", "delete 1:11", "new 2", "delete 1:12"}, "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; Q;Quinn;;; ",
+       "R;Res;;; ", 0},
+      {"target full before the second", kStorePc, {"Ann A", "Bob B"}, kIdCopy, kStorePhone,
+       [](FakeDevice& d, ClipboardWindow&) { d.capacities[MEC_LOCATION_PHONE] = 4; },
+       {"progress 4/2", "step 1", "step 2", "tell Sent: 1. Not sent: 1. Receivers: 2.", "tell This store is full."},
+       {"new 1"}, "A;Ann;;; B;Bob;;; C;Cid;;; ", "A;Ann;;; P;Pia;;; Q;Quinn;;; R;Res;;; ", 2},
+      {"the add of the second fails", kStorePc, {"Ann A", "Bob B", "Cid C"}, kIdCopy, kStorePhone,
+       [](FakeDevice& d, ClipboardWindow&) { d.failNewAt = 2; },
+       {"progress 4/3", "step 1", "step 3", "tell Sent: 1. Not sent: 2. Receivers: 3."}, {"new 1", "new 1"},
+       "A;Ann;;; B;Bob;;; C;Cid;;; ", "A;Ann;;; P;Pia;;; Q;Quinn;;; R;Res;;; ", 3},
+      {"cut: no answer to the source's delete counts the copy", kStorePhone, {"Pia P", "Quinn Q"}, kIdCut, kStorePc,
+       [](FakeDevice& d, ClipboardWindow&) { d.deleteResults = {{11, MEC_ERROR_COMM_FAILURE}}; },
+       {"progress 7/2", "step 1", "step 2", "tell Sent: 1. Not sent: 1. Receivers: 2."}, {"new 2", "delete 1:11"},
+       "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; ", "P;Pia;;; Q;Quinn;;; R;Res;;; ", 2},
+      {"cut: another delete failure keeps the source and goes on", kStorePhone, {"Pia P", "Quinn Q"}, kIdCut, kStorePc,
+       [](FakeDevice& d, ClipboardWindow&) { d.deleteResults = {{11, MEC_ERROR_FAILURE}}; },
+       {"progress 7/2", "step 1", "step 2", "tell Sent: 2. Not sent: 0. Receivers: 2."},
+       {"new 2", "delete 1:11", "new 2", "delete 1:12"}, "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; Q;Quinn;;; ",
+       "P;Pia;;; R;Res;;; ", 0},
+      {"cancelled after the second", kStorePc, {"Ann A", "Bob B", "Cid C"}, kIdCopy, kStorePhone,
+       [](FakeDevice&, ClipboardWindow& w) { w.cancelAfter = 2; },
+       {"progress 4/3", "step 1", "step 2", "tell Sent: 2. Not sent: 1. Receivers: 3."}, {"new 1", "new 1"},
+       "A;Ann;;; B;Bob;;; C;Cid;;; ", "A;Ann;;; B;Bob;;; P;Pia;;; Q;Quinn;;; R;Res;;; ", 3},
+      {"a SIM without room", kStorePc, {"Ann A", "Bob B"}, kIdCopy, kStoreSim, nullptr,
+       {"progress 24/2", "step 2", "tell Sent: 0. Not sent: 2. Receivers: 2."}, {}, "A;Ann;;; B;Bob;;; C;Cid;;; ",
+       "P;Pia;;; Q;Quinn;;; R;Res;;; ", 2},
+      {"one contact: no progress box", kStorePc, {"Cid C"}, kIdCopy, kStoreSim,
+       [](FakeDevice& d, ClipboardWindow&) { d.capacities[MEC_LOCATION_SIM] = 10; },
+       {"tell Sent: 1. Not sent: 0. Receivers: 1."}, {"new 0"}, "A;Ann;;; B;Bob;;; C;Cid;;; ",
+       "P;Pia;;; Q;Quinn;;; R;Res;;; ", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_.ResetStores();
+    device_.countStored = true;
+    Stores();
+    dlg_->told.clear();
+    dlg_->steps = 0;
+    dlg_->cancelAfter = 0;
+    if (c.set) c.set(device_, *dlg_);
+    Show(c.from, c.rows);
+    Command(c.how);
+    Target(c.to);
+    Command(kIdPaste);
+    EXPECT_EQ(dlg_->told, c.told);
+    EXPECT_EQ(device_.log, c.log);
+    EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), c.pc);
+    EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PHONE)), c.phone);
+    EXPECT_EQ(dlg_->CopyList().size(), c.copyListAfter);
+  }
+}
+
+TEST_F(ClipboardTest, APhoneTargetWithoutAPhoneWritesNothing) {
+  Stores();
+  Show(kStorePc, {"Ann A"});
+  Command(kIdCopy);
+  Target(kStorePhone);
+  dlg_->m_nLinkState = kLinkDown;
+  Command(kIdPaste);
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + Utf8(dlg_->GetString(u"CAL_PASTE_PHONE_DISCONNECT"))});
+  EXPECT_TRUE(device_.log.empty());
+}
+
+// A drag copies the selection; the PC node takes the drop, the second SIM
+// and a phone without link refuse it.
+TEST_F(ClipboardTest, DraggedRowsDropOnThePcNode) {
+  Stores();
+  Show(kStorePhone, {"Pia P", "Res R"});
+  NMHDR header{dlg_->List().GetSafeHwnd(), static_cast<UINT_PTR>(kIdList), LVN_BEGINDRAG};
+  SendMessageW(dlg_->GetSafeHwnd(), WM_NOTIFY, kIdList, reinterpret_cast<LPARAM>(&header));
+  EXPECT_EQ(dlg_->m_bDragging, 1);
+  ASSERT_EQ(dlg_->CopyList().size(), 1u);  // the reserved contact is left out
+  ReleaseCapture();
+  dlg_->m_nLinkState = kLinkDown;
+  EXPECT_FALSE(dlg_->CanDropOnNode(dlg_->StoreNode(kStorePhone)));
+  EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
+  dlg_->m_nLinkState = kLinkUp;
+  ASSERT_TRUE(dlg_->CanDropOnNode(dlg_->StoreNode(kStorePc)));
+  dlg_->DropOnNode(dlg_->StoreNode(kStorePc));
+  EXPECT_EQ(device_.log, std::vector<std::string>{"new 2"});
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; ");
+  // The phone's list read again: the PC's copy stays whole.
+  device_.contacts[MEC_LOCATION_PHONE].clear();
+  dlg_->ReloadStoreCache(MEC_LOCATION_PHONE);
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; ");
+}
+
+TEST_F(ClipboardTest, TheExportMenuGreysByTheSelectionAndTheLink) {
+  Stores();
+  struct Case {
+    bool selected;
+    int link;
+    const char* enabled;  // 32771, 32772, 32781, 32782, 32783
+  } cases[] = {{false, kLinkDown, "00101"}, {false, kLinkUp, "00111"}, {true, kLinkDown, "11101"},
+               {true, kLinkUp, "11111"}};
+  for (const Case& c : cases) {
+    Show(kStorePc, c.selected ? std::vector<std::string>{"Ann A"} : std::vector<std::string>{});
+    dlg_->m_nLinkState = c.link;
+    dlg_->BuildExportMenu();
+    HMENU popup = GetSubMenu(dlg_->ExportMenu(), 0);
+    std::string enabled;
+    for (UINT id : {kCmdExportCsv, kCmdExportOutlook, kCmdBackupPc, kCmdBackupPhone, kCmdBackupVcard})
+      enabled += (GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) ? '0' : '1';
+    EXPECT_EQ(enabled, c.enabled) << c.selected << c.link;
+  }
+}
+
+TEST_F(ClipboardTest, TheCsvCommandTakesANewFileOfEitherCase) {
+  Stores();
+  for (const char* name : {"x.CSV", "new.csv", "x.txt"}) {
+    Show(kStorePc, {"Ann A"});
+    const std::string path = (program_.path() / name).string();
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16(path);
+    pick.result = IDOK;
+    vt::AnswerNext(pick);
+    Command(kCmdExportCsv);
+    if (std::string(name) == "x.txt") EXPECT_EQ(dlg_->exported.size(), 2u);
+    else EXPECT_EQ(dlg_->exported.back(), path);
+  }
+  // Nothing selected: no file is asked for.
+  Show(kStorePc, {});
+  Command(kCmdExportCsv);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_EQ(dlg_->exported.size(), 2u);
+
+  const std::string csv = (program_.path() / "cells.csv").string();
+  FILE* file = std::fopen(csv.c_str(), "w+");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(dlg_->WriteCsvCell(file, u"a"));
+  EXPECT_TRUE(dlg_->WriteCsvCell(file, u"b"));
+  std::fclose(file);
+  std::ifstream in(csv, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\t b\t ");
+}
+
+TEST_F(ClipboardTest, TheKindOfABackupAndFilesThatNameNone) {
+  struct Case {
+    const char* name;
+    const char* xml;  // null: no file
+    int asPhone, asPc;
+  } cases[] = {
+      {"phone", "<ROOT><ITEM><eLocation>1</eLocation></ITEM><ITEM><eLocation>0</eLocation></ITEM>"
+                "<ITEM><eLocation>3</eLocation></ITEM></ROOT>", 0, 1},
+      {"pc", "<ROOT><ITEM><eLocation>2</eLocation></ITEM></ROOT>", 1, 0},
+      {"the last recognised wins", "<ROOT><ITEM><eLocation>1</eLocation></ITEM><ITEM><eLocation>2</eLocation></ITEM>"
+                                   "<ITEM><eLocation>9</eLocation></ITEM></ROOT>", 1, 0},
+      {"no ITEM", "<ROOT><OTHER/></ROOT>", -1, -1},
+      {"only unknown values", "<ROOT><ITEM><eLocation>7</eLocation></ITEM><ITEM><eLocation>x</eLocation></ITEM></ROOT>",
+       -1, -1},
+      {"unreadable", "<ROOT><ITEM>", -1, -1},
+      {"missing", nullptr, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = program_.path() / "backup.xml";
+    std::filesystem::remove(file);
+    if (c.xml) {
+      std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << c.xml << "\n";
+      const bool wellFormed = std::system(("xmllint --noout '" + file.string() + "' 2>/dev/null").c_str()) == 0;
+      EXPECT_EQ(wellFormed, std::string(c.name) != "unreadable");
+    }
+    dlg_->told.clear();
+    const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
+    EXPECT_EQ(dlg_->CheckBackupFileKind(path, 1), c.asPhone);
+    EXPECT_EQ(dlg_->CheckBackupFileKind(path, 2), c.asPc);
+    EXPECT_EQ(dlg_->told.size(), c.asPhone < 0 ? 2u : 0u);
+  }
+}
+
+TEST_F(ClipboardTest, TheNotesProgramIsFoundOnlyInAPlainFolder) {
+  auto setDefault = [](const std::u16string& key, const std::u16string& value) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(h);
+  };
+  // Nothing registered, as on any install here.
+  EXPECT_FALSE(dlg_->FindNotesPath());
+  setDefault(u"SOFTWARE\\Classes\\Notes.Link\\CLSID", u"{AB-CD}");
+  const std::u16string server = u"SOFTWARE\\Classes\\CLSID\\{AB-CD}\\LocalServer32";
+  struct Case {
+    const char* folder;
+    const char* program;
+    bool create, found;
+  } cases[] = {
+      {"Notes", "notes.exe", true, true},
+      {"Lotus Notes", "nlnotes-client.exe", true, true},
+      {"A&B", "notes.exe", true, false},
+      {"Gone", "notes.exe", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::filesystem::path folder = program_.path() / c.folder;
+    std::filesystem::create_directories(folder);
+    if (c.create) std::ofstream(folder / c.program) << "x";
+    setDefault(server, velmar::Utf8ToUtf16((folder / c.program).string()));
+    dlg_->m_strNotesPathLine.Empty();
+    EXPECT_EQ(dlg_->FindNotesPath(), c.found);
+    EXPECT_EQ(Utf8(dlg_->m_strNotesPathLine), c.found ? "@set path=%path%;" + folder.string() + ";\n" : "");
+  }
+}
