@@ -547,6 +547,11 @@ TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
     device_.afterProgress = [&] {
       if (dlg_->m_pProcessDlg) progressText = velmar::Utf16ToUtf8(dlg_->m_pProcessDlg->m_count.m_strText.GetString());
     };
+    // As with the host, the waiting window is up before the phone answers:
+    // the first text then has a window to go to, however busy the machine.
+    device_.duringLoad = [] {
+      vt::WaitUntil([] { return FindWindowW(nullptr, u"Velmar - please wait") != nullptr; }, 10000);
+    };
     vt::ClearModalJournal();
     program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", c.autoLoad);
     if (c.way != Connect) SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
@@ -578,6 +583,7 @@ TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
     if (wait && IsWindow(wait)) DestroyWindow(wait);
   }
   device_.afterProgress = nullptr;
+  device_.duringLoad = nullptr;
 }
 
 TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
