@@ -91,6 +91,14 @@ struct PathRequest {
 // The path the user chose; nothing when cancelled.
 std::optional<std::u16string> AskPath(const PathRequest& request);
 
+// Private messages by which tests drive the date picker as a user: a date
+// set with DTN_DATETIMECHANGE; the picker's dropped calendar (null when
+// none); where the dropped calendar draws a day of its month (wParam 1..31)
+// or its arrow to the previous (0) or next (32) month, into the RECT at lParam.
+inline constexpr UINT kUserDate = DTM_FIRST + 0x7E;
+inline constexpr UINT kPrivateCalendar = DTM_FIRST + 0x7D;
+inline constexpr UINT kPrivateDayRect = DTM_FIRST + 0x7C;
+
 // Registration of every class of the library (called once when it loads).
 void RegisterButtonClasses();
 void RegisterListView();

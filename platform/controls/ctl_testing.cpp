@@ -111,7 +111,33 @@ bool ClickTab(HWND tab, int index) {
 bool SetDateAsUser(HWND picker, const SYSTEMTIME& date) {
   if (!Usable(picker)) return false;
   SYSTEMTIME copy = date;
-  return SendMessageW(picker, DTM_FIRST + 0x7E, GDT_VALID, reinterpret_cast<LPARAM>(&copy)) != 0;
+  return SendMessageW(picker, velmar::ctl::kUserDate, GDT_VALID, reinterpret_cast<LPARAM>(&copy)) != 0;
+}
+
+HWND DroppedCalendar(HWND picker) {
+  return reinterpret_cast<HWND>(SendMessageW(picker, velmar::ctl::kPrivateCalendar, 0, 0));
+}
+
+bool PickDateFromCalendar(HWND picker, const SYSTEMTIME& date) {
+  SYSTEMTIME shown{};
+  if (!Usable(picker) || SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)) != GDT_VALID)
+    return false;
+  RECT c{};
+  GetClientRect(picker, &c);
+  if (!DroppedCalendar(picker)) Click(picker, POINT{c.right - 10, c.bottom / 2}, 0, WM_LBUTTONDOWN, WM_LBUTTONUP);
+  HWND calendar = DroppedCalendar(picker);
+  if (!calendar) return false;
+  auto clickPlace = [&](int place) {
+    RECT r{};
+    if (!SendMessageW(calendar, velmar::ctl::kPrivateDayRect, static_cast<WPARAM>(place), reinterpret_cast<LPARAM>(&r)))
+      return false;
+    Click(calendar, Centre(r), 0, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    return true;
+  };
+  int months = (date.wYear * 12 + date.wMonth) - (shown.wYear * 12 + shown.wMonth);
+  for (; months != 0; months += months < 0 ? 1 : -1)
+    if (!clickPlace(months < 0 ? 0 : 32)) return false;
+  return clickPlace(date.wDay) && !DroppedCalendar(picker);
 }
 
 }  // namespace velmar::testing

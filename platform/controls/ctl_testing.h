@@ -26,6 +26,12 @@ bool DoubleClickTreeItem(HWND tree, HTREEITEM item);
 bool ClickTab(HWND tab, int index);
 // Sets the date as the user does, with DTN_DATETIMECHANGE.
 bool SetDateAsUser(HWND picker, const SYSTEMTIME& date);
+// The picker's dropped month calendar; null when it is not down.
+HWND DroppedCalendar(HWND picker);
+// Drops the picker's calendar with its button, clicks the month arrows until
+// the month of `date` shows and clicks its day; false when a step fails or
+// the calendar stays (a day out of the range).
+bool PickDateFromCalendar(HWND picker, const SYSTEMTIME& date);
 
 // What an animation control holds: the clip file, its decoded frames (0 for a
 // file that is only tracked), the frame shown and whether it plays. Asked on

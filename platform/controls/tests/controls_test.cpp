@@ -378,6 +378,139 @@ TEST(CtlTabAndDate, UserChoices) {
   date.Detach();
 }
 
+namespace {
+
+SYSTEMTIME Day(int y, int m, int d, int hh = 0, int mm = 0) {
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(y);
+  t.wMonth = static_cast<WORD>(m);
+  t.wDay = static_cast<WORD>(d);
+  t.wHour = static_cast<WORD>(hh);
+  t.wMinute = static_cast<WORD>(mm);
+  return t;
+}
+
+std::string Shown(CDateTimeCtrl& date) {
+  SYSTEMTIME t{};
+  if (date.GetTime(&t) != GDT_VALID) return "none";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  return buf;
+}
+
+}  // namespace
+
+TEST(CtlDate, ArrowsChooseAndStepFieldsAndDigitsTypeThem) {
+  // Each case starts from its date with no field chosen (Up and Down step the
+  // day, or the first field of a time); keys: '<' '>' Left/Right, '^' 'v' Up/Down, 'H' Home, digits typed.
+  struct Case {
+    const char16_t* format;
+    SYSTEMTIME start;
+    const char* keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {u"yyyy-MM-dd", Day(2026, 12, 14), "H2012" "3" "5", "2012-03-05 00:00"},  // year, month, day in turn
+      {u"dd-MM-yyyy", Day(2026, 12, 14), "05" "03" "2012", "2012-03-05 00:00"},
+      {u"yyyy-MM-dd", Day(2012, 1, 31), ">^", "2012-02-01 00:00"},          // Right stays on the last field
+      {u"yyyy-MM-dd", Day(2012, 1, 31), "<^", "2012-02-29 00:00"},          // month up: the day held to its end
+      {u"yyyy-MM-dd", Day(2012, 3, 1), "<<v", "2011-03-01 00:00"},
+      {u"yyyy-MM-dd", Day(2012, 3, 1), "v", "2012-02-29 00:00"},            // the day carries into the month
+      {u"yyyy-MM-dd", Day(2012, 4, 10), "<13", "2012-03-10 00:00"},         // 13 is no month: the 3 starts anew
+      {u"yyyy-MM-dd", Day(2012, 4, 10), "31", "2012-04-01 00:00"},          // April has no 31st
+      {u"yyyy-MM-dd", Day(2012, 4, 10), "H19", "2012-04-10 00:00"},         // a year takes four digits
+      {u"HH:mm", Day(2000, 1, 1, 9, 59), ">^", "2000-01-01 09:00"},         // minutes go round, the hour stays
+      {u"HH:mm", Day(2000, 1, 1, 9, 59), "v", "2000-01-01 08:59"},          // without a day, the first field
+      {u"HH:mm", Day(2000, 1, 1, 9, 59), "H" "7" "05", "2000-01-01 07:05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(c.format) + " " + c.keys);
+    Parent parent;
+    CDateTimeCtrl date;
+    DWORD style = c.format[0] == u'H' ? DTS_TIMEFORMAT : DTS_SHORTDATEFORMAT;
+    date.Attach(parent.Child(DATETIMEPICK_CLASSW, style, RECT{0, 0, 150, 22}, 602));
+    date.SetFormat(c.format);
+    SYSTEMTIME start = c.start;
+    ASSERT_TRUE(date.SetTime(&start));
+    for (const char* k = c.keys; *k; ++k) {
+      switch (*k) {
+        case '<': velmar::testing::PressKey(date, VK_LEFT); break;
+        case '>': velmar::testing::PressKey(date, VK_RIGHT); break;
+        case '^': velmar::testing::PressKey(date, VK_UP); break;
+        case 'v': velmar::testing::PressKey(date, VK_DOWN); break;
+        case 'H': velmar::testing::PressKey(date, VK_HOME); break;
+        default: SendMessageW(date, WM_CHAR, static_cast<WPARAM>(*k), 0); break;
+      }
+    }
+    EXPECT_EQ(Shown(date), c.want);
+    date.Detach();
+  }
+}
+
+TEST(CtlDate, TheDroppedCalendarReachesAnyMonth) {
+  Parent parent;
+  CDateTimeCtrl date;
+  date.Attach(parent.Child(DATETIMEPICK_CLASSW, DTS_SHORTDATEFORMAT, RECT{0, 0, 150, 22}, 603));
+  SYSTEMTIME start = Day(2026, 12, 14);
+  ASSERT_TRUE(date.SetTime(&start));
+
+  // A month starting on a Monday is no stop: the arrows page back through it.
+  ASSERT_TRUE(velmar::testing::PickDateFromCalendar(date, Day(2012, 3, 5)));
+  EXPECT_EQ(Shown(date), "2012-03-05 00:00");
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DATETIMECHANGE}));
+  EXPECT_EQ(FindWindowW(u"SysMonthCal32", nullptr), nullptr);
+
+  // Keys: F4 drops it on the date, Page Up a month back, Right a day on,
+  // Enter takes the marked day; Escape closes without a change.
+  parent.notes.clear();
+  velmar::testing::PressKey(date, VK_F4);
+  ASSERT_NE(velmar::testing::DroppedCalendar(date), nullptr);
+  velmar::testing::PressKey(date, VK_PRIOR);
+  velmar::testing::PressKey(date, VK_RIGHT);
+  EXPECT_EQ(Shown(date), "2012-03-05 00:00");  // nothing taken before Enter
+  velmar::testing::PressKey(date, VK_RETURN);
+  EXPECT_EQ(velmar::testing::DroppedCalendar(date), nullptr);
+  EXPECT_EQ(Shown(date), "2012-02-06 00:00");
+  SendMessageW(date, WM_SYSKEYDOWN, VK_DOWN, 0);
+  ASSERT_NE(velmar::testing::DroppedCalendar(date), nullptr);
+  velmar::testing::PressKey(date, VK_NEXT);
+  velmar::testing::PressKey(date, VK_ESCAPE);
+  EXPECT_EQ(velmar::testing::DroppedCalendar(date), nullptr);
+  EXPECT_EQ(Shown(date), "2012-02-06 00:00");
+  EXPECT_EQ(parent.Codes().size(), 1u);
+
+  // A day out of the range is not taken; a press outside closes the calendar.
+  SYSTEMTIME range[2] = {Day(2012, 1, 1), Day(2012, 2, 20)};
+  date.SetRange(&range[0], &range[1]);
+  EXPECT_FALSE(velmar::testing::PickDateFromCalendar(date, Day(2012, 2, 25)));
+  HWND calendar = velmar::testing::DroppedCalendar(date);
+  ASSERT_NE(calendar, nullptr);
+  SendMessageW(calendar, WM_LBUTTONDOWN, MK_LBUTTON, At(-20, -20));
+  EXPECT_EQ(velmar::testing::DroppedCalendar(date), nullptr);
+  EXPECT_EQ(Shown(date), "2012-02-06 00:00");
+  date.Detach();
+}
+
+TEST(CtlDate, AnUpDownPickerStepsTheChosenFieldWithItsButton) {
+  Parent parent;
+  CDateTimeCtrl time;
+  time.Attach(parent.Child(DATETIMEPICK_CLASSW, DTS_TIMEFORMAT, RECT{0, 0, 120, 22}, 604));
+  time.SetFormat(u"HH:mm");
+  SYSTEMTIME start = Day(2000, 1, 1, 23, 30);
+  ASSERT_TRUE(time.SetTime(&start));
+  // The first field (the hour) is chosen by a press on it; the button's upper half steps it up.
+  SendMessageW(time, WM_LBUTTONDOWN, MK_LBUTTON, At(6, 11));
+  SendMessageW(time, WM_LBUTTONUP, 0, At(6, 11));
+  SendMessageW(time, WM_LBUTTONDOWN, MK_LBUTTON, At(110, 5));
+  SendMessageW(time, WM_LBUTTONUP, 0, At(110, 5));
+  EXPECT_EQ(Shown(time), "2000-01-01 00:30");
+  SendMessageW(time, WM_LBUTTONDOWN, MK_LBUTTON, At(110, 17));
+  SendMessageW(time, WM_LBUTTONUP, 0, At(110, 17));
+  EXPECT_EQ(Shown(time), "2000-01-01 23:30");
+  EXPECT_EQ(velmar::testing::DroppedCalendar(time), nullptr);  // no calendar for a time
+  time.Detach();
+}
+
 TEST(CtlAnimate, OpensOnlyClipsThatExist) {
   Parent parent;
   CAnimateCtrl anim;

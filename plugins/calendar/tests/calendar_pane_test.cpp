@@ -14,6 +14,7 @@
 
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/commctrl.h"
+#include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
@@ -467,17 +468,27 @@ TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
     EXPECT_EQ(used, 4);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(4/" + std::to_string(total) + ")");
     ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
-    // The month of March 2012 shows them on their days.
+    // The month of March 2012, picked from the date box's calendar, shows
+    // them on their days; the week view of that week on the Monday.
     ClickPhoneNodeOf(dlg);
     auto* month = dynamic_cast<CUICalGridView*>(dlg.View(kViewMonth));
     ASSERT_NE(month, nullptr);
-    month->SetDate(20120305);
-    month->ShowEntries(dlg.m_vecShowCalendar);
+    SYSTEMTIME fifthOfMarch{};
+    fifthOfMarch.wYear = 2012;
+    fifthOfMarch.wMonth = 3;
+    fifthOfMarch.wDay = 5;
+    ASSERT_TRUE(velmar::testing::PickDateFromCalendar(dlg.Picker().GetSafeHwnd(), fifthOfMarch));
+    EXPECT_EQ(dlg.m_nCurDate, 20120305);
     const CWVCellData* fifth = month->Grid().Cell(8);  // Monday 5 March; the grid starts on 27 February
     ASSERT_EQ(fifth->m_date, DayOf(20120305));
     ASSERT_EQ(fifth->m_items.size(), 3u);
     EXPECT_EQ(velmar::Utf16ToUtf8(fifth->m_items[0]->m_strText.GetString()), "Dentist");
     EXPECT_EQ(month->Grid().Cell(25)->m_items.size(), 1u);  // 22 March
+    ASSERT_TRUE(vt::ClickButton(w, kIdViewWeek));
+    auto* week = dynamic_cast<CUICalGridView*>(dlg.View(kViewWeek));
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->Grid().Cell(8)->m_date, DayOf(20120305));
+    EXPECT_EQ(week->Grid().Cell(8)->m_items.size(), 3u);
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(0/0)");
@@ -536,6 +547,11 @@ TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
     device_.afterProgress = [&] {
       if (dlg_->m_pProcessDlg) progressText = velmar::Utf16ToUtf8(dlg_->m_pProcessDlg->m_count.m_strText.GetString());
     };
+    // As with the host, the waiting window is up before the phone answers:
+    // the first text then has a window to go to, however busy the machine.
+    device_.duringLoad = [] {
+      vt::WaitUntil([] { return FindWindowW(nullptr, u"Velmar - please wait") != nullptr; }, 10000);
+    };
     vt::ClearModalJournal();
     program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", c.autoLoad);
     if (c.way != Connect) SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
@@ -567,6 +583,7 @@ TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
     if (wait && IsWindow(wait)) DestroyWindow(wait);
   }
   device_.afterProgress = nullptr;
+  device_.duringLoad = nullptr;
 }
 
 TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
