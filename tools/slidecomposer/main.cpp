@@ -57,6 +57,8 @@ class CComposerDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    // A plain window of its own: shown in the middle of the screen.
+    CenterWindow();
     SetWindowText(Title());
     // "open", path, subject, receivers, connection word.
     if (m_args.size() == 5 && m_args[0] == "open") {

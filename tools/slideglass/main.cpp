@@ -60,6 +60,8 @@ class CPreviewDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    // A plain window of its own: shown in the middle of the screen.
+    CenterWindow();
     SetWindowText(m_title);
     SetDlgItemText(kIdContent, CString(m_content.c_str()));
     return TRUE;

@@ -30,13 +30,6 @@ namespace {
 
 constexpr uint32_t kPhoneInbox = 21, kPhoneSent = 22, kPhoneDrafts = 23;
 
-std::vector<std::string> LogLines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A one-page MMS file with a text, as the composer writes it.
 void WriteMms(const fs::path& path, const std::u16string& text) {
   MmsCodec codec;
@@ -266,7 +259,6 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   mms.data.clear();
   mms.hasData = false;
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
-  device_.fetched = velmar::Utf8ToUtf16(file.string());
   auto select = [&] {
     dlg_->ShowFolder(MEC_LOCATION_PHONE, kWholeStore);
     dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
@@ -274,7 +266,8 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   };
   const fs::path log = program_.path() / "SlideGlass.log";
 
-  // The composer is open: nothing.
+  // The composer is open: nothing shows; the content could not be fetched,
+  // so the message was not read and stays unread.
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"ViewTestComposer";
@@ -284,7 +277,10 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   select();
   View();
   EXPECT_TRUE(LogLines(log).empty());
+  EXPECT_TRUE(device_.statusSets.empty());
+  EXPECT_EQ(StatusInStore(8), MEC_MSG_RECEIVED_UNREAD);
   DestroyWindow(composer);
+  device_.fetched = velmar::Utf8ToUtf16(file.string());
 
   select();
   std::string texts;
@@ -293,7 +289,7 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   EXPECT_EQ(LogLines(log), std::vector<std::string>{"preview [Holiday at the sea] [" + file.string() + "]"});
   EXPECT_NE(texts.find("Greetings from the sea"), std::string::npos) << texts;
   EXPECT_EQ(StatusInStore(8), MEC_MSG_RECEIVED_READ);
-  EXPECT_EQ(device_.statusSets.back(), "2:21:8:1:" + std::to_string(MEC_LOCATION_PHONE));
+  EXPECT_EQ(device_.statusSets, std::vector<std::string>{"2:21:8:1:" + std::to_string(MEC_LOCATION_PHONE)});
 }
 
 TEST_F(ViewTest, WithoutThePreviewLibraryAnMmsOpensNothing) {
