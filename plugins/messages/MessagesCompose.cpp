@@ -42,7 +42,17 @@ void CMessagesPaneDlg::OnReplySms() {
 }
 
 void CMessagesPaneDlg::OnForward() {
-  if (m_pSelected && m_pSelected->fields.eType == MEC_MSG_SMS) OpenCompose(CMessagesPaneNewDlg::kForward, m_pSelected.get());
+  if (!m_pSelected) return;
+  if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kForward, m_pSelected.get());
+  if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
+  // The composer's hand-back works on the editor record: it is the
+  // forwarded message, never one left from an earlier edit.
+  auto record = std::make_unique<StoredMessage>(*m_pSelected);
+  if (record->data.empty() && Device().FetchMmsContent(*record) == MEC_ERROR_SUCCESS) SyncMessageData(*record);
+  const CString subject(record->title.c_str()), path(record->data.c_str());
+  m_bEditMode = 1;
+  m_pEditorRecord = std::move(record);
+  OpenMmsEditor(subject, path, CString());
 }
 
 // A message the compose dialog saved: wParam the record, which this window

@@ -103,6 +103,10 @@ class FacadeDevice final : public MessagesDevice {
   _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
     return facade_.Call<O::MEC_DeleteMessage>(MEC_ERROR_NOT_STARTED, static_cast<UINT>(type), boxId, index, location);
   }
+  _MEC_ERROR SetMessageStatus(int type, uint32_t boxId, uint32_t index, int status, _MEC_LOCATION location) override {
+    return facade_.Call<O::MEC_SetMessageStatus>(MEC_ERROR_NOT_STARTED, static_cast<UINT>(type), boxId, index, status,
+                                                 location);
+  }
   _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
     return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, boxId, location, MEC_MSG_TYPE_ALL);
   }

@@ -61,6 +61,10 @@ class MessagesDevice {
   virtual _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) {
     return MEC_ERROR_NOT_STARTED;
   }
+  // Sets the read status of one stored message (MEC_SetMessageStatus).
+  virtual _MEC_ERROR SetMessageStatus(int type, uint32_t boxId, uint32_t index, int status, _MEC_LOCATION location) {
+    return MEC_ERROR_NOT_STARTED;
+  }
   // Deletes the messages of one box of `location`, of every box with
   // 0xFFFFFFFF (MEC_DeleteAllMessages, all kinds).
   virtual _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) { return MEC_ERROR_NOT_STARTED; }

@@ -12,6 +12,7 @@ inline constexpr UINT kTemplateProgress = 9001;
 inline constexpr UINT kTemplateCompose = 9008;
 inline constexpr UINT kTemplateCapacityFull = 9019;
 inline constexpr UINT kTemplateSelectSim = 9020;
+inline constexpr UINT kTemplateView = 9014;
 inline constexpr UINT kTemplateEditorNotice = 9021;
 
 // Controls of the main window.

@@ -153,6 +153,9 @@ void CMessagesPaneDlg::SaveComposedMms() {
   std::unique_ptr<StoredMessage> record;
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   std::string copy;
+  // Only a draft edited in place replaces its list entry; anything else
+  // stored here is a new message beside the one it came from.
+  bool inPlace = false;
   if (!m_bEditMode || !m_pEditorRecord) {
     // A SIM shown means the phone memory, which is not counted here.
     if ((store == MEC_LOCATION_PC || store == MEC_LOCATION_PHONE) && IsStoreFull(store)) {
@@ -190,10 +193,13 @@ void CMessagesPaneDlg::SaveComposedMms() {
       result = Device().SaveMessage(*record);
     } else if (status == MEC_MSG_DRAFT) {
       result = Device().SetMessage(*record);
+      inPlace = true;
     }
     // The hand-back is done: a later save starts from a new edit.
     m_pEditorRecord.reset();
   }
+  // The hand-back ends the edit.
+  m_bEditMode = inPlace ? 1 : 0;
   if (result != MEC_ERROR_SUCCESS) {
     RemoveFile(copy);
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
@@ -201,7 +207,7 @@ void CMessagesPaneDlg::SaveComposedMms() {
   }
   const StoredMessage synced = *record;
   ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
-  if (m_bEditMode) SyncMessageData(synced);
+  if (inPlace) SyncMessageData(synced);
 }
 
 void CMessagesPaneDlg::SendComposedMms() {

@@ -9,6 +9,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesMmsEditor.h"
+#include "plugins/messages/MmsEditorLink.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -118,7 +119,7 @@ CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
   m_strProgramFolder = velmar::ProgramFolderW();
   // The MMS preview is optional: without it the window works and the
   // preview does nothing.
-  m_hPreviewLibrary = LoadLibraryW(m_strProgramFolder + u"\\SlideGlass.dll");
+  m_hPreviewLibrary = LoadLibraryW(m_strProgramFolder + messages::kPreviewLibraryFile);
 }
 
 CMessagesPaneDlg::~CMessagesPaneDlg() {
@@ -338,8 +339,6 @@ void CMessagesPaneDlg::OnNewButton() {}
 void CMessagesPaneDlg::OnSendButton() {}
 void CMessagesPaneDlg::OnSendSms() { OnSendSelectedSms(); }
 void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
-void CMessagesPaneDlg::OnReplyMms() {}
-void CMessagesPaneDlg::OnView() {}
 void CMessagesPaneDlg::OnSelectAll() {}
 void CMessagesPaneDlg::OnSelectNone() {}
 void CMessagesPaneDlg::OnSaveAsText() {}

@@ -169,6 +169,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The composer process this window started (0: none); only its notices
   // are taken.
   int m_nComposerPid = 0;
+  // --- viewing (MessagesView.cpp)
+  // Hands an MMS file to the preview library's PreviewMms; nothing while the
+  // composer is open or without the library.
+  void PreviewMmsFile(const CString& title, const CString& mmsPath);
+  // The viewed message, read in its store: on the phone and in the store list.
+  void MarkViewedRead(messages::StoredMessage& viewed);
   // --- the backup file (MessagesBackupCmds.cpp)
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the store `target`, then

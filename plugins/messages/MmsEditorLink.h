@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/cstring.h"
+
 namespace messages {
 
 // What the composer sends to the window titled "MMS_manageRas": three
@@ -38,6 +40,13 @@ std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size);
 inline constexpr const char* kComposerProgram = "SlideComposer";
 inline constexpr const char* kComposerWorkFolder = "MMSCompose";
 inline constexpr const char* kMmsDataFolder = "MMSData";
+
+// The preview library (in the program folder) and its export, looked up by
+// name: shows the .mms file at `path` under `title` and returns when the
+// user closes it.
+inline constexpr const char16_t* kPreviewLibraryFile = u"\\SlideGlass.dll";
+inline constexpr const char* kPreviewMmsExport = "PreviewMms";
+using PFN_PreviewMms = void (*)(CString title, CString path);
 
 // Each item of `receivers` (";"-separated, "<name>number" or a number) as its
 // number followed by ";": "<A>1;2" -> "1;2;", "" -> ";".

@@ -167,6 +167,19 @@ class FakeDevice : public MessagesDevice {
     return MEC_ERROR_SUCCESS;
   }
 
+  // Status changes, as "type:box:index:status:location"; a success sets the
+  // status of the message of that index in its location's list.
+  std::vector<std::string> statusSets;
+  int statusResult = MEC_ERROR_SUCCESS;
+  _MEC_ERROR SetMessageStatus(int type, uint32_t boxId, uint32_t index, int status, _MEC_LOCATION location) override {
+    statusSets.push_back(std::to_string(type) + ":" + std::to_string(boxId) + ":" + std::to_string(index) + ":" +
+                         std::to_string(status) + ":" + std::to_string(location));
+    if (statusResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(statusResult);
+    for (StoredMessage& m : lists[location])
+      if (m.fields.uIndex == index && m.fields.eType == type) m.fields.eStatus = status;
+    return MEC_ERROR_SUCCESS;
+  }
+
   // Deletes, as (type, box, index, location); a success removes the message
   // of that index from its location's list.
   struct Deleted {

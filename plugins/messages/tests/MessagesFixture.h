@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <string>
@@ -81,6 +82,14 @@ inline std::string ControlTexts(HWND window) {
 }
 
 inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+// The lines of a text file (none when it is missing): the stand-ins' logs.
+inline std::vector<std::string> LogLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 inline std::string TextOf(HWND window) {
   WCHAR buffer[512] = {};

@@ -4,10 +4,19 @@
 // composed MMS saved as a draft.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
 
+#include "platform/core/module.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
@@ -134,4 +143,321 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   EXPECT_EQ(copy.parent_path().filename(), kMmsDataFolder);
   EXPECT_TRUE(std::filesystem::exists(copy));
   EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PC).size(), 1u);
+}
+
+// ------------------------------------------------------------ the hand-back
+
+namespace {
+
+// Ends whatever modal window a stuck test left open, so a fault shows as a
+// failure instead of a test that never ends.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds) : thread_([this, seconds] {
+      std::unique_lock lock(m_);
+      if (cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
+      fired_ = true;
+      const DWORD self = GetCurrentProcessId();
+      EnumWindows(
+          [](HWND w, LPARAM p) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == static_cast<DWORD>(p) && IsWindowVisible(w)) PostMessageW(w, WM_CLOSE, 0, 0);
+            return TRUE;
+          },
+          static_cast<LPARAM>(self));
+    }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    EXPECT_FALSE(fired_) << "a modal window was left open";
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// Handles what is queued on this thread now (the hidden window posts its
+// work to the messages window), without waiting for more.
+void Drain() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+std::u16string Numbers(int count) {
+  std::u16string all;
+  for (int i = 0; i < count; ++i) all += velmar::Utf8ToUtf16(std::to_string(5550000 + i)) + u";";
+  return all;
+}
+
+size_t FilesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return 0;
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+}  // namespace
+
+class ComposedMmsTest : public MmsEditorTest {
+ protected:
+  void SetUp() override {
+    MmsEditorTest::SetUp();
+    dlg_->m_nComposerPid = static_cast<int>(getpid());
+    dlg_->m_boxIds[1] = kFixedPcBoxes.draft;
+    vt::ClearModalJournal();
+  }
+  // Answers the next notice boxes of this thread with OK, keeping their texts.
+  void CollectNotices(int count = 3) {
+    for (int i = 0; i < count; ++i) {
+      vt::Answer notice;
+      notice.threadId = GetCurrentThreadId();
+      notice.match = u"Velmar";
+      notice.drive = [this](HWND box) {
+        notices_ += ControlTexts(box) + "\n";
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      };
+      vt::AnswerNext(notice);
+    }
+  }
+  // The composer's notice, and what the window does with it.
+  void HandBack(int operation, const std::u16string& receivers, const std::string& subject = "Trip") {
+    CollectNotices();
+    Notice(operation, (work_ / "TempMMS.mms").string(), subject, velmar::Utf16ToUtf8(receivers));
+    Drain();
+  }
+  std::string Text(const char16_t* key) { return Utf8(dlg_->GetString(key)); }
+  // A stored PC message of `status`, in the device's list and the window's.
+  StoredMessage Stored(int status, uint32_t box, uint32_t index) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, box, status, MEC_MSG_MMS);
+    m.fields.uIndex = index;
+    m.title = u"Old";
+    m.hasTitle = true;
+    device_.lists[MEC_LOCATION_PC].push_back(m);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, m);
+    return m;
+  }
+  bool InStore(uint32_t index) {
+    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
+      if (m->fields.uIndex == index) return true;
+    return false;
+  }
+  std::filesystem::path Data() const { return program_.path() / kMmsDataFolder; }
+
+  std::string notices_;
+  Watchdog watchdog_{60};
+};
+
+// At most ten receivers; empty items between ";" do not count, and nothing
+// but ";" is no receiver at all.
+TEST_F(ComposedMmsTest, ReceiversAreCountedBeforeAnythingGoes) {
+  const struct {
+    std::u16string receivers;
+    const char16_t* refusal;  // null: sent
+  } cases[] = {
+      {Numbers(10), nullptr},
+      {Numbers(11), u"SMS_CONTENT_ALL_NUM"},
+      {u"5550001;;5550002;", nullptr},
+      {Numbers(9) + u";;;" + u"5559999", nullptr},
+      {u";;;", u"SMS_CONTACT_NULL"},
+      {u"", u"SMS_CONTACT_NULL"},
+  };
+  size_t sends = 0;
+  for (const auto& c : cases) {
+    notices_.clear();
+    HandBack(kEditorSend, c.receivers);
+    const std::string label = velmar::Utf16ToUtf8(c.receivers);
+    if (c.refusal) {
+      EXPECT_EQ(device_.Sends().size(), sends) << label;
+      EXPECT_NE(notices_.find(Text(c.refusal)), std::string::npos) << label << ": " << notices_;
+      continue;
+    }
+    ASSERT_EQ(device_.Sends().size(), ++sends) << label << ": " << notices_;
+    const StoredMessage sent = device_.Sends().back();
+    EXPECT_EQ(sent.to, c.receivers);
+    EXPECT_EQ(sent.fields.eType, MEC_MSG_MMS);
+    EXPECT_EQ(sent.title, u"Trip");
+    EXPECT_NE(notices_.find("Sent: 1. Not sent: 0. Receivers: 1."), std::string::npos) << notices_;
+  }
+  // No progress box is left behind.
+  EXPECT_EQ(FindWindowW(nullptr, u"Velmar"), nullptr);
+}
+
+// A send replaces the draft that was being edited, and only that one: the
+// draft goes when its delete succeeds; a send outside an edit, or one whose
+// record never reached a store, deletes nothing and keeps no copy.
+TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
+  const struct {
+    const char* name;
+    bool editMode;
+    bool refuseDelete;
+    int sendResult, saveResult;
+    bool draftGone;
+    size_t copies;
+  } cases[] = {
+      {"edited draft", true, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, true, 1},
+      {"delete refused", true, true, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
+      {"not editing, an old editor record", false, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
+      {"no store took the record", true, false, MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, false, 0},
+  };
+  uint32_t index = 70;
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(Data());
+    const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, ++index);
+    dlg_->m_bEditMode = c.editMode;
+    dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(draft);
+    device_.refusedDeletes = c.refuseDelete ? std::set<uint32_t>{index} : std::set<uint32_t>{};
+    device_.sendResults = {c.sendResult};
+    device_.saveResult = c.saveResult;
+    device_.sends.clear();
+    device_.deletes.clear();
+    HandBack(kEditorSend, u"5550001;");
+    ASSERT_EQ(device_.Sends().size(), 1u) << c.name << ": " << notices_;
+    EXPECT_EQ(InStore(index), !c.draftGone) << c.name;
+    if (!c.editMode || c.saveResult != MEC_ERROR_SUCCESS) EXPECT_TRUE(device_.deletes.empty()) << c.name;
+    EXPECT_EQ(dlg_->m_pEditorRecord, nullptr) << c.name;  // the hand-back is over
+    EXPECT_EQ(FilesIn(Data()), c.copies) << c.name;
+  }
+}
+
+// Saving an edited message: a received one stays and a new draft is made;
+// a draft is updated in place.
+TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
+  const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
+  dlg_->m_pSelected = std::make_shared<const StoredMessage>(received);
+  dlg_->m_bEditMode = 1;
+  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(received);
+  HandBack(kEditorSave, u"5550002;", "New subject");
+  ASSERT_EQ(device_.saved.size(), 1u);
+  EXPECT_TRUE(device_.set.empty());
+  EXPECT_EQ(device_.saved[0].Status(), MEC_MSG_DRAFT);
+  EXPECT_EQ(device_.saved[0].title, u"New subject");
+  EXPECT_EQ(device_.saved[0].to, u"5550002;");
+  EXPECT_TRUE(InStore(40));
+  EXPECT_TRUE(InStore(device_.saved[0].fields.uIndex));
+
+  const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
+  dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
+  dlg_->m_bEditMode = 1;
+  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(draft);
+  HandBack(kEditorSave, u"5550003;", "Changed");
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_EQ(device_.saved.size(), 1u);
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
+  EXPECT_EQ(device_.set[0].title, u"Changed");
+  const std::filesystem::path copy = velmar::Utf16ToUtf8(device_.set[0].data);
+  EXPECT_EQ(copy.parent_path().filename(), kMmsDataFolder);
+}
+
+// The phone's "store full" answer shows the capacity dialog, and the copy
+// no store took is removed.
+TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
+  device_.saveResult = 4108;
+  vt::Answer ok;
+  ok.threadId = GetCurrentThreadId();
+  ok.match = u"SMS Capacity";
+  ok.result = IDOK;
+  vt::AnswerNext(ok);
+  HandBack(kEditorSave, u"5550001;");
+  bool shown = false;
+  for (const auto& r : vt::ModalJournal()) shown = shown || r.title == u"SMS Capacity";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(FilesIn(Data()), 0u);
+  EXPECT_TRUE(dlg_->StoreCopy(MEC_LOCATION_PC).empty());
+}
+
+// ------------------------------------------------- with the composer itself
+
+namespace {
+
+size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+}  // namespace
+
+// New → MMS starts the composer (its stand-in) with the connection word
+// alone; what it saves comes back as a draft. An existing message opens it
+// with five arguments, a subject with quotes, blanks and ";" as one.
+TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
+  Watchdog watchdog(60);
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
+  const std::filesystem::path log = program_.path() / "SlideComposer.log";
+  std::vector<pid_t> started;
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (pid_t p : pids) kill(p, SIGKILL);
+    }
+  } reaper{started};
+
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+  ASSERT_GT(dlg_->m_nComposerPid, 0);
+  started.push_back(dlg_->m_nComposerPid);
+  HWND composer = vt::WaitForWindow(u"MMS composer", 30000);
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(LogLines(log).at(0), "start 1 [Discon]");
+
+  PostMessageW(composer, WM_COMMAND, 1011, 0);  // Save
+  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 1; }, 30)) << ::testing::PrintToString(LogLines(log));
+  const StoredMessage& saved = device_.saved[0];
+  EXPECT_EQ(saved.fields.eType, MEC_MSG_MMS);
+  EXPECT_EQ(saved.Status(), MEC_MSG_DRAFT);
+  std::ifstream copy(velmar::Utf16ToUtf8(saved.data), std::ios::binary);
+  EXPECT_EQ(copy.get(), 0x84);  // the multipart body the composer writes
+  EXPECT_GT(saved.fields.uSizeofMsgData, 3u);
+
+  dlg_->OpenMmsEditor(u"say \"hi\"; now", u"/m/a b.mms", u"<Ann>5550001;5550002");
+  started.push_back(dlg_->m_nComposerPid);
+  ASSERT_TRUE(PumpUntil([&] { return Count(LogLines(log), "start 5") == 1; }, 30));
+  const auto lines = LogLines(log);
+  EXPECT_EQ(*std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("start 5", 0) == 0; }),
+            "start 5 [open] [/m/a b.mms] [say \"hi\"; now] [5550001;5550002;] [Discon]");
+
+  // The main program's quit ends both.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (HWND w = FindWindowW(nullptr, u"MMS composer")) PostMessageW(w, 2010, 0, 0);
+        return Count(LogLines(log), "end") == 2;
+      },
+      30))
+      << ::testing::PrintToString(LogLines(log));
+}
+
+// Another module's "write an SMS" shows the compose dialog, preset with the
+// receivers, while the messages window is hidden.
+TEST_F(MmsEditorTest, NewSmsShowsTheComposeDialogWithTheWindowHidden) {
+  Watchdog watchdog(60);
+  dlg_->ShowWindow(SW_HIDE);
+  HMODULE plugin = LoadLibraryW(u"\\UIPlugIn\\MessagesPane.dll");
+  ASSERT_NE(plugin, nullptr);
+  using NewSmsFn = void (*)(int, CString);
+  auto newSms = reinterpret_cast<NewSmsFn>(GetProcAddress(plugin, "NewSms"));
+  ASSERT_NE(newSms, nullptr);
+  std::string receivers;
+  vt::Answer answer;
+  answer.match = u"New message";
+  answer.drive = [&](HWND d) {
+    WCHAR text[256] = {};
+    GetWindowTextW(vt::FindControl(d, 9043), text, 256);
+    receivers = velmar::Utf16ToUtf8(text);
+    PostMessageW(d, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(answer);
+  newSms(1, CString(u"5550001"));
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_NE(receivers.find("5550001"), std::string::npos) << receivers;
+  FreeLibrary(plugin);
 }
