@@ -30,6 +30,15 @@ inline void AddSkin(const fs::path& dir) {
   fs::copy_file(bin / "UIPlugIn" / "ContactsPane.so", dir / "UIPlugIn" / "ContactsPane.so");
 }
 
+// The skin and texts, and the facade and card formats the window loads by
+// name: links to the libraries this process runs (a second copy would be a
+// second device layer and a second set of the card formats' tables).
+inline void AddDeviceLibraries(const fs::path& dir) {
+  AddSkin(dir);
+  for (const char* library : {"DeviceFacade.so", "CardFormats.so"})
+    fs::create_symlink(velmar::test::BuildBinDir() / library, dir / library);
+}
+
 class ProgramWithSkin : public velmar::test::ProgramFolder {
  public:
   ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }

@@ -540,11 +540,7 @@ std::string CardOf(phonesim::PhoneSim& phone, const std::string& part) {
 TEST(ContactsSaveWithThePhone, SavesEditsAndDeletesOnTheSimulatedPhone) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so",
-                                  link.Folder().path() / "CardFormats.so");
+  AddDeviceLibraries(link.Folder().path());
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   // A phone contact with a second number (the phone's list gives the video
   // number as a plain TEL).

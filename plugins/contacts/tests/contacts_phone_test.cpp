@@ -20,12 +20,7 @@ using namespace contacts::test;
 TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  // The window loads the facade by name: the library this process runs.
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so",
-                                  link.Folder().path() / "CardFormats.so");
+  AddDeviceLibraries(link.Folder().path());
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   {
     // The main program makes the window at its start, before a phone is
