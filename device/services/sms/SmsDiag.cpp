@@ -30,8 +30,13 @@ using MessageList = std::list<wms_diag_umb_get_message_list_rsp_type>;
 // Lists a memory's messages (0x0E21) by position into `list`, asking the
 // positions ahead through the window. The list ends with its end entry;
 // the answers to positions asked past it are dropped. A list is followed
-// for at most kMaxListedMessages entries and its end entry.
-_MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION location, MessageList& list) {
+// for at most kMaxListedMessages entries and its end entry. `stopAsked` is
+// asked after each entry: a stop ends the listing there (`stopped`, the
+// replies still due dropped), so a long list never holds up a quit.
+template <class StopAsked>
+_MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION location, MessageList& list,
+                        StopAsked stopAsked, bool& stopped) {
+  stopped = false;
   ListRequest request;
   request.memory = MemoryOfLocation(location);
   uint32_t next = 0;
@@ -66,6 +71,11 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
       list.push_back(entry);
     } catch (const std::bad_alloc&) {
       return MEC_ERROR_NOTHING_OBTAINED;
+    }
+    if (stopAsked()) {
+      window.Abandon();
+      stopped = true;
+      return MEC_ERROR_SUCCESS;
     }
   }
 }
@@ -424,8 +434,19 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   auto cmd = std::make_unique<_BK_CMD_T>();
   CommandWindow window(kLoadWindow);
   if (!x || !window.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  rc = ListMessages(window, *cmd, location, list);
-  if (rc != MEC_ERROR_SUCCESS) {
+  // The window's progress, which may stop the load: the conversations
+  // window's only while the messages window has none.
+  auto progress = [this, location](int index, unsigned short total) {
+    bool cancel = false;
+    if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, index, total, cancel);
+    else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, index, total, cancel);
+    return cancel;
+  };
+  // While the phone lists, no record has been read and the total is not
+  // known: index -1 of 0, only so that a stop reaches the listing.
+  bool stopped = false;
+  rc = ListMessages(window, *cmd, location, list, [&] { return progress(-1, 0); }, stopped);
+  if (rc != MEC_ERROR_SUCCESS || stopped) {
     list.clear();
     return rc;
   }
@@ -482,9 +503,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     } else {
       read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);
     }
-    bool cancel = false;
-    if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, counter, total, cancel);
-    else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, counter, total, cancel);
+    const bool cancel = progress(counter, total);
     ++counter;
     loadedText += m->uSizeofMsgData;
     if (read == MEC_ERROR_SUCCESS && loadedText > kMaxLoadedTextUnits) read = MEC_ERROR_COMM_FAILURE;
