@@ -724,6 +724,20 @@ TEST_F(SmsLoadBatches, AFailureInsideABatchLeavesNothingOfIt) {
   EXPECT_EQ(stored, prefix);
 }
 
+// A mirror whose old rows cannot be deleted would hold every message twice:
+// the load answers 12, reads no message, and the old rows stay as they were.
+TEST_F(SmsLoadBatches, AMirrorThatCannotBeEmptiedTakesNothing) {
+  PutMessages(40);
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+  MessageDatabase().Exec(
+      "CREATE TRIGGER keep BEFORE DELETE ON SMS WHEN OLD.Location = 1 BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_DATABASE);
+  EXPECT_EQ(Reads(), 0u);
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, "from an earlier load");
+}
+
 // A message database that does not open is no load: 12, and nothing is
 // asked of the phone. The next load tries the open again.
 class SmsLoadWithoutDatabase : public LinkedPhone {
