@@ -51,6 +51,7 @@ void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
     m_result.reset();
   }
   m_stop = false;
+  m_cancel = false;
   m_waitTarget = waitWindow;
   m_pace.Reset();
   m_running = true;
@@ -70,6 +71,7 @@ void LoadJob::Stop() {
   }
   m_thread.join();
   m_stop = false;
+  m_cancel = false;
   m_waitTarget = nullptr;
 }
 
@@ -81,10 +83,10 @@ std::optional<bool> LoadJob::TakeResult() {
 }
 
 void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
-  const bool read = Read() && !m_stop;
+  const bool read = Read() && !Stopping();
   {
     std::lock_guard lock(m_resultLock);
-    m_result = read && !m_stop;
+    m_result = read && !Stopping();
   }
   m_running = false;
   // Stopped by the window: it goes on without this load.
@@ -105,19 +107,23 @@ void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
 
 // No pause per record: the texts are paced, so the phone alone sets the
 // speed of the load.
-bool LoadJob::Progress(int index, int total) {
-  if (m_stop) return false;
+bool LoadJob::Progress(int index, int total) { return Report(index, total, nullptr); }
+bool LoadJob::Progress(int index, int total, const CString& label) { return Report(index, total, &label); }
+
+bool LoadJob::Report(int index, int total, const CString* given) {
+  if (Stopping()) return false;
   if (!m_pace.Due(index, total)) return true;
   const LoadTexts texts = GetLoadTexts();
+  const CString& label = given ? *given : texts.label;
   CString count;
   count.Format(u"(%d/%d)", index + 1, total);
   HWND wait = m_waitTarget ? m_waitTarget : FindOwnWindow(texts.waitTitle);
   if (wait) {
     DWORD_PTR answer = 0;
-    SendMessageTimeoutW(wait, kMsgProcessText, reinterpret_cast<WPARAM>(texts.label.GetString()),
+    SendMessageTimeoutW(wait, kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()),
                         reinterpret_cast<LPARAM>(count.GetString()), SMTO_NORMAL, kProgressTextTimeoutMs, &answer);
   }
-  return !m_stop;
+  return !Stopping();
 }
 
 }  // namespace toolkit

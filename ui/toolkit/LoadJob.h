@@ -6,8 +6,11 @@
 // window's thread: it closes the wait window (waiting for the host's, when
 // that is about to open) and posts the finished message, whose handler takes
 // the result (TakeResult). The job owns its thread: Stop asks the load to
-// end and joins it; a stopped load closes nothing and posts nothing.
-// A derived job calls Stop in its own destructor, before its parts go.
+// end and joins it; a stopped load closes nothing and posts nothing. Cancel
+// (the user's Escape in the wait window) only asks: the load ends at its
+// next record as a load that did not finish, and still closes its wait
+// window and posts its end. A derived job calls Stop in its own destructor,
+// before its parts go.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -48,6 +51,9 @@ class LoadJob {
   // about to open, and the end closes it even when the load ends before it
   // is there; `waitWindow`: the window that waits, when the starter has it.
   void Start(HWND window, bool waitComing, HWND waitWindow);
+  // Asks the running load to end at its next record; it reports its end as
+  // usual, with the result false.
+  void Cancel() { m_cancel = true; }
   // Stops a running load and waits for its thread; the stopped load closes
   // no window and posts nothing.
   void Stop();
@@ -59,16 +65,24 @@ class LoadJob {
   // The load itself, on the load's thread: true when read.
   virtual bool Read() = 0;
   // Record `index` (from 0) of `total` read: sends the progress text when
-  // it is due. False once the load is asked to stop.
+  // it is due, with the texts' label or the one given (a load of several
+  // stores names each). False once the load is asked to stop or cancelled.
   bool Progress(int index, int total);
-  bool Stopping() const { return m_stop.load(); }
+  bool Progress(int index, int total, const CString& label);
+  // A load of several stores: the next store's first text goes at once.
+  void NextStore() { m_pace.Reset(); }
+  // Whether the load has been asked to stop or cancelled.
+  bool Stopping() const { return m_stop.load() || m_cancel.load(); }
 
  private:
   void Run(HWND window, bool waitComing, HWND waitWindow);
+  // The progress text with the given label, or the texts' one.
+  bool Report(int index, int total, const CString* label);
 
   const UINT m_finished;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_running{false};
   std::mutex m_resultLock;
   std::optional<bool> m_result;

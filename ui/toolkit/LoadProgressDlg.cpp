@@ -11,19 +11,19 @@
 
 namespace {
 
-void RegisterTemplate(const LoadProgressIds& ids) {
+void RegisterTemplate(const LoadProgressIds& ids, const LoadProgressLook& look) {
   static std::mutex lock;
   static std::set<UINT> registered;
   std::lock_guard guard(lock);
   if (!registered.insert(ids.templateId).second) return;
   velmar::DialogTemplate t;
   t.id = ids.templateId;
-  t.rect = {0, 0, 330, 115};
+  t.rect = look.window;
   t.style = WS_POPUP | DS_CENTER;
   t.items = {
-      {u"Static", u"", ids.animation, {20, 44, 68, 92}, WS_CHILD | WS_VISIBLE},
-      {u"Static", u"", ids.label, {80, 50, 310, 68}, WS_CHILD | WS_VISIBLE},
-      {u"Static", u"", ids.count, {80, 72, 310, 90}, WS_CHILD | WS_VISIBLE},
+      {u"Static", u"", ids.animation, look.animation, WS_CHILD | WS_VISIBLE},
+      {u"Static", u"", ids.label, look.label, WS_CHILD | WS_VISIBLE},
+      {u"Static", u"", ids.count, look.count, WS_CHILD | WS_VISIBLE},
   };
   velmar::RegisterDialogTemplate(t);
 }
@@ -37,9 +37,9 @@ ON_WM_CLOSE()
 ON_MESSAGE(toolkit::kMsgProcessText, &CLoadProgressDlg::OnProcessText)
 END_MESSAGE_MAP()
 
-CLoadProgressDlg::CLoadProgressDlg(CWnd* parent, const LoadProgressIds& ids)
-    : CDialog(ids.templateId, parent), m_ids(ids) {
-  RegisterTemplate(ids);
+CLoadProgressDlg::CLoadProgressDlg(CWnd* parent, const LoadProgressIds& ids, const LoadProgressLook& look)
+    : CDialog(ids.templateId, parent), m_ids(ids), m_look(look) {
+  RegisterTemplate(ids, look);
 }
 
 void CLoadProgressDlg::DoDataExchange(CDataExchange* pDX) {
@@ -60,14 +60,18 @@ BOOL CLoadProgressDlg::OnInitDialog() {
   std::string file =
       velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").GetString())));
   if (m_animation.Load(CString(velmar::Utf8ToUtf16(file).c_str()))) m_animation.Draw();
-  LoadCtrlProperty(&m_label, u"CColorStatic", u"UI_CALLLOG_SECTION", u"UI_CALLLOG_PROC_TXT");
-  LoadCtrlProperty(&m_count, u"CColorStatic", u"UI_CALLLOG_SECTION", u"UI_CALLLOG_PROC_NUM");
-  m_label.SetText(GetString(u"UI_PUBLIC_SYN_MEDATA"));
+  LoadCtrlProperty(&m_label, u"CColorStatic", m_look.textSection, m_look.labelKey);
+  LoadCtrlProperty(&m_count, u"CColorStatic", m_look.textSection, m_look.countKey);
+  if (m_look.labelText) m_label.SetText(GetString(m_look.labelText));
   if (m_onShown) m_onShown();
   return TRUE;
 }
 
 void CLoadProgressDlg::OnClose() { EndDialog(IDCANCEL); }
+
+void CLoadProgressDlg::OnCancel() {
+  if (m_onCancel && m_onCancel()) EndDialog(IDCANCEL);
+}
 
 BOOL CLoadProgressDlg::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;
@@ -82,7 +86,8 @@ LRESULT CLoadProgressDlg::OnNcHitTest(CPoint point) {
   return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
-LRESULT CLoadProgressDlg::OnProcessText(WPARAM, LPARAM lParam) {
+LRESULT CLoadProgressDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {
+  if (m_look.labelFromLoad) m_label.SetText(CString(wParam ? reinterpret_cast<LPCWSTR>(wParam) : u""));
   m_count.SetText(CString(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u""));
   return 1;
 }

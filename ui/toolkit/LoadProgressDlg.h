@@ -3,7 +3,8 @@
 // load the user asked for runs (toolkit::LoadJob). The load finds it by its
 // title (START_LOGO_WIN_STR), sends it the count with WM_PROCESS_TEXT and
 // closes it with WM_CLOSE. Each plug-in gives it its own template and
-// control numbers:
+// control numbers, and where its look differs from the call log's, its
+// layout and skin keys (LoadProgressLook):
 //
 //   class CLinksPaneProcess : public CLoadProgressDlg {
 //    public:
@@ -21,13 +22,33 @@ struct LoadProgressIds {
   int animation, label, count;
 };
 
+// The window's layout (pixels) and texts; the defaults are the call log's
+// and the bookmarks' window.
+struct LoadProgressLook {
+  RECT window{0, 0, 330, 115};
+  RECT animation{20, 44, 68, 92}, label{80, 50, 310, 68}, count{80, 72, 310, 90};
+  // Where the skin places the label and the count ([UI_MAIN_SECTION] holds
+  // the background and the animation).
+  const char16_t* textSection = u"UI_CALLLOG_SECTION";
+  const char16_t* labelKey = u"UI_CALLLOG_PROC_TXT";
+  const char16_t* countKey = u"UI_CALLLOG_PROC_NUM";
+  // The label's language key from the start; null: empty until a text comes.
+  const char16_t* labelText = u"UI_PUBLIC_SYN_MEDATA";
+  // Whether each progress text's label (wParam) replaces the label: a load
+  // of several stores names the one it reads.
+  bool labelFromLoad = false;
+};
+
 class CLoadProgressDlg : public CDialog, public CCommonManager {
  public:
-  CLoadProgressDlg(CWnd* parent, const LoadProgressIds& ids);
+  CLoadProgressDlg(CWnd* parent, const LoadProgressIds& ids, const LoadProgressLook& look = {});
 
   // Run once the window carries its title, before its modal loop: the load
   // that will close it starts here, so it always finds the window.
   std::function<void()> m_onShown;
+  // Escape: true when the window may go now; false when it asked the load
+  // to stop, whose end then closes it. Without it Escape does nothing.
+  std::function<bool()> m_onCancel;
 
   CPictureEx m_animation;
   CColorStatic m_label;
@@ -36,7 +57,7 @@ class CLoadProgressDlg : public CDialog, public CCommonManager {
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override {}
-  void OnCancel() override {}
+  void OnCancel() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
@@ -46,4 +67,5 @@ class CLoadProgressDlg : public CDialog, public CCommonManager {
 
  private:
   const LoadProgressIds m_ids;
+  const LoadProgressLook m_look;
 };

@@ -30,8 +30,13 @@ using MessageList = std::list<wms_diag_umb_get_message_list_rsp_type>;
 // Lists a memory's messages (0x0E21) by position into `list`, asking the
 // positions ahead through the window. The list ends with its end entry;
 // the answers to positions asked past it are dropped. A list is followed
-// for at most kMaxListedMessages entries and its end entry.
-_MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION location, MessageList& list) {
+// for at most kMaxListedMessages entries and its end entry. `stopAsked` is
+// asked after each entry: a stop ends the listing there (`stopped`, the
+// replies still due dropped), so a long list never holds up a quit.
+template <class StopAsked>
+_MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION location, MessageList& list,
+                        StopAsked stopAsked, bool& stopped) {
+  stopped = false;
   ListRequest request;
   request.memory = MemoryOfLocation(location);
   uint32_t next = 0;
@@ -67,6 +72,11 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
     } catch (const std::bad_alloc&) {
       return MEC_ERROR_NOTHING_OBTAINED;
     }
+    if (stopAsked()) {
+      window.Abandon();
+      stopped = true;
+      return MEC_ERROR_SUCCESS;
+    }
   }
 }
 
@@ -86,33 +96,33 @@ PartLimits ReadPartLimits() {
 }
 
 // The number of parts the text needs by those limits (0 when it cannot be
-// counted).
-unsigned int CountParts(const WCHAR* text, const PartLimits& limits) {
+// counted). `units` is room for the 7-bit units, kept by a load from one
+// message to the next.
+unsigned int CountParts(const WCHAR* text, const PartLimits& limits, std::vector<uint16_t>& units) {
   if (!text) return 0;
   size_t chars = 0;
   while (text[chars]) ++chars;
   if (chars == 0) return 1;
-  int gsm = TextMapperIsGsm7Bit(text);
-  if (gsm == -1) return 0;
-  long units;
-  if (gsm == 1) {
-    std::vector<uint16_t> buffer;
-    try {
-      buffer.assign(4 * chars + 1, 0);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    int count = 0;
-    if (TextMapperCountGsm7Units(buffer.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count) != 0)
-      return 0;
-    units = count;
-    if (units > limits.single7) return static_cast<unsigned int>((units + limits.part7 - 1) / limits.part7);
-  } else {
-    // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
-    // character, as the messages window counts it.
-    units = static_cast<long>(chars);
-    if (gsm == 0 && units > limits.single16) return static_cast<unsigned int>((units + limits.part16 - 1) / limits.part16);
+  try {
+    if (units.size() < 2 * chars) units.resize(2 * chars);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
+  // One walk: the 7-bit count stops at the first character outside the
+  // alphabet, which makes the text a UCS-2 one.
+  int count = 0;
+  const int counted =
+      TextMapperCountGsm7Units(units.data(), static_cast<int>(2 * chars), text, static_cast<int>(chars), &count);
+  if (counted == 0) {
+    const long gsmUnits = count;
+    if (gsmUnits > limits.single7) return static_cast<unsigned int>((gsmUnits + limits.part7 - 1) / limits.part7);
+    return 1;
+  }
+  if (counted != 2) return 0;
+  // A text outside the 7-bit alphabet goes as UCS-2: one unit per 16-bit
+  // character, as the messages window counts it.
+  const long ucs2Units = static_cast<long>(chars);
+  if (ucs2Units > limits.single16) return static_cast<unsigned int>((ucs2Units + limits.part16 - 1) / limits.part16);
   return 1;
 }
 
@@ -131,7 +141,7 @@ ReadRequest SmsReadRequest(UINT wireKind, UINT boxId, UINT index, _MEC_LOCATION 
 // An SMS from the reply to its first piece; the pieces that follow are
 // asked for through `more` (which may hold `first`).
 _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& request, _MEC_MSG_MESSAGE* m,
-                        _MEC_LOCATION location, const PartLimits& limits) {
+                        _MEC_LOCATION location, const PartLimits& limits, std::vector<uint16_t>& units) {
   if (first.byResult != 1) {
     SMS_LOG(SMS_LOG_ERROR, "ResResult= %d", first.byResult);
     return MEC_ERROR_COMM_FAILURE;
@@ -173,7 +183,7 @@ _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& req
   std::free(m->pMsgData);
   m->pMsgData = text;
   m->uSizeofMsgData = static_cast<uint32_t>(chars);
-  unsigned int parts = CountParts(text, limits);
+  unsigned int parts = CountParts(text, limits, units);
   if (parts > 0) {
     m->uIsConcat = parts >= 2 ? 1 : 0;
     m->uConcatSum = parts;
@@ -371,7 +381,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadSmsFromPhone(UINT wireKind, UINT boxId, UINT i
     SMS_LOG(SMS_LOG_ERROR, "SendCmdToBack = %d", rc);
     return rc;
   }
-  return SmsFromReply(x->reply, *x, request, m, location, ReadPartLimits());
+  std::vector<uint16_t> units;
+  return SmsFromReply(x->reply, *x, request, m, location, ReadPartLimits(), units);
 }
 
 _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromPhone(const wms_diag_umb_get_message_list_rsp_type* entry,
@@ -409,11 +420,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromMe() { return LoadFromPhone(MEC_LO
 _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   _MEC_ERROR rc = EnsureDatabase();
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
-    // A mirror that could not be emptied would hold every message twice.
-    if (m_pDBOP->DeleteAllMessages(location, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
-  }
+  // The writer empties the location's mirror on its own thread while the
+  // phone lists: a large mirror's delete is no longer paid before the
+  // first command goes.
+  MirrorWriter writer(*m_pDBOP, m_storeLock, location);
   MirrorBoxes(location);
   auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
   list.clear();
@@ -424,8 +434,22 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   auto cmd = std::make_unique<_BK_CMD_T>();
   CommandWindow window(kLoadWindow);
   if (!x || !window.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
-  rc = ListMessages(window, *cmd, location, list);
-  if (rc != MEC_ERROR_SUCCESS) {
+  // The window's progress, which may stop the load: the conversations
+  // window's only while the messages window has none.
+  auto progress = [this, location](int index, unsigned short total) {
+    bool cancel = false;
+    if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, index, total, cancel);
+    else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, index, total, cancel);
+    return cancel;
+  };
+  // While the phone lists, no record has been read and the total is not
+  // known: index -1 of 0, only so that a stop reaches the listing.
+  bool stopped = false;
+  rc = ListMessages(window, *cmd, location, list, [&] { return progress(-1, 0); }, stopped);
+  // A mirror that could not be emptied would hold every message twice:
+  // nothing is read into it.
+  if (rc == MEC_ERROR_SUCCESS && writer.Emptied() != MEC_ERROR_SUCCESS) rc = MEC_ERROR_DATABASE;
+  if (rc != MEC_ERROR_SUCCESS || stopped) {
     list.clear();
     return rc;
   }
@@ -434,9 +458,9 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   int counter = 0;
   uint64_t loadedText = 0;
   rc = MEC_ERROR_SUCCESS;
-  MirrorWriter writer(*m_pDBOP, m_storeLock);
   // Read once per load, not per message.
   const PartLimits limits = ReadPartLimits();
+  std::vector<uint16_t> units;
   // The SMS reads are sent ahead of the message being stored; an MMS header
   // comes from its list entry and needs no read.
   auto isSms = [location](uint32_t kind) {
@@ -463,13 +487,11 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   };
   for (const auto& entry : list) {
     readAhead();
-    std::unique_ptr<_MEC_MSG_MESSAGE> m(new (std::nothrow) _MEC_MSG_MESSAGE);
+    std::unique_ptr<_MEC_MSG_MESSAGE> m = writer.NewRecord();
     if (!m) {
       rc = MEC_ERROR_NOTHING_OBTAINED;
       break;
     }
-    std::memset(m.get(), 0, sizeof *m);
-    m->uSize = sizeof *m;
     const uint32_t kind = field(entry, &ListEntry::kind);
     _MEC_ERROR read;
     if (isSms(kind)) {
@@ -478,13 +500,11 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       read = window.Outstanding() ? window.Collect(&reply) : unsent;
       ReadRequest request =
           SmsReadRequest(kind, field(entry, &ListEntry::boxId), field(entry, &ListEntry::index), location);
-      if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location, limits);
+      if (read == MEC_ERROR_SUCCESS) read = SmsFromReply(*reply, *x, request, m.get(), location, limits, units);
     } else {
       read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);
     }
-    bool cancel = false;
-    if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, counter, total, cancel);
-    else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, counter, total, cancel);
+    const bool cancel = progress(counter, total);
     ++counter;
     loadedText += m->uSizeofMsgData;
     if (read == MEC_ERROR_SUCCESS && loadedText > kMaxLoadedTextUnits) read = MEC_ERROR_COMM_FAILURE;
@@ -506,4 +526,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
 
 // ---- parts of an SMS text
 
-unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) { return CountParts(text, ReadPartLimits()); }
+unsigned int CBI_Sms_Diag_Base::GetConcatSmsCount(const WCHAR* text) {
+  std::vector<uint16_t> units;
+  return CountParts(text, ReadPartLimits(), units);
+}

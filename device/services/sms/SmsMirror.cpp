@@ -1,6 +1,8 @@
 // The load's mirror writer.
 #include "device/services/sms/SmsMirror.h"
 
+#include <cstring>
+#include <new>
 #include <system_error>
 
 #include "device/services/sms/SmsLog.h"
@@ -8,16 +10,60 @@
 
 namespace smsservice {
 
-MirrorWriter::MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock) : db_(db), lock_(lock) {
+MirrorWriter::MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int emptyLocation)
+    : db_(db), lock_(lock), emptyLocation_(emptyLocation) {
+  emptied_ = emptyLocation_ < 0;
   try {
     queue_.reserve(kQueued);
+    // The records change hands by swapping these two: each keeps room for
+    // all of them.
+    spare_.reserve(2 * kQueued);
+    stash_.reserve(2 * kQueued);
     thread_ = std::thread([this] { Run(); });
   } catch (const std::exception&) {
-    // No thread: each record is stored by Push itself.
+    // No thread: each record is stored by Push itself, after the mirror
+    // was emptied here.
+    if (!emptied_) {
+      failed_ = !Empty();
+      emptied_ = true;
+    }
   }
 }
 
+bool MirrorWriter::Empty() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (db_.DeleteAllMessages(static_cast<_MEC_LOCATION>(emptyLocation_), MEC_MSG_TYPE_ALL) == MEC_ERROR_SUCCESS)
+    return true;
+  SMS_LOG(SMS_LOG_ERROR, "the mirror of location %d could not be emptied", emptyLocation_);
+  return false;
+}
+
+_MEC_ERROR MirrorWriter::Emptied() {
+  std::unique_lock<std::mutex> g(queueLock_);
+  changed_.wait(g, [this] { return emptied_; });
+  return failed_ ? MEC_ERROR_DATABASE : MEC_ERROR_SUCCESS;
+}
+
 MirrorWriter::~MirrorWriter() { Finish(); }
+
+std::unique_ptr<_MEC_MSG_MESSAGE> MirrorWriter::NewRecord() {
+  // The writer's spares are taken over a batch at a time.
+  if (stash_.empty() && thread_.joinable()) {
+    std::lock_guard<std::mutex> g(queueLock_);
+    stash_.swap(spare_);
+  }
+  std::unique_ptr<_MEC_MSG_MESSAGE> m;
+  if (!stash_.empty()) {
+    m = std::move(stash_.back());
+    stash_.pop_back();
+  } else {
+    m.reset(new (std::nothrow) _MEC_MSG_MESSAGE);
+    if (!m) return nullptr;
+  }
+  std::memset(m.get(), 0, sizeof *m);
+  m->uSize = sizeof *m;
+  return m;
+}
 
 bool MirrorWriter::Push(std::unique_ptr<_MEC_MSG_MESSAGE> m) {
   if (!thread_.joinable()) {
@@ -76,10 +122,28 @@ bool MirrorWriter::Store(Batch& batch) {
   return stored;
 }
 
+void MirrorWriter::Recycle(Batch& batch) {
+  // As many as can be in the queue and in one batch: more are never needed
+  // at once.
+  for (auto& m : batch) {
+    if (spare_.size() >= 2 * kQueued) break;
+    spare_.push_back(std::move(m));
+  }
+  batch.clear();
+}
+
 void MirrorWriter::Run() {
   Batch batch;
   batch.reserve(kQueued);
   std::unique_lock<std::mutex> g(queueLock_);
+  if (!emptied_) {
+    g.unlock();
+    const bool empty = Empty();
+    g.lock();
+    if (!empty) failed_ = true;
+    emptied_ = true;
+    changed_.notify_all();
+  }
   while (true) {
     changed_.wait(g, [this] { return done_ || !queue_.empty(); });
     if (queue_.empty()) return;
@@ -96,8 +160,8 @@ void MirrorWriter::Run() {
     } else {
       stored = Store(batch);
     }
-    batch.clear();
     g.lock();
+    Recycle(batch);
     if (!failed && !stored) {
       failed_ = true;
       changed_.notify_all();

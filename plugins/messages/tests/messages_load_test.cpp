@@ -131,7 +131,7 @@ TEST_F(MessagesLoadTest, AConnectedActivationStaysHiddenUntilThePhoneIsReadAndLo
   EXPECT_EQ(dlg_->GetLoadState(), 0);
   EXPECT_TRUE(HostGot(SC_CLOSE));
   // The progress of the phone reached the wait window, and the load closed it.
-  EXPECT_EQ(Utf8(wait.m_caption.m_strText), "Reading messages from the phone");
+  EXPECT_EQ(Utf8(wait.m_label.m_strText), "Reading messages from the phone");
   EXPECT_EQ(Utf8(wait.m_count.m_strText), "(3/3)");
   EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
   EXPECT_NE(dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);  // its inbox
@@ -330,7 +330,7 @@ TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherTh
   });
   progress.DoModal();
   closer.join();
-  EXPECT_EQ(Utf8(progress.m_caption.m_strText), "Reading");
+  EXPECT_EQ(Utf8(progress.m_label.m_strText), "Reading");
   EXPECT_EQ(Utf8(progress.m_count.m_strText), "");  // an empty count clears it
 }
 

@@ -1,5 +1,6 @@
 // The pace of a load's progress texts: the first at once, then at most one
-// per interval, and always a store's last record.
+// per interval, and always a store's last record; nothing while the phone
+// still lists.
 #include <gtest/gtest.h>
 
 #include "ui/toolkit/ProgressPace.h"
@@ -14,6 +15,7 @@ TEST(ProgressPace, SendsTheFirstThenOnePerIntervalAndAlwaysTheLast) {
     std::chrono::milliseconds at;
     bool due;
   } steps[] = {
+      {-1, 0, 0ms, false},       // the phone still lists: nothing to show
       {0, 1000, 0ms, true},      // the first record
       {1, 1000, 10ms, false},    // too soon
       {2, 1000, 99ms, false},

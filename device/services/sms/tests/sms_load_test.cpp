@@ -27,16 +27,35 @@ struct Progress {
   struct Call {
     int location, index, total;
   };
-  std::vector<Call> sms, chat;
+  std::vector<Call> sms, chat;  // the records' calls
   int cancelAt = -1;
+  // The calls while the phone still lists (index -1 of 0), and the one of
+  // them that stops the load.
+  int listing = 0;
+  int stopListingAt = -1;
   std::vector<int> loadEnds;
 } g_progress;
 
+// A call while the phone lists; true when it stops the load.
+bool Listing(int index, unsigned short total) {
+  if (index >= 0) return false;
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(total, 0);
+  return ++g_progress.listing == g_progress.stopListingAt;
+}
 void OnSmsProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  if (index < 0) {
+    cancel = Listing(index, total);
+    return;
+  }
   g_progress.sms.push_back({location, index, total});
   if (index == g_progress.cancelAt) cancel = true;
 }
 void OnChatProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  if (index < 0) {
+    cancel = Listing(index, total);
+    return;
+  }
   g_progress.chat.push_back({location, index, total});
 }
 void OnLoadEnd(_MEC_LOCATION location) { g_progress.loadEnds.push_back(location); }
@@ -264,6 +283,34 @@ TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
   sms_->m_pfnSmsChatDownLoading = nullptr;
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
+}
+
+// A stop asked while the phone still lists a long memory ends the load
+// there, through either window's slot: the rest of the list is never asked,
+// nothing is read or stored, and it is a stopped load, not a failed one.
+TEST_F(SmsLoad, AStopDuringTheListingEndsTheLoadBeforeTheListIsThrough) {
+  constexpr uint32_t kMessages = 2000, kStopAt = 10, kWindow = 32;
+  for (uint32_t i = 1; i <= kMessages; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
+  // What a stopped listing may have asked: the positions up to the stop and
+  // those it had sent ahead.
+  size_t asked = Sim().CommandsReceived(BK_CMD_MSG_LIST);
+  for (bool chatSlot : {false, true}) {
+    SCOPED_TRACE(chatSlot ? "conversations window" : "messages window");
+    PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+    asked += kStopAt + kWindow;
+    g_progress = Progress{};
+    g_progress.stopListingAt = kStopAt;
+    sms_->m_pfnSmsDownLoading = chatSlot ? nullptr : OnSmsProgress;
+    sms_->m_pfnSmsChatDownLoading = chatSlot ? OnChatProgress : nullptr;
+
+    EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(g_progress.listing, static_cast<int>(kStopAt));
+    EXPECT_LE(Sim().CommandsReceived(BK_CMD_MSG_LIST), asked) << "the listing went on after the stop";
+    EXPECT_EQ(Reads(), 0u);
+    EXPECT_TRUE(g_progress.sms.empty() && g_progress.chat.empty());
+    EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
+  }
+  sms_->m_pfnSmsChatDownLoading = nullptr;
 }
 
 TEST_F(SmsLoad, LocationsWithoutAHandler) {
@@ -675,6 +722,20 @@ TEST_F(SmsLoadBatches, AFailureInsideABatchLeavesNothingOfIt) {
   std::vector<uint32_t> prefix(stored.size());
   std::iota(prefix.begin(), prefix.end(), 1u);
   EXPECT_EQ(stored, prefix);
+}
+
+// A mirror whose old rows cannot be deleted would hold every message twice:
+// the load answers 12, reads no message, and the old rows stay as they were.
+TEST_F(SmsLoadBatches, AMirrorThatCannotBeEmptiedTakesNothing) {
+  PutMessages(40);
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+  MessageDatabase().Exec(
+      "CREATE TRIGGER keep BEFORE DELETE ON SMS WHEN OLD.Location = 1 BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_DATABASE);
+  EXPECT_EQ(Reads(), 0u);
+  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, "from an earlier load");
 }
 
 // A message database that does not open is no load: 12, and nothing is
