@@ -15,6 +15,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
 
 namespace toolkit {
@@ -27,13 +28,16 @@ inline constexpr UINT kMsgProcessText = 1403;
 // texts and read from the load thread (one set per program or library).
 struct LoadTexts {
   CString waitTitle;  // START_LOGO_WIN_STR
-  CString label;      // UI_PUBLIC_SYN_MEDATA
+  CString label;      // UI_PUBLIC_SYN_MEDATA: the phone's store
+  // The SIM cards' stores, for a load that reads them too.
+  CString simLabel;   // UI_PUBLIC_SYN_SIM1DATA with two SIMs, else UI_PUBLIC_SYN_SIMDATA
+  CString sim2Label;  // UI_PUBLIC_SYN_SIM2DATA
 };
+
+// The store a load reads, which its progress texts name.
+enum class LoadStore { Phone, Sim, Sim2, Other };
 LoadTexts GetLoadTexts();
 void SetLoadTexts(const LoadTexts& texts);
-
-// A window of this process by its title.
-HWND FindOwnWindow(const CString& title);
 
 class LoadJob {
  public:
@@ -60,7 +64,11 @@ class LoadJob {
   virtual bool Read() = 0;
   // Record `index` (from 0) of `total` read: sends the progress text when
   // it is due. False once the load is asked to stop.
-  bool Progress(int index, int total);
+  bool Progress(int index, int total) { return Progress(LoadStore::Phone, index, total); }
+  // The same for a load that reads several stores one after the other: the
+  // text's label names `store` (none for Other), and each store's first
+  // record is shown at once.
+  bool Progress(LoadStore store, int index, int total);
   bool Stopping() const { return m_stop.load(); }
 
  private:
@@ -74,6 +82,7 @@ class LoadJob {
   std::optional<bool> m_result;
   HWND m_waitTarget = nullptr;
   ProgressPace m_pace;
+  LoadStore m_paceStore = LoadStore::Phone;
 };
 
 }  // namespace toolkit

@@ -60,9 +60,9 @@ BOOL CLoadProgressDlg::OnInitDialog() {
   std::string file =
       velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").GetString())));
   if (m_animation.Load(CString(velmar::Utf8ToUtf16(file).c_str()))) m_animation.Draw();
-  LoadCtrlProperty(&m_label, u"CColorStatic", u"UI_CALLLOG_SECTION", u"UI_CALLLOG_PROC_TXT");
-  LoadCtrlProperty(&m_count, u"CColorStatic", u"UI_CALLLOG_SECTION", u"UI_CALLLOG_PROC_NUM");
-  m_label.SetText(GetString(u"UI_PUBLIC_SYN_MEDATA"));
+  LoadCtrlProperty(&m_label, u"CColorStatic", m_ids.skinSection, m_ids.labelKey);
+  LoadCtrlProperty(&m_count, u"CColorStatic", m_ids.skinSection, m_ids.countKey);
+  if (m_ids.firstLabel) m_label.SetText(GetString(m_ids.firstLabel));
   if (m_onShown) m_onShown();
   return TRUE;
 }
@@ -82,7 +82,8 @@ LRESULT CLoadProgressDlg::OnNcHitTest(CPoint point) {
   return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
-LRESULT CLoadProgressDlg::OnProcessText(WPARAM, LPARAM lParam) {
+LRESULT CLoadProgressDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {
+  if (m_ids.labelFromText) m_label.SetText(CString(wParam ? reinterpret_cast<LPCWSTR>(wParam) : u""));
   m_count.SetText(CString(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u""));
   return 1;
 }

@@ -19,6 +19,16 @@
 struct LoadProgressIds {
   UINT templateId;
   int animation, label, count;
+  // The skin of the label and the count.
+  const char16_t* skinSection = u"UI_CALLLOG_SECTION";
+  const char16_t* labelKey = u"UI_CALLLOG_PROC_TXT";
+  const char16_t* countKey = u"UI_CALLLOG_PROC_NUM";
+  // The language key of the label until the first progress text; null: the
+  // label starts empty.
+  const char16_t* firstLabel = u"UI_PUBLIC_SYN_MEDATA";
+  // Whether each progress text's label (the store being read) replaces the
+  // label; else the label keeps its first text.
+  bool labelFromText = false;
 };
 
 class CLoadProgressDlg : public CDialog, public CCommonManager {
