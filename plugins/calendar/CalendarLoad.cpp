@@ -20,17 +20,6 @@ constexpr auto kWaitWindowGrace = std::chrono::seconds(10);
 
 }  // namespace
 
-HWND FindOwnWindow(const CString& title) {
-  if (title.IsEmpty()) return nullptr;
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) return w;
-  }
-  return nullptr;
-}
-
 CString ProgressCount(int index, int total) {
   CString count;
   count.Format(u"(%d/%d)", index, total);

@@ -17,12 +17,12 @@
 #include "device/types/MecTypes.h"
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
 
 namespace calendar {
 
-// A window of this process by its title.
-HWND FindOwnWindow(const CString& title);
+using toolkit::FindOwnWindow;
 
 struct LoadTexts {
   CString waitTitle;  // START_LOGO_WIN_STR: the window that waits

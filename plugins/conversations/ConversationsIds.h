@@ -2,8 +2,8 @@
 // Numbers of the conversations window: its dialog templates, controls and
 // the window messages it answers. Template and control numbers are
 // process-wide in a host, so this module keeps to the 22000 range.
-#include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/OwnWindows.h"
 
 namespace conversations {
 
@@ -62,12 +62,9 @@ inline constexpr UINT kMsgSendFinished = 0x8000 + 23;  // WM_APP + 23
 inline constexpr int kLinkUp = 1;
 inline constexpr int kLinkDown = 2;
 
-// A window of this process with `title` (null when none): messages that
-// carry addresses, or that only the suite's own windows should take, go to
-// these alone.
-HWND FindOwnWindow(const CString& title);
-// Posts `message` (wParam and lParam 0) to each window of this process with
-// `title`.
-void PostToOwnWindows(const CString& title, UINT message);
+// The other windows of the plug-in, the messages window and the wait window
+// are addressed by their titles, among this process's windows only.
+using toolkit::FindOwnWindow;
+using toolkit::PostToOwnWindows;
 
 }  // namespace conversations

@@ -171,7 +171,7 @@ void CDialoguePaneDlg::ApplyTexts() {
   if (m_bSearchHint) m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
   LoadTexts texts;
   texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
-  texts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
+  texts.label = GetString(u"UI_PUBLIC_SYN_MEDATA");
   texts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
   texts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
   SetLoadTexts(texts);
@@ -332,12 +332,6 @@ void CDialoguePaneDlg::OnRefresh() {
   m_bLoadPending = 1;
   CDialoguePaneProcess progress(this);
   progress.m_onShown = [this, &progress] { StartLoad(false, progress.m_hWnd); };
-  progress.m_isOver = [this] { return m_load.Ended(); };
-  progress.m_onCancel = [this] {
-    if (!m_load.Running()) return true;
-    m_load.Cancel();
-    return false;
-  };
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
@@ -364,7 +358,7 @@ void CDialoguePaneDlg::StartLoad(bool waitComing, HWND waitWindow) {
 }
 
 bool CDialoguePaneDlg::TakeLoadResult() {
-  std::optional<LoadJob::Result> result = m_load.TakeResult();
+  std::optional<ConversationsLoad::Result> result = m_load.TakeResult();
   if (!result) return false;
   if (!result->cancelled) m_bLoadPending = 0;
   m_model.Build(std::move(result->cache));

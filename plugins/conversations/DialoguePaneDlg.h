@@ -126,5 +126,5 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
 
   conversations::ConversationsModel m_model;
   conversations::CMultiLineListCtrl m_list;
-  conversations::LoadJob m_load;
+  conversations::ConversationsLoad m_load;
 };

@@ -7,30 +7,6 @@
 
 using namespace messages;
 
-namespace messages {
-
-HWND FindOwnWindow(const CString& title) {
-  if (title.IsEmpty()) return nullptr;
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) return w;
-  }
-  return nullptr;
-}
-
-void PostToOwnWindows(LPCWSTR title, UINT message) {
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) ::PostMessageW(w, message, 0, 0);
-  }
-}
-
-}  // namespace messages
-
 void CMessagesPaneDlg::ApplySkin() {
   LoadDialogImage(this, kSkinSection, u"UI_SMS_BG");
   for (const SkinEntry& entry : kSkinEntries) {

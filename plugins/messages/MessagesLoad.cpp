@@ -33,7 +33,7 @@ void SetLoadTexts(const LoadTexts& texts) {
     g_loadTexts = texts;
   }
   // The wait window's title is the toolkit's to look for.
-  toolkit::SetLoadTexts({texts.waitTitle, texts.phoneLabel});
+  toolkit::SetLoadTexts({texts.waitTitle, texts.phoneLabel, texts.sim1Label, texts.sim2Label});
 }
 
 LoadJob::LoadJob(MessagesModel& model) : toolkit::LoadJob(kMsgLoadFinished), m_model(model) {}
@@ -44,7 +44,6 @@ void LoadJob::Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindo
   // A load started before is stopped first, before its settings change.
   Stop();
   m_needsLoad = needsLoad;
-  m_paceLocation = -1;
   toolkit::LoadJob::Start(window, waitComing, waitWindow);
 }
 
@@ -77,18 +76,11 @@ bool LoadJob::Read() {
 }
 
 bool LoadJob::OnDownloadProgress(int location, int index, int total) {
-  // Each store's first text names it at once; its label is looked up once
-  // per store, not once per record.
-  if (location != m_paceLocation) {
-    NextStore();
-    m_paceLocation = location;
-    const LoadTexts texts = GetLoadTexts();
-    m_label.Empty();
-    if (location == MEC_LOCATION_PHONE) m_label = texts.phoneLabel;
-    else if (location == MEC_LOCATION_SIM) m_label = texts.sim1Label;
-    else if (location == MEC_LOCATION_SIM2) m_label = texts.sim2Label;
-  }
-  return Progress(index, total, m_label);
+  toolkit::LoadStore store = toolkit::LoadStore::Other;
+  if (location == MEC_LOCATION_PHONE) store = toolkit::LoadStore::Phone;
+  else if (location == MEC_LOCATION_SIM) store = toolkit::LoadStore::Sim;
+  else if (location == MEC_LOCATION_SIM2) store = toolkit::LoadStore::Sim2;
+  return Progress(store, index, total);
 }
 
 }  // namespace messages

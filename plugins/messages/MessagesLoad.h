@@ -54,9 +54,6 @@ class LoadJob final : public toolkit::LoadJob {
   MessagesModel& m_model;
   CResManager m_texts;
   bool m_needsLoad = false;
-  // The store the last progress named, and its label; the load thread's.
-  int m_paceLocation = -1;
-  CString m_label;
 };
 
 }  // namespace messages

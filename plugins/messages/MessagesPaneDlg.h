@@ -23,6 +23,7 @@
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -39,10 +40,8 @@ struct SkinEntry {
 extern const SkinEntry kSkinEntries[30];
 inline constexpr const char16_t* kSkinSection = u"UI_SMS_SECTION";
 
-// Windows of this process by title: texts and messages that carry
-// addresses, or that only our own dialogs should take, go to these alone.
-HWND FindOwnWindow(const CString& title);
-void PostToOwnWindows(LPCWSTR title, UINT message);
+using toolkit::FindOwnWindow;
+using toolkit::PostToOwnWindows;
 
 // A tree label cut to the 260 characters a node text holds.
 CString Cut260(const CString& text);

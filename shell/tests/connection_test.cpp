@@ -515,6 +515,16 @@ class ConnectionThroughAdb : public ::testing::Test {
                     }});
     SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
   }
+  // The adb server started with the phone plugged in, and the phone
+  // connected by the main window.
+  void PlugInAndConnect(RunningMain& main) {
+    ASSERT_TRUE(adb_.Start());
+    std::string why;
+    ASSERT_TRUE(PlugIn(&why)) << why;
+    ASSERT_TRUE(main.up());
+    ConnectThePhone(main);
+    ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  }
   void PressConnect(RunningMain& main) {
     SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
   }
@@ -603,6 +613,74 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("2", 32); }, kLimitMs));
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  main.Quit();
+}
+
+// The names of the conversations are those of the PC contacts, where the
+// contacts window's load puts the phone's contacts: the real contacts and
+// conversations windows and the simulated phone's contact "Lin;Wei" for
+// +8613800138000. Opening Contacts loads the phone (automatic loading on, as
+// the options window offers it); Conversations then names the conversation,
+// in the list and in the conversation window (the message from the number
+// without its "+86" too).
+TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAndWindow) {
+  const std::filesystem::path plugins = velmar::test::BuildBinDir() / "UIPlugIn";
+  folder_.ReplacePlugin("ContactsPane", plugins / "ContactsPane.so");
+  folder_.ReplacePlugin("DialoguePane", plugins / "DialoguePane.so");
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "PB_AUTO_LOAD", "1");
+  RunningMain main;
+  ASSERT_NO_FATAL_FAILURE(PlugInAndConnect(main));
+
+  HWND view = main.dlg().BasicView()->m_hWnd;
+  auto openModule = [&](int row) {
+    const int button = shell::kModuleTable[row].button;
+    PostMessageW(view, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(vt::FindControl(view, button)));
+  };
+  auto shown = [](const char* titleKey) {
+    HWND w = FindWindowW(nullptr, velmar::Utf8ToUtf16(English(titleKey)).c_str());
+    return w && IsWindowVisible(w) ? w : nullptr;
+  };
+  // The contacts window stays hidden until its load of the phone has ended.
+  openModule(1);
+  ASSERT_TRUE(vt::WaitUntil([&] { return shown("PB_LAB_TITLE_STR") != nullptr; }, kLimitMs));
+
+  openModule(5);
+  HWND conversations = nullptr;
+  ASSERT_TRUE(vt::WaitUntil([&] { return (conversations = shown("SMS_CHAT_TITLE_STR")) != nullptr; }, kLimitMs));
+  HWND list = vt::FindControl(conversations, 22006);
+  int head = -1;
+  ASSERT_TRUE(vt::WaitUntil(
+      [&] {
+        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; row += 2)
+          if (ItemText(list, row, 0).rfind("Wei Lin<+8613800138000>(3)", 0) == 0) head = row;
+        return head >= 0;
+      },
+      kLimitMs))
+      << ItemText(list, 0, 0);
+
+  // The conversation window, run by the list window on the main thread.
+  LVITEMW select{};
+  select.stateMask = select.state = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(head), reinterpret_cast<LPARAM>(&select));
+  std::vector<std::string> rows;
+  std::atomic<bool> seen{false};
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), velmar::Utf8ToUtf16(English("SMS_CHAT_SINGLE_STR")), IDCANCEL,
+                  {}, [&](HWND w) {
+                    HWND messages = vt::FindControl(w, 22013);
+                    const int count = static_cast<int>(SendMessageW(messages, LVM_GETITEMCOUNT, 0, 0));
+                    for (int row = 0; row < count; ++row) rows.push_back(ItemText(messages, row, 0));
+                    seen = true;
+                    PostMessageW(w, WM_COMMAND, MAKEWPARAM(22000, BN_CLICKED), 0);
+                  }});
+  PostMessageW(conversations, 1128, 0, 0);  // as a double click in the list
+  ASSERT_TRUE(vt::WaitUntil([&] { return seen.load(); }, kLimitMs));
+  // An entry's first row holds its header line.
+  auto has = [&](const std::string& header) {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(header + "\r\n", 0) == 0; });
+  };
+  EXPECT_TRUE(has("Wei Lin<+8613800138000>")) << rows.size();
+  EXPECT_TRUE(has("Wei Lin<13800138000>"));
   main.Quit();
 }
 

@@ -31,17 +31,6 @@ void SetLoadTexts(const LoadTexts& texts) {
   g_texts = texts;
 }
 
-HWND FindOwnWindow(const CString& title) {
-  if (title.IsEmpty()) return nullptr;
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title); w; w = FindWindowExW(nullptr, w, nullptr, title)) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) return w;
-  }
-  return nullptr;
-}
-
 LoadJob::~LoadJob() { Stop(); }
 
 void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
@@ -54,6 +43,7 @@ void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
   m_cancel = false;
   m_waitTarget = waitWindow;
   m_pace.Reset();
+  m_paceStore = LoadStore::Phone;
   m_running = true;
   m_thread = std::thread([this, window, waitComing, waitWindow] { Run(window, waitComing, waitWindow); });
 }
@@ -107,14 +97,18 @@ void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
 
 // No pause per record: the texts are paced, so the phone alone sets the
 // speed of the load.
-bool LoadJob::Progress(int index, int total) { return Report(index, total, nullptr); }
-bool LoadJob::Progress(int index, int total, const CString& label) { return Report(index, total, &label); }
-
-bool LoadJob::Report(int index, int total, const CString* given) {
+bool LoadJob::Progress(LoadStore store, int index, int total) {
   if (Stopping()) return false;
+  if (store != m_paceStore) {
+    m_pace.Reset();
+    m_paceStore = store;
+  }
   if (!m_pace.Due(index, total)) return true;
   const LoadTexts texts = GetLoadTexts();
-  const CString& label = given ? *given : texts.label;
+  CString label;
+  if (store == LoadStore::Phone) label = texts.label;
+  else if (store == LoadStore::Sim) label = texts.simLabel;
+  else if (store == LoadStore::Sim2) label = texts.sim2Label;
   CString count;
   count.Format(u"(%d/%d)", index + 1, total);
   HWND wait = m_waitTarget ? m_waitTarget : FindOwnWindow(texts.waitTitle);

@@ -18,6 +18,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
 
 namespace toolkit {
@@ -30,13 +31,16 @@ inline constexpr UINT kMsgProcessText = 1403;
 // texts and read from the load thread (one set per program or library).
 struct LoadTexts {
   CString waitTitle;  // START_LOGO_WIN_STR
-  CString label;      // UI_PUBLIC_SYN_MEDATA
+  CString label;      // UI_PUBLIC_SYN_MEDATA: the phone's store
+  // The SIM cards' stores, for a load that reads them too.
+  CString simLabel;   // UI_PUBLIC_SYN_SIM1DATA with two SIMs, else UI_PUBLIC_SYN_SIMDATA
+  CString sim2Label;  // UI_PUBLIC_SYN_SIM2DATA
 };
 LoadTexts GetLoadTexts();
 void SetLoadTexts(const LoadTexts& texts);
 
-// A window of this process by its title.
-HWND FindOwnWindow(const CString& title);
+// The store a load reads, which its progress texts name (Other: no label).
+enum class LoadStore { Phone, Sim, Sim2, Other };
 
 class LoadJob {
  public:
@@ -65,19 +69,17 @@ class LoadJob {
   // The load itself, on the load's thread: true when read.
   virtual bool Read() = 0;
   // Record `index` (from 0) of `total` read: sends the progress text when
-  // it is due, with the texts' label or the one given (a load of several
-  // stores names each). False once the load is asked to stop or cancelled.
-  bool Progress(int index, int total);
-  bool Progress(int index, int total, const CString& label);
-  // A load of several stores: the next store's first text goes at once.
-  void NextStore() { m_pace.Reset(); }
+  // it is due. False once the load is asked to stop or cancelled.
+  bool Progress(int index, int total) { return Progress(LoadStore::Phone, index, total); }
+  // The same for a load that reads several stores one after the other: the
+  // text's label names `store`, and each store's first record is shown at
+  // once.
+  bool Progress(LoadStore store, int index, int total);
   // Whether the load has been asked to stop or cancelled.
   bool Stopping() const { return m_stop.load() || m_cancel.load(); }
 
  private:
   void Run(HWND window, bool waitComing, HWND waitWindow);
-  // The progress text with the given label, or the texts' one.
-  bool Report(int index, int total, const CString* label);
 
   const UINT m_finished;
   std::thread m_thread;
@@ -88,6 +90,7 @@ class LoadJob {
   std::optional<bool> m_result;
   HWND m_waitTarget = nullptr;
   ProgressPace m_pace;
+  LoadStore m_paceStore = LoadStore::Phone;
 };
 
 }  // namespace toolkit

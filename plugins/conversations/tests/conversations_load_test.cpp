@@ -34,8 +34,8 @@ TEST(ConversationsLoad, ALoadDueMirrorsThePhoneAndTellsTheMessagesWindow) {
     Recorder messages(u"Messages");
     ASSERT_TRUE(messages.Make());
 
-    LoadJob job;
-    LoadJob::Result result = job.ReloadMessageCache(c.loadDue);
+    ConversationsLoad job;
+    ConversationsLoad::Result result = job.ReloadMessageCache(c.loadDue);
     EXPECT_EQ(device.Loaded(), c.loaded) << c.twoSims;
     EXPECT_EQ(result.phoneLoaded, c.loadDue);
     ASSERT_EQ(result.cache.size(), 3u);
@@ -59,7 +59,7 @@ TEST(ConversationsLoad, ProgressGoesToTheWaitWindowWhichTheEndCloses) {
   Recorder list(u"list");
   ASSERT_TRUE(list.Make());
 
-  LoadJob job;
+  ConversationsLoad job;
   job.Start(list.GetSafeHwnd(), true, true);
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return list.Count(kMsgLoadFinished) == 1; }));
   EXPECT_EQ(wait.Count(WM_CLOSE), 1);
@@ -69,7 +69,7 @@ TEST(ConversationsLoad, ProgressGoesToTheWaitWindowWhichTheEndCloses) {
   EXPECT_LT(wait.texts.size(), 100u);
   EXPECT_EQ(wait.texts.front(), "Phone (1/500)");
   EXPECT_EQ(wait.texts.back(), "SIM (2/2)");
-  std::optional<LoadJob::Result> result = job.TakeResult();
+  std::optional<ConversationsLoad::Result> result = job.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->phoneLoaded);
   EXPECT_EQ(result->cache.size(), 1u);
@@ -83,11 +83,11 @@ TEST(ConversationsLoad, AStoppedLoadLeavesThePhoneDueAndPostsNothing) {
   device.loadTotals[MEC_LOCATION_PHONE] = 1000000;
   Recorder list(u"list");
   ASSERT_TRUE(list.Make());
-  LoadJob job;
+  ConversationsLoad job;
   job.Start(list.GetSafeHwnd(), true, false);
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return !device.Loaded().empty(); }));
   job.Stop();
-  std::optional<LoadJob::Result> result = job.TakeResult();
+  std::optional<ConversationsLoad::Result> result = job.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->phoneLoaded);
   EXPECT_TRUE(result->cancelled);

@@ -39,8 +39,8 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
 
   {
-    LoadJob job;
-    LoadJob::Result loaded = job.ReloadMessageCache(true);
+    ConversationsLoad job;
+    ConversationsLoad::Result loaded = job.ReloadMessageCache(true);
     EXPECT_TRUE(loaded.phoneLoaded);
     ConversationsModel model;
     model.Build(std::move(loaded.cache));
@@ -83,7 +83,7 @@ TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
   {
-    LoadJob job;
+    ConversationsLoad job;
     job.ReloadMessageCache(true);  // the phone mirrored, as the list window's load does
   }
   {
