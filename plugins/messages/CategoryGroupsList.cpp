@@ -174,25 +174,18 @@ BOOL CListCtrl_Category_Groups::GroupByColumn(int column) {
   return TRUE;
 }
 
-void CListCtrl_Category_Groups::CollapseAllGroups() {
-  if (!IsGroupStateEnabled()) return;
-  for (int k = 0, n = GetGroupCount(); k < n; ++k) {
-    LVGROUP group{};
-    group.cbSize = sizeof group;
-    group.mask = LVGF_GROUPID;
-    if (GetGroupInfoByIndex(k, &group) && !HasGroupState(group.iGroupId, LVGS_COLLAPSED))
-      SetGroupState(group.iGroupId, LVGS_COLLAPSED);
-  }
-}
+void CListCtrl_Category_Groups::CollapseAllGroups() { FoldAllGroups(true); }
 
-void CListCtrl_Category_Groups::ExpandAllGroups() {
+void CListCtrl_Category_Groups::ExpandAllGroups() { FoldAllGroups(false); }
+
+void CListCtrl_Category_Groups::FoldAllGroups(bool fold) {
   if (!IsGroupStateEnabled()) return;
   for (int k = 0, n = GetGroupCount(); k < n; ++k) {
     LVGROUP group{};
     group.cbSize = sizeof group;
     group.mask = LVGF_GROUPID;
-    if (GetGroupInfoByIndex(k, &group) && HasGroupState(group.iGroupId, LVGS_COLLAPSED))
-      SetGroupState(group.iGroupId, LVGS_NORMAL);
+    if (GetGroupInfoByIndex(k, &group) && (HasGroupState(group.iGroupId, LVGS_COLLAPSED) != FALSE) != fold)
+      SetGroupState(group.iGroupId, fold ? LVGS_COLLAPSED : LVGS_NORMAL);
   }
 }
 

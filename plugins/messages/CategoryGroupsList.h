@@ -90,6 +90,8 @@ class CListCtrl_Category_Groups : public CListCtrl, public CCommonManager {
   // Shows `menu` at a screen point; the command chosen, 0 for none.
   UINT TrackMenu(HMENU menu, CPoint screenPoint);
   void OnHeaderMenu(CPoint screenPoint);
+  // Folds (true) or unfolds every group that is not so yet.
+  void FoldAllGroups(bool fold);
   void OnListMenu(CPoint screenPoint);
 
   int m_nSortCol = -1;
