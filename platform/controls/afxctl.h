@@ -256,6 +256,15 @@ class CListCtrl : public CWnd {
   LRESULT RemoveGroup(int id) { return SendMessage(LVM_REMOVEGROUP, static_cast<WPARAM>(id)); }
   void RemoveAllGroups() { SendMessage(LVM_REMOVEALLGROUPS); }
   BOOL HasGroup(int id) const { return static_cast<BOOL>(SendMessage(LVM_HASGROUP, static_cast<WPARAM>(id))); }
+  int GetGroupCount() const { return static_cast<int>(SendMessage(LVM_GETGROUPCOUNT)); }
+  // The group at a position of the list's group order.
+  BOOL GetGroupInfoByIndex(int index, PLVGROUP group) const {
+    return static_cast<BOOL>(SendMessage(LVM_GETGROUPINFOBYINDEX, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(group)));
+  }
+  // Orders the groups by `compare` of their ids; equal groups keep their order.
+  BOOL SortGroups(PFNLVGROUPCOMPARE compare, LPVOID context) {
+    return static_cast<BOOL>(SendMessage(LVM_SORTGROUPS, reinterpret_cast<WPARAM>(compare), reinterpret_cast<LPARAM>(context)));
+  }
 
   // A new image list with a picture of the row (the caller deletes it).
   CImageList* CreateDragImage(int item, LPPOINT upperLeft);

@@ -335,6 +335,9 @@ using LPNMHEADER = NMHEADERW*;
 #define LVM_REMOVEALLGROUPS (LVM_FIRST + 160)
 #define LVM_HASGROUP (LVM_FIRST + 161)
 #define LVM_ISGROUPVIEWENABLED (LVM_FIRST + 175)
+#define LVM_GETGROUPCOUNT (LVM_FIRST + 152)
+#define LVM_GETGROUPINFOBYINDEX (LVM_FIRST + 153)
+#define LVM_SORTGROUPS (LVM_FIRST + 158)
 #define LVM_GETITEM LVM_GETITEMW
 #define LVM_SETITEM LVM_SETITEMW
 #define LVM_INSERTITEM LVM_INSERTITEMW
@@ -430,6 +433,17 @@ using LPNMHEADER = NMHEADERW*;
 #define LVHT_BELOW 0x0010
 #define LVHT_TORIGHT 0x0020
 #define LVHT_TOLEFT 0x0040
+// With LVM_HITTEST's wParam -1: the point is on a group's header (iGroup
+// is then the group's index).
+#define LVHT_EX_GROUP_HEADER 0x10000000
+#define LVHT_EX_GROUP_FOOTER 0x20000000
+#define LVHT_EX_GROUP_COLLAPSE 0x40000000
+#define LVHT_EX_GROUP_BACKGROUND 0x80000000
+#define LVHT_EX_GROUP_STATEICON 0x01000000
+#define LVHT_EX_GROUP_SUBSETLINK 0x02000000
+#define LVHT_EX_GROUP                                                                                     \
+  (LVHT_EX_GROUP_BACKGROUND | LVHT_EX_GROUP_COLLAPSE | LVHT_EX_GROUP_FOOTER | LVHT_EX_GROUP_HEADER | \
+   LVHT_EX_GROUP_STATEICON | LVHT_EX_GROUP_SUBSETLINK)
 
 #define LVFI_PARAM 0x0001
 #define LVFI_STRING 0x0002
@@ -445,6 +459,7 @@ using LPNMHEADER = NMHEADERW*;
 #define LVGS_NORMAL 0x00000000
 #define LVGS_COLLAPSED 0x00000001
 #define LVGS_HIDDEN 0x00000002
+#define LVGS_COLLAPSIBLE 0x00000008
 #define LVGA_HEADER_LEFT 0x00000001
 
 #define I_IMAGECALLBACK (-1)
@@ -486,6 +501,7 @@ struct LVHITTESTINFO {
   UINT flags;
   int iItem;
   int iSubItem;
+  int iGroup;  // filled by the extended hit test only
 };
 using LPLVHITTESTINFO = LVHITTESTINFO*;
 
@@ -529,6 +545,8 @@ using LVBKIMAGE = LVBKIMAGEW;
 
 // Compare callbacks of LVM_SORTITEMS (item data) and LVM_SORTITEMSEX (indexes).
 using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
+// Two group ids and the sort's context.
+using PFNLVGROUPCOMPARE = int (*)(int, int, void*);
 
 #define LVN_FIRST (0U - 100U)
 #define LVN_ITEMCHANGING (LVN_FIRST - 0)

@@ -226,6 +226,13 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (pressed >= 0 && HeaderHit(hwnd, *s, p, &flags) == pressed) HeaderNotify(hwnd, HDN_ITEMCLICKW, pressed);
       return 0;
     }
+    case WM_RBUTTONUP: {
+      // The list (the header's parent) gets the menu with the header as its window.
+      POINT screen = velmar::PointFromLParam(lParam);
+      ClientToScreen(hwnd, &screen);
+      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(screen.x, screen.y));
+      return 0;
+    }
     case WM_LBUTTONDBLCLK: {
       POINT p = velmar::PointFromLParam(lParam);
       UINT flags = 0;

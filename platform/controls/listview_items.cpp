@@ -500,6 +500,23 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
       if (!info) return -1;
       int sub = -1;
       info->iItem = HitTest(hwnd, *s, info->pt, &info->flags, &sub);
+      // The extended test (wParam -1) also names the group whose header is
+      // under the point, by its position among the groups.
+      const bool extended = msg == LVM_HITTEST && wParam == static_cast<WPARAM>(-1);
+      if (extended) {
+        info->iGroup = -1;
+        const int top = ContentTop(hwnd, *s);
+        if (info->iItem < 0 && s->groupView && info->pt.y >= HeaderShown(hwnd) &&
+            info->pt.y < PartsOf(hwnd, *s).view.bottom) {
+          for (const LvRow& r : Layout(hwnd, *s)) {
+            if (r.group && info->pt.y >= top + r.y && info->pt.y < top + r.y + r.h) {
+              info->iGroup = r.index;
+              info->flags = LVHT_EX_GROUP_HEADER;
+              break;
+            }
+          }
+        }
+      }
       info->iSubItem = info->iItem >= 0 ? std::max(0, sub) : (msg == LVM_SUBITEMHITTEST ? sub : 0);
       if (msg == LVM_SUBITEMHITTEST && info->iItem < 0 && sub >= 0) {
         // The sub-item test finds cells of rows that a plain test would not select.
@@ -584,18 +601,38 @@ std::optional<LRESULT> ItemMessage(HWND hwnd, const std::shared_ptr<ListState>& 
       InvalidateRect(hwnd, nullptr, TRUE);
       return at;
     }
+    case LVM_GETGROUPCOUNT: return static_cast<LRESULT>(s->groups.size());
+    case LVM_SORTGROUPS: {
+      auto fn = reinterpret_cast<PFNLVGROUPCOMPARE>(wParam);
+      if (!fn) return FALSE;
+      void* context = reinterpret_cast<void*>(lParam);
+      // The groups stay in place while the callback runs: it may read them.
+      std::vector<LvGroup> sorted = s->groups;
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const LvGroup& a, const LvGroup& b) { return fn(a.id, b.id, context) < 0; });
+      s->groups = std::move(sorted);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
     case LVM_SETGROUPINFO:
-    case LVM_GETGROUPINFO: {
+    case LVM_GETGROUPINFO:
+    case LVM_GETGROUPINFOBYINDEX: {
       auto* g = reinterpret_cast<LVGROUP*>(lParam);
-      int id = static_cast<int>(wParam);
-      auto it = std::find_if(s->groups.begin(), s->groups.end(), [id](const LvGroup& x) { return x.id == id; });
-      if (!g || it == s->groups.end()) return -1;
-      if (msg == LVM_GETGROUPINFO) {
+      auto it = s->groups.end();
+      if (msg == LVM_GETGROUPINFOBYINDEX) {
+        if (wParam < s->groups.size()) it = s->groups.begin() + static_cast<std::ptrdiff_t>(wParam);
+      } else {
+        int id = static_cast<int>(wParam);
+        it = std::find_if(s->groups.begin(), s->groups.end(), [id](const LvGroup& x) { return x.id == id; });
+      }
+      if (!g || it == s->groups.end()) return msg == LVM_GETGROUPINFOBYINDEX ? FALSE : -1;
+      const int id = it->id;
+      if (msg != LVM_SETGROUPINFO) {
         if (g->mask & LVGF_HEADER) CopyOut(it->header, g->pszHeader, g->cchHeader);
         if (g->mask & LVGF_STATE) g->state = it->state & g->stateMask;
         if (g->mask & LVGF_ALIGN) g->uAlign = it->align;
         if (g->mask & LVGF_GROUPID) g->iGroupId = it->id;
-        return id;
+        return msg == LVM_GETGROUPINFOBYINDEX ? TRUE : id;
       }
       if ((g->mask & LVGF_HEADER) && g->pszHeader) it->header = g->pszHeader;
       if (g->mask & LVGF_STATE) it->state = (it->state & ~g->stateMask) | (g->state & g->stateMask);

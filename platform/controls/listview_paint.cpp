@@ -165,8 +165,24 @@ void PaintList(HWND hwnd) {
         HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HOTLIGHT));
         HGDIOBJ old = SelectObject(dc, pen);
         int y = (r.top + r.bottom) / 2;
-        MoveToEx(dc, std::min<LONG>(size.right + 8, r.right), y, nullptr);
-        LineTo(dc, r.right, y);
+        // A group the user may fold shows a chevron at its right end: down
+        // while open, right while folded.
+        const bool foldable = g.state & LVGS_COLLAPSIBLE;
+        const LONG lineEnd = foldable ? std::max<LONG>(r.left, r.right - 16) : r.right;
+        MoveToEx(dc, std::min<LONG>(size.right + 8, lineEnd), y, nullptr);
+        LineTo(dc, lineEnd, y);
+        if (foldable) {
+          const int x = r.right - 8;
+          if (g.state & LVGS_COLLAPSED) {
+            MoveToEx(dc, x - 2, y - 4, nullptr);
+            LineTo(dc, x + 2, y);
+            LineTo(dc, x - 3, y + 5);
+          } else {
+            MoveToEx(dc, x - 4, y - 2, nullptr);
+            LineTo(dc, x, y + 2);
+            LineTo(dc, x + 5, y - 3);
+          }
+        }
         SelectObject(dc, old);
         DeleteObject(pen);
         continue;

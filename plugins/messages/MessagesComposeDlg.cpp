@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/window/dialog_template.h"
+#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
@@ -299,7 +300,10 @@ LRESULT CMessagesPaneNewDlg::OnContactsChosen(WPARAM wParam, LPARAM) {
   return 1;
 }
 
-void CMessagesPaneNewDlg::OpenContactPicker() {}
+void CMessagesPaneNewDlg::OpenContactPicker() {
+  CMessagesPaneSearchPBDlg picker(this, m_nConnectState);
+  picker.DoModal();
+}
 
 // ------------------------------------------------------------------ save
 

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/CardFormats.h"
+#include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
+#include "platform/core/module.h"
 
 namespace messages {
 
@@ -20,6 +26,50 @@ thread_local const MessagesDevice::Progress* t_progress = nullptr;
 void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
   cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
 }
+
+// A field node counts when its value's first word is not zero.
+bool HasValue(const TC_PBK_FIELD& node) {
+  if (!node.pValue || !node.pValue->pData) return false;
+  if (node.bComposite) return true;
+  uint32_t first = 0;
+  std::memcpy(&first, node.pValue->pData, std::min<size_t>(sizeof(first), node.pValue->nLength + 1u));
+  return first != 0;
+}
+
+// The card formats the suite ships ("CardFormats.dll" beside the program),
+// loaded at first use and bound by ordinal: field ids and display texts of
+// a contact's field nodes. Without the library every text is empty.
+class CardTexts {
+ public:
+  static CardTexts& Get() {
+    static CardTexts texts;
+    return texts;
+  }
+  uint32_t FieldId(const char* name) { return Bound() && map_ && name ? map_(name) : 0; }
+  std::u16string Text(uint32_t id, const TC_PBK_FIELD* node) {
+    if (!Bound() || !decode_ || !node) return {};
+    // Room for the longest field of a contact: a name or number is never cut.
+    std::u16string buffer(4096, u'\0');
+    if (decode_(id, node, buffer.data(), static_cast<int32_t>(buffer.size())) != 0) return {};
+    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+    return buffer;
+  }
+
+ private:
+  bool Bound() {
+    std::call_once(once_, [this] {
+      HMODULE library = LoadLibraryW(u"CardFormats.dll");
+      if (!library) return;
+      auto bind = [&](unsigned ordinal) { return GetProcAddress(library, MAKEINTRESOURCEA(ordinal)); };
+      map_ = reinterpret_cast<PFN_map_field_name_to_id>(bind(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID));
+      decode_ = reinterpret_cast<PFN_decode_link_note>(bind(CARDFORMATS_ORDINAL_FIELD_TEXT));
+    });
+    return map_ != nullptr;
+  }
+  std::once_flag once_;
+  PFN_map_field_name_to_id map_ = nullptr;
+  PFN_decode_link_note decode_ = nullptr;
+};
 
 // The facade as the main program has loaded it: the same library, so the
 // same process-wide device object. A facade that is missing (or lacks an
@@ -111,6 +161,24 @@ class FacadeDevice final : public MessagesDevice {
     return facade_.Call<O::MEC_DeleteAllMessages>(MEC_ERROR_NOT_STARTED, boxId, location, MEC_MSG_TYPE_ALL);
   }
   _MEC_ERROR Send(StoredMessage& message) override { return Store<O::MEC_SendMessage>(message); }
+  std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
+    std::vector<ContactFields> read;
+    TC_PBK_ENTRY entry{};
+    entry.eLocation = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
+         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+      ContactFields contact;
+      for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
+        if (!HasValue(*node)) continue;
+        const uint32_t id = CardTexts::Get().FieldId(node->pszName);
+        contact.push_back({id, CardTexts::Get().Text(id, node)});
+      }
+      read.push_back(std::move(contact));
+      entry = TC_PBK_ENTRY{};
+      entry.eLocation = location;
+    }
+    return read;
+  }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
     auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
     record->uSize = sizeof(_MEC_MSG_MESSAGE);

@@ -25,6 +25,16 @@ struct ContactName {
   bool Empty() const { return first.empty() && second.empty(); }
 };
 
+// One field of a contact as the card formats show it: its id (the card
+// formats' number for the property) and its text.
+struct ContactFieldText {
+  uint32_t id = 0;
+  std::u16string text;
+};
+// A contact as the contact picker reads it: its fields with a value, in the
+// contact's order.
+using ContactFields = std::vector<ContactFieldText>;
+
 class MessagesDevice {
  public:
   // Called on the loading thread once per record read: location, index from
@@ -77,6 +87,10 @@ class MessagesDevice {
   // status (3 or 4) and index back, which are copied into `message`; a
   // message it did not file keeps its status.
   virtual _MEC_ERROR Send(StoredMessage& message) { return MEC_ERROR_NOT_STARTED; }
+  // The contacts the device layer holds for `location` (MEC_GetFirstContact
+  // and MEC_GetNextContact), in its order; it starts no load. None when the
+  // first read fails.
+  virtual std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) { return {}; }
 };
 
 // The device the window uses: the one set for tests, else the facade.

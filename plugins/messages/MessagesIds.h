@@ -10,6 +10,7 @@ namespace messages {
 inline constexpr UINT kTemplateMain = 9000;
 inline constexpr UINT kTemplateProgress = 9001;
 inline constexpr UINT kTemplateCompose = 9008;
+inline constexpr UINT kTemplateContactPicker = 9010;
 inline constexpr UINT kTemplateCapacityFull = 9019;
 inline constexpr UINT kTemplateSelectSim = 9020;
 inline constexpr UINT kTemplateView = 9014;
@@ -95,6 +96,7 @@ inline constexpr UINT kMsgEditorSave = 1130;
 inline constexpr UINT kMsgSmsFull = 1133;            // WM_SMS_FULL
 inline constexpr UINT kMsgEditorPick = 1134;
 inline constexpr UINT kMsgEditorClosed = 1137;
+inline constexpr UINT kMsgPickerClose = 1139;        // closes the contact picker as Cancel
 inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
 inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
 // The load thread's end, handled on the window's thread.

@@ -364,6 +364,80 @@ TEST(CtlListView, GroupsLayOutTheirRows) {
   EXPECT_EQ(std::u16string(buf), u"Today");
 }
 
+namespace {
+int ByHeaderDescending(int a, int b, void* context) {
+  auto* list = static_cast<CListCtrl*>(context);
+  auto header = [&](int id) {
+    char16_t buf[32] = {0};
+    LVGROUP g{};
+    g.mask = LVGF_HEADER;
+    g.pszHeader = buf;
+    g.cchHeader = 32;
+    list->GetGroupInfo(id, &g);
+    return std::u16string(buf);
+  };
+  return header(b).compare(header(a));
+}
+}  // namespace
+
+TEST(CtlListView, GroupsSortAndTheirHeadersAreFoundByTheExtendedHitTest) {
+  ListFixture f;
+  const std::pair<int, const char16_t*> groups[] = {{0, u"Beta"}, {1, u"Alpha"}, {2, u"Gamma"}};
+  for (auto [id, h] : groups) {
+    LVGROUP grp{};
+    grp.mask = LVGF_HEADER | LVGF_GROUPID;
+    grp.iGroupId = id;
+    std::u16string text = h;
+    grp.pszHeader = text.data();
+    f.list.InsertGroup(-1, &grp);
+  }
+  for (int g : {0, 1, 2}) {
+    LVITEMW it{};
+    it.mask = LVIF_TEXT | LVIF_GROUPID;
+    it.iItem = f.list.GetItemCount();
+    it.pszText = const_cast<char16_t*>(u"row");
+    it.iGroupId = g;
+    f.list.InsertItem(&it);
+  }
+  f.list.EnableGroupView(TRUE);
+  EXPECT_EQ(f.list.GetGroupCount(), 3);
+  ASSERT_TRUE(f.list.SortGroups(&ByHeaderDescending, &f.list));
+  EXPECT_FALSE(f.list.SortGroups(nullptr, nullptr));
+  // Gamma, Beta, Alpha: the rows follow their groups.
+  std::vector<int> order;
+  for (int k = 0; k < 3; ++k) {
+    LVGROUP g{};
+    g.mask = LVGF_GROUPID;
+    ASSERT_TRUE(f.list.GetGroupInfoByIndex(k, &g));
+    order.push_back(g.iGroupId);
+  }
+  EXPECT_EQ(order, (std::vector<int>{2, 0, 1}));
+  LVGROUP none{};
+  EXPECT_FALSE(f.list.GetGroupInfoByIndex(3, &none));
+  RECT alpha{}, gamma{};
+  f.list.GetItemRect(1, &alpha, LVIR_BOUNDS);
+  f.list.GetItemRect(2, &gamma, LVIR_BOUNDS);
+  EXPECT_LT(gamma.top, alpha.top);
+
+  // Just above Alpha's row lies Alpha's header: index 2 of the new order.
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{30, alpha.top - 4};
+  EXPECT_EQ(SendMessageW(f.hwnd, LVM_HITTEST, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&hit)), -1);
+  EXPECT_EQ(hit.iGroup, 2);
+  EXPECT_TRUE(hit.flags & LVHT_EX_GROUP_HEADER);
+  // On a row: the row, no group.
+  hit = LVHITTESTINFO{};
+  hit.pt = POINT{30, (alpha.top + alpha.bottom) / 2};
+  EXPECT_EQ(SendMessageW(f.hwnd, LVM_HITTEST, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&hit)), 1);
+  EXPECT_EQ(hit.iGroup, -1);
+  // Below the last row: nothing.
+  hit = LVHITTESTINFO{};
+  hit.pt = POINT{30, 190};
+  SendMessageW(f.hwnd, LVM_HITTEST, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&hit));
+  EXPECT_EQ(hit.iGroup, -1);
+  EXPECT_FALSE(hit.flags & LVHT_EX_GROUP);
+}
+
 TEST(CtlTreeView, WalkSelectExpandAndDelete) {
   Parent parent;
   HWND hwnd = parent.Child(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES, RECT{0, 0, 200, 200}, 200);

@@ -87,6 +87,13 @@ class FakeDevice : public MessagesDevice {
     if (it == contacts.end()) return {};
     return {it->second.first, it->second.second};
   }
+  // The contact picker's contacts by location, and the locations it read.
+  std::map<int, std::vector<ContactFields>> contactStores;
+  std::vector<int> contactReads;
+  std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
+    contactReads.push_back(location);
+    return contactStores[location];
+  }
   // By location; 0 as the device layer answers when it cannot read them.
   std::map<int, uint32_t> capacity;
   uint32_t MessageCapacity(_MEC_LOCATION location) override { return capacity[location]; }
