@@ -1,7 +1,6 @@
 #include "plugins/messages/MessagesComposeDlg.h"
 
 #include <algorithm>
-#include <ctime>
 #include <mutex>
 
 #include "platform/window/dialog_template.h"
@@ -10,6 +9,7 @@
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "plugins/messages/MessagesSend.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -64,20 +64,6 @@ void RegisterTemplate() {
     t.items.push_back({u"Button", u"", kIdCancel, {268, 244, 348, 268}, button});
     velmar::RegisterDialogTemplate(t);
   });
-}
-
-_MEC_DATE_TIME Now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  _MEC_DATE_TIME now{};
-  now.uYear = static_cast<uint16_t>(local.tm_year + 1900);
-  now.uMonth = static_cast<uint16_t>(local.tm_mon + 1);
-  now.uDay = static_cast<uint16_t>(local.tm_mday);
-  now.uHour = static_cast<uint16_t>(local.tm_hour);
-  now.uMinute = static_cast<uint16_t>(local.tm_min);
-  now.uSecond = static_cast<uint16_t>(local.tm_sec);
-  return now;
 }
 
 std::u16string Text(const CString& s) { return std::u16string(s.GetString()); }
@@ -409,7 +395,7 @@ void CMessagesPaneNewDlg::SaveEdited() {
   record->data = Text(content);
   record->hasData = true;
   record->fields.uSizeofMsgData = static_cast<uint32_t>(record->data.size() + 1);
-  record->fields.time = Now();
+  record->fields.time = LocalNow();
   if (m_pOpener) {
     if (record->Location() == MEC_LOCATION_PC) record->fields.uBoxID = m_pOpener->m_boxIds[1];
     if (record->Location() == MEC_LOCATION_PHONE) record->fields.uBoxID = m_pOpener->m_boxIds[5];

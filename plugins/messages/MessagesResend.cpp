@@ -4,7 +4,6 @@
 // shows the summary after the last. The stored message goes once, and only
 // when every record made from it is filed: a receiver that is in no store
 // is still in it.
-#include <ctime>
 
 #include "plugins/messages/ComposeRules.h"
 #include "plugins/messages/MessagesDevice.h"
@@ -21,20 +20,6 @@ namespace {
 // The most messages one command takes.
 constexpr size_t kMaxSmsEntries = 5000;
 constexpr size_t kMaxMmsEntries = 50;
-
-_MEC_DATE_TIME Now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  _MEC_DATE_TIME now{};
-  now.uYear = static_cast<uint16_t>(local.tm_year + 1900);
-  now.uMonth = static_cast<uint16_t>(local.tm_mon + 1);
-  now.uDay = static_cast<uint16_t>(local.tm_mday);
-  now.uHour = static_cast<uint16_t>(local.tm_hour);
-  now.uMinute = static_cast<uint16_t>(local.tm_min);
-  now.uSecond = static_cast<uint16_t>(local.tm_sec);
-  return now;
-}
 
 std::vector<std::u16string> Fields(const std::u16string& text) {
   std::vector<std::u16string> fields;
@@ -213,7 +198,7 @@ void CMessagesPaneDlg::OnSendSelectedMms() {
     record->data = entry.data;
     record->hasData = entry.hasData;
     record->fields.uSizeofMsgData = entry.fields.uSizeofMsgData;
-    record->fields.time = Now();
+    record->fields.time = LocalNow();
     record->fields.uBoxID = entry.fields.uBoxID;
     record->fields.eLocation = store;
     record->fields.eStatus = MEC_MSG_DRAFT;

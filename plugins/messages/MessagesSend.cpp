@@ -1,5 +1,7 @@
 #include "plugins/messages/MessagesSend.h"
 
+#include <ctime>
+
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -59,6 +61,20 @@ bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& 
   record.fields.eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
   if (filedByDevice) return true;
   return Device().SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+_MEC_DATE_TIME LocalNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  _MEC_DATE_TIME now{};
+  now.uYear = static_cast<uint16_t>(local.tm_year + 1900);
+  now.uMonth = static_cast<uint16_t>(local.tm_mon + 1);
+  now.uDay = static_cast<uint16_t>(local.tm_mday);
+  now.uHour = static_cast<uint16_t>(local.tm_hour);
+  now.uMinute = static_cast<uint16_t>(local.tm_min);
+  now.uSecond = static_cast<uint16_t>(local.tm_sec);
+  return now;
 }
 
 }  // namespace messages

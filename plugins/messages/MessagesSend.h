@@ -59,4 +59,7 @@ inline constexpr SendBoxes kFixedPcBoxes{57283, 57284, 57282};
 // PC) is filed here as unsent. True when the record is stored.
 bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes);
 
+// The PC's local time, which a message composed or sent now carries.
+_MEC_DATE_TIME LocalNow();
+
 }  // namespace messages
