@@ -43,6 +43,9 @@ void CMessagesPaneDlg::OnView() {
         opened = static_cast<int>(dialog.DoModal());
       }
       ShowFolder(m_nCurrentStore, static_cast<uint32_t>(m_nCurrentBoxId));
+      // The list was filled again without a selection: the detail pane and
+      // the buttons follow it, so no pane shows the message as unread.
+      HandleListClick();
       break;
     case MEC_MSG_SENT:
       if (mms) {

@@ -140,6 +140,8 @@ TEST_F(ViewTest, AnUnreadSmsIsReadOnThePhoneThenShown) {
     device_.statusResult = result;
     device_.statusSets.clear();
     Select({index});
+    dlg_->HandleListClick();  // as the user's click on the row
+    ASSERT_NE(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find("Unread"), std::string::npos);
     std::string texts;
     Answer(u"SMS View", texts);
     View();
@@ -151,6 +153,9 @@ TEST_F(ViewTest, AnUnreadSmsIsReadOnThePhoneThenShown) {
     EXPECT_NE(texts.find("9071=text " + std::to_string(index) + "|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("9073=2026-12-01 09:30:00|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("9074=Reply|"), std::string::npos) << texts;
+    // The list is filled again after the view; the detail pane shows no
+    // stale status of the message.
+    EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find("Unread"), std::string::npos);
   }
 }
 
