@@ -48,8 +48,8 @@ void CMessagesPaneDlg::ApplyTexts() {
 
   LoadTexts texts;
   texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
-  texts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
-  texts.sim1Label = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
+  texts.label = GetString(u"UI_PUBLIC_SYN_MEDATA");
+  texts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
   texts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
   SetLoadTexts(texts);
 }

@@ -1,6 +1,5 @@
 #include "plugins/messages/MessagesLoad.h"
 
-#include <mutex>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -12,29 +11,10 @@ namespace messages {
 
 namespace {
 
-// The library's texts of the load progress (the window sets them with its
-// other texts).
-std::mutex g_loadTextsLock;
-LoadTexts g_loadTexts;
-
 // The job whose load runs on this thread.
 thread_local LoadJob* t_job = nullptr;
 
 }  // namespace
-
-LoadTexts GetLoadTexts() {
-  std::lock_guard lock(g_loadTextsLock);
-  return g_loadTexts;
-}
-
-void SetLoadTexts(const LoadTexts& texts) {
-  {
-    std::lock_guard lock(g_loadTextsLock);
-    g_loadTexts = texts;
-  }
-  // The wait window's title is the toolkit's to look for.
-  toolkit::SetLoadTexts({texts.waitTitle, texts.phoneLabel, texts.sim1Label, texts.sim2Label});
-}
 
 LoadJob::LoadJob(MessagesModel& model) : toolkit::LoadJob(kMsgLoadFinished), m_model(model) {}
 

@@ -17,16 +17,10 @@ namespace messages {
 
 class MessagesModel;
 
-// The texts the load-progress callback shows, set whenever the window applies
-// its texts and read from the load thread.
-struct LoadTexts {
-  CString waitTitle;   // the wait window's title (START_LOGO_WIN_STR)
-  CString phoneLabel;  // UI_PUBLIC_SYN_MEDATA
-  CString sim1Label;   // UI_PUBLIC_SYN_SIM1DATA on two-SIM phones, else UI_PUBLIC_SYN_SIMDATA
-  CString sim2Label;   // UI_PUBLIC_SYN_SIM2DATA
-};
-LoadTexts GetLoadTexts();
-void SetLoadTexts(const LoadTexts& texts);
+// The load's texts (wait window title, store labels) are the toolkit's.
+using toolkit::GetLoadTexts;
+using toolkit::LoadTexts;
+using toolkit::SetLoadTexts;
 
 class LoadJob final : public toolkit::LoadJob {
  public:

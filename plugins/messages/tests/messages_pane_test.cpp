@@ -333,8 +333,8 @@ TEST_F(MessagesWindowTest, EveryControlShowsTheTextOfItsKey) {
   EXPECT_EQ(TextOf(w), "Messages");
   LoadTexts load = GetLoadTexts();
   EXPECT_EQ(Utf8(load.waitTitle), "Velmar - please wait");
-  EXPECT_EQ(Utf8(load.phoneLabel), "Reading messages from the phone");
-  EXPECT_EQ(Utf8(load.sim1Label), "Reading messages from the SIM card");
+  EXPECT_EQ(Utf8(load.label), "Reading messages from the phone");
+  EXPECT_EQ(Utf8(load.simLabel), "Reading messages from the SIM card");
   EXPECT_EQ(Utf8(load.sim2Label), "Reading messages from SIM card 2");
 }
 
