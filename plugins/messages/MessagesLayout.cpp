@@ -38,13 +38,17 @@ void CMessagesPaneDlg::ApplyTexts() {
 
   m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
 
-  UpdateAllTreeCounts();
+  // The plain labels first: the counts are written into them afterwards,
+  // so a language change keeps every folder's count.
   RelabelStore(MEC_LOCATION_PC);
   RelabelStore(MEC_LOCATION_PHONE);
   RelabelStore(MEC_LOCATION_SIM);
   RelabelStore(MEC_LOCATION_SIM2);
+  UpdateAllTreeCounts();
 
-  BuildDropDownMenus();
+  ApplyMenuTexts();
+  BuildNewMenu();
+  BuildReplyMenu();
 
   LoadTexts texts;
   texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
@@ -52,21 +56,6 @@ void CMessagesPaneDlg::ApplyTexts() {
   texts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
   texts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
   SetLoadTexts(texts);
-}
-
-void CMessagesPaneDlg::BuildDropDownMenus() {
-  auto build = [](HMENU& menu, UINT first, LPCWSTR firstText, UINT second, LPCWSTR secondText) {
-    if (menu) DestroyMenu(menu);
-    menu = CreateMenu();
-    HMENU popup = CreatePopupMenu();
-    AppendMenuW(popup, MF_STRING, first, firstText);
-    AppendMenuW(popup, MF_STRING, second, secondText);
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"");
-  };
-  build(m_hNewMenu, kCmdNewSms, GetString(u"SMS_MENU_NEW_SMS"), kCmdNewMms2, GetString(u"SMS_MENU_NEW_MMS"));
-  build(m_hReplyMenu, kCmdReplySms2, GetString(u"SMS_MENU_REPLY_SMS"), kCmdReplyMms2, GetString(u"SMS_MENU_REPLY_MMS"));
-  m_btNew.SetDropDownMenu(m_hNewMenu, this);
-  m_btReply.SetDropDownMenu(m_hReplyMenu, this);
 }
 
 LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {

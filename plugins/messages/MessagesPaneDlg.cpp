@@ -287,7 +287,7 @@ ON_EN_KILLFOCUS(kIdSearch, &CMessagesPaneDlg::OnSearchKillFocus)
 ON_EN_SETFOCUS(kIdSummary, &CMessagesPaneDlg::OnSummarySetFocus)
 ON_NOTIFY(NM_CLICK, kIdTree, &CMessagesPaneDlg::OnTreeClick)
 ON_NOTIFY(NM_CLICK, kIdList, &CMessagesPaneDlg::OnListClick)
-ON_NOTIFY(NM_RCLICK, kIdList, &CMessagesPaneDlg::OnListRightClick)
+ON_NOTIFY(NM_RCLICK, kIdList, &CMessagesPaneDlg::OnListContextMenu)
 ON_NOTIFY(NM_DBLCLK, kIdList, &CMessagesPaneDlg::OnListDoubleClick)
 ON_NOTIFY(LVN_BEGINDRAG, kIdList, &CMessagesPaneDlg::OnListBeginDrag)
 ON_MESSAGE(kMsgActivate, &CMessagesPaneDlg::OnActivate)
@@ -333,15 +333,11 @@ void CMessagesPaneDlg::OnHide() {
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
 
-// The commands below are the window's entry points for the list commands;
-// until their work is built they leave everything as it is.
+// The New button offers its commands through its drop-down menu only.
 void CMessagesPaneDlg::OnNewButton() {}
-void CMessagesPaneDlg::OnSendButton() {}
 void CMessagesPaneDlg::OnSendSms() { OnSendSelectedSms(); }
 void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
-void CMessagesPaneDlg::OnSelectAll() {}
-void CMessagesPaneDlg::OnSelectNone() {}
-void CMessagesPaneDlg::OnSaveAsText() {}
+// The print command's entry point; printing is not built yet.
 void CMessagesPaneDlg::OnPrint() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 // The box shows its hint until it takes the focus; what the user types
@@ -358,7 +354,6 @@ void CMessagesPaneDlg::OnSearchKillFocus() {
   FillList(m_model.m_shown);
 }
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
-void CMessagesPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) { *result = 0; }
 void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   *result = 0;
   OnView();

@@ -186,7 +186,23 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual CString AskBackupPath(bool save, bool phone);
   void RestoreInto(int target);
   int BackupNotice(const char16_t* key, int style);
-  void BuildDropDownMenus();
+  // --- buttons and menus (MessagesCommands.cpp)
+  // The context menu and the Send menu loaded again with their texts.
+  void ApplyMenuTexts();
+  // The New and Reply buttons' drop-down menus, built with their texts.
+  void BuildNewMenu();
+  void BuildReplyMenu();
+  // Enables or grays every command of the context menu and the command
+  // buttons for the selection, the folder, the clipboard and the link.
+  void UpdateMenuStates();
+  HMENU ContextMenu() const { return m_hContextMenu; }
+  HMENU SendMenu() const { return m_hSendMenu; }
+  HMENU NewMenu() const { return m_hNewMenu; }
+  HMENU ReplyMenu() const { return m_hReplyMenu; }
+  // --- saving as text (MessagesTextExport.cpp)
+  // The file's text without the byte-order mark: the column titles, then a
+  // line per selected SMS or MMS row.
+  CString BuildTextExport(CListCtrl& list);
   // --- the clipboard lists (MessagesClipboard.cpp)
   // Copies the selected SMS and MMS into the paste list (mode 0 copy, 1
   // cut), and the paste list into the copy or the cut list.
@@ -259,7 +275,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnSummarySetFocus();
   virtual void OnTreeClick(NMHDR* header, LRESULT* result);
   virtual void OnListClick(NMHDR* header, LRESULT* result);
-  virtual void OnListRightClick(NMHDR* header, LRESULT* result);
+  virtual void OnListContextMenu(NMHDR* header, LRESULT* result);
   virtual void OnListDoubleClick(NMHDR* header, LRESULT* result);
   virtual void OnListBeginDrag(NMHDR* header, LRESULT* result);
   virtual LRESULT OnActivate(WPARAM wParam, LPARAM lParam);

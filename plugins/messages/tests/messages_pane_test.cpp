@@ -181,7 +181,7 @@ class RecordingDlg : public CMessagesPaneDlg {
   RECORD0(OnPrint) RECORD0(OnBackupPc) RECORD0(OnBackupPhone) RECORD0(OnRestorePc) RECORD0(OnRestorePhone)
   RECORD0(OnClearSearch) RECORD0(OnRefresh) RECORD0(OnSearchChange) RECORD0(OnSearchSetFocus)
   RECORD0(OnSearchKillFocus) RECORD0(OnSummarySetFocus)
-  RECORD_NOTIFY(OnTreeClick) RECORD_NOTIFY(OnListClick) RECORD_NOTIFY(OnListRightClick)
+  RECORD_NOTIFY(OnTreeClick) RECORD_NOTIFY(OnListClick) RECORD_NOTIFY(OnListContextMenu)
   RECORD_NOTIFY(OnListDoubleClick) RECORD_NOTIFY(OnListBeginDrag)
   RECORD_MSG(OnActivate) RECORD_MSG(OnDeviceState) RECORD_MSG(OnNewMessage) RECORD_MSG(OnIgnored)
   RECORD_MSG(OnLanguageChanged) RECORD_MSG(OnComposeSaved) RECORD_MSG(OnSendProgress)
@@ -264,7 +264,7 @@ TEST_F(MessagesWindowTest, EveryMessageAndCommandReachesItsHandler) {
     const char* handler;
   } notices[] = {
       {kIdTree, NM_CLICK, "OnTreeClick"},          {kIdList, NM_CLICK, "OnListClick"},
-      {kIdList, NM_RCLICK, "OnListRightClick"},    {kIdList, NM_DBLCLK, "OnListDoubleClick"},
+      {kIdList, NM_RCLICK, "OnListContextMenu"},    {kIdList, NM_DBLCLK, "OnListDoubleClick"},
       {kIdList, LVN_BEGINDRAG, "OnListBeginDrag"},
   };
   for (const Notice& n : notices) {
