@@ -224,6 +224,22 @@ TEST_F(ExchangeTest, EachCommandReachesItsHandler) {
   for (UINT id : {32773u, 32777u, 32779u}) Command(id);
   EXPECT_TRUE(dlg_->handled.empty());
   EXPECT_TRUE(dlg_->told.empty());
+  // A click on the Import button makes its menu for the store shown at that
+  // moment, then pops it up: CSV import cannot be chosen for a SIM card.
+  for (int location : {MEC_LOCATION_SIM, MEC_LOCATION_PC}) {
+    dlg_->handled.clear();
+    dlg_->m_nCurrentLocation = location;
+    vt::Answer choose;
+    choose.kind = vt::ModalKind::Menu;
+    choose.result = kCmdImportCsv;
+    vt::AnswerNext(choose);
+    ASSERT_TRUE(vt::ClickButton(dlg_->m_btImport.GetSafeHwnd()));
+    vt::PumpFor(50);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
+    EXPECT_EQ(dlg_->handled, location == MEC_LOCATION_PC ? std::vector<std::string>{"OnImportCsv"}
+                                                         : std::vector<std::string>{})
+        << location;
+  }
   // A format that is not there yet says so rather than doing nothing.
   dlg_->recordHandlers = false;
   Command(kCmdRestoreVcard);
