@@ -339,6 +339,10 @@ TEST_F(ExchangeTest, TheSameNameQuestionAnswersByItsFlags) {
     std::vector<std::string> seen;
     vt::AnswerNext({vt::ModalKind::Dialog, 0, {}, 0, {}, [&](HWND box) {
                       for (const auto& control : vt::ReadControls(box)) seen.push_back(velmar::Utf16ToUtf8(control.text));
+                      // Its body drags it: it has no title bar.
+                      RECT place{};
+                      GetWindowRect(box, &place);
+                      EXPECT_EQ(SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(place.left + 5, place.top + 5)), HTCAPTION);
                       if (c.button) vt::ClickButton(box, c.button);
                       else vt::PressKey(box, VK_ESCAPE);
                     }});
