@@ -13,30 +13,13 @@
 #include "platform/window/mfc.h"
 #include "plugins/contacts/ContactsModel.h"
 #include "plugins/contacts/PanelContainer.h"
+#include "plugins/contacts/exchange/NewContactAskDlg.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
 
 class CContactsPaneDlg;
-
-// The question when a new contact has the name of a stored one: Replace,
-// New or Cancel, each ending the dialog with its flags set.
-class CUINewContactAskDlg : public CDialog, public CCommonManager {
- public:
-  explicit CUINewContactAskDlg(CWnd* parent);
-  uint8_t m_bReplace = 0, m_bNew = 1, m_bCancel = 1;
-
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override { OnCancelButton(); }
-  void OnReplace();
-  void OnNew();
-  void OnCancelButton();
-  LRESULT OnNcHitTest(CPoint point);
-  DECLARE_MESSAGE_MAP()
-};
 
 // A wide text as 8-bit text (UTF-8) in a new block of the C heap, sized for
 // what the conversion gives; the caller frees it with free().

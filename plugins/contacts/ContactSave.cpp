@@ -4,10 +4,8 @@
 // call log.
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/core/utf.h"
-#include "platform/window/dialog_template.h"
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
@@ -19,29 +17,7 @@ using namespace contacts::editor;
 
 namespace {
 
-constexpr UINT kTemplateAsk = 1021;
-constexpr int kIdAskText = 1081;
-constexpr int kIdAskReplace = 1080;
-constexpr int kIdAskNew = 1105;
 constexpr UINT kMsgContactsUpdated = 1303;  // WM_CONTACTS_UPDATED, to the call log
-
-void RegisterAskTemplate() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    velmar::DialogTemplate t;
-    t.id = kTemplateAsk;
-    t.rect = {0, 0, 340, 130};
-    t.style = WS_POPUP | WS_CAPTION | DS_CENTER;
-    t.items = {
-        {u"Static", u"", kIdAskText, {16, 16, 324, 70}, WS_CHILD | WS_VISIBLE},
-        {u"Button", u"", kIdAskReplace, {20, 88, 110, 112}, button},
-        {u"Button", u"", kIdAskNew, {125, 88, 215, 112}, button},
-        {u"Button", u"", IDCANCEL, {230, 88, 320, 112}, button},
-    };
-    velmar::RegisterDialogTemplate(t);
-  });
-}
 
 std::u16string Text(const CEdit& edit) {
   CString text;
@@ -68,49 +44,6 @@ char* CStringToMultiByte(CString text) {
   auto* block = static_cast<char*>(std::calloc(bytes.size() + 1, 1));
   if (block) std::memcpy(block, bytes.data(), bytes.size());
   return block;
-}
-
-// ------------------------------------------------------- same-name question
-
-BEGIN_MESSAGE_MAP(CUINewContactAskDlg, CDialog)
-ON_WM_NCHITTEST()
-ON_BN_CLICKED(kIdAskReplace, &CUINewContactAskDlg::OnReplace)
-ON_BN_CLICKED(kIdAskNew, &CUINewContactAskDlg::OnNew)
-ON_BN_CLICKED(IDCANCEL, &CUINewContactAskDlg::OnCancelButton)
-END_MESSAGE_MAP()
-
-CUINewContactAskDlg::CUINewContactAskDlg(CWnd* parent) : CDialog(kTemplateAsk, parent) { RegisterAskTemplate(); }
-
-BOOL CUINewContactAskDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  SetWindowText(GetString(u"MAIN_LAB_TITLE_STR"));
-  SetDlgItemText(kIdAskText, GetString(u"PB_LAB_SAME_NAME_STR"));
-  SetDlgItemText(kIdAskReplace, GetString(u"PB_LAB_SAME_NAME_REPLACE_STR"));
-  SetDlgItemText(kIdAskNew, GetString(u"PB_LAB_SAME_NAME_NEW_STR"));
-  SetDlgItemText(IDCANCEL, GetString(u"UI_PUBLIC_CANCEL"));
-  return TRUE;
-}
-
-void CUINewContactAskDlg::OnReplace() {
-  m_bReplace = 1, m_bNew = 0, m_bCancel = 0;
-  EndDialog(kIdAskReplace);
-}
-
-void CUINewContactAskDlg::OnNew() {
-  m_bReplace = 0, m_bNew = 1, m_bCancel = 0;
-  EndDialog(kIdAskNew);
-}
-
-void CUINewContactAskDlg::OnCancelButton() {
-  m_bReplace = 0, m_bNew = 1, m_bCancel = 1;
-  EndDialog(IDCANCEL);
-}
-
-LRESULT CUINewContactAskDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
 }
 
 // ------------------------------------------------------------------ load
@@ -231,8 +164,8 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
     if (FindSameName(name)) {
       CUINewContactAskDlg ask(this);
       ask.DoModal();
-      if (ask.m_bCancel) return SaveOutcome::Stopped;
-      if (ask.m_bReplace) {
+      if (ask.m_bAskCancel) return SaveOutcome::Stopped;
+      if (ask.m_bAskReplace) {
         for (uint32_t id : m_sameNameIds) {
           Device().DeleteContact(id, location);
           if (w) w->ReloadAndShowStore(location);

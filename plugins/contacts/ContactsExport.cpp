@@ -60,7 +60,6 @@ void CContactsPaneDlg::BuildExportMenu() {
   enable(kCmdExportOutlook, selected);
   enable(kCmdBackupPhone, m_nLinkState == kLinkUp);
   AppendMenuW(m_hExportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"");
-  m_btExport.SetDropDownMenu(m_hExportMenu, this);
 }
 
 void CContactsPaneDlg::OnExportCsv() {

@@ -67,6 +67,7 @@ inline constexpr int kIdSearchPicture = 1161;
 // Menu commands.
 inline constexpr UINT kCmdExportCsv = 32771;
 inline constexpr UINT kCmdExportOutlook = 32772;
+inline constexpr UINT kCmdUnused = 32773;  // in the export range; does nothing
 inline constexpr UINT kCmdExportNotes = 32774;
 inline constexpr UINT kCmdImportCsv = 32775;
 inline constexpr UINT kCmdImportOutlook = 32776;

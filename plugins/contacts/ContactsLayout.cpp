@@ -14,8 +14,7 @@ void CContactsPaneDlg::ApplySkin() {
     LoadCtrlProperty(GetDlgItem(entry.id), entry.className, kSkinSection, entry.key);
     if (entry.id == kIdSearch) m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
   }
-  BuildExportMenu();
-  InitImportMenu();
+  RebuildExchangeMenus();
 }
 
 void CContactsPaneDlg::ApplyTexts() {
@@ -33,15 +32,6 @@ void CContactsPaneDlg::ApplyTexts() {
   m_loadTexts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
   m_loadTexts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
   m_loadTexts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
-}
-
-// The import button's drop-down menu; its items come with the contacts'
-// exchange.
-void CContactsPaneDlg::InitImportMenu() {
-  if (m_hImportMenu) DestroyMenu(m_hImportMenu);
-  m_hImportMenu = CreateMenu();
-  AppendMenuW(m_hImportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"");
-  m_btImport.SetDropDownMenu(m_hImportMenu, this);
 }
 
 LRESULT CContactsPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {

@@ -1,16 +1,14 @@
 // The caches of the four stores, the contact list, the detail box, the
 // search and the context menu; the phone side's load and its progress window.
 #include <algorithm>
-#include <functional>
-#include <mutex>
 
 #include "platform/controls/commctrl.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
-#include "platform/window/dialog_template.h"
 #include "plugins/contacts/ContactsDevice.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/PbProcessDlg.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace contacts;
@@ -26,58 +24,6 @@ int StoreOf(int location) {
     default: return -1;
   }
 }
-
-constexpr UINT kTemplateProgress = 8101;
-constexpr int kIdProgressLabel = 8102;
-constexpr int kIdProgressCount = 8103;
-
-// The small window a click on a phone-side node waits in while the phone is
-// read: the load finds it by its title, sends it the store and the count
-// and closes it when the load has ended.
-class CLoadProgressDlg : public CDialog {
- public:
-  CLoadProgressDlg(CWnd* parent, const CString& title, std::function<void()> onShown)
-      : CDialog(kTemplateProgress, parent), m_title(title), m_onShown(std::move(onShown)) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      velmar::DialogTemplate t;
-      t.id = kTemplateProgress;
-      t.rect = {0, 0, 330, 115};
-      t.style = WS_POPUP | WS_CAPTION;
-      t.items.push_back({u"Static", u"", kIdProgressLabel, {16, 30, 314, 50}, WS_CHILD | WS_VISIBLE | SS_CENTER});
-      t.items.push_back({u"Static", u"", kIdProgressCount, {16, 60, 314, 80}, WS_CHILD | WS_VISIBLE | SS_CENTER});
-      velmar::RegisterDialogTemplate(t);
-    });
-  }
-
- protected:
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    SetWindowText(m_title);
-    CenterWindow();
-    if (m_onShown) m_onShown();
-    return TRUE;
-  }
-  void OnOK() override {}
-  // The load closes the window; Escape does not leave it half-read.
-  void OnCancel() override {}
-  void OnClose() { EndDialog(IDOK); }
-  LRESULT OnProcessText(WPARAM label, LPARAM count) {
-    if (label) SetDlgItemText(kIdProgressLabel, reinterpret_cast<LPCWSTR>(label));
-    if (count) SetDlgItemText(kIdProgressCount, reinterpret_cast<LPCWSTR>(count));
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-
- private:
-  CString m_title;
-  std::function<void()> m_onShown;
-};
-
-BEGIN_MESSAGE_MAP(CLoadProgressDlg, CDialog)
-ON_WM_CLOSE()
-ON_MESSAGE(kMsgProcessText, &CLoadProgressDlg::OnProcessText)
-END_MESSAGE_MAP()
 
 }  // namespace
 
@@ -292,7 +238,8 @@ void CContactsPaneDlg::StartLoad(bool waitComing) {
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
   m_load.Stop();
-  CLoadProgressDlg progress(this, m_loadTexts.waitTitle, [this] { StartLoad(false); });
+  CUIPbProcessDlg progress(this);
+  progress.m_onShown = [this] { StartLoad(false); };
   progress.DoModal();
   // Whatever closed the window, the load is over before the stores are read.
   m_load.Stop();

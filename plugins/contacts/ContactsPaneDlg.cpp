@@ -8,6 +8,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/DialogHandlers.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace contacts;
@@ -237,26 +238,17 @@ END_MESSAGE_MAP()
 // Before any command is handled the drop-down menus are made anew, so that
 // they always follow the selection and the link.
 LRESULT CContactsPaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && wParam <= 0xFFFF) {
-    BuildExportMenu();
-    InitImportMenu();
-  }
+  if (message == WM_COMMAND && wParam <= 0xFFFF) RebuildExchangeMenus();
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL CContactsPaneDlg::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
+  return EraseWithSkin(*this, this, dc, [&] { return CDialog::OnEraseBkgnd(dc); });
 }
 
 // The window has no title bar: its body moves it.
 LRESULT CContactsPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  if (area.PtInRect(client)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
 }
 
 HBRUSH CContactsPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
@@ -281,12 +273,6 @@ void CContactsPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 
 
 
-// The exchange's commands are the exchange's; of them the window has the
-// CSV export's file choice.
-void CContactsPaneDlg::OnExportCommand(UINT id) {
-  if (id == kCmdExportCsv) OnExportCsv();
-}
-void CContactsPaneDlg::OnImportCommand(UINT) {}
 
 void CContactsPaneDlg::OnSelectAll() {
   for (int row = 0; row < m_list.GetItemCount(); ++row) m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);

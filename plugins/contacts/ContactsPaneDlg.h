@@ -18,6 +18,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
+#include "plugins/contacts/exchange/ContactImport.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
@@ -68,9 +69,14 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- skin and texts
   void ApplySkin();
   void ApplyTexts();
-  // The drop-down menus, made anew before every command.
+  // The drop-down menus of the export and import buttons, made anew before
+  // every command (RebuildExchangeMenus) so their greying follows the
+  // selection, the store shown and the link.
+  void InitExportMenu();
   virtual void BuildExportMenu();
-  virtual void InitImportMenu();
+  void InitImportMenu();
+  virtual void BuildImportMenu();
+  void RebuildExchangeMenus();
 
   // --- the tree
   void LoadTreeImages();
@@ -134,6 +140,35 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnExportCsv();
   CString m_strNotesPathLine, m_strNotesWritePath, m_strNotesReadPath;
   HMENU ExportMenu() const { return m_hExportMenu; }
+  HMENU ImportMenu() const { return m_hImportMenu; }
+
+  // --- the exchange's commands, one handler each (the formats' files
+  // provide them; a command whose format is not there yet says so)
+  virtual void OnExportOutlook();
+  virtual void OnBackupPcData();
+  virtual void OnBackupPhoneData();
+  virtual void OnBackupVcards();
+  virtual void OnExportNotes();
+  virtual void OnImportCsv();
+  virtual void OnImportOutlook();
+  virtual void OnRestorePcData();
+  virtual void OnRestorePhoneData();
+  virtual void OnRestoreVcards();
+  virtual void OnImportNotes();
+  virtual void OnImportAddressBook();
+  // Tells that an exchange command's format is not available yet.
+  void ExchangeNotAvailable();
+
+  // --- storing imported contacts (exchange/ContactImport.h)
+  // Hands `entry` to the device layer at `location`; a stored contact's copy
+  // joins the cache of its location (with `pcAndPhoneOnly` only the PC's and
+  // the phone's cache take one).
+  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly);
+  // The row-by-row import: the progress box (text of `textKey`), one
+  // contact at a time from `next` until it answers false, the box is
+  // cancelled or the link is lost, then the result message.
+  contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
+                                      const contacts::NextImported& next, bool pcAndPhoneOnly);
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false

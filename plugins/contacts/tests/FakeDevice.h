@@ -93,12 +93,17 @@ class FakeDevice : public ContactsDevice {
   std::map<uint32_t, _MEC_ERROR> deleteResults;
   _MEC_ERROR newResult = MEC_ERROR_SUCCESS;
   int failNewAt = 0;  // the store of this call (from 1) fails
+  // The answer of each store in turn (from the first call; past its end,
+  // the answers above).
+  std::vector<_MEC_ERROR> newResults;
   int newCalls = 0;
   std::vector<std::string> log;
   uint32_t nextId = 1000;
   _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) override {
     log.push_back("new " + std::to_string(entry.eLocation));
     if (++newCalls == failNewAt) return MEC_ERROR_FAILURE;
+    if (newCalls <= static_cast<int>(newResults.size()) && newResults[newCalls - 1] != MEC_ERROR_SUCCESS)
+      return newResults[newCalls - 1];
     if (newResult != MEC_ERROR_SUCCESS) return newResult;
     if (entry.eLocation != MEC_LOCATION_PC || entry.uContactId == 0) entry.uContactId = nextId++;
     contacts[entry.eLocation].push_back(StoredFromEntry(entry));
@@ -112,6 +117,7 @@ class FakeDevice : public ContactsDevice {
     deleteResults.clear();
     log.clear();
     newResult = MEC_ERROR_SUCCESS;
+    newResults.clear();
     failNewAt = newCalls = 0;
   }
   _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {

@@ -401,7 +401,8 @@ TEST_F(ContactsEditTest, SaveChecksTheNameTheStoreAndTheSameName) {
   told.clear();
   Expect(&told, IDCANCEL);
   EXPECT_EQ(e.Save(), S::Stopped);
-  EXPECT_NE(told.find(u"A contact of this name exists already."), std::u16string::npos);
+  // The question's buttons (its label is drawn, not a window text).
+  EXPECT_NE(told.find(u"Replace\nNew\nCancel"), std::u16string::npos);
   EXPECT_TRUE(device_.log.empty());
   EXPECT_EQ(Utf8(CString([&] { CString s; e.m_edName.GetWindowText(s); return s; }())), "John");
   Expect(&told, 1105);

@@ -325,9 +325,9 @@ class RecordingWindow : public CContactsPaneDlg {
     calls.push_back("export menu");
     CContactsPaneDlg::BuildExportMenu();
   }
-  void InitImportMenu() override {
+  void BuildImportMenu() override {
     calls.push_back("import menu");
-    CContactsPaneDlg::InitImportMenu();
+    CContactsPaneDlg::BuildImportMenu();
   }
 
  protected:

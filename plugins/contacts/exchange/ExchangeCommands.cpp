@@ -1,0 +1,168 @@
+// The contacts exchange's frame in the contacts window: the import menu and
+// the rebuilding of both drop-down menus, the routing of the exchange
+// commands, and the storing of imported contacts with the progress box and
+// the result message of the row-by-row imports.
+#include <utility>
+
+#include "platform/controls/menu.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "ui/toolkit/CountLabel.h"
+
+using namespace contacts;
+
+namespace {
+
+// The progress box's operations: copying on the PC, or onto the phone.
+constexpr int kOpToPc = 3;
+constexpr int kOpToPhone = 4;
+
+}  // namespace
+
+// ------------------------------------------------------------------ menus
+
+void CContactsPaneDlg::InitExportMenu() { BuildExportMenu(); }
+void CContactsPaneDlg::InitImportMenu() { BuildImportMenu(); }
+
+void CContactsPaneDlg::BuildImportMenu() {
+  if (m_hImportMenu) DestroyMenu(m_hImportMenu);
+  m_hImportMenu = CreateMenu();
+  HMENU popup = CreatePopupMenu();
+  struct Item {
+    UINT id;
+    const char16_t* key;
+  };
+  static const Item kItems[] = {
+      {kCmdImportCsv, u"PB_MENU_ImportFromCsv_STR"},      {kCmdImportOutlook, u"PB_MENU_ImportFromOutlook_STR"},
+      {kCmdRestorePc, u"PB_MENU_RecoverLocalData_STR"},   {kCmdRestorePhone, u"PB_MENU_RecoverPhoneData_STR"},
+      {kCmdRestoreVcard, u"PB_MENU_RecoverPhoneBook_STR"},
+  };
+  for (const Item& item : kItems) AppendMenuW(popup, MF_STRING, item.id, GetString(item.key));
+  auto enable = [&](UINT id, bool on) { EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  // A SIM card takes no contacts from a file or the address book.
+  const bool sim = m_nCurrentLocation == MEC_LOCATION_SIM || m_nCurrentLocation == MEC_LOCATION_SIM2;
+  enable(kCmdImportCsv, !sim);
+  enable(kCmdImportOutlook, !sim);
+  enable(kCmdRestorePhone, m_nLinkState == kLinkUp);
+  AppendMenuW(m_hImportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), u"");
+}
+
+void CContactsPaneDlg::RebuildExchangeMenus() {
+  // The buttons keep no menu of their own: each gets the new one before the
+  // old is gone.
+  HMENU oldExport = std::exchange(m_hExportMenu, nullptr);
+  HMENU oldImport = std::exchange(m_hImportMenu, nullptr);
+  InitExportMenu();
+  InitImportMenu();
+  m_btExport.SetDropDownMenu(m_hExportMenu, this);
+  m_btImport.SetDropDownMenu(m_hImportMenu, this);
+  if (oldExport) DestroyMenu(oldExport);
+  if (oldImport) DestroyMenu(oldImport);
+}
+
+// ---------------------------------------------------------------- routing
+
+void CContactsPaneDlg::OnExportCommand(UINT id) {
+  switch (id) {
+    case kCmdExportCsv: OnExportCsv(); break;
+    case kCmdExportOutlook: OnExportOutlook(); break;
+    case kCmdExportNotes: OnExportNotes(); break;
+    case kCmdBackupPc: OnBackupPcData(); break;
+    case kCmdBackupPhone: OnBackupPhoneData(); break;
+    case kCmdBackupVcard: OnBackupVcards(); break;
+    default: break;  // kCmdUnused
+  }
+}
+
+void CContactsPaneDlg::OnImportCommand(UINT id) {
+  switch (id) {
+    case kCmdImportCsv: OnImportCsv(); break;
+    case kCmdImportOutlook: OnImportOutlook(); break;
+    case kCmdImportAddressBook: OnImportAddressBook(); break;
+    case kCmdImportNotes: OnImportNotes(); break;
+    case kCmdRestorePc: OnRestorePcData(); break;
+    case kCmdRestorePhone: OnRestorePhoneData(); break;
+    case kCmdRestoreVcard: OnRestoreVcards(); break;
+    default: break;
+  }
+}
+
+void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHANGE_NOT_AVAILABLE"), 1, 0, 1); }
+
+// The formats' handlers; each format's own file takes its command over.
+void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnBackupPcData() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnBackupPhoneData() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnImportCsv() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnRestorePcData() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnRestorePhoneData() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnRestoreVcards() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }
+void CContactsPaneDlg::OnImportAddressBook() { ExchangeNotAvailable(); }
+
+// ---------------------------------------------------------------- storing
+
+bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
+  TC_PBK_FIELD* node = CardLibrary::Get().Emit(kind, typeBits, text);
+  if (!node) return false;
+  node->pNext = entry.pFieldList;
+  entry.pFieldList = node;
+  return true;
+}
+
+StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
+  entry.eLocation = static_cast<_MEC_LOCATION>(location);
+  const _MEC_ERROR result = Device().NewContact(entry);
+  if (result == MEC_ERROR_COMM_FAILURE) return StoreOutcome::LinkLost;
+  if (result != MEC_ERROR_SUCCESS) return StoreOutcome::Refused;
+  const bool cached = !pcAndPhoneOnly || location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE;
+  if (std::vector<ContactRef>* cache = cached ? CacheOf(location) : nullptr) {
+    // The cache keeps a copy that owns its fields: the import frees its
+    // entry's list after each contact.
+    cache->push_back(std::make_shared<const StoredContact>(StoredFromEntry(entry)));
+  }
+  return StoreOutcome::Stored;
+}
+
+ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int location, int total,
+                                            const NextImported& next, bool pcAndPhoneOnly) {
+  ImportCounts counts;
+  counts.total = total;
+  Notice(GetString(textKey), 8, location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
+  TC_PBK_ENTRY entry{};
+  auto clear = [&] {
+    CardLibrary::Get().FreeFields(entry.pFieldList);
+    entry = TC_PBK_ENTRY{};
+  };
+  while (true) {
+    if (ProgressCancelled()) {
+      counts.cancelled = true;
+      break;
+    }
+    clear();
+    if (!next(entry)) break;
+    const StoreOutcome outcome = StoreImportedContact(entry, location, pcAndPhoneOnly);
+    if (outcome == StoreOutcome::LinkLost) {
+      counts.linkLost = true;
+      // The box goes: closed outright before the first contact, else run to
+      // its total, which closes it.
+      if (counts.handled() == 0) ProgressClose();
+      else ProgressStep(total);
+      break;
+    }
+    ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
+    ProgressStep(counts.handled());
+  }
+  clear();
+  if (!counts.linkLost) ProgressClose();
+  // Contacts the store refused are not among the imported ones: the message
+  // counts them apart.
+  Notice(toolkit::FormatCounts(GetString(u"PB_MSG_IMPORT_RESULT_STR"), {counts.stored, counts.refused, counts.total}),
+         1, 0, 1);
+  if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+  return counts;
+}
