@@ -33,6 +33,15 @@ void CPbKindPanel::ApplySkin() {
   m_btAdd.SetWindowText(u"+");
 }
 
+void CPbKindPanel::OnShowWindow(BOOL show, UINT status) {
+  CPbPanel::OnShowWindow(show, status);
+  const bool sim = m_pEditor && m_pEditor->OnSim();
+  m_btAdd.EnableWindow(!sim);
+  if (sim) ClearRows();
+  ApplySkin();
+  GetClientRect(&m_rcInitial);
+}
+
 void CPbKindPanel::LoadRows(const std::vector<RowValue>& rows) {
   for (const RowValue& row : rows) {
     const Kind* kind = KindOf(row.kind);
@@ -80,7 +89,7 @@ bool CUIPBChildEmailPanel::WriteFields(TC_PBK_ENTRY* entry) {
   if (!entry) return false;
   const EmailSave save = SaveEmailRows(Values());
   AddNodes(entry, save.fields);
-  if (m_pEditor && !save.simEmail.empty()) m_pEditor->m_strSimEmail = save.simEmail;
+  if (m_pEditor) m_pEditor->m_strSimEmail = save.simEmail;
   if (!save.invalid) return true;
   ShowModalMessageBox(GetString(u"PB_LAB_EMAIL_ERROR_STR"), GetString(u"PB_LAB_WARNING_STR"), 1, 0, nullptr, 1, 0);
   return false;
@@ -90,15 +99,6 @@ bool CUIPBChildEmailPanel::WriteFields(TC_PBK_ENTRY* entry) {
 
 CUIPBChildIMPanel::CUIPBChildIMPanel()
     : CPbKindPanel(Panel::kIm, kTemplatePhonePanel + 2, kMsgPhonePanelResized + 2, kImFirstId, kRowTop, kIdImAdd) {}
-
-void CUIPBChildIMPanel::OnShowWindow(BOOL show, UINT status) {
-  CPbPanel::OnShowWindow(show, status);
-  const bool sim = m_pEditor && m_pEditor->OnSim();
-  m_btAdd.EnableWindow(!sim);
-  if (sim) ClearRows();
-  ApplySkin();
-  GetClientRect(&m_rcInitial);
-}
 
 void CUIPBChildIMPanel::WriteFields(TC_PBK_ENTRY* entry) {
   if (entry) AddNodes(entry, SaveImRows(Values()));
@@ -114,15 +114,6 @@ void CUIPBChildPostaddrPanel::AddKindRow(UINT command, const CString& value) {
   if (!KindOf(command)) return;
   ShowModalMessageBox(GetString(u"PB_MSG_ADDR_INPUT"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   CPbKindPanel::AddKindRow(command, value);
-}
-
-void CUIPBChildPostaddrPanel::OnShowWindow(BOOL show, UINT status) {
-  CPbPanel::OnShowWindow(show, status);
-  const bool sim = m_pEditor && m_pEditor->OnSim();
-  m_btAdd.EnableWindow(!sim);
-  if (sim) ClearRows();
-  ApplySkin();
-  GetClientRect(&m_rcInitial);
 }
 
 void CUIPBChildPostaddrPanel::WriteFields(TC_PBK_ENTRY* entry) {

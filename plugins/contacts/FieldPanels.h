@@ -19,6 +19,9 @@ class CPbKindPanel : public CPbRowPanel {
   // Rows for stored values, each captioned with its kind's text.
   void LoadRows(const std::vector<contacts::rows::RowValue>& rows);
   void ApplySkin();
+  // A SIM keeps none of the panel's fields: there its rows go and its add
+  // button is grey (the e-mail and more-information panels have their own).
+  void OnShowWindow(BOOL show, UINT status) override;
 
   CButtonST m_btAdd;
 
@@ -53,7 +56,6 @@ class CUIPBChildIMPanel : public CPbKindPanel {
  public:
   CUIPBChildIMPanel();
   void WriteFields(TC_PBK_ENTRY* entry);
-  void OnShowWindow(BOOL show, UINT status) override;
 
  protected:
   std::optional<std::u16string> Filter(const std::u16string& text) const override {
@@ -67,7 +69,6 @@ class CUIPBChildPostaddrPanel : public CPbKindPanel {
   // A row chosen from the menu comes after a notice on how to type the parts.
   void AddKindRow(UINT command, const CString& value) override;
   void WriteFields(TC_PBK_ENTRY* entry);
-  void OnShowWindow(BOOL show, UINT status) override;
 };
 
 class CUIPBChildMoreinfoPanel : public CPbKindPanel {

@@ -21,15 +21,18 @@ bool MayAddRow(int location, bool simCapable, int nextId, int rowCount) {
 
 bool IsNumberChar(char16_t ch) { return std::u16string_view(kNumberChars).find(ch) != std::u16string_view::npos; }
 
-std::optional<std::u16string> FilterNumber(const std::u16string& text) {
-  const auto begin = std::find_if(text.begin(), text.end(), [](char16_t c) { return !IsNumberChar(c); });
+std::optional<std::u16string> WithoutFirstRunOutside(const std::u16string& text, std::u16string_view allowed) {
+  auto ok = [&](char16_t c) { return allowed.find(c) != std::u16string_view::npos; };
+  const auto begin = std::find_if(text.begin(), text.end(), [&](char16_t c) { return !ok(c); });
   if (begin == text.end()) return std::nullopt;
-  const auto end = std::find_if(begin, text.end(), IsNumberChar);
+  const auto end = std::find_if(begin, text.end(), ok);
   const std::u16string bad(begin, end);
   std::u16string out = text;
   for (size_t at = out.find(bad); at != std::u16string::npos; at = out.find(bad, at)) out.erase(at, bad.size());
   return out;
 }
+
+std::optional<std::u16string> FilterNumber(const std::u16string& text) { return WithoutFirstRunOutside(text, kNumberChars); }
 
 const Kind kPhoneKinds[17] = {
     {kCmdMobile, u"PB_LAB_NEW_MOBILE_STR", "TEL;CELL", FIELD_ID_TEL_CELL, 0x22},

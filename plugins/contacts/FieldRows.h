@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
@@ -54,6 +55,9 @@ bool MayAddRow(int location, bool simCapable, int nextId, int rowCount);
 // The number characters: digits, pause and wait signs, + * # -.
 inline constexpr char16_t kNumberChars[] = u"0123456789pPwW+*#-";
 bool IsNumberChar(char16_t ch);
+// The text without the first run of characters outside `allowed` (every
+// occurrence of that run); nothing when the text holds no other character.
+std::optional<std::u16string> WithoutFirstRunOutside(const std::u16string& text, std::u16string_view allowed);
 // The text without the first run of characters outside the number set
 // (every occurrence of that run); nothing when the text is a number.
 std::optional<std::u16string> FilterNumber(const std::u16string& text);

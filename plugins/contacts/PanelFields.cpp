@@ -144,15 +144,7 @@ bool MayAddRowOf(Panel panel, int location, bool simCapable, int nextId, int row
 }
 
 std::optional<std::u16string> FilterAddress(const std::u16string& text) {
-  const std::u16string_view set(kAddressChars);
-  auto inSet = [&](char16_t c) { return set.find(c) != std::u16string_view::npos; };
-  const auto begin = std::find_if(text.begin(), text.end(), [&](char16_t c) { return !inSet(c); });
-  if (begin == text.end()) return std::nullopt;
-  const auto end = std::find_if(begin, text.end(), inSet);
-  const std::u16string bad(begin, end);
-  std::u16string out = text;
-  for (size_t at = out.find(bad); at != std::u16string::npos; at = out.find(bad, at)) out.erase(at, bad.size());
-  return out;
+  return WithoutFirstRunOutside(text, kAddressChars);
 }
 
 bool IsValidEmailAddress(const std::u16string& address) {
