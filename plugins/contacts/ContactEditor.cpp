@@ -176,6 +176,7 @@ void CUIPBMyNew::ApplyTexts() {
   m_panels.m_email.m_caption.SetText(GetString(u"PB_LAB_NEW_EMAIL_STR "));
   m_panels.m_im.m_caption.SetText(GetString(u"PB_LAB_NEW_IM_STR"));
   m_panels.m_address.m_caption.SetText(GetString(u"PB_LAB_NEW_POSTADDR_STR"));
+  m_panels.m_moreInfo.m_chkBirthday.SetWindowText(GetString(u"PB_LAB_NEW_BDAY_LONG_STR"));
   m_radios[kRadioPc].SetWindowText(GetString(u"UI_PUBLIC_COMPUTER_STR"));
   m_radios[kRadioPhone].SetWindowText(GetString(u"UI_PUBLIC_ME_STR"));
   m_radios[kRadioSim].SetWindowText(GetString(two ? u"UI_PUBLIC_SIM1_STR" : u"UI_PUBLIC_SIM_STR"));
@@ -239,7 +240,7 @@ void CUIPBMyNew::ChooseLocation(int radio) {
 }
 
 void CUIPBMyNew::ClearAll() {
-  m_birthday.reset();
+  m_panels.m_moreInfo.ForgetBirthday();
   for (int k = 0; k < kPanelCount; ++k) m_panels.Panel(k).ClearRows();
   m_edName.SetWindowText(u"");
   m_edLastName.SetWindowText(u"");

@@ -69,8 +69,6 @@ class CUIPBMyNew : public CDialog, public CCommonManager {
   // Fills the same-name list from the chosen store; true when it holds any.
   bool FindSameName(const std::string& name);
   std::vector<uint32_t> m_sameNameIds;
-  // The stored birthday when it is a real date (the birthday box checked).
-  std::optional<contacts::editor::Date> m_birthday;
   CUIPBallPanel& Panels() { return m_panels; }
 
   // ---- controls

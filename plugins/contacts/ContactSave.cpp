@@ -58,11 +58,21 @@ void CUIPBMyNew::LoadContact() {
       const Names names = NamesOfStored(field.text, m_pContact->location == MEC_LOCATION_SIM, givenFirst);
       m_edName.SetWindowText(CString(names.first));
       m_edLastName.SetWindowText(CString(names.last));
-    } else if (field.id == FIELD_ID_BDAY) {
-      m_birthday = ParseBirthday(field.text);
     }
   }
   m_panels.m_phone.LoadRows(*m_pContact);
+  const rows::LoadedRows loaded = rows::FieldRowsOf(*m_pContact);
+  m_panels.m_email.LoadRows(loaded.email);
+  m_panels.m_im.LoadRows(loaded.im);
+  m_panels.m_address.LoadRows(loaded.address);
+  m_panels.m_moreInfo.LoadRows(loaded.moreInfo);
+  if (loaded.birthday) m_panels.m_moreInfo.SetBirthday(*loaded.birthday);
+  if (OnSim()) {
+    // A SIM keeps none of these: the panels adapt to it.
+    m_panels.m_im.OnShowWindow(TRUE, 0);
+    m_panels.m_address.OnShowWindow(TRUE, 0);
+    m_panels.m_moreInfo.OnShowWindow(TRUE, 0);
+  }
 }
 
 // ------------------------------------------------------------------ save
@@ -123,12 +133,18 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
     entry.get()->pFieldList = node;
   }
   if (!m_panels.m_phone.WriteFields(entry.get())) return SaveOutcome::Stopped;
+  if (!m_panels.m_email.WriteFields(entry.get())) return SaveOutcome::Stopped;
+  m_panels.m_im.WriteFields(entry.get());
+  m_panels.m_address.WriteFields(entry.get());
+  if (!m_panels.m_moreInfo.WriteFields(entry.get())) return SaveOutcome::Stopped;
   // What the editor does not show of an edited contact stays as it was.
   bool keptEmail = false;
   if (edit) {
     const bool onSim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
     AppendFields(entry.get(), CopyNodes(*m_pContact, [&](const ContactField& f) {
-                   if (ShownInEditor(f.id, onSim)) return false;
+                   // A birthday that is no real date has no box to show it in.
+                   const bool oddBirthday = f.id == FIELD_ID_BDAY && !ParseBirthday(f.text);
+                   if (ShownInEditor(f.id, onSim) && !oddBirthday) return false;
                    keptEmail = keptEmail || IsEmailField(f.id);
                    return true;
                  }));

@@ -29,7 +29,9 @@ inline constexpr int kIdEditorClose = 1181;
 // The container's placeholders, one per panel from 1106.
 inline constexpr int kIdPanelPlace = 1106;
 // Controls of a field panel.
-inline constexpr int kIdPanelAdd = 1111;
+inline constexpr int kIdPanelAdd = 1111;  // the telephone panel's add button
+inline constexpr int kIdEmailAdd = 1112, kIdImAdd = 1113, kIdAddressAdd = 1053, kIdMoreInfoAdd = 1105;
+inline constexpr int kIdBirthdayBox = 1083, kIdBirthdayPicker = 1082;
 inline constexpr int kIdPanelCaption = 1115;
 
 // Controls of the main window.

@@ -107,6 +107,7 @@ bool ShownInEditor(uint32_t fieldId, bool onSim) {
     case FIELD_ID_TEL_WORK:
     case FIELD_ID_TEL_HOME:
     case FIELD_ID_TEL_FAX_WORK:
+    case FIELD_ID_EMAIL_CELL:
       return true;
     case FIELD_ID_TEL_VOICE:
     case FIELD_ID_TEL_FAX:
@@ -121,6 +122,27 @@ bool ShownInEditor(uint32_t fieldId, bool onSim) {
     case FIELD_ID_TEL_FAX_HOME:
     case FIELD_ID_TEL_MAIN_WORK:
     case FIELD_ID_TEL_OTHER:
+    case FIELD_ID_EMAIL_HOME:
+    case FIELD_ID_EMAIL_WORK:
+    case FIELD_ID_EMAIL_INTERNET:
+    case FIELD_ID_IM_YAHOO:
+    case FIELD_ID_IM_QQ:
+    case FIELD_ID_IM_MSN:
+    case FIELD_ID_IM_AIM:
+    case FIELD_ID_IM_SKYPE:
+    case FIELD_ID_IM_GOOGLETALK:
+    case FIELD_ID_IM_ICQ:
+    case FIELD_ID_IM_JABBER:
+    case FIELD_ID_ADR:
+    case FIELD_ID_ADR_HOME:
+    case FIELD_ID_ADR_WORK:
+    case FIELD_ID_ORG:
+    case FIELD_ID_ORG_NAME:
+    case FIELD_ID_ORG_UNIT:
+    case FIELD_ID_NOTE:
+    case FIELD_ID_NICKNAME:
+    case FIELD_ID_URL:
+    case FIELD_ID_BDAY:
       return !onSim;
     default:
       return false;

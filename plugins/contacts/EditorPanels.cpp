@@ -48,7 +48,15 @@ void CUIPBallPanel::RegisterTemplates() {
       panel.rect = {0, 0, kPlaceWidth, kPlaceHeight};
       panel.style = WS_CHILD;
       panel.items.push_back({u"Static", u"", kIdPanelCaption, {10, 8, 210, 26}, child | SS_LEFT});
-      if (k == 0) panel.items.push_back({u"Button", u"+", kIdPanelAdd, {300, 4, 324, 28}, child | WS_TABSTOP});
+      static constexpr int kAddIds[kPanelCount] = {kIdPanelAdd, kIdEmailAdd, kIdImAdd, kIdAddressAdd, kIdMoreInfoAdd};
+      panel.items.push_back({u"Button", u"+", kAddIds[k], {300, 4, 324, 28}, child | WS_TABSTOP});
+      if (k == kPanelCount - 1) {
+        // The birthday: its switch and a drop-down calendar aligned right.
+        panel.items.push_back(
+            {u"Button", u"", kIdBirthdayBox, {10, 35, 130, 58}, child | WS_TABSTOP | BS_AUTOCHECKBOX});
+        panel.items.push_back(
+            {DATETIMEPICK_CLASSW, u"", kIdBirthdayPicker, {135, 33, 295, 58}, child | WS_TABSTOP | DTS_RIGHTALIGN});
+      }
       velmar::RegisterDialogTemplate(panel);
     }
   });
@@ -120,10 +128,6 @@ END_MESSAGE_MAP()
 
 CUIPBallPanel::CUIPBallPanel(CWnd* parent)
     : CDialog(kTemplatePanels, parent),
-      m_email(kTemplatePhonePanel + 1, kMsgPhonePanelResized + 1),
-      m_im(kTemplatePhonePanel + 2, kMsgPhonePanelResized + 2),
-      m_address(kTemplatePhonePanel + 3, kMsgPhonePanelResized + 3),
-      m_moreInfo(kTemplatePhonePanel + 4, kMsgPhonePanelResized + 4),
       m_panels{&m_phone, &m_email, &m_im, &m_address, &m_moreInfo} {
   RegisterTemplates();
 }

@@ -21,15 +21,18 @@ bool MayAddRow(int location, bool simCapable, int nextId, int rowCount) {
 
 bool IsNumberChar(char16_t ch) { return std::u16string_view(kNumberChars).find(ch) != std::u16string_view::npos; }
 
-std::optional<std::u16string> FilterNumber(const std::u16string& text) {
-  const auto begin = std::find_if(text.begin(), text.end(), [](char16_t c) { return !IsNumberChar(c); });
+std::optional<std::u16string> WithoutFirstRunOutside(const std::u16string& text, std::u16string_view allowed) {
+  auto ok = [&](char16_t c) { return allowed.find(c) != std::u16string_view::npos; };
+  const auto begin = std::find_if(text.begin(), text.end(), [&](char16_t c) { return !ok(c); });
   if (begin == text.end()) return std::nullopt;
-  const auto end = std::find_if(begin, text.end(), IsNumberChar);
+  const auto end = std::find_if(begin, text.end(), ok);
   const std::u16string bad(begin, end);
   std::u16string out = text;
   for (size_t at = out.find(bad); at != std::u16string::npos; at = out.find(bad, at)) out.erase(at, bad.size());
   return out;
 }
+
+std::optional<std::u16string> FilterNumber(const std::u16string& text) { return WithoutFirstRunOutside(text, kNumberChars); }
 
 const Kind kPhoneKinds[17] = {
     {kCmdMobile, u"PB_LAB_NEW_MOBILE_STR", "TEL;CELL", FIELD_ID_TEL_CELL, 0x22},
@@ -151,7 +154,9 @@ using namespace contacts::rows;
 
 // ------------------------------------------------------------- row panel
 
-CPbRowPanel::CPbRowPanel(UINT templateId, UINT resizedMessage) : CPbPanel(templateId, resizedMessage) {
+CPbRowPanel::CPbRowPanel(UINT templateId, UINT resizedMessage, int firstId, int firstTop, int addId)
+    : CPbPanel(templateId, resizedMessage), m_nFirstId(firstId), m_nFirstTop(firstTop), m_nAddId(addId),
+      m_nNextId(firstId) {
   // The faces are the editor's own; the font layer picks the nearest one.
   auto make = [](CFont& font, int height) {
     font.CreateFont(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x20, u"\u5B8B\u4F53");
@@ -196,7 +201,7 @@ bool CPbRowPanel::AddRow(const CString& label, const CString& value, UINT kind) 
   row->edit = std::make_unique<CEdit>();
   row->edit->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL | WS_BORDER, CRect(0, 0, 175, 28),
                     this, m_nNextId++);
-  row->edit->LimitText(m_pEditor && m_pEditor->m_nCurrentLocation == MEC_LOCATION_SIM ? kSimValueChars : kValueChars);
+  if (const int limit = ValueLimit()) row->edit->LimitText(limit);
   row->edit->SetWindowText(value);
   row->edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_valueFont)), TRUE);
 
@@ -234,7 +239,7 @@ bool CPbRowPanel::LayoutRows() {
   if (m_rows.empty()) return false;
   int top = 0;
   for (size_t i = 0; i < m_rows.size(); ++i) {
-    top = RowTop(static_cast<int>(i));
+    top = m_nFirstTop + kRowStep * static_cast<int>(i);
     PlaceRow(*m_rows[i], top);
   }
   // The first two rows fit the panel's first height; from the third on the
@@ -265,9 +270,9 @@ bool CPbRowPanel::RemoveRow(int closeId) {
 }
 
 void CPbRowPanel::ClearRows() {
-  for (int id = kFirstId; id < m_nNextId; ++id) DeleteRow(id);
+  for (int id = m_nFirstId; id < m_nNextId; ++id) DeleteRow(id);
   m_nRowCount = 0;
-  m_nNextId = kFirstId;
+  m_nNextId = m_nFirstId;
   m_removed.clear();
   if (!GetSafeHwnd()) return;
   MoveWindow(&m_rcInitial, TRUE);
@@ -321,9 +326,9 @@ BOOL CPbRowPanel::OnCommand(WPARAM wParam, LPARAM) {
     AddKindRow(static_cast<UINT>(id), u"");
     return TRUE;
   }
-  if (id == kIdPanelAdd) {
+  if (id == m_nAddId) {
     if (MayAdd()) {
-      ShowKindMenu(kIdPanelAdd);
+      ShowKindMenu(m_nAddId);
     } else {
       ShowModalMessageBox(GetString(u"PB_WARN_REACH_THE_TOP"), u"", 1, 0, nullptr, 1, 0);
     }

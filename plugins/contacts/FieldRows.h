@@ -12,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/gdi/afxgdi.h"
 #include "plugins/contacts/ContactsDevice.h"
+#include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/EditorPanels.h"
 #include "ui/toolkit/PngButton.h"
 
@@ -40,6 +42,7 @@ struct Kind {
   const char* property;
   uint32_t fieldId;
   uint32_t typeBits;
+  int32_t cardKind = PBK_KIND_TEL;
 };
 
 inline int RowTop(int index) { return kRowTop + kRowStep * index; }
@@ -52,6 +55,9 @@ bool MayAddRow(int location, bool simCapable, int nextId, int rowCount);
 // The number characters: digits, pause and wait signs, + * # -.
 inline constexpr char16_t kNumberChars[] = u"0123456789pPwW+*#-";
 bool IsNumberChar(char16_t ch);
+// The text without the first run of characters outside `allowed` (every
+// occurrence of that run); nothing when the text holds no other character.
+std::optional<std::u16string> WithoutFirstRunOutside(const std::u16string& text, std::u16string_view allowed);
 // The text without the first run of characters outside the number set
 // (every occurrence of that run); nothing when the text is a number.
 std::optional<std::u16string> FilterNumber(const std::u16string& text);
@@ -83,6 +89,7 @@ struct FieldOut {
   uint32_t typeBits;
   std::string value;
   const char* property;
+  int32_t cardKind = PBK_KIND_TEL;
 };
 struct PhoneSave {
   enum Verdict { kOk, kTooLong, kInvalid } verdict = kOk;
@@ -105,12 +112,15 @@ class CPbRowPanel : public CPbPanel {
     std::unique_ptr<CButtonST> closeButton;
   };
 
-  CPbRowPanel(UINT templateId, UINT resizedMessage);
+  // Rows take ids from `firstId` on and stand from `firstTop` down; the
+  // add button `addId` opens the kinds menu.
+  CPbRowPanel(UINT templateId, UINT resizedMessage, int firstId = contacts::rows::kFirstId,
+              int firstTop = contacts::rows::kRowTop, int addId = contacts::kIdPanelAdd);
   ~CPbRowPanel() override;
 
   bool AddRow(const CString& label, const CString& value, UINT kind);
   // A row of one kind, captioned with the kind's text, laid out.
-  void AddKindRow(UINT command, const CString& value);
+  virtual void AddKindRow(UINT command, const CString& value);
   bool LayoutRows();
   bool PlaceRow(Row& row, int top);
   bool RemoveRow(int closeId);
@@ -132,13 +142,16 @@ class CPbRowPanel : public CPbPanel {
   // The value as the filter leaves it; nothing when it stays.
   virtual std::optional<std::u16string> Filter(const std::u16string&) const { return std::nullopt; }
   virtual bool MayAdd() const;
+  // The most characters a value edit takes; 0: no limit of the panel's own.
+  virtual int ValueLimit() const { return 0; }
   bool OnSimChosen() const;
   bool ChosenSimCapable() const;
 
   CFont m_kindFont, m_valueFont, m_closeFont;
   std::vector<std::unique_ptr<Row>> m_rows;
   std::vector<std::unique_ptr<Row>> m_removed;
+  const int m_nFirstId, m_nFirstTop, m_nAddId;
   int m_nRowCount = 0;
-  int m_nNextId = contacts::rows::kFirstId;
+  int m_nNextId;
   int m_nLastRowTop = 0;
 };

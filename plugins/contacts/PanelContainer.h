@@ -8,6 +8,7 @@
 #include <array>
 
 #include "plugins/contacts/EditorPanels.h"
+#include "plugins/contacts/FieldPanels.h"
 #include "plugins/contacts/PhonePanel.h"
 
 class CUIPBallPanel : public CDialog, public CCommonManager {
@@ -26,7 +27,10 @@ class CUIPBallPanel : public CDialog, public CCommonManager {
   RECT PlaceOf(int k);
 
   CUIPBChildPhonePanel m_phone;
-  CPbPanel m_email, m_im, m_address, m_moreInfo;
+  CUIPBChildEmailPanel m_email;
+  CUIPBChildIMPanel m_im;
+  CUIPBChildPostaddrPanel m_address;
+  CUIPBChildMoreinfoPanel m_moreInfo;
   CStatic m_places[contacts::editor::kPanelCount];
 
  protected:

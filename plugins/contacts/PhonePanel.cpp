@@ -17,6 +17,10 @@ std::vector<UINT> CUIPBChildPhonePanel::MenuCommands() const {
   return PhoneMenu(m_pEditor ? m_pEditor->m_nCurrentLocation : MEC_LOCATION_PC, ChosenSimCapable());
 }
 
+int CUIPBChildPhonePanel::ValueLimit() const {
+  return m_pEditor && m_pEditor->m_nCurrentLocation == MEC_LOCATION_SIM ? kSimValueChars : kValueChars;
+}
+
 void CUIPBChildPhonePanel::ApplySkin() {
   LoadCtrlProperty(&m_btAdd, u"CButtonST", u"UI_PB_NEW_SECTION", u"UI_PB_NEW_ADDP");
   m_btAdd.SetWindowText(u"+");

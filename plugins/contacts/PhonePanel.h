@@ -29,6 +29,7 @@ class CUIPBChildPhonePanel : public CPbRowPanel {
   void DoDataExchange(CDataExchange* pDX) override;
   const contacts::rows::Kind* KindOf(UINT command) const override { return contacts::rows::PhoneKind(command); }
   std::vector<UINT> MenuCommands() const override;
+  int ValueLimit() const override;
   std::optional<std::u16string> Filter(const std::u16string& text) const override {
     return contacts::rows::FilterNumber(text);
   }

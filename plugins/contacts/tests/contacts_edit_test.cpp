@@ -60,8 +60,14 @@ TEST(SaveRules, BirthdaysNamesAndTexts) {
   EXPECT_TRUE(ShownInEditor(FIELD_ID_TEL_CELL, true));
   EXPECT_TRUE(ShownInEditor(FIELD_ID_TEL_PAGER, false));
   EXPECT_FALSE(ShownInEditor(FIELD_ID_TEL_PAGER, true));
-  for (uint32_t id : std::vector<uint32_t>{FIELD_ID_TEL_VIDEO, FIELD_ID_TEL_RADIO, FIELD_ID_TEL_CELL_HOME, FIELD_ID_BDAY, FIELD_ID_EMAIL_HOME, 0u})
+  for (uint32_t id : std::vector<uint32_t>{FIELD_ID_TEL_VIDEO, FIELD_ID_TEL_RADIO, FIELD_ID_TEL_CELL_HOME, FIELD_ID_URL_HOME, 0u})
     EXPECT_FALSE(ShownInEditor(id, false)) << id;
+  // The mobile e-mail has its row on a SIM too; the other panels' fields only elsewhere.
+  EXPECT_TRUE(ShownInEditor(FIELD_ID_EMAIL_CELL, true));
+  for (uint32_t id : std::vector<uint32_t>{FIELD_ID_EMAIL_HOME, FIELD_ID_IM_MSN, FIELD_ID_ADR_WORK, FIELD_ID_ORG, FIELD_ID_BDAY}) {
+    EXPECT_TRUE(ShownInEditor(id, false)) << id;
+    EXPECT_FALSE(ShownInEditor(id, true)) << id;
+  }
 
   // Three bytes a character for Chinese: the text comes through whole.
   char* text = CStringToMultiByte(CString(u"张伟强"));
