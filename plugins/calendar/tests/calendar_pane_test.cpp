@@ -29,80 +29,16 @@
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/GridViews.h"
+#include "plugins/calendar/tests/CalendarTestSupport.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/PluginModule.h"
 
 using namespace calendar;
+using namespace calendar::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "AgendaPane.so", dir / "UIPlugIn" / "AgendaPane.so");
-}
-
-class ProgramWithSkin : public velmar::test::ProgramFolder {
- public:
-  ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }
-  void SetInt(const char16_t* section, const char16_t* key, int value) {
-    CString file(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str());
-    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), file);
-  }
-  void SetText(const char16_t* key, const char16_t* value) {
-    CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
-    WritePrivateProfileStringW(u"StringTable", key, value, file);
-  }
-};
-
-std::string TextOf(HWND window) {
-  WCHAR buffer[512] = {};
-  GetWindowTextW(window, buffer, 512);
-  return velmar::Utf16ToUtf8(buffer);
-}
-
-std::string Label(CTreeCtrl& tree, HTREEITEM node) { return velmar::Utf16ToUtf8(tree.GetItemText(node).GetString()); }
-
-_MEC_CALENDAR Entry(uint32_t index, int location, int date, const char16_t* subject) {
-  _MEC_CALENDAR e{};
-  e.CalendarIndex = index;
-  e.Location = location;
-  e.StartDate = e.EndDate = date;
-  e.StartTime = 930;
-  std::u16string s(subject);
-  std::copy(s.begin(), s.end(), e.Subject);
-  return e;
-}
-
-// A device layer of the test's own: entries and counts per store.
-class FakeDevice : public CalendarDevice {
- public:
-  FakeDevice() { SetDevice(this); }
-  ~FakeDevice() override { SetDevice(nullptr); }
-  std::map<int, std::vector<_MEC_CALENDAR>> entries;
-  int pcCount = 0;
-  PhoneCounts phone;
-  int phoneReads = 0;
-  std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) override { return entries[location]; }
-  _MEC_ERROR LoadPhone(const Progress& progress) override {
-    ++phoneReads;
-    const int total = static_cast<int>(entries[kLocationPhone].size());
-    if (duringLoad) duringLoad();
-    for (int i = 0; i < total; ++i) progress(kLocationPhone, i, total);
-    if (afterProgress) afterProgress();
-    return loadAnswer;
-  }
-  // Run on the load's thread.
-  std::function<void()> duringLoad, afterProgress;
-  _MEC_ERROR loadAnswer = MEC_ERROR_SUCCESS;
-  int PcCount() override { return pcCount; }
-  PhoneCounts PhoneCount() override { return phone; }
-};
 
 // The Ctrl key held down or let go, as the message queue notes it.
 void CtrlKey(HWND w, bool down) {
