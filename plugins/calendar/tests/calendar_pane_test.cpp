@@ -311,14 +311,28 @@ TEST_F(CalendarWindowTest, EntriesFromTheEditorJoinTheirStore) {
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->CurrentView()->DetailText().GetString()), "All entries\r\nTotal:4");
 }
 
-TEST_F(CalendarWindowTest, EditBeforeTheEditorExistsDoesNothing) {
+TEST_F(CalendarWindowTest, EditOpensTheSelectedEntryInTheOneEditor) {
   device_.entries[kLocationPc] = {Entry(1, kLocationPc, 20081231, u"Party")};
+  // Before the first activation there is no editor to open.
+  EXPECT_EQ(SendMessageW(W(), kMsgNewOnDate, 20081231, 0), 1);
   SendMessageW(W(), kMsgActivate, 1, 0);
+  CAgendaPaneNewDlg* editor = dlg_->m_pEntryEditor;
+  ASSERT_NE(editor, nullptr);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
+  // Nothing selected: nothing opens.
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowVisible(editor->GetSafeHwnd()));
   dlg_->CurrentList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(SendMessageW(W(), kMsgEditSelected, 0, 0), 1);
-  EXPECT_EQ(SendMessageW(W(), kMsgNewOnDate, 20081231, 0), 1);
-  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  ASSERT_TRUE(IsWindowVisible(editor->GetSafeHwnd()));
+  EXPECT_EQ(editor->EditMode(), 1);
+  CString subject;
+  editor->m_edSubject.GetWindowText(subject);
+  EXPECT_EQ(velmar::Utf16ToUtf8(subject.GetString()), "Party");
+  // While it is open the window takes no keys; the editor is made once.
+  EXPECT_EQ(SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, 'N'), 0);
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->m_pEntryEditor, editor);
 }
 
 TEST_F(CalendarWindowTest, KeysActInTheListViewsWhileShown) {

@@ -431,7 +431,10 @@ TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
     ASSERT_TRUE(vt::TypeText(editor->m_edSubject.GetSafeHwnd(), u"Swim"));
     ASSERT_TRUE(vt::ChooseComboItem(editor->m_cbRepeat.GetSafeHwnd(), 3));
     ASSERT_TRUE(vt::ClickButton(editor->GetSafeHwnd(), kIdEdAlarmChecks[1]));
-    ASSERT_TRUE(vt::ChooseComboItem(editor->m_cbAlarms[1].GetSafeHwnd(), 2));  // 15 minutes
+    // The phone's system decides whether the list starts at one minute.
+    const int fifteen = editor->m_cbAlarms[1].FindStringExact(-1, u"15 minutes before");
+    ASSERT_GE(fifteen, 0);
+    ASSERT_TRUE(vt::ChooseComboItem(editor->m_cbAlarms[1].GetSafeHwnd(), fifteen));
     ASSERT_TRUE(vt::ClickButton(editor->GetSafeHwnd(), kIdEdSave));
     ASSERT_TRUE(vt::WaitUntil([&] { return Find(window.m_vecMeCalendar, "Swim") != nullptr; }));
     const _MEC_CALENDAR saved = *Find(window.m_vecMeCalendar, "Swim");
@@ -445,8 +448,9 @@ TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
     const _MEC_CALENDAR* back = Find(again, "Swim");
     ASSERT_NE(back, nullptr);
     for (auto [field, mine, theirs] :
-         {std::tuple{"start", saved.StartDate * 10000 + saved.StartTime, back->StartDate * 10000 + back->StartTime},
-          std::tuple{"end", saved.EndDate * 10000 + saved.EndTime, back->EndDate * 10000 + back->EndTime},
+         {std::tuple{"start date", saved.StartDate, back->StartDate},
+          std::tuple{"start time", int(saved.StartTime), int(back->StartTime)},
+          std::tuple{"end date", saved.EndDate, back->EndDate}, std::tuple{"end time", int(saved.EndTime), int(back->EndTime)},
           std::tuple{"repeat", saved.RepeatType, back->RepeatType}, std::tuple{"all day", saved.AllDay, back->AllDay},
           std::tuple{"alarm 1", saved.AlarmType1, back->AlarmType1},
           std::tuple{"alarm 2", saved.AlarmType2, back->AlarmType2},
