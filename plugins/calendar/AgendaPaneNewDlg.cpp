@@ -53,12 +53,12 @@ void RegisterEditorTemplate() {
     add(DATETIMEPICK_CLASSW, kIdEdEndTime, 250, 230, 130, 24, child | WS_TABSTOP | DTS_TIMEFORMAT);
     add(u"Button", kIdEdAllDay, 110, 262, 200, 20, check);
     add(u"Static", kIdEdRepeatLabel, 20, 296, 84, 20, label);
-    add(u"ComboBox", kIdEdRepeat, 110, 292, 270, 200, combo);
+    add(u"ComboBox", kIdEdRepeat, 110, 292, 270, 24, combo);
     for (int n = 0; n < 5; ++n) {
       const int y = 330 + 30 * n;
       add(u"Static", kIdEdAlarmLabels[n], 20, y + 2, 84, 20, label);
       add(u"Button", kIdEdAlarmChecks[n], 110, y + 2, 20, 20, check);
-      add(u"ComboBox", kIdEdAlarmLists[n], 134, y, 246, 200, combo);
+      add(u"ComboBox", kIdEdAlarmLists[n], 134, y, 246, 24, combo);
     }
     add(u"Button", kIdEdSave, 100, 548, 120, 28, button);
     add(u"Button", kIdEdCancel, 240, 548, 80, 28, button);

@@ -683,4 +683,12 @@ TEST_F(CalendarWindowTest, GridClicksBecomeMessagesToTheWindow) {
   const std::vector<std::string> posted = Posted(W());
   ASSERT_FALSE(posted.empty());
   EXPECT_EQ(posted.back(), "1705(20120408)");
+  // Between press and double click the window sets the view's date again
+  // (its answer to 1709): the double click still names its day.
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  month->SetDate(20120305);
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  const std::vector<std::string> again = Posted(W());
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back(), "1705(20120408)");
 }
