@@ -14,6 +14,8 @@
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "platform/tracesink/TraceSink.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace calendar::test {
@@ -27,6 +29,14 @@ inline void AddSkin(const fs::path& dir) {
   fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
   fs::create_directories(dir / "UIPlugIn");
   fs::copy_file(bin / "UIPlugIn" / "AgendaPane.so", dir / "UIPlugIn" / "AgendaPane.so");
+}
+
+// The linked phone's program folder made ready for the calendar: the skin,
+// the plug-in, the device facade, and the port of the phone-side server.
+inline void ReadyForTheCalendar(phonelink::AndroidPhoneLink& link) {
+  AddSkin(link.Folder().path());
+  fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
 }
 
 class ProgramWithSkin : public velmar::test::ProgramFolder {

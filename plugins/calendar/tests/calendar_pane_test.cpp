@@ -394,9 +394,7 @@ void ClickPhoneNodeOf(CAgendaPaneDlg& dlg) {
 TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForTheCalendar(link);
   {
     CAgendaPaneDlg dlg;
     ASSERT_TRUE(dlg.CreateHidden());

@@ -401,9 +401,7 @@ const _MEC_CALENDAR* Find(const std::vector<_MEC_CALENDAR>& list, const char* su
 TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
   phonelink::AndroidPhoneLink link(PhoneWithAlarms());
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForTheCalendar(link);
   {
     CAgendaPaneDlg window;
     ASSERT_TRUE(window.CreateHidden());
