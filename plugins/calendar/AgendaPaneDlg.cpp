@@ -113,6 +113,7 @@ CAgendaPaneDlg::~CAgendaPaneDlg() {
   if (g_pAgendaPaneDlg == this) g_pAgendaPaneDlg = nullptr;
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
+  delete m_pEntryEditor;
   if (GetSafeHwnd()) DestroyWindow();
 }
 
@@ -614,10 +615,21 @@ void CAgendaPaneDlg::OnRefresh() {
 
 // -------------------------------------------------------------- commands
 
-void CAgendaPaneDlg::OnNewEntry() {
-  if (!m_pEntryEditor) return;
+void CAgendaPaneDlg::OpenEditor() {
+  // An editor still open from before starts over: it is shown afresh.
+  if (m_pEntryEditor->IsWindowVisible()) m_pEntryEditor->ShowWindow(SW_HIDE);
   m_pEntryEditor->ShowWindow(SW_SHOWNORMAL);
 }
+
+void CAgendaPaneDlg::NewEntryOn(int yyyymmdd) {
+  if (!m_pEntryEditor) return;
+  m_pEntryEditor->SetConnectState(m_nConnectState);
+  m_pEntryEditor->SetLocation(m_nCurLocation);
+  OpenEditor();
+  m_pEntryEditor->SetDate(yyyymmdd);
+}
+
+void CAgendaPaneDlg::OnNewEntry() { NewEntryOn(m_nCurDate); }
 
 void CAgendaPaneDlg::OnEditEntry() {
   // Nothing to hand the entry to before the editor is made.
@@ -626,7 +638,9 @@ void CAgendaPaneDlg::OnEditEntry() {
   if (id < 0) return;
   for (const _MEC_CALENDAR& e : m_vecShowCalendar)
     if (static_cast<int>(e.CalendarIndex) == id) {
-      m_pEntryEditor->ShowWindow(SW_SHOWNORMAL);
+      const auto copy = std::make_unique<_MEC_CALENDAR>(e);
+      m_pEntryEditor->LoadEntry(*copy);
+      OpenEditor();
       return;
     }
 }
@@ -659,8 +673,8 @@ LRESULT CAgendaPaneDlg::OnEntryChanged(WPARAM wParam, LPARAM) {
   return 1;
 }
 
-LRESULT CAgendaPaneDlg::OnNewOnDate(WPARAM, LPARAM) {
-  OnNewEntry();
+LRESULT CAgendaPaneDlg::OnNewOnDate(WPARAM wParam, LPARAM) {
+  NewEntryOn(static_cast<int>(wParam));
   return 1;
 }
 
@@ -678,6 +692,10 @@ LRESULT CAgendaPaneDlg::OnSelectionChanged(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
+  if (!m_pEntryEditor) {
+    auto editor = std::make_unique<CAgendaPaneNewDlg>(this);
+    if (editor->CreateHidden()) m_pEntryEditor = editor.release();
+  }
   m_bAutoLoad = AutoLoadSetting();
   LoadStore(kLocationPc);
   m_bPcLoaded = 1;
@@ -686,6 +704,7 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
   m_nCurLocation = kLocationPc;
   ShowStore(kLocationPc, m_nCurView);
   m_nOneMinuteAlarm = OneMinuteAlarmFlag(AndroidSdkSetting(), m_nOneMinuteAlarm);
+  if (m_pEntryEditor) m_pEntryEditor->SetOneMinuteAlarm(static_cast<BYTE>(m_nOneMinuteAlarm));
   m_bCutMode = false;
   if (m_nConnectState != kLinkUp) {
     m_btRefresh.EnableWindow(FALSE);

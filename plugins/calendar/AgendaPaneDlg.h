@@ -14,6 +14,7 @@
 #include "device/types/MecRecords.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/calendar/AgendaPaneNewDlg.h"
 #include "plugins/calendar/AgendaViews.h"
 #include "plugins/calendar/CalendarLoad.h"
 #include "plugins/calendar/GridViews.h"
@@ -96,9 +97,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   CCalTreeCtrl& Tree() { return m_tree; }
   CDateTimeCtrl& Picker() { return m_picker; }
 
-  // The entry editor. None until the first activation; with no editor
-  // built yet it stays none, and the commands that use it do nothing.
-  CWnd* m_pEntryEditor = nullptr;
+  // The entry editor. None until the first activation, and until then the
+  // commands that use it do nothing.
+  CAgendaPaneNewDlg* m_pEntryEditor = nullptr;
 
  protected:
   BOOL OnInitDialog() override;
@@ -112,6 +113,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void OnPickerChange(NMHDR* header, LRESULT* result);
   void OnNewEntry();
   void OnEditEntry();
+  // Opens the editor for a new entry on that date.
+  void NewEntryOn(int yyyymmdd);
+  void OpenEditor();
   void OnMinimise();
   void OnClose();
   void OnViewButton(UINT id);

@@ -42,6 +42,10 @@ class FacadeDevice final : public CalendarDevice {
     return result;
   }
 
+  _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) override {
+    return facade_.Call<O::MEC_SaveCalendar>(MEC_ERROR_NOT_STARTED, &entry);
+  }
+
   int PcCount() override {
     int count = 0;
     if (facade_.Call<O::MEC_GetCalendarCount>(MEC_ERROR_NOT_STARTED, static_cast<_MEC_LOCATION>(MEC_LOCATION_PC), count) !=

@@ -27,6 +27,9 @@ class CalendarDevice {
   // Reads the phone's entries into the device layer's copy (MEC_LoadCalendars)
   // and answers its result (MEC_ERROR_SUCCESS, or why not).
   virtual _MEC_ERROR LoadPhone(const Progress& progress) = 0;
+  // MEC_SaveCalendar: adds (nSaveMode 0) or changes (1) the entry in the
+  // store of its Location; a new entry comes back with its index.
+  virtual _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) = 0;
   // MEC_GetCalendarCount; 0 when it fails or answers below 0.
   virtual int PcCount() = 0;
   // MEC_GetMeCalendarCount; both 0 when it fails.

@@ -552,6 +552,9 @@ void CWMDateCtrl::OnLButtonUp(UINT, CPoint) { Default(); }
 
 void CWMDateCtrl::OnLButtonDblClk(UINT, CPoint point) {
   if (CWVCellData* cell = CellAt(point)) {
+    // The press before it chose this cell, but the window answers that
+    // press by setting the grid's date again, which forgets the choice.
+    m_pSelectedCell = cell;
     cell->HitTest(point.x, point.y);
     Notify(NM_DBLCLK, point);
   }

@@ -35,7 +35,10 @@ EntrySpan EndFollowsStart(EntrySpan span) {
 }
 
 CString LimitEntryText(const CString& text) {
-  return text.GetLength() > kEntryTextLimit ? text.Left(kEntryTextLimit) : text;
+  if (text.GetLength() <= kEntryTextLimit) return text;
+  // Half of a character of two units would be no character at all.
+  const char16_t last = text[kEntryTextLimit - 1];
+  return text.Left(last >= 0xD800 && last <= 0xDBFF ? kEntryTextLimit - 1 : kEntryTextLimit);
 }
 
 }  // namespace calendar

@@ -99,6 +99,26 @@ bool BuildRecord(uint32_t kind, const RecordFields& f, const std::string& baseDi
       if (f.One("location")) CardLine(out, "LOCATION", text("location"));
       if (f.One("description")) CardLine(out, "DESCRIPTION", text("description"));
       CardLine(out, "SUMMARY", text("summary"));
+      if (f.One("repeat")) out += "RRULE:" + text("repeat") + "\r\n";
+      if (const std::string* allDay = f.One("allday")) {
+        if (*allDay != "0" && *allDay != "1") {
+          why = "allday must be 0 or 1";
+          return false;
+        }
+        if (*allDay == "1") out += "X-VELMAR-ALLDAY:1\r\n";
+      }
+      const auto alarms = f.values.count("alarm") ? f.values.at("alarm") : std::vector<std::string>{};
+      if (alarms.size() > 5) {
+        why = "alarm may be given up to five times";
+        return false;
+      }
+      for (const auto& minutes : alarms) {
+        if (!ParseNumber(minutes, 0xFFFFFFFF, n)) {
+          why = "alarm must be a number of minutes";
+          return false;
+        }
+        out += "X-VELMAR-ALARM:" + std::to_string(n) + "\r\n";
+      }
       out += "END:VEVENT\r\nEND:VCALENDAR\r\n";
       return true;
     }

@@ -29,7 +29,8 @@
 //
 //   Other kinds take the fields of their record: groups name; calendar
 //   summary, location, description, start and end (vCalendar values,
-//   20120305T140000); bookmarks title, url, notes, visits, flag, created and
+//   20120305T140000), repeat (the RRULE value, W1), allday (0 or 1) and
+//   alarm (a lead time in minutes; up to five); bookmarks title, url, notes, visits, flag, created and
 //   last (2012-03-05 14:07:09); calllog number, name, type (1 to 4),
 //   seconds and time; accounts name, address, default and mailboxes (1,2);
 //   emails account, mailbox, box, priority, read and vmail (text:, file:).

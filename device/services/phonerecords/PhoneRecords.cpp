@@ -323,10 +323,65 @@ std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes)
   return text;
 }
 
-std::string CalendarRecord(const _MEC_CALENDAR& entry) { return EncodeCalendarTovCalendarText(entry); }
+namespace {
+
+// The phone's entry carries what a vCalendar file of the PC does not: all
+// day and the alarms, as properties of the suite's own. An alarm is its lead
+// time in minutes; these are the lead times of the alarm types 1 to 15.
+constexpr int kAlarmMinutes[15] = {1, 5, 10, 15, 20, 25, 30, 45, 60, 120, 180, 720, 1440, 2880, 10080};
+constexpr std::string_view kAllDayProperty = "X-VELMAR-ALLDAY";
+constexpr std::string_view kAlarmProperty = "X-VELMAR-ALARM";
+constexpr std::string_view kEventEnd = "END:VEVENT\r\n";
+
+int AlarmTypeOfMinutes(std::string_view minutes) {
+  int value = 0;
+  if (minutes.empty() || minutes.size() > 6) return 0;
+  for (char c : minutes) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  for (int type = 1; type <= 15; ++type)
+    if (kAlarmMinutes[type - 1] == value) return type;
+  return 0;
+}
+
+}  // namespace
+
+std::string CalendarRecord(const _MEC_CALENDAR& entry) {
+  std::string text = EncodeCalendarTovCalendarText(entry);
+  std::string own;
+  if (entry.AllDay == 1) own += std::string(kAllDayProperty) + ":1\r\n";
+  for (int32_t type : {entry.AlarmType1, entry.AlarmType2, entry.AlarmType3, entry.AlarmType4, entry.AlarmType5})
+    if (type >= 1 && type <= 15) own += std::string(kAlarmProperty) + ":" + std::to_string(kAlarmMinutes[type - 1]) + "\r\n";
+  const size_t end = text.rfind(kEventEnd);
+  if (!own.empty() && end != std::string::npos) text.insert(end, own);
+  return text;
+}
 
 bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry) {
-  return DecodeCalendarFromvCalendarText(record, &entry) == 0;
+  if (DecodeCalendarFromvCalendarText(record, &entry) != 0) return false;
+  int32_t* alarms[5] = {&entry.AlarmType1, &entry.AlarmType2, &entry.AlarmType3, &entry.AlarmType4, &entry.AlarmType5};
+  int count = 0;
+  while (!record.empty()) {
+    const size_t lineEnd = record.find('\n');
+    std::string_view line = record.substr(0, lineEnd);
+    record = lineEnd == std::string_view::npos ? std::string_view() : record.substr(lineEnd + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name(line.substr(0, line.find_first_of(":;")));
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view value = line.substr(colon + 1);
+    if (name == kAllDayProperty) {
+      entry.AllDay = value == "1" ? 1 : 0;
+    } else if (name == kAlarmProperty && count < 5) {
+      // A lead time of no alarm type is one the PC cannot show: passed over.
+      if (const int type = AlarmTypeOfMinutes(value)) *alarms[count++] = type;
+    }
+  }
+  entry.AlarmNum = static_cast<uint16_t>(count);
+  return true;
 }
 
 std::string GroupRecord(const _MEC_GROUP& group) {

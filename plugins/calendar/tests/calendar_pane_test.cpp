@@ -29,80 +29,16 @@
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/GridViews.h"
+#include "plugins/calendar/tests/CalendarTestSupport.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/PluginModule.h"
 
 using namespace calendar;
+using namespace calendar::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "AgendaPane.so", dir / "UIPlugIn" / "AgendaPane.so");
-}
-
-class ProgramWithSkin : public velmar::test::ProgramFolder {
- public:
-  ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }
-  void SetInt(const char16_t* section, const char16_t* key, int value) {
-    CString file(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str());
-    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), file);
-  }
-  void SetText(const char16_t* key, const char16_t* value) {
-    CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
-    WritePrivateProfileStringW(u"StringTable", key, value, file);
-  }
-};
-
-std::string TextOf(HWND window) {
-  WCHAR buffer[512] = {};
-  GetWindowTextW(window, buffer, 512);
-  return velmar::Utf16ToUtf8(buffer);
-}
-
-std::string Label(CTreeCtrl& tree, HTREEITEM node) { return velmar::Utf16ToUtf8(tree.GetItemText(node).GetString()); }
-
-_MEC_CALENDAR Entry(uint32_t index, int location, int date, const char16_t* subject) {
-  _MEC_CALENDAR e{};
-  e.CalendarIndex = index;
-  e.Location = location;
-  e.StartDate = e.EndDate = date;
-  e.StartTime = 930;
-  std::u16string s(subject);
-  std::copy(s.begin(), s.end(), e.Subject);
-  return e;
-}
-
-// A device layer of the test's own: entries and counts per store.
-class FakeDevice : public CalendarDevice {
- public:
-  FakeDevice() { SetDevice(this); }
-  ~FakeDevice() override { SetDevice(nullptr); }
-  std::map<int, std::vector<_MEC_CALENDAR>> entries;
-  int pcCount = 0;
-  PhoneCounts phone;
-  int phoneReads = 0;
-  std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) override { return entries[location]; }
-  _MEC_ERROR LoadPhone(const Progress& progress) override {
-    ++phoneReads;
-    const int total = static_cast<int>(entries[kLocationPhone].size());
-    if (duringLoad) duringLoad();
-    for (int i = 0; i < total; ++i) progress(kLocationPhone, i, total);
-    if (afterProgress) afterProgress();
-    return loadAnswer;
-  }
-  // Run on the load's thread.
-  std::function<void()> duringLoad, afterProgress;
-  _MEC_ERROR loadAnswer = MEC_ERROR_SUCCESS;
-  int PcCount() override { return pcCount; }
-  PhoneCounts PhoneCount() override { return phone; }
-};
 
 // The Ctrl key held down or let go, as the message queue notes it.
 void CtrlKey(HWND w, bool down) {
@@ -375,14 +311,28 @@ TEST_F(CalendarWindowTest, EntriesFromTheEditorJoinTheirStore) {
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->CurrentView()->DetailText().GetString()), "All entries\r\nTotal:4");
 }
 
-TEST_F(CalendarWindowTest, EditBeforeTheEditorExistsDoesNothing) {
+TEST_F(CalendarWindowTest, EditOpensTheSelectedEntryInTheOneEditor) {
   device_.entries[kLocationPc] = {Entry(1, kLocationPc, 20081231, u"Party")};
+  // Before the first activation there is no editor to open.
+  EXPECT_EQ(SendMessageW(W(), kMsgNewOnDate, 20081231, 0), 1);
   SendMessageW(W(), kMsgActivate, 1, 0);
+  CAgendaPaneNewDlg* editor = dlg_->m_pEntryEditor;
+  ASSERT_NE(editor, nullptr);
   SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
+  // Nothing selected: nothing opens.
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowVisible(editor->GetSafeHwnd()));
   dlg_->CurrentList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(SendMessageW(W(), kMsgEditSelected, 0, 0), 1);
-  EXPECT_EQ(SendMessageW(W(), kMsgNewOnDate, 20081231, 0), 1);
-  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  ASSERT_TRUE(IsWindowVisible(editor->GetSafeHwnd()));
+  EXPECT_EQ(editor->EditMode(), 1);
+  CString subject;
+  editor->m_edSubject.GetWindowText(subject);
+  EXPECT_EQ(velmar::Utf16ToUtf8(subject.GetString()), "Party");
+  // While it is open the window takes no keys; the editor is made once.
+  EXPECT_EQ(SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, 'N'), 0);
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->m_pEntryEditor, editor);
 }
 
 TEST_F(CalendarWindowTest, KeysActInTheListViewsWhileShown) {
@@ -444,9 +394,7 @@ void ClickPhoneNodeOf(CAgendaPaneDlg& dlg) {
 TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForTheCalendar(link);
   {
     CAgendaPaneDlg dlg;
     ASSERT_TRUE(dlg.CreateHidden());
@@ -733,4 +681,12 @@ TEST_F(CalendarWindowTest, GridClicksBecomeMessagesToTheWindow) {
   const std::vector<std::string> posted = Posted(W());
   ASSERT_FALSE(posted.empty());
   EXPECT_EQ(posted.back(), "1705(20120408)");
+  // Between press and double click the window sets the view's date again
+  // (its answer to 1709): the double click still names its day.
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  month->SetDate(20120305);
+  SendMessageW(month->Grid().GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(grey.left + 10, grey.bottom - 5));
+  const std::vector<std::string> again = Posted(W());
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back(), "1705(20120408)");
 }

@@ -148,4 +148,7 @@ TEST(EntryTimes, ANewEntryLastsAnHourAndTheEndFollowsTheStart) {
   const CString long1001(std::u16string(1001, u'x').c_str());
   EXPECT_EQ(LimitEntryText(long1001).GetLength(), kEntryTextLimit);
   EXPECT_EQ(LimitEntryText(CString(u"Dentist")), CString(u"Dentist"));
+  // A character of two units across the limit goes whole, not half.
+  const CString across((std::u16string(999, u'x') + u"\U0001F600").c_str());
+  EXPECT_EQ(LimitEntryText(across), CString(std::u16string(999, u'x').c_str()));
 }

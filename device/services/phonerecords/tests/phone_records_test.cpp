@@ -205,6 +205,49 @@ TEST_F(PhoneRecordsTest, FullStoreRefusesNewEntries) {
   EXPECT_EQ(back.StartDate, 20120305);
 }
 
+// All day and the alarms travel as properties of the suite's own, the
+// alarms as lead times in minutes; the .vcs text of the entry is unchanged
+// otherwise, and a lead time the PC has no alarm type for is passed over.
+TEST(CalendarRecordText, AllDayAndAlarmsGoThereAndBack) {
+  _MEC_CALENDAR entry{};
+  velmar::Utf8ToUtf16Bounded("Yoga", entry.Subject, std::size(entry.Subject));
+  entry.StartDate = entry.EndDate = 20120306;
+  entry.AllDay = 1;
+  entry.RepeatType = 3;
+  entry.AlarmType1 = 3;
+  entry.AlarmType3 = 15;
+  entry.AlarmNum = 2;
+  const std::string record = CalendarRecord(entry);
+  EXPECT_NE(record.find("RRULE:W1\r\nX-EPOCAGENDAENTRYTYPE:APPOINTMENT\r\nPRIORITY:0\r\nSTATUS:NEEDS ACTION\r\n"
+                        "X-VELMAR-ALLDAY:1\r\nX-VELMAR-ALARM:10\r\nX-VELMAR-ALARM:10080\r\nEND:VEVENT\r\n"),
+            std::string::npos)
+      << record;
+  _MEC_CALENDAR back{};
+  ASSERT_TRUE(CalendarFromRecord(record, back));
+  EXPECT_EQ(back.AllDay, 1);
+  EXPECT_EQ(back.RepeatType, 3);
+  EXPECT_EQ(back.AlarmType1, 3);
+  EXPECT_EQ(back.AlarmType2, 15);
+  EXPECT_EQ(back.AlarmType3, 0);
+  EXPECT_EQ(back.AlarmNum, 2);
+
+  // Another writer's text: names in any case, a lead time of no type, more
+  // than five alarms.
+  const std::string other =
+      "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20120306T090000\r\nSUMMARY:x\r\n"
+      "x-velmar-allday:0\r\nX-VELMAR-ALARM:7\r\nX-VELMAR-ALARM:1\r\nX-VELMAR-ALARM:5\r\nX-VELMAR-ALARM:60\r\n"
+      "X-VELMAR-ALARM:120\r\nX-VELMAR-ALARM:180\r\nX-VELMAR-ALARM:720\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(CalendarFromRecord(other, back));
+  EXPECT_EQ(back.AllDay, 0);
+  EXPECT_EQ(back.AlarmNum, 5);
+  EXPECT_EQ(back.AlarmType1, 1);
+  EXPECT_EQ(back.AlarmType5, 11);
+  // Without the properties: no alarm, not all day.
+  entry.AllDay = 0;
+  entry.AlarmType1 = entry.AlarmType3 = 0;
+  EXPECT_EQ(CalendarRecord(entry).find("X-VELMAR"), std::string::npos);
+}
+
 // The SIM's field sizes come from the phone; a contact written there keeps
 // as many characters of its name and number as the SIM takes, and no e-mail
 // when the SIM keeps none.

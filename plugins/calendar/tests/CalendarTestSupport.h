@@ -1,0 +1,108 @@
+#pragma once
+// What the calendar's window and editor tests share: a program folder with
+// the default skin and the plug-in, a device layer of the test's own, and
+// entries.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/controls/afxctl.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "plugins/calendar/CalendarDevice.h"
+#include "plugins/calendar/CalendarIds.h"
+#include "platform/tracesink/TraceSink.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace calendar::test {
+
+namespace fs = std::filesystem;
+
+inline void AddSkin(const fs::path& dir) {
+  const fs::path bin = velmar::test::BuildBinDir();
+  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
+  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
+  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
+  fs::create_directories(dir / "UIPlugIn");
+  fs::copy_file(bin / "UIPlugIn" / "AgendaPane.so", dir / "UIPlugIn" / "AgendaPane.so");
+}
+
+// The linked phone's program folder made ready for the calendar: the skin,
+// the plug-in, the device facade, and the port of the phone-side server.
+inline void ReadyForTheCalendar(phonelink::AndroidPhoneLink& link) {
+  AddSkin(link.Folder().path());
+  fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+}
+
+class ProgramWithSkin : public velmar::test::ProgramFolder {
+ public:
+  ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }
+  void SetInt(const char16_t* section, const char16_t* key, int value) {
+    CString file(velmar::Utf8ToUtf16(File("App.Config.ini")).c_str());
+    WritePrivateProfileStringW(section, key, CString(std::to_string(value).c_str()), file);
+  }
+  void SetText(const char16_t* key, const char16_t* value) {
+    CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
+    WritePrivateProfileStringW(u"StringTable", key, value, file);
+  }
+};
+
+inline std::string TextOf(HWND window) {
+  WCHAR buffer[512] = {};
+  GetWindowTextW(window, buffer, 512);
+  return velmar::Utf16ToUtf8(buffer);
+}
+
+inline std::string Label(CTreeCtrl& tree, HTREEITEM node) { return velmar::Utf16ToUtf8(tree.GetItemText(node).GetString()); }
+
+inline _MEC_CALENDAR Entry(uint32_t index, int location, int date, const char16_t* subject) {
+  _MEC_CALENDAR e{};
+  e.CalendarIndex = index;
+  e.Location = location;
+  e.StartDate = e.EndDate = date;
+  e.StartTime = 930;
+  std::u16string s(subject);
+  std::copy(s.begin(), s.end(), e.Subject);
+  return e;
+}
+
+// A device layer of the test's own: entries and counts per store.
+class FakeDevice : public CalendarDevice {
+ public:
+  FakeDevice() { SetDevice(this); }
+  ~FakeDevice() override { SetDevice(nullptr); }
+  std::map<int, std::vector<_MEC_CALENDAR>> entries;
+  int pcCount = 0;
+  PhoneCounts phone;
+  int phoneReads = 0;
+  std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) override { return entries[location]; }
+  _MEC_ERROR LoadPhone(const Progress& progress) override {
+    ++phoneReads;
+    const int total = static_cast<int>(entries[kLocationPhone].size());
+    if (duringLoad) duringLoad();
+    for (int i = 0; i < total; ++i) progress(kLocationPhone, i, total);
+    if (afterProgress) afterProgress();
+    return loadAnswer;
+  }
+  // Run on the load's thread.
+  std::function<void()> duringLoad, afterProgress;
+  _MEC_ERROR loadAnswer = MEC_ERROR_SUCCESS;
+  // Saved entries, as handed over; a new one gets the next index.
+  std::vector<_MEC_CALENDAR> saved;
+  _MEC_ERROR saveAnswer = MEC_ERROR_SUCCESS;
+  _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) override {
+    if (saveAnswer != MEC_ERROR_SUCCESS) return saveAnswer;
+    if (entry.nSaveMode == 0) entry.CalendarIndex = static_cast<uint32_t>(100 + saved.size());
+    saved.push_back(entry);
+    return MEC_ERROR_SUCCESS;
+  }
+  int PcCount() override { return pcCount; }
+  PhoneCounts PhoneCount() override { return phone; }
+};
+
+}  // namespace calendar::test
