@@ -67,10 +67,10 @@ void RegisterNewTemplate() {
     bt(kIdNewMinimise, 428, 8, 20, 20, button & ~WS_VISIBLE);
     t.items.push_back({u"Edit", u"", kIdNewReceivers, {15, 40, 420, 62}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
     bt(kIdNewContacts, 428, 38, 32, 26, button);
-    t.items.push_back({WC_COMBOBOXW, u"", kIdNewLocation, {15, 40, 215, 240}, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST});
-    t.items.push_back({WC_COMBOBOXW, u"", kIdNewGroup, {15, 40, 215, 240}, WS_CHILD | CBS_DROPDOWNLIST});
+    t.items.push_back({WC_COMBOBOXW, u"", kIdNewLocation, {15, 40, 215, 62}, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST});
+    t.items.push_back({WC_COMBOBOXW, u"", kIdNewGroup, {15, 40, 215, 62}, WS_CHILD | CBS_DROPDOWNLIST});
     bt(kIdNewSearchPicture, 248, 40, 20, 20, button);
-    t.items.push_back({u"Edit", u"", kIdNewSearch, {272, 40, 465, 62}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
+    t.items.push_back({u"Edit", u"", kIdNewSearch, {272, 40, 422, 62}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
     t.items.push_back({WC_LISTVIEWW, u"", kIdNewContactList, {15, 70, 465, 370},
                        child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS});
     bt(kIdNewPickerOk, 290, 378, 80, 24, button);
@@ -352,6 +352,8 @@ void CDialoguePaneNewDlg::ShowPicker() {
 
 void CDialoguePaneNewDlg::HidePicker() {
   for (int id : kPickerControls) GetDlgItem(id)->ShowWindow(SW_HIDE);
+  // The background where the picker stood is drawn again.
+  Invalidate();
 }
 
 void CDialoguePaneNewDlg::FillLocationBox() {
