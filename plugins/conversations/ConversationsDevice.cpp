@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/ContactEntry.h"
+#include "plugins/contacts/CardLibrary.h"
 
 namespace conversations {
 
@@ -70,6 +72,26 @@ class FacadeDevice final : public ConversationsDevice {
 
   _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) override {
     return facade_.Call<O::MEC_SendMessage>(MEC_ERROR_NOT_STARTED, &record);
+  }
+
+  std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
+    std::vector<ContactFields> read;
+    contacts::CardLibrary& cards = contacts::CardLibrary::Get();
+    TC_PBK_ENTRY entry{};
+    entry.eLocation = location;
+    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
+         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+      ContactFields contact;
+      for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
+        const uint32_t id = cards.FieldId(node->pszName);
+        std::u16string text = cards.Text(id, node);
+        if (!text.empty()) contact.push_back({id, std::move(text)});
+      }
+      read.push_back(std::move(contact));
+      entry = TC_PBK_ENTRY{};
+      entry.eLocation = location;
+    }
+    return read;
   }
 
  private:

@@ -20,6 +20,14 @@ struct ContactName {
   std::u16string given, family;
 };
 
+// One field of a contact with a text: its card-format id and its display
+// text. A contact is its fields in order.
+struct ContactField {
+  uint32_t id = 0;
+  std::u16string text;
+};
+using ContactFields = std::vector<ContactField>;
+
 class ConversationsDevice {
  public:
   // Called on the loading thread once per record read: location, index from
@@ -41,6 +49,10 @@ class ConversationsDevice {
   // MEC_SendMessage: the device layer writes the result into `record`
   // (status, box, index, time) and files it in the PC store's mirror.
   virtual _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) = 0;
+  // The contacts the device layer holds for `location` (MEC_GetFirstContact
+  // and MEC_GetNextContact), up to the first answer that is not a record;
+  // none by default.
+  virtual std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) { return {}; }
 };
 
 // The device the window uses: the one set for tests, else the facade.

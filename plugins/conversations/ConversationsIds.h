@@ -11,6 +11,7 @@ namespace conversations {
 inline constexpr UINT kTemplateMain = 22000;
 inline constexpr UINT kTemplateProgress = 22004;
 inline constexpr UINT kTemplateSingle = 22001;
+inline constexpr UINT kTemplateNew = 22002;
 
 // Controls of the conversation list window.
 inline constexpr int kIdMinimise = 22001;
@@ -45,6 +46,29 @@ inline constexpr int kIdSingleFrame = 22021;
 inline constexpr int kIdSingleNothing = 22032;  // a command that does nothing
 inline constexpr int kIdSingleSendSim2 = 22050;
 
+// Controls of the new-conversation dialog.
+inline constexpr int kIdNewReceivers = 22027;
+inline constexpr int kIdNewContacts = 22028;
+inline constexpr int kIdNewMinimise = 22029;
+inline constexpr int kIdNewClose = 22031;
+inline constexpr int kIdNewPickerOk = 22033;
+inline constexpr int kIdNewCompose = 22035;
+inline constexpr int kIdNewFrame = 22036;
+inline constexpr int kIdNewCount = 22037;
+inline constexpr int kIdNewLocation = 22038;
+inline constexpr int kIdNewGroup = 22039;
+inline constexpr int kIdNewContactList = 22040;
+inline constexpr int kIdNewSearch = 22041;
+inline constexpr int kIdNewPickerCancel = 22042;
+inline constexpr int kIdNewReceiverCount = 22043;
+inline constexpr int kIdNewSearchPicture = 22044;
+inline constexpr int kIdNewSentLabel = 22047;
+inline constexpr int kIdNewFailedLabel = 22048;
+inline constexpr int kIdNewSendSim2 = 22049;
+inline constexpr int kIdNewSend = 22051;
+// The receiver buttons, made at run time: 25000 to 25049.
+inline constexpr int kIdNewReceiverButton = 25000;
+
 // Window messages.
 inline constexpr UINT kMsgDeviceState = 1102;       // WM_SHELL_DEVICE_STATE
 inline constexpr UINT kMsgSmsLoaded = 1110;         // WM_SMS_LOADED
@@ -57,6 +81,9 @@ inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
 // A send thread's end (wParam its result), handled on the window's thread.
 inline constexpr UINT kMsgSendFinished = 0x8000 + 23;  // WM_APP + 23
+// One receiver of a multi-send handled (wParam its entry, lParam its
+// outcome), handled on the window's thread.
+inline constexpr UINT kMsgSendStep = 0x8000 + 24;  // WM_APP + 24
 
 // Link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -11,6 +11,7 @@
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneProcess.h"
+#include "plugins/conversations/DialoguePaneNew.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -112,6 +113,11 @@ CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {
     CDialoguePaneSingle conversation(this, title);
     conversation.m_nConnection = m_nConnectionState;
     conversation.DoModal();
+  };
+  m_runNewConversation = [this] {
+    CDialoguePaneNewDlg dialog(this);
+    dialog.m_nConnection = m_nConnectionState;
+    dialog.DoModal();
   };
 }
 

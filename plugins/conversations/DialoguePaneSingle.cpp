@@ -5,6 +5,7 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/window/dialog_template.h"
+#include "plugins/conversations/ComposeWindow.h"
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
@@ -15,15 +16,9 @@ using namespace conversations;
 namespace {
 
 constexpr const char16_t* kSection = u"UI_SMS_CHAT_SECTION";
-constexpr COLORREF kHintColour = RGB(140, 123, 131);
 // Rows high enough for the list drawing's offsets (see the list window).
 constexpr int kRowHeight = 30;
 
-struct SkinEntry {
-  int id;
-  const char16_t* className;
-  const char16_t* key;
-};
 // The send buttons are skinned apart: their keys depend on the SIM cards.
 // The list and the frame take place and font only: the skin loader would
 // take them for objects of the classes the other names stand for.
@@ -249,11 +244,7 @@ void CDialoguePaneSingle::OnSearchKillFocus() {
 
 HBRUSH CDialoguePaneSingle::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
   HBRUSH brush = CDialog::OnCtlColor(dc, window, kind);
-  constexpr UINT kEdit = WM_CTLCOLOREDIT - WM_CTLCOLORMSGBOX;
-  if (kind == kEdit && dc) {
-    if (!m_bSearchHint) dc->SetTextColor(RGB(0, 0, 0));
-    else if (window && window->GetSafeHwnd() == m_edSearch.GetSafeHwnd()) dc->SetTextColor(kHintColour);
-  }
+  ColourEditText(dc, window, kind, m_bSearchHint, m_edSearch);
   return brush;
 }
 
@@ -267,19 +258,7 @@ void CDialoguePaneSingle::OnComposeChange() {
   m_btSend.EnableWindow(buttons.send);
   m_btSendSim2.EnableWindow(buttons.sim2);
 
-  const messages::SmsLimits limits = messages::SmsLimits::Read();
-  messages::SmsCount count;
-  if (messages::CountSmsSegments(text.str(), limits, count) != 0) return;
-  if (count.units > kMaxComposeUnits) {
-    int start = 0, end = 0;
-    m_edCompose.GetSel(start, end);
-    std::u16string trimmed = text.str();
-    const int caret = TrimToUnitLimit(trimmed, end, limits);
-    if (caret < 0 || messages::CountSmsSegments(trimmed, limits, count) != 0) return;
-    m_edCompose.SetWindowText(CString(trimmed.c_str()));
-    m_edCompose.SetSel(caret, caret);
-  }
-  m_stCount.SetText(CountLine(m_countTexts, count));
+  CountComposeText(m_edCompose, m_stCount, m_countTexts);
 }
 
 // ------------------------------------------------------------ the send
@@ -296,9 +275,7 @@ void CDialoguePaneSingle::OnSendSim2() {
 
 CButtonST& CDialoguePaneSingle::PressedButton() { return m_nSimChoice == 2 ? m_btSendSim2 : m_btSend; }
 
-CString CDialoguePaneSingle::PressedButtonText() const {
-  return GetString(m_nSimChoice == 1 ? u"SMS_MENU_SEND_STR_SIM1" : m_nSimChoice == 2 ? u"SMS_MENU_SEND_STR_SIM2" : u"SMS_MENU_SEND_STR");
-}
+CString CDialoguePaneSingle::PressedButtonText() const { return SendButtonText(*this, m_nSimChoice); }
 
 void CDialoguePaneSingle::StartSend() {
   if (m_nSending || m_sendThread.joinable()) return;
@@ -378,9 +355,5 @@ BOOL CDialoguePaneSingle::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CDialoguePaneSingle::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return HitTestAsCaption(*this, point, CDialog::OnNcHitTest(point));
 }

@@ -40,6 +40,8 @@ class FakeDevice : public ConversationsDevice {
   std::map<std::u16string, ContactName> contacts;
   // Answers of DeleteAllMessages by (box, location); success otherwise.
   std::map<std::pair<uint32_t, int>, _MEC_ERROR> clearResults;
+  // Contacts per location, as the picker reads them.
+  std::map<int, std::vector<ContactFields>> phoneBooks;
   // Per-location record count reported during a load.
   std::map<int, int> loadTotals;
 
@@ -106,6 +108,11 @@ class FakeDevice : public ConversationsDevice {
       lists[MEC_LOCATION_PHONE].push_back(m);
     }
     return sendResult;
+  }
+  std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
+    auto it = phoneBooks.find(location);
+    return it == phoneBooks.end() ? std::vector<ContactFields>{} : it->second;
   }
   void ReleaseSend() {
     {

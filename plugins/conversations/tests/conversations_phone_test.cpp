@@ -14,6 +14,7 @@
 #include "plugins/conversations/ConversationsLoad.h"
 #include "plugins/conversations/ConversationsModel.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
+#include "plugins/conversations/DialoguePaneNew.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
 #include "platform/controls/ctl_testing.h"
 #include "plugins/conversations/tests/ConversationsFixture.h"
@@ -23,6 +24,26 @@
 
 using namespace conversations;
 using namespace conversations::test;
+
+namespace {
+
+// The device layer of this process started on the simulated phone as the
+// main program starts it, the phone's contacts loaded (into the PC store,
+// where names are looked up, and the device layer's list the picker reads);
+// the windows' adapters bind the facade and the card formats by name.
+void StartWithThePhone(phonelink::AndroidPhoneLink& link) {
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  AddSkin(link.Folder().path());
+  for (const char* library : {"DeviceFacade.so", "CardFormats.so"})
+    std::filesystem::create_symlink(velmar::test::BuildBinDir() / library, link.Folder().path() / library);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  SetIniFileName(u"\\App.Config.ini");
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+}
+
+}  // namespace
 
 TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirContact) {
   phonelink::AndroidPhoneLink link;
@@ -73,15 +94,8 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
 TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
   namespace vt = velmar::testing;
   phonelink::AndroidPhoneLink link;
-  ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
-  SetIniFileName(u"\\App.Config.ini");
-  _MEC_DEVICE_INFO phone = link.DeviceInfo();
-  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  StartWithThePhone(link);
+  if (HasFatalFailure()) return;
   {
     ConversationsLoad job;
     job.ReloadMessageCache(true);  // the phone mirrored, as the list window's load does
@@ -131,6 +145,63 @@ TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
     EXPECT_TRUE(kept);
     // The list window shows the reply as the conversation's newest message.
     EXPECT_EQ(Utf8(list.List().GetItemText(0, 0)), "Wei Lin<+8613800138000>(4)\r\nSee you at six");
+  }
+  MEC_Shutdown();
+}
+
+// A new conversation as the user starts one: two of the phone's contacts
+// picked in the picker (the device layer holds them once the contacts are
+// loaded), a text typed and sent to both through the device layer to the
+// simulated phone, with the progress box of the suite's notice boxes.
+TEST(ConversationsWithThePhone, ANewConversationToTwoPickedContactsReachesThePhone) {
+  namespace vt = velmar::testing;
+  phonelink::AndroidPhoneLink link;
+  StartWithThePhone(link);
+  if (HasFatalFailure()) return;
+  {
+    CDialoguePaneDlg list;
+    ASSERT_TRUE(list.CreateHidden());
+    SendMessageW(list.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(list.GetSafeHwnd(), kMsgSmsLoaded, 0, 0);
+    SendMessageW(list.GetSafeHwnd(), kMsgActivate, 1, 0);
+
+    bool driven = false;
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, u"New conversation", IDCANCEL, u"", [&](HWND w) {
+                      auto* d = static_cast<CDialoguePaneNewDlg*>(CWnd::FromHandlePermanent(w));
+                      ASSERT_NE(d, nullptr);
+                      driven = true;
+                      ASSERT_TRUE(vt::ClickButton(w, kIdNewContacts));
+                      ASSERT_TRUE(vt::ChooseComboItem(d->m_cbLocation.GetSafeHwnd(), 1));  // the phone
+                      CListCtrl& rows = d->m_lstContacts;
+                      int ticked = 0;
+                      for (int i = 0; i < rows.GetItemCount(); ++i) {
+                        const std::string name = Utf8(rows.GetItemText(i, 0));
+                        if (name == "Wei Lin" || name == "Anna Schmidt") {
+                          ASSERT_TRUE(vt::ClickListCheckBox(rows.GetSafeHwnd(), i));
+                          ++ticked;
+                        }
+                      }
+                      ASSERT_EQ(ticked, 2);
+                      ASSERT_TRUE(vt::ClickButton(w, kIdNewPickerOk));
+                      CString receivers;
+                      d->m_edReceivers.GetWindowText(receivers);
+                      EXPECT_EQ(Utf8(receivers), "<Wei Lin>+8613800138000;<Anna Schmidt>+4930123456;");
+                      ASSERT_TRUE(vt::TypeText(d->m_edCompose.GetSafeHwnd(), u"Meet at noon"));
+                      const std::string png = (velmar::test::BuildTestDir() / "conversation-new.png").string();
+                      EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
+                      ASSERT_TRUE(vt::ClickButton(w, kIdNewSend));
+                      ASSERT_TRUE(vt::WaitUntil([&] { return d->m_nSending == 0; }, 60000));
+                      vt::ClickButton(w, kIdNewClose);
+                    }});
+    ASSERT_TRUE(vt::ClickButton(list.GetSafeHwnd(), kIdNew));
+    EXPECT_TRUE(driven);
+
+    std::vector<std::string> to;
+    for (const phonesim::SentMessage& m : link.Phone().Messages().Sent()) {
+      EXPECT_EQ(m.data, "Meet at noon");
+      to.push_back(m.address);
+    }
+    EXPECT_EQ(to, (std::vector<std::string>{"+8613800138000", "+4930123456"}));
   }
   MEC_Shutdown();
 }
