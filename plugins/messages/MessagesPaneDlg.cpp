@@ -342,7 +342,6 @@ void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
 void CMessagesPaneDlg::OnSelectAll() {}
 void CMessagesPaneDlg::OnSelectNone() {}
 void CMessagesPaneDlg::OnSaveAsText() {}
-void CMessagesPaneDlg::OnPrint() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 // The box shows its hint until it takes the focus; what the user types
 // then filters the list.
