@@ -10,6 +10,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/printing/printing.h"
+#include "platform/window/dialog_template.h"
 
 namespace velmar::ctl {
 
@@ -91,6 +92,11 @@ struct PathRequest {
 };
 // The path the user chose; nothing when cancelled.
 std::optional<std::u16string> AskPath(const PathRequest& request);
+
+// A form of the common dialogs (t.rect gives its size) centred on the work
+// area, owned by the top-level window of `requestOwner` (given back in
+// `owner`, for the modal loop).
+HWND CreateFormWindow(velmar::DialogTemplate t, HWND requestOwner, WNDPROC proc, HWND* owner);
 
 // The print dialog's form: a printer or "Print to file" with its file, and
 // the copies.

@@ -171,6 +171,18 @@ LRESULT FormProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+HWND CreateFormWindow(DialogTemplate t, HWND requestOwner, WNDPROC proc, HWND* owner) {
+  // Centred on the work area.
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int w = t.rect.right, h = t.rect.bottom;
+  t.rect = RECT{work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, 0, 0};
+  t.rect.right = t.rect.left + w;
+  t.rect.bottom = t.rect.top + h;
+  *owner = requestOwner ? GetAncestor(requestOwner, GA_ROOT) : nullptr;
+  return CreateDialogWindow(t, *owner, proc, false, nullptr);
+}
+
 std::optional<std::u16string> AskPath(const PathRequest& request) {
   Form form;
   form.request = request;
@@ -188,15 +200,8 @@ std::optional<std::u16string> AskPath(const PathRequest& request) {
       {u"Button", u"OK", IDOK, RECT{290, 312, 365, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {u"Button", u"Cancel", IDCANCEL, RECT{375, 312, 450, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
   };
-  // Centred on the work area.
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  int w = t.rect.right, h = t.rect.bottom;
-  t.rect = RECT{work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, 0, 0};
-  t.rect.right = t.rect.left + w;
-  t.rect.bottom = t.rect.top + h;
-  HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
-  HWND dlg = CreateDialogWindow(t, owner, FormProc, false, nullptr);
+  HWND owner = nullptr;
+  HWND dlg = CreateFormWindow(t, request.owner, FormProc, &owner);
   if (!dlg) return std::nullopt;
   SetPropW(dlg, kFormProp, &form);
   std::string initial = Utf8Path(request.initial);

@@ -115,14 +115,8 @@ std::optional<PrintChoice> AskPrint(const PrintRequest& request) {
       {u"Button", u"Print", IDOK, RECT{270, 132, 345, 158}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {u"Button", u"Cancel", IDCANCEL, RECT{355, 132, 430, 158}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
   };
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  int w = t.rect.right, h = t.rect.bottom;
-  t.rect = RECT{work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, 0, 0};
-  t.rect.right = t.rect.left + w;
-  t.rect.bottom = t.rect.top + h;
-  HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
-  HWND dlg = CreateDialogWindow(t, owner, FormProc, false, nullptr);
+  HWND owner = nullptr;
+  HWND dlg = CreateFormWindow(t, request.owner, FormProc, &owner);
   if (!dlg) return std::nullopt;
   SetPropW(dlg, kFormProp, &form);
   for (const auto& p : request.printers) {
