@@ -9,7 +9,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "platform/gdi/surface.h"
+#include "platform/printing/printing.h"
 #include "platform/controls/controls_internal.h"
 #include "platform/window/screen.h"
 #include "platform/window/testing.h"
@@ -199,26 +199,64 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
 
 void CoTaskMemFree(void* p) { delete static_cast<ITEMIDLIST*>(p); }
 
+namespace {
+
+// The destination and copies of the last print dialog of this thread.
+thread_local velmar::ctl::PrintChoice t_lastPrint;
+
+std::optional<velmar::ctl::PrintChoice> ChoosePrinter(LPPRINTDLG pd) {
+  auto printers = velmar::printing::SystemPrinters();
+  WORD copies = pd->nCopies ? pd->nCopies : 1;
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    if (printers.empty()) return std::nullopt;
+    return velmar::ctl::PrintChoice{printers.front().name, u"", copies};
+  }
+  auto answer = velmar::testing::TakeAnswer(velmar::testing::ModalKind::Dialog, u"Print", u"");
+  if (!answer && velmar::screen::Present()) {
+    velmar::ctl::PrintRequest request;
+    request.owner = pd->hwndOwner;
+    request.printers = printers;
+    request.copies = copies;
+    const char* home = getenv("HOME");
+    request.file = velmar::Utf8ToUtf16(std::string(home && *home ? home : velmar::RuntimeFolder().c_str()) + "/Messages.pdf");
+    return velmar::ctl::AskPrint(request);
+  }
+  if (!answer || answer->result != IDOK) return std::nullopt;
+  std::vector<std::u16string> lines = Lines(answer->text);
+  if (lines.empty()) return std::nullopt;
+  velmar::ctl::PrintChoice choice{lines[0], u"", copies};
+  if (lines[0].find_first_of(u"/\\") != std::u16string::npos) {
+    choice.destination = velmar::printing::kPrintToFile;
+    choice.file = lines[0];
+  }
+  if (lines.size() > 1) {
+    int n = std::atoi(velmar::Utf16ToUtf8(lines[1]).c_str());
+    if (n >= 1 && n <= 9999) choice.copies = static_cast<WORD>(n);
+  }
+  return choice;
+}
+
+}  // namespace
+
 BOOL PrintDlgW(LPPRINTDLG pd) {
+  t_lastError = 0;
   if (!pd) return FALSE;
   pd->hDC = nullptr;
-  std::u16string folder;
-  if (!(pd->Flags & PD_RETURNDEFAULT)) {
-    auto answer = velmar::testing::TakeAnswer(velmar::testing::ModalKind::Dialog, u"Print", u"");
-    if (!answer && velmar::screen::Present()) {
-      velmar::ctl::PathRequest request;
-      request.kind = velmar::ctl::PathKind::PrintFolder;
-      request.owner = pd->hwndOwner;
-      request.title = u"Print";
-      request.initial = velmar::Utf8ToUtf16(velmar::RuntimeFolder() + "/print");
-      if (auto path = velmar::ctl::AskPath(request)) answer = velmar::testing::Answer{velmar::testing::ModalKind::Dialog, 0, u"", IDOK, *path, {}};
+  auto choice = ChoosePrinter(pd);
+  if (!choice) return FALSE;
+  bool toFile = !choice->file.empty();
+  if (pd->Flags & PD_RETURNDC) {
+    pd->hDC = toFile ? velmar::printing::CreateFilePrinterDC(choice->file)
+                     : velmar::printing::CreateSystemPrinterDC(choice->destination, choice->copies);
+    if (!pd->hDC) {
+      // The printer went away while the dialog was up.
+      t_lastError = PDERR_PRINTERNOTFOUND;
+      return FALSE;
     }
-    if (!answer || answer->result != IDOK) return FALSE;
-    folder = answer->text;
   }
-  std::string dir = folder.empty() ? velmar::RuntimeFolder() + "/print" : velmar::Utf16ToUtf8(folder);
-  if (pd->Flags & PD_RETURNDC) pd->hDC = velmar::gdi::CreatePrinterDC(dir);
-  if (pd->nCopies == 0) pd->nCopies = 1;
+  pd->Flags = toFile ? (pd->Flags | PD_PRINTTOFILE) : (pd->Flags & ~DWORD(PD_PRINTTOFILE));
+  pd->nCopies = choice->copies;
+  t_lastPrint = *choice;
   return TRUE;
 }
 
@@ -310,12 +348,20 @@ CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent) {
 
 CPrintDialog::~CPrintDialog() = default;
 
-INT_PTR CPrintDialog::DoModal() { return PrintDlgW(&m_pd) ? IDOK : IDCANCEL; }
+INT_PTR CPrintDialog::DoModal() {
+  if (!PrintDlgW(&m_pd)) return IDCANCEL;
+  device_ = t_lastPrint.destination;
+  file_ = t_lastPrint.file;
+  return IDOK;
+}
 
 HDC CPrintDialog::CreatePrinterDC() {
   PRINTDLGW pd = m_pd;
   pd.Flags |= PD_RETURNDEFAULT | PD_RETURNDC;
-  PrintDlgW(&pd);
+  if (PrintDlgW(&pd)) {
+    device_ = t_lastPrint.destination;
+    file_.clear();
+  }
   m_pd.hDC = pd.hDC;
   return pd.hDC;
 }

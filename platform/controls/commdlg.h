@@ -116,9 +116,18 @@ using LPPRINTDLG = PRINTDLGW*;
 #define PD_RETURNDEFAULT 0x00000400
 #define PD_USEDEVMODECOPIES 0x00040000
 #define PD_HIDEPRINTTOFILE 0x00100000
-// The print dialog's answer (a Dialog answer whose title is "Print"): IDOK
-// prints into the folder named by its text, or the print folder of the
-// runtime folder. PD_RETURNDC gives a printer DC of A4 pages.
+#define PD_DISABLEPRINTTOFILE 0x00080000
+#define PDERR_PRINTERNOTFOUND 0x100B
+// The print dialog: the system's printers and "Print to file" (a PDF file of
+// the user's choice), and the number of copies. "Print to file" is a
+// printer of its own here, always offered: the print-to-file flags
+// (PD_HIDEPRINTTOFILE, PD_DISABLEPRINTTOFILE) are about spooling a
+// printer's output into a file, which there is not. A test answers it with
+// a Dialog answer titled "Print" whose text is the destination (a printer's
+// name, or the PDF file's path: a text with a "/"), optionally followed by
+// "\n" and the number of copies. PD_PRINTTOFILE is set on return when a file
+// was chosen; PD_RETURNDC gives the printer DC (platform/printing), and
+// PD_RETURNDEFAULT asks nothing and takes the default system printer.
 BOOL PrintDlgW(LPPRINTDLG pd);
 #define PrintDlg PrintDlgW
 
@@ -157,9 +166,16 @@ class CPrintDialog : public CObject {
   // The printer DC of the last DoModal; the caller deletes it.
   HDC GetPrinterDC() const { return m_pd.hDC; }
   HDC CreatePrinterDC();
-  CString GetDeviceName() const { return CString(u"Velmar page printer"); }
+  // The printer of the last DoModal: its name, or "Print to file".
+  CString GetDeviceName() const { return CString(device_); }
+  // The file a "Print to file" goes to (empty for a printer).
+  CString GetFileName() const { return CString(file_); }
   BOOL PrintAll() const { return (m_pd.Flags & (PD_SELECTION | PD_PAGENUMS)) == 0; }
   BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
 
   PRINTDLGW m_pd{};
+
+ private:
+  std::u16string device_;
+  std::u16string file_;
 };

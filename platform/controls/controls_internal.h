@@ -9,6 +9,8 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/afxgdi.h"
+#include "platform/printing/printing.h"
+#include "platform/window/dialog_template.h"
 
 namespace velmar::ctl {
 
@@ -78,7 +80,7 @@ void CopyOut(const std::u16string& text, LPWSTR out, int size);
 int PaintText(HDC dc, const std::u16string& text, RECT r, UINT format);
 
 // The form a common dialog shows on a screen when no test answers it.
-enum class PathKind { Open, Save, Folder, PrintFolder };
+enum class PathKind { Open, Save, Folder };
 struct PathRequest {
   PathKind kind = PathKind::Open;
   HWND owner = nullptr;
@@ -90,6 +92,26 @@ struct PathRequest {
 };
 // The path the user chose; nothing when cancelled.
 std::optional<std::u16string> AskPath(const PathRequest& request);
+
+// A form of the common dialogs (t.rect gives its size) centred on the work
+// area, owned by the top-level window of `requestOwner` (given back in
+// `owner`, for the modal loop).
+HWND CreateFormWindow(velmar::DialogTemplate t, HWND requestOwner, WNDPROC proc, HWND* owner);
+
+// The print dialog's form: a printer or "Print to file" with its file, and
+// the copies.
+struct PrintRequest {
+  HWND owner = nullptr;
+  std::vector<printing::Destination> printers;
+  std::u16string file;  // proposed for "Print to file"
+  WORD copies = 1;
+};
+struct PrintChoice {
+  std::u16string destination;  // a printer's name, or printing::kPrintToFile
+  std::u16string file;         // the PDF file; empty for a printer
+  WORD copies = 1;
+};
+std::optional<PrintChoice> AskPrint(const PrintRequest& request);
 
 // Private messages by which tests drive the date picker as a user: a date
 // set with DTN_DATETIMECHANGE; the picker's dropped calendar (null when

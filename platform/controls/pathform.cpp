@@ -1,6 +1,5 @@
 // The form the common dialogs show on a screen when no test answers them:
-// a path edit, the list of the folder, OK and Cancel; the print dialog's
-// form asks for the folder its pages go to.
+// a path edit, the list of the folder, OK and Cancel.
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -128,12 +127,8 @@ void Ok(HWND dlg, Form& f) {
         return;
     }
   } else if (!IsDir(path)) {
-    // Printed pages may go to a new folder inside an existing one.
-    std::string parent = path.substr(0, path.find_last_of('/'));
-    if (f.request.kind != PathKind::PrintFolder || parent.empty() || !IsDir(parent)) {
-      Ask(dlg, path, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
-      return;
-    }
+    Ask(dlg, path, u"The folder was not found. Check the name and try again.", MB_OK | MB_ICONWARNING);
+    return;
   }
   f.result = Utf8ToUtf16(path);
   EndDialog(dlg, IDOK);
@@ -176,35 +171,7 @@ LRESULT FormProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-std::optional<std::u16string> AskPath(const PathRequest& request) {
-  Form form;
-  form.request = request;
-  bool print = request.kind == PathKind::PrintFolder;
-  DialogTemplate t;
-  t.title = request.title;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  if (print) {
-    t.rect = RECT{0, 0, 420, 130};
-    t.items = {
-        {u"Static", u"Printer: Velmar page printer. Pages are saved as pictures in this folder:", IDC_STATIC,
-         RECT{10, 10, 410, 28}, WS_CHILD | WS_VISIBLE},
-        {u"Edit", u"", kPathEdit, RECT{10, 34, 410, 58}, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-        {u"Button", u"Print", IDOK, RECT{250, 92, 325, 118}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-        {u"Button", u"Cancel", IDCANCEL, RECT{335, 92, 410, 118}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-    };
-  } else {
-    t.rect = RECT{0, 0, 460, 350};
-    t.items = {
-        {u"Static", request.kind == PathKind::Folder ? u"Folder:" : u"File:", IDC_STATIC, RECT{10, 12, 60, 30},
-         WS_CHILD | WS_VISIBLE},
-        {u"Edit", u"", kPathEdit, RECT{64, 8, 450, 32}, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-        {WC_LISTVIEWW, u"", kFolderList, RECT{10, 40, 450, 300},
-         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-             LVS_NOCOLUMNHEADER},
-        {u"Button", u"OK", IDOK, RECT{290, 312, 365, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-        {u"Button", u"Cancel", IDCANCEL, RECT{375, 312, 450, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-    };
-  }
+HWND CreateFormWindow(DialogTemplate t, HWND requestOwner, WNDPROC proc, HWND* owner) {
   // Centred on the work area.
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -212,33 +179,50 @@ std::optional<std::u16string> AskPath(const PathRequest& request) {
   t.rect = RECT{work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2, 0, 0};
   t.rect.right = t.rect.left + w;
   t.rect.bottom = t.rect.top + h;
-  HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
-  HWND dlg = CreateDialogWindow(t, owner, FormProc, false, nullptr);
+  *owner = requestOwner ? GetAncestor(requestOwner, GA_ROOT) : nullptr;
+  return CreateDialogWindow(t, *owner, proc, false, nullptr);
+}
+
+std::optional<std::u16string> AskPath(const PathRequest& request) {
+  Form form;
+  form.request = request;
+  DialogTemplate t;
+  t.title = request.title;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.rect = RECT{0, 0, 460, 350};
+  t.items = {
+      {u"Static", request.kind == PathKind::Folder ? u"Folder:" : u"File:", IDC_STATIC, RECT{10, 12, 60, 30},
+       WS_CHILD | WS_VISIBLE},
+      {u"Edit", u"", kPathEdit, RECT{64, 8, 450, 32}, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+      {WC_LISTVIEWW, u"", kFolderList, RECT{10, 40, 450, 300},
+       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+           LVS_NOCOLUMNHEADER},
+      {u"Button", u"OK", IDOK, RECT{290, 312, 365, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      {u"Button", u"Cancel", IDCANCEL, RECT{375, 312, 450, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+  };
+  HWND owner = nullptr;
+  HWND dlg = CreateFormWindow(t, request.owner, FormProc, &owner);
   if (!dlg) return std::nullopt;
   SetPropW(dlg, kFormProp, &form);
   std::string initial = Utf8Path(request.initial);
-  if (print) {
-    SetEdit(dlg, initial);
-  } else {
-    HWND list = GetDlgItem(dlg, kFolderList);
-    std::u16string column = u"Name";
-    LVCOLUMNW c{};
-    c.mask = LVCF_TEXT | LVCF_WIDTH;
-    c.cx = 410;
-    c.pszText = column.data();
-    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&c));
-    std::string folder = initial, name;
-    if (!IsDir(folder)) {
-      size_t cut = folder.find_last_of('/');
-      name = cut == std::string::npos ? folder : folder.substr(cut + 1);
-      folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
-      if (folder.empty() || !IsDir(folder)) {
-        const char* home = getenv("HOME");
-        folder = home && IsDir(home) ? home : "/";
-      }
+  HWND list = GetDlgItem(dlg, kFolderList);
+  std::u16string column = u"Name";
+  LVCOLUMNW c{};
+  c.mask = LVCF_TEXT | LVCF_WIDTH;
+  c.cx = 410;
+  c.pszText = column.data();
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&c));
+  std::string folder = initial, name;
+  if (!IsDir(folder)) {
+    size_t cut = folder.find_last_of('/');
+    name = cut == std::string::npos ? folder : folder.substr(cut + 1);
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    if (folder.empty() || !IsDir(folder)) {
+      const char* home = getenv("HOME");
+      folder = home && IsDir(home) ? home : "/";
     }
-    Enter(dlg, form, folder, request.kind == PathKind::Save ? name : "");
   }
+  Enter(dlg, form, folder, request.kind == PathKind::Save ? name : "");
   SetFocus(GetDlgItem(dlg, kPathEdit));
   INT_PTR r = RunDialogModalLoop(dlg, owner);
   RemovePropW(dlg, kFormProp);

@@ -20,14 +20,14 @@ std::unordered_map<void*, std::shared_ptr<Dc>>& Dcs() {
 
 cairo_region_t* CopyRegion(const cairo_region_t* r) { return r ? cairo_region_copy(r) : nullptr; }
 
+}  // namespace
+
 void InitDefaults(Dc& dc) {
   dc.s.pen = std::static_pointer_cast<PenObj>(Stock(BLACK_PEN));
   dc.s.brush = std::static_pointer_cast<BrushObj>(Stock(WHITE_BRUSH));
   dc.s.font = std::static_pointer_cast<FontObj>(Stock(SYSTEM_FONT));
   dc.s.bitmap = std::static_pointer_cast<BitmapObj>(Stock(-1));
 }
-
-}  // namespace
 
 DcState::DcState(const DcState& o)
     : pen(o.pen), brush(o.brush), font(o.font), bitmap(o.bitmap), textColor(o.textColor), bkColor(o.bkColor),
@@ -61,8 +61,8 @@ DcState::~DcState() {
 
 cairo_region_t* Dc::EffectiveClip() const {
   BitmapObj* t = Target();
-  if (!t) return cairo_region_create();
-  cairo_rectangle_int_t all{0, 0, t->width(), t->height()};
+  if (!t && !printer) return cairo_region_create();
+  cairo_rectangle_int_t all{0, 0, t ? t->width() : printer->width, t ? t->height() : printer->height};
   cairo_region_t* r = cairo_region_create_rectangle(&all);
   if (hasVisible) {
     cairo_rectangle_int_t v{visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top};
@@ -95,15 +95,23 @@ HDC RegisterDc(std::shared_ptr<Dc> dc) {
 
 Canvas::Canvas(Dc& dc, bool antialias) {
   BitmapObj* t = dc.Target();
-  if (!t) return;
+  // A printer draws only on an open page, in device units scaled to points.
+  bool page = dc.printer && dc.printer->inPage && dc.printer->pdf;
+  if (!t && !page) return;
   cairo_region_t* clip = dc.EffectiveClip();
   if (cairo_region_is_empty(clip)) {
     cairo_region_destroy(clip);
     return;
   }
-  surface_ = cairo_surface_reference(t->surface);
-  cairo_surface_mark_dirty(surface_);
-  cr_ = cairo_create(surface_);
+  if (page) {
+    surface_ = cairo_surface_reference(dc.printer->pdf);
+    cr_ = cairo_create(surface_);
+    cairo_scale(cr_, 72.0 / dc.printer->dpi, 72.0 / dc.printer->dpi);
+  } else {
+    surface_ = cairo_surface_reference(t->surface);
+    cairo_surface_mark_dirty(surface_);
+    cr_ = cairo_create(surface_);
+  }
   int n = cairo_region_num_rectangles(clip);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
@@ -321,8 +329,8 @@ int GetDeviceCaps(HDC hdc, int index) {
   auto dc = LookupDc(hdc);
   if (!dc) return 0;
   BitmapObj* t = dc->Target();
-  int w = t ? t->width() : 0;
-  int h = t ? t->height() : 0;
+  int w = t ? t->width() : dc->printer ? dc->printer->width : 0;
+  int h = t ? t->height() : dc->printer ? dc->printer->height : 0;
   switch (index) {
     case HORZRES: case PHYSICALWIDTH: return w;
     case VERTRES: case PHYSICALHEIGHT: return h;

@@ -11,6 +11,7 @@
 //
 // Coordinates are MM_TEXT: one logical unit is one pixel, y grows downwards.
 // Text is measured at 96 dots per inch.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -526,8 +527,8 @@ struct DOCINFOW {
 };
 using DOCINFO = DOCINFOW;
 #define SP_ERROR (-1)
-// On a printer DC (velmar::gdi::CreatePrinterDC): each page is written as a
-// PNG file when it ends. Result: a job or page number > 0, SP_ERROR on failure.
+// On a printer DC (velmar::gdi::CreatePdfPrinterDC): the pages of one
+// document. Result: a job or page number > 0, SP_ERROR on failure.
 int StartDocW(HDC dc, const DOCINFOW* info);
 int StartPage(HDC dc);
 int EndPage(HDC dc);
@@ -535,13 +536,34 @@ int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 #define StartDoc StartDocW
 
+// The printer settings a printer DC is reset with; only the orientation is
+// kept (ResetDC between pages or before the document).
+struct DEVMODEW {
+  WCHAR dmDeviceName[32];
+  WORD dmSize;
+  DWORD dmFields;
+  short dmOrientation;
+  short dmCopies;
+};
+using DEVMODE = DEVMODEW;
+#define DM_ORIENTATION 0x00000001
+#define DM_COPIES 0x00000100
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+// The DC itself, or null when it is no printer DC or a page is open.
+HDC ResetDCW(HDC dc, const DEVMODEW* mode);
+#define ResetDC ResetDCW
+
 namespace velmar::gdi {
 
-// A printer: A4 pages at `dpi` dots per inch, written as "<document> - page
-// <n>.png" into `folder` (made when missing). GetDeviceCaps reports the page.
-HDC CreatePrinterDC(const std::string& folder, int dpi = 150);
-// The files the printer DC has written so far.
-std::vector<std::string> PrintedPages(HDC dc);
+// A printer of A4 sheets at `dpi` dots per inch whose pages are drawn as the
+// pages of a PDF document (text stays text). GetDeviceCaps reports the page
+// in device units. EndDoc writes the document whole to `path` (through a
+// temporary file beside it, so `path` never holds half a document) and then
+// hands the path to `finished`, whose answer is EndDoc's; AbortDoc or a DC
+// deleted in the middle of a document leaves `path` as it was.
+using PrintedHook = std::function<bool(const std::string& path)>;
+HDC CreatePdfPrinterDC(const std::string& path, int dpi = 600, PrintedHook finished = {});
 
 // Bitmap resources of the program ("bitmap 1004"): a resource number maps to
 // an image file, read when LoadBitmap/LoadImage/CBitmap::LoadBitmap asks for it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/filewrite.h"
 #include "platform/gdi/gdi.h"
 
 namespace velmar::gdi::detail {
@@ -104,13 +105,23 @@ struct DcState {
   ~DcState();
 };
 
+// A printer DC's document: PDF pages on a cairo surface that writes into a
+// staged file.
 struct Printer {
-  std::string folder;
-  std::string document;
+  ~Printer();
+  std::string path;
+  PrintedHook finished;
+  int dpi = 600;
+  int width = 0, height = 0;  // device units, as oriented now
+  std::unique_ptr<velmar::StagedFile> file;
+  cairo_surface_t* pdf = nullptr;
+  bool writeFailed = false;
   int page = 0;
   bool inDoc = false;
   bool inPage = false;
-  std::vector<std::string> pages;
+  // Ends the surface and the staged file; the document is kept only when
+  // `keep` and everything was written.
+  bool Close(bool keep);
 };
 
 struct Dc {
@@ -135,6 +146,8 @@ struct Dc {
 };
 
 std::shared_ptr<Dc> LookupDc(HDC dc);
+// The stock pen, brush, font and bitmap of a new DC.
+void InitDefaults(Dc& dc);
 HDC RegisterDc(std::shared_ptr<Dc> dc);
 
 // A cairo context on the DC's target with the clip applied and the logical

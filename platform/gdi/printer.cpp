@@ -1,11 +1,11 @@
-// A printer DC: pages drawn on a bitmap the size of an A4 sheet and written
-// as PNG files, one per page, into a folder.
-#include <sys/stat.h>
+// A printer DC: the pages of a document drawn through cairo as the pages of
+// a PDF file, written whole when the document ends.
+#include <cairo-pdf.h>
 
-#include "platform/core/paths.h"
+#include <cmath>
+
 #include "platform/core/utf.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/gdi/surface.h"
 
 using namespace velmar::gdi::detail;
 
@@ -16,86 +16,124 @@ std::shared_ptr<Dc> PrinterOf(HDC hdc) {
   return dc && dc->printer ? dc : nullptr;
 }
 
-// A document name as a file name: no separators or control characters.
-std::string FileSafe(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) out.push_back((c < 0x20 || c == '/' || c == '\\' || c == ':') ? '_' : static_cast<char>(c));
-  if (out.empty() || out == "." || out == "..") out = "document";
-  return out;
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  auto* p = static_cast<Printer*>(closure);
+  if (!p->file || !p->file->Write(data, length)) {
+    p->writeFailed = true;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
+
+double Points(int deviceUnits, int dpi) { return deviceUnits * 72.0 / dpi; }
 
 }  // namespace
 
-HDC velmar::gdi::CreatePrinterDC(const std::string& folder, int dpi) {
-  if (dpi < 72 || dpi > 1200) return nullptr;
-  int w = static_cast<int>(8.27 * dpi), h = static_cast<int>(11.69 * dpi);
-  auto bmp = NewBitmap(w, h, 24);
-  if (!bmp) return nullptr;
-  HBITMAP surface = static_cast<HBITMAP>(Register(bmp));
-  HDC hdc = CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
-  DeleteObject(surface);  // the DC keeps the pixels
-  auto dc = LookupDc(hdc);
-  dc->dpi = dpi;
-  dc->printer = std::make_shared<Printer>();
-  dc->printer->folder = folder;
-  return hdc;
+namespace velmar::gdi::detail {
+
+Printer::~Printer() { Close(false); }
+
+bool Printer::Close(bool keep) {
+  bool ok = true;
+  if (pdf) {
+    cairo_surface_finish(pdf);
+    ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS && !writeFailed;
+    cairo_surface_destroy(pdf);
+    pdf = nullptr;
+  }
+  if (file) {
+    if (keep && ok) ok = file->Commit();
+    else file->Discard();
+    file.reset();
+  }
+  inDoc = inPage = false;
+  return keep && ok;
 }
 
-std::vector<std::string> velmar::gdi::PrintedPages(HDC hdc) {
+}  // namespace velmar::gdi::detail
+
+HDC velmar::gdi::CreatePdfPrinterDC(const std::string& path, int dpi, PrintedHook finished) {
+  if (dpi < 72 || dpi > 2400 || path.empty()) return nullptr;
+  auto dc = std::make_shared<Dc>();
+  InitDefaults(*dc);
+  dc->memory = false;
+  dc->dpi = dpi;
+  dc->printer = std::make_shared<Printer>();
+  dc->printer->path = path;
+  dc->printer->finished = std::move(finished);
+  dc->printer->dpi = dpi;
+  // A4: 210 x 297 mm.
+  dc->printer->width = static_cast<int>(std::lround(210.0 / 25.4 * dpi));
+  dc->printer->height = static_cast<int>(std::lround(297.0 / 25.4 * dpi));
+  return RegisterDc(dc);
+}
+
+HDC ResetDCW(HDC hdc, const DEVMODEW* mode) {
   auto dc = PrinterOf(hdc);
-  return dc ? dc->printer->pages : std::vector<std::string>();
+  if (!dc || dc->printer->inPage) return nullptr;
+  if (mode && (mode->dmFields & DM_ORIENTATION)) {
+    Printer& p = *dc->printer;
+    bool landscape = p.width > p.height;
+    bool wantLandscape = mode->dmOrientation == DMORIENT_LANDSCAPE;
+    if ((mode->dmOrientation == DMORIENT_PORTRAIT || wantLandscape) && landscape != wantLandscape) std::swap(p.width, p.height);
+  }
+  return hdc;
 }
 
 int StartDocW(HDC hdc, const DOCINFOW* info) {
   auto dc = PrinterOf(hdc);
   if (!dc || dc->printer->inDoc) return SP_ERROR;
-  if (!velmar::MakeDirs(dc->printer->folder, 0700)) return SP_ERROR;
-  dc->printer->document = FileSafe(info && info->lpszDocName ? velmar::Utf16ToUtf8(info->lpszDocName) : "document");
-  dc->printer->page = 0;
-  dc->printer->inDoc = true;
+  Printer& p = *dc->printer;
+  p.file = std::make_unique<velmar::StagedFile>(p.path);
+  if (!p.file->IsOpen()) {
+    p.file.reset();
+    return SP_ERROR;
+  }
+  p.writeFailed = false;
+  p.pdf = cairo_pdf_surface_create_for_stream(WriteToFile, &p, Points(p.width, p.dpi), Points(p.height, p.dpi));
+  if (cairo_surface_status(p.pdf) != CAIRO_STATUS_SUCCESS) {
+    p.Close(false);
+    return SP_ERROR;
+  }
+  std::string title = info && info->lpszDocName ? velmar::Utf16ToUtf8(info->lpszDocName) : std::string();
+  if (!title.empty()) cairo_pdf_surface_set_metadata(p.pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  p.page = 0;
+  p.inDoc = true;
   return 1;
 }
 
 int StartPage(HDC hdc) {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->printer->inDoc || dc->printer->inPage) return SP_ERROR;
-  dc->printer->inPage = true;
-  ++dc->printer->page;
-  RECT all{0, 0, dc->surface->width(), dc->surface->height()};
-  cairo_t* cr = cairo_create(dc->surface->surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  (void)all;
-  return dc->printer->page;
+  Printer& p = *dc->printer;
+  // Each page takes the orientation the DC has when it starts.
+  cairo_pdf_surface_set_size(p.pdf, Points(p.width, p.dpi), Points(p.height, p.dpi));
+  p.inPage = true;
+  return ++p.page;
 }
 
 int EndPage(HDC hdc) {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->printer->inPage) return SP_ERROR;
-  dc->printer->inPage = false;
-  std::string path = dc->printer->folder + "/" + dc->printer->document + " - page " + std::to_string(dc->printer->page) + ".png";
-  cairo_surface_flush(dc->surface->surface);
-  if (cairo_surface_write_to_png(dc->surface->surface, path.c_str()) != CAIRO_STATUS_SUCCESS) return SP_ERROR;
-  dc->printer->pages.push_back(path);
-  return 1;
+  Printer& p = *dc->printer;
+  p.inPage = false;
+  cairo_surface_show_page(p.pdf);
+  return cairo_surface_status(p.pdf) == CAIRO_STATUS_SUCCESS && !p.writeFailed ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC hdc) {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->printer->inDoc) return SP_ERROR;
-  if (dc->printer->inPage) EndPage(hdc);
-  dc->printer->inDoc = false;
+  Printer& p = *dc->printer;
+  if (p.inPage) EndPage(hdc);
+  if (!p.Close(true)) return SP_ERROR;
+  if (p.finished && !p.finished(p.path)) return SP_ERROR;
   return 1;
 }
 
 int AbortDoc(HDC hdc) {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->printer->inDoc) return SP_ERROR;
-  // Pages of an aborted job do not stay behind.
-  for (const std::string& p : dc->printer->pages) std::remove(p.c_str());
-  dc->printer->pages.clear();
-  dc->printer->inDoc = false;
-  dc->printer->inPage = false;
+  dc->printer->Close(false);
   return 1;
 }

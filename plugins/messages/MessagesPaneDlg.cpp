@@ -337,8 +337,6 @@ void CMessagesPaneDlg::OnHide() {
 void CMessagesPaneDlg::OnNewButton() {}
 void CMessagesPaneDlg::OnSendSms() { OnSendSelectedSms(); }
 void CMessagesPaneDlg::OnSendMms() { OnSendSelectedMms(); }
-// The print command's entry point; printing is not built yet.
-void CMessagesPaneDlg::OnPrint() {}
 void CMessagesPaneDlg::OnClearSearch() { m_edSearch.SetWindowText(u""); }
 // The box shows its hint until it takes the focus; what the user types
 // then filters the list.

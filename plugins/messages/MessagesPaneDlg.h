@@ -65,6 +65,8 @@ class MessageRows final : public IListRowSource {
 
 }  // namespace messages
 
+class CListPrinter;
+
 // The folder tree: the drop target of rows dragged out of the list.
 class CMyTreeCtrl : public CDropTreeCtrl {};
 
@@ -263,6 +265,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnSelectNone();
   virtual void OnSaveAsText();
   virtual void OnPrint();
+  // The page header and footer of a printed list (MessagesPrint.cpp).
+  static void PrintHeaderFooter(CListPrinter* printer, int page, BOOL isHeader);
   virtual void OnBackupPc();
   virtual void OnBackupPhone();
   virtual void OnRestorePc();

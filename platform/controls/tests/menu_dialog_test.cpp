@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/TestSupport.h"
 
 using velmar::testing::Answer;
 using velmar::testing::ModalKind;
@@ -173,29 +174,37 @@ TEST(CtlCommonDialogs, FilePickersFollowTheAnswer) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(CtlCommonDialogs, PrintDialogPrintsPagesAsPictures) {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/velmar-print-" + std::to_string(getpid());
+TEST(CtlCommonDialogs, PrintDialogChoosesAPrinterOrAFile) {
+  velmar::test::TempDir dir("print");
+  velmar::test::ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(velmar::test::FreeTcpPort()));
   CPrintDialog dlg(FALSE);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // nobody answers: cancelled
+  velmar::testing::AnswerNext(Answer{ModalKind::Dialog, 0, u"Print", IDCANCEL, velmar::Utf8ToUtf16(dir.File("a.pdf"))});
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  velmar::testing::AnswerNext(Answer{ModalKind::Dialog, 0, u"Print", IDOK, velmar::Utf8ToUtf16(dir)});
+  EXPECT_EQ(dlg.GetPrinterDC(), nullptr);
+
+  // "Print to file": a PDF printer of A4 pages, and the copies asked for.
+  velmar::testing::AnswerNext(Answer{ModalKind::Dialog, 0, u"Print", IDOK, velmar::Utf8ToUtf16(dir.File("a.pdf")) + u"\n3"});
   ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.GetDeviceName(), CString(u"Print to file"));
+  EXPECT_EQ(dlg.GetFileName(), CString(velmar::Utf8ToUtf16(dir.File("a.pdf"))));
+  EXPECT_TRUE(dlg.m_pd.Flags & PD_PRINTTOFILE);
+  EXPECT_EQ(dlg.m_pd.nCopies, 3);
   HDC dc = dlg.GetPrinterDC();
   ASSERT_NE(dc, nullptr);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 150);
-  EXPECT_NEAR(GetDeviceCaps(dc, HORZSIZE), 210, 1);  // A4, in millimetres
-  DOCINFOW doc{sizeof(DOCINFOW), u"Messages/list", nullptr, nullptr, 0};
+  EXPECT_NEAR(GetDeviceCaps(dc, HORZSIZE), 210, 1);  // millimetres
+  DOCINFOW doc{sizeof(DOCINFOW), u"list", nullptr, nullptr, 0};
   ASSERT_GT(StartDocW(dc, &doc), 0);
-  for (int page = 1; page <= 2; ++page) {
-    ASSERT_EQ(StartPage(dc), page);
-    RECT r{100, 100, 400, 200};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    ASSERT_GT(EndPage(dc), 0);
-  }
-  EndDoc(dc);
-  auto pages = velmar::gdi::PrintedPages(dc);
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_NE(pages[0].find("Messages_list - page 1.png"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(pages[1]));
+  ASSERT_EQ(StartPage(dc), 1);
+  ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(dir.Read("a.pdf").substr(0, 5), "%PDF-");
+
+  // A printer the system does not have (any more): no DC, and the reason.
+  velmar::testing::AnswerNext(Answer{ModalKind::Dialog, 0, u"Print", IDOK, u"Office"});
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(PDERR_PRINTERNOTFOUND));
+  PRINTDLGW pd{};
+  pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+  EXPECT_FALSE(PrintDlgW(&pd));  // no default printer without a print server
 }
