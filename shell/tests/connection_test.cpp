@@ -508,6 +508,9 @@ class ConnectionThroughAdb : public ::testing::Test {
                       // The choice has the activation; the main window gave up its
                       // topmost place without taking it back.
                       choiceActive_ = GetActiveWindow() == dlg;
+                      // What answered, so a failed connect says which window came instead.
+                      answered_.clear();
+                      for (const auto& c : vt::ReadControls(dlg)) answered_ += velmar::Utf16ToUtf8(c.text) + "|";
                       HWND list = vt::FindControl(dlg, 1014);
                       int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
                       for (int row = 0; row < count; ++row) rows_.push_back(ItemText(list, row, 0) + "|" + ItemText(list, row, 1));
@@ -564,6 +567,7 @@ class ConnectionThroughAdb : public ::testing::Test {
   std::string serial_;
   std::vector<std::string> rows_;
   bool choiceActive_ = false;
+  std::string answered_;
 };
 
 TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPhone) {
@@ -605,7 +609,7 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   // Plugged in again and connected; then the user disconnects.
   ASSERT_TRUE(adb_.Connect(std::stoi(serial_.substr(serial_.find(':') + 1)), &why)) << why;
   ConnectThePhone(main);
-  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED) << "answered: " << answered_;
   EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("1", 24); }, kLimitMs));
   EXPECT_EQ(Connected(), 1);
   PressConnect(main);
