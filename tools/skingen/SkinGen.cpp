@@ -431,6 +431,17 @@ std::vector<Picture> Pictures() {
            Rounded(d, 3, t + 13, 21, t + 23, 5, kWhite, kWhite);
          });
        }},
+      // The same person in blue for a button on a light panel (the contact
+      // picker of the new-conversation dialog): normal, disabled, hover, pressed.
+      {"Pb/ContactsPick.png", 24, 96, true,
+       [](HDC dc) {
+         const COLORREF ink[] = {kBlue, kGrey, kBlueHover, kBluePressed};
+         for (int i = 0; i < 4; ++i) {
+           const int t = i * 24;
+           Disc(dc, 7, t + 2, 17, t + 12, ink[i]);
+           Rounded(dc, 3, t + 13, 21, t + 23, 5, ink[i], ink[i]);
+         }
+       }},
       // The calendar window's title: a sheet of days in white over the band.
       {"Cal/Calendar.png", 24, 96, true,
        [](HDC dc) {
