@@ -10,9 +10,11 @@
 
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/tracesink/TraceSink.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace contacts::test {
@@ -37,6 +39,13 @@ inline void AddDeviceLibraries(const fs::path& dir) {
   AddSkin(dir);
   for (const char* library : {"DeviceFacade.so", "CardFormats.so"})
     fs::create_symlink(velmar::test::BuildBinDir() / library, dir / library);
+}
+
+// The phone's program folder ready for the window: skin, texts, the
+// device libraries, and the port of the phone-side server.
+inline void ReadyForThePhone(phonelink::AndroidPhoneLink& link) {
+  AddDeviceLibraries(link.Folder().path());
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
 }
 
 class ProgramWithSkin : public velmar::test::ProgramFolder {

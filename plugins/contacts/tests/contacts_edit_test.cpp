@@ -547,8 +547,7 @@ std::string CardOf(phonesim::PhoneSim& phone, const std::string& part) {
 TEST(ContactsSaveWithThePhone, SavesEditsAndDeletesOnTheSimulatedPhone) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddDeviceLibraries(link.Folder().path());
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForThePhone(link);
   // A phone contact with a second number (the phone's list gives the video
   // number as a plain TEL).
   link.Phone().Records().Add({recwire::kContacts, recwire::kMemoryPhone, 0,

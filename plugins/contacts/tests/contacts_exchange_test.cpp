@@ -396,8 +396,7 @@ TEST_F(ExchangeTest, TheLoadProgressWindowShowsTheLoadsTextsAndIgnoresEsc) {
 TEST(ExchangeWithThePhone, AnImportStopsWhereTheLinkDropsAndCountsTheRefusedApart) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddDeviceLibraries(link.Folder().path());
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForThePhone(link);
   {
     ExchangeWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());

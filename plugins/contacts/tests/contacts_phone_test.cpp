@@ -20,8 +20,7 @@ using namespace contacts::test;
 TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddDeviceLibraries(link.Folder().path());
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForThePhone(link);
   {
     // The main program makes the window at its start, before a phone is
     // connected; the tree's store nodes are made then.

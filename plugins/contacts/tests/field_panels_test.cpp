@@ -565,8 +565,7 @@ std::string PhoneCard(phonesim::PhoneSim& phone, const std::string& part) {
 TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
-  AddDeviceLibraries(link.Folder().path());
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  ReadyForThePhone(link);
   {
     CContactsPaneDlg dlg;
     ASSERT_TRUE(dlg.CreateHidden());
