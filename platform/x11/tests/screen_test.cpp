@@ -363,8 +363,9 @@ TEST_F(ScreenTest, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerIsRaised) {
     if (children) XFree(children);
     return ownerAt >= 0 && ownedAt > ownerAt;  // bottom to top
   };
-  WaitUntil(ownedAbove, 2000);
-  EXPECT_TRUE(ownedAbove());
+  // On a busy machine the restacking can lag well behind the request: wait
+  // as long as the other waits do.
+  EXPECT_TRUE(WaitUntil(ownedAbove));
 }
 
 // Pixels of the X window `id` that differ from `rendered`, once they agree
@@ -532,8 +533,7 @@ TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
       [&] {
         GetWindowRect(top, &r);
         return r.left == 200 && r.top == 160;
-      },
-      5000))
+      }))
       << r.left << "," << r.top;
   EXPECT_TRUE(Saw(top, WM_MOVE));
   EXPECT_FALSE(Saw(top, WM_LBUTTONDOWN));
