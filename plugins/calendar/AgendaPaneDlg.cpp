@@ -1,5 +1,6 @@
 #include "plugins/calendar/AgendaPaneDlg.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -211,6 +212,10 @@ ON_NOTIFY(NM_CLICK, kIdTree, &CAgendaPaneDlg::OnTreeClick)
 ON_NOTIFY(DTN_DATETIMECHANGE, kIdPicker, &CAgendaPaneDlg::OnPickerChange)
 ON_BN_CLICKED(kIdNew, &CAgendaPaneDlg::OnNewEntry)
 ON_BN_CLICKED(kIdEdit, &CAgendaPaneDlg::OnEditEntry)
+ON_BN_CLICKED(kIdDelete, &CAgendaPaneDlg::OnDelete)
+ON_BN_CLICKED(kIdCopy, &CAgendaPaneDlg::OnCopy)
+ON_BN_CLICKED(kIdCut, &CAgendaPaneDlg::OnCut)
+ON_BN_CLICKED(kIdPaste, &CAgendaPaneDlg::OnPaste)
 ON_BN_CLICKED(kIdExport, &CAgendaPaneDlg::OnNoCommand)
 ON_BN_CLICKED(kIdImport, &CAgendaPaneDlg::OnNoCommand)
 ON_BN_CLICKED(kIdMinimise, &CAgendaPaneDlg::OnMinimise)
@@ -319,6 +324,14 @@ void CAgendaPaneDlg::ShowView(int view) {
     CRect area;
     m_lbViewArea.GetWindowRect(&area);
     ScreenToClient(&area);
+    if (auto* list = dynamic_cast<CUICalView*>(made.get())) {
+      // The list views leave the detail box under them free.
+      list->SetMainWindow(this);
+      CRect detail;
+      m_edDetail.GetWindowRect(&detail);
+      ScreenToClient(&detail);
+      if (detail.top > area.top) area.bottom = std::min(area.bottom, detail.top);
+    }
     static const UINT kChildIds[kViewCount] = {kIdMonthView, kIdWeekView, kIdDayView, kIdAllView};
     made->CreateView(this, area, kChildIds[view]);
     made->OnInitialUpdate();
@@ -327,6 +340,7 @@ void CAgendaPaneDlg::ShowView(int view) {
     m_views[view]->Wnd().ShowWindow(SW_SHOW);
   }
   m_pCurView = m_views[view].get();
+  if (m_edDetail.GetSafeHwnd()) m_edDetail.ShowWindow(view == kViewDay || view == kViewAll ? SW_SHOW : SW_HIDE);
 }
 
 void CAgendaPaneDlg::ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view) {
@@ -634,10 +648,10 @@ void CAgendaPaneDlg::OnNewEntry() { NewEntryOn(m_nCurDate); }
 void CAgendaPaneDlg::OnEditEntry() {
   // Nothing to hand the entry to before the editor is made.
   if (!m_pEntryEditor || !m_pCurView) return;
-  const int id = m_pCurView->SelectedEntryId();
-  if (id < 0) return;
+  const std::optional<uint32_t> id = m_pCurView->SelectedEntry();
+  if (!id) return;
   for (const _MEC_CALENDAR& e : m_vecShowCalendar)
-    if (static_cast<int>(e.CalendarIndex) == id) {
+    if (e.CalendarIndex == *id) {
       const auto copy = std::make_unique<_MEC_CALENDAR>(e);
       m_pEntryEditor->LoadEntry(*copy);
       OpenEditor();
@@ -771,11 +785,197 @@ LRESULT CAgendaPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
     case KeyAction::Edit: OnEditEntry(); break;
     case KeyAction::New: OnNewEntry(); break;
     case KeyAction::SelectAll:
-      if (CUICalView* list = CurrentList())
-        for (int i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+      if (CUICalView* list = CurrentList()) list->SelectAllRows(true);
       break;
-    // Delete, copy, cut and paste come with the clipboard between the stores.
+    case KeyAction::Delete: OnDelete(); break;
+    case KeyAction::Copy: OnCopy(); break;
+    case KeyAction::Cut: OnCut(); break;
+    case KeyAction::Paste: OnPaste(); break;
     default: break;
   }
   return 1;
+}
+
+// ------------------------------------------------------ delete, clipboard
+
+int CAgendaPaneDlg::Notice(const CString& text, int style, int operation, int total, bool titled) {
+  return ShowModalMessageBox(text, titled ? GetString(u"MAIN_LAB_TITLE_STR") : CString(), style, operation, nullptr,
+                             total, 0);
+}
+
+void CAgendaPaneDlg::ProgressStep(int step) { UpdateWindowCaption(step); }
+
+void CAgendaPaneDlg::ProgressClose() { CloseWindowCaption(); }
+
+int CAgendaPaneDlg::ProgressCancelled() { return GetDialogState(); }
+
+void CAgendaPaneDlg::OnDelete() {
+  if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) {
+    auto* grid = dynamic_cast<CUICalGridView*>(m_pCurView);
+    const std::optional<uint32_t> id = grid ? grid->SelectedEntry() : std::nullopt;
+    if (id && Notice(GetString(u"PB_LAB_DELETE_CONFIRM_STR"), 2, 0, 1) != 2) {
+      const auto it = std::find_if(m_vecShowCalendar.begin(), m_vecShowCalendar.end(),
+                                   [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == *id; });
+      const int location = it != m_vecShowCalendar.end() ? it->Location : 0;
+      if (it != m_vecShowCalendar.end() &&
+          Device().DeleteEntry(static_cast<_MEC_LOCATION>(it->Location), it->CalendarIndex) == MEC_ERROR_SUCCESS) {
+        m_vecShowCalendar.erase(it);
+        grid->SetSelectedEntryId(-1);
+        grid->ShowEntries(m_vecShowCalendar);
+        grid->StoreEntries(m_vecShowCalendar);
+        if (location == kLocationPc) m_vecPcCalendar = m_vecShowCalendar;
+        else if (location == kLocationPhone) m_vecMeCalendar = m_vecShowCalendar;
+      } else {
+        Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
+      }
+    }
+  } else if (CUICalView* list = CurrentList(); list && list->SelectedEntryRowCount() > 0) {
+    list->DeleteCommand();
+  }
+  RefreshStoreCounts();
+}
+
+void CAgendaPaneDlg::OnCopy() {
+  if (!m_bCopyMode) {
+    m_bCopyMode = true;
+    m_bCutMode = false;
+  }
+  m_nClipLocation = m_nCurLocation;
+  CollectSelection();
+}
+
+void CAgendaPaneDlg::OnCut() {
+  if (!m_bCutMode) {
+    m_bCutMode = true;
+    m_bCopyMode = false;
+  }
+  m_nClipLocation = m_nCurLocation;
+  CollectSelection();
+}
+
+void CAgendaPaneDlg::CollectSelection() {
+  // An export collects into its own list: the clipboard (and a cut waiting
+  // in it) stays as it is.
+  const bool exporting = m_bExportSelection;
+  m_bExportSelection = false;
+  std::vector<_MEC_CALENDAR>& target = exporting ? m_vecExportCalendar : m_vecClipboard;
+  target.clear();
+  if (!exporting && !m_bCopyMode && !m_bCutMode) return;
+  CUICalView* list = CurrentList();
+  if (!list || (m_nCurView != kViewDay && m_nCurView != kViewAll)) return;
+  for (int row = 0; row < list->GetItemCount(); ++row) {
+    if (!(list->GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) || !list->IsEntryRow(row)) continue;
+    const auto index = static_cast<uint32_t>(list->GetItemData(row));
+    const auto it = std::find_if(m_vecShowCalendar.begin(), m_vecShowCalendar.end(),
+                                 [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; });
+    if (it != m_vecShowCalendar.end()) target.push_back(*it);
+  }
+}
+
+void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
+  // The files of the exchange formats come with their own commands; what an
+  // export writes is collected here.
+  if (command == kCmdExportCsv || command == kCmdExportText) {
+    m_bExportSelection = true;
+    CollectSelection();
+  }
+}
+
+void CAgendaPaneDlg::OnPaste() {
+  const int target = m_nCurLocation;
+  if (target == kLocationPhone && m_nConnectState != kLinkUp) {
+    Notice(GetString(u"CAL_PASTE_PHONE_DISCONNECT"), 1, 0, 1);
+    return;
+  }
+  if (target == m_nClipLocation && m_bCutMode) {
+    Notice(GetString(u"CAL_COPY_CUT_TYPE_FAILED_TIPS"), 1, 0, 1);
+    return;
+  }
+  if (!m_bCutMode && !m_bCopyMode) return;
+  const bool cut = m_bCutMode;
+  const std::vector<_MEC_CALENDAR> work = m_vecClipboard;
+  const int n = static_cast<int>(work.size());
+  int pasted = 0;
+  m_nPcCount = Device().PcCount();
+  m_nMeTotal = m_nMeUsed = 0;
+  // A phone whose counts could not be read is not held to them.
+  bool phoneCounted = false;
+  if (m_nConnectState == kLinkUp) {
+    const PhoneCounts counts = Device().PhoneCount();
+    m_nMeTotal = counts.total;
+    m_nMeUsed = counts.used;
+    phoneCounted = counts.total > 0;
+  }
+  const bool progress = n > 1;
+  if (progress) Notice(GetString(u"CAL_PASTE_MSG"), 8, PasteOperation(target, m_nClipLocation, cut), n, false);
+  auto buffer = std::make_unique<_MEC_CALENDAR>();
+  int k = 1;
+  for (const _MEC_CALENDAR& e : work) {
+    if (progress && ProgressCancelled()) break;
+    *buffer = e;
+    buffer->nSaveMode = 0;
+    buffer->Location = target;
+    const char16_t* full = nullptr;
+    if (target == kLocationPc && kPcCapacity - m_nPcCount - pasted < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
+    if (target == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - pasted < 1)
+      full = u"CAL_PHONE_NUM_FULL_TIPS";
+    if (full) {
+      if (progress) ProgressClose();
+      Notice(GetString(full), 1, 0, 1);
+      break;
+    }
+    if (Device().SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
+      // A source that could not be deleted stays beside its copy.
+      if (cut && Device().DeleteEntry(static_cast<_MEC_LOCATION>(e.Location), e.CalendarIndex) == MEC_ERROR_SUCCESS) {
+        std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+        source.erase(std::remove_if(source.begin(), source.end(),
+                                    [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
+                     source.end());
+      }
+      ++pasted;
+      (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*buffer);
+    }
+    if (progress) ProgressStep(k);
+    ++k;
+  }
+  ShowStore(m_nCurLocation, m_nCurView);
+  if (cut) {
+    m_vecClipboard.clear();
+    m_bCutMode = m_bCopyMode = false;
+  }
+}
+
+// ------------------------------------------------------------ drop on tree
+
+bool CAgendaPaneDlg::CanDropOnNode(HTREEITEM node) {
+  if (!node) return false;
+  m_btPaste.EnableWindow(FALSE);
+  const CalTreeNode* record = NodeRecord(node);
+  if (m_vecClipboard.empty() || !record || record->kind != 3) return false;
+  if (record->location != kLocationPc && !(record->location == kLocationPhone && m_nConnectState == kLinkUp))
+    return false;
+  m_btPaste.EnableWindow(TRUE);
+  if (m_pSelectedNode && m_pSelectedNode->location == kLocationPc && !m_bPcLoaded) {
+    LoadStore(kLocationPc);
+    m_bPcLoaded = 1;
+  } else if (m_pSelectedNode && m_pSelectedNode->location == kLocationPhone && m_nConnectState == kLinkUp &&
+             !m_bMeLoaded) {
+    // The load's window is modal: the dragging list lets go of the mouse.
+    ReleaseCapture();
+    StartPhoneLoad(LoadStart::Click);
+  }
+  return true;
+}
+
+void CAgendaPaneDlg::SelectDropNode(HTREEITEM node) {
+  CalTreeNode* record = NodeRecord(node);
+  if (!record) return;
+  m_pSelectedNode = record;
+  m_nCurLocation = record->location;
+  m_tree.SelectItem(node);
+}
+
+void CAgendaPaneDlg::DropOnNode(HTREEITEM node) {
+  SelectDropNode(node);
+  OnPaste();
 }

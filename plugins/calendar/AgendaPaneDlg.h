@@ -81,11 +81,35 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void StartPhoneLoad(calendar::LoadStart start);
   calendar::CalendarLoad& Load() { return m_load; }
 
-  // IDropTreeOwner: drops between the stores come with the clipboard.
+  // IDropTreeOwner: rows dragged out of the day and list views carry the
+  // clipboard; a store node that takes it pastes it there.
   bool IsDragging() const override { return m_bDragging != 0; }
   void EndDragging() override { m_bDragging = 0; }
-  bool CanDropOnNode(HTREEITEM) override { return false; }
-  void DropOnNode(HTREEITEM) override {}
+  bool CanDropOnNode(HTREEITEM node) override;
+  void DropOnNode(HTREEITEM node) override;
+  // Makes the node's store the selected one.
+  void SelectDropNode(HTREEITEM node);
+
+  // Delete, copy, cut and paste between the stores.
+  void OnDelete();
+  void OnCopy();
+  void OnCut();
+  void OnPaste();
+  // The selected entries of the day or list view: into the export list while
+  // an export collects, else into the clipboard. Neither touches the other.
+  void CollectSelection();
+  // The backup, restore, export and import commands of the list views' menu.
+  // The exports collect the selection first.
+  virtual void RunExchangeCommand(UINT command);
+
+  // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
+  // progress box of `total` steps (returns at once); titled with the
+  // program's title unless `titled` is false.
+  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true);
+  virtual void ProgressStep(int step);
+  virtual void ProgressClose();
+  // 1 once the open progress box was cancelled.
+  virtual int ProgressCancelled();
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }

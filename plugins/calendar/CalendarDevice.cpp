@@ -46,6 +46,14 @@ class FacadeDevice final : public CalendarDevice {
     return facade_.Call<O::MEC_SaveCalendar>(MEC_ERROR_NOT_STARTED, &entry);
   }
 
+  _MEC_ERROR DeleteEntry(_MEC_LOCATION location, UINT index) override {
+    return facade_.Call<O::MEC_DeleteCalendar>(MEC_ERROR_NOT_STARTED, location, index);
+  }
+
+  _MEC_ERROR DeleteAll(_MEC_LOCATION location) override {
+    return facade_.Call<O::MEC_DeleteAllCalendar>(MEC_ERROR_NOT_STARTED, location);
+  }
+
   int PcCount() override {
     int count = 0;
     if (facade_.Call<O::MEC_GetCalendarCount>(MEC_ERROR_NOT_STARTED, static_cast<_MEC_LOCATION>(MEC_LOCATION_PC), count) !=

@@ -30,6 +30,10 @@ class CalendarDevice {
   // MEC_SaveCalendar: adds (nSaveMode 0) or changes (1) the entry in the
   // store of its Location; a new entry comes back with its index.
   virtual _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) = 0;
+  // MEC_DeleteCalendar: the entry `index` of `location`.
+  virtual _MEC_ERROR DeleteEntry(_MEC_LOCATION location, UINT index) = 0;
+  // MEC_DeleteAllCalendar: every entry of `location`.
+  virtual _MEC_ERROR DeleteAll(_MEC_LOCATION location) = 0;
   // MEC_GetCalendarCount; 0 when it fails or answers below 0.
   virtual int PcCount() = 0;
   // MEC_GetMeCalendarCount; both 0 when it fails.

@@ -108,3 +108,52 @@ CString CountLabel(const CString& label, int a, int b) {
 }
 
 }  // namespace calendar
+
+namespace calendar {
+
+CString EntryTimeText(int yyyymmdd, int hhmm, bool dayFirst) {
+  const int year = yyyymmdd / 10000, month = yyyymmdd % 10000 / 100, day = yyyymmdd % 100;
+  CString text;
+  if (dayFirst) text.Format(u"%d-%d-%d", day, month, year);
+  else text.Format(u"%d-%d-%d", year, month, day);
+  if (hhmm != 0) {
+    CString time;
+    time.Format(u" %d:%02d", hhmm / 100, hhmm % 100);
+    text += time;
+  }
+  return text;
+}
+
+MenuState ContextMenuState(const MenuFacts& facts) {
+  MenuState state;
+  for (UINT id : {32804u, 32805u, 32807u, 32808u, 32809u, 32834u, 32835u, 32806u, 32836u, 32825u, 32826u, 32827u,
+                  32828u, 32829u, 32830u, 32813u, 32814u, 32831u, 32816u, 32817u, 32832u})
+    state.commands[id] = true;
+  for (UINT id : {32805u, 32807u, 32808u, 32806u, 32809u, 32834u, 32835u, 32836u}) state.commands[id] = false;
+  if (facts.selected > 0) {
+    for (UINT id : {32805u, 32807u, 32808u, 32806u}) state.commands[id] = true;
+    state.exportMenu = true;
+  }
+  if (facts.rows > 0) {
+    state.backup = true;
+    state.commands[32836] = true;
+  }
+  state.commands[32809] = facts.clipboard;
+  const bool all = facts.rows > 0 && facts.selected == facts.rows;
+  state.commands[32835] = all;
+  state.commands[32834] = facts.rows > 0 && !all;
+  // The XML backup and restore of the store that is not shown are grayed.
+  if (facts.location == 2 || facts.location == 1) {
+    const bool pc = facts.location == 2;
+    state.commands[32825] = state.commands[32828] = pc;
+    state.commands[32826] = state.commands[32829] = !pc;
+  }
+  return state;
+}
+
+int PasteOperation(int target, int source, bool cut) {
+  if (target == 1) return cut ? 5 : source == 2 ? 4 : 8;
+  return cut ? 7 : source == 2 ? 3 : 6;
+}
+
+}  // namespace calendar

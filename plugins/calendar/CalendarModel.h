@@ -4,6 +4,7 @@
 // the editor joins its store's list, the one-minute-alarm flag, and what a
 // relayed key does. Without a window; CAgendaPaneDlg applies the answers.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "device/types/MecRecords.h"
@@ -55,6 +56,31 @@ int AndroidSdkSetting();
 // The language file's place (1..LAN_COUNT) in [UI_LANG_SECTION], matched by
 // name ignoring case; 1 without a match. The grids name days and months by it.
 int GetLanguageIndex();
+
+// The list views' time text of an entry: "y-m-d h:mm" without leading zeros
+// in the date and hour ("2012-3-5 9:05"), the date day first ("5-3-2012")
+// when `dayFirst`; a time of 0 leaves out the time.
+CString EntryTimeText(int yyyymmdd, int hhmm, bool dayFirst);
+
+// The list views' context menu: which of its 21 commands and four submenus
+// are enabled, from the rows (entry rows in the day view), the selected
+// ones among them, whether the clipboard holds entries and the window's
+// store.
+struct MenuFacts {
+  int rows = 0;
+  int selected = 0;
+  bool clipboard = false;
+  int location = 2;
+};
+struct MenuState {
+  std::map<UINT, bool> commands;
+  bool backup = false, restore = true, exportMenu = false, importMenu = true;
+};
+MenuState ContextMenuState(const MenuFacts& facts);
+
+// The progress box's operation of a paste into `target` of a clipboard
+// filled from `source`, cut or copied.
+int PasteOperation(int target, int source, bool cut);
 
 // "<text up to the first '('>(a/b)", at most 260 wide chars.
 CString CountLabel(const CString& label, int a, int b);

@@ -18,7 +18,11 @@ class CUICalGridView : public CWnd, public CCalView, public CCommonManager {
   void SetDate(int yyyymmdd) override;
   // Every entry becomes an item of its day; the selection goes.
   void ShowEntries(const std::vector<_MEC_CALENDAR>& entries) override;
-  int SelectedEntryId() const override { return m_nSelectedId; }
+  // The grid's selected item, -1 with none.
+  int SelectedEntryId() const { return m_nSelectedId; }
+  std::optional<uint32_t> SelectedEntry() const override {
+    return m_nSelectedId < 0 ? std::nullopt : std::optional<uint32_t>(static_cast<uint32_t>(m_nSelectedId));
+  }
   void SetSelectedEntryId(int id) { m_nSelectedId = id; }
   // Removes the grid's entries (the window does so when the phone goes).
   void ClearGrid();

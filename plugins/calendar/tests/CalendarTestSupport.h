@@ -101,6 +101,25 @@ class FakeDevice : public CalendarDevice {
     saved.push_back(entry);
     return MEC_ERROR_SUCCESS;
   }
+  // Deletions asked, as "location:index"; the indexes in `refuseDelete`
+  // fail and stay.
+  std::vector<std::string> deleted;
+  std::vector<uint32_t> refuseDelete;
+  _MEC_ERROR deleteAllAnswer = MEC_ERROR_SUCCESS;
+  _MEC_ERROR DeleteEntry(_MEC_LOCATION location, UINT index) override {
+    if (std::find(refuseDelete.begin(), refuseDelete.end(), index) != refuseDelete.end()) return MEC_ERROR_FAILURE;
+    deleted.push_back(std::to_string(location) + ":" + std::to_string(index));
+    auto& list = entries[location];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; }),
+               list.end());
+    return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR DeleteAll(_MEC_LOCATION location) override {
+    if (deleteAllAnswer != MEC_ERROR_SUCCESS) return deleteAllAnswer;
+    deleted.push_back(std::to_string(location) + ":all");
+    entries[location].clear();
+    return MEC_ERROR_SUCCESS;
+  }
   int PcCount() override { return pcCount; }
   PhoneCounts PhoneCount() override { return phone; }
 };

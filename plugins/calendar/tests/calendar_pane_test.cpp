@@ -261,7 +261,11 @@ TEST_F(CalendarWindowTest, ViewButtonsSwitchTheViewAndTheListOnlyButtons) {
     EXPECT_TRUE(seen[i]->Wnd().GetStyle() & WS_VISIBLE);
     for (int v = 0; v < 4; ++v)
       if (dlg_->View(v) != seen[i]) EXPECT_FALSE(dlg_->View(v)->Wnd().GetStyle() & WS_VISIBLE);
-    for (int id : listOnly) EXPECT_EQ(Enabled(id), rows[i].listButtons) << rows[i].button << " " << id;
+    // In the lists, the entry buttons follow the selection: none yet.
+    for (int id : listOnly) {
+      const bool entryButton = id == kIdEdit || id == kIdDelete || id == kIdCopy || id == kIdCut;
+      EXPECT_EQ(Enabled(id), rows[i].listButtons && !entryButton) << rows[i].button << " " << id;
+    }
   }
   EXPECT_NE(dynamic_cast<CUICalMonthView*>(seen[3]), nullptr);
   EXPECT_NE(seen[0], seen[1]);
