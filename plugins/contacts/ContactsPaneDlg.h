@@ -158,6 +158,15 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnImportAddressBook();
   // Tells that an exchange command's format is not available yet.
   void ExchangeNotAvailable();
+  // The XML backup of one side (2 the PC store, 1 the phone and the SIM
+  // cards; exchange/XmlBackup.cpp): the save dialog, the side read anew,
+  // the file; WriteXmlBackup tells how the write went. The restore: the
+  // open dialog, the file's side checked, then ReadXmlBackup asks, empties
+  // the side and stores each ITEM back where it came from.
+  void BackupToXml(int kind);
+  bool WriteXmlBackup(const CString& path, int kind);
+  void RestoreFromXml(int kind);
+  contacts::ImportCounts ReadXmlBackup(const CString& path, int kind);
 
   // --- storing imported contacts (exchange/ContactImport.h)
   // Hands `entry` to the device layer at `location`; a stored contact's copy

@@ -1,0 +1,46 @@
+#pragma once
+// The XML backup of one side's contacts (the PC store, or the phone with
+// its SIM cards): the document the backup writes and how one of its ITEM
+// elements becomes a contact again. The window's commands around them (the
+// file dialogs, emptying the side, storing, progress and messages) are in
+// XmlBackup.cpp beside these.
+//
+// The file: the declaration line "<?xml version="1.0" encoding="UTF-8"?>"
+// with CR LF, no byte-order mark, the root element "root", one "ITEM" per
+// contact holding "eLocation" and "uIndex" and then one element per field,
+// named after the field with ":" for ";" ("TEL:CELL"). Names are literal,
+// no namespaces are declared or read.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "device/types/ContactEntry.h"
+#include "plugins/contacts/ContactsModel.h"
+
+namespace contacts::xmlbackup {
+
+// The whole file for `records`, in their order; reserved contacts (mode 5)
+// are left out.
+std::string BackupDocument(const std::vector<ContactRef>& records);
+
+// What "eLocation" says: "0", "1", "2" and "3" give the SIM, the phone,
+// the PC and the second SIM; anything else, or no element, the SIM.
+int LocationOfText(const char* text);
+// True when the ITEM's "eLocation" is one of those four: an ITEM that
+// tells which side the file backs up.
+bool NamesALocation(const pugi::xml_node& item);
+
+// Fills the zeroed `entry` from one ITEM: location, contact id and every
+// field the backup knows, each new node at the head of the list. Video
+// numbers, photos and groups, which the card formats build no node for,
+// get nodes of their own. Only the first element of each name counts.
+void ReadItem(const pugi::xml_node& item, TC_PBK_ENTRY& entry);
+
+// A plain field node named `name` (a constant that outlives the node) with
+// `text` as UTF-8, made of blocks the card formats' free releases; null
+// when memory ran out.
+TC_PBK_FIELD* NewTextNode(const char* name, std::string_view text);
+
+}  // namespace contacts::xmlbackup
