@@ -96,7 +96,6 @@ void CContactsPaneDlg::OnBackupPcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupPhoneData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportCsv() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePhoneData() { ExchangeNotAvailable(); }
