@@ -1,7 +1,6 @@
 // What the window contributes to the contacts exchange: the export menu,
-// the CSV export's file choice, one CSV cell, the notes program's folder
-// and the notes-bridge paths, and the kind of an XML backup.
-#include <cstdio>
+// the CSV export's file choice, the notes program's folder and the
+// notes-bridge paths, and the kind of an XML backup.
 #include <filesystem>
 #include <string>
 
@@ -72,24 +71,6 @@ void CContactsPaneDlg::OnExportCsv() {
   CString extension = dialog.GetFileExt();
   extension.MakeLower();
   if (extension == u"csv") ExportToCsvFile(dialog.GetPathName());
-}
-
-void CContactsPaneDlg::ExportToCsvFile(const CString&) {
-  // The contacts exchange writes the file; until it is there the user is
-  // told rather than left with nothing written.
-  Notice(GetString(u"PB_MSG_EXPORT_NOT_AVAILABLE"), 1, 0, 1);
-}
-
-bool CContactsPaneDlg::WriteCsvCell(FILE* file, const CString& text) {
-  if (!file) return true;
-  const std::string bytes = velmar::Utf16ToUtf8(text.str());
-  std::fseek(file, 0, SEEK_END);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fseek(file, 0, SEEK_END);
-  std::fputc('\t', file);
-  std::fseek(file, 0, SEEK_END);
-  std::fputc(' ', file);
-  return true;
 }
 
 void CContactsPaneDlg::InitNotesPaths() {

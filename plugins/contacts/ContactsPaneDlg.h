@@ -125,8 +125,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void CollectSelectedContacts();
   const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
   const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
-  // One CSV cell: the text, a TAB and a blank at the end of the file.
-  bool WriteCsvCell(FILE* file, const CString& text);
   // Finds the notes program through its registry class entries; true with
   // the batch line in m_strNotesPathLine.
   bool FindNotesPath();
@@ -134,8 +132,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // 0: the XML backup is of the expected kind (1 phone, 2 PC), 1: of the
   // other; -1 (after a notice) when it cannot be read or names no kind.
   int CheckBackupFileKind(const CString& path, int expected);
-  // The CSV export of the export list to `path` (the exchange's).
-  virtual void ExportToCsvFile(const CString& path);
+  // The CSV export of the export list to `path` (exchange/ContactsCsv.cpp);
+  // false, after telling, when the file cannot be written.
+  virtual bool ExportToCsvFile(const CString& path);
+  // The CSV import of `path` into the store of the selected node; false
+  // when the file cannot be read.
+  bool ImportFromCsvFile(const CString& path);
   // The CSV export command's file choice; a test answers the dialog.
   virtual void OnExportCsv();
   CString m_strNotesPathLine, m_strNotesWritePath, m_strNotesReadPath;

@@ -108,6 +108,10 @@ std::string UnescapeOrgPart(std::string_view part) {
     if (part.substr(i, kOrgEscapedSemicolon.size()) == kOrgEscapedSemicolon) {
       out.push_back(';');
       i += kOrgEscapedSemicolon.size() - 1;
+    } else if (part.substr(i, 2) == "\\;") {
+      // Other writers escape with one backslash.
+      out.push_back(';');
+      ++i;
     } else {
       out.push_back(part[i]);
     }

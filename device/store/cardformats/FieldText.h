@@ -59,7 +59,8 @@ bool FieldText(uint32_t fieldId, const TC_PBK_FIELD& node, FieldTextUse use, con
                std::string& out);
 
 // A ";" inside an organisation part is written as backslash, backslash, ";"
-// (kOrgEscapedSemicolon), so the reader can tell it from the separator.
+// (kOrgEscapedSemicolon), so the reader can tell it from the separator; the
+// reader also takes the one-backslash form other writers use.
 constexpr std::string_view kOrgEscapedSemicolon = "\\\\;";
 void AppendEscapedOrgPart(std::string& out, std::string_view part);
 std::string UnescapeOrgPart(std::string_view part);

@@ -94,7 +94,6 @@ void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHAN
 void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportCsv() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestoreVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }

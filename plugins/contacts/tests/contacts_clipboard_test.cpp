@@ -21,6 +21,7 @@
 #include "platform/window/testing.h"
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/ContactsCsv.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "plugins/contacts/tests/FakeDevice.h"
 
@@ -59,7 +60,10 @@ class ClipboardWindow : public CContactsPaneDlg {
   }
   void ProgressClose() override { told.push_back("close"); }
   int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
-  void ExportToCsvFile(const CString& path) override { exported.push_back(Utf8(path)); }
+  bool ExportToCsvFile(const CString& path) override {
+    exported.push_back(Utf8(path));
+    return true;
+  }
 };
 
 std::string Names(const std::vector<ContactRef>& list) {
@@ -271,14 +275,10 @@ TEST_F(ClipboardTest, TheCsvCommandTakesANewFileOfEitherCase) {
   EXPECT_EQ(vt::PendingAnswers(), 0u);
   EXPECT_EQ(dlg_->exported.size(), 2u);
 
-  const std::string csv = (program_.path() / "cells.csv").string();
-  FILE* file = std::fopen(csv.c_str(), "w+");
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(dlg_->WriteCsvCell(file, u"a"));
-  EXPECT_TRUE(dlg_->WriteCsvCell(file, u"b"));
-  std::fclose(file);
-  std::ifstream in(csv, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\t b\t ");
+  std::u16string row;
+  csv::AppendCell(row, u"a");
+  csv::AppendCell(row, u"b");
+  EXPECT_EQ(row, u"a\t b\t ");
 }
 
 TEST_F(ClipboardTest, TheKindOfABackupAndFilesThatNameNone) {

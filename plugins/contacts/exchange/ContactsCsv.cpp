@@ -1,0 +1,276 @@
+// The contacts CSV file (ContactsCsv.h) and the window's CSV export of the
+// selected contacts and import into the store of the selected node.
+#include "plugins/contacts/exchange/ContactsCsv.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/controls/commdlg.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/utf.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+
+namespace contacts::csv {
+
+namespace {
+
+constexpr int kName = 1024, kBirthday = 11, kPhone = 654, kAddressOut = 512, kAddressIn = 2800, kShort = 128,
+              kNote = 512;
+
+bool NeedsQuotes(std::u16string_view text) { return text.find_first_of(u"\t\r\n\"") != std::u16string_view::npos; }
+
+}  // namespace
+
+// Several header keys repeat (the phone, work, home, home fax and name
+// texts): columns are told apart by position only.
+const std::array<Column, kColumnCount> kColumns = {{
+    {u"PB_LAB_NEW_NAME_STR", FIELD_ID_N, PBK_KIND_N, 0, kName, kName},
+    {u"PB_LAB_NEW_STRINFO_BDAY", FIELD_ID_BDAY, PBK_KIND_BDAY, 0x20, kBirthday, kBirthday},
+    {u"PB_LAB_NEW_PHONE_STR", FIELD_ID_TEL_CELL, PBK_KIND_TEL, 0x22, kPhone, kPhone},
+    {u"PB_LAB_NEW_WORKPHONE_STR", FIELD_ID_TEL_WORK, PBK_KIND_TEL, 0x24, kPhone, kPhone},
+    {u"PB_LAB_NEW_HOMEPHONE_STR", FIELD_ID_TEL_HOME, PBK_KIND_TEL, 0x21, kPhone, kPhone},
+    {u"PB_LAB_NEW_OTHER_STR", FIELD_ID_TEL_VOICE, PBK_KIND_TEL, 0x820, kPhone, kPhone},
+    {u"PB_LAB_NEW_PHONE_STR", FIELD_ID_TEL_VIDEO, PBK_KIND_TEL, 0x30, kPhone, kPhone},
+    {u"PB_LAB_NEW_HOMEFAX_STR", FIELD_ID_TEL_FAX, PBK_KIND_TEL, 0x28, kPhone, kPhone},
+    {u"PB_LAB_NEW_PREF_STR", FIELD_ID_TEL_PREF, PBK_KIND_TEL, 0x120, kPhone, kPhone},
+    {u"PB_LAB_NEW_PAGER_STR", FIELD_ID_TEL_PAGER, PBK_KIND_TEL, 0x220, kPhone, kPhone},
+    {u"PB_LAB_NEW_WORKPHONE_STR", FIELD_ID_TEL_CELL_WORK, PBK_KIND_TEL, 0x26, kPhone, kPhone},
+    {u"PB_LAB_NEW_HOMEPHONE_STR", FIELD_ID_TEL_CELL_HOME, PBK_KIND_TEL, 0x23, kPhone, kPhone},
+    {u"PB_LAB_NEW_WORKFAX_STR", FIELD_ID_TEL_FAX_WORK, PBK_KIND_TEL, 0x2C, kPhone, kPhone},
+    {u"PB_LAB_NEW_HOMEFAX_STR", FIELD_ID_TEL_FAX_HOME, PBK_KIND_TEL, 0x29, kPhone, kPhone},
+    {u"PB_LAB_NEW_WORKMOBILE_STR", FIELD_ID_TEL_VIDEO_WORK, PBK_KIND_TEL, 0x34, kPhone, kPhone},
+    {u"PB_LAB_NEW_CAR_STR", FIELD_ID_TEL_CAR, PBK_KIND_TEL, 0x420, kPhone, kPhone},
+    {u"PB_LAB_NEW_COMPANYMAIN_STR", FIELD_ID_TEL_MAIN_WORK, PBK_KIND_TEL, 0x200024, kPhone, kPhone},
+    {u"PB_LAB_NEW_ASSISTANT_STR", FIELD_ID_TEL_ASSISTANT, PBK_KIND_TEL, 0x1020, kPhone, kPhone},
+    {u"PB_LAB_NEW_OTHERMOBILE_STR", FIELD_ID_TEL_OTHER, PBK_KIND_TEL, 0x820, kPhone, kPhone},
+    {u"PB_LAB_NEW_ISDN_STR", FIELD_ID_TEL_ISDN, PBK_KIND_TEL, 0x400020, kPhone, kPhone},
+    {u"PB_LAB_NEW_MAIN_STR", FIELD_ID_TEL_MAIN, PBK_KIND_TEL, 0x200020, kPhone, kPhone},
+    {u"PB_LAB_NEW_RADIO_STR", FIELD_ID_TEL_RADIO, PBK_KIND_TEL, 0x800020, kPhone, kPhone},
+    {u"PB_LAB_NEW_TELEX_STR", FIELD_ID_TEL_TELEX, PBK_KIND_TEL, 0x1000020, kPhone, kPhone},
+    {u"PB_LAB_NEW_PHONE_STR", FIELD_ID_TEL_TTYTDD, PBK_KIND_TEL, 0x2000020, kPhone, kPhone},
+    {u"PB_LAB_NEW_WORKPAGER_STR", FIELD_ID_TEL_PAGER_WORK, PBK_KIND_TEL, 0x224, kPhone, kPhone},
+    {u"PB_LAB_NEW_MMS_STR", FIELD_ID_TEL_MMS, PBK_KIND_TEL, 0x4000020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRADR_HOME", FIELD_ID_ADR_HOME, PBK_KIND_ADR, 0x21, kAddressOut, kAddressIn},
+    {u"PB_LAB_NEW_STRADR_WORK", FIELD_ID_ADR_WORK, PBK_KIND_ADR, 0x24, kAddressOut, kAddressIn},
+    {u"PB_LAB_NEW_STREMAIL_CELL", FIELD_ID_EMAIL_CELL, PBK_KIND_EMAIL, 0x22, kShort, kShort},
+    {u"PB_LAB_NEW_STREMAIL_HOME", FIELD_ID_EMAIL_HOME, PBK_KIND_EMAIL, 0x21, kShort, kShort},
+    {u"PB_LAB_NEW_STREMAIL_WORK", FIELD_ID_EMAIL_WORK, PBK_KIND_EMAIL, 0x24, kShort, kShort},
+    {u"PB_LAB_NEW_STREMAIL_INTERNET", FIELD_ID_EMAIL_INTERNET, PBK_KIND_EMAIL, 0x8000020, kShort, kShort},
+    {u"PB_LAB_NEW_NAME_STR", FIELD_ID_TITLE, PBK_KIND_TITLE, 0x20, kShort, kShort},
+    {u"PB_LAB_NEW_ORGNAME_STR", FIELD_ID_ORG, PBK_KIND_ORG, 0x20, kShort, kShort},
+    {u"PB_LAB_NEW_URLHOME_STR", FIELD_ID_URL, PBK_KIND_URL, 0x20, kShort, kShort},
+    {u"PB_LAB_NEW_STRIM_YAHOO", FIELD_ID_IM_YAHOO, PBK_KIND_IM, 0x10000020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_QQ", FIELD_ID_IM_QQ, PBK_KIND_IM, 0x4020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_MSN", FIELD_ID_IM_MSN, PBK_KIND_IM, 0x8020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_AIM", FIELD_ID_IM_AIM, PBK_KIND_IM, 0x10020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_SKYPE", FIELD_ID_IM_SKYPE, PBK_KIND_IM, 0x20020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_GTALK", FIELD_ID_IM_GOOGLETALK, PBK_KIND_IM, 0x40020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_ICQ", FIELD_ID_IM_ICQ, PBK_KIND_IM, 0x80020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRIM_JABBER", FIELD_ID_IM_JABBER, PBK_KIND_IM, 0x100020, kPhone, kPhone},
+    {u"PB_LAB_NEW_STRINFO_NOTE", FIELD_ID_NOTE, PBK_KIND_NOTE, 0x20, kNote, kNote},
+    {u"PB_LAB_NEW_STRINFO_NICKNAME", FIELD_ID_NICKNAME, PBK_KIND_NICKNAME, 0x20, kName, kName},
+}};
+
+int ExportColumnOf(uint32_t fieldId) {
+  if (fieldId == FIELD_ID_TEL) fieldId = FIELD_ID_TEL_CELL;
+  if (fieldId == FIELD_ID_UNKNOWN) return -1;
+  for (int i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].exportId == fieldId) return i;
+  return -1;
+}
+
+std::u16string_view FitExport(std::u16string_view text, int width) {
+  if (width <= 0) return {};
+  return text.substr(0, velmar::Utf16CutPoint(text, static_cast<size_t>(width - 1)));
+}
+
+std::string FitImport(std::u16string_view cell, int width) {
+  if (width <= 0) return {};
+  std::string out(static_cast<size_t>(width), '\0');
+  out.resize(velmar::Utf16ToUtf8Bounded(cell, out.data(), out.size()));
+  return out;
+}
+
+void AppendCell(std::u16string& row, std::u16string_view text) {
+  if (!NeedsQuotes(text)) {
+    row.append(text);
+  } else {
+    const bool afterSeparator = row.size() >= 2 && row.compare(row.size() - 2, 2, u"\t ") == 0;
+    if (afterSeparator) row.back() = u'"';
+    else row.push_back(u'"');
+    if (afterSeparator) row.push_back(u' ');
+    for (char16_t c : text) {
+      if (c == u'"') row.push_back(u'"');
+      row.push_back(c);
+    }
+    row.push_back(u'"');
+  }
+  row.append(u"\t ");
+}
+
+std::string FileBytes(const std::vector<std::u16string>& rows) {
+  size_t units = 0;
+  for (const std::u16string& row : rows) units += row.size();
+  std::string bytes;
+  bytes.reserve(2 + 2 * units);
+  bytes.append("\xFF\xFE", 2);
+  for (const std::u16string& row : rows) {
+    for (char16_t c : row) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+
+  std::vector<std::vector<std::u16string>> rows;
+  std::vector<std::u16string> row;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // One cell from i. Blanks may stand before an opening quote.
+    std::u16string cell;
+    size_t q = i;
+    while (q < n && text[q] == u' ') ++q;
+    bool quoted = false;
+    if (q < n && text[q] == u'"') {
+      std::u16string inner;
+      size_t k = q + 1;
+      while (k < n) {
+        if (text[k] == u'"') {
+          if (k + 1 < n && text[k + 1] == u'"') {
+            inner.push_back(u'"');
+            k += 2;
+            continue;
+          }
+          quoted = true;
+          ++k;
+          break;
+        }
+        inner.push_back(text[k++]);
+      }
+      // A quote that never closes is a plain character of a plain cell.
+      if (quoted) {
+        cell = std::move(inner);
+        i = k;
+      }
+    }
+    // The plain cell, or what follows a closing quote, up to its end.
+    const size_t end = text.find_first_of(u"\t\n", i);
+    const size_t stop = end == std::u16string::npos ? n : end;
+    std::u16string_view rest(text.data() + i, stop - i);
+    if (stop < n && text[stop] == u'\n' && !rest.empty() && rest.back() == u'\r') rest.remove_suffix(1);
+    cell.append(rest);
+    i = stop;
+    if (i < n && text[i] == u'\t') {
+      row.push_back(std::move(cell));
+      ++i;
+      continue;
+    }
+    // The row ends, at a line feed or the file's end. A line with nothing
+    // on it (a carriage return at most) is an empty row.
+    const bool emptyLine = !quoted && row.empty() && cell.empty();
+    if (!emptyLine) row.push_back(std::move(cell));
+    if (!emptyLine || i < n) rows.push_back(std::move(row));
+    row.clear();
+    if (i < n) ++i;  // the line feed
+  }
+  if (!row.empty()) rows.push_back(std::move(row));
+  return rows;
+}
+
+}  // namespace contacts::csv
+
+using namespace contacts;
+
+bool CContactsPaneDlg::ExportToCsvFile(const CString& path) {
+  std::vector<std::u16string> rows;
+  rows.reserve(m_exportList.size() + 1);
+  std::u16string header;
+  for (const csv::Column& column : csv::kColumns) csv::AppendCell(header, GetString(column.headerKey).str());
+  header.append(u"\t\n");
+  rows.push_back(std::move(header));
+
+  for (const ContactRef& contact : m_exportList) {
+    std::array<std::u16string_view, csv::kColumnCount> values{};
+    // The field met last wins its column (a plain number and a mobile one
+    // share the mobile column).
+    for (const ContactField& field : contact->fields) {
+      const int column = csv::ExportColumnOf(field.id);
+      if (column >= 0) values[column] = csv::FitExport(field.text, csv::kColumns[column].exportWidth);
+    }
+    std::u16string row;
+    for (std::u16string_view value : values) csv::AppendCell(row, value);
+    row.push_back(u'\n');
+    rows.push_back(std::move(row));
+  }
+
+  // Written whole or not at all: a file that was there stays as it was when
+  // the new one cannot be written.
+  velmar::StagedFile file(velmar::Utf16ToUtf8(path.str()));
+  const std::string bytes = csv::FileBytes(rows);
+  if (!file.IsOpen() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+    Notice(GetString(u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
+    return false;
+  }
+  Notice(GetString(rows.size() > 1 ? u"PB_LAB_EXPORT_SUCCESS" : u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
+  return true;
+}
+
+void CContactsPaneDlg::OnImportCsv() {
+  CFileDialog dialog(TRUE, u"csv", u"", OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
+                     u"CSV File(*.csv)|*.csv||", this);
+  if (dialog.DoModal() != IDOK) return;
+  CString extension = dialog.GetFileExt();
+  extension.MakeLower();
+  if (extension == u"csv") ImportFromCsvFile(dialog.GetPathName());
+}
+
+bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
+  if (path.IsEmpty()) return false;
+  std::ifstream in(velmar::Utf16ToUtf8(path.str()), std::ios::binary);
+  if (!in) return false;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  // The first row is the header, whatever it holds.
+  auto rows = std::make_shared<std::vector<std::vector<std::u16string>>>(csv::ReadRows(bytes));
+  const int total = rows->empty() ? 0 : static_cast<int>(rows->size()) - 1;
+
+  const int location = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
+  const uint32_t node = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
+  // The menu offers the import for the PC and the phone only.
+  if (location != MEC_LOCATION_PC && location != MEC_LOCATION_PHONE) return false;
+
+  auto next = std::make_shared<size_t>(1);
+  auto nextContact = [rows, next](TC_PBK_ENTRY& entry) {
+    // Empty lines count in the total but hold no contact.
+    while (*next < rows->size() && (*rows)[*next].empty()) ++*next;
+    if (*next >= rows->size()) return false;
+    const std::vector<std::u16string>& cells = (*rows)[(*next)++];
+    for (int i = 0; i < csv::kColumnCount; ++i) {
+      std::u16string_view cell = i < static_cast<int>(cells.size()) ? std::u16string_view(cells[i]) : u"";
+      // The blank the file puts between cells is no part of them.
+      if (i > 0) cell.remove_prefix(std::min(cell.find_first_not_of(u' '), cell.size()));
+      const csv::Column& column = csv::kColumns[i];
+      // A contact always gets its name, even an empty one.
+      if (i > 0 && cell.empty()) continue;
+      // An address of seven empty parts, as the export writes an empty one.
+      if (column.kind == PBK_KIND_ADR && cell == u";;;;;;") continue;
+      PrependField(entry, column.kind, column.typeBits, csv::FitImport(cell, column.importWidth).c_str());
+    }
+    return true;
+  };
+  // A lost link shows the current store itself.
+  if (!RunRowImport(u"PB_MSG_ImportFromCsv_STR", location, total, nextContact, true).linkLost) ShowStore(location, node);
+  return true;
+}
