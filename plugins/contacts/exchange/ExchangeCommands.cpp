@@ -94,13 +94,11 @@ void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHAN
 void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupPcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupPhoneData() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportCsv() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePhoneData() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnRestoreVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportAddressBook() { ExchangeNotAvailable(); }
 

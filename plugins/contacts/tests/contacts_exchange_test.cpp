@@ -242,7 +242,7 @@ TEST_F(ExchangeTest, EachCommandReachesItsHandler) {
   }
   // A format that is not there yet says so rather than doing nothing.
   dlg_->recordHandlers = false;
-  Command(kCmdRestoreVcard);
+  Command(kCmdImportNotes);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell This exchange is not available yet."});
 }
 
