@@ -87,15 +87,20 @@ void AppendEscaped(std::string& out, std::string_view part, size_t limit) {
 bool Value(uint32_t id, const TC_PBK_FIELD& node, std::string& out) {
   if (!node.pValue || !node.pValue->pData) return false;
   switch (KindOf(id)) {
-    case Kind::kName: {
-      static constexpr uint32_t kIds[] = {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME};
+    case Kind::kName:
+    case Kind::kOrganisation: {
+      // Family and given name, or the organisation's name and unit; a name
+      // ends with the three parts no contact fills.
+      const bool isName = KindOf(id) == Kind::kName;
+      const uint32_t ids[] = {isName ? FIELD_ID_FAMILYNAME : FIELD_ID_ORG_NAME,
+                              isName ? FIELD_ID_GIVENNAME : FIELD_ID_ORG_UNIT};
       std::string_view parts[2];
       if (!node.bComposite) return false;
-      Parts(node, kIds, parts);
+      Parts(node, ids, parts);
       AppendEscaped(out, parts[0], kNamePartLimit);
       out.push_back(';');
       AppendEscaped(out, parts[1], kNamePartLimit);
-      out.append(";;;");
+      if (isName) out.append(";;;");
       return true;
     }
     case Kind::kAddress: {
@@ -108,16 +113,6 @@ bool Value(uint32_t id, const TC_PBK_FIELD& node, std::string& out) {
         if (i) out.push_back(';');
         out.append(Cut(parts[i], kAddressPartLimit));
       }
-      return true;
-    }
-    case Kind::kOrganisation: {
-      static constexpr uint32_t kIds[] = {FIELD_ID_ORG_NAME, FIELD_ID_ORG_UNIT};
-      std::string_view parts[2];
-      if (!node.bComposite) return false;
-      Parts(node, kIds, parts);
-      AppendEscaped(out, parts[0], kNamePartLimit);
-      out.push_back(';');
-      AppendEscaped(out, parts[1], kNamePartLimit);
       return true;
     }
     case Kind::kBirthday: {

@@ -31,24 +31,10 @@ namespace {
 
 // The window with its notice boxes recorded and its folder dialog answered
 // by the test (empty: the dialog itself runs).
-class VcardWindow : public CContactsPaneDlg {
+class VcardWindow : public NoticeRecorder {
  public:
-  std::vector<std::string> told;
-  int cancelAfter = 0;  // the box reads as cancelled once this many steps were shown
-  int steps = 0;
   bool askDialog = false;
   CString folder;
-  int Notice(const CString& text, int style, int operation, int total) override {
-    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-    else told.push_back("tell " + Utf8(text));
-    return style == 8 ? 0 : 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
   CString ChooseVcardFolder() override { return askDialog ? CContactsPaneDlg::ChooseVcardFolder() : folder; }
 };
 
