@@ -41,4 +41,27 @@ std::string QuotedPrintableDecode(std::string_view text) {
   return out;
 }
 
+void AppendQuotedPrintable(std::string& out, std::string_view value, size_t firstLineLength, size_t lineWidth) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  size_t lineLength = firstLineLength;
+  for (size_t i = 0; i < value.size(); ++i) {
+    auto c = static_cast<unsigned char>(value[i]);
+    bool literal = c >= 0x20 && c < 0x7F && c != '=' && !(c == ' ' && i + 1 == value.size());
+    if (i > 0 && lineLength + (literal ? 1 : 3) > lineWidth) {
+      out.append("=\r\n");
+      lineLength = 0;
+    }
+    if (c == ' ' && lineLength == 0 && i > 0) literal = false;
+    if (literal) {
+      out.push_back(static_cast<char>(c));
+      lineLength += 1;
+    } else {
+      out.push_back('=');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+      lineLength += 3;
+    }
+  }
+}
+
 }  // namespace velmar

@@ -13,4 +13,12 @@ namespace velmar {
 // the text reads on from the byte after it.
 std::string QuotedPrintableDecode(std::string_view text);
 
+// Appends `value` quoted-printable to a line that already holds
+// `firstLineLength` characters, with soft line breaks ("=" CR LF) so that no
+// line passes `lineWidth` characters, its "=" included. Printable ASCII other
+// than "=" stays as it is; a blank at the very end of the value or at the
+// start of a continuation line is encoded, since readers trim the one and may
+// take the other for line folding.
+void AppendQuotedPrintable(std::string& out, std::string_view value, size_t firstLineLength, size_t lineWidth = 75);
+
 }  // namespace velmar

@@ -22,6 +22,12 @@ void CardLibrary::Bind() {
   decode_ = reinterpret_cast<PFN_decode_link_note>(bind(CARDFORMATS_ORDINAL_FIELD_TEXT));
   emit_ = reinterpret_cast<PFN_emit_vcard_content>(bind(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT));
   free_ = reinterpret_cast<PFN_free_field_list>(bind(CARDFORMATS_ORDINAL_FREE_FIELD_LIST));
+  decodeFile_ = reinterpret_cast<PFN_DecodeContactFromVcardFile>(bind(CARDFORMATS_ORDINAL_DECODE_CONTACT));
+}
+
+int32_t CardLibrary::DecodeFile(const char* path, TC_PBK_ENTRY& entry) {
+  Bind();
+  return decodeFile_ && path ? decodeFile_(path, &entry) : 1;
 }
 
 uint32_t CardLibrary::FieldId(const char* name) {

@@ -25,6 +25,10 @@ class CardLibrary {
   // A copy of one node and what hangs under it (its pNext null), made of
   // blocks the card formats' free releases; null when memory ran out.
   TC_PBK_FIELD* CopyNode(const TC_PBK_FIELD* node);
+  // The first contact of a vCard file (UTF-8 path) into the entry's field
+  // list: 0 read, 1 not a vCard file or not readable (also without the
+  // library).
+  int32_t DecodeFile(const char* path, TC_PBK_ENTRY& entry);
 
  private:
   void Bind();
@@ -34,6 +38,7 @@ class CardLibrary {
   PFN_decode_link_note decode_ = nullptr;
   PFN_emit_vcard_content emit_ = nullptr;
   PFN_free_field_list free_ = nullptr;
+  PFN_DecodeContactFromVcardFile decodeFile_ = nullptr;
 };
 
 }  // namespace contacts

@@ -170,6 +170,23 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void RestoreFromXml(int kind);
   contacts::ImportCounts ReadXmlBackup(const CString& path, int kind);
 
+  // --- the vCard backup folder (exchange/VcardBackup.cpp)
+  // The folder dialog, shown modally; the chosen folder or empty.
+  virtual CString ChooseVcardFolder();
+  // Writes one vCard file per contact of the four caches (reserved ones
+  // left out) into `folder`, then tells how it went.
+  void BackupToVcardFolder(const CString& folder);
+  // True when the contact's file (`folder` + its name) was written.
+  bool BackupContactToVcard(const contacts::StoredContact& contact, const CString& folder);
+  // 0 when the file was written whole, 1 when it could not be (nothing of
+  // it is left then).
+  int WriteVcardFile(const contacts::StoredContact& contact, const std::string& path);
+  // Reads every vCard file of `folder` into new contacts of the PC store.
+  void RestoreFromVcardFolder(const CString& folder);
+  // One file into one new PC contact; false when the file is no vCard,
+  // holds nothing to restore or the store refused it.
+  bool RestoreContactFromVcard(const CString& path);
+
   // --- storing imported contacts (exchange/ContactImport.h)
   // Hands `entry` to the device layer at `location`; a stored contact's copy
   // joins the cache of its location (with `pcAndPhoneOnly` only the PC's and
@@ -336,4 +353,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
   contacts::LoadJob m_load;
+  // The vCard folder dialog, made at its first use and kept.
+  std::shared_ptr<class CUIExportVcardDlg> m_pVcardDlg;
 };

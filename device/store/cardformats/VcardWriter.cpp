@@ -9,6 +9,7 @@
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/quotedprintable.h"
 
 namespace velmar::cards {
 namespace {
@@ -16,9 +17,6 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kPlainParameters = ";CHARSET=UTF-8:";
 constexpr std::string_view kQuotedParameters = ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:";
-// Encoded lines stay within the usual 76 characters, "=" of a soft break included.
-constexpr size_t kQuotedLineWidth = 75;
-
 bool NeedsQuotedPrintable(std::string_view value, size_t prefixLength) {
   // A line end inside a value would end the property early and turn the rest
   // into properties of their own; an over-long line would be skipped on
@@ -27,33 +25,6 @@ bool NeedsQuotedPrintable(std::string_view value, size_t prefixLength) {
   for (unsigned char c : value)
     if (c < 0x20 || c == 0x7F) return true;
   return false;
-}
-
-void AppendQuotedPrintable(std::string& out, std::string_view value, size_t firstLineLength) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  size_t lineLength = firstLineLength;
-  for (size_t i = 0; i < value.size(); ++i) {
-    auto c = static_cast<unsigned char>(value[i]);
-    // A blank at the very end may be trimmed by a reader, and one at the
-    // start of a continuation line reads as line folding to some: both are
-    // encoded.
-    bool literal = c >= 0x20 && c < 0x7F && c != '=' && !(c == ' ' && i + 1 == value.size());
-    if (i > 0 && lineLength + (literal ? 1 : 3) > kQuotedLineWidth) {
-      out.append("=");
-      out.append(kCrLf);
-      lineLength = 0;
-    }
-    if (c == ' ' && lineLength == 0 && i > 0) literal = false;
-    if (literal) {
-      out.push_back(static_cast<char>(c));
-      lineLength += 1;
-    } else {
-      out.push_back('=');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-      lineLength += 3;
-    }
-  }
 }
 
 }  // namespace
@@ -71,7 +42,7 @@ void WriteVcard(const TC_PBK_ENTRY& entry, std::string& out) {
     out.append(name);
     if (NeedsQuotedPrintable(value, name.size())) {
       out.append(kQuotedParameters);
-      AppendQuotedPrintable(out, value, name.size() + kQuotedParameters.size());
+      velmar::AppendQuotedPrintable(out, value, name.size() + kQuotedParameters.size());
     } else {
       out.append(kPlainParameters);
       out.append(value);

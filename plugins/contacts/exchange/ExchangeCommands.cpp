@@ -92,10 +92,8 @@ void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHAN
 
 // The formats' handlers; each format's own file takes its command over.
 void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnRestoreVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportAddressBook() { ExchangeNotAvailable(); }
 

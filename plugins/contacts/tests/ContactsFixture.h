@@ -71,6 +71,27 @@ inline std::string TextOf(HWND window) {
   return velmar::Utf16ToUtf8(buffer);
 }
 
+// The contacts window with its notice boxes recorded as lines ("progress
+// <operation>/<total>", "step <n>", "close", "tell <text>"); the progress box
+// reads as cancelled once `cancelAfter` steps were shown.
+class NoticeRecorder : public CContactsPaneDlg {
+ public:
+  std::vector<std::string> told;
+  int cancelAfter = 0;
+  int steps = 0;
+  int Notice(const CString& text, int style, int operation, int total) override {
+    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
+    else told.push_back("tell " + Utf8(text));
+    return style == 8 ? 0 : 1;
+  }
+  void ProgressStep(int step) override {
+    told.push_back("step " + std::to_string(step));
+    steps = step;
+  }
+  void ProgressClose() override { told.push_back("close"); }
+  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
+};
+
 // The labels of the tree's root nodes, in order.
 inline std::vector<std::string> RootLabels(CTreeCtrl& tree) {
   std::vector<std::string> labels;

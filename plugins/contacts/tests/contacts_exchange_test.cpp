@@ -33,24 +33,10 @@ namespace vt = velmar::testing;
 namespace {
 
 // The window with its notice boxes and exchange handlers recorded.
-class ExchangeWindow : public CContactsPaneDlg {
+class ExchangeWindow : public NoticeRecorder {
  public:
-  std::vector<std::string> told;
   std::vector<std::string> handled;
-  int cancelAfter = 0;  // the box reads as cancelled once this many steps were shown
-  int steps = 0;
   bool recordHandlers = true;
-  int Notice(const CString& text, int style, int operation, int total) override {
-    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-    else told.push_back("tell " + Utf8(text));
-    return style == 8 ? 0 : 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
 
 #define VELMAR_RECORD(name) \
   void name() override { recordHandlers ? handled.push_back(#name) : CContactsPaneDlg::name(); }
@@ -242,7 +228,7 @@ TEST_F(ExchangeTest, EachCommandReachesItsHandler) {
   }
   // A format that is not there yet says so rather than doing nothing.
   dlg_->recordHandlers = false;
-  Command(kCmdRestoreVcard);
+  Command(kCmdImportNotes);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell This exchange is not available yet."});
 }
 

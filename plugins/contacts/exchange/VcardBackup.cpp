@@ -1,0 +1,120 @@
+// The vCard backup of the contacts window: every contact of the four stores
+// as one vCard file in a chosen folder, and the restore of a folder's vCard
+// files into the PC store.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/filewrite.h"
+#include "platform/core/utf.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/ExportVcardDlg.h"
+#include "plugins/contacts/exchange/VcardFolder.h"
+#include "ui/toolkit/CountLabel.h"
+
+using namespace contacts;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The progress box's operation: copying on the PC.
+constexpr int kOpToPc = 3;
+
+std::string Utf8Of(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
+
+}  // namespace
+
+CString CContactsPaneDlg::ChooseVcardFolder() {
+  if (!m_pVcardDlg) m_pVcardDlg = std::make_shared<CUIExportVcardDlg>(this);
+  m_pVcardDlg->DoModal();
+  return m_pVcardDlg->GetFolder();
+}
+
+// ---------------------------------------------------------------- backup
+
+void CContactsPaneDlg::OnBackupVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  BackupToVcardFolder(folder);
+}
+
+void CContactsPaneDlg::BackupToVcardFolder(const CString& folder) {
+  int written = 0, failed = 0;
+  // The caches as they stand, PC first; a later contact of one store and id
+  // replaces the file of an earlier one.
+  for (int store = kStorePc; store < kStoreCount; ++store) {
+    for (const ContactRef& contact : m_caches[store]) {
+      if (contact->mode == 5) continue;
+      ++(BackupContactToVcard(*contact, folder) ? written : failed);
+    }
+  }
+  // A file that could not be written is not passed over in silence.
+  const CString told = failed == 0 ? GetString(u"PB_LAB_EXPORT_SUCCESS")
+                                   : toolkit::FormatCounts(GetString(u"PB_MSG_VCARD_BACKUP_RESULT_STR"),
+                                                           {written, failed, written + failed});
+  Notice(told, 1, 0, 1);
+}
+
+bool CContactsPaneDlg::BackupContactToVcard(const StoredContact& contact, const CString& folder) {
+  const std::string name = VcardBackupName(contact.location, contact.contactId);
+  if (name.empty()) return false;
+  return WriteVcardFile(contact, (fs::path(Utf8Of(folder)) / name).string()) == 0;
+}
+
+int CContactsPaneDlg::WriteVcardFile(const StoredContact& contact, const std::string& path) {
+  // Written under a temporary name and renamed: a file of an earlier backup
+  // is replaced whole or stays as it was.
+  return velmar::ReplaceFileContents(path, VcardBackupText(contact)) ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- restore
+
+void CContactsPaneDlg::OnRestoreVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  RestoreFromVcardFolder(folder);
+}
+
+void CContactsPaneDlg::RestoreFromVcardFolder(const CString& folder) {
+  // The folder's vCard files in name order, so a backup comes back in the
+  // order of its stores and ids.
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(Utf8Of(folder)), error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && IsVcardFileName(it->path().filename().string())) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  const int total = static_cast<int>(files.size());
+  const bool box = total > 1;
+  if (box) Notice(GetString(u"PB_MSG_RecoverPhoneBook"), 8, kOpToPc, total);
+  int handled = 0, restored = 0;
+  for (const fs::path& file : files) {
+    // A cancel stops before the next file.
+    if (box && ProgressCancelled()) break;
+    if (RestoreContactFromVcard(CString(velmar::Utf8ToUtf16(file.string()).c_str()))) ++restored;
+    ++handled;
+    if (box) ProgressStep(handled);
+  }
+  if (box) ProgressClose();
+  if (restored) {
+    ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+    RefreshStoreCounts();
+  }
+  // Files that were no vCard, held nothing or were refused count among the
+  // ones not restored, as do those a cancel left unread.
+  Notice(toolkit::FormatCounts(GetString(u"PB_MSG_VCARD_RESTORE_RESULT_STR"), {restored, total - restored, total}), 1,
+         0, 1);
+}
+
+bool CContactsPaneDlg::RestoreContactFromVcard(const CString& path) {
+  TC_PBK_ENTRY entry{};
+  CardLibrary& cards = CardLibrary::Get();
+  bool stored = false;
+  // A card without a field would be an empty row: it is not stored.
+  if (cards.DecodeFile(Utf8Of(path).c_str(), entry) == 0 && entry.pFieldList)
+    stored = StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+  cards.FreeFields(entry.pFieldList);
+  return stored;
+}
