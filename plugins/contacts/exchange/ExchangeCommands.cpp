@@ -91,13 +91,11 @@ void CContactsPaneDlg::OnImportCommand(UINT id) {
 void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHANGE_NOT_AVAILABLE"), 1, 0, 1); }
 
 // The formats' handlers; each format's own file takes its command over.
-void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupPcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupPhoneData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnBackupVcards() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportCsv() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePcData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestorePhoneData() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnRestoreVcards() { ExchangeNotAvailable(); }
