@@ -224,8 +224,11 @@ void CExportOutlookHint::DoDataExchange(CDataExchange* pDX) {
 BOOL CExportOutlookHint::OnInitDialog() {
   if (CDialog::OnInitDialog()) {
     ApplySkin();
-    m_lbCount.SetText(CString(velmar::Utf8ToUtf16(std::to_string(m_nCount) + " ").c_str()) +
-                      GetString(u"STR_PB_STRING_NAME_CONTACTS_EXPORTED"));
+    const CString text = CString(velmar::Utf8ToUtf16(std::to_string(m_nCount) + " ").c_str()) +
+                         GetString(u"STR_PB_STRING_NAME_CONTACTS_EXPORTED");
+    m_lbCount.SetText(text);
+    // The window text too, for readers of the screen.
+    m_lbCount.SetWindowText(text);
   }
   return TRUE;
 }

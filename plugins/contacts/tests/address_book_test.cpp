@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,7 +300,12 @@ class MappingSettingsTest : public ::testing::Test {
     SetIniFileName(u"\\App.Config.ini");
   }
   void TearDown() override { vt::ClearAnswers(); }
-  std::string ConfigText() const { return velmar::test::ReadFile(program_.File("App.Config.ini")); }
+  // The settings file with its line ends as "\n".
+  std::string ConfigText() const {
+    std::string text = velmar::test::ReadFile(program_.File("App.Config.ini"));
+    std::erase(text, '\r');
+    return text;
+  }
   ProgramWithSkin program_;
 };
 
@@ -667,7 +673,7 @@ TEST_F(AddressBookCommandTest, TheExportWritesTheChosenRowsAndTellsWhatWasSaved)
   program_.SetInt(kMappingSection, u"OUTLOOK_EXPORT_NAME", 1);
   program_.SetInt(kMappingSection, u"OUTLOOK_EXPORT_MOBILE", 1);
   program_.SetInt(kMappingSection, u"OUTLOOK_EXPORT_COMBO2", 9);
-  SelectRows({0, 1});
+  SelectRows({0, 1, 2});
   Answer({1099});                        // the mapping: start
   std::string hint;
   vt::Answer h;
@@ -679,10 +685,11 @@ TEST_F(AddressBookCommandTest, TheExportWritesTheChosenRowsAndTellsWhatWasSaved)
   vt::AnswerNext(h);
   dlg_->OnExportOutlook();
   EXPECT_EQ(vt::PendingAnswers(), 0u);
-  ASSERT_EQ(book_.script.saved.size(), 2u);
-  EXPECT_EQ(book_.script.saved[0].at(P::LastName), "Doe");
-  EXPECT_EQ(book_.script.saved[0].at(P::MobileTelephoneNumber), "01701");
-  EXPECT_EQ(hint, "2 contacts were exported to the desktop address book.");
+  std::multiset<std::string> saved;
+  for (const auto& s : book_.script.saved)
+    saved.insert(s.at(P::FullName) + "|" + s.at(P::LastName) + "|" + s.at(P::MobileTelephoneNumber));
+  EXPECT_EQ(saved, (std::multiset<std::string>{"Doe;John|Doe|01701", "Doe;John|Doe|01703", "Roe;Jane|Roe|01702"}));
+  EXPECT_EQ(hint, "3 contacts were exported to the desktop address book.");
   EXPECT_EQ(book_.script.made, book_.script.released);
 
   // An error at the fifth property (the second contact's first): the first
