@@ -53,7 +53,7 @@ void RegisterTemplates() {
       const int y = 86 + 36 * row;
       mapping.items.push_back({u"Button", u"", kMappingRowTable[row].checkId, {16, y, 200, y + 24},
                                kChild | WS_TABSTOP | BS_AUTOCHECKBOX});
-      mapping.items.push_back({u"ComboBox", u"", kMappingRowTable[row].listId, {210, y, 464, y + 240},
+      mapping.items.push_back({u"ComboBox", u"", kMappingRowTable[row].listId, {210, y, 464, y + 24},
                                kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST});
     }
     mapping.items.push_back({u"Button", u"", kIdStart, {130, 500, 250, 528}, kButton});
@@ -77,7 +77,7 @@ void RegisterTemplates() {
     const DWORD radio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
     batch.items = {
         {u"Static", u"", kIdImportTitle, {12, 6, 330, 24}, kChild},
-        {u"Static", u"", kIdImportFrame, {24, 44, 336, 68}, kChild},
+        {u"Static", u"", kIdImportFrame, {24, 40, 336, 76}, kChild},
         {u"Button", u"", kIdReplace, {40, 80, 320, 104}, radio | WS_GROUP},
         {u"Button", u"", kIdAdd, {40, 112, 320, 136}, radio},
         {u"Button", u"", kIdIgnore, {40, 144, 320, 168}, radio},

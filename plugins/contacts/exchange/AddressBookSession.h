@@ -48,6 +48,13 @@ enum class BookProperty {
 struct BookDate {
   int year = 4501, month = 1, day = 1;
   bool IsNone() const { return year == 4501 && month == 1 && day == 1; }
+  // A day that exists in the calendar (years 1 to 9999).
+  bool IsReal() const {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  }
   bool operator==(const BookDate&) const = default;
 };
 

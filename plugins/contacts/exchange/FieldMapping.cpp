@@ -175,11 +175,7 @@ ContactTexts WalkFields(const StoredContact& contact) {
 std::optional<BookDate> ParseBirthdayText(const std::u16string& text) {
   if (text.size() < 10) return std::nullopt;
   const BookDate date{NumberAt(text, 0, 4), NumberAt(text, 5, 2), NumberAt(text, 8, 2)};
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
-  if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0) || date.IsNone())
-    return std::nullopt;
+  if (!date.IsReal() || date.IsNone()) return std::nullopt;
   return date;
 }
 

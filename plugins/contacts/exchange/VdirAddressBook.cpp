@@ -145,13 +145,6 @@ void AppendLine(std::string& out, const std::string& line) {
   out.append(line, pos, std::string::npos).append("\r\n");
 }
 
-bool ValidDate(int y, int m, int d) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 // "yyyy-mm-dd" or "yyyymmdd", a time after it allowed; anything else (a
 // date without a year included) is no birthday.
 BookDate ParseBday(std::string_view v) {
@@ -163,8 +156,8 @@ BookDate ParseBday(std::string_view v) {
   if (digits.size() != 8) return {};
   const int y = std::atoi(digits.substr(0, 4).c_str()), m = std::atoi(digits.substr(4, 2).c_str()),
             d = std::atoi(digits.substr(6, 2).c_str());
-  if (!ValidDate(y, m, d)) return {};
-  return {y, m, d};
+  const BookDate date{y, m, d};
+  return date.IsReal() ? date : BookDate{};
 }
 
 std::string NewUid() {
