@@ -81,6 +81,10 @@ class FacadeDevice final : public ContactsDevice {
     return facade_.Call<O::MEC_NewContact>(MEC_ERROR_NOT_STARTED, &entry);
   }
 
+  _MEC_ERROR SetContact(uint32_t contactId, TC_PBK_ENTRY& entry) override {
+    return facade_.Call<O::MEC_SetContact>(MEC_ERROR_NOT_STARTED, contactId, &entry);
+  }
+
   _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {
     return facade_.Call<O::MEC_DeleteContact>(MEC_ERROR_NOT_STARTED, contactId, static_cast<_MEC_LOCATION>(location));
   }

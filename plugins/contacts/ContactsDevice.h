@@ -63,6 +63,9 @@ class ContactsDevice {
   // Stores `entry` at its location (MEC_NewContact); the entry may carry
   // the new contact id afterwards.
   virtual _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) = 0;
+  // Writes `entry` over the contact `contactId` of the entry's location
+  // (MEC_SetContact).
+  virtual _MEC_ERROR SetContact(uint32_t contactId, TC_PBK_ENTRY& entry) = 0;
   // Deletes one contact of `location` (MEC_DeleteContact).
   virtual _MEC_ERROR DeleteContact(uint32_t contactId, int location) = 0;
 };

@@ -18,6 +18,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
+#include "plugins/contacts/exchange/AddressBookSession.h"
 #include "plugins/contacts/exchange/ContactImport.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
@@ -197,6 +198,16 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // cancelled or the link is lost, then the result message.
   contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
                                       const contacts::NextImported& next, bool pcAndPhoneOnly);
+
+  // --- the desktop address book (exchange/AddressBookExchange.cpp)
+  // Fills m_foundContactIds with the ids of the displayed contacts whose
+  // name text is `name`; true when there is one.
+  bool FindContactsByName(const std::u16string& name);
+  std::vector<uint32_t> m_foundContactIds;
+  // A session with the desktop's address book (the folder of the settings,
+  // else the desktop's own, else the one the user picks); null when there
+  // is none.
+  std::unique_ptr<contacts::AddressBookSession> OpenAddressBook();
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false

@@ -91,9 +91,7 @@ void CContactsPaneDlg::OnImportCommand(UINT id) {
 void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHANGE_NOT_AVAILABLE"), 1, 0, 1); }
 
 // The formats' handlers; each format's own file takes its command over.
-void CContactsPaneDlg::OnExportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportOutlook() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }
 void CContactsPaneDlg::OnImportAddressBook() { ExchangeNotAvailable(); }
 

@@ -109,6 +109,18 @@ class FakeDevice : public ContactsDevice {
     contacts[entry.eLocation].push_back(StoredFromEntry(entry));
     return MEC_ERROR_SUCCESS;
   }
+  // A write over a contact is logged as "set L:id" and answers from
+  // `setResults` (a missing answer succeeds: the stored contact of that id
+  // takes the entry's fields).
+  std::map<uint32_t, _MEC_ERROR> setResults;
+  _MEC_ERROR SetContact(uint32_t contactId, TC_PBK_ENTRY& entry) override {
+    log.push_back("set " + std::to_string(entry.eLocation) + ":" + std::to_string(contactId));
+    auto it = setResults.find(contactId);
+    if (it != setResults.end() && it->second != MEC_ERROR_SUCCESS) return it->second;
+    for (StoredContact& c : contacts[entry.eLocation])
+      if (c.contactId == contactId) c = StoredFromEntry(entry);
+    return MEC_ERROR_SUCCESS;
+  }
   // Back to empty stores and answers.
   void ResetStores() {
     contacts.clear();
