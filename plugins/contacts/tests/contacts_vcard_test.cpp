@@ -145,7 +145,7 @@ TEST_F(VcardFolderTest, TheBackupNamesOneFilePerContactByStoreAndId) {
   Command(kCmdBackupVcard);
   EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"02_17.vcf", "02_5.vcf", "01_5.vcf", "00_3.vcf", "03_4.vcf"}));
   EXPECT_NE(ReadFile(folder_ / "01_5.vcf").find("N;CHARSET=UTF-8:Phone;Five;;;\r\n"), std::string::npos);
-  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell The contacts were saved."});
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell The contacts were exported."});
 
   // Again, with the PC contact 17 renamed and a folder in the way of 02_5.vcf:
   // that file is counted as not written, the others replaced whole, nothing
