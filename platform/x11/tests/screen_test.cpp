@@ -522,13 +522,18 @@ TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
   MovePointer(POINT{150, 150});
   XTestFakeButtonEvent(x_, 1, True, CurrentTime);
   XFlush(x_);
-  PumpFor(300);
-  MovePointer(POINT{200, 180});
-  PumpFor(100);
+  // The move begins only once the model has heard of the press, which on a
+  // busy machine takes a while: nudge the pointer until the window follows.
+  RECT r{};
+  int nudge = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    MovePointer(POINT{200 + (nudge++ % 2), 180});
+    GetWindowRect(top, &r);
+    return r.left != 100 || r.top != 100;
+  })) << "the window never followed the pointer";
   MovePointer(POINT{250, 210});
   XTestFakeButtonEvent(x_, 1, False, CurrentTime);
   XFlush(x_);
-  RECT r{};
   EXPECT_TRUE(WaitUntil(
       [&] {
         GetWindowRect(top, &r);

@@ -43,23 +43,9 @@ StoredContact WithNodes(int location, const char* n, uint32_t id, int mode = 0) 
   return c;
 }
 
-class ClipboardWindow : public CContactsPaneDlg {
+class ClipboardWindow : public NoticeRecorder {
  public:
-  std::vector<std::string> told;
   std::vector<std::string> exported;
-  int cancelAfter = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total) override {
-    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-    else told.push_back("tell " + Utf8(text));
-    return style == 8 ? 0 : 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
   bool ExportToCsvFile(const CString& path) override {
     exported.push_back(Utf8(path));
     return true;
