@@ -406,7 +406,14 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   // restore never reached.
   Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_RESULT_STR"), {counts.stored, total - counts.stored, total}),
          1, 0, 1);
-  if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
-  else ReloadAndShowStore(m_nCurrentLocation);
+  if (counts.linkLost) {
+    ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+  } else {
+    ReloadAndShowStore(m_nCurrentLocation);
+    // The store nodes' counts and the summary were drawn for the emptied
+    // side: they follow what came back.
+    RefreshStoreCounts();
+    ShowStoreSummary(m_pSelectedRecord);
+  }
   return counts;
 }

@@ -564,6 +564,9 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     for (const char* name : {"Mobile Service", "Hansen"}) EXPECT_EQ(holding(recwire::kMemorySim, name), 1) << name;
     EXPECT_EQ(dlg.CacheOf(MEC_LOCATION_PHONE)->size(), 3u);
     EXPECT_EQ(dlg.CacheOf(MEC_LOCATION_SIM)->size(), 2u);
+    // The list, the store's count and its summary show what came back.
+    EXPECT_EQ(dlg.List().GetItemCount(), 3);
+    EXPECT_EQ(RootLabels(dlg.Tree())[1], "Phone(3)");
 
     // One contact: no progress box, but the question.
     const std::filesystem::path rows = folder / "rows.xml";
