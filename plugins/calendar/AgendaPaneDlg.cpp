@@ -765,6 +765,11 @@ LRESULT CAgendaPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
 
 LRESULT CAgendaPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
+  for (int view : {kViewDay, kViewAll})
+    if (auto* list = dynamic_cast<CUICalView*>(View(view))) {
+      list->ApplyHeadingTexts();
+      list->LoadContextMenu();
+    }
   ShowEntriesInView(m_vecShowCalendar, m_nCurView);
   if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) OnViewButton(kIdViewMonth + m_nCurView);
   const DWORD self = GetCurrentProcessId();

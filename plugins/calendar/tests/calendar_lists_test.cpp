@@ -17,6 +17,7 @@
 #include "plugins/calendar/AgendaViews.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/GridViews.h"
 #include "plugins/calendar/tests/CalendarTestSupport.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 
@@ -265,6 +266,27 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, VK_DELETE);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"ask Delete the selected contacts?"});
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 ");
+}
+
+TEST_F(CalendarListsTest, DeleteInTheMonthViewTakesTheGridsEntry) {
+  device_.entries[kLocationPc] = {At(1, kLocationPc, 20120305, 900, u"A"), At(2, kLocationPc, 20120306, 900, u"B")};
+  Open(kViewMonth);
+  auto* grid = dynamic_cast<CUICalGridView*>(dlg_->CurrentView());
+  ASSERT_NE(grid, nullptr);
+  // Nothing selected: nothing asked.
+  Click(kIdDelete);
+  EXPECT_TRUE(dlg_->told.empty());
+  grid->SetSelectedEntryId(2);
+  Click(kIdDelete);
+  EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:2"});
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
+  EXPECT_EQ(grid->SelectedEntryId(), -1);
+  // An entry the view no longer shows fails and changes nothing.
+  grid->SetSelectedEntryId(9);
+  dlg_->told.clear();
+  Click(kIdDelete);
+  EXPECT_EQ(dlg_->told.back(), "tell Deleting failed; the rest was kept.");
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
 }
 
 TEST_F(CalendarListsTest, ClearEmptiesTheWholeStoreAfterSayingSo) {

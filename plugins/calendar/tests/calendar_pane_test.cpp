@@ -364,10 +364,25 @@ TEST_F(CalendarWindowTest, ALanguageChangeRelabelsTreeButtonsAndPicker) {
   program_.SetText(u"CAL_VIEW_TYPE_WEEK", u"Seven days");
   program_.SetText(u"UI_PUBLIC_COPY", u"Duplicate");
   program_.SetText(u"UI_DATE_STYLE", u"DDMMYYYY");
+  program_.SetText(u"CAL_LIST_HEAD_SUBJECT", u"Topic");
+  program_.SetText(u"UI_PUBLIC_MENU_SELALL", u"Everything");
   SendMessageW(W(), kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(Label(dlg_->Tree(), dlg_->PcNode()), "Computer(2/1000)");
   EXPECT_EQ(TextOf(GetDlgItem(W(), kIdViewWeek)), "Seven days");
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->m_captions[5].m_strText.GetString()), "Duplicate");
+  // The list views' headings and menu too.
+  auto* list = dynamic_cast<CUICalView*>(dlg_->View(kViewAll));
+  ASSERT_NE(list, nullptr);
+  LVCOLUMNW column{};
+  WCHAR title[64] = {};
+  column.mask = LVCF_TEXT;
+  column.pszText = title;
+  column.cchTextMax = 64;
+  list->GetColumn(2, &column);
+  EXPECT_EQ(velmar::Utf16ToUtf8(title), "Topic");
+  CString item;
+  list->ContextMenu().GetMenuString(32834, item, MF_BYCOMMAND);
+  EXPECT_EQ(velmar::Utf16ToUtf8(item.GetString()), "Everything");
 }
 
 TEST_F(CalendarWindowTest, APictureWithTheDefaultSkin) {
