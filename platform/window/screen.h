@@ -22,7 +22,10 @@ class Backend {
   virtual bool TranslateKey(const MSG& msg, ULONG_PTR extra) { return false; }
   // The user pressed on a window's caption area (WM_NCLBUTTONDOWN with
   // HTCAPTION) or chose Move: the top-level window follows the pointer.
-  virtual void BeginMove(HWND top) {}
+  // `pressedAt` is where the button went down (screen coordinates), when
+  // the move starts from a press: the window keeps that point under the
+  // pointer even if the pointer has travelled on before the move began.
+  virtual void BeginMove(HWND top, const POINT* pressedAt = nullptr) {}
   // SetCapture/ReleaseCapture (null) on any thread.
   virtual void OnCaptureChanged(HWND capture) {}
   // The program made a top-level window the active one of its thread.

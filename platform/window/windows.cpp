@@ -472,7 +472,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Dragging a window by its caption, or by any part that answers the
       // hit test as one (skinned windows without a frame).
       if (wParam == HTCAPTION) {
-        if (auto* backend = ScreenBackend()) backend->BeginMove(GetAncestor(hwnd, GA_ROOT));
+        const POINT pressedAt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (auto* backend = ScreenBackend()) backend->BeginMove(GetAncestor(hwnd, GA_ROOT), &pressedAt);
       }
       return 0;
     case WM_MOUSEWHEEL:

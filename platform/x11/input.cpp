@@ -534,7 +534,7 @@ void Screen::HandleFocus(XEvent& ev) {
 
 // ---------------------------------------------------------------- moving
 
-void Screen::BeginMove(HWND top) {
+void Screen::BeginMove(HWND top, const POINT* pressedAt) {
   Window id = XWindowOf(top);
   if (!id) return;
   Window rootOut, childOut;
@@ -565,7 +565,8 @@ void Screen::BeginMove(HWND top) {
   GetWindowRect(top, &r);
   {
     std::lock_guard<std::mutex> g(m);
-    move = Move{true, id, rx - r.left, ry - r.top};
+    const POINT grab = pressedAt ? *pressedAt : POINT{rx, ry};
+    move = Move{true, id, grab.x - r.left, grab.y - r.top};
   }
   XGrabPointer(dpy_, id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
                CurrentTime);

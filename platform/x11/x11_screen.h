@@ -56,7 +56,7 @@ class Screen : public screen::Backend, public WindowObserver {
   // screen::Backend
   void OnThreadIdle() override;
   bool TranslateKey(const MSG& msg, ULONG_PTR extra) override;
-  void BeginMove(HWND top) override;
+  void BeginMove(HWND top, const POINT* pressedAt) override;
   void OnCaptureChanged(HWND capture) override;
   void OnActivated(HWND top) override;
   void OnCursorChanged(HCURSOR cursor) override;
