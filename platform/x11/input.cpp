@@ -325,17 +325,27 @@ void Screen::ForgetWindowIc(Window id) {
   ics_.erase(it);
 }
 
+// A window's input context with the lock held: the window's thread may
+// destroy the window (and its context) while the event thread still uses it.
+struct HeldIc {
+  std::unique_lock<std::mutex> hold;
+  XIC ic = nullptr;
+};
+
 struct InputAccess {
-  static XIC IcFor(Screen& s, Window id) {
-    std::lock_guard<std::mutex> g(s.imLock_);
+  static HeldIc IcFor(Screen& s, Window id) {
+    HeldIc held{std::unique_lock<std::mutex>(s.imLock_)};
     if (!s.imOpened_) s.OpenImLocked();
-    if (!s.im_) return nullptr;
+    if (!s.im_) return held;
     auto it = s.ics_.find(id);
-    if (it != s.ics_.end()) return it->second;
-    XIC ic = XCreateIC(s.im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id, XNFocusWindow, id,
-                       nullptr);
-    if (ic) s.ics_[id] = ic;
-    return ic;
+    if (it != s.ics_.end()) {
+      held.ic = it->second;
+      return held;
+    }
+    held.ic = XCreateIC(s.im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id, XNFocusWindow,
+                        id, nullptr);
+    if (held.ic) s.ics_[id] = held.ic;
+    return held;
   }
 };
 
@@ -386,9 +396,9 @@ void Screen::HandleInput(XEvent& ev) {
       if (ev.type == KeyPress) {
         char buf[64];
         int len = 0;
-        if (XIC ic = InputAccess::IcFor(*this, ev.xkey.window)) {
+        if (HeldIc held = InputAccess::IcFor(*this, ev.xkey.window); held.ic) {
           Status status = 0;
-          len = Xutf8LookupString(ic, &ev.xkey, buf, sizeof buf - 1, &sym, &status);
+          len = Xutf8LookupString(held.ic, &ev.xkey, buf, sizeof buf - 1, &sym, &status);
           if (status == XBufferOverflow || status == XLookupNone) len = 0;
           if (status == XLookupKeySym) len = 0;
           if (len > 0) text = Utf8ToUtf16(std::string(buf, static_cast<size_t>(len)));
@@ -432,7 +442,7 @@ void Screen::HandleFocus(XEvent& ev) {
   switch (ev.type) {
     case FocusIn: {
       if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab || ev.xfocus.detail == NotifyPointer) return;
-      if (XIC ic = InputAccess::IcFor(*this, ev.xfocus.window)) XSetICFocus(ic);
+      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window); held.ic) XSetICFocus(held.ic);
       screen::RunOnWindowThread(top, [top] {
         if (!IsWindowEnabled(top)) {
           // The window a modal window disables hands the focus on.
@@ -447,7 +457,7 @@ void Screen::HandleFocus(XEvent& ev) {
       return;
     }
     case FocusOut:
-      if (XIC ic = InputAccess::IcFor(*this, ev.xfocus.window)) XUnsetICFocus(ic);
+      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window); held.ic) XUnsetICFocus(held.ic);
       return;
     case ClientMessage:
       if (ev.xclient.message_type == atoms_.wmProtocols) {
