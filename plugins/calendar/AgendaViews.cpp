@@ -208,7 +208,9 @@ void CUICalView::UpdateSelection() {
     GetColumn(column, &info);
     if (column > FirstTextColumn()) detail += u"\r\n";
     detail += title;
-    detail += u":  ";
+    // Some headings ("Save to:") carry their colon already.
+    const size_t length = std::char_traits<char16_t>::length(title);
+    detail += length && title[length - 1] == u':' ? u"  " : u":  ";
     detail += GetItemText(shown, column);
   }
   SetDetailText(detail);

@@ -188,6 +188,8 @@ TEST_F(CalendarListsTest, TheDayViewListsEntriesUnderTheirHours) {
   for (int id : {kIdEdit, kIdDelete, kIdCopy, kIdCut}) EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_EQ(list.SelectedEntry(), 1u);
   EXPECT_EQ(U8(list.DetailText()).substr(0, 22), "Start:  5-3-2012 9:05\r");
+  // A heading that ends in a colon gets no second one.
+  EXPECT_EQ(U8(list.DetailText()).find("::"), std::string::npos) << U8(list.DetailText());
   // Two entries: no single one to edit.
   Select({11, 26});
   EXPECT_FALSE(Enabled(kIdEdit));
