@@ -164,6 +164,11 @@ std::shared_ptr<CBI_Base> Base() {
 using namespace facade;
 
 _MEC_ERROR MEC_SearchDevice() {
+  // The close of a lost link may still be running (it waits for the
+  // commands in flight): the search would open its channel only for that
+  // close to take it away. Wait until it has ended; no other close can
+  // begin while the link is down.
+  { std::lock_guard<std::mutex> closing(g_closeLock); }
   std::shared_ptr<CBI_Base> base = Base();
   if (base && Connected(*base)) return MEC_ERROR_REFUSED_WHILE_CONNECTED;
   return SearchDevice();
