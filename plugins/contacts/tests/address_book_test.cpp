@@ -575,23 +575,7 @@ TEST_F(VdirBookTest, TheDesktopsFolderIsFoundFromItsSettings) {
 
 namespace {
 
-class BookWindow : public CContactsPaneDlg {
- public:
-  std::vector<std::string> told;
-  int cancelAfter = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total) override {
-    if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-    else told.push_back("tell " + Utf8(text));
-    return style == 8 ? 0 : 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
-};
+using BookWindow = NoticeRecorder;
 
 StoredContact Named(int location, const char* n, uint32_t id) {
   TC_PBK_ENTRY e{};
