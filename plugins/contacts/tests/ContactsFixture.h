@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/controls/ctl_testing.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
@@ -46,6 +48,17 @@ inline void AddDeviceLibraries(const fs::path& dir) {
 inline void ReadyForThePhone(phonelink::AndroidPhoneLink& link) {
   AddDeviceLibraries(link.Folder().path());
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+}
+
+// Starts the device layer on the simulated phone and shows the window's
+// phone store, in the order the main program tells a window of a new link.
+inline void OpenThePhoneStore(CContactsPaneDlg& dlg, phonelink::AndroidPhoneLink& link) {
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  HWND w = dlg.GetSafeHwnd();
+  SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(w, kMsgActivate, 1, 0);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
 }
 
 class ProgramWithSkin : public velmar::test::ProgramFolder {

@@ -557,11 +557,7 @@ TEST(ContactsSaveWithThePhone, SavesEditsAndDeletesOnTheSimulatedPhone) {
     RecordingWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
-    _MEC_DEVICE_INFO phone = link.DeviceInfo();
-    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
     using S = CUIPBMyNew::SaveOutcome;
     auto open = [&](ContactRef contact, int radio) {
       auto e = std::make_unique<CUIPBMyNew>(&dlg);

@@ -387,11 +387,7 @@ TEST(ExchangeWithThePhone, AnImportStopsWhereTheLinkDropsAndCountsTheRefusedApar
     ExchangeWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
-    _MEC_DEVICE_INFO phone = link.DeviceInfo();
-    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
     const size_t before = dlg.CacheOf(MEC_LOCATION_PHONE)->size();
     const size_t cardsBefore = link.Phone().Records().Records(recwire::kContacts, recwire::kMemoryPhone).size();
 

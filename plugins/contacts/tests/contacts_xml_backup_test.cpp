@@ -468,11 +468,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     XmlWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
-    _MEC_DEVICE_INFO phone = link.DeviceInfo();
-    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
     auto cards = [&](uint32_t memory) {
       std::vector<std::string> data;
       for (const auto& r : link.Phone().Records().Records(recwire::kContacts, memory)) data.push_back(r.data);

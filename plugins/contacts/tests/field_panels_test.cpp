@@ -570,11 +570,7 @@ TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain)
     CContactsPaneDlg dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
-    _MEC_DEVICE_INFO phone = link.DeviceInfo();
-    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePhone)));
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
     auto find = [&](const std::u16string& n) -> ContactRef {
       for (const ContactRef& c : *dlg.CacheOf(MEC_LOCATION_PHONE))
         for (const ContactField& f : c->fields)
