@@ -78,6 +78,15 @@ bool Placement(HWND hwnd, HWND top, POINT& origin, RECT& visible) {
     visible.right = std::min<LONG>(visible.right, pr.right - tr.left);
     visible.bottom = std::min<LONG>(visible.bottom, pr.bottom - tr.top);
   }
+  // A hidden child, or a child of a hidden parent, is clipped out whole: a
+  // control that draws itself at once (a hover redraw, say) right after it
+  // was hidden must not leave its picture on the surface.
+  for (HWND h = hwnd; h && h != top; h = GetAncestor(h, GA_PARENT)) {
+    if (!(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) {
+      visible = RECT{origin.x, origin.y, origin.x, origin.y};
+      return true;
+    }
+  }
   visible.left = std::max<LONG>(visible.left, 0);
   visible.top = std::max<LONG>(visible.top, 0);
   visible.right = std::min<LONG>(visible.right, tr.right - tr.left);

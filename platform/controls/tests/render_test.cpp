@@ -280,6 +280,37 @@ TEST(CtlRender, AnOwnerDrawnButtonDrawsItsOwnStateAgainWithoutBeingErased) {
   EXPECT_GE(erased, 1);
 }
 
+TEST(CtlRender, AHiddenChildDrawingItselfLeavesTheSurfaceAlone) {
+  ctl_test::Parent parent(120, 60);
+  HWND child = parent.Child(u"Static", 0, RECT{10, 10, 90, 40}, 1202);
+  ShowWindow(parent.hwnd(), SW_SHOW);
+  velmar::testing::PumpFor(20);
+  auto surfacePixel = [&] {
+    COLORREF c = 0;
+    EXPECT_TRUE(velmar::WithWindowSurface(parent.hwnd(), [&](HBITMAP s) { c = velmar::gdi::BitmapPixel(s, 20, 20); }));
+    return c;
+  };
+  const COLORREF before = surfacePixel();
+  auto fillRed = [&] {
+    HDC dc = GetDC(child);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r{0, 0, 80, 30};
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    ReleaseDC(child, dc);
+  };
+  // A button redrawing its hover state just after a click hid it, as a
+  // dialog's OK does when it closes a panel.
+  ShowWindow(child, SW_HIDE);
+  velmar::testing::PumpFor(20);
+  fillRed();
+  EXPECT_EQ(surfacePixel(), before);
+  ShowWindow(child, SW_SHOW);
+  velmar::testing::PumpFor(20);
+  fillRed();
+  EXPECT_EQ(surfacePixel(), RGB(255, 0, 0));
+}
+
 TEST(CtlRender, PaintingUsesTheOwnersHandlersAndTheWindowShape) {
   ctl_test::Parent parent(100, 60);
   // A static whose owner answers WM_CTLCOLORSTATIC paints in the owner's brush.
