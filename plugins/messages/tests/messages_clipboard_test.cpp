@@ -180,7 +180,7 @@ TEST_F(ClipboardTest, DeletingOneRowAsksDeletesAndCountsOne) {
   Command(kIdDelete);
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_TRUE(Told(0, "elete")) << shown_[0];
-  EXPECT_TRUE(Told(1, ": 1. Not sent: 0. Receivers: 1.")) << shown_[1];
+  EXPECT_TRUE(Told(1, ": 1. Not done: 0. In total: 1.")) << shown_[1];
   EXPECT_EQ(Texts(MEC_LOCATION_PC), std::vector<std::string>{"a"});
   EXPECT_EQ(Shown(), std::vector<std::string>{"a"});
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 1u);
@@ -289,7 +289,7 @@ TEST_F(ClipboardTest, ACutSavesFirstDeletesSecondAndKeepsASourceItCouldNotDelete
   // The phone's list loses the one whose delete went through.
   EXPECT_EQ(Texts(MEC_LOCATION_PHONE), (std::vector<std::string>{"p8", "p9"}));
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PHONE), 2u);
-  EXPECT_TRUE(Told(0, ": 2. Not sent: 0. Receivers: 2.")) << shown_[0];
+  EXPECT_TRUE(Told(0, ": 2. Not done: 0. In total: 2.")) << shown_[0];
   // After a cut the lists are empty: a second paste does nothing.
   EXPECT_TRUE(dlg_->Model().m_pasteList.empty());
   EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
@@ -325,7 +325,7 @@ TEST_F(ClipboardTest, APasteThatMeetsAStatusWithoutABoxEndsWithTheSummary) {
   Command(kIdPaste);
   EXPECT_EQ(Texts(MEC_LOCATION_PHONE), std::vector<std::string>{"first"});
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_TRUE(Told(0, ": 1. Not sent: 2. Receivers: 3.")) << shown_[0];
+  EXPECT_TRUE(Told(0, ": 1. Not done: 2. In total: 3.")) << shown_[0];
   EXPECT_EQ(Shown(), std::vector<std::string>{"first"});
 }
 
@@ -497,7 +497,7 @@ TEST(ClipboardWithThePhone, ACutMovesPhoneMessagesToThePcAndDeleteRemovesThemFro
     answer();
     SendMessageW(w, WM_COMMAND, kIdPaste, 0);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find(": 2. Not sent: 0."), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(": 2. Not done: 0."), std::string::npos) << shown[0];
     EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, MEC_LOCATION_PC,
                                   static_cast<_MEC_MSG_NUM>(0)),
               pcBefore + 2);

@@ -287,7 +287,7 @@ TEST_F(ComposedMmsTest, ReceiversAreCountedBeforeAnythingGoes) {
     EXPECT_EQ(sent.to, c.receivers);
     EXPECT_EQ(sent.fields.eType, MEC_MSG_MMS);
     EXPECT_EQ(sent.title, u"Trip");
-    EXPECT_NE(notices_.find("Sent: 1. Not sent: 0. Receivers: 1."), std::string::npos) << notices_;
+    EXPECT_NE(notices_.find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << notices_;
   }
   // No progress box is left behind.
   EXPECT_EQ(FindWindowW(nullptr, u"Velmar"), nullptr);

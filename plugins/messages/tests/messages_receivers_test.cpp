@@ -203,7 +203,7 @@ TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
   Report(unsent, u"3:2:0");
   Report(sent, u"3:3:1");
   ASSERT_EQ(notices_.size(), 1u);
-  EXPECT_NE(notices_[0].find("Sent: 2. Not sent: 1. Receivers: 3."), std::string::npos) << notices_[0];
+  EXPECT_NE(notices_[0].find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << notices_[0];
   EXPECT_EQ(dlg_->m_nSentOk, 0);
   EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
   EXPECT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PC), 3u);
@@ -214,7 +214,7 @@ TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
   CollectNotices(1);
   Report(sent, u"1:1:1");
   ASSERT_EQ(notices_.size(), 1u);
-  EXPECT_NE(notices_[0].find("Sent: 1. Not sent: 0. Receivers: 1."), std::string::npos) << notices_[0];
+  EXPECT_NE(notices_[0].find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << notices_[0];
 }
 
 TEST_F(ReportsTest, EachResultFilesTheRecordItsOwnWay) {

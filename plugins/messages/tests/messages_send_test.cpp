@@ -135,7 +135,7 @@ TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   const auto sent = InStore(MEC_MSG_SENT);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].fields.uBoxID, kSent);
-  EXPECT_NE(Notices().find("Sent: 1. Not sent: 0. Receivers: 1."), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << Notices();
   EXPECT_EQ(dialog.m_bSending.load(), 0);
 }
 
@@ -154,7 +154,7 @@ TEST_F(SendTest, CancelKeepsTheReceiversNotTriedAsDrafts) {
   ASSERT_EQ(drafts.size(), 1u);
   EXPECT_EQ(drafts[0].to, u"5550003");
   EXPECT_EQ(drafts[0].fields.uBoxID, kDrafts);
-  EXPECT_NE(Notices().find("Sent: 2. Not sent: 1. Receivers: 3."), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << Notices();
 }
 
 // An edited draft sent to two receivers: whatever becomes of each, the draft
@@ -171,10 +171,10 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     bool draftKept;
     const char* notice;
   } cases[] = {
-      {"both sent", {0, 0}, {7}, 0, 0, 1, false, "Sent: 2. Not sent: 0."},
-      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 1, false, "Sent: 1. Not sent: 1."},
-      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 1, false, "Sent: 1. Not sent: 1."},
-      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 0, true, "Sent: 1. Not sent: 1."},
+      {"both sent", {0, 0}, {7}, 0, 0, 1, false, "Done: 2. Not done: 0."},
+      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 1, false, "Done: 1. Not done: 1."},
+      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 1, false, "Done: 1. Not done: 1."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 0, true, "Done: 1. Not done: 1."},
       {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 1, true, "could not be deleted"},
   };
   for (const Case& c : cases) {
@@ -324,7 +324,7 @@ TEST_F(ResendTest, ADraftToTwoReceiversGivesTwoRecordsAndGoesOnce) {
   EXPECT_EQ(device_.deletes[0].type, MEC_MSG_SMS);
   EXPECT_TRUE(InStore(MEC_MSG_DRAFT).empty());
   EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
-  EXPECT_NE(Notices().find("Sent: 2. Not sent: 0. Receivers: 2."), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("Done: 2. Not done: 0. In total: 2."), std::string::npos) << Notices();
 }
 
 TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {
@@ -442,7 +442,7 @@ TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
     EXPECT_EQ(sent[0].data, velmar::Utf16ToUtf8(text));
     // The phone's second SIM is absent: the settings choose the first.
     EXPECT_EQ(sent[0].memory, 5u);
-    EXPECT_NE(summary.find("Sent: 1. Not sent: 1. Receivers: 2."), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Done: 1. Not done: 1. In total: 2."), std::string::npos) << summary;
 
     // What the PC store holds now, read back from it.
     dlg.ReadStore(MEC_LOCATION_PC);
