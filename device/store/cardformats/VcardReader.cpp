@@ -109,6 +109,33 @@ std::string DoubleSingleOrgEscapes(const std::string& value) {
   return out;
 }
 
+// vCard 3.0 and later escape a line break inside a value as "\n" (or "\N")
+// and a comma as "\,". Version 2.1 has no such escapes, and "\;" is left to
+// the parts' own readers. An escaped backslash stays as it is, so "\\n" is a
+// backslash and an "n".
+std::string UnescapeVersion3Text(const std::string& value) {
+  if (value.find('\\') == std::string::npos) return value;
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out.push_back(value[i]);
+      continue;
+    }
+    const char next = value[i + 1];
+    if (next == 'n' || next == 'N') {
+      out.append("\r\n");
+    } else if (next == ',') {
+      out.push_back(',');
+    } else {
+      out.push_back('\\');
+      out.push_back(next);
+    }
+    ++i;
+  }
+  return out;
+}
+
 bool IsValidUtf8(std::string_view s) { return Utf16ToUtf8(Utf8ToUtf16(s)) == s; }
 
 // A value in another character set, as UTF-8. An unknown set keeps a value
@@ -220,7 +247,12 @@ class VcardReader {
     }
     std::string_view line = logical_;
     size_t nameEnd = line.find_first_of(":;");
-    int32_t kind = KindOfPropertyName(CardUpperCopy(line.substr(0, nameEnd)));
+    const std::string name = CardUpperCopy(line.substr(0, nameEnd));
+    if (name == "VERSION") {
+      const std::string_view version = line.substr(colon + 1);
+      escapesText_ = !version.empty() && version[0] >= '3' && version[0] <= '9';
+    }
+    int32_t kind = KindOfPropertyName(name);
     uint32_t bits = 0;
     charset_.clear();
     for (size_t pos = nameEnd; pos < colon;) {
@@ -254,7 +286,7 @@ class VcardReader {
       text_ = velmar::QuotedPrintableDecode(value);
     } else {
       Unfold(value, kMaxVcardValue);
-      text_ = std::move(value);
+      text_ = escapesText_ ? UnescapeVersion3Text(value) : std::move(value);
       if (text_.empty()) return;
     }
     if (!charset_.empty()) {
@@ -273,6 +305,7 @@ class VcardReader {
   LineSource& lines_;
   TC_PBK_FIELD** list_ = nullptr;
   bool end_ = false;
+  bool escapesText_ = false;
   bool pending_ = false, pendingOverLong_ = false;
   std::string pendingLine_, logical_, text_, charset_;
 };

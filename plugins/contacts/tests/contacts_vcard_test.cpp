@@ -394,6 +394,7 @@ TEST_F(VcardFolderTest, OutsideVcardProgramsReadTheFolderAndTheirCardsRestore) {
                  "c.add('n').value = vobject.vcard.Name(family='Doe', given='Jane')\n"
                  "c.add('fn').value = 'Jane Doe'\n"
                  "t = c.add('tel'); t.value = '+1 555 0100'; t.type_param = 'CELL'\n"
+                 "c.add('note').value = 'first line\\nsecond, and last'\n"
                  "open(sys.argv[1], 'w', newline='').write(c.serialize())\n",
                  (folder_ / "jane.vcf").string()},
                 written),
@@ -405,4 +406,7 @@ TEST_F(VcardFolderTest, OutsideVcardProgramsReadTheFolderAndTheirCardsRestore) {
   const auto texts = TextsOf(*dlg_->CacheOf(MEC_LOCATION_PC)->front());
   EXPECT_EQ(texts.find(FIELD_ID_N)->second, "Doe;Jane;;;");
   EXPECT_EQ(texts.find(FIELD_ID_TEL_CELL)->second, "+1 555 0100");
+  // vobject writes the note's line break and comma escaped, as vCard 3.0 does.
+  ASSERT_NE(texts.find(FIELD_ID_NOTE), texts.end());
+  EXPECT_EQ(texts.find(FIELD_ID_NOTE)->second, "first line\r\nsecond, and last");
 }
