@@ -256,7 +256,7 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   Select({0, 1, 2});
   Click(kIdDelete);
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:1"});
-  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"ask Delete the selected contacts?", "progress 1/3", "step 1", "close",
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"ask Delete the selected entries?", "progress 1/3", "step 1", "close",
                                                   "tell Deleting failed; the rest was kept."}));
   EXPECT_EQ(List().GetItemCount(), 3);
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 D#4 ");
@@ -266,7 +266,7 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   dlg_->told.clear();
   Select({2});
   SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, VK_DELETE);
-  EXPECT_EQ(dlg_->told, std::vector<std::string>{"ask Delete the selected contacts?"});
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"ask Delete the selected entries?"});
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 ");
 }
 

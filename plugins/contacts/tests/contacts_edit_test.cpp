@@ -220,7 +220,7 @@ class ContactsEditTest : public ::testing::Test {
 // The delete commands: what is asked and told, in order, and what the
 // device and the window's list lose.
 TEST_F(ContactsEditTest, DeleteAsksDeletesAndSumsUp) {
-  const std::string ask = "ask Delete the selected contacts?";
+  const std::string ask = "ask Delete the selected entries?";
   struct Case {
     const char* name;
     std::vector<std::string> selected;
