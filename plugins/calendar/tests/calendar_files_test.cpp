@@ -578,19 +578,6 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
 
 // ------------------------------------------------------ the simulated phone
 
-namespace {
-HWND OpenWaitWindow() {
-  WNDCLASSW wc{};
-  if (!GetClassInfoW(nullptr, u"CalendarFilesWait", &wc)) {
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"CalendarFilesWait";
-    RegisterClassW(&wc);
-  }
-  return CreateWindowExW(0, u"CalendarFilesWait", u"Velmar - please wait", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
-                         nullptr, nullptr);
-}
-}  // namespace
-
 // The phone's entries to a CSV file and, with its store column set to the
 // PC as a spreadsheet user would, back into the PC store.
 TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
@@ -601,12 +588,7 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     FilesWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
-    _MEC_DEVICE_INFO phone = link.DeviceInfo();
-    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    OpenWaitWindow();
-    ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
+    ASSERT_TRUE(ConnectAndActivate(dlg, link));
     ASSERT_FALSE(dlg.m_vecMeCalendar.empty());
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
     dlg.SelectDropNode(dlg.PhoneNode());
