@@ -98,7 +98,8 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The selected entries of the day or list view: into the export list while
   // an export collects, else into the clipboard. Neither touches the other.
   void CollectSelection();
-  // The backup, restore, export and import commands of the list views' menu.
+  // The backup, restore, export and import commands, by the list views'
+  // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
   virtual void RunExchangeCommand(UINT command);
 
