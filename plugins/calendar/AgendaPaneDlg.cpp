@@ -13,6 +13,7 @@
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace calendar;
@@ -233,6 +234,7 @@ ON_MESSAGE(kMsgViewDateChanged, &CAgendaPaneDlg::OnViewDateChanged)
 ON_MESSAGE(kMsgPluginKey, &CAgendaPaneDlg::OnPluginKey)
 ON_MESSAGE(kMsgLoadFinished, &CAgendaPaneDlg::OnLoadFinished)
 ON_BN_CLICKED(kIdRefresh, &CAgendaPaneDlg::OnRefresh)
+ON_COMMAND_RANGE(kMenuExportCsv, kMenuImportText, &CAgendaPaneDlg::OnExchangeMenuCommand)
 END_MESSAGE_MAP()
 
 BOOL CAgendaPaneDlg::OnEraseBkgnd(CDC* dc) {
@@ -257,15 +259,7 @@ void CAgendaPaneDlg::ApplySkin() {
   for (const SkinEntry& entry : kSkinEntries) {
     LoadCtrlProperty(GetDlgItem(entry.id), entry.className, kSkinSection, entry.key);
   }
-  // The menus' items come with the calendar's exchange formats.
-  if (m_hExportMenu) DestroyMenu(m_hExportMenu);
-  m_hExportMenu = CreateMenu();
-  AppendMenuW(m_hExportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"");
-  m_btExport.SetDropDownMenu(m_hExportMenu, this);
-  if (m_hImportMenu) DestroyMenu(m_hImportMenu);
-  m_hImportMenu = CreateMenu();
-  AppendMenuW(m_hImportMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"");
-  m_btImport.SetDropDownMenu(m_hImportMenu, this);
+  RebuildExchangeMenus(0);
 }
 
 void CAgendaPaneDlg::ApplyTexts() {
@@ -878,11 +872,19 @@ void CAgendaPaneDlg::CollectSelection() {
 }
 
 void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
-  // The files of the exchange formats come with their own commands; what an
-  // export writes is collected here.
-  if (command == kCmdExportCsv || command == kCmdExportText) {
-    m_bExportSelection = true;
-    CollectSelection();
+  // An export writes the selection: it collects into its own list.
+  switch (command) {
+    case kCmdExportCsv:
+      m_bExportSelection = true;
+      ExportCsv();
+      break;
+    case kCmdExportText:
+      m_bExportSelection = true;
+      ExportText();
+      break;
+    case kCmdImportCsv: ImportCsv(); break;
+    case kCmdImportText: ImportText(); break;
+    default: break;
   }
 }
 

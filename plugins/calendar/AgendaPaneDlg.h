@@ -98,9 +98,32 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The selected entries of the day or list view: into the export list while
   // an export collects, else into the clipboard. Neither touches the other.
   void CollectSelection();
-  // The backup, restore, export and import commands of the list views' menu.
+  // The backup, restore, export and import commands, by the list views'
+  // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
   virtual void RunExchangeCommand(UINT command);
+
+  // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
+  // every command the window takes (not for notifications); the handles the
+  // buttons hold now.
+  void RebuildExchangeMenus(WPARAM wParam);
+  void BuildExportMenu(CMenu& menu);
+  void BuildImportMenu(CMenu& menu);
+  HMENU ExportMenu() const { return m_hExportMenu; }
+  HMENU ImportMenu() const { return m_hImportMenu; }
+
+  // The selection to a CSV or text file, and entries from one into the
+  // stores their lines name (CalendarFiles.cpp). The writers answer false
+  // when the file could not be written; the readers when it could not be
+  // read.
+  void ExportCsv();
+  void ExportText();
+  void ImportCsv();
+  void ImportText();
+  bool WriteCsvFile(const CString& path);
+  bool WriteTextFile(const CString& path);
+  bool ReadCsvFile(const CString& path);
+  bool ReadTextFile(const CString& path);
 
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the
@@ -144,6 +167,8 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void OnClose();
   void OnViewButton(UINT id);
   void OnNoCommand() {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnExchangeMenuCommand(UINT id);
   LRESULT OnLanguageChanged(WPARAM, LPARAM);
   LRESULT OnDeviceState(WPARAM, LPARAM);
   LRESULT OnEntryAdded(WPARAM, LPARAM);

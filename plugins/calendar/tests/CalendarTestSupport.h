@@ -12,6 +12,9 @@
 #include "platform/controls/afxctl.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "device/services/facade/DeviceFacade.h"
+#include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "platform/tracesink/TraceSink.h"
@@ -37,6 +40,31 @@ inline void ReadyForTheCalendar(phonelink::AndroidPhoneLink& link) {
   AddSkin(link.Folder().path());
   fs::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", link.Folder().path() / "DeviceFacade.so");
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+}
+
+// The host's wait window, which the activation's load reports to and closes.
+inline HWND OpenHostWaitWindow() {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, u"CalendarSupportWait", &wc)) {
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"CalendarSupportWait";
+    RegisterClassW(&wc);
+  }
+  return CreateWindowExW(0, u"CalendarSupportWait", u"Velmar - please wait", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+// The device layer started on the linked phone, the window told the link is
+// up and activated behind the host's wait window: true once the
+// activation's load has shown it.
+inline bool ConnectAndActivate(CAgendaPaneDlg& window, phonelink::AndroidPhoneLink& link) {
+  HWND w = window.GetSafeHwnd();
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  if (MEC_Startup(0, &phone, true, MEC_CONNECT_USB) != MEC_ERROR_SUCCESS) return false;
+  SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(w, kMsgActivate, 1, 0);
+  OpenHostWaitWindow();
+  return velmar::testing::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000);
 }
 
 class ProgramWithSkin : public velmar::test::ProgramFolder {

@@ -1,0 +1,638 @@
+// The calendar's CSV and text files and the Export and Import buttons'
+// menus: the cells as the files hold them, the two files byte for byte and
+// as outside readers see them, export and import through the window with its
+// limits and messages, the menus' state, and a round through the simulated
+// phone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "plugins/calendar/AgendaPaneDlg.h"
+#include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/CalendarCsv.h"
+#include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/ExchangeMenus.h"
+#include "plugins/calendar/tests/CalendarTestSupport.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+
+using namespace calendar;
+using namespace calendar::test;
+using calendar::files::Format;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(std::u16string_view s) { return velmar::Utf16ToUtf8(s); }
+std::u16string U16(const std::string& s) { return velmar::Utf8ToUtf16(s); }
+
+void SetText(WCHAR* field, const char16_t* text) {
+  std::u16string s(text);
+  std::copy(s.begin(), s.end(), field);
+  field[s.size()] = 0;
+}
+
+_MEC_CALENDAR Make(int location, int start, int startTime, int end, int endTime, const char16_t* subject,
+                   const char16_t* place = u"", const char16_t* remark = u"") {
+  _MEC_CALENDAR e{};
+  e.CalendarIndex = 7;
+  e.nSaveMode = 1;
+  e.Location = location;
+  e.StartDate = start;
+  e.StartTime = static_cast<uint16_t>(startTime);
+  e.EndDate = end;
+  e.EndTime = static_cast<uint16_t>(endTime);
+  SetText(e.Subject, subject);
+  SetText(e.Local, place);
+  SetText(e.Description, remark);
+  return e;
+}
+
+// The three entries of the golden files.
+std::vector<_MEC_CALENDAR> GoldenEntries() {
+  _MEC_CALENDAR meeting =
+      Make(kLocationPc, 20081231, 930, 20081231, 1030, u"Meeting, team", u"Room 1", u"Agenda:\r\n1. budget\t2. plan");
+  meeting.RepeatType = 3;
+  meeting.AlarmType1 = 3;
+  _MEC_CALENDAR holiday = Make(kLocationPhone, 20240105, 900, 20240105, 1700, u"Holiday");
+  holiday.AllDay = 1;
+  holiday.RepeatType = 6;
+  holiday.AlarmType1 = 13;
+  // A store of neither kind, an all-day value and a repeat out of range.
+  _MEC_CALENDAR call = Make(3, 20240131, 5, 0, 0, u"Call", u"Desk");
+  call.AllDay = 2;
+  call.RepeatType = -1;
+  return {meeting, holiday, call};
+}
+
+std::string FileText(const std::u16string& text) { return files::FileBytes(text); }
+
+// The window with its boxes told to the test, each as a line; questions
+// answered with `answer`.
+class FilesWindow : public CAgendaPaneDlg {
+ public:
+  std::vector<std::string> told;
+  std::vector<UINT> exchange;
+  int answer = 1;
+  int cancelAt = 0;
+  int steps = 0;
+  int Notice(const CString& text, int style, int operation, int total, bool) override {
+    if (style == 8) {
+      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
+      return 0;
+    }
+    told.push_back((style == 2 ? "ask " : "tell ") + U8(text.GetString()));
+    return style == 2 ? answer : 1;
+  }
+  void ProgressStep(int step) override { steps = step; }
+  void ProgressClose() override { told.push_back("close after " + std::to_string(steps)); }
+  int ProgressCancelled() override { return cancelAt && steps >= cancelAt ? 1 : 0; }
+  void RunExchangeCommand(UINT command) override {
+    exchange.push_back(command);
+    CAgendaPaneDlg::RunExchangeCommand(command);
+  }
+  std::string Told() const {
+    std::string out;
+    for (const std::string& line : told) out += line + "; ";
+    return out;
+  }
+};
+
+class CalendarFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg_ = std::make_unique<FilesWindow>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+    SendMessageW(W(), kMsgActivate, 1, 0);
+  }
+  void TearDown() override {
+    vt::ClearAnswers();
+    dlg_->ReleaseTreeData();
+  }
+  HWND W() { return dlg_->GetSafeHwnd(); }
+  void Show(int location, int view) {
+    SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewMonth + view, BN_CLICKED), 0);
+    dlg_->m_nCurLocation = location;
+    dlg_->ShowStore(location, view);
+  }
+  std::string File(const std::string& name) { return (program_.path() / name).string(); }
+  CString Path(const std::string& name) { return CString(U16(File(name)).c_str()); }
+  // A file of lines as the import reads it: FF FE, UTF-16LE.
+  std::string Write(const std::string& name, const std::u16string& text) {
+    velmar::test::WriteFile(File(name), FileText(text));
+    return File(name);
+  }
+  std::string Import(Format format, const std::string& name) {
+    dlg_->told.clear();
+    dlg_->steps = 0;
+    if (format == Format::Csv) dlg_->ReadCsvFile(Path(name));
+    else dlg_->ReadTextFile(Path(name));
+    return dlg_->Told();
+  }
+  ProgramWithSkin program_;
+  FakeDevice device_;
+  std::unique_ptr<FilesWindow> dlg_;
+};
+
+// The CSV file's line of an entry of the PC store on 2024-01-05, 9:00 to
+// 10:00, with `subject`.
+std::u16string CsvLine(const std::u16string& subject, const std::u16string& date = u"2024-01-05") {
+  return subject + u"\t \t \t " + date + u"\t 9:00\t " + date + u"\t 10:00\t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t \n";
+}
+const std::u16string kCsvHeader = u"S\t P\t R\t SD\t ST\t ED\t ET\t A\t R\t 1\t 2\t 3\t 4\t 5\t L\t \t\n";
+
+}  // namespace
+
+// ------------------------------------------------------------------ cells
+
+TEST(CalendarFileCells, DatesAndTimesAsTheFilesHoldThem) {
+  // Written: yyyy-mm-dd, and h:mm without a leading zero in the hour.
+  EXPECT_EQ(U8(files::DateCell(20081231)), "2008-12-31");
+  EXPECT_EQ(U8(files::DateCell(0)), "");
+  struct {
+    int hhmm;
+    const char* text;
+  } times[] = {{930, "9:30"}, {1430, "14:30"}, {5, "0:05"}, {0, "0:00"}};
+  for (const auto& t : times) EXPECT_EQ(U8(files::TimeCell(t.hhmm)), t.text);
+  // Read: the date's separators may be any and the month and day short;
+  // without separators, or naming no day, it is no date.
+  struct {
+    const char16_t* cell;
+    int value;
+    bool real;
+  } dates[] = {
+      {u"2008-12-31", 20081231, true}, {u"2024/1/5", 20240105, true},    {u"2024-1-31", 20240131, true},
+      {u"2024-02-29", 20240229, true}, {u"2023-02-29", 20230229, false}, {u"2024-13-45", 20241345, false},
+      {u"20240131", 20240300, false},  {u"", 0, false},
+  };
+  for (const auto& d : dates) {
+    EXPECT_EQ(files::ReadDate(d.cell), d.value) << U8(d.cell);
+    EXPECT_EQ(files::IsDate(files::ReadDate(d.cell)), d.real) << U8(d.cell);
+  }
+  struct {
+    const char16_t* cell;
+    int value;
+    bool real;
+  } readTimes[] = {{u"9:30", 930, true}, {u"14:30", 1430, true}, {u"0:05", 5, true}, {u"25:99", 2599, false}, {u"", 0, true}};
+  for (const auto& t : readTimes) {
+    EXPECT_EQ(files::ReadTime(t.cell), t.value) << U8(t.cell);
+    EXPECT_EQ(files::IsTime(files::ReadTime(t.cell)), t.real) << U8(t.cell);
+  }
+  // Texts: commas become full stops, TAB and line breaks blanks.
+  EXPECT_EQ(U8(files::CellText(u"a,b\tc\r\nd")), "a.b c  d");
+}
+
+TEST(CalendarFileCells, ALineTakesOnlyWhatItsOwnCellsSay) {
+  _MEC_CALENDAR e{};
+  // Out-of-range numbers leave their fields as zeroed; the alarms set are
+  // counted.
+  ASSERT_TRUE(files::DecodeLine(Format::Csv, u"S\t P\t R\t 2024-01-05\t 9:00\t 2024-01-05\t 10:00\t 7\t 9\t 2\t 99\t 0\t 15\t 0\t 1\t ", e));
+  EXPECT_EQ(e.AllDay, 0);
+  EXPECT_EQ(e.RepeatType, 0);
+  EXPECT_EQ(e.AlarmType1, 2);
+  EXPECT_EQ(e.AlarmType2, 0);
+  EXPECT_EQ(e.AlarmType4, 15);
+  EXPECT_EQ(e.AlarmNum, 2);
+  EXPECT_EQ(e.Location, kLocationPhone);
+  EXPECT_EQ(e.StartTime, 900);
+  // A subject of blanks keeps them; one blank alone is an empty cell.
+  e = {};
+  ASSERT_TRUE(files::DecodeLine(Format::Csv, u"  x\t \t \t \t \t \t \t \t \t \t \t \t \t \t 2\t ", e));
+  EXPECT_EQ(U8(e.Subject), "  x");
+  e = {};
+  ASSERT_TRUE(files::DecodeLine(Format::Csv, u" \t \t \t \t \t \t \t \t \t \t \t \t \t \t 2\t ", e));
+  EXPECT_EQ(U8(e.Subject), "");
+  // An impossible date or time, or no store of the calendar's, is no entry.
+  for (const char16_t* line : {u"S\t \t \t 2024-13-45\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
+                               u"S\t \t \t 2024-01-05\t 25:99\t 2024-01-05\t 10:00\t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
+                               u"S\t \t \t 20240131\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
+                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 4\t ",
+                               // Fourteen cells: the store is missing, not the fifth alarm's.
+                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 2\t "}) {
+    e = {};
+    EXPECT_FALSE(files::DecodeLine(Format::Csv, line, e)) << U8(line);
+  }
+  // The text file: a date's padding goes, the texts follow the numbers.
+  e = {};
+  ASSERT_TRUE(files::DecodeLine(
+      Format::Text,
+      u"      2024-01-05,            9:00,      2024-01-05,           10:00,               0,               3,"
+      u"               5,               0,               0,               0,               0,               2, Lunch, Cafe, Soup,",
+      e));
+  EXPECT_EQ(e.StartDate, 20240105);
+  EXPECT_EQ(e.EndTime, 1000);
+  EXPECT_EQ(e.RepeatType, 3);
+  EXPECT_EQ(e.AlarmType1, 5);
+  EXPECT_EQ(U8(e.Subject) + "|" + U8(e.Local) + "|" + U8(e.Description), "Lunch|Cafe|Soup");
+}
+
+// -------------------------------------------------------------- the files
+
+TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
+  dlg_->m_vecExportCalendar = GoldenEntries();
+  const fs::path data = velmar::test::SourceDir() / "plugins/calendar/tests/data";
+  ASSERT_TRUE(dlg_->WriteCsvFile(Path("out.csv")));
+  ASSERT_TRUE(dlg_->WriteTextFile(Path("out.txt")));
+  EXPECT_EQ(dlg_->Told(), "tell 3 entries were exported.; tell 3 entries were exported.; ");
+  EXPECT_EQ(velmar::test::ReadFile(File("out.csv")), velmar::test::ReadFile(data / "calendar-export.csv"));
+  EXPECT_EQ(velmar::test::ReadFile(File("out.txt")), velmar::test::ReadFile(data / "calendar-export.txt"));
+
+  // `file` sees UTF-16 text (its guess of "CSV" for the text file's commas
+  // left out), with CR LF in the text file only.
+  std::string out;
+  ASSERT_EQ(velmar::test::RunProgram({"file", "-b", "-e", "csv", File("out.csv")}, out), 0);
+  EXPECT_NE(out.find("UTF-16, little-endian"), std::string::npos) << out;
+  EXPECT_EQ(out.find("CRLF"), std::string::npos) << out;
+  ASSERT_EQ(velmar::test::RunProgram({"file", "-b", "-e", "csv", File("out.txt")}, out), 0);
+  EXPECT_NE(out.find("UTF-16, little-endian"), std::string::npos) << out;
+  EXPECT_NE(out.find("with CRLF line terminators"), std::string::npos) << out;
+
+  // iconv and Python's csv module split every row into its fields.
+  std::string utf8;
+  ASSERT_EQ(velmar::test::RunProgram({"iconv", "-f", "UTF-16", "-t", "UTF-8", File("out.csv")}, utf8), 0);
+  const std::string script = (velmar::test::SourceDir() / "plugins/calendar/tests/calendar_csv_cells.py").string();
+  ASSERT_EQ(velmar::test::RunProgram({"python3", script}, out, &utf8), 0) << out;
+  EXPECT_EQ(out,
+            "17:Subject:|Place:|Remark:|Start:|Start time:|End:|End time:|All day|Repeat:|Alarm 1:|Alarm 2:|Alarm 3:|"
+            "Alarm 4:|Alarm 5:|Save to:\n"
+            "16:Meeting. team|Room 1|Agenda:  1. budget 2. plan|2008-12-31|9:30|2008-12-31|10:30|0|3|3|0|0|0|0|2\n"
+            "16:Holiday|||2024-01-05||2024-01-05||1|6|13|0|0|0|0|1\n"
+            "15:Call|Desk||2024-01-31||||2|-1|0|0|0|0|0|\n");
+}
+
+TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
+  for (Format format : {Format::Csv, Format::Text}) {
+    SCOPED_TRACE(format == Format::Csv ? "CSV" : "text");
+    std::vector<_MEC_CALENDAR> entries = GoldenEntries();
+    entries[2].Location = kLocationPc;
+    _MEC_CALENDAR late = Make(kLocationPhone, 20240229, 2359, 20240301, 5, u"Night, shift", u"Gate 4", u"Bring keys");
+    for (int32_t* alarm : {&late.AlarmType1, &late.AlarmType2, &late.AlarmType3, &late.AlarmType4, &late.AlarmType5})
+      *alarm = 15;
+    late.AlarmNum = 5;
+    late.RepeatType = 4;
+    entries.push_back(late);
+    entries[0].AlarmNum = 1;
+    entries[1].AlarmNum = 1;
+    dlg_->m_vecExportCalendar = entries;
+    device_.saved.clear();
+    const std::string name = format == Format::Csv ? "trip.csv" : "trip.txt";
+    ASSERT_TRUE(format == Format::Csv ? dlg_->WriteCsvFile(Path(name)) : dlg_->WriteTextFile(Path(name)));
+    EXPECT_EQ(Import(format, name), format == Format::Csv
+                                        ? "progress 12/-1; close after 4; tell 4 entries were imported.; "
+                                        : "progress 12/4; tell 4 entries were imported.; ");
+    ASSERT_EQ(device_.saved.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      _MEC_CALENDAR want = entries[i];
+      const _MEC_CALENDAR& got = device_.saved[i];
+      // What the files do not keep: the index and the save mode; commas,
+      // TABs and line breaks; the times of an all-day entry or of one
+      // without an end date; an all-day or repeat value out of range.
+      want.CalendarIndex = got.CalendarIndex;
+      want.nSaveMode = 0;
+      for (WCHAR* text : {want.Subject, want.Local, want.Description}) SetText(text, files::CellText(text).c_str());
+      if (want.AllDay != 0 || want.EndDate == 0) want.StartTime = want.EndTime = 0;
+      if (want.AllDay != 0 && want.AllDay != 1) want.AllDay = 0;
+      if (want.RepeatType < 0 || want.RepeatType > 6) want.RepeatType = 0;
+      EXPECT_EQ(U8(got.Subject), U8(want.Subject)) << i;
+      EXPECT_EQ(U8(got.Local), U8(want.Local)) << i;
+      EXPECT_EQ(U8(got.Description), U8(want.Description)) << i;
+      EXPECT_EQ(memcmp(&got, &want, sizeof want), 0) << i << ": " << got.StartDate << " " << got.StartTime << "-"
+                                                     << got.EndDate << " " << got.EndTime << " all day " << got.AllDay
+                                                     << " repeat " << got.RepeatType << " alarms " << got.AlarmNum;
+    }
+    // Each entry joined the list of its store.
+    EXPECT_EQ(dlg_->m_vecPcCalendar.size(), format == Format::Csv ? 2u : 4u);
+    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), format == Format::Csv ? 2u : 4u);
+  }
+  // The held form: without an end date the start time is not written.
+  dlg_->m_vecExportCalendar = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
+  ASSERT_TRUE(dlg_->WriteCsvFile(Path("open.csv")));
+  const std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(File("open.csv")));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(U8(lines[1]), "Open end\t \t \t 2008-12-31\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ");
+}
+
+// A line whose repeat is out of range kept its cell, so the alarms and the
+// place stay where they were; a line lacking cells takes nothing from the
+// line before it.
+TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
+  _MEC_CALENDAR odd = Make(kLocationPc, 20240105, 900, 20240105, 1000, u"Odd", u"Hall");
+  odd.RepeatType = -1;
+  odd.AllDay = 5;
+  odd.AlarmType1 = 4;
+  dlg_->m_vecExportCalendar = {odd};
+  ASSERT_TRUE(dlg_->WriteTextFile(Path("odd.txt")));
+  EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported.; ");
+  ASSERT_EQ(device_.saved.size(), 1u);
+  EXPECT_EQ(device_.saved[0].AlarmType1, 4);
+  EXPECT_EQ(device_.saved[0].Location, kLocationPc);
+  EXPECT_EQ(U8(device_.saved[0].Local), "Hall");
+  EXPECT_EQ(U8(device_.saved[0].Subject), "Odd");
+
+  device_.saved.clear();
+  const std::u16string full =
+      u"      2024-01-05,            9:00,      2024-01-05,           10:00,               1,               3,"
+      u"               5,               5,               0,               0,               0,               2, Lunch, Cafe, Soup,\r\n";
+  // Its all-day, repeat and first alarm cells out of range, its place and
+  // remark cells missing.
+  const std::u16string shortLine =
+      u"      2024-01-06,                ,      2024-01-06,                ,               7,               9,"
+      u"              99,               0,               0,               0,               0,               2, Walk,\r\n";
+  Write("cells.txt", u"titles\r\n" + full + shortLine);
+  EXPECT_EQ(Import(Format::Text, "cells.txt"), "progress 12/2; tell 2 entries were imported.; ");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(U8(device_.saved[1].Subject), "Walk");
+  EXPECT_EQ(U8(device_.saved[1].Local), "");
+  EXPECT_EQ(U8(device_.saved[1].Description), "");
+  EXPECT_EQ(device_.saved[1].AllDay, 0);
+  EXPECT_EQ(device_.saved[1].RepeatType, 0);
+  EXPECT_EQ(device_.saved[1].AlarmNum, 0);
+}
+
+// ------------------------------------------------------ import, its limits
+
+TEST_F(CalendarFilesTest, FailedLinesAreCountedAndTold) {
+  // A date that names no day, and a line of no store: the others come in.
+  Write("dates.csv", kCsvHeader + CsvLine(u"One") + CsvLine(u"Bad", u"2024-13-45") + u"\n" + CsvLine(u"Two"));
+  EXPECT_EQ(Import(Format::Csv, "dates.csv"),
+            "progress 12/-1; close after 3; tell Not every entry of the file could be imported.\n2 entries were "
+            "imported.; ");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(U8(device_.saved[1].Subject), "Two");
+  // A phone gone or a store that refuses: nothing came in, and the message
+  // says so.
+  device_.saveAnswer = MEC_ERROR_COMM_FAILURE;
+  EXPECT_EQ(Import(Format::Csv, "dates.csv"),
+            "progress 12/-1; close after 3; tell Not every entry of the file could be imported.\n0 entries were "
+            "imported.; ");
+  // A file that is not there.
+  EXPECT_EQ(Import(Format::Csv, "missing.csv"), "tell Not every entry of the file could be imported.; ");
+}
+
+TEST_F(CalendarFilesTest, TheLimitsOfTheFilesAndTheStores) {
+  // CSV: the first 1000 lines come in, the rest are told.
+  std::u16string csv = kCsvHeader;
+  for (int i = 0; i < 1001; ++i) csv += CsvLine(u"E" + U16(std::to_string(i)));
+  Write("many.csv", csv);
+  EXPECT_EQ(Import(Format::Csv, "many.csv"),
+            "progress 12/-1; close after 1000; tell Not every entry of the file could be imported.\n1000 entries were "
+            "imported.; ");
+  EXPECT_EQ(device_.saved.size(), 1000u);
+  EXPECT_EQ(U8(device_.saved.back().Subject), "E999");
+
+  // Text: 1001 lines bring nothing in; 1000 come in whole.
+  device_.saved.clear();
+  const std::u16string line =
+      u"      2024-01-05,            9:00,      2024-01-05,           10:00,               0,               0,"
+      u"               0,               0,               0,               0,               0,               2, T, , ,\r\n";
+  std::u16string text = u"titles\r\n";
+  for (int i = 0; i < 1000; ++i) text += line;
+  Write("full.txt", text);
+  Write("over.txt", text + line);
+  EXPECT_EQ(Import(Format::Text, "over.txt"), "tell Not every entry of the file could be imported.\n0 entries were imported.; ");
+  EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(Import(Format::Text, "full.txt"), "progress 12/1000; tell 1000 entries were imported.; ");
+  EXPECT_EQ(device_.saved.size(), 1000u);
+
+  // A full PC store: told at once, nothing saved.
+  device_.saved.clear();
+  device_.pcCount = 1000;
+  Write("two.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B"));
+  EXPECT_EQ(Import(Format::Csv, "two.csv"),
+            "progress 12/-1; close after 0; tell The PC's calendar is full (1000 entries).; tell Not every entry of the "
+            "file could be imported.\n0 entries were imported.; ");
+  EXPECT_TRUE(device_.saved.empty());
+  // Room for one.
+  device_.pcCount = 999;
+  Import(Format::Csv, "two.csv");
+  EXPECT_EQ(device_.saved.size(), 1u);
+
+  // The phone: its room counts its own entries only; the current store
+  // picks the progress picture.
+  device_.saved.clear();
+  device_.pcCount = 0;
+  device_.phone = {5, 4};
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  Show(kLocationPhone, kViewAll);
+  Write("mixed.txt", u"titles\r\n" + line + line +
+                         u"      2024-01-05,                ,                ,                ,               0,"
+                         u"               0,               0,               0,               0,               0,"
+                         u"               0,               1, P1,\r\n" +
+                         u"      2024-01-05,                ,                ,                ,               0,"
+                         u"               0,               0,               0,               0,               0,"
+                         u"               0,               1, P2,\r\n");
+  EXPECT_EQ(Import(Format::Text, "mixed.txt"),
+            "progress 15/4; close after 3; tell The phone's calendar is full.; tell Not every entry of the file could "
+            "be imported.\n3 entries were imported.; ");
+  EXPECT_EQ(device_.saved.size(), 3u);
+  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
+}
+
+TEST_F(CalendarFilesTest, ACancelledImportKeepsWhatCameIn) {
+  Write("three.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B") + CsvLine(u"C"));
+  dlg_->cancelAt = 2;
+  EXPECT_EQ(Import(Format::Csv, "three.csv"),
+            "progress 12/-1; tell Not every entry of the file could be imported.\n3 entries were imported.; ");
+  // Cancelled after the third line's save had been made.
+  EXPECT_EQ(device_.saved.size(), 3u);
+}
+
+// ------------------------------------------------- the menus and commands
+
+TEST_F(CalendarFilesTest, TheMenusFollowStoreViewAndSelection) {
+  device_.entries[kLocationPc] = {Make(kLocationPc, 20120305, 905, 20120305, 1000, u"A"),
+                                  Make(kLocationPc, 20120305, 1100, 20120305, 1200, u"B")};
+  device_.entries[kLocationPc][1].CalendarIndex = 8;
+  device_.entries[kLocationPhone] = device_.entries[kLocationPc];
+  for (auto& e : device_.entries[kLocationPhone]) e.Location = kLocationPhone;
+  dlg_->m_vecPcCalendar = device_.entries[kLocationPc];
+  dlg_->m_vecMeCalendar = device_.entries[kLocationPhone];
+  dlg_->m_nCurDate = 20120305;
+  // Enabled items as their ids' last two digits.
+  auto enabled = [&](HMENU menu) {
+    std::string out;
+    HMENU popup = GetSubMenu(menu, 0);
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+      const UINT id = GetMenuItemID(popup, i);
+      out += std::to_string(id % 100) + ((GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) ? "- " : "+ ");
+    }
+    return out;
+  };
+  struct {
+    int location, view;
+    std::vector<int> rows;  // selected, by entry (-1: an hour row)
+    const char* exportItems;
+    const char* importItems;
+  } cases[] = {
+      {kLocationPhone, kViewAll, {0}, "73+ 85+ 74+ 79- 80+ 81+ ", "75+ 86+ 76+ 82- 83+ 84+ "},
+      {kLocationPc, kViewAll, {}, "73- 85- 74- 79+ 80- 81+ ", "75+ 86+ 76+ 82+ 83- 84+ "},
+      {kLocationPc, kViewAll, {0, 1}, "73+ 85+ 74+ 79+ 80- 81+ ", "75+ 86+ 76+ 82+ 83- 84+ "},
+      {kLocationPc, kViewDay, {-1}, "73- 85- 74- 79+ 80- 81+ ", "75+ 86+ 76+ 82+ 83- 84+ "},
+      {kLocationPc, kViewDay, {-1, 1}, "73+ 85+ 74+ 79+ 80- 81+ ", "75+ 86+ 76+ 82+ 83- 84+ "},
+      {kLocationPc, kViewMonth, {}, "73- 85- 74- 79+ 80- 81+ ", "75+ 86+ 76+ 82+ 83- 84+ "},
+      {kLocationPhone, kViewWeek, {}, "73- 85- 74- 79- 80+ 81+ ", "75+ 86+ 76+ 82- 83+ 84+ "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("location " + std::to_string(c.location) + ", view " + std::to_string(c.view));
+    Show(c.location, c.view);
+    if (CUICalView* list = dlg_->CurrentList()) {
+      list->SetItemState(-1, 0, LVIS_SELECTED);
+      for (int entry : c.rows) {
+        // The entry's row, or the hour row above the first entry.
+        int row = -1, seen = 0;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+          if (list->IsEntryRow(r) && seen++ == std::max(entry, 0)) row = entry < 0 ? r - 1 : r;
+        ASSERT_GE(row, 0);
+        list->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+      }
+    }
+    // The Export button's click: the menus are made anew before it opens
+    // its menu, and the ones made before go.
+    const HMENU before = dlg_->ExportMenu();
+    SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdExport, BN_CLICKED), 0);
+    EXPECT_NE(dlg_->ExportMenu(), before);
+    EXPECT_FALSE(IsMenu(before));
+    EXPECT_EQ(enabled(dlg_->ExportMenu()), c.exportItems);
+    EXPECT_EQ(enabled(dlg_->ImportMenu()), c.importItems);
+  }
+  // The texts are the language file's.
+  EXPECT_EQ(U8(velmar::MenuText(dlg_->ImportMenu())),
+            "Import\n  From a CSV file\n  From a text file\n  From the desktop calendar\n  PC entries from an XML "
+            "file\n  Phone entries from an XML file\n  From vCalendar files\n");
+  // A notification is no command: the menus stay.
+  const HMENU kept = dlg_->ExportMenu();
+  SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdDetail, EN_CHANGE), 0);
+  EXPECT_EQ(dlg_->ExportMenu(), kept);
+  // Each menu command runs as the list views' command of the same name.
+  dlg_->exchange.clear();
+  for (UINT id : {kMenuExportOutlook, kMenuBackupPc, kMenuBackupPhone, kMenuBackupVcs, kMenuImportOutlook,
+                  kMenuRestorePc, kMenuRestorePhone, kMenuRestoreVcs})
+    SendMessageW(W(), WM_COMMAND, id, 0);
+  EXPECT_EQ(dlg_->exchange, (std::vector<UINT>{kCmdExportOutlook, kCmdBackupPc, kCmdBackupPhone, kCmdBackupVcs,
+                                               kCmdImportOutlook, kCmdRestorePc, kCmdRestorePhone, kCmdRestoreVcs}));
+}
+
+TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
+  device_.entries[kLocationPc] = {Make(kLocationPc, 20120305, 905, 20120305, 1000, u"A, first"),
+                                  Make(kLocationPc, 20120306, 905, 20120306, 1000, u"B")};
+  device_.entries[kLocationPc][1].CalendarIndex = 8;
+  dlg_->m_vecPcCalendar = device_.entries[kLocationPc];
+  Show(kLocationPc, kViewAll);
+  CUICalView* list = dlg_->CurrentList();
+  list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  // Export > CSV, as clicked: the button opens the menu just made.
+  const std::string path = File("picked.csv");
+  vt::AnswerNext({vt::ModalKind::Menu, 0, u"", static_cast<int>(kMenuExportCsv)});
+  vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(path)});
+  ASSERT_TRUE(vt::ClickButton(W(), kIdExport));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg_->told.empty(); }));
+  EXPECT_EQ(dlg_->Told(), "tell 1 entries were exported.; ");
+  EXPECT_EQ(dlg_->exchange, std::vector<UINT>{kCmdExportCsv});
+  const std::string written = velmar::test::ReadFile(path);
+  // The file is there: the next export to it asks first, and Cancel keeps it.
+  dlg_->told.clear();
+  dlg_->answer = 2;
+  list->SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+  vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(path)});
+  SendMessageW(W(), WM_COMMAND, kMenuExportCsv, 0);
+  EXPECT_EQ(dlg_->Told(), "ask The file " + path + " exists already. Replace it?; ");
+  EXPECT_EQ(velmar::test::ReadFile(path), written);
+  // OK writes both.
+  dlg_->told.clear();
+  dlg_->answer = 1;
+  vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(path)});
+  SendMessageW(W(), WM_COMMAND, kMenuExportText, 0);
+  // A text file under a .csv name: the user's choice.
+  EXPECT_EQ(dlg_->Told(), "ask The file " + path + " exists already. Replace it?; tell 2 entries were exported.; ");
+  // Nothing selected: no file is asked for.
+  list->SetItemState(-1, 0, LVIS_SELECTED);
+  dlg_->told.clear();
+  SendMessageW(W(), WM_COMMAND, kMenuExportCsv, 0);
+  EXPECT_TRUE(dlg_->told.empty());
+
+  // Import > CSV of a name typed in capitals.
+  dlg_->m_vecExportCalendar = device_.entries[kLocationPc];
+  ASSERT_TRUE(dlg_->WriteCsvFile(Path("UPPER.CSV")));
+  dlg_->told.clear();
+  vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(File("UPPER.CSV"))});
+  SendMessageW(W(), WM_COMMAND, kMenuImportCsv, 0);
+  EXPECT_EQ(dlg_->Told(), "progress 12/-1; close after 2; tell 2 entries were imported.; ");
+  EXPECT_EQ(U8(dlg_->m_vecPcCalendar.back().Subject), "B");
+  EXPECT_EQ(list->GetItemCount(), 4);
+  // The text import of a file of another kind does nothing.
+  dlg_->told.clear();
+  vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(File("picked.csv"))});
+  SendMessageW(W(), WM_COMMAND, kMenuImportText, 0);
+  EXPECT_TRUE(dlg_->told.empty());
+}
+
+// ------------------------------------------------------ the simulated phone
+
+// The phone's entries to a CSV file and, with its store column set to the
+// PC as a spreadsheet user would, back into the PC store.
+TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForTheCalendar(link);
+  {
+    FilesWindow dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    ASSERT_TRUE(ConnectAndActivate(dlg, link));
+    ASSERT_FALSE(dlg.m_vecMeCalendar.empty());
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
+    dlg.SelectDropNode(dlg.PhoneNode());
+    dlg.ShowStore(kLocationPhone, kViewAll);
+    CUICalView* list = dlg.CurrentList();
+    list->SelectAllRows(true);
+    const int count = list->GetItemCount();
+
+    const std::string csv = (link.Folder().path() / "phone.csv").string();
+    vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
+    SendMessageW(w, WM_COMMAND, kMenuExportCsv, 0);
+    EXPECT_EQ(dlg.Told(), "tell " + std::to_string(count) + " entries were exported.; ");
+    std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(csv));
+    ASSERT_EQ(static_cast<int>(lines.size()), count + 1);
+    std::u16string edited = lines[0] + u"\n";
+    for (size_t i = 1; i < lines.size(); ++i) {
+      ASSERT_TRUE(lines[i].ends_with(u"\t 1\t ")) << U8(lines[i]);
+      edited += lines[i].substr(0, lines[i].size() - 3) + u"2\t \n";
+    }
+    velmar::test::WriteFile(csv, files::FileBytes(edited));
+
+    dlg.SelectDropNode(dlg.PcNode());
+    dlg.ShowStore(kLocationPc, kViewAll);
+    dlg.told.clear();
+    vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
+    SendMessageW(w, WM_COMMAND, kMenuImportCsv, 0);
+    EXPECT_NE(dlg.Told().find("tell " + std::to_string(count) + " entries were imported."), std::string::npos)
+        << dlg.Told();
+    ASSERT_EQ(static_cast<int>(dlg.m_vecPcCalendar.size()), count);
+    EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(" + std::to_string(count) + "/1000)");
+    // The PC list shows the phone's entries, each with its times and texts.
+    ASSERT_EQ(list->GetItemCount(), count);
+    std::vector<std::string> pc, ph;
+    for (const _MEC_CALENDAR& e : dlg.m_vecPcCalendar)
+      pc.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
+    for (const _MEC_CALENDAR& e : dlg.m_vecMeCalendar)
+      ph.push_back(U8(files::CellText(e.Subject)) + "|" + U8(files::CellText(e.Local)) + "|" + std::to_string(e.StartDate) +
+                   " " + std::to_string(e.EndDate));
+    std::sort(pc.begin(), pc.end());
+    std::sort(ph.begin(), ph.end());
+    EXPECT_EQ(pc, ph);
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
