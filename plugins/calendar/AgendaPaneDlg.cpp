@@ -190,6 +190,7 @@ void CAgendaPaneDlg::ReleaseTreeData() {
   }
   m_nodeRecords.clear();
   m_pSelectedNode = nullptr;
+  m_pVcalendarDlg.reset();
 }
 
 int CAgendaPaneDlg::GetLoadState() {
@@ -883,6 +884,13 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
   if (command == kCmdExportCsv || command == kCmdExportText) {
     m_bExportSelection = true;
     CollectSelection();
+  }
+  switch (command) {
+    case kCmdBackupPc: case kCmdBackupPhone: BackupXml(); break;
+    case kCmdRestorePc: case kCmdRestorePhone: RestoreXml(); break;
+    case kCmdBackupVcs: OnBackupVcalendar(); break;
+    case kCmdRestoreVcs: OnRestoreVcalendar(); break;
+    default: break;
   }
 }
 

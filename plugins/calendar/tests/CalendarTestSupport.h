@@ -39,6 +39,18 @@ inline void ReadyForTheCalendar(phonelink::AndroidPhoneLink& link) {
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
 }
 
+// The host's wait window, which the activation's load reports to and closes.
+inline HWND OpenHostWaitWindow() {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, u"CalendarTestsWait", &wc)) {
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"CalendarTestsWait";
+    RegisterClassW(&wc);
+  }
+  return CreateWindowExW(0, u"CalendarTestsWait", u"Velmar - please wait", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 class ProgramWithSkin : public velmar::test::ProgramFolder {
  public:
   ProgramWithSkin() : ProgramFolder({"App.Config.ini"}) { AddSkin(path()); }

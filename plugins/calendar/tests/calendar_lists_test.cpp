@@ -500,20 +500,6 @@ TEST_F(CalendarListsTest, DropsOnTheTree) {
 
 // ------------------------------------------------------ the simulated phone
 
-namespace {
-// The host's wait window, which the activation's load reports to and closes.
-HWND OpenWaitWindow() {
-  WNDCLASSW wc{};
-  if (!GetClassInfoW(nullptr, u"CalendarListsWait", &wc)) {
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"CalendarListsWait";
-    RegisterClassW(&wc);
-  }
-  return CreateWindowExW(0, u"CalendarListsWait", u"Velmar - please wait", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
-                         nullptr, nullptr);
-}
-}  // namespace
-
 TEST(CalendarListsWithThePhone, CopyTheDentistToThePcAndDeleteOnThePhone) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -526,7 +512,7 @@ TEST(CalendarListsWithThePhone, CopyTheDentistToThePcAndDeleteOnThePhone) {
     ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
     SendMessageW(w, kMsgActivate, 1, 0);
-    OpenWaitWindow();
+    OpenHostWaitWindow();
     ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
     ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
