@@ -100,6 +100,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The selected entries of the day or list view: into the export list while
   // an export collects, else into the clipboard. Neither touches the other.
   void CollectSelection();
+  // Reads the stores' counts (m_nPcCount, and with a phone linked
+  // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
+  bool ReadStoreCounts();
   // The backup, restore, export and import commands of the list views' menu.
   // The exports collect the selection first.
   virtual void RunExchangeCommand(UINT command);

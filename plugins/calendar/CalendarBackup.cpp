@@ -97,16 +97,7 @@ void CAgendaPaneDlg::ReadXmlBackup(const CString& path) {
     (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).clear();
   }
 
-  m_nPcCount = Device().PcCount();
-  m_nMeTotal = m_nMeUsed = 0;
-  // A phone whose counts could not be read is not held to them.
-  bool phoneCounted = false;
-  if (m_nConnectState == kLinkUp) {
-    const PhoneCounts counts = Device().PhoneCount();
-    m_nMeTotal = counts.total;
-    m_nMeUsed = counts.used;
-    phoneCounted = counts.total > 0;
-  }
+  const bool phoneCounted = ReadStoreCounts();
   const int n = static_cast<int>(items->size());
   const bool progress = n > 1;
   if (progress)

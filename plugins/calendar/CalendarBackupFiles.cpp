@@ -9,7 +9,6 @@
 
 #include <pugixml.hpp>
 
-#include "device/store/cardformats/VcalendarCodec.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 
@@ -169,9 +168,16 @@ CString FormatPathText(const CString& text, const CString& path) {
 
 namespace {
 
+// The card formats' exports EncodeCalendarTovCalendarFile (ordinal 4) and
+// DecodeCalendarFromvCalendarFile (ordinal 5), as the library ships them.
+constexpr unsigned kOrdinalEncodeCalendar = 4;
+constexpr unsigned kOrdinalDecodeCalendar = 5;
+using EncodeCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
+using DecodeCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);
+
 struct VcsCalls {
-  PFN_EncodeCalendarTovCalendarFile encode = nullptr;
-  PFN_DecodeCalendarFromvCalendarFile decode = nullptr;
+  EncodeCalendarFile encode = nullptr;
+  DecodeCalendarFile decode = nullptr;
 };
 
 // Bound at the first use that finds the library; until then each use tries
@@ -183,10 +189,10 @@ VcsCalls Calls() {
   if (calls.encode && calls.decode) return calls;
   HMODULE library = LoadLibraryW(u"CardFormats.dll");
   if (!library) return calls;
-  calls.encode = reinterpret_cast<PFN_EncodeCalendarTovCalendarFile>(
-      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_ENCODE_CALENDAR)));
-  calls.decode = reinterpret_cast<PFN_DecodeCalendarFromvCalendarFile>(
-      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_DECODE_CALENDAR)));
+  calls.encode =
+      reinterpret_cast<EncodeCalendarFile>(GetProcAddress(library, MAKEINTRESOURCEA(kOrdinalEncodeCalendar)));
+  calls.decode =
+      reinterpret_cast<DecodeCalendarFile>(GetProcAddress(library, MAKEINTRESOURCEA(kOrdinalDecodeCalendar)));
   return calls;
 }
 
