@@ -191,6 +191,7 @@ void CAgendaPaneDlg::ReleaseTreeData() {
   }
   m_nodeRecords.clear();
   m_pSelectedNode = nullptr;
+  m_pVcalendarDlg.reset();
 }
 
 int CAgendaPaneDlg::GetLoadState() {
@@ -884,8 +885,23 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
       break;
     case kCmdImportCsv: ImportCsv(); break;
     case kCmdImportText: ImportText(); break;
+    case kCmdBackupPc: case kCmdBackupPhone: BackupXml(); break;
+    case kCmdRestorePc: case kCmdRestorePhone: RestoreXml(); break;
+    case kCmdBackupVcs: OnBackupVcalendar(); break;
+    case kCmdRestoreVcs: OnRestoreVcalendar(); break;
     default: break;
   }
+}
+
+bool CAgendaPaneDlg::ReadStoreCounts() {
+  m_nPcCount = Device().PcCount();
+  m_nMeTotal = m_nMeUsed = 0;
+  // A phone whose counts could not be read is not held to them.
+  if (m_nConnectState != kLinkUp) return false;
+  const PhoneCounts counts = Device().PhoneCount();
+  m_nMeTotal = counts.total;
+  m_nMeUsed = counts.used;
+  return counts.total > 0;
 }
 
 void CAgendaPaneDlg::OnPaste() {
@@ -903,16 +919,7 @@ void CAgendaPaneDlg::OnPaste() {
   const std::vector<_MEC_CALENDAR> work = m_vecClipboard;
   const int n = static_cast<int>(work.size());
   int pasted = 0;
-  m_nPcCount = Device().PcCount();
-  m_nMeTotal = m_nMeUsed = 0;
-  // A phone whose counts could not be read is not held to them.
-  bool phoneCounted = false;
-  if (m_nConnectState == kLinkUp) {
-    const PhoneCounts counts = Device().PhoneCount();
-    m_nMeTotal = counts.total;
-    m_nMeUsed = counts.used;
-    phoneCounted = counts.total > 0;
-  }
+  const bool phoneCounted = ReadStoreCounts();
   const bool progress = n > 1;
   if (progress) Notice(GetString(u"CAL_PASTE_MSG"), 8, PasteOperation(target, m_nClipLocation, cut), n, false);
   auto buffer = std::make_unique<_MEC_CALENDAR>();

@@ -50,6 +50,8 @@ enum class LoadStart { None, Activation, Click, Refresh };
 // The store tree: entries dragged out of the day and list views drop on it.
 class CCalTreeCtrl : public CDropTreeCtrl {};
 
+class UIVcalendarDlg;
+
 class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
  public:
   CAgendaPaneDlg();
@@ -124,6 +126,34 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   bool WriteTextFile(const CString& path);
   bool ReadCsvFile(const CString& path);
   bool ReadTextFile(const CString& path);
+
+  // Reads the stores' counts (m_nPcCount, and with a phone linked
+  // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
+  bool ReadStoreCounts();
+  // The XML backup of the current store and its restore (CalendarBackup.cpp).
+  void BackupXml();
+  // Writes the current store's entries to `path` and says how it went; false
+  // when the file could not be written (an older file stays as it was).
+  bool WriteXmlBackup(const CString& path);
+  void RestoreXml();
+  // Reads the file, asks, empties the stores its items name and saves each
+  // item into its store. Nothing is deleted for a file that does not read.
+  void ReadXmlBackup(const CString& path);
+  // The vCalendar backup of both stores into a chosen folder, one file per
+  // entry, and the restore of a folder's files into the PC store.
+  void OnBackupVcalendar();
+  void OnRestoreVcalendar();
+  void BackupVcalendar(const CString& folder);
+  void RestoreVcalendar(const CString& folder);
+  // 0 written; -1 an existing file the user chose to keep, or a file that
+  // could not be written.
+  int WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix);
+  // 0 when the file's entry was saved into the PC store; else why not.
+  int ReadVcalendarFile(const CString& path);
+  CString m_strVcsFolder;
+  // The overwrite answer of one vCalendar backup: 0 not asked, 1 OK, 2 Cancel.
+  int m_nVcsOverwrite = 0;
+  std::shared_ptr<UIVcalendarDlg> m_pVcalendarDlg;
 
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the

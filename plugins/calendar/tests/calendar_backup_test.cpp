@@ -1,0 +1,679 @@
+// The calendar's backups: the XML file of the shown store (its document as
+// outside XML tools read it, and its restore into the stores its items
+// name), the vCalendar folder of both stores (read by python3-vobject) and
+// its restore into the PC store, the folder dialog, and an XML round trip
+// through the simulated phone.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/services/facade/DeviceFacade.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
+#include "plugins/calendar/AgendaPaneDlg.h"
+#include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/CalendarBackupFiles.h"
+#include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/UIVcalendarDlg.h"
+#include "plugins/calendar/tests/CalendarTestSupport.h"
+#include "tools/phonelink/AndroidPhoneLink.h"
+
+using namespace calendar;
+using namespace calendar::test;
+namespace vt = velmar::testing;
+
+namespace {
+
+std::string U8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+std::string U8(const char16_t* s) { return velmar::Utf16ToUtf8(s); }
+CString W(const std::string& s) { return CString(velmar::Utf8ToUtf16(s).c_str()); }
+
+// The window with its boxes told to the test, one line each; questions are
+// answered from `answers` (OK when it runs dry).
+class BackupWindow : public CAgendaPaneDlg {
+ public:
+  std::vector<std::string> told;
+  std::deque<int> answers;
+  int cancelAfter = 0;
+  int steps = 0;
+  int Notice(const CString& text, int style, int operation, int total, bool) override {
+    if (style == 8) {
+      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
+      return 0;
+    }
+    told.push_back((style == 2 ? "ask " : "tell ") + U8(text));
+    if (style != 2) return 1;
+    if (answers.empty()) return 1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ProgressStep(int step) override {
+    told.push_back("step " + std::to_string(step));
+    steps = step;
+  }
+  void ProgressClose() override { told.push_back("close"); }
+  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
+  std::string Text(const char16_t* key) { return U8(GetString(key)); }
+};
+
+// A folder dialog that tells its notice to the test.
+class TellingFolderDlg : public UIVcalendarDlg {
+ public:
+  using UIVcalendarDlg::UIVcalendarDlg;
+  std::vector<std::string> told;
+  void Tell(const CString& text) override { told.push_back(U8(text)); }
+};
+
+_MEC_CALENDAR Full(uint32_t index, int location, const char16_t* subject) {
+  _MEC_CALENDAR e = Entry(index, location, 20121224, subject);
+  e.EndTime = 1045;
+  return e;
+}
+
+std::string Subjects(const std::vector<_MEC_CALENDAR>& list) {
+  std::string out;
+  for (const _MEC_CALENDAR& e : list) out += U8(e.Subject) + "@" + std::to_string(e.Location) + " ";
+  return out;
+}
+
+void AnswerPicker(const std::filesystem::path& path, int result = IDOK) {
+  vt::Answer pick;
+  pick.kind = vt::ModalKind::FilePicker;
+  pick.text = velmar::Utf8ToUtf16(path.string());
+  pick.result = result;
+  vt::AnswerNext(pick);
+}
+
+// Answers the folder dialog: Browse picks `folder`, then OK.
+void AnswerFolder(const std::filesystem::path& folder) {
+  vt::Answer dialog;
+  dialog.drive = [folder](HWND dlg) {
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16(folder.string());
+    vt::AnswerNext(pick);
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(UIVcalendarDlg::kIdBrowse, BN_CLICKED), 0);
+    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(dialog);
+}
+
+class CalendarBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so", program_.path() / "CardFormats.so");
+    std::filesystem::create_directories(folder_);
+    dlg_ = std::make_unique<BackupWindow>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+    SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+    dlg_->told.clear();
+  }
+  void TearDown() override {
+    vt::ClearAnswers();
+    if (dlg_) dlg_->ReleaseTreeData();
+  }
+  // The stores as the device and the window hold them; `location` shown.
+  void Stores(std::vector<_MEC_CALENDAR> pc, std::vector<_MEC_CALENDAR> phone, int location = kLocationPc) {
+    device_.entries[kLocationPc] = pc;
+    device_.entries[kLocationPhone] = phone;
+    dlg_->m_vecPcCalendar = pc;
+    dlg_->m_vecMeCalendar = phone;
+    dlg_->m_nCurLocation = location;
+    dlg_->ShowStore(location, dlg_->m_nCurView);
+  }
+  void Command(UINT id) { dlg_->RunExchangeCommand(id); }
+  std::string T(const char16_t* key) { return dlg_->Text(key); }
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(folder_)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ProgramWithSkin program_;
+  std::filesystem::path folder_ = program_.path() / "backup";
+  FakeDevice device_;
+  std::unique_ptr<BackupWindow> dlg_;
+};
+
+// The file's two entries: the second's location, repeat and alarm values
+// are out of range.
+std::vector<_MEC_CALENDAR> GoldenEntries() {
+  _MEC_CALENDAR a = Full(3, kLocationPc, u"Dentist & <Co>");
+  std::u16string place = u"Room \"4\"", note = u"line 1\r\nline 2";
+  std::copy(place.begin(), place.end(), a.Local);
+  std::copy(note.begin(), note.end(), a.Description);
+  a.AllDay = 7;
+  a.RepeatType = 5;
+  a.AlarmType1 = 3;
+  a.AlarmType2 = 9;
+  a.AlarmNum = 2;
+  _MEC_CALENDAR b = Entry(12, 4, 20130101, u"M\u00fcller");
+  b.EndDate = 20130102;
+  b.StartTime = 0;
+  b.RepeatType = 9;
+  b.AlarmType1 = 16;
+  b.AlarmType2 = 1;
+  b.AlarmType5 = 15;
+  return {a, b};
+}
+
+constexpr char kGolden[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<root>\n"
+    "\t<ITEM>\n"
+    "\t\t<eLocation>2</eLocation>\n"
+    "\t\t<uIndex>3</uIndex>\n"
+    "\t\t<Subject>Dentist &amp; &lt;Co&gt;</Subject>\n"
+    "\t\t<Address>Room \"4\"</Address>\n"
+    "\t\t<Description>line 1&#13;\nline 2</Description>\n"
+    "\t\t<StartDate>20121224</StartDate>\n"
+    "\t\t<EndDate>20121224</EndDate>\n"
+    "\t\t<StartTime>930</StartTime>\n"
+    "\t\t<EndTime>1045</EndTime>\n"
+    "\t\t<AllDay>1</AllDay>\n"
+    "\t\t<Repeat>5</Repeat>\n"
+    "\t\t<AlarmType>3</AlarmType>\n"
+    "\t\t<AlarmType>9</AlarmType>\n"
+    "\t\t<AlarmType>0</AlarmType>\n"
+    "\t\t<AlarmType>0</AlarmType>\n"
+    "\t\t<AlarmType>0</AlarmType>\n"
+    "\t</ITEM>\n"
+    "\t<ITEM>\n"
+    "\t\t<eLocation>3</eLocation>\n"
+    "\t\t<uIndex>12</uIndex>\n"
+    "\t\t<Subject>M\xC3\xBCller</Subject>\n"
+    "\t\t<Address></Address>\n"
+    "\t\t<Description></Description>\n"
+    "\t\t<StartDate>20130101</StartDate>\n"
+    "\t\t<EndDate>20130102</EndDate>\n"
+    "\t\t<StartTime>0</StartTime>\n"
+    "\t\t<EndTime>0</EndTime>\n"
+    "\t\t<AllDay>0</AllDay>\n"
+    "\t\t<AlarmType>1</AlarmType>\n"
+    "\t\t<AlarmType>0</AlarmType>\n"
+    "\t\t<AlarmType>0</AlarmType>\n"
+    "\t\t<AlarmType>15</AlarmType>\n"
+    "\t</ITEM>\n"
+    "</root>\n";
+
+}  // namespace
+
+// ------------------------------------------------------------ the document
+
+TEST(CalendarXmlDocument, IsTheGoldenFileAndOutsideToolsReadIt) {
+  const std::string document = XmlBackupDocument(GoldenEntries());
+  EXPECT_EQ(document, kGolden);
+  velmar::test::TempDir dir;
+  const auto file = dir.path() / "backup.xml";
+  velmar::test::WriteFile(file, document);
+  if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "no xmllint";
+  std::string out;
+  EXPECT_EQ(velmar::test::RunProgram({"/usr/bin/xmllint", "--noout", file.string()}, out), 0) << out;
+  EXPECT_EQ(velmar::test::RunProgram({"/usr/bin/xmllint", "--xpath", "count(/root/ITEM)", file.string()}, out), 0);
+  EXPECT_EQ(out.substr(0, 1), "2");
+  // The carriage return of the remark survives a reader.
+  EXPECT_EQ(velmar::test::RunProgram({"/usr/bin/xmllint", "--xpath", "string(/root/ITEM[1]/Description)", file.string()},
+                                     out),
+            0);
+  EXPECT_EQ(out.substr(0, 14), "line 1\r\nline 2");
+}
+
+TEST(CalendarXmlDocument, AnEmptyStoreIsTheDeclarationAndAnEmptyRoot) {
+  EXPECT_EQ(XmlBackupDocument({}), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root />\n");
+}
+
+TEST(CalendarXmlDocument, ReadsFilesBackFieldByField) {
+  velmar::test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t items;
+  } cases[] = {
+      {"as written", kGolden, 2},
+      {"with a byte-order mark", std::string("\xEF\xBB\xBF") + kGolden, 2},
+      {"another root name, other children passed over",
+       "<backup><ITEM><uIndex>4</uIndex></ITEM><note/><ITEM/></backup>", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velmar::test::WriteFile(dir.path() / "f.xml", c.bytes);
+    const auto items = ReadXmlBackupFile((dir.path() / "f.xml").string());
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), c.items);
+  }
+  velmar::test::WriteFile(dir.path() / "f.xml", std::string("\xEF\xBB\xBF") + kGolden);
+  const auto items = *ReadXmlBackupFile((dir.path() / "f.xml").string());
+  const _MEC_CALENDAR& a = items[0];
+  EXPECT_EQ(a.Location, kLocationPc);
+  EXPECT_EQ(a.CalendarIndex, 3u);
+  EXPECT_EQ(U8(a.Subject), "Dentist & <Co>");
+  EXPECT_EQ(U8(a.Local), "Room \"4\"");
+  EXPECT_EQ(U8(a.Description), "line 1\r\nline 2");
+  EXPECT_EQ(a.StartDate, 20121224);
+  EXPECT_EQ(a.EndTime, 1045);
+  EXPECT_EQ(a.AllDay, 1);
+  EXPECT_EQ(a.RepeatType, 5);
+  EXPECT_EQ(a.AlarmType1, 3);
+  EXPECT_EQ(a.AlarmType2, 9);
+  EXPECT_EQ(a.AlarmNum, 2);
+  const _MEC_CALENDAR& b = items[1];
+  EXPECT_EQ(b.Location, 3);
+  EXPECT_EQ(U8(b.Subject), "M\xC3\xBCller");
+  EXPECT_EQ(b.RepeatType, 0);
+  // The alarms left out close up: 1 and 15 come first.
+  EXPECT_EQ(b.AlarmType1, 1);
+  EXPECT_EQ(b.AlarmType2, 0);
+  EXPECT_EQ(b.AlarmType4, 15);
+  EXPECT_EQ(b.AlarmNum, 2);
+}
+
+TEST(CalendarXmlDocument, EachItemStartsEmptyAndBadValuesAreLeft) {
+  velmar::test::TempDir dir;
+  const std::string longText(1200, 'x');
+  velmar::test::WriteFile(dir.path() / "f.xml",
+                          "<root><ITEM><eLocation>1</eLocation><Subject>First</Subject><AllDay>1</AllDay>"
+                          "<Repeat>3</Repeat><AlarmType>4</AlarmType></ITEM>"
+                          "<ITEM><eLocation>9</eLocation><AllDay>2</AllDay><Repeat>7</Repeat>"
+                          "<AlarmType>16</AlarmType><AlarmType>-1</AlarmType><Address>" +
+                              longText + "</Address></ITEM></root>");
+  const auto items = *ReadXmlBackupFile((dir.path() / "f.xml").string());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(U8(items[0].Subject), "First");
+  EXPECT_EQ(items[0].AlarmNum, 1);
+  const _MEC_CALENDAR& b = items[1];
+  EXPECT_EQ(b.Location, 3);
+  EXPECT_EQ(U8(b.Subject), "");
+  EXPECT_EQ(b.AllDay, 0);
+  EXPECT_EQ(b.RepeatType, 0);
+  EXPECT_EQ(b.AlarmType1, 0);
+  EXPECT_EQ(b.AlarmNum, 0);
+  EXPECT_EQ(U8(b.Local), std::string(1000, 'x'));
+}
+
+TEST(CalendarXmlDocument, AFileReachesNothingOutsideIt) {
+  velmar::test::TempDir dir;
+  velmar::test::WriteFile(dir.path() / "secret.txt", "SECRET");
+  velmar::test::WriteFile(dir.path() / "f.xml",
+                          "<?xml version=\"1.0\"?>\n<!DOCTYPE root [<!ENTITY s SYSTEM \"file://" +
+                              (dir.path() / "secret.txt").string() +
+                              "\">]>\n<root><ITEM><eLocation>2</eLocation><Subject>&s;</Subject></ITEM></root>");
+  const auto items = ReadXmlBackupFile((dir.path() / "f.xml").string());
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(U8((*items)[0].Subject).find("SECRET"), std::string::npos);
+  velmar::test::WriteFile(dir.path() / "bad.xml", "<root><ITEM>");
+  EXPECT_FALSE(ReadXmlBackupFile((dir.path() / "bad.xml").string()));
+  EXPECT_FALSE(ReadXmlBackupFile((dir.path() / "missing.xml").string()));
+}
+
+TEST(CalendarTexts, APathGoesOnlyWhereTheTextAsksForIt) {
+  const CString path(u"/tmp/a%d.xml");
+  EXPECT_EQ(U8(FormatPathText(u"File %s exists: 100%% sure?", path)), "File /tmp/a%d.xml exists: 100% sure?");
+  EXPECT_EQ(U8(FormatPathText(u"No place", path)), "No place");
+  EXPECT_EQ(U8(FormatPathText(u"Two %s %s", path)), "Two %s %s (/tmp/a%d.xml)");
+  EXPECT_EQ(U8(FormatPathText(u"Number %d", path)), "Number %d (/tmp/a%d.xml)");
+}
+
+// ------------------------------------------------------------ XML backup
+
+TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
+  Stores({Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")}, {Full(3, kLocationPhone, u"Phone call")});
+  const auto file = folder_ / "pc.xml";
+  AnswerPicker(file);
+  Command(kCmdBackupPc);
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")});
+  auto items = *ReadXmlBackupFile(file.string());
+  EXPECT_EQ(Subjects(items), "Dentist@2 Gym@2 ");
+
+  // The file exists: asked with its path; Cancel keeps it as it was.
+  const std::string before = velmar::test::ReadFile(file);
+  dlg_->told.clear();
+  dlg_->m_vecShowCalendar = {};
+  dlg_->answers = {2};
+  AnswerPicker(file);
+  Command(kCmdBackupPc);
+  ASSERT_EQ(dlg_->told.size(), 1u);
+  EXPECT_EQ(dlg_->told[0], "ask " + U8(FormatPathText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"), W(file.string()))));
+  EXPECT_NE(dlg_->told[0].find(file.string()), std::string::npos);
+  EXPECT_EQ(velmar::test::ReadFile(file), before);
+
+  // OK replaces it; an empty store says there was nothing, and the file
+  // holds an empty root.
+  dlg_->told.clear();
+  AnswerPicker(file);
+  Command(kCmdBackupPhone);
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_BACKUP_MESSAGE"));
+  EXPECT_TRUE(ReadXmlBackupFile(file.string())->empty());
+}
+
+TEST_F(CalendarBackupTest, ABackupThatCannotBeWrittenSaysSo) {
+  Stores({Full(3, kLocationPc, u"Dentist")}, {});
+  const auto file = folder_ / "no such folder" / "pc.xml";
+  EXPECT_FALSE(dlg_->WriteXmlBackup(W(file.string())));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_BACKUP_FILE_FAILED_TIPS")});
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// ----------------------------------------------------------- XML restore
+
+TEST_F(CalendarBackupTest, RestoreEmptiesOnlyTheStoresTheFileNamesAfterAsking) {
+  const std::vector<_MEC_CALENDAR> pc = {Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")};
+  const std::vector<_MEC_CALENDAR> phone = {Full(3, kLocationPhone, u"Call"), Full(5, kLocationPhone, u"Lunch")};
+  const auto pcFile = folder_ / "pc.xml", phoneFile = folder_ / "phone.xml", oneFile = folder_ / "one.xml";
+  velmar::test::WriteFile(pcFile, XmlBackupDocument(pc));
+  velmar::test::WriteFile(phoneFile, XmlBackupDocument(phone));
+  velmar::test::WriteFile(oneFile, XmlBackupDocument({phone[1]}));
+  velmar::test::WriteFile(folder_ / "damaged.xml", XmlBackupDocument(pc).substr(0, 200));
+  velmar::test::WriteFile(folder_ / "empty.xml", XmlBackupDocument({}));
+  const std::string ask = "ask " + T(u"CAL_MSG_RESTORE1"), ok = "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"),
+                    failed = "tell " + T(u"CAL_IMPORT_FAILED_TIPS");
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    int answer;
+    int pcCount;
+    std::vector<std::string> told;
+    std::vector<std::string> deleted;
+    const char* pcAfter;
+    const char* phoneAfter;
+  } cases[] = {
+      {"a PC backup while the PC is shown", pcFile, 1, 0,
+       {ask, "progress 12/2", "step 1", "step 2", ok}, {"2:all"}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
+      {"a phone backup while the PC is shown", phoneFile, 1, 0,
+       {ask, "progress 12/2", "step 1", "step 2", ok}, {"1:all"}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
+      {"one item: no progress box", oneFile, 1, 0, {ask, ok}, {"1:all"}, "Dentist@2 Gym@2 ", "Lunch@1 "},
+      {"Cancel at the question", pcFile, 2, 0, {ask}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
+      {"a damaged file", folder_ / "damaged.xml", 1, 0, {failed}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
+      {"a file without an item", folder_ / "empty.xml", 1, 0, {failed}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
+      {"a full PC store", pcFile, 1, 1000,
+       {ask, "progress 12/2", "close", "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS"), failed}, {"2:all"}, "",
+       "Call@1 Lunch@1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stores(pc, phone);
+    SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    device_.deleted.clear();
+    device_.saved.clear();
+    device_.pcCount = c.pcCount;
+    dlg_->told.clear();
+    dlg_->answers = {c.answer};
+    AnswerPicker(c.file);
+    Command(kCmdRestorePc);
+    EXPECT_EQ(dlg_->told, c.told);
+    EXPECT_EQ(device_.deleted, c.deleted);
+    EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), c.pcAfter);
+    EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), c.phoneAfter);
+    // The all view shows the PC store as it is now.
+    EXPECT_EQ(dlg_->m_nCurView, kViewAll);
+    EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), c.pcAfter);
+  }
+}
+
+TEST_F(CalendarBackupTest, ItemsAreSavedAsReadAndAFailedSaveIsTold) {
+  Stores({}, {});
+  const auto file = folder_ / "f.xml";
+  velmar::test::WriteFile(file,
+                          "<root><ITEM><eLocation>2</eLocation><Subject>Has one</Subject><AlarmType>3</AlarmType>"
+                          "<AlarmType>9</AlarmType></ITEM><ITEM><eLocation>2</eLocation></ITEM>"
+                          "<ITEM><eLocation>0</eLocation><Subject>SIM</Subject></ITEM></root>");
+  dlg_->ReadXmlBackup(W(file.string()));
+  ASSERT_EQ(device_.saved.size(), 3u);
+  EXPECT_EQ(U8(device_.saved[0].Subject), "Has one");
+  EXPECT_EQ(device_.saved[0].AlarmNum, 2);
+  EXPECT_EQ(U8(device_.saved[1].Subject), "");
+  // Held as the file asks: saved with its location, kept in no list.
+  EXPECT_EQ(device_.saved[2].Location, 0);
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Has one@2 @2 ");
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
+
+  device_.saveAnswer = MEC_ERROR_FAILURE;
+  dlg_->told.clear();
+  dlg_->ReadXmlBackup(W(file.string()));
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_IMPORT_FAILED_TIPS"));
+  EXPECT_TRUE(dlg_->m_vecPcCalendar.empty());
+}
+
+// ----------------------------------------------------- vCalendar backup
+
+TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToReplace) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  velmar::test::ScopedTimeZone zone("UTC");
+  _MEC_CALENDAR gym = Full(7, kLocationPc, u"Gym");
+  gym.StartDate = 20130315;
+  gym.StartTime = 1800;
+  Stores({Full(3, kLocationPc, u"Dentist"), gym}, {Full(3, kLocationPhone, u"Call home")});
+  AnswerFolder(folder_);
+  Command(kCmdBackupVcs);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_EQ(dlg_->m_strVcsFolder, W(folder_.string()));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"PC_3.vcs", "PC_7.vcs", "Phone_3.vcs"}));
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", "step 1", "step 2", "step 3",
+                                                  "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")}));
+  const std::string reader = (velmar::test::SourceDir() / "device/store/cardformats/tests/vcalendar_read.py").string();
+  struct Expect {
+    const char* file;
+    const char* summary;
+    const char* start;
+  } expects[] = {{"PC_3.vcs", "Dentist", "2012-12-24T09:30:00+00:00"},
+                 {"PC_7.vcs", "Gym", "2013-03-15T18:00:00+00:00"},
+                 {"Phone_3.vcs", "Call home", "2012-12-24T09:30:00+00:00"}};
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.file);
+    std::string json;
+    ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", reader, (folder_ / e.file).string()}, json), 0) << json;
+    EXPECT_NE(json.find(std::string("\"summary\": \"") + e.summary + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find(std::string("\"dtstart\": \"") + e.start + "\""), std::string::npos) << json;
+  }
+
+  // Again into the same folder: one question; Cancel keeps all three.
+  const std::string before = velmar::test::ReadFile(folder_ / "PC_3.vcs");
+  dlg_->m_vecPcCalendar[0].Subject[0] = u'X';
+  dlg_->told.clear();
+  dlg_->answers = {2};
+  dlg_->BackupVcalendar(W(folder_.string()));
+  const std::string ask = "ask " + U8(FormatPathText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
+                                                     W((folder_ / "PC_3.vcs").string())));
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", ask, "step 1", "step 2", "step 3",
+                                                  "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_Error").replace(
+                                                                T(u"CAL_VCS_BACKUP_MESSAGE_Error").find("%d"), 2, "3")}));
+  EXPECT_EQ(velmar::test::ReadFile(folder_ / "PC_3.vcs"), before);
+
+  // OK replaces all three, still asked once.
+  dlg_->told.clear();
+  dlg_->answers = {1};
+  dlg_->BackupVcalendar(W(folder_.string()));
+  EXPECT_EQ(std::count_if(dlg_->told.begin(), dlg_->told.end(), [](const std::string& s) { return s.rfind("ask", 0) == 0; }),
+            1);
+  EXPECT_NE(velmar::test::ReadFile(folder_ / "PC_3.vcs"), before);
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK"));
+}
+
+TEST_F(CalendarBackupTest, OneEntryShowsNoProgressAndNoEntrySaysSo) {
+  Stores({}, {Full(3, kLocationPhone, u"Call")}, kLocationPhone);
+  dlg_->BackupVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")});
+  EXPECT_EQ(Files(), std::vector<std::string>{"Phone_3.vcs"});
+  Stores({}, {});
+  dlg_->told.clear();
+  dlg_->BackupVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE")});
+}
+
+// ---------------------------------------------------- vCalendar restore
+
+TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
+  Stores({}, {Full(3, kLocationPhone, u"Call home")}, kLocationPhone);
+  dlg_->BackupVcalendar(W(folder_.string()));
+  ASSERT_EQ(Files(), std::vector<std::string>{"Phone_3.vcs"});
+  // A file another program wrote, one that is no vCalendar, and one of
+  // another kind that is passed over.
+  velmar::test::WriteFile(folder_ / "other.VCS",
+                          "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:From outside\r\n"
+                          "DTSTART:20140102T100000\r\nDTEND:20140102T110000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  velmar::test::WriteFile(folder_ / "broken.vcs", "not a calendar\r\n");
+  velmar::test::WriteFile(folder_ / "notes.txt", "BEGIN:VCALENDAR\r\n");
+  dlg_->told.clear();
+  AnswerFolder(folder_);
+  Command(kCmdRestoreVcs);
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 ");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(device_.saved[1].StartDate, 20140102);
+  std::string error = T(u"CAL_VCS_RECOVERY_MESSAGE_Error");
+  error.replace(error.find("%d"), 2, "1");
+  // The phone is shown: the phone's restore animation; the files in name
+  // order: Phone_3, broken, other.
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 15/3", "step 1", "step 2", "step 3", "tell " + error}));
+
+  // Nothing is compared: the same folder again doubles them. A save that
+  // fails counts as a failure.
+  device_.saveAnswer = MEC_ERROR_FAILURE;
+  dlg_->told.clear();
+  std::filesystem::remove(folder_ / "broken.vcs");
+  dlg_->RestoreVcalendar(W(folder_.string()));
+  std::string two = T(u"CAL_VCS_RECOVERY_MESSAGE_Error");
+  two.replace(two.find("%d"), 2, "2");
+  EXPECT_EQ(dlg_->told.back(), "tell " + two);
+  device_.saveAnswer = MEC_ERROR_SUCCESS;
+  dlg_->told.clear();
+  dlg_->RestoreVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 Call home@2 From outside@2 ");
+}
+
+TEST_F(CalendarBackupTest, AFolderWithoutVcsFilesOrAFullPcStoreSaysSo) {
+  Stores({}, {});
+  velmar::test::WriteFile(folder_ / "notes.txt", "x");
+  dlg_->RestoreVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_RECOVERY_MESSAGE")});
+
+  Stores({}, {Full(3, kLocationPhone, u"A"), Full(4, kLocationPhone, u"B")});
+  dlg_->BackupVcalendar(W(folder_.string()));
+  device_.pcCount = 999;
+  dlg_->told.clear();
+  dlg_->RestoreVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 12/2", "step 1", "close",
+                                                  "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS")}));
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A@2 ");
+}
+
+// ------------------------------------------------------- folder dialog
+
+TEST_F(CalendarBackupTest, TheFolderDialogTakesOnlyAPickedFolder) {
+  Stores({Full(3, kLocationPc, u"Dentist")}, {});
+  auto dialog = std::make_shared<TellingFolderDlg>(dlg_.get());
+  dlg_->m_pVcalendarDlg = dialog;
+  std::string tip;
+  vt::Answer drive;
+  drive.drive = [&](HWND w) {
+    tip = velmar::Utf16ToUtf8(dialog->m_lbTip.m_strText.GetString());
+    // OK with nothing picked: told, and the dialog stays; a typed path is
+    // no choice either.
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    vt::TypeText(GetDlgItem(w, UIVcalendarDlg::kIdFolder), velmar::Utf8ToUtf16(folder_.string()));
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    // A cancelled picker leaves none; then the close button.
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.result = IDCANCEL;
+    vt::AnswerNext(pick);
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(UIVcalendarDlg::kIdBrowse, BN_CLICKED), 0);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(UIVcalendarDlg::kIdClose, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(drive);
+  Command(kCmdBackupVcs);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_EQ(tip, T(u"CAL_VCS_TIPS_BACKUP"));
+  EXPECT_EQ(dialog->told, (std::vector<std::string>{T(u"CAL_VCS_NODIR_MESSAGE"), T(u"CAL_VCS_NODIR_MESSAGE")}));
+  EXPECT_TRUE(dlg_->m_strVcsFolder.IsEmpty());
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(dlg_->told.empty());
+
+  // Picked, then Cancel: nothing either; picked and OK backs up, and the
+  // next opening starts without a folder.
+  vt::Answer cancel;
+  cancel.drive = [&](HWND w) {
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16(folder_.string());
+    vt::AnswerNext(pick);
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(UIVcalendarDlg::kIdBrowse, BN_CLICKED), 0);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(cancel);
+  Command(kCmdBackupVcs);
+  EXPECT_TRUE(Files().empty());
+  AnswerFolder(folder_);
+  Command(kCmdBackupVcs);
+  EXPECT_EQ(Files(), std::vector<std::string>{"PC_3.vcs"});
+  std::string shown = "unset";
+  vt::Answer look;
+  look.drive = [&](HWND w) {
+    WCHAR text[512] = {};
+    GetWindowTextW(GetDlgItem(w, UIVcalendarDlg::kIdFolder), text, 512);
+    shown = velmar::Utf16ToUtf8(text);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(look);
+  Command(kCmdRestoreVcs);
+  EXPECT_EQ(shown, "");
+  EXPECT_TRUE(dlg_->m_vecPcCalendar.size() == 1u);
+}
+
+// ---------------------------------------------- through the simulated phone
+
+TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForTheCalendar(link);
+  const auto file = link.Folder().path() / "phone.xml";
+  {
+    BackupWindow dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    _MEC_DEVICE_INFO phone = link.DeviceInfo();
+    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    OpenHostWaitWindow();
+    ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
+    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    dlg.SelectDropNode(dlg.PhoneNode());
+    dlg.ShowStore(kLocationPhone, dlg.m_nCurView);
+    auto subjects = [](std::vector<_MEC_CALENDAR> list) {
+      std::vector<std::string> out;
+      for (const _MEC_CALENDAR& e : list) out.push_back(U8(e.Subject));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> before = subjects(dlg.m_vecMeCalendar);
+
+    AnswerPicker(file);
+    dlg.RunExchangeCommand(kCmdBackupPhone);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(ReadXmlBackupFile(file.string())->size(), 4u);
+
+    const _MEC_CALENDAR gone = dlg.m_vecMeCalendar[0];
+    ASSERT_EQ(MEC_DeleteCalendar(MEC_LOCATION_PHONE, gone.CalendarIndex), MEC_ERROR_SUCCESS);
+    dlg.told.clear();
+    AnswerPicker(file);
+    dlg.RunExchangeCommand(kCmdRestorePhone);
+    EXPECT_EQ(dlg.told.front(), "ask " + dlg.Text(u"CAL_MSG_RESTORE1"));
+    EXPECT_EQ(dlg.told.back(), "tell " + dlg.Text(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
+
+    // The phone read anew holds the four entries once each.
+    ASSERT_EQ(MEC_LoadCalendars(), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(subjects(Device().ReadEntries(MEC_LOCATION_PHONE)), before);
+    EXPECT_EQ(subjects(dlg.m_vecMeCalendar), before);
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
