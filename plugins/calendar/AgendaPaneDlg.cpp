@@ -884,6 +884,8 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
     m_bExportSelection = true;
     CollectSelection();
   }
+  if (command == kCmdExportOutlook) ExportToOutlook();
+  if (command == kCmdImportOutlook) ImportFromOutlook();
 }
 
 void CAgendaPaneDlg::OnPaste() {

@@ -101,6 +101,10 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The backup, restore, export and import commands of the list views' menu.
   // The exports collect the selection first.
   virtual void RunExchangeCommand(UINT command);
+  // The selected entries into a desktop calendar, and every appointment of
+  // one into the current store (AppointmentExchange.cpp).
+  void ExportToOutlook();
+  void ImportFromOutlook();
 
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the
