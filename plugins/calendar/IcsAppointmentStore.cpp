@@ -1,19 +1,19 @@
 #include "plugins/calendar/IcsAppointmentStore.h"
 
-#include <fcntl.h>
 #include <libical/ical.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
 
 namespace calendar {
@@ -25,7 +25,7 @@ std::u16string Wide(const char* text) { return text ? velmar::Utf8ToUtf16(text) 
 [[noreturn]] void Fail(const std::string& what) { throw AppointmentError(velmar::Utf8ToUtf16(what)); }
 
 std::string SystemError(const std::string& what, const std::string& path) {
-  return what + " \"" + path + "\": " + std::strerror(errno);
+  return what + " \"" + path + "\"" + (errno ? std::string(": ") + std::strerror(errno) : std::string("."));
 }
 
 // A time of the file as the PC's local time: UTC and zoned times are turned
@@ -316,7 +316,10 @@ size_t LastCalendarEnd(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    if (line.size() == 13 && strncasecmp(line.c_str(), "END:VCALENDAR", 13) == 0) found = start;
+    static const std::string kEnd = "END:VCALENDAR";
+    if (line.size() == kEnd.size() &&
+        std::equal(line.begin(), line.end(), kEnd.begin(), [](char a, char b) { return std::toupper(a) == b; }))
+      found = start;
     start = end + 1;
   }
   return found;
@@ -333,15 +336,17 @@ IcsAppointmentStore::~IcsAppointmentStore() {
 
 StoreOpened IcsAppointmentStore::Open() {
   std::string bytes;
-  struct stat info {};
-  const bool exists = ::stat(path_.c_str(), &info) == 0;
-  if (exporting_ && (!exists || info.st_size == 0)) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path_, error);
+  const bool exists = std::filesystem::exists(status);
+  if (exporting_ && (!exists || (std::filesystem::is_regular_file(status) &&
+                                 std::filesystem::file_size(path_, error) == 0 && !error))) {
     // An empty file is taken as a new one.
     head_ = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmar//Calendar//EN\r\n";
     tail_ = "END:VCALENDAR\r\n";
     return StoreOpened::Opened;
   }
-  if (!exists || !S_ISREG(info.st_mode) || !ReadWhole(path_, bytes)) return StoreOpened::NoApplication;
+  if (!std::filesystem::is_regular_file(status) || !ReadWhole(path_, bytes)) return StoreOpened::NoApplication;
   icalcomponent* root = icalparser_parse_string(bytes.c_str());
   const std::vector<icalcomponent*> calendars = Calendars(root);
   if (calendars.empty()) {
@@ -387,31 +392,9 @@ void IcsAppointmentStore::Keep(const std::string& eventText) {
   text += added_;
   text += eventText;
   text += tail_;
-  // Beside the file, so the rename replaces it in one step.
-  const std::string temporary = path_ + ".velmar-" + NewUid().substr(0, 8);
-  struct stat info {};
-  const bool existed = ::stat(path_.c_str(), &info) == 0;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(SystemError("Cannot write", temporary));
-  // The file keeps who may read it.
-  if (existed) (void)::fchmod(fd, info.st_mode & 07777);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = SystemError("Cannot write", path_);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      Fail(why);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    const std::string why = SystemError("Cannot write", path_);
-    ::unlink(temporary.c_str());
-    Fail(why);
-  }
+  // Never half a file: what was saved before stays if this write fails.
+  errno = 0;
+  if (!velmar::ReplaceFileContents(path_, text)) Fail(SystemError("Cannot write", path_));
   added_ += eventText;
 }
 
