@@ -889,6 +889,8 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
     case kCmdRestorePc: case kCmdRestorePhone: RestoreXml(); break;
     case kCmdBackupVcs: OnBackupVcalendar(); break;
     case kCmdRestoreVcs: OnRestoreVcalendar(); break;
+    case kCmdExportOutlook: ExportToOutlook(); break;
+    case kCmdImportOutlook: ImportFromOutlook(); break;
     default: break;
   }
 }

@@ -104,6 +104,10 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
   virtual void RunExchangeCommand(UINT command);
+  // The selected entries into a desktop calendar, and every appointment of
+  // one into the current store (AppointmentExchange.cpp).
+  void ExportToOutlook();
+  void ImportFromOutlook();
 
   // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
   // every command the window takes (not for notifications); the handles the

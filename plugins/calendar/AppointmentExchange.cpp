@@ -1,0 +1,267 @@
+#include "plugins/calendar/AppointmentExchange.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/core/utf.h"
+#include "plugins/calendar/AgendaPaneDlg.h"
+#include "plugins/calendar/CalendarDevice.h"
+#include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarModel.h"
+#include "ui/toolkit/CountLabel.h"
+
+using namespace calendar;
+
+namespace calendar {
+
+namespace {
+
+constexpr size_t kFieldUnits = 1000;
+
+std::u16string FieldText(const WCHAR* field) {
+  return std::u16string(field, std::find(field, field + kFieldUnits + 1, u'\0'));
+}
+
+void SetField(WCHAR* field, const std::u16string& text) {
+  const size_t n = velmar::Utf16CutPoint(text, kFieldUnits);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), field);
+  field[n] = u'\0';
+}
+
+AppointmentTime TimeOf(int yyyymmdd, int hhmm) {
+  return {yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100, hhmm / 100, hhmm % 100, 0};
+}
+
+// Later than the desktop calendars' day 0, 30 December 1899.
+bool IsSet(const AppointmentTime& t) {
+  return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second) > std::make_tuple(1899, 12, 30, 0, 0, 0);
+}
+
+bool OneDay(int mask) { return mask > 0 && mask <= 64 && (mask & (mask - 1)) == 0; }
+
+}  // namespace
+
+RecurrencePattern PatternOfRepeat(int repeatType) {
+  switch (repeatType) {
+    case 2: return {kRecursWeekly, 1, kMondayToFriday};
+    case 3: return {kRecursWeekly, 1, 0};
+    case 4: return {kRecursMonthNth, 1, 0};
+    case 5: return {kRecursMonthly, 1, 0};
+    case 6: return {kRecursYearly, 1, 0};
+    default: return {kRecursDaily, 1, 0};
+  }
+}
+
+std::optional<int> RepeatOfPattern(const RecurrencePattern& p) {
+  switch (p.type) {
+    case kRecursDaily:
+      if (p.interval == 1) return 1;
+      break;
+    case kRecursWeekly:
+      // Monday to Friday every week is what the export writes for working
+      // days; some calendars tell it with an interval of 0.
+      if (p.interval == 0 || (p.interval == 1 && p.dayOfWeekMask == kMondayToFriday)) return 2;
+      if (p.interval == 1 && OneDay(p.dayOfWeekMask)) return 3;
+      break;
+    case kRecursMonthNth:
+      if (p.interval == 1) return 4;
+      break;
+    case kRecursMonthly:
+      if (p.interval == 1) return 5;
+      break;
+    case kRecursYearly: return 6;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+void WriteAppointment(const _MEC_CALENDAR& entry, Appointment& item) {
+  item.SetSubject(FieldText(entry.Subject));
+  item.SetLocation(FieldText(entry.Local));
+  item.SetBody(FieldText(entry.Description));
+  item.SetAllDayEvent(entry.AllDay == 1);
+  const AppointmentTime start = TimeOf(entry.StartDate, entry.StartTime);
+  item.SetStart(start);
+  item.SetEnd(TimeOf(entry.EndDate ? entry.EndDate : entry.StartDate, entry.EndTime ? entry.EndTime : entry.StartTime));
+  if (entry.AlarmNum != 0) {
+    for (int type : {entry.AlarmType1, entry.AlarmType2, entry.AlarmType3, entry.AlarmType4, entry.AlarmType5}) {
+      if (type == 0) continue;
+      item.SetReminderSet(true);
+      item.SetReminderMinutesBeforeStart(AlarmTypeToMinutes(type));
+      break;
+    }
+  } else {
+    item.SetReminderSet(false);
+  }
+  if (entry.RepeatType != 0) item.SetRecurrencePattern(PatternOfRepeat(entry.RepeatType));
+}
+
+bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry) {
+  if (const std::u16string s = item.Subject(); !s.empty()) SetField(entry.Subject, s);
+  if (const std::u16string s = item.Location(); !s.empty()) SetField(entry.Local, s);
+  if (const std::u16string s = item.Body(); !s.empty()) SetField(entry.Description, s);
+  if (const AppointmentTime t = item.Start(); IsSet(t)) {
+    entry.StartDate = t.year * 10000 + t.month * 100 + t.day;
+    entry.StartTime = static_cast<uint16_t>(t.hour * 100 + t.minute);
+  }
+  if (const AppointmentTime t = item.End(); IsSet(t)) {
+    entry.EndDate = t.year * 10000 + t.month * 100 + t.day;
+    entry.EndTime = static_cast<uint16_t>(t.hour * 100 + t.minute);
+  }
+  entry.AllDay = item.AllDayEvent() ? 1 : 0;
+  if (item.ReminderSet()) {
+    entry.AlarmNum = 1;
+    entry.AlarmType1 = AlarmMinutesToType(item.ReminderMinutesBeforeStart());
+  } else {
+    entry.AlarmType1 = 0;
+  }
+  if (item.RecurrenceState() != 0) {
+    const std::optional<int> repeat = RepeatOfPattern(item.GetRecurrencePattern());
+    if (!repeat) return false;
+    entry.RepeatType = *repeat;
+  }
+  return true;
+}
+
+CString FormatWithText(const CString& text, const CString& value) {
+  const std::u16string in(text.GetString(), static_cast<size_t>(text.GetLength()));
+  std::u16string out;
+  bool used = false, bad = false;
+  for (size_t i = 0; i < in.size() && !bad; ++i) {
+    if (in[i] != u'%') {
+      out += in[i];
+      continue;
+    }
+    const char16_t next = i + 1 < in.size() ? in[i + 1] : u'\0';
+    if (next == u'%') {
+      out += u'%';
+    } else if (next == u's' && !used) {
+      out += std::u16string(value.GetString(), static_cast<size_t>(value.GetLength()));
+      used = true;
+    } else {
+      bad = true;
+    }
+    ++i;
+  }
+  if (!bad) return CString(out.c_str());
+  return text + CString(u" (") + value + CString(u")");
+}
+
+}  // namespace calendar
+
+namespace {
+
+// Opens the store, telling the user why it cannot be used.
+bool OpenStore(CAgendaPaneDlg& dlg, AppointmentStore& store) {
+  const char16_t* why = nullptr;
+  switch (store.Open()) {
+    case StoreOpened::Opened: return true;
+    case StoreOpened::NoApplication: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS4"; break;
+    case StoreOpened::NoCalendarFolder: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS3"; break;
+    case StoreOpened::NoItems: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS2"; break;
+  }
+  dlg.Notice(dlg.GetString(why), 1, 0, 1);
+  return false;
+}
+
+}  // namespace
+
+void CAgendaPaneDlg::ExportToOutlook() {
+  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(this, true);
+  if (!store) return;
+  int exported = 0;
+  try {
+    if (!OpenStore(*this, *store)) return;
+    m_bExportSelection = true;
+    CollectSelection();
+    for (const _MEC_CALENDAR& entry : m_vecExportCalendar) {
+      std::unique_ptr<Appointment> item = store->Add();
+      WriteAppointment(entry, *item);
+      item->Save();
+      ++exported;
+    }
+  } catch (const AppointmentError& error) {
+    // What was saved before stays in the file.
+    Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+    Notice(CString(error.Description().c_str()), 1, 0, 1, false);
+    return;
+  }
+  if (exported == 0) Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+  else Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_EXPORTED_MSG"), exported), 1, 0, 1);
+}
+
+void CAgendaPaneDlg::ImportFromOutlook() {
+  m_nPcCount = Device().PcCount();
+  m_nMeTotal = m_nMeUsed = 0;
+  // A phone whose counts could not be read is not held to them.
+  bool phoneCounted = false;
+  if (m_nConnectState == kLinkUp) {
+    const PhoneCounts counts = Device().PhoneCount();
+    m_nMeTotal = counts.total;
+    m_nMeUsed = counts.used;
+    phoneCounted = counts.total > 0;
+  }
+  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(this, false);
+  if (!store) return;
+  const int target = m_nCurLocation == kLocationPhone ? kLocationPhone : kLocationPc;
+  int count = 0, saved = 0, processed = 0, stepped = 0;
+  bool progress = false, failed = false;
+  try {
+    if (!OpenStore(*this, *store)) return;
+    count = store->Count();
+    std::unique_ptr<Appointment> item = store->GetFirst();
+    progress = count > 1;
+    if (progress) Notice(GetString(u"CAL_OUTLOOK_IMPORT_MSG"), 8, target == kLocationPhone ? 15 : 12, count, false);
+    auto entry = std::make_unique<_MEC_CALENDAR>();
+    for (int i = 0; i < count && item; ++i) {
+      const char16_t* full = nullptr;
+      if (m_nCurLocation == kLocationPc && kPcCapacity - m_nPcCount - saved < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
+      if (m_nCurLocation == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - saved < 1)
+        full = u"CAL_PHONE_NUM_FULL_TIPS";
+      if (full) {
+        if (progress) ProgressClose();
+        progress = false;
+        Notice(GetString(full), 1, 0, 1);
+        break;
+      }
+      *entry = {};
+      const bool supported = ReadAppointment(*item, *entry);
+      item = store->GetNext();
+      bool kept = false;
+      if (!supported) {
+        Notice(FormatWithText(GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), CString(FieldText(entry->Subject).c_str())),
+               1, 0, 1);
+      } else {
+        entry->Location = target;
+        entry->nEntryKind = 0;
+        entry->nSaveMode = 0;
+        // A save that fails (a phone gone, a full store) is no import.
+        if (Device().SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
+          (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*entry);
+          ++saved;
+          kept = true;
+        }
+      }
+      if (progress && ProgressCancelled()) {
+        progress = false;
+        break;
+      }
+      if (progress) ProgressStep(stepped = i + 1);
+      if (kept) ++processed;
+    }
+  } catch (const AppointmentError&) {
+    failed = true;
+  }
+  // The box closes itself at its last step.
+  if (progress && stepped < count) ProgressClose();
+  ShowStore(m_nCurLocation, m_nCurView);
+  if (!failed && processed == count) {
+    Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), processed), 1, 0, 1);
+    return;
+  }
+  CString text = GetString(u"CAL_IMPORT_FAILED_TIPS");
+  if (saved > 0) text += CString(u"\r\n") + toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), saved);
+  Notice(text, 1, 0, 1);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The calendar's entries as desktop-calendar appointments and back: the
+// rules of the window's export to and import from an AppointmentStore
+// (CAgendaPaneDlg::ExportToOutlook and ImportFromOutlook), as functions of
+// values.
+#include <optional>
+
+#include "device/types/MecRecords.h"
+#include "platform/window/mfc.h"
+#include "plugins/calendar/AppointmentStore.h"
+
+namespace calendar {
+
+// The repeat of `repeatType` as a pattern (a kind it does not know repeats
+// daily), and the kind of a pattern; none for a pattern the phone's entries
+// cannot repeat by.
+RecurrencePattern PatternOfRepeat(int repeatType);
+std::optional<int> RepeatOfPattern(const RecurrencePattern& pattern);
+
+// Fills a new appointment from `entry`: texts, start and end (a missing end
+// date or time is the start's), all day, the first alarm as its reminder,
+// the repeat.
+void WriteAppointment(const _MEC_CALENDAR& entry, Appointment& item);
+// The entry an appointment makes (location, kind and save mode left 0);
+// false when its repeat is one the entries cannot hold. Texts longer than an
+// entry's field are cut at a character boundary.
+bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry);
+
+// A language text with a place for one text ("%s"). The texts come from
+// files anyone may edit, so they are never handed to printf: "%%" is a per
+// cent sign, and a text with any other conversion, or more than one, stays
+// as written with `value` appended in brackets.
+CString FormatWithText(const CString& text, const CString& value);
+
+}  // namespace calendar
