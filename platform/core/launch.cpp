@@ -83,8 +83,12 @@ bool Gone(pid_t pid) {
 
 }  // namespace
 
-pid_t Start(const std::vector<std::string>& argv, const std::string& workdir, Output output) {
-  if (argv.empty() || argv[0].empty()) return -1;
+namespace {
+
+// `envp` null: this process's environment.
+pid_t Spawn(const std::string& path, bool searchPath, const std::vector<std::string>& argv, char* const* envp,
+            const std::string& workdir, Output output) {
+  if (path.empty() || argv.empty()) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -103,12 +107,15 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& workdir, Ou
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
-  const bool searchPath = argv[0].find('/') == std::string::npos;
-  int rc = searchPath ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                      : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  char* const* env = envp ? envp : environ;
+  int rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, &attr, args.data(), env)
+                      : posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return -1;
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
   {
     Children& c = Reaped();
     std::lock_guard<std::mutex> lock(c.m);
@@ -118,6 +125,37 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& workdir, Ou
   }
   std::thread(Reap, pid).detach();
   return pid;
+}
+
+}  // namespace
+
+pid_t Start(const std::vector<std::string>& argv, const std::string& workdir, Output output) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  return Spawn(argv[0], argv[0].find('/') == std::string::npos, argv, nullptr, workdir, output);
+}
+
+pid_t StartWithEnvironment(const std::string& path, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment, const std::string& workdir, Output output) {
+  std::vector<char*> env;
+  for (const auto& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  return Spawn(path, false, argv, env.data(), workdir, output);
+}
+
+std::vector<std::string> EnvironmentWithPathFolder(const std::string& folder) {
+  std::vector<std::string> env;
+  bool hadPath = false;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("PATH=", 0) == 0) {
+      hadPath = true;
+      if (entry.size() > 5) entry += ":";
+      entry += folder;
+    }
+    env.push_back(std::move(entry));
+  }
+  if (!hadPath) env.push_back("PATH=" + folder);
+  return env;
 }
 
 std::string ResolveProgram(const std::string& name) {

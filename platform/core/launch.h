@@ -26,6 +26,19 @@ enum class Output { Inherited, Discarded };
 pid_t Start(const std::vector<std::string>& argv, const std::string& workdir = {},
             Output output = Output::Inherited);
 
+// Starts the program at `path` (used as it stands, never looked up on PATH)
+// with `argv` as its argument vector (argv[0] the name it sees) and
+// `environment` ("NAME=value" each) as its whole environment; otherwise as
+// Start.
+pid_t StartWithEnvironment(const std::string& path, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment, const std::string& workdir = {},
+                           Output output = Output::Inherited);
+
+// This process's environment with `folder` appended to its PATH (PATH is
+// `folder` alone when there was none), for a child that must find programs
+// there as well.
+std::vector<std::string> EnvironmentWithPathFolder(const std::string& folder);
+
 // The absolute path of a program: a path with "/" as it stands when it may
 // be run, a bare name looked up on PATH as exec does; empty when none is
 // found.

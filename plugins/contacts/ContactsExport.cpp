@@ -32,11 +32,6 @@ std::u16string MachineDefault(const std::u16string& subKey) {
   return std::u16string(buffer);
 }
 
-// Characters that change what a batch line does.
-bool SafeForBatch(const std::u16string& folder) {
-  return folder.find_first_of(u"&|\"%^<>\r\n") == std::u16string::npos;
-}
-
 }  // namespace
 
 void CContactsPaneDlg::BuildExportMenu() {
@@ -87,11 +82,10 @@ bool CContactsPaneDlg::FindNotesPath() {
   const std::filesystem::path path(velmar::Utf16ToUtf8(program));
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
-  // The folder goes into a batch line the notes bridge runs: only a folder
-  // that cannot change what the line does.
+  // The folder joins the bridge's PATH, where a ':' would split it in two.
   const std::u16string folder = velmar::Utf8ToUtf16(path.parent_path().string());
-  if (folder.empty() || !SafeForBatch(folder)) return false;
-  m_strNotesPathLine = CString((u"@set path=%path%;" + folder + u";\n").c_str());
+  if (folder.empty() || folder.find(u':') != std::u16string::npos) return false;
+  m_strNotesFolder = CString(folder.c_str());
   return true;
 }
 

@@ -127,7 +127,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
   const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
   // Finds the notes program through its registry class entries; true with
-  // the batch line in m_strNotesPathLine.
+  // its folder in m_strNotesFolder.
   bool FindNotesPath();
   void InitNotesPaths();
   // 0: the XML backup is of the expected kind (1 phone, 2 PC), 1: of the
@@ -141,12 +141,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool ImportFromCsvFile(const CString& path);
   // The CSV export command's file choice; a test answers the dialog.
   virtual void OnExportCsv();
-  CString m_strNotesPathLine, m_strNotesWritePath, m_strNotesReadPath;
+  CString m_strNotesFolder, m_strNotesWritePath, m_strNotesReadPath;
   HMENU ExportMenu() const { return m_hExportMenu; }
   HMENU ImportMenu() const { return m_hImportMenu; }
 
   // --- the exchange's commands, one handler each (the formats' files
-  // provide them; a command whose format is not there yet says so)
+  // provide them)
   virtual void OnExportOutlook();
   virtual void OnBackupPcData();
   virtual void OnBackupPhoneData();
@@ -159,8 +159,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnRestoreVcards();
   virtual void OnImportNotes();
   virtual void OnImportAddressBook();
-  // Tells that an exchange command's format is not available yet.
-  void ExchangeNotAvailable();
   // The XML backup of one side (2 the PC store, 1 the phone and the SIM
   // cards; exchange/XmlBackup.cpp): the save dialog, the side read anew,
   // the file; WriteXmlBackup tells how the write went. The restore: the
@@ -196,8 +194,33 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The row-by-row import: the progress box (text of `textKey`), one
   // contact at a time from `next` until it answers false, the box is
   // cancelled or the link is lost, then the result message.
+  // Without `progressBox` no box is shown (and none can be cancelled).
   contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
-                                      const contacts::NextImported& next, bool pcAndPhoneOnly);
+                                      const contacts::NextImported& next, bool pcAndPhoneOnly,
+                                      bool progressBox = true);
+
+  // --- the notes bridge (exchange/NotesBridge.cpp): the outside program
+  // "PimBridge" of the program folder takes one contact at a time from
+  // "notesw.ini" into the notes program, or leaves the notes program's
+  // contacts in "notesr.ini".
+  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut };
+  // Runs the bridge with "-write" or "-read" (the notes program's folder
+  // added to its PATH) and waits for it in the wait window, at most
+  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending.
+  BridgeRun RunNotesBridge(bool write);
+  bool RunNotesBridgeWrite() { return RunNotesBridge(true) == BridgeRun::Done; }
+  bool RunNotesBridgeRead() { return RunNotesBridge(false) == BridgeRun::Done; }
+  // Each selected contact alone into "notesw.ini", then a bridge run.
+  void ExportToNotes();
+  // The bridge's "notesr.ini" into the store of the selected node.
+  void ImportFromNotes();
+  // A bridge that has not ended by then is stopped.
+  int m_nBridgeTimeoutMs = 60000;
+
+  // --- the desktop address book's entries (exchange/AddressBookEntries.cpp):
+  // the display name, e-mail address, nickname and address type of every
+  // entry, in the book's order; empty when there is no address book.
+  std::vector<contacts::AddressBookEntry> ReadAddressBookEntries();
 
   // --- the desktop address book (exchange/AddressBookExchange.cpp)
   // Fills m_foundContactIds with the ids of the displayed contacts whose
@@ -205,9 +228,9 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool FindContactsByName(const std::u16string& name);
   std::vector<uint32_t> m_foundContactIds;
   // A session with the desktop's address book (the folder of the settings,
-  // else the desktop's own, else the one the user picks); null when there
-  // is none.
-  std::unique_ptr<contacts::AddressBookSession> OpenAddressBook();
+  // else the desktop's own, else, with `mayAsk`, the one the user picks);
+  // null when there is none.
+  std::unique_ptr<contacts::AddressBookSession> OpenAddressBook(bool mayAsk = true);
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false

@@ -331,7 +331,7 @@ TEST_F(AppointmentExchangeTest, TheExportWritesTheSelectedEntries) {
   EXPECT_EQ(asked_, std::vector<bool>{true});
   EXPECT_EQ(Subjects(calendar_.items), (Lines{"A", "C"}));
   EXPECT_EQ(calendar_.CallsOf("Save"), 2);
-  EXPECT_EQ(dlg_->told, Lines{"tell 2 entries exported."});
+  EXPECT_EQ(dlg_->told, Lines{"tell 2 entries were exported."});
   EXPECT_EQ(Subjects(dlg_->m_vecExportCalendar), (Lines{"A", "C"}));
   EXPECT_TRUE(dlg_->m_vecClipboard.empty());
 
@@ -339,7 +339,7 @@ TEST_F(AppointmentExchangeTest, TheExportWritesTheSelectedEntries) {
   dlg_->told.clear();
   List().SelectAllRows(false);
   Command(kCmdExportOutlook);
-  EXPECT_EQ(dlg_->told, Lines{"tell The export failed."});
+  EXPECT_EQ(dlg_->told, Lines{"tell The entries could not be exported."});
   EXPECT_EQ(calendar_.items.size(), 2u);
 }
 
@@ -352,7 +352,7 @@ TEST_F(AppointmentExchangeTest, AnErrorEndsTheExportAndKeepsWhatWasSaved) {
   calendar_.failure = u"The calendar is read-only.";
   Command(kCmdExportOutlook);
   EXPECT_EQ(Subjects(calendar_.items), (Lines{"E1", "E2"}));
-  EXPECT_EQ(dlg_->told, (Lines{"tell The export failed.", "plain The calendar is read-only."}));
+  EXPECT_EQ(dlg_->told, (Lines{"tell The entries could not be exported.", "plain The calendar is read-only."}));
   // An error in the middle of an appointment, and at its save.
   for (const char* at : {"SetEnd#4", "Save#4"}) {
     calendar_ = MemoryCalendar{};
@@ -410,14 +410,14 @@ TEST_F(AppointmentExchangeTest, TheImportAddsToTheCurrentStoreAndRefusesRepeatsI
   EXPECT_EQ(device_.saved[1].RepeatType, 3);
   EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1",
                                "tell \"Fortnightly\" repeats in a way the calendar cannot keep; it was not imported.",
-                               "step 2", "step 3", "tell Not every entry could be imported.\r\n2 entries imported."}));
+                               "step 2", "step 3", "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
   EXPECT_EQ(List().GetItemCount(), 2);
 
   // All of them kept; one appointment needs no progress box.
   calendar_.items = {Item(u"Two")};
   dlg_->told.clear();
   Command(kCmdImportOutlook);
-  EXPECT_EQ(dlg_->told, Lines{"tell 1 entries imported."});
+  EXPECT_EQ(dlg_->told, Lines{"tell 1 entries were imported."});
   EXPECT_EQ(List().GetItemCount(), 3);
 }
 
@@ -430,7 +430,7 @@ TEST_F(AppointmentExchangeTest, TheImportStopsWhereTheStoreIsFullOrTheUserCancel
   EXPECT_EQ(device_.saved[0].Location, kLocationPhone);
   EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), (Lines{"A", "B"}));
   EXPECT_EQ(dlg_->told, (Lines{"progress 15/3", "step 1", "step 2", "close", "tell The phone's calendar is full.",
-                               "tell Not every entry could be imported.\r\n2 entries imported."}));
+                               "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
 
   // The PC store holds 1000.
   device_.saved.clear();
@@ -449,7 +449,7 @@ TEST_F(AppointmentExchangeTest, TheImportStopsWhereTheStoreIsFullOrTheUserCancel
   dlg_->cancelAfter = 1;
   Command(kCmdImportOutlook);
   EXPECT_EQ(Subjects(device_.saved), (Lines{"A", "B"}));
-  EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1", "tell Not every entry could be imported.\r\n2 entries imported."}));
+  EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1", "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
 }
 
 TEST_F(AppointmentExchangeTest, FailedSavesAndErrorsAreNoImport) {
@@ -458,7 +458,7 @@ TEST_F(AppointmentExchangeTest, FailedSavesAndErrorsAreNoImport) {
   device_.failOnly = 2;
   Command(kCmdImportOutlook);
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), (Lines{"A", "C"}));
-  EXPECT_EQ(dlg_->told.back(), "tell Not every entry could be imported.\r\n2 entries imported.");
+  EXPECT_EQ(dlg_->told.back(), "tell Not every entry of the file could be imported.\r\n2 entries were imported.");
 
   // An error while the third is read: the box closes, the two stay.
   device_.failOnly = 0;
@@ -470,7 +470,7 @@ TEST_F(AppointmentExchangeTest, FailedSavesAndErrorsAreNoImport) {
   Command(kCmdImportOutlook);
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), (Lines{"A", "C", "A", "B"}));
   EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1", "step 2", "close",
-                               "tell Not every entry could be imported.\r\n2 entries imported."}));
+                               "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
 }
 
 TEST_F(AppointmentExchangeTest, AnImportIntoAPhoneThatIsGoneImportsNothing) {
@@ -479,5 +479,5 @@ TEST_F(AppointmentExchangeTest, AnImportIntoAPhoneThatIsGoneImportsNothing) {
   Open(kLocationPhone);
   Command(kCmdImportOutlook);
   EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
-  EXPECT_EQ(dlg_->told, (Lines{"progress 15/2", "step 1", "step 2", "tell Not every entry could be imported."}));
+  EXPECT_EQ(dlg_->told, (Lines{"progress 15/2", "step 1", "step 2", "tell Not every entry of the file could be imported."}));
 }

@@ -254,7 +254,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
     list->SelectAllRows(true);
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, file});
     SendMessageW(list->GetSafeHwnd(), WM_COMMAND, kCmdExportOutlook, 0);
-    EXPECT_EQ(dlg.told, std::vector<std::string>{"5 entries exported."});
+    EXPECT_EQ(dlg.told, std::vector<std::string>{"5 entries were exported."});
     const std::string read = RunPython("ics_read.py", velmar::Utf16ToUtf8(file));
     EXPECT_NE(read.find("Choir | - | 2012-03-07T19:00:00 | 2012-03-07T21:00:00 | FREQ=WEEKLY | -1 day, 23:45:00"),
               std::string::npos)
@@ -269,7 +269,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
     dlg.ShowStore(kLocationPc, kViewAll);
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, file});
     SendMessageW(list->GetSafeHwnd(), WM_COMMAND, kCmdImportOutlook, 0);
-    EXPECT_EQ(dlg.told, std::vector<std::string>{"5 entries imported."});
+    EXPECT_EQ(dlg.told, std::vector<std::string>{"5 entries were imported."});
     ASSERT_EQ(list->GetItemCount(), 5);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(5/1000)");
     const std::vector<_MEC_CALENDAR> pc = Device().ReadEntries(MEC_LOCATION_PC);
@@ -289,7 +289,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
     dlg.m_nCurLocation = kLocationPhone;
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, file});
     SendMessageW(list->GetSafeHwnd(), WM_COMMAND, kCmdImportOutlook, 0);
-    EXPECT_EQ(dlg.told, std::vector<std::string>{"Not every entry could be imported."});
+    EXPECT_EQ(dlg.told, std::vector<std::string>{"Not every entry of the file could be imported."});
     dlg.ReleaseTreeData();
   }
   MEC_Shutdown();

@@ -43,11 +43,12 @@ std::filesystem::path PickFolder(HWND owner, const CString& title) {
 
 }  // namespace
 
-std::unique_ptr<AddressBookSession> CContactsPaneDlg::OpenAddressBook() {
+std::unique_ptr<AddressBookSession> CContactsPaneDlg::OpenAddressBook(bool mayAsk) {
   if (const AddressBookFactory& factory = AddressBookFactoryOverride()) return factory();
   std::filesystem::path folder = velmar::Utf16ToUtf8(GetIniString(kBookSection, kBookFolderKey, u"").GetString());
   if (folder.empty()) folder = FindDesktopAddressBook();
   if (folder.empty()) {
+    if (!mayAsk) return nullptr;
     folder = PickFolder(GetSafeHwnd(), GetString(u"PB_MSG_CHOOSE_ADDRESS_BOOK"));
     if (folder.empty()) return nullptr;
     WriteIniString(kBookSection, kBookFolderKey, velmar::Utf8ToUtf16(folder.string()).c_str());

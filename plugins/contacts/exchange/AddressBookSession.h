@@ -40,7 +40,17 @@ enum class BookProperty {
   Email1Address, Email2Address, Email3Address,
   HomeAddressCountry, HomeAddressState, HomeAddressCity, HomeAddressStreet, HomeAddressPostalCode,
   CompanyName, Body,
+  // Read only: the nickname, and the transport of the first e-mail address
+  // ("SMTP", "X400").
+  Nickname, Email1AddressType,
   Count
+};
+
+// What the address-book command reads of one entry (texts as the book
+// gives them; a property the entry lacks stays empty).
+struct AddressBookEntry {
+  std::u16string displayName, emailAddress, nickname, addressType;
+  bool operator==(const AddressBookEntry&) const = default;
 };
 
 // A calendar date; 4501-01-01 stands for "no birthday", as the address

@@ -88,13 +88,6 @@ void CContactsPaneDlg::OnImportCommand(UINT id) {
   }
 }
 
-void CContactsPaneDlg::ExchangeNotAvailable() { Notice(GetString(u"PB_MSG_EXCHANGE_NOT_AVAILABLE"), 1, 0, 1); }
-
-// The formats' handlers; each format's own file takes its command over.
-void CContactsPaneDlg::OnExportNotes() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportNotes() { ExchangeNotAvailable(); }
-void CContactsPaneDlg::OnImportAddressBook() { ExchangeNotAvailable(); }
-
 // ---------------------------------------------------------------- storing
 
 bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
@@ -120,17 +113,17 @@ StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int loc
 }
 
 ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int location, int total,
-                                            const NextImported& next, bool pcAndPhoneOnly) {
+                                            const NextImported& next, bool pcAndPhoneOnly, bool progressBox) {
   ImportCounts counts;
   counts.total = total;
-  Notice(GetString(textKey), 8, location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
+  if (progressBox) Notice(GetString(textKey), 8, location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
   TC_PBK_ENTRY entry{};
   auto clear = [&] {
     CardLibrary::Get().FreeFields(entry.pFieldList);
     entry = TC_PBK_ENTRY{};
   };
   while (true) {
-    if (ProgressCancelled()) {
+    if (progressBox && ProgressCancelled()) {
       counts.cancelled = true;
       break;
     }
@@ -141,15 +134,15 @@ ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int locatio
       counts.linkLost = true;
       // The box goes: closed outright before the first contact, else run to
       // its total, which closes it.
-      if (counts.handled() == 0) ProgressClose();
-      else ProgressStep(total);
+      if (progressBox && counts.handled() == 0) ProgressClose();
+      else if (progressBox) ProgressStep(total);
       break;
     }
     ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
-    ProgressStep(counts.handled());
+    if (progressBox) ProgressStep(counts.handled());
   }
   clear();
-  if (!counts.linkLost) ProgressClose();
+  if (progressBox && !counts.linkLost) ProgressClose();
   // Contacts the store refused are not among the imported ones: the message
   // counts them apart.
   Notice(toolkit::FormatCounts(GetString(u"PB_MSG_IMPORT_RESULT_STR"), {counts.stored, counts.refused, counts.total}),

@@ -284,6 +284,8 @@ class VdirContact final : public ContactItem, public BookItem {
       Set(BookProperty::MiddleName, parts[2]);
     } else if (name == "FN") {
       Set(BookProperty::FullName, Unescape(value));
+    } else if (name == "NICKNAME") {
+      if (Empty(BookProperty::Nickname)) Set(BookProperty::Nickname, Unescape(value));
     } else if (name == "ADR") {
       // The home address; an untyped one serves until a typed one comes.
       const bool home = types.find("HOME") != std::string::npos;
@@ -304,6 +306,10 @@ class VdirContact final : public ContactItem, public BookItem {
       if (Empty(BookProperty::Body)) Set(BookProperty::Body, Unescape(value));
     } else if (name == "TEL" || name == "EMAIL") {
       std::string text = Unescape(value);
+      // The first address's transport: Internet mail unless the card says
+      // otherwise.
+      if (name == "EMAIL" && Empty(BookProperty::Email1Address))
+        Set(BookProperty::Email1AddressType, types.find("X400") != std::string::npos ? "X400" : "SMTP");
       if (name == "TEL" && text.rfind("tel:", 0) == 0) text.erase(0, 4);
       // The first free property whose type set is the line's; for numbers
       // with PREF beside other types, the set without it.

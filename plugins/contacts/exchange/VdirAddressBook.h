@@ -15,6 +15,8 @@
 //   home address     ADR;TYPE=home (;;street;city;state;postal code;country)
 //   birthday         BDAY yyyy-mm-dd
 //   company, notes   ORG, NOTE
+//   nickname         NICKNAME (read only)
+//   e-mail 1's type  "SMTP", or "X400" for an EMAIL;TYPE=x400 (read only)
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -39,7 +39,7 @@ const char* Name(P p) {
       "PagerNumber", "PrimaryTelephoneNumber", "RadioTelephoneNumber", "TelexNumber", "TTYTDDTelephoneNumber",
       "HomeFaxNumber", "BusinessFaxNumber", "OtherFaxNumber", "Email1Address", "Email2Address", "Email3Address",
       "HomeAddressCountry", "HomeAddressState", "HomeAddressCity", "HomeAddressStreet", "HomeAddressPostalCode",
-      "CompanyName", "Body"};
+      "CompanyName", "Body", "Nickname", "Email1AddressType"};
   static_assert(std::size(kNames) == static_cast<size_t>(P::Count));
   return kNames[static_cast<int>(p)];
 }

@@ -321,7 +321,8 @@ TEST_F(ClipboardTest, TheNotesProgramIsFoundOnlyInAPlainFolder) {
   } cases[] = {
       {"Notes", "notes.exe", true, true},
       {"Lotus Notes", "nlnotes-client.exe", true, true},
-      {"A&B", "notes.exe", true, false},
+      {"A&B %PATH% \"x\"", "notes.exe", true, true},
+      {"a:b", "notes.exe", true, false},
       {"Gone", "notes.exe", false, false},
   };
   for (const Case& c : cases) {
@@ -330,8 +331,8 @@ TEST_F(ClipboardTest, TheNotesProgramIsFoundOnlyInAPlainFolder) {
     std::filesystem::create_directories(folder);
     if (c.create) std::ofstream(folder / c.program) << "x";
     setDefault(server, velmar::Utf8ToUtf16((folder / c.program).string()));
-    dlg_->m_strNotesPathLine.Empty();
+    dlg_->m_strNotesFolder.Empty();
     EXPECT_EQ(dlg_->FindNotesPath(), c.found);
-    EXPECT_EQ(Utf8(dlg_->m_strNotesPathLine), c.found ? "@set path=%path%;" + folder.string() + ";\n" : "");
+    EXPECT_EQ(Utf8(dlg_->m_strNotesFolder), c.found ? folder.string() : "");
   }
 }

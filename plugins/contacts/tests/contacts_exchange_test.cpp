@@ -226,10 +226,6 @@ TEST_F(ExchangeTest, EachCommandReachesItsHandler) {
                                                          : std::vector<std::string>{})
         << location;
   }
-  // A format that is not there yet says so rather than doing nothing.
-  dlg_->recordHandlers = false;
-  Command(kCmdImportNotes);
-  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell This exchange is not available yet."});
 }
 
 // The row-by-row import against the test's device layer: what the box and
