@@ -1,20 +1,19 @@
 #include "plugins/email/Maildir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/quotedprintable.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -236,8 +235,8 @@ std::string SystemError(const std::string& what, const std::string& path) {
 }
 
 bool IsFolder(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 // A Maildir folder with its three parts; false when any is not a folder.
@@ -250,21 +249,15 @@ bool MakeMaildir(const std::string& path) {
   return true;
 }
 
-// A name no other delivery uses: time, process, a counter and the host.
+// A name no other delivery uses: time, process, a counter (and the attempt,
+// should the name be taken all the same).
 std::string UniqueName(int attempt) {
   static std::atomic<unsigned> counter{0};
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-  char host[256] = "localhost";
-  gethostname(host, sizeof host - 1);
-  std::string h;
-  for (const char* p = host; *p; ++p) {
-    if (*p == '/') h += "\\057";
-    else if (*p == ':') h += "\\072";
-    else h += *p;
-  }
-  return std::to_string(us / 1000000) + ".M" + std::to_string(us % 1000000) + "P" + std::to_string(getpid()) + "Q" +
-         std::to_string(++counter) + (attempt ? "R" + std::to_string(attempt) : "") + "." + h;
+  return std::to_string(us / 1000000) + ".M" + std::to_string(us % 1000000) + "P" +
+         std::to_string(GetCurrentProcessId()) + "Q" + std::to_string(++counter) +
+         (attempt ? "R" + std::to_string(attempt) : "") + ".velmar";
 }
 
 class MaildirItem final : public MailItem {
@@ -285,22 +278,16 @@ class MaildirItem final : public MailItem {
   }
   void SetUnRead(bool unread) override { m_unread = unread; }
 
+  // The message goes whole into "new" (unread) or "cur" (read, flag "S"):
+  // it is written under a hidden name there, which mail programs pass
+  // over, and renamed to its own name without replacing any file.
   void Save() override {
     const std::string message = ComposeMessage(m_mail, std::time(nullptr));
-    const std::string temp = velmar::WriteNewFile(m_folder + "/tmp", UniqueName, message.data(), message.size());
-    if (temp.empty()) throw MailError(SystemError("The mail could not be written to", m_folder + "/tmp"));
-    const std::string base = temp.substr(temp.rfind('/') + 1);
-    const std::string target = m_unread ? m_folder + "/new/" + base : m_folder + "/cur/" + base + ":2,S";
-    int rc = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      rc = ::link(temp.c_str(), target.c_str());
-      if (rc == 0) ::unlink(temp.c_str());
-    }
-    if (rc != 0) {
-      const std::string why = SystemError("The mail could not be moved to", target);
-      ::unlink(temp.c_str());
-      throw MailError(why);
-    }
+    const std::string folder = m_folder + (m_unread ? "/new" : "/cur");
+    const char* info = m_unread ? "" : ":2,S";
+    const std::string path = velmar::WriteNewFile(
+        folder, [info](int attempt) { return UniqueName(attempt) + info; }, message.data(), message.size());
+    if (path.empty()) throw MailError(SystemError("The mail could not be written to", folder));
   }
 
  private:
@@ -340,10 +327,7 @@ class MaildirSession final : public MailSession {
     if (!MakeMaildir(path)) return nullptr;
     // The mark of a Maildir++ subfolder.
     const std::string mark = path + "/maildirfolder";
-    if (!velmar::FileExists(mark)) {
-      const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      if (fd >= 0) ::close(fd);
-    }
+    if (!velmar::FileExists(mark)) std::ofstream(mark, std::ios::app);
     return std::make_unique<MaildirFolder>(path);
   }
 

@@ -9,9 +9,10 @@
 // Cc, Bcc, Subject, the priority fields, MIME-Version and a UTF-8 text
 // body. Header values lose their line breaks (so nothing in them can start
 // a field of its own) and carry words outside ASCII as RFC 2047 encoded
-// words. The message is written whole into "tmp" and then renamed, under a
-// name of its own, into "new" while unread or into "cur" with the flag "S"
-// once read; nothing from the phone goes into a file name.
+// words. The message is written whole under a hidden name (which mail
+// programs pass over) into "new" while unread, or into "cur" with the flag
+// "S" once read, and renamed to a name of its own without replacing any
+// file; nothing from the phone goes into a file name.
 #include <ctime>
 #include <memory>
 #include <string>
