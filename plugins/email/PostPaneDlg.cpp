@@ -231,7 +231,12 @@ LRESULT CPostPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   DeleteTreeItems();
   m_accounts.clear();
   m_tree.SetItemState(m_hRoot, Check(1), kCheckMask, FALSE);
-  ShowWindow(SW_HIDE);
+  // The page goes; the main window, hidden while it showed, comes back, or
+  // no window of the suite would be left on the screen.
+  if (IsWindowVisible()) {
+    ShowWindow(SW_HIDE);
+    ForwardSysCommand(this, SC_PREVWINDOW, 0);
+  }
   if (HWND wait = toolkit::FindOwnWindow(GetString(u"START_LOGO_WIN_STR"))) ::PostMessageW(wait, WM_CLOSE, 0, 0);
   return 1;
 }

@@ -227,6 +227,7 @@ TEST_F(EMailWindowTest, ALostLinkEmptiesTheTreeAndHidesThePage) {
   SendMessageW(W(), kMsgDeviceState, 2, 0);
   EXPECT_EQ(TreeItems(dlg_->Tree()), (std::vector<std::string>{"E-mail accounts of the phone:1"}));
   EXPECT_FALSE(IsWindowVisible(W()));
+  EXPECT_TRUE(Heard(host_, WM_SYSCOMMAND, SC_PREVWINDOW));
   EXPECT_EQ(dlg_->NeedsLoad(), 0);
   SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
