@@ -123,36 +123,6 @@ void RegisterMainTemplate() {
   });
 }
 
-// The four check-box pictures, 13 x 13 each: none, unchecked, partly
-// checked, checked, white left out.
-void DrawStateImages(CImageList& list) {
-  list.Create(13, 13, ILC_COLOR24 | ILC_MASK, 4, 1);
-  for (int state = 0; state < 4; ++state) {
-    CBitmap bitmap;
-    bitmap.CreateBitmap(13, 13, 1, 24, nullptr);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, 13, 13, RGB(255, 255, 255));
-    if (state > 0) {
-      const COLORREF frame = RGB(90, 110, 140);
-      dc.FillSolidRect(0, 0, 13, 1, frame);
-      dc.FillSolidRect(0, 12, 13, 1, frame);
-      dc.FillSolidRect(0, 0, 1, 13, frame);
-      dc.FillSolidRect(12, 0, 1, 13, frame);
-      dc.FillSolidRect(1, 1, 11, 11, RGB(254, 254, 254));
-      if (state == 2) dc.FillSolidRect(3, 3, 7, 7, RGB(170, 170, 170));
-      if (state == 3) {
-        // A tick.
-        for (int i = 0; i < 3; ++i) dc.FillSolidRect(3 + i, 6 + i, 2, 2, RGB(30, 60, 120));
-        for (int i = 0; i < 5; ++i) dc.FillSolidRect(5 + i, 7 - i, 2, 2, RGB(30, 60, 120));
-      }
-    }
-    dc.SelectObject(old);
-    list.Add(&bitmap, RGB(255, 255, 255));
-  }
-}
-
 CString Str(const std::u16string& s) { return CString(s.c_str()); }
 
 }  // namespace
@@ -257,7 +227,7 @@ void CLinksPaneDlg::ApplyTexts() {
 }
 
 void LoadBookmarkTreeImages(CImageList& states, CImageList& images) {
-  DrawStateImages(states);
+  DrawCheckBoxImages(states);
   images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1);
   // The skin's pictures leave out its transparent colour.
   const COLORREF mask = static_cast<COLORREF>(

@@ -10,6 +10,10 @@
 #include "platform/controls/afxctl.h"
 #include "platform/controls/commctrl.h"
 
+// The four check-box pictures of a check-box tree's state images, 13 x 13
+// each: none, unchecked, partly checked, checked, white left out.
+void DrawCheckBoxImages(CImageList& list);
+
 class CMutiTreeCtrl : public CTreeCtrl {
  public:
   static int CheckOf(UINT state) { return static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12); }

@@ -56,9 +56,9 @@ TEST(PhoneModel, ReadsTheRecordStores) {
   ASSERT_TRUE(LoadPhoneModel(velmar::test::SourceDir().string() + "/tools/phonesim/fixtures/android.phone", m, err)) << err;
   const RecordFixture& f = m.recordStore;
   EXPECT_EQ((f.capacities.at({1, 5})), 250u);
-  // The records of the other kinds, the call log's long list and three more
-  // calendar entries.
-  ASSERT_EQ(f.records.size(), 815u);
+  // The records of the other kinds, the call log's long list, three more
+  // calendar entries and the e-mail export's account and mails.
+  ASSERT_EQ(f.records.size(), 821u);
   EXPECT_EQ(std::count_if(f.records.begin(), f.records.end(),
                           [](const SimRecord& r) { return r.kind == recwire::kCallLog; }),
             802);

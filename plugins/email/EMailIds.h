@@ -1,0 +1,24 @@
+#pragma once
+// Numbers of the e-mail export window: its dialog template, control ids and
+// the window messages it answers. Template numbers are process-wide in a
+// host, so this module keeps to the 16000 range.
+#include "platform/core/types.h"
+
+namespace email {
+
+inline constexpr UINT kTemplateMain = 16000;
+
+inline constexpr int kIdTip = 1000;
+inline constexpr int kIdTree = 1001;
+inline constexpr int kIdClose = 1002;
+inline constexpr int kIdLogo = 1003;
+inline constexpr int kIdOK = 1004;
+inline constexpr int kIdCancel = 1005;
+
+inline constexpr UINT kMsgDeviceState = 1102;         // WM_SHELL_DEVICE_STATE
+inline constexpr UINT kMsgActivate = 2102;            // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
+
+inline constexpr int kLinkUp = 1;
+
+}  // namespace email

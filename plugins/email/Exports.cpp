@@ -1,0 +1,8 @@
+// The library's export, by name: one new plug-in object per call, which the
+// host deletes through its virtual destructor.
+#include <new>
+
+#include "platform/core/module.h"
+#include "plugins/email/PostPanePlugIn.h"
+
+VELMAR_EXPORT PluginModule* PluginGetModule() { return new (std::nothrow) CPostPanePlugIn; }

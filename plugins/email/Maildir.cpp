@@ -1,0 +1,390 @@
+#include "plugins/email/Maildir.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/quotedprintable.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "ui/toolkit/CommonConfig.h"
+
+namespace email {
+
+namespace {
+
+// ------------------------------------------------------------ header texts
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Line breaks and other control characters become blanks: a value from the
+// phone can never end its field and begin another.
+std::string OneLine(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;
+  const size_t b = out.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return out.substr(b, out.find_last_not_of(' ') - b + 1);
+}
+
+std::string Base64(std::string_view in) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
+                       static_cast<unsigned char>(in[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
+  }
+  if (i < in.size()) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// RFC 2047 encoded words of at most 75 characters, split between whole
+// characters, folded onto lines of their own.
+std::string EncodedWords(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t cut = std::max<size_t>(1, velmar::Utf8CutPoint(text, 45));
+    if (!out.empty()) out += "\n ";
+    out += "=?UTF-8?B?" + Base64(text.substr(0, cut)) + "?=";
+    text.remove_prefix(std::min(cut, text.size()));
+  }
+  return out;
+}
+
+// An unstructured value (the subject): as it stands when it is ASCII and
+// its words fold onto lines of 78 characters, else encoded words.
+std::string Unstructured(const std::string& value, size_t nameLength) {
+  if (!IsAscii(value)) return EncodedWords(value);
+  std::string out;
+  size_t line = nameLength;
+  size_t at = 0;
+  while (at < value.size()) {
+    size_t end = value.find(' ', at + 1);
+    if (end == std::string::npos) end = value.size();
+    const std::string_view word(value.data() + at, end - at);
+    if (word.size() > 900) return EncodedWords(value);
+    if (line + word.size() > 78 && !out.empty() && word.front() == ' ') {
+      out += "\n";
+      line = 0;
+    }
+    out += word;
+    line += word.size();
+    at = end;
+  }
+  return out;
+}
+
+// An address list: the phone separates addresses by "," or ";"; each goes
+// on as "name <address>" or "address", a name outside ASCII as encoded
+// words, one address per line.
+std::string AddressList(const std::string& value) {
+  std::vector<std::string> items;
+  std::string item;
+  bool quoted = false;
+  int angle = 0;
+  for (char c : value) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c == '<') ++angle;
+    if (!quoted && c == '>' && angle > 0) --angle;
+    if (!quoted && angle == 0 && (c == ',' || c == ';')) {
+      items.push_back(OneLine(item));
+      item.clear();
+      continue;
+    }
+    item += c;
+  }
+  items.push_back(OneLine(item));
+  std::string out;
+  for (std::string& a : items) {
+    if (a.empty()) continue;
+    if (!IsAscii(a)) {
+      const size_t open = a.rfind('<');
+      if (open != std::string::npos && a.back() == '>' && IsAscii(a.substr(open))) {
+        std::string name = OneLine(a.substr(0, open));
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        a = EncodedWords(name) + " " + a.substr(open);
+      } else {
+        a = EncodedWords(a);
+      }
+    }
+    if (!out.empty()) out += ",\n ";
+    out += a;
+  }
+  return out;
+}
+
+// "2026-12-13 09:41:07" and other forms of year, month, day, hour, minute
+// and second in that order, in the desktop's time zone; `now` otherwise.
+std::string DateField(const std::string& text, std::time_t now) {
+  int parts[6] = {0, 0, 0, 0, 0, 0};
+  int count = 0;
+  for (size_t i = 0; i < text.size() && count < 6;) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    const std::string run = text.substr(i, end - i);
+    i = end;
+    // A long run holds several parts ("20261213T094107"): the year's four
+    // digits, then two for each part.
+    const bool packed = count == 0 ? run.size() >= 8 : run.size() > 2;
+    if (!packed) {
+      parts[count++] = std::atoi(run.c_str());
+      continue;
+    }
+    size_t at = 0;
+    if (count == 0) {
+      parts[count++] = std::atoi(run.substr(0, 4).c_str());
+      at = 4;
+    }
+    for (; at + 2 <= run.size() && count < 6; at += 2) parts[count++] = std::atoi(run.substr(at, 2).c_str());
+  }
+  std::tm tm{};
+  std::time_t when = now;
+  if (count >= 3 && parts[0] >= 1970 && parts[0] <= 9999 && parts[1] >= 1 && parts[1] <= 12 && parts[2] >= 1 &&
+      parts[2] <= 31 && parts[3] <= 23 && parts[4] <= 59 && parts[5] <= 60) {
+    tm.tm_year = parts[0] - 1900;
+    tm.tm_mon = parts[1] - 1;
+    tm.tm_mday = parts[2];
+    tm.tm_hour = parts[3];
+    tm.tm_min = parts[4];
+    tm.tm_sec = parts[5];
+    tm.tm_isdst = -1;
+    const std::time_t made = std::mktime(&tm);
+    if (made != static_cast<std::time_t>(-1)) when = made;
+  }
+  localtime_r(&when, &tm);
+  static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const long offset = tm.tm_gmtoff / 60;
+  char out[64];
+  std::snprintf(out, sizeof out, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", kDays[tm.tm_wday], tm.tm_mday,
+                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+',
+                std::labs(offset) / 60, std::labs(offset) % 60);
+  return out;
+}
+
+// The body with LF line ends; quoted-printable when a line is too long for
+// a message line.
+void AppendBody(std::string& message, const std::string& body) {
+  std::string text;
+  text.reserve(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\r') {
+      text += '\n';
+      if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
+    } else {
+      text += body[i];
+    }
+  }
+  bool longLine = false;
+  for (size_t at = 0; at <= text.size() && !longLine;) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    longLine = end - at > 998;
+    at = end + 1;
+  }
+  message += "Content-Type: text/plain; charset=utf-8\n";
+  if (!longLine) {
+    message += IsAscii(text) ? "Content-Transfer-Encoding: 7bit\n\n" : "Content-Transfer-Encoding: 8bit\n\n";
+    message += text;
+  } else {
+    message += "Content-Transfer-Encoding: quoted-printable\n\n";
+    std::string encoded;
+    for (size_t at = 0; at <= text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      velmar::AppendQuotedPrintable(encoded, std::string_view(text).substr(at, end - at), 0);
+      if (end < text.size()) encoded += "\r\n";
+      at = end + 1;
+    }
+    for (size_t i = 0; i < encoded.size(); ++i)
+      if (!(encoded[i] == '\r' && i + 1 < encoded.size() && encoded[i + 1] == '\n')) message += encoded[i];
+  }
+  if (message.back() != '\n') message += '\n';
+}
+
+// ------------------------------------------------------------ the Maildir
+
+std::string SystemError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// A Maildir folder with its three parts; false when any is not a folder.
+bool MakeMaildir(const std::string& path) {
+  for (const char* part : {"tmp", "new", "cur"}) {
+    const std::string sub = path + "/" + part;
+    if (!velmar::MakeDirs(sub, 0700) && !IsFolder(sub)) return false;
+    if (!IsFolder(sub)) return false;
+  }
+  return true;
+}
+
+// A name no other delivery uses: time, process, a counter (and the attempt,
+// should the name be taken all the same).
+std::string UniqueName(int attempt) {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  return std::to_string(us / 1000000) + ".M" + std::to_string(us % 1000000) + "P" +
+         std::to_string(GetCurrentProcessId()) + "Q" + std::to_string(++counter) +
+         (attempt ? "R" + std::to_string(attempt) : "") + ".velmar";
+}
+
+class MaildirItem final : public MailItem {
+ public:
+  explicit MaildirItem(std::string folder) : m_folder(std::move(folder)) {}
+
+  void SetImportance(int importance) override { m_mail.importance = importance; }
+  void SetText(MailText which, const std::string& text) override {
+    switch (which) {
+      case MailText::From: m_mail.from = text; break;
+      case MailText::To: m_mail.to = text; break;
+      case MailText::CC: m_mail.cc = text; break;
+      case MailText::BCC: m_mail.bcc = text; break;
+      case MailText::Subject: m_mail.subject = text; break;
+      case MailText::Date: m_mail.date = text; break;
+      case MailText::Body: m_mail.body = text; break;
+    }
+  }
+  void SetUnRead(bool unread) override { m_unread = unread; }
+
+  // The message goes whole into "new" (unread) or "cur" (read, flag "S"):
+  // it is written under a hidden name there, which mail programs pass
+  // over, and renamed to its own name without replacing any file.
+  void Save() override {
+    const std::string message = ComposeMessage(m_mail, std::time(nullptr));
+    const std::string folder = m_folder + (m_unread ? "/new" : "/cur");
+    const char* info = m_unread ? "" : ":2,S";
+    const std::string path = velmar::WriteNewFile(
+        folder, [info](int attempt) { return UniqueName(attempt) + info; }, message.data(), message.size());
+    if (path.empty()) throw MailError(SystemError("The mail could not be written to", folder));
+  }
+
+ private:
+  std::string m_folder;
+  MailContent m_mail;
+  bool m_unread = true;
+};
+
+class MaildirItems final : public MailItems {
+ public:
+  explicit MaildirItems(std::string folder) : m_folder(std::move(folder)) {}
+  std::unique_ptr<MailItem> Add() override { return std::make_unique<MaildirItem>(m_folder); }
+
+ private:
+  std::string m_folder;
+};
+
+class MaildirFolder final : public MailFolder {
+ public:
+  explicit MaildirFolder(std::string path) : m_path(std::move(path)) {}
+  std::unique_ptr<MailItems> Items() override { return std::make_unique<MaildirItems>(m_path); }
+
+ private:
+  std::string m_path;
+};
+
+class MaildirSession final : public MailSession {
+ public:
+  explicit MaildirSession(std::string root) : m_root(std::move(root)) {}
+
+  std::unique_ptr<MailFolder> DefaultFolder(MailFolderKind kind) override {
+    static const char* kNames[] = {"", ".Drafts", ".Outbox", ".Sent", ".Deleted"};
+    const char* name = kNames[static_cast<int>(kind)];
+    if (!MakeMaildir(m_root)) return nullptr;
+    if (!*name) return std::make_unique<MaildirFolder>(m_root);
+    const std::string path = m_root + "/" + name;
+    if (!MakeMaildir(path)) return nullptr;
+    // The mark of a Maildir++ subfolder.
+    const std::string mark = path + "/maildirfolder";
+    if (!velmar::FileExists(mark)) std::ofstream(mark, std::ios::app);
+    return std::make_unique<MaildirFolder>(path);
+  }
+
+ private:
+  std::string m_root;
+};
+
+std::mutex g_factoryLock;
+MailSessionFactory g_factory;
+
+}  // namespace
+
+std::string ComposeMessage(const MailContent& mail, std::time_t now) {
+  std::string m;
+  m += "Date: " + DateField(OneLine(mail.date), now) + "\n";
+  m += "From: " + AddressList(mail.from) + "\n";
+  m += "To: " + AddressList(mail.to) + "\n";
+  m += "Cc: " + AddressList(mail.cc) + "\n";
+  m += "Bcc: " + AddressList(mail.bcc) + "\n";
+  m += "Subject: " + Unstructured(OneLine(mail.subject), 9) + "\n";
+  static const char* kPriority[] = {"5 (Lowest)", "3 (Normal)", "1 (Highest)"};
+  static const char* kImportance[] = {"low", "normal", "high"};
+  const int i = mail.importance < 0 || mail.importance > 2 ? 1 : mail.importance;
+  m += std::string("X-Priority: ") + kPriority[i] + "\n";
+  m += std::string("Importance: ") + kImportance[i] + "\n";
+  m += "MIME-Version: 1.0\n";
+  AppendBody(m, mail.body);
+  return m;
+}
+
+std::string MailFolderSetting() {
+  const CString set = GetIniString(u"EMAIL_EXPORT_SECTION", u"MAILDIR_FOLDER", u"");
+  std::string folder = velmar::Utf16ToUtf8(std::u16string_view(set.GetString(), set.GetLength()));
+  if (!folder.empty()) return folder;
+  if (const char* env = std::getenv("MAILDIR"); env && *env) return env;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/Maildir";
+  return {};
+}
+
+std::unique_ptr<MailSession> OpenMaildir(const std::string& root) {
+  if (root.empty()) return nullptr;
+  return std::make_unique<MaildirSession>(root);
+}
+
+void SetMailSessionFactory(MailSessionFactory factory) {
+  std::lock_guard lock(g_factoryLock);
+  g_factory = std::move(factory);
+}
+
+std::unique_ptr<MailSession> OpenMailSession() {
+  MailSessionFactory factory;
+  {
+    std::lock_guard lock(g_factoryLock);
+    factory = g_factory;
+  }
+  if (factory) return factory();
+  return OpenMaildir(MailFolderSetting());
+}
+
+}  // namespace email

@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's mail folders as a Maildir (the layout every desktop mail
+// program reads: mutt, Evolution, Thunderbird's import, Dovecot). The root
+// is the inbox; the other folders are its Maildir++ subfolders ".Drafts",
+// ".Outbox", ".Sent" and ".Deleted". Each folder is made with its "tmp",
+// "new" and "cur" the first time it is asked for.
+//
+// A saved item is one RFC 5322 message: the header fields Date, From, To,
+// Cc, Bcc, Subject, the priority fields, MIME-Version and a UTF-8 text
+// body. Header values lose their line breaks (so nothing in them can start
+// a field of its own) and carry words outside ASCII as RFC 2047 encoded
+// words. The message is written whole under a hidden name (which mail
+// programs pass over) into "new" while unread, or into "cur" with the flag
+// "S" once read, and renamed to a name of its own without replacing any
+// file; nothing from the phone goes into a file name.
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "plugins/email/MailSession.h"
+
+namespace email {
+
+// The settings of the folder: "App.Config.ini" [EMAIL_EXPORT_SECTION]
+// "MAILDIR_FOLDER"; without it $MAILDIR, else "Maildir" in the home folder.
+std::string MailFolderSetting();
+
+// A session over the Maildir at `root`; null when `root` is empty.
+std::unique_ptr<MailSession> OpenMaildir(const std::string& root);
+
+// The message a mail item is saved as (without the flags, which go into
+// its file name). `now` stands in for a date the mail does not give.
+struct MailContent {
+  std::string from, to, cc, bcc, subject, date, body;
+  int importance = 1;
+};
+std::string ComposeMessage(const MailContent& mail, std::time_t now);
+
+}  // namespace email
