@@ -372,7 +372,7 @@ TEST_F(AppointmentExchangeTest, AStoreThatCannotBeUsedIsToldAndNothingIsDone) {
     StoreOpened outcome;
     const char* told;
   } cases[] = {
-      {StoreOpened::NoApplication, "tell The calendar file cannot be opened."},
+      {StoreOpened::NoApplication, "tell The desktop calendar or mail folder cannot be opened."},
       {StoreOpened::NoCalendarFolder, "tell The file holds no calendar: it is not an iCalendar file."},
       {StoreOpened::NoItems, "tell The appointments of the calendar file cannot be read."},
   };

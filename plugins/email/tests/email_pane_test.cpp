@@ -186,7 +186,7 @@ TEST_F(EMailWindowTest, OKExportsTheCheckedAccountsTellsTheCountAndBringsTheMain
   ClickBox(dlg_->Tree(), Child(1));
   SetMailSessionFactory([] { return nullptr; });
   dlg_->ClickOK();
-  EXPECT_EQ(dlg_->notices, (std::vector<std::string>{"The desktop mail folders cannot be opened."}));
+  EXPECT_EQ(dlg_->notices, (std::vector<std::string>{"The desktop calendar or mail folder cannot be opened."}));
   EXPECT_TRUE(IsWindowVisible(W()));
 
   dlg_->notices.clear();
