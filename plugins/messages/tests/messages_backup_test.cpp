@@ -441,6 +441,6 @@ TEST_F(BackupCommandsTest, ABackupOfAStoreWithoutMessagesSaysSoAndWritesNoFile) 
   Pick((dir_ / "empty.xml").string());
   Notice(&shown);
   Command(kCmdBackupPc);
-  EXPECT_NE(shown.find("no messages to back up"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("nothing to back up"), std::string::npos) << shown;
   EXPECT_FALSE(fs::exists(dir_ / "empty.xml"));
 }
