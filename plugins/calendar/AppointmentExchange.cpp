@@ -125,30 +125,6 @@ bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry) {
   return true;
 }
 
-CString FormatWithText(const CString& text, const CString& value) {
-  const std::u16string in(text.GetString(), static_cast<size_t>(text.GetLength()));
-  std::u16string out;
-  bool used = false, bad = false;
-  for (size_t i = 0; i < in.size() && !bad; ++i) {
-    if (in[i] != u'%') {
-      out += in[i];
-      continue;
-    }
-    const char16_t next = i + 1 < in.size() ? in[i + 1] : u'\0';
-    if (next == u'%') {
-      out += u'%';
-    } else if (next == u's' && !used) {
-      out += std::u16string(value.GetString(), static_cast<size_t>(value.GetLength()));
-      used = true;
-    } else {
-      bad = true;
-    }
-    ++i;
-  }
-  if (!bad) return CString(out.c_str());
-  return text + CString(u" (") + value + CString(u")");
-}
-
 }  // namespace calendar
 
 namespace {
@@ -231,7 +207,7 @@ void CAgendaPaneDlg::ImportFromOutlook() {
       item = store->GetNext();
       bool kept = false;
       if (!supported) {
-        Notice(FormatWithText(GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), CString(FieldText(entry->Subject).c_str())),
+        Notice(toolkit::FormatText(GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), CString(FieldText(entry->Subject).c_str())),
                1, 0, 1);
       } else {
         entry->Location = target;

@@ -26,10 +26,5 @@ void WriteAppointment(const _MEC_CALENDAR& entry, Appointment& item);
 // entry's field are cut at a character boundary.
 bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry);
 
-// A language text with a place for one text ("%s"). The texts come from
-// files anyone may edit, so they are never handed to printf: "%%" is a per
-// cent sign, and a text with any other conversion, or more than one, stays
-// as written with `value` appended in brackets.
-CString FormatWithText(const CString& text, const CString& value);
 
 }  // namespace calendar

@@ -43,7 +43,7 @@ void CAgendaPaneDlg::BackupXml() {
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   if (velmar::FileExists(Utf8Of(path)) &&
-      Notice(FormatPathText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2)
+      Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2)
     return;
   WriteXmlBackup(path);
 }
@@ -190,7 +190,7 @@ int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   if (fs::exists(fs::path(Utf8Of(path)), error)) {
     // One question for the whole backup; its answer holds for every file.
     if (m_nVcsOverwrite == 0)
-      m_nVcsOverwrite = Notice(FormatPathText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+      m_nVcsOverwrite = Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
     if (m_nVcsOverwrite == 2) return -1;
   }
   return EncodeVcsFile(entry, path);

@@ -142,30 +142,6 @@ bool IsVcsFileName(const std::string& name) {
   return end == ".vcs";
 }
 
-CString FormatPathText(const CString& text, const CString& path) {
-  const std::u16string in(text.GetString(), static_cast<size_t>(text.GetLength()));
-  std::u16string out;
-  bool used = false, bad = false;
-  for (size_t i = 0; i < in.size() && !bad; ++i) {
-    if (in[i] != u'%') {
-      out += in[i];
-      continue;
-    }
-    const char16_t next = i + 1 < in.size() ? in[i + 1] : u'\0';
-    if (next == u'%') {
-      out += u'%';
-    } else if (next == u's' && !used) {
-      out += path.GetString();
-      used = true;
-    } else {
-      bad = true;
-    }
-    ++i;
-  }
-  if (!bad) return CString(out.c_str());
-  return text + CString(u" (") + path + CString(u")");
-}
-
 namespace {
 
 // The card formats' exports EncodeCalendarTovCalendarFile (ordinal 4) and

@@ -38,12 +38,6 @@ std::string VcsFileName(const char* prefix, uint32_t index);
 // True for a name the folder restore reads: ".vcs" in any case.
 bool IsVcsFileName(const std::string& name);
 
-// A language text that names where a path goes ("%s"). The texts come from
-// files anyone may edit, so they are never handed to printf: a single "%s"
-// takes the path, "%%" is a per cent sign; any other conversion, or a
-// second one, leaves the text as written with the path after it in
-// brackets.
-CString FormatPathText(const CString& text, const CString& path);
 
 // The card formats' vCalendar calls, bound by ordinal from the library the
 // suite ships ("CardFormats.dll" beside the program) at first use. Without

@@ -40,6 +40,30 @@ CString FormatCounts(const CString& text, const std::vector<int>& counts) {
   return text + CString(u"(") + CString(numbers.c_str()) + CString(u")");
 }
 
+CString FormatText(const CString& text, const CString& value) {
+  const std::u16string in(text.GetString(), static_cast<size_t>(text.GetLength()));
+  std::u16string out;
+  bool used = false, bad = false;
+  for (size_t i = 0; i < in.size() && !bad; ++i) {
+    if (in[i] != u'%') {
+      out += in[i];
+      continue;
+    }
+    const char16_t next = i + 1 < in.size() ? in[i + 1] : u'\0';
+    if (next == u'%') {
+      out += u'%';
+    } else if (next == u's' && !used) {
+      out += std::u16string(value.GetString(), static_cast<size_t>(value.GetLength()));
+      used = true;
+    } else {
+      bad = true;
+    }
+    ++i;
+  }
+  if (!bad) return CString(out.c_str());
+  return text + CString(u" (") + value + CString(u")");
+}
+
 CString FormatCountLabel(const CString& text, int count) { return FormatCounts(text, {count}); }
 
 }  // namespace toolkit

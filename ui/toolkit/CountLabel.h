@@ -16,5 +16,10 @@ CString FormatCountLabel(const CString& text, int count);
 // or for another conversion, stays as written with the counts appended in
 // brackets, ", " between them.
 CString FormatCounts(const CString& text, const std::vector<int>& counts);
+// The same rule for a text that names one place for a text value ("The file
+// %s exists."): a single "%s" takes `value`; any other conversion, or a
+// second "%s", leaves the text as written with the value appended in
+// brackets.
+CString FormatText(const CString& text, const CString& value);
 
 }  // namespace toolkit

@@ -15,6 +15,7 @@
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/tests/CalendarTestSupport.h"
 #include "plugins/calendar/tests/MemoryAppointments.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace calendar;
 using namespace calendar::test;
@@ -227,7 +228,7 @@ TEST(AppointmentTables, TextsTakeTheSubjectWithoutPrintf) {
       {u"%n%s", "%n%s (Dentist %d)"},
       {u"%d", "%d (Dentist %d)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(U8(FormatWithText(c.text, u"Dentist %d")), c.out) << U8(std::u16string(c.text));
+  for (const auto& c : cases) EXPECT_EQ(U8(toolkit::FormatText(c.text, u"Dentist %d")), c.out) << U8(std::u16string(c.text));
 }
 
 // ------------------------------------------------------------ the window

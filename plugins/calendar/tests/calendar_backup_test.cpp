@@ -20,6 +20,7 @@
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/UIVcalendarDlg.h"
 #include "plugins/calendar/tests/CalendarTestSupport.h"
+#include "ui/toolkit/CountLabel.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 
 using namespace calendar;
@@ -314,10 +315,10 @@ TEST(CalendarXmlDocument, AFileReachesNothingOutsideIt) {
 
 TEST(CalendarTexts, APathGoesOnlyWhereTheTextAsksForIt) {
   const CString path(u"/tmp/a%d.xml");
-  EXPECT_EQ(U8(FormatPathText(u"File %s exists: 100%% sure?", path)), "File /tmp/a%d.xml exists: 100% sure?");
-  EXPECT_EQ(U8(FormatPathText(u"No place", path)), "No place");
-  EXPECT_EQ(U8(FormatPathText(u"Two %s %s", path)), "Two %s %s (/tmp/a%d.xml)");
-  EXPECT_EQ(U8(FormatPathText(u"Number %d", path)), "Number %d (/tmp/a%d.xml)");
+  EXPECT_EQ(U8(toolkit::FormatText(u"File %s exists: 100%% sure?", path)), "File /tmp/a%d.xml exists: 100% sure?");
+  EXPECT_EQ(U8(toolkit::FormatText(u"No place", path)), "No place");
+  EXPECT_EQ(U8(toolkit::FormatText(u"Two %s %s", path)), "Two %s %s (/tmp/a%d.xml)");
+  EXPECT_EQ(U8(toolkit::FormatText(u"Number %d", path)), "Number %d (/tmp/a%d.xml)");
 }
 
 // ------------------------------------------------------------ XML backup
@@ -339,7 +340,7 @@ TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
   AnswerPicker(file);
   Command(kCmdBackupPc);
   ASSERT_EQ(dlg_->told.size(), 1u);
-  EXPECT_EQ(dlg_->told[0], "ask " + U8(FormatPathText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"), W(file.string()))));
+  EXPECT_EQ(dlg_->told[0], "ask " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"), W(file.string()))));
   EXPECT_NE(dlg_->told[0].find(file.string()), std::string::npos);
   EXPECT_EQ(velmar::test::ReadFile(file), before);
 
@@ -478,7 +479,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
   dlg_->told.clear();
   dlg_->answers = {2};
   dlg_->BackupVcalendar(W(folder_.string()));
-  const std::string ask = "ask " + U8(FormatPathText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
+  const std::string ask = "ask " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
                                                      W((folder_ / "PC_3.vcs").string())));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", ask, "step 1", "step 2", "step 3",
                                                   "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_Error").replace(

@@ -99,8 +99,11 @@ class FilesWindow : public CAgendaPaneDlg {
   int ProgressCancelled() override { return cancelAt && steps >= cancelAt ? 1 : 0; }
   void RunExchangeCommand(UINT command) override {
     exchange.push_back(command);
-    CAgendaPaneDlg::RunExchangeCommand(command);
+    if (!onlyRecord) CAgendaPaneDlg::RunExchangeCommand(command);
   }
+  // Set where a test checks only which command arrives: the backups and
+  // the iCalendar exchange would open their file dialogs.
+  bool onlyRecord = false;
   std::string Told() const {
     std::string out;
     for (const std::string& line : told) out += line + "; ";
@@ -507,7 +510,7 @@ TEST_F(CalendarFilesTest, TheMenusFollowStoreViewAndSelection) {
   }
   // The texts are the language file's.
   EXPECT_EQ(U8(velmar::MenuText(dlg_->ImportMenu())),
-            "Import\n  From a CSV file\n  From a text file\n  From the desktop calendar\n  PC entries from an XML "
+            "Import\n  From a CSV file\n  From a text file\n  From an iCalendar file\n  PC entries from an XML "
             "file\n  Phone entries from an XML file\n  From vCalendar files\n");
   // A notification is no command: the menus stay.
   const HMENU kept = dlg_->ExportMenu();
@@ -515,6 +518,7 @@ TEST_F(CalendarFilesTest, TheMenusFollowStoreViewAndSelection) {
   EXPECT_EQ(dlg_->ExportMenu(), kept);
   // Each menu command runs as the list views' command of the same name.
   dlg_->exchange.clear();
+  dlg_->onlyRecord = true;
   for (UINT id : {kMenuExportOutlook, kMenuBackupPc, kMenuBackupPhone, kMenuBackupVcs, kMenuImportOutlook,
                   kMenuRestorePc, kMenuRestorePhone, kMenuRestoreVcs})
     SendMessageW(W(), WM_COMMAND, id, 0);
