@@ -675,12 +675,19 @@ void CUIMainDlg::BroadcastLanguageChange() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void CUIMainDlg::RelayKey(const MSG& msg) {
+void CUIMainDlg::RelayKey(const MSG& msg, HWND from) {
   if (msg.message != WM_KEYDOWN || !m_pBasicView) return;
   for (PluginSlot slot : kKeyRelayOrder) {
     PluginModule* plugin = m_plugins[slot];
-    if (plugin && m_pBasicView->m_pCurrentPlugin == plugin)
-      PostToPlugin(slot, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(msg.wParam));
+    if (!plugin || m_pBasicView->m_pCurrentPlugin != plugin) continue;
+    if (from) {
+      // A file dialog or an editor the plug-in opened keeps its keys: Ctrl+A
+      // typed into a file name must not select the list behind it.
+      HWND window = nullptr;
+      plugin->GetWindowHandle(&window, nullptr);
+      if (!window || ::GetAncestor(window, GA_ROOT) != from) continue;
+    }
+    PostToPlugin(slot, WM_PLUGIN_KEY, WM_KEYDOWN, static_cast<LPARAM>(msg.wParam));
   }
 }
 
@@ -702,7 +709,7 @@ LRESULT CUIMainDlg::PluginKeyHook(int code, WPARAM removed, LPARAM lParam) {
   const auto* msg = reinterpret_cast<const MSG*>(lParam);
   if (code == HC_ACTION && removed == PM_REMOVE && self && self->m_hWnd && msg && msg->hwnd &&
       ::GetAncestor(msg->hwnd, GA_ROOT) != self->m_hWnd)
-    self->RelayKey(*msg);
+    self->RelayKey(*msg, ::GetAncestor(msg->hwnd, GA_ROOT));
   return CallNextHookEx(self ? self->m_hKeyHook : nullptr, code, removed, lParam);
 }
 

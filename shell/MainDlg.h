@@ -168,7 +168,9 @@ class CUIMainDlg : public CShellDialog {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Posts WM_PLUGIN_KEY for a key press to the active calendar, messages or
   // contacts plug-in.
-  void RelayKey(const MSG& msg);
+  // `from`: the top-level window a plug-in's key came from; only keys of the
+  // current plug-in's own window go on (not those of a dialog it opened).
+  void RelayKey(const MSG& msg, HWND from = nullptr);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -174,9 +174,27 @@ TEST_F(PluginHostTest, KeysGoToTheActiveCalendarMessagesOrContactsWindowAndToThe
     std::vector<std::string> keys = Only(folder_.PluginJournal(), "Key");
     return !keys.empty() && keys.back() == line;
   }, 3000)) << line;
+  // A dialog the plug-in opened keeps its keys (Ctrl+A in a file name must
+  // not select the rows behind it).
+  // It is made on the main window's thread, whose messages the relay sees:
+  // the contacts window makes it when told to.
+  static WNDPROC base = nullptr;
+  static std::atomic<HWND> dialog{nullptr};
+  base = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m != WM_APP + 77) return CallWindowProcW(base, h, m, w, l);
+        dialog = CreateWindowExW(0, u"Static", u"picker", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, h, nullptr, nullptr,
+                                 nullptr);
+        return 0;
+      })));
+  SendMessageW(window, WM_APP + 77, 0, 0);
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+  ASSERT_NE(dialog.load(), nullptr);
+  ASSERT_TRUE(vt::PressKey(dialog, VK_UP));
   // Exactly one relay per key that had a listener.
   vt::PumpFor(50);
   EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 4u);
+  PostMessageW(dialog.load(), WM_CLOSE, 0, 0);
 }
 
 TEST_F(PluginHostTest, ModuleInfoShowsTheModulesTextAndOtherValuesRestartTheTips) {
