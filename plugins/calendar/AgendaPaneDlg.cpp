@@ -820,6 +820,7 @@ void CAgendaPaneDlg::OnDelete() {
       if (it != m_vecShowCalendar.end() &&
           Device().DeleteEntry(static_cast<_MEC_LOCATION>(it->Location), it->CalendarIndex) == MEC_ERROR_SUCCESS) {
         m_vecShowCalendar.erase(it);
+        m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
         grid->SetSelectedEntryId(-1);
         grid->ShowEntries(m_vecShowCalendar);
         grid->StoreEntries(m_vecShowCalendar);

@@ -335,6 +335,7 @@ void CUICalView::DeleteCommand() {
     if (m_record.Location == kLocationPc) m_pMain->m_vecPcCalendar = m_entries;
     else if (m_record.Location == kLocationPhone) m_pMain->m_vecMeCalendar = m_entries;
     m_pMain->m_vecShowCalendar = m_entries;
+    m_pMain->m_nShowCount = static_cast<int>(m_entries.size());
   }
   m_pMain->RefreshStoreCounts();
 }
@@ -352,6 +353,7 @@ void CUICalView::ClearCommand() {
   if (m_nStoreLocation == kLocationPc) m_pMain->m_vecPcCalendar.clear();
   else if (m_nStoreLocation == kLocationPhone) m_pMain->m_vecMeCalendar.clear();
   m_pMain->m_vecShowCalendar.clear();
+  m_pMain->m_nShowCount = 0;
   FillList(m_entries);
   m_pMain->RefreshStoreCounts();
   SetDetailText(CString());

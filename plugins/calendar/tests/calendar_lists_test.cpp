@@ -261,6 +261,9 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   EXPECT_EQ(List().GetItemCount(), 3);
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 D#4 ");
   EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), "B#2 C#3 D#4 ");
+  // The list view shown again counts what is left.
+  Click(kIdViewAll);
+  EXPECT_EQ(U8(List().DetailText()).substr(U8(List().DetailText()).rfind(':')), ":3");
   // The Delete key deletes one without a progress box.
   device_.refuseDelete.clear();
   dlg_->told.clear();
@@ -283,6 +286,7 @@ TEST_F(CalendarListsTest, DeleteInTheMonthViewTakesTheGridsEntry) {
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:2"});
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
   EXPECT_EQ(grid->SelectedEntryId(), -1);
+  EXPECT_EQ(dlg_->m_nShowCount, 1);
   // An entry the view no longer shows fails and changes nothing.
   grid->SetSelectedEntryId(9);
   dlg_->told.clear();
@@ -309,6 +313,7 @@ TEST_F(CalendarListsTest, ClearEmptiesTheWholeStoreAfterSayingSo) {
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:all"});
   EXPECT_TRUE(dlg_->m_vecPcCalendar.empty());
   EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
+  EXPECT_EQ(dlg_->m_nShowCount, 0);
   EXPECT_EQ(List().EntryRowCount(), 0);
 }
 
