@@ -180,6 +180,16 @@ ProgramFolder::ProgramFolder(std::initializer_list<std::string_view> resources)
   }
 }
 
+void AddSkinAndPlugIn(const fs::path& dir, const char* plugin) {
+  const fs::path bin = BuildBinDir();
+  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
+  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
+  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
+  fs::create_directories(dir / "UIPlugIn");
+  const std::string file = std::string(plugin) + ".so";
+  fs::copy_file(bin / "UIPlugIn" / file, dir / "UIPlugIn" / file);
+}
+
 BuildProgramFolder::BuildProgramFolder() : env_("VELMAR_PROGRAM_DIR", BuildBinDir().string()) {}
 
 

@@ -115,6 +115,11 @@ std::filesystem::path BuildTestDir();
 std::filesystem::path SourceDir();
 std::filesystem::path CorpusDir();
 
+// Readies `dir` for a plug-in window's tests: the build's skin and language
+// files, the notice-box and theme libraries, and the plug-in `plugin`
+// ("AgendaPane") under UIPlugIn.
+void AddSkinAndPlugIn(const std::filesystem::path& dir, const char* plugin);
+
 std::string ReadFile(const std::filesystem::path& path);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 // Writes the file whole, making its folders first.

@@ -18,14 +18,7 @@ namespace apps::test {
 
 namespace fs = std::filesystem;
 
-inline void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "PackagesPane.so", dir / "UIPlugIn" / "PackagesPane.so");
-}
+inline void AddSkin(const fs::path& dir) { velmar::test::AddSkinAndPlugIn(dir, "PackagesPane"); }
 
 class ProgramWithSkin : public velmar::test::ProgramFolder {
  public:

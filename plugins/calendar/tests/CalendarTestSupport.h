@@ -25,14 +25,7 @@ namespace calendar::test {
 
 namespace fs = std::filesystem;
 
-inline void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "AgendaPane.so", dir / "UIPlugIn" / "AgendaPane.so");
-}
+inline void AddSkin(const fs::path& dir) { velmar::test::AddSkinAndPlugIn(dir, "AgendaPane"); }
 
 // The linked phone's program folder made ready for the calendar: the skin,
 // the plug-in, the device facade, and the port of the phone-side server.

@@ -25,14 +25,7 @@ namespace fs = std::filesystem;
 
 // Puts the default skin and texts, the skin loader, the notice boxes and
 // the plug-in into a program folder.
-inline void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "ContactsPane.so", dir / "UIPlugIn" / "ContactsPane.so");
-}
+inline void AddSkin(const fs::path& dir) { velmar::test::AddSkinAndPlugIn(dir, "ContactsPane"); }
 
 // The skin and texts, and the facade and card formats the window loads by
 // name: links to the libraries this process runs (a second copy would be a

@@ -17,14 +17,7 @@ namespace files::test {
 
 namespace fs = std::filesystem;
 
-inline void AddSkin(const fs::path& dir) {
-  const fs::path bin = velmar::test::BuildBinDir();
-  for (const char* folder : {"SKIN", "Resource"}) fs::copy(bin / folder, dir / folder, fs::copy_options::recursive);
-  fs::copy_file(bin / "NoticeBoxes.so", dir / "NoticeBoxes.so");
-  fs::copy_file(bin / "ThemeLoader.so", dir / "ThemeLoader.so");
-  fs::create_directories(dir / "UIPlugIn");
-  fs::copy_file(bin / "UIPlugIn" / "StoragePane.so", dir / "UIPlugIn" / "StoragePane.so");
-}
+inline void AddSkin(const fs::path& dir) { velmar::test::AddSkinAndPlugIn(dir, "StoragePane"); }
 
 inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
