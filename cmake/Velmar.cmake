@@ -60,6 +60,18 @@ function(velmar_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
+# velmar_test_flags(TARGET): the flags of a test's or benchmark's own sources.
+# They are compiled unoptimised and without the sanitizers' instrumentation:
+# the code under test keeps the build's (the program still links the
+# sanitizers' run time), and a test's own code is quicker to compile than to
+# run. The precompiled header of the tests is made with the same flags.
+function(velmar_test_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(VELMAR_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # velmar_test(NAME SOURCES ... [LIBS ...] [NO_PCH])
 # One test executable per module; each test shows by name in CTest. Every test
 # program links the test support (tools/testsupport): private folders per
@@ -77,8 +89,6 @@ function(velmar_test name)
   if(NOT A_NO_PCH)
     target_precompile_headers(${name} REUSE_FROM velmar_test_pch)
   endif()
-  # Test sources are compiled unoptimised: the code under test keeps the
-  # build's level, and a test's own code is quicker to compile than to run.
-  target_compile_options(${name} PRIVATE -O0)
+  velmar_test_flags(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -90,7 +90,7 @@ void RegisterMainTemplate() {
       t.items.push_back({u"Static", u"", id, {x, y, x + w, y + 16}, child | SS_CENTER});
     };
     auto ed = [&](int id, int x, int y, int w, int h, DWORD style) {
-      t.items.push_back({u"Edit", u"", id, {x, y, x + w, y + h}, child | WS_TABSTOP | WS_BORDER | style});
+      t.items.push_back({u"Edit", u"", id, {x, y, x + w, y + h}, static_cast<DWORD>(child | WS_TABSTOP | WS_BORDER | style)});
     };
     bt(kIdClose, 872, 5, 20, 20);
     bt(kIdMinimise, 848, 5, 20, 20);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "device/types/DeviceInfo.h"
+#include "device/types/MecCallbacks.h"
 #include "device/types/MecTypes.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -50,7 +51,7 @@ void Journal(const std::string& line) {
   if (!path.empty()) std::ofstream(path, std::ios::app) << line << "\n";
 }
 
-int32_t SearchDevice() {
+_MEC_ERROR SearchDevice() {
   int result = Setting(u"SEARCH", u"RESULT", 0);
   int count = Setting(u"SEARCH", u"DEVICES", 0);
   Journal("SearchDevice");
@@ -64,52 +65,53 @@ int32_t SearchDevice() {
     strncpy(reinterpret_cast<char*>(&devices[i]) + 200, related.c_str(), 39);
   }
   if (result == 0 && g_deviceFound) g_deviceFound(devices, count);
-  return result;
+  return static_cast<_MEC_ERROR>(result);
 }
 
-int32_t SetCallBackDeviceFound(DeviceFound callback, int unregister) {
+_MEC_ERROR SetCallBackDeviceFound(DeviceFound callback, int unregister) {
   g_deviceFound = unregister ? nullptr : callback;
   Journal("SetCallBackDeviceFound " + std::to_string(unregister));
-  return 0;
+  return MEC_ERROR_SUCCESS;
 }
 
-int32_t Startup(int32_t, _MEC_DEVICE_INFO* device, bool connectNow, int32_t type) {
+_MEC_ERROR Startup(_MEC_LANGUAGE, _MEC_DEVICE_INFO* device, bool connectNow, _MEC_CONNECT_TYPE type) {
   Journal("Startup " + std::to_string(connectNow) + " " + (device ? DeviceNameText(*device) : "-") + " " +
           std::to_string(type));
-  return Setting(u"STARTUP", u"RESULT", 0);
+  return static_cast<_MEC_ERROR>(Setting(u"STARTUP", u"RESULT", 0));
 }
 
-int32_t SetCallBack(void*, int) { return 0; }
-int32_t SetCallBackMeState(MeState callback, int unregister) {
+_MEC_ERROR SetCallBackSms(MEC_SMS_ARRIVE_CALLBACK, int) { return MEC_ERROR_SUCCESS; }
+_MEC_ERROR SetCallBackPhone(MEC_PHONE_ARRIVE_CALLBACK, int) { return MEC_ERROR_SUCCESS; }
+_MEC_ERROR SetCallBackMeState(MeState callback, int unregister) {
   g_meState = unregister ? nullptr : callback;
   Journal("SetCallBackMeStateChanged " + std::to_string(unregister));
-  return 0;
+  return MEC_ERROR_SUCCESS;
 }
-int32_t Disconnect() {
+_MEC_ERROR Disconnect() {
   int result = Setting(u"DISCONNECT", u"RESULT", 0);
   Journal("Disconnect");
   if (result == 0) ReportLinkGone(static_cast<_MEC_STATE_REASON>(0));
-  return result;
+  return static_cast<_MEC_ERROR>(result);
 }
-int32_t GetMeCurrentLan() { return Setting(u"LANGUAGE", u"INDEX", -1); }
-int32_t GetCurrentModem() {
+int GetMeCurrentLan() { return Setting(u"LANGUAGE", u"INDEX", -1); }
+int GetCurrentModem() {
   Journal("GetCurrentModem");
   return Setting(u"MODEM", u"BRIDGE", 1);
 }
-int32_t SetCurrentModem(int32_t on) {
+_MEC_ERROR SetCurrentModem(int on) {
   Journal("SetCurrentModem " + std::to_string(on));
-  return 0;
+  return MEC_ERROR_SUCCESS;
 }
-int32_t Shutdown() {
+_MEC_ERROR Shutdown() {
   Journal("Shutdown");
-  return 0;
+  return MEC_ERROR_SUCCESS;
 }
 
 }  // namespace
 
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, SetCallBackDeviceFound),
                      VELMAR_ORDINAL(3, Startup), VELMAR_ORDINAL(4, SetCallBackMeState), VELMAR_ORDINAL(5, Disconnect),
-                     VELMAR_ORDINAL(45, SetCallBack), VELMAR_ORDINAL(46, SetCallBack),
+                     VELMAR_ORDINAL(45, SetCallBackSms), VELMAR_ORDINAL(46, SetCallBackPhone),
                      VELMAR_ORDINAL(65, GetMeCurrentLan), VELMAR_ORDINAL(66, Shutdown),
                      VELMAR_ORDINAL(99, GetCurrentModem), VELMAR_ORDINAL(100, SetCurrentModem));
 
