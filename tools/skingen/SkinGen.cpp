@@ -279,6 +279,14 @@ void MessageIcon(HDC dc) {
   Shape(dc, {{7, 10}, {25, 10}, {16, 18}}, kOrangeEdge);
 }
 
+// The updater's icon: a blue disc with a white arrow pointing down into a tray.
+void UpdaterIcon(HDC dc) {
+  Disc(dc, 0, 0, 32, 32, kBlue);
+  Fill(dc, 14, 6, 18, 16, kWhite);
+  Shape(dc, {{9, 15}, {23, 15}, {16, 22}}, kWhite);
+  Fill(dc, 8, 24, 24, 26, kWhite);
+}
+
 // A module button, 72 x 72, four frames stacked: a tile (white, grey,
 // light blue under the pointer, blue pressed) with the module's sign.
 void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF)>& sign) {
@@ -485,6 +493,7 @@ std::vector<Picture> Pictures() {
       {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
+      {"Icon/Updater.png", 32, 32, true, UpdaterIcon},
   };
 }
 
