@@ -1,14 +1,13 @@
 // The calendar window's backups: the XML file of the current store and its
 // restore into the stores its items name, and the vCalendar folder of both
 // stores (one file per entry) and its restore into the PC store.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <utility>
 #include <system_error>
 
@@ -92,24 +91,29 @@ namespace {
 
 // What is wrong with a file, in the user's words: "Entry 3: StartDate
 // "2024-03-05" is no date."
+const char16_t* FaultKey(XmlBackupFault::Kind kind) {
+  using Kind = XmlBackupFault::Kind;
+  switch (kind) {
+    case Kind::TooLarge: return u"CAL_FILE_TOO_LARGE";
+    case Kind::Missing: return u"CAL_FILE_MISSING";
+    case Kind::NoNumber: return u"CAL_FILE_NO_NUMBER";
+    case Kind::NoStore: return u"CAL_FILE_NO_STORE";
+    case Kind::NoDate: return u"CAL_FILE_NO_DATE";
+    case Kind::NoTime: return u"CAL_FILE_NO_TIME";
+    case Kind::OutOfRange: return u"CAL_FILE_OUT_OF_RANGE";
+    case Kind::NotABackup: break;
+  }
+  return u"CAL_FILE_NOT_BACKUP";
+}
+
 CString FaultText(CAgendaPaneDlg& w, const XmlBackupFault& fault) {
   using Kind = XmlBackupFault::Kind;
-  const char16_t* key = u"CAL_FILE_NOT_BACKUP";
-  switch (fault.kind) {
-    case Kind::NotABackup: key = u"CAL_FILE_NOT_BACKUP"; break;
-    case Kind::TooLarge: key = u"CAL_FILE_TOO_LARGE"; break;
-    case Kind::Missing: key = u"CAL_FILE_MISSING"; break;
-    case Kind::NoNumber: key = u"CAL_FILE_NO_NUMBER"; break;
-    case Kind::NoStore: key = u"CAL_FILE_NO_STORE"; break;
-    case Kind::NoDate: key = u"CAL_FILE_NO_DATE"; break;
-    case Kind::NoTime: key = u"CAL_FILE_NO_TIME"; break;
-    case Kind::OutOfRange: key = u"CAL_FILE_OUT_OF_RANGE"; break;
-  }
-  if (fault.item == 0) return w.GetString(key);
+  const CString why = w.GetString(FaultKey(fault.kind));
+  if (fault.item == 0) return why;
   std::string named = fault.element;
   if (!fault.value.empty() || fault.kind != Kind::Missing) named += " \"" + fault.value + "\"";
   return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_ITEM"), fault.item) + u" " +
-         toolkit::FormatText(w.GetString(key), WideOf(named));
+         toolkit::FormatText(why, WideOf(named));
 }
 
 }  // namespace
@@ -260,8 +264,9 @@ int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   // planted in a shared folder is replaced, never written through, and no
   // reader sees half a file.
   static std::atomic<unsigned> serial{0};
+  static const unsigned long long run = std::random_device{}();
   const std::string scratch = (fs::path(velmar::TempFolder()) /
-                               ("calendar-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".vcs"))
+                               ("calendar-" + std::to_string(run) + "-" + std::to_string(++serial) + ".vcs"))
                                   .string();
   const int encoded = EncodeVcsFile(entry, WideOf(scratch));
   std::string bytes;

@@ -98,8 +98,9 @@ void ImportFrom(CAgendaPaneDlg& w, Format format) {
 CString LineFaultText(CAgendaPaneDlg& w, int line, const files::CellFault& fault) {
   const CString title = w.GetString(files::kTitleKeys[fault.column]);
   const CString named = title + u" \"" + CString(fault.value.c_str()) + u"\"";
-  const char16_t* key = fault.kind == files::CellFault::Kind::NoDate ? u"CAL_FILE_NO_DATE" : u"CAL_FILE_NO_TIME";
-  return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_LINE"), line) + u" " + toolkit::FormatText(w.GetString(key), named);
+  const CString why =
+      w.GetString(fault.kind == files::CellFault::Kind::NoDate ? u"CAL_FILE_NO_DATE" : u"CAL_FILE_NO_TIME");
+  return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_LINE"), line) + u" " + toolkit::FormatText(why, named);
 }
 
 // A file into the store the user chose (the one shown): read and checked
