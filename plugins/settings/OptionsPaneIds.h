@@ -56,6 +56,10 @@ inline constexpr int kIdSimAsk = 3056;
 inline constexpr int kIdSim1 = 3057;
 inline constexpr int kIdSim2 = 3058;
 
+// The sound page: the outer group box; each row's controls are in
+// UISoundView.cpp's row table (3000 to 3024, titles 3039 to 3044).
+inline constexpr int kIdSoundGroup = 3028;
+
 // The main program shows the window with this message (wParam 1).
 inline constexpr UINT kMsgPluginShow = 1202;
 // Sent to the main window after the general page has stored: it reads the

@@ -329,6 +329,8 @@ TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone)
 // tray icon now blinks for the unread messages) and brings it back.
 TEST_F(ModuleViewTest, TheOptionsWindowTakesTheMainWindowsPlaceAndOkBringsItBack) {
   folder_.ReplacePlugin("OptionsPane", velmar::test::BuildBinDir() / "UIPlugIn" / "OptionsPane.so");
+  fs::copy_file(velmar::test::BuildBinDir() / "GeneralCfg.xml", folder_.path() / "GeneralCfg.xml");
+  fs::copy(velmar::test::BuildBinDir() / "Sound", folder_.path() / "Sound");
   folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_UNREAD_FLAG", "1");
   folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_UNREAD_HINT", "0");
   RunningMain main;

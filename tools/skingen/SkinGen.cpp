@@ -112,6 +112,13 @@ void OptionsWindow(HDC dc) {
   Fill(dc, 148, 48, 588, 356, kWhite);
 }
 
+// The update options window: the same band over the panel, 420 x 260.
+void UpdateWindow(HDC dc) {
+  Fill(dc, 0, 0, 420, 260, kLine);
+  Fill(dc, 1, 1, 419, 41, kBlue);
+  Fill(dc, 1, 41, 419, 259, kPanel);
+}
+
 // The suite's mark: a blue disc with a white V.
 void Logo(HDC dc) {
   Disc(dc, 0, 0, 48, 48, kBlue);
@@ -480,6 +487,7 @@ std::vector<Picture> Pictures() {
       {"Dialog/Splash.png", 360, 220, false, Splash},
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
       {"Options/Window.png", 600, 400, false, OptionsWindow},
+      {"Options/Update.png", 420, 260, false, UpdateWindow},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},

@@ -29,10 +29,13 @@ inline std::string BareConfig(int adbPort) {
          std::to_string(adbPort) + "\n";
 }
 
-// Puts the skin, the texts, the skin loader, the recording notice boxes and
-// the plug-in into `dir`.
+// Puts the skin, the texts, the skin loader, the recording notice boxes,
+// the plug-in and the default sounds into `dir`.
 inline void AddSkin(const fs::path& dir) {
   velmar::test::AddSkinAndPlugIn(dir, "OptionsPane");
+  const fs::path bin = velmar::test::BuildBinDir();
+  fs::copy_file(bin / "GeneralCfg.xml", dir / "GeneralCfg.xml", fs::copy_options::overwrite_existing);
+  fs::copy(bin / "Sound", dir / "Sound", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::copy_file(velmar::test::BuildTestDir() / "toolkit-peers" / "NoticeBoxes.so", dir / "NoticeBoxes.so",
                 fs::copy_options::overwrite_existing);
 }
@@ -58,7 +61,8 @@ class OptionsFolder : public velmar::test::ProgramFolder {
   velmar::test::HeldTcpPort adb_;
 };
 
-// A top-level window that keeps the messages it was sent or posted.
+// A top-level window that keeps the system commands and the application's
+// messages (WM_USER and above) it was sent or posted, answering them 1.
 class RecordingWindow {
  public:
   explicit RecordingWindow(const char16_t* title) {
@@ -77,7 +81,7 @@ class RecordingWindow {
     DestroyWindow(hwnd_);
   }
   HWND hwnd() const { return hwnd_; }
-  // Messages as "message wParam", in order.
+  // Messages as "message wParam", in order (lParam too where it is not 0).
   std::vector<std::string> Messages() const { return Heard()[hwnd_]; }
   void Clear() { Heard()[hwnd_].clear(); }
 
@@ -87,8 +91,10 @@ class RecordingWindow {
     return heard;
   }
   static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSCOMMAND || message == 1129) {
-      Heard()[hwnd].push_back(std::to_string(message) + " " + std::to_string(wParam));
+    if (message == WM_SYSCOMMAND || message >= WM_USER) {
+      std::string line = std::to_string(message) + " " + std::to_string(wParam);
+      if (lParam) line += " " + std::to_string(lParam);
+      Heard()[hwnd].push_back(line);
       return 1;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -97,6 +103,27 @@ class RecordingWindow {
 };
 
 inline std::string SysCommand(UINT command) { return std::to_string(WM_SYSCOMMAND) + " " + std::to_string(command); }
+
+// What `host` heard, once at least `count` messages are in (posted ones
+// arrive as this thread handles its messages).
+inline std::vector<std::string> Heard(const RecordingWindow& host, size_t count) {
+  velmar::testing::WaitUntil([&] { return host.Messages().size() >= count; }, 5000);
+  return host.Messages();
+}
+
+// The main program's show message: the window comes up and hides the host
+// (posted, so it arrives after what was posted before it, a close's
+// SC_PREVWINDOW). The host's record starts afresh.
+inline void ShowAsTheHostDoes(HWND window, UINT message, RecordingWindow& host) {
+  const size_t before = host.Messages().size();
+  EXPECT_EQ(SendMessageW(window, message, 1, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(velmar::testing::WaitUntil([&] {
+    const auto heard = host.Messages();
+    return heard.size() > before && heard.back() == SysCommand(SC_CLOSE);
+  }));
+  host.Clear();
+}
 
 // The message boxes shown since the journal was last cleared, by their text.
 inline std::vector<std::string> Told() {

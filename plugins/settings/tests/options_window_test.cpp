@@ -39,19 +39,7 @@ class OptionsWindowTest : public ::testing::Test {
   COptionsPaneDlg* Dlg() { return plugin_->Window(); }
   CUIDisplayView* Page() { return Dlg()->m_pGeneralPage; }
   HWND W() { return Dlg()->GetSafeHwnd(); }
-  // The main program's show: the window comes up and hides the host (a
-  // posted message: it arrives after what was posted before, a close's
-  // SC_PREVWINDOW). The host's record starts afresh.
-  void Show() {
-    const size_t before = host_.Messages().size();
-    EXPECT_EQ(SendMessageW(W(), kMsgPluginShow, 1, 0), 1);
-    EXPECT_TRUE(IsWindowVisible(W()));
-    EXPECT_TRUE(vt::WaitUntil([&] {
-      const auto heard = host_.Messages();
-      return heard.size() > before && heard.back() == SysCommand(SC_CLOSE);
-    }));
-    host_.Clear();
-  }
+  void Show() { ShowAsTheHostDoes(W(), kMsgPluginShow, host_); }
   HWND Control(int id) { return vt::FindControl(Page()->m_hWnd, id); }
   int Checked(int id) { return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0; }
   bool Visible(int id) { return IsWindowVisible(Control(id)); }
@@ -59,11 +47,7 @@ class OptionsWindowTest : public ::testing::Test {
   void Click(int id) { ASSERT_TRUE(vt::ClickButton(Control(id))) << id; }
   // A button of the window itself (the general page uses some of its ids).
   void Press(int windowControl) { ASSERT_TRUE(vt::ClickButton(GetDlgItem(W(), windowControl))) << windowControl; }
-  // What the host heard, once its posted messages are in.
-  std::vector<std::string> HostHeard(size_t count) {
-    vt::WaitUntil([&] { return host_.Messages().size() >= count; }, 5000);
-    return host_.Messages();
-  }
+  std::vector<std::string> HostHeard(size_t count) { return Heard(host_, count); }
 
   OptionsFolder folder_;
   RecordingWindow host_{u"Host"};
