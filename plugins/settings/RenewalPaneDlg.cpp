@@ -52,10 +52,12 @@ void RegisterTemplate() {
     add(u"Button", u"", kIdIcon, 44, 8, 24, 24, button);
     add(u"Static", u"", kIdTitle, 52, 10, 300, 20, child);
     add(u"Button", u"", kIdClose, 392, 10, 20, 20, button);
-    add(u"Button", u"", kIdModeGroup, 20, 52, 380, 96, child | BS_GROUPBOX);
     add(u"Button", u"Check automatically every two weeks", kIdAutomatic, 40, 80, 340, 20,
         child | WS_TABSTOP | BS_RADIOBUTTON);
     add(u"Button", u"Disable checking automatically", kIdManual, 40, 112, 340, 20, child | WS_TABSTOP | BS_RADIOBUTTON);
+    // After the radios, so that it lies under them and a click on a radio
+    // reaches the radio.
+    add(u"Button", u"", kIdModeGroup, 20, 52, 380, 96, child | BS_GROUPBOX);
     add(u"Static", u"", kIdLastUpdate, 20, 160, 380, 18, child);
     add(u"Button", u"", kIdCheckNow, 20, 216, 120, 28, button);
     add(u"Button", u"", kIdOk, 152, 218, 80, 24, button | BS_DEFPUSHBUTTON);

@@ -87,8 +87,8 @@ void RegisterTemplate() {
     add(u"Button", kIdAutorun, 24, 208, 400, 20, check);
     group(kIdSimTitle, kIdSimGroup, 234);
     add(u"Button", kIdSimAsk, 24, 262, 120, 20, radio | WS_GROUP);
-    add(u"Button", kIdSim1, 150, 262, 120, 20, radio);
-    add(u"Button", kIdSim2, 276, 262, 120, 20, radio);
+    add(u"Button", kIdSim1, 150, 262, 140, 20, radio);
+    add(u"Button", kIdSim2, 294, 262, 134, 20, radio);
     add(u"Button", kIdPageApply, 340, 272, 80, 24, child | WS_TABSTOP | BS_OWNERDRAW);
     velmar::RegisterDialogTemplate(t);
   });

@@ -59,6 +59,29 @@ class StringWriter : public pugi::xml_writer {
   std::string text;
 };
 
+// The byte order mark of an encoding, for a file that had one.
+std::string ByteOrderMark(pugi::xml_encoding encoding) {
+  switch (encoding) {
+    case pugi::encoding_utf16_le: return "\xFF\xFE";
+    case pugi::encoding_utf16_be: return "\xFE\xFF";
+    case pugi::encoding_utf32_le: return std::string("\xFF\xFE\0\0", 4);
+    case pugi::encoding_utf32_be: return std::string("\0\0\xFE\xFF", 4);
+    case pugi::encoding_utf8: return "\xEF\xBB\xBF";
+    default: return {};
+  }
+}
+
+// A line feed in the file's encoding.
+std::string NewLine(pugi::xml_encoding encoding) {
+  switch (encoding) {
+    case pugi::encoding_utf16_le: return std::string("\n\0", 2);
+    case pugi::encoding_utf16_be: return std::string("\0\n", 2);
+    case pugi::encoding_utf32_le: return std::string("\n\0\0\0", 4);
+    case pugi::encoding_utf32_be: return std::string("\0\0\0\n", 4);
+    default: return "\n";
+  }
+}
+
 }  // namespace
 
 std::string SoundConfigPath() { return velmar::ProgramFolder() + "/GeneralCfg.xml"; }
@@ -100,10 +123,15 @@ int WriteSoundConfigFile(const std::string& file, const _OPTIONS_RECORD& record)
     const size_t length = std::find(entry.szPath, entry.szPath + kPathChars, u'\0') - entry.szPath;
     element.text().set(velmar::Utf16ToUtf8(std::u16string(entry.szPath, length)).c_str());
   }
+  // Unindented, so each element keeps the blank text it was read with; the
+  // nodes beside the document element (declaration, doctype, comments) one
+  // a line, as a file has them (the reader keeps no text between them).
   StringWriter writer;
-  unsigned flags = pugi::format_raw | pugi::format_no_declaration;
-  if (loaded.bom) flags |= pugi::format_write_bom;
-  loaded.doc.save(writer, "", flags, loaded.encoding);
+  if (loaded.bom) writer.text = ByteOrderMark(loaded.encoding);
+  for (pugi::xml_node node : loaded.doc.children()) {
+    node.print(writer, "", pugi::format_raw, loaded.encoding);
+    writer.text += NewLine(loaded.encoding);
+  }
   return velmar::ReplaceFileContents(file, writer.text) ? SOUND_CONFIG_DONE : SOUND_CONFIG_NOT_SAVED;
 }
 

@@ -65,6 +65,14 @@ TEST_F(RenewalPaneTest, TheSwitchShowsWhatIsStoredAndOkWritesItBack) {
     folder_.Write("UpdateCfg.ini", "[UPDATE]\nSTART_DELAY_TIME=30\n");
     if (row.stored >= 0) SetEnable(row.stored);
     Show();
+    // A press on a radio reaches the radio, not the group box around it.
+    for (int id : {kIdAutomatic, kIdManual}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(W(), id), &r);
+      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ScreenToClient(W(), &centre);
+      EXPECT_EQ(ChildWindowFromPoint(W(), centre), GetDlgItem(W(), id)) << id;
+    }
     EXPECT_EQ(Checked(kIdAutomatic), row.automatic);
     EXPECT_EQ(Checked(kIdManual), !row.automatic);
     Press(kIdOk);

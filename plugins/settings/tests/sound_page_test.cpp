@@ -48,6 +48,7 @@ std::string Escaped(const std::string& text) {
   for (char c : text) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
     else out += c;
   }
   return out;
@@ -116,6 +117,8 @@ TEST(SoundFile, AWriteChangesOnlyTheSixTextsAndMutesAndKeepsTheEncoding) {
     velmar::test::WriteFile(expected, Encoded(Filled(kRichFile, encoding, paths, {1, 0, 0, 1, 0, 0}), encoding));
     EXPECT_EQ(Canonical(file), Canonical(expected));
     const std::string bytes = velmar::test::ReadFile(file);
+    // Even the layout stays: the file is the expected one byte for byte.
+    EXPECT_EQ(bytes, velmar::test::ReadFile(expected));
     if (std::string(encoding) == "UTF-16") EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     if (latin1) EXPECT_NE(bytes.find("\xE9.wav"), std::string::npos) << "still Latin-1";
     _OPTIONS_RECORD read{};
