@@ -324,9 +324,10 @@ bool CContactsPaneDlg::WriteXmlBackup(const CString& path, int kind) {
   for (int location : LocationsOfSide(kind))
     if (const std::vector<ContactRef>* cache = CacheOf(location)) records.insert(records.end(), cache->begin(), cache->end());
   // Written whole under another name and renamed: a failed write leaves an
-  // older backup of that name as it was.
+  // older backup of that name as it was. A new file is the owner's alone, as
+  // every backup of private data.
   const bool written =
-      velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.str()), xmlbackup::BackupDocument(records));
+      velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.str()), xmlbackup::BackupDocument(records), 0600);
   if (written) Notice(GetString(u"PB_LAB_BACKUP_SUCCESS"), 1, 0, 1);
   else ShowModalMessageBox(GetString(u"PB_LAB_BACKUP_FAILED"), GetString(u"PB_LAB_ERROR_STR"), 1, 0, this, 1, 0);
   return written;

@@ -53,10 +53,11 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
       for (int col = 1; col < 9; ++col) texts.push_back(Utf8(dlg.List().GetItemText(i, col)));
       return texts;
     };
-    // Mobile, work, home, e-mail, MSN, QQ, address, birthday.
+    // Mobile, work, home, e-mail, MSN, QQ, address (the phone's vCard order
+    // read into the suite's: country first), birthday.
     EXPECT_EQ(row(0), (std::vector<std::string>{"+4930123456", "", "", "", "", "", "", ""}));
     EXPECT_EQ(row(1), (std::vector<std::string>{"+819012345678", "+81355501234", "+81355505678", "k.ito@example.co.jp",
-                                                "", "", "//1-2-3 Dogenzaka/Tokyo//150-0043/Japan", "1980/02/14"}));
+                                                "", "", "Japan//Tokyo/1-2-3 Dogenzaka//150-0043/", "1980/02/14"}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"+8613800138000", "", "", "wei.lin@example.com", "", "", "", ""}));
     EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
     ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStoreSim)));

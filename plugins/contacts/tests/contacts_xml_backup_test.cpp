@@ -374,6 +374,9 @@ TEST_F(XmlBackupTest, AThousandsOfContactsRoundTripFieldByField) {
   EXPECT_EQ(dlg.told, std::vector<std::string>{"tell The backup was written."});
   EXPECT_TRUE(ReadByXmllint(file));
   EXPECT_EQ(dlg.CheckBackupFileKind(path, MEC_LOCATION_PC), 0);
+  // A backup of private data is its owner's alone.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   dlg.Reset();
   const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
