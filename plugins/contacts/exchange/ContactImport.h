@@ -10,10 +10,13 @@
 // ends the whole import; any other refusal skips that one contact, which is
 // counted apart. CContactsPaneDlg::RunRowImport runs the progress box and
 // the result message around this for the CSV, notes-bridge and XML imports.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "device/types/ContactEntry.h"
+#include "plugins/contacts/ContactsDevice.h"
 
 namespace contacts {
 
@@ -41,5 +44,21 @@ using NextImported = std::function<bool(TC_PBK_ENTRY& entry)>;
 // the 8-bit `text`, put at the head of the entry's list; false when the
 // card formats make no node of that kind.
 bool PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text);
+
+// The seven parts of an address in the suite's order: country, province,
+// city, street, post box, post code, label.
+using AddressParts = std::array<std::u16string, 7>;
+// The parts of an address's text (a "\;" inside a part is a ";" of it).
+AddressParts SplitAddress(const std::u16string& text);
+// The address text of `parts`, each ";" inside a part escaped.
+std::u16string JoinAddress(const AddressParts& parts);
+
+// An import that replaces a stored contact writes `entry` over it; what the
+// import does not carry of the stored contact stays: the further fields of
+// a kind the import has fewer of (a second mobile number, a note, a web
+// address, an organisation it has none of), and the parts of an address the
+// import leaves empty (a post box, a label). Copies of those nodes join the
+// entry's list.
+void KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& stored);
 
 }  // namespace contacts

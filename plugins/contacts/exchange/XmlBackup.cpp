@@ -114,7 +114,7 @@ std::string_view CutPart(std::string_view part) { return part.substr(0, velmar::
 // The parts of a composite node by field id (a later child of an id
 // replaces an earlier one; children of other ids are passed over).
 std::string JoinParts(const TC_PBK_FIELD* node, std::initializer_list<uint32_t> slots, bool cut,
-                      bool escapeSemicolons) {
+                      std::string_view escapedSemicolon) {
   std::vector<std::string_view> parts(slots.size());
   for (auto* child = static_cast<const TC_PBK_FIELD*>(node->pValue ? node->pValue->pData : nullptr); child;
        child = child->pNext) {
@@ -130,9 +130,9 @@ std::string JoinParts(const TC_PBK_FIELD* node, std::initializer_list<uint32_t> 
     if (i) joined += ';';
     std::string_view part = cut ? CutPart(parts[i]) : parts[i];
     for (char c : part) {
-      // The organisation's ";" inside a part: the card formats' ORG builder
-      // splits only at a ";" no backslash stands before.
-      if (escapeSemicolons && c == ';') joined += "\\\\;";
+      // A ";" inside a part: the card formats' builders split only at a ";"
+      // no backslash stands before.
+      if (!escapedSemicolon.empty() && c == ';') joined += escapedSemicolon;
       else joined += c;
     }
   }
@@ -147,17 +147,17 @@ std::optional<std::string> ElementText(const Element& element, const ContactFiel
     case FIELD_ID_N:
       if (!composite) return std::nullopt;
       // Family name, given name and three empty parts.
-      return JoinParts(node, {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME, 0, 0, 0}, true, false);
+      return JoinParts(node, {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME, 0, 0, 0}, true, {});
     case FIELD_ID_ADR_HOME:
     case FIELD_ID_ADR_WORK:
       if (!composite) return std::nullopt;
       return JoinParts(node,
                        {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY, FIELD_ID_STREET, FIELD_ID_POSTBOX,
                         FIELD_ID_POSTCODE, FIELD_ID_LABEL},
-                       false, false);
+                       false, "\\;");
     case FIELD_ID_ORG:
       if (!composite) return std::nullopt;
-      return JoinParts(node, {FIELD_ID_ORG_NAME, FIELD_ID_ORG_UNIT}, true, true);
+      return JoinParts(node, {FIELD_ID_ORG_NAME, FIELD_ID_ORG_UNIT}, true, "\\\\;");
     default: break;
   }
   if (composite) return std::nullopt;

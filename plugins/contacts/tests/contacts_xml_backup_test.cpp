@@ -158,7 +158,7 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
   nodes.push_back(Composite("ADR;HOME", {Plain("COUNTRY", "DE"), Plain("PROVINCE", "BY"), Plain("CITY", "München"),
                                          Plain("STREET", "Hauptstr. 1"), Plain("POSTBOX", "PF 7"),
                                          Plain("POSTCODE", "80331"), Plain("LABEL", "Home")}));
-  nodes.push_back(Composite("ADR;WORK", {Plain("STREET", "Work Rd")}));
+  nodes.push_back(Composite("ADR;WORK", {Plain("STREET", "Work Rd; Unit 3")}));
   for (const char* mail : {"EMAIL;CELL", "EMAIL;HOME", "EMAIL;WORK", "EMAIL;INTERNET"}) nodes.push_back(Plain(mail, mail + 6));
   nodes.push_back(Composite("ORG", {Plain("ORG;NAME", "A;B"), Plain("ORG;UNIT", "C")}));
   for (const char* other : {"URL", "URL;WORK", "URL;HOME", "IM;YAHOO", "IM;QQ", "IM;MSN", "IM;AIM", "IM;SKYPE",
@@ -205,7 +205,7 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
       "\t\t<TEL:VIDEO:HOME>VIDEO;HOME</TEL:VIDEO:HOME>\n"
       "\t\t<TEL:VIDEO:CELL>VIDEO;CELL</TEL:VIDEO:CELL>\n"
       "\t\t<ADR:HOME>DE;BY;München;Hauptstr. 1;PF 7;80331;Home</ADR:HOME>\n"
-      "\t\t<ADR:WORK>;;;Work Rd;;;</ADR:WORK>\n"
+      "\t\t<ADR:WORK>;;;Work Rd\\; Unit 3;;;</ADR:WORK>\n"
       "\t\t<EMAIL:CELL>CELL</EMAIL:CELL>\n"
       "\t\t<EMAIL:HOME>HOME</EMAIL:HOME>\n"
       "\t\t<EMAIL:WORK>WORK</EMAIL:WORK>\n"
