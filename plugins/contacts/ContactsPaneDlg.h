@@ -162,8 +162,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The XML backup of one side (2 the PC store, 1 the phone and the SIM
   // cards; exchange/XmlBackup.cpp): the save dialog, the side read anew,
   // the file; WriteXmlBackup tells how the write went. The restore: the
-  // open dialog, the file's side checked, then ReadXmlBackup asks, empties
-  // the side and stores each ITEM back where it came from.
+  // open dialog, the file's side checked, then ReadXmlBackup checks the
+  // whole file (one damaged contact refuses it, nothing changed), asks,
+  // empties the side (a failed delete stops it, what went is put back) and
+  // stores each ITEM back where it came from; the PC store is replaced
+  // whole or, on a refusal or a cancel, left as it was.
   void BackupToXml(int kind);
   bool WriteXmlBackup(const CString& path, int kind);
   void RestoreFromXml(int kind);
@@ -234,8 +237,13 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false
-  // when a delete failed (told; the rest stays).
-  bool DeleteStoreContacts(int side);
+  // when a delete failed (told; the rest stays, and no further store of the
+  // side is touched). `deleted` gets each contact it deleted.
+  bool DeleteStoreContacts(int side, std::vector<contacts::ContactRef>* deleted = nullptr);
+  // Stores copies of `contacts` again, each where it was (a restore that
+  // did not go through puts back what it deleted); how many the stores
+  // refused.
+  int PutBackContacts(const std::vector<contacts::ContactRef>& contacts);
   // The cache of the store at `location` (empty for an unknown location).
   std::vector<contacts::ContactRef>* CacheOf(int location);
 
