@@ -121,9 +121,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   unsigned GetCommandState();
   void UpdateButtons();
   // --- clipboard and the exchange's support
-  // Fills the copy and the export list from the selected rows (reserved
-  // contacts left out) and notes the source store.
-  void CollectSelectedContacts();
+  // Fills the export list (exports, a new SMS) or, for a copy, a cut or a
+  // drag, the copy list and its source store from the selected rows
+  // (reserved contacts left out); the other list stays as it is.
+  enum class Collect { Export, Clipboard };
+  void CollectSelectedContacts(Collect into = Collect::Export);
   const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
   const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
   // Finds the notes program through its registry class entries; true with
@@ -354,7 +356,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The host's pointer to the messages plug-in, through which SMS are written.
   PluginModule** m_ppMessagePlugin = nullptr;
   // What the copy list holds (the delete takes deleted contacts out of it)
-  // and the export list, both filled by CollectSelectedContacts.
+  // and the export list, each filled by CollectSelectedContacts on its own.
   std::vector<contacts::ContactRef> m_copyList, m_exportList;
   int m_nSourceLocation = MEC_LOCATION_PC;
   std::atomic<int> m_nAutoLoad{0};
