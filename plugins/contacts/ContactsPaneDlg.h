@@ -10,6 +10,7 @@
 // adapter (ContactsDevice.h). Its controls are touched on its own thread
 // only.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -200,9 +201,19 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // contact at a time from `next` until it answers false, the box is
   // cancelled or the link is lost, then the result message.
   // Without `progressBox` no box is shown (and none can be cancelled).
+  // With `sameName` a contact whose name the store held is replaced, added
+  // or left out as the user chose, and the message counts those left out.
   contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
                                       const contacts::NextImported& next, bool pcAndPhoneOnly,
-                                      bool progressBox = true);
+                                      bool progressBox = true, const contacts::SameNameRule* sameName = nullptr);
+  // Writes `entry` over each stored contact of `ids` at `location`, each
+  // keeping what the entry does not carry of it (KeepWhatTheImportLacks);
+  // the cache follows. The outcome of the last write (a lost link ends it).
+  contacts::StoreOutcome ReplaceImportedContact(const TC_PBK_ENTRY& entry, int location,
+                                                const std::vector<uint32_t>& ids);
+  // The names of the store at `location` as its cache holds them, each with
+  // its contacts' ids.
+  std::map<std::u16string, std::vector<uint32_t>> NamesOfStore(int location);
 
   // --- the notes bridge (exchange/NotesBridge.cpp): the outside program
   // "PimBridge" of the program folder takes one contact at a time from

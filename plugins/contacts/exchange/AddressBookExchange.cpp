@@ -42,20 +42,6 @@ std::filesystem::path PickFolder(HWND owner, const CString& title) {
   return velmar::Utf16ToUtf8(path);
 }
 
-// A copy of a whole field list, made of blocks the card formats' free
-// releases.
-TC_PBK_FIELD* CopyFields(const TC_PBK_FIELD* list) {
-  TC_PBK_FIELD* head = nullptr;
-  TC_PBK_FIELD** tail = &head;
-  for (const TC_PBK_FIELD* node = list; node; node = node->pNext) {
-    if (TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(node)) {
-      *tail = copy;
-      tail = &copy->pNext;
-    }
-  }
-  return head;
-}
-
 }  // namespace
 
 std::unique_ptr<AddressBookSession> CContactsPaneDlg::OpenAddressBook(bool mayAsk) {
@@ -197,31 +183,7 @@ void CContactsPaneDlg::OnImportOutlook() {
         // answer counts. What the book does not carry of a stored contact
         // (its note, nickname, web and IM addresses, organisation, a second
         // number, the post box of its address) stays with it.
-        for (uint32_t id : m_foundContactIds) {
-          TC_PBK_ENTRY merged{};
-          merged.eLocation = entry.eLocation;
-          merged.uContactId = id;
-          merged.pFieldList = CopyFields(entry.pFieldList);
-          const std::vector<ContactRef>* cache = CacheOf(location);
-          const auto stored = cache ? std::find_if(cache->begin(), cache->end(),
-                                                   [&](const ContactRef& c) { return c->contactId == id; })
-                                    : std::vector<ContactRef>::const_iterator{};
-          if (cache && stored != cache->end()) KeepWhatTheImportLacks(merged, **stored);
-          struct Freed {
-            TC_PBK_ENTRY& e;
-            ~Freed() { CardLibrary::Get().FreeFields(e.pFieldList); }
-          } freed{merged};
-          const _MEC_ERROR result = Device().SetContact(id, merged);
-          outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
-                    : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
-                                                       : StoreOutcome::Refused;
-          if (outcome == StoreOutcome::LinkLost) break;
-          if (outcome != StoreOutcome::Stored) continue;
-          if (std::vector<ContactRef>* writable = CacheOf(location)) {
-            for (ContactRef& cached : *writable)
-              if (cached->contactId == id) cached = std::make_shared<const StoredContact>(StoredFromEntry(merged));
-          }
-        }
+        outcome = ReplaceImportedContact(entry, location, m_foundContactIds);
       }
       if (written && outcome == StoreOutcome::LinkLost) {
         // The phone went away: the box goes, the counts tell what was
