@@ -219,10 +219,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // "PimBridge" of the program folder takes one contact at a time from
   // "notesw.ini" into the notes program, or leaves the notes program's
   // contacts in "notesr.ini".
-  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut };
+  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut, Failed };
   // Runs the bridge with "-write" or "-read" (the notes program's folder
   // added to its PATH) and waits for it in the wait window, at most
-  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending.
+  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending,
+  // or the failure it reported (an exit status other than 0).
   BridgeRun RunNotesBridge(bool write);
   bool RunNotesBridgeWrite() { return RunNotesBridge(true) == BridgeRun::Done; }
   bool RunNotesBridgeRead() { return RunNotesBridge(false) == BridgeRun::Done; }
