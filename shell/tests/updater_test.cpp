@@ -16,8 +16,8 @@
 #include "platform/window/testing.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
-#include "shell/UpdaterCommand.h"
 #include "shell/tests/shell_fixture.h"
+#include "updater/link/UpdateSettings.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ namespace vt = velmar::testing;
 namespace fs = std::filesystem;
 
 TEST(UpdaterCommand, FieldsSitAtTheirOffsetsTerminatedAndCutAtACharacterBoundary) {
-  shell::UpdaterTexts texts;
+  updater::UpdateSettings texts;
   // 62 ASCII bytes, then a 3-byte character that would end past byte 63.
-  texts.device = std::string(62, 'D') + "\xE2\x82\xAC" + "tail";
-  texts.software = "SW 1.2";
-  texts.firmware = "FW";
-  texts.imei = "356938035643809";
-  texts.group = std::string(100, 'G');
-  auto record = shell::BuildUpdaterCommand(2, 3, texts);
+  texts.device = std::u16string(62, u'D') + u"\u20AC" + u"tail";
+  texts.softwareVersion = u"SW 1.2";
+  texts.firmwareVersion = u"FW";
+  texts.imeiId = u"356938035643809";
+  texts.clintGroup = std::u16string(100, u'G');
+  auto record = updater::EncodeCommand(updater::CommandFromSettings(2, 3, texts));
   ASSERT_EQ(record.size(), 1100u);
   std::vector<uint8_t> expected(1100, 0);
   expected[0] = 2;
