@@ -395,3 +395,8 @@ Xvfb::~Xvfb() {
 }
 
 }  // namespace velmar::test
+
+// New password hashes at the lowest cost the hash methods take
+// (platform/core/password.cpp): the tests check what is stored and compared,
+// not how long a guess takes.
+extern "C" unsigned long velmar_password_hash_cost() { return 1; }

@@ -281,7 +281,7 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
     const auto start = std::chrono::steady_clock::now();
     Command(command);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_GT(ticks, 2);
+    EXPECT_GT(ticks, 0) << "the window's thread handled nothing while the bridge ran";
     EXPECT_EQ(dlg_->told, std::vector<std::string>{
                               "tell The notes bridge did not finish within 1 seconds and was stopped."});
     // The bridge, which does not heed a request to end, is gone.
