@@ -5,6 +5,7 @@
 #include "updater/link/UpdaterInterfaces.h"
 
 class CUpdaterMainDlg;
+class CUpdateProcessDlg;
 
 class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager {
  public:
@@ -18,5 +19,6 @@ class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager 
   void Reserved(void*) override {}
 
  private:
+  CUpdateProcessDlg* VisibleProcessWindow() const;
   CUpdaterMainDlg& m_main;
 };

@@ -1,5 +1,7 @@
 #include "updater/WindowTasks.h"
 
+#include <algorithm>
+
 #include "platform/core/sync.h"
 #include "platform/window/window.h"
 
@@ -21,6 +23,11 @@ void WindowTasks::Detach() {
 bool WindowTasks::OnWindowThread() const {
   std::lock_guard<std::mutex> g(lock_);
   return thread_ != 0 && thread_ == GetCurrentThreadId();
+}
+
+HWND WindowTasks::Window() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return window_;
 }
 
 void WindowTasks::Run(std::function<void()> task) {

@@ -24,6 +24,8 @@ class WindowTasks {
   void Detach();
   // On the window's thread: true.
   bool OnWindowThread() const;
+  // The window attached (null before and after).
+  HWND Window() const;
   // Runs `task` now on the window's thread, else queues it for that thread.
   void Run(std::function<void()> task);
   // Queues `task` even on the window's thread (after what is queued).

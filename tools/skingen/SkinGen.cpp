@@ -496,6 +496,7 @@ std::vector<Picture> Pictures() {
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
       {"Options/Window.png", 600, 400, false, OptionsWindow},
       {"Options/Update.png", 420, 260, false, UpdateWindow},
+      {"Dialog/UpdateProcess.png", 480, 440, false, [](HDC dc) { Panel(dc, 480, 440); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},

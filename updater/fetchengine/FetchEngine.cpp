@@ -1,11 +1,15 @@
-// FetchEngine: the update agent the updater loads by name. It keeps the
-// settings file it is given; checks and downloads are not built yet, so it
-// answers nothing.
+// FetchEngine: the update agent the updater loads by name. It downloads the
+// packages of a selection into the download folder ([Service] UPDATE_PATH of
+// the settings file it is given) on a thread of its own and answers through
+// the updater's sink.
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "platform/core/module.h"
+#include "updater/fetchengine/Transfer.h"
 #include "updater/link/UpdaterInterfaces.h"
 
 namespace {
@@ -21,19 +25,67 @@ class Agent : public IFetchEngine {
   }
   int32_t Init() override { return 0; }
   int32_t CheckNewVersion(int32_t, const char*) override { return 0; }
-  int32_t DownloadPackages(const char*) override { return 0; }
+
+  int32_t DownloadPackages(const char* selection) override {
+    std::lock_guard<std::mutex> g(lock_);
+    // One download at a time.
+    if (busy_) return -1;
+    fetch::Selection parsed;
+    const bool readable = selection && fetch::ParseSelection(selection, &parsed);
+    Join();
+    cancel_ = false;
+    busy_ = true;
+    worker_ = std::thread([this, parsed, readable, settings = settingsFile_] {
+      Sink([](CMUpdaterInterface* sink) { sink->OnStateChanged(3); });
+      bool ok = readable;
+      if (ok) {
+        ok = fetch::DownloadSelection(parsed, fetch::DownloadFolder(settings), cancel_,
+                                      [this](const std::string& file, int percent) {
+                                        Sink([&](CMUpdaterInterface* sink) {
+                                          sink->OnDownloadProgress(file.c_str(), percent);
+                                        });
+                                      });
+      }
+      Sink([ok](CMUpdaterInterface* sink) { sink->OnDownloadFinished(ok ? 1 : 0, 0); });
+      busy_ = false;
+    });
+    return 0;
+  }
   int32_t DeclineUpdate() override { return 0; }
-  int32_t CancelDownload() override { return 0; }
+  int32_t CancelDownload() override {
+    cancel_ = true;
+    return 0;
+  }
 
   void SetSink(CMUpdaterInterface* sink) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<std::mutex> g(sinkLock_);
     sink_ = sink;
+  }
+  // Ends the work that runs; no callback comes once this has returned.
+  void Stop() {
+    cancel_ = true;
+    std::lock_guard<std::mutex> g(lock_);
+    Join();
+    SetSink(nullptr);
   }
 
  private:
+  template <class F>
+  void Sink(F&& call) {
+    std::lock_guard<std::mutex> g(sinkLock_);
+    if (sink_) call(sink_);
+  }
+  void Join() {
+    if (worker_.joinable()) worker_.join();
+  }
+
   std::mutex lock_;
   std::string settingsFile_;
+  std::mutex sinkLock_;
   CMUpdaterInterface* sink_ = nullptr;
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> busy_{false};
 };
 
 Agent& TheAgent() {
@@ -50,7 +102,7 @@ VELMAR_EXPORT int32_t RegisterCMUpdaterInterface(CMUpdaterInterface* sink) {
 
 VELMAR_EXPORT IFetchEngine* GetFetchEngineInterface() { return &TheAgent(); }
 
-VELMAR_EXPORT void UnInit() { TheAgent().SetSink(nullptr); }
+VELMAR_EXPORT void UnInit() { TheAgent().Stop(); }
 
 static_assert(std::is_same_v<decltype(&RegisterCMUpdaterInterface), PFN_RegisterCMUpdaterInterface>);
 static_assert(std::is_same_v<decltype(&GetFetchEngineInterface), PFN_GetFetchEngineInterface>);

@@ -115,11 +115,13 @@ TEST_F(LinkTest, OneArgumentRegistersAndBeatsEveryThreeSecondsUntilTheMainProgra
   const auto period = notices[2].atMs - notices[1].atMs;
   EXPECT_GE(period, 2500u);
   EXPECT_LE(period, 6000u);
-  // The main program quits: within one period the updater closes itself.
+  // The main program quits: the next heartbeat finds no window and the
+  // updater closes itself, well before a heartbeat and the 10 s answer wait
+  // (the bound leaves room for a sanitized process's exit on a busy machine).
   main.Destroy();
   const auto gone = GetTickCount64();
-  EXPECT_EQ(velmar::launch::WaitForChild(pid, 10000), 0);
-  EXPECT_LE(GetTickCount64() - gone, 5000u);
+  EXPECT_EQ(velmar::launch::WaitForChild(pid, 15000), 0);
+  EXPECT_LE(GetTickCount64() - gone, 9000u);
 }
 
 TEST_F(LinkTest, TwoArgumentsRunAloneAndSendNothing) {

@@ -1,8 +1,16 @@
 #include "updater/tests/updater_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
+#include "platform/core/launch.h"
 #include "platform/core/profile.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
@@ -265,5 +273,179 @@ void RunningUpdater::Quit() {
   thread_.join();
   vt::ClearAnswers();
 }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+RunningProcessWindow* g_process = nullptr;
+}
+
+RunningProcessWindow::RunningProcessWindow(updater::UpdaterContext& context, updater::DeviceSteps* steps) {
+  g_process = this;
+  thread_ = std::thread([this, &context, steps] {
+    threadId_ = GetCurrentThreadId();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &RunningProcessWindow::Receiver;
+    wc.lpszClassName = u"ResultReceiver";
+    RegisterClassW(&wc);
+    HWND receiver = CreateWindowExW(0, u"ResultReceiver", u"receiver", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    nullptr, nullptr);
+    context.mainWindow = receiver;
+    {
+      CUpdateProcessDlg dlg(context);
+      dlg.Create(updater::IDD_UPDATE_PROCESS, nullptr);
+      dlg.SetPackagePaths();
+      dlg.SetDeviceSteps(steps);
+      dlg.ShowWindow(SW_SHOW);
+      dlg_ = &dlg;
+      while (!quit_) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+          }
+        }
+        Sleep(2);
+      }
+      dlg.OnClose();
+      dlg_ = nullptr;
+    }
+    DestroyWindow(receiver);
+  });
+  vt::WaitUntil([this] { return dlg_.load() != nullptr; });
+  hwnd_ = dlg_.load()->m_hWnd;
+  Settle();
+}
+
+RunningProcessWindow::~RunningProcessWindow() {
+  quit_ = true;
+  thread_.join();
+  g_process = nullptr;
+}
+
+void RunningProcessWindow::OnWindowThread(const std::function<void()>& fn) {
+  std::atomic<bool> done{false};
+  dlg().Tasks().Post([&] {
+    fn();
+    done = true;
+  });
+  vt::WaitUntil([&] { return done.load(); }, 30000);
+}
+
+void RunningProcessWindow::Settle() {
+  // Until a task runs outside the status handler, twice in a row: the
+  // handler processes messages while it runs, so a task may run inside it,
+  // and what a handler posts is handled after it.
+  for (int calm = 0; calm < 2;) {
+    bool outside = false;
+    OnWindowThread([&] { outside = dlg().StatusDepth() == 0; });
+    calm = outside ? calm + 1 : 0;
+  }
+}
+
+bool RunningProcessWindow::WaitForState(int32_t state) {
+  return vt::WaitUntil([&] { return dlg().StepState() == state; }, 20000);
+}
+
+std::vector<std::u16string> DetailRows(CUpdateProcessDlg& dlg) {
+  std::vector<std::u16string> rows;
+  auto* list = static_cast<CListCtrl*>(dlg.GetDlgItem(updater::IDC_PROCESS_DETAILS));
+  for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).str());
+  return rows;
+}
+
+std::vector<std::u16string> RunningProcessWindow::Rows() {
+  std::vector<std::u16string> rows;
+  OnWindowThread([&] { rows = DetailRows(dlg()); });
+  return rows;
+}
+
+std::vector<int> RunningProcessWindow::Results() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return results_;
+}
+
+LRESULT RunningProcessWindow::Receiver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg == updater::WM_UPDATER_RESULT || msg == WM_CLOSE) && g_process) {
+    std::lock_guard<std::mutex> g(g_process->lock_);
+    g_process->results_.push_back(msg == WM_CLOSE ? 0 : static_cast<int>(wParam));
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void MakeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries) {
+  MakeZips({{archive, entries}});
+}
+
+void MakeZips(const std::vector<std::pair<std::filesystem::path, std::vector<ZipEntry>>>& archives) {
+  // Arguments: the archive, its entry count, then per entry its name, the
+  // file holding its bytes and its attributes.
+  const std::string script =
+      "import os, sys, zipfile\n"
+      "args = sys.argv[1:]\n"
+      "while args:\n"
+      "    path, count, args = args[0], int(args[1]), args[2:]\n"
+      "    os.makedirs(os.path.dirname(path), exist_ok=True)\n"
+      "    z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)\n"
+      "    for i in range(count):\n"
+      "        info = zipfile.ZipInfo(args[0])\n"
+      "        info.external_attr = int(args[2])\n"
+      "        info.compress_type = zipfile.ZIP_DEFLATED\n"
+      "        z.writestr(info, open(args[1], 'rb').read())\n"
+      "        args = args[3:]\n"
+      "    z.close()\n";
+  velmar::test::TempDir parts("zip");
+  std::vector<std::string> argv{"python3", "-c", script};
+  int n = 0;
+  for (const auto& [archive, entries] : archives) {
+    argv.insert(argv.end(), {archive.string(), std::to_string(entries.size())});
+    for (const auto& entry : entries) {
+      const std::string file = parts.File("part" + std::to_string(n++));
+      velmar::test::WriteFile(file, entry.bytes);
+      argv.insert(argv.end(), {entry.name, file, std::to_string(entry.attributes)});
+    }
+  }
+  std::string output;
+  if (velmar::test::RunProgram(argv, output) != 0) ADD_FAILURE() << output;
+}
+
+std::string Md5Sum(const std::filesystem::path& file) {
+  std::string output;
+  velmar::test::RunProgram({"md5sum", file.string()}, output);
+  return output.substr(0, 32);
+}
+
+UpdateServer::UpdateServer(const std::filesystem::path& folder, std::vector<std::string> options)
+    : folder_(folder), port_(velmar::test::FreeTcpPort()) {
+  std::vector<std::string> argv{"python3", (velmar::test::SourceDir() / "updater/tests/update_server.py").string(),
+                                std::to_string(port_), folder.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  pid_ = velmar::launch::Start(argv);
+  up_ = pid_ > 0 && vt::WaitUntil([this] {
+          const int fd = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in address{};
+          address.sin_family = AF_INET;
+          address.sin_port = htons(static_cast<uint16_t>(port_));
+          address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          const bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+          close(fd);
+          return reached;
+        });
+}
+
+UpdateServer::~UpdateServer() {
+  if (pid_ > 0) {
+    velmar::launch::StopChild(pid_);
+    velmar::launch::WaitForChild(pid_, 10000);
+  }
+}
+
+std::string UpdateServer::Url(const std::string& name) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+}
+
+std::vector<std::string> UpdateServer::Requests() const { return Lines(folder_ / "requests.log"); }
 
 }  // namespace updatertest

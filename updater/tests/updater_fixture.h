@@ -15,6 +15,7 @@
 
 #include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
+#include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
 
 namespace updatertest {
@@ -120,6 +121,136 @@ class RunningUpdater {
   bool up_ = false;
   bool startedUp_ = false;
   HWND hwnd_ = nullptr;
+};
+
+// An update agent of the test's own: it records what it is asked.
+class FakeAgent : public updater::IFetchEngine {
+ public:
+  int32_t SetFilePath(const char*) override { return Note("SetFilePath"); }
+  int32_t Init() override { return Note("Init"); }
+  int32_t CheckNewVersion(int32_t sub, const char*) override { return Note("CheckNewVersion " + std::to_string(sub)); }
+  int32_t DownloadPackages(const char* selection) override {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      selection_ = selection ? selection : "";
+    }
+    return Note("DownloadPackages");
+  }
+  int32_t DeclineUpdate() override { return Note("DeclineUpdate"); }
+  int32_t CancelDownload() override { return Note("CancelDownload"); }
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return calls_;
+  }
+  std::string Selection() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return selection_;
+  }
+
+ private:
+  int32_t Note(const std::string& call) {
+    std::lock_guard<std::mutex> g(lock_);
+    calls_.push_back(call);
+    return 0;
+  }
+  mutable std::mutex lock_;
+  std::vector<std::string> calls_;
+  std::string selection_;
+};
+
+// The driver and flashing steps as a test double: each records its call;
+// the workers wait for the window to stop them.
+class FakeDeviceSteps : public updater::DeviceSteps {
+ public:
+  bool enumerated = false;
+  bool installs = true;
+  bool IsDiagDeviceEnumerated() override { return Note("IsDiagDeviceEnumerated"), enumerated; }
+  bool InstallUsbDriver(const std::u16string&) override { return Note("InstallUsbDriver"), installs; }
+  void CheckDeviceAndFlash(CUpdateProcessDlg&) override { Note("CheckDeviceAndFlash"); }
+  void WaitForStorageDevice(CUpdateProcessDlg& window) override {
+    Note("WaitForStorageDevice");
+    while (window.WaitOrStop(60000)) {
+    }
+    Note("stopped");
+  }
+  void WaitForDiagDevice(CUpdateProcessDlg&) override { Note("WaitForDiagDevice"); }
+  void StartUpdateFirmware(CUpdateProcessDlg&) override { Note("StartUpdateFirmware"); }
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return calls_;
+  }
+
+ private:
+  void Note(const std::string& call) {
+    std::lock_guard<std::mutex> g(lock_);
+    calls_.push_back(call);
+  }
+  mutable std::mutex lock_;
+  std::vector<std::string> calls_;
+};
+
+// The rows of a process window's detail list; on the window's thread.
+std::vector<std::u16string> DetailRows(CUpdateProcessDlg& dlg);
+
+// The update process window on a thread of its own, with a main window
+// beside it on that thread that records the results it is sent.
+class RunningProcessWindow {
+ public:
+  explicit RunningProcessWindow(updater::UpdaterContext& context, updater::DeviceSteps* steps = nullptr);
+  ~RunningProcessWindow();
+  CUpdateProcessDlg& dlg() { return *dlg_.load(); }
+  HWND hwnd() const { return hwnd_; }
+  // Runs `fn` on the window's thread and waits for it.
+  void OnWindowThread(const std::function<void()>& fn);
+  // What the main window was sent: result codes, and 0 for a WM_CLOSE.
+  std::vector<int> Results() const;
+  // Waits until the window's thread has handled what was posted to it.
+  void Settle();
+  bool WaitForState(int32_t state);
+  // The rows of the detail list, first to last.
+  std::vector<std::u16string> Rows();
+
+ private:
+  static LRESULT Receiver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  std::thread thread_;
+  std::atomic<CUpdateProcessDlg*> dlg_{nullptr};
+  std::atomic<bool> quit_{false};
+  std::atomic<DWORD> threadId_{0};
+  HWND hwnd_ = nullptr;
+  mutable std::mutex lock_;
+  std::vector<int> results_;
+};
+
+// A ZIP archive made by Python's zipfile: each entry a name, its bytes and
+// its external attributes (the low byte the DOS attributes).
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  unsigned attributes = 0;
+};
+void MakeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries);
+// Several archives with one run of Python (its start is the slow part).
+void MakeZips(const std::vector<std::pair<std::filesystem::path, std::vector<ZipEntry>>>& archives);
+// The MD5 of a file as md5sum prints it.
+std::string Md5Sum(const std::filesystem::path& file);
+
+// The tests' update server (update_server.py) on a free loopback port,
+// serving the files of `folder`; stopped with the object.
+class UpdateServer {
+ public:
+  explicit UpdateServer(const std::filesystem::path& folder, std::vector<std::string> options = {});
+  ~UpdateServer();
+  int port() const { return port_; }
+  bool up() const { return up_; }
+  std::string Url(const std::string& name) const;
+  // The requests it was sent (POST path and body, one a line).
+  std::vector<std::string> Requests() const;
+
+ private:
+  std::filesystem::path folder_;
+  int port_ = 0;
+  int pid_ = -1;
+  bool up_ = false;
 };
 
 }  // namespace updatertest
