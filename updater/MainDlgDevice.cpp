@@ -1,6 +1,8 @@
 // The device watch: a thread of the main window asks the device monitor for
 // the phone's state and shows what changed.
+#include "platform/core/utf.h"
 #include "updater/TraceLog.h"
+#include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
 
 using namespace updater;
@@ -51,11 +53,55 @@ void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
 }
 
 void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
+  // The update process window owns the phone while it flashes.
   if (m_context.flashing) return;
-  if (state == DEVICE_STATE_NO_PHONE) ClearDeviceInfo();
+  if (state == DEVICE_STATE_FLASH_START) {
+    // The phone came back in flashing mode with the firmware unpacked: the
+    // process window flashes it.
+    CUpdateProcessDlg* process = m_pProcessDlg.get();
+    if (!process || !process->HasDownloader()) return;
+    m_context.flashing = true;
+    m_tasks.Run([this, process] {
+      ShowWindow(SW_HIDE);
+      process->ShowWindow(SW_SHOW);
+      process->SetForegroundWindow();
+      process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      PumpMessages(Timing().flashHandOffMs);
+      process->StartWorkerThread(4);
+    });
+    return;
+  }
+  if (state == DEVICE_STATE_NO_PHONE) {
+    ClearDeviceInfo();
+    return;
+  }
+  if (m_deviceInfoShown) return;
+  _UPDATER_DEVICE_INFO record{};
+  if (m_context.monitor) m_context.monitor->GetDeviceInfo(reinterpret_cast<char*>(&record), state);
+  // No IMEI: the monitor has nothing yet; the next change asks again.
+  if (GetField(record.imei).empty()) return;
+  m_deviceInfoShown = true;
+  ShowDeviceInfo(&record);
+  if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
 }
 
-void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO*) {}
+void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO* device) {
+  if (!device) return;
+  // Each field is read within its 64 bytes, whatever the monitor left in it.
+  const CString name(velmar::Utf8ToUtf16(GetField(device->device)));
+  const std::u16string firmware = velmar::Utf8ToUtf16(GetField(device->firmware));
+  const std::u16string software = velmar::Utf8ToUtf16(GetField(device->software));
+  const CString hint = GetString(u"UPDATER_PERPARE_CHECKVERSION_STR");
+  m_tasks.Run([this, name, firmware, software, hint] {
+    m_context.currentFirmware = firmware;
+    m_context.currentSoftware = software;
+    if (!m_stHint.m_hWnd) return;
+    SetLabel(m_stName, name);
+    SetLabel(m_stFirmware, CString(firmware));
+    SetLabel(m_stSoftware, CString(software));
+    SetLabel(m_stHint, hint);
+  });
+}
 
 void CUpdaterMainDlg::ClearDeviceInfo() {
   m_tasks.Run([this] {

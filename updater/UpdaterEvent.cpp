@@ -1,14 +1,20 @@
 #include "updater/UpdaterEvent.h"
 
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "updater/ChoiceDlg.h"
+#include "updater/TraceLog.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/UpdateOffer.h"
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
+#include "updater/XmlWorker.h"
+#include "updater/link/UpdateSettings.h"
 
 using namespace updater;
 
 CUpdaterEvent::CUpdaterEvent(CUpdaterMainDlg& main) : m_main(main) { SetIniFileName(u"\\App.Config.ini"); }
-
-void CUpdaterEvent::OnCheckFinished() { m_main.Context().checkIdle = true; }
 
 namespace {
 
@@ -55,4 +61,109 @@ int32_t CUpdaterEvent::OnDownloadProgress(const char* fileName, int32_t percent)
   return 1;
 }
 
-void CUpdaterEvent::OnCheckResult(const char*) { m_main.Context().checkIdle = true; }
+void CUpdaterEvent::OnCheckResult(const char* answer) {
+  // The text is copied now: the agent's buffer is its own once we return.
+  const std::u16string text = answer ? velmar::Utf8ToUtf16(answer) : std::u16string();
+  const bool given = answer != nullptr;
+  m_main.Tasks().Post([this, text, given] {
+    UpdaterContext& context = m_main.Context();
+    context.checkIdle = true;
+    if (!context.answer || !given) return;
+    if (context.answer->SetDoc(text) != S_OK) {
+      // Network text of any length: one short line of it.
+      m_main.SetActionHint(CString(OneLine(text)));
+      return;
+    }
+    ShowCheckOutcome(true);
+  });
+}
+
+void CUpdaterEvent::OnCheckFinished() {
+  m_main.Tasks().Post([this] {
+    m_main.Context().checkIdle = true;
+    ShowCheckOutcome(false);
+  });
+}
+
+namespace {
+
+// The text of an answer's Flag: OnCheckResult's column, or OnCheckFinished's.
+const char16_t* FlagTextKey(int32_t flag, bool afterResult) {
+  switch (flag) {
+    case 1: return u"UPDATER_CHECKSTATE_ILLEGAL_ID_STR";
+    case 2: return u"UPDATER_CHECKSTATE_NOTFOUND_PACKAGE_STR";
+    case 3: return u"UPDATER_CHECKSTATE_NOTFOUND_VERSION_STR";
+    case 4: return afterResult ? u"UPDATER_CHECKSTATE_NOTFOUND_VERSION_STR" : u"UPDATER_CHECK_VERSION_FAILED_STR";
+    default: return u"UPDATER_CHECK_VERSION_FAILED_STR";
+  }
+}
+
+}  // namespace
+
+void CUpdaterEvent::ShowFlagText(int32_t flag, bool afterResult) {
+  m_main.SetActionHint(GetString(FlagTextKey(flag, afterResult)));
+}
+
+bool CUpdaterEvent::HasUpdateConfig() const {
+  CXmlWorker* answer = m_main.Context().answer;
+  if (!answer) return false;
+  answer->ResetPos();
+  const bool has = answer->FindElem(u"UpdateConfig") == S_OK;
+  answer->ResetPos();
+  return has;
+}
+
+bool CUpdaterEvent::GetResultFlag(int32_t* flag) const {
+  *flag = -1;
+  CXmlWorker* answer = m_main.Context().answer;
+  if (!answer) return false;
+  answer->ResetPos();
+  const bool read = answer->FindElem(u"UpdateConfig") == S_OK && answer->FindChildElemAndEnter(u"Flag") == S_OK &&
+                    answer->GetDataAsInt(flag) == S_OK;
+  answer->ResetPos();
+  if (!read) *flag = -1;
+  return read;
+}
+
+bool CUpdaterEvent::HasNoUpdateFiles() const {
+  CXmlWorker* answer = m_main.Context().answer;
+  if (!answer) return false;
+  answer->ResetPos();
+  int32_t count = -1;
+  const bool empty = answer->FindElem(u"UpdateConfig") == S_OK &&
+                     answer->FindChildElemAndEnter(u"UpdateFiles") == S_OK && answer->CountChildren(&count) == S_OK &&
+                     count == 0;
+  answer->ResetPos();
+  return empty;
+}
+
+void CUpdaterEvent::ShowCheckOutcome(bool afterResult) {
+  // An update the user is looking at is not disturbed.
+  if (m_main.AnUpdateWindowIsVisible()) return;
+  if (!HasUpdateConfig()) {
+    m_main.SetActionHint(GetString(u"UPDATER_CHECK_VERSION_FAILED_STR"));
+    return;
+  }
+  int32_t flag = -1;
+  if (GetResultFlag(&flag)) {
+    ShowFlagText(flag, afterResult);
+    return;
+  }
+  if (HasNoUpdateFiles()) {
+    m_main.SetActionHint(GetString(u"UPDATER_CHECKSTATE_ISLATESTVERSION_STR"));
+    return;
+  }
+  CUpdateConfirmDlg* confirm = m_main.ConfirmWindow();
+  CChoiceDlg* choice = m_main.ChoiceWindow();
+  if (!confirm || !choice || !confirm->ShowPackageDescription() || !choice->FillPackageList()) {
+    m_main.SetActionHint(GetString(u"UPDATER_LOAD_XML_FAILED_STR"));
+    return;
+  }
+  const UpdaterContext& context = m_main.Context();
+  if (ReadUpdateSettings(context.folders.settingsFile).featureForceCmupdate == 1) {
+    const std::u16string updateSection = kUpdateSection, closeMain = kFeatureCloseUiMainKey, one = u"1";
+    velmar::ini::Write(context.folders.settingsFile, &updateSection, &closeMain, &one);
+  }
+  updater::BringUpOver(*confirm, nullptr);
+  if (afterResult) m_main.ShowWindow(SW_HIDE);
+}

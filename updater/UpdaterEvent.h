@@ -1,6 +1,10 @@
 #pragma once
 // CUpdaterEvent: the sink the update agent FetchEngine answers through, on
-// its own threads.
+// its own threads. The check's answers are handed to the main window's
+// thread in the order they came; the download's callbacks go to the update
+// process window, which stores them under its lock and posts them.
+#include <string>
+
 #include "ui/toolkit/CommonManager.h"
 #include "updater/link/UpdaterInterfaces.h"
 
@@ -20,5 +24,14 @@ class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager 
 
  private:
   CUpdateProcessDlg* VisibleProcessWindow() const;
+  // On the window's thread: what a check's answer makes of the main window
+  // and the update windows. `afterResult`: OnCheckResult's column of the
+  // Flag table and the main window hidden behind the confirmation.
+  void ShowCheckOutcome(bool afterResult);
+  void ShowFlagText(int32_t flag, bool afterResult);
+  // The answer document, each left at its top.
+  bool HasUpdateConfig() const;
+  bool GetResultFlag(int32_t* flag) const;
+  bool HasNoUpdateFiles() const;
   CUpdaterMainDlg& m_main;
 };

@@ -255,6 +255,8 @@ std::u16string CUpdaterMainDlg::GetSelectedPackagesXml() {
   return text;
 }
 
+updater::CMUpdaterInterface* CUpdaterMainDlg::EventSink() const { return m_pEvent.get(); }
+
 bool CUpdaterMainDlg::AnUpdateWindowIsVisible() const {
   auto visible = [](const CWnd* w) { return w && w->m_hWnd && ::IsWindowVisible(w->m_hWnd); };
   return visible(m_pConfirmDlg.get()) || visible(m_pChoiceDlg.get()) || visible(m_pProcessDlg.get());

@@ -54,6 +54,7 @@ struct UpdaterTiming {
   int heartbeatPeriodMs = 3000;
   int heartbeatTimeoutMs = 10000;  // a main program that answers no later is gone
   int devicePollMs = 3000;
+  int flashHandOffMs = 1000;  // the process window comes up before the flashing starts
 };
 UpdaterTiming& Timing();
 
@@ -127,6 +128,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   CUpdateConfirmDlg* ConfirmWindow() const { return m_pConfirmDlg.get(); }
   CChoiceDlg* ChoiceWindow() const { return m_pChoiceDlg.get(); }
   CUpdateProcessDlg* ProcessWindow() const { return m_pProcessDlg.get(); }
+  // The sink the agent was given.
+  updater::CMUpdaterInterface* EventSink() const;
   // True when the confirm, the choice or the process window is visible.
   bool AnUpdateWindowIsVisible() const;
   CString ActionHint() const;

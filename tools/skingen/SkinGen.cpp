@@ -497,6 +497,8 @@ std::vector<Picture> Pictures() {
       {"Options/Window.png", 600, 400, false, OptionsWindow},
       {"Options/Update.png", 420, 260, false, UpdateWindow},
       {"Dialog/UpdateProcess.png", 480, 440, false, [](HDC dc) { Panel(dc, 480, 440); }},
+      {"Dialog/UpdateConfirm.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
+      {"Dialog/UpdateChoice.png", 480, 360, false, [](HDC dc) { Panel(dc, 480, 360); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},

@@ -24,7 +24,25 @@ class Agent : public IFetchEngine {
     return 0;
   }
   int32_t Init() override { return 0; }
-  int32_t CheckNewVersion(int32_t, const char*) override { return 0; }
+  // The answer comes through the sink from a thread of its own: states 1
+  // and 2, then the answer, or OnCheckFinished when there is none.
+  int32_t CheckNewVersion(int32_t, const char* clientInfo) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (checking_) return -1;
+    if (checker_.joinable()) checker_.join();
+    checking_ = true;
+    checker_ = std::thread([this, body = std::string(clientInfo ? clientInfo : ""), settings = settingsFile_] {
+      Sink([](CMUpdaterInterface* sink) { sink->OnStateChanged(1); });
+      Sink([](CMUpdaterInterface* sink) { sink->OnStateChanged(2); });
+      std::string answer;
+      if (fetch::AskServer(fetch::UpdateServer(settings), body, stopping_, &answer))
+        Sink([&](CMUpdaterInterface* sink) { sink->OnCheckResult(answer.c_str()); });
+      else
+        Sink([](CMUpdaterInterface* sink) { sink->OnCheckFinished(); });
+      checking_ = false;
+    });
+    return 0;
+  }
 
   int32_t DownloadPackages(const char* selection) override {
     std::lock_guard<std::mutex> g(lock_);
@@ -64,8 +82,10 @@ class Agent : public IFetchEngine {
   // Ends the work that runs; no callback comes once this has returned.
   void Stop() {
     cancel_ = true;
+    stopping_ = true;
     std::lock_guard<std::mutex> g(lock_);
     Join();
+    if (checker_.joinable()) checker_.join();
     SetSink(nullptr);
   }
 
@@ -84,6 +104,9 @@ class Agent : public IFetchEngine {
   std::mutex sinkLock_;
   CMUpdaterInterface* sink_ = nullptr;
   std::thread worker_;
+  std::thread checker_;
+  std::atomic<bool> checking_{false};
+  std::atomic<bool> stopping_{false};  // a check ends at once (UnInit)
   std::atomic<bool> cancel_{false};
   std::atomic<bool> busy_{false};
 };

@@ -149,6 +149,34 @@ std::string DownloadFolder(const std::string& settingsFile) {
   return velmar::NormalizePath(velmar::Utf16ToUtf8(folder));
 }
 
+std::string UpdateServer(const std::string& settingsFile) {
+  if (const char* server = std::getenv("VELMAR_UPDATE_SERVER"); server && *server) return server;
+  return velmar::Utf16ToUtf8(
+      velmar::ini::ReadString(velmar::Utf8ToUtf16(settingsFile), u"Service", u"UPDATE_SERVER"));
+}
+
+bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
+               std::string* answer) {
+  constexpr size_t kMostAnswer = 1 << 20;
+  bool tls = false;
+  if (server.empty() || !AllowedAddress(server, &tls) || tls) return false;
+  answer->clear();
+  Request request;
+  request.url = server;
+  request.body = &clientInfo;
+  request.contentType = "text/xml; charset=utf-8";
+  long status = 0;
+  const bool done = Perform(
+      request,
+      [&](const char* data, size_t size) {
+        if (answer->size() + size > kMostAnswer) return false;
+        answer->append(data, size);
+        return true;
+      },
+      {}, cancel, &status);
+  return done && status == 200 && !answer->empty();
+}
+
 namespace {
 
 // One package from one address into `path`, whole or not at all.

@@ -32,6 +32,14 @@ struct Selection {
 bool ParseSelection(const std::string& document, Selection* out);
 // [Service] UPDATE_PATH of the settings file.
 std::string DownloadFolder(const std::string& settingsFile);
+// The update server's address: VELMAR_UPDATE_SERVER when set, else
+// [Service] UPDATE_SERVER of the settings file; empty when neither is.
+std::string UpdateServer(const std::string& settingsFile);
+
+// A version check: `clientInfo` (UTF-8) posted to `server`. True with the
+// answer when the server answered 200 with a body of at most 1 MB.
+bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
+               std::string* answer);
 // True for an address the agent may fetch from: https and ftps anywhere,
 // ftp anywhere with TLS asked for first (`explicitTls`) but from the
 // loopback address, http only from the loopback address.

@@ -8,6 +8,7 @@
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "updater/ClientInfo.h"
 #include "updater/XmlWorker.h"
 #include "updater/tests/updater_fixture.h"
 
@@ -172,6 +173,64 @@ TEST_F(DownloadTest, UnInitInTheMiddleReturnsAfterTheLastCallback) {
   EXPECT_EQ(sink_.Events(), events);
   EXPECT_EQ(sink_.Progress().size(), progress);
   EXPECT_TRUE(DownloadFolder().empty());
+}
+
+// A version check: the agent posts the clientinfo document to the server
+// of the settings file (or of the environment) and passes the answer on.
+TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
+  const fs::path answer = served_.path() / "answer.xml";
+  UpdateServer server(served_.path(), {"--answer", answer.string()});
+  ASSERT_TRUE(server.up());
+  WritePrivateProfileStringA("Service", "UPDATE_SERVER", server.Url("check").c_str(), settings_.c_str());
+  CClientInfoXML info;
+  info.SetValue(u"device", u"Velmar X1");
+  info.BuildXml();
+  const std::string clientInfo = info.GetXml();
+  auto check = [&](const std::string& served) {
+    velmar::test::WriteFile(answer, served);
+    const size_t before = sink_.Events().size();
+    EXPECT_EQ(agent_->CheckNewVersion(1, clientInfo.c_str()), 0);
+    EXPECT_TRUE(vt::WaitUntil([&] {
+      const auto events = sink_.Events();
+      return events.size() >= before + 3;
+    }));
+    const auto events = sink_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<long>(before), events.end()),
+              (std::vector<std::string>{"state 1", "state 2",
+                                        served.empty() ? std::string("finished") : "result " + served}));
+  };
+  const std::string offer =
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Class=\"Firmware Version\"/></UpdateFiles>"
+      "</UpdateConfig>";
+  check(offer);
+  check("<UpdateConfig><UpdateFiles/></UpdateConfig>");
+  check("<UpdateConfig><Flag>2</Flag></UpdateConfig>");
+  // No answer at all: the check ends without one.
+  check("");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0], "/check " + clientInfo);
+  CXmlWorker posted;
+  ASSERT_EQ(posted.SetDoc(velmar::Utf8ToUtf16(requests[0].substr(7))), S_OK);
+  int32_t tags = 0;
+  posted.FindElem(u"clientinfo");
+  posted.CountChildren(&tags);
+  EXPECT_EQ(tags, 17);
+
+  // A server that fails, or an address the agent may not use, gives no answer.
+  velmar::test::TempDir failingFolder{"failing"};
+  UpdateServer failing(failingFolder.path(), {"--status", "500"});
+  ASSERT_TRUE(failing.up());
+  for (const std::string& url : {failing.Url("check"), std::string("http://example.com/check")}) {
+    SCOPED_TRACE(url);
+    setenv("VELMAR_UPDATE_SERVER", url.c_str(), 1);
+    const size_t before = sink_.Events().size();
+    agent_->CheckNewVersion(1, clientInfo.c_str());
+    EXPECT_TRUE(vt::WaitUntil([&] { return sink_.Events().size() >= before + 3; }));
+    EXPECT_EQ(sink_.Events().back(), "finished");
+  }
+  unsetenv("VELMAR_UPDATE_SERVER");
+  EXPECT_EQ(failing.Requests().size(), 1u);
 }
 
 // The whole of a run in the updater: the agent downloads two packages from
