@@ -8,7 +8,9 @@
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "updater/ChoiceDlg.h"
 #include "updater/ClientInfo.h"
+#include "updater/UpdateConfirmDlg.h"
 #include "updater/XmlWorker.h"
 #include "updater/tests/updater_fixture.h"
 
@@ -275,6 +277,41 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
                                               Text("UPDATER_UNZIP_PACKAGE_STR"),
                                               Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR")}));
   EXPECT_EQ(process->Text(updater::IDC_PROCESS_ELAPSED).GetLength(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// From the check to the unpacked package, the agent against the loopback
+// server: the answer is offered, Next and Update start the download, and
+// the process window checks and unpacks what arrived.
+TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  velmar::test::TempDir served("served");
+  MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
+  UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::WriteFile(
+      served.path() / "answer.xml",
+      "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New</Description>"
+      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" +
+          Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
+          "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
+          "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>");
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  CUpdateConfirmDlg* confirm = updater.dlg().ConfirmWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  updater.OnWindowThread([&] { confirm->OnNext(); });
+  updater.OnWindowThread([&] { updater.dlg().ChoiceWindow()->OnUpdate(); });
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+  EXPECT_EQ(process->StepState(), 7);
+  EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"), "firmware");
 }
 
 }  // namespace

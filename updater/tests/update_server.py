@@ -9,7 +9,7 @@ GET /<name> serves FOLDER/<name> (404 when missing); the file named with
 the way. POST /check answers with the bytes of --answer (an update answer,
 text/xml), or with the status --status when it is given, and keeps what was
 sent in FOLDER/requests.log (one request per line, newlines removed).
-"ready PORT" is printed once the server listens.
+"ready PORT" is printed once the server listens (PORT 0: a free one, printed).
 """
 import http.server
 import os
@@ -76,5 +76,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-print("ready", port, flush=True)
+print("ready", server.server_address[1], flush=True)
 server.serve_forever()
