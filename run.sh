@@ -88,9 +88,17 @@ fi
 # The update server of the demo, on a free loopback port: it offers the
 # demo firmware package (build/demo-update) to the updater's agent.
 if [[ -f build/demo-update/QA8_firmware.zip ]]; then
-  coproc UPD { exec python3 updater/tests/update_server.py 0 build/demo-update --answer build/demo-update/answer.xml 2>&1; }
-  update_pid=$UPD_PID
-  if read -r -t 10 word update_port <&"${UPD[0]}" && [[ "$word" == ready ]]; then
+  rm -f build/demo-update/server.out
+  python3 updater/tests/update_server.py 0 build/demo-update --answer build/demo-update/answer.xml \
+    > build/demo-update/server.out 2>&1 &
+  update_pid=$!
+  update_port=""
+  for _ in $(seq 50); do
+    read -r word update_port < build/demo-update/server.out 2> /dev/null && [[ "$word" == ready ]] && break
+    update_port=""
+    sleep 0.2
+  done
+  if [[ -n "$update_port" ]]; then
     python3 updater/demo/demo_update.py answer build/demo-update "http://127.0.0.1:$update_port"
     export VELMAR_UPDATE_SERVER="http://127.0.0.1:$update_port/check"
     echo "The demo update server answers on $VELMAR_UPDATE_SERVER."

@@ -126,7 +126,6 @@ void CUpdateConfirmDlg::OnNext() {
     m_pChoice->OnUpdate();
     return;
   }
-  m_pChoice->CenterWindow(this);
   ShowWindow(SW_HIDE);
   BringUpOver(*m_pChoice, this);
 }

@@ -197,9 +197,14 @@ TEST(RealUpdater, RegistersIsAskedAfterTheDelayAndEndsWithTheSuite) {
   fs::copy_file(bin / "UpdateCfg.ini", folder.path() / "UpdateCfg.ini");
   fs::copy_file(velmar::test::BuildTestDir() / "updater-peers" / "FetchEngine.so", folder.path() / "FetchEngine.so");
   folder.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE", "1");
+  // The updater's device monitor asks no adb server of the machine.
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
   const std::u16string settings = velmar::Utf8ToUtf16((folder.path() / "UpdateCfg.ini").string());
   WritePrivateProfileStringW(u"UPDATE", u"ENABLE_UPDATE", u"1", settings.c_str());
-  WritePrivateProfileStringW(u"UPDATE", u"START_DELAY_TIME", u"2", settings.c_str());
+  // A check due before the updater has registered has no window to go to
+  // and is dropped; the sanitized updater, which loads its agent, monitor,
+  // skins and windows first, takes a few seconds to register.
+  WritePrivateProfileStringW(u"UPDATE", u"START_DELAY_TIME", u"8", settings.c_str());
   WritePrivateProfileStringW(u"UPDATE", u"DEVICE", u"Demo Phone", settings.c_str());
   auto checks = [&] {
     std::ifstream in(folder.path() / "AgentPeer.log");
