@@ -240,7 +240,8 @@ bool InsideFolder(const std::u16string& path, const std::string& folder) {
 
 }  // namespace
 
-std::string MmsDataFolder() { return velmar::UserDataFolder() + "/MMSData"; }
+// Made owner-only when missing; a folder others may enter is not used.
+std::string MmsDataFolder() { return velmar::PrivateSubfolder(velmar::UserDataFolder(), "MMSData"); }
 
 int64_t BackupNumber(const std::u16string& text) {
   const std::string narrow = Utf16ToUtf8(text);

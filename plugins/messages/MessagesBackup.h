@@ -81,7 +81,9 @@ int64_t BackupNumber(const std::u16string& text);
 // Whether the text after the path's last "." is "xml" in any case.
 bool HasXmlExtension(const std::u16string& path);
 
-// The MMS content folder of the PC store.
+// The folder of every MMS file the suite keeps: "MMSData" of the user's
+// private data folder, made with mode 0700 (the device layer fetches into
+// it, the composer's copies go there, a restore takes contents from it).
 std::string MmsDataFolder();
 
 }  // namespace messages
