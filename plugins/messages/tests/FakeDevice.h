@@ -130,7 +130,9 @@ class FakeDevice : public MessagesDevice {
     lists[location].clear();
     return MEC_ERROR_SUCCESS;
   }
+  int setResult = MEC_ERROR_SUCCESS;
   _MEC_ERROR SetMessage(StoredMessage& message) override {
+    if (setResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(setResult);
     set.push_back(message);
     for (StoredMessage& m : lists[message.Location()]) {
       if (m.fields.uIndex == message.fields.uIndex) m = message;
