@@ -191,9 +191,23 @@ TEST_F(PluginHostTest, KeysGoToTheActiveCalendarMessagesOrContactsWindowAndToThe
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
   ASSERT_NE(dialog.load(), nullptr);
   ASSERT_TRUE(vt::PressKey(dialog, VK_UP));
+  // Keys typed into an edit field of the plug-in's own window (its search
+  // box) stay in the field: Delete, Ctrl+A, Ctrl+V never reach the list.
+  HWND search = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, window, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(search, nullptr);
+  for (UINT k : {UINT{VK_DELETE}, UINT{'A'}, UINT{'V'}}) ASSERT_TRUE(vt::PressKey(search, k));
+  // A key of the window itself still goes, after them.
+  ASSERT_TRUE(vt::PressKey(window, VK_UP));
+  const std::string up = "ContactsPane Key 256 " + std::to_string(VK_UP);
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    std::vector<std::string> keys = Only(folder_.PluginJournal(), "Key");
+    return !keys.empty() && keys.back() == up;
+  }, 3000));
   // Exactly one relay per key that had a listener.
   vt::PumpFor(50);
-  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 4u);
+  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 5u);
+  DestroyWindow(search);
   PostMessageW(dialog.load(), WM_CLOSE, 0, 0);
 }
 
