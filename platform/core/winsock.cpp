@@ -12,7 +12,7 @@ ULONG inet_addr(const char* text) {
   return ::inet_aton(text, &address) ? address.s_addr : kInaddrNone;
 }
 
-ULONG ntohl(ULONG networkOrder) { return ::ntohl(networkOrder); }
-ULONG htonl(ULONG hostOrder) { return ::htonl(hostOrder); }
+ULONG NetworkToHostLong(ULONG networkOrder) { return ntohl(networkOrder); }
+ULONG HostToNetworkLong(ULONG hostOrder) { return htonl(hostOrder); }
 
 }  // namespace velmar::winsock

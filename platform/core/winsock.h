@@ -11,7 +11,9 @@ inline constexpr ULONG kInaddrNone = 0xFFFFFFFFu;
 // The address in network byte order; kInaddrNone for a text the sockets
 // refuse (null, empty, a part out of range, other characters).
 ULONG inet_addr(const char* text);
-ULONG ntohl(ULONG networkOrder);
-ULONG htonl(ULONG hostOrder);
+// Byte order. Not named ntohl and htonl: the C library makes those macros
+// in optimised builds.
+ULONG NetworkToHostLong(ULONG networkOrder);
+ULONG HostToNetworkLong(ULONG hostOrder);
 
 }  // namespace velmar::winsock

@@ -29,7 +29,7 @@ const QosRates* RatesOfQosCode(int code) {
 DWORD ParseStoredAddress(const CString& text) {
   char narrow[128] = {};
   velmar::Utf16ToUtf8Bounded(text.str(), narrow, sizeof narrow);
-  return velmar::winsock::ntohl(velmar::winsock::inet_addr(narrow));
+  return velmar::winsock::NetworkToHostLong(velmar::winsock::inet_addr(narrow));
 }
 
 CString FormatAddress(DWORD address) {
