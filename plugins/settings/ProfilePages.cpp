@@ -86,6 +86,8 @@ const SkinnedControl kProtocolControls[] = {
 // (432 x 300).
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kEdit = kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+// The drop-down lists' places are their closed fields: the list opens
+// below as a window of its own.
 constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD kRadio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
 
@@ -128,11 +130,11 @@ void RegisterModemTemplate() {
   std::call_once(once, [] {
     PageTemplate p(kTemplateModemPage);
     p.Label(kIdProfileLabel, 24, 26);
-    p.Add(u"ComboBox", kIdProfileList, 150, 24, 250, 160, kList);
+    p.Add(u"ComboBox", kIdProfileList, 150, 24, 250, 24, kList);
     p.Label(kIdAuthLabel, 24, 66);
-    p.Add(u"ComboBox", kIdAuthList, 150, 64, 250, 120, kList);
+    p.Add(u"ComboBox", kIdAuthList, 150, 64, 250, 24, kList);
     p.Label(kIdModemApnLabel, 24, 106);
-    p.Add(u"ComboBox", kIdModemApnList, 150, 104, 250, 160, kList);
+    p.Add(u"ComboBox", kIdModemApnList, 150, 104, 250, 24, kList);
     p.Add(u"Edit", kIdModemProfileEdit, 150, 24, 250, 24, WS_CHILD | ES_AUTOHSCROLL);
     p.Add(u"Edit", kIdModemApnEdit, 150, 104, 250, 24, WS_CHILD | ES_AUTOHSCROLL);
     p.Register();
@@ -183,9 +185,9 @@ void RegisterProtocolTemplate() {
     p.Radio(kIdNetworkQos, 40, 38, 360, true);
     p.Radio(kIdCustomQos, 40, 64, 360, true);
     p.Label(kIdUplinkListLabel, 64, 96, 120);
-    p.Add(u"ComboBox", kIdUplinkList, 190, 94, 120, 120, kList);
+    p.Add(u"ComboBox", kIdUplinkList, 190, 94, 120, 24, kList);
     p.Label(kIdDownlinkListLabel, 64, 128, 120);
-    p.Add(u"ComboBox", kIdDownlinkList, 190, 126, 120, 140, kList);
+    p.Add(u"ComboBox", kIdDownlinkList, 190, 126, 120, 24, kList);
     p.Label(kIdPacketLabel, 24, 166, 380);
     p.Radio(kIdPdpIp, 40, 192, 120, true);
     p.Radio(kIdPdpPpp, 190, 192, 120, true);

@@ -193,6 +193,17 @@ TEST_F(ProfileWindowTest, TheRatePageExistsOnlyWhereTheSettingsAskForIt) {
                                static_cast<CProfilePage*>(Dlg()->TcpIpPage()), static_cast<CProfilePage*>(Dlg()->ProtocolPage())})
       ASSERT_NE(page, nullptr);
   }
+  // The drop-down lists, closed, cover only their own row: the list opens
+  // in a window of its own.
+  auto place = [](const CWnd& control) {
+    RECT r{};
+    GetWindowRect(control.m_hWnd, &r);
+    return r;
+  };
+  EXPECT_LE(place(Protocol().m_cbUplink).bottom, place(Protocol().m_cbDownlink).top);
+  EXPECT_LE(place(Protocol().m_cbDownlink).bottom, place(Protocol().m_rbPpp).top);
+  EXPECT_LE(place(Modem().m_cbProfile).bottom, place(Modem().m_cbAuth).top);
+  EXPECT_LE(place(Modem().m_cbAuth).bottom, place(Modem().m_cbApn).top);
   // The modem page's authentication list, filled when it was made.
   EXPECT_EQ(Entries(Modem().m_cbAuth), (std::vector<std::string>{"PAP", "CHAP", "NONE"}));
   EXPECT_EQ(Modem().m_cbAuth.GetCurSel(), -1);
