@@ -52,6 +52,7 @@ SKIN_FILES = {
     "Icon\\Connected.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\NewMessage.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\Disconnected.png": "shell/MainDlg.cpp (window and tray icon)",
+    "music.png": "mms/composer (the sign of a slide with a sound)",
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}

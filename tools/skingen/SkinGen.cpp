@@ -339,6 +339,22 @@ void NetSign(HDC dc, int t, COLORREF c) {
   Fill(dc, 20, t + 45, 52, t + 47, kWhite);
 }
 
+// The composer's slide page: the panel with a line around it.
+void SlidePage(HDC dc) {
+  Fill(dc, 0, 0, 346, 178, kLine);
+  Fill(dc, 1, 1, 345, 177, kPanel);
+}
+
+// The composer's sign of a slide with a sound: a blue note on white.
+void MusicSymbol(HDC dc) {
+  Fill(dc, 0, 0, 64, 64, kWhite);
+  Disc(dc, 14, 40, 30, 52, kBlue);
+  Disc(dc, 38, 34, 54, 46, kBlue);
+  Fill(dc, 26, 12, 30, 46, kBlue);
+  Fill(dc, 50, 6, 54, 40, kBlue);
+  Shape(dc, {{26, 12}, {54, 6}, {54, 14}, {26, 20}}, kBlue);
+}
+
 std::vector<Picture> Pictures() {
   return {
       {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
@@ -485,6 +501,8 @@ std::vector<Picture> Pictures() {
       {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
+      {"Mms/Page.png", 346, 178, false, SlidePage},
+      {"music.png", 64, 64, false, MusicSymbol},
   };
 }
 
