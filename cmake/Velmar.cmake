@@ -88,6 +88,8 @@ function(velmar_library_pch target)
   endif()
 endfunction()
 
+set(VELMAR_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VelmarSuites.cmake)
+
 # velmar_test_flags(TARGET): the flags of a test's or benchmark's own sources.
 # They are compiled unoptimised and without the sanitizers' instrumentation:
 # the code under test keeps the build's (the program still links the
@@ -118,5 +120,29 @@ function(velmar_test name)
     target_precompile_headers(${name} REUSE_FROM velmar_test_pch)
   endif()
   velmar_test_flags(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  velmar_test_suites(${name})
+endfunction()
+
+# velmar_test_suites(TARGET): one CTest per GoogleTest suite of the program
+# (cmake/VelmarSuites.cmake says why), listed when CTest starts, as
+# gtest_discover_tests' PRE_TEST mode does, so a new test needs no new
+# configure run.
+function(velmar_test_suites target)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(tests_file "${base}_suites.cmake")
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${tests_file}\" OR NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"${VELMAR_SUITES_SCRIPT}\")\n"
+    "    set(TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")\n"
+    "    set(TEST_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
+    "    set(CTEST_FILE \"${tests_file}\")\n"
+    "    include(\"${VELMAR_SUITES_SCRIPT}\")\n"
+    "  endif()\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
