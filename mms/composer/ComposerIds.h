@@ -79,6 +79,9 @@ inline constexpr int kIdClose = 1172;
 inline constexpr int kIdGroup = 1162;
 inline constexpr int kIdPlayer = 999;
 
+// The about box (template 100).
+inline constexpr int kIdAboutVersion = 1050;
+
 // The slide context menu (menu 180, first popup).
 inline constexpr UINT kCmdNewSlide = 32798;
 inline constexpr UINT kCmdDeleteSlide = 32799;
@@ -95,10 +98,7 @@ inline constexpr UINT kCmdAbout = 16;
 // Timers of the main window.
 inline constexpr UINT_PTR kTimerSlideShow = 1;
 
-// Window messages.
-inline constexpr UINT WM_LANGUAGE_CHANGED = 1001;
-inline constexpr UINT WM_CONTACTS_CHOSEN = 1111;
-inline constexpr UINT WM_MMS_EDITOR_QUIT = 2010;
+// Window messages (the ones other programs send are in ui/toolkit/ComposerLink.h).
 // The slide page asks its owner to edit a part of the slide.
 inline constexpr UINT WM_SLIDE_EDIT_PICTURE = 11024;
 inline constexpr UINT WM_SLIDE_EDIT_TEXT = 11025;

@@ -9,12 +9,17 @@
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/clipboard.h"
 #include "platform/controls/paint.h"
+#include "platform/core/launch.h"
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/MessagesFixture.h"
 #include "plugins/messages/tests/PhoneWindow.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
+#include "ui/toolkit/ComposerLink.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -74,6 +79,101 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     EXPECT_EQ(dlg.NeedsLoad(), 1);
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+namespace {
+
+// The composer the messages window started, once it is up.
+HWND ComposerWindow() {
+  HWND composer = nullptr;
+  PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) && IsWindowVisible(composer); },
+            60);
+  return composer;
+}
+
+// The contact picker's hand-over: the numbers on the clipboard.
+void PutOnClipboard(HWND owner, const std::u16string& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+}  // namespace
+
+// New → MMS starts the real composer, whose Save files a draft in the
+// shown store; a second composer takes receivers from the contact picker's
+// hand-over and its Send reaches the phone.
+TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 1);
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / mmslink::kComposerProgram,
+                             link.Folder().path() / mmslink::kComposerProgram);
+  std::vector<pid_t> started;
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (pid_t p : pids) velmar::launch::StopChild(p);
+    }
+  } reaper{started};
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    ASSERT_EQ(dlg.GetLoadState(), 1);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 60));
+    const int store = dlg.m_nCurrentStore;
+    auto drafts = [&] {
+      size_t n = 0;
+      for (const MessageRef& m : dlg.StoreCopy(store)) n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
+      return n;
+    };
+    const size_t draftsBefore = drafts();
+
+    SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
+    started.push_back(dlg.m_nComposerPid);
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return drafts() == draftsBefore + 1; }, 60));
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+
+    // The send's summary is answered as it comes.
+    for (int i = 0; i < 3; ++i) {
+      velmar::testing::Answer notice;
+      notice.threadId = GetCurrentThreadId();
+      notice.match = u"Velmar";
+      notice.drive = [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); };
+      velmar::testing::AnswerNext(notice);
+    }
+    SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
+    started.push_back(dlg.m_nComposerPid);
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PutOnClipboard(w, u"5550123");
+    EXPECT_EQ(SendMessageW(composer, mmslink::kMsgContactsChosen, 0, 0), 1);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !link.Phone().Messages().Sent().empty(); }, 60));
+    const phonesim::SentMessage sent = link.Phone().Messages().Sent().back();
+    EXPECT_EQ(sent.dataKind, 3);  // the MMS file's bytes
+    EXPECT_NE(sent.address.find("5550123"), std::string::npos) << sent.address;
+    // The composer's multipart body from its parts on: one part, the
+    // presentation of the empty first slide.
+    ASSERT_FALSE(sent.data.empty());
+    EXPECT_EQ(static_cast<uint8_t>(sent.data[0]), 1);
+    EXPECT_NE(sent.data.find("application/smil"), std::string::npos);
+    PumpUntil([] { return velmar::testing::PendingAnswers() == 0; }, 10);
+    velmar::testing::ClearAnswers();
     dlg.Cleanup();
   }
   MEC_Shutdown();

@@ -1,0 +1,112 @@
+#include "mms/composer/ComposerRules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "mms/composer/SlideModel.h"
+#include "platform/core/utf.h"
+
+namespace composer {
+
+namespace {
+
+constexpr size_t kReceiversCap = 60;
+constexpr size_t kFieldBytes = sizeof(mmslink::MmsEditorNotice::path) - 1;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::string Extension(const std::u16string& path) { return velmar::Utf16ToUtf8(GetFileExtension(path)); }
+
+}  // namespace
+
+std::u16string NormaliseNoticeReceivers(const std::u16string& receivers) {
+  std::u16string list;
+  size_t start = 0;
+  while (true) {
+    const size_t end = receivers.find(u';', start);
+    const std::u16string field = receivers.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    const size_t mark = field.rfind(u'>');
+    const std::u16string kept = mark == std::u16string::npos ? field : field.substr(mark + 1);
+    if (!kept.empty()) list += kept + u";";
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  if (list.size() > kReceiversCap) {
+    // Whole receivers only, up to the first that does not fit.
+    size_t keep = 0;
+    for (size_t i = 0; i < list.size() && i < kReceiversCap; ++i)
+      if (list[i] == u';') keep = i + 1;
+    list.resize(keep);
+  }
+  if (!receivers.empty() && list.size() > 1 && list.back() == u';') list.pop_back();
+  return list;
+}
+
+std::string CutUtf8(const std::string& utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  size_t cut = maxBytes;
+  // Back to the first byte of the character the limit falls into.
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return utf8.substr(0, cut);
+}
+
+NoticeFill FillNotice(mmslink::MmsEditorNotice& out, const std::u16string& path, const std::u16string& subject,
+                      const std::u16string& receivers, int32_t operation) {
+  // Zeroed first: no byte of this process's memory goes to another one.
+  std::memset(&out, 0, sizeof out);
+  const std::string file = velmar::Utf16ToUtf8(path);
+  if (file.size() > kFieldBytes) return NoticeFill::kPathTooLong;
+  std::memcpy(out.path, file.data(), file.size());
+  const std::string title = CutUtf8(velmar::Utf16ToUtf8(subject), kFieldBytes);
+  std::memcpy(out.subject, title.data(), title.size());
+  const std::string to = CutUtf8(velmar::Utf16ToUtf8(receivers), kFieldBytes);
+  std::memcpy(out.receivers, to.data(), to.size());
+  out.operation = operation;
+  return NoticeFill::kFilled;
+}
+
+std::string ImageContentType(const std::u16string& path) {
+  const std::string ext = Upper(Extension(path));
+  if (ext == "BMP") return "image/bmp";
+  if (ext == "JPG") return "image/jpeg";
+  if (ext == "GIF") return "image/gif";
+  return {};
+}
+
+std::string AudioContentType(const std::u16string& path) { return "audio/" + Extension(path); }
+
+std::string AttachmentContentType(const std::u16string& extension) {
+  static const std::map<std::string, std::string> types = {
+      {"txt", "text/plain"},  {"html", "text/html"},  {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"}, {"bmp", "image/bmp"},   {"mpeg", "video/mpeg"},
+      {"wbmp", "image/vnd.wap.wbmp"}, {"gif", "image/gif"}, {"mp3", "audio/mpeg"},
+      {"amr", "audio/amr"},   {"mid", "audio/midi"},  {"wav", "audio/x-wav"},
+      {"mp4", "audio/mp4"},
+  };
+  const std::string ext = Lower(velmar::Utf16ToUtf8(extension));
+  const auto found = types.find(ext);
+  return found != types.end() ? found->second : "application/" + ext;
+}
+
+std::string AttachmentPartName(int n, const std::u16string& path) {
+  return "Attach" + std::to_string(n) + "." + Extension(path);
+}
+
+int SizeKB(size_t encodedLength) { return std::max<int>(1, static_cast<int>(encodedLength / 1024)); }
+
+int TotalSeconds(const std::vector<int32_t>& durationsMs) {
+  float sum = 0;
+  for (int32_t d : durationsMs) sum += static_cast<float>(d);
+  return static_cast<int>(sum / 1000.0);
+}
+
+}  // namespace composer
