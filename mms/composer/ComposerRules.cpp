@@ -1,6 +1,7 @@
 #include "mms/composer/ComposerRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -72,6 +73,42 @@ NoticeFill FillNotice(mmslink::MmsEditorNotice& out, const std::u16string& path,
   std::memcpy(out.receivers, to.data(), to.size());
   out.operation = operation;
   return NoticeFill::kFilled;
+}
+
+ReceiverVerdict CheckReceivers(const std::u16string& text) {
+  size_t separators = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u';') continue;
+    if (++separators == kMaxReceivers) return {ReceiverEdit::kCutBefore50th, i};
+  }
+  const bool valid = text.find_first_not_of(u"0123456789+;") == std::u16string::npos;
+  return {valid ? ReceiverEdit::kKeep : ReceiverEdit::kDropLast, 0};
+}
+
+int CountReceivers(const std::u16string& text) {
+  const int separators = static_cast<int>(std::count(text.begin(), text.end(), u';'));
+  return separators + 1 - (!text.empty() && text.back() == u';' ? 1 : 0);
+}
+
+std::u16string CommaListToSemicolons(const std::u16string& text) {
+  std::u16string out = text;
+  std::replace(out.begin(), out.end(), u',', u';');
+  return out;
+}
+
+std::u16string CutSubject(const std::u16string& subject) {
+  if (subject.size() <= kMaxSubject) return subject;
+  size_t keep = kMaxSubject;
+  // A high surrogate at the end would be half a character.
+  if (subject[keep - 1] >= 0xD800 && subject[keep - 1] <= 0xDBFF) --keep;
+  return subject.substr(0, keep);
+}
+
+int SlideSecondsFromText(const std::u16string& text) {
+  const std::string digits = velmar::Utf16ToUtf8(text);
+  // Whatever strtol makes of it, kept inside an int.
+  const long value = std::strtol(digits.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
 }
 
 std::string ImageContentType(const std::u16string& path) {

@@ -30,6 +30,34 @@ enum class NoticeFill { kFilled, kPathTooLong };
 NoticeFill FillNotice(mmslink::MmsEditorNotice& out, const std::u16string& path, const std::u16string& subject,
                       const std::u16string& receivers, int32_t operation);
 
+// ---- receivers and subject
+
+// What the receivers edit makes of its text: keep it, cut it before its
+// 50th ";" (`cut` is that position), or take its last character off (a
+// character other than digits, "+" and ";" is in it).
+enum class ReceiverEdit { kKeep, kCutBefore50th, kDropLast };
+struct ReceiverVerdict {
+  ReceiverEdit edit = ReceiverEdit::kKeep;
+  size_t cut = 0;
+};
+ReceiverVerdict CheckReceivers(const std::u16string& text);
+inline constexpr int kMaxReceivers = 50;
+// The receivers the counter shows: the ";" plus one, less one for a last
+// ";" (an empty text counts 1).
+int CountReceivers(const std::u16string& text);
+// The comma-separated fields joined by ";", empty ones kept: "1,,2" -> "1;;2".
+std::u16string CommaListToSemicolons(const std::u16string& text);
+// The subject as the edit holds it: at most 40 characters, never half a
+// surrogate pair.
+inline constexpr size_t kMaxSubject = 40;
+std::u16string CutSubject(const std::u16string& subject);
+
+// ---- slides
+
+// The seconds typed into the slide duration edit: its leading integer
+// ("12s" -> 12), 0 when it starts with no number; not yet held to bounds.
+int SlideSecondsFromText(const std::u16string& text);
+
 // ---- content types and names
 
 // A slide's picture by its extension: "image/bmp", "image/jpeg" (JPG only),

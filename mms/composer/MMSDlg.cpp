@@ -4,6 +4,7 @@
 
 #include "mms/composer/AboutDlg.h"
 #include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
 #include "mms/composer/ComposerTemplates.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
@@ -38,6 +39,18 @@ ON_MESSAGE(mmslink::kMsgLanguageChanged, &CMMSDlg::OnLanguageChanged)
 ON_MESSAGE(mmslink::kMsgEditorQuit, &CMMSDlg::OnHostClose)
 ON_MESSAGE(mmslink::kMsgContactsChosen, &CMMSDlg::OnPasteRecipients)
 ON_BN_CLICKED(kIdPickReceivers, &CMMSDlg::OnPickRecipients)
+ON_BN_CLICKED(kIdPlay, &CMMSDlg::OnPlay)
+ON_BN_CLICKED(kIdPause, &CMMSDlg::OnPause)
+ON_BN_CLICKED(kIdInsertSlide, &CMMSDlg::OnInsertSlide)
+ON_COMMAND(kCmdNewSlide, &CMMSDlg::OnInsertSlide)
+ON_BN_CLICKED(kIdSlideLonger, &CMMSDlg::OnSlideDurationUp)
+ON_BN_CLICKED(kIdSlideShorter, &CMMSDlg::OnSlideDurationDown)
+ON_BN_CLICKED(kIdDeleteSlide, &CMMSDlg::OnDeleteSlide)
+ON_COMMAND(kCmdDeleteSlide, &CMMSDlg::OnDeleteSlide)
+ON_WM_TIMER()
+ON_NOTIFY(NM_RCLICK, kIdTabs, &CMMSDlg::OnSlideContextMenu)
+ON_NOTIFY(NM_CLICK, kIdTabs, &CMMSDlg::OnSelectSlide)
+ON_EN_CHANGE(kIdSlideSeconds, &CMMSDlg::OnSlideDurationEdit)
 END_MESSAGE_MAP()
 
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
@@ -220,15 +233,15 @@ void CMMSDlg::ApplyCommandLine() {
     // "open", the message file, its subject, its receivers, the connection word.
     m_connection = CString(Wide(m_args[4]).c_str());
     m_openedUnloaded = true;
-    m_edSubject.SetWindowText(CString(Wide(m_args[2]).c_str()));
-    std::u16string receivers = Wide(m_args[3]);
-    for (char16_t& c : receivers)
-      if (c == u',') c = u';';
-    m_edReceivers.SetWindowText(CString(receivers.c_str()));
+    m_edSubject.SetWindowText(CString(CutSubject(Wide(m_args[2])).c_str()));
+    SetReceiversText(CommaListToSemicolons(Wide(m_args[3])));
   } else if (m_args.size() == 1) {
     m_connection = CString(Wide(m_args[0]).c_str());
   }
   m_btSave.EnableWindow(!m_openedUnloaded);
+  // The counters from the start, whatever the command line held.
+  OnRecipientsChange();
+  OnSubjectChange();
   EnableSend();
 }
 

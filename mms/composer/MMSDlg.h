@@ -80,10 +80,33 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The contact picker's receivers from the clipboard, after those typed.
   // 1 when the clipboard held text.
   LRESULT OnPasteRecipients(WPARAM, LPARAM);
+  // Puts `text` into the receivers edit with the caret at its end.
+  void SetReceiversText(const std::u16string& text);
 
   // ---- slides (Slides.cpp)
+  // 0, or -26 after CMaxFrameBox when 20 slides exist.
   int AddSlide();
   void AddSlideTab();
+  void RenumberTabs();
+  void OnInsertSlide();
+  void OnDeleteSlide();
+  void DeleteSlide();
+  void OnSelectSlide(NMHDR* note, LRESULT* result);
+  void OnSlideContextMenu(NMHDR* note, LRESULT* result);
+  void UpdateContextMenu();
+  void OnSlideDurationUp();
+  void OnSlideDurationDown();
+  void OnSlideDurationEdit();
+  void ApplySlideDuration();
+  void OnPlay();
+  void OnPause();
+  void OnTimer(UINT_PTR id);
+  void PlaySlide(int index);
+  void PlaySlideSound(const std::u16string& path);
+  void ShowSlide(int index);
+  void ShowSlideLabel(const std::u16string& text);
+  void ShowSlidePicture(const std::u16string& path);
+  void ShowMusicIcon(const std::u16string& path);
 
   // ---- state
   CMyTab m_tabs;
@@ -114,6 +137,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   CMenu m_contextMenu;
   HICON m_icon = nullptr;
   int m_playing = 0, m_playIndex = 0, m_resumeIndex = 0;
+  // The period timer 1 was last armed with, in ms.
+  UINT m_slideShowPeriod = 0;
   int m_lastEditor = 0;
   int m_pictureCounter = 0, m_textCounter = 0;
   int m_nextAttachmentId = 0;
@@ -159,6 +184,14 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Ends the window after the messages window was told (or could not be).
   void EndComposer(int result);
   void EnableSend();
+  // The current slide's duration held to 0..60 s, into its record, the
+  // durations, the total and the slide model.
+  void SetSlideSeconds(int seconds);
+  // The members into the controls, or only size and total, without their
+  // changes counting as typing.
+  void WriteValues();
+  void WriteTotals();
+  bool m_applyingValues = false;
 
   std::vector<std::string> m_args;
   bool m_ended = false;

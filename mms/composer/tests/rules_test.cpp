@@ -69,6 +69,20 @@ TEST(ComposerRules, TheNoticeIsZeroedFilledAtItsOffsetsAndCutBetweenCharacters) 
   EXPECT_EQ(FillNotice(record, deep.substr(1), u"Trip", u"1", mmslink::kEditorSend), NoticeFill::kFilled);
 }
 
+TEST(ComposerRules, CommandLineReceiversSubjectsAndTypedDurations) {
+  EXPECT_EQ(CommaListToSemicolons(u"1,,2"), u"1;;2");
+  EXPECT_EQ(CommaListToSemicolons(u"123;456,7"), u"123;456;7");
+  // Forty characters; a pair of surrogates that would be cut in half goes whole.
+  EXPECT_EQ(CutSubject(std::u16string(45, u'a')), std::u16string(40, u'a'));
+  EXPECT_EQ(CutSubject(std::u16string(39, u'a') + u"\U0001F600"), std::u16string(39, u'a'));
+  EXPECT_EQ(CutSubject(u"Trip"), u"Trip");
+  const struct {
+    std::u16string typed;
+    int seconds;
+  } durations[] = {{u"7", 7}, {u"abc", 0}, {u"", 0}, {u"-5", -5}, {u"12s", 12}, {u"99999999999", 1000000}};
+  for (const auto& d : durations) EXPECT_EQ(SlideSecondsFromText(d.typed), d.seconds) << velmar::Utf16ToUtf8(d.typed);
+}
+
 TEST(ComposerRules, ContentTypesAndPartNames) {
   const struct {
     std::u16string path;
