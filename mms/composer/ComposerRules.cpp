@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "mms/composer/SlideModel.h"
 #include "platform/core/utf.h"
@@ -136,6 +137,29 @@ std::string AttachmentContentType(const std::u16string& extension) {
 
 std::string AttachmentPartName(int n, const std::u16string& path) {
   return "Attach" + std::to_string(n) + "." + Extension(path);
+}
+
+std::string DetectImageType(const uint8_t* data, int size) {
+  const size_t n = data && size > 0 ? static_cast<size_t>(size) : 0;
+  auto starts = [&](size_t at, std::string_view magic) {
+    return n >= at + magic.size() && std::memcmp(data + at, magic.data(), magic.size()) == 0;
+  };
+  if (starts(0, "BM")) return "BMP";
+  if (starts(0, "GIF87a") || starts(0, "GIF89a")) return "GIF";
+  // Every JPEG, the cameras' Exif ones too, begins FF D8 FF.
+  if (starts(0, "\xFF\xD8\xFF") || starts(6, "JFIF")) return "JPG";
+  return "Invalid";
+}
+
+std::string DetectAudioType(const std::string& contentType) {
+  const std::string type = Lower(contentType);
+  if (type == "audio/amr") return "amr";
+  if (type == "audio/mpeg") return "mp3";
+  if (type.size() >= 3) {
+    const std::string last = type.substr(type.size() - 3);
+    if (last == "mid" || last == "mp3" || last == "wav") return last;
+  }
+  return "Invalid";
 }
 
 int SizeKB(size_t encodedLength) { return std::max<int>(1, static_cast<int>(encodedLength / 1024)); }

@@ -71,6 +71,17 @@ std::string AttachmentContentType(const std::u16string& extension);
 // "Attach" + n + "." + the extension as written.
 std::string AttachmentPartName(int n, const std::u16string& path);
 
+// ---- a stored message
+
+// A picture's type from its bytes: "BMP" ("BM"), "GIF" (GIF87a, GIF89a),
+// "JPG" (FF D8 FF, or "JFIF" at 6), else "Invalid" (PNG included). Nothing
+// past `size` is read.
+std::string DetectImageType(const uint8_t* data, int size);
+// A sound's type from its content type: "mid", "mp3" or "wav" by the last
+// three characters, "amr" for audio/amr and "mp3" for audio/mpeg, else
+// "Invalid".
+std::string DetectAudioType(const std::string& contentType);
+
 // ---- totals
 
 // The encoded length in KB, rounded down, at least 1.

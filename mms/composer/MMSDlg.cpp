@@ -51,6 +51,8 @@ ON_WM_TIMER()
 ON_NOTIFY(NM_RCLICK, kIdTabs, &CMMSDlg::OnSlideContextMenu)
 ON_NOTIFY(NM_CLICK, kIdTabs, &CMMSDlg::OnSelectSlide)
 ON_EN_CHANGE(kIdSlideSeconds, &CMMSDlg::OnSlideDurationEdit)
+ON_BN_CLICKED(kIdAddAttachment, &CMMSDlg::OnAddAttachmentButton)
+ON_BN_CLICKED(kIdRemoveAttachment, &CMMSDlg::OnDeleteAttachment)
 END_MESSAGE_MAP()
 
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
@@ -232,7 +234,10 @@ void CMMSDlg::ApplyCommandLine() {
   if (m_args.size() == 5) {
     // "open", the message file, its subject, its receivers, the connection word.
     m_connection = CString(Wide(m_args[4]).c_str());
+    // Save and Send stay off unless the stored message is loaded, so an
+    // edit never replaces it by an empty one.
     m_openedUnloaded = true;
+    LoadFromFile(Wide(m_args[1]));
     m_edSubject.SetWindowText(CString(CutSubject(Wide(m_args[2])).c_str()));
     SetReceiversText(CommaListToSemicolons(Wide(m_args[3])));
   } else if (m_args.size() == 1) {

@@ -83,6 +83,22 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Puts `text` into the receivers edit with the caret at its end.
   void SetReceiversText(const std::u16string& text);
 
+  // ---- a stored message (Loading.cpp)
+  // Nothing happens for a file that cannot be read; an empty one gives the
+  // subject "Untitled".
+  void LoadFromFile(const std::u16string& path);
+  // True when the message was loaded (false: over 300 KB, after the limit
+  // box, or not a message).
+  bool LoadMmsFile(const BYTE* data, size_t count);
+  void BuildDisplayRecords();
+
+  // ---- attachments (Attachments.cpp)
+  // -1 when the size limit or the codec's 40 refused it, else 0.
+  int OnAddAttachment();
+  void OnAddAttachmentButton();
+  void OnDeleteAttachment();
+  void AddLoadedAttachment(const std::u16string& path, const std::u16string& name);
+
   // ---- slides (Slides.cpp)
   // 0, or -26 after CMaxFrameBox when 20 slides exist.
   int AddSlide();
