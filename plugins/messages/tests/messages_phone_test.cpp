@@ -15,6 +15,7 @@
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "platform/tracesink/TraceSink.h"
+#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/MessagesFixture.h"
 #include "plugins/messages/tests/PhoneWindow.h"
@@ -94,22 +95,13 @@ HWND ComposerWindow() {
   return composer;
 }
 
-// The contact picker's hand-over: the numbers on the clipboard.
-void PutOnClipboard(HWND owner, const std::u16string& text) {
-  ASSERT_TRUE(OpenClipboard(owner));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-  std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(char16_t));
-  GlobalUnlock(block);
-  SetClipboardData(CF_UNICODETEXT, block);
-  CloseClipboard();
-}
 
 }  // namespace
 
 // New → MMS starts the real composer, whose Save files a draft in the
-// shown store; a second composer takes receivers from the contact picker's
-// hand-over and its Send reaches the phone.
+// shown store; a second composer's Receivers opens the contact picker in
+// the messages window, takes the chosen number, and its Send reaches the
+// phone.
 TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -160,13 +152,32 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     started.push_back(dlg.m_nComposerPid);
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
-    PutOnClipboard(w, u"5550123");
-    EXPECT_EQ(SendMessageW(composer, mmslink::kMsgContactsChosen, 0, 0), 1);
+    // Receivers: the picker opens in the messages window; its OK hands the
+    // first row's number to the composer.
+    std::u16string chosen;
+    velmar::testing::Answer pick;
+    pick.threadId = GetCurrentThreadId();
+    pick.match = u"Chosen Contact";
+    pick.drive = [&](HWND p) {
+      auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
+      // The test host's facade lists no contacts to the picker: the chosen
+      // list gets its row as the add button would make it; OK takes it.
+      ASSERT_NE(picker, nullptr);
+      chosen = u"5550123";
+      picker->m_lstChosen.InsertItem(0, u"Ann");
+      picker->m_lstChosen.SetItemText(0, 1, chosen.c_str());
+      velmar::testing::ClickButton(p, 9059);
+    };
+    velmar::testing::AnswerNext(pick);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
+    // The picker is modal in the window's notice handler: once it has an
+    // answer, its OK has handed the numbers over.
+    ASSERT_TRUE(PumpUntil([&] { return !chosen.empty(); }, 60));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntil([&] { return !link.Phone().Messages().Sent().empty(); }, 60));
     const phonesim::SentMessage sent = link.Phone().Messages().Sent().back();
     EXPECT_EQ(sent.dataKind, 3);  // the MMS file's bytes
-    EXPECT_NE(sent.address.find("5550123"), std::string::npos) << sent.address;
+    EXPECT_NE(sent.address.find(velmar::Utf16ToUtf8(chosen)), std::string::npos) << sent.address;
     // The composer's multipart body from its parts on: one part, the
     // presentation of the empty first slide.
     ASSERT_FALSE(sent.data.empty());
