@@ -9,6 +9,7 @@
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/ctl_testing.h"
+#include "mms/codec/MmsCodec.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/paint.h"
 #include "platform/core/launch.h"
@@ -87,6 +88,35 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
 
 namespace {
 
+// A stored MMS as the composer writes it: two slides (a text, then a
+// picture) and a file.
+std::string TwoSlidesAndAFile() {
+  MmsCodec codec;
+  codec.InitPageModel();
+  codec.InsertPage();
+  codec.PageModel().pages[0].duration = 2000;
+  MmsTextItem text;
+  text.text = u"Hello";
+  text.length = 5;
+  codec.AddPageText(&text);
+  codec.PageModel().currentPage = 1;
+  codec.PageModel().pages[1].duration = 4000;
+  MmsMediaItem picture;
+  picture.data = {'B', 'M', 1, 2, 3};
+  picture.size = 5;
+  picture.contentType = "image/bmp";
+  codec.AddPageImage(&picture);
+  MmsAttachmentItem file;
+  file.name = "notes.txt";
+  file.data = {'n', 'o', 't', 'e'};
+  file.size = 4;
+  file.contentType = "text/plain";
+  codec.AddAttachment(&file);
+  MmsPartListPtr parts = codec.BuildPartList();
+  const std::vector<BYTE> body = EncodeMultipartBody(parts.get());
+  return std::string(body.begin(), body.end());
+}
+
 // The composer the messages window started, once it is up.
 HWND ComposerWindow() {
   HWND composer = nullptr;
@@ -139,6 +169,33 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return drafts() == draftsBefore + 1; }, 60));
     ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+
+    // The draft edited: it holds two slides and a file now; the composer
+    // loads them, and its Save puts them back into the same draft.
+    MessageRef draft;
+    for (const MessageRef& m : dlg.StoreCopy(store))
+      if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) draft = m;
+    ASSERT_NE(draft, nullptr);
+    velmar::test::WriteFile(velmar::Utf16ToUtf8(draft->data), TwoSlidesAndAFile());
+    dlg.m_pSelected = draft;
+    SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
+    started.push_back(dlg.m_nComposerPid);
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    EXPECT_EQ(drafts(), draftsBefore + 1) << "saved into the same draft";
+    MessageRef saved;
+    for (const MessageRef& m : dlg.StoreCopy(store))
+      if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) saved = m;
+    ASSERT_NE(saved, nullptr);
+    const std::string body = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
+    MmsCodec reader;
+    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size())));
+    std::vector<int> durations;
+    for (const SmilSlide& slide : reader.View().slides) durations.push_back(slide.duration);
+    EXPECT_EQ(durations, (std::vector<int>{2000, 4000}));
+    EXPECT_EQ(reader.View().attachments.size(), 1u);
 
     // The send's summary is answered as it comes.
     for (int i = 0; i < 3; ++i) {
