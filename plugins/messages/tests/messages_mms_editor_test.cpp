@@ -126,8 +126,16 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   Notice(kEditorSave, program_.File("App.Config.ini.mms"), "Trip", "5550001;");
   EXPECT_TRUE(device_.saved.empty());
 
-  // Picking receivers leaves the texts as they are; a save replaces them.
+  // Picking receivers opens the contact picker (cancelled here) and leaves
+  // the texts as they are; a save replaces them.
+  vt::Answer picker;
+  picker.threadId = GetCurrentThreadId();
+  picker.match = u"Chosen Contact";
+  picker.result = IDCANCEL;
+  vt::AnswerNext(picker);
   Notice(kEditorPick, "", "other", "9;");
+  EXPECT_TRUE(PumpUntil([] { return vt::PendingAnswers() == 0; }, 30)) << "the picker opened";
+  vt::ClearAnswers();
   EXPECT_TRUE(dlg_->m_strEditorPath.IsEmpty());
   Notice(kEditorSave, temp, "Trip", "5550001;5550002;");
   ASSERT_EQ(device_.saved.size(), 1u);
