@@ -2,6 +2,7 @@
 // Numbers the main program shares with its plug-ins and its own windows:
 // dialog resources, control ids, window messages and the plug-in slots.
 #include "platform/core/types.h"
+#include "ui/toolkit/ComposerLink.h"
 
 namespace shell {
 
@@ -61,7 +62,7 @@ constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 // window, which stays the same in every language (their titles follow the
 // language, so a title is only the fallback).
 constexpr LPCWSTR kDialerWindowClass = u"VelmarDialUpProgram";
-constexpr LPCWSTR kComposerWindowClass = u"VelmarMmsComposer";
+constexpr LPCWSTR kComposerWindowClass = mmslink::kComposerWindowClass;
 
 // The tray: the blink's frames and their period.
 constexpr UINT kTrayBlinkMs = 500;

@@ -55,7 +55,20 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
 HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool child, LPVOID createParam) {
   DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
   if (child) style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD;
-  HWND dlg = CreateWindowExW(t.exStyle, u"#32770", t.title.c_str(), style, t.rect.left, t.rect.top,
+  const char16_t* cls = u"#32770";
+  if (!t.className.empty()) {
+    // A copy of the dialog class as it is now (the controls layer's painting
+    // included), registered once under the template's name.
+    WNDCLASSW own{};
+    if (!GetClassInfoW(nullptr, t.className.c_str(), &own)) {
+      WNDCLASSW dialog{};
+      GetClassInfoW(nullptr, u"#32770", &dialog);
+      dialog.lpszClassName = t.className.c_str();
+      RegisterClassW(&dialog);
+    }
+    cls = t.className.c_str();
+  }
+  HWND dlg = CreateWindowExW(t.exStyle, cls, t.title.c_str(), style, t.rect.left, t.rect.top,
                              t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent, nullptr, nullptr,
                              createParam);
   if (!dlg) return nullptr;

@@ -365,6 +365,41 @@ void NetSign(HDC dc, int t, COLORREF c) {
   Fill(dc, 20, t + 45, 52, t + 47, kWhite);
 }
 
+// The composer's slide page: the panel with a line around it.
+void SlidePage(HDC dc) {
+  Fill(dc, 0, 0, 346, 178, kLine);
+  Fill(dc, 1, 1, 345, 177, kPanel);
+}
+
+// The composer's sign of a slide with a sound: a blue note on white.
+void MusicSymbol(HDC dc) {
+  Fill(dc, 0, 0, 64, 64, kWhite);
+  Disc(dc, 14, 40, 30, 52, kBlue);
+  Disc(dc, 38, 34, 54, 46, kBlue);
+  Fill(dc, 26, 12, 30, 46, kBlue);
+  Fill(dc, 50, 6, 54, 40, kBlue);
+  Shape(dc, {{26, 12}, {54, 6}, {54, 14}, {26, 20}}, kBlue);
+}
+
+// The composer's window, 720 x 470: the panel, a line around it and the
+// slide show's frame on the right.
+void ComposerWindow(HDC dc) {
+  Fill(dc, 0, 0, 720, 470, kLine);
+  Fill(dc, 1, 1, 719, 469, kPanel);
+  Fill(dc, 370, 86, 712, 87, kLine);
+  Fill(dc, 370, 86, 371, 362, kLine);
+  Fill(dc, 370, 361, 712, 362, kLine);
+  Fill(dc, 711, 86, 712, 362, kLine);
+  Fill(dc, 12, 414, 708, 415, kLine);
+}
+
+// A glyph button without a face, four frames stacked: blue, grey, lighter,
+// darker blue.
+void GlyphButton(HDC dc, int h, const std::function<void(HDC, int, COLORREF)>& glyph) {
+  const COLORREF ink[] = {kBlue, kGrey, kBlueHover, kBluePressed};
+  for (int i = 0; i < 4; ++i) glyph(dc, i * h, ink[i]);
+}
+
 std::vector<Picture> Pictures() {
   return {
       {"Common/Button.png", 80, 96, true, [](HDC dc) { ButtonStrip(dc, 80, 24); }},
@@ -517,6 +552,29 @@ std::vector<Picture> Pictures() {
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
       {"Icon/Updater.png", 32, 32, true, UpdaterIcon},
+      {"Mms/Page.png", 346, 178, false, SlidePage},
+      {"music.png", 64, 64, false, MusicSymbol},
+      {"Mms/Main.png", 720, 470, false, ComposerWindow},
+      {"Mms/Play.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{6, t + 3}, {21, t + 12}, {6, t + 21}}, c); }); }},
+      {"Mms/Pause.png", 24, 96, true,
+       [](HDC dc) {
+         GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {
+           Fill(d, 5, t + 4, 10, t + 20, c);
+           Fill(d, 14, t + 4, 19, t + 20, c);
+         });
+       }},
+      {"Mms/Up.png", 20, 48, true,
+       [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{10, t + 2}, {17, t + 10}, {3, t + 10}}, c); }); }},
+      {"Mms/Down.png", 20, 48, true,
+       [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{3, t + 2}, {17, t + 2}, {10, t + 10}}, c); }); }},
+      {"Mms/Close.png", 24, 96, true,
+       [](HDC dc) {
+         GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {
+           Shape(d, {{4, t + 6}, {6, t + 4}, {20, t + 18}, {18, t + 20}}, c);
+           Shape(d, {{18, t + 4}, {20, t + 6}, {6, t + 20}, {4, t + 18}}, c);
+         });
+       }},
   };
 }
 

@@ -343,10 +343,16 @@ TEST(CtlTabAndDate, UserChoices) {
   EXPECT_EQ(tab.GetCurSel(), 0);
   ASSERT_TRUE(velmar::testing::ClickTab(tab, 2));
   EXPECT_EQ(tab.GetCurSel(), 2);
-  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+  // The click comes after the choice, so its owner reads the new tab.
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, static_cast<UINT>(NM_CLICK)}));
   parent.answers[TCN_SELCHANGING] = TRUE;
   velmar::testing::ClickTab(tab, 1);
   EXPECT_EQ(tab.GetCurSel(), 2);
+  // A right click chooses nothing.
+  parent.notes.clear();
+  ASSERT_TRUE(velmar::testing::RightClickTab(tab, 0));
+  EXPECT_EQ(tab.GetCurSel(), 2);
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{static_cast<UINT>(NM_RCLICK)}));
   RECT page{0, 0, 300, 200};
   tab.AdjustRect(FALSE, &page);
   EXPECT_GT(page.top, 10);

@@ -254,6 +254,27 @@ TEST(WindowsDialog, ModelessStaysUntilDestroyed) {
   EXPECT_EQ(FindWindowW(nullptr, u"Person"), nullptr);
 }
 
+// A template naming its own class: found by that class whatever its title,
+// and still a dialog (its Escape is its Cancel).
+TEST(WindowsDialog, AClassOfItsOwnFindsTheDialogByClass) {
+  RegisterTemplates();
+  velmar::DialogTemplate own = *velmar::FindDialogTemplate(IDD_PERSON);
+  own.id = IDD_PERSON + 1;
+  own.className = u"VelmarTestRole";
+  velmar::RegisterDialogTemplate(own);
+  for (int round = 0; round < 2; ++round) {  // the class is registered once
+    CDialog d(IDD_PERSON + 1);
+    ASSERT_TRUE(d.Create(IDD_PERSON + 1));
+    EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), d.m_hWnd);
+    WCHAR name[64] = {};
+    GetClassNameW(d.m_hWnd, name, 64);
+    EXPECT_EQ(std::u16string(name), u"VelmarTestRole");
+    EXPECT_NE(GetDlgItem(d.m_hWnd, IDC_NAME), nullptr);
+    EXPECT_TRUE(d.DestroyWindow());
+  }
+  EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), nullptr);
+}
+
 class CChoiceDlg : public CDialog {
  public:
   int m_choice = 2;
