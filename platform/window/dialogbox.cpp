@@ -55,7 +55,18 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
 HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool child, LPVOID createParam) {
   DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
   if (child) style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD;
-  HWND dlg = CreateWindowExW(t.exStyle, u"#32770", t.title.c_str(), style, t.rect.left, t.rect.top,
+  const char16_t* windowClass = u"#32770";
+  if (!t.className.empty()) {
+    // A dialog class of its own behaves as the dialog class does; a second
+    // registration of the name is refused and changes nothing.
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefDlgProcImpl;
+    wc.lpszClassName = t.className.c_str();
+    RegisterClassW(&wc);
+    windowClass = t.className.c_str();
+  }
+  HWND dlg = CreateWindowExW(t.exStyle, windowClass, t.title.c_str(), style, t.rect.left, t.rect.top,
                              t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent, nullptr, nullptr,
                              createParam);
   if (!dlg) return nullptr;
