@@ -98,8 +98,11 @@ stop_sim() {
 trap stop_sim EXIT
 # A dial-up profile for the simulated phone when there is none yet (the
 # profile pages are not built): owner-only, as every writer keeps it.
+# The main program copies the chosen SIM's section into the default one.
 if [[ ! -e build/bin/NetWorkConfig.ini ]]; then
-  (umask 077 && printf '[STR_NETWORK_CFG_DEFAULT]\nCfgName=Velmar demo\nNumber=*99#\nAPN=internet\nPDPType=IP\nAuthType=PAP\nAutoGetDNS=1\nAutoGetPDP=1\nAutoGetQos=1\nNetSetValue=9\n' > build/bin/NetWorkConfig.ini)
+  (umask 077 && for section in STR_NETWORK_CFG_DEFAULT USIM_CARD1 USIM_CARD2; do
+    printf '[%s]\nCfgName=Velmar demo\nNumber=*99#\nAPN=internet\nPDPType=IP\nAuthType=PAP\nAutoGetDNS=1\nAutoGetPDP=1\nAutoGetQos=1\nNetSetValue=9\n\n' "$section"
+  done > build/bin/NetWorkConfig.ini)
 fi
 device=""
 while read -r -t 10 kind value <&"$sim_out"; do
@@ -108,12 +111,11 @@ while read -r -t 10 kind value <&"$sim_out"; do
 done
 # Without PPP in the kernel the dial-up program dials with the stand-in,
 # which keeps its interface counters in a folder of its own.
-if ! { exec {ppp_fd}<>/dev/ppp; } 2> /dev/null; then
+# (A character device only: opening a path that is not there would make a file.)
+if ! { [[ -c /dev/ppp ]] && (exec 3<> /dev/ppp) 2> /dev/null; }; then
   pppd_net="$(mktemp -d "${TMPDIR:-/tmp}/velmar-ppp.XXXXXX")"
   export VELMAR_PPPD="$PWD/build/bin/PppdStandIn" VELMAR_PPPD_NET="$pppd_net"
   echo "This kernel has no PPP: the dial-up program dials through tools/pppdstandin."
-else
-  exec {ppp_fd}>&-
 fi
 if [[ -z "$device" ]]; then
   echo "The phone simulator did not start; starting Velmar without it." >&2

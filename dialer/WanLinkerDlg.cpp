@@ -407,6 +407,8 @@ void CWanLinkerDlg::Notice(const CString& text, const CString& caption) {
 }
 
 void CWanLinkerDlg::SetLabel(CColorStatic& label, const CString& text) {
+  // Unchanged texts are not painted again (the statistics come every second).
+  if (label.m_strText == text) return;
   label.SetText(text);
   label.SetWindowText(text);
 }
