@@ -9,13 +9,18 @@
 #include <iterator>
 #include <mutex>
 
+#include "device/services/dialup/DialLog.h"
 #include "device/services/dialup/DialMessages.h"
 #include "device/types/DialerWindow.h"
+#include "dialer/ConnectionRecord.h"
+#include "dialer/DialAboutDlg.h"
 #include "dialer/DialStates.h"
 #include "dialer/DialerIds.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/desktop/desktop.h"
 #include "platform/ras/ras.h"
@@ -86,6 +91,9 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_BT_CONNECT, &CWanLinkerDlg::OnConnectButton)
 ON_BN_CLICKED(IDC_BT_MIN, &CWanLinkerDlg::OnMinimise)
+ON_COMMAND(IDC_BT_PROFILE, &CWanLinkerDlg::OnSettings)
+ON_COMMAND(ID_MENU_PROFILE, &CWanLinkerDlg::OnSettings)
+ON_COMMAND(ID_MENU_RECORDS, &CWanLinkerDlg::OnRecords)
 ON_MESSAGE(WM_DIAL_STATE, &CWanLinkerDlg::OnDialState)
 ON_MESSAGE(WM_DIAL_HANGUP, &CWanLinkerDlg::OnDialHangUp)
 ON_MESSAGE(WM_DIAL_DISCONNECTED, &CWanLinkerDlg::OnDialDisconnected)
@@ -133,9 +141,12 @@ BOOL CWanLinkerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
+  AppendAboutItem();
   SetWindowText(GetString(u"DATAREC_FORM_TITLE_STR"));
   LoadProfilePlugIn();
   ApplySkin();
+  m_uCurrentLanguage = GetCurrentLanguageId();
+  BuildSettingsMenu();
 
   m_pNetwork = new CBI_NetWork_AT_Base;
   m_pRas = new CBIRas;
@@ -200,6 +211,7 @@ LRESULT CWanLinkerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDialEvent(wParam, lParam);
       return 1;
     }
+    if (message == WM_COMMAND && HIWORD(wParam) == 0) OnMenuCommand(LOWORD(wParam));
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
       // Hidden completely; a second start of the program or the profile
       // window's SC_PREVWINDOW brings it back.
@@ -224,7 +236,11 @@ LRESULT CWanLinkerDlg::OnNcHitTest(CPoint point) {
 }
 
 void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {
-  if ((command & 0xFFF0) == IDM_ABOUTBOX) return;
+  if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
   switch (command) {
     case SC_CLOSE:
       QuitOrRefuse();
@@ -273,6 +289,7 @@ void CWanLinkerDlg::EnterState(long state) {
   }
   if (e->enableButton) m_btConnect.EnableWindow(TRUE);
   if (e->timer == StatisticsTimer::Stop) StopStatisticsTimer();
+  if (state == DATA_DISCONNECTED) WriteConnectionRecord();
   if (e->firstSample && m_pRas) {
     m_pRas->MakeLastGetLinkTickCount();
     if (TakeSample()) ShowStatistics();
@@ -321,6 +338,29 @@ LRESULT CWanLinkerDlg::OnDialHangUp(WPARAM, LPARAM) {
 LRESULT CWanLinkerDlg::OnDialDisconnected(WPARAM, LPARAM) {
   if (m_pRas) m_pRas->SetRasDataState(DATA_DISCONNECTED);
   return 1;
+}
+
+// ---- the record of a finished connection
+
+void CWanLinkerDlg::WriteConnectionRecord() {
+  const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
+  // A repeated disconnected state (the hang-up result and the monitor's
+  // report of one connection) or the start: nothing to write.
+  if (m_nPhase == PHASE_NONE || !m_pRas) return;
+  m_nPhase = PHASE_NONE;
+  m_pRas->MakeConnDurTickCount();
+  // A dial cancelled or failed before the connected state.
+  if (m_pRas->m_uInterval == 0) return;
+  // After the hang-up this usually finds nothing: the last tick's sample stays.
+  TakeSample();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  DataLogRecord record = MakeConnectionRecord(m_sample, user.str(), now);
+  // A connection shorter than a second is not stored, by rule; any other
+  // refusal loses the record, and the user hears of it.
+  if (record.seconds == 0 || m_pRas->SaveDataLogRecords(record)) return;
+  DIAL_LOG(DIAL_LOG_ERROR, "the connection's record was not stored (%u s)", static_cast<unsigned>(record.seconds));
+  Notice(GetString(u"DATAREC_RECORD_NOT_SAVED_STR"));
 }
 
 // ---- timers
@@ -399,6 +439,9 @@ void CWanLinkerDlg::OnDestroy() {
     delete m_pProfilePlugIn;
     m_pProfilePlugIn = nullptr;
   }
+  m_btSet.SetDropDownMenu(nullptr, nullptr);
+  if (m_hSettingsMenu) DestroyMenu(m_hSettingsMenu);
+  m_hSettingsMenu = nullptr;
   CDialog::OnDestroy();
 }
 

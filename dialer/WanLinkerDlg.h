@@ -57,6 +57,23 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   // The notice of a dial error (kind 1: a dial-up error code).
   void ShowDialError(DWORD code, LPARAM kind);
 
+  // ---- the drop-down menu of button 1002 and the language switch
+  // 61000 + n for the language whose file is the current one; 0 for none.
+  UINT GetCurrentLanguageId() const;
+  // Builds the menu (languages, profile pages, records) and gives it to the
+  // button; the menu before goes.
+  void BuildSettingsMenu();
+  // Every command of notification code 0, before its own handler.
+  void OnMenuCommand(UINT command);
+  // Makes language `command` - 61000 the suite's language; a language whose
+  // file is missing is refused with a notice and nothing is written.
+  void SwitchLanguage(UINT command);
+  // The profile pages: the plug-in's window shown with the current profile.
+  void OnSettings();
+  void OnRecords();
+  HMENU SettingsMenu() const { return m_hSettingsMenu; }
+  UINT CurrentLanguageCommand() const { return m_uCurrentLanguage; }
+
   // For the tests: the state the window keeps.
   int Phase() const { return m_nPhase; }
   const dialer::LinkSample& Sample() const { return m_sample; }
@@ -102,6 +119,10 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   // service has none.
   bool TakeSample();
   void OnStatisticsTick();
+  // On the end of a connection: one record in the PC store's dial-up
+  // records (none for a connection that never reached the connected state).
+  void WriteConnectionRecord();
+  void AppendAboutItem();
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();
@@ -125,4 +146,6 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   unsigned m_uCleanupTries = 0;
   bool m_bConnectPressed = false;
   CString m_strConnectKey = u"UI_NET_BT_DATA_CONNECT";
+  UINT m_uCurrentLanguage = 0;
+  HMENU m_hSettingsMenu = nullptr;
 };

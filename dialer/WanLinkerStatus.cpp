@@ -51,8 +51,3 @@ void CWanLinkerDlg::RefreshStatus(long state) {
       ShowLabels();
   }
 }
-
-LRESULT CWanLinkerDlg::OnLanguageChanged(WPARAM, LPARAM) {
-  if (m_pRas) RefreshStatus(m_pRas->m_eDataState);
-  return 1;
-}
