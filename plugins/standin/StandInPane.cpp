@@ -42,15 +42,16 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PluginModule.h"
 
-#ifndef VELMAR_STANDIN_NAME
-#error "VELMAR_STANDIN_NAME names the plug-in this library stands in for"
-#endif
+#include "plugins/standin/StandInConfig.h"
 
 namespace {
 
-constexpr const char* kName = VELMAR_STANDIN_NAME;
-constexpr UINT kTemplate = VELMAR_STANDIN_TEMPLATE;
-constexpr UINT kActivationMessage = VELMAR_STANDIN_ACTIVATION;
+// Which plug-in this library stands in for: its own copy of the record
+// (generated per library, hidden, so eleven stand-ins loaded in one process
+// each read their own).
+const char* const kName = kStandInConfig.name;
+const UINT kTemplate = kStandInConfig.dialogTemplate;
+const UINT kActivationMessage = kStandInConfig.activation;
 constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
 constexpr UINT kLanguageChangedMessage = 1001;
@@ -60,11 +61,11 @@ constexpr UINT kNetsetNoApnMessage = 2007;
 constexpr UINT kNetsetMatchApnMessage = 2008;
 // The load state that tells the host no load runs, and whether the host
 // ever waits for this module's load.
-constexpr int kIdleState = VELMAR_STANDIN_IDLE;
-constexpr bool kHostWaits = VELMAR_STANDIN_WAITS != 0;
+const int kIdleState = kStandInConfig.idleState;
+const bool kHostWaits = kStandInConfig.hostWaits;
 // Whether the window takes the host's place when it comes up (the host hides
 // itself on SC_CLOSE); every window hands it back on SC_PREVWINDOW.
-constexpr bool kHidesHost = VELMAR_STANDIN_HIDES_HOST != 0;
+const bool kHidesHost = kStandInConfig.hidesHost;
 constexpr int IDC_BACK = 100;
 
 std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
@@ -174,6 +175,15 @@ class CStandInDlg : public CDialog, public CCommonManager {
   LRESULT OnNetsetLanguage(WPARAM wParam, LPARAM) { return OnNetset(kNetsetLanguageMessage, wParam); }
   LRESULT OnNetsetNoApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetNoApnMessage, wParam); }
   LRESULT OnNetsetMatchApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetMatchApnMessage, wParam); }
+  // The activation message differs per library, so it is no entry of the
+  // (compile-time) message map.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == kActivationMessage) {
+      *result = OnActivation(wParam, lParam);
+      return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+  }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -184,7 +194,6 @@ BEGIN_MESSAGE_MAP(CStandInDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_SYSCOMMAND()
 ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
-ON_MESSAGE(kActivationMessage, &CStandInDlg::OnActivation)
 ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
 ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
 ON_MESSAGE(kLanguageChangedMessage, &CStandInDlg::OnLanguageChanged)
