@@ -101,7 +101,7 @@ trap stop_sim EXIT
 # The main program copies the chosen SIM's section into the default one.
 if [[ ! -e build/bin/NetWorkConfig.ini ]]; then
   (umask 077 && for section in STR_NETWORK_CFG_DEFAULT USIM_CARD1 USIM_CARD2; do
-    printf '[%s]\nCfgName=Velmar demo\nNumber=*99#\nAPN=internet\nPDPType=IP\nAuthType=PAP\nAutoGetDNS=1\nAutoGetPDP=1\nAutoGetQos=1\nNetSetValue=9\n\n' "$section"
+    printf '[%s]\nCfgName=Velmar demo\nUserName=demo\nNumber=*99#\nAPN=internet\nPDPType=IP\nAuthType=PAP\nAutoGetDNS=1\nAutoGetPDP=1\nAutoGetQos=1\nNetSetValue=9\n\n' "$section"
   done > build/bin/NetWorkConfig.ini)
 fi
 device=""

@@ -87,6 +87,7 @@ BEGIN_MESSAGE_MAP(CWanLinkerDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
 ON_WM_SYSCOMMAND()
+ON_WM_CONTEXTMENU()
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_BT_CONNECT, &CWanLinkerDlg::OnConnectButton)
@@ -255,6 +256,16 @@ void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {
 }
 
 void CWanLinkerDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
+
+// The window has no caption bar and the screen shows no system menu of its
+// own: a right click on the window opens it (with the about item).
+void CWanLinkerDlg::OnContextMenu(CWnd*, CPoint point) {
+  HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
+  if (!menu) return;
+  const UINT command = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr));
+  if (command) SendMessage(WM_SYSCOMMAND, command, 0);
+}
 
 LRESULT CWanLinkerDlg::OnQuitRequest(WPARAM, LPARAM) {
   QuitOrRefuse();

@@ -93,6 +93,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
   void OnSysCommand(UINT command, LPARAM lParam);
+  void OnContextMenu(CWnd* window, CPoint point);
   void OnTimer(UINT_PTR id);
   void OnDestroy();
   void OnConnectButton();

@@ -2,6 +2,8 @@
 // main window's statistics as the service's samples fill them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dialer/TrafficFormat.h"
 #include "dialer/tests/dialer_fixture.h"
 
@@ -102,4 +104,29 @@ TEST_F(StatisticsInTheWindow, LanguageChangeWhileConnecting) {
   EXPECT_EQ(w_.Text(d.m_stConnTime), "Verbindungsdauer");
   EXPECT_EQ(w_.Text(d.m_stStatus), Utf8(d.GetString(u"DATA_STR_DISCONNECTSTA")));
   EXPECT_EQ(w_.Text(d.m_stHint), Utf8(d.GetString(u"DATA_STR_CONNECTING")));
+}
+
+TEST(RecordFormats, AmountsDatesMonthsAndWeeks) {
+  EXPECT_EQ(FormatRecordSize(0, false), u"0.000(KB)");
+  EXPECT_EQ(FormatRecordSize(1536, false), u"1.500(MB)");
+  EXPECT_EQ(FormatRecordSize(512, true), u"0.500(MB)");
+  EXPECT_EQ(FormatRecordSize(1048576 * 3.0, true), u"3.000(GB)");
+  for (const char16_t* style : {u"ddmmyyyy", u"DDMMYYYY", u"DdMmYyYy"}) {
+    ASSERT_TRUE(DayFirst(style));
+    EXPECT_EQ(FormatDate(2011, 8, 12, true), u"12-08-2011");
+    EXPECT_EQ(FormatMonth(2011, 8, true), u"08-2011");
+  }
+  const char week[128] = "2011.08.07~2011.08.13";
+  EXPECT_EQ(FormatWeekRange(week, sizeof week, true), u"07.08.2011~13.08.2011");
+  for (const char16_t* style : {u"YYYYMMDD", u"", u"DDMMYY", u"DDMMYYYYX"}) {
+    const bool dayFirst = DayFirst(style);
+    EXPECT_FALSE(dayFirst) << velmar::Utf16ToUtf8(style);
+    EXPECT_EQ(FormatDate(2011, 8, 12, dayFirst), u"2011-08-12");
+    EXPECT_EQ(FormatMonth(2011, 8, dayFirst), u"2011-08");
+    EXPECT_EQ(FormatWeekRange(week, sizeof week, dayFirst), u"2011.08.07~2011.08.13");
+  }
+  // A stored week that fills its field without a terminator is read within it.
+  char full[21];
+  std::memcpy(full, "2011.08.07~2011.08.13", 21);
+  EXPECT_EQ(FormatWeekRange(full, sizeof full, true), u"07.08.2011~13.08.2011");
 }

@@ -324,6 +324,14 @@ TEST(AboutBox, SystemMenuItemByTheSwitch) {
     MainWindow w;
     HMENU menu = GetSystemMenu(w.hwnd(), FALSE);
     EXPECT_EQ(GetMenuState(menu, IDM_ABOUTBOX, MF_BYCOMMAND) != static_cast<UINT>(-1), on[0] == '1') << on;
+    if (on[0] != '1') continue;
+    // A right click opens the system menu; its item opens the box.
+    vt::ClearModalJournal();
+    vt::AnswerNext({vt::ModalKind::Menu, 0, {}, static_cast<int>(IDM_ABOUTBOX), {}, {}});
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, velmar::Utf8ToUtf16(folder.English("DATAREC_SYSMENU_ABOUT_STR")), IDOK,
+                    {}, {}});
+    SendMessageW(w.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(10, 10));
+    EXPECT_EQ(vt::PendingAnswers(), 0u) << "the menu and the box both came";
   }
 }
 
