@@ -124,6 +124,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   // records (none for a connection that never reached the connected state).
   void WriteConnectionRecord();
   void AppendAboutItem();
+  void RetextAboutItem();
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();

@@ -103,6 +103,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
   SetLanguage(file, locale);
   config.WriteString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
   if (m_pRas) RefreshStatus(m_pRas->m_eDataState);
+  RetextAboutItem();
   // This program's own profile window: one of the main program may carry
   // the same title.
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
@@ -110,6 +111,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
 
 LRESULT CWanLinkerDlg::OnLanguageChanged(WPARAM, LPARAM) {
   if (m_pRas) RefreshStatus(m_pRas->m_eDataState);
+  RetextAboutItem();
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
   return 1;
 }
@@ -138,4 +140,13 @@ void CWanLinkerDlg::AppendAboutItem() {
   if (!menu) return;
   menu->AppendMenu(MF_SEPARATOR);
   menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+}
+
+// The system menu keeps its items across a language switch: the about item
+// takes the new language's text.
+void CWanLinkerDlg::RetextAboutItem() {
+  CMenu* menu = GetSystemMenu(FALSE);
+  if (!menu || menu->GetMenuState(IDM_ABOUTBOX, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+  const CString about = GetString(u"DATAREC_SYSMENU_ABOUT_STR");
+  if (!about.IsEmpty()) menu->ModifyMenu(IDM_ABOUTBOX, MF_BYCOMMAND | MF_STRING, IDM_ABOUTBOX, about);
 }

@@ -225,6 +225,13 @@ class SettingsMenu : public ::testing::Test {
   ScriptedBackend backend_;
 };
 
+// The text of the system menu's about item.
+std::string AboutItem(MainWindow& w) {
+  WCHAR about[128] = {};
+  GetMenuStringW(GetSystemMenu(w.hwnd(), FALSE), IDM_ABOUTBOX, about, 127, MF_BYCOMMAND);
+  return Utf8(CString(about));
+}
+
 }  // namespace
 
 TEST_F(SettingsMenu, BothSwitchesOffLeaveOnlyTheRecords) {
@@ -272,6 +279,7 @@ TEST_F(SettingsMenu, ChoosingALanguageSwitchesTheSuite) {
             (std::vector<std::pair<UINT, bool>>{{ID_MENU_LANGUAGE_BASE + 1, true}, {ID_MENU_LANGUAGE_BASE + 2, false}}));
   EXPECT_EQ(Count("ProfilePane Netset 2003 0"), before + 1);
   EXPECT_TRUE(TitledWindow::Heard().empty());
+  EXPECT_EQ(AboutItem(w), folder_.English("DATAREC_SYSMENU_ABOUT_STR")) << "the system menu's about item follows";
 
   // The main program's notice of a new language: the texts again, and the
   // profile window told.
@@ -280,6 +288,8 @@ TEST_F(SettingsMenu, ChoosingALanguageSwitchesTheSuite) {
   vt::PumpFor(0);
   EXPECT_EQ(w.Text(w.dlg->m_stStatus), Utf8(w.dlg->GetString(u"DATA_STR_DISCONNECTSTA")));
   EXPECT_NE(w.Text(w.dlg->m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+  EXPECT_NE(AboutItem(w), folder_.English("DATAREC_SYSMENU_ABOUT_STR")) << "the system menu's about item follows";
+  EXPECT_EQ(AboutItem(w), Utf8(w.dlg->GetString(u"DATAREC_SYSMENU_ABOUT_STR")));
   EXPECT_EQ(Count("ProfilePane Netset 2003 0"), before + 2);
   EXPECT_TRUE(TitledWindow::Heard().empty());
 }
