@@ -1,6 +1,7 @@
 #pragma once
 // Numbers the main program shares with its plug-ins and its own windows:
 // dialog resources, control ids, window messages and the plug-in slots.
+#include "device/types/DialerWindow.h"
 #include "platform/core/types.h"
 #include "ui/toolkit/ComposerLink.h"
 
@@ -60,8 +61,9 @@ constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 
 // The suite's outside programs are found by the class name of their main
 // window, which stays the same in every language (their titles follow the
-// language, so a title is only the fallback).
-constexpr LPCWSTR kDialerWindowClass = u"VelmarDialUpProgram";
+// language, so a title is only the fallback). The dial-up program's class is
+// shared with it and the dial-up service (device/types/DialerWindow.h).
+using ::kDialerWindowClass;
 constexpr LPCWSTR kComposerWindowClass = mmslink::kComposerWindowClass;
 
 // The tray: the blink's frames and their period.

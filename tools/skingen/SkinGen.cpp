@@ -216,6 +216,25 @@ void RefreshGlyph(HDC dc, int t, COLORREF c) {
   Shape(dc, {{20, t + 4}, {30, t + 12}, {20, t + 19}}, c);
 }
 
+// The dial-up window's connect button by state: a globe (connect), a cross
+// (cancel the dial) and the globe struck through (disconnect).
+void GlobeGlyph(HDC dc, int t, COLORREF c) {
+  Disc(dc, 6, t + 6, 34, t + 34, c);
+  Disc(dc, 9, t + 9, 31, t + 31, kWhite);
+  Fill(dc, 19, t + 6, 21, t + 34, c);
+  Fill(dc, 6, t + 19, 34, t + 21, c);
+  Fill(dc, 9, t + 12, 31, t + 14, c);
+  Fill(dc, 9, t + 26, 31, t + 28, c);
+}
+void CancelGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{8, t + 11}, {11, t + 8}, {32, t + 29}, {29, t + 32}}, c);
+  Shape(dc, {{29, t + 8}, {32, t + 11}, {11, t + 32}, {8, t + 29}}, c);
+}
+void HangUpGlyph(HDC dc, int t, COLORREF c) {
+  GlobeGlyph(dc, t, c);
+  Shape(dc, {{5, t + 8}, {8, t + 5}, {35, t + 32}, {32, t + 35}}, kOrangeEdge);
+}
+
 // The contacts window's export and import buttons: a sheet with an arrow
 // out of it or into it.
 void ExportGlyph(HDC dc, int t, COLORREF c) {
@@ -483,6 +502,9 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
       {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
       {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
+      {"Net/Connect.png", 40, 160, true, [](HDC dc) { ToolButton(dc, GlobeGlyph); }},
+      {"Net/Cancel.png", 40, 160, true, [](HDC dc) { ToolButton(dc, CancelGlyph); }},
+      {"Net/Disconnect.png", 40, 160, true, [](HDC dc) { ToolButton(dc, HangUpGlyph); }},
       {"Pb/Export.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ExportGlyph); }},
       {"Pb/Import.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ImportGlyph); }},
       {"Pb/Contacts.png", 24, 96, true,

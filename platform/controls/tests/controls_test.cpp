@@ -463,7 +463,8 @@ TEST(CtlDate, TheDroppedCalendarReachesAnyMonth) {
   // A month starting on a Monday is no stop: the arrows page back through it.
   ASSERT_TRUE(velmar::testing::PickDateFromCalendar(date, Day(2012, 3, 5)));
   EXPECT_EQ(Shown(date), "2012-03-05 00:00");
-  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DATETIMECHANGE}));
+  // Dropped, the day taken, closed: the owner hears each.
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DROPDOWN, DTN_DATETIMECHANGE, DTN_CLOSEUP}));
   EXPECT_EQ(FindWindowW(u"SysMonthCal32", nullptr), nullptr);
 
   // Keys: F4 drops it on the date, Page Up a month back, Right a day on,
@@ -483,7 +484,8 @@ TEST(CtlDate, TheDroppedCalendarReachesAnyMonth) {
   velmar::testing::PressKey(date, VK_ESCAPE);
   EXPECT_EQ(velmar::testing::DroppedCalendar(date), nullptr);
   EXPECT_EQ(Shown(date), "2012-02-06 00:00");
-  EXPECT_EQ(parent.Codes().size(), 1u);
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DROPDOWN, DTN_DATETIMECHANGE, DTN_CLOSEUP, DTN_DROPDOWN,
+                                               DTN_CLOSEUP}));
 
   // A day out of the range is not taken; a press outside closes the calendar.
   SYSTEMTIME range[2] = {Day(2012, 1, 1), Day(2012, 2, 20)};

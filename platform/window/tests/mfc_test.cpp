@@ -273,6 +273,24 @@ TEST(WindowsDialog, AClassOfItsOwnFindsTheDialogByClass) {
     EXPECT_TRUE(d.DestroyWindow());
   }
   EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), nullptr);
+// A template naming a class of its own: the dialog is found by that class,
+// and its Escape still cancels as the dialog class's does.
+TEST(WindowsDialog, TemplateWithAClassOfItsOwn) {
+  velmar::DialogTemplate t;
+  t.id = 4711;
+  t.title = u"Classed";
+  t.className = u"VelmarTestDialogClass";
+  t.items = {{u"Edit", u"", 1, {0, 0, 100, 20}, WS_CHILD | WS_VISIBLE}};
+  velmar::RegisterDialogTemplate(t);
+  for (int round = 0; round < 2; ++round) {  // the class is registered once, used twice
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Classed", 0, {}, [](HWND dlg) {
+                      EXPECT_EQ(FindWindowW(u"VelmarTestDialogClass", nullptr), dlg);
+                      vt::PressKey(GetDlgItem(dlg, 1), VK_ESCAPE);
+                    }});
+    CDialog d(4711);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(FindWindowW(u"VelmarTestDialogClass", nullptr), nullptr);
 }
 
 class CChoiceDlg : public CDialog {

@@ -1,7 +1,8 @@
-// WanLinker stand-in: the dial-up program is not built yet. It records that
-// it was started, with its arguments and the default profile it would dial
-// with (the profile's name and APN; never the user name or password), as
-// one line of "WanLinker.started" in the program folder, and ends.
+// A recording dial-up program for the main program's tests, copied into
+// their program folders as "WanLinker": it records that it was started, with
+// its arguments and the default profile it would dial with (the profile's
+// name and APN; never the user name or password), as one line of
+// "WanLinker.started" in the program folder, and ends.
 #include <fstream>
 #include <string>
 
