@@ -558,6 +558,14 @@ std::vector<Picture> Pictures() {
       {"Dialog/UpdateChoice.png", 480, 360, false, [](HDC dc) { Panel(dc, 480, 360); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
+      // The applications window's title icon: the module's four tiles, white on the title bar.
+      {"Apps/Title.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           for (int k = 0; k < 4; ++k)
+             Rounded(d, 2 + (k % 2) * 11, t + 2 + (k / 2) * 11, 11 + (k % 2) * 11, t + 11 + (k / 2) * 11, 2, kWhite, kWhite);
+         });
+       }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
       {"Main/TabChosen.png", 80, 96, true, [](HDC dc) { TabStrip(dc, true); }},
       {"Main/ModuleSms.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, SmsSign); }},
