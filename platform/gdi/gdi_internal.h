@@ -50,15 +50,33 @@ struct FontObj : Object {
 struct BitmapObj : Object {
   BitmapObj() : Object(OBJ_BITMAP) {}
   ~BitmapObj() override;
-  cairo_surface_t* surface = nullptr;  // ARGB32 when the pixels carry alpha, else RGB24
   // Colour depth reported to callers: 32 for ARGB32, and for RGB24 images made
   // as 32-bit without alpha; 24 otherwise.
   int bpp = 24;
-  int width() const { return cairo_image_surface_get_width(surface); }
-  int height() const { return cairo_image_surface_get_height(surface); }
-  int stride() const { return cairo_image_surface_get_stride(surface); }
-  unsigned char* data() const { return cairo_image_surface_get_data(surface); }
-  bool hasAlpha() const { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32; }
+
+  // The pixels for reading (drawing from the bitmap, looking at them):
+  // ARGB32 when they carry alpha, else RGB24.
+  cairo_surface_t* surface() const { return surface_; }
+  const unsigned char* data() const { return cairo_image_surface_get_data(surface_); }
+  int width() const { return cairo_image_surface_get_width(surface_); }
+  int height() const { return cairo_image_surface_get_height(surface_); }
+  int stride() const { return cairo_image_surface_get_stride(surface_); }
+  bool hasAlpha() const { return cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_ARGB32; }
+
+  // The pixels for changing them. The bitmaps of one picture file share its
+  // decoded pixels (copy on write): a bitmap that shares them takes a copy
+  // of its own here, before anything is written.
+  cairo_surface_t* WritableSurface();
+  unsigned char* WritableData() { return cairo_image_surface_get_data(WritableSurface()); }
+  // True while the pixels are shared with other bitmaps.
+  bool Shared() const { return shared_; }
+  // Takes over `surface` (its reference); `shared`: other bitmaps read the
+  // same pixels, so they are copied before the first change.
+  void SetSurface(cairo_surface_t* surface, bool shared);
+
+ private:
+  cairo_surface_t* surface_ = nullptr;
+  bool shared_ = false;
 };
 
 struct RegionObj : Object {

@@ -28,20 +28,25 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf) {
+namespace {
+
+// Whether the pixbuf has a layout the bitmaps take (8-bit RGB or RGBA).
+bool Convertible(GdkPixbuf* pixbuf) {
   if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
-    return nullptr;
-  int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  if (channels != (alpha ? 4 : 3)) return nullptr;
-  int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    return false;
+  return gdk_pixbuf_get_n_channels(pixbuf) == (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3);
+}
+
+// The pixbuf's pixels into an image surface of its size: ARGB32
+// premultiplied, as the blending calls expect, or RGB24.
+void CopyPixels(GdkPixbuf* pixbuf, cairo_surface_t* surface) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  auto b = NewBitmap(w, h, alpha ? 32 : 24);
-  if (!b) return nullptr;
-  cairo_surface_flush(b->surface);
-  unsigned char* data = b->data();
-  const size_t stride = static_cast<size_t>(b->stride());
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
   for (int y = 0; y < h; ++y) {
     const guchar* s = pixels + static_cast<size_t>(y) * rowstride;
     uint32_t* d = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
@@ -52,7 +57,6 @@ std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf) {
     for (int x = 0; x < w; ++x, s += 4) {
       uint32_t r = s[0], g = s[1], bl = s[2], a = s[3];
       if (a != 255) {
-        // Stored premultiplied, as the blending calls expect.
         r = (r * a + 127) / 255;
         g = (g * a + 127) / 255;
         bl = (bl * a + 127) / 255;
@@ -60,7 +64,17 @@ std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf) {
       d[x] = a << 24 | r << 16 | g << 8 | bl;
     }
   }
-  cairo_surface_mark_dirty(b->surface);
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+std::shared_ptr<BitmapObj> BitmapFromPixbuf(GdkPixbuf* pixbuf) {
+  if (!Convertible(pixbuf)) return nullptr;
+  auto b = NewBitmap(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
+                     gdk_pixbuf_get_has_alpha(pixbuf) ? 32 : 24);
+  if (!b) return nullptr;
+  CopyPixels(pixbuf, b->WritableSurface());
   return b;
 }
 
@@ -69,7 +83,7 @@ GdkPixbuf* PixbufFromBitmap(BitmapObj& bitmap) {
   bool alpha = bitmap.hasAlpha();
   GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, w, h);
   if (!p) return nullptr;
-  cairo_surface_flush(bitmap.surface);
+  cairo_surface_flush(bitmap.surface());
   int channels = gdk_pixbuf_get_n_channels(p), rowstride = gdk_pixbuf_get_rowstride(p);
   guchar* pixels = gdk_pixbuf_get_pixels(p);
   for (int y = 0; y < h; ++y) {
@@ -94,60 +108,74 @@ GdkPixbuf* PixbufFromBitmap(BitmapObj& bitmap) {
 
 namespace {
 
-// A bitmap of its own with the pixels of `from`, a bitmap nobody draws on
-// (its pixels are all written already).
-std::shared_ptr<BitmapObj> CopyOf(const BitmapObj& from) {
-  auto b = NewBitmap(from.width(), from.height(), from.hasAlpha() ? 32 : 24);
-  if (!b) return nullptr;
-  cairo_surface_flush(b->surface);
-  std::memcpy(b->data(), from.data(), static_cast<size_t>(from.stride()) * static_cast<size_t>(from.height()));
-  cairo_surface_mark_dirty(b->surface);
+// The decoded pixels of a picture file, as an image surface that is never
+// drawn on nor drawn from: each bitmap of the file reads the same memory
+// through a surface of its own, and takes a copy before it changes any
+// pixel (BitmapObj::WritableSurface). A separate surface per bitmap keeps
+// cairo's own bookkeeping apart between the threads that draw them.
+struct Decoded {
+  cairo_surface_t* pixels = nullptr;  // a reference of its own
+  int bpp = 24;
+};
+
+std::shared_ptr<BitmapObj> ReaderOf(const Decoded& d) {
+  static cairo_user_data_key_t kPixelsKey;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(d.pixels), cairo_image_surface_get_format(d.pixels),
+      cairo_image_surface_get_width(d.pixels), cairo_image_surface_get_height(d.pixels),
+      cairo_image_surface_get_stride(d.pixels));
+  // The memory lives as long as the last surface that reads it.
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPixelsKey, cairo_surface_reference(d.pixels),
+                                  [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  auto b = std::make_shared<BitmapObj>();
+  b->bpp = d.bpp;
+  b->SetSurface(s, true);
   return b;
 }
 
-// Picture files as loaded, kept so that a file loaded again (a skin picture
-// every window of a kind shows, an icon two lists use) is decoded once: a
-// later load is a copy of the pixels. An entry holds while the file keeps
-// its identity, size and times; the least recently used go first once the
-// budget is spent.
+// Picture files as decoded, kept so that a file loaded again (a skin picture
+// every window of a kind shows, an icon two lists use) is neither decoded
+// nor copied again: every load of it shares the pixels. An entry holds while
+// the file keeps its identity, size and times; the least recently used go
+// first once the budget is spent (their pixels stay while bitmaps read them).
 class DecodedFiles {
  public:
-  // A copy of the file's pixels, or null.
+  static constexpr size_t kBudget = 32u << 20;
+
+  // A bitmap that shares the file's kept pixels, or null.
   std::shared_ptr<BitmapObj> Find(const std::string& path, const struct stat& st) {
-    std::shared_ptr<BitmapObj> kept;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      auto it = entries_.find(path);
-      if (it == entries_.end()) return nullptr;
-      if (!Same(it->second.st, st)) {
-        Drop(it);
-        return nullptr;
-      }
-      order_.splice(order_.begin(), order_, it->second.place);
-      kept = it->second.bitmap;
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = entries_.find(path);
+    if (it == entries_.end()) return nullptr;
+    if (!Same(it->second.st, st)) {
+      Drop(it);
+      return nullptr;
     }
-    // Kept bitmaps are never drawn on: the copy needs no lock.
-    return CopyOf(*kept);
+    order_.splice(order_.begin(), order_, it->second.place);
+    return ReaderOf(it->second.decoded);
   }
 
-  void Keep(const std::string& path, const struct stat& st, const BitmapObj& loaded) {
-    const size_t size = static_cast<size_t>(loaded.stride()) * static_cast<size_t>(loaded.height());
-    if (size > kBudget / 4) return;
-    std::shared_ptr<BitmapObj> copy = CopyOf(loaded);
-    if (!copy) return;
+  // Keeps `decoded` (its reference passes to the list) for the file.
+  void Keep(const std::string& path, const struct stat& st, Decoded decoded) {
+    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(decoded.pixels)) *
+                        static_cast<size_t>(cairo_image_surface_get_height(decoded.pixels));
     std::lock_guard<std::mutex> g(lock_);
     if (auto it = entries_.find(path); it != entries_.end()) Drop(it);
     while (used_ + size > kBudget && !order_.empty()) Drop(entries_.find(order_.back()));
     order_.push_front(path);
-    entries_.emplace(path, Entry{st, std::move(copy), size, order_.begin()});
+    entries_.emplace(path, Entry{st, decoded, size, order_.begin()});
     used_ += size;
   }
 
  private:
-  static constexpr size_t kBudget = 32u << 20;
   struct Entry {
     struct stat st;
-    std::shared_ptr<BitmapObj> bitmap;
+    Decoded decoded;
     size_t size;
     std::list<std::string>::iterator place;
   };
@@ -160,6 +188,7 @@ class DecodedFiles {
 
   void Drop(std::unordered_map<std::string, Entry>::iterator it) {
     used_ -= it->second.size;
+    cairo_surface_destroy(it->second.decoded.pixels);
     order_.erase(it->second.place);
     entries_.erase(it);
   }
@@ -170,7 +199,7 @@ class DecodedFiles {
   size_t used_ = 0;
 };
 
-DecodedFiles& Decoded() {
+DecodedFiles& Files() {
   // Never destroyed: windows may load pictures while the process ends.
   static auto* files = new DecodedFiles;
   return *files;
@@ -183,14 +212,29 @@ std::shared_ptr<BitmapObj> LoadBitmapFile(const std::string& path) {
   struct stat st {};
   const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (regular)
-    if (auto b = Decoded().Find(path, st)) return b;
+    if (auto b = Files().Find(path, st)) return b;
   GError* err = nullptr;
   GdkPixbuf* p = gdk_pixbuf_new_from_file(path.c_str(), &err);
   if (err) g_error_free(err);
   if (!p) return nullptr;
-  auto b = BitmapFromPixbuf(p);
+  std::shared_ptr<BitmapObj> b;
+  const size_t size = static_cast<size_t>(gdk_pixbuf_get_width(p)) * static_cast<size_t>(gdk_pixbuf_get_height(p)) * 4;
+  if (regular && Convertible(p) && size <= DecodedFiles::kBudget / 4) {
+    Decoded decoded;
+    decoded.bpp = gdk_pixbuf_get_has_alpha(p) ? 32 : 24;
+    decoded.pixels = cairo_image_surface_create(decoded.bpp == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
+    if (cairo_surface_status(decoded.pixels) == CAIRO_STATUS_SUCCESS) {
+      CopyPixels(p, decoded.pixels);
+      b = ReaderOf(decoded);
+      Files().Keep(path, st, decoded);
+    } else {
+      cairo_surface_destroy(decoded.pixels);
+    }
+  } else {
+    b = BitmapFromPixbuf(p);
+  }
   g_object_unref(p);
-  if (b && regular) Decoded().Keep(path, st, *b);
   return b;
 }
 

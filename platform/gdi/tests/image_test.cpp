@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/gdi/animation.h"
 #include "platform/gdi/gdiplus.h"
@@ -110,8 +111,9 @@ TEST(GdiImageFiles, AlphaIsKeptPremultiplied) {
 }
 
 // Every window of a kind shows the same skin pictures: a file that stays as
-// it was is read once, yet each load is a picture of its own; a file that
-// changed is read again.
+// it was is read once and its loads share its pixels, yet each load is a
+// picture of its own: whichever way one is changed, the others and later
+// loads keep the file's pixels. A file that changed is read again.
 TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   TempDir dir;
   const std::string file = dir.Path("skin.png");
@@ -128,6 +130,7 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
         ++opened;
     return opened;
   };
+  auto pixels = [](const CImage& image) { return image.GetBits(); };
 
   CImage first;
   ASSERT_EQ(first.Load(dir.WPath("skin.png").c_str()), S_OK);
@@ -136,11 +139,60 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   CImage second;
   ASSERT_EQ(second.Load(dir.WPath("skin.png").c_str()), S_OK);
   EXPECT_EQ(opens(), afterFirst) << "the unchanged file was read again";
-  first.SetPixel(0, 0, kBlue);
-  EXPECT_EQ(second.GetPixel(0, 0), kRed);
-  CImage third;
-  ASSERT_EQ(third.Load(dir.WPath("skin.png").c_str()), S_OK);
-  EXPECT_EQ(third.GetPixel(0, 0), kRed);
+  EXPECT_EQ(pixels(first), pixels(second)) << "a second load copied the pixels";
+
+  // Each road that changes a picture's pixels.
+  const struct {
+    const char* road;
+    std::function<void(CImage&)> change;
+  } roads[] = {
+      {"SetPixel", [](CImage& image) { image.SetPixel(0, 0, kBlue); }},
+      {"GetBits", [](CImage& image) { static_cast<uint32_t*>(image.GetBits())[0] = 0xff0000ffu; }},
+      {"a DC's drawing", [](CImage& image) {
+         RECT all{0, 0, 2, 2};
+         HBRUSH blue = CreateSolidBrush(kBlue);
+         FillRect(image.GetDC(), &all, blue);
+         image.ReleaseDC();
+         DeleteObject(blue);
+       }},
+      {"a blit into it", [](CImage& image) {
+         Canvas source(2, 2, 24, kBlue);
+         ::BitBlt(image.GetDC(), 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY);
+         image.ReleaseDC();
+       }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    CImage changed, kept;
+    ASSERT_EQ(changed.Load(dir.WPath("skin.png").c_str()), S_OK);
+    ASSERT_EQ(kept.Load(dir.WPath("skin.png").c_str()), S_OK);
+    r.change(changed);
+    EXPECT_EQ(changed.GetPixel(0, 0), kBlue);
+    EXPECT_EQ(kept.GetPixel(0, 0), kRed);
+    EXPECT_EQ(first.GetPixel(0, 0), kRed);
+    CImage later;
+    ASSERT_EQ(later.Load(dir.WPath("skin.png").c_str()), S_OK);
+    EXPECT_EQ(later.GetPixel(0, 0), kRed);
+    EXPECT_EQ(pixels(later), pixels(kept));
+  }
+  // The same through the other interface.
+  {
+    Gdiplus::Bitmap pixel(dir.WPath("skin.png").c_str());
+    ASSERT_EQ(pixel.SetPixel(0, 0, Gdiplus::Color(255, 0, 0, 255)), Gdiplus::Ok);
+    Gdiplus::Bitmap painted(dir.WPath("skin.png").c_str());
+    Gdiplus::Graphics g(&painted);
+    Gdiplus::SolidBrush blue(Gdiplus::Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillRectangle(&blue, 0, 0, 2, 2), Gdiplus::Ok);
+    Gdiplus::Color c;
+    ASSERT_EQ(painted.GetPixel(1, 1, &c), Gdiplus::Ok);
+    EXPECT_EQ(c.ToCOLORREF(), kBlue);
+    EXPECT_EQ(second.GetPixel(0, 0), kRed);
+    EXPECT_EQ(second.GetPixel(1, 1), kWhite);
+  }
+  // The picture a file's pixels were decoded for shares them as well.
+  first.SetPixel(1, 1, kBlue);
+  EXPECT_EQ(second.GetPixel(1, 1), kWhite);
+  EXPECT_EQ(opens(), afterFirst);
 
   ASSERT_TRUE(gdi_test::SavePixbuf(file, "png", 3, 1, {0xff0000ffu, 0xff00ff00u, 0xffff0000u}, false));
   opens();
@@ -149,6 +201,7 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   EXPECT_GT(opens(), afterFirst);
   EXPECT_EQ(changed.GetWidth(), 3);
   EXPECT_EQ(changed.GetPixel(0, 0), kBlue);
+  EXPECT_EQ(second.GetPixel(0, 0), kRed);
   close(watch);
 }
 
