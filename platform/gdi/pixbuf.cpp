@@ -1,7 +1,11 @@
 // Image files through gdk-pixbuf: BMP, PNG, JPEG and GIF in, PNG, BMP and
-// JPEG out.
+// JPEG out. PNG files, which every skin picture is, are read by libpng
+// straight into the bitmap's pixels.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 #include <sys/stat.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <cctype>
@@ -108,6 +112,85 @@ GdkPixbuf* PixbufFromBitmap(BitmapObj& bitmap) {
 
 namespace {
 
+// A PNG file read straight into an image surface of its size, with the
+// transformations the pixbuf loader makes (palette, grey and transparency
+// key to RGB(A), 16 bits to 8, interlacing undone; no gamma), then the
+// colours premultiplied where translucent. Null for a file that is not a
+// PNG or does not read; `png` tells which.
+cairo_surface_t* ReadPng(const std::string& path, bool& png) {
+  png = false;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  unsigned char signature[8];
+  png = std::fread(signature, 1, sizeof signature, file) == sizeof signature && png_sig_cmp(signature, 0, 8) == 0;
+  if (!png) {
+    std::fclose(file);
+    return nullptr;
+  }
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+  // What the read makes lives outside this frame, so a jump back from an
+  // error in the file finds it as it was made.
+  struct Made {
+    cairo_surface_t* surface = nullptr;
+    std::vector<png_bytep> rows;
+  };
+  const auto made = std::make_unique<Made>();
+  if (!info || setjmp(png_jmpbuf(reader))) {
+    // A broken file: what was made goes.
+    png_destroy_read_struct(&reader, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    if (made->surface) cairo_surface_destroy(made->surface);
+    return nullptr;
+  }
+  png_init_io(reader, file);
+  png_set_sig_bytes(reader, 8);
+  png_read_info(reader, info);
+  const png_uint_32 width = png_get_image_width(reader, info), height = png_get_image_height(reader, info);
+  const int type = png_get_color_type(reader, info);
+  const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(reader, info, PNG_INFO_tRNS);
+  png_set_expand(reader);
+  png_set_strip_16(reader);
+  if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(reader);
+  png_set_bgr(reader);
+  if (!alpha) png_set_filler(reader, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(reader);
+  png_read_update_info(reader, info);
+  if (width == 0 || height == 0 || width > 32767 || height > 32767 || png_get_rowbytes(reader, info) != width * 4) {
+    png_destroy_read_struct(&reader, &info, nullptr);
+    std::fclose(file);
+    return nullptr;
+  }
+  made->surface = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                             static_cast<int>(width), static_cast<int>(height));
+  if (cairo_surface_status(made->surface) != CAIRO_STATUS_SUCCESS) png_error(reader, "no memory");
+  cairo_surface_flush(made->surface);
+  unsigned char* data = cairo_image_surface_get_data(made->surface);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(made->surface));
+  made->rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) made->rows[y] = data + y * stride;
+  png_read_image(reader, made->rows.data());
+  png_read_end(reader, nullptr);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  std::fclose(file);
+  cairo_surface_t* surface = made->surface;
+  if (alpha) {
+    // Stored premultiplied, as the blending calls expect.
+    for (png_uint_32 y = 0; y < height; ++y) {
+      auto* px = reinterpret_cast<uint32_t*>(made->rows[y]);
+      for (png_uint_32 x = 0; x < width; ++x) {
+        const uint32_t p = px[x], a = p >> 24;
+        if (a == 255) continue;
+        const uint32_t r = ((p >> 16 & 0xff) * a + 127) / 255, g = ((p >> 8 & 0xff) * a + 127) / 255,
+                       b = ((p & 0xff) * a + 127) / 255;
+        px[x] = a << 24 | r << 16 | g << 8 | b;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
 // The decoded pixels of a picture file, as an image surface that is never
 // drawn on nor drawn from: each bitmap of the file reads the same memory
 // through a surface of its own, and takes a copy before it changes any
@@ -213,6 +296,18 @@ std::shared_ptr<BitmapObj> LoadBitmapFile(const std::string& path) {
   const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (regular)
     if (auto b = Files().Find(path, st)) return b;
+  bool png = false;
+  if (cairo_surface_t* pixels = regular ? ReadPng(path, png) : nullptr) {
+    Decoded decoded{pixels, cairo_image_surface_get_format(pixels) == CAIRO_FORMAT_ARGB32 ? 32 : 24};
+    auto b = ReaderOf(decoded);
+    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(pixels)) *
+                        static_cast<size_t>(cairo_image_surface_get_height(pixels));
+    if (size <= DecodedFiles::kBudget / 4) Files().Keep(path, st, decoded);
+    else cairo_surface_destroy(pixels);
+    return b;
+  }
+  // A PNG libpng could not read is not tried again.
+  if (png) return nullptr;
   GError* err = nullptr;
   GdkPixbuf* p = gdk_pixbuf_new_from_file(path.c_str(), &err);
   if (err) g_error_free(err);
