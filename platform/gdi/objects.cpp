@@ -36,12 +36,38 @@ BitmapObj::~BitmapObj() {
 }
 
 void BitmapObj::SetSurface(cairo_surface_t* surface, bool shared) {
+  std::lock_guard<std::mutex> g(realizeLock_);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = surface;
   shared_ = shared;
+  pendingPixels_.reset();
+  pending_ = false;
+}
+
+void BitmapObj::SetPending(std::shared_ptr<PendingPixels> pixels, int width, int height, bool alpha) {
+  std::lock_guard<std::mutex> g(realizeLock_);
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  shared_ = false;
+  pendingPixels_ = std::move(pixels);
+  pendingWidth_ = width;
+  pendingHeight_ = height;
+  pendingAlpha_ = alpha;
+  pending_ = true;
+}
+
+void BitmapObj::Realize() const {
+  if (!pending_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(realizeLock_);
+  if (!pendingPixels_) return;
+  surface_ = pendingPixels_->NewReader();
+  shared_ = true;
+  pendingPixels_.reset();
+  pending_.store(false, std::memory_order_release);
 }
 
 cairo_surface_t* BitmapObj::WritableSurface() {
+  Realize();
   if (!shared_) return surface_;
   const int h = height();
   cairo_surface_t* own = cairo_image_surface_create(cairo_image_surface_get_format(surface_), width(), h);
