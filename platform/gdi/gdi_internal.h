@@ -46,6 +46,13 @@ struct FontObj : Object {
   ~FontObj() override;
   LOGFONTW lf{};
   PangoFontDescription* desc = nullptr;
+  // The font's metrics in pango units, asked of pango once (a list asks for
+  // its line height at every layout).
+  struct Metrics {
+    int ascent = 0, descent = 0, averageWidth = 0;
+  };
+  std::once_flag metricsOnce;
+  Metrics metrics;
 };
 
 // Pixels made at their first use: a picture file's, decoded when a bitmap
