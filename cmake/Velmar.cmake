@@ -43,11 +43,13 @@ function(velmar_add_child_modules)
   endforeach()
 endfunction()
 
-# velmar_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...])
+# velmar_library(NAME [SHARED|STATIC] [PLUGIN] [HIDDEN] SOURCES ... [LIBS ...])
 # A library of the suite: file name "<NAME>.so" so that LoadLibrary("<NAME>.dll")
-# finds it; PLUGIN puts it in the plug-in folder, STATIC makes a static library.
+# finds it; PLUGIN puts it in the plug-in folder, STATIC makes a static library,
+# HIDDEN gives its symbols hidden visibility (a static library whose every
+# user keeps its own copy of the library's state).
 function(velmar_library name)
-  cmake_parse_arguments(A "SHARED;STATIC;PLUGIN" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;STATIC;PLUGIN;HIDDEN" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   if(A_STATIC)
     add_library(${name} STATIC ${A_SOURCES})
   else()
@@ -57,8 +59,36 @@ function(velmar_library name)
   if(A_PLUGIN)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VELMAR_PLUGIN_DIR})
   endif()
+  if(A_HIDDEN)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
+  # At the end of the folder, when the library's flags (a visibility set after
+  # this call, say) are final.
+  set(libs ${A_LIBS} ${A_PUBLIC_LIBS})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL velmar_library_pch ${name} \"${libs}\")")
 endfunction()
+
+# velmar_library_pch(TARGET [LIBS ...]): the libraries' precompiled header.
+# Most of a source's compile time is parsing the standard library's headers
+# (a C++20 <memory>, <thread> or <filesystem> is 50,000 lines); every
+# library takes them from one header made once (velmar_lib_pch, top
+# CMakeLists.txt). The header must be made with the library's own flags: a
+# library that links a pkg-config package (which may bring -pthread) makes
+# its own sources parse everything.
+function(velmar_library_pch target)
+  if(NOT TARGET velmar_lib_pch OR "${ARGN}" MATCHES "PkgConfig::")
+    return()
+  endif()
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+  if(visibility STREQUAL "hidden")
+    target_precompile_headers(${target} REUSE_FROM velmar_lib_pch_hidden)
+  else()
+    target_precompile_headers(${target} REUSE_FROM velmar_lib_pch)
+  endif()
+endfunction()
+
+set(VELMAR_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VelmarSuites.cmake)
 
 # velmar_test_flags(TARGET): the flags of a test's or benchmark's own sources.
 # They are compiled unoptimised and without the sanitizers' instrumentation:
@@ -90,5 +120,29 @@ function(velmar_test name)
     target_precompile_headers(${name} REUSE_FROM velmar_test_pch)
   endif()
   velmar_test_flags(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  velmar_test_suites(${name})
+endfunction()
+
+# velmar_test_suites(TARGET): one CTest per GoogleTest suite of the program
+# (cmake/VelmarSuites.cmake says why), listed when CTest starts, as
+# gtest_discover_tests' PRE_TEST mode does, so a new test needs no new
+# configure run.
+function(velmar_test_suites target)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(tests_file "${base}_suites.cmake")
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${tests_file}\" OR NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"${VELMAR_SUITES_SCRIPT}\")\n"
+    "    set(TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")\n"
+    "    set(TEST_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
+    "    set(CTEST_FILE \"${tests_file}\")\n"
+    "    include(\"${VELMAR_SUITES_SCRIPT}\")\n"
+    "  endif()\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()

@@ -2,16 +2,14 @@
 // the commands of the update-options window and the updater's notices.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
-#include "platform/core/profile.h"
-#include "platform/core/utf.h"
 #include "shell/MainDlg.h"
 #include "shell/PumpMessages.h"
-#include "shell/UpdaterCommand.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "updater/link/UpdateSettings.h"
+#include "updater/link/UpdaterRecords.h"
 
 using namespace shell;
 
@@ -22,11 +20,8 @@ namespace {
 constexpr int kLongestUpdateDelay = 4294967;
 
 std::string UpdaterPath() { return velmar::ProgramFolder() + "/UpgradeRunner"; }
-std::u16string UpdateConfig() { return velmar::Utf8ToUtf16(velmar::ProgramFolder() + "/UpdateCfg.ini"); }
 
-int UpdateSetting(const char16_t* key) {
-  return static_cast<int>(GetPrivateProfileIntW(u"UPDATE", key, 0, UpdateConfig().c_str()));
-}
+updater::UpdateSettings UpdateSettings() { return updater::ReadUpdateSettings(updater::UpdateSettingsPath()); }
 
 }  // namespace
 
@@ -44,11 +39,11 @@ void CUIMainDlg::StartUpdater() {
   // A missing updater starts nothing; no command ever reaches anybody.
   const pid_t pid = velmar::launch::Start({path, handle}, velmar::ProgramFolder());
   m_nUpdaterPid = pid > 0 ? pid : 0;
-  if (UpdateSetting(u"ENABLE_UPDATE") == 1) {
+  if (const auto settings = UpdateSettings(); settings.enableUpdate == 1) {
     // One timer for the whole delay, so the window sleeps until the check is
     // due instead of counting seconds; a delay of 0 or less checks after the
     // first second.
-    const int seconds = std::clamp(UpdateSetting(u"START_DELAY_TIME"), 1, kLongestUpdateDelay);
+    const int seconds = std::clamp(settings.startDelayTime, 1, kLongestUpdateDelay);
     m_nUpdateTimer = SetTimer(TIMER_UPDATE_DELAY, static_cast<UINT>(seconds) * 1000u);
   }
 }
@@ -63,12 +58,12 @@ void CUIMainDlg::OnUpdateDelayTimer() {
 LRESULT CUIMainDlg::SendUpdaterCommand(int kind) {
   int32_t command = 0, sub = 0;
   switch (kind) {
-    case 1: command = kUpdaterCheck, sub = kUpdaterCheckNow; break;
-    case 2: command = kUpdaterCheck, sub = kUpdaterCheckAfterDelay; break;
-    case 5: command = kUpdaterInitialise; break;
+    case 1: command = updater::UPDATER_COMMAND_UPDATE, sub = updater::UPDATER_CHECK_BY_USER; break;
+    case 2: command = updater::UPDATER_COMMAND_UPDATE, sub = updater::UPDATER_CHECK_AUTOMATIC; break;
+    case 5: command = updater::UPDATER_COMMAND_INIT_AGENT; break;
     default: return 0;
   }
-  auto record = BuildUpdaterCommand(command, sub, ReadUpdaterTexts(UpdateConfig()));
+  auto record = updater::EncodeCommand(updater::CommandFromSettings(command, sub, UpdateSettings()));
   if (!m_hUpdaterWnd) return 0;
   COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), record.data()};
   return ::SendMessageW(m_hUpdaterWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -95,16 +90,16 @@ LRESULT CUIMainDlg::OnPluginRequest(WPARAM wParam, LPARAM) {
 }
 
 BOOL CUIMainDlg::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
-  if (!data || data->cbData != kUpdaterNoticeSize || !data->lpData) return CShellDialog::OnCopyData(sender, data);
-  int32_t notice[2] = {};
-  memcpy(notice, data->lpData, sizeof notice);
-  if (notice[0] == kUpdaterHeartbeat) return TRUE;
-  if (notice[0] == kUpdaterRegister) {
+  if (!data || data->cbData != updater::kUpdaterNoticeSize || !data->lpData)
+    return CShellDialog::OnCopyData(sender, data);
+  const auto notice = updater::DecodeNotice(data->lpData, data->cbData);
+  if (notice.command == updater::UPDATER_NOTICE_HEARTBEAT) return TRUE;
+  if (notice.command == updater::UPDATER_NOTICE_REGISTER) {
     // It is sent the phone's details from now on: only the updater this
     // window started may register.
     const DWORD from = velmar::CurrentMessageSenderProcessId();
     if (m_nUpdaterPid > 0 && from == static_cast<DWORD>(m_nUpdaterPid))
-      m_hUpdaterWnd = velmar::HwndFromValue(static_cast<DWORD>(notice[1]));
+      m_hUpdaterWnd = velmar::HwndFromValue(static_cast<DWORD>(notice.value));
   }
   return CShellDialog::OnCopyData(sender, data);
 }

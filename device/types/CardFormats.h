@@ -22,6 +22,12 @@ enum CardFormatsOrdinal : unsigned {
   CARDFORMATS_ORDINAL_FREE_FIELD_LIST = 11,       // free_field_list
 };
 
+// The calendar codec's reader (ordinal 5) answers this for an entry whose
+// repeat rule no repeat kind of an entry means (one that ends, skips
+// periods, or falls on other days than the start's); the rest of the entry
+// is read and its repeat left at 0.
+inline constexpr int32_t CARDFORMATS_CALENDAR_REPEAT_NOT_HELD = -2;
+
 // Reads the first contact of a vCard 2.1 file into entry->pFieldList (in
 // reverse order of the file's lines; a list the entry held before is released
 // when fields were read). Returns 0, also when nothing usable was found; 1 when

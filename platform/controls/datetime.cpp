@@ -651,6 +651,7 @@ LRESULT DateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == GDT_NONE) {
         if (!(StyleOf(hwnd) & DTS_SHOWNONE)) return FALSE;
         s->none = true;
+        s->typed.clear();
         CloseCalendar(hwnd, *s);
       } else {
         if (!in || !ValidDate(*in)) return FALSE;
@@ -658,10 +659,14 @@ LRESULT DateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         v.wMilliseconds = 0;
         if (s->hasMin && Key(v) < Key(s->min)) v = s->min;
         if (s->hasMax && Key(v) > Key(s->max)) v = s->max;
+        // An owner that writes back the value the user is typing (on each
+        // DTN_DATETIMECHANGE) changes nothing: the digits typed so far stay,
+        // or "2026" would end the year field and "12" start it again.
+        const bool same = !s->none && Key(v) == Key(s->value);
         s->value = v;
         s->none = false;
+        if (!same) s->typed.clear();
       }
-      s->typed.clear();
       InvalidateRect(hwnd, nullptr, TRUE);
       if (msg == kUserDate) DateChanged(hwnd, *s);
       return TRUE;

@@ -13,7 +13,9 @@ namespace velmar {
 
 StagedFile::StagedFile(std::string path, unsigned newFileMode) : path_(std::move(path)) {
   struct stat st {};
-  const bool replacing = stat(path_.c_str(), &st) == 0;
+  // Only a file keeps its permission bits: a link at the path is replaced,
+  // not written through, and what it leads to lends the new file nothing.
+  const bool replacing = lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // open() itself takes the umask (and a default ACL of the folder) off
   // the mode, which is why the name is not made by mkstemp.
   thread_local std::mt19937 random{std::random_device{}()};

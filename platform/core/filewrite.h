@@ -9,10 +9,12 @@ namespace velmar {
 
 // A file written under a temporary name beside `path` and renamed over it by
 // Commit(), so that `path` holds either what it held before or the whole new
-// content, never a part. Without Commit() the temporary file is removed when
+// content, never a part (a link at `path` is replaced by the file, never
+// written through). Without Commit() the temporary file is removed when
 // the object goes. The new file keeps the old one's permission bits; where
-// there was none it gets `newFileMode` less the process's umask, as open()
-// gives any new file (0600 stays 0600 for a caller who keeps a file private).
+// there was no file (nothing, or a link) it gets `newFileMode` less the
+// process's umask, as open() gives any new file (0600 stays 0600 for a
+// caller who keeps a file private).
 class StagedFile {
  public:
   explicit StagedFile(std::string path, unsigned newFileMode = 0666);

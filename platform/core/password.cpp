@@ -5,15 +5,26 @@
 #include <cstring>
 #include <memory>
 
+// Test programs define this (tools/testsupport) to make new hashes cheap:
+// hundreds of users are made and checked in the tests, at the full cost a
+// hash takes a tenth of a second each. The suite's own programs do not
+// define it, so their hashes always take the library's default cost; the
+// check of a stored hash reads the cost from the hash itself either way.
+extern "C" unsigned long velmar_password_hash_cost() __attribute__((weak));
+
 namespace velmar {
 
 std::string HashPassword(const char* password) {
   if (!password) return {};
   auto data = std::make_unique<crypt_data>();
+  const unsigned long cost = velmar_password_hash_cost ? velmar_password_hash_cost() : 0;
   for (const char* prefix : {"$y$", "$6$"}) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // A null random source lets the library draw the salt from the system.
-    if (!crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting)) continue;
+    // A null random source lets the library draw the salt from the system;
+    // cost 0 is the library's default.
+    if (!crypt_gensalt_rn(prefix, prefix[1] == 'y' ? cost : (cost ? 1000 : 0), nullptr, 0, setting,
+                          sizeof setting))
+      continue;
     std::memset(data.get(), 0, sizeof(crypt_data));
     const char* hash = crypt_r(password, setting, data.get());
     if (hash && hash[0] == '$') return hash;

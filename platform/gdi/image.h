@@ -8,18 +8,8 @@
 // is positive. Images with alpha hold premultiplied colour, ready for
 // AlphaBlend; they must not be premultiplied again.
 #include "platform/core/cstring.h"
+#include "platform/core/hresult.h"
 #include "platform/gdi/gdi.h"
-
-#ifndef S_OK
-using HRESULT = int32_t;
-#define S_OK (static_cast<HRESULT>(0))
-#define S_FALSE (static_cast<HRESULT>(1))
-#define E_FAIL (static_cast<HRESULT>(0x80004005u))
-#define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
-#define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#endif
 
 class CImage {
  public:

@@ -119,9 +119,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   HMENU ImportMenu() const { return m_hImportMenu; }
 
   // The selection to a CSV or text file, and entries from one into the
-  // stores their lines name (CalendarFiles.cpp). The writers answer false
-  // when the file could not be written; the readers when it could not be
-  // read.
+  // store shown (CalendarFiles.cpp): the whole file checked first, all of it
+  // or nothing saved. The writers answer false when the file could not be
+  // written; the readers when it could not be read.
   void ExportCsv();
   void ExportText();
   void ImportCsv();
@@ -140,8 +140,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // when the file could not be written (an older file stays as it was).
   bool WriteXmlBackup(const CString& path);
   void RestoreXml();
-  // Reads the file, asks, empties the stores its items name and saves each
-  // item into its store. Nothing is deleted for a file that does not read.
+  // Reads and checks the whole file, asks, and replaces the stores its items
+  // name with them; a damaged file changes nothing, a failure half way puts
+  // back what the stores held.
   void ReadXmlBackup(const CString& path);
   // The vCalendar backup of both stores into a chosen folder, one file per
   // entry, and the restore of a folder's files into the PC store.

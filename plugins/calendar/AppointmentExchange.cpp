@@ -7,6 +7,7 @@
 
 #include "platform/core/utf.h"
 #include "plugins/calendar/AgendaPaneDlg.h"
+#include "plugins/calendar/CalendarCsv.h"
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
@@ -41,6 +42,12 @@ bool IsSet(const AppointmentTime& t) {
 
 bool OneDay(int mask) { return mask > 0 && mask <= 64 && (mask & (mask - 1)) == 0; }
 
+// A day of the calendar (year 1 to 9999) and a time of day.
+bool IsCalendarTime(const AppointmentTime& t) {
+  if (t.year < 1 || t.year > 9999 || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59) return false;
+  return files::IsDate(t.year * 10000 + t.month * 100 + t.day) && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+}
+
 }  // namespace
 
 RecurrencePattern PatternOfRepeat(int repeatType) {
@@ -55,9 +62,13 @@ RecurrencePattern PatternOfRepeat(int repeatType) {
 }
 
 std::optional<int> RepeatOfPattern(const RecurrencePattern& p) {
+  // An entry repeats without end, by type, interval and days alone.
+  if (!p.noEndDate || p.more) return std::nullopt;
   switch (p.type) {
     case kRecursDaily:
-      if (p.interval == 1) return 1;
+      // Every day, or on Monday to Friday: every working day.
+      if (p.interval == 1 && p.dayOfWeekMask == 0) return 1;
+      if (p.interval == 1 && p.dayOfWeekMask == kMondayToFriday) return 2;
       break;
     case kRecursWeekly:
       // Monday to Friday every week is what the export writes for working
@@ -98,17 +109,20 @@ void WriteAppointment(const _MEC_CALENDAR& entry, Appointment& item) {
   if (entry.RepeatType != 0) item.SetRecurrencePattern(PatternOfRepeat(entry.RepeatType));
 }
 
-bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry) {
+AppointmentRead ReadAppointment(Appointment& item, _MEC_CALENDAR& entry, std::u16string* rule) {
   if (const std::u16string s = item.Subject(); !s.empty()) SetField(entry.Subject, s);
   if (const std::u16string s = item.Location(); !s.empty()) SetField(entry.Local, s);
   if (const std::u16string s = item.Body(); !s.empty()) SetField(entry.Description, s);
-  if (const AppointmentTime t = item.Start(); IsSet(t)) {
-    entry.StartDate = t.year * 10000 + t.month * 100 + t.day;
-    entry.StartTime = static_cast<uint16_t>(t.hour * 100 + t.minute);
-  }
-  if (const AppointmentTime t = item.End(); IsSet(t)) {
-    entry.EndDate = t.year * 10000 + t.month * 100 + t.day;
-    entry.EndTime = static_cast<uint16_t>(t.hour * 100 + t.minute);
+  // A time is taken only when it names a day of the calendar and a time of
+  // day: a month 38 or a year past 9999 (a duration of millions of weeks)
+  // is none, and an appointment without a start is no entry.
+  const AppointmentTime start = item.Start(), end = item.End();
+  if (!IsSet(start) || !IsCalendarTime(start) || (IsSet(end) && !IsCalendarTime(end))) return AppointmentRead::NoTime;
+  entry.StartDate = start.year * 10000 + start.month * 100 + start.day;
+  entry.StartTime = static_cast<uint16_t>(start.hour * 100 + start.minute);
+  if (IsSet(end)) {
+    entry.EndDate = end.year * 10000 + end.month * 100 + end.day;
+    entry.EndTime = static_cast<uint16_t>(end.hour * 100 + end.minute);
   }
   entry.AllDay = item.AllDayEvent() ? 1 : 0;
   if (item.ReminderSet()) {
@@ -118,11 +132,15 @@ bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry) {
     entry.AlarmType1 = 0;
   }
   if (item.RecurrenceState() != 0) {
-    const std::optional<int> repeat = RepeatOfPattern(item.GetRecurrencePattern());
-    if (!repeat) return false;
+    const RecurrencePattern pattern = item.GetRecurrencePattern();
+    const std::optional<int> repeat = RepeatOfPattern(pattern);
+    if (!repeat) {
+      if (rule) *rule = pattern.text;
+      return AppointmentRead::RepeatNotHeld;
+    }
     entry.RepeatType = *repeat;
   }
-  return true;
+  return AppointmentRead::Read;
 }
 
 }  // namespace calendar
@@ -132,11 +150,19 @@ namespace {
 // Opens the store, telling the user why it cannot be used.
 bool OpenStore(CAgendaPaneDlg& dlg, AppointmentStore& store) {
   const char16_t* why = nullptr;
-  switch (store.Open()) {
+  const StoreOpened outcome = store.Open();
+  switch (outcome) {
     case StoreOpened::Opened: return true;
     case StoreOpened::NoApplication: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS4"; break;
     case StoreOpened::NoCalendarFolder: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS3"; break;
     case StoreOpened::NoItems: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS2"; break;
+    case StoreOpened::TooLarge:
+    case StoreOpened::Unusable:
+      dlg.Notice(toolkit::FormatText(dlg.GetString(u"CAL_IMPORT_REFUSED"),
+                                     dlg.GetString(outcome == StoreOpened::TooLarge ? u"CAL_FILE_TOO_LARGE"
+                                                                                     : u"CAL_ICS_ZONES_REFUSED")),
+                 1, 0, 1);
+      return false;
   }
   dlg.Notice(dlg.GetString(why), 1, 0, 1);
   return false;
@@ -203,12 +229,17 @@ void CAgendaPaneDlg::ImportFromOutlook() {
         break;
       }
       *entry = {};
-      const bool supported = ReadAppointment(*item, *entry);
+      std::u16string rule;
+      const AppointmentRead read = ReadAppointment(*item, *entry, &rule);
       item = store->GetNext();
       bool kept = false;
-      if (!supported) {
-        Notice(toolkit::FormatText(GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), CString(FieldText(entry->Subject).c_str())),
-               1, 0, 1);
+      if (read != AppointmentRead::Read) {
+        // Refused by name: the appointment, and the rule no entry holds.
+        const CString subject(FieldText(entry->Subject).c_str());
+        CString text = toolkit::FormatText(
+            GetString(read == AppointmentRead::NoTime ? u"CAL_ICS_NO_TIME" : u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), subject);
+        if (!rule.empty()) text += CString(u"\n") + CString(rule.c_str());
+        Notice(text, 1, 0, 1);
       } else {
         entry->Location = target;
         entry->nEntryKind = 0;

@@ -4,6 +4,7 @@
 // (CAgendaPaneDlg::ExportToOutlook and ImportFromOutlook), as functions of
 // values.
 #include <optional>
+#include <string>
 
 #include "device/types/MecRecords.h"
 #include "platform/window/mfc.h"
@@ -21,10 +22,16 @@ std::optional<int> RepeatOfPattern(const RecurrencePattern& pattern);
 // date or time is the start's), all day, the first alarm as its reminder,
 // the repeat.
 void WriteAppointment(const _MEC_CALENDAR& entry, Appointment& item);
-// The entry an appointment makes (location, kind and save mode left 0);
-// false when its repeat is one the entries cannot hold. Texts longer than an
-// entry's field are cut at a character boundary.
-bool ReadAppointment(Appointment& item, _MEC_CALENDAR& entry);
+// What an appointment made of an entry: one, or why none.
+enum class AppointmentRead {
+  Read,
+  NoTime,         // no start, or a start or end that names no day and time of day
+  RepeatNotHeld,  // a repeat the entries cannot hold (one that ends, every second week ...)
+};
+// The entry an appointment makes (location, kind and save mode left 0).
+// Texts longer than an entry's field are cut at a character boundary. For a
+// repeat not held, `rule` (when given) gets the store's text of the rule.
+AppointmentRead ReadAppointment(Appointment& item, _MEC_CALENDAR& entry, std::u16string* rule = nullptr);
 
 
 }  // namespace calendar

@@ -44,6 +44,14 @@ struct RecurrencePattern {
   int type = 0;
   int interval = 1;
   int dayOfWeekMask = 0;
+  // False for a pattern that ends, after a number of times or on a date.
+  bool noEndDate = true;
+  // Set when the store's rule says more than type, interval and days (the
+  // months, days of the month, positions or exceptions it falls on): no
+  // pattern of these terms holds it.
+  bool more = false;
+  // The rule as the store writes it, to name it to the user; may be empty.
+  std::u16string text;
   bool operator==(const RecurrencePattern&) const = default;
 };
 
@@ -86,7 +94,10 @@ class Appointment {
   virtual void Save() = 0;
 };
 
-enum class StoreOpened { Opened, NoApplication, NoCalendarFolder, NoItems };
+// TooLarge: a file past what an exchange reads; Unusable: a calendar whose
+// time zones change more often than a year's turn (no zone does), which
+// would take hours to work out.
+enum class StoreOpened { Opened, NoApplication, NoCalendarFolder, NoItems, TooLarge, Unusable };
 
 class AppointmentStore {
  public:

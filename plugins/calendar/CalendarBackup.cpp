@@ -2,16 +2,23 @@
 // restore into the stores its items name, and the vCalendar folder of both
 // stores (one file per entry) and its restore into the PC store.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <set>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <utility>
 #include <system_error>
 
+#include "device/types/CardFormats.h"
 #include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarBackupFiles.h"
+#include "plugins/calendar/CalendarCsv.h"
 #include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/UIVcalendarDlg.h"
@@ -28,6 +35,16 @@ constexpr const char16_t* kXmlFilter = u"XML File(*.xml)|*.xml||";
 constexpr int kOpPcToPc = 3;
 constexpr int kOpRestorePc = 12;
 constexpr int kOpRestorePhone = 15;
+// Backups hold private data: a new one is the owner's alone, as the
+// messages' backup is.
+constexpr unsigned kPrivateFileMode = 0600;
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 std::string Utf8Of(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
 CString WideOf(const std::string& text) { return CString(velmar::Utf8ToUtf16(text).c_str()); }
@@ -51,7 +68,7 @@ void CAgendaPaneDlg::BackupXml() {
 bool CAgendaPaneDlg::WriteXmlBackup(const CString& path) {
   // Written whole under another name and renamed: a failed write leaves an
   // older backup of that name as it was. The outcome is told once known.
-  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_vecShowCalendar))) {
+  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_vecShowCalendar), kPrivateFileMode)) {
     Notice(GetString(u"CAL_BACKUP_FILE_FAILED_TIPS"), 1, 0, 1);
     return false;
   }
@@ -70,72 +87,118 @@ void CAgendaPaneDlg::RestoreXml() {
   ReadXmlBackup(dialog.GetPathName());
 }
 
+namespace {
+
+// What is wrong with a file, in the user's words: "Entry 3: StartDate
+// "2024-03-05" is no date."
+const char16_t* FaultKey(XmlBackupFault::Kind kind) {
+  using Kind = XmlBackupFault::Kind;
+  switch (kind) {
+    case Kind::TooLarge: return u"CAL_FILE_TOO_LARGE";
+    case Kind::Missing: return u"CAL_FILE_MISSING";
+    case Kind::NoNumber: return u"CAL_FILE_NO_NUMBER";
+    case Kind::NoStore: return u"CAL_FILE_NO_STORE";
+    case Kind::NoDate: return u"CAL_FILE_NO_DATE";
+    case Kind::NoTime: return u"CAL_FILE_NO_TIME";
+    case Kind::OutOfRange: return u"CAL_FILE_OUT_OF_RANGE";
+    case Kind::NotABackup: break;
+  }
+  return u"CAL_FILE_NOT_BACKUP";
+}
+
+CString FaultText(CAgendaPaneDlg& w, const XmlBackupFault& fault) {
+  using Kind = XmlBackupFault::Kind;
+  const CString why = w.GetString(FaultKey(fault.kind));
+  if (fault.item == 0) return why;
+  std::string named = fault.element;
+  if (!fault.value.empty() || fault.kind != Kind::Missing) named += " \"" + fault.value + "\"";
+  return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_ITEM"), fault.item) + u" " +
+         toolkit::FormatText(why, WideOf(named));
+}
+
+}  // namespace
+
 void CAgendaPaneDlg::ReadXmlBackup(const CString& path) {
-  // The file is read whole before anything is deleted: a file that does not
-  // read, or holds no entry, leaves the stores as they are.
-  const std::optional<std::vector<_MEC_CALENDAR>> items = ReadXmlBackupFile(Utf8Of(path));
-  if (!items || items->empty()) {
-    Notice(GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
+  // The file is read and checked whole before anything changes: a file that
+  // does not read, a damaged item, or more entries than the stores can take
+  // leave every store as it is, and the user is told why.
+  const bool phoneCounted = ReadStoreCounts();
+  // No more items than the two stores can hold are read (a phone whose
+  // room is unknown is taken to hold what the PC does).
+  const size_t most = kPcCapacity + (phoneCounted ? m_nMeTotal : kPcCapacity);
+  XmlBackupRead read = ReadXmlBackupFile(Utf8Of(path), most);
+  if (read.fault) {
+    Notice(toolkit::FormatText(GetString(u"CAL_RESTORE_REFUSED"), FaultText(*this, *read.fault)), 1, 0, 1);
+    return;
+  }
+  std::map<int, std::vector<_MEC_CALENDAR>> items;
+  for (const _MEC_CALENDAR& e : read.entries) items[e.Location].push_back(e);
+  read.entries.clear();
+  if (items.count(kLocationPhone) && m_nConnectState != kLinkUp) {
+    Notice(GetString(u"CAL_RESTORE_NO_PHONE"), 1, 0, 1);
+    return;
+  }
+  // The stores are replaced: their room is all they hold.
+  if (items[kLocationPc].size() > static_cast<size_t>(kPcCapacity)) {
+    Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+    return;
+  }
+  if (phoneCounted && items[kLocationPhone].size() > m_nMeTotal) {
+    Notice(GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
   if (Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) return;
 
-  // The stores the items name are emptied, and only those: a phone backup
-  // replaces the phone's entries whatever store is shown. The phone first,
-  // whose emptying may fail for want of a link, before the PC loses
-  // anything.
-  std::set<int> targets;
-  for (const _MEC_CALENDAR& e : *items)
-    if (e.Location == kLocationPc || e.Location == kLocationPhone) targets.insert(e.Location);
-  for (int location : {kLocationPhone, kLocationPc}) {
-    if (!targets.count(location)) continue;
-    if (Device().DeleteAll(static_cast<_MEC_LOCATION>(location)) != MEC_ERROR_SUCCESS) {
-      Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
-      ShowStore(m_nCurLocation, m_nCurView);
-      return;
-    }
-    (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).clear();
-  }
-
-  const bool phoneCounted = ReadStoreCounts();
-  const int n = static_cast<int>(items->size());
+  // Only the stores the items name are replaced, the phone first: it may
+  // fail for want of a link before the PC changed. A store that cannot be
+  // emptied, a save that fails or a Cancel puts back what every store held.
+  int n = 0;
+  for (const auto& [location, list] : items) n += static_cast<int>(list.size());
   const bool progress = n > 1;
   if (progress)
     Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, m_nCurLocation == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
            n, false);
-  // Each store's room counts the entries restored into it.
-  int saved = 0, savedPc = 0, savedPhone = 0;
-  for (int k = 1; k <= n; ++k) {
-    _MEC_CALENDAR entry = (*items)[static_cast<size_t>(k - 1)];
-    const char16_t* full = nullptr;
-    if (entry.Location == kLocationPc && kPcCapacity - m_nPcCount - savedPc < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-    if (entry.Location == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - savedPhone < 1)
-      full = u"CAL_PHONE_NUM_FULL_TIPS";
-    if (full) {
-      if (progress) ProgressClose();
-      Notice(GetString(full), 1, 0, 1);
+  std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held
+  bool failed = false;
+  int step = 0;
+  for (int location : {kLocationPhone, kLocationPc}) {
+    if (failed || items[location].empty()) continue;
+    const auto store = static_cast<_MEC_LOCATION>(location);
+    std::vector<_MEC_CALENDAR> before = Device().ReadEntries(store);
+    if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) {
+      // A store that could not be emptied holds what it held.
+      failed = true;
       break;
     }
-    entry.nSaveMode = 0;
-    if (Device().SaveEntry(entry) == MEC_ERROR_SUCCESS) {
-      ++saved;
-      // Items of other locations are saved as the file asks but belong to
-      // no list of the window.
-      if (entry.Location == kLocationPc) {
-        m_vecPcCalendar.push_back(entry);
-        ++savedPc;
-      } else if (entry.Location == kLocationPhone) {
-        m_vecMeCalendar.push_back(entry);
-        ++savedPhone;
+    replaced.emplace_back(location, std::move(before));
+    for (_MEC_CALENDAR entry : items[location]) {
+      entry.nSaveMode = 0;
+      if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS || (progress && ProgressCancelled())) {
+        failed = true;
+        break;
       }
-    }
-    if (progress) {
-      if (ProgressCancelled()) break;
-      ProgressStep(k);
+      if (progress) ProgressStep(++step);
     }
   }
+  if (progress && step < n) ProgressClose();
+  bool whole = true;
+  if (failed) {
+    // Back to what the stores held, the restored entries gone.
+    for (auto& [location, before] : replaced) {
+      const auto store = static_cast<_MEC_LOCATION>(location);
+      if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) whole = false;
+      for (_MEC_CALENDAR entry : before) {
+        entry.nSaveMode = 0;
+        if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) whole = false;
+      }
+    }
+  }
+  // The window's copies as the stores hold them now.
+  for (const auto& [location, before] : replaced)
+    (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
   ShowStore(m_nCurLocation, m_nCurView);
-  Notice(GetString(saved == n ? u"CAL_VCS_RECOVERY_MESSAGE_OK" : u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
+  if (!failed) Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
+  else Notice(GetString(whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
 }
 
 // ------------------------------------------------------ vCalendar backup
@@ -185,15 +248,33 @@ void CAgendaPaneDlg::BackupVcalendar(const CString& folder) {
 }
 
 int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix) {
-  const CString path = WideOf((fs::path(Utf8Of(folder)) / VcsFileName(prefix, entry.CalendarIndex)).string());
+  const std::string target = (fs::path(Utf8Of(folder)) / VcsFileName(prefix, entry.CalendarIndex)).string();
+  const CString path = WideOf(target);
   std::error_code error;
-  if (fs::exists(fs::path(Utf8Of(path)), error)) {
+  // Whatever the name holds counts, a link (also one that leads nowhere)
+  // as itself: the question names what would be replaced.
+  if (fs::exists(fs::symlink_status(target, error))) {
     // One question for the whole backup; its answer holds for every file.
     if (m_nVcsOverwrite == 0)
       m_nVcsOverwrite = Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
     if (m_nVcsOverwrite == 2) return -1;
   }
-  return EncodeVcsFile(entry, path);
+  // The card formats write into the user's own temporary folder; the file
+  // then takes the name under a temporary one and a rename, so a link
+  // planted in a shared folder is replaced, never written through, and no
+  // reader sees half a file.
+  static std::atomic<unsigned> serial{0};
+  static const unsigned long long run = std::random_device{}();
+  const std::string scratch = (fs::path(velmar::TempFolder()) /
+                               ("calendar-" + std::to_string(run) + "-" + std::to_string(++serial) + ".vcs"))
+                                  .string();
+  const int encoded = EncodeVcsFile(entry, WideOf(scratch));
+  std::string bytes;
+  const bool read = encoded == 0 && ReadWhole(scratch, bytes);
+  fs::remove(scratch, error);
+  if (encoded != 0) return encoded;
+  if (!read || !velmar::ReplaceFileContents(target, bytes, kPrivateFileMode)) return -1;
+  return 0;
 }
 
 // ----------------------------------------------------- vCalendar restore
@@ -221,6 +302,8 @@ void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
            m_nCurLocation == kLocationPhone ? kOpRestorePhone : kOpRestorePc, count, false);
   int failures = 0, restored = 0, step = 1;
   bool full = false;
+  // The files whose repeat no entry can hold, named in the closing message.
+  CString repeats;
   for (const fs::path& file : files) {
     if (progress && ProgressCancelled()) break;
     if (kPcCapacity - m_nPcCount - restored < 1) {
@@ -229,27 +312,43 @@ void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
       full = true;
       break;
     }
-    if (ReadVcalendarFile(WideOf(file.string())) == 0) ++restored;
-    else ++failures;
+    const int result = ReadVcalendarFile(WideOf(file.string()));
+    if (result == 0) {
+      ++restored;
+    } else {
+      ++failures;
+      if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) {
+        if (!repeats.IsEmpty()) repeats += u", ";
+        repeats += WideOf(file.filename().string());
+      }
+    }
     if (progress) ProgressStep(step);
     ++step;
   }
   // A full store has said why the rest was left.
   if (!full) {
-    if (failures)
-      Notice(toolkit::FormatCounts(GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {failures}), 1, 0, 1);
-    else
+    if (failures) {
+      CString text = toolkit::FormatCounts(GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {failures});
+      if (!repeats.IsEmpty()) text += CString(u"\n") + toolkit::FormatText(GetString(u"CAL_VCS_REPEAT_NOT_HELD"), repeats);
+      Notice(text, 1, 0, 1);
+    } else {
       Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
+    }
   }
   ShowStore(m_nCurLocation, m_nCurView);
 }
 
 int CAgendaPaneDlg::ReadVcalendarFile(const CString& path) {
   _MEC_CALENDAR entry{};
+  // A repeat no entry can hold (one that ends, every second week ...) is not
+  // turned into one that never ends: the file is not restored.
   if (const int decoded = DecodeVcsFile(path, entry); decoded != 0) return decoded;
   // A file with no entry in it decodes to an empty record without a date:
-  // there is nothing to restore.
-  if (entry.StartDate == 0) return -1;
+  // there is nothing to restore. Nor is there in one whose date or time
+  // names no day or time of day.
+  if (entry.StartDate == 0 || !files::IsDate(entry.StartDate) || (entry.EndDate != 0 && !files::IsDate(entry.EndDate)) ||
+      !files::IsTime(entry.StartTime) || !files::IsTime(entry.EndTime))
+    return -1;
   entry.nSaveMode = 0;
   entry.Location = kLocationPc;
   // A file whose entry the store refused is not restored.

@@ -24,11 +24,42 @@ namespace calendar {
 // The whole XML backup of `entries`, in their order.
 std::string XmlBackupDocument(const std::vector<_MEC_CALENDAR>& entries);
 
-// The entries of an XML backup file (UTF-8 path), one zeroed record per
-// ITEM child of the document's first element, in document order; nothing
-// when the file does not load as XML. The file may begin with a byte-order
-// mark; no document type or outside entity is read.
-std::optional<std::vector<_MEC_CALENDAR>> ReadXmlBackupFile(const std::string& path);
+// Why an XML backup file is refused as a whole.
+struct XmlBackupFault {
+  enum class Kind {
+    NotABackup,   // no file, no XML, or no ITEM in it
+    TooLarge,     // past kMaxXmlBackupBytes, or more ITEMs than the reader takes
+    Missing,      // a required element is not there (or was renamed)
+    NoNumber,     // a number field holds no decimal number
+    NoStore,      // eLocation names no store of the calendar (1 or 2)
+    NoDate,       // a date names no day (a start is always needed)
+    NoTime,       // a time names no time of day
+    OutOfRange,   // AllDay, Repeat or an AlarmType past its values
+  };
+  Kind kind = Kind::NotABackup;
+  int item = 0;         // the ITEM, from 1; 0 for the file
+  std::string element;  // its name
+  std::string value;    // its text, at most 40 bytes of it
+};
+
+struct XmlBackupRead {
+  std::vector<_MEC_CALENDAR> entries;
+  std::optional<XmlBackupFault> fault;  // set: no entry is taken
+};
+
+// A backup of one store holds at most its entries; files past this size
+// are refused before they are read.
+inline constexpr size_t kMaxXmlBackupBytes = 32u << 20;
+
+// The entries of an XML backup file (UTF-8 path), one fresh record per ITEM
+// child of the document's first element, in document order, each checked
+// whole: the elements eLocation (1 or 2), uIndex, Subject, Address,
+// Description, StartDate (a day), EndDate (0 or a day), StartTime, EndTime
+// (times of day) and AllDay (0 or 1) must be there, Repeat (0 to 6) and five
+// AlarmType (0 to 15) may be. The first fault refuses the file; so do more
+// than `maxItems` items. The file may begin with a byte-order mark; no
+// document type or outside entity is read.
+XmlBackupRead ReadXmlBackupFile(const std::string& path, size_t maxItems);
 
 // "PC_" or "Phone_" for a store, as the vCalendar backup names its files.
 const char* VcsFilePrefix(int location);

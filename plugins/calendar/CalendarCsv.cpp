@@ -23,11 +23,6 @@ void AppendPadded(std::u16string& line, std::u16string_view text, size_t width) 
   line.push_back(u',');
 }
 
-std::u16string_view TrimLeadingBlanks(std::u16string_view cell) {
-  cell.remove_prefix(std::min(cell.find_first_not_of(u' '), cell.size()));
-  return cell;
-}
-
 // The record's text up to its terminator, never past its 1000 characters.
 std::u16string_view RecordText(const char16_t* text) {
   size_t n = 0;
@@ -45,12 +40,18 @@ bool TimesLeftOut(const _MEC_CALENDAR& e) { return e.EndDate == 0 || e.AllDay !=
 
 }  // namespace
 
-std::u16string CellText(const char16_t* text) {
-  std::u16string out(RecordText(text));
-  for (char16_t& c : out) {
-    if (c == u',') c = u'.';
-    else if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+std::u16string CellText(const char16_t* text, char16_t separator) {
+  const std::u16string_view plain = RecordText(text);
+  bool quoted = !plain.empty() && plain.front() == u' ';
+  for (char16_t c : plain)
+    if (c == separator || c == u',' || c == u'"' || c == u'\r' || c == u'\n') quoted = true;
+  if (!quoted) return std::u16string(plain);
+  std::u16string out(1, u'"');
+  for (char16_t c : plain) {
+    if (c == u'"') out += u'"';
+    out += c;
   }
+  out += u'"';
   return out;
 }
 
@@ -99,9 +100,9 @@ std::u16string EntryLine(Format format, const _MEC_CALENDAR& e) {
       line += text;
       line += u"\t ";
     };
-    cell(CellText(e.Subject));
-    cell(CellText(e.Local));
-    cell(CellText(e.Description));
+    cell(CellText(e.Subject, u'\t'));
+    cell(CellText(e.Local, u'\t'));
+    cell(CellText(e.Description, u'\t'));
     cell(DateCell(e.StartDate));
     cell(startTime);
     cell(DateCell(e.EndDate));
@@ -128,7 +129,7 @@ std::u16string EntryLine(Format format, const _MEC_CALENDAR& e) {
   cell(Number(e.Location));
   for (const WCHAR* text : {e.Subject, e.Local, e.Description}) {
     line += u' ';
-    line += CellText(text);
+    line += CellText(text, u',');
     line += u',';
   }
   line += u"\r\n";
@@ -145,48 +146,111 @@ std::string FileBytes(std::u16string_view text) {
   return bytes;
 }
 
-std::vector<std::u16string> Lines(std::string_view bytes) {
+std::u16string FileText(std::string_view bytes) {
   size_t i = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                      static_cast<unsigned char>(bytes[1]) == 0xFE
                  ? 2
                  : 0;
+  std::u16string text;
+  text.reserve((bytes.size() - i) / 2);
+  for (; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return text;
+}
+
+std::vector<std::u16string> Lines(std::string_view bytes) {
+  const std::u16string text = FileText(bytes);
   std::vector<std::u16string> lines;
-  std::u16string line;
-  bool open = false;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const auto c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    if (c == u'\n') {
-      if (!line.empty() && line.back() == u'\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-    } else {
-      line.push_back(c);
-      open = true;
-    }
-  }
-  if (open) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    const bool last = end == std::u16string::npos;
+    if (last) end = text.size();
+    std::u16string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == u'\r') line.pop_back();
     lines.push_back(std::move(line));
+    start = end + 1;
   }
   return lines;
 }
 
-std::vector<std::u16string> SplitCells(std::u16string_view line, char16_t separator, size_t count) {
-  std::vector<std::u16string> cells;
-  cells.reserve(count);
-  size_t pos = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = line.find(separator, pos);
-    if (at == std::u16string_view::npos) break;
-    cells.emplace_back(line.substr(pos, at - pos));
-    pos = at;
-    while (pos < line.size() && line[pos] == separator) ++pos;
+RecordReader::RecordReader(std::u16string_view text, Format format) : text_(text), format_(format) {}
+
+bool RecordReader::Next(std::vector<std::u16string>& cells, bool& blank) {
+  const size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char16_t separator = format_ == Format::Csv ? u'\t' : u',';
+  line_ = nextLine_;
+  cells.clear();
+  // Where a line ends: at its LF, or its CR LF.
+  auto lineEnd = [&](size_t at) { return at >= n || text_[at] == u'\n' || (text_[at] == u'\r' && at + 1 < n && text_[at + 1] == u'\n'); };
+  auto passLineEnd = [&](size_t& at) {
+    if (at < n && text_[at] == u'\r') ++at;
+    if (at < n && text_[at] == u'\n') {
+      ++at;
+      ++nextLine_;
+    }
+  };
+  size_t i = pos_;
+  blank = lineEnd(i);
+  bool first = true;
+  while (!lineEnd(i)) {
+    // The CSV file's first cell (the subject) keeps its blanks; every other
+    // cell loses the ones it begins with.
+    size_t at = i;
+    if (!(first && format_ == Format::Csv))
+      while (at < n && text_[at] == u' ') ++at;
+    std::u16string cell;
+    bool taken = false;
+    if (at < n && text_[at] == u'"') {
+      std::u16string value;
+      int breaks = 0;
+      size_t k = at + 1;
+      bool closed = false;
+      while (k < n) {
+        if (text_[k] == u'"') {
+          if (k + 1 < n && text_[k + 1] == u'"') {
+            value += u'"';
+            k += 2;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        if (text_[k] == u'\n') ++breaks;
+        value += text_[k++];
+      }
+      size_t after = k + 1;
+      while (closed && after < n && text_[after] == u' ') ++after;
+      if (closed && (lineEnd(after) || text_[after] == separator)) {
+        cell = std::move(value);
+        nextLine_ += breaks;
+        i = after;
+        taken = true;
+      }
+    }
+    if (!taken) {
+      // As it stands, up to the separator or the line's end.
+      size_t end = at;
+      while (!lineEnd(end) && text_[end] != separator) ++end;
+      cell = std::u16string(text_.substr(at, end - at));
+      if (first && format_ == Format::Csv && cell == u" ") cell.clear();
+      i = end;
+    }
+    first = false;
+    // Text after the last separator is no cell; the separators right after
+    // a cell are passed over.
+    if (i >= n || text_[i] != separator) break;
+    cells.push_back(std::move(cell));
+    while (i < n && text_[i] == separator) ++i;
   }
-  // Cells the line lacks are empty: nothing of another cell fills them.
-  cells.resize(count);
-  return cells;
+  // What is left of the line (text after the last separator) is passed over.
+  while (!lineEnd(i)) ++i;
+  passLineEnd(i);
+  pos_ = i;
+  cells.resize(kTitleKeys.size());
+  return true;
 }
 
 long long ReadNumber(std::u16string_view cell) {
@@ -242,33 +306,27 @@ bool IsDate(int yyyymmdd) {
 
 bool IsTime(int hhmm) { return hhmm >= 0 && hhmm / 100 <= 23 && hhmm % 100 <= 59; }
 
-bool DecodeLine(Format format, std::u16string_view line, _MEC_CALENDAR& e) {
+std::optional<CellFault> DecodeCells(Format format, std::vector<std::u16string> cells, _MEC_CALENDAR& e) {
   const bool csv = format == Format::Csv;
-  std::vector<std::u16string> cells = SplitCells(line, csv ? u'\t' : u',', 15);
-  for (size_t i = 1; i < cells.size(); ++i) cells[i] = std::u16string(TrimLeadingBlanks(cells[i]));
-  // The first cell keeps its blanks: a subject may begin with some. Only
-  // the blank that stands for an empty cell goes (CSV), and a right-aligned
-  // date's padding (text).
-  if (csv && cells[0] == u" ") cells[0].clear();
-  if (!csv && cells[0].starts_with(u"  ")) cells[0] = std::u16string(TrimLeadingBlanks(cells[0]));
+  cells.resize(kTitleKeys.size());
   // Where each field stands in the line.
   enum { kSubject, kLocal, kRemark, kStartDate, kStartTime, kEndDate, kEndTime, kAllDay, kRepeat, kAlarm1, kStore = 14 };
-  auto at = [&](int field) -> const std::u16string& {
-    if (csv) return cells[field];
-    return cells[field >= kStartDate ? field - kStartDate : field + 12];
-  };
+  auto place = [&](int field) -> size_t { return csv || field >= kStartDate ? field - (csv ? 0 : kStartDate) : field + 12; };
+  auto at = [&](int field) -> const std::u16string& { return cells[place(field)]; };
   CopyText(at(kSubject), e.Subject);
   CopyText(at(kLocal), e.Local);
   CopyText(at(kRemark), e.Description);
-  bool real = true;
+  std::optional<CellFault> fault;
   auto date = [&](int field) {
     const int value = ReadDate(at(field));
-    if (!at(field).empty() && !IsDate(value)) real = false;
+    if (!at(field).empty() && !IsDate(value) && !fault)
+      fault = CellFault{CellFault::Kind::NoDate, static_cast<size_t>(field), at(field)};
     return value;
   };
   auto time = [&](int field) {
     const int value = ReadTime(at(field));
-    if (!at(field).empty() && !IsTime(value)) real = false;
+    if (!at(field).empty() && !IsTime(value) && !fault)
+      fault = CellFault{CellFault::Kind::NoTime, static_cast<size_t>(field), at(field)};
     return static_cast<uint16_t>(std::clamp(value, 0, 65535));
   };
   e.StartDate = date(kStartDate);
@@ -289,7 +347,17 @@ bool DecodeLine(Format format, std::u16string_view line, _MEC_CALENDAR& e) {
   }
   inRange(kStore, kLocationPhone, kLocationPc, e.Location);
   e.nSaveMode = 0;
-  return real && (e.Location == kLocationPhone || e.Location == kLocationPc);
+  return fault;
+}
+
+bool DecodeLine(Format format, std::u16string_view line, _MEC_CALENDAR& entry) {
+  std::u16string text(line);
+  text += u'\n';
+  RecordReader reader(text, format);
+  std::vector<std::u16string> cells;
+  bool blank = false;
+  reader.Next(cells, blank);
+  return !DecodeCells(format, std::move(cells), entry);
 }
 
 }  // namespace calendar::files

@@ -12,9 +12,13 @@
 //   alarms 1 to 5, store, each right-aligned in 16 characters and followed
 //   by a comma (the header's titles in 32), then a blank and each of subject,
 //   place and remark with a comma; lines end with CR LF.
-// No cell is quoted: a text's commas become full stops, and its TABs and line
-// breaks blanks, so that every entry stays one line of its cells.
+// A text is written as it is; one that holds the separator, a comma, a
+// double quote or a line break, or begins with a blank, is put in double
+// quotes with each double quote doubled, as spreadsheets and Python's csv
+// module (skipinitialspace) read it. The readers take such cells back, line
+// breaks and all; an entry then spans more than one line of the file.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,9 +43,14 @@ using Titles = std::array<std::u16string, 15>;
 // At most this many entry lines are read from a file.
 inline constexpr int kMaxLines = 1000;
 
-// A text as the files hold it: commas become full stops, TAB, CR and LF
-// blanks; at most 1000 characters of the record.
-std::u16string CellText(const char16_t* text);
+// At most this many bytes are read of a file: 1000 entries of three full
+// texts, all quoted, and room to spare.
+inline constexpr size_t kMaxFileBytes = 16u << 20;
+
+// A text as the files hold it (at most 1000 characters of the record):
+// quoted when it holds `separator`, a comma, a double quote, CR or LF, or
+// begins with a blank.
+std::u16string CellText(const char16_t* text, char16_t separator);
 // yyyymmdd -> "yyyy-mm-dd"; "" for 0.
 std::u16string DateCell(int yyyymmdd);
 // hhmm -> "h:mm".
@@ -53,16 +62,40 @@ std::u16string EntryLine(Format format, const _MEC_CALENDAR& entry);
 // FF FE and the text as UTF-16LE.
 std::string FileBytes(std::u16string_view text);
 
-// The lines of a file's bytes: FF FE (when there) dropped, UTF-16LE decoded
-// (an odd last byte is dropped), split at line feeds with a carriage return
-// before one dropped; a last line feed opens no further line.
+// A file's bytes as text: FF FE (when there) dropped, UTF-16LE decoded (an
+// odd last byte is dropped).
+std::u16string FileText(std::string_view bytes);
+// The lines of a file's bytes (FileText), split at line feeds with a
+// carriage return before one dropped; a last line feed opens no further
+// line. Quotes are not looked at.
 std::vector<std::u16string> Lines(std::string_view bytes);
 
-// The cells of a line: a cell runs up to the next separator, and the
-// separators right after it are passed over; text after the last separator
-// is no cell, and cells the line lacks are empty. Cells come as they stand
-// in the line (blanks included).
-std::vector<std::u16string> SplitCells(std::u16string_view line, char16_t separator, size_t count);
+// The records of a file's text, each its 15 cells: a record ends at a line
+// feed outside quotes (a carriage return before it dropped). A cell runs up
+// to the next separator, and the separators right after it are passed over;
+// text after the last separator is no cell, and cells a record lacks are
+// empty. Every cell but the CSV file's first (the subject, whose one blank
+// alone is an empty cell) loses the blanks it begins with. A cell that then
+// begins with a double quote runs to the closing one, separators and line
+// breaks included, "" standing for one quote, when only blanks follow it up
+// to the separator or the line's end; otherwise, or with no closing quote,
+// the cell is taken as it stands.
+class RecordReader {
+ public:
+  RecordReader(std::u16string_view text, Format format);
+  // The next record's cells; `blank` when it is an empty line. False at the
+  // end of the text.
+  bool Next(std::vector<std::u16string>& cells, bool& blank);
+  // The line (from 1) the last record began on.
+  int Line() const { return line_; }
+
+ private:
+  std::u16string_view text_;
+  Format format_;
+  size_t pos_ = 0;
+  int line_ = 0, nextLine_ = 1;
+};
+
 
 // Reads numbers as C's atoi does: leading blanks, a sign, digits up to the
 // first other character; 0 without digits.
@@ -79,11 +112,21 @@ int ReadTime(std::u16string_view cell);
 bool IsDate(int yyyymmdd);
 bool IsTime(int hhmm);
 
-// One line decoded into `entry`, which the caller zeroed: texts, dates and
-// times always; all day, repeat, alarms and store only when in their ranges;
-// SaveMode 0 (new). False when a date or time cell names no real date or
-// time, or the store is neither the PC nor the phone: such a line is no
-// entry.
+// A cell that makes its line no entry: a date that names no day, a time no
+// time of day. `column` is its place in CSV order (kTitleKeys).
+struct CellFault {
+  enum class Kind { NoDate, NoTime };
+  Kind kind;
+  size_t column;
+  std::u16string value;
+};
+
+// One record's cells (RecordReader) decoded into `entry`, which the caller
+// zeroed: texts, dates and times always; all day, repeat, alarms and store
+// only when in their ranges; SaveMode 0 (new). The first cell that names no
+// real date or time, if any.
+std::optional<CellFault> DecodeCells(Format format, std::vector<std::u16string> cells, _MEC_CALENDAR& entry);
+// One line of a file, as DecodeCells reads it; true when it is an entry.
 bool DecodeLine(Format format, std::u16string_view line, _MEC_CALENDAR& entry);
 
 }  // namespace calendar::files

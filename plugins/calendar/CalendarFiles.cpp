@@ -1,7 +1,7 @@
 // The window's CSV and text files: the export of the selection with its file
-// choice and messages, and the import of a file's lines into the stores
-// they name, within the stores' room, with a progress box and a message that
-// says how many entries came in.
+// choice and messages, and the import of a file into the store shown, checked
+// whole and saved whole or not at all, with a progress box and a message
+// that says how many entries came in and where.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,122 +93,129 @@ void ImportFrom(CAgendaPaneDlg& w, Format format) {
   else w.ReadTextFile(dialog.GetPathName());
 }
 
-// One import: the stores' room, the entry of each line, the progress box
-// and the closing message.
-class ImportRun {
- public:
-  ImportRun(CAgendaPaneDlg& w, Format format) : w_(w), format_(format) {
-    w_.m_nPcCount = Device().PcCount();
-    w_.m_nMeTotal = w_.m_nMeUsed = 0;
-    if (w_.m_nConnectState == kLinkUp) {
-      const PhoneCounts counts = Device().PhoneCount();
-      w_.m_nMeTotal = counts.total;
-      w_.m_nMeUsed = counts.used;
-      // A phone whose counts could not be read is not held to them.
-      phoneCounted_ = counts.total > 0;
-    }
-  }
+// What is wrong with a line, in the user's words: "Line 3: Start:
+// "2024-13-45" is no date."
+CString LineFaultText(CAgendaPaneDlg& w, int line, const files::CellFault& fault) {
+  const CString title = w.GetString(files::kTitleKeys[fault.column]);
+  const CString named = title + u" \"" + CString(fault.value.c_str()) + u"\"";
+  const CString why =
+      w.GetString(fault.kind == files::CellFault::Kind::NoDate ? u"CAL_FILE_NO_DATE" : u"CAL_FILE_NO_TIME");
+  return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_LINE"), line) + u" " + toolkit::FormatText(why, named);
+}
 
-  // The progress box of `total` steps (-1: closed by the import).
-  void OpenProgress(int total) {
-    w_.Notice(w_.GetString(KindOf(format_).progressKey), 8,
-              w_.m_nCurLocation == kLocationPhone ? kOpToPhone : kOpToPc, total, false);
-    progress_ = true;
-    total_ = total;
+// A file into the store the user chose (the one shown): read and checked
+// whole first, so that a line that names no date, more lines than an import
+// takes, or more entries than the store has room for leave the store as it
+// was; then saved, and taken out again when a save fails or the user stops
+// half way. The closing message names the store.
+void Import(CAgendaPaneDlg& w, Format format, const std::u16string& text) {
+  const int target = w.m_nCurLocation == kLocationPhone ? kLocationPhone : kLocationPc;
+  if (target == kLocationPhone && w.m_nConnectState != kLinkUp) {
+    w.Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
+    return;
   }
-
-  // One line of the file; false once the import ends (a store full, the
-  // progress box cancelled).
-  bool Line(std::u16string_view line) {
-    ++read_;
+  auto refuse = [&](const CString& why) { w.Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), why), 1, 0, 1); };
+  files::RecordReader records(text, format);
+  std::vector<std::u16string> cells;
+  bool blank = false;
+  records.Next(cells, blank);  // the titles
+  std::vector<_MEC_CALENDAR> entries;
+  while (records.Next(cells, blank)) {
     // An empty line holds no entry to lose.
-    if (line.empty()) return true;
-    *entry_ = _MEC_CALENDAR{};
-    if (!files::DecodeLine(format_, line, *entry_)) {
-      ++failed_;
-    } else if (!Room(entry_->Location)) {
-      stopped_ = true;
-      return false;
-    } else if (Device().SaveEntry(*entry_) == MEC_ERROR_SUCCESS) {
-      (entry_->Location == kLocationPc ? w_.m_vecPcCalendar : w_.m_vecMeCalendar).push_back(*entry_);
-      ++(entry_->Location == kLocationPc ? savedPc_ : savedPhone_);
-    } else {
-      // A phone gone or refusing: the line is not in, and the message says so.
-      ++failed_;
-    }
-    if (progress_) {
-      if (w_.ProgressCancelled()) {
-        progress_ = false;
-        stopped_ = true;
-        return false;
-      }
-      w_.ProgressStep(++steps_);
-    }
-    return true;
-  }
-
-  // A line passed over unread (past the limit).
-  void Skip() {
-    ++read_;
-    ++failed_;
-  }
-
-  void Finish() {
-    // A box that its count did not close goes now.
-    if (progress_ && (total_ < 0 || steps_ < total_)) w_.ProgressClose();
-    progress_ = false;
-    w_.ShowStore(w_.m_nCurLocation, w_.m_nCurView);
-    const int saved = savedPc_ + savedPhone_;
-    const CString imported = toolkit::FormatCountLabel(w_.GetString(u"CAL_STRING_IMPORTED_MSG"), saved);
-    if (!stopped_ && failed_ == 0) {
-      w_.Notice(imported, 1, 0, 1);
+    if (blank) continue;
+    if (entries.size() == static_cast<size_t>(files::kMaxLines)) {
+      refuse(w.GetString(u"CAL_FILE_TOO_LARGE"));
       return;
     }
-    CString text = w_.GetString(u"CAL_IMPORT_FAILED_TIPS");
-    text += u"\n";
-    text += imported;
-    w_.Notice(text, 1, 0, 1);
+    _MEC_CALENDAR entry{};
+    if (const auto fault = files::DecodeCells(format, std::move(cells), entry)) {
+      refuse(LineFaultText(w, records.Line(), *fault));
+      return;
+    }
+    entry.Location = target;
+    entries.push_back(entry);
   }
-
- private:
-  // Room for one more entry in `location`; when there is none the user is
-  // told and the import ends.
-  bool Room(int location) {
-    const char16_t* full = nullptr;
-    if (location == kLocationPc && kPcCapacity - w_.m_nPcCount - savedPc_ < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-    if (location == kLocationPhone && w_.m_nConnectState == kLinkUp && phoneCounted_ &&
-        w_.m_nMeTotal - w_.m_nMeUsed - savedPhone_ < 1)
-      full = u"CAL_PHONE_NUM_FULL_TIPS";
-    if (!full) return true;
-    if (progress_) w_.ProgressClose();
-    progress_ = false;
-    w_.Notice(w_.GetString(full), 1, 0, 1);
-    return false;
+  const int n = static_cast<int>(entries.size());
+  const bool phoneCounted = w.ReadStoreCounts();
+  if (target == kLocationPc && kPcCapacity - w.m_nPcCount < n) {
+    w.Notice(w.GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+    return;
   }
+  if (target == kLocationPhone && phoneCounted && w.m_nMeTotal - w.m_nMeUsed < n) {
+    w.Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
+    return;
+  }
+  const bool progress = n > 1;
+  if (progress)
+    w.Notice(w.GetString(KindOf(format).progressKey), 8, target == kLocationPhone ? kOpToPhone : kOpToPc, n, false);
+  std::vector<uint32_t> added;
+  bool failed = false;
+  for (_MEC_CALENDAR& entry : entries) {
+    if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) {
+      failed = true;
+      break;
+    }
+    added.push_back(entry.CalendarIndex);
+    if (progress) {
+      if (w.ProgressCancelled()) {
+        failed = true;
+        break;
+      }
+      w.ProgressStep(static_cast<int>(added.size()));
+    }
+  }
+  if (failed) {
+    if (progress) w.ProgressClose();
+    // Half an import is none: what came in goes again.
+    bool whole = true;
+    for (uint32_t index : added)
+      if (Device().DeleteEntry(static_cast<_MEC_LOCATION>(target), index) != MEC_ERROR_SUCCESS) whole = false;
+    if (!whole) {
+      // The window shows the store as it is.
+      (target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(target));
+      w.ShowStore(w.m_nCurLocation, w.m_nCurView);
+    }
+    w.Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
+    return;
+  }
+  auto& list = target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar;
+  list.insert(list.end(), entries.begin(), entries.end());
+  w.ShowStore(w.m_nCurLocation, w.m_nCurView);
+  w.Notice(toolkit::FormatCountLabel(
+               w.GetString(target == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE"), n),
+           1, 0, 1);
+}
 
-  CAgendaPaneDlg& w_;
-  Format format_;
-  // One entry at a time, each decoded into a zeroed record.
-  std::unique_ptr<_MEC_CALENDAR> entry_ = std::make_unique<_MEC_CALENDAR>();
-  bool phoneCounted_ = false;
-  bool progress_ = false;
-  int total_ = 0;
-  int steps_ = 0;
-  int read_ = 0;
-  int failed_ = 0;
-  int savedPc_ = 0, savedPhone_ = 0;
-  bool stopped_ = false;
-};
+enum class Reading { Read, Unreadable, Refused };
 
-// The file's lines; none when it cannot be read.
-bool ReadLines(const CString& path, std::vector<std::u16string>& lines) {
-  if (path.IsEmpty()) return false;
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) return false;
+// The file's text. A file past the size of any export is refused unread,
+// and the user told.
+Reading ReadText(CAgendaPaneDlg& w, const CString& path, std::u16string& text) {
+  if (path.IsEmpty()) return Reading::Unreadable;
+  const std::string native = NativePath(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native, error)) return Reading::Unreadable;
+  if (std::filesystem::file_size(native, error) > files::kMaxFileBytes) {
+    w.Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), w.GetString(u"CAL_FILE_TOO_LARGE")), 1, 0, 1);
+    return Reading::Refused;
+  }
+  std::ifstream in(native, std::ios::binary);
+  if (!in) return Reading::Unreadable;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
-  lines = files::Lines(bytes);
-  return true;
+  if (in.bad()) return Reading::Unreadable;
+  text = files::FileText(bytes);
+  return Reading::Read;
+}
+
+bool ReadFile(CAgendaPaneDlg& w, Format format, const CString& path) {
+  std::u16string text;
+  switch (ReadText(w, path, text)) {
+    case Reading::Read: Import(w, format, text); return true;
+    case Reading::Refused: return true;
+    case Reading::Unreadable: break;
+  }
+  w.Notice(w.GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
+  return false;
 }
 
 }  // namespace
@@ -220,40 +227,5 @@ void CAgendaPaneDlg::ImportText() { ImportFrom(*this, Format::Text); }
 bool CAgendaPaneDlg::WriteCsvFile(const CString& path) { return WriteEntries(*this, Format::Csv, path); }
 bool CAgendaPaneDlg::WriteTextFile(const CString& path) { return WriteEntries(*this, Format::Text, path); }
 
-bool CAgendaPaneDlg::ReadCsvFile(const CString& path) {
-  std::vector<std::u16string> lines;
-  if (!ReadLines(path, lines)) {
-    Notice(GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
-    return false;
-  }
-  ImportRun run(*this, Format::Csv);
-  // The first line holds the titles.
-  if (!lines.empty()) run.OpenProgress(-1);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    // Past the limit the lines are counted, not read.
-    if (static_cast<int>(i) > files::kMaxLines) run.Skip();
-    else if (!run.Line(lines[i])) break;
-  }
-  run.Finish();
-  return true;
-}
-
-bool CAgendaPaneDlg::ReadTextFile(const CString& path) {
-  std::vector<std::u16string> lines;
-  if (!ReadLines(path, lines)) {
-    Notice(GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
-    return false;
-  }
-  ImportRun run(*this, Format::Text);
-  const int data = lines.empty() ? 0 : static_cast<int>(lines.size()) - 1;
-  if (data > files::kMaxLines) {
-    // A file over the limit is left whole: none of its lines comes in.
-    for (int i = 0; i < data; ++i) run.Skip();
-  } else {
-    if (data > 1) run.OpenProgress(data);
-    for (size_t i = 1; i < lines.size(); ++i)
-      if (!run.Line(lines[i])) break;
-  }
-  run.Finish();
-  return true;
-}
+bool CAgendaPaneDlg::ReadCsvFile(const CString& path) { return ReadFile(*this, Format::Csv, path); }
+bool CAgendaPaneDlg::ReadTextFile(const CString& path) { return ReadFile(*this, Format::Text, path); }

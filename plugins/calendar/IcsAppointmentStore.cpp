@@ -15,6 +15,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
+#include "ui/toolkit/OffThread.h"
 
 namespace calendar {
 
@@ -99,13 +100,51 @@ int DayMask(const icalrecurrencetype& rule) {
 
 bool HasDays(const icalrecurrencetype& rule) { return rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX; }
 
+bool Any(const short* values, int size) { return size > 0 && values[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+// Whether `values` holds exactly `one`.
+bool Only(const short* values, int size, int one) {
+  return size > 1 && values[0] == one && values[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 // The repeat of an RRULE in a desktop calendar's numbers; rules of hours,
-// minutes or seconds get a type of their own that no table accepts.
+// minutes or seconds get a type of their own that no table accepts. A rule
+// that ends (COUNT, UNTIL) has no end date to hold; one that names months,
+// days of the month or of the year, weeks or positions other than the
+// start's says more than the numbers do.
 RecurrencePattern PatternOf(const icalrecurrencetype& rule, const AppointmentTime& start) {
   RecurrencePattern p;
   p.interval = rule.interval > 0 ? rule.interval : 1;
+  p.noEndDate = rule.count == 0 && icaltime_is_null_time(rule.until);
+  if (char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&rule))) {
+    p.text = Wide(text);
+    icalmemory_free_buffer(text);
+  }
+  const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
+  const bool monthly = rule.freq == ICAL_MONTHLY_RECURRENCE;
+  p.more = Any(rule.by_second, ICAL_BY_SECOND_SIZE) || Any(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+           Any(rule.by_hour, ICAL_BY_HOUR_SIZE) || Any(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+           Any(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || Any(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+  if (Any(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) &&
+      !((monthly || yearly) && !HasDays(rule) && Only(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE, start.day)))
+    p.more = true;
+  if (Any(rule.by_month, ICAL_BY_MONTH_SIZE) && !(yearly && Only(rule.by_month, ICAL_BY_MONTH_SIZE, start.month)))
+    p.more = true;
+  // Days with a place in the month ("2TU") belong to monthly rules only, and
+  // there only the start's own weekday in the start's own week.
+  for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    const int position = icalrecurrencetype_day_position(rule.by_day[i]);
+    if (position == 0) continue;
+    if (!monthly || i > 0 || rule.by_day[1] != ICAL_RECURRENCE_ARRAY_MAX || position != (start.day - 1) / 7 + 1 ||
+        icalrecurrencetype_day_day_of_week(rule.by_day[i]) != WeekdayOf(start))
+      p.more = true;
+  }
   switch (rule.freq) {
-    case ICAL_DAILY_RECURRENCE: p.type = kRecursDaily; break;
+    case ICAL_DAILY_RECURRENCE:
+      p.type = kRecursDaily;
+      // Days named in a daily rule: on those days only (working days).
+      p.dayOfWeekMask = DayMask(rule);
+      break;
     case ICAL_WEEKLY_RECURRENCE:
       p.type = kRecursWeekly;
       p.dayOfWeekMask = HasDays(rule) ? DayMask(rule) : 1 << (WeekdayOf(start) - 1);
@@ -238,6 +277,16 @@ void IcsAppointment::Read(icalcomponent* event) {
   if (icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
     recurring_ = true;
     pattern_ = PatternOf(icalproperty_get_rrule(rrule), start_);
+    // A second rule, added dates or left-out ones: an entry repeats by one
+    // rule alone, on every day it names.
+    for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY}) {
+      icalproperty* other = icalcomponent_get_first_property(event, kind);
+      if (kind == ICAL_RRULE_PROPERTY && other) other = icalcomponent_get_next_property(event, kind);
+      if (other) {
+        pattern_.more = true;
+        pattern_.text += u"; " + Wide(icalproperty_kind_to_string(kind));
+      }
+    }
   }
 }
 
@@ -325,6 +374,52 @@ size_t LastCalendarEnd(const std::string& text) {
   return found;
 }
 
+// Lines past the standard's 75 octets, folded as writers are asked to fold
+// them ("\r\n " every 74 bytes): a reader unfolds them to the same line.
+std::string FoldLongLines(const std::string& text) {
+  constexpr size_t kLongest = 998, kPiece = 74;
+  std::string out;
+  bool folded = false;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    // The line's text, its CR LF left out.
+    size_t content = end;
+    if (content > start && text[content - 1] == '\n') --content;
+    if (content > start && text[content - 1] == '\r') --content;
+    if (content - start > kLongest) {
+      if (!folded) out.assign(text, 0, start);
+      folded = true;
+      for (size_t at = start; at < content; at += kPiece) {
+        if (at > start) out += "\r\n ";
+        out.append(text, at, std::min(kPiece, content - at));
+      }
+      out.append(text, content, end - content);
+    } else if (folded) {
+      out.append(text, start, end - start);
+    }
+    start = end;
+  }
+  return folded ? out : text;
+}
+
+// Whether each time zone of the calendar changes at most once a year by its
+// rules: no zone changes more often, and working out a time in a zone whose
+// rule changes it every day since year 1 takes the parser minutes.
+bool ZonesChangeYearly(icalcomponent* calendar) {
+  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
+       zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+           p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+        if (icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 IcsAppointmentStore::IcsAppointmentStore(std::string path, bool exporting)
@@ -346,12 +441,25 @@ StoreOpened IcsAppointmentStore::Open() {
     tail_ = "END:VCALENDAR\r\n";
     return StoreOpened::Opened;
   }
-  if (!std::filesystem::is_regular_file(status) || !ReadWhole(path_, bytes)) return StoreOpened::NoApplication;
-  icalcomponent* root = icalparser_parse_string(bytes.c_str());
+  if (!std::filesystem::is_regular_file(status)) return StoreOpened::NoApplication;
+  if (std::filesystem::file_size(path_, error) > kMaxFileBytes) return StoreOpened::TooLarge;
+  if (!ReadWhole(path_, bytes)) return StoreOpened::NoApplication;
+  icalcomponent* root = nullptr;
+  // The parser's time grows with the square of a line's length: an unfolded
+  // line of megabytes would hold the window for minutes. Folded as the
+  // standard asks writers to fold, the same text parses at once, and off
+  // the window's thread.
+  toolkit::RunOffThread([&] { root = icalparser_parse_string(FoldLongLines(bytes).c_str()); });
   const std::vector<icalcomponent*> calendars = Calendars(root);
   if (calendars.empty()) {
     if (root) icalcomponent_free(root);
     return StoreOpened::NoCalendarFolder;
+  }
+  for (icalcomponent* calendar : calendars) {
+    if (!ZonesChangeYearly(calendar)) {
+      icalcomponent_free(root);
+      return StoreOpened::Unusable;
+    }
   }
   if (exporting_) {
     icalcomponent_free(root);

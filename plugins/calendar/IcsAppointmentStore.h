@@ -13,7 +13,10 @@
 // file anew through a temporary file, so it never holds half an event.
 //
 // A file that cannot be read opens as NoApplication, one without a
-// VCALENDAR (or that is no iCalendar at all) as NoCalendarFolder.
+// VCALENDAR (or that is no iCalendar at all) as NoCalendarFolder, one past
+// kMaxFileBytes as TooLarge, and one whose time zones change more often
+// than yearly as Unusable. The file is parsed off the window's thread, its
+// over-long lines folded first.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,10 @@ namespace calendar {
 
 class IcsAppointmentStore : public AppointmentStore {
  public:
+  // Files of the desktop calendars hold a few hundred bytes an event: this is
+  // room for thousands, more than the stores take.
+  static constexpr size_t kMaxFileBytes = 8u << 20;
+
   // `path` in UTF-8.
   IcsAppointmentStore(std::string path, bool exporting);
   ~IcsAppointmentStore() override;

@@ -799,8 +799,9 @@ TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProg
   std::set<std::string> whole;
   for (uint32_t memory : {5u, 6u, 7u})
     for (const auto& m : phone_.Messages().Messages(memory)) whole.insert(m.kind == 0 ? m.subject + "|" : "|" + m.data);
-  // The messages are read slowly enough that the quit comes in the middle.
-  phone_.SetReplyDelay(0x0E23, 5);
+  // From the 100th message read on, the phone keeps its answers: the quit
+  // comes in the middle of the load however fast the machine is.
+  phone_.HoldOnCommand(0x0E23, 100);
   ASSERT_TRUE(adb_.Start());
   std::string why;
   ASSERT_TRUE(PlugIn(&why)) << why;
@@ -822,7 +823,11 @@ TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProg
                             kLimitMs));
   ASSERT_NE(main.dlg().BasicView()->WaitWindow(), nullptr) << "the load ended before the quit";
 
-  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), {}, IDOK, {}, [](HWND ask) {
+  // The phone answers again once the quit is under way (its question is
+  // up): the quit then meets a load that is running, not one that waits
+  // for an answer.
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), {}, IDOK, {}, [this](HWND ask) {
+                    phone_.ReleaseHeld();
                     PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                   }});
   PostMessageW(main.hwnd(), WM_COMMAND, 32785, 0);

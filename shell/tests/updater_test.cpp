@@ -16,8 +16,8 @@
 #include "platform/window/testing.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
-#include "shell/UpdaterCommand.h"
 #include "shell/tests/shell_fixture.h"
+#include "updater/link/UpdateSettings.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ namespace vt = velmar::testing;
 namespace fs = std::filesystem;
 
 TEST(UpdaterCommand, FieldsSitAtTheirOffsetsTerminatedAndCutAtACharacterBoundary) {
-  shell::UpdaterTexts texts;
+  updater::UpdateSettings texts;
   // 62 ASCII bytes, then a 3-byte character that would end past byte 63.
-  texts.device = std::string(62, 'D') + "\xE2\x82\xAC" + "tail";
-  texts.software = "SW 1.2";
-  texts.firmware = "FW";
-  texts.imei = "356938035643809";
-  texts.group = std::string(100, 'G');
-  auto record = shell::BuildUpdaterCommand(2, 3, texts);
+  texts.device = std::u16string(62, u'D') + u"\u20AC" + u"tail";
+  texts.softwareVersion = u"SW 1.2";
+  texts.firmwareVersion = u"FW";
+  texts.imeiId = u"356938035643809";
+  texts.clintGroup = std::u16string(100, u'G');
+  auto record = updater::EncodeCommand(updater::CommandFromSettings(2, 3, texts));
   ASSERT_EQ(record.size(), 1100u);
   std::vector<uint8_t> expected(1100, 0);
   expected[0] = 2;
@@ -211,3 +211,28 @@ TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswere
 }
 
 }  // namespace
+
+// The real update options window: shown from the Set menu in the main
+// window's place, its Check now reaches the updater at once through the main
+// window, and OK stores the switch and brings the main window back.
+TEST_F(UpdaterTest, CheckNowInTheUpdateOptionsWindowHasTheUpdaterCheck) {
+  folder_.ReplacePlugin("RenewalPane", velmar::test::BuildBinDir() / "UIPlugIn" / "RenewalPane.so");
+  folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE_SETTING", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  SendMessageW(main.hwnd(), WM_COMMAND, 32809, 0);
+  HWND window = nullptr;
+  main.dlg().Plugin(shell::SLOT_UPDATE_OPTIONS)->GetWindowHandle(&window, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1008)));
+  EXPECT_EQ(Count("command 2 1 device=Demo Phone"), 1u);
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1006)));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1010)));
+  EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main.hwnd()); }));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::ini::ReadString(
+                velmar::Utf8ToUtf16((folder_.path() / "UpdateCfg.ini").string()), u"UPDATE", u"ENABLE_UPDATE", u"")),
+            "0");
+}

@@ -413,6 +413,10 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
       dropOn_.erase(d);
       drop = true;
     }
+    if (auto h = holdOn_.find(id); h != holdOn_.end() && --h->second <= 0) {
+      holdOn_.erase(h);
+      held_.insert(id);
+    }
     auto h = handlers_.find(id);
     if (h != handlers_.end()) handler = h->second;
     auto c = canned_.find(id);
@@ -585,6 +589,12 @@ void PhoneSim::Hold(uint16_t id, bool on) {
   else held_.erase(id);
 }
 
+void PhoneSim::HoldOnCommand(uint16_t id, int nth) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (nth > 0) holdOn_[id] = nth;
+  else holdOn_.erase(id);
+}
+
 void PhoneSim::ReleaseHeld() {
   std::vector<std::pair<std::shared_ptr<Conn>, std::vector<uint8_t>>> held;
   {
@@ -637,6 +647,7 @@ void PhoneSim::ClearBehaviour() {
   canned_.clear();
   noise_.clear();
   dropOn_.clear();
+  holdOn_.clear();
 }
 
 size_t PhoneSim::CommandsReceived(uint16_t id) const {

@@ -96,6 +96,10 @@ class PhoneSim {
   void RefuseOnCommand(uint16_t id, int nth);
   void Silence(uint16_t id, bool on = true);   // no reply at all
   void Hold(uint16_t id, bool on = true);      // keep replies until ReleaseHeld
+  // From the `nth` command of this id from now on (1: the next), replies to
+  // it are kept until ReleaseHeld, as Hold does: a load caught in its
+  // middle whatever the machine's speed. 0 forgets it.
+  void HoldOnCommand(uint16_t id, int nth);
   void ReleaseHeld();
   void SetCannedReply(uint16_t id, Reply reply);
   // A hostile phone's list that does not end where its store does: the
@@ -172,6 +176,7 @@ class PhoneSim {
   MessageStore messages_{model_.messageStore};
   RecordStore records_{model_.recordStore};
   std::map<uint16_t, int> dropOn_;  // id -> commands of that id still to come before the drop
+  std::map<uint16_t, int> holdOn_;  // id -> commands of that id still to come before the first held
   std::map<uint16_t, int> delays_;
   std::set<uint16_t> refused_, silenced_, held_;
   std::map<uint16_t, Reply> canned_;

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "device/store/cardformats/CardStrings.h"
 #include "device/store/cardformats/CardText.h"
+#include "device/types/CardFormats.h"
 #include "device/store/cardformats/VcardText.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -25,6 +28,15 @@ constexpr size_t kMaxLine = 3071;         // longer lines end the reading
 constexpr size_t kMaxDateValue = 100;     // dates, rules and entry kinds are cut to this
 // Encoded lines stay within the usual 76 characters, "=" of a soft break included.
 constexpr size_t kQuotedLineWidth = 75;
+// A property with the lines folded onto it is kept up to this many bytes;
+// the rest of it is read past. (A text field holds 1000 characters, at most
+// 3000 bytes of UTF-8 and 9000 quoted-printable.)
+constexpr size_t kMaxLogicalLine = 64 * 1024;
+// The last day the calendar holds: a repeat that ends after it never ends
+// for the calendar.
+constexpr int32_t kLastCalendarDay = 20381231;
+
+enum class RuleDialect { Phone, Standard };
 
 // ---- dates and times
 
@@ -223,15 +235,47 @@ void AppendDateTime(std::string& out, std::string_view name, int32_t date, uint1
   out += "\r\n";
 }
 
-const char* RepeatRule(int32_t repeatType) {
-  switch (repeatType) {
-    case 1: return "RRULE:D1";
-    case 2: return "RRULE:D2";
-    case 3: return "RRULE:W1";
-    case 4: return "RRULE:MD2";
-    case 5: return "RRULE:MD1";
-    case 6: return "RRULE:YM1";
-    default: return nullptr;
+// 0 Sunday .. 6 Saturday of a date yyyymmdd; -1 for no date.
+int WeekdayOf(int32_t date) {
+  SYSTEMTIME t;
+  long long minutes = 0;
+  if (!ToSystemTime(date, 0, t) || !CivilMinutes(date, 0, minutes)) return -1;
+  const long long days = minutes / 1440;  // 1 January 1970 was a Thursday
+  return static_cast<int>(((days % 7) + 7 + 4) % 7);
+}
+
+constexpr const char* kWeekdayNames[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+// The repeat rule of an entry. The phone takes its own dialect (a bare word
+// that never ends: "D2" every working day, "MD2" monthly on the n-th
+// weekday); every other reader takes vCalendar 1.0's rules, in which "D2"
+// is every second day and a rule without "#0" ends after two times.
+std::string RepeatRule(const _MEC_CALENDAR& entry, RuleDialect dialect) {
+  if (dialect == RuleDialect::Phone) {
+    switch (entry.RepeatType) {
+      case 1: return "D1";
+      case 2: return "D2";
+      case 3: return "W1";
+      case 4: return "MD2";
+      case 5: return "MD1";
+      case 6: return "YM1";
+      default: return {};
+    }
+  }
+  switch (entry.RepeatType) {
+    case 1: return "D1 #0";
+    case 2: return "W1 MO TU WE TH FR #0";
+    // Without a list the start's own weekday, day and month: the start is
+    // written in UTC, which may lie on another day than the entry's.
+    case 3: return "W1 #0";
+    case 4: {
+      const int weekday = WeekdayOf(entry.StartDate);
+      if (weekday < 0) return "MP1 #0";
+      return "MP1 " + std::to_string((entry.StartDate % 100 - 1) / 7 + 1) + "+ " + kWeekdayNames[weekday] + " #0";
+    }
+    case 5: return "MD1 #0";
+    case 6: return "YM1 #0";
+    default: return {};
   }
 }
 
@@ -245,7 +289,7 @@ const char* EntryKindName(int32_t kind) {
   }
 }
 
-std::string EncodeEntry(const _MEC_CALENDAR& entry) {
+std::string EncodeEntry(const _MEC_CALENDAR& entry, RuleDialect dialect) {
   std::string out;
   auto line = [&out](std::string_view text) {
     out += text;
@@ -265,7 +309,7 @@ std::string EncodeEntry(const _MEC_CALENDAR& entry) {
   AppendText(out, "LOCATION", entry.Local);
   AppendText(out, "DESCRIPTION", entry.Description);
   AppendText(out, "SUMMARY", entry.Subject);
-  if (const char* rule = RepeatRule(entry.RepeatType)) line(rule);
+  if (const std::string rule = RepeatRule(entry, dialect); !rule.empty()) line("RRULE:" + rule);
   // Without it an event or an anniversary comes back as an appointment.
   line(std::string("X-EPOCAGENDAENTRYTYPE:") + EntryKindName(entry.nEntryKind));
   line("PRIORITY:0");
@@ -339,16 +383,102 @@ void SetText(WCHAR* field, std::string_view utf8) {
   Utf8ToUtf16Bounded(utf8, field, kTextFieldUnits);
 }
 
-int32_t RepeatTypeOf(std::string_view rule, int32_t current) {
-  std::string_view word = rule.substr(0, rule.find(' '));
-  if (word.empty()) return current;
-  switch (word[0]) {
-    case 'D': return word == "D2" ? 2 : 1;
-    case 'W': return 3;
-    case 'M': return word == "MD2" ? 4 : 5;
-    case 'Y': return 6;
-    default: return current;
+// The words of a rule, split at blanks.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = text.find_first_not_of(" \t", pos);
+    if (start == std::string_view::npos) break;
+    size_t end = text.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = text.size();
+    words.push_back(CardUpperCopy(text.substr(start, end - start)));
+    pos = end;
   }
+  return words;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+int WeekdayNumber(std::string_view word) {
+  for (int i = 0; i < 7; ++i)
+    if (word == kWeekdayNames[i]) return i;
+  return -1;
+}
+
+// The repeat kind a vCalendar 1.0 rule means for an entry starting on
+// `startDate` (local), or -1 when no kind means it: a rule that ends (a
+// count, or an end date the calendar reaches), an interval other than 1,
+// days other than the start's, or a rule it does not know.
+int32_t RepeatOfRule(std::string_view rule, int32_t startDate) {
+  std::vector<std::string> words = Words(rule);
+  if (words.empty()) return -1;
+  // The phone's dialect and the suite's older files: one word that never
+  // ends ("D2" every working day, "MD2" monthly on the weekday).
+  if (words.size() == 1) {
+    static const std::pair<const char*, int32_t> kDialect[] = {{"D1", 1}, {"D2", 2},  {"W1", 3},
+                                                               {"MD1", 5}, {"MD2", 4}, {"YM1", 6}};
+    for (const auto& [word, kind] : kDialect)
+      if (words[0] == word) return kind;
+  }
+  const std::string& head = words[0];
+  const size_t digits = head.find_first_of("0123456789");
+  if (digits == std::string::npos || !AllDigits(std::string_view(head).substr(digits))) return -1;
+  const std::string frequency = head.substr(0, digits);
+  // An interval other than 1: every second week, every third month ...
+  if (LeadingInt(std::string_view(head).substr(digits)) != 1) return -1;
+  std::vector<std::string> modifiers(words.begin() + 1, words.end());
+  // The end: "#0" never; "#n" after n times; a date. Without one the rule
+  // never ends, as the phone and the suite's older files meant it.
+  if (!modifiers.empty()) {
+    const std::string& last = modifiers.back();
+    if (last[0] == '#') {
+      if (!AllDigits(std::string_view(last).substr(1)) || LeadingInt(std::string_view(last).substr(1)) != 0) return -1;
+      modifiers.pop_back();
+    } else if (last.size() >= 8 && AllDigits(std::string_view(last).substr(0, 8))) {
+      if (LeadingInt(std::string_view(last).substr(0, 8)) <= kLastCalendarDay) return -1;
+      modifiers.pop_back();
+    }
+  }
+  const int weekday = WeekdayOf(startDate);
+  if (weekday < 0) return -1;
+  const int day = startDate % 100, month = startDate / 100 % 100;
+  if (frequency == "D") return modifiers.empty() ? 1 : -1;
+  if (frequency == "W") {
+    if (modifiers.empty()) return 3;
+    int mask = 0;
+    for (const std::string& m : modifiers) {
+      const int n = WeekdayNumber(m);
+      if (n < 0) return -1;
+      mask |= 1 << n;
+    }
+    if (mask == 0x3E) return 2;  // Monday to Friday
+    return mask == 1 << weekday ? 3 : -1;
+  }
+  if (frequency == "MP") {
+    if (modifiers.empty()) return 4;
+    const std::string week = std::to_string((day - 1) / 7 + 1) + "+";
+    return modifiers.size() == 2 && modifiers[0] == week && WeekdayNumber(modifiers[1]) == weekday ? 4 : -1;
+  }
+  if (frequency == "MD") {
+    if (modifiers.empty()) return 5;
+    return modifiers.size() == 1 && AllDigits(modifiers[0]) && LeadingInt(modifiers[0]) == day ? 5 : -1;
+  }
+  if (frequency == "YM") {
+    if (modifiers.empty()) return 6;
+    return modifiers.size() == 1 && AllDigits(modifiers[0]) && LeadingInt(modifiers[0]) == month ? 6 : -1;
+  }
+  if (frequency == "YD") {
+    if (modifiers.empty()) return 6;
+    long long first = 0, start = 0;
+    if (!AllDigits(modifiers[0]) || modifiers.size() != 1 || !CivilMinutes(startDate / 10000 * 10000 + 101, 0, first) ||
+        !CivilMinutes(startDate, 0, start))
+      return -1;
+    return LeadingInt(modifiers[0]) == (start - first) / 1440 + 1 ? 6 : -1;
+  }
+  return -1;
 }
 
 int32_t EntryKindOf(std::string_view kind) {
@@ -357,14 +487,14 @@ int32_t EntryKindOf(std::string_view kind) {
   return 0;  // "APPOINTMENT" and anything unknown
 }
 
-void Apply(const std::string& name, const std::string& value, _MEC_CALENDAR& entry) {
+void Apply(const std::string& name, const std::string& value, _MEC_CALENDAR& entry, std::string& rule) {
   std::string_view shortValue = std::string_view(value).substr(0, kMaxDateValue);
   if (name == "DTSTART") parse_vcal_date_time(shortValue, entry.StartDate, entry.StartTime);
   else if (name == "DTEND") parse_vcal_date_time(shortValue, entry.EndDate, entry.EndTime);
   else if (name == "LOCATION") SetText(entry.Local, value);
   else if (name == "DESCRIPTION") SetText(entry.Description, value);
   else if (name == "SUMMARY") SetText(entry.Subject, value);
-  else if (name == "RRULE") entry.RepeatType = RepeatTypeOf(shortValue, entry.RepeatType);
+  else if (name == "RRULE") rule = shortValue;  // read once the start is known
   else if (name == "X-EPOCAGENDAENTRYTYPE") entry.nEntryKind = EntryKindOf(shortValue);
   // DTSTAMP, AALARM, STATUS, PRIORITY and every other name change nothing.
 }
@@ -390,14 +520,58 @@ bool SplitProperty(const std::string& line, std::string& name, Parameters& param
   return !value.empty();
 }
 
-int32_t DecodeEntry(LineReader& lines, std::FILE* file, _MEC_CALENDAR& entry) {
+// Logical lines: a line that starts with a blank continues the one before
+// (folding), the blank dropped.
+class Unfolder {
+ public:
+  explicit Unfolder(LineReader& lines) : lines_(lines) {}
+
+  bool Next(std::string& line) {
+    if (!Physical(line)) return false;
+    std::string more;
+    // After a quoted-printable soft break the next line is the value's, as
+    // it stands (a blank at its start is text).
+    while (!SoftBreak(line) && Physical(more)) {
+      if (more.empty() || (more[0] != ' ' && more[0] != '\t')) {
+        held_ = std::move(more);
+        holding_ = true;
+        break;
+      }
+      if (line.size() < kMaxLogicalLine) line.append(more, 1, kMaxLogicalLine - line.size());
+    }
+    return true;
+  }
+
+ private:
+  static bool SoftBreak(const std::string& line) {
+    if (line.empty() || line.back() != '=') return false;
+    return CardUpperCopy(std::string_view(line).substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+  }
+
+  bool Physical(std::string& line) {
+    if (holding_) {
+      holding_ = false;
+      line = std::move(held_);
+      return true;
+    }
+    return lines_.Next(line);
+  }
+
+  LineReader& lines_;
+  std::string held_;
+  bool holding_ = false;
+};
+
+int32_t DecodeEntry(LineReader& physical, std::FILE* file, _MEC_CALENDAR& entry) {
   std::string line;
   // A file that ends before its first two lines holds no entry; one that
   // cannot be read at all (a folder) is refused.
-  if (!lines.Next(line)) return file && std::ferror(file) ? -1 : 0;
+  if (!physical.Next(line)) return file && std::ferror(file) ? -1 : 0;
   if (line != "BEGIN:VCALENDAR") return -1;
-  if (!lines.Next(line)) return 0;
+  if (!physical.Next(line)) return 0;
   if (line != "VERSION:1.0") return -1;
+  Unfolder lines(physical);
+  std::string rule;
   while (lines.Next(line)) {
     if (line == "END:VCALENDAR") break;
     if (line == "BEGIN:VEVENT" || line == "END:VEVENT") continue;
@@ -409,12 +583,16 @@ int32_t DecodeEntry(LineReader& lines, std::FILE* file, _MEC_CALENDAR& entry) {
       while (!value.empty() && value.back() == '=') {
         value.pop_back();  // soft line break: the value goes on in the next line
         if (!lines.Next(next)) break;
-        value += next;
+        if (value.size() < kMaxLogicalLine) value.append(next, 0, kMaxLogicalLine - value.size());
       }
       value = velmar::QuotedPrintableDecode(value);
     }
-    Apply(name, value, entry);
+    Apply(name, value, entry, rule);
   }
+  if (rule.empty()) return 0;
+  const int32_t repeat = RepeatOfRule(rule, entry.StartDate);
+  if (repeat < 0) return CARDFORMATS_CALENDAR_REPEAT_NOT_HELD;
+  entry.RepeatType = repeat;
   return 0;
 }
 
@@ -423,7 +601,7 @@ int32_t DecodeEntry(LineReader& lines, std::FILE* file, _MEC_CALENDAR& entry) {
 
 VELMAR_EXPORT int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path) {
   if (!entry || !path) return -1;
-  std::string text = velmar::cards::EncodeEntry(*entry);
+  std::string text = velmar::cards::EncodeEntry(*entry, velmar::cards::RuleDialect::Standard);
   // A cut file would restore as a different entry: a failed write leaves none.
   return velmar::cards::WriteWholeFile(velmar::cards::NativePath(path).c_str(), text) ? 0 : -1;
 }
@@ -441,7 +619,7 @@ VELMAR_EXPORT int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDA
 }
 
 __attribute__((visibility("default"))) std::string EncodeCalendarTovCalendarText(const _MEC_CALENDAR& entry) {
-  return velmar::cards::EncodeEntry(entry);
+  return velmar::cards::EncodeEntry(entry, velmar::cards::RuleDialect::Phone);
 }
 
 __attribute__((visibility("default"))) int32_t DecodeCalendarFromvCalendarText(std::string_view text,

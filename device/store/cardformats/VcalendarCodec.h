@@ -16,17 +16,29 @@ enum VcalendarCodecOrdinal : unsigned {
 // Appointments (nEntryKind 0) carry their start and end in UTC ("Z" form);
 // events and anniversaries carry their dates with the time "T000000". Texts
 // holding line breaks or other control characters are written
-// quoted-printable. Returns 0 when written; -1 when an argument is null or the
-// file cannot be created or fully written. The entry is not changed.
+// quoted-printable. The repeat is vCalendar 1.0's rule that never ends
+// ("D1 #0", "W1 MO TU WE TH FR #0", "W1 #0", "MP1 2+ TU #0", "MD1 #0",
+// "YM1 #0"), as other programs read it. Returns 0 when written; -1 when an
+// argument is null or the file cannot be created or fully written. The entry
+// is not changed.
 extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path);
 
 // Zeroes the entry and reads a vCalendar 1.0 file into it: start, end (UTC
 // times turned into local time), place, notes, title, repeat rule and entry
-// kind. Every property line counts wherever it stands, up to the first
-// "END:VCALENDAR"; a later line overrides an earlier one. Returns 0, also for
-// a file without an entry; -1 when an argument is null (nothing touched), the
-// file cannot be opened, or its first two lines are not exactly
-// "BEGIN:VCALENDAR" and "VERSION:1.0".
+// kind. A line that starts with a blank continues the one before (folding).
+// Every property line counts wherever it stands, up to the first
+// "END:VCALENDAR"; a later line overrides an earlier one. The repeat rule
+// becomes the repeat kind that means the same for the entry's start: a
+// vCalendar 1.0 rule that never ends ("#0", no end, or an end after the
+// calendar's last day, 2038-12-31) every day, on working days, weekly, monthly
+// on the start's weekday or date, or yearly; one word alone is the phone's
+// dialect and the suite's older files ("D2" every working day, "MD2" monthly
+// on the weekday). Returns 0, also for a file without an entry;
+// CARDFORMATS_CALENDAR_REPEAT_NOT_HELD (-2) when no repeat kind means its rule
+// (a count or an end, an interval other than 1, other days than the start's,
+// an unknown rule), the rest of the entry read and its repeat 0; -1 when an
+// argument is null (nothing touched), the file cannot be opened, or its first
+// two lines are not exactly "BEGIN:VCALENDAR" and "VERSION:1.0".
 extern "C" int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry);
 
 using PFN_EncodeCalendarTovCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);

@@ -100,6 +100,16 @@ TEST(Paths, StagedFilesHonourTheUmask) {
   umask(077);
   ASSERT_TRUE(velmar::ReplaceFileContents(dir.File("group"), "y"));
   EXPECT_EQ(bits("group"), 0604u);
+  // A link is replaced by a file of the mode asked for; the file it led to
+  // stays as it was and lends it nothing.
+  umask(022);
+  ASSERT_EQ(symlink(dir.File("everybody").c_str(), dir.File("link").c_str()), 0);
+  ASSERT_TRUE(velmar::ReplaceFileContents(dir.File("link"), "z", 0600));
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(bits("link"), 0600u);
+  EXPECT_EQ(velmar::test::ReadFile(dir.File("everybody")), "x");
   umask(before);
 }
 

@@ -113,20 +113,35 @@ class FakeDevice : public CalendarDevice {
   // Run on the load's thread.
   std::function<void()> duringLoad, afterProgress;
   _MEC_ERROR loadAnswer = MEC_ERROR_SUCCESS;
-  // Saved entries, as handed over; a new one gets the next index.
+  // Saved entries, as handed over; a new one gets the next index. With
+  // `keeps` a saved entry also joins `entries`, as a store holds it; the
+  // `failSave`-th save from now (1 the next) fails.
   std::vector<_MEC_CALENDAR> saved;
   _MEC_ERROR saveAnswer = MEC_ERROR_SUCCESS;
+  bool keeps = false;
+  int failSave = 0;
   _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) override {
     if (saveAnswer != MEC_ERROR_SUCCESS) return saveAnswer;
+    if (failSave > 0 && --failSave == 0) return MEC_ERROR_FAILURE;
     if (entry.nSaveMode == 0) entry.CalendarIndex = static_cast<uint32_t>(100 + saved.size());
     saved.push_back(entry);
+    if (keeps) entries[entry.Location].push_back(entry);
     return MEC_ERROR_SUCCESS;
+  }
+  // The stores' records, byte for byte, as a dump of the store gives them.
+  std::string Dump() {
+    std::string bytes;
+    for (auto& [location, list] : entries)
+      for (const _MEC_CALENDAR& e : list) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return bytes;
   }
   // Deletions asked, as "location:index"; the indexes in `refuseDelete`
   // fail and stay.
   std::vector<std::string> deleted;
   std::vector<uint32_t> refuseDelete;
   _MEC_ERROR deleteAllAnswer = MEC_ERROR_SUCCESS;
+  // The stores that cannot be emptied.
+  std::vector<int> refuseDeleteAll;
   _MEC_ERROR DeleteEntry(_MEC_LOCATION location, UINT index) override {
     if (std::find(refuseDelete.begin(), refuseDelete.end(), index) != refuseDelete.end()) return MEC_ERROR_FAILURE;
     deleted.push_back(std::to_string(location) + ":" + std::to_string(index));
@@ -137,6 +152,8 @@ class FakeDevice : public CalendarDevice {
   }
   _MEC_ERROR DeleteAll(_MEC_LOCATION location) override {
     if (deleteAllAnswer != MEC_ERROR_SUCCESS) return deleteAllAnswer;
+    if (std::find(refuseDeleteAll.begin(), refuseDeleteAll.end(), location) != refuseDeleteAll.end())
+      return MEC_ERROR_FAILURE;
     deleted.push_back(std::to_string(location) + ":all");
     entries[location].clear();
     return MEC_ERROR_SUCCESS;

@@ -157,6 +157,12 @@ TEST(AppointmentTables, RepeatsBothWays) {
       {{kRecursWeekly, 1, 6}, 0},  // two days a week
       {{kRecursDaily, 2, 0}, 0},    {{kRecursMonthly, 3, 0}, 0}, {{kRecursMonthNth, 2, 0}, 0},
       {{kRecursYearNth, 1, 0}, 0},  {{-1, 1, 0}, 0},
+      // A daily rule on Monday to Friday is every working day; other days
+      // are no kind.
+      {{kRecursDaily, 1, kMondayToFriday}, 2}, {{kRecursDaily, 1, 2}, 0},
+      // A rule that ends, or says more than the numbers do, is refused.
+      {{kRecursDaily, 1, 0, false}, 0},        {{kRecursWeekly, 1, kMondayToFriday, false}, 0},
+      {{kRecursYearly, 1, 0, true, true}, 0},
   };
   for (const auto& t : told)
     EXPECT_EQ(RepeatOfPattern(t.pattern).value_or(0), t.repeat) << t.pattern.type << "/" << t.pattern.interval;
@@ -167,7 +173,7 @@ TEST(AppointmentTables, AppointmentsBecomeEntries) {
   auto read = [&](AppointmentData d, _MEC_CALENDAR& e) {
     e = {};
     MemoryAppointment item(calendar, std::move(d), false);
-    return ReadAppointment(item, e);
+    return ReadAppointment(item, e) == AppointmentRead::Read;
   };
   _MEC_CALENDAR e;
   AppointmentData d = Item(u"Review");
@@ -194,17 +200,38 @@ TEST(AppointmentTables, AppointmentsBecomeEntries) {
   ASSERT_TRUE(read(d, e));
   EXPECT_EQ(e.AlarmNum, 0);
   EXPECT_EQ(e.AlarmType1, 0);
-  // Day 0 of the desktop calendars and before it: no date.
-  d.start = {1899, 12, 30, 0, 0, 0};
-  d.end = {};
-  ASSERT_TRUE(read(d, e));
-  EXPECT_EQ(e.StartDate, 0);
-  EXPECT_EQ(e.EndDate, 0);
+  // Day 0 of the desktop calendars and before it is no start, and an
+  // appointment without one no entry; nor is one whose start or end names
+  // no day of the calendar (a month 38, a year past 9999 that would
+  // overflow the date's number).
+  struct {
+    AppointmentTime start, end;
+  } noTimes[] = {
+      {{1899, 12, 30, 0, 0, 0}, {}},
+      {{}, {2024, 1, 31, 10, 30, 0}},
+      {{2024, 38, 5, 9, 0, 0}, {}},
+      {{2024, 1, 31, 9, 30, 0}, {1918558, 11, 24, 9, 30, 0}},
+      {{2024, 1, 31, 24, 0, 0}, {}},
+      {{2024, 1, 0, 9, 0, 0}, {}},
+  };
+  for (const auto& t : noTimes) {
+    d.start = t.start;
+    d.end = t.end;
+    e = {};
+    MemoryAppointment item(calendar, d, false);
+    EXPECT_EQ(ReadAppointment(item, e), AppointmentRead::NoTime) << t.start.year << "-" << t.start.month;
+  }
   d.start = {1899, 12, 30, 0, 1, 0};
+  d.end = {};
   ASSERT_TRUE(read(d, e));
   EXPECT_EQ(e.StartDate, 18991230);
   EXPECT_EQ(e.StartTime, 1);
-  EXPECT_FALSE(read(Item(u"Fortnightly", kRecursWeekly, 2, 2), e));
+  EXPECT_EQ(e.EndDate, 0);
+  {
+    MemoryAppointment item(calendar, Item(u"Fortnightly", kRecursWeekly, 2, 2), false);
+    e = {};
+    EXPECT_EQ(ReadAppointment(item, e), AppointmentRead::RepeatNotHeld);
+  }
   EXPECT_EQ(U8(std::u16string(e.Subject)), "Fortnightly");
 
   // Texts are cut to the 1000 characters a field holds, never inside a
@@ -398,9 +425,13 @@ TEST_F(AppointmentExchangeTest, AStoreThatCannotBeUsedIsToldAndNothingIsDone) {
 }
 
 TEST_F(AppointmentExchangeTest, TheImportAddsToTheCurrentStoreAndRefusesRepeatsItCannotKeep) {
-  calendar_.items = {Item(u"One"), Item(u"Fortnightly", kRecursWeekly, 2, 2), Item(u"Weekly", kRecursWeekly, 1, 8)};
+  calendar_.items = {Item(u"One"), Item(u"Fortnightly", kRecursWeekly, 2, 2), Item(u"Weekly", kRecursWeekly, 1, 8),
+                     Item(u"Undated")};
   calendar_.items[0].reminderSet = true;
   calendar_.items[0].reminderMinutes = 15;
+  // The store names the rule it could not give as a pattern.
+  calendar_.items[1].pattern.text = u"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO";
+  calendar_.items[3].start = {};
   Open();
   Command(kCmdImportOutlook);
   EXPECT_EQ(asked_, std::vector<bool>{false});
@@ -409,9 +440,14 @@ TEST_F(AppointmentExchangeTest, TheImportAddsToTheCurrentStoreAndRefusesRepeatsI
   EXPECT_EQ(device_.saved[0].Location, kLocationPc);
   EXPECT_EQ(device_.saved[0].AlarmType1, 4);
   EXPECT_EQ(device_.saved[1].RepeatType, 3);
-  EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1",
-                               "tell \"Fortnightly\" repeats in a way the calendar cannot keep; it was not imported.",
-                               "step 2", "step 3", "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
+  EXPECT_EQ(dlg_->told,
+            (Lines{"progress 12/4", "step 1",
+                   "tell \"Fortnightly\" repeats in a way the calendar cannot keep; it was not imported.\n"
+                   "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO",
+                   "step 2", "step 3",
+                   "tell \"Undated\" has no start the calendar can hold (no date, or none of the calendar); it was not "
+                   "imported.",
+                   "step 4", "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
   EXPECT_EQ(List().GetItemCount(), 2);
 
   // All of them kept; one appointment needs no progress box.

@@ -231,86 +231,74 @@ TEST(CalendarXmlDocument, AnEmptyStoreIsTheDeclarationAndAnEmptyRoot) {
 
 TEST(CalendarXmlDocument, ReadsFilesBackFieldByField) {
   velmar::test::TempDir dir;
+  // The golden file's first entry, and a second whose repeat and alarms the
+  // writer left out (values no entry holds): the alarms close up.
+  std::vector<_MEC_CALENDAR> entries = GoldenEntries();
+  entries[1].Location = kLocationPhone;
+  const std::string written = XmlBackupDocument(entries);
+  std::string renamedRoot = written;
+  renamedRoot.replace(renamedRoot.find("<root>"), 6, "<backup><note/>");
+  renamedRoot.replace(renamedRoot.find("</root>"), 7, "</backup>");
   struct Case {
     const char* name;
     std::string bytes;
-    size_t items;
   } cases[] = {
-      {"as written", kGolden, 2},
-      {"with a byte-order mark", std::string("\xEF\xBB\xBF") + kGolden, 2},
-      {"another root name, other children passed over",
-       "<backup><ITEM><uIndex>4</uIndex></ITEM><note/><ITEM/></backup>", 2},
+      {"as written", written},
+      {"with a byte-order mark", "\xEF\xBB\xBF" + written},
+      {"another root name, other children passed over", renamedRoot},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     velmar::test::WriteFile(dir.path() / "f.xml", c.bytes);
-    const auto items = ReadXmlBackupFile((dir.path() / "f.xml").string());
-    ASSERT_TRUE(items);
-    ASSERT_EQ(items->size(), c.items);
+    const XmlBackupRead read = ReadXmlBackupFile((dir.path() / "f.xml").string(), 2);
+    ASSERT_FALSE(read.fault);
+    ASSERT_EQ(read.entries.size(), 2u);
+    const _MEC_CALENDAR& a = read.entries[0];
+    EXPECT_EQ(a.Location, kLocationPc);
+    EXPECT_EQ(a.CalendarIndex, 3u);
+    EXPECT_EQ(U8(a.Subject), "Dentist & <Co>");
+    EXPECT_EQ(U8(a.Local), "Room \"4\"");
+    EXPECT_EQ(U8(a.Description), "line 1\r\nline 2");
+    EXPECT_EQ(a.StartDate, 20121224);
+    EXPECT_EQ(a.EndTime, 1045);
+    EXPECT_EQ(a.AllDay, 1);
+    EXPECT_EQ(a.RepeatType, 5);
+    EXPECT_EQ(a.AlarmType1, 3);
+    EXPECT_EQ(a.AlarmType2, 9);
+    EXPECT_EQ(a.AlarmNum, 2);
+    const _MEC_CALENDAR& b = read.entries[1];
+    EXPECT_EQ(b.Location, kLocationPhone);
+    EXPECT_EQ(U8(b.Subject), "M\xC3\xBCller");
+    EXPECT_EQ(b.RepeatType, 0);
+    EXPECT_EQ(b.AlarmType1, 1);
+    EXPECT_EQ(b.AlarmType2, 0);
+    EXPECT_EQ(b.AlarmType4, 15);
+    EXPECT_EQ(b.AlarmNum, 2);
   }
-  velmar::test::WriteFile(dir.path() / "f.xml", std::string("\xEF\xBB\xBF") + kGolden);
-  const auto items = *ReadXmlBackupFile((dir.path() / "f.xml").string());
-  const _MEC_CALENDAR& a = items[0];
-  EXPECT_EQ(a.Location, kLocationPc);
-  EXPECT_EQ(a.CalendarIndex, 3u);
-  EXPECT_EQ(U8(a.Subject), "Dentist & <Co>");
-  EXPECT_EQ(U8(a.Local), "Room \"4\"");
-  EXPECT_EQ(U8(a.Description), "line 1\r\nline 2");
-  EXPECT_EQ(a.StartDate, 20121224);
-  EXPECT_EQ(a.EndTime, 1045);
-  EXPECT_EQ(a.AllDay, 1);
-  EXPECT_EQ(a.RepeatType, 5);
-  EXPECT_EQ(a.AlarmType1, 3);
-  EXPECT_EQ(a.AlarmType2, 9);
-  EXPECT_EQ(a.AlarmNum, 2);
-  const _MEC_CALENDAR& b = items[1];
-  EXPECT_EQ(b.Location, 3);
-  EXPECT_EQ(U8(b.Subject), "M\xC3\xBCller");
-  EXPECT_EQ(b.RepeatType, 0);
-  // The alarms left out close up: 1 and 15 come first.
-  EXPECT_EQ(b.AlarmType1, 1);
-  EXPECT_EQ(b.AlarmType2, 0);
-  EXPECT_EQ(b.AlarmType4, 15);
-  EXPECT_EQ(b.AlarmNum, 2);
-}
-
-TEST(CalendarXmlDocument, EachItemStartsEmptyAndBadValuesAreLeft) {
-  velmar::test::TempDir dir;
-  const std::string longText(1200, 'x');
-  velmar::test::WriteFile(dir.path() / "f.xml",
-                          "<root><ITEM><eLocation>1</eLocation><Subject>First</Subject><AllDay>1</AllDay>"
-                          "<Repeat>3</Repeat><AlarmType>4</AlarmType></ITEM>"
-                          "<ITEM><eLocation>9</eLocation><AllDay>2</AllDay><Repeat>7</Repeat>"
-                          "<AlarmType>16</AlarmType><AlarmType>-1</AlarmType><Address>" +
-                              longText + "</Address></ITEM></root>");
-  const auto items = *ReadXmlBackupFile((dir.path() / "f.xml").string());
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(U8(items[0].Subject), "First");
-  EXPECT_EQ(items[0].AlarmNum, 1);
-  const _MEC_CALENDAR& b = items[1];
-  EXPECT_EQ(b.Location, 3);
-  EXPECT_EQ(U8(b.Subject), "");
-  EXPECT_EQ(b.AllDay, 0);
-  EXPECT_EQ(b.RepeatType, 0);
-  EXPECT_EQ(b.AlarmType1, 0);
-  EXPECT_EQ(b.AlarmNum, 0);
-  EXPECT_EQ(U8(b.Local), std::string(1000, 'x'));
+  // A longer text is cut to the field.
+  _MEC_CALENDAR longer = entries[0];
+  velmar::test::WriteFile(dir.path() / "f.xml", XmlBackupDocument({longer}));
+  std::string bytes = velmar::test::ReadFile(dir.path() / "f.xml");
+  bytes.replace(bytes.find("Room"), 4, std::string(1200, 'x'));
+  velmar::test::WriteFile(dir.path() / "f.xml", bytes);
+  const XmlBackupRead read = ReadXmlBackupFile((dir.path() / "f.xml").string(), 1);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(U8(read.entries[0].Local), std::string(1000, 'x'));
 }
 
 TEST(CalendarXmlDocument, AFileReachesNothingOutsideIt) {
   velmar::test::TempDir dir;
   velmar::test::WriteFile(dir.path() / "secret.txt", "SECRET");
-  velmar::test::WriteFile(dir.path() / "f.xml",
-                          "<?xml version=\"1.0\"?>\n<!DOCTYPE root [<!ENTITY s SYSTEM \"file://" +
-                              (dir.path() / "secret.txt").string() +
-                              "\">]>\n<root><ITEM><eLocation>2</eLocation><Subject>&s;</Subject></ITEM></root>");
-  const auto items = ReadXmlBackupFile((dir.path() / "f.xml").string());
-  ASSERT_TRUE(items);
-  ASSERT_EQ(items->size(), 1u);
-  EXPECT_EQ(U8((*items)[0].Subject).find("SECRET"), std::string::npos);
-  velmar::test::WriteFile(dir.path() / "bad.xml", "<root><ITEM>");
-  EXPECT_FALSE(ReadXmlBackupFile((dir.path() / "bad.xml").string()));
-  EXPECT_FALSE(ReadXmlBackupFile((dir.path() / "missing.xml").string()));
+  std::string document = XmlBackupDocument({Full(3, kLocationPc, u"PLACE")});
+  document.replace(document.find("PLACE"), 5, "&s;");
+  document.replace(0, document.find("<root>"),
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE root [<!ENTITY s SYSTEM \"file://" +
+                       (dir.path() / "secret.txt").string() + "\">]>\n");
+  velmar::test::WriteFile(dir.path() / "f.xml", document);
+  const XmlBackupRead read = ReadXmlBackupFile((dir.path() / "f.xml").string(), 10);
+  ASSERT_FALSE(read.fault);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(U8(read.entries[0].Subject).find("SECRET"), std::string::npos);
 }
 
 TEST(CalendarTexts, APathGoesOnlyWhereTheTextAsksForIt) {
@@ -329,8 +317,9 @@ TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
   AnswerPicker(file);
   Command(kCmdBackupPc);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")});
-  auto items = *ReadXmlBackupFile(file.string());
-  EXPECT_EQ(Subjects(items), "Dentist@2 Gym@2 ");
+  EXPECT_EQ(Subjects(ReadXmlBackupFile(file.string(), 10).entries), "Dentist@2 Gym@2 ");
+  // A backup is private data: the owner's alone.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   // The file exists: asked with its path; Cancel keeps it as it was.
   const std::string before = velmar::test::ReadFile(file);
@@ -350,7 +339,7 @@ TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
   AnswerPicker(file);
   Command(kCmdBackupPhone);
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_BACKUP_MESSAGE"));
-  EXPECT_TRUE(ReadXmlBackupFile(file.string())->empty());
+  EXPECT_EQ(velmar::test::ReadFile(file), XmlBackupDocument({}));
 }
 
 TEST_F(CalendarBackupTest, ABackupThatCannotBeWrittenSaysSo) {
@@ -363,46 +352,36 @@ TEST_F(CalendarBackupTest, ABackupThatCannotBeWrittenSaysSo) {
 
 // ----------------------------------------------------------- XML restore
 
-TEST_F(CalendarBackupTest, RestoreEmptiesOnlyTheStoresTheFileNamesAfterAsking) {
+TEST_F(CalendarBackupTest, RestoreReplacesOnlyTheStoresTheFileNamesAfterAsking) {
   const std::vector<_MEC_CALENDAR> pc = {Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")};
   const std::vector<_MEC_CALENDAR> phone = {Full(3, kLocationPhone, u"Call"), Full(5, kLocationPhone, u"Lunch")};
   const auto pcFile = folder_ / "pc.xml", phoneFile = folder_ / "phone.xml", oneFile = folder_ / "one.xml";
-  velmar::test::WriteFile(pcFile, XmlBackupDocument(pc));
-  velmar::test::WriteFile(phoneFile, XmlBackupDocument(phone));
+  velmar::test::WriteFile(pcFile, XmlBackupDocument({Full(1, kLocationPc, u"Old dentist")}));
+  velmar::test::WriteFile(phoneFile, XmlBackupDocument({Full(3, kLocationPhone, u"Old call"), phone[1]}));
   velmar::test::WriteFile(oneFile, XmlBackupDocument({phone[1]}));
-  velmar::test::WriteFile(folder_ / "damaged.xml", XmlBackupDocument(pc).substr(0, 200));
-  velmar::test::WriteFile(folder_ / "empty.xml", XmlBackupDocument({}));
-  const std::string ask = "ask " + T(u"CAL_MSG_RESTORE1"), ok = "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"),
-                    failed = "tell " + T(u"CAL_IMPORT_FAILED_TIPS");
+  const std::string ask = "ask " + T(u"CAL_MSG_RESTORE1"), ok = "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK");
   struct Case {
     const char* name;
     std::filesystem::path file;
     int answer;
-    int pcCount;
     std::vector<std::string> told;
     std::vector<std::string> deleted;
     const char* pcAfter;
     const char* phoneAfter;
   } cases[] = {
-      {"a PC backup while the PC is shown", pcFile, 1, 0,
-       {ask, "progress 12/2", "step 1", "step 2", ok}, {"2:all"}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
-      {"a phone backup while the PC is shown", phoneFile, 1, 0,
-       {ask, "progress 12/2", "step 1", "step 2", ok}, {"1:all"}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
-      {"one item: no progress box", oneFile, 1, 0, {ask, ok}, {"1:all"}, "Dentist@2 Gym@2 ", "Lunch@1 "},
-      {"Cancel at the question", pcFile, 2, 0, {ask}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
-      {"a damaged file", folder_ / "damaged.xml", 1, 0, {failed}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
-      {"a file without an item", folder_ / "empty.xml", 1, 0, {failed}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
-      {"a full PC store", pcFile, 1, 1000,
-       {ask, "progress 12/2", "close", "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS"), failed}, {"2:all"}, "",
-       "Call@1 Lunch@1 "},
+      {"a PC backup while the PC is shown", pcFile, 1, {ask, ok}, {"2:all"}, "Old dentist@2 ", "Call@1 Lunch@1 "},
+      {"a phone backup while the PC is shown", phoneFile, 1, {ask, "progress 12/2", "step 1", "step 2", ok},
+       {"1:all"}, "Dentist@2 Gym@2 ", "Old call@1 Lunch@1 "},
+      {"one item: no progress box", oneFile, 1, {ask, ok}, {"1:all"}, "Dentist@2 Gym@2 ", "Lunch@1 "},
+      {"Cancel at the question", pcFile, 2, {ask}, {}, "Dentist@2 Gym@2 ", "Call@1 Lunch@1 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Stores(pc, phone);
     SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    device_.keeps = true;
     device_.deleted.clear();
     device_.saved.clear();
-    device_.pcCount = c.pcCount;
     dlg_->told.clear();
     dlg_->answers = {c.answer};
     AnswerPicker(c.file);
@@ -411,34 +390,177 @@ TEST_F(CalendarBackupTest, RestoreEmptiesOnlyTheStoresTheFileNamesAfterAsking) {
     EXPECT_EQ(device_.deleted, c.deleted);
     EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), c.pcAfter);
     EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), c.phoneAfter);
+    EXPECT_EQ(Subjects(device_.entries[kLocationPc]), c.pcAfter);
+    EXPECT_EQ(Subjects(device_.entries[kLocationPhone]), c.phoneAfter);
     // The all view shows the PC store as it is now.
     EXPECT_EQ(dlg_->m_nCurView, kViewAll);
     EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), c.pcAfter);
   }
 }
 
-TEST_F(CalendarBackupTest, ItemsAreSavedAsReadAndAFailedSaveIsTold) {
+TEST_F(CalendarBackupTest, ItemsAreSavedAsReadWithTheirAlarmsCounted) {
   Stores({}, {});
+  device_.keeps = true;
+  _MEC_CALENDAR alarms = Full(4, kLocationPc, u"Has two");
+  alarms.AlarmType1 = 3;
+  alarms.AlarmType2 = 9;
   const auto file = folder_ / "f.xml";
-  velmar::test::WriteFile(file,
-                          "<root><ITEM><eLocation>2</eLocation><Subject>Has one</Subject><AlarmType>3</AlarmType>"
-                          "<AlarmType>9</AlarmType></ITEM><ITEM><eLocation>2</eLocation></ITEM>"
-                          "<ITEM><eLocation>0</eLocation><Subject>SIM</Subject></ITEM></root>");
+  velmar::test::WriteFile(file, XmlBackupDocument({alarms, Full(5, kLocationPc, u"")}));
   dlg_->ReadXmlBackup(W(file.string()));
-  ASSERT_EQ(device_.saved.size(), 3u);
-  EXPECT_EQ(U8(device_.saved[0].Subject), "Has one");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(U8(device_.saved[0].Subject), "Has two");
   EXPECT_EQ(device_.saved[0].AlarmNum, 2);
-  EXPECT_EQ(U8(device_.saved[1].Subject), "");
-  // Held as the file asks: saved with its location, kept in no list.
-  EXPECT_EQ(device_.saved[2].Location, 0);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Has one@2 @2 ");
+  EXPECT_EQ(device_.saved[0].nSaveMode, 0);
+  EXPECT_EQ(device_.saved[1].AlarmNum, 0);
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Has two@2 @2 ");
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
+}
 
-  device_.saveAnswer = MEC_ERROR_FAILURE;
+// Damaged backups: each refused with its fault named before anything
+// changed; both stores are, byte for byte, what they were.
+TEST_F(CalendarBackupTest, DamagedBackupsAreRefusedAndEveryStoreStaysAsItWas) {
+  const std::vector<_MEC_CALENDAR> pc = {Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")};
+  const std::vector<_MEC_CALENDAR> phone = {Full(3, kLocationPhone, u"Call")};
+  const std::string good = XmlBackupDocument({Full(1, kLocationPc, u"A"), Full(2, kLocationPhone, u"B")});
+  // `good` with the first `from` after `after` replaced.
+  auto damaged = [&](const std::string& from, const std::string& to, size_t after = 0) {
+    std::string bytes = good;
+    bytes.replace(bytes.find(from, after), from.size(), to);
+    return bytes;
+  };
+  const size_t second = good.find("<ITEM>", good.find("<ITEM>") + 1);
+  // A file of `n` PC entries.
+  auto many = [](int n) {
+    const std::string one = XmlBackupDocument({Full(1, kLocationPc, u"A")});
+    const std::string item = one.substr(one.find("<ITEM>"), one.find("</root>") - one.find("<ITEM>"));
+    std::string bytes = "<root>";
+    for (int i = 0; i < n; ++i) bytes += item;
+    return bytes + "</root>";
+  };
+  auto refused = [&](const std::string& why) {
+    return "tell " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_RESTORE_REFUSED"), W(why)));
+  };
+  auto entry = [&](int n, const char16_t* key, const std::string& named) {
+    return U8(toolkit::FormatCountLabel(dlg_->GetString(u"CAL_FILE_ITEM"), n)) + " " +
+           U8(toolkit::FormatText(dlg_->GetString(key), W(named)));
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string told;
+  } cases[] = {
+      {"a location that is no number", damaged("<eLocation>2<", "<eLocation>x<"),
+       refused(entry(1, u"CAL_FILE_NO_NUMBER", "eLocation \"x\""))},
+      {"a location of no calendar store", damaged("<eLocation>2<", "<eLocation>0<"),
+       refused(entry(1, u"CAL_FILE_NO_STORE", "eLocation \"0\""))},
+      {"a start date written as a date", damaged("20121224", "2024-03-05"),
+       refused(entry(1, u"CAL_FILE_NO_NUMBER", "StartDate \"2024-03-05\""))},
+      {"a renamed start date", damaged("<StartDate>20121224</StartDate>", "<BeginDate>20121224</BeginDate>", second),
+       refused(entry(2, u"CAL_FILE_MISSING", "StartDate"))},
+      {"no subject", damaged("<Subject>A</Subject>", ""), refused(entry(1, u"CAL_FILE_MISSING", "Subject"))},
+      {"a start date of -5", damaged(">20121224<", ">-5<"), refused(entry(1, u"CAL_FILE_NO_DATE", "StartDate \"-5\""))},
+      {"a start time of 9999", damaged(">930<", ">9999<"), refused(entry(1, u"CAL_FILE_NO_TIME", "StartTime \"9999\""))},
+      {"the 30th of February", damaged(">20121224<", ">20240230<", second),
+       refused(entry(2, u"CAL_FILE_NO_DATE", "StartDate \"20240230\""))},
+      {"an end at 24:00", damaged("<EndTime>1045<", "<EndTime>2400<", second),
+       refused(entry(2, u"CAL_FILE_NO_TIME", "EndTime \"2400\""))},
+      {"all day 2", damaged("<AllDay>0<", "<AllDay>2<"), refused(entry(1, u"CAL_FILE_OUT_OF_RANGE", "AllDay \"2\""))},
+      {"alarm 16", damaged("<AlarmType>0<", "<AlarmType>16<"),
+       refused(entry(1, u"CAL_FILE_OUT_OF_RANGE", "AlarmType \"16\""))},
+      {"no XML", good.substr(0, 300), refused(T(u"CAL_FILE_NOT_BACKUP"))},
+      {"no item", XmlBackupDocument({}), refused(T(u"CAL_FILE_NOT_BACKUP"))},
+      // The phone holds 100: no more than 1100 items are read.
+      {"more items than the stores hold", many(1101), refused(T(u"CAL_FILE_TOO_LARGE"))},
+      {"more PC items than the PC holds", many(1001), "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS")},
+  };
+  device_.phone = {100, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stores(pc, phone);
+    SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    device_.keeps = true;
+    device_.deleted.clear();
+    const std::string before = device_.Dump();
+    const auto file = folder_ / "damaged.xml";
+    velmar::test::WriteFile(file, c.bytes);
+    dlg_->told.clear();
+    AnswerPicker(file);
+    Command(kCmdRestorePc);
+    EXPECT_EQ(dlg_->told, std::vector<std::string>{c.told});
+    EXPECT_TRUE(device_.deleted.empty());
+    EXPECT_TRUE(device_.Dump() == before);
+    EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Dentist@2 Gym@2 ");
+  }
+
+  // A file past the size a backup has is not read at all; phone items
+  // without the phone are not restored.
+  const auto large = folder_ / "large.xml";
+  velmar::test::WriteFile(large, good);
+  std::filesystem::resize_file(large, kMaxXmlBackupBytes + 1);
   dlg_->told.clear();
-  dlg_->ReadXmlBackup(W(file.string()));
-  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_IMPORT_FAILED_TIPS"));
-  EXPECT_TRUE(dlg_->m_vecPcCalendar.empty());
+  dlg_->ReadXmlBackup(W(large.string()));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{refused(T(u"CAL_FILE_TOO_LARGE"))});
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+  velmar::test::WriteFile(folder_ / "both.xml", good);
+  const std::string before = device_.Dump();
+  dlg_->told.clear();
+  dlg_->ReadXmlBackup(W((folder_ / "both.xml").string()));
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_RESTORE_NO_PHONE")});
+  EXPECT_TRUE(device_.Dump() == before);
+}
+
+// A file of both stores: the phone is replaced first; when the PC then
+// cannot be emptied, or a save or the user stops half way, every store gets
+// back what it held (as new entries of the same content).
+TEST_F(CalendarBackupTest, AFailureHalfWayPutsBothStoresBack) {
+  const std::vector<_MEC_CALENDAR> pc = {Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")};
+  const std::vector<_MEC_CALENDAR> phone = {Full(3, kLocationPhone, u"Call"), Full(4, kLocationPhone, u"Lunch")};
+  const auto file = folder_ / "both.xml";
+  velmar::test::WriteFile(file, XmlBackupDocument({Full(1, kLocationPc, u"New PC"), Full(2, kLocationPhone, u"New phone"),
+                                                   Full(5, kLocationPc, u"New PC 2")}));
+  // The records without their store's index, which a store gives anew.
+  auto contents = [](std::vector<_MEC_CALENDAR> list) {
+    std::string bytes;
+    for (_MEC_CALENDAR& e : list) {
+      e.CalendarIndex = 0;
+      e.nSaveMode = 0;
+      bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+    }
+    return bytes;
+  };
+  const std::string undone = "tell " + T(u"CAL_RESTORE_UNDONE");
+  struct Case {
+    const char* name;
+    std::vector<int> refuseDeleteAll;
+    int failSave;
+    int cancelAfter;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"the PC cannot be emptied", {kLocationPc}, 0, 0, {"progress 12/3", "step 1", "close", undone}},
+      {"the phone cannot be emptied", {kLocationPhone}, 0, 0, {"progress 12/3", "close", undone}},
+      {"the second PC entry is refused", {}, 3, 0, {"progress 12/3", "step 1", "step 2", "close", undone}},
+      {"Cancel after the first entry", {}, 0, 1, {"progress 12/3", "step 1", "close", undone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stores(pc, phone);
+    SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    device_.keeps = true;
+    device_.refuseDeleteAll = c.refuseDeleteAll;
+    device_.failSave = c.failSave;
+    dlg_->cancelAfter = c.cancelAfter;
+    dlg_->steps = 0;
+    dlg_->told.clear();
+    dlg_->answers = {1};
+    dlg_->ReadXmlBackup(W(file.string()));
+    EXPECT_EQ(std::vector<std::string>(dlg_->told.begin() + 1, dlg_->told.end()), c.told);
+    EXPECT_TRUE(contents(device_.entries[kLocationPc]) == contents(pc));
+    EXPECT_TRUE(contents(device_.entries[kLocationPhone]) == contents(phone));
+    EXPECT_TRUE(contents(dlg_->m_vecPcCalendar) == contents(pc));
+    EXPECT_TRUE(contents(dlg_->m_vecMeCalendar) == contents(phone));
+  }
+  device_.refuseDeleteAll.clear();
+  dlg_->cancelAfter = 0;
 }
 
 // ----------------------------------------------------- vCalendar backup
@@ -507,6 +629,43 @@ TEST_F(CalendarBackupTest, OneEntryShowsNoProgressAndNoEntrySaysSo) {
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE")});
 }
 
+TEST_F(CalendarBackupTest, TheVcalendarBackupReplacesPlantedLinksAndKeepsItsFilesPrivate) {
+  namespace fs = std::filesystem;
+  Stores({Full(3, kLocationPc, u"Dentist"), Full(7, kLocationPc, u"Gym")}, {});
+  // In a shared folder: a link to a file of the user's, and one to a name
+  // that does not exist yet.
+  const auto victim = program_.path() / "victim.txt", elsewhere = program_.path() / "elsewhere.txt";
+  velmar::test::WriteFile(victim, "KEEP");
+  fs::create_symlink(victim, folder_ / "PC_3.vcs");
+  fs::create_symlink(elsewhere, folder_ / "PC_7.vcs");
+  // A link that leads nowhere is a name taken: asked, and Cancel keeps it.
+  fs::remove(folder_ / "PC_3.vcs");
+  dlg_->answers = {2};
+  dlg_->BackupVcalendar(W(folder_.string()));
+  const std::string ask = "ask " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
+                                                         W((folder_ / "PC_7.vcs").string())));
+  EXPECT_EQ(std::count(dlg_->told.begin(), dlg_->told.end(), ask), 1);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "PC_7.vcs"));
+  // OK replaces each link with a file of its own, the owner's alone; what
+  // the links led to is untouched.
+  fs::remove(folder_ / "PC_3.vcs");
+  fs::create_symlink(victim, folder_ / "PC_3.vcs");
+  dlg_->told.clear();
+  dlg_->answers = {1};
+  dlg_->BackupVcalendar(W(folder_.string()));
+  EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK"));
+  EXPECT_EQ(velmar::test::ReadFile(victim), "KEEP");
+  EXPECT_FALSE(fs::exists(elsewhere));
+  for (const char* name : {"PC_3.vcs", "PC_7.vcs"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs::is_symlink(folder_ / name));
+    EXPECT_EQ(fs::status(folder_ / name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(velmar::test::ReadFile(folder_ / name).rfind("BEGIN:VCALENDAR", 0), 0u);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"PC_3.vcs", "PC_7.vcs"}));
+}
+
 // ---------------------------------------------------- vCalendar restore
 
 TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
@@ -546,6 +705,30 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   dlg_->RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 Call home@2 From outside@2 ");
+}
+
+// Files another program wrote (python3-vobject, folded lines): a repeat the
+// entries hold comes in as it is, one they cannot hold is refused by name.
+TEST_F(CalendarBackupTest, FilesOfAnotherWriterComeInByTheirRepeatOrAreNamed) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  std::string out;
+  ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3",
+                                      (velmar::test::SourceDir() / "device/store/cardformats/tests/vcalendar_write.py").string(),
+                                      folder_.string()},
+                                     out),
+            0)
+      << out;
+  Stores({}, {});
+  dlg_->RestoreVcalendar(W(folder_.string()));
+  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "second-tuesday@2 workdays@2 ");
+  ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
+  EXPECT_EQ(dlg_->m_vecPcCalendar[0].RepeatType, 4);
+  EXPECT_EQ(dlg_->m_vecPcCalendar[1].RepeatType, 2);
+  EXPECT_EQ(U8(dlg_->m_vecPcCalendar[1].Description).size(), 3u * 69u);
+  const std::string summary =
+      U8(toolkit::FormatCounts(dlg_->GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {2})) + "\n" +
+      U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_REPEAT_NOT_HELD"), u"every-other-monday.vcs, five-days.vcs"));
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 12/4", "step 1", "step 2", "step 3", "step 4", "tell " + summary}));
 }
 
 TEST_F(CalendarBackupTest, AFolderWithoutVcsFilesOrAFullPcStoreSaysSo) {
@@ -658,7 +841,29 @@ TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
     AnswerPicker(file);
     dlg.RunExchangeCommand(kCmdBackupPhone);
     ASSERT_TRUE(std::filesystem::exists(file));
-    ASSERT_EQ(ReadXmlBackupFile(file.string())->size(), 4u);
+    ASSERT_EQ(ReadXmlBackupFile(file.string(), 10).entries.size(), 4u);
+
+    // A damaged copy (its last entry's start date renamed) changes nothing
+    // on the phone: its entries read anew are, byte for byte, what they were.
+    auto dump = [] {
+      std::string bytes;
+      for (const _MEC_CALENDAR& e : Device().ReadEntries(MEC_LOCATION_PHONE))
+        bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+      return bytes;
+    };
+    const std::string stored = dump();
+    std::string damaged = velmar::test::ReadFile(file);
+    damaged.replace(damaged.rfind("StartDate>"), 9, "StartDat");
+    damaged.replace(damaged.rfind("StartDate>"), 9, "StartDat");
+    const auto damagedFile = link.Folder().path() / "damaged.xml";
+    velmar::test::WriteFile(damagedFile, damaged);
+    dlg.told.clear();
+    AnswerPicker(damagedFile);
+    dlg.RunExchangeCommand(kCmdRestorePhone);
+    EXPECT_EQ(dlg.told.size(), 1u);
+    EXPECT_NE(dlg.told.back().find("StartDate"), std::string::npos) << dlg.told.back();
+    ASSERT_EQ(MEC_LoadCalendars(), MEC_ERROR_SUCCESS);
+    EXPECT_TRUE(dump() == stored);
 
     const _MEC_CALENDAR gone = dlg.m_vecMeCalendar[0];
     ASSERT_EQ(MEC_DeleteCalendar(MEC_LOCATION_PHONE, gone.CalendarIndex), MEC_ERROR_SUCCESS);

@@ -191,8 +191,18 @@ TEST(CalendarFileCells, DatesAndTimesAsTheFilesHoldThem) {
     EXPECT_EQ(files::ReadTime(t.cell), t.value) << U8(t.cell);
     EXPECT_EQ(files::IsTime(files::ReadTime(t.cell)), t.real) << U8(t.cell);
   }
-  // Texts: commas become full stops, TAB and line breaks blanks.
-  EXPECT_EQ(U8(files::CellText(u"a,b\tc\r\nd")), "a.b c  d");
+  // Texts stand as they are, quoted when a reader would split or trim them.
+  struct {
+    const char16_t* text;
+    char16_t separator;
+    const char* cell;
+  } texts[] = {{u"plain text", u'\t', "plain text"},
+               {u"a,b\tc\r\nd", u'\t', "\"a,b\tc\r\nd\""},
+               {u"say \"hi\"", u'\t', "\"say \"\"hi\"\"\""},
+               {u" leading", u',', "\" leading\""},
+               {u"trailing ", u',', "trailing "},
+               {u"", u'\t', ""}};
+  for (const auto& t : texts) EXPECT_EQ(U8(files::CellText(t.text, t.separator)), t.cell) << U8(t.text);
 }
 
 TEST(CalendarFileCells, ALineTakesOnlyWhatItsOwnCellsSay) {
@@ -215,15 +225,20 @@ TEST(CalendarFileCells, ALineTakesOnlyWhatItsOwnCellsSay) {
   e = {};
   ASSERT_TRUE(files::DecodeLine(Format::Csv, u" \t \t \t \t \t \t \t \t \t \t \t \t \t \t 2\t ", e));
   EXPECT_EQ(U8(e.Subject), "");
-  // An impossible date or time, or no store of the calendar's, is no entry.
+  // An impossible date or time is no entry.
   for (const char16_t* line : {u"S\t \t \t 2024-13-45\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
                                u"S\t \t \t 2024-01-05\t 25:99\t 2024-01-05\t 10:00\t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
-                               u"S\t \t \t 20240131\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ",
-                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 4\t ",
-                               // Fourteen cells: the store is missing, not the fifth alarm's.
-                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 2\t "}) {
+                               u"S\t \t \t 20240131\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t "}) {
     e = {};
     EXPECT_FALSE(files::DecodeLine(Format::Csv, line, e)) << U8(line);
+  }
+  // A store of neither kind, or fourteen cells (the store missing, not the
+  // fifth alarm's), leave the store unread: the import picks it.
+  for (const char16_t* line : {u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 4\t ",
+                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 2\t "}) {
+    e = {};
+    EXPECT_TRUE(files::DecodeLine(Format::Csv, line, e)) << U8(line);
+    EXPECT_EQ(e.Location, 0) << U8(line);
   }
   // The text file: a date's padding goes, the texts follow the numbers.
   e = {};
@@ -239,6 +254,32 @@ TEST(CalendarFileCells, ALineTakesOnlyWhatItsOwnCellsSay) {
   EXPECT_EQ(U8(e.Subject) + "|" + U8(e.Local) + "|" + U8(e.Description), "Lunch|Cafe|Soup");
 }
 
+// Quoted cells hold separators and line breaks; an unquoted double quote,
+// as older files and other writers have it, stands as it is.
+TEST(CalendarFileCells, RecordsSpanTheLinesTheirQuotedCellsHold) {
+  const std::u16string text =
+      u"titles\t \t\n"
+      u"\"Meeting, \"\"team\"\"\"\t \"Room\t1\"\t \"Agenda:\r\n1. budget\n2. plan\"  \t 2008-12-31\t \n"
+      u"\r\n"
+      u"\"Quoted\" by hand\t 12\" disc\t \"open\t 2024-01-05\t \n"
+      u" \"x\"\t \n";
+  files::RecordReader records(text, Format::Csv);
+  std::vector<std::u16string> cells;
+  bool blank = false;
+  std::vector<std::string> seen;
+  while (records.Next(cells, blank)) {
+    std::string row = std::to_string(records.Line()) + (blank ? " blank" : "") + ":";
+    for (size_t i = 0; i < 4; ++i) row += U8(cells[i]) + "|";
+    seen.push_back(row);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:titles||||",
+                                            "2:Meeting, \"team\"|Room\t1|Agenda:\r\n1. budget\n2. plan|2008-12-31|",
+                                            "5 blank:||||",
+                                            "6:\"Quoted\" by hand|12\" disc|\"open|2024-01-05|",
+                                            "7: \"x\"||||"}));
+  EXPECT_EQ(cells.size(), files::kTitleKeys.size());
+}
+
 // -------------------------------------------------------------- the files
 
 TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
@@ -251,11 +292,12 @@ TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
   EXPECT_EQ(velmar::test::ReadFile(File("out.txt")), velmar::test::ReadFile(data / "calendar-export.txt"));
 
   // `file` sees UTF-16 text (its guess of "CSV" for the text file's commas
-  // left out), with CR LF in the text file only.
+  // left out), its lines ended by LF in the CSV file (a remark's own CR LF
+  // inside its quotes) and by CR LF in the text file.
   std::string out;
   ASSERT_EQ(velmar::test::RunProgram({"file", "-b", "-e", "csv", File("out.csv")}, out), 0);
   EXPECT_NE(out.find("UTF-16, little-endian"), std::string::npos) << out;
-  EXPECT_EQ(out.find("CRLF"), std::string::npos) << out;
+  EXPECT_EQ(out.find("with CRLF line terminators"), std::string::npos) << out;
   ASSERT_EQ(velmar::test::RunProgram({"file", "-b", "-e", "csv", File("out.txt")}, out), 0);
   EXPECT_NE(out.find("UTF-16, little-endian"), std::string::npos) << out;
   EXPECT_NE(out.find("with CRLF line terminators"), std::string::npos) << out;
@@ -268,7 +310,7 @@ TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
   EXPECT_EQ(out,
             "17:Subject:|Place:|Remark:|Start:|Start time:|End:|End time:|All day|Repeat:|Alarm 1:|Alarm 2:|Alarm 3:|"
             "Alarm 4:|Alarm 5:|Save to:\n"
-            "16:Meeting. team|Room 1|Agenda:  1. budget 2. plan|2008-12-31|9:30|2008-12-31|10:30|0|3|3|0|0|0|0|2\n"
+            "16:Meeting, team|Room 1|Agenda:\\r\\n1. budget\\t2. plan|2008-12-31|9:30|2008-12-31|10:30|0|3|3|0|0|0|0|2\n"
             "16:Holiday|||2024-01-05||2024-01-05||1|6|13|0|0|0|0|1\n"
             "15:Call|Desk||2024-01-31||||2|-1|0|0|0|0|0|\n");
 }
@@ -290,19 +332,18 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
     device_.saved.clear();
     const std::string name = format == Format::Csv ? "trip.csv" : "trip.txt";
     ASSERT_TRUE(format == Format::Csv ? dlg_->WriteCsvFile(Path(name)) : dlg_->WriteTextFile(Path(name)));
-    EXPECT_EQ(Import(format, name), format == Format::Csv
-                                        ? "progress 12/-1; close after 4; tell 4 entries were imported.; "
-                                        : "progress 12/4; tell 4 entries were imported.; ");
+    // Every entry into the store shown, the PC, whatever store its line names.
+    EXPECT_EQ(Import(format, name), "progress 12/4; tell 4 entries were imported into the PC.; ");
     ASSERT_EQ(device_.saved.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
       _MEC_CALENDAR want = entries[i];
       const _MEC_CALENDAR& got = device_.saved[i];
-      // What the files do not keep: the index and the save mode; commas,
-      // TABs and line breaks; the times of an all-day entry or of one
-      // without an end date; an all-day or repeat value out of range.
+      // What the files do not keep: the index and the save mode; the times
+      // of an all-day entry or of one without an end date; an all-day or
+      // repeat value out of range. Texts come back whole.
       want.CalendarIndex = got.CalendarIndex;
       want.nSaveMode = 0;
-      for (WCHAR* text : {want.Subject, want.Local, want.Description}) SetText(text, files::CellText(text).c_str());
+      want.Location = kLocationPc;
       if (want.AllDay != 0 || want.EndDate == 0) want.StartTime = want.EndTime = 0;
       if (want.AllDay != 0 && want.AllDay != 1) want.AllDay = 0;
       if (want.RepeatType < 0 || want.RepeatType > 6) want.RepeatType = 0;
@@ -313,9 +354,9 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
                                                      << got.EndDate << " " << got.EndTime << " all day " << got.AllDay
                                                      << " repeat " << got.RepeatType << " alarms " << got.AlarmNum;
     }
-    // Each entry joined the list of its store.
-    EXPECT_EQ(dlg_->m_vecPcCalendar.size(), format == Format::Csv ? 2u : 4u);
-    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), format == Format::Csv ? 2u : 4u);
+    // Each entry joined the PC's list.
+    EXPECT_EQ(dlg_->m_vecPcCalendar.size(), format == Format::Csv ? 4u : 8u);
+    EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
   }
   // The held form: without an end date the start time is not written.
   dlg_->m_vecExportCalendar = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
@@ -335,7 +376,7 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
   odd.AlarmType1 = 4;
   dlg_->m_vecExportCalendar = {odd};
   ASSERT_TRUE(dlg_->WriteTextFile(Path("odd.txt")));
-  EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported.; ");
+  EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported into the PC.; ");
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.saved[0].AlarmType1, 4);
   EXPECT_EQ(device_.saved[0].Location, kLocationPc);
@@ -352,7 +393,7 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
       u"      2024-01-06,                ,      2024-01-06,                ,               7,               9,"
       u"              99,               0,               0,               0,               0,               2, Walk,\r\n";
   Write("cells.txt", u"titles\r\n" + full + shortLine);
-  EXPECT_EQ(Import(Format::Text, "cells.txt"), "progress 12/2; tell 2 entries were imported.; ");
+  EXPECT_EQ(Import(Format::Text, "cells.txt"), "progress 12/2; tell 2 entries were imported into the PC.; ");
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(U8(device_.saved[1].Subject), "Walk");
   EXPECT_EQ(U8(device_.saved[1].Local), "");
@@ -364,37 +405,53 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
 
 // ------------------------------------------------------ import, its limits
 
-TEST_F(CalendarFilesTest, FailedLinesAreCountedAndTold) {
-  // A date that names no day, and a line of no store: the others come in.
-  Write("dates.csv", kCsvHeader + CsvLine(u"One") + CsvLine(u"Bad", u"2024-13-45") + u"\n" + CsvLine(u"Two"));
+// A line that is no entry refuses the whole file, named by its line; a
+// save that fails, or a Cancel, takes out what came in: the store is, byte
+// for byte, what it was.
+TEST_F(CalendarFilesTest, AnImportIsWholeOrNothing) {
+  device_.keeps = true;
+  device_.entries[kLocationPc] = {Make(kLocationPc, 20120305, 905, 20120305, 1000, u"Kept")};
+  const std::string before = device_.Dump();
+  // A quoted remark of two lines moves the bad line down to line 5.
+  Write("dates.csv", kCsvHeader + CsvLine(u"One") + u"Two\t \t \"a\nb\"\t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t \n" +
+                         u"\n" + CsvLine(u"Bad", u"2024-13-45") + CsvLine(u"Three"));
   EXPECT_EQ(Import(Format::Csv, "dates.csv"),
-            "progress 12/-1; close after 3; tell Not every entry of the file could be imported.\n2 entries were "
-            "imported.; ");
-  ASSERT_EQ(device_.saved.size(), 2u);
-  EXPECT_EQ(U8(device_.saved[1].Subject), "Two");
-  // A phone gone or a store that refuses: nothing came in, and the message
-  // says so.
-  device_.saveAnswer = MEC_ERROR_COMM_FAILURE;
-  EXPECT_EQ(Import(Format::Csv, "dates.csv"),
-            "progress 12/-1; close after 3; tell Not every entry of the file could be imported.\n0 entries were "
-            "imported.; ");
+            "tell Nothing was imported; the calendar is as it was. Line 6: Start: \"2024-13-45\" is no date.; ");
+  Write("times.txt", u"titles\r\n      2024-01-05,           25:99,      2024-01-05,           10:00,               0,"
+                     u"               0,               0,               0,               0,               0,               0,"
+                     u"               2, T, , ,\r\n");
+  EXPECT_EQ(Import(Format::Text, "times.txt"),
+            "tell Nothing was imported; the calendar is as it was. Line 2: Start time: \"25:99\" is no time of "
+            "day.; ");
+  EXPECT_TRUE(device_.saved.empty());
+
+  Write("three.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B") + CsvLine(u"C"));
+  // The second save fails (a phone gone, a store that refuses).
+  device_.failSave = 2;
+  EXPECT_EQ(Import(Format::Csv, "three.csv"),
+            "progress 12/3; close after 1; tell The import could not be finished; the calendar is as it was.; ");
+  EXPECT_TRUE(device_.Dump() == before);
+  // Cancelled after the second entry.
+  dlg_->cancelAt = 2;
+  EXPECT_EQ(Import(Format::Csv, "three.csv"),
+            "progress 12/3; close after 2; tell The import could not be finished; the calendar is as it was.; ");
+  EXPECT_TRUE(device_.Dump() == before);
+  EXPECT_EQ(device_.deleted.size(), 4u);
+  EXPECT_EQ(dlg_->m_vecPcCalendar.size(), 0u);
   // A file that is not there.
   EXPECT_EQ(Import(Format::Csv, "missing.csv"), "tell Not every entry of the file could be imported.; ");
 }
 
 TEST_F(CalendarFilesTest, TheLimitsOfTheFilesAndTheStores) {
-  // CSV: the first 1000 lines come in, the rest are told.
+  // More than 1000 entries, in either file, bring nothing in; 1000 come in
+  // whole.
+  const std::string tooMany = "tell Nothing was imported; the calendar is as it was. The file holds more than the "
+                              "calendar can.; ";
   std::u16string csv = kCsvHeader;
   for (int i = 0; i < 1001; ++i) csv += CsvLine(u"E" + U16(std::to_string(i)));
   Write("many.csv", csv);
-  EXPECT_EQ(Import(Format::Csv, "many.csv"),
-            "progress 12/-1; close after 1000; tell Not every entry of the file could be imported.\n1000 entries were "
-            "imported.; ");
-  EXPECT_EQ(device_.saved.size(), 1000u);
-  EXPECT_EQ(U8(device_.saved.back().Subject), "E999");
-
-  // Text: 1001 lines bring nothing in; 1000 come in whole.
-  device_.saved.clear();
+  EXPECT_EQ(Import(Format::Csv, "many.csv"), tooMany);
+  EXPECT_TRUE(device_.saved.empty());
   const std::u16string line =
       u"      2024-01-05,            9:00,      2024-01-05,           10:00,               0,               0,"
       u"               0,               0,               0,               0,               0,               2, T, , ,\r\n";
@@ -402,52 +459,39 @@ TEST_F(CalendarFilesTest, TheLimitsOfTheFilesAndTheStores) {
   for (int i = 0; i < 1000; ++i) text += line;
   Write("full.txt", text);
   Write("over.txt", text + line);
-  EXPECT_EQ(Import(Format::Text, "over.txt"), "tell Not every entry of the file could be imported.\n0 entries were imported.; ");
+  EXPECT_EQ(Import(Format::Text, "over.txt"), tooMany);
   EXPECT_TRUE(device_.saved.empty());
-  EXPECT_EQ(Import(Format::Text, "full.txt"), "progress 12/1000; tell 1000 entries were imported.; ");
+  EXPECT_EQ(Import(Format::Text, "full.txt"), "progress 12/1000; tell 1000 entries were imported into the PC.; ");
   EXPECT_EQ(device_.saved.size(), 1000u);
+  // A file past the size of any export is not read (64 MB).
+  Write("huge.csv", kCsvHeader);
+  fs::resize_file(File("huge.csv"), 64u << 20);
+  EXPECT_EQ(Import(Format::Csv, "huge.csv"), tooMany);
 
-  // A full PC store: told at once, nothing saved.
+  // A PC store without room for every entry: told at once, nothing saved.
   device_.saved.clear();
-  device_.pcCount = 1000;
   Write("two.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B"));
-  EXPECT_EQ(Import(Format::Csv, "two.csv"),
-            "progress 12/-1; close after 0; tell The PC's calendar is full (1000 entries).; tell Not every entry of the "
-            "file could be imported.\n0 entries were imported.; ");
-  EXPECT_TRUE(device_.saved.empty());
-  // Room for one.
-  device_.pcCount = 999;
-  Import(Format::Csv, "two.csv");
-  EXPECT_EQ(device_.saved.size(), 1u);
+  for (int count : {1000, 999}) {
+    device_.pcCount = count;
+    EXPECT_EQ(Import(Format::Csv, "two.csv"), "tell The PC's calendar is full (1000 entries).; ");
+    EXPECT_TRUE(device_.saved.empty());
+  }
 
-  // The phone: its room counts its own entries only; the current store
-  // picks the progress picture.
-  device_.saved.clear();
+  // The phone shown: every line goes there, whatever store it names, within
+  // the phone's room; without the phone nothing is imported.
   device_.pcCount = 0;
+  Show(kLocationPhone, kViewAll);
+  EXPECT_EQ(Import(Format::Csv, "two.csv"), "tell The phone is not connected: nothing was imported.; ");
   device_.phone = {5, 4};
   SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
   Show(kLocationPhone, kViewAll);
-  Write("mixed.txt", u"titles\r\n" + line + line +
-                         u"      2024-01-05,                ,                ,                ,               0,"
-                         u"               0,               0,               0,               0,               0,"
-                         u"               0,               1, P1,\r\n" +
-                         u"      2024-01-05,                ,                ,                ,               0,"
-                         u"               0,               0,               0,               0,               0,"
-                         u"               0,               1, P2,\r\n");
-  EXPECT_EQ(Import(Format::Text, "mixed.txt"),
-            "progress 15/4; close after 3; tell The phone's calendar is full.; tell Not every entry of the file could "
-            "be imported.\n3 entries were imported.; ");
-  EXPECT_EQ(device_.saved.size(), 3u);
-  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
-}
-
-TEST_F(CalendarFilesTest, ACancelledImportKeepsWhatCameIn) {
-  Write("three.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B") + CsvLine(u"C"));
-  dlg_->cancelAt = 2;
-  EXPECT_EQ(Import(Format::Csv, "three.csv"),
-            "progress 12/-1; tell Not every entry of the file could be imported.\n3 entries were imported.; ");
-  // Cancelled after the third line's save had been made.
-  EXPECT_EQ(device_.saved.size(), 3u);
+  EXPECT_EQ(Import(Format::Csv, "two.csv"), "tell The phone's calendar is full.; ");
+  EXPECT_TRUE(device_.saved.empty());
+  device_.phone = {6, 4};
+  EXPECT_EQ(Import(Format::Csv, "two.csv"), "progress 15/2; tell 2 entries were imported into the phone.; ");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(device_.saved[0].Location, kLocationPhone);
+  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
 }
 
 // ------------------------------------------------- the menus and commands
@@ -570,7 +614,7 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
   dlg_->told.clear();
   vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(File("UPPER.CSV"))});
   SendMessageW(W(), WM_COMMAND, kMenuImportCsv, 0);
-  EXPECT_EQ(dlg_->Told(), "progress 12/-1; close after 2; tell 2 entries were imported.; ");
+  EXPECT_EQ(dlg_->Told(), "progress 12/2; tell 2 entries were imported into the PC.; ");
   EXPECT_EQ(U8(dlg_->m_vecPcCalendar.back().Subject), "B");
   EXPECT_EQ(list->GetItemCount(), 4);
   // The text import of a file of another kind does nothing.
@@ -582,8 +626,8 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
 
 // ------------------------------------------------------ the simulated phone
 
-// The phone's entries to a CSV file and, with its store column set to the
-// PC as a spreadsheet user would, back into the PC store.
+// The phone's entries to a CSV file and, with the PC shown, into the PC
+// store, though each line names the phone.
 TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -605,21 +649,13 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
     SendMessageW(w, WM_COMMAND, kMenuExportCsv, 0);
     EXPECT_EQ(dlg.Told(), "tell " + std::to_string(count) + " entries were exported.; ");
-    std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(csv));
-    ASSERT_EQ(static_cast<int>(lines.size()), count + 1);
-    std::u16string edited = lines[0] + u"\n";
-    for (size_t i = 1; i < lines.size(); ++i) {
-      ASSERT_TRUE(lines[i].ends_with(u"\t 1\t ")) << U8(lines[i]);
-      edited += lines[i].substr(0, lines[i].size() - 3) + u"2\t \n";
-    }
-    velmar::test::WriteFile(csv, files::FileBytes(edited));
 
     dlg.SelectDropNode(dlg.PcNode());
     dlg.ShowStore(kLocationPc, kViewAll);
     dlg.told.clear();
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
     SendMessageW(w, WM_COMMAND, kMenuImportCsv, 0);
-    EXPECT_NE(dlg.Told().find("tell " + std::to_string(count) + " entries were imported."), std::string::npos)
+    EXPECT_NE(dlg.Told().find("tell " + std::to_string(count) + " entries were imported into the PC."), std::string::npos)
         << dlg.Told();
     ASSERT_EQ(static_cast<int>(dlg.m_vecPcCalendar.size()), count);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(" + std::to_string(count) + "/1000)");
@@ -629,8 +665,7 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     for (const _MEC_CALENDAR& e : dlg.m_vecPcCalendar)
       pc.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
     for (const _MEC_CALENDAR& e : dlg.m_vecMeCalendar)
-      ph.push_back(U8(files::CellText(e.Subject)) + "|" + U8(files::CellText(e.Local)) + "|" + std::to_string(e.StartDate) +
-                   " " + std::to_string(e.EndDate));
+      ph.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
     std::sort(pc.begin(), pc.end());
     std::sort(ph.begin(), ph.end());
     EXPECT_EQ(pc, ph);

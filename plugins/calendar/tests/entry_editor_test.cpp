@@ -188,6 +188,35 @@ TEST_F(EntryEditorTest, ANewEntryAtHalfPastElevenEndsTheNextDayAndTheListsFollow
   EXPECT_FALSE(IsWindowVisible(EW()));
 }
 
+// Typed as a user types: the key goes through the editor's queue (Home
+// chooses the first field), and each digit is a character message.
+void TypeIntoPicker(CDateTimeCtrl& picker, const char* digits) {
+  SetFocus(picker.GetSafeHwnd());
+  ASSERT_TRUE(vt::PressKey(picker.GetSafeHwnd(), VK_HOME));
+  for (const char* d = digits; *d; ++d) PostMessageW(picker.GetSafeHwnd(), WM_CHAR, static_cast<WPARAM>(*d), 1);
+  // Handled after the characters before it.
+  ASSERT_TRUE(vt::PressKey(picker.GetSafeHwnd(), VK_HOME));
+}
+
+TEST_F(EntryEditorTest, TypedStartAndEndTakeEveryDigit) {
+  E().now = At(20120305, 1830);
+  OpenNew(20120305);
+  // The start's boxes echo each change back (the end follows the start):
+  // the digits typed so far must stay, as they do in the end's boxes.
+  TypeIntoPicker(E().m_dtStartDate, "20261217");
+  TypeIntoPicker(E().m_dtStartTime, "1000");
+  EXPECT_EQ(Shown(E().m_dtStartDate, E().m_dtStartTime), "20261217 1000");
+  TypeIntoPicker(E().m_dtEndDate, "20261218");
+  TypeIntoPicker(E().m_dtEndTime, "0945");
+  EXPECT_EQ(Shown(E().m_dtEndDate, E().m_dtEndTime), "20261218 0945");
+  EXPECT_EQ(Save(), "");
+  ASSERT_EQ(device_.saved.size(), 1u);
+  EXPECT_EQ(device_.saved[0].StartDate, 20261217);
+  EXPECT_EQ(device_.saved[0].StartTime, 1000);
+  EXPECT_EQ(device_.saved[0].EndDate, 20261218);
+  EXPECT_EQ(device_.saved[0].EndTime, 945);
+}
+
 TEST_F(EntryEditorTest, AnEndBeforeTheStartIsRefusedAndTheEditorKeepsWhatWasTyped) {
   OpenNew(20120305);
   ASSERT_TRUE(vt::TypeText(E().m_edSubject.GetSafeHwnd(), u"Dentist"));

@@ -65,7 +65,7 @@ std::vector<_MEC_CALENDAR> Import(const std::string& path, std::vector<std::stri
     EXPECT_TRUE(item) << i;
     if (!item) break;
     _MEC_CALENDAR e{};
-    if (ReadAppointment(*item, e)) out.push_back(e);
+    if (ReadAppointment(*item, e) == AppointmentRead::Read) out.push_back(e);
     else if (refused) refused->push_back(U8(e.Subject));
   }
   EXPECT_FALSE(store.GetNext());
@@ -140,8 +140,10 @@ TEST(IcsStore, TheDesktopReadersFilesImportAsTheTableSays) {
   RunPython("ics_write.py", path);
   std::vector<std::string> refused;
   const std::vector<_MEC_CALENDAR> entries = Import(path, &refused);
-  EXPECT_EQ(refused, std::vector<std::string>{"Every other week"});
-  ASSERT_EQ(entries.size(), 4u);
+  // Rules that end, skip weeks or leave days out are refused, not made
+  // endless.
+  EXPECT_EQ(refused, (std::vector<std::string>{"Every other week", "Five times", "Until March", "Without one day"}));
+  ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(U8(entries[0].Subject), "Working days");
   EXPECT_EQ(Times(entries[0]), "20240108 800 - 20240108 830 repeat 2 alarm 1/4");
   // 12:00 UTC is 14:00 in Oslo's summer; a 7-minute reminder is ten minutes.
@@ -152,6 +154,47 @@ TEST(IcsStore, TheDesktopReadersFilesImportAsTheTableSays) {
   std::string lorem;
   for (int i = 0; i < 20; ++i) lorem += "Lorem ipsum ";
   EXPECT_EQ(U8(entries[3].Description), lorem + "äöü");
+  // A daily rule on Monday to Friday is every working day.
+  EXPECT_EQ(U8(entries[4].Subject), "Weekdays");
+  EXPECT_EQ(Times(entries[4]), "20240108 700 - 20240108 730 repeat 2 alarm 0/0");
+}
+
+// Files no exchange should spend minutes on, and events the calendar cannot
+// hold: refused, never stored with a date 0 or an overflowed one.
+TEST(IcsStore, FilesPastTheBoundsAndEventsWithoutATimeAreRefused) {
+  velmar::test::TempDir dir;
+  auto calendar = [](const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + body + "END:VCALENDAR\r\n";
+  };
+  auto event = [](const std::string& summary, const std::string& lines) {
+    return "BEGIN:VEVENT\r\nUID:" + summary.substr(0, 4) + "@t\r\nSUMMARY:" + summary + "\r\n" + lines + "END:VEVENT\r\n";
+  };
+  // Past the size of any desktop calendar's file: not read at all.
+  velmar::test::WriteFile(dir.File("huge.ics"), calendar(event("Big", "DTSTART:20240105T090000\r\n")));
+  std::filesystem::resize_file(dir.File("huge.ics"), IcsAppointmentStore::kMaxFileBytes + 1);
+  EXPECT_EQ(IcsAppointmentStore(dir.File("huge.ics"), false).Open(), StoreOpened::TooLarge);
+  EXPECT_EQ(IcsAppointmentStore(dir.File("huge.ics"), true).Open(), StoreOpened::TooLarge);
+  // A zone whose rule changes it every day since year 1.
+  velmar::test::WriteFile(
+      dir.File("zone.ics"),
+      calendar("BEGIN:VTIMEZONE\r\nTZID:Daily\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\n"
+               "RRULE:FREQ=DAILY\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+               event("Zoned", "DTSTART;TZID=Daily:20240105T090000\r\n")));
+  EXPECT_EQ(IcsAppointmentStore(dir.File("zone.ics"), false).Open(), StoreOpened::Unusable);
+  // Events without a start or with one of no calendar day; a line of 2 MB
+  // that no writer folded is read whole (and cut to the field).
+  velmar::test::WriteFile(
+      dir.File("events.ics"),
+      calendar(event("No start", "DESCRIPTION:none\r\n") +
+               event("Long", "DTSTART:20240105T090000\r\nDURATION:P99999999W\r\n") +
+               event("Month 38", "DTSTART:20240038T090000\r\n") +
+               event("Unfolded", "DTSTART:20240105T090000\r\nDESCRIPTION:" + std::string(2u << 20, 'x') + "\r\n")));
+  std::vector<std::string> refused;
+  const std::vector<_MEC_CALENDAR> entries = Import(dir.File("events.ics"), &refused);
+  EXPECT_EQ(refused, (std::vector<std::string>{"No start", "Long", "Month 38"}));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(U8(entries[0].Subject), "Unfolded");
+  EXPECT_EQ(U8(entries[0].Description), std::string(1000, 'x'));
 }
 
 TEST(IcsStore, FilesThatAreNoCalendarAreToldAndKept) {

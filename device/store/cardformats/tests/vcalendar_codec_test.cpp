@@ -70,7 +70,7 @@ TEST(VcalendarWriter, AppointmentIsWrittenInUtcAndReadBackInLocalTime) {
             "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nUID:7\r\n"
             "DTSTART:20110315T013000Z\r\nDTEND:20110315T020000Z\r\nCLASS:PRIVATE\r\n"
             "LOCATION;CHARSET=UTF-8:Room 4\r\nDESCRIPTION;CHARSET=UTF-8:Agenda\r\n"
-            "SUMMARY;CHARSET=UTF-8:R\xC3\xA9union\r\nRRULE:W1\r\nX-EPOCAGENDAENTRYTYPE:APPOINTMENT\r\n"
+            "SUMMARY;CHARSET=UTF-8:R\xC3\xA9union\r\nRRULE:W1 #0\r\nX-EPOCAGENDAENTRYTYPE:APPOINTMENT\r\n"
             "PRIORITY:0\r\nSTATUS:NEEDS ACTION\r\n"
             "END:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_EQ(std::memcmp(&before, &e, sizeof e), 0) << "the writer changed the caller's entry";
@@ -163,33 +163,89 @@ TEST(VcalendarWriter, OnlyTextsThatHoldSomethingAreWritten) {
                                              "STATUS:NEEDS ACTION", "END:VEVENT", "END:VCALENDAR"}));
 }
 
-TEST(VcalendarRepeatRule, WrittenAndReadBothWays) {
+TEST(VcalendarRepeatRule, FilesTakeTheStandardRuleAndThePhoneItsDialect) {
   TempDir dir;
-  const char* written[] = {nullptr, "RRULE:D1", "RRULE:D2", "RRULE:W1", "RRULE:MD2", "RRULE:MD1", "RRULE:YM1", nullptr};
+  // 2011-03-15 is the third Tuesday of March.
+  struct Written {
+    const char* file;
+    const char* phone;
+  } written[] = {{nullptr, nullptr},   {"D1 #0", "D1"},  {"W1 MO TU WE TH FR #0", "D2"}, {"W1 #0", "W1"},
+                 {"MP1 3+ TU #0", "MD2"}, {"MD1 #0", "MD1"}, {"YM1 #0", "YM1"},             {nullptr, nullptr}};
   for (int32_t type = 0; type <= 7; ++type) {
+    SCOPED_TRACE(type);
     _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
     e.RepeatType = type;
-    std::string rule = Line(Lines(Encode(e, dir)), "RRULE");
-    EXPECT_EQ(rule, written[type] ? written[type] : "") << type;
-    _MEC_CALENDAR r{};
-    ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File("entry.vcs")).c_str(), &r), 0);
-    EXPECT_EQ(r.RepeatType, written[type] ? type : 0) << type;
+    const std::string file = Encode(e, dir), phone = EncodeCalendarTovCalendarText(e);
+    EXPECT_EQ(Line(Lines(file), "RRULE"), written[type].file ? std::string("RRULE:") + written[type].file : "");
+    EXPECT_EQ(Line(Lines(phone), "RRULE"), written[type].phone ? std::string("RRULE:") + written[type].phone : "");
+    // Both come back as the kind they were.
+    for (const std::string& text : {file, phone}) {
+      _MEC_CALENDAR r{};
+      ASSERT_EQ(DecodeCalendarFromvCalendarText(text, &r), 0);
+      EXPECT_EQ(r.RepeatType, written[type].file ? type : 0);
+    }
   }
+}
 
+TEST(VcalendarRepeatRule, EachRuleIsTheKindThatMeansTheSameOrRefused) {
+  TempDir dir;
+  constexpr int32_t kRefused = -1;
   struct Case {
     const char* rule;
     int32_t type;
-  } read[] = {
-      {"D1", 1},        {"D2 #0", 2},  {"D7 #3", 1},         {"W1 FR #9", 3}, {"MD2", 4},
-      {"MD1 15 #0", 5}, {"MP1 1+ TH 21001231T000000", 5},    {"YM1 #0", 6},   {"YD1", 6},
-      {"X1", -1},       {"d1", -1},    {" D1", -1},  // no word, or none of the letters: unchanged
+  } cases[] = {
+      // One word that never ends: the phone's dialect and the suite's older files.
+      {"D1", 1}, {"D2", 2}, {"W1", 3}, {"MD2", 4}, {"MD1", 5}, {"YM1", 6},
+      // vCalendar 1.0, for an entry starting on Tuesday 2011-03-15.
+      {"D1 #0", 1}, {"d1 #0", 1}, {"D1 20390101T000000", 1}, {"W1 MO TU WE TH FR #0", 2}, {"W1 TU #0", 3},
+      {"W1 #0", 3}, {"W1 TU", 3}, {"MP1 3+ TU #0", 4}, {"MP1 #0", 4}, {"MD1 15 #0", 5}, {"YM1 3 #0", 6},
+      {"YD1 74 #0", 6},
+      // An end, another interval, other days, or no rule known.
+      {"D1 #5", kRefused}, {"D1 20110401T000000Z", kRefused}, {"D2 #0", kRefused}, {"W2 MO #0", kRefused},
+      {"W2", kRefused}, {"W1 FR #0", kRefused}, {"W1 MO WE #0", kRefused}, {"W1 XX #0", kRefused},
+      {"MP1 2+ TU #0", kRefused}, {"MP1 1- TU #0", kRefused}, {"MD1 16 #0", kRefused}, {"MD1 LD #0", kRefused},
+      {"YM1 4 #0", kRefused}, {"YM2 #0", kRefused}, {"X1", kRefused}, {"D #0", kRefused}, {"D1 #x", kRefused},
   };
-  for (const Case& c : read) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
     _MEC_CALENDAR r{};
-    // A first rule sets 3; a rule that is not understood keeps it.
-    ASSERT_EQ(Decode(Calendar(std::string("RRULE:W1\r\nRRULE:") + c.rule + "\r\n"), r, dir), 0);
-    EXPECT_EQ(r.RepeatType, c.type < 0 ? 3 : c.type) << c.rule;
+    // The rule stands before the start: it is read against the start all the same.
+    const int32_t result =
+        Decode(Calendar(std::string("RRULE:") + c.rule + "\r\nSUMMARY:Kept\r\nDTSTART:20110315T093000\r\n"), r, dir);
+    EXPECT_EQ(result, c.type == kRefused ? CARDFORMATS_CALENDAR_REPEAT_NOT_HELD : 0);
+    EXPECT_EQ(r.RepeatType, c.type == kRefused ? 0 : c.type);
+    // The rest of a refused entry is read all the same.
+    EXPECT_EQ(Field(r.Subject), u"Kept");
+    EXPECT_EQ(r.StartDate, 20110315);
   }
+  // Without a start no day can be compared: only the one-word rules hold.
+  _MEC_CALENDAR r{};
+  EXPECT_EQ(Decode(Calendar("RRULE:W1 TU #0\r\n"), r, dir), CARDFORMATS_CALENDAR_REPEAT_NOT_HELD);
+  EXPECT_EQ(Decode(Calendar("RRULE:W1\r\n"), r, dir), 0);
+  EXPECT_EQ(r.RepeatType, 3);
+}
+
+TEST(VcalendarReader, FoldedLinesAreReadWhole) {
+  TempDir dir;
+  _MEC_CALENDAR r{};
+  ASSERT_EQ(Decode(Calendar("BEGIN:VEVENT\r\nDESCRIPTION:first part\r\n  and the second\r\n\tand the third\r\n"
+                            "SUMM\r\n ARY;CHARSET=UTF-8:Fol\r\n ded\r\nDTSTART:20110315T0930\r\n 00\r\n"
+                            "RRULE:W1 MO TU WE TH FR\r\n  #0\r\nEND:VEVENT\r\n"),
+                   r, dir),
+            0);
+  EXPECT_EQ(Field(r.Description), u"first part and the secondand the third");
+  EXPECT_EQ(Field(r.Subject), u"Folded");
+  EXPECT_EQ(r.StartTime, 930);
+  EXPECT_EQ(r.RepeatType, 2);
+  // A quoted-printable soft break still takes the next line as it stands.
+  ASSERT_EQ(Decode(Calendar("SUMMARY;ENCODING=QUOTED-PRINTABLE:a=\r\n b=\r\nc\r\n d\r\n"), r, dir), 0);
+  EXPECT_EQ(Field(r.Subject), u"a bcd");
+  // A fold of many lines is kept to what the fields can hold and read past.
+  std::string many = "DESCRIPTION:x\r\n";
+  for (int i = 0; i < 30000; ++i) many += " 0123456789\r\n";
+  ASSERT_EQ(Decode(Calendar(many + "SUMMARY:after\r\n"), r, dir), 0);
+  EXPECT_EQ(Field(r.Description).size(), 1000u);
+  EXPECT_EQ(Field(r.Subject), u"after");
 }
 
 TEST(VcalendarReader, PropertyForms) {

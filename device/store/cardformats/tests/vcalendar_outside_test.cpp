@@ -33,9 +33,12 @@ std::vector<std::string> CorpusFiles() {
   return files;
 }
 
-// Files whose first two lines are not "BEGIN:VCALENDAR" and "VERSION:1.0":
-// a version 2.0 calendar, and one with its product id before the version.
-const std::map<std::string, int32_t> kRefused = {{"gammu/date-time.vcs", -1}, {"gammu/outlook.vcs", -1}};
+// Files whose first two lines are not "BEGIN:VCALENDAR" and "VERSION:1.0"
+// (a version 2.0 calendar, and one with its product id before the version),
+// and one whose repeat ends after nine times, which no repeat kind means.
+const std::map<std::string, int32_t> kRefused = {{"gammu/date-time.vcs", -1},
+                                                 {"gammu/outlook.vcs", -1},
+                                                 {"gammu/rrule-1.0.vcs", CARDFORMATS_CALENDAR_REPEAT_NOT_HELD}};
 
 struct Expected {
   std::u16string subject;
@@ -56,11 +59,13 @@ const std::map<std::string, Expected> kExpected = {
     // Two calendars in one file: reading stops at the first one's end.
     {"gammu/k770.vcs", {u"John Doe", u"", u"1981", 4, 19811228, 0, 19811228, 2359, 6}},
     // "APPOINTMENT" is entry kind 0, the sound alarm changes nothing, and the
-    // rule "MP1" (monthly by position) reads as monthly on the same date.
+    // rule "MP1 1+ TH" up to 2100 is monthly on the first Thursday, the
+    // start's (its end lies past every day the calendar holds).
     {"gammu/p990.vcs",
-     {u"Test appointment", u"Ortopedisk poliklinikk", u"Notes for test", 14, 20061005, 1000, 20061005, 1100, 5}},
-    // Times without "Z" are taken as local times.
-    {"gammu/rrule-1.0.vcs", {u"Tester", u"C/S/007", u"", 0, 20040123, 1200, 20040123, 1230, 3}},
+     {u"Test appointment", u"Ortopedisk poliklinikk", u"Notes for test", 14, 20061005, 1000, 20061005, 1100, 4}},
+    // Times without "Z" are taken as local times; "W1 FR #9" is refused but
+    // the rest is read.
+    {"gammu/rrule-1.0.vcs", {u"Tester", u"C/S/007", u"", 0, 20040123, 1200, 20040123, 1230, 0}},
 };
 
 class VcalendarCorpus : public testing::TestWithParam<std::string> {};
@@ -76,7 +81,7 @@ TEST_P(VcalendarCorpus, ReadsAndRoundTrips) {
   EXPECT_EQ(r.CalendarIndex, 0u);
   EXPECT_EQ(r.Location, 0);
   EXPECT_EQ(r.nEntryKind, 0);
-  if (result != 0) return;
+  if (result == -1) return;
 
   auto expected = kExpected.find(name);
   if (expected != kExpected.end()) {
@@ -140,7 +145,7 @@ TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
     }
     _MEC_CALENDAR r;
     int32_t result = caltest::Decode(text, r, dir);
-    ASSERT_TRUE(result == 0 || result == -1) << round;
+    ASSERT_TRUE(result == 0 || result == -1 || result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) << round;
     for (const WCHAR* field : {r.Subject, r.Local, r.Description})
       ASSERT_LE(velmar::WLen(field), 1000u) << round;
   }
@@ -166,7 +171,7 @@ TEST(VcalendarVobject, OutsideReaderGetsTimesTextsAndRule) {
   } cases[] = {
       {0, 4, u"",
        "{\"description\": null, \"dtend\": \"2011-07-15T08:00:00+00:00\", \"dtstart\": "
-       "\"2011-07-15T07:30:00+00:00\", \"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"MD2\", "
+       "\"2011-07-15T07:30:00+00:00\", \"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"MP1 3+ FR #0\", "
        "\"summary\": \"Planning = review\"}\n"},
       // Line breaks and a long text go quoted-printable over several lines.
       {0, 1, u"first\r\nDTSTART:19990101T000000Z\r\n" + std::u16string(100, u'\u00e4') + u" ",
@@ -175,11 +180,11 @@ TEST(VcalendarVobject, OutsideReaderGetsTimesTextsAndRule) {
          for (int i = 0; i < 100; ++i) s += "\\u00e4";
          return s;
        }() + " \", \"dtend\": \"2011-07-15T08:00:00+00:00\", \"dtstart\": \"2011-07-15T07:30:00+00:00\", "
-             "\"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"D1\", \"summary\": \"Planning = review\"}\n"},
+             "\"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"D1 #0\", \"summary\": \"Planning = review\"}\n"},
       // An anniversary: dates without time, as local dates.
       {2, 6, u"",
        "{\"description\": null, \"dtend\": \"2011-07-16T00:00:00\", \"dtstart\": \"2011-07-15T00:00:00\", "
-       "\"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"YM1\", \"summary\": \"Planning = review\"}\n"},
+       "\"location\": \"Caf\\u00e9 M\\u00fcller\", \"rrule\": \"YM1 #0\", \"summary\": \"Planning = review\"}\n"},
   };
   for (const Case& c : cases) {
     _MEC_CALENDAR e{};
@@ -198,6 +203,42 @@ TEST(VcalendarVobject, OutsideReaderGetsTimesTextsAndRule) {
     std::string json = ReadWithVobject(file, dir, status);
     ASSERT_EQ(status, 0) << json;
     EXPECT_EQ(json, c.json);
+  }
+}
+
+// Files another program wrote (python3-vobject): folded descriptions read
+// whole, each rule the repeat that means the same or refused.
+TEST(VcalendarVobject, FilesOfAnotherWriterReadByTheirRules) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3",
+                                      (velmar::test::SourceDir() / "device/store/cardformats/tests/vcalendar_write.py").string(),
+                                      dir.File("")},
+                                     out),
+            0)
+      << out;
+  std::u16string notes;
+  for (int i = 0; i < 3; ++i) notes += u"Bring the minutes of the last meeting and the figures of the quarter ";
+  ASSERT_GT(caltest::ReadFile(dir.File("workdays.vcs")).find("\r\n "), 0u) << "not folded";
+  struct Case {
+    const char* file;
+    int32_t result;
+    int32_t repeat;
+    int32_t startDate;
+  } cases[] = {
+      {"workdays.vcs", 0, 2, 20260310},
+      {"second-tuesday.vcs", 0, 4, 20260310},
+      {"every-other-monday.vcs", CARDFORMATS_CALENDAR_REPEAT_NOT_HELD, 0, 20260309},
+      {"five-days.vcs", CARDFORMATS_CALENDAR_REPEAT_NOT_HELD, 0, 20260310},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    _MEC_CALENDAR r{};
+    EXPECT_EQ(DecodeCalendarFromvCalendarFile(Wide(dir.File(c.file)).c_str(), &r), c.result);
+    EXPECT_EQ(r.RepeatType, c.repeat);
+    EXPECT_EQ(r.StartDate, c.startDate);
+    EXPECT_EQ(Field(r.Description), notes);
   }
 }
 

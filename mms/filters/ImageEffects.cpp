@@ -1,0 +1,104 @@
+// The picture editor's pixel effects: fog, soften, sharpen, negative, and
+// black and white. Each works on a three-channel copy.
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "mms/filters/ImageFilters.h"
+#include "mms/filters/ImageFiltersAccess.h"
+
+using imagefilters::Apply;
+using imagefilters::ThreeChannelCopy;
+
+namespace {
+
+// Random numbers from 0 to 32767 of a linear congruential generator that
+// starts from 1 on every call: the fog is the same picture every time and
+// on every thread, and no other caller's sequence is disturbed.
+class FogDraws {
+ public:
+  int Next() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7fff);
+  }
+
+ private:
+  uint32_t state_ = 1;
+};
+
+// A 3 x 3 kernel over the inner pixels in raster order, written back at
+// once: the neighbours above and to the left already hold their new values
+// when a pixel is computed. The outermost rows and columns stay.
+cv::Mat InPlaceKernel(const cv::Mat& picture, const int (&k)[9], int divisor) {
+  cv::Mat p = ThreeChannelCopy(picture);
+  for (int r = 1; r + 1 < p.rows; ++r) {
+    const uchar* up = p.ptr<uchar>(r - 1);
+    uchar* mid = p.ptr<uchar>(r);
+    const uchar* down = p.ptr<uchar>(r + 1);
+    for (int c = 1; c + 1 < p.cols; ++c) {
+      for (int ch = 0; ch < 3; ++ch) {
+        const int w = (c - 1) * 3 + ch, x = c * 3 + ch, e = (c + 1) * 3 + ch;
+        int s = k[0] * up[w] + k[1] * up[x] + k[2] * up[e] + k[3] * mid[w] + k[4] * mid[x] + k[5] * mid[e] +
+                k[6] * down[w] + k[7] * down[x] + k[8] * down[e];
+        s /= divisor;
+        mid[x] = static_cast<uchar>(std::clamp(s, 0, 255));
+      }
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+// Each pixel takes the colour of the pixel e rows down and e columns right
+// (held inside the picture), e from 0 to 14. That pixel never comes before
+// it in raster order, so it is read from the picture as it was.
+int CImageFiltersP::DiffuseImage(CImageFiltersP* result) {
+  return Apply(*this, result, [](const cv::Mat& picture) {
+    const cv::Mat source = ThreeChannelCopy(picture);
+    cv::Mat out(source.size(), CV_8UC3);
+    FogDraws draws;
+    draws.Next();
+    for (int r = 0; r < source.rows; ++r) {
+      cv::Vec3b* row = out.ptr<cv::Vec3b>(r);
+      for (int c = 0; c < source.cols; ++c) {
+        const int e = static_cast<int>(draws.Next() / 32767.0 * 24) % 15;
+        row[c] = source.at<cv::Vec3b>(std::min(r + e, source.rows - 1), std::min(c + e, source.cols - 1));
+      }
+    }
+    return out;
+  });
+}
+
+int CImageFiltersP::SoftImage(CImageFiltersP* result) {
+  static const int kSoften[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+  return Apply(*this, result, [](const cv::Mat& picture) { return InPlaceKernel(picture, kSoften, 16); });
+}
+
+int CImageFiltersP::SharpImage(CImageFiltersP* result) {
+  static const int kSharpen[9] = {-1, -1, -1, -1, 9, -1, -1, -1, -1};
+  return Apply(*this, result, [](const cv::Mat& picture) { return InPlaceKernel(picture, kSharpen, 1); });
+}
+
+int CImageFiltersP::OpposeImage(CImageFiltersP* result) {
+  return Apply(*this, result, [](const cv::Mat& picture) {
+    cv::Mat out;
+    cv::bitwise_not(ThreeChannelCopy(picture), out);
+    return out;
+  });
+}
+
+int CImageFiltersP::BWImage(CImageFiltersP* result) {
+  return Apply(*this, result, [](const cv::Mat& picture) {
+    cv::Mat p = ThreeChannelCopy(picture);
+    for (int r = 0; r < p.rows; ++r) {
+      cv::Vec3b* row = p.ptr<cv::Vec3b>(r);
+      for (int c = 0; c < p.cols; ++c) {
+        const uchar grey = static_cast<uchar>((row[c][0] + row[c][1] + row[c][2]) / 3);
+        row[c] = cv::Vec3b(grey, grey, grey);
+      }
+    }
+    return p;
+  });
+}

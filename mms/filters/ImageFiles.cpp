@@ -1,0 +1,99 @@
+// Picture files and drawing into a device context.
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mms/filters/ImageFilters.h"
+#include "mms/filters/ImageFiltersAccess.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+// The whole file, read only from a regular file (never a FIFO or a device,
+// which a reader could wait on for ever).
+bool ReadWholeFile(const std::string& path, std::vector<uchar>* bytes) {
+  std::FILE* file = velmar::OpenRegularFileForRead(path);
+  if (!file) return false;
+  uchar block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + n);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+// ".jpg" of "C:/x/a.b/pic.jpg"; "" when the last part of the path has no dot.
+std::string Extension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+// The reader is given the file's bytes rather than its name: the file is
+// opened only if it is a regular one, and the picture comes out the same.
+void CImageFiltersP::OpenImageFromFile(LPCSTR path) {
+  if (!path || !*path) return;
+  ReleaseImage();
+  try {
+    std::vector<uchar> bytes;
+    if (!ReadWholeFile(velmar::NormalizePath(path), &bytes) || bytes.empty()) return;
+    cv::Mat picture = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    ImageFiltersAccess::Store(this, std::move(picture));
+  } catch (...) {
+    ReleaseImage();
+  }
+}
+
+// Encoded first, then written through a temporary name, so a refused format
+// or a failed write leaves the file that was there (callers save back over
+// the picture they opened).
+int CImageFiltersP::SaveImagetoFile(LPCSTR path) {
+  if (!m_pImage || !path || !*path) return 0;
+  try {
+    const std::string file = velmar::NormalizePath(path);
+    const std::string extension = Extension(file);
+    if (extension.empty()) return 0;
+    std::vector<uchar> bytes;
+    if (!cv::imencode(extension, *m_pImage, bytes)) return 0;
+    velmar::StagedFile staged(file);
+    return staged.Write(bytes.data(), bytes.size()) && staged.Commit() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The picture goes to the drawing layer as a 24-bit bitmap and is stretched
+// into the fit rectangle: filtered when it is shrunk, pixel for pixel
+// otherwise.
+void CImageFiltersP::ShowImage(HDC dc, CRect area) {
+  if (!m_pImage || !dc || m_pImage->depth() != CV_8U) return;
+  const CRect fit = ShowImageInRect(m_pImage->cols, m_pImage->rows, area);
+  if (fit.Width() <= 0 || fit.Height() <= 0) return;
+  try {
+    const cv::Mat bgr = imagefilters::ThreeChannelCopy(*m_pImage);
+    const int stride = (bgr.cols * 3 + 3) & ~3;
+    std::vector<uchar> bits(static_cast<size_t>(stride) * bgr.rows);
+    for (int r = 0; r < bgr.rows; ++r) std::memcpy(&bits[static_cast<size_t>(r) * stride], bgr.ptr(r), bgr.cols * 3);
+    HBITMAP bitmap = CreateBitmap(bgr.cols, bgr.rows, 1, 24, bits.data());
+    HDC source = bitmap ? CreateCompatibleDC(dc) : nullptr;
+    if (source) {
+      HGDIOBJ old = SelectObject(source, bitmap);
+      const int oldMode = SetStretchBltMode(dc, fit.Width() < bgr.cols ? HALFTONE : COLORONCOLOR);
+      StretchBlt(dc, fit.left, fit.top, fit.Width(), fit.Height(), source, 0, 0, bgr.cols, bgr.rows, SRCCOPY);
+      SetStretchBltMode(dc, oldMode);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }
+    if (bitmap) DeleteObject(bitmap);
+  } catch (...) {
+  }
+}
