@@ -483,6 +483,12 @@ Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT w, INT h) {
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput*, GdiplusStartupOutput*) {
   if (!token) return InvalidParameter;
   *token = 1;
+  // The text layer's font map reads the system's font setup on a thread of
+  // its own from its creation on, and the first text measured waits for it
+  // (a tenth of a second or more with many fonts installed). Made here, the
+  // reading overlaps the program's start instead of holding up the first
+  // window that measures a text.
+  ThreadPangoContext();
   return Ok;
 }
 
