@@ -1,6 +1,6 @@
-// UpgradeRunner stand-in: what the main program's side of the online update
-// needs until the updater itself exists. Started as "UpgradeRunner <main
-// window handle>", it registers its window with the main window, sends the
+// A recording updater for the main program's tests, copied into their program
+// folders as "UpgradeRunner". Started as "UpgradeRunner <main window
+// handle>", it registers its window with the main window, sends the
 // heartbeat at once and again whenever the main program may have gone (it
 // sleeps on the main program's process meanwhile, so an idle suite is not
 // woken), ending once the answer is not 1 or the main window is gone, and
