@@ -286,7 +286,7 @@ void CUIMainDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CUIMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_hKeyHook = SetWindowsHookExW(WH_GETMESSAGE, &CUIMainDlg::PluginKeyHook, nullptr, GetCurrentThreadId());
-  m_nTipTimer = SetTimer(TIMER_TIPS, 5000);
+  // The tips' timer runs once the window is shown (UpdateTipTimer).
   m_bTipRotation = TRUE;
   m_nTipCount = 0;
   InitSystemMenu();
@@ -395,7 +395,33 @@ void CUIMainDlg::ApplyTexts() {
     label = GetString(u"MAIN_MUSER_MAINCURUSER") + GetString(u"MAIN_MUSER_MAINCURTOUR");
   }
   m_stUser.SetText(label);
-  m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
+  ReadTips();
+  m_stModuleInfo.SetText(m_tips.front());
+  UpdateTipTimer(IsWindowVisible() != FALSE);
+}
+
+void CUIMainDlg::ReadTips() {
+  m_tips.clear();
+  // The tips run through "STR_Tips_" 0, 1, 2, ... up to the last number
+  // whose key has a text.
+  for (int n = 0; n < 1000; ++n) {
+    CString key;
+    key.Format(u"STR_Tips_%d", n);
+    CString tip = GetString(key);
+    if (tip.IsEmpty()) break;
+    m_tips.push_back(tip);
+  }
+  if (m_tips.empty()) m_tips.push_back(CString());
+}
+
+void CUIMainDlg::UpdateTipTimer(bool shown) {
+  const bool wanted = !m_bQuitting && m_bTipRotation && m_tips.size() > 1 && shown;
+  if (wanted && !m_nTipTimer) {
+    m_nTipTimer = SetTimer(TIMER_TIPS, 5000);
+  } else if (!wanted && m_nTipTimer) {
+    KillTimer(TIMER_TIPS);
+    m_nTipTimer = 0;
+  }
 }
 
 void CUIMainDlg::SetWindowIcons(UINT iconId) {
@@ -648,7 +674,7 @@ void CUIMainDlg::SwitchLanguage(int command) {
   WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", helpFile);
   ApplyTexts();
   m_nTipCount = 0;
-  m_stModuleInfo.SetText(GetString(u"STR_Tips_0"));
+  m_stModuleInfo.SetText(m_tips.front());
   BroadcastLanguageChange();
 }
 
@@ -785,6 +811,7 @@ HCURSOR CUIMainDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 void CUIMainDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
   CDialog::OnShowWindow(bShow, nStatus);
   if (bShow) CloseLogoWindow();
+  UpdateTipTimer(bShow != FALSE);
 }
 
 HBRUSH CUIMainDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
@@ -813,15 +840,10 @@ void CUIMainDlg::OnTimer(UINT_PTR id) {
     OnUpdateDelayTimer();
     return;
   }
-  if (id != TIMER_TIPS || !m_bTipRotation) return;
-  CString key;
-  key.Format(u"STR_Tips_%d", m_nTipCount);
-  CString tip = GetString(key);
-  if (tip.IsEmpty()) {
-    tip = GetString(u"STR_Tips_0");
-    m_nTipCount = 0;
-  }
-  m_stModuleInfo.SetText(tip);
+  if (id != TIMER_TIPS || !m_bTipRotation || m_tips.empty()) return;
+  // Past the last tip the rotation starts again at the first.
+  if (m_nTipCount < 0 || static_cast<size_t>(m_nTipCount) >= m_tips.size()) m_nTipCount = 0;
+  m_stModuleInfo.SetText(m_tips[static_cast<size_t>(m_nTipCount)]);
   ++m_nTipCount;
 }
 
@@ -937,6 +959,7 @@ LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
     m_stModuleInfo.SetText(GetString(kNoModuleInfoKey));
     m_bTipRotation = TRUE;
   }
+  UpdateTipTimer(IsWindowVisible() != FALSE);
   return 1;
 }
 

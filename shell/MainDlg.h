@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/controls/menu.h"
@@ -238,6 +239,12 @@ class CUIMainDlg : public CShellDialog {
   void ReleasePlugins();
   void ApplySkin();
   void ApplyTexts();
+  // The tips' texts, read with the language's other texts, so the rotation
+  // shows them without reading the language file again.
+  void ReadTips();
+  // The tips wake the window only while they change what it shows: the
+  // rotation on, more than one tip, the window shown.
+  void UpdateTipTimer(bool shown);
   void InitSystemMenu();
   void CloseLogoWindow();
   void SetWindowIcons(UINT iconId);
@@ -296,11 +303,11 @@ class CUIMainDlg : public CShellDialog {
 
   BOOL m_bTipRotation = TRUE;
   int m_nTipCount = 0;
+  std::vector<CString> m_tips;
   int m_nCurLanguageCmd = 61001;
   bool m_bPluginsClosed = false;
   HWND m_hUpdaterWnd = nullptr;
   int m_nUpdaterPid = 0;
-  int m_nUpdateDelay = 0;
   UINT_PTR m_nUpdateTimer = 0;
   bool m_bQuitting = false;
   HMENU m_hSetMenu = nullptr;

@@ -1,5 +1,6 @@
 // The main window's side of the online updater: its start, the start delay,
 // the commands of the update-options window and the updater's notices.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/launch.h"
@@ -13,6 +14,10 @@
 using namespace shell;
 
 namespace {
+
+// The longest delay whose milliseconds a timer's 32-bit period holds (about
+// 49 days); a longer one is cut to it.
+constexpr int kLongestUpdateDelay = 4294967;
 
 std::string UpdaterPath() { return velmar::ProgramFolder() + "/UpgradeRunner"; }
 
@@ -35,16 +40,16 @@ void CUIMainDlg::StartUpdater() {
   const pid_t pid = velmar::launch::Start({path, handle}, velmar::ProgramFolder());
   m_nUpdaterPid = pid > 0 ? pid : 0;
   if (const auto settings = UpdateSettings(); settings.enableUpdate == 1) {
-    m_nUpdateDelay = settings.startDelayTime;
-    m_nUpdateTimer = SetTimer(TIMER_UPDATE_DELAY, 1000);
+    // One timer for the whole delay, so the window sleeps until the check is
+    // due instead of counting seconds; a delay of 0 or less checks after the
+    // first second.
+    const int seconds = std::clamp(settings.startDelayTime, 1, kLongestUpdateDelay);
+    m_nUpdateTimer = SetTimer(TIMER_UPDATE_DELAY, static_cast<UINT>(seconds) * 1000u);
   }
 }
 
 void CUIMainDlg::OnUpdateDelayTimer() {
   if (!m_nUpdateTimer) return;
-  const int before = m_nUpdateDelay--;
-  // A delay of 0 or less checks at the first tick.
-  if (before > 1) return;
   KillTimer(TIMER_UPDATE_DELAY);
   m_nUpdateTimer = 0;
   SendUpdaterCommand(2);

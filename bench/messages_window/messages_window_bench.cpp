@@ -5,8 +5,12 @@
 // is mirrored by the window's own load at its activation; then the phone
 // node is clicked, the PC node, and the phone node again.
 //
+//   load_s           the window's activation until it comes up with the
+//                    phone's store mirrored over adb and read
 //   first_click_s    the phone node clicked after the load until the list
 //                    is filled and painted
+//   msgs_per_s       the 10,000 messages through the window end to end:
+//                    over the activation's load and the first click
 //   second_click_s   the same after a click on the PC node
 //   window_MB        what the process holds more than with the empty window
 //                    (created, linked, not yet activated), after the clicks
@@ -38,6 +42,7 @@
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +115,21 @@ void AddWindowFiles(const fs::path& dir) {
   fs::create_symlink(bin / "UIPlugIn" / "MessagesPane.so", dir / "UIPlugIn" / "MessagesPane.so");
 }
 
+// The main program's wait window, which it runs while a plug-in's first
+// load goes on: found by its title, closed by the load's end.
+HWND OpenWaitWindow() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;  // WM_CLOSE destroys it
+    wc.lpszClassName = u"BenchWaitWindow";
+    return RegisterClassW(&wc) != 0;
+  }();
+  if (!registered) return nullptr;
+  const CString title = CResManager().GetString(u"START_LOGO_WIN_STR");
+  return CreateWindowExW(0, u"BenchWaitWindow", title.GetString(), WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 // A message kept as the facade hands it over: its record, and its text
 // beside it.
 struct RawMessage {
@@ -166,13 +186,17 @@ void BM_MessagesWindow(benchmark::State& state) {
   Pump();
   const double empty = ResidentMB();
 
-  double first = 0, second = 0, window_MB = 0;
+  double load = 0, first = 0, second = 0, window_MB = 0;
   for (auto _ : state) {
     // The main program's order: load state, activation; the window comes up
     // when its load has read the phone.
-    plugin->GetLoadState();
+    const auto start = Clock::now();
+    const bool waits = plugin->GetLoadState() != 0;
     SendMessageW(window, kMsgActivate, 1, 0);
+    HWND wait = waits ? OpenWaitWindow() : nullptr;
     if (!PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 600)) return state.SkipWithError("no load");
+    load = Seconds(Clock::now() - start);
+    if (wait && IsWindow(wait)) return state.SkipWithError("the load left the wait window open");
     HTREEITEM pc = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     HTREEITEM phoneNode = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(pc)));
     auto click = [&](HTREEITEM node) {
@@ -197,6 +221,8 @@ void BM_MessagesWindow(benchmark::State& state) {
   const double anchor_MB = ResidentMB() - before;
   records.clear();
 
+  state.counters["load_s"] = load;
+  state.counters["msgs_per_s"] = kMessages / (load + first);
   state.counters["first_click_s"] = first;
   state.counters["second_click_s"] = second;
   state.counters["window_MB"] = window_MB;

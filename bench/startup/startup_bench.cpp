@@ -1,17 +1,25 @@
-// The main program on a private Xvfb, started as ./run.sh starts it (a
-// program folder of its own with the build's settings, skin, libraries and
-// plug-ins; no phone):
+// The main program on a private Xvfb, started as ./run.sh starts it: from
+// a program folder that holds what build/bin holds (settings, skin and texts
+// copied; programs, libraries and plug-ins linked), so the main program also
+// starts the updater ("UpgradeRunner", whichever the folder holds) as the
+// shipped settings ask; no phone.
 //
 //   BM_BareClientMapsAWindow  the anchor: a bare X client (bare_x_window),
 //                             from its start to its window mapped
 //   BM_MainWindowMapped       Velmar from its start to its main window
 //                             mapped; "x_bare" is its ratio to the anchor
-//                             of the same run
-//   BM_IdleWakeups            Velmar once its main window is up and nothing
-//                             happens: wake-ups per second of its X thread,
-//                             of its window thread and of all its other
-//                             threads, counted from each thread's context
-//                             switches
+//                             of the same run, "median_ms" the median run,
+//                             "user_ms"/"sys_ms" the processor time the
+//                             program had used by then
+//   BM_IdleWakeups            Velmar and every process it started (the
+//                             updater) once the main window is up, the
+//                             start delay of the update check has run out
+//                             and nothing happens: wake-ups per second of
+//                             the main program's X thread, of its window
+//                             thread, of its other threads and of the
+//                             processes it started, counted from each
+//                             thread's context switches over a quiet
+//                             minute, and the threads started meanwhile
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -29,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,21 +55,39 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The program folder ./run.sh gives the program (build/bin), as a private
-// copy: settings, skin and texts copied, libraries and plug-ins linked.
+// copy: what the suite reads and writes (settings, skin, texts, sounds) is
+// copied, programs and libraries are linked. The close button's remembered
+// choice is "quit", so a run ends through the quit sequence (which closes
+// the updater) instead of going to the tray.
 class RunFolder {
  public:
   RunFolder() {
     const fs::path bin = velmar::test::BuildBinDir();
     const auto copy = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    for (const char* item : {"App.Config.ini", "dev.xml", "SKIN", "Resource"}) fs::copy(bin / item, folder_.path() / item, copy);
+    for (const fs::path& dir : {fs::path(), fs::path("UIPlugIn")}) {
+      fs::create_directories(folder_.path() / dir);
+      for (const auto& entry : fs::directory_iterator(bin / dir)) {
+        const fs::path name = entry.path().filename();
+        if (name == "Database" || name == "UIPlugIn" || name == "log") continue;
+        const bool program = entry.is_regular_file() && access(entry.path().c_str(), X_OK) == 0;
+        if (program) fs::create_symlink(entry.path(), folder_.path() / dir / name);
+        else fs::copy(entry.path(), folder_.path() / dir / name, copy);
+      }
+    }
     fs::create_directories(folder_.path() / "Database");
-    fs::create_directories(folder_.path() / "UIPlugIn");
-    for (const fs::path& dir : {fs::path(), fs::path("UIPlugIn")})
-      for (const auto& entry : fs::directory_iterator(bin / dir))
-        if (entry.path().extension() == ".so")
-          fs::create_symlink(entry.path(), folder_.path() / dir / entry.path().filename());
+    const std::u16string config = velmar::Utf8ToUtf16((folder_.path() / "App.Config.ini").string());
+    WritePrivateProfileStringW(u"REMEMBER_SELECTION_SECTION", u"REMENER_SELECTION_NOREMINDER", u"0", config.c_str());
+    WritePrivateProfileStringW(u"REMEMBER_SELECTION_SECTION", u"REMENER_SELECTION_QUIT_TRAY", u"1", config.c_str());
   }
   const fs::path& path() const { return folder_.path(); }
+  std::string Program() const { return (folder_.path() / "Velmar").string(); }
+  // Seconds after the start until the automatic update check, when the
+  // settings ask for one; else 0.
+  int UpdateDelay() const {
+    const std::u16string update = velmar::Utf8ToUtf16((folder_.path() / "UpdateCfg.ini").string());
+    if (GetPrivateProfileIntW(u"UPDATE", u"ENABLE_UPDATE", 0, update.c_str()) != 1) return 0;
+    return std::max(0, static_cast<int>(GetPrivateProfileIntW(u"UPDATE", u"START_DELAY_TIME", 0, update.c_str())));
+  }
 
  private:
   velmar::test::ProgramFolder folder_;
@@ -192,24 +219,87 @@ void Reap(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-// Ends the main program as its close button does.
-void Quit(pid_t pid, HWND main) {
-  if (!main || !PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0)) kill(pid, SIGTERM);
-  Reap(pid, std::chrono::seconds(20));
-}
-
-// The processor time the process has used so far, all its threads (those
-// that ended too), in seconds.
-double CpuSeconds(pid_t pid) {
+// The fields of /proc/<pid>/stat after the program's name (the 3rd field,
+// the state, first); empty once the process is gone.
+std::vector<std::string> StatFields(pid_t pid) {
   std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The fields after the program's name: state is the 3rd, utime the 14th.
-  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int n = 3; rest >> field && n <= 15; ++n)
-    if (n == 14 || n == 15) ticks += std::stod(field);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::vector<std::string> fields;
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return fields;
+  std::istringstream rest(stat.substr(name + 2));
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
+// A process, told apart from a later one with the same id by its start time.
+struct Process {
+  pid_t pid = 0;
+  std::string started;
+  bool operator<(const Process& o) const { return pid < o.pid; }
+};
+
+// The processes `pid` started, and theirs, as they run now.
+std::vector<Process> Descendants(pid_t pid) {
+  std::map<pid_t, std::vector<Process>> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    char* end = nullptr;
+    const long id = std::strtol(entry.path().filename().c_str(), &end, 10);
+    if (id <= 0 || *end) continue;
+    const auto fields = StatFields(static_cast<pid_t>(id));
+    // Field 4 is the parent, 22 the start time.
+    if (fields.size() < 20) continue;
+    children[std::atoi(fields[1].c_str())].push_back(Process{static_cast<pid_t>(id), fields[19]});
+  }
+  std::vector<Process> out;
+  std::vector<pid_t> next{pid};
+  while (!next.empty()) {
+    const pid_t parent = next.back();
+    next.pop_back();
+    for (const Process& child : children[parent]) {
+      out.push_back(child);
+      next.push_back(child.pid);
+    }
+  }
+  return out;
+}
+
+bool Runs(const Process& p) {
+  const auto fields = StatFields(p.pid);
+  return fields.size() >= 20 && fields[19] == p.started && fields[0] != "Z";
+}
+
+// Ends the main program as its close button does (the folder's remembered
+// choice is to quit), then waits for the processes it had started: they end
+// by themselves when the main program goes; any left after the limit is
+// ended.
+void Quit(pid_t pid, HWND main) {
+  const std::vector<Process> started = Descendants(pid);
+  if (!main || !PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0)) kill(pid, SIGTERM);
+  Reap(pid, std::chrono::seconds(20));
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  for (const Process& p : started) {
+    while (Runs(p) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Runs(p)) kill(p.pid, SIGKILL);
+  }
+}
+
+// The processor time the process has used so far in user and in system
+// mode, all its threads (those that ended too), in seconds.
+std::pair<double, double> CpuSeconds(pid_t pid) {
+  const auto fields = StatFields(pid);
+  if (fields.size() < 13) return {0, 0};
+  // utime and stime are the 14th and 15th fields.
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {std::stod(fields[11]) / tick, std::stod(fields[12]) / tick};
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double g_bareSeconds = 0;
@@ -218,7 +308,7 @@ void BM_BareClientMapsAWindow(benchmark::State& state) {
   Screen& screen = TheScreen();
   if (!screen.Up()) return state.SkipWithError("no X server");
   const std::string program = (velmar::test::BuildBinDir().parent_path() / "bench" / "bare_x_window").string();
-  double total = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     const auto start = Clock::now();
     pid_t pid = Start(program, screen.Display());
@@ -229,9 +319,10 @@ void BM_BareClientMapsAWindow(benchmark::State& state) {
     Reap(pid, std::chrono::seconds(5));
     if (!mapped) return state.SkipWithError("no window was mapped");
     state.SetIterationTime(seconds);
-    total += seconds;
+    runs.push_back(seconds);
   }
-  g_bareSeconds = total / static_cast<double>(state.iterations());
+  g_bareSeconds = Median(runs);
+  state.counters["median_ms"] = g_bareSeconds * 1000;
 }
 BENCHMARK(BM_BareClientMapsAWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -241,85 +332,109 @@ void BM_MainWindowMapped(benchmark::State& state) {
   RunFolder folder;
   const auto [width, height] = MainWindowSize(folder.path());
   if (!width) return state.SkipWithError("the skin names no main window picture");
-  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
-  double total = 0, cpu = 0, fastest = 0;
+  std::vector<double> runs;
+  double user = 0, system = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    pid_t pid = Start(program, screen.Display());
+    pid_t pid = Start(folder.Program(), screen.Display());
     if (pid < 0) return state.SkipWithError("Velmar did not start");
     auto mapped = screen.WaitForMap(pid, width, height, std::chrono::seconds(60));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    cpu += CpuSeconds(pid);
+    const auto [u, s] = CpuSeconds(pid);
+    user += u;
+    system += s;
     Quit(pid, mapped ? mapped->hwnd : nullptr);
     if (!mapped) return state.SkipWithError("the main window was not mapped");
     state.SetIterationTime(seconds);
-    total += seconds;
-    fastest = fastest == 0 ? seconds : std::min(fastest, seconds);
+    runs.push_back(seconds);
   }
-  const double runs = static_cast<double>(state.iterations());
-  if (g_bareSeconds > 0) state.counters["x_bare"] = total / runs / g_bareSeconds;
+  const double count = static_cast<double>(state.iterations());
+  state.counters["median_ms"] = Median(runs) * 1000;
+  if (g_bareSeconds > 0) state.counters["x_bare"] = Median(runs) / g_bareSeconds;
   // Less bent by other work on the machine than the time on the clock.
-  state.counters["cpu_ms"] = cpu / runs * 1000;
-  state.counters["fastest_ms"] = fastest * 1000;
+  state.counters["user_ms"] = user / count * 1000;
+  state.counters["sys_ms"] = system / count * 1000;
+  state.counters["fastest_ms"] = *std::min_element(runs.begin(), runs.end()) * 1000;
 }
 BENCHMARK(BM_MainWindowMapped)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Threads other than the window thread that switched between two counts,
-// or a changed set of threads.
-bool Quiet(pid_t pid, const std::map<int, velmar::test::ThreadTurns>& before,
-           const std::map<int, velmar::test::ThreadTurns>& after) {
-  if (before.size() != after.size()) return false;
-  for (const auto& [tid, t] : after) {
-    auto it = before.find(tid);
-    if (it == before.end()) return false;
-    if (tid != pid && it->second.switches != t.switches) return false;
-  }
-  return true;
+// Each thread of the main program and of the processes it started, with the
+// context switches it has made so far (by process, then thread id).
+using Turns = std::map<pid_t, std::map<int, velmar::test::ThreadTurns>>;
+Turns Family(pid_t pid) {
+  Turns turns;
+  turns[pid] = velmar::test::ThreadSwitches(pid);
+  for (const Process& p : Descendants(pid)) turns[p.pid] = velmar::test::ThreadSwitches(p.pid);
+  return turns;
 }
+
+// No thread switched between two counts, and the same threads run.
+bool Quiet(const Turns& before, const Turns& after) { return before == after; }
 
 void BM_IdleWakeups(benchmark::State& state) {
   Screen& screen = TheScreen();
   if (!screen.Up()) return state.SkipWithError("no X server");
   RunFolder folder;
   const auto [width, height] = MainWindowSize(folder.path());
-  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
-  pid_t pid = Start(program, screen.Display());
+  const auto started = Clock::now();
+  pid_t pid = Start(folder.Program(), screen.Display());
   if (pid < 0) return state.SkipWithError("Velmar did not start");
   auto mapped = screen.WaitForMap(pid, width, height, std::chrono::seconds(60));
   if (!mapped) {
     Quit(pid, nullptr);
     return state.SkipWithError("the main window was not mapped");
   }
-  // The start's last steps (the logo going, the first paint) pass first.
-  auto last = velmar::test::ThreadSwitches(pid);
+  // The start's last steps (the logo going, the first paint, the updater's
+  // start) and the automatic update check pass first.
+  std::this_thread::sleep_until(started + std::chrono::seconds(folder.UpdateDelay() + 2));
+  auto last = Family(pid);
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto now = velmar::test::ThreadSwitches(pid);
-    const bool quiet = Quiet(pid, last, now);
+    auto now = Family(pid);
+    const bool quiet = Quiet(last, now);
     last = now;
     if (quiet) break;
   }
-  constexpr int kSeconds = 10;
-  long long screenTurns = 0, windowTurns = 0, otherTurns = 0;
+  constexpr int kSeconds = 60;
+  long long screenTurns = 0, windowTurns = 0, otherTurns = 0, startedTurns = 0;
+  std::set<std::pair<pid_t, int>> threads, before;
+  const Turns first = Family(pid);
+  for (const auto& [process, list] : first)
+    for (const auto& [tid, t] : list) before.emplace(process, tid);
   for (auto _ : state) {
-    const auto before = velmar::test::ThreadSwitches(pid);
-    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-    const auto after = velmar::test::ThreadSwitches(pid);
-    for (const auto& [tid, t] : after) {
-      auto it = before.find(tid);
-      const long long turns = t.switches - (it == before.end() ? 0 : it->second.switches);
-      if (t.name == "velmar-screen") screenTurns += turns;
-      else if (tid == pid) windowTurns += turns;
-      else otherTurns += turns;
+    // Looked at ten times a second, so a thread that comes and goes is seen.
+    Turns now = first;
+    const auto until = Clock::now() + std::chrono::seconds(kSeconds);
+    while (Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (auto& [process, list] : Family(pid))
+        for (auto& [tid, t] : list) {
+          threads.emplace(process, tid);
+          now[process][tid] = t;
+        }
     }
+    for (const auto& [process, list] : now)
+      for (const auto& [tid, t] : list) {
+        const auto& was = first.count(process) ? first.at(process) : std::map<int, velmar::test::ThreadTurns>{};
+        auto it = was.find(tid);
+        const long long turns = t.switches - (it == was.end() ? 0 : it->second.switches);
+        if (process != pid) startedTurns += turns;
+        else if (t.name == "velmar-screen") screenTurns += turns;
+        else if (tid == pid) windowTurns += turns;
+        else otherTurns += turns;
+      }
     state.SetIterationTime(kSeconds);
-    state.counters["threads"] = static_cast<double>(after.size());
+    state.counters["processes"] = static_cast<double>(now.size());
   }
   Quit(pid, mapped->hwnd);
+  long long newThreads = 0;
+  for (const auto& t : threads) newThreads += before.count(t) ? 0 : 1;
   const double seconds = kSeconds * static_cast<double>(state.iterations());
   state.counters["x_thread_per_s"] = static_cast<double>(screenTurns) / seconds;
   state.counters["window_thread_per_s"] = static_cast<double>(windowTurns) / seconds;
   state.counters["other_threads_per_s"] = static_cast<double>(otherTurns) / seconds;
+  state.counters["started_processes_per_s"] = static_cast<double>(startedTurns) / seconds;
+  state.counters["threads_started"] = static_cast<double>(newThreads);
 }
 BENCHMARK(BM_IdleWakeups)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,28 +32,55 @@ struct Line {
 };
 
 struct Doc {
+  Doc() = default;
+  // A copy gets an index of its own: the index points into the lines. A
+  // move keeps the lines where they are, so the index stays right.
+  Doc(const Doc& other) : utf16(other.utf16), utf8Bom(other.utf8Bom), lines(other.lines) { Index(); }
+  Doc(Doc&&) = default;
+  Doc& operator=(const Doc&) = delete;
+
   bool utf16 = false;
   bool utf8Bom = false;
   std::vector<Line> lines;
-  // "section\nkey" (both lower-cased) -> the line a read finds, built once per
-  // parse: a file read for many keys (a language file) is not searched per key.
-  std::unordered_map<std::u16string, size_t> entries;
-};
+  // Section, then key (both lower-cased) -> the line a read finds, built once
+  // per parse: a file read for many keys (a language file) is not searched
+  // per key. The names are views of the lines' own, so the index costs no
+  // text of its own; it is built again whenever the lines change.
+  std::unordered_map<std::u16string_view, std::unordered_map<std::u16string_view, size_t>> entries;
 
-std::u16string EntryName(const std::u16string& section, const std::u16string& key) {
-  std::u16string name = section;
-  name += u'\n';
-  name += key;
-  return name;
-}
+  // Only the first section of a name counts, and in it the first entry of a
+  // key.
+  void Index() {
+    entries.clear();
+    std::unordered_map<std::u16string_view, size_t>* section = nullptr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      if (l.kind == Kind::Section) {
+        auto [it, fresh] = entries.try_emplace(l.name);
+        section = fresh ? &it->second : nullptr;
+      } else if (l.kind == Kind::Entry && section) {
+        section->try_emplace(l.name, i);
+      }
+    }
+  }
+};
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string_view TrimView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
+  return s.substr(b, e - b);
+}
+
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimView(s)); }
+
+// The trimmed, lower-cased name, as the index holds names.
+std::u16string NameOf(std::u16string_view s) {
+  std::u16string name(TrimView(s));
+  for (auto& c : name) c = WToLower(c);
+  return name;
 }
 
 std::u16string Lower(std::u16string s) {
@@ -63,19 +91,18 @@ std::u16string Lower(std::u16string s) {
 Line Classify(std::u16string text) {
   Line l;
   l.text = std::move(text);
-  std::u16string t = Trim(l.text);
+  std::u16string_view t = TrimView(l.text);
   if (!t.empty() && t[0] == u'[') {
     size_t close = t.find(u']');
-    std::u16string name = t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
     l.kind = Kind::Section;
-    l.name = Lower(Trim(name));
+    l.name = NameOf(t.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
     return l;
   }
   if (t.empty() || t[0] == u';') return l;
   size_t eq = t.find(u'=');
-  if (eq == std::u16string::npos) return l;
+  if (eq == std::u16string_view::npos) return l;
   l.kind = Kind::Entry;
-  l.name = Lower(Trim(std::u16string_view(t).substr(0, eq)));
+  l.name = NameOf(t.substr(0, eq));
   return l;
 }
 
@@ -107,6 +134,9 @@ Doc Parse(const std::string& bytes) {
     }
     text = Utf8ToUtf16(v);
   }
+  size_t lines = 1;
+  for (char16_t c : text) lines += c == u'\n';
+  d.lines.reserve(lines);
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find(u'\n', start);
@@ -117,15 +147,7 @@ Doc Parse(const std::string& bytes) {
     if (nl == std::u16string::npos) break;
     start = nl + 1;
   }
-  // Only the first section of a name counts, and in it the first entry of a
-  // key.
-  std::unordered_set<std::u16string> sections;
-  const std::u16string* section = nullptr;
-  for (size_t i = 0; i < d.lines.size(); ++i) {
-    const Line& l = d.lines[i];
-    if (l.kind == Kind::Section) section = sections.insert(l.name).second ? &l.name : nullptr;
-    else if (l.kind == Kind::Entry && section) d.entries.emplace(EntryName(*section, l.name), i);
-  }
+  d.Index();
   return d;
 }
 
@@ -156,33 +178,78 @@ struct Cached {
   off_t size = 0;
   timespec mtime{};
   std::shared_ptr<const Doc> doc;
+  bool Same(const struct stat& st) const {
+    return dev == st.st_dev && ino == st.st_ino && size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec;
+  }
 };
 
 std::mutex g_cacheLock;
 std::map<std::string, Cached> g_cache;
+// Files being parsed now: a second reader of the same file waits for that
+// parse instead of making one of its own (the logo's thread and the main
+// window's read the skin and the texts at the same moment).
+std::map<std::string, std::pair<Cached, std::shared_future<std::shared_ptr<const Doc>>>> g_parsing;
 
-std::string NativePath(const std::u16string& file) { return NormalizePath(Utf16ToUtf8(file)); }
+// The path the C library opens for a file name as callers spell it. The few
+// names a thread reads over and over (the settings, the skin, the texts) are
+// converted once.
+std::string NativePath(const std::u16string& file) {
+  struct Known {
+    std::u16string name;
+    std::string path;
+  };
+  thread_local Known known[4];
+  thread_local size_t next = 0;
+  for (const Known& k : known)
+    if (k.name == file && !k.path.empty()) return k.path;
+  Known& k = known[next++ % std::size(known)];
+  k.name = file;
+  k.path = NormalizePath(Utf16ToUtf8(file));
+  return k.path;
+}
 
 // Loads the file; nullptr when it does not exist or cannot be read.
 std::shared_ptr<const Doc> Load(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  std::promise<std::shared_ptr<const Doc>> parsed;
   {
-    std::lock_guard<std::mutex> g(g_cacheLock);
+    std::unique_lock<std::mutex> g(g_cacheLock);
     auto it = g_cache.find(path);
-    if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
-      return it->second.doc;
+    if (it != g_cache.end() && it->second.Same(st)) return it->second.doc;
+    auto busy = g_parsing.find(path);
+    if (busy != g_parsing.end() && busy->second.first.Same(st)) {
+      auto waiting = busy->second.second;
+      g.unlock();
+      return waiting.get();
+    }
+    g_parsing[path] = {Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, nullptr}, parsed.get_future().share()};
   }
+  std::shared_ptr<const Doc> doc;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto doc = std::make_shared<const Doc>(Parse(ss.str()));
+  if (in) {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    doc = std::make_shared<const Doc>(Parse(ss.str()));
+  }
+  std::lock_guard<std::mutex> g(g_cacheLock);
+  if (doc) g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+  g_parsing.erase(path);
+  parsed.set_value(doc);
+  return doc;
+}
+
+// After a write of ours: the document written is what the file now holds,
+// so the next read takes it without parsing the file again. The writers'
+// lock is held, so no other writer changed the file since.
+void KeepWritten(const std::string& path, Doc written) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  written.Index();
+  auto doc = std::make_shared<const Doc>(std::move(written));
   std::lock_guard<std::mutex> g(g_cacheLock);
   g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
-  return doc;
 }
 
 // The file a path names, spelled one way whatever way the caller spelled it
@@ -237,8 +304,10 @@ class FileWriteLock {
 std::mutex g_writeLock;
 
 const Line* FindEntry(const Doc& d, const std::u16string& section, const std::u16string& key) {
-  auto it = d.entries.find(EntryName(Lower(Trim(section)), Lower(Trim(key))));
-  return it == d.entries.end() ? nullptr : &d.lines[it->second];
+  auto in = d.entries.find(NameOf(section));
+  if (in == d.entries.end()) return nullptr;
+  auto it = in->second.find(NameOf(key));
+  return it == in->second.end() ? nullptr : &d.lines[it->second];
 }
 
 
@@ -348,7 +417,9 @@ bool Write(const std::u16string& file, const std::u16string* section, const std:
       }
     }
   }
-  return ReplaceFileContents(path, Serialize(d));
+  if (!ReplaceFileContents(path, Serialize(d))) return false;
+  KeepWritten(path, std::move(d));
+  return true;
 }
 
 std::vector<std::u16string> SectionNames(const std::u16string& file) {

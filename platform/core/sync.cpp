@@ -1,7 +1,9 @@
 #include "platform/core/sync.h"
 
-#include <pthread.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -54,6 +56,28 @@ struct Thread : KernelObject {
   bool suspended = false;
   std::condition_variable resume;
   bool TryAcquire() override { return done; }
+};
+
+// Another process: a thread of its own sleeps on the process's descriptor
+// (pidfd) and marks the object once the process has ended, so waiters sleep
+// too. The thread keeps what it needs and ends by itself when the handle goes.
+struct ProcessWatch {
+  int pidfd = -1;
+  int stop = -1;
+  bool ended = false;  // under g_lock
+  ~ProcessWatch() {
+    if (pidfd >= 0) close(pidfd);
+    if (stop >= 0) close(stop);
+  }
+};
+
+struct Process : KernelObject {
+  std::shared_ptr<ProcessWatch> watch;
+  ~Process() override {
+    uint64_t one = 1;
+    (void)!write(watch->stop, &one, sizeof one);
+  }
+  bool TryAcquire() override { return watch->ended; }
 };
 
 // One per name and process; handles share it so one thread may take the same
@@ -222,6 +246,33 @@ DWORD ResumeThread(HANDLE h) {
 DWORD GetCurrentThreadId() { return Tid(); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
+HANDLE OpenProcess(DWORD access, BOOL, DWORD processId) {
+  auto watch = std::make_shared<ProcessWatch>();
+  if ((access & ~SYNCHRONIZE) == 0 && processId != 0) {
+    watch->pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0));
+    watch->stop = eventfd(0, EFD_CLOEXEC);
+  }
+  if (watch->pidfd < 0 || watch->stop < 0) {
+    t_lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  std::thread([watch] {
+    pollfd fds[2] = {{watch->pidfd, POLLIN, 0}, {watch->stop, POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (fds[0].revents & POLLIN) {
+      {
+        std::lock_guard<std::mutex> g(g_lock);
+        watch->ended = true;
+      }
+      g_changed.notify_all();
+    }
+  }).detach();
+  auto process = std::make_shared<Process>();
+  process->watch = std::move(watch);
+  return Add(process);
+}
+
 HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR) {
   auto e = std::make_shared<Event>();
   e->manual = manualReset;
@@ -332,8 +383,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (waitAll) {
       bool all = true;
       for (auto& o : objs) {
-        auto* e = dynamic_cast<Event*>(o.get());
-        bool ready = e ? e->signaled : static_cast<Thread*>(o.get())->done;
+        bool ready;
+        if (auto* e = dynamic_cast<Event*>(o.get())) ready = e->signaled;
+        else if (auto* p = dynamic_cast<Process*>(o.get())) ready = p->watch->ended;
+        else ready = static_cast<Thread*>(o.get())->done;
         all = all && ready;
       }
       if (all) {

@@ -8,6 +8,7 @@
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STILL_ACTIVE 259u
 #define CREATE_SUSPENDED 0x4u
+#define SYNCHRONIZE 0x00100000u
 
 struct CRITICAL_SECTION {
   void* impl = nullptr;
@@ -25,6 +26,11 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
 DWORD ResumeThread(HANDLE thread);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
+// A process to wait for: the handle is signalled once the process has ended
+// (WaitForSingleObject, WaitForMultipleObjects), without anything polling it.
+// Only SYNCHRONIZE is offered; null (ERROR_INVALID_PARAMETER) when no process
+// of that id runs.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 
 HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 #define CreateEvent CreateEventW

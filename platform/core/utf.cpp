@@ -102,14 +102,31 @@ char32_t NextCodePoint(std::u16string_view s, size_t& i) {
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) AppendUtf16(out, DecodeUtf8(s, i));
+  for (size_t i = 0; i < s.size();) {
+    // Runs of ASCII (most of every settings, skin and language file) are
+    // copied as they are.
+    size_t ascii = i;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(s.begin() + static_cast<std::ptrdiff_t>(i), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+      i = ascii;
+      continue;
+    }
+    AppendUtf16(out, DecodeUtf8(s, i));
+  }
   return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size() * 3 / 2);
-  for (size_t i = 0; i < s.size();) AppendUtf8(out, NextCodePoint(s, i));
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] < 0x80) {
+      out.push_back(static_cast<char>(s[i++]));
+      continue;
+    }
+    AppendUtf8(out, NextCodePoint(s, i));
+  }
   return out;
 }
 

@@ -53,12 +53,12 @@ void Restrict(double x, double w, double sx, double sw, double lo, double hi, do
 // go through a copy of the source rectangle.
 cairo_surface_t* SourceSurface(BitmapObj& src, const BitmapObj* target, double& sx, double& sy, double sw, double sh) {
   if (&src != target) {
-    cairo_surface_flush(src.surface);
-    return cairo_surface_reference(src.surface);
+    cairo_surface_flush(src.surface());
+    return cairo_surface_reference(src.surface());
   }
   int x0 = static_cast<int>(std::floor(std::min(sx, sx + sw))), y0 = static_cast<int>(std::floor(std::min(sy, sy + sh)));
   int w = static_cast<int>(std::ceil(std::fabs(sw))) + 1, h = static_cast<int>(std::ceil(std::fabs(sh))) + 1;
-  cairo_surface_t* copy = CopyRect(src, x0, y0, w, h, cairo_image_surface_get_format(src.surface));
+  cairo_surface_t* copy = CopyRect(src, x0, y0, w, h, cairo_image_surface_get_format(src.surface()));
   sx -= x0;
   sy -= y0;
   return copy;
@@ -109,7 +109,7 @@ bool Combine(Dc& dst, int x, int y, int w, int h, Source& src, int sw, int sh, D
   auto scaled = NewBitmap(aw, ah, 32);
   if (!scaled) return false;
   {
-    cairo_t* cr = cairo_create(scaled->surface);
+    cairo_t* cr = cairo_create(scaled->WritableSurface());
     double sx = src.x, sy = src.y;
     cairo_surface_t* s = SourceSurface(*src.bitmap, nullptr, sx, sy, sw, sh);
     double ox = w < 0 ? aw : 0, oy = h < 0 ? ah : 0;
@@ -120,7 +120,7 @@ bool Combine(Dc& dst, int x, int y, int w, int h, Source& src, int sw, int sh, D
     cairo_pattern_destroy(p);
     cairo_surface_destroy(s);
     cairo_destroy(cr);
-    cairo_surface_flush(scaled->surface);
+    cairo_surface_flush(scaled->surface());
   }
   BitmapObj* t = dst.Target();
   if (!t) return true;
@@ -129,13 +129,13 @@ bool Combine(Dc& dst, int x, int y, int w, int h, Source& src, int sw, int sh, D
   cairo_region_t* clip = dst.EffectiveClip();
   cairo_rectangle_int_t area{left, top, aw, ah};
   cairo_region_intersect_rectangle(clip, &area);
-  cairo_surface_flush(t->surface);
+  cairo_surface_flush(t->WritableSurface());
   int n = cairo_region_num_rectangles(clip);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(clip, i, &r);
     for (int yy = r.y; yy < r.y + r.height; ++yy) {
-      uint32_t* d = reinterpret_cast<uint32_t*>(t->data() + static_cast<size_t>(yy) * t->stride());
+      uint32_t* d = reinterpret_cast<uint32_t*>(t->WritableData() + static_cast<size_t>(yy) * t->stride());
       const uint32_t* s =
           reinterpret_cast<const uint32_t*>(scaled->data() + static_cast<size_t>(yy - top) * scaled->stride());
       for (int xx = r.x; xx < r.x + r.width; ++xx) {
@@ -151,7 +151,7 @@ bool Combine(Dc& dst, int x, int y, int w, int h, Source& src, int sw, int sh, D
     }
   }
   cairo_region_destroy(clip);
-  cairo_surface_mark_dirty(t->surface);
+  cairo_surface_mark_dirty(t->surface());
   return true;
 }
 
@@ -234,7 +234,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int srcX, in
   if (!InsideSource(src, sw, sh)) return FALSE;
   // The source rectangle with the key colour cut out: alpha 0 there, 255 elsewhere.
   cairo_surface_t* keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-  cairo_surface_flush(src.bitmap->surface);
+  cairo_surface_flush(src.bitmap->surface());
   uint32_t key = uint32_t(GetRValue(transparent)) << 16 | uint32_t(GetGValue(transparent)) << 8 | GetBValue(transparent);
   int sx0 = static_cast<int>(src.x), sy0 = static_cast<int>(src.y);
   unsigned char* kd = cairo_image_surface_get_data(keyed);

@@ -108,7 +108,7 @@ Canvas::Canvas(Dc& dc, bool antialias) {
     cr_ = cairo_create(surface_);
     cairo_scale(cr_, 72.0 / dc.printer->dpi, 72.0 / dc.printer->dpi);
   } else {
-    surface_ = cairo_surface_reference(t->surface);
+    surface_ = cairo_surface_reference(t->WritableSurface());
     cairo_surface_mark_dirty(surface_);
     cr_ = cairo_create(surface_);
   }
@@ -165,10 +165,10 @@ void FillDeviceRects(Dc& dc, const std::vector<RECT>& rects, const BrushObj& bru
 
 cairo_surface_t* CopyRect(BitmapObj& bitmap, int x, int y, int w, int h, cairo_format_t format) {
   cairo_surface_t* out = cairo_image_surface_create(format, w > 0 ? w : 1, h > 0 ? h : 1);
-  cairo_surface_flush(bitmap.surface);
+  cairo_surface_flush(bitmap.surface());
   cairo_t* cr = cairo_create(out);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, bitmap.surface, -x, -y);
+  cairo_set_source_surface(cr, bitmap.surface(), -x, -y);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(out);
@@ -361,7 +361,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   int dx, dy;
   if (!dc || !dc->Target() || !DevicePoint(*dc, x, y, dx, dy)) return CLR_INVALID;
   BitmapObj* t = dc->Target();
-  cairo_surface_flush(t->surface);
+  cairo_surface_flush(t->surface());
   uint32_t p = reinterpret_cast<const uint32_t*>(t->data() + static_cast<size_t>(dy) * t->stride())[dx];
   return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
 }
@@ -371,10 +371,10 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   int dx, dy;
   if (!dc || !dc->Target() || !DevicePoint(*dc, x, y, dx, dy)) return CLR_INVALID;
   BitmapObj* t = dc->Target();
-  cairo_surface_flush(t->surface);
-  uint32_t* p = reinterpret_cast<uint32_t*>(t->data() + static_cast<size_t>(dy) * t->stride()) + dx;
+  cairo_surface_flush(t->WritableSurface());
+  uint32_t* p = reinterpret_cast<uint32_t*>(t->WritableData() + static_cast<size_t>(dy) * t->stride()) + dx;
   *p = 0xff000000u | uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
-  cairo_surface_mark_dirty(t->surface);
+  cairo_surface_mark_dirty(t->surface());
   return color & 0xffffff;
 }
 
@@ -402,8 +402,8 @@ HDC velmar::gdi::CreateSurfaceDC(HBITMAP surface, POINT origin, const RECT* visi
 bool velmar::gdi::SaveBitmapPng(HBITMAP bitmap, const std::string& path) {
   auto bmp = LookupBitmap(bitmap);
   if (!bmp) return false;
-  cairo_surface_flush(bmp->surface);
-  return cairo_surface_write_to_png(bmp->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_flush(bmp->surface());
+  return cairo_surface_write_to_png(bmp->surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 SIZE velmar::gdi::BitmapSize(HBITMAP bitmap) {
@@ -415,7 +415,7 @@ SIZE velmar::gdi::BitmapSize(HBITMAP bitmap) {
 bool velmar::gdi::BitmapPixels(HBITMAP bitmap, PixelView* out) {
   auto bmp = LookupBitmap(bitmap);
   if (!bmp || !out) return false;
-  cairo_surface_flush(bmp->surface);
+  cairo_surface_flush(bmp->surface());
   *out = PixelView{bmp->data(), bmp->width(), bmp->height(), bmp->stride(), bmp->hasAlpha()};
   return true;
 }
@@ -424,7 +424,7 @@ namespace {
 bool RawPixel(HBITMAP bitmap, int x, int y, uint32_t& out, bool& alpha) {
   auto bmp = LookupBitmap(bitmap);
   if (!bmp || x < 0 || y < 0 || x >= bmp->width() || y >= bmp->height()) return false;
-  cairo_surface_flush(bmp->surface);
+  cairo_surface_flush(bmp->surface());
   out = reinterpret_cast<const uint32_t*>(bmp->data() + static_cast<size_t>(y) * bmp->stride())[x];
   alpha = bmp->hasAlpha();
   return true;

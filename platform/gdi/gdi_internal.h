@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,20 +46,74 @@ struct FontObj : Object {
   ~FontObj() override;
   LOGFONTW lf{};
   PangoFontDescription* desc = nullptr;
+  // The font's metrics in pango units, asked of pango once (a list asks for
+  // its line height at every layout).
+  struct Metrics {
+    int ascent = 0, descent = 0, averageWidth = 0;
+  };
+  std::once_flag metricsOnce;
+  Metrics metrics;
+};
+
+// Pixels made at their first use: a picture file's, decoded when a bitmap
+// of it is first drawn or looked at, then read by every bitmap of the file.
+struct PendingPixels {
+  virtual ~PendingPixels() = default;
+  // A surface of its own over the shared pixels (a reference the caller
+  // owns), decoding them at the first call.
+  virtual cairo_surface_t* NewReader() = 0;
 };
 
 struct BitmapObj : Object {
   BitmapObj() : Object(OBJ_BITMAP) {}
   ~BitmapObj() override;
-  cairo_surface_t* surface = nullptr;  // ARGB32 when the pixels carry alpha, else RGB24
   // Colour depth reported to callers: 32 for ARGB32, and for RGB24 images made
   // as 32-bit without alpha; 24 otherwise.
   int bpp = 24;
-  int width() const { return cairo_image_surface_get_width(surface); }
-  int height() const { return cairo_image_surface_get_height(surface); }
-  int stride() const { return cairo_image_surface_get_stride(surface); }
-  unsigned char* data() const { return cairo_image_surface_get_data(surface); }
-  bool hasAlpha() const { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32; }
+
+  // The pixels for reading (drawing from the bitmap, looking at them):
+  // ARGB32 when they carry alpha, else RGB24. Pixels still to be made are
+  // made here; the size and the alpha are known before.
+  cairo_surface_t* surface() const {
+    Realize();
+    return surface_;
+  }
+  const unsigned char* data() const { return cairo_image_surface_get_data(surface()); }
+  int width() const { return pending_.load() ? pendingWidth_ : cairo_image_surface_get_width(surface_); }
+  int height() const { return pending_.load() ? pendingHeight_ : cairo_image_surface_get_height(surface_); }
+  int stride() const {
+    return pending_.load() ? cairo_format_stride_for_width(pendingAlpha_ ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                           pendingWidth_)
+                           : cairo_image_surface_get_stride(surface_);
+  }
+  bool hasAlpha() const {
+    return pending_.load() ? pendingAlpha_ : cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_ARGB32;
+  }
+
+  // The pixels for changing them. The bitmaps of one picture file share its
+  // decoded pixels (copy on write): a bitmap that shares them takes a copy
+  // of its own here, before anything is written.
+  cairo_surface_t* WritableSurface();
+  unsigned char* WritableData() { return cairo_image_surface_get_data(WritableSurface()); }
+  // True while the pixels are shared with other bitmaps (or still to be
+  // made from a picture file).
+  bool Shared() const { return shared_ || pending_.load(); }
+  // Takes over `surface` (its reference); `shared`: other bitmaps read the
+  // same pixels, so they are copied before the first change.
+  void SetSurface(cairo_surface_t* surface, bool shared);
+  // Pixels of this size and alpha, made by `pixels` at their first use.
+  void SetPending(std::shared_ptr<PendingPixels> pixels, int width, int height, bool alpha);
+
+ private:
+  void Realize() const;
+
+  mutable cairo_surface_t* surface_ = nullptr;
+  mutable bool shared_ = false;
+  mutable std::mutex realizeLock_;
+  mutable std::shared_ptr<PendingPixels> pendingPixels_;
+  mutable std::atomic<bool> pending_{false};
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  bool pendingAlpha_ = false;
 };
 
 struct RegionObj : Object {

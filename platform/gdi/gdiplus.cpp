@@ -200,7 +200,7 @@ Bitmap::Bitmap(HBITMAP bitmap, void*) {
   }
   auto b = NewBitmap(src->width(), src->height(), 24);
   cairo_surface_t* copy = CopyRect(*src, 0, 0, src->width(), src->height(), CAIRO_FORMAT_RGB24);
-  cairo_t* cr = cairo_create(b->surface);
+  cairo_t* cr = cairo_create(b->WritableSurface());
   cairo_set_source_surface(cr, copy, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
@@ -215,7 +215,7 @@ Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, void* palette) { return new Bitmap(b
 Status Bitmap::GetPixel(INT x, INT y, Color* out) const {
   auto b = LookupBitmap(bitmap_);
   if (!b || !out || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return InvalidParameter;
-  cairo_surface_flush(b->surface);
+  cairo_surface_flush(b->surface());
   uint32_t p = reinterpret_cast<const uint32_t*>(b->data() + static_cast<size_t>(y) * b->stride())[x];
   uint32_t a = b->hasAlpha() ? p >> 24 : 255;
   auto un = [a](uint32_t c) { return static_cast<BYTE>(a == 0 ? 0 : a == 255 ? c : std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
@@ -226,12 +226,12 @@ Status Bitmap::GetPixel(INT x, INT y, Color* out) const {
 Status Bitmap::SetPixel(INT x, INT y, const Color& c) {
   auto b = LookupBitmap(bitmap_);
   if (!b || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return InvalidParameter;
-  cairo_surface_flush(b->surface);
+  cairo_surface_flush(b->WritableSurface());
   uint32_t a = b->hasAlpha() ? c.GetA() : 255;
   auto pre = [a](uint32_t v) { return (v * a + 127) / 255; };
-  reinterpret_cast<uint32_t*>(b->data() + static_cast<size_t>(y) * b->stride())[x] =
+  reinterpret_cast<uint32_t*>(b->WritableData() + static_cast<size_t>(y) * b->stride())[x] =
       a << 24 | pre(c.GetR()) << 16 | pre(c.GetG()) << 8 | pre(c.GetB());
-  cairo_surface_mark_dirty(b->surface);
+  cairo_surface_mark_dirty(b->surface());
   return Ok;
 }
 
@@ -240,11 +240,11 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) const {
   if (!b || !out) return InvalidParameter;
   auto result = NewBitmap(b->width(), b->height(), 24);
   if (!result) return OutOfMemory;
-  cairo_t* cr = cairo_create(result->surface);
+  cairo_t* cr = cairo_create(result->WritableSurface());
   SetArgb(cr, Color(255, background.GetR(), background.GetG(), background.GetB()));
   cairo_paint(cr);
-  cairo_surface_flush(b->surface);
-  cairo_set_source_surface(cr, b->surface, 0, 0);
+  cairo_surface_flush(b->surface());
+  cairo_set_source_surface(cr, b->surface(), 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   *out = static_cast<HBITMAP>(Register(result));
@@ -307,8 +307,8 @@ Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, 
   void* p = Begin();
   if (!p) return Ok;
   cairo_t* cr = static_cast<Canvas*>(p)->cr();
-  cairo_surface_flush(b->surface);
-  cairo_pattern_t* pat = cairo_pattern_create_for_surface(b->surface);
+  cairo_surface_flush(b->surface());
+  cairo_pattern_t* pat = cairo_pattern_create_for_surface(b->surface());
   cairo_matrix_t m;
   cairo_matrix_init_translate(&m, sx, sy);
   cairo_matrix_scale(&m, double(sw) / d.Width, double(sh) / d.Height);
@@ -483,6 +483,12 @@ Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT w, INT h) {
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput*, GdiplusStartupOutput*) {
   if (!token) return InvalidParameter;
   *token = 1;
+  // The text layer's font map reads the system's font setup on a thread of
+  // its own from its creation on, and the first text measured waits for it
+  // (a tenth of a second or more with many fonts installed). Made here, the
+  // reading overlaps the program's start instead of holding up the first
+  // window that measures a text.
+  ThreadPangoContext();
   return Ok;
 }
 

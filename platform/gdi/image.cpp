@@ -96,16 +96,22 @@ int CImage::GetPitch() const {
 void* CImage::GetBits() {
   auto b = LookupBitmap(bitmap_);
   if (!b) return nullptr;
-  cairo_surface_flush(b->surface);
-  return b->data();
+  cairo_surface_flush(b->WritableSurface());
+  return b->WritableData();
 }
 
-const void* CImage::GetBits() const { return const_cast<CImage*>(this)->GetBits(); }
+// Only for reading: the pixels of a picture file stay shared.
+const void* CImage::GetBits() const {
+  auto b = LookupBitmap(bitmap_);
+  if (!b) return nullptr;
+  cairo_surface_flush(b->surface());
+  return b->data();
+}
 
 COLORREF CImage::GetPixel(int x, int y) const {
   auto b = LookupBitmap(bitmap_);
   if (!b || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return CLR_INVALID;
-  cairo_surface_flush(b->surface);
+  cairo_surface_flush(b->surface());
   uint32_t p = reinterpret_cast<const uint32_t*>(b->data() + static_cast<size_t>(y) * b->stride())[x];
   return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
 }
@@ -113,10 +119,10 @@ COLORREF CImage::GetPixel(int x, int y) const {
 void CImage::SetPixel(int x, int y, COLORREF color) {
   auto b = LookupBitmap(bitmap_);
   if (!b || x < 0 || y < 0 || x >= b->width() || y >= b->height()) return;
-  cairo_surface_flush(b->surface);
-  uint32_t* p = reinterpret_cast<uint32_t*>(b->data() + static_cast<size_t>(y) * b->stride()) + x;
+  cairo_surface_flush(b->WritableSurface());
+  uint32_t* p = reinterpret_cast<uint32_t*>(b->WritableData() + static_cast<size_t>(y) * b->stride()) + x;
   *p = 0xff000000u | uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
-  cairo_surface_mark_dirty(b->surface);
+  cairo_surface_mark_dirty(b->surface());
 }
 
 LONG CImage::SetTransparentColor(LONG color) {

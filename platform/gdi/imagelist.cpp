@@ -47,8 +47,8 @@ std::vector<cairo_surface_t*> Cut(const ImageListObj& list, BitmapObj& image, Bi
   int count = image.width() / list.cx;
   if (count <= 0) return out;
   bool masked = list.flags & ILC_MASK;
-  cairo_surface_flush(image.surface);
-  if (maskBitmap) cairo_surface_flush(maskBitmap->surface);
+  cairo_surface_flush(image.surface());
+  if (maskBitmap) cairo_surface_flush(maskBitmap->surface());
   uint32_t key = uint32_t(GetRValue(maskColor)) << 16 | uint32_t(GetGValue(maskColor)) << 8 | GetBValue(maskColor);
   for (int i = 0; i < count; ++i) {
     cairo_surface_t* s = Blank(list.cx, list.cy);
@@ -263,7 +263,7 @@ HBITMAP ImageList_CopyImage(HIMAGELIST h, int index) {
   if (index < 0 || index >= static_cast<int>(list->images.size())) return nullptr;
   auto b = NewBitmap(list->cx, list->cy, 32);
   if (!b) return nullptr;
-  cairo_t* cr = cairo_create(b->surface);
+  cairo_t* cr = cairo_create(b->WritableSurface());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, list->images[static_cast<size_t>(index)], 0, 0);
   cairo_paint(cr);

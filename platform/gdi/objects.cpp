@@ -1,7 +1,9 @@
 // Pens, brushes, fonts, bitmaps: creation, the handle registry, stock objects
 // and system colours.
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 #include "platform/core/paths.h"
@@ -30,7 +32,55 @@ FontObj::~FontObj() {
   if (desc) pango_font_description_free(desc);
 }
 BitmapObj::~BitmapObj() {
-  if (surface) cairo_surface_destroy(surface);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void BitmapObj::SetSurface(cairo_surface_t* surface, bool shared) {
+  std::lock_guard<std::mutex> g(realizeLock_);
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = surface;
+  shared_ = shared;
+  pendingPixels_.reset();
+  pending_ = false;
+}
+
+void BitmapObj::SetPending(std::shared_ptr<PendingPixels> pixels, int width, int height, bool alpha) {
+  std::lock_guard<std::mutex> g(realizeLock_);
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  shared_ = false;
+  pendingPixels_ = std::move(pixels);
+  pendingWidth_ = width;
+  pendingHeight_ = height;
+  pendingAlpha_ = alpha;
+  pending_ = true;
+}
+
+void BitmapObj::Realize() const {
+  if (!pending_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(realizeLock_);
+  if (!pendingPixels_) return;
+  surface_ = pendingPixels_->NewReader();
+  shared_ = true;
+  pendingPixels_.reset();
+  pending_.store(false, std::memory_order_release);
+}
+
+cairo_surface_t* BitmapObj::WritableSurface() {
+  Realize();
+  if (!shared_) return surface_;
+  const int h = height();
+  cairo_surface_t* own = cairo_image_surface_create(cairo_image_surface_get_format(surface_), width(), h);
+  // Writing into the shared pixels would change every bitmap of the file.
+  if (cairo_surface_status(own) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+  cairo_surface_flush(own);
+  const int ownStride = cairo_image_surface_get_stride(own);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(cairo_image_surface_get_data(own) + static_cast<size_t>(y) * ownStride,
+                data() + static_cast<size_t>(y) * stride(), static_cast<size_t>(std::min(ownStride, stride())));
+  cairo_surface_mark_dirty(own);
+  SetSurface(own, false);
+  return surface_;
 }
 
 HGDIOBJ Register(std::shared_ptr<Object> object) {
@@ -52,8 +102,9 @@ std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bpp) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
   auto b = std::make_shared<BitmapObj>();
   b->bpp = bpp == 32 ? 32 : 24;
-  b->surface = cairo_image_surface_create(b->bpp == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  b->SetSurface(cairo_image_surface_create(b->bpp == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height),
+                false);
+  if (cairo_surface_status(b->surface()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return b;
 }
 
@@ -271,8 +322,12 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
       return give(&static_cast<FontObj&>(*o).lf, sizeof(LOGFONTW));
     case OBJ_BITMAP: {
       auto& b = static_cast<BitmapObj&>(*o);
-      cairo_surface_flush(b.surface);
-      BITMAP bm{0, b.width(), b.height(), b.stride(), 1, static_cast<WORD>(b.bpp), b.data()};
+      cairo_surface_flush(b.surface());
+      // A picture file's shared pixels are no one's to write: a bitmap
+      // loaded from a file reports no bits, as a device-dependent bitmap
+      // does on Windows.
+      void* bits = b.Shared() ? nullptr : b.WritableData();
+      BITMAP bm{0, b.width(), b.height(), b.stride(), 1, static_cast<WORD>(b.bpp), bits};
       return give(&bm, sizeof bm);
     }
     default:
@@ -287,7 +342,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
   if (bits) {
     const auto* src = static_cast<const unsigned char*>(bits);
     int srcStride = bitCount == 32 ? width * 4 : ((width * 3 + 3) & ~3);
-    unsigned char* dst = b->data();
+    unsigned char* dst = b->WritableData();
     for (int y = 0; y < height; ++y) {
       const unsigned char* s = src + static_cast<size_t>(y) * srcStride;
       uint32_t* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * b->stride());
@@ -300,7 +355,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
         }
       }
     }
-    cairo_surface_mark_dirty(b->surface);
+    cairo_surface_mark_dirty(b->surface());
   }
   return Register(b);
 }
@@ -324,9 +379,9 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags
   if ((cx > 0 && cx != b->width()) || (cy > 0 && cy != b->height())) {
     auto scaled = NewBitmap(cx > 0 ? cx : b->width(), cy > 0 ? cy : b->height(), b->bpp);
     if (!scaled) return nullptr;
-    cairo_t* cr = cairo_create(scaled->surface);
+    cairo_t* cr = cairo_create(scaled->WritableSurface());
     cairo_scale(cr, double(scaled->width()) / b->width(), double(scaled->height()) / b->height());
-    cairo_set_source_surface(cr, b->surface, 0, 0);
+    cairo_set_source_surface(cr, b->surface(), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);

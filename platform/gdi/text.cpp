@@ -275,15 +275,20 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* out) {
   auto dc = LookupDc(hdc);
   if (!dc || !out) return FALSE;
-  const FontObj& f = *dc->s.font;
-  PangoFontMetrics* m = pango_context_get_metrics(ThreadPangoContext(), f.desc, nullptr);
+  FontObj& f = *dc->s.font;
+  std::call_once(f.metricsOnce, [&f] {
+    PangoFontMetrics* m = pango_context_get_metrics(ThreadPangoContext(), f.desc, nullptr);
+    f.metrics = {pango_font_metrics_get_ascent(m), pango_font_metrics_get_descent(m),
+                 pango_font_metrics_get_approximate_char_width(m)};
+    pango_font_metrics_unref(m);
+  });
   std::memset(out, 0, sizeof *out);
-  out->tmAscent = static_cast<LONG>(std::ceil(pango_font_metrics_get_ascent(m) / double(PANGO_SCALE)));
-  out->tmDescent = static_cast<LONG>(std::ceil(pango_font_metrics_get_descent(m) / double(PANGO_SCALE)));
+  out->tmAscent = static_cast<LONG>(std::ceil(f.metrics.ascent / double(PANGO_SCALE)));
+  out->tmDescent = static_cast<LONG>(std::ceil(f.metrics.descent / double(PANGO_SCALE)));
   out->tmHeight = out->tmAscent + out->tmDescent;
   double em = pango_font_description_get_size(f.desc) / double(PANGO_SCALE);
   out->tmInternalLeading = std::max<LONG>(0, out->tmHeight - static_cast<LONG>(std::lround(em)));
-  out->tmAveCharWidth = static_cast<LONG>(std::lround(pango_font_metrics_get_approximate_char_width(m) / double(PANGO_SCALE)));
+  out->tmAveCharWidth = static_cast<LONG>(std::lround(f.metrics.averageWidth / double(PANGO_SCALE)));
   out->tmMaxCharWidth = static_cast<LONG>(std::lround(em));
   out->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
   out->tmItalic = f.lf.lfItalic;
@@ -296,7 +301,6 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* out) {
   out->tmLastChar = 0xfffc;
   out->tmDefaultChar = u'?';
   out->tmBreakChar = u' ';
-  pango_font_metrics_unref(m);
   return TRUE;
 }
 

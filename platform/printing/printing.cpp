@@ -3,10 +3,13 @@
 #include "platform/printing/printing.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <type_traits>
 
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -17,6 +20,41 @@ namespace {
 
 thread_local std::string t_lastJobError;
 
+// The CUPS client library, loaded by name at the first use of a system
+// printer: with its own libraries (security, name service, message bus) it
+// would otherwise be loaded and linked at every start of every program of
+// the suite, printing or not. Without it there is no system printer.
+struct Cups {
+  decltype(&::cupsAddOption) addOption = nullptr;
+  decltype(&::cupsFreeOptions) freeOptions = nullptr;
+  decltype(&::cupsGetOption) getOption = nullptr;
+  decltype(&::cupsGetDests2) getDests = nullptr;
+  decltype(&::cupsGetDest) getDest = nullptr;
+  decltype(&::cupsFreeDests) freeDests = nullptr;
+  decltype(&::cupsPrintFile2) printFile = nullptr;
+  decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+};
+
+const Cups* TheCups() {
+  static Cups cups;
+  static bool loaded = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Never closed: its state (the server connection) lives until the end.
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    auto entry = [library](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
+      return fn != nullptr;
+    };
+    loaded = entry(cups.addOption, "cupsAddOption") && entry(cups.freeOptions, "cupsFreeOptions") &&
+             entry(cups.getOption, "cupsGetOption") && entry(cups.getDests, "cupsGetDests2") &&
+             entry(cups.getDest, "cupsGetDest") && entry(cups.freeDests, "cupsFreeDests") &&
+             entry(cups.printFile, "cupsPrintFile2") && entry(cups.lastErrorString, "cupsLastErrorString");
+  });
+  return loaded ? &cups : nullptr;
+}
+
 std::u16string DestName(const cups_dest_t& d) {
   std::string name = d.name ? d.name : "";
   if (d.instance && *d.instance) name += std::string("/") + d.instance;
@@ -25,23 +63,29 @@ std::u16string DestName(const cups_dest_t& d) {
 
 // Sends the finished document as one job and removes it.
 bool SendJob(const std::string& printer, const std::string& instance, int copies, const std::string& pdf) {
+  const Cups* cups = TheCups();
+  if (!cups) {
+    t_lastJobError = "no CUPS client library";
+    std::remove(pdf.c_str());
+    return false;
+  }
   cups_option_t* options = nullptr;
   int count = 0;
-  count = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), count, &options);
-  count = cupsAddOption("document-format", "application/pdf", count, &options);
+  count = cups->addOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), count, &options);
+  count = cups->addOption("document-format", "application/pdf", count, &options);
   // An instance's own settings (saved with lpoptions) go with its jobs.
   if (!instance.empty()) {
     cups_dest_t* dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (cups_dest_t* d = cupsGetDest(printer.c_str(), instance.c_str(), n, dests))
+    int n = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
+    if (cups_dest_t* d = cups->getDest(printer.c_str(), instance.c_str(), n, dests))
       for (int i = 0; i < d->num_options; ++i)
-        if (!cupsGetOption(d->options[i].name, count, options))
-          count = cupsAddOption(d->options[i].name, d->options[i].value, count, &options);
-    cupsFreeDests(n, dests);
+        if (!cups->getOption(d->options[i].name, count, options))
+          count = cups->addOption(d->options[i].name, d->options[i].value, count, &options);
+    cups->freeDests(n, dests);
   }
-  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdf.c_str(), "Velmar", count, options);
-  cupsFreeOptions(count, options);
-  t_lastJobError = job > 0 ? std::string() : std::string(cupsLastErrorString() ? cupsLastErrorString() : "refused");
+  int job = cups->printFile(CUPS_HTTP_DEFAULT, printer.c_str(), pdf.c_str(), "Velmar", count, options);
+  cups->freeOptions(count, options);
+  t_lastJobError = job > 0 ? std::string() : std::string(cups->lastErrorString() ? cups->lastErrorString() : "refused");
   std::remove(pdf.c_str());
   return job > 0;
 }
@@ -50,18 +94,20 @@ bool SendJob(const std::string& printer, const std::string& instance, int copies
 
 std::vector<Destination> SystemPrinters() {
   std::vector<Destination> out;
+  const Cups* cups = TheCups();
+  if (!cups) return out;
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int n = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
   for (int i = 0; i < n; ++i) {
     Destination d;
     d.name = DestName(dests[i]);
-    const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+    const char* info = cups->getOption("printer-info", dests[i].num_options, dests[i].options);
     if (info) d.info = Utf8ToUtf16(info);
     d.isDefault = dests[i].is_default != 0;
     if (d.isDefault) out.insert(out.begin(), d);
     else out.push_back(d);
   }
-  cupsFreeDests(n, dests);
+  cups->freeDests(n, dests);
   return out;
 }
 

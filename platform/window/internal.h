@@ -203,6 +203,9 @@ bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD send
 bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid,
                           std::function<void(LRESULT, bool)> onDone);
 
+// The period of a window's timer (ms), 0 when it has none of that id.
+UINT TimerPeriod(HWND hwnd, UINT_PTR id);
+
 // --- modal loops (dialogbox.cpp)
 // Gives a message to the innermost modal loop's filter of this thread (dialog
 // keys, PreTranslateMessage), so message pumps inside a modal window behave

@@ -9,20 +9,28 @@
 // from a shared counter file in blocks, so a handle value names one window in
 // every process. Registered message names live in one shared file.
 //
-// On the socket each request is one connection: a fixed header, for
-// WM_COPYDATA the bytes, then a fixed reply. The receiver learns the sender's
-// process from the kernel (SO_PEERCRED) and refuses peers of another user.
+// A request is a fixed header, for WM_COPYDATA the bytes, then a fixed
+// reply; a connection carries one request at a time and stays open for the
+// sender's next (each sending process keeps a few per receiver). One
+// listener thread per process serves every connection: it hands posts to
+// the window's queue and sends to the window's thread, and writes each
+// reply when it is there, so a message costs no thread and no connection of
+// its own. The receiver learns the sender's process from the kernel
+// (SO_PEERCRED) and refuses peers of another user.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -140,86 +148,297 @@ struct Cleanup {
 
 // --- receiving
 
-void Reply(int fd, uint32_t status, LRESULT result) {
-  ReplyRecord r{kMagic, status, static_cast<int64_t>(result)};
-  WriteAll(fd, &r, sizeof r);
-}
+class Listener {
+ public:
+  // Takes the listening socket; serves it on a thread of its own.
+  explicit Listener(int listenFd) : listenFd_(listenFd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    std::thread thread([this] { Run(); });
+    pthread_setname_np(thread.native_handle(), "velmar-ipc");
+    thread.detach();
+  }
 
-void Serve(int fd) {
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ucred peer{};
-  socklen_t len = sizeof peer;
-  RequestHeader h{};
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid() || !ReadAll(fd, &h, sizeof h) ||
-      h.magic != kMagic || h.cbData > kMaxCopyData) {
-    close(fd);
-    return;
+  // In a child made by fork, where the thread is gone: the descriptors go.
+  void Abandon() {
+    for (auto& [id, c] : conns_) close(c.fd);
+    conns_.clear();
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
   }
-  std::vector<uint8_t> data(h.cbData);
-  if (h.cbData && !ReadAll(fd, data.data(), data.size())) {
-    close(fd);
-    return;
-  }
-  auto wParam = static_cast<WPARAM>(h.wParam);
-  auto lParam = static_cast<LPARAM>(h.lParam);
-  // The sender is not trusted to have checked.
-  bool copy = h.msg == WM_COPYDATA;
-  if ((copy && h.kind != kSend) || (!copy && (h.cbData || !CrossProcessAllowed(h.msg, wParam, lParam)))) {
-    Reply(fd, kRefused, 0);
-    close(fd);
-    return;
-  }
-  auto sender = static_cast<DWORD>(peer.pid);
-  if (h.kind == kPost) {
-    Reply(fd, PostLocal(h.hwnd, h.msg, wParam, lParam, sender) ? kOk : kNoWindow, 0);
-    close(fd);
-    return;
-  }
-  struct Pending {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    LRESULT result = 0;
-    bool delivered = false;
-    COPYDATASTRUCT cds{};
+
+ private:
+  struct Conn {
+    int fd = -1;
+    pid_t peer = 0;
+    RequestHeader header{};
+    size_t haveHeader = 0;
     std::vector<uint8_t> data;
+    size_t haveData = 0;
+    bool waiting = false;  // a send is with the window's thread
+    std::string out;       // reply bytes not yet written
   };
-  auto p = std::make_shared<Pending>();
-  if (copy) {
-    p->data = std::move(data);
-    p->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData, p->data.empty() ? nullptr : p->data.data()};
-    lParam = reinterpret_cast<LPARAM>(&p->cds);
-  }
-  bool queued = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender, [p](LRESULT r, bool delivered) {
-    std::lock_guard<std::mutex> g(p->m);
-    p->result = r;
-    p->delivered = delivered;
-    p->done = true;
-    p->cv.notify_all();
-  });
-  if (!queued) {
-    Reply(fd, kNoWindow, 0);
-    close(fd);
-    return;
-  }
-  {
-    std::unique_lock<std::mutex> g(p->m);
-    p->cv.wait(g, [&] { return p->done; });
-  }
-  Reply(fd, p->delivered ? kOk : kNoWindow, p->result);
-  close(fd);
-}
 
-void Listen(int listenFd) {
-  while (true) {
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+  void Run() {
+    while (true) {
+      std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      std::vector<uint64_t> ids;
+      for (auto& [id, c] : conns_) {
+        short events = 0;
+        if (!c.waiting && c.out.empty()) events |= POLLIN;
+        if (!c.out.empty()) events |= POLLOUT;
+        fds.push_back({c.fd, events, 0});
+        ids.push_back(id);
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents & POLLIN) TakeAnswers();
+      for (size_t i = 0; i < ids.size(); ++i) {
+        auto it = conns_.find(ids[i]);
+        if (it == conns_.end() || !fds[i + 2].revents) continue;
+        if (!Serve(it->first, it->second, fds[i + 2].revents)) {
+          close(it->second.fd);
+          conns_.erase(it);
+        }
+      }
+      if (fds[0].revents & POLLIN) Accept();
+    }
+  }
+
+  void Accept() {
+    while (true) {
+      int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      ucred peer{};
+      socklen_t len = sizeof peer;
+      if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
+        close(fd);
+        continue;
+      }
+      Conn c;
+      c.fd = fd;
+      c.peer = peer.pid;
+      conns_.emplace(nextId_++, std::move(c));
+    }
+  }
+
+  // Reads what arrived and writes what is due; false when the connection is
+  // over (the peer closed it, or sent what is not a request).
+  bool Serve(uint64_t id, Conn& c, short revents) {
+    // A sender that gave up waiting (a time-out) has closed its end: its
+    // answer, when it comes, goes nowhere.
+    if ((revents & (POLLHUP | POLLERR)) && (c.waiting || !(revents & POLLIN))) return false;
+    if (revents & POLLOUT) {
+      if (!Flush(c)) return false;
+    }
+    if (!(revents & (POLLIN | POLLHUP | POLLERR)) || c.waiting || !c.out.empty()) return true;
+    while (true) {
+      ssize_t n;
+      if (c.haveHeader < sizeof c.header) {
+        n = recv(c.fd, reinterpret_cast<char*>(&c.header) + c.haveHeader, sizeof c.header - c.haveHeader, 0);
+      } else {
+        n = recv(c.fd, c.data.data() + c.haveData, c.data.size() - c.haveData, 0);
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) return false;
+      if (c.haveHeader < sizeof c.header) {
+        c.haveHeader += static_cast<size_t>(n);
+        if (c.haveHeader < sizeof c.header) continue;
+        if (c.header.magic != kMagic || c.header.cbData > kMaxCopyData) return false;
+        c.data.assign(c.header.cbData, 0);
+        c.haveData = 0;
+      } else {
+        c.haveData += static_cast<size_t>(n);
+      }
+      if (c.haveData < c.data.size()) continue;
+      Dispatch(id, c);
+      // One request at a time: the next is read once this one is answered.
+      return c.waiting || c.out.empty() || Flush(c);
+    }
+  }
+
+  void Dispatch(uint64_t id, Conn& c) {
+    const RequestHeader h = c.header;
+    std::vector<uint8_t> data = std::move(c.data);
+    c.haveHeader = 0;
+    c.data.clear();
+    c.haveData = 0;
+    auto wParam = static_cast<WPARAM>(h.wParam);
+    auto lParam = static_cast<LPARAM>(h.lParam);
+    // The sender is not trusted to have checked.
+    const bool copy = h.msg == WM_COPYDATA;
+    if ((copy && h.kind != kSend) || (!copy && (h.cbData || !CrossProcessAllowed(h.msg, wParam, lParam)))) {
+      Answer(c, kRefused, 0);
       return;
     }
-    std::thread(Serve, fd).detach();
+    const auto sender = static_cast<DWORD>(c.peer);
+    if (h.kind == kPost) {
+      Answer(c, PostLocal(h.hwnd, h.msg, wParam, lParam, sender) ? kOk : kNoWindow, 0);
+      return;
+    }
+    // What a WM_COPYDATA points to lives until the window's thread is done.
+    struct Copied {
+      COPYDATASTRUCT cds{};
+      std::vector<uint8_t> data;
+    };
+    auto copied = std::make_shared<Copied>();
+    if (copy) {
+      copied->data = std::move(data);
+      copied->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData,
+                                   copied->data.empty() ? nullptr : copied->data.data()};
+      lParam = reinterpret_cast<LPARAM>(&copied->cds);
+    }
+    c.waiting = true;
+    const bool queued = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender,
+                                             [this, id, copied](LRESULT result, bool delivered) {
+                                               {
+                                                 std::lock_guard<std::mutex> g(answersLock_);
+                                                 answers_.push_back({id, delivered ? kOk : kNoWindow, result});
+                                               }
+                                               uint64_t one = 1;
+                                               (void)!write(wakeFd_, &one, sizeof one);
+                                             });
+    if (!queued) {
+      c.waiting = false;
+      Answer(c, kNoWindow, 0);
+    }
   }
+
+  // The answers the windows' threads gave, to their connections.
+  void TakeAnswers() {
+    uint64_t count;
+    (void)!read(wakeFd_, &count, sizeof count);
+    std::deque<Pending> answers;
+    {
+      std::lock_guard<std::mutex> g(answersLock_);
+      answers.swap(answers_);
+    }
+    for (const Pending& a : answers) {
+      auto it = conns_.find(a.id);
+      // The sender gave up (a time-out) and closed the connection.
+      if (it == conns_.end()) continue;
+      it->second.waiting = false;
+      Answer(it->second, a.status, a.result);
+      if (!it->second.out.empty() && !Flush(it->second)) {
+        close(it->second.fd);
+        conns_.erase(it);
+      }
+    }
+  }
+
+  static void Answer(Conn& c, uint32_t status, LRESULT result) {
+    ReplyRecord r{kMagic, status, static_cast<int64_t>(result)};
+    c.out.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+
+  // Writes what the socket takes now; false when the peer is gone.
+  static bool Flush(Conn& c) {
+    while (!c.out.empty()) {
+      ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) return false;
+      c.out.erase(0, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  struct Pending {
+    uint64_t id;
+    uint32_t status;
+    LRESULT result;
+  };
+
+  int listenFd_;
+  int wakeFd_;
+  std::map<uint64_t, Conn> conns_;  // the listener thread's alone
+  uint64_t nextId_ = 1;
+  std::mutex answersLock_;
+  std::deque<Pending> answers_;
+};
+
+// Never destroyed: window threads may still answer while the process ends.
+Listener* g_listener = nullptr;
+
+// --- sending
+
+// Connections to other processes' listeners, kept open between requests:
+// an idle one is taken for a request and given back once it is answered.
+class Connections {
+ public:
+  // A connection to the listener of `instance`; -1 when there is none.
+  int Take(const std::string& instance, bool& reused) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      Forget();
+      auto& idle = idle_[instance];
+      while (!idle.empty()) {
+        int fd = idle.back();
+        idle.pop_back();
+        // An idle connection has nothing to read: anything there (its end)
+        // means the listener went.
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 0) {
+          reused = true;
+          return fd;
+        }
+        close(fd);
+      }
+    }
+    reused = false;
+    return Connect(instance);
+  }
+
+  void GiveBack(const std::string& instance, int fd) {
+    std::lock_guard<std::mutex> g(lock_);
+    Forget();
+    auto& idle = idle_[instance];
+    if (idle.size() < kIdlePerProcess) idle.push_back(fd);
+    else close(fd);
+  }
+
+ private:
+  static constexpr size_t kIdlePerProcess = 4;
+
+  static int Connect(const std::string& instance) {
+    sockaddr_un addr;
+    if (!SocketAddress(Folder() + "/" + instance + ".sock", addr)) return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // The listener must be of this user too: the copied data goes to it.
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
+      close(fd);
+      return -1;
+    }
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+  }
+
+  // A child made by fork shares the parent's connections: it makes its own.
+  void Forget() {
+    if (owner_ == getpid()) return;
+    for (auto& [instance, fds] : idle_)
+      for (int fd : fds) close(fd);
+    idle_.clear();
+    owner_ = getpid();
+  }
+
+  std::mutex lock_;
+  pid_t owner_ = getpid();
+  std::map<std::string, std::vector<int>> idle_;
+};
+
+Connections& Outgoing() {
+  static auto* c = new Connections;
+  return *c;
 }
 
 // --- registry
@@ -365,23 +584,6 @@ bool NewBlockLocked() {
   return true;
 }
 
-bool Connect(const std::string& instance, int& fd) {
-  sockaddr_un addr;
-  if (!SocketAddress(Folder() + "/" + instance + ".sock", addr)) return false;
-  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  // The listener must be of this user too: the copied data goes to it.
-  ucred peer{};
-  socklen_t len = sizeof peer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
-    close(fd);
-    fd = -1;
-    return false;
-  }
-  return true;
-}
-
 bool Fits32(uint64_t v) { return v <= 0xFFFFFFFFull || v >= 0xFFFFFFFF80000000ull; }
 
 }  // namespace
@@ -394,6 +596,8 @@ void EnsureStarted() {
     // A child made by fork: it gets an entry and handles of its own.
     if (g_aliveFd >= 0) close(g_aliveFd);
     if (g_listenFd >= 0) close(g_listenFd);
+    if (g_listener) g_listener->Abandon();
+    g_listener = nullptr;
     g_aliveFd = g_listenFd = -1;
     g_blocks.clear();
     g_next = g_end = 0;
@@ -408,10 +612,10 @@ void EnsureStarted() {
   sockaddr_un addr;
   std::string sock = g_dir + "/" + g_instance + ".sock";
   if (SocketAddress(sock, addr)) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 64) == 0) {
       g_listenFd = fd;
-      std::thread(Listen, fd).detach();
+      g_listener = new Listener(fd);
     } else if (fd >= 0) {
       close(fd);
     }
@@ -526,16 +730,36 @@ bool CrossProcessAllowed(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// Writes a request on a connection taken for it. A connection kept from an
+// earlier request that fails before the request is out is replaced by a new
+// one: the listener had closed it, and nothing of this request was taken.
+int SendRequest(const ForeignWindow& w, const RequestHeader& h, const uint8_t* data) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool reused = false;
+    int fd = Outgoing().Take(w.instance, reused);
+    if (fd < 0) return -1;
+    if (WriteAll(fd, &h, sizeof h) && (!h.cbData || WriteAll(fd, data, h.cbData))) return fd;
+    close(fd);
+    if (!reused) break;
+  }
+  return -2;
+}
+
+}  // namespace
+
 Status RemotePost(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam) {
-  int fd;
-  if (!Connect(w.instance, fd)) return Status::NoWindow;
   RequestHeader h{kMagic, kPost, w.handle, msg, static_cast<int64_t>(wParam), static_cast<int64_t>(lParam), 0, 0, 0};
+  int fd = SendRequest(w, h, nullptr);
+  if (fd == -1) return Status::NoWindow;
+  if (fd < 0) return Status::Failed;
   ReplyRecord r{};
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  bool ok = WriteAll(fd, &h, sizeof h) && ReadAll(fd, &r, sizeof r) && r.magic == kMagic;
-  close(fd);
-  if (!ok) return Status::Failed;
+  if (!ReadAll(fd, &r, sizeof r) || r.magic != kMagic) {
+    close(fd);
+    return Status::Failed;
+  }
+  Outgoing().GiveBack(w.instance, fd);
   return r.status == kOk ? Status::Ok : (r.status == kRefused ? Status::Refused : Status::NoWindow);
 }
 
@@ -551,12 +775,9 @@ Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam
     h.cbData = cds->cbData;
     data = static_cast<const uint8_t*>(cds->lpData);
   }
-  int fd;
-  if (!Connect(w.instance, fd)) return Status::NoWindow;
-  if (!WriteAll(fd, &h, sizeof h) || (h.cbData && !WriteAll(fd, data, h.cbData))) {
-    close(fd);
-    return Status::Failed;
-  }
+  int fd = SendRequest(w, h, data);
+  if (fd == -1) return Status::NoWindow;
+  if (fd < 0) return Status::Failed;
   // Wait for the answer while handling what is sent to this thread, so the
   // receiver may send back to us before it answers.
   auto me = MyQueue();
@@ -569,6 +790,7 @@ Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam
     if (timeoutMs >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
+        // The answer may still come: the connection is not used again.
         close(fd);
         return Status::Timeout;
       }
@@ -577,9 +799,11 @@ Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam
     me->Wait(wait, fd);
   }
   ReplyRecord r{};
-  bool ok = ReadAll(fd, &r, sizeof r) && r.magic == kMagic;
-  close(fd);
-  if (!ok) return Status::Failed;  // the receiver ended before it answered
+  if (!ReadAll(fd, &r, sizeof r) || r.magic != kMagic) {
+    close(fd);
+    return Status::Failed;  // the receiver ended before it answered
+  }
+  Outgoing().GiveBack(w.instance, fd);
   if (r.status == kRefused) return Status::Refused;
   if (r.status != kOk) return Status::NoWindow;
   *result = static_cast<LRESULT>(r.result);

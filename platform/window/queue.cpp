@@ -677,6 +677,17 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC fn) {
   return hwnd && id == 0 ? 1 : id;
 }
 
+namespace velmar::wm {
+UINT TimerPeriod(HWND hwnd, UINT_PTR id) {
+  auto q = TimerQueue(hwnd);
+  if (!q) return 0;
+  std::lock_guard<std::mutex> g(q->m);
+  for (const Timer& t : q->timers)
+    if (t.hwnd == V(hwnd) && t.id == id) return t.elapse;
+  return 0;
+}
+}  // namespace velmar::wm
+
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto q = TimerQueue(hwnd);
   if (!q) return FALSE;

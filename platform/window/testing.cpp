@@ -183,4 +183,6 @@ bool PressKey(HWND window, UINT virtualKey, Wait wait) {
   return wait == Wait::No || WaitHandled(window);
 }
 
+UINT TimerPeriod(HWND window, UINT_PTR id) { return velmar::wm::TimerPeriod(window, id); }
+
 }  // namespace velmar::testing

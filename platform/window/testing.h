@@ -27,6 +27,8 @@ struct Answer {
   std::function<void(HWND)> drive;
 };
 void AnswerNext(Answer answer);
+// The period (ms) of a window's timer while it is set, else 0.
+UINT TimerPeriod(HWND window, UINT_PTR id);
 void ClearAnswers();
 // Answers not taken yet.
 size_t PendingAnswers();

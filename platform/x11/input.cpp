@@ -330,21 +330,30 @@ void Screen::ForgetWindowIc(Window id) {
 struct HeldIc {
   std::unique_lock<std::mutex> hold;
   XIC ic = nullptr;
+  bool made = false;  // made for this event
 };
 
+// The input method opens, and a window gets its context, at the window's
+// first key: opening it reads the locale's whole compose table, work the
+// start of a program need not wait for.
 struct InputAccess {
-  static HeldIc IcFor(Screen& s, Window id) {
+  static HeldIc IcFor(Screen& s, Window id, bool make) {
     HeldIc held{std::unique_lock<std::mutex>(s.imLock_)};
-    if (!s.imOpened_) s.OpenImLocked();
-    if (!s.im_) return held;
     auto it = s.ics_.find(id);
     if (it != s.ics_.end()) {
       held.ic = it->second;
       return held;
     }
+    if (!make) return held;
+    if (!s.imOpened_) s.OpenImLocked();
+    if (!s.im_) return held;
     held.ic = XCreateIC(s.im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id, XNFocusWindow,
                         id, nullptr);
-    if (held.ic) s.ics_[id] = held.ic;
+    if (!held.ic) return held;
+    s.ics_[id] = held.ic;
+    held.made = true;
+    // Its window has the focus: it is taking keys.
+    XSetICFocus(held.ic);
     return held;
   }
 };
@@ -396,7 +405,10 @@ void Screen::HandleInput(XEvent& ev) {
       if (ev.type == KeyPress) {
         char buf[64];
         int len = 0;
-        if (HeldIc held = InputAccess::IcFor(*this, ev.xkey.window); held.ic) {
+        if (HeldIc held = InputAccess::IcFor(*this, ev.xkey.window, true); held.ic) {
+          // The key went past the input method before it was open: it
+          // sees it now (the first key may begin a composed character).
+          if (held.made && XFilterEvent(&ev, None)) return;
           Status status = 0;
           len = Xutf8LookupString(held.ic, &ev.xkey, buf, sizeof buf - 1, &sym, &status);
           if (status == XBufferOverflow || status == XLookupNone) len = 0;
@@ -442,7 +454,7 @@ void Screen::HandleFocus(XEvent& ev) {
   switch (ev.type) {
     case FocusIn: {
       if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab || ev.xfocus.detail == NotifyPointer) return;
-      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window); held.ic) XSetICFocus(held.ic);
+      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window, false); held.ic) XSetICFocus(held.ic);
       screen::RunOnWindowThread(top, [top] {
         if (!IsWindowEnabled(top)) {
           // The window a modal window disables hands the focus on.
@@ -457,7 +469,7 @@ void Screen::HandleFocus(XEvent& ev) {
       return;
     }
     case FocusOut:
-      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window); held.ic) XUnsetICFocus(held.ic);
+      if (HeldIc held = InputAccess::IcFor(*this, ev.xfocus.window, false); held.ic) XUnsetICFocus(held.ic);
       return;
     case ClientMessage:
       if (ev.xclient.message_type == atoms_.wmProtocols) {

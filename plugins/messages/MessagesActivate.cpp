@@ -22,6 +22,8 @@ void CMessagesPaneDlg::StopLoadThread() {
 }
 
 void CMessagesPaneDlg::TakeLoadResult() {
+  // What the load read is the store lists: not read again.
+  for (MessagesModel::ReadList& read : m_load.TakeStores()) m_model.TakeStore(std::move(read));
   if (m_load.TakeResult().value_or(false)) {
     m_bNeedsLoad = 0;
     m_bPhoneLoaded = 1;
@@ -58,8 +60,9 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
 }
 
 // The refresh button: the phone is read again and the lists after it. The
-// lists are read once the load has ended, never beside it: the load
-// replaces the same store lists from its thread.
+// lists are taken once the load has ended, never beside it; those the load
+// read are its own, and of the others only one that changed since it was
+// read is read again.
 void CMessagesPaneDlg::OnRefresh() {
   if (m_nConnectionState != kLinkUp) {
     ShowModalMessageBox(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
@@ -67,7 +70,8 @@ void CMessagesPaneDlg::OnRefresh() {
   }
   m_bNeedsLoad = 1;
   LoadPhoneStoresWithProgress();
-  for (int location : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC}) ReadStore(location);
+  for (int location : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC})
+    m_model.ReadStoreIfChanged(location);
   BuildBoxNodes(MEC_LOCATION_PHONE);
   ShowPcRoot();
 }
@@ -140,6 +144,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 
 LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nConnectionState = static_cast<int>(wParam);
+  StoresMayHaveChanged();
   if (wParam == kLinkUp && m_bShown) {
     m_model.ClearStore(MEC_LOCATION_PC);
     LoadStore(MEC_LOCATION_PC);

@@ -217,14 +217,105 @@ class FacadeDevice final : public MessagesDevice {
 
 std::atomic<MessagesDevice*> g_override{nullptr};
 
-}  // namespace
-
-MessagesDevice& Device() {
+MessagesDevice& Target() {
   if (MessagesDevice* d = g_override.load()) return *d;
   static FacadeDevice facade;
   return facade;
 }
 
+// One count per store location, and one more for a location of no store.
+constexpr int kCountedLocations = 5;
+std::atomic<uint64_t> g_generations[kCountedLocations + 1];
+
+std::atomic<uint64_t>& GenerationOf(int location) {
+  return location >= 0 && location < kCountedLocations ? g_generations[location] : g_generations[kCountedLocations];
+}
+
+// The device as the window uses it: each call goes to the target; a call
+// that may change a list counts a change of its location before and after
+// it, so a read that overlaps it (another thread) is out of date too.
+class CountingDevice final : public MessagesDevice {
+ public:
+  _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
+    Change change(location);
+    return Target().LoadMessages(location, progress);
+  }
+  int GetMessageCount(int boxSelector, uint32_t boxId, int type, int status, _MEC_LOCATION location,
+                      int countKind) override {
+    return Target().GetMessageCount(boxSelector, boxId, type, status, location, countKind);
+  }
+  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override { return Target().ReadMessages(location); }
+  std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override { return Target().ReadFolders(location); }
+  ContactName FindContactByNumber(const std::u16string& number) override {
+    return Target().FindContactByNumber(number);
+  }
+  uint32_t MessageCapacity(_MEC_LOCATION location) override { return Target().MessageCapacity(location); }
+  _MEC_ERROR SaveMessage(StoredMessage& message) override {
+    Change change(message.fields.eLocation);
+    return Target().SaveMessage(message);
+  }
+  _MEC_ERROR SetMessage(StoredMessage& message) override {
+    Change change(message.fields.eLocation);
+    return Target().SetMessage(message);
+  }
+  _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
+    Change change(location);
+    return Target().DeleteAllMessages(location);
+  }
+  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    Change change(location);
+    return Target().DeleteMessage(type, boxId, index, location);
+  }
+  _MEC_ERROR SetMessageStatus(int type, uint32_t boxId, uint32_t index, int status, _MEC_LOCATION location) override {
+    Change change(location);
+    return Target().SetMessageStatus(type, boxId, index, status, location);
+  }
+  _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
+    Change change(location);
+    return Target().DeleteBoxMessages(boxId, location);
+  }
+  _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    Change change(message.fields.eLocation);
+    return Target().FetchMmsContent(message);
+  }
+  // The device layer files a sent or unsent copy where it sees fit.
+  _MEC_ERROR Send(StoredMessage& message) override {
+    Change change;
+    return Target().Send(message);
+  }
+  std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override { return Target().ReadContacts(location); }
+
+ private:
+  class Change {
+   public:
+    explicit Change(int location) : location_(location) { StoreMayHaveChanged(location_); }
+    Change() { StoresMayHaveChanged(); }
+    ~Change() {
+      if (location_ == kAll) StoresMayHaveChanged();
+      else StoreMayHaveChanged(location_);
+    }
+
+   private:
+    static constexpr int kAll = -2;
+    int location_ = kAll;
+  };
+};
+
+}  // namespace
+
+MessagesDevice& Device() {
+  static CountingDevice counting;
+  return counting;
+}
+
 void SetDevice(MessagesDevice* device) { g_override.store(device); }
+
+uint64_t StoreGeneration(int location) { return GenerationOf(location).load(); }
+
+void StoresMayHaveChanged() {
+  for (auto& g : g_generations) ++g;
+}
+
+void StoreMayHaveChanged(int location) { ++GenerationOf(location); }
 
 }  // namespace messages

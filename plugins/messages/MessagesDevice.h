@@ -93,10 +93,24 @@ class MessagesDevice {
   virtual std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) { return {}; }
 };
 
-// The device the window uses: the one set for tests, else the facade.
+// The device the window uses: the one set for tests, else the facade. Every
+// call that may change a store's list (saves, sets, deletes, status
+// changes, sends, content fetches and mirrors) passes through a count per
+// location (StoreGeneration), so a list read before it is known to be out
+// of date and one read after it to be current.
 MessagesDevice& Device();
 // Puts `device` in the facade's place (null: the facade again); the caller
 // keeps it alive while set.
 void SetDevice(MessagesDevice* device);
+
+// The count of changes to the list of `location` (PC, phone, SIM, second
+// SIM) made through Device() or announced with StoresMayHaveChanged.
+uint64_t StoreGeneration(int location);
+// Something outside this window may have changed the lists (another window
+// worked while this one was hidden, the link changed, another window
+// loaded): every list read before is out of date; with a location, that
+// location's.
+void StoresMayHaveChanged();
+void StoreMayHaveChanged(int location);
 
 }  // namespace messages

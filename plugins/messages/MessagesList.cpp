@@ -114,15 +114,17 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
       const bool sim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
       m_btNew.EnableWindow(location == MEC_LOCATION_PC || (location == MEC_LOCATION_PHONE && connected));
       if (sim) m_btNew.EnableWindow(FALSE);
-      // The store is read again here and shown once, by ShowFolder below.
+      // The store is read again here when it may have changed since it was
+      // read (a load's lists are current), and shown once, by ShowFolder
+      // below.
       if (location == MEC_LOCATION_PC) {
         m_bPcShown = 1;
-        ReadStore(MEC_LOCATION_PC);
+        m_model.ReadStoreIfChanged(MEC_LOCATION_PC);
         m_nCurrentStore = MEC_LOCATION_PC;
       } else if (location == MEC_LOCATION_PHONE || sim) {
         if (connected) {
           if (!m_bPhoneLoaded && !m_nAutoLoad) LoadPhoneStoresWithProgress();
-          ReadStore(location);
+          m_model.ReadStoreIfChanged(location);
         }
         if (location == MEC_LOCATION_PHONE || connected) m_nCurrentStore = location;
       }

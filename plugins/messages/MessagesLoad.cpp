@@ -16,7 +16,7 @@ thread_local LoadJob* t_job = nullptr;
 
 }  // namespace
 
-LoadJob::LoadJob(MessagesModel& model) : toolkit::LoadJob(kMsgLoadFinished), m_model(model) {}
+LoadJob::LoadJob() : toolkit::LoadJob(kMsgLoadFinished) {}
 
 bool LoadJob::CancelAsked() { return t_job && t_job->Stopping(); }
 
@@ -24,6 +24,10 @@ void LoadJob::Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindo
   // A load started before is stopped first, before its settings change.
   Stop();
   m_needsLoad = needsLoad;
+  {
+    std::lock_guard lock(m_readLock);
+    m_read.clear();
+  }
   toolkit::LoadJob::Start(window, waitComing, waitWindow);
 }
 
@@ -44,7 +48,9 @@ bool LoadJob::Read() {
       // A cancelled mirror keeps the records it had read: the store list
       // takes the same, so list and counts agree, and the load stays due.
       if (Stopping()) complete = false;
-      m_model.ReadStore(location);
+      MessagesModel::ReadList list = MessagesModel::Read(location);
+      std::lock_guard lock(m_readLock);
+      m_read.push_back(std::move(list));
     }
   }
   t_job = nullptr;
@@ -53,6 +59,13 @@ bool LoadJob::Read() {
     ::PostMessageW(chat, kMsgSmsLoaded, 0, 0);
   }
   return complete;
+}
+
+std::vector<MessagesModel::ReadList> LoadJob::TakeStores() {
+  std::lock_guard lock(m_readLock);
+  std::vector<MessagesModel::ReadList> read;
+  read.swap(m_read);
+  return read;
 }
 
 bool LoadJob::OnDownloadProgress(int location, int index, int total) {

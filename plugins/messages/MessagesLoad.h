@@ -1,21 +1,24 @@
 #pragma once
 // LoadJob: the load of the phone, SIM and second-SIM stores on a thread of
 // its own (toolkit::LoadJob). It mirrors each store through the device
-// adapter, reads it into the model's store list and sends the load's
-// progress, naming the store it reads, to the window that waits for it; the
-// end closes the wait window and posts kMsgLoadFinished to the messages
-// window, which takes the result (TakeResult) and updates its tree there.
+// adapter, reads each store's list and sends the load's progress, naming the
+// store it reads, to the window that waits for it; the end closes the wait
+// window and posts kMsgLoadFinished to the messages window, which takes the
+// result (TakeResult) and the lists read (TakeStores) as its store lists,
+// so it reads none of them again, and updates its tree there.
 // Cancel (Escape in the progress window) ends the load at its next record,
 // or while the phone still lists, and it still reports its end; Stop also
 // joins it, and the stopped load closes no window and posts nothing.
+#include <mutex>
+#include <vector>
+
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "plugins/messages/MessagesModel.h"
 #include "ui/toolkit/LoadJob.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace messages {
-
-class MessagesModel;
 
 // The load's texts (wait window title, store labels) are the toolkit's.
 using toolkit::GetLoadTexts;
@@ -24,7 +27,7 @@ using toolkit::SetLoadTexts;
 
 class LoadJob final : public toolkit::LoadJob {
  public:
-  explicit LoadJob(MessagesModel& model);
+  LoadJob();
   ~LoadJob() override { Stop(); }
 
   // Starts a load; one started before is stopped first. `window`: the
@@ -37,6 +40,9 @@ class LoadJob final : public toolkit::LoadJob {
   void Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindow = nullptr);
   // On a load's thread: whether that load has been asked to stop.
   static bool CancelAsked();
+  // The lists the last load read, once (also those of a load that was
+  // cancelled or stopped: what it read stands).
+  std::vector<MessagesModel::ReadList> TakeStores();
 
   // The device layer's progress of one record, on the load thread; false
   // stops the load.
@@ -45,8 +51,9 @@ class LoadJob final : public toolkit::LoadJob {
  private:
   bool Read() override;
 
-  MessagesModel& m_model;
   CResManager m_texts;
+  std::mutex m_readLock;
+  std::vector<MessagesModel::ReadList> m_read;
   bool m_needsLoad = false;
 };
 

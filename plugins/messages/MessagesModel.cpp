@@ -47,15 +47,40 @@ bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1
 
 // ------------------------------------------------------------ the stores
 
-void MessagesModel::ReadStore(int location) {
-  const int index = StoreIndexOf(location);
-  if (index < 0) return;
+MessagesModel::ReadList MessagesModel::Read(int location) {
+  ReadList list;
+  list.location = location;
+  // Taken first: a change made while the list is read makes it out of date.
+  list.generation = StoreGeneration(location);
   std::vector<StoredMessage> read = Device().ReadMessages(static_cast<_MEC_LOCATION>(location));
-  std::vector<MessageRef> store;
-  store.reserve(read.size());
-  for (StoredMessage& m : read) store.push_back(std::make_shared<const StoredMessage>(std::move(m)));
+  list.messages.reserve(read.size());
+  for (StoredMessage& m : read) list.messages.push_back(std::make_shared<const StoredMessage>(std::move(m)));
+  return list;
+}
+
+void MessagesModel::ReadStore(int location) {
+  if (StoreIndexOf(location) < 0) return;
+  TakeStore(Read(location));
+}
+
+void MessagesModel::TakeStore(ReadList read) {
+  const int index = StoreIndexOf(read.location);
+  if (index < 0) return;
   std::lock_guard lock(m_storeLock);
-  m_stores[index] = std::move(store);
+  m_stores[index] = std::move(read.messages);
+  // A generation of 0 (nothing counted yet) still marks the list as read.
+  m_readAt[index] = read.generation + 1;
+}
+
+bool MessagesModel::StoreCurrent(int location) const {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return false;
+  std::lock_guard lock(m_storeLock);
+  return m_readAt[index] != 0 && m_readAt[index] == StoreGeneration(location) + 1;
+}
+
+void MessagesModel::ReadStoreIfChanged(int location) {
+  if (!StoreCurrent(location)) ReadStore(location);
 }
 
 std::vector<MessageRef> MessagesModel::StoreCopy(int location) const {
@@ -77,6 +102,7 @@ void MessagesModel::ClearStore(int location) {
   if (index < 0) return;
   std::lock_guard lock(m_storeLock);
   m_stores[index].clear();
+  m_readAt[index] = 0;
 }
 
 void MessagesModel::AddToStore(int location, StoredMessage message) {
@@ -85,6 +111,7 @@ void MessagesModel::AddToStore(int location, StoredMessage message) {
   auto shared = std::make_shared<const StoredMessage>(std::move(message));
   std::lock_guard lock(m_storeLock);
   m_stores[index].push_back(std::move(shared));
+  m_readAt[index] = 0;
 }
 
 void MessagesModel::AddToStore(int location, MessageRef message) {
@@ -92,6 +119,7 @@ void MessagesModel::AddToStore(int location, MessageRef message) {
   if (index < 0 || !message) return;
   std::lock_guard lock(m_storeLock);
   m_stores[index].push_back(std::move(message));
+  m_readAt[index] = 0;
 }
 
 void MessagesModel::SetStore(int location, std::vector<MessageRef> messages) {
@@ -99,6 +127,7 @@ void MessagesModel::SetStore(int location, std::vector<MessageRef> messages) {
   if (store < 0) return;
   std::lock_guard lock(m_storeLock);
   m_stores[store] = std::move(messages);
+  m_readAt[store] = 0;
 }
 
 void MessagesModel::RemoveFromStore(int location, uint32_t index, int32_t type) {
@@ -106,6 +135,7 @@ void MessagesModel::RemoveFromStore(int location, uint32_t index, int32_t type) 
   if (store < 0) return;
   std::lock_guard lock(m_storeLock);
   std::erase_if(m_stores[store], [&](const MessageRef& m) { return m->fields.uIndex == index && m->fields.eType == type; });
+  m_readAt[store] = 0;
 }
 
 bool MessagesModel::HasUnread() const {

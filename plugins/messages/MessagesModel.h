@@ -101,8 +101,24 @@ struct SelectionRules {
 class MessagesModel {
  public:
   // ---- the store lists
+  // A store's list as read from the device layer, with the count of changes
+  // to that location (StoreGeneration) before the read.
+  struct ReadList {
+    int location = -1;
+    std::vector<MessageRef> messages;
+    uint64_t generation = 0;
+  };
+  // Reads the device layer's list of `location` (any thread).
+  static ReadList Read(int location);
   // Reads the device layer's list of `location` into its store list.
   void ReadStore(int location);
+  // Whether the store list is what the device layer holds: read, and no
+  // change to its location counted since.
+  bool StoreCurrent(int location) const;
+  // ReadStore, unless the store list is current.
+  void ReadStoreIfChanged(int location);
+  // Takes a list read elsewhere (the load's) as the store list.
+  void TakeStore(ReadList read);
   // A store list (empty for an unknown location): the messages themselves,
   // shared, not copies.
   std::vector<MessageRef> StoreCopy(int location) const;
@@ -171,6 +187,9 @@ class MessagesModel {
  private:
   mutable std::mutex m_storeLock;
   std::vector<MessageRef> m_stores[kStoreCount];
+  // Per store: the change count its list was read at; 0 for a list that was
+  // never read as a whole, or was changed here since.
+  uint64_t m_readAt[kStoreCount] = {};
   CResManager m_texts;
 };
 

@@ -315,7 +315,12 @@ BOOL CMessagesPaneDlg::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-void CMessagesPaneDlg::OnShowWindow(BOOL show, UINT status) { CDialog::OnShowWindow(show, status); }
+void CMessagesPaneDlg::OnShowWindow(BOOL show, UINT status) {
+  CDialog::OnShowWindow(show, status);
+  // While hidden, other windows may change the stores: the lists read until
+  // now are read again when next shown.
+  if (!show) messages::StoresMayHaveChanged();
+}
 
 // The search box's hint is grey; whatever the user types there is black.
 HBRUSH CMessagesPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
@@ -360,6 +365,8 @@ void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
 LRESULT CMessagesPaneDlg::OnIgnored(WPARAM, LPARAM) { return 1; }
 LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
+  // Its load mirrored the phone's stores again.
+  messages::StoresMayHaveChanged();
   return 1;
 }
 // Keys the main program relays while this window is in front. The arrow

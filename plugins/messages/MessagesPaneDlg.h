@@ -391,5 +391,5 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
   messages::MessagesModel m_model;
   messages::MessageRows m_rows;
-  messages::LoadJob m_load{m_model};
+  messages::LoadJob m_load;
 };

@@ -223,6 +223,34 @@ TEST_F(MenusTest, TipsRotateThroughTheDefinedKeysUntilAModuleIsHovered) {
   EXPECT_EQ(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()), shelltest::English("MAIN_SMS_MODULE_INFO"));
 }
 
+// The tips' timer runs only while the tips change what the window shows:
+// not while a module's description is up, not while the window is hidden,
+// and not at all with a single tip.
+TEST_F(MenusTest, TheTipsTimerRunsOnlyWhileTheTipsChangeTheLine) {
+  {
+    RunningMain main;
+    ASSERT_TRUE(main.up());
+    auto period = [&] { return vt::TimerPeriod(main.hwnd(), shell::TIMER_TIPS); };
+    EXPECT_EQ(period(), 5000u);
+    SendMessageW(main.hwnd(), shell::WM_MODULE_INFO, 0, 0);
+    EXPECT_EQ(period(), 0u);
+    SendMessageW(main.hwnd(), shell::WM_MODULE_INFO, 12, 0);
+    EXPECT_EQ(period(), 5000u);
+    ShowWindow(main.hwnd(), SW_HIDE);
+    EXPECT_EQ(period(), 0u);
+    ShowWindow(main.hwnd(), SW_SHOW);
+    EXPECT_EQ(period(), 5000u);
+  }
+  const std::u16string texts = velmar::Utf8ToUtf16((folder_.path() / "Resource" / "Language" / "English.ini").string());
+  WritePrivateProfileStringW(u"StringTable", u"STR_Tips_1", nullptr, texts.c_str());
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  EXPECT_EQ(vt::TimerPeriod(main.hwnd(), shell::TIMER_TIPS), 0u);
+  SendMessageW(main.hwnd(), WM_TIMER, shell::TIMER_TIPS, 0);
+  SendMessageW(main.hwnd(), WM_TIMER, shell::TIMER_TIPS, 0);
+  EXPECT_EQ(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()), shelltest::English("STR_Tips_0"));
+}
+
 TEST_F(MenusTest, ACancelledUserSwitchLeavesADeletedCurrentUserAsTheGuest) {
   folder_.UseBuildDeviceLayer();
   RunningMain main;

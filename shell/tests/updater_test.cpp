@@ -130,14 +130,15 @@ TEST_F(UpdaterTest, TheStartDelaySendsOneCheckAndARequestBeforeItStopsIt) {
     RunningMain main;
     ASSERT_TRUE(main.up());
     ASSERT_TRUE(Registered(main));
-    // The window's own timer ticks too (once a second), so well before the
-    // 30th tick nothing is sent, and by the 30th the one check is.
-    Tick(main, 20);
+    // One timer for the whole delay: nothing wakes the window before the
+    // check is due, and its expiry (driven here) is the one check.
+    EXPECT_EQ(vt::TimerPeriod(main.hwnd(), shell::TIMER_UPDATE_DELAY), 30000u);
     EXPECT_EQ(Count("command "), 0u);
     EXPECT_TRUE(main.dlg().UpdateDelayRunning());
-    Tick(main, 10);
+    Tick(main, 1);
     EXPECT_EQ(Count("command 2 3 device=Demo Phone software= firmware= imei=356938035643809 group="), 1u);
     EXPECT_FALSE(main.dlg().UpdateDelayRunning());
+    EXPECT_EQ(vt::TimerPeriod(main.hwnd(), shell::TIMER_UPDATE_DELAY), 0u);
     Tick(main, 40);
     EXPECT_EQ(Count("command "), 1u);
     // Check now, from the update-options window.
@@ -161,11 +162,35 @@ TEST_F(UpdaterTest, ADelayOfZeroChecksAtTheFirstTick) {
   SetUpdate("START_DELAY_TIME", "-5");
   RunningMain main;
   ASSERT_TRUE(main.up());
+  EXPECT_EQ(vt::TimerPeriod(main.hwnd(), shell::TIMER_UPDATE_DELAY), 1000u);
   // The first tick of the timer (a second after the start) is the check;
   // sent to nobody when the updater has not registered by then.
   EXPECT_TRUE(vt::WaitUntil([&] { return !main.dlg().UpdateDelayRunning(); }, 5000));
   ASSERT_TRUE(Registered(main));
   EXPECT_LE(Count("command 2 3 "), 1u);
+}
+
+// The updater's heartbeat goes out when it starts and again only when the
+// main program may have gone, so an idle suite is not woken by it. Each look
+// is longer than the heartbeat period the updater's link names (3000 ms), so
+// a heartbeat on a timer shows in every one; a wake-up the loaded machine
+// caused once shows in one look only.
+TEST_F(UpdaterTest, TheHeartbeatWakesNeitherSideWhileTheMainProgramRuns) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  const pid_t updater = main.dlg().UpdaterProcess();
+  ASSERT_GT(updater, 0);
+  bool quiet = false;
+  for (int look = 0; look < 3 && !quiet; ++look) {
+    const auto before = velmar::test::ThreadSwitches(updater);
+    vt::PumpFor(3500);
+    quiet = velmar::test::ThreadSwitches(updater) == before;
+  }
+  EXPECT_TRUE(quiet) << "the updater woke in every look while nothing happened";
+  EXPECT_EQ(Count("heartbeat "), 1u);
+  main.Quit();
+  EXPECT_TRUE(vt::WaitUntil([&] { return Count("close") == 1; }));
 }
 
 TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswered) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <random>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/core/cstring.h"
 #include "platform/core/profile.h"
@@ -101,6 +104,49 @@ TEST_F(ProfileTest, ReadRulesTable) {
   } ints[] = {{u"NUM", 5, -42}, {u"PLUS", 5, 7}, {u"TEXT", 5, 0}, {u"EMPTY", 5, 5}, {u"MISSING", 5, 5}};
   for (const auto& c : ints)
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(u"APP_SECTION", c.key, c.def, f.c_str())), c.expected);
+}
+
+// A settings file is read once: threads that ask for it at the same moment
+// share one read, and after a write of ours the next read takes what was
+// written without reading the file again. A change by someone else is read.
+TEST_F(ProfileTest, AFileIsReadOnceByThreadsAtOnceAndNotAgainAfterOurOwnWrite) {
+  std::string text = "[S]\n";
+  for (int i = 0; i < 3000; ++i) text += "KEY" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+  const std::u16string f = File("shared.ini", text);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
+  int opens = 0;
+  auto opened = [&] {
+    alignas(inotify_event) char events[8192];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len && std::string(e->name) == "shared.ini") ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event)) + e->len;
+      }
+    return opens;
+  };
+  std::vector<std::thread> readers;
+  std::vector<std::u16string> seen(8);
+  for (size_t t = 0; t < seen.size(); ++t)
+    readers.emplace_back([&, t] { seen[t] = velmar::ini::ReadString(f, u"s", u"key2999"); });
+  for (auto& r : readers) r.join();
+  for (const auto& v : seen) EXPECT_EQ(v, u"value 2999");
+  EXPECT_EQ(opened(), 1);
+
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"NEW", u"written", f.c_str()));
+  const int afterWrite = opened();
+  EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"NEW"), u"written");
+  EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"KEY7"), u"value 7");
+  EXPECT_EQ(opened(), afterWrite) << "our own write was read back from the file";
+
+  // Written by another program: read again.
+  std::string changed = Slurp(f) + "OTHER=theirs\n";
+  std::ofstream(CStringA(CString(f)).GetString(), std::ios::binary | std::ios::trunc) << changed;
+  EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"OTHER"), u"theirs");
+  EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"NEW"), u"written");
+  close(watch);
 }
 
 TEST_F(ProfileTest, ReadsCutAtBufferSizeMinusOne) {

@@ -156,6 +156,43 @@ TEST(Sync, EventsAndThreads) {
   EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
 }
 
+// A process handle is signalled when the process ends, whether waited for
+// alone or beside an event; a handle closed before then ends its watch.
+TEST(Sync, AProcessHandleIsSignalledWhenTheProcessEnds) {
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(gate[1]);
+    char c;
+    (void)!read(gate[0], &c, 1);  // until the parent closes its end
+    _exit(0);
+  }
+  close(gate[0]);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(child));
+  ASSERT_NE(process, nullptr);
+  HANDLE dropped = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(child));
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(CloseHandle(dropped));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE both[] = {event, process};
+  EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+  close(gate[1]);
+  EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);  // stays signalled
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  waitpid(child, nullptr, 0);
+  CloseHandle(event);
+  CloseHandle(process);
+
+  // A process that is not there, or more than waiting asked for, gives no handle.
+  SetLastError(0);
+  EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(child)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenProcess(SYNCHRONIZE | 0x1u, FALSE, static_cast<DWORD>(getpid())), nullptr);
+}
+
 // Seconds since 1970 of a calendar time, by the civil-from-days rule, so the
 // check does not lean on the C library the code under test uses.
 long long SecondsOf(const SYSTEMTIME& st) {

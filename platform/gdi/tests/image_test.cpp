@@ -1,11 +1,15 @@
 // Image files in and out, the second drawing interface, animated GIF frames
 // and image lists.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "platform/gdi/animation.h"
 #include "platform/gdi/gdiplus.h"
@@ -110,8 +114,9 @@ TEST(GdiImageFiles, AlphaIsKeptPremultiplied) {
 }
 
 // Every window of a kind shows the same skin pictures: a file that stays as
-// it was is read once, yet each load is a picture of its own; a file that
-// changed is read again.
+// it was is read once and its loads share its pixels, yet each load is a
+// picture of its own: whichever way one is changed, the others and later
+// loads keep the file's pixels. A file that changed is read again.
 TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   TempDir dir;
   const std::string file = dir.Path("skin.png");
@@ -128,6 +133,7 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
         ++opened;
     return opened;
   };
+  auto pixels = [](const CImage& image) { return image.GetBits(); };
 
   CImage first;
   ASSERT_EQ(first.Load(dir.WPath("skin.png").c_str()), S_OK);
@@ -136,11 +142,60 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   CImage second;
   ASSERT_EQ(second.Load(dir.WPath("skin.png").c_str()), S_OK);
   EXPECT_EQ(opens(), afterFirst) << "the unchanged file was read again";
-  first.SetPixel(0, 0, kBlue);
-  EXPECT_EQ(second.GetPixel(0, 0), kRed);
-  CImage third;
-  ASSERT_EQ(third.Load(dir.WPath("skin.png").c_str()), S_OK);
-  EXPECT_EQ(third.GetPixel(0, 0), kRed);
+  EXPECT_EQ(pixels(first), pixels(second)) << "a second load copied the pixels";
+
+  // Each road that changes a picture's pixels.
+  const struct {
+    const char* road;
+    std::function<void(CImage&)> change;
+  } roads[] = {
+      {"SetPixel", [](CImage& image) { image.SetPixel(0, 0, kBlue); }},
+      {"GetBits", [](CImage& image) { static_cast<uint32_t*>(image.GetBits())[0] = 0xff0000ffu; }},
+      {"a DC's drawing", [](CImage& image) {
+         RECT all{0, 0, 2, 2};
+         HBRUSH blue = CreateSolidBrush(kBlue);
+         FillRect(image.GetDC(), &all, blue);
+         image.ReleaseDC();
+         DeleteObject(blue);
+       }},
+      {"a blit into it", [](CImage& image) {
+         Canvas source(2, 2, 24, kBlue);
+         ::BitBlt(image.GetDC(), 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY);
+         image.ReleaseDC();
+       }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    CImage changed, kept;
+    ASSERT_EQ(changed.Load(dir.WPath("skin.png").c_str()), S_OK);
+    ASSERT_EQ(kept.Load(dir.WPath("skin.png").c_str()), S_OK);
+    r.change(changed);
+    EXPECT_EQ(changed.GetPixel(0, 0), kBlue);
+    EXPECT_EQ(kept.GetPixel(0, 0), kRed);
+    EXPECT_EQ(first.GetPixel(0, 0), kRed);
+    CImage later;
+    ASSERT_EQ(later.Load(dir.WPath("skin.png").c_str()), S_OK);
+    EXPECT_EQ(later.GetPixel(0, 0), kRed);
+    EXPECT_EQ(pixels(later), pixels(kept));
+  }
+  // The same through the other interface.
+  {
+    Gdiplus::Bitmap pixel(dir.WPath("skin.png").c_str());
+    ASSERT_EQ(pixel.SetPixel(0, 0, Gdiplus::Color(255, 0, 0, 255)), Gdiplus::Ok);
+    Gdiplus::Bitmap painted(dir.WPath("skin.png").c_str());
+    Gdiplus::Graphics g(&painted);
+    Gdiplus::SolidBrush blue(Gdiplus::Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillRectangle(&blue, 0, 0, 2, 2), Gdiplus::Ok);
+    Gdiplus::Color c;
+    ASSERT_EQ(painted.GetPixel(1, 1, &c), Gdiplus::Ok);
+    EXPECT_EQ(c.ToCOLORREF(), kBlue);
+    EXPECT_EQ(second.GetPixel(0, 0), kRed);
+    EXPECT_EQ(second.GetPixel(1, 1), kWhite);
+  }
+  // The picture a file's pixels were decoded for shares them as well.
+  first.SetPixel(1, 1, kBlue);
+  EXPECT_EQ(second.GetPixel(1, 1), kWhite);
+  EXPECT_EQ(opens(), afterFirst);
 
   ASSERT_TRUE(gdi_test::SavePixbuf(file, "png", 3, 1, {0xff0000ffu, 0xff00ff00u, 0xffff0000u}, false));
   opens();
@@ -149,7 +204,136 @@ TEST(GdiImageFiles, AnUnchangedFileIsReadOnceAndEachLoadIsItsOwnPicture) {
   EXPECT_GT(opens(), afterFirst);
   EXPECT_EQ(changed.GetWidth(), 3);
   EXPECT_EQ(changed.GetPixel(0, 0), kBlue);
+  EXPECT_EQ(second.GetPixel(0, 0), kRed);
   close(watch);
+}
+
+namespace {
+
+// A PNG of any layout libpng writes: `rows` hold the samples as the colour
+// type and depth lay them out.
+struct PngLayout {
+  const char* name;
+  int colorType, depth;
+  bool interlaced;
+  std::vector<png_color> palette;
+  std::vector<png_byte> transparent;  // palette alphas
+  std::optional<png_color_16> key;    // transparent colour of RGB or grey
+};
+
+bool WritePng(const std::string& path, const PngLayout& l, int w, int h,
+              const std::function<std::vector<png_byte>(int)>& row) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), l.depth, l.colorType,
+               l.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!l.palette.empty()) png_set_PLTE(png, info, l.palette.data(), static_cast<int>(l.palette.size()));
+  if (!l.transparent.empty())
+    png_set_tRNS(png, info, l.transparent.data(), static_cast<int>(l.transparent.size()), nullptr);
+  if (l.key) png_set_tRNS(png, info, nullptr, 0, &*l.key);
+  std::vector<std::vector<png_byte>> data;
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < h; ++y) data.push_back(row(y));
+  for (auto& r : data) rows.push_back(r.data());
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+// PNG files of every layout read to the pixels the picture library of the
+// desktop reads from them (a reader of its own, here the reference), kept
+// premultiplied: palettes with and without transparency, grey with and
+// without alpha, 16-bit samples, a transparent colour key and interlacing.
+TEST(GdiImageFiles, EveryPngLayoutReadsAsThePixbufReaderReadsIt) {
+  TempDir dir;
+  constexpr int w = 13, h = 7;
+  const std::vector<png_color> palette = {{255, 0, 0}, {0, 128, 255}, {10, 200, 30}, {255, 255, 255}};
+  png_color_16 rgbKey{};
+  rgbKey.red = 40;
+  rgbKey.green = 80;
+  rgbKey.blue = 120;
+  png_color_16 greyKey{};
+  greyKey.gray = 64;
+  const PngLayout layouts[] = {
+      {"palette", PNG_COLOR_TYPE_PALETTE, 8, false, palette, {}, {}},
+      {"palette with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, palette, {255, 0, 128, 255}, {}},
+      {"palette of 2 bits", PNG_COLOR_TYPE_PALETTE, 2, false, palette, {}, {}},
+      {"grey", PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}},
+      {"grey with a key", PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, greyKey},
+      {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}, {}, {}},
+      {"RGB", PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}},
+      {"RGB with a key", PNG_COLOR_TYPE_RGB, 8, false, {}, {}, rgbKey},
+      {"RGB of 16 bits", PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {}},
+      {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}},
+      {"RGBA interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, {}, {}, {}},
+      {"RGBA of 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {}, {}, {}},
+  };
+  for (const PngLayout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const int channels = l.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : l.colorType == PNG_COLOR_TYPE_RGB     ? 3
+                         : l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                 : 1;
+    const int bytes = l.depth == 16 ? 2 : 1;
+    const std::string path = dir.Path(std::string(l.name) + ".png");
+    ASSERT_TRUE(WritePng(path, l, w, h, [&](int y) {
+      std::vector<png_byte> row;
+      if (l.depth < 8) {
+        row.assign(static_cast<size_t>((w * l.depth + 7) / 8), 0);
+        for (int x = 0; x < w; ++x) {
+          const int v = (x + y) % 4, bit = x * l.depth;
+          row[static_cast<size_t>(bit / 8)] |= static_cast<png_byte>(v << (8 - l.depth - bit % 8));
+        }
+        return row;
+      }
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < channels; ++c) {
+          int v = l.colorType == PNG_COLOR_TYPE_PALETTE ? (x + y) % 4 : (x * 37 + y * 53 + c * 91) % 256;
+          if (l.key && x == 2) v = c == 0 ? (l.colorType == PNG_COLOR_TYPE_GRAY ? 64 : 40) : c == 1 ? 80 : 120;
+          for (int b = 0; b < bytes; ++b) row.push_back(static_cast<png_byte>(b ? v ^ 0x5a : v));
+        }
+      return row;
+    }));
+    CImage image;
+    ASSERT_EQ(image.Load(dir.WPath(std::string(l.name) + ".png").c_str()), S_OK);
+    GError* error = nullptr;
+    GdkPixbuf* reference = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    ASSERT_NE(reference, nullptr) << (error ? error->message : "");
+    const bool alpha = gdk_pixbuf_get_has_alpha(reference);
+    EXPECT_EQ(image.GetBPP(), alpha ? 32 : 24);
+    const int n = gdk_pixbuf_get_n_channels(reference), stride = gdk_pixbuf_get_rowstride(reference);
+    const guchar* expected = gdk_pixbuf_read_pixels(reference);
+    const auto* got = static_cast<const uint8_t*>(static_cast<const CImage&>(image).GetBits());
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const guchar* e = expected + y * stride + x * n;
+        const uint8_t* g = got + y * image.GetPitch() + x * 4;
+        const int a = alpha ? e[3] : 255;
+        auto pre = [a](int v) { return (v * a + 127) / 255; };
+        if (g[2] != pre(e[0]) || g[1] != pre(e[1]) || g[0] != pre(e[2]) || (alpha && g[3] != a)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    g_object_unref(reference);
+  }
+  // A PNG cut short reads as no picture.
+  const std::string whole = velmar::test::ReadFile(dir.Path("RGBA.png"));
+  gdi_test::WriteFile(dir.Path("cut.png"), whole.substr(0, whole.size() / 2));
+  CImage cut;
+  EXPECT_EQ(cut.Load(dir.WPath("cut.png").c_str()), E_FAIL);
 }
 
 TEST(GdiImageFiles, BadFilesFailCleanly) {

@@ -3,11 +3,13 @@
 //                              WM_USER+1 (sent): wParam + lParam
 //                              WM_USER+2 (posted): posts WM_USER+3 with lParam to the window in wParam
 //                              WM_USER+4 (sent): sends WM_USER+5 to the window in wParam, answers its result + 1
+//                              WM_USER+6 (sent): the number of threads of this process
 //                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
 //                              "VelmarPeerQuestion" (registered): 42
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -27,6 +29,11 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_USER + 4:
       return SendMessageW(reinterpret_cast<HWND>(wParam), WM_USER + 5, 0, 0) + 1;
+    case WM_USER + 6: {
+      LRESULT threads = 0;
+      for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+      return threads;
+    }
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
       if (cds->dwData == 7) return static_cast<LRESULT>(velmar::CurrentMessageSenderProcessId());

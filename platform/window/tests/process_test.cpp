@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -51,16 +53,21 @@ int WaitExit(pid_t pid) {
 
 // This process's window: records what other processes send it.
 std::atomic<LPARAM> g_posted{0};
+std::mutex g_postedLock;
+std::vector<LPARAM> g_postedOrder;
 std::atomic<DWORD> g_postedSender{0};
 std::atomic<DWORD> g_copySender{0};
 std::string g_copyBytes;
 
 LRESULT OwnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_USER + 3:
+    case WM_USER + 3: {
       g_postedSender = velmar::CurrentMessageSenderProcessId();
+      std::lock_guard<std::mutex> g(g_postedLock);
+      g_postedOrder.push_back(lParam);
       g_posted = lParam;
       return 0;
+    }
     case WM_USER + 5:
       return 100;
     case WM_COPYDATA: {
@@ -172,6 +179,44 @@ TEST_F(WindowsProcess, RefusesMessagesWhoseParametersArePointers) {
 TEST_F(WindowsProcess, ANestedSendBackDoesNotDeadlock) {
   // The peer sends to this thread while this thread waits for its answer.
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 4, reinterpret_cast<WPARAM>(own_), 0), 101);
+}
+
+// Each message costs the receiver neither a thread nor a connection of its
+// own: messages sent at once from several threads are served by the
+// receiver's threads as they were (its listener among them), and what one
+// thread posts arrives in the order posted.
+TEST_F(WindowsProcess, ManyMessagesFromSeveralThreadsCostTheReceiverNoThreadAndKeepTheirOrder) {
+  const LRESULT threads = SendMessageW(peer_, WM_USER + 6, 0, 0);
+  ASSERT_GT(threads, 0);
+  std::atomic<LRESULT> most{0}, failed{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 8; ++t) {
+    senders.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        const LRESULT seen = SendMessageW(peer_, WM_USER + 6, 0, 0);
+        if (seen <= 0) ++failed;
+        for (LRESULT m = most.load(); seen > m && !most.compare_exchange_weak(m, seen);) {
+        }
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(most.load(), threads) << "the receiver took threads for the messages";
+
+  {
+    std::lock_guard<std::mutex> g(g_postedLock);
+    g_postedOrder.clear();
+  }
+  constexpr int kPosts = 200;
+  for (int i = 1; i <= kPosts; ++i)
+    ASSERT_TRUE(PostMessageW(peer_, WM_USER + 2, reinterpret_cast<WPARAM>(own_), i));
+  ASSERT_TRUE(WaitUntil([] { return g_posted.load() == kPosts; }, 20000));
+  std::vector<LPARAM> expected(kPosts);
+  for (int i = 0; i < kPosts; ++i) expected[static_cast<size_t>(i)] = i + 1;
+  std::lock_guard<std::mutex> g(g_postedLock);
+  EXPECT_EQ(g_postedOrder, expected);
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 6, 0, 0), threads);
 }
 
 TEST_F(WindowsProcess, SendsCopyDataToAHandleFromItsCommandLine) {

@@ -79,7 +79,17 @@ class FakeDevice : public MessagesDevice {
     }
     return n;
   }
-  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override { return lists[location]; }
+  // The lists read, by location, from any thread.
+  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
+    ++reads[location];
+    return lists[location];
+  }
+  int Reads(int location) {
+    std::lock_guard lock(m_);
+    return reads[location];
+  }
+  std::map<int, int> reads;
   std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override { return boxes[location]; }
   ContactName FindContactByNumber(const std::u16string& number) override {
     asked.push_back(number);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -142,6 +143,60 @@ TEST_F(MessagesLoadTest, AConnectedActivationStaysHiddenUntilThePhoneIsReadAndLo
   EXPECT_TRUE(IsWindowVisible(Window()));
   EXPECT_EQ(device_.Loaded().size(), 2u);
   DestroyWindow(chat);
+}
+
+// The lists a load read are the window's: a click shows them without reading
+// them again, and a store is read again only once it may have changed (a
+// change through the device, the window hidden, another window's load).
+TEST_F(MessagesLoadTest, TheLoadsListsAreShownWithoutBeingReadAgainUntilTheyMayHaveChanged) {
+  ActivateConnectedAndLoad();
+  ASSERT_EQ(device_.Reads(MEC_LOCATION_PHONE), 1);
+  ASSERT_EQ(device_.Reads(MEC_LOCATION_PC), 1);  // the activation's
+  CTreeCtrl& tree = dlg_->Tree();
+  auto click = [&](int store) {
+    return velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(store));
+  };
+  ASSERT_TRUE(click(kStorePhone));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  ASSERT_TRUE(click(kStorePc));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  ASSERT_TRUE(click(kStorePhone));
+  EXPECT_EQ(device_.Reads(MEC_LOCATION_PHONE), 1);
+  EXPECT_EQ(device_.Reads(MEC_LOCATION_PC), 1);
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int phoneReads;
+  } changes[] = {
+      {"a status set through the device",
+       [&] {
+         const StoredMessage& first = device_.lists[MEC_LOCATION_PHONE][0];
+         Device().SetMessageStatus(first.fields.eType, first.fields.uBoxID, first.fields.uIndex, MEC_MSG_RECEIVED_READ,
+                                   MEC_LOCATION_PHONE);
+       },
+       2},
+      {"the window hidden and shown", [&] { dlg_->ShowWindow(SW_HIDE), dlg_->ShowWindow(SW_SHOW); }, 3},
+      {"the conversations window's load", [&] { SendMessageW(Window(), kMsgSmsLoaded, 0, 0); }, 4},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    ASSERT_TRUE(click(kStorePhone));
+    EXPECT_EQ(device_.Reads(MEC_LOCATION_PHONE), c.phoneReads);
+    ASSERT_TRUE(click(kStorePhone));
+    EXPECT_EQ(device_.Reads(MEC_LOCATION_PHONE), c.phoneReads);
+  }
+  // The status set shows: the list is what the device holds.
+  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE)[0]->fields.eStatus, MEC_MSG_RECEIVED_READ);
+
+  // A refresh reads the phone once, by its load, and the PC store only
+  // when it changed.
+  ASSERT_TRUE(click(kStorePc));
+  const int pc = device_.Reads(MEC_LOCATION_PC);
+  SendMessageW(Window(), WM_COMMAND, kIdRefresh, 0);
+  EXPECT_EQ(device_.Reads(MEC_LOCATION_PHONE), 5);
+  EXPECT_EQ(device_.Reads(MEC_LOCATION_PC), pc);
 }
 
 TEST_F(MessagesLoadTest, WithoutAutoLoadThePhoneIsReadOnlyWhenItsNodeIsClicked) {
