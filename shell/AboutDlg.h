@@ -7,6 +7,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
 class CAboutDlg : public CDialog, public CCommonManager {
@@ -20,9 +21,11 @@ class CAboutDlg : public CDialog, public CCommonManager {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   BOOL OnEraseBkgnd(CDC* dc);
+  void OnCloseButton();
   DECLARE_MESSAGE_MAP()
 
  private:
   CStatic m_stIcon;
-  CColorStatic m_stVersion, m_stNotice, m_stInternal;
+  CColorStatic m_stVersion, m_stNotice, m_stInternal, m_stTitle;
+  CButtonST m_btClose;
 };
