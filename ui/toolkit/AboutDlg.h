@@ -1,8 +1,10 @@
 #pragma once
 // CAboutDlg: the program's version, the legal notice of the language file
-// and the program icon; modal, made on the caller's stack for one showing.
-// Ctrl+Shift+S reveals the internal version until the box closes. Escape
-// does not close it; a press anywhere in it, or Enter, does. Unlike the
+// and the program icon (icon resource 128, which each program registers);
+// modal, made on the caller's stack for one showing. The main program and
+// the updater show it.
+// Ctrl+Shift+S reveals the internal version until the box closes. Escape,
+// its close button, a press anywhere in it, or Enter close it. Unlike the
 // other skinned dialogs it is not dragged by its body.
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
@@ -13,6 +15,7 @@
 class CAboutDlg : public CDialog, public CCommonManager {
  public:
   static constexpr UINT IDD = 100;
+  static constexpr UINT kIconResource = 128;
   explicit CAboutDlg(CWnd* parent = nullptr);
 
   BOOL PreTranslateMessage(MSG* msg) override;
