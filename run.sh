@@ -32,7 +32,10 @@ for a in "$@"; do
   if [[ "$a" == "--phonesim" ]]; then demo=1; else args+=("$a"); fi
 done
 ini_value() {  # section key: the value in build/bin/App.Config.ini, or nothing
+  # The program writes the file back with CR LF line ends: a line's CR is no
+  # part of its value.
   awk -F= -v s="[$1]" -v k="$2" '
+    { sub(/\r$/, "") }
     /^\[/ { in_s = (toupper($0) == toupper(s)) }
     in_s && toupper($1) ~ "^[ \t]*" toupper(k) "[ \t]*$" { sub(/^[^=]*=[ \t]*/, ""); print; exit }
   ' build/bin/App.Config.ini 2>/dev/null || true

@@ -3,6 +3,7 @@
 // The main window keeps one and runs it again for every connection attempt;
 // it reads the mode whatever the dialog ended with, so closing it with
 // Escape keeps the choice made so far (USB unless Bluetooth was chosen).
+// Its Cancel button gives up the connection attempt.
 #include "device/types/MecTypes.h"
 #include "platform/controls/afxctl.h"
 #include "shell/users/ShellDialog.h"
@@ -15,6 +16,8 @@ class CConnectModeSet : public CShellDialog {
 
   // 1 (USB) or 3 (Bluetooth) once the dialog has opened; 0 before.
   int GetConnectMode() const { return m_nConnectMode; }
+  // True when the last run ended with the Cancel button.
+  bool Cancelled() const { return m_bCancelled; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -22,11 +25,13 @@ class CConnectModeSet : public CShellDialog {
   void OnOK() override;
   void OnUsbChosen();
   void OnBluetoothChosen();
+  void OnCancelButton();
   DECLARE_MESSAGE_MAP()
 
  private:
   int m_nConnectMode = 0;
-  CButtonST m_btOK;
+  bool m_bCancelled = false;
+  CButtonST m_btOK, m_btCancel;
   CTransparentBT m_btUsb, m_btBluetooth;
   CColorStatic m_stPrompt, m_stTitle, m_stHint;
 };

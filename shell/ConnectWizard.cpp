@@ -93,6 +93,21 @@ BOOL CConnectWizard::OnInitDialog() {
   m_list.InsertColumn(0, GetString(u"MAIN_MUSER_CONDEVICETYPE"), LVCFMT_LEFT, users ? 100 : 150);
   m_list.InsertColumn(1, GetString(u"MAIN_MUSER_CONDEVICEPORT"), LVCFMT_LEFT, users ? 100 : 214);
   if (users) m_list.InsertColumn(2, GetString(u"MAIN_MUSER_CONDEVICEREGUSER"), LVCFMT_LEFT, 168);
+  // The columns share a narrower list in the same proportions: wider ones
+  // would only add a horizontal scroll bar.
+  const int columns = users ? 3 : 2;
+  CRect client;
+  m_list.GetClientRect(&client);
+  int total = 0;
+  for (int c = 0; c < columns; ++c) total += m_list.GetColumnWidth(c);
+  if (client.Width() > 0 && total > client.Width()) {
+    int left = client.Width();
+    for (int c = 0; c < columns; ++c) {
+      const int width = c == columns - 1 ? left : m_list.GetColumnWidth(c) * client.Width() / total;
+      m_list.SetColumnWidth(c, width);
+      left -= width;
+    }
+  }
   for (size_t i = 0; i < m_devices.size(); ++i) {
     const _MEC_DEVICE_INFO& d = m_devices[i];
     int row = m_list.InsertItem(static_cast<int>(i), Text8(d.szDeviceModel, sizeof d.szDeviceModel));

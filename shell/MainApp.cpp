@@ -4,6 +4,7 @@
 #include "platform/gdi/gdiplus.h"
 #include "shell/MainDlg.h"
 #include "shell/ShellDefs.h"
+#include "shell/SmsNotice.h"
 
 CUIMainApp::CUIMainApp() : CWinApp(u"Velmar") {}
 
@@ -11,9 +12,42 @@ CUIMainApp::~CUIMainApp() {
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
 }
 
+namespace {
+
+// The suite runs already for this user: its window comes to the front. One
+// that has no main window yet (its login is open) is named in a notice.
+void ShowRunningSuite() {
+  struct Search {
+    std::u16string title;
+    int told = 0;
+  } search{shell::LoadLanguageText(u"MAIN_LAB_TITLE_STR").str(), 0};
+  if (!search.title.empty()) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(hwnd, &pid);
+          WCHAR text[256] = {};
+          GetWindowTextW(hwnd, text, 256);
+          // The logo carries the title too and lets the request pass.
+          if (pid != GetCurrentProcessId() && s->title == text &&
+              PostMessageW(hwnd, shell::WM_SHELL_SHOW_RUNNING, 0, 0))
+            ++s->told;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+  }
+  if (search.told == 0) AfxMessageBox(shell::LoadLanguageText(u"MAIN_INFO_ALREADY_RUNNING"), MB_OK);
+}
+
+}  // namespace
+
 BOOL CUIMainApp::InitInstance() {
   m_hMutex = CreateMutexW(nullptr, TRUE, shell::kInstanceMutexName);
-  if (!m_hMutex || GetLastError() == ERROR_ALREADY_EXISTS) return FALSE;
+  if (!m_hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    ShowRunningSuite();
+    return FALSE;
+  }
 
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);

@@ -74,6 +74,9 @@ void RegisterIcons() {
   }
 }
 
+// SearchBluetoothDevice's answer when the user closed the search.
+constexpr int kBluetoothSearchCancelled = 13;
+
 // The main window the device layer's callbacks report to.
 std::atomic<CUIMainDlg*> g_mainDlg{nullptr};
 // The device layer tells of a lost link on a thread of its own, possibly as
@@ -83,6 +86,12 @@ std::mutex g_linkNoticeLock;
 }  // namespace
 
 CUIMainDlg* CUIMainDlg::MainWindow() { return g_mainDlg.load(); }
+
+HWND CUIMainDlg::MainWindowHandle() {
+  std::lock_guard<std::mutex> hold(g_linkNoticeLock);
+  CUIMainDlg* main = g_mainDlg.load();
+  return main ? main->m_hWnd : nullptr;
+}
 
 BEGIN_MESSAGE_MAP(CUIMainDlg, CShellDialog)
 ON_WM_SYSCOMMAND()
@@ -121,6 +130,8 @@ ON_MESSAGE(WM_NEW_SMS, &CUIMainDlg::OnSmsSound)
 ON_MESSAGE(WM_SMS_FULL, &CUIMainDlg::OnSmsSound)
 ON_MESSAGE(WM_SMS_UNREAD_FLAG, &CUIMainDlg::OnUnreadFlag)
 ON_MESSAGE(WM_SHELL_PHONE_ARRIVE, &CUIMainDlg::OnPhoneArriveNotice)
+ON_MESSAGE(WM_SHELL_ASK_LANGUAGE, &CUIMainDlg::OnAskLanguage)
+ON_MESSAGE(WM_SHELL_SHOW_RUNNING, &CUIMainDlg::OnShowRunning)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------
@@ -297,6 +308,9 @@ BOOL CUIMainDlg::OnInitDialog() {
   m_hTrayWnd = m_hWnd;
   ApplySkin();
   SetWindowText(u"VelmarMainDlg");
+  // The tray icon is there from the start, whatever the device layer's
+  // start gives: it shows the link state, none yet.
+  ShowTrayLinkIcon(IDI_DISCONNECTED);
   ApplyTexts();
   SetViewButtons(0);
   ShowModuleView(1);
@@ -304,6 +318,8 @@ BOOL CUIMainDlg::OnInitDialog() {
 
   bool connectNow = GetIniInt(kUiMainSection, kHavingAccountStore, 0) != 0 && IsPhoneOfCurrentUser();
   StartDevice(State().currentDevice, connectNow);
+  // Asked once the window is up, as after a Connect.
+  if (State().linkState == MEC_ME_STATE_CONNECTED) PostMessage(WM_SHELL_ASK_LANGUAGE, 0, 0);
   if (GetIniInt(kUiMainSection, kHavingOnlineUpdate, 0) != 0) StartUpdater();
   return TRUE;
 }
@@ -593,6 +609,8 @@ void CUIMainDlg::ShowLinkState() {
   SetConnectButton(BUTTON_CONNECTED);
   SetWindowIcons(IDI_CONNECTED);
   ShowTrayLinkIcon(IDI_CONNECTED);
+  // The tip to connect a phone goes once one is connected.
+  if (m_bTipRotation && m_stModuleInfo.m_strText == GetString(u"STR_Tips_0")) OnTimer(TIMER_TIPS);
 }
 
 void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
@@ -601,15 +619,16 @@ void CUIMainDlg::ShowNotice(LPCWSTR textKey) {
 
 int CUIMainDlg::ChooseConnectMode() {
   if (GetIniInt(kFeatureSection, kBluetoothOn, 0) == 0) return MEC_CONNECT_USB;
-  // Escape ends the dialog too; the mode chosen until then stands.
+  // Escape ends the dialog too; the mode chosen until then stands. Its
+  // Cancel button gives the attempt up: no mode.
   m_dlgConnectMode.DoModal();
-  return m_dlgConnectMode.GetConnectMode();
+  return m_dlgConnectMode.Cancelled() ? 0 : m_dlgConnectMode.GetConnectMode();
 }
 
 int CUIMainDlg::SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh) {
   addressLow = addressHigh = 0;
   CBTDevSearch search(this);
-  if (search.DoModal() == IDCANCEL) return 13;
+  if (search.DoModal() == IDCANCEL) return kBluetoothSearchCancelled;
   if (!search.m_nPaired) return 20;
   addressLow = static_cast<DWORD>(search.m_chosen.ullAddress);
   addressHigh = static_cast<DWORD>(search.m_chosen.ullAddress >> 32);
@@ -618,13 +637,30 @@ int CUIMainDlg::SearchBluetoothDevice(DWORD& addressLow, DWORD& addressHigh) {
 
 void CUIMainDlg::AskPhoneLanguage() {
   const int command = FacadeLink::Get().GetMeCurrentLan() + kLanguageCommandBase + 1;
-  if (command <= kLanguageCommandBase || command == m_nCurLanguageCmd) return;
+  if (command <= kLanguageCommandBase || command == m_nCurLanguageCmd || command == m_nDeclinedLanguageCmd) return;
   // A language the settings do not list has no file to switch to: switching
   // would leave every window of the suite without a text.
-  if (command - kLanguageCommandBase > GetIniInt(kLanguageSection, kLanguageCount, 0)) return;
-  if (ShowModalMessageBox(GetString(u"MAIN_LAB_CHANGE_LANGUAGE"), GetString(u"MAIN_LAB_TITLE_STR"), 2, 0, this, 0, 0) ==
-      1)
+  const int n = command - kLanguageCommandBase;
+  if (n > GetIniInt(kLanguageSection, kLanguageCount, 0)) return;
+  CString name;
+  name.Format(u"%s%d", kLanguageNameKey, n);
+  name = GetString(GetIniString(kLanguageSection, name, u""));
+  if (name.IsEmpty()) {
+    name.Format(u"%s%d", kLanguageFileKey, n);
+    name = GetIniString(kLanguageSection, name, u"");
+    if (name.ReverseFind(u'.') > 0) name = name.Left(name.ReverseFind(u'.'));
+  }
+  CString question = GetString(u"MAIN_LAB_CHANGE_LANGUAGE");
+  question.Replace(u"%s", name.GetString());
+  if (ShowModalMessageBox(question, GetString(u"MAIN_LAB_TITLE_STR"), 2, 0, this, 0, 0) == 1)
     SwitchLanguage(command);
+  else
+    m_nDeclinedLanguageCmd = command;
+}
+
+LRESULT CUIMainDlg::OnAskLanguage(WPARAM, LPARAM) {
+  if (State().linkState == MEC_ME_STATE_CONNECTED) AskPhoneLanguage();
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -840,9 +876,15 @@ void CUIMainDlg::OnTimer(UINT_PTR id) {
     OnUpdateDelayTimer();
     return;
   }
+  if (id == TIMER_HELP_OPENER) {
+    OnHelpOpenerTimer();
+    return;
+  }
   if (id != TIMER_TIPS || !m_bTipRotation || m_tips.empty()) return;
   // Past the last tip the rotation starts again at the first.
   if (m_nTipCount < 0 || static_cast<size_t>(m_nTipCount) >= m_tips.size()) m_nTipCount = 0;
+  // The first tip asks to connect a phone: none while one is connected.
+  if (m_nTipCount == 0 && State().linkState == MEC_ME_STATE_CONNECTED && m_tips.size() > 1) m_nTipCount = 1;
   m_stModuleInfo.SetText(m_tips[static_cast<size_t>(m_nTipCount)]);
   ++m_nTipCount;
 }
@@ -872,11 +914,21 @@ void CUIMainDlg::OnConnect() {
   SetConnectButton(BUTTON_CONNECTING);
   s.foundDevices.clear();
   memset(s.currentDevice, 0, sizeof *s.currentDevice);
-  m_eConnectType = static_cast<_MEC_CONNECT_TYPE>(ChooseConnectMode());
+  const int mode = ChooseConnectMode();
+  if (mode == 0) {
+    RestoreDisconnected();
+    return;
+  }
+  m_eConnectType = static_cast<_MEC_CONNECT_TYPE>(mode);
   DWORD addressLow = 0, addressHigh = 0;
   int result = MEC_ERROR_FAILURE;
   if (m_eConnectType == MEC_CONNECT_USB) result = FacadeLink::Get().SearchDevice();
   else if (m_eConnectType == MEC_CONNECT_BLUETOOTH) result = SearchBluetoothDevice(addressLow, addressHigh);
+  // The user closed the Bluetooth search: nothing failed.
+  if (m_eConnectType == MEC_CONNECT_BLUETOOTH && result == kBluetoothSearchCancelled) {
+    RestoreDisconnected();
+    return;
+  }
   if (result != MEC_ERROR_SUCCESS) {
     ShowNotice(result == MEC_ERROR_BUSY ? u"MAIN_INFO_BACKFORM_BUSY" : u"MAIN_INFO_DEVICE_GET_ERROR");
     RestoreDisconnected();
@@ -884,8 +936,14 @@ void CUIMainDlg::OnConnect() {
   }
   if (m_eConnectType == MEC_CONNECT_BLUETOOTH) {
     *s.currentDevice = BluetoothDeviceRecord(addressLow, addressHigh);
-    StartDevice(s.currentDevice, true);
+    const int started = StartDevice(s.currentDevice, true);
     EndTrayAnimation();
+    // The device layer reaches phones through adb and serial lines only: the
+    // pairing alone gives it no link, and the user learns which road works.
+    if (started != MEC_ERROR_SUCCESS) {
+      ShowNotice(u"MAIN_INFO_BTH_NO_LINK");
+      return;
+    }
     AskPhoneLanguage();
     return;
   }

@@ -72,6 +72,9 @@ class CUIMainDlg : public CShellDialog {
   // The main window while it exists (the device layer's callbacks report to
   // it), else null.
   static CUIMainDlg* MainWindow();
+  // Its window handle, read under the lock the destructor takes: null once
+  // the window is going.
+  static HWND MainWindowHandle();
   // The device layer's new-message callback (its notification thread): the
   // record is copied and handed to a notice thread of its own at once.
   static void OnSmsArrive(const _MEC_MSG_MESSAGE* message);
@@ -227,6 +230,12 @@ class CUIMainDlg : public CShellDialog {
   // is on, else the steady icon of the link state.
   LRESULT OnUnreadFlag(WPARAM wParam, LPARAM lParam);
   LRESULT OnPhoneArriveNotice(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAskLanguage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowRunning(WPARAM wParam, LPARAM lParam);
+  // The window the user worked in last to the front: the plug-in shown last,
+  // else the main window, restored when minimised.
+  void BringBack();
+  void OnHelpOpenerTimer();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -305,6 +314,13 @@ class CUIMainDlg : public CShellDialog {
   int m_nTipCount = 0;
   std::vector<CString> m_tips;
   int m_nCurLanguageCmd = 61001;
+  // The phone language the user declined: not offered again at each connect
+  // while the program runs.
+  int m_nDeclinedLanguageCmd = 0;
+  // The desktop opener of the help document while it has not answered, and
+  // the timer ticks left to wait for its answer.
+  int m_helpOpener = -1;
+  int m_nHelpOpenerTicks = 0;
   bool m_bPluginsClosed = false;
   HWND m_hUpdaterWnd = nullptr;
   int m_nUpdaterPid = 0;

@@ -253,7 +253,26 @@ void CUIMainDlg::OnHelp() {
   // A missing or refused help file opens nothing, as a shell that cannot
   // open a file reports nothing back.
   const std::string path = HelpDocumentPath();
-  if (!path.empty()) velmar::launch::OpenWithDesktop(path);
+  if (path.empty()) return;
+  if (m_helpOpener > 0) return;  // the last press is still being answered
+  m_helpOpener = velmar::launch::Start({velmar::launch::DesktopOpener(), path}, {}, velmar::launch::Output::Discarded);
+  if (m_helpOpener <= 0) {
+    m_helpOpener = -1;
+    ShowNotice(u"MAIN_INFO_HELP_NO_PROGRAM");
+    return;
+  }
+  // The opener ends at once when it finds no program for the document; one
+  // that runs the viewer itself is still there after the ticks.
+  m_nHelpOpenerTicks = 50;
+  SetTimer(TIMER_HELP_OPENER, 200);
+}
+
+void CUIMainDlg::OnHelpOpenerTimer() {
+  const int status = velmar::launch::WaitForChild(m_helpOpener, 0);
+  if (status == -1 && --m_nHelpOpenerTicks > 0) return;
+  KillTimer(TIMER_HELP_OPENER);
+  m_helpOpener = -1;
+  if (status != -1 && velmar::launch::ExitCodeOf(status) != 0) ShowNotice(u"MAIN_INFO_HELP_NO_PROGRAM");
 }
 
 void CUIMainDlg::OnVisitHomePage() {

@@ -17,9 +17,6 @@ using namespace shell;
 
 namespace {
 
-// The incoming-call notice, as the system has it.
-constexpr LPCWSTR kIncomingCallText = u"新来电！";
-
 constexpr LPCWSTR kRememberSection = u"REMEMBER_SELECTION_SECTION";
 constexpr LPCWSTR kUnreadFlagKey = u"SMS_UNREAD_FLAG ";
 constexpr LPCWSTR kUnreadHintKey = u"SMS_UNREAD_HINT ";
@@ -46,7 +43,7 @@ void CUIMainDlg::OnPhoneArrive() {
 }
 
 LRESULT CUIMainDlg::OnPhoneArriveNotice(WPARAM, LPARAM) {
-  AfxMessageBox(kIncomingCallText, MB_OK);
+  AfxMessageBox(GetString(u"MAIN_INFO_INCOMING_CALL"), MB_OK);
   return 0;
 }
 

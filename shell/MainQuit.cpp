@@ -48,9 +48,7 @@ void CUIMainDlg::BuildTrayMenu(CMenu& menu) {
 LRESULT CUIMainDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam != IDI_CONNECTED && wParam != IDI_DISCONNECTED) return 0;
   if (lParam == WM_LBUTTONDOWN) {
-    if (!m_pBasicView) return 0;
-    if (PluginModule* plugin = m_pBasicView->m_pCurrentPlugin) plugin->Show();
-    else ShowWindow(SW_SHOWNORMAL);
+    BringBack();
     return 0;
   }
   if (lParam != WM_RBUTTONDOWN) return 0;
@@ -63,6 +61,21 @@ LRESULT CUIMainDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
   POINT at{};
   ::GetCursorPos(&at);
   popup->TrackPopupMenu(TPM_LEFTBUTTON, at.x, at.y, this);
+  return 0;
+}
+
+void CUIMainDlg::BringBack() {
+  if (!m_pBasicView) return;
+  if (PluginModule* plugin = m_pBasicView->m_pCurrentPlugin) {
+    plugin->Show();
+    return;
+  }
+  ShowWindow(SW_SHOWNORMAL);
+  SetForegroundWindow();
+}
+
+LRESULT CUIMainDlg::OnShowRunning(WPARAM, LPARAM) {
+  BringBack();
   return 0;
 }
 

@@ -56,7 +56,8 @@ void RegisterTemplate() {
   std::call_once(once, [] {
     velmar::DialogTemplate t;
     t.id = IDD_SEL_SIM;
-    t.rect = {0, 0, 360, 220};
+    // The size of its background, the notice boxes' picture.
+    t.rect = {0, 0, 400, 170};
     t.style = WS_POPUP | DS_CENTER;
     const DWORD radio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
     const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
@@ -64,8 +65,8 @@ void RegisterTemplate() {
         {u"Static", u"", IDC_SIM_TITLE, {12, 6, 300, 24}, WS_CHILD | WS_VISIBLE},
         {u"Button", u"", IDC_SIM1, {40, 60, 320, 80}, radio | WS_GROUP},
         {u"Button", u"", IDC_SIM2, {40, 92, 320, 112}, radio},
-        {u"Button", u"", IDC_SIM_OK, {180, 182, 260, 206}, button | BS_DEFPUSHBUTTON},
-        {u"Button", u"", IDC_SIM_CANCEL, {268, 182, 348, 206}, button},
+        {u"Button", u"", IDC_SIM_OK, {112, 130, 192, 154}, button | BS_DEFPUSHBUTTON},
+        {u"Button", u"", IDC_SIM_CANCEL, {208, 130, 288, 154}, button},
     };
     velmar::RegisterDialogTemplate(t);
   });

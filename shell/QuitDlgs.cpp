@@ -21,6 +21,7 @@ constexpr int IDC_TITLE = 1059;
 constexpr int IDC_CLOSE = 1060;
 constexpr int IDC_LOGO = 1148;
 constexpr int IDC_HINT_TEXT = 1060;
+constexpr int IDC_HINT_TITLE = 1059;
 
 void RegisterTemplates() {
   static std::once_flag once;
@@ -40,7 +41,7 @@ void RegisterTemplates() {
         {u"Static", u"", IDC_QUESTION, {80, 40, 344, 60}, label},
         {u"Button", u"", IDC_QUIT, {80, 68, 344, 88}, radio | WS_GROUP},
         {u"Button", u"", IDC_MINIMISE, {80, 94, 344, 114}, radio},
-        {u"Button", u"", IDC_REMEMBER, {80, 130, 344, 150}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+        {u"Button", u"", IDC_REMEMBER, {16, 130, 344, 150}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
         {u"Button", u"", IDOK, {96, 182, 176, 206}, button},
         {u"Button", u"", IDC_CANCEL_BUTTON, {184, 182, 264, 206}, button},
     };
@@ -51,6 +52,7 @@ void RegisterTemplates() {
     hint.rect = {0, 0, 360, 170};
     hint.style = WS_POPUP | DS_CENTER;
     hint.items = {
+        {u"Static", u"", IDC_HINT_TITLE, {12, 6, 300, 24}, label},
         {u"Static", u"", IDC_HINT_TEXT, {16, 48, 344, 100}, label},
         {u"Button", u"", IDOK, {96, 130, 176, 154}, button},
         {u"Button", u"", IDCANCEL, {184, 130, 264, 154}, button},
@@ -182,6 +184,7 @@ CQuitHint::CQuitHint(CWnd* parent) : CShellDialog(IDD, parent) { RegisterTemplat
 void CQuitHint::DoDataExchange(CDataExchange* pDX) {
   CShellDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_HINT_TEXT, m_stQuestion);
+  DDX_Control(pDX, IDC_HINT_TITLE, m_stTitle);
   DDX_Control(pDX, IDOK, m_btOK);
   DDX_Control(pDX, IDCANCEL, m_btCancel);
 }
@@ -190,10 +193,12 @@ BOOL CQuitHint::OnInitDialog() {
   CShellDialog::OnInitDialog();
   LoadDialogImage(this, kHintSection, u"UI_QUIT_HINT_IMAGE");
   LoadCtrlProperty(&m_stQuestion, u"CColorStatic", kHintSection, u"UI_QUIT_HINT");
+  LoadCtrlProperty(&m_stTitle, u"CColorStatic", kHintSection, u"UI_QUIT_HINT_TITLE");
   LoadCtrlProperty(&m_btOK, u"CButtonST", kHintSection, u"UI_QUIT_HINT_IDOK");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kHintSection, u"UI_QUIT_HINT_IDNO");
   SetWindowText(GetString(u"QUIT_TITLE"));
   SetLabel(m_stQuestion, GetString(u"Quithint_HINT_TEXT"));
+  SetLabel(m_stTitle, GetString(u"QUIT_TITLE"));
   m_btOK.SetWindowText(GetString(u"Quithint_QUIT_OK"));
   m_btCancel.SetWindowText(GetString(u"Quithint_QUIT_CANCEL"));
   return TRUE;

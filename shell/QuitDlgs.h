@@ -75,6 +75,6 @@ class CQuitHint : public CShellDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  CColorStatic m_stQuestion;
+  CColorStatic m_stQuestion, m_stTitle;
   CButtonST m_btOK, m_btCancel;
 };

@@ -52,6 +52,12 @@ constexpr UINT WM_SMS_FULL = 1133;
 // The main window's own: an incoming call, posted by the device layer's
 // callback so the notification thread never waits for the user.
 constexpr UINT WM_SHELL_PHONE_ARRIVE = 1160;
+// The main window's own: the phone's language offered once the window is up
+// after the start-up connect.
+constexpr UINT WM_SHELL_ASK_LANGUAGE = 1161;
+// Posted by a second start of the suite to the running one's main window:
+// come to the front.
+constexpr UINT WM_SHELL_SHOW_RUNNING = 1162;
 constexpr UINT WM_PROCESS_TEXT = 1403;
 constexpr UINT WM_PLUGIN_KEY = 1710;
 
@@ -75,6 +81,8 @@ enum SoundEvent : int { SOUND_CONNECT = 0, SOUND_DISCONNECT = 1, SOUND_NEW_SMS =
 // Timers of the main window: tips and the updater's start delay.
 constexpr UINT_PTR TIMER_TIPS = 101;
 constexpr UINT_PTR TIMER_UPDATE_DELAY = 102;
+// Watches the desktop's opener of the help document until it has answered.
+constexpr UINT_PTR TIMER_HELP_OPENER = 103;
 
 // System-menu commands the main window adds.
 constexpr UINT IDM_ABOUTBOX = 16;
@@ -156,6 +164,7 @@ constexpr LPCWSTR kBluetoothOn = u"FEATURE_BTH_ON";
 constexpr LPCWSTR kLanguageSection = u"UI_LANG_SECTION";
 constexpr LPCWSTR kLanguageCount = u"LAN_COUNT";
 constexpr LPCWSTR kLanguageFileKey = u"ID_MENU_LAN";
+constexpr LPCWSTR kLanguageNameKey = u"ID_MENU_STR";
 constexpr LPCWSTR kLanguageHelpKey = u"ID_MENU_HELP";
 constexpr LPCWSTR kLanguageLocaleKey = u"ID_MENU_LOCALE_NAME";
 // Language n is command kLanguageCommandBase + n.

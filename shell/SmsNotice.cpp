@@ -75,9 +75,10 @@ DWORD SmsNoticeThread(LPVOID param) {
   const HWND messages = FindOwnWindow(LoadLanguageText(u"SMS_WIN_TITLE"));
   const HWND conversations = FindOwnWindow(LoadLanguageText(u"SMS_CHAT_TITLE_STR"));
   // The start-up logo carries the main window's title too: the main window
-  // is taken by its handle while it exists.
-  const CUIMainDlg* mainDlg = CUIMainDlg::MainWindow();
-  const HWND main = mainDlg && mainDlg->m_hWnd ? mainDlg->m_hWnd : FindOwnWindow(LoadLanguageText(u"MAIN_LAB_TITLE_STR"));
+  // is taken by its handle while it exists, read under the lock its
+  // destructor takes.
+  const HWND mainHandle = CUIMainDlg::MainWindowHandle();
+  const HWND main = mainHandle ? mainHandle : FindOwnWindow(LoadLanguageText(u"MAIN_LAB_TITLE_STR"));
   if (copy->uBoxID == 0xFFFFFFFFu) {
     const HWND full = FindOwnWindow(kStoreFullNoticeTitle);
     // Shown without taking the keyboard from the window the user types in.

@@ -72,6 +72,16 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool
                              t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent, nullptr, nullptr,
                              createParam);
   if (!dlg) return nullptr;
+  // A centred dialog sits in the middle of the work area, as the system
+  // places one; a skinned dialog may place itself again once its picture
+  // gives its size.
+  if (!child && (t.style & DS_CENTER)) {
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) GetWindowRect(GetDesktopWindow(), &work);
+    const int width = t.rect.right - t.rect.left, height = t.rect.bottom - t.rect.top;
+    SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (proc) SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   for (const auto& item : t.items) {
     HWND c = CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,

@@ -77,6 +77,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     } else if (w->parent) {
       InvalidateUncovered(w->parent, oldRect);
     }
+  }
+  // Minimising and restoring a shown window change what the screen shows as
+  // much as hiding it: the screen hears of both, or a window the user
+  // minimised would stay up, and one the window manager minimised could not
+  // be brought back.
+  if (show != wasVisible || sizeChange) {
     Publish(w);
     NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
   }

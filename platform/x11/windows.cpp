@@ -208,8 +208,14 @@ void Screen::Sync(HWND hwnd) {
     w.dirty = RECT{0, 0, width, height};
     w.hasDirty = true;
   } else if (visible && iconic && !w.iconic) {
-    if (!w.mapped) XMapWindow(dpy_, w.id);
-    XIconifyWindow(dpy_, w.id, DefaultScreen(dpy_));
+    // Minimising is the window manager's work; without one (or for a menu it
+    // never manages) the window leaves the screen until it is restored.
+    if (!w.overrideRedirect && WmSupports(atoms_.netActiveWindow)) {
+      if (!w.mapped) XMapWindow(dpy_, w.id);
+      XIconifyWindow(dpy_, w.id, DefaultScreen(dpy_));
+    } else if (w.mapped) {
+      XUnmapWindow(dpy_, w.id);
+    }
     w.mapped = true;
     w.iconic = true;
   } else if (!visible && w.mapped) {

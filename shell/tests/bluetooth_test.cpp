@@ -277,10 +277,13 @@ TEST(BluetoothConnect, ThePairedPhoneIsStartedOverBluetooth) {
   ASSERT_TRUE(mock.AddDevice("00:1A:7D:DA:71:13", "Phone", 0x5a020c, "0000"));
   shelltest::ShellFolder folder;
   folder.SetConfig("FEATURE_SWITCH", "FEATURE_BTH_ON", "1");
+  // The device layer has no Bluetooth link: its start fails.
+  folder.SetFacade("STARTUP", "RESULT", "6");
   shell::FacadeLink::Get().Reload();
   shelltest::RunningMain main;
   ASSERT_TRUE(main.up());
   std::vector<std::vector<std::string>> rows;
+  std::string told;
   vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [](HWND mode) {
                     vt::ClickButton(mode, 1123);
                     vt::ClickButton(mode, 1121, vt::Wait::No);
@@ -293,10 +296,18 @@ TEST(BluetoothConnect, ThePairedPhoneIsStartedOverBluetooth) {
                                       vt::TypeText(vt::FindControl(auth, CODE), u"0000");
                                       vt::ClickButton(auth, AUTH_OK, vt::Wait::No);
                                     }});
+                    // The user learns which road reaches the phone.
+                    vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [&](HWND box) {
+                                      for (const auto& c : vt::ReadControls(box))
+                                        told += velmar::Utf16ToUtf8(c.text) + "|";
+                                      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                                    }});
                     vt::ClickButton(dlg, PAIR);
                   }});
   SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
   EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_NE(told.find(shelltest::English("MAIN_INFO_BTH_NO_LINK")), std::string::npos) << told;
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "Phone");
   bool started = false;

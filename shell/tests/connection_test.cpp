@@ -222,6 +222,14 @@ TEST_F(ConnectionTest, TheChoiceShowsTheCurrentListAndOkWithoutARowAsksForOne) {
   wizard.m_devices = {device("A", "ADB"), device("B", "ADB"), device("C", "ADB")};
   vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDCANCEL, {}, [&](HWND dlg) {
                     countRows(dlg);
+                    // The columns fit the list: no horizontal scroll bar.
+                    HWND list = vt::FindControl(dlg, 1014);
+                    RECT client{};
+                    GetClientRect(list, &client);
+                    const LRESULT first = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0),
+                                  second = SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+                    EXPECT_LE(first + second, client.right);
+                    EXPECT_GT(second, first) << "the port column stays the wider";
                     PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                   }});
   wizard.DoModal();
@@ -260,7 +268,7 @@ std::string ControlText(HWND dlg, int id) {
 }
 
 TEST(ConnectModeSet, EveryRunStartsAtUsbAndTheModeIsTheLastChoiceHoweverItEnds) {
-  enum { OK = 1121, USB = 1122, BLUETOOTH = 1123, PROMPT = 1124, TITLE = 1146, HINT = 1147 };
+  enum { OK = 1121, USB = 1122, BLUETOOTH = 1123, PROMPT = 1124, TITLE = 1146, HINT = 1147, CANCEL = 1148 };
   const std::string tip = English("BTH_ALERT_CONNMODE_TIP");
   ASSERT_FALSE(tip.empty());
   struct Run {
@@ -287,7 +295,8 @@ TEST(ConnectModeSet, EveryRunStartsAtUsbAndTheModeIsTheLastChoiceHoweverItEnds) 
                       RECT r{};
                       GetWindowRect(dlg, &r);
                       EXPECT_EQ(SendMessageW(dlg, WM_NCHITTEST, 0, MAKELPARAM(r.left + 30, r.top + 150)), HTCAPTION);
-                      for (int id : {TITLE, PROMPT, USB, BLUETOOTH, OK}) texts.push_back(ControlText(dlg, id));
+                      for (int id : {TITLE, PROMPT, USB, BLUETOOTH, OK, CANCEL}) texts.push_back(ControlText(dlg, id));
+                      EXPECT_EQ(shelltest::ControlsOutside(dlg), std::vector<int>{});
                       hints.push_back(ControlText(dlg, HINT));
                       for (int id : run.clicks) {
                         EXPECT_TRUE(vt::ClickButton(dlg, id));
@@ -301,24 +310,31 @@ TEST(ConnectModeSet, EveryRunStartsAtUsbAndTheModeIsTheLastChoiceHoweverItEnds) 
     EXPECT_TRUE(usbChecked);
     EXPECT_EQ(texts, (std::vector<std::string>{English("BTH_STATIC_CONNMODETIT"), English("BTH_STATIC_CONNMODECHOOSE"),
                                                English("BTH_STATIC_CONNMODE_USB"), English("BTH_STATIC_CONNMODE_BTH"),
-                                               English("BTH_BTN_OK")}));
+                                               English("BTH_BTN_OK"), English("UI_PUBLIC_CANCEL")}));
+    EXPECT_FALSE(dialog.Cancelled());
     EXPECT_EQ(hints, run.hints);
     EXPECT_EQ(dialog.GetConnectMode(), run.mode);
   }
+  // Its Cancel button gives the attempt up.
+  vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDCANCEL, {},
+                  [&](HWND dlg) { vt::ClickButton(dlg, CANCEL, vt::Wait::No); }});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(dialog.Cancelled());
 }
 
 TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
   struct Case {
     const char* name;
     const char* bluetoothOn;
-    std::vector<int> clicks;  // in the mode dialog, when it opens; then Escape
+    std::vector<int> clicks;  // in the mode dialog, when it opens; then Escape unless Cancel was clicked
     bool modeDialog, usbSearch;
-    const char* key;
+    const char* key;  // the notice, or none
   } cases[] = {
       {"switch off: USB at once", "0", {}, false, true, "MAIN_INFO_DEVICE_NO_EXIST"},
       {"Escape without a choice: USB", "1", {}, true, true, "MAIN_INFO_DEVICE_NO_EXIST"},
-      {"Bluetooth, then Escape", "1", {1123}, true, false, "MAIN_INFO_DEVICE_GET_ERROR"},
+      {"Bluetooth, then Escape, the search cancelled: nothing failed", "1", {1123}, true, false, nullptr},
       {"Bluetooth, USB, then Escape", "1", {1123, 1122}, true, true, "MAIN_INFO_DEVICE_NO_EXIST"},
+      {"Cancel: no search, nothing said", "1", {1148}, true, true, nullptr},
   };
   folder_.SetFacade("SEARCH", "DEVICES", "0");
   RunningMain main;
@@ -331,22 +347,28 @@ TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
     if (c.modeDialog)
       vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDCANCEL, {}, [&](HWND dlg) {
                         modeShown = ControlText(dlg, 1146) == English("BTH_STATIC_CONNMODETIT");
-                        for (int id : c.clicks) vt::ClickButton(dlg, id);
-                        vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
+                        const bool cancel = std::find(c.clicks.begin(), c.clicks.end(), 1148) != c.clicks.end();
+                        for (int id : c.clicks) vt::ClickButton(dlg, id, id == 1148 ? vt::Wait::No : vt::Wait::Handled);
+                        if (!cancel) vt::PressKey(dlg, VK_ESCAPE, vt::Wait::No);
                       }});
+    const bool cancelled = std::find(c.clicks.begin(), c.clicks.end(), 1148) != c.clicks.end();
     // The Bluetooth road's search dialog, cancelled.
     if (c.modeDialog && !c.usbSearch) vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDCANCEL, {}, {}});
     Boxes boxes(main.threadId());
-    boxes.Answer(1);
+    if (c.key) boxes.Answer(1);
     PressConnect(main);
     EXPECT_EQ(vt::PendingAnswers(), 0u);
     EXPECT_EQ(modeShown, c.modeDialog);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
-    EXPECT_EQ(boxes.active, std::vector<bool>{true});
+    if (c.key) {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
+      EXPECT_EQ(boxes.active, std::vector<bool>{true});
+    } else {
+      EXPECT_TRUE(boxes.texts.empty());
+    }
     std::vector<std::string> calls = folder_.FacadeJournal();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(journalBefore));
-    EXPECT_EQ(calls, c.usbSearch ? std::vector<std::string>{"SearchDevice"} : std::vector<std::string>{});
+    EXPECT_EQ(calls, c.usbSearch && !cancelled ? std::vector<std::string>{"SearchDevice"} : std::vector<std::string>{});
     EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_CONNECT"));
     EXPECT_TRUE(ButtonEnabled(main));
     EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
@@ -364,15 +386,20 @@ TEST(BluetoothDeviceRecord, ZeroButTypeFiveAndTheAddressLowWordFirst) {
 
 TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwitchesEveryWindow) {
   // Two languages; the second one's file says Disconnect in its own words.
-  folder_.SetConfig("UI_LANG_SECTION", "LAN_COUNT", "2");
+  // Three languages; the third one's file says Disconnect in its own words.
+  // The second is named by its menu text, the third by its file.
+  folder_.SetConfig("UI_LANG_SECTION", "LAN_COUNT", "3");
   folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LAN1", "English.ini");
   folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LAN2", "Second.ini");
-  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_HELP2", "second.chm");
-  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LOCALE_NAME2", "xx");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_STR2", "MAIN_MENU_ITEM_LAN_GER_STR");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LAN3", "Third.ini");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_HELP3", "third.chm");
+  folder_.SetConfig("UI_LANG_SECTION", "ID_MENU_LOCALE_NAME3", "xx");
   const auto language = folder_.path() / "Resource" / "Language";
   std::filesystem::copy_file(language / "English.ini", language / "Second.ini");
+  std::filesystem::copy_file(language / "English.ini", language / "Third.ini");
   WritePrivateProfileStringW(u"StringTable", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT", u"Trennen",
-                             velmar::Utf8ToUtf16((language / "Second.ini").string()).c_str());
+                             velmar::Utf8ToUtf16((language / "Third.ini").string()).c_str());
   auto app = [&](const char16_t* key) {
     WCHAR out[256] = {};
     GetPrivateProfileStringW(u"APP_SECTION", key, u"", out, 256,
@@ -393,12 +420,14 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
     bool asked;
     int answer;
     bool switched;
+    const char* named;
   } cases[] = {
-      {"no link", -1, false, 0, false},
-      {"the current language", 0, false, 0, false},
-      {"a language the settings do not list", 5, false, 0, false},
-      {"another language, declined", 1, true, 2, false},
-      {"another language, accepted", 1, true, 1, true},
+      {"no link", -1, false, 0, false, ""},
+      {"the current language", 0, false, 0, false, ""},
+      {"a language the settings do not list", 5, false, 0, false, ""},
+      {"another language, declined", 1, true, 2, false, "Deutsch"},
+      {"the declined language is not offered at the next connect", 1, false, 0, false, ""},
+      {"another language, accepted", 2, true, 1, true, "Third"},
   };
   folder_.SetFacade("SEARCH", "DEVICES", "1");
   RunningMain main;
@@ -414,16 +443,18 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
     ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
     ASSERT_EQ(boxes.texts.size(), c.asked ? 2u : 1u);
     if (c.asked) {
-      EXPECT_TRUE(boxes.Saw(English("MAIN_LAB_CHANGE_LANGUAGE"))) << boxes.texts[1];
+      std::string question = English("MAIN_LAB_CHANGE_LANGUAGE");
+      question.replace(question.find("%s"), 2, c.named);
+      EXPECT_TRUE(boxes.Saw(question)) << boxes.texts[1];
     }
     if (!c.switched) {
       EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\English.ini");
       EXPECT_TRUE(languageChanged().empty());
       EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
     } else {
-      EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\Second.ini");
+      EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\Third.ini");
       EXPECT_EQ(app(u"APP_LOCALE_NAME"), "xx");
-      EXPECT_EQ(app(u"APP_HELP_FILE"), "\\Resource\\help\\second.chm");
+      EXPECT_EQ(app(u"APP_HELP_FILE"), "\\Resource\\help\\third.chm");
       EXPECT_EQ(ButtonText(main), "Trennen");
       EXPECT_TRUE(vt::WaitUntil([&] { return languageChanged().size() == 4; }));
       EXPECT_EQ(languageChanged(),
@@ -436,7 +467,7 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
   }
   main.Quit();
 
-  // The next start takes the second language as the current one: the phone
+  // The next start takes the third language as the current one: the phone
   // in that language asks nothing.
   RunningMain again;
   ASSERT_TRUE(again.up());
@@ -445,6 +476,74 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
   PressConnect(again);
   ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
   EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// Start-up dialogs that choose the one phone and log "ann" in.
+class LoginDialogs : public shell::StartupDialogs {
+ public:
+  int RunFirstSuperUser() override { return 0; }
+  int RunDeviceChoice(const std::vector<_MEC_DEVICE_INFO>&) override { return 0; }
+  int RunLogin(const char*, const char*, _MEC_USER_INFO& user) override {
+    strcpy(user.userName, "ann");
+    user.type = shell::SHELL_USER_LOGGED_IN;
+    return 0;
+  }
+};
+
+bool TrayShows(UINT id) {
+  for (const auto& icon : velmar::notifyarea::Icons())
+    if (icon.id == id && !icon.picture.pixels.empty()) return true;
+  return false;
+}
+
+// The tray icon is there however the device layer's start ends, and the
+// connect at start offers the phone's language as Connect does.
+TEST_F(ConnectionTest, AtStartTheTrayIconIsThereAndTheStartUpConnectOffersThePhonesLanguage) {
+  {
+    SCOPED_TRACE("the device layer's start fails");
+    folder_.SetFacade("STARTUP", "RESULT", "6");
+    RunningMain main;
+    ASSERT_TRUE(main.up());
+    EXPECT_TRUE(TrayShows(shell::IDI_DISCONNECTED));
+  }
+  EXPECT_FALSE(TrayShows(shell::IDI_DISCONNECTED)) << "the quit takes it away";
+
+  SCOPED_TRACE("a phone of the user logged in at start");
+  folder_.SetFacade("STARTUP", "RESULT", "0");
+  folder_.SetFacade("SEARCH", "DEVICES", "1");
+  folder_.SetFacade("LANGUAGE", "INDEX", "1");
+  folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ACCOUNTSTORE", "1");
+  folder_.SetConfig("FEATURE_SWITCH", "FIRST_LOGIN", "1");
+  RunningMain main(std::make_unique<LoginDialogs>());
+  ASSERT_TRUE(main.up());
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  EXPECT_TRUE(TrayShows(shell::IDI_CONNECTED));
+  // The question comes up over the main window once it is shown.
+  std::string question = English("MAIN_LAB_CHANGE_LANGUAGE");
+  question.replace(question.find("%s"), 2, "Deutsch");
+  struct Search {
+    HWND main, box = nullptr;
+    std::string texts;
+  } search{main.hwnd()};
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    EnumThreadWindows(
+        main.threadId(),
+        [](HWND w, LPARAM p) {
+          auto* s = reinterpret_cast<Search*>(p);
+          if (w == s->main || !IsWindowVisible(w)) return TRUE;
+          std::string all;
+          for (const auto& c : vt::ReadControls(w)) all += velmar::Utf16ToUtf8(c.text) + "|";
+          if (all.empty()) return TRUE;
+          s->box = w;
+          s->texts = all;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.box != nullptr;
+  }));
+  EXPECT_NE(search.texts.find(question), std::string::npos) << search.texts;
+  PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindow(search.box) || !IsWindowVisible(search.box); }));
 }
 
 // ---- the build's device layer, the simulated phone and the real adb client
@@ -754,7 +853,9 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   // link is reported.
   std::atomic<HWND> callBox{nullptr};
   std::atomic<DWORD> callThread{0};
-  vt::AnswerNext({vt::ModalKind::MessageBox, 0, u"新来电", IDOK, {}, [&](HWND box) {
+  // In the language of the suite's texts.
+  vt::AnswerNext({vt::ModalKind::MessageBox, 0, velmar::Utf8ToUtf16(English("MAIN_INFO_INCOMING_CALL")), IDOK, {},
+                  [&](HWND box) {
                     callThread = GetCurrentThreadId();
                     callBox = box;
                   }});

@@ -32,7 +32,7 @@ std::vector<HWND> VisibleWindows(const std::u16string& title) {
   return search.found;
 }
 
-TEST(MainProgram, ASecondStartEndsAtOnceWithoutAWindow) {
+TEST(MainProgram, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
   shelltest::ShellFolder folder;
   // The close button quits without asking.
   folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_NOREMINDER", "0");
@@ -58,11 +58,15 @@ TEST(MainProgram, ASecondStartEndsAtOnceWithoutAWindow) {
   EXPECT_TRUE(up);
 
   if (up) {
+    // The first one sits in the tray; the second start brings it back.
+    PostMessageW(mains.front(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(vt::WaitUntil([&] { return VisibleWindows(u"Velmar").empty(); }, 10000));
     std::string secondOutput;
     auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(velmar::test::RunProgram({program}, secondOutput), 0) << secondOutput;
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-    EXPECT_EQ(VisibleWindows(u"Velmar").size(), 1u);
+    EXPECT_TRUE(vt::WaitUntil([&] { return VisibleWindows(u"Velmar").size() == 1; }, 10000));
+    EXPECT_EQ(VisibleWindows(u"Velmar"), mains);
   }
 
   // The first one keeps running until its close button is pressed.

@@ -218,6 +218,15 @@ TEST_F(MenusTest, TipsRotateThroughTheDefinedKeysUntilAModuleIsHovered) {
                     t2 = shelltest::English("STR_Tips_2");
   ASSERT_TRUE(shelltest::English("STR_Tips_3").empty());
   EXPECT_EQ(shown, (std::vector<std::string>{t0, t1, t2, t0, t1}));
+  // While a phone is connected the tip to connect one is left out.
+  shell::State().linkState = MEC_ME_STATE_CONNECTED;
+  shown.clear();
+  for (int i = 0; i < 4; ++i) {
+    SendMessageW(main.hwnd(), WM_TIMER, shell::TIMER_TIPS, 0);
+    shown.push_back(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{t2, t1, t2, t1}));
+  shell::State().linkState = MEC_ME_STATE_DISCONNECTED;
   SendMessageW(main.hwnd(), shell::WM_MODULE_INFO, 0, 0);
   SendMessageW(main.hwnd(), WM_TIMER, shell::TIMER_TIPS, 0);
   EXPECT_EQ(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()), shelltest::English("MAIN_SMS_MODULE_INFO"));
@@ -340,7 +349,7 @@ class AboutBoxTest : public ::testing::Test {
   ShellFolder folder_;
 };
 
-TEST_F(AboutBoxTest, CtrlShiftSShowsTheInternalVersionEscapeStaysAndAClickCloses) {
+TEST_F(AboutBoxTest, CtrlShiftSShowsTheInternalVersionAndAClickCloses) {
   folder_.SetConfig("APP_SECTION", "APP_PCSOFT_VERSION", "Velmar 1.2");
   folder_.SetConfig("APP_SECTION", "APP_PCSOFT_INTERVERSION", "1.2.3-internal");
   Run([&](HWND box) {
@@ -355,8 +364,6 @@ TEST_F(AboutBoxTest, CtrlShiftSShowsTheInternalVersionEscapeStaysAndAClickCloses
       for (UINT k : keys) Hold(box, k, false);
       EXPECT_EQ(Label(box, 1063), "") << keys.size();
     }
-    vt::PressKey(box, VK_ESCAPE);
-    EXPECT_TRUE(IsWindow(box)) << "Escape does not close the box";
     Hold(box, VK_CONTROL, true);
     Hold(box, VK_SHIFT, true);
     vt::PressKey(box, 'S');
@@ -365,6 +372,22 @@ TEST_F(AboutBoxTest, CtrlShiftSShowsTheInternalVersionEscapeStaysAndAClickCloses
     EXPECT_EQ(Label(box, 1063), "1.2.3-internal");
     // A press on a label closes it.
     PostMessageW(GetDlgItem(box, 1062), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  });
+}
+
+// The box names itself on its title band, and Escape and its close button
+// close it as the user expects of a box.
+TEST_F(AboutBoxTest, ItsTitleShowsAndEscapeOrItsCloseButtonCloseIt) {
+  Run([&](HWND box) {
+    EXPECT_EQ(Label(box, 1064), shelltest::English("TRAY_MENU_ABOUT"));
+    EXPECT_EQ(shelltest::ControlsOutside(box), std::vector<int>{});
+    vt::PressKey(box, VK_ESCAPE, vt::Wait::No);
+  });
+  Run([&](HWND box) {
+    HWND close = GetDlgItem(box, 1065);
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(IsWindowVisible(close));
+    vt::ClickButton(close, vt::Wait::No);
   });
 }
 
@@ -437,6 +460,39 @@ TEST_F(OpenerTest, HelpOpensOnlyADocumentOfTheHelpFolder) {
   SendMessageW(main.hwnd(), WM_COMMAND, 57670, 0);
   ASSERT_TRUE(vt::WaitUntil([&] { return !Opened().empty(); }));
   EXPECT_EQ(Opened(), std::vector<std::string>{(help / "English.html").string()});
+}
+
+// An opener that finds no program for the document ends with an error at
+// once: the user is told; one that shows it says nothing.
+TEST_F(OpenerTest, HelpThatNoProgramCouldOpenIsTold) {
+  const fs::path failing = folder_.path() / "no-viewer.sh";
+  std::ofstream(failing) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
+  folder_.SetConfig("APP_SECTION", "APP_HELP_FILE", "\\Resource\\help\\English.html");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  for (bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a viewer" : "no viewer");
+    if (!opens) setenv("VELMAR_DESKTOP_OPENER", failing.c_str(), 1);
+    const size_t before = Opened().size();
+    std::string told;
+    vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [&](HWND box) {
+                      for (const auto& c : vt::ReadControls(box)) told += velmar::Utf16ToUtf8(c.text) + "|";
+                      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    }});
+    SendMessageW(main.hwnd(), WM_COMMAND, 32781, 0);
+    ASSERT_TRUE(vt::WaitUntil([&] { return Opened().size() == before + 1; }));
+    if (opens) {
+      // The opener has ended well; no box comes.
+      vt::PumpFor(600);
+      EXPECT_EQ(vt::PendingAnswers(), 1u);
+      vt::ClearAnswers();
+    } else {
+      EXPECT_TRUE(vt::WaitUntil([] { return vt::PendingAnswers() == 0; }));
+      SendMessageW(main.hwnd(), WM_NULL, 0, 0);
+      EXPECT_NE(told.find(shelltest::English("MAIN_INFO_HELP_NO_PROGRAM")), std::string::npos) << told;
+    }
+  }
 }
 
 }  // namespace

@@ -401,6 +401,7 @@ TEST(SelectSimDialog, ThePresentSimsDecideWhatCanBeChosen) {
                       const bool one = SendMessageW(vt::FindControl(dlg, 1082), BM_GETCHECK, 0, 0) == BST_CHECKED;
                       const bool two = SendMessageW(vt::FindControl(dlg, 1083), BM_GETCHECK, 0, 0) == BST_CHECKED;
                       checked = one ? 1 : two ? 2 : 0;
+                      EXPECT_EQ(shelltest::ControlsOutside(dlg), std::vector<int>{});
                       if (!vt::ClickButton(dlg, 1077, vt::Wait::No)) vt::ClickButton(dlg, 1010, vt::Wait::No);
                     }});
     dialog.DoModal();

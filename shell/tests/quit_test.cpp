@@ -15,6 +15,7 @@
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
 #include "shell/ModuleViews.h"
+#include "shell/QuitDlgs.h"
 #include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
 
@@ -125,6 +126,35 @@ TEST_F(QuitTest, TheQuestionStoresTheChoiceAsItsButtonsSay) {
   Close(main, {1054, 1056, IDOK});
   EXPECT_EQ(Setting("REMENER_SELECTION_NOREMINDER"), "0");
   EXPECT_TRUE(vt::WaitUntil([&] { return main.ended(); }));
+}
+
+// Both questions show all they hold: every control on the dialog, the logo
+// a whole picture (not one cut to a quarter of its height), a title on the
+// quit question's band.
+TEST_F(QuitTest, BothQuestionsShowTheirControlsWholeAndATitle) {
+  {
+    CQuitOKDlg ask;
+    vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDCANCEL, {}, [](HWND dlg) {
+                      EXPECT_EQ(shelltest::ControlsOutside(dlg), std::vector<int>{});
+                      RECT logo{};
+                      GetWindowRect(GetDlgItem(dlg, 1148), &logo);
+                      EXPECT_EQ(logo.right - logo.left, logo.bottom - logo.top);
+                      EXPECT_GE(logo.bottom - logo.top, 24);
+                      PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(1057, BN_CLICKED), 0);
+                    }});
+    ask.DoModal();
+  }
+  CQuitHint hint;
+  std::string title;
+  vt::AnswerNext({vt::ModalKind::Dialog, GetCurrentThreadId(), u"", IDCANCEL, {}, [&](HWND dlg) {
+                    EXPECT_EQ(shelltest::ControlsOutside(dlg), std::vector<int>{});
+                    WCHAR text[128] = {};
+                    GetDlgItemTextW(dlg, 1059, text, 128);
+                    title = velmar::Utf16ToUtf8(text);
+                    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                  }});
+  hint.DoModal();
+  EXPECT_EQ(title, shelltest::English("QUIT_TITLE"));
 }
 
 TEST_F(QuitTest, EscapeNeverQuitsAndWmCloseMinimisesByTheChoice) {

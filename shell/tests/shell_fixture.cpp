@@ -117,4 +117,21 @@ NoExitInside::~NoExitInside() { g_noExit = false; }
 std::vector<std::string> ShellFolder::PluginJournal() const { return Lines(path() / "plugins.journal"); }
 std::vector<std::string> ShellFolder::FacadeJournal() const { return Lines(path() / "facade.journal"); }
 
+std::vector<int> ControlsOutside(HWND window) {
+  std::vector<int> out;
+  RECT client{};
+  GetClientRect(window, &client);
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(window, &corners[0]);
+    ScreenToClient(window, &corners[1]);
+    if (corners[0].x < 0 || corners[0].y < 0 || corners[1].x > client.right || corners[1].y > client.bottom)
+      out.push_back(GetDlgCtrlID(child));
+  }
+  return out;
+}
+
 }  // namespace shelltest

@@ -46,6 +46,10 @@ class ShellFolder {
 // A text of the build's English language file.
 std::string English(const char* key);
 
+// The ids of a window's shown controls that reach past its client area, where
+// the user never sees them.
+std::vector<int> ControlsOutside(HWND window);
+
 // While it lives, a process that ends (std::exit, from any thread) ends
 // with exit code 1: a test that ends its own process would otherwise pass.
 class NoExitInside {
@@ -59,10 +63,11 @@ class NoExitInside {
 // The main dialog on its own thread, from construction to destruction.
 class RunningMain {
  public:
-  RunningMain() {
-    thread_ = std::thread([this] {
+  // `dialogs`: the start-up dialogs, the program's own when null.
+  explicit RunningMain(std::unique_ptr<shell::StartupDialogs> dialogs = nullptr) {
+    thread_ = std::thread([this, d = std::move(dialogs)]() mutable {
       threadId_ = GetCurrentThreadId();
-      CUIMainDlg dlg;
+      CUIMainDlg dlg(std::move(d));
       dlg_ = &dlg;
       dlg.DoModal();
       dlg_ = nullptr;

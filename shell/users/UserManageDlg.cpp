@@ -145,7 +145,9 @@ void UserManage::ListPhones(const char* name) {
   m_cbPhones.SetWindowText(first);
   for (;;) {
     std::memset(&phone, 0, sizeof phone);
-    if (accounts.NextDevice(&phone) == kAccountStoreNoMore) break;
+    // A library without the export, or an answer other than a phone, ends
+    // the list.
+    if (!accounts.NextDevice || accounts.NextDevice(&phone) != 0) break;
     m_cbPhones.AddString(FromRecordText(phone.deviceName, sizeof phone.deviceName));
   }
 }

@@ -14,6 +14,8 @@ constexpr int IDC_ICON = 1152;
 constexpr int IDC_VERSION = 1050;
 constexpr int IDC_NOTICE = 1062;
 constexpr int IDC_INTERNAL = 1063;
+constexpr int IDC_TITLE = 1064;
+constexpr int IDC_CLOSE = 1065;
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -29,6 +31,8 @@ void RegisterTemplate() {
         {u"Static", u"Version", IDC_VERSION, {96, 52, 340, 72}, label},
         {u"Static", u"Copyright", IDC_NOTICE, {96, 80, 340, 150}, label},
         {u"Static", u"", IDC_INTERNAL, {96, 160, 340, 180}, label},
+        {u"Static", u"", IDC_TITLE, {12, 6, 300, 24}, label},
+        {u"Button", u"", IDC_CLOSE, {334, 4, 354, 24}, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW},
     };
     velmar::RegisterDialogTemplate(t);
   });
@@ -45,6 +49,7 @@ CString AppSetting(LPCWSTR key) {
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 ON_WM_ERASEBKGND()
+ON_BN_CLICKED(IDC_CLOSE, &CAboutDlg::OnCloseButton)
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD, parent) { RegisterTemplate(); }
@@ -55,6 +60,8 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_VERSION, m_stVersion);
   DDX_Control(pDX, IDC_NOTICE, m_stNotice);
   DDX_Control(pDX, IDC_INTERNAL, m_stInternal);
+  DDX_Control(pDX, IDC_TITLE, m_stTitle);
+  DDX_Control(pDX, IDC_CLOSE, m_btClose);
 }
 
 BOOL CAboutDlg::OnInitDialog() {
@@ -64,13 +71,16 @@ BOOL CAboutDlg::OnInitDialog() {
   LoadCtrlProperty(&m_stVersion, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_VERSION");
   LoadCtrlProperty(&m_stNotice, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_CORP");
   LoadCtrlProperty(&m_stInternal, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_INTER_VERSION");
+  LoadCtrlProperty(&m_stTitle, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_TITLE");
+  LoadCtrlProperty(&m_btClose, u"CButtonST", kSection, u"UI_TRAY_ABOUT_CLOSE");
   m_stIcon.SetIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(kIconResource)));
   const struct {
     CColorStatic& label;
     CString text;
   } texts[] = {{m_stVersion, AppSetting(u"APP_PCSOFT_VERSION")},
                {m_stNotice, GetString(u"ABOUT_COPY_RIGHT_STR")},
-               {m_stInternal, CString()}};
+               {m_stInternal, CString()},
+               {m_stTitle, GetString(u"TRAY_MENU_ABOUT")}};
   for (const auto& t : texts) {
     t.label.SetText(t.text);
     t.label.SetWindowText(t.text);
@@ -80,8 +90,9 @@ BOOL CAboutDlg::OnInitDialog() {
 }
 
 BOOL CAboutDlg::PreTranslateMessage(MSG* msg) {
+  // Escape closes the box, as its close button and a click do.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-    SetFocus();
+    EndDialog(IDOK);
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == 'S') {
@@ -100,6 +111,8 @@ BOOL CAboutDlg::PreTranslateMessage(MSG* msg) {
   }
   return CDialog::PreTranslateMessage(msg);
 }
+
+void CAboutDlg::OnCloseButton() { EndDialog(IDOK); }
 
 BOOL CAboutDlg::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;

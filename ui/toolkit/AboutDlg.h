@@ -3,12 +3,13 @@
 // and the program icon (icon resource 128, which each program registers);
 // modal, made on the caller's stack for one showing. The main program and
 // the updater show it.
-// Ctrl+Shift+S reveals the internal version until the box closes. Escape
-// does not close it; a press anywhere in it, or Enter, does. Unlike the
+// Ctrl+Shift+S reveals the internal version until the box closes. Escape,
+// its close button, a press anywhere in it, or Enter close it. Unlike the
 // other skinned dialogs it is not dragged by its body.
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
 class CAboutDlg : public CDialog, public CCommonManager {
@@ -23,9 +24,11 @@ class CAboutDlg : public CDialog, public CCommonManager {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   BOOL OnEraseBkgnd(CDC* dc);
+  void OnCloseButton();
   DECLARE_MESSAGE_MAP()
 
  private:
   CStatic m_stIcon;
-  CColorStatic m_stVersion, m_stNotice, m_stInternal;
+  CColorStatic m_stVersion, m_stNotice, m_stInternal, m_stTitle;
+  CButtonST m_btClose;
 };

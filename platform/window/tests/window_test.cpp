@@ -487,3 +487,30 @@ TEST(WindowsTable, AWindowShownAgainRepaintsItsVisibleChildrenAfterItself) {
 }
 
 }  // namespace
+
+// A centred dialog (the start-up logo, the skinned dialogs before their
+// picture sizes them) opens in the middle of the work area, not in its
+// top-left corner; others keep their template's place.
+TEST(DialogPlace, ACentredDialogOpensInTheMiddleOfTheWorkArea) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  for (DWORD style : {static_cast<DWORD>(WS_POPUP | DS_CENTER), static_cast<DWORD>(WS_POPUP)}) {
+    velmar::DialogTemplate t;
+    t.rect = RECT{0, 0, 360, 220};
+    t.style = style;
+    HWND dlg = velmar::CreateDialogWindow(t, nullptr, nullptr, false, nullptr);
+    ASSERT_TRUE(dlg);
+    RECT r{};
+    GetWindowRect(dlg, &r);
+    if (style & DS_CENTER) {
+      EXPECT_EQ(r.left, work.left + (work.right - work.left - 360) / 2);
+      EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 220) / 2);
+    } else {
+      EXPECT_EQ(r.left, 0);
+      EXPECT_EQ(r.top, 0);
+    }
+    EXPECT_EQ(r.right - r.left, 360);
+    DestroyWindow(dlg);
+  }
+}
+

@@ -7,7 +7,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -838,3 +841,134 @@ TEST(ScreenHeadless, WithoutADisplayThereIsNoScreen) {
 }
 
 }  // namespace
+
+// The X window of a top-level window wherever it sits (a window manager
+// reparents it into its frame), and its map state.
+Window ClientOf(Display* x, Window under, HWND hwnd) {
+  Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd))
+        found = children[i];
+      XFree(data);
+    }
+    if (!found) found = ClientOf(x, children[i], hwnd);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool Viewable(Display* x, Window id) {
+  XWindowAttributes a{};
+  return id && XGetWindowAttributes(x, id, &a) && a.map_state == IsViewable;
+}
+
+TEST_F(ScreenTest, WithoutAWindowManagerAMinimisedWindowLeavesTheScreenUntilRestored) {
+  HWND top = TopWindow(RECT{100, 100, 300, 250}, WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX);
+  Window id = Shown(top);
+  ASSERT_TRUE(id);
+  ShowWindow(top, SW_SHOWMINIMIZED);
+  EXPECT_TRUE(WaitUntil([&] { return !Viewable(x_, id); }, 5000));
+  ShowWindow(top, SW_RESTORE);
+  EXPECT_TRUE(WaitUntil([&] { return Viewable(x_, id); }, 5000));
+}
+
+class WindowManagerTest : public ScreenTest {
+ protected:
+  void BeforeStart() override {
+    wm_ = fork();
+    if (wm_ == 0) {
+      setenv("DISPLAY", server_->display().c_str(), 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    wmUp_ = WaitUntil(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long count = 0, after;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                             &data);
+          if (data) XFree(data);
+          return count == 1;
+        },
+        15000);
+  }
+  void TearDown() override {
+    ScreenTest::TearDown();
+    if (wm_ > 0) {
+      kill(wm_, SIGTERM);
+      int status = 0;
+      waitpid(wm_, &status, 0);
+    }
+  }
+
+  long WmState(Window id) {
+    Atom wmState = XInternAtom(x_, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(x_, id, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count >= 1) state = reinterpret_cast<long*>(data)[0];
+      XFree(data);
+    }
+    return state;
+  }
+
+  pid_t wm_ = -1;
+  bool wmUp_ = false;
+};
+
+// The window's own minimise and restore reach the window manager, and a
+// window the manager minimised is known as minimised and comes back when the
+// program shows it (the tray icon's click).
+TEST_F(WindowManagerTest, MinimiseAndRestoreGoBothWaysBetweenTheWindowAndTheWindowManager) {
+  ASSERT_TRUE(wmUp_) << "openbox did not start";
+  HWND top = TopWindow(RECT{100, 100, 300, 250}, WS_POPUP | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX);
+  Window id = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (id = ClientOf(x_, DefaultRootWindow(x_), top)) && Viewable(x_, id); }));
+
+  ShowWindow(top, SW_SHOWMINIMIZED);
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id) == IconicState && !Viewable(x_, id); }, 5000));
+  ShowWindow(top, SW_SHOWNORMAL);
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id) == NormalState && Viewable(x_, id); }, 5000));
+
+  // As the window manager's own minimise button asks.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(x_, "WM_CHANGE_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = IconicState;
+  XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(x_);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(top) != FALSE; }, 5000));
+  EXPECT_FALSE(Viewable(x_, id));
+  ShowWindow(top, SW_SHOWNORMAL);
+  EXPECT_TRUE(WaitUntil([&] { return Viewable(x_, id); }, 5000));
+  EXPECT_FALSE(IsIconic(top));
+  // A dialog opened afterwards leaves its owner as it is.
+  HWND dlg = Dialog();
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(x_, ClientOf(x_, DefaultRootWindow(x_), dlg)); }));
+  PumpFor(200);
+  EXPECT_TRUE(Viewable(x_, id));
+  EXPECT_FALSE(IsIconic(top));
+}

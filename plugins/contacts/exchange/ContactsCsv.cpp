@@ -136,7 +136,7 @@ std::string FitImport(std::u16string_view cell, int width) {
   return out;
 }
 
-void AppendCell(std::u16string& row, std::u16string_view text) {
+void WriteCsvCell(std::u16string& row, std::u16string_view text) {
   if (!NeedsQuotes(text)) {
     row.append(text);
   } else {
@@ -272,7 +272,7 @@ bool CContactsPaneDlg::ExportToCsvFile(const CString& path) {
   std::vector<std::u16string> rows;
   rows.reserve(m_exportList.size() + 1);
   std::u16string header;
-  for (const csv::Column& column : csv::kColumns) csv::AppendCell(header, GetString(column.headerKey).str());
+  for (const csv::Column& column : csv::kColumns) csv::WriteCsvCell(header, GetString(column.headerKey).str());
   header.append(u"\t\n");
   rows.push_back(std::move(header));
 
@@ -285,7 +285,7 @@ bool CContactsPaneDlg::ExportToCsvFile(const CString& path) {
       if (column >= 0) values[column] = csv::FitExport(field.text, csv::kColumns[column].exportWidth);
     }
     std::u16string row;
-    for (std::u16string_view value : values) csv::AppendCell(row, value);
+    for (std::u16string_view value : values) csv::WriteCsvCell(row, value);
     row.push_back(u'\n');
     rows.push_back(std::move(row));
   }

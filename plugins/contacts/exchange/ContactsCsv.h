@@ -43,7 +43,7 @@ std::string FitImport(std::u16string_view cell, int width);
 
 // Appends one cell in the file's form: the text (quoted when it has to be),
 // a TAB and a blank.
-void AppendCell(std::u16string& row, std::u16string_view text);
+void WriteCsvCell(std::u16string& row, std::u16string_view text);
 // The whole file: FF FE, then `rows` (text already in the file's form) as
 // UTF-16LE bytes.
 std::string FileBytes(const std::vector<std::u16string>& rows);

@@ -306,8 +306,8 @@ TEST_F(ClipboardTest, TheCsvCommandTakesANewFileOfEitherCase) {
   EXPECT_EQ(dlg_->exported.size(), 2u);
 
   std::u16string row;
-  csv::AppendCell(row, u"a");
-  csv::AppendCell(row, u"b");
+  csv::WriteCsvCell(row, u"a");
+  csv::WriteCsvCell(row, u"b");
   EXPECT_EQ(row, u"a\t b\t ");
 }
 
