@@ -118,7 +118,7 @@ void CPcTreeCtrl::OnLButtonDown(UINT, CPoint point) {
 // --------------------------------------------------------------- lifetime
 
 CStoragePaneDlg::CStoragePaneDlg()
-    : CDialog(kTemplateMain, nullptr), m_preview(velmar::ProgramFolder() + "/temp/") {}
+    : CDialog(kTemplateMain, nullptr), m_preview(velmar::PrivateSubfolder(velmar::TempFolder(), "preview") + "/") {}
 
 CStoragePaneDlg::~CStoragePaneDlg() {
   m_load.Stop();
@@ -470,11 +470,18 @@ void CStoragePaneDlg::RefreshPhoneList() {
     // it would build a path from it.
     if (!IsSafePhoneName(f.name)) continue;
     const std::u16string name = velmar::Utf8ToUtf16(f.name);
+    PhoneRow row;
+    row.file = f;
+    if (f.nameCut) {
+      // Shown as what it is, a name that goes on; its path would be
+      // another file's, so not even its time is asked for.
+      addRow(CString((name + u"\u2026").c_str()), FormatPhoneSize(f.size, kb), GetString(u"FILE_LAB_NAME_TOO_LONG"),
+             CString(), kImageFile, std::move(row));
+      continue;
+    }
     const std::string path = f.Path();
     std::optional<_MEC_DATE_TIME> time;
     if (path.size() <= kMaxInfoPath) time = Device().FileTime(path);
-    PhoneRow row;
-    row.file = f;
     addRow(CString(name.c_str()), FormatPhoneSize(f.size, kb), FormatPhoneType(name, fileText), FormatStamp(time),
            kImageFile, std::move(row));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/module.h"
+#include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "plugins/files/FilesIds.h"
 #include "plugins/files/tests/FakeDevice.h"
@@ -178,31 +179,6 @@ TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-namespace {
-
-// Answers the next notice box or question of this thread with `result` and
-// keeps the texts it showed.
-struct Boxes {
-  std::vector<std::string> texts;
-  void Answer(int result = IDOK) {
-    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", result, {},
-                                 [this, result](HWND box) {
-                                   std::string all;
-                                   for (const auto& c : velmar::testing::ReadControls(box))
-                                     all += velmar::Utf16ToUtf8(c.text) + "|";
-                                   texts.push_back(all);
-                                   PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
-                                 }});
-  }
-  bool Saw(const std::string& text) const {
-    for (const auto& t : texts)
-      if (t.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
-
-}  // namespace
-
 TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   device_.dirs = ThreeLevels();
   device_.files[1] = {{"b.jpg", "/Photos/", 10}};
@@ -264,6 +240,9 @@ TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return std::filesystem::exists(opened); }));
   const std::string copy = bin.Read("opened");
   EXPECT_EQ(copy.rfind(dlg_->PreviewRoot(), 0), 0u) << copy;
+  // In the user's own temporary folder, never the program folder.
+  EXPECT_EQ(copy.rfind(velmar::TempFolder() + "/", 0), 0u) << copy;
+  EXPECT_EQ(copy.find(velmar::ProgramFolder()), std::string::npos) << copy;
   EXPECT_NE(copy.find("/a.jpg\n"), std::string::npos) << copy;
   EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
   // The copies go with the window's data.
@@ -314,8 +293,23 @@ TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
                                  SetWindowTextW(GetDlgItem(d, kIdNewName), u"b.txt");
                                  PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                                }});
+  Boxes boxes;
+  boxes.Answer();
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
   Send(WM_COMMAND, kCmdPcRename);
   EXPECT_TRUE(std::filesystem::is_directory(music + "Older"));
   EXPECT_EQ(home.Read("Music/b.txt"), "x");
+  EXPECT_TRUE(boxes.Saw("A file or folder named \"b.txt\" exists already")) << ::testing::PrintToString(boxes.texts);
+
+  // A trash that cannot take the file: told, and the file stays.
+  velmar::test::TempDir broken("broken");
+  broken.Write("Trash/files", "not a folder");
+  velmar::test::ScopedEnv nowhere("XDG_DATA_HOME", broken.path().string());
+  boxes.Answer();
+  ASSERT_EQ(Column(dlg_->PcList(), 0)[1], "b.txt");
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kCmdPcDelete);
+  EXPECT_TRUE(boxes.Saw("b.txt could not be moved to the trash")) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(home.Read("Music/b.txt"), "x");
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Older", "b.txt"}));
 }
