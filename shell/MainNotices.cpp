@@ -9,7 +9,8 @@
 #include "shell/MainDlg.h"
 #include "shell/ShellState.h"
 #include "shell/SmsNotice.h"
-#include "shell/SoundConfig.h"
+#include "shell/SoundPlayer.h"
+#include "ui/options/SoundConfig.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace shell;
@@ -61,11 +62,11 @@ void CUIMainDlg::PlayEventSound(int event) {
   if (event < SOUND_CONNECT || event > SOUND_NEW_CALL) return;
   // Read afresh: the options window may have changed it. A missing file
   // leaves every entry on with no path.
-  SoundConfig config;
-  ReadSoundConfig(&config);
-  const SoundEntry& entry = config.entries[event];
-  if (entry.mute != 0) return;
-  PlaySoundFile(ResolveSoundPath(entry.path));
+  _OPTIONS_RECORD record{};
+  options::ReadSoundConfig(&record);
+  const _SOUND_ENTRY& entry = record.sounds[event];
+  if (entry.nMute != 0) return;
+  PlaySoundFile(options::ResolveSoundPath(entry.szPath));
 }
 
 // ---------------------------------------------------------------------------

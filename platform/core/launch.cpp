@@ -231,6 +231,8 @@ bool StopChild(pid_t pid) {
   return c.running.count(pid) != 0 && kill(pid, SIGTERM) == 0;
 }
 
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 int WaitForChild(pid_t pid, int timeoutMs) {
   Children& c = Reaped();
   std::unique_lock<std::mutex> lock(c.m);

@@ -73,4 +73,8 @@ bool StopChild(pid_t pid);
 // reports it, -1 when it is unknown or did not end in `timeoutMs`.
 int WaitForChild(pid_t pid, int timeoutMs);
 
+// The exit code in a status WaitForChild gave (0: the child reports
+// success); -1 for a child a signal ended.
+int ExitCodeOf(int status);
+
 }  // namespace velmar::launch

@@ -197,7 +197,7 @@ void CUIPBMyNew::OnShowWindow(BOOL show, UINT status) {
   const int windowLocation = w ? w->m_nCurrentLocation : MEC_LOCATION_PC;
   const int contactLocation = m_pContact ? m_pContact->location : MEC_LOCATION_PC;
   const bool edit = m_bEdit && m_pContact;
-  const RadioChoice choice = ChooseRadios(edit, contactLocation, linkUp, TwoSims(), windowLocation);
+  const RadioChoice choice = ChooseRadios(edit, contactLocation, linkUp, TwoSims(), windowLocation, SecondSimCard());
   for (int r = 0; r < kRadioCount; ++r) {
     m_radios[r].ShowWindow(choice.radios[r].shown ? SW_SHOW : SW_HIDE);
     m_radios[r].EnableButton(choice.radios[r].enabled);

@@ -19,6 +19,10 @@
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
 
+namespace contacts {
+class OwnedEntry;
+}
+
 class CContactsPaneDlg;
 
 // A wide text as 8-bit text (UTF-8) in a new block of the C heap, sized for
@@ -69,6 +73,12 @@ class CUIPBMyNew : public CDialog, public CCommonManager {
   // Fills the same-name list from the chosen store; true when it holds any.
   bool FindSameName(const std::string& name);
   std::vector<uint32_t> m_sameNameIds;
+  // Replace: the contact written over the first of that name, then the
+  // others deleted, each checked; what could not go is told.
+  SaveOutcome ReplaceSameName(contacts::OwnedEntry& entry, int location);
+  // Hands a stored entry to the contacts window (`message`: added or
+  // changed) and tells the call log.
+  void Deliver(contacts::OwnedEntry& entry, UINT message);
   CUIPBallPanel& Panels() { return m_panels; }
 
   // ---- controls

@@ -1,7 +1,7 @@
 // The contact editor's load and save: the name edits and rows of a stored
-// contact, the checks before a save, the same-name question, the
-// delete-and-add of an edit, and the notices to the contacts window and the
-// call log.
+// contact, the checks before a save, the same-name question, an edit or a
+// replace written over the stored contact, and the notices to the contacts
+// window and the call log.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/PhonePanel.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
 using namespace contacts::editor;
@@ -161,35 +162,48 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
     message = kMsgContactChanged;
     entry.get()->uContactId = m_pContact->contactId;
     entry.get()->nModeId = m_pContact->mode;
-    // The new record takes the old one's place: the old goes first. When
-    // it cannot go, nothing is added (no second copy).
-    if (Device().DeleteContact(m_pContact->contactId, location) != MEC_ERROR_SUCCESS)
+    // The new record is written over the stored one in one step, under its
+    // id: the store holds the one or the other, never neither and never both.
+    if (Device().SetContact(m_pContact->contactId, *entry.get()) != MEC_ERROR_SUCCESS)
       return notice(u"CAL_SAVE_FAILED_TIPS");
-    if (w) w->ReloadAndShowStore(location);
-    if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) {
-      // The contact must not be lost: the stored one goes back as it was.
-      OwnedEntry original(location);
-      original.get()->pFieldList = CopyNodes(*m_pContact, nullptr);
-      original.get()->uContactId = m_pContact->contactId;
-      original.get()->nModeId = m_pContact->mode;
-      Device().NewContact(*original.get());
-      if (w) w->ReloadAndShowStore(location);
-      return notice(u"CAL_SAVE_FAILED_TIPS");
-    }
   } else {
     if (FindSameName(name)) {
       CUINewContactAskDlg ask(this);
       ask.DoModal();
       if (ask.m_bAskCancel) return SaveOutcome::Stopped;
-      if (ask.m_bAskReplace) {
-        for (uint32_t id : m_sameNameIds) {
-          Device().DeleteContact(id, location);
-          if (w) w->ReloadAndShowStore(location);
-        }
-      }
+      if (ask.m_bAskReplace) return ReplaceSameName(entry, location);
     }
     if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) return notice(u"CAL_SAVE_FAILED_TIPS");
   }
+  Deliver(entry, message);
+  return SaveOutcome::Saved;
+}
+
+CUIPBMyNew::SaveOutcome CUIPBMyNew::ReplaceSameName(OwnedEntry& entry, int location) {
+  CContactsPaneDlg* w = ContactsWindow();
+  auto notice = [&](const CString& text) {
+    ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  };
+  // The new contact is written over the first of that name before any other
+  // goes: a failure leaves the store as it was. Only then the others go,
+  // each checked.
+  const std::vector<uint32_t> ids = m_sameNameIds;
+  entry.get()->uContactId = ids.front();
+  if (Device().SetContact(ids.front(), *entry.get()) != MEC_ERROR_SUCCESS) {
+    notice(GetString(u"CAL_SAVE_FAILED_TIPS"));
+    return SaveOutcome::Stopped;
+  }
+  int kept = 0;
+  for (size_t i = 1; i < ids.size(); ++i)
+    if (Device().DeleteContact(ids[i], location) != MEC_ERROR_SUCCESS) ++kept;
+  if (w && ids.size() > 1) w->ReloadAndShowStore(location);
+  if (kept) notice(toolkit::FormatCounts(GetString(u"PB_MSG_SAME_NAME_NOT_DELETED"), {kept}));
+  Deliver(entry, kMsgContactChanged);
+  return SaveOutcome::Saved;
+}
+
+void CUIPBMyNew::Deliver(OwnedEntry& entry, UINT message) {
+  CContactsPaneDlg* w = ContactsWindow();
   // The window takes the entry over.
   if (w && w->GetSafeHwnd()) {
     TC_PBK_ENTRY* handed = entry.Release();
@@ -202,5 +216,4 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
   if (HWND callLog = callLogTitle.IsEmpty() ? nullptr : ::FindWindowW(nullptr, callLogTitle)) {
     ::PostMessageW(callLog, kMsgContactsUpdated, 0, 0);
   }
-  return SaveOutcome::Saved;
 }

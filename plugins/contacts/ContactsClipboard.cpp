@@ -10,12 +10,17 @@
 
 using namespace contacts;
 
-void CContactsPaneDlg::CollectSelectedContacts() {
-  m_copyList.clear();
-  m_exportList.clear();
-  m_nSourceLocation = m_nCurrentLocation == MEC_LOCATION_PC || m_nCurrentLocation == MEC_LOCATION_PHONE
-                          ? m_nCurrentLocation
-                          : MEC_LOCATION_SIM;
+void CContactsPaneDlg::CollectSelectedContacts(Collect into) {
+  // An export or a new SMS collects into its own list: the clipboard (and a
+  // cut waiting in it) stays as it is.
+  const bool clipboard = into == Collect::Clipboard;
+  std::vector<ContactRef>& target = clipboard ? m_copyList : m_exportList;
+  target.clear();
+  if (clipboard) {
+    m_nSourceLocation = m_nCurrentLocation == MEC_LOCATION_PC || m_nCurrentLocation == MEC_LOCATION_PHONE
+                            ? m_nCurrentLocation
+                            : MEC_LOCATION_SIM;
+  }
   for (int row = 0; row < m_list.GetItemCount(); ++row) {
     if (!(m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)) continue;
     const auto* data = reinterpret_cast<const StoredContact*>(m_list.GetItemData(row));
@@ -23,20 +28,19 @@ void CContactsPaneDlg::CollectSelectedContacts() {
     auto it = std::find_if(m_displayed.begin(), m_displayed.end(),
                            [&](const ContactRef& c) { return c->contactId == data->contactId; });
     if (it == m_displayed.end() || (*it)->mode == 5) continue;
-    m_copyList.push_back(*it);
-    m_exportList.push_back(*it);
+    target.push_back(*it);
   }
-  m_nCopyCount = m_copyList.size();
+  if (clipboard) m_nCopyCount = m_copyList.size();
 }
 
 void CContactsPaneDlg::OnCopy() {
-  CollectSelectedContacts();
+  CollectSelectedContacts(Collect::Clipboard);
   m_copyMode = CopyMode::Copy;
   UpdateButtons();
 }
 
 void CContactsPaneDlg::OnCut() {
-  CollectSelectedContacts();
+  CollectSelectedContacts(Collect::Clipboard);
   m_copyMode = CopyMode::Cut;
   UpdateButtons();
 }
@@ -50,6 +54,8 @@ void CContactsPaneDlg::OnBeginDrag(NMHDR*, LRESULT* result) {
 }
 
 void CContactsPaneDlg::Paste() {
+  // Only what a copy or a cut put into the clipboard is pasted.
+  if (m_copyMode == CopyMode::None || m_copyList.empty()) return;
   const int target = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
   const uint32_t groupId = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
   if (target != MEC_LOCATION_PC && m_nLinkState != kLinkUp) {

@@ -123,7 +123,7 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
   if (selectedOnly) RefreshStoreCounts();
 }
 
-bool CContactsPaneDlg::DeleteStoreContacts(int side) {
+bool CContactsPaneDlg::DeleteStoreContacts(int side, std::vector<ContactRef>* deleted) {
   struct Walk {
     int location;
     bool keepReserved;
@@ -147,6 +147,7 @@ bool CContactsPaneDlg::DeleteStoreContacts(int side) {
           Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
           return false;
         }
+        if (deleted) deleted->push_back(contact);
       }
       cache.erase(cache.begin());
     }

@@ -68,6 +68,8 @@ bool TwoSims() {
   return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1;
 }
 
+bool SecondSimCard() { return TwoSims() && GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) == 1; }
+
 const char16_t* StoreSummaryKey(uint32_t nodeId, bool twoSims) {
   switch (nodeId) {
     case kNodePc: return u"UI_PUBLIC_COMPUTER_STR";

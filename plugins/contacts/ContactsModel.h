@@ -58,6 +58,10 @@ const char16_t* GroupLabelKey(uint32_t groupId);
 // The two-SIM setting: "HAVE_DOUBLE_CARD " (with its blank) of
 // [USIM_SECTION] in the settings file, read anew at each call.
 bool TwoSims();
+// A card in the second slot: the phone has two slots and its second SIM's
+// state ("USIM2_STATUS", recorded at the link) is present. A phone with an
+// empty second slot keeps no contact there.
+bool SecondSimCard();
 
 // The language key of the name a store node's summary starts with; null for
 // a group node (its label or own name is used).

@@ -10,6 +10,7 @@
 // adapter (ContactsDevice.h). Its controls are touched on its own thread
 // only.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -121,9 +122,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   unsigned GetCommandState();
   void UpdateButtons();
   // --- clipboard and the exchange's support
-  // Fills the copy and the export list from the selected rows (reserved
-  // contacts left out) and notes the source store.
-  void CollectSelectedContacts();
+  // Fills the export list (exports, a new SMS) or, for a copy, a cut or a
+  // drag, the copy list and its source store from the selected rows
+  // (reserved contacts left out); the other list stays as it is.
+  enum class Collect { Export, Clipboard };
+  void CollectSelectedContacts(Collect into = Collect::Export);
   const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
   const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
   // Finds the notes program through its registry class entries; true with
@@ -162,8 +165,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The XML backup of one side (2 the PC store, 1 the phone and the SIM
   // cards; exchange/XmlBackup.cpp): the save dialog, the side read anew,
   // the file; WriteXmlBackup tells how the write went. The restore: the
-  // open dialog, the file's side checked, then ReadXmlBackup asks, empties
-  // the side and stores each ITEM back where it came from.
+  // open dialog, the file's side checked, then ReadXmlBackup checks the
+  // whole file (one damaged contact refuses it, nothing changed), asks,
+  // empties the side (a failed delete stops it, what went is put back) and
+  // stores each ITEM back where it came from; the PC store is replaced
+  // whole or, on a refusal or a cancel, left as it was.
   void BackupToXml(int kind);
   bool WriteXmlBackup(const CString& path, int kind);
   void RestoreFromXml(int kind);
@@ -195,18 +201,29 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // contact at a time from `next` until it answers false, the box is
   // cancelled or the link is lost, then the result message.
   // Without `progressBox` no box is shown (and none can be cancelled).
+  // With `sameName` a contact whose name the store held is replaced, added
+  // or left out as the user chose, and the message counts those left out.
   contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
                                       const contacts::NextImported& next, bool pcAndPhoneOnly,
-                                      bool progressBox = true);
+                                      bool progressBox = true, const contacts::SameNameRule* sameName = nullptr);
+  // Writes `entry` over each stored contact of `ids` at `location`, each
+  // keeping what the entry does not carry of it (KeepWhatTheImportLacks);
+  // the cache follows. The outcome of the last write (a lost link ends it).
+  contacts::StoreOutcome ReplaceImportedContact(const TC_PBK_ENTRY& entry, int location,
+                                                const std::vector<uint32_t>& ids);
+  // The names of the store at `location` as its cache holds them, each with
+  // its contacts' ids.
+  std::map<std::u16string, std::vector<uint32_t>> NamesOfStore(int location);
 
   // --- the notes bridge (exchange/NotesBridge.cpp): the outside program
   // "PimBridge" of the program folder takes one contact at a time from
   // "notesw.ini" into the notes program, or leaves the notes program's
   // contacts in "notesr.ini".
-  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut };
+  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut, Failed };
   // Runs the bridge with "-write" or "-read" (the notes program's folder
   // added to its PATH) and waits for it in the wait window, at most
-  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending.
+  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending,
+  // or the failure it reported (an exit status other than 0).
   BridgeRun RunNotesBridge(bool write);
   bool RunNotesBridgeWrite() { return RunNotesBridge(true) == BridgeRun::Done; }
   bool RunNotesBridgeRead() { return RunNotesBridge(false) == BridgeRun::Done; }
@@ -234,8 +251,13 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false
-  // when a delete failed (told; the rest stays).
-  bool DeleteStoreContacts(int side);
+  // when a delete failed (told; the rest stays, and no further store of the
+  // side is touched). `deleted` gets each contact it deleted.
+  bool DeleteStoreContacts(int side, std::vector<contacts::ContactRef>* deleted = nullptr);
+  // Stores copies of `contacts` again, each where it was (a restore that
+  // did not go through puts back what it deleted); how many the stores
+  // refused.
+  int PutBackContacts(const std::vector<contacts::ContactRef>& contacts);
   // The cache of the store at `location` (empty for an unknown location).
   std::vector<contacts::ContactRef>* CacheOf(int location);
 
@@ -346,7 +368,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The host's pointer to the messages plug-in, through which SMS are written.
   PluginModule** m_ppMessagePlugin = nullptr;
   // What the copy list holds (the delete takes deleted contacts out of it)
-  // and the export list, both filled by CollectSelectedContacts.
+  // and the export list, each filled by CollectSelectedContacts on its own.
   std::vector<contacts::ContactRef> m_copyList, m_exportList;
   int m_nSourceLocation = MEC_LOCATION_PC;
   std::atomic<int> m_nAutoLoad{0};

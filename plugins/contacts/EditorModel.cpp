@@ -20,7 +20,8 @@ int RadioOfLocation(int location) {
   return -1;
 }
 
-RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSims, int windowLocation) {
+RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSims, int windowLocation,
+                         bool secondCard) {
   RadioChoice c;
   c.radios[kRadioSim2].shown = twoSims;
   if (edit) {
@@ -32,7 +33,7 @@ RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSi
     if (linkUp) {
       c.radios[kRadioPhone].enabled = true;
       c.radios[kRadioSim].enabled = true;
-      c.radios[kRadioSim2].enabled = twoSims;
+      c.radios[kRadioSim2].enabled = twoSims && secondCard;
     }
     // A location the editor does not offer (the SIMs without a phone) never
     // becomes the chosen one: the contact would go where it cannot be saved.

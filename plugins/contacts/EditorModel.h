@@ -26,10 +26,12 @@ struct RadioChoice {
   int location = 2;  // the location chosen when the editor opens
 };
 // What the editor offers when it opens: an edited contact keeps its own
-// location; a new one may go to the PC always, to the phone and the SIMs
-// while a phone is linked, and starts at the contacts window's location
-// when that one is offered (else on the PC).
-RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSims, int windowLocation);
+// location; a new one may go to the PC always, to the phone and the SIM
+// while a phone is linked, to the second SIM only while its slot holds a
+// card (`secondCard`; the radio shows for a phone of two slots), and starts
+// at the contacts window's location when that one is offered (else on the PC).
+RadioChoice ChooseRadios(bool edit, int contactLocation, bool linkUp, bool twoSims, int windowLocation,
+                         bool secondCard);
 
 // The name edits after a change of location: a SIM keeps one name, the
 // first name, a blank and the last name; PC and phone keep the two.

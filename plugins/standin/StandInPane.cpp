@@ -42,23 +42,24 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PluginModule.h"
 
-#ifndef VELMAR_STANDIN_NAME
-#error "VELMAR_STANDIN_NAME names the plug-in this library stands in for"
-#endif
+#include "plugins/standin/StandInConfig.h"
 
 namespace {
 
-constexpr const char* kName = VELMAR_STANDIN_NAME;
-constexpr UINT kTemplate = VELMAR_STANDIN_TEMPLATE;
-constexpr UINT kActivationMessage = VELMAR_STANDIN_ACTIVATION;
+// Which plug-in this library stands in for: its own copy of the record
+// (generated per library, hidden, so eleven stand-ins loaded in one process
+// each read their own).
+const char* const kName = kStandInConfig.name;
+const UINT kTemplate = kStandInConfig.dialogTemplate;
+const UINT kActivationMessage = kStandInConfig.activation;
 constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
 constexpr UINT kLanguageChangedMessage = 1001;
 constexpr UINT kProcessTextMessage = 1403;
 // The load state that tells the host no load runs, and whether the host
 // ever waits for this module's load.
-constexpr int kIdleState = VELMAR_STANDIN_IDLE;
-constexpr bool kHostWaits = VELMAR_STANDIN_WAITS != 0;
+const int kIdleState = kStandInConfig.idleState;
+const bool kHostWaits = kStandInConfig.hostWaits;
 constexpr int IDC_BACK = 100;
 
 std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
@@ -159,6 +160,15 @@ class CStandInDlg : public CDialog, public CCommonManager {
     Journal("DeviceState " + std::to_string(wParam));
     return 1;
   }
+  // The activation message differs per library, so it is no entry of the
+  // (compile-time) message map.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == kActivationMessage) {
+      *result = OnActivation(wParam, lParam);
+      return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+  }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -169,7 +179,6 @@ BEGIN_MESSAGE_MAP(CStandInDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_SYSCOMMAND()
 ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
-ON_MESSAGE(kActivationMessage, &CStandInDlg::OnActivation)
 ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
 ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
 ON_MESSAGE(kLanguageChangedMessage, &CStandInDlg::OnLanguageChanged)

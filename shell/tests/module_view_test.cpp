@@ -323,3 +323,32 @@ TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone)
 }
 
 }  // namespace
+
+// The real options window: Set -> personal settings puts it in the main
+// window's place; OK stores, tells the main window of the unread keys (its
+// tray icon now blinks for the unread messages) and brings it back.
+TEST_F(ModuleViewTest, TheOptionsWindowTakesTheMainWindowsPlaceAndOkBringsItBack) {
+  folder_.ReplacePlugin("OptionsPane", velmar::test::BuildBinDir() / "UIPlugIn" / "OptionsPane.so");
+  fs::copy_file(velmar::test::BuildBinDir() / "GeneralCfg.xml", folder_.path() / "GeneralCfg.xml");
+  fs::copy(velmar::test::BuildBinDir() / "Sound", folder_.path() / "Sound");
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_UNREAD_FLAG", "1");
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_UNREAD_HINT", "0");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_FALSE(main.dlg().BlinkingConnected() || main.dlg().BlinkingDisconnected());
+  Press(main, shell::kModuleTable[8]);
+  HWND options = nullptr;
+  main.dlg().Plugin(shell::SLOT_OPTIONS)->GetWindowHandle(&options, nullptr);
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(IsWindowVisible(options));
+  EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
+  // The unread reminder on.
+  ASSERT_TRUE(vt::ClickButton(vt::FindControl(options, 3046)));
+  ASSERT_TRUE(vt::ClickButton(options, 3035));
+  EXPECT_FALSE(IsWindowVisible(options));
+  EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main.hwnd()); }));
+  EXPECT_TRUE(vt::WaitUntil([&] { return main.dlg().BlinkingConnected() || main.dlg().BlinkingDisconnected(); }));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::ini::ReadString(velmar::Utf8ToUtf16((folder_.path() / "App.Config.ini").string()),
+                                                        u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_HINT", u"")),
+            "1");
+}

@@ -25,7 +25,6 @@
 #include "shell/NoticeWindows.h"
 #include "shell/ShellState.h"
 #include "shell/SmsNotice.h"
-#include "shell/SoundConfig.h"
 #include "shell/tests/shell_fixture.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -286,42 +285,6 @@ TEST_F(NoticeThreadTest, AWindowThatIsNotThereIsLeftOut) {
 // ---------------------------------------------------------------------------
 // Sounds
 
-TEST(SoundConfigFile, EachSoundIsFoundByNameInAnyOrderUnderEitherRoot) {
-  velmar::test::TempDir dir("sounds");
-  struct Case {
-    const char* name;
-    std::string xml;
-    int result;
-    std::vector<std::pair<int, std::u16string>> entries;  // mute and path per event 0..3
-  } cases[] = {
-      {"as the options page writes it",
-       "<GeneralConfig><SoundConfig><DevConnectSound mute=\"0\">\\Sound\\a.wav</DevConnectSound>"
-       "<DevDisconnectSound mute=\"1\">\\Sound\\b.wav</DevDisconnectSound><NewSmsSound mute=\"0\">c.wav</NewSmsSound>"
-       "<NewCallSound mute=\"0\"></NewCallSound></SoundConfig></GeneralConfig>",
-       shell::SOUND_CONFIG_READ,
-       {{0, u"\\Sound\\a.wav"}, {1, u"\\Sound\\b.wav"}, {0, u"c.wav"}, {0, u""}}},
-      {"edited by hand: new message before connect, no mute, a mute that is no number",
-       "<SoundConfig><NewSmsSound>new.wav</NewSmsSound><NewCallSound mute=\"yes\">call.wav</NewCallSound>"
-       "<DevConnectSound mute=\"2\">connect.wav</DevConnectSound></SoundConfig>",
-       shell::SOUND_CONFIG_READ,
-       {{2, u"connect.wav"}, {0, u""}, {0, u"new.wav"}, {0, u"call.wav"}}},
-      {"no SoundConfig", "<Other><NewSmsSound>x.wav</NewSmsSound></Other>", shell::SOUND_CONFIG_NO_ROOT, {}},
-      {"no XML", "not xml <", shell::SOUND_CONFIG_NOT_LOADED, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir.Write("GeneralCfg.xml", c.xml);
-    shell::SoundConfig config;
-    EXPECT_EQ(shell::ReadSoundConfigFile(dir.File("GeneralCfg.xml"), &config), c.result);
-    for (size_t i = 0; i < c.entries.size(); ++i) {
-      EXPECT_EQ(config.entries[i].mute, c.entries[i].first) << i;
-      EXPECT_EQ(config.entries[i].path, c.entries[i].second) << i;
-    }
-  }
-  shell::SoundConfig config;
-  EXPECT_EQ(shell::ReadSoundConfigFile(dir.File("missing.xml"), &config), shell::SOUND_CONFIG_NOT_LOADED);
-}
-
 // The main window with a recording sound player and a "GeneralCfg.xml" of
 // the test's own.
 class MainNoticeTest : public ::testing::Test {
@@ -405,6 +368,29 @@ TEST_F(MainNoticeTest, TheSoundsOfGeneralCfgPlayUnlessMutedOrMissing) {
   fs::remove(folder_.path() / "GeneralCfg.xml");
   newMessage();
   EXPECT_TRUE(Played().empty()) << "no GeneralCfg.xml";
+  main.Quit();
+}
+
+// The real options window's sound page: the new-message sound chosen there
+// is the one the next message plays.
+TEST_F(MainNoticeTest, TheNewMessageSoundChosenInTheOptionsWindowPlays) {
+  folder_.ReplacePlugin("OptionsPane", velmar::test::BuildBinDir() / "UIPlugIn" / "OptionsPane.so");
+  WriteSounds("<DevConnectSound>\\Sound\\connect.wav</DevConnectSound><DevDisconnectSound>\\Sound\\disconnect.wav"
+              "</DevDisconnectSound><NewSmsSound>\\Sound\\new.wav</NewSmsSound>");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  SendMessageW(main.hwnd(), WM_COMMAND, 32807, 0);
+  HWND options = nullptr;
+  main.dlg().Plugin(shell::SLOT_OPTIONS)->GetWindowHandle(&options, nullptr);
+  ASSERT_TRUE(options && IsWindowVisible(options));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(options, 3009)));
+  vt::AnswerNext({vt::ModalKind::FilePicker, main.threadId(), u"", IDOK,
+                  velmar::Utf8ToUtf16(outside_.File("far.wav"))});
+  ASSERT_TRUE(vt::ClickButton(vt::FindControl(options, 3015)));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(options, 3035)));
+  EXPECT_FALSE(IsWindowVisible(options));
+  SendMessageW(main.hwnd(), shell::WM_NEW_SMS, 0, 0);
+  EXPECT_EQ(Played(), std::vector<std::string>{"far.wav"});
   main.Quit();
 }
 

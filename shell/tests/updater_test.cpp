@@ -186,3 +186,28 @@ TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswere
 }
 
 }  // namespace
+
+// The real update options window: shown from the Set menu in the main
+// window's place, its Check now reaches the updater at once through the main
+// window, and OK stores the switch and brings the main window back.
+TEST_F(UpdaterTest, CheckNowInTheUpdateOptionsWindowHasTheUpdaterCheck) {
+  folder_.ReplacePlugin("RenewalPane", velmar::test::BuildBinDir() / "UIPlugIn" / "RenewalPane.so");
+  folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE_SETTING", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  SendMessageW(main.hwnd(), WM_COMMAND, 32809, 0);
+  HWND window = nullptr;
+  main.dlg().Plugin(shell::SLOT_UPDATE_OPTIONS)->GetWindowHandle(&window, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1008)));
+  EXPECT_EQ(Count("command 2 1 device=Demo Phone"), 1u);
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1006)));
+  ASSERT_TRUE(vt::ClickButton(GetDlgItem(window, 1010)));
+  EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main.hwnd()); }));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::ini::ReadString(
+                velmar::Utf8ToUtf16((folder_.path() / "UpdateCfg.ini").string()), u"UPDATE", u"ENABLE_UPDATE", u"")),
+            "0");
+}

@@ -10,7 +10,9 @@
 // Switches for tests and trials, files beside it: "PimBridge.hang" makes it
 // hang (it also ignores SIGTERM, as a stuck program may; its process id is
 // left in "PimBridge.pid"); "PimBridge.silent"
-// makes "-read" leave no "notesr.ini".
+// makes "-read" leave no "notesr.ini"; "PimBridge.fail" makes it do its part
+// and then exit with the number that file holds (3 when it holds none), as a
+// bridge that failed half way.
 #include <signal.h>
 #include <unistd.h>
 
@@ -75,5 +77,10 @@ int main(int argc, char** argv) {
     if (!WriteWhole("notesr.ini", canned)) return 1;
   }
   std::ofstream("PimBridge.log", std::ios::app | std::ios::binary) << log.str() << "\n";
+  if (fs::exists("PimBridge.fail")) {
+    int code = 3;
+    std::ifstream("PimBridge.fail") >> code;
+    return code;
+  }
   return 0;
 }

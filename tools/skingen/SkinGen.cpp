@@ -101,6 +101,24 @@ void Frame(HDC dc) {
   Fill(dc, 6, 40, 90, 90, kPanel);
 }
 
+// The options window: a blue band 40 pixels high, the panel,
+// and a white field with a line around where the pages lie (152, 52, 432 x
+// 300).
+void OptionsWindow(HDC dc) {
+  Fill(dc, 0, 0, 600, 400, kLine);
+  Fill(dc, 1, 1, 599, 41, kBlue);
+  Fill(dc, 1, 41, 599, 399, kPanel);
+  Fill(dc, 147, 47, 589, 357, kLine);
+  Fill(dc, 148, 48, 588, 356, kWhite);
+}
+
+// The update options window: the same band over the panel, 420 x 260.
+void UpdateWindow(HDC dc) {
+  Fill(dc, 0, 0, 420, 260, kLine);
+  Fill(dc, 1, 1, 419, 41, kBlue);
+  Fill(dc, 1, 41, 419, 259, kPanel);
+}
+
 // The suite's mark: a blue disc with a white V.
 void Logo(HDC dc) {
   Disc(dc, 0, 0, 48, 48, kBlue);
@@ -468,6 +486,8 @@ std::vector<Picture> Pictures() {
       {"Dialog/Main.png", 760, 520, false, MainWindow},
       {"Dialog/Splash.png", 360, 220, false, Splash},
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
+      {"Options/Window.png", 600, 400, false, OptionsWindow},
+      {"Options/Update.png", 420, 260, false, UpdateWindow},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},

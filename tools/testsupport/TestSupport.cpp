@@ -88,7 +88,7 @@ struct ProcessFolders {
     if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
     root = tmpl;
     owner = getpid();
-    for (const char* sub : {"program", "run", "tmp", "data"})
+    for (const char* sub : {"program", "run", "tmp", "data", "config"})
       if (mkdir((root / sub).c_str(), 0700) != 0) Fail("cannot make a folder in " + root.string());
     setenv(kRootVar, root.c_str(), 1);
     setenv("VELMAR_PROGRAM_DIR", (root / "program").c_str(), 1);
@@ -97,6 +97,8 @@ struct ProcessFolders {
     setenv("VELMAR_TEMP_DIR", (root / "tmp").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
     setenv("VELMAR_DATA_DIR", (root / "data").c_str(), 1);
+    // The user's settings of the desktop (the autostart entries among them).
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     // Headless: no window of a test (or of a program it starts) appears on
     // the screen of whoever runs the tests; screen tests start their own.
     unsetenv("DISPLAY");
@@ -263,6 +265,28 @@ int RunProgram(const std::vector<std::string>& argv, std::string& output, const 
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+FrozenFile::FrozenFile(fs::path file) : file_(std::move(file)) {
+  std::string out;
+  if (geteuid() == 0) {
+    immutable_ = RunProgram({"chattr", "+i", file_.string()}, out) == 0;
+    frozen_ = immutable_;
+    return;
+  }
+  std::error_code ec;
+  fs::permissions(file_, fs::perms::owner_read, ec);
+  if (!ec) fs::permissions(file_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec, ec);
+  frozen_ = !ec;
+}
+
+FrozenFile::~FrozenFile() {
+  std::string out;
+  if (immutable_) RunProgram({"chattr", "-i", file_.string()}, out);
+  if (immutable_ || geteuid() == 0) return;
+  std::error_code ec;
+  fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
 }
 
 HeldTcpPort::HeldTcpPort() {

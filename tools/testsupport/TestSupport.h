@@ -7,6 +7,8 @@
 //                    (and XDG_RUNTIME_DIR, so no fallback reaches the user's)
 //   <root>/tmp       VELMAR_TEMP_DIR and TMPDIR
 //   <root>/data      VELMAR_DATA_DIR   the per-user data folder
+//   <root>/config    XDG_CONFIG_HOME   the desktop's per-user settings
+//                    (autostart entries)
 //
 // DISPLAY is removed, so windows stay headless.
 //
@@ -130,6 +132,25 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // output and error are captured together. The exit status, or -1 when the
 // program could not be started or did not exit normally.
 int RunProgram(const std::vector<std::string>& argv, std::string& output, const std::string* input = nullptr);
+
+// Makes an existing file impossible to replace or remove for as long as the
+// object lives, also for root (whose writes no mode stops): the immutable
+// attribute (chattr +i) when the process is root, else its folder and the
+// file without write permission. frozen() is false when neither worked (a
+// file system without the attribute): the test then has no failing write.
+class FrozenFile {
+ public:
+  explicit FrozenFile(std::filesystem::path file);
+  ~FrozenFile();
+  FrozenFile(const FrozenFile&) = delete;
+  FrozenFile& operator=(const FrozenFile&) = delete;
+  bool frozen() const { return frozen_; }
+
+ private:
+  std::filesystem::path file_;
+  bool frozen_ = false;
+  bool immutable_ = false;
+};
 
 // A TCP port on the loopback interface that nobody listened on a moment ago,
 // below the range the system gives out for port 0 and handed to no other test

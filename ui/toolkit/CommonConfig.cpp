@@ -105,9 +105,9 @@ CString GetIniString(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
   return CString(ReadCut(ModulePath(), section, key, def, kValueChars));
 }
 
-void WriteIniInt(LPCWSTR section, LPCWSTR key, int value) {
+BOOL WriteIniInt(LPCWSTR section, LPCWSTR key, int value) {
   std::u16string text = velmar::WFromAscii(std::to_string(value));
-  WriteIniString(section, key, text.c_str());
+  return WriteIniString(section, key, text.c_str());
 }
 
 BOOL WriteIniString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {

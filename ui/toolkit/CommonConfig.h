@@ -34,7 +34,8 @@ void SetIniFileName(LPCWSTR name);
 int GetIniInt(LPCWSTR section, LPCWSTR key, int def);
 // At most 1023 characters; the caller owns the result.
 CString GetIniString(LPCWSTR section, LPCWSTR key, LPCWSTR def);
-void WriteIniInt(LPCWSTR section, LPCWSTR key, int value);
+// The value as decimal text; FALSE when the file was not written.
+BOOL WriteIniInt(LPCWSTR section, LPCWSTR key, int value);
 BOOL WriteIniString(LPCWSTR section, LPCWSTR key, LPCWSTR value);
 
 // The skin file: the program folder, [APP_SECTION] APP_SKIN_FOLDER of

@@ -213,22 +213,23 @@ TC_PBK_FIELD* BuildOrganisation(std::string_view text, int32_t textKind) {
 }
 
 // Parts in the order country, province, city, street, post box, post code,
-// label: the order in which our own writer joins them.
+// label: the order in which our own writer joins them. A ";" after a
+// backslash belongs to its part.
 TC_PBK_FIELD* BuildAddress(uint32_t bits, std::string_view text, int32_t textKind) {
   ChildList children(textKind);
-  if (text.find(';') == std::string_view::npos) {
-    children.Add(FieldIdName(FIELD_ID_STREET), text);
+  if (FindSeparator(text, 0) == std::string_view::npos) {
+    children.Add(FieldIdName(FIELD_ID_STREET), UnescapeNamePart(text));
   } else {
     static constexpr uint32_t kSlots[] = {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY,
                                           FIELD_ID_STREET,  FIELD_ID_POSTBOX,  FIELD_ID_POSTCODE};
     std::string_view rest = text;
     for (uint32_t slot : kSlots) {
-      size_t p = rest.find(';');
+      size_t p = FindSeparator(rest, 0);
       if (p == std::string_view::npos) continue;
-      if (p > 0) children.Add(FieldIdName(slot), rest.substr(0, p));
+      if (p > 0) children.Add(FieldIdName(slot), UnescapeNamePart(rest.substr(0, p)));
       rest = rest.substr(p + 1);
     }
-    children.Add(FieldIdName(FIELD_ID_LABEL), rest);
+    children.Add(FieldIdName(FIELD_ID_LABEL), UnescapeNamePart(rest));
   }
   return children.Finish(AdrName(bits));
 }

@@ -56,15 +56,21 @@ void NameText(const TC_PBK_FIELD& node, size_t limit, std::string& out) {
   out.append(";;;");
 }
 
-// Country first and label last: the order in which the node builder splits.
-void AddressText(const TC_PBK_FIELD& node, std::string& out) {
-  static constexpr uint32_t kParts[] = {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY,    FIELD_ID_STREET,
+// The suite keeps an address as country, province, city, street, post box,
+// post code and label (the order the node builder splits); a vCard line
+// carries the vCard standard's components: post box, extended address (the
+// label), street, locality, region, postal code, country. A ";" inside a
+// part is written "\;" in either order, so it never moves the parts after it.
+void AddressText(const TC_PBK_FIELD& node, bool vcardOrder, std::string& out) {
+  static constexpr uint32_t kSuite[] = {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY,    FIELD_ID_STREET,
                                         FIELD_ID_POSTBOX, FIELD_ID_POSTCODE, FIELD_ID_LABEL};
-  std::string_view parts[std::size(kParts)];
-  ChildTexts(node, kParts, parts);
-  for (size_t i = 0; i < std::size(kParts); ++i) {
+  static constexpr uint32_t kVcard[] = {FIELD_ID_POSTBOX,  FIELD_ID_LABEL,    FIELD_ID_STREET, FIELD_ID_CITY,
+                                        FIELD_ID_PROVINCE, FIELD_ID_POSTCODE, FIELD_ID_COUNTRY};
+  std::string_view parts[std::size(kSuite)];
+  ChildTexts(node, *(vcardOrder ? &kVcard : &kSuite), parts);
+  for (size_t i = 0; i < std::size(kSuite); ++i) {
     if (i) out.push_back(';');
-    out.append(Cut(parts[i], kAddressPartLimit));
+    AppendNamePart(out, parts[i], kAddressPartLimit);
   }
 }
 
@@ -132,7 +138,7 @@ bool FieldText(uint32_t fieldId, const TC_PBK_FIELD& node, FieldTextUse use, con
       return true;
     case FieldCategory::kAddress:
       if (!node.bComposite) return false;
-      AddressText(node, out);
+      AddressText(node, use == FieldTextUse::kFile, out);
       return true;
     case FieldCategory::kOrganisation:
       if (!node.bComposite) return false;

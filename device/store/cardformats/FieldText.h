@@ -19,7 +19,8 @@ enum class FieldCategory : uint8_t {
   kNone,          // no text: title, photo, group, middle name, the child ids
   kName,          // N (composite): family ";" given ";;;"
   kBirthday,      // BDAY: YYYYMMDD as YYYY/MM/DD, other texts as they are
-  kAddress,       // ADR kinds (composite): seven parts, country first, label last
+  kAddress,       // ADR kinds (composite): seven parts, country first, label last (a
+                  // vCard line: the standard's order, post box first, country last)
   kOrganisation,  // ORG (composite): name ";" unit, a ";" inside a part escaped
   kSimText,       // the numbers and the e-mail kind every SIM phone book keeps
   kText,          // every other plain text

@@ -1,6 +1,8 @@
 // Reads the first contact of a vCard 2.1 file into a field list.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "device/types/CardFormats.h"
 #include "device/store/cardformats/CardStrings.h"
@@ -136,6 +138,42 @@ std::string UnescapeVersion3Text(const std::string& value) {
   return out;
 }
 
+// A vCard address (post box; extended address; street; locality; region;
+// postal code; country) as the suite's address text (country; province;
+// city; street; post box; post code; label), each part as it stands, its
+// "\;" kept. A value of one component is the street alone, as the node
+// builder reads it; components past the seventh stay with the country.
+std::string SuiteAddressOfVcard(const std::string& value) {
+  std::vector<std::string_view> parts;
+  std::string_view rest = value;
+  for (;;) {
+    size_t p = rest.find(';');
+    while (p != std::string_view::npos && p > 0 && rest[p - 1] == '\\') p = rest.find(';', p + 1);
+    if (p == std::string_view::npos || parts.size() == 6) {
+      parts.push_back(rest);
+      break;
+    }
+    parts.push_back(rest.substr(0, p));
+    rest = rest.substr(p + 1);
+  }
+  if (parts.size() == 1) return value;
+  parts.resize(7);
+  // The extra components of a longer value: their ";" escaped, so they stay
+  // in the country.
+  std::string country;
+  for (size_t i = 0; i < parts[6].size(); ++i) {
+    if (parts[6][i] == ';' && (i == 0 || parts[6][i - 1] != '\\')) country.push_back('\\');
+    country.push_back(parts[6][i]);
+  }
+  const std::string_view suite[] = {country, parts[4], parts[3], parts[2], parts[0], parts[5], parts[1]};
+  std::string out;
+  for (size_t i = 0; i < std::size(suite); ++i) {
+    if (i) out.push_back(';');
+    out.append(suite[i]);
+  }
+  return out;
+}
+
 bool IsValidUtf8(std::string_view s) { return Utf16ToUtf8(Utf8ToUtf16(s)) == s; }
 
 // A value in another character set, as UTF-8. An unknown set keeps a value
@@ -166,12 +204,35 @@ class VcardReader {
         continue;
       }
       if (line.substr(0, 9) == "END:VCARD") break;
+      // A card inside the card (an agent, or a phone's nested export) is
+      // another contact: its name must not replace this one's, nor its end
+      // end this card.
+      if (IsCardLine(line, "BEGIN:VCARD")) {
+        SkipNestedCard();
+        continue;
+      }
       ReadProperty(line);
     }
     return 0;
   }
 
  private:
+  static bool IsCardLine(std::string_view line, std::string_view what) {
+    return line.size() >= what.size() && CardUpperCopy(line.substr(0, what.size())) == what;
+  }
+
+  // Reads past a nested card, and the cards nested in it, to its end.
+  void SkipNestedCard() {
+    int depth = 1;
+    std::string_view line;
+    bool overLong = false;
+    while (depth > 0 && NextLine(line, overLong)) {
+      if (overLong) continue;
+      if (IsCardLine(line, "BEGIN:VCARD")) ++depth;
+      else if (IsCardLine(line, "END:VCARD")) --depth;
+    }
+  }
+
   bool NextLine(std::string_view& line, bool& overLong) {
     if (pending_) {
       pending_ = false;
@@ -295,6 +356,7 @@ class VcardReader {
     }
     if (text_.size() > kMaxVcardValue) text_.resize(Utf8CutPoint(text_, kMaxVcardValue));
     if (kind == PBK_KIND_ORG) text_ = DoubleSingleOrgEscapes(text_);
+    if (kind == PBK_KIND_ADR) text_ = SuiteAddressOfVcard(text_);
 
     TC_PBK_FIELD* node = nullptr;
     if (emit_vcard_content(kind, bits, text_.c_str(), &node) != 1) return;

@@ -272,7 +272,7 @@ void CBatchImportOutlook::DoDataExchange(CDataExchange* pDX) {
 BOOL CBatchImportOutlook::OnInitDialog() {
   if (CDialog::OnInitDialog()) {
     ApplySkin();
-    m_lbTitle.SetText(GetString(u"STR_PB_STRING_NAME_BATCH_FORM_CAPTION"));
+    m_lbTitle.SetText(GetString(m_titleKey));
     m_lbFrame.SetText(GetString(u"STR_PB_STRING_NAME_BATCH_SEL"));
     m_rbReplace.SetWindowText(GetString(u"STR_PB_STRING_NAME_BATCH_REPLACE"));
     m_rbAdd.SetWindowText(GetString(u"STR_PB_STRING_NAME_BATCH_ADD"));

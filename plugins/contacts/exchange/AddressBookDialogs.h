@@ -79,6 +79,9 @@ class CBatchImportOutlook : public CDialog, public CCommonManager {
 
   int m_nChoice = 0;  // 0 replace, 1 add, 2 leave out
   int m_bConfirmed = 0;
+  // The title's text: the address book's import, or another import that
+  // asks the same question.
+  const char16_t* m_titleKey = u"STR_PB_STRING_NAME_BATCH_FORM_CAPTION";
   CColorStatic m_lbTitle, m_lbFrame;
   CTransparentBT m_rbReplace, m_rbAdd, m_rbIgnore;
   CButtonST m_btOk, m_btCancel;

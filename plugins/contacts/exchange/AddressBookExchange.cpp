@@ -2,6 +2,7 @@
 // the field mapping, and the import of every contact of the address book
 // into the store shown, with the question what to do with a name that is
 // already there.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -179,20 +180,10 @@ void CContactsPaneDlg::OnImportOutlook() {
         ++leftOut;
       } else {
         // Every contact of that name takes the imported one; the last
-        // answer counts.
-        for (uint32_t id : m_foundContactIds) {
-          entry.uContactId = id;
-          const _MEC_ERROR result = Device().SetContact(id, entry);
-          outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
-                    : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
-                                                       : StoreOutcome::Refused;
-          if (outcome == StoreOutcome::LinkLost) break;
-          if (outcome != StoreOutcome::Stored) continue;
-          if (std::vector<ContactRef>* cache = CacheOf(location)) {
-            for (ContactRef& cached : *cache)
-              if (cached->contactId == id) cached = std::make_shared<const StoredContact>(StoredFromEntry(entry));
-          }
-        }
+        // answer counts. What the book does not carry of a stored contact
+        // (its note, nickname, web and IM addresses, organisation, a second
+        // number, the post box of its address) stays with it.
+        outcome = ReplaceImportedContact(entry, location, m_foundContactIds);
       }
       if (written && outcome == StoreOutcome::LinkLost) {
         // The phone went away: the box goes, the counts tell what was

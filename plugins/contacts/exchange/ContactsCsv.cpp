@@ -3,7 +3,10 @@
 #include "plugins/contacts/exchange/ContactsCsv.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <iterator>
 #include <memory>
 
@@ -12,6 +15,9 @@
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/CardLibrary.h"
+#include "plugins/contacts/exchange/AddressBookDialogs.h"
+#include "ui/toolkit/CountLabel.h"
 
 namespace contacts::csv {
 
@@ -19,6 +25,42 @@ namespace {
 
 constexpr int kName = 1024, kBirthday = 11, kPhone = 654, kAddressOut = 512, kAddressIn = 2800, kShort = 128,
               kNote = 512;
+
+// UTF-8 as UTF-16, or false for bytes that are no UTF-8 (a text in an 8-bit
+// code page): such a text is refused rather than read with its letters
+// replaced.
+bool StrictUtf8ToUtf16(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    const int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return false;
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto t = static_cast<unsigned char>(bytes[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+    if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
 
 bool NeedsQuotes(std::u16string_view text) { return text.find_first_of(u"\t\r\n\"") != std::u16string_view::npos; }
 
@@ -126,18 +168,45 @@ std::string FileBytes(const std::vector<std::u16string>& rows) {
   return bytes;
 }
 
-std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+FileText DecodeFile(std::string_view bytes) {
+  FileText file;
+  if (bytes.substr(0, 2) == "\xFF\xFE") {
+    file.form = FileForm::Utf16Tabs;
+    file.text.reserve((bytes.size() - 2) / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      file.text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return file;
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  else if (bytes.substr(0, 2) == "\xFE\xFF") return file;  // UTF-16 big-endian
+  // A NUL is no character of a text file: UTF-16 without its mark.
+  if (bytes.find('\0') != std::string_view::npos) return file;
+  if (!StrictUtf8ToUtf16(bytes, file.text)) return file;
+  file.form = FileForm::Utf8;
+  // The separator the header row holds most of, outside quotes.
+  size_t tabs = 0, commas = 0, semicolons = 0;
+  bool quoted = false;
+  for (char16_t c : file.text) {
+    if (c == u'"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == u'\n') break;
+    else if (c == u'\t') ++tabs;
+    else if (c == u',') ++commas;
+    else if (c == u';') ++semicolons;
+  }
+  file.separator = tabs >= commas && tabs >= semicolons && tabs > 0 ? u'\t' : commas >= semicolons ? u',' : u';';
+  return file;
+}
 
-  std::vector<std::vector<std::u16string>> rows;
-  std::vector<std::u16string> row;
+bool RowReader::Next(std::vector<std::u16string>& row) {
+  row.clear();
+  const std::u16string_view text = text_;
   const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
+  size_t& i = at_;
+  if (i >= n) return false;
+  const char16_t ends[] = {separator_, u'\n', 0};
+  while (true) {
     // One cell from i. Blanks may stand before an opening quote.
     std::u16string cell;
     size_t q = i;
@@ -166,26 +235,32 @@ std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
       }
     }
     // The plain cell, or what follows a closing quote, up to its end.
-    const size_t end = text.find_first_of(u"\t\n", i);
-    const size_t stop = end == std::u16string::npos ? n : end;
-    std::u16string_view rest(text.data() + i, stop - i);
+    const size_t end = text.find_first_of(ends, i);
+    const size_t stop = end == std::u16string_view::npos ? n : end;
+    std::u16string_view rest = text.substr(i, stop - i);
     if (stop < n && text[stop] == u'\n' && !rest.empty() && rest.back() == u'\r') rest.remove_suffix(1);
     cell.append(rest);
     i = stop;
-    if (i < n && text[i] == u'\t') {
+    if (i < n && text[i] == separator_) {
       row.push_back(std::move(cell));
       ++i;
       continue;
     }
-    // The row ends, at a line feed or the file's end. A line with nothing
-    // on it (a carriage return at most) is an empty row.
+    // The row ends, at a line feed or the text's end. A line with nothing
+    // on it (a carriage return at most) is an empty row; the text's end
+    // after a line feed is none.
     const bool emptyLine = !quoted && row.empty() && cell.empty();
     if (!emptyLine) row.push_back(std::move(cell));
-    if (!emptyLine || i < n) rows.push_back(std::move(row));
-    row.clear();
     if (i < n) ++i;  // the line feed
+    return !emptyLine || stop < n;
   }
-  if (!row.empty()) rows.push_back(std::move(row));
+}
+
+std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
+  const FileText file = DecodeFile(bytes);
+  std::vector<std::vector<std::u16string>> rows;
+  RowReader reader(file.text, file.separator);
+  for (std::vector<std::u16string> row; reader.Next(row);) rows.push_back(row);
   return rows;
 }
 
@@ -236,41 +311,104 @@ void CContactsPaneDlg::OnImportCsv() {
   if (extension == u"csv") ImportFromCsvFile(dialog.GetPathName());
 }
 
+namespace {
+
+// The contact of one row: its cells into the entry's fields.
+void RowToEntry(const std::vector<std::u16string>& cells, TC_PBK_ENTRY& entry) {
+  for (int i = 0; i < csv::kColumnCount; ++i) {
+    std::u16string_view cell = i < static_cast<int>(cells.size()) ? std::u16string_view(cells[i]) : u"";
+    // The blank the file puts between cells is no part of them.
+    if (i > 0) cell.remove_prefix(std::min(cell.find_first_not_of(u' '), cell.size()));
+    const csv::Column& column = csv::kColumns[i];
+    // A contact always gets its name, even an empty one.
+    if (i > 0 && cell.empty()) continue;
+    // An address of seven empty parts, as the export writes an empty one.
+    if (column.kind == PBK_KIND_ADR && cell == u";;;;;;") continue;
+    PrependField(entry, column.kind, column.typeBits, csv::FitImport(cell, column.importWidth).c_str());
+  }
+}
+
+}  // namespace
+
 bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
   if (path.IsEmpty()) return false;
-  std::ifstream in(velmar::Utf16ToUtf8(path.str()), std::ios::binary);
+  const std::string native = velmar::Utf16ToUtf8(path.str());
+  std::ifstream in(native, std::ios::binary);
   if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
-  // The first row is the header, whatever it holds.
-  auto rows = std::make_shared<std::vector<std::vector<std::u16string>>>(csv::ReadRows(bytes));
-  const int total = rows->empty() ? 0 : static_cast<int>(rows->size()) - 1;
-
   const int location = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
   const uint32_t node = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
   // The menu offers the import for the PC and the phone only.
   if (location != MEC_LOCATION_PC && location != MEC_LOCATION_PHONE) return false;
 
-  auto next = std::make_shared<size_t>(1);
-  auto nextContact = [rows, next](TC_PBK_ENTRY& entry) {
-    // Empty lines count in the total but hold no contact.
-    while (*next < rows->size() && (*rows)[*next].empty()) ++*next;
-    if (*next >= rows->size()) return false;
-    const std::vector<std::u16string>& cells = (*rows)[(*next)++];
-    for (int i = 0; i < csv::kColumnCount; ++i) {
-      std::u16string_view cell = i < static_cast<int>(cells.size()) ? std::u16string_view(cells[i]) : u"";
-      // The blank the file puts between cells is no part of them.
-      if (i > 0) cell.remove_prefix(std::min(cell.find_first_not_of(u' '), cell.size()));
-      const csv::Column& column = csv::kColumns[i];
-      // A contact always gets its name, even an empty one.
-      if (i > 0 && cell.empty()) continue;
-      // An address of seven empty parts, as the export writes an empty one.
-      if (column.kind == PBK_KIND_ADR && cell == u";;;;;;") continue;
-      PrependField(entry, column.kind, column.typeBits, csv::FitImport(cell, column.importWidth).c_str());
+  // A file far larger than any contacts file is not read into memory.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(native, error);
+  if (error || size > csv::kMaxFileBytes) {
+    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_CSV_TOO_LARGE"), {static_cast<int>(csv::kMaxFileBytes >> 20)}), 1,
+           0, 1);
+    return true;
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  in.close();
+  auto file = std::make_shared<csv::FileText>(csv::DecodeFile(bytes));
+  std::string().swap(bytes);
+  if (file->form == csv::FileForm::NotRead) {
+    Notice(GetString(u"PB_MSG_CSV_NOT_READ"), 1, 0, 1);
+    return true;
+  }
+
+  // A first reading counts the rows and finds the names the store holds
+  // already; the rows are read again, one at a time, as they are stored.
+  const std::map<std::u16string, std::vector<uint32_t>> stored = NamesOfStore(location);
+  int total = -1;  // the first row is the header, whatever it holds
+  int contacts = 0;
+  bool sameName = false;
+  {
+    csv::RowReader reader(file->text, file->separator);
+    TC_PBK_ENTRY entry{};
+    for (std::vector<std::u16string> cells; reader.Next(cells);) {
+      if (++total == 0 || cells.empty()) continue;
+      ++contacts;
+      if (sameName || stored.empty()) continue;
+      entry = TC_PBK_ENTRY{};
+      RowToEntry({cells.empty() ? std::u16string() : cells[0]}, entry);
+      sameName = stored.count(NameOf(entry)) != 0;
+      CardLibrary::Get().FreeFields(entry.pFieldList);
     }
+  }
+  // A file the import reads no contact from is not an import of none.
+  if (contacts == 0) {
+    Notice(GetString(u"PB_MSG_CSV_NO_CONTACTS"), 1, 0, 1);
+    return true;
+  }
+  // Names the store holds already: the question the other imports ask,
+  // once for the whole file, so a file imported twice is not doubled.
+  std::optional<SameNameRule> rule;
+  if (sameName) {
+    CBatchImportOutlook ask;
+    ask.m_titleKey = u"PB_CSV_SAME_NAME_CAPTION";
+    ask.DoModal();
+    if (!ask.m_bConfirmed) return true;
+    rule = SameNameRule{static_cast<SameNameChoice>(ask.m_nChoice), stored};
+  }
+
+  auto reader = std::make_shared<csv::RowReader>(file->text, file->separator);
+  std::vector<std::u16string> header;
+  reader->Next(header);
+  auto nextContact = [file, reader](TC_PBK_ENTRY& entry) {
+    std::vector<std::u16string> cells;
+    // Empty lines count in the total but hold no contact.
+    do {
+      if (!reader->Next(cells)) return false;
+    } while (cells.empty());
+    RowToEntry(cells, entry);
     return true;
   };
   // A lost link shows the current store itself.
-  if (!RunRowImport(u"PB_MSG_ImportFromCsv_STR", location, total, nextContact, true).linkLost) ShowStore(location, node);
+  if (!RunRowImport(u"PB_MSG_ImportFromCsv_STR", location, total, nextContact, true, true, rule ? &*rule : nullptr)
+           .linkLost)
+    ShowStore(location, node);
   return true;
 }

@@ -48,11 +48,44 @@ void AppendCell(std::u16string& row, std::u16string_view text);
 // UTF-16LE bytes.
 std::string FileBytes(const std::vector<std::u16string>& rows);
 
-// The rows of a file's bytes (UTF-16LE, the byte-order mark part of the
-// first row), each as its cells, quotes taken off. Every TAB ends one cell;
-// a cell runs to the next TAB or the row's end, and a row ends at a line
-// feed outside quotes (a carriage return before it is dropped). An empty
-// line is a row without cells. Cells keep their leading blanks.
+// The forms the import reads: this file's own (UTF-16LE after FF FE, cells
+// between TABs: "Unicode text" to a spreadsheet program), and what
+// spreadsheets save as "CSV UTF-8" (UTF-8, with or without EF BB BF, cells
+// between commas, semicolons or TABs, whichever the header row holds most
+// of). Anything else (UTF-16 big-endian, a text in an 8-bit code page) is
+// not read: the import names the forms it reads instead of reading
+// nothing.
+enum class FileForm { Utf16Tabs, Utf8, NotRead };
+struct FileText {
+  FileForm form = FileForm::NotRead;
+  std::u16string text;  // without its byte-order mark
+  char16_t separator = u'\t';
+};
+FileText DecodeFile(std::string_view bytes);
+
+// The rows of a decoded text, one at a time, each as its cells, quotes
+// taken off. Every separator ends one cell; a cell runs to the next
+// separator or the row's end, and a row ends at a line feed outside quotes
+// (a carriage return before it is dropped). An empty line is a row without
+// cells. Cells keep their leading blanks.
+class RowReader {
+ public:
+  RowReader(std::u16string_view text, char16_t separator) : text_(text), separator_(separator) {}
+  // False at the end of the text.
+  bool Next(std::vector<std::u16string>& row);
+
+ private:
+  std::u16string_view text_;
+  char16_t separator_;
+  size_t at_ = 0;
+};
+
+// Every row of a file's bytes, as RowReader gives them (a file in no form
+// the import reads gives none).
 std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes);
+
+// A contacts file larger than this is refused: tens of thousands of
+// contacts take a few megabytes.
+inline constexpr size_t kMaxFileBytes = 32u << 20;
 
 }  // namespace contacts::csv

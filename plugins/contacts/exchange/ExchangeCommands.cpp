@@ -2,8 +2,12 @@
 // the rebuilding of both drop-down menus, the routing of the exchange
 // commands, and the storing of imported contacts with the progress box and
 // the result message of the row-by-row imports.
+#include <algorithm>
+#include <map>
 #include <utility>
+#include <vector>
 
+#include "platform/core/utf.h"
 #include "platform/controls/menu.h"
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
@@ -98,6 +102,93 @@ bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits
   return true;
 }
 
+AddressParts contacts::SplitAddress(const std::u16string& text) {
+  AddressParts parts;
+  size_t part = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u';') {
+      c = text[++i];
+    } else if (c == u';' && part + 1 < parts.size()) {
+      ++part;
+      continue;
+    }
+    parts[part].push_back(c);
+  }
+  return parts;
+}
+
+std::u16string contacts::JoinAddress(const AddressParts& parts) {
+  std::u16string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) text.push_back(u';');
+    for (char16_t c : parts[i]) {
+      if (c == u';') text.push_back(u'\\');
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
+namespace {
+
+bool IsAddress(uint32_t id) { return id == FIELD_ID_ADR || id == FIELD_ID_ADR_HOME || id == FIELD_ID_ADR_WORK; }
+
+}  // namespace
+
+void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& stored) {
+  CardLibrary& cards = CardLibrary::Get();
+  // The imported nodes of each field id, in list order.
+  std::map<uint32_t, std::vector<TC_PBK_FIELD*>> imported;
+  for (TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
+    imported[cards.FieldId(node->pszName)].push_back(node);
+  std::map<uint32_t, size_t> taken;
+  std::vector<TC_PBK_FIELD*> kept;
+  for (const ContactField& field : stored.fields) {
+    if (!field.node) continue;
+    std::vector<TC_PBK_FIELD*>& same = imported[field.id];
+    const size_t n = taken[field.id]++;
+    if (n >= same.size()) {
+      // A field the import has none (or no more) of stays as it was.
+      if (TC_PBK_FIELD* copy = cards.CopyNode(field.node.get())) kept.push_back(copy);
+      continue;
+    }
+    if (!IsAddress(field.id)) continue;
+    // An address: the parts the import leaves empty keep the stored ones.
+    TC_PBK_FIELD* old = same[n];
+    AddressParts parts = SplitAddress(cards.Text(field.id, old));
+    const AddressParts stays = SplitAddress(field.text);
+    bool filled = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].empty() && !stays[i].empty()) {
+        parts[i] = stays[i];
+        filled = true;
+      }
+    }
+    if (!filled) continue;
+    const uint32_t type =
+        field.id == FIELD_ID_ADR_HOME ? PBK_TYPE_HOME : field.id == FIELD_ID_ADR_WORK ? PBK_TYPE_WORK : 0;
+    TC_PBK_FIELD* merged =
+        cards.Emit(PBK_KIND_ADR, type | PBK_TYPE_CHARSET_UTF8, velmar::Utf16ToUtf8(JoinAddress(parts)).c_str());
+    if (!merged) continue;
+    for (TC_PBK_FIELD** link = &entry.pFieldList; *link; link = &(*link)->pNext) {
+      if (*link != old) continue;
+      merged->pNext = old->pNext;
+      old->pNext = nullptr;
+      *link = merged;
+      cards.FreeFields(old);
+      break;
+    }
+    same[n] = merged;
+  }
+  TC_PBK_FIELD** tail = &entry.pFieldList;
+  while (*tail) tail = &(*tail)->pNext;
+  for (TC_PBK_FIELD* copy : kept) {
+    *tail = copy;
+    tail = &copy->pNext;
+  }
+}
+
 StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
   entry.eLocation = static_cast<_MEC_LOCATION>(location);
   const _MEC_ERROR result = Device().NewContact(entry);
@@ -112,8 +203,74 @@ StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int loc
   return StoreOutcome::Stored;
 }
 
+namespace {
+
+// A copy of a whole field list, made of blocks the card formats' free
+// releases.
+TC_PBK_FIELD* CopyFieldList(const TC_PBK_FIELD* list) {
+  TC_PBK_FIELD* head = nullptr;
+  TC_PBK_FIELD** tail = &head;
+  for (const TC_PBK_FIELD* node = list; node; node = node->pNext) {
+    if (TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(node)) {
+      *tail = copy;
+      tail = &copy->pNext;
+    }
+  }
+  return head;
+}
+
+}  // namespace
+
+std::u16string contacts::NameOf(const TC_PBK_ENTRY& entry) {
+  CardLibrary& cards = CardLibrary::Get();
+  for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
+    if (node->pszName && cards.FieldId(node->pszName) == FIELD_ID_N) return cards.Text(FIELD_ID_N, node);
+  return {};
+}
+
+std::map<std::u16string, std::vector<uint32_t>> CContactsPaneDlg::NamesOfStore(int location) {
+  std::map<std::u16string, std::vector<uint32_t>> names;
+  if (const std::vector<ContactRef>* cache = CacheOf(location)) {
+    for (const ContactRef& contact : *cache)
+      for (const ContactField& field : contact->fields)
+        if (field.id == FIELD_ID_N) {
+          names[field.text].push_back(contact->contactId);
+          break;
+        }
+  }
+  return names;
+}
+
+StoreOutcome CContactsPaneDlg::ReplaceImportedContact(const TC_PBK_ENTRY& entry, int location,
+                                                      const std::vector<uint32_t>& ids) {
+  StoreOutcome outcome = StoreOutcome::Refused;
+  for (uint32_t id : ids) {
+    TC_PBK_ENTRY merged{};
+    merged.eLocation = static_cast<_MEC_LOCATION>(location);
+    merged.uContactId = id;
+    merged.pFieldList = CopyFieldList(entry.pFieldList);
+    std::vector<ContactRef>* cache = CacheOf(location);
+    if (cache) {
+      auto stored = std::find_if(cache->begin(), cache->end(), [&](const ContactRef& c) { return c->contactId == id; });
+      if (stored != cache->end()) KeepWhatTheImportLacks(merged, **stored);
+    }
+    const _MEC_ERROR result = Device().SetContact(id, merged);
+    outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
+              : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
+                                                 : StoreOutcome::Refused;
+    if (outcome == StoreOutcome::Stored && cache) {
+      for (ContactRef& cached : *cache)
+        if (cached->contactId == id) cached = std::make_shared<const StoredContact>(StoredFromEntry(merged));
+    }
+    CardLibrary::Get().FreeFields(merged.pFieldList);
+    if (outcome == StoreOutcome::LinkLost) break;
+  }
+  return outcome;
+}
+
 ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int location, int total,
-                                            const NextImported& next, bool pcAndPhoneOnly, bool progressBox) {
+                                            const NextImported& next, bool pcAndPhoneOnly, bool progressBox,
+                                            const SameNameRule* sameName) {
   ImportCounts counts;
   counts.total = total;
   if (progressBox) Notice(GetString(textKey), 8, location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
@@ -129,7 +286,19 @@ ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int locatio
     }
     clear();
     if (!next(entry)) break;
-    const StoreOutcome outcome = StoreImportedContact(entry, location, pcAndPhoneOnly);
+    StoreOutcome outcome = StoreOutcome::Stored;
+    const std::vector<uint32_t>* same = nullptr;
+    if (sameName && sameName->choice != SameNameChoice::Add) {
+      auto it = sameName->names.find(NameOf(entry));
+      if (it != sameName->names.end()) same = &it->second;
+    }
+    if (same && sameName->choice == SameNameChoice::LeaveOut) {
+      ++counts.leftOut;
+      if (progressBox) ProgressStep(counts.handled());
+      continue;
+    }
+    if (same) outcome = ReplaceImportedContact(entry, location, *same);
+    else outcome = StoreImportedContact(entry, location, pcAndPhoneOnly);
     if (outcome == StoreOutcome::LinkLost) {
       counts.linkLost = true;
       // The box goes: closed outright before the first contact, else run to
@@ -144,9 +313,15 @@ ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int locatio
   clear();
   if (progressBox && !counts.linkLost) ProgressClose();
   // Contacts the store refused are not among the imported ones: the message
-  // counts them apart.
-  Notice(toolkit::FormatCounts(GetString(u"PB_MSG_IMPORT_RESULT_STR"), {counts.stored, counts.refused, counts.total}),
-         1, 0, 1);
+  // counts them apart, and those left out by the same-name question too.
+  if (sameName) {
+    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_ADDRESS_BOOK_IMPORT_RESULT_STR"),
+                                 {counts.stored, counts.refused, counts.leftOut, counts.total}),
+           1, 0, 1);
+  } else {
+    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_IMPORT_RESULT_STR"), {counts.stored, counts.refused, counts.total}),
+           1, 0, 1);
+  }
   if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
   return counts;
 }

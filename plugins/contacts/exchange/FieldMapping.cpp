@@ -127,13 +127,18 @@ std::vector<const char16_t*> ChoiceKeys(ChoiceList list) {
   return {};
 }
 
+// Name: the full name; mobile: mobile; home: home; fax: home fax; office:
+// business; the home, work and mobile e-mail: the first, second and third
+// address; the car phone: car; birthday and home address: their one entry.
+const std::array<int, kMappingRows> kDefaultIndices = {0, 9, 6, 0, 1, 0, 1, 4, 2, 0, 0};
+
 MappingChoices ReadMappingChoices(KeyForm form) {
   MappingChoices choices;
   for (int row = 0; row < kMappingRows; ++row) {
     const MappingRow& r = kMappingRowTable[row];
     const bool dialog = form == KeyForm::DialogRead;
     choices.flags[row] = GetIniInt(kMappingSection, dialog ? r.flagRead : r.flagExport, 0);
-    choices.indices[row] = GetIniInt(kMappingSection, dialog ? r.indexRead : r.indexExport, 0);
+    choices.indices[row] = GetIniInt(kMappingSection, dialog ? r.indexRead : r.indexExport, kDefaultIndices[row]);
   }
   return choices;
 }
@@ -165,7 +170,7 @@ ContactTexts WalkFields(const StoredContact& contact) {
       case FIELD_ID_EMAIL_HOME: t.email[1] = f.text; break;
       case FIELD_ID_EMAIL_WORK: t.email[2] = f.text; break;
       case FIELD_ID_TEL_CAR: t.other = f.text; break;
-      case FIELD_ID_ADR_HOME: t.homeAddress = f.text; break;
+      case FIELD_ID_ADR_HOME: t.homeAddress = SplitAddress(f.text); break;
       default: break;
     }
   }
@@ -182,9 +187,13 @@ std::optional<BookDate> ParseBirthdayText(const std::u16string& text) {
 void ApplyRows(const ContactTexts& t, const MappingChoices& choices, ContactItem& item) {
   auto index = [&](int row) { return choices.indices[row]; };
   auto on = [&](int row) { return choices.flags[row] != 0; };
+  // An empty text would blank what another row of the same target wrote.
+  auto set = [&](P property, const std::string& text) {
+    if (!text.empty()) item.SetText(property, text);
+  };
   // Rows 2 to 9: one text to the property the index picks in the row's list.
   auto one = [&](int row, const std::u16string& text) {
-    if (!on(row)) return;
+    if (!on(row) || text.empty()) return;
     const int i = index(row);
     switch (kMappingRowTable[row].list) {
       case ChoiceList::Phones:
@@ -205,10 +214,10 @@ void ApplyRows(const ContactTexts& t, const MappingChoices& choices, ContactItem
     SplitName(t.name, family, given, whole);
     const std::string T = U8(whole), F = U8(family), G = U8(given);
     switch (index(0)) {
-      case 0: item.SetText(P::FullName, T), item.SetText(P::FirstName, G), item.SetText(P::LastName, F); break;
-      case 1: item.SetText(P::LastName, F), item.SetText(P::FullName, F); break;
-      case 2: item.SetText(P::FirstName, G), item.SetText(P::FullName, G); break;
-      case 3: item.SetText(P::MiddleName, T), item.SetText(P::FirstName, G), item.SetText(P::LastName, F); break;
+      case 0: set(P::FullName, T), set(P::FirstName, G), set(P::LastName, F); break;
+      case 1: set(P::LastName, F), set(P::FullName, F); break;
+      case 2: set(P::FirstName, G), set(P::FullName, G); break;
+      case 3: set(P::MiddleName, T), set(P::FirstName, G), set(P::LastName, F); break;
       default: break;
     }
   }
@@ -226,20 +235,15 @@ void ApplyRows(const ContactTexts& t, const MappingChoices& choices, ContactItem
     if (std::optional<BookDate> date = ParseBirthdayText(t.birthday)) item.SetBirthday(*date);
   }
   // The home address, only when its row is checked: country, state, city,
-  // street, the post box (which the book's home address has no place for),
-  // postal code; a part needs the ';' after it.
+  // street and postal code (the book's home address has no place for the
+  // post box and the label).
   if (on(10) && index(10) == 0 && t.homeAddress) {
-    static constexpr P kParts[] = {P::HomeAddressCountry, P::HomeAddressState, P::HomeAddressCity,
-                                   P::HomeAddressStreet, P::Count, P::HomeAddressPostalCode};
-    const std::u16string& text = *t.homeAddress;
-    size_t start = 0;
-    for (P part : kParts) {
-      const size_t end = text.find(u';', start);
-      const std::u16string value = end == std::u16string::npos ? u"" : text.substr(start, end - start);
-      if (part != P::Count) item.SetText(part, U8(value));
-      if (end == std::u16string::npos) start = text.size();
-      else start = end + 1;
-    }
+    const AddressParts& parts = *t.homeAddress;
+    set(P::HomeAddressCountry, U8(parts[0]));
+    set(P::HomeAddressState, U8(parts[1]));
+    set(P::HomeAddressCity, U8(parts[2]));
+    set(P::HomeAddressStreet, U8(parts[3]));
+    set(P::HomeAddressPostalCode, U8(parts[5]));
   }
 }
 
@@ -272,9 +276,12 @@ std::vector<ImportedField> ImportedFields(const ContactItem& item) {
   number(P::CompanyMainTelephoneNumber, 0x200020);
   number(P::RadioTelephoneNumber, 0x800020);
   number(P::AssistantTelephoneNumber, 0x1020);
-  const std::string address = text(P::HomeAddressCountry) + ";" + text(P::HomeAddressState) + ";" +
-                              text(P::HomeAddressCity) + ";" + text(P::HomeAddressStreet) + ";;" +
-                              text(P::HomeAddressPostalCode) + ";";
+  // The suite's order; a ';' inside a part stays in it.
+  const std::string address = EscapeNamePart(text(P::HomeAddressCountry)) + ";" +
+                              EscapeNamePart(text(P::HomeAddressState)) + ";" +
+                              EscapeNamePart(text(P::HomeAddressCity)) + ";" +
+                              EscapeNamePart(text(P::HomeAddressStreet)) + ";;" +
+                              EscapeNamePart(text(P::HomeAddressPostalCode)) + ";";
   if (address != ";;;;;;") fields.push_back({PBK_KIND_ADR, 0x21, address});
   email(P::Email3Address, 0x22);
   email(P::Email1Address, 0x21);

@@ -12,6 +12,7 @@
 #include "platform/core/cstring.h"
 #include "plugins/contacts/ContactsDevice.h"
 #include "plugins/contacts/exchange/AddressBookSession.h"
+#include "plugins/contacts/exchange/ContactImport.h"
 
 namespace contacts {
 
@@ -46,7 +47,13 @@ struct MappingChoices {
   std::array<int, kMappingRows> indices{};
 };
 enum class KeyForm { DialogRead, DialogWrite, Export };
-// Reads the 22 keys in `form`; a key that is missing or no number is 0.
+// The entry each row's list starts at before the user chose one: the
+// property of the row's own field (the mobile number to the book's mobile
+// number, the work e-mail to the second address, ...), so no two rows of a
+// fresh settings file write one property.
+extern const std::array<int, kMappingRows> kDefaultIndices;
+// Reads the 22 keys in `form`; a flag that is missing or no number is 0, an
+// index the row's default.
 MappingChoices ReadMappingChoices(KeyForm form);
 void WriteMappingChoices(const MappingChoices& choices);
 
@@ -54,7 +61,7 @@ void WriteMappingChoices(const MappingChoices& choices);
 struct ContactTexts {
   std::u16string name, birthday, mobile, home, office, fax, other;
   std::u16string email[3];  // EMAIL;CELL, EMAIL;HOME, EMAIL;WORK
-  std::optional<std::u16string> homeAddress;
+  std::optional<AddressParts> homeAddress;
 };
 ContactTexts WalkFields(const StoredContact& contact);
 
@@ -62,7 +69,8 @@ ContactTexts WalkFields(const StoredContact& contact);
 // year, 6-7 the month, 9-10 the day); none when the text is too short or the date does not exist.
 std::optional<BookDate> ParseBirthdayText(const std::u16string& text);
 
-// Writes the checked rows of `texts` to the properties their indices select.
+// Writes the checked rows of `texts` to the properties their indices select;
+// an empty text is never written, so it cannot blank what another row wrote.
 void ApplyRows(const ContactTexts& texts, const MappingChoices& choices, ContactItem& item);
 
 // One field an imported contact gets: kind and type bits of the card

@@ -4,7 +4,8 @@
 // "notesr.ini". The bridge is the program "PimBridge" of the program folder,
 // started with an argument vector (never through a command interpreter),
 // the notes program's folder added to its PATH; the window waits for it in
-// the wait window, and stops it when it has not ended in time.
+// the wait window, stops it when it has not ended in time, and takes a
+// failure it reports (its exit status) as one.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -231,6 +232,7 @@ CContactsPaneDlg::BridgeRun CContactsPaneDlg::RunNotesBridge(bool write) {
   // The wait window keeps the contacts window drawn and holds off input
   // while the bridge runs; a thread waits for the bridge and closes it.
   std::atomic<bool> ended{false};
+  std::atomic<int> status{-1};
   std::thread waiter;
   const int timeoutMs = m_nBridgeTimeoutMs;
   CUIPbProcessDlg wait(this);
@@ -238,18 +240,29 @@ CContactsPaneDlg::BridgeRun CContactsPaneDlg::RunNotesBridge(bool write) {
   wait.m_onShown = [&] {
     const HWND window = wait.GetSafeHwnd();
     ::SendMessageW(window, toolkit::kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()), 0);
-    waiter = std::thread([&ended, window, pid, timeoutMs] {
-      ended = velmar::launch::WaitForChild(pid, timeoutMs) != -1;
+    waiter = std::thread([&ended, &status, window, pid, timeoutMs] {
+      status = velmar::launch::WaitForChild(pid, timeoutMs);
+      ended = status != -1;
       ::PostMessageW(window, WM_CLOSE, 0, 0);
     });
   };
   wait.DoModal();
-  if (waiter.joinable()) waiter.join();
-  else ended = velmar::launch::WaitForChild(pid, timeoutMs) != -1;  // the window could not be shown
+  if (waiter.joinable()) {
+    waiter.join();
+  } else {
+    status = velmar::launch::WaitForChild(pid, timeoutMs);  // the window could not be shown
+    ended = status != -1;
+  }
   if (!ended) {
     velmar::launch::EndProcess(pid, bridge);
     Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_TIMEOUT"), {(timeoutMs + 999) / 1000}), 1, 0, 1);
     return BridgeRun::TimedOut;
+  }
+  // A bridge that reports a failure did not do its part: what it left is not
+  // taken, and no success is claimed.
+  if (const int code = velmar::launch::ExitCodeOf(status); code != 0) {
+    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_FAILED"), {code}), 1, 0, 1);
+    return BridgeRun::Failed;
   }
   return BridgeRun::Done;
 }
@@ -283,7 +296,11 @@ void CContactsPaneDlg::ImportFromNotes() {
   std::error_code error;
   fs::remove(velmar::Utf16ToUtf8(file), error);
   if (!RunNotesBridgeRead()) return;
-  if (!fs::exists(velmar::Utf16ToUtf8(file), error)) return;
+  // A run that left no answer imports nothing, and says so.
+  if (!fs::exists(velmar::Utf16ToUtf8(file), error)) {
+    Notice(GetString(u"PB_MSG_NOTES_NO_ANSWER"), 1, 0, 1);
+    return;
+  }
   const int total = velmar::ini::ReadInt(file, kCountSection, kCountKey, 1);
   if (total <= 0) return;
 

@@ -3,6 +3,7 @@
 // files into the PC store.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/core/filewrite.h"
@@ -65,8 +66,9 @@ bool CContactsPaneDlg::BackupContactToVcard(const StoredContact& contact, const 
 
 int CContactsPaneDlg::WriteVcardFile(const StoredContact& contact, const std::string& path) {
   // Written under a temporary name and renamed: a file of an earlier backup
-  // is replaced whole or stays as it was.
-  return velmar::ReplaceFileContents(path, VcardBackupText(contact)) ? 0 : 1;
+  // is replaced whole or stays as it was. A new file is the owner's alone,
+  // as every backup of private data.
+  return velmar::ReplaceFileContents(path, VcardBackupText(contact), 0600) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- restore
@@ -113,8 +115,15 @@ bool CContactsPaneDlg::RestoreContactFromVcard(const CString& path) {
   CardLibrary& cards = CardLibrary::Get();
   bool stored = false;
   // A card without a field would be an empty row: it is not stored.
-  if (cards.DecodeFile(Utf8Of(path).c_str(), entry) == 0 && entry.pFieldList)
+  if (cards.DecodeFile(Utf8Of(path).c_str(), entry) == 0 && entry.pFieldList) {
+    // A backup of an earlier version keeps its addresses in the suite's order.
+    std::ifstream file(fs::path(Utf8Of(path)), std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    if (IsEarlierBackup(head)) TakeEarlierAddressOrder(entry);
     stored = StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+  }
   cards.FreeFields(entry.pFieldList);
   return stored;
 }

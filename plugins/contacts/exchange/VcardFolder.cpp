@@ -47,6 +47,11 @@ Kind KindOf(uint32_t id) {
   }
 }
 
+constexpr uint32_t kVcardAddressIds[] = {FIELD_ID_POSTBOX,  FIELD_ID_LABEL,    FIELD_ID_STREET, FIELD_ID_CITY,
+                                         FIELD_ID_PROVINCE, FIELD_ID_POSTCODE, FIELD_ID_COUNTRY};
+// The line that tells a backup written in the vCard order from an earlier one.
+constexpr std::string_view kOrderLine = "X-VELMAR-ADR-ORDER:VCARD";
+
 constexpr size_t kNamePartLimit = 1024;
 constexpr size_t kAddressPartLimit = 512;
 // Our own reader skips longer lines; other readers fold or refuse them.
@@ -75,7 +80,8 @@ void Parts(const TC_PBK_FIELD& node, const uint32_t (&ids)[N], std::string_view 
 
 std::string_view Cut(std::string_view part, size_t limit) { return part.substr(0, velmar::Utf8CutPoint(part, limit)); }
 
-// A ";" inside a part would split the value on reading: it is escaped.
+// A ";" inside a part would split the value on reading: it is escaped (a
+// name's, an organisation's and an address's part alike).
 void AppendEscaped(std::string& out, std::string_view part, size_t limit) {
   for (char c : Cut(part, limit)) {
     if (c == ';') out.push_back('\\');
@@ -104,14 +110,15 @@ bool Value(uint32_t id, const TC_PBK_FIELD& node, std::string& out) {
       return true;
     }
     case Kind::kAddress: {
-      static constexpr uint32_t kIds[] = {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY,    FIELD_ID_STREET,
-                                          FIELD_ID_POSTBOX, FIELD_ID_POSTCODE, FIELD_ID_LABEL};
-      std::string_view parts[std::size(kIds)];
+      // The vCard standard's order, in which every address book program
+      // reads the parts: post box, extended address (the label), street,
+      // city, region, postal code, country.
+      std::string_view parts[std::size(kVcardAddressIds)];
       if (!node.bComposite) return false;
-      Parts(node, kIds, parts);
-      for (size_t i = 0; i < std::size(kIds); ++i) {
+      Parts(node, kVcardAddressIds, parts);
+      for (size_t i = 0; i < std::size(kVcardAddressIds); ++i) {
         if (i) out.push_back(';');
-        out.append(Cut(parts[i], kAddressPartLimit));
+        AppendEscaped(out, parts[i], kAddressPartLimit);
       }
       return true;
     }
@@ -162,6 +169,7 @@ std::string VcardBackupText(const StoredContact& contact) {
   // file's name is unique in its folder.
   const std::string name = VcardBackupName(contact.location, contact.contactId);
   if (!name.empty()) out.append("UID:").append(name, 0, name.size() - 4).append("\r\n");
+  out.append(kOrderLine).append("\r\n");
   std::string value;
   for (const ContactField& field : contact.fields) {
     const TC_PBK_FIELD* node = field.node.get();
@@ -180,6 +188,43 @@ std::string VcardBackupText(const StoredContact& contact) {
   }
   out.append("END:VCARD\r\n");
   return out;
+}
+
+bool IsEarlierBackup(std::string_view text) {
+  if (text.find(kOrderLine) != std::string_view::npos) return false;
+  // "UID:" and the file name's store code, "_" and the contact id.
+  for (size_t at = text.find("\nUID:"); at != std::string_view::npos; at = text.find("\nUID:", at + 1)) {
+    std::string_view uid = text.substr(at + 5);
+    uid = uid.substr(0, uid.find_first_of("\r\n"));
+    if (uid.size() < 4 || uid[0] != '0' || uid[1] < '0' || uid[1] > '3' || uid[2] != '_') continue;
+    if (uid.find_first_not_of("0123456789", 3) == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void TakeEarlierAddressOrder(TC_PBK_ENTRY& entry) {
+  CardLibrary& cards = CardLibrary::Get();
+  for (TC_PBK_FIELD** link = &entry.pFieldList; *link; link = &(*link)->pNext) {
+    TC_PBK_FIELD* node = *link;
+    const uint32_t id = node->pszName ? cards.FieldId(node->pszName) : 0;
+    if ((id != FIELD_ID_ADR && id != FIELD_ID_ADR_HOME && id != FIELD_ID_ADR_WORK) || !node->bComposite) continue;
+    // The reader took the earlier file's parts for the vCard order: what it
+    // put in each place of that order is the suite's part of that place.
+    std::string_view read[std::size(kVcardAddressIds)];
+    Parts(*node, kVcardAddressIds, read);
+    std::string suite;
+    for (size_t i = 0; i < std::size(read); ++i) {
+      if (i) suite.push_back(';');
+      AppendEscaped(suite, read[i], kAddressPartLimit);
+    }
+    const uint32_t type = id == FIELD_ID_ADR_HOME ? PBK_TYPE_HOME : id == FIELD_ID_ADR_WORK ? PBK_TYPE_WORK : 0;
+    TC_PBK_FIELD* mended = cards.Emit(PBK_KIND_ADR, type | PBK_TYPE_CHARSET_UTF8, suite.c_str());
+    if (!mended) continue;
+    mended->pNext = node->pNext;
+    node->pNext = nullptr;
+    cards.FreeFields(node);
+    *link = mended;
+  }
 }
 
 bool IsVcardFileName(const std::string& name) {

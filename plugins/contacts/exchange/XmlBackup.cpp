@@ -4,6 +4,7 @@
 // ITEM into the location it was backed up from.
 #include "plugins/contacts/exchange/XmlBackup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -114,7 +115,7 @@ std::string_view CutPart(std::string_view part) { return part.substr(0, velmar::
 // The parts of a composite node by field id (a later child of an id
 // replaces an earlier one; children of other ids are passed over).
 std::string JoinParts(const TC_PBK_FIELD* node, std::initializer_list<uint32_t> slots, bool cut,
-                      bool escapeSemicolons) {
+                      std::string_view escapedSemicolon) {
   std::vector<std::string_view> parts(slots.size());
   for (auto* child = static_cast<const TC_PBK_FIELD*>(node->pValue ? node->pValue->pData : nullptr); child;
        child = child->pNext) {
@@ -130,9 +131,9 @@ std::string JoinParts(const TC_PBK_FIELD* node, std::initializer_list<uint32_t> 
     if (i) joined += ';';
     std::string_view part = cut ? CutPart(parts[i]) : parts[i];
     for (char c : part) {
-      // The organisation's ";" inside a part: the card formats' ORG builder
-      // splits only at a ";" no backslash stands before.
-      if (escapeSemicolons && c == ';') joined += "\\\\;";
+      // A ";" inside a part: the card formats' builders split only at a ";"
+      // no backslash stands before.
+      if (!escapedSemicolon.empty() && c == ';') joined += escapedSemicolon;
       else joined += c;
     }
   }
@@ -147,17 +148,17 @@ std::optional<std::string> ElementText(const Element& element, const ContactFiel
     case FIELD_ID_N:
       if (!composite) return std::nullopt;
       // Family name, given name and three empty parts.
-      return JoinParts(node, {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME, 0, 0, 0}, true, false);
+      return JoinParts(node, {FIELD_ID_FAMILYNAME, FIELD_ID_GIVENNAME, 0, 0, 0}, true, {});
     case FIELD_ID_ADR_HOME:
     case FIELD_ID_ADR_WORK:
       if (!composite) return std::nullopt;
       return JoinParts(node,
                        {FIELD_ID_COUNTRY, FIELD_ID_PROVINCE, FIELD_ID_CITY, FIELD_ID_STREET, FIELD_ID_POSTBOX,
                         FIELD_ID_POSTCODE, FIELD_ID_LABEL},
-                       false, false);
+                       false, "\\;");
     case FIELD_ID_ORG:
       if (!composite) return std::nullopt;
-      return JoinParts(node, {FIELD_ID_ORG_NAME, FIELD_ID_ORG_UNIT}, true, true);
+      return JoinParts(node, {FIELD_ID_ORG_NAME, FIELD_ID_ORG_UNIT}, true, "\\\\;");
     default: break;
   }
   if (composite) return std::nullopt;
@@ -238,6 +239,31 @@ std::string BackupDocument(const std::vector<ContactRef>& records) {
 }
 
 int LocationOfText(const char* text) { return KnownLocation(text).value_or(MEC_LOCATION_SIM); }
+
+Fault CheckDocument(const pugi::xml_node& root, int kind) {
+  int n = 0;
+  for (pugi::xml_node item : root.children("ITEM")) {
+    ++n;
+    const pugi::xml_node location = item.child("eLocation");
+    const std::optional<int> where = location ? KnownLocation(location.text().get()) : std::nullopt;
+    if (!where) return {FaultKind::Location, n, {}};
+    if ((kind == MEC_LOCATION_PC) != (*where == MEC_LOCATION_PC)) return {FaultKind::OtherSide, n, {}};
+    const pugi::xml_node index = item.child("uIndex");
+    const std::string id = index ? Trimmed(index.text().get()) : std::string();
+    if (id.empty() || (ContactIdOfText(id.c_str()) == 0 && id.find_first_not_of('0') != std::string::npos))
+      return {FaultKind::Index, n, {}};
+    for (pugi::xml_node child : item.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = child.name();
+      if (name == "eLocation" || name == "uIndex") continue;
+      bool known = false;
+      for (const Element& e : kElements) known = known || name == e.name;
+      if (!known) return {FaultKind::Element, n, std::string(name)};
+    }
+  }
+  if (n == 0) return {FaultKind::NoContacts, 0, {}};
+  return {};
+}
 
 bool NamesALocation(const pugi::xml_node& item) { return KnownLocation(item.child("eLocation").text().get()).has_value(); }
 
@@ -324,9 +350,10 @@ bool CContactsPaneDlg::WriteXmlBackup(const CString& path, int kind) {
   for (int location : LocationsOfSide(kind))
     if (const std::vector<ContactRef>* cache = CacheOf(location)) records.insert(records.end(), cache->begin(), cache->end());
   // Written whole under another name and renamed: a failed write leaves an
-  // older backup of that name as it was.
+  // older backup of that name as it was. A new file is the owner's alone, as
+  // every backup of private data.
   const bool written =
-      velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.str()), xmlbackup::BackupDocument(records));
+      velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.str()), xmlbackup::BackupDocument(records), 0600);
   if (written) Notice(GetString(u"PB_LAB_BACKUP_SUCCESS"), 1, 0, 1);
   else ShowModalMessageBox(GetString(u"PB_LAB_BACKUP_FAILED"), GetString(u"PB_LAB_ERROR_STR"), 1, 0, this, 1, 0);
   return written;
@@ -345,22 +372,58 @@ void CContactsPaneDlg::RestoreFromXml(int kind) {
   ReadXmlBackup(path, kind);
 }
 
+namespace {
+
+// What a refused backup is told with.
+CString FaultText(CContactsPaneDlg& w, const xmlbackup::Fault& fault) {
+  using xmlbackup::FaultKind;
+  CString why;
+  switch (fault.kind) {
+    case FaultKind::NoContacts: why = w.GetString(u"PB_MSG_BACKUP_FAULT_EMPTY"); break;
+    case FaultKind::Location: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_LOCATION"), {fault.item}); break;
+    case FaultKind::OtherSide: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_SIDE"), {fault.item}); break;
+    case FaultKind::Index: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_INDEX"), {fault.item}); break;
+    case FaultKind::Element:
+      why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_ELEMENT"), {fault.item});
+      why += CString(velmar::Utf8ToUtf16(" <" + fault.element + ">").c_str());
+      break;
+    case FaultKind::None: break;
+  }
+  return toolkit::FormatText(w.GetString(u"PB_MSG_BACKUP_REFUSED"), why);
+}
+
+}  // namespace
+
+int CContactsPaneDlg::PutBackContacts(const std::vector<ContactRef>& contacts) {
+  int failed = 0;
+  for (const ContactRef& contact : contacts) {
+    TC_PBK_ENTRY entry{};
+    entry.eLocation = static_cast<_MEC_LOCATION>(contact->location);
+    entry.uContactId = contact->contactId;
+    entry.nModeId = contact->mode;
+    entry.pFieldList = CopyNodes(*contact, nullptr);
+    if (StoreImportedContact(entry, contact->location, false) != StoreOutcome::Stored) ++failed;
+    CardLibrary::Get().FreeFields(entry.pFieldList);
+  }
+  return failed;
+}
+
 ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   ImportCounts counts;
   pugi::xml_document document;
-  if (!document.load_file(velmar::Utf16ToUtf8(path.str()).c_str())) return counts;
-  std::vector<pugi::xml_node> items;
-  bool namesSide = false;
-  for (pugi::xml_node item : document.document_element().children("ITEM")) {
-    items.push_back(item);
-    namesSide = namesSide || xmlbackup::NamesALocation(item);
-  }
-  // A file with no contact of either side would empty the side and put
-  // nothing back.
-  if (!namesSide) {
+  if (!document.load_file(velmar::Utf16ToUtf8(path.str()).c_str())) {
     Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
     return counts;
   }
+  // The whole file is checked before anything changes: one damaged contact
+  // refuses it, with every store as it was.
+  const xmlbackup::Fault fault = xmlbackup::CheckDocument(document.document_element(), kind);
+  if (fault.kind != xmlbackup::FaultKind::None) {
+    Notice(FaultText(*this, fault), 1, 0, 1);
+    return counts;
+  }
+  std::vector<pugi::xml_node> items;
+  for (pugi::xml_node item : document.document_element().children("ITEM")) items.push_back(item);
   const int total = static_cast<int>(items.size());
   counts.total = total;
   const bool box = total > 1;
@@ -371,10 +434,44 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
     return counts;
   }
   // The emptying deletes what the caches list: they are read anew first, as
-  // for a backup, so a store not shown yet is emptied too.
+  // for a backup, so a store not shown yet is emptied too. What it deletes
+  // is kept, to be stored again should the restore not go through.
   for (int location : LocationsOfSide(kind)) ReloadStoreCache(location);
-  DeleteStoreContacts(kind);
+  std::vector<ContactRef> deleted;
+  auto redraw = [&] {
+    ReloadAndShowStore(m_nCurrentLocation);
+    RefreshStoreCounts();
+    ShowStoreSummary(m_pSelectedRecord);
+  };
+  // Put back what was deleted; tells what could not be put back.
+  auto putBack = [&](const std::vector<ContactRef>& gone) {
+    if (const int lost = PutBackContacts(gone))
+      Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_NOT_PUT_BACK"), {lost}), 1, 0, 1);
+  };
+  // A failed emptying stops the restore: nothing is written beside what is
+  // left, and what went is put back.
+  if (!DeleteStoreContacts(kind, &deleted)) {
+    if (box) ProgressClose();
+    Notice(GetString(u"PB_MSG_RESTORE_NOT_EMPTIED"), 1, 0, 1);
+    putBack(deleted);
+    redraw();
+    return counts;
+  }
 
+  // The PC store is replaced whole or stays as it was: a contact it refuses,
+  // or a cancel, takes back what this restore wrote and puts back what it
+  // deleted. The phone keeps what reached it (a lost link leaves no way
+  // back) and counts what it refused.
+  const bool wholeOrNothing = kind == MEC_LOCATION_PC;
+  std::vector<std::pair<uint32_t, int>> written;
+  auto undo = [&] {
+    for (const auto& w : written) {
+      Device().DeleteContact(w.first, w.second);
+      if (std::vector<ContactRef>* cache = CacheOf(w.second))
+        std::erase_if(*cache, [&](const ContactRef& c) { return c->contactId == w.first; });
+    }
+    putBack(deleted);
+  };
   TC_PBK_ENTRY entry{};
   auto clear = [&] {
     CardLibrary::Get().FreeFields(entry.pFieldList);
@@ -384,6 +481,7 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
     clear();
     xmlbackup::ReadItem(items[n - 1], entry);
     const StoreOutcome outcome = StoreImportedContact(entry, entry.eLocation, false);
+    if (outcome == StoreOutcome::Stored) written.emplace_back(entry.uContactId, entry.eLocation);
     if (outcome == StoreOutcome::LinkLost) {
       counts.linkLost = true;
       if (box) {
@@ -391,6 +489,14 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
         else ProgressStep(total);
       }
       break;
+    }
+    if (outcome == StoreOutcome::Refused && wholeOrNothing) {
+      clear();
+      if (box) ProgressClose();
+      undo();
+      Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_UNDONE"), {n}), 1, 0, 1);
+      redraw();
+      return ImportCounts{0, 0, total, false, false};
     }
     ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
     if (box) {
@@ -402,6 +508,12 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
     }
   }
   clear();
+  if (counts.cancelled && wholeOrNothing && counts.stored < total) {
+    undo();
+    Notice(GetString(u"PB_MSG_RESTORE_CANCELLED"), 1, 0, 1);
+    redraw();
+    return ImportCounts{0, 0, total, true, false};
+  }
   // A contact the store refused is not restored: it counts with those the
   // restore never reached.
   Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_RESULT_STR"), {counts.stored, total - counts.stored, total}),
@@ -409,11 +521,9 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   if (counts.linkLost) {
     ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
   } else {
-    ReloadAndShowStore(m_nCurrentLocation);
     // The store nodes' counts and the summary were drawn for the emptied
     // side: they follow what came back.
-    RefreshStoreCounts();
-    ShowStoreSummary(m_pSelectedRecord);
+    redraw();
   }
   return counts;
 }

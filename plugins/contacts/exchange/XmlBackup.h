@@ -32,6 +32,20 @@ int LocationOfText(const char* text);
 // tells which side the file backs up.
 bool NamesALocation(const pugi::xml_node& item);
 
+// What makes a backup file one the restore refuses, found before anything
+// changes: an ITEM without a store or with one that is no store's number, an
+// ITEM of the other side than the one restored (`kind`: 2 the PC, 1 the
+// phone with its SIM cards), an index that is missing or no number, an
+// element the backup never writes (a renamed one would restore a contact
+// without its name), or no ITEM at all.
+enum class FaultKind { None, NoContacts, Location, OtherSide, Index, Element };
+struct Fault {
+  FaultKind kind = FaultKind::None;
+  int item = 0;          // the ITEM, counted from 1
+  std::string element;   // the unknown element's name
+};
+Fault CheckDocument(const pugi::xml_node& root, int kind);
+
 // Fills the zeroed `entry` from one ITEM: location, contact id and every
 // field the backup knows, each new node at the head of the list. Video
 // numbers, photos and groups, which the card formats build no node for,

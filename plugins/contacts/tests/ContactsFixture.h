@@ -66,7 +66,11 @@ class ProgramWithSkin : public velmar::test::ProgramFolder {
     CString file(velmar::Utf8ToUtf16(File("Resource/Language/English.ini")).c_str());
     WritePrivateProfileStringW(u"StringTable", key, value, file);
   }
-  void TwoSims() { SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 1); }
+  // A phone of two slots with a card in each.
+  void TwoSims() {
+    SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 1);
+    SetInt(u"USIM_SECTION", u"USIM2_STATUS", 1);
+  }
 };
 
 inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }

@@ -10,6 +10,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
@@ -200,7 +201,8 @@ TEST(FieldMappingTest, EachRowWritesThePropertyItsIndexPicks) {
       {&doe, 0, 1, 1, {"set LastName=Doe", "set FullName=Doe"}},
       {&doe, 0, 2, 1, {"set FirstName=John", "set FullName=John"}},
       {&doe, 0, 3, 1, {"set MiddleName=Doe;John", "set FirstName=John", "set LastName=Doe"}},
-      {&cher, 0, 0, 1, {"set FullName=Cher", "set FirstName=Cher", "set LastName="}},
+      // An empty part writes nothing: it would blank what another row wrote.
+      {&cher, 0, 0, 1, {"set FullName=Cher", "set FirstName=Cher"}},
       {&odd, 0, 1, 1, {"set LastName=O;Neil", "set FullName=O;Neil"}},
       {&doe, 0, 4, 1, {}},
       {&doe, 0, 0, 0, {}},
@@ -208,7 +210,7 @@ TEST(FieldMappingTest, EachRowWritesThePropertyItsIndexPicks) {
       {&doe, 1, 0, 1, {"set AssistantTelephoneNumber=222"}},
       {&doe, 1, 20, 1, {}},
       {&doe, 1, -1, 1, {}},
-      {&bare, 1, 9, 1, {"set MobileTelephoneNumber="}},
+      {&bare, 1, 9, 1, {}},
       {&doe, 2, 6, 1, {"set HomeTelephoneNumber=333"}},
       {&doe, 3, 1, 1, {"set BusinessFaxNumber=444"}},
       {&doe, 3, 3, 1, {}},
@@ -313,7 +315,8 @@ TEST_F(MappingSettingsTest, TheChoicesAreKeptUnderTheirKeysAndReadInEveryForm) {
   for (KeyForm form : {KeyForm::DialogRead, KeyForm::Export}) {
     const MappingChoices fresh = ReadMappingChoices(form);
     EXPECT_EQ(fresh.flags, (std::array<int, kMappingRows>{}));
-    EXPECT_EQ(fresh.indices, (std::array<int, kMappingRows>{}));
+    // Each row starts at its own field's property.
+    EXPECT_EQ(fresh.indices, (std::array<int, kMappingRows>{0, 9, 6, 0, 1, 0, 1, 4, 2, 0, 0}));
   }
   MappingChoices c;
   for (int row = 0; row < kMappingRows; ++row) c.flags[row] = row % 2, c.indices[row] = row + 1;
@@ -400,7 +403,40 @@ TEST_F(MappingSettingsTest, TheMappingDialogShowsAndKeepsTheChoices) {
   EXPECT_EQ(selections[0], 0);
   const MappingChoices kept = ReadMappingChoices(KeyForm::Export);
   EXPECT_EQ(kept.flags, (std::array<int, kMappingRows>{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
-  EXPECT_EQ(kept.indices, (std::array<int, kMappingRows>{0, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(kept.indices, (std::array<int, kMappingRows>{0, -1, 6, 2, 1, 0, 1, 4, 2, 0, 0}));
+}
+
+// The dialog as it first opens, every row checked: each of a contact's six
+// numbers and three addresses reaches a property of its own, and a field the
+// contact lacks blanks nothing.
+TEST_F(MappingSettingsTest, AFreshMappingWithEveryRowCheckedWritesEveryField) {
+  for (const MappingRow& row : kMappingRowTable) program_.SetInt(kMappingSection, row.flagWrite, 1);
+  const MappingChoices fresh = ReadMappingChoices(KeyForm::Export);
+  const StoredContact full = FakeDevice::Contact(
+      MEC_LOCATION_PC, {{FIELD_ID_N, u"Doe;John;;;"},
+                        {FIELD_ID_TEL_CELL, u"1"},
+                        {FIELD_ID_TEL_HOME, u"2"},
+                        {FIELD_ID_TEL_FAX_WORK, u"3"},
+                        {FIELD_ID_TEL_WORK, u"4"},
+                        {FIELD_ID_TEL_CAR, u"5"},
+                        {FIELD_ID_EMAIL_HOME, u"h@x"},
+                        {FIELD_ID_EMAIL_WORK, u"w@x"},
+                        {FIELD_ID_EMAIL_CELL, u"c@x"},
+                        {FIELD_ID_ADR_HOME, u"DE;;Berlin;Flat 2\\; Main St 1;PO 7;10115;"}});
+  std::set<std::string> written;
+  for (const std::string& line : Applied(full, fresh)) {
+    EXPECT_TRUE(written.insert(line.substr(0, line.find('='))).second) << line << " written twice";
+    EXPECT_NE(line.back(), '=') << line << ": an empty value";
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"set FullName", "set FirstName", "set LastName",
+                                            "set MobileTelephoneNumber", "set HomeTelephoneNumber",
+                                            "set HomeFaxNumber", "set BusinessTelephoneNumber",
+                                            "set CarTelephoneNumber", "set Email1Address", "set Email2Address",
+                                            "set Email3Address", "set HomeAddressCountry", "set HomeAddressCity",
+                                            "set HomeAddressStreet", "set HomeAddressPostalCode"}));
+  // The street keeps its ";".
+  const std::vector<std::string> log = Applied(full, fresh);
+  EXPECT_NE(std::find(log.begin(), log.end(), "set HomeAddressStreet=Flat 2; Main St 1"), log.end());
 }
 
 TEST_F(MappingSettingsTest, TheHintTellsTheCountAndTheQuestionItsChoice) {
@@ -764,6 +800,41 @@ TEST_F(AddressBookCommandTest, TheImportAddsReplacesOrLeavesOutByName) {
   for (const StoredContact& s : device_.contacts[MEC_LOCATION_PC])
     for (const ContactField& f : s.fields) replaced += f.id == FIELD_ID_TEL_CELL && f.text == u"999";
   EXPECT_EQ(replaced, 2);
+}
+
+// Replace writes what the book carries and keeps what it lacks: a second
+// mobile number, the note, nickname, web and IM addresses, organisation, and
+// the address parts the book leaves empty (its post box, label, country).
+TEST_F(AddressBookCommandTest, ReplaceKeepsWhatTheBookLacks) {
+  TC_PBK_ENTRY e{};
+  e.eLocation = MEC_LOCATION_PC;
+  e.uContactId = 1;
+  for (const auto& [kind, bits, text] : std::vector<std::tuple<int32_t, uint32_t, const char*>>{
+           {PBK_KIND_N, 0, "Doe;John;;;"}, {PBK_KIND_TEL, 0x22, "0170"}, {PBK_KIND_TEL, 0x22, "0999"},
+           {PBK_KIND_NOTE, 0x20, "met in Rome"}, {PBK_KIND_NICKNAME, 0x20, "JD"}, {PBK_KIND_URL, 0x20, "https://jd.example"},
+           {PBK_KIND_ORG, 0x20, "Acme;Lab"}, {PBK_KIND_IM, 0x4020, "12345"},
+           {PBK_KIND_ADR, 0x21, "DE;;Berlin;Old St 1;PO 7;10115;c/o Lee"}})
+    ASSERT_TRUE(PrependField(e, kind, bits, text));
+  device_.contacts[MEC_LOCATION_PC] = {StoredFromEntry(e)};
+  CardLibrary::Get().FreeFields(e.pFieldList);
+  dlg_->ReloadAndShowStore(MEC_LOCATION_PC);
+  book_.script.items = {{{P::LastName, "Doe"}, {P::FirstName, "John"}, {P::MobileTelephoneNumber, "999"},
+                         {P::HomeAddressStreet, "New St 2"}, {P::HomeAddressCity, "Hamburg"}}};
+  Answer({1081, IDOK});
+  dlg_->OnImportOutlook();
+  EXPECT_EQ(device_.log, std::vector<std::string>{"set 2:1"});
+  ASSERT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 1u);
+  std::multiset<std::string> fields;
+  for (const ContactField& f : device_.contacts[MEC_LOCATION_PC][0].fields)
+    fields.insert(f.name + "=" + velmar::Utf16ToUtf8(f.text));
+  EXPECT_EQ(fields, (std::multiset<std::string>{
+                        // The first mobile number of the list takes the book's, the other stays.
+                        "N=Doe;John;;;", "TEL;CELL=999", "TEL;CELL=0170", "NOTE=met in Rome", "NICKNAME=JD",
+                        "URL=https://jd.example", "ORG=Acme;Lab", "IM;QQ=12345",
+                        "ADR;HOME=DE;;Hamburg;New St 2;PO 7;10115;c/o Lee"}));
+  // The window's list holds what the store holds.
+  ASSERT_EQ(dlg_->CacheOf(MEC_LOCATION_PC)->size(), 1u);
+  EXPECT_EQ(dlg_->CacheOf(MEC_LOCATION_PC)->front()->fields.size(), 9u);
 }
 
 TEST_F(AddressBookCommandTest, TheImportCountsWhatWasWrittenAndStopsWhereItMust) {

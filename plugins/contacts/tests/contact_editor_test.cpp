@@ -33,6 +33,7 @@ TEST(EditorRules, LocationRadios) {
     int window;
     const char* enabled;  // PC, phone, SIM, SIM2: 1 enabled, 0 greyed, - hidden
     int chosen;
+    bool secondCard = true;
   };
   const Case cases[] = {
       {false, 2, false, false, 2, "100-", 2},  // no phone: the PC only
@@ -41,12 +42,15 @@ TEST(EditorRules, LocationRadios) {
       {false, 2, true, true, 4, "1111", 4},
       {false, 2, true, false, 4, "111-", 2},   // no second SIM: the PC
       {false, 2, true, false, 1, "111-", 1},
+      // Two slots, the second empty: no save to a store no view shows.
+      {false, 2, true, true, 4, "1110", 2, false},
+      {false, 2, true, true, 0, "1110", 0, false},
       {true, 1, true, false, 2, "010-", 1},    // an edit keeps its location
       {true, 4, true, true, 2, "0001", 4},
       {true, 0, false, false, 0, "001-", 0},
   };
   for (const Case& c : cases) {
-    const RadioChoice r = ChooseRadios(c.edit, c.contact, c.linkUp, c.twoSims, c.window);
+    const RadioChoice r = ChooseRadios(c.edit, c.contact, c.linkUp, c.twoSims, c.window, c.secondCard);
     std::string enabled;
     for (const RadioState& s : r.radios) enabled += !s.shown ? '-' : s.enabled ? '1' : '0';
     EXPECT_EQ(enabled, c.enabled) << c.edit << c.contact << c.linkUp << c.twoSims << c.window;
@@ -176,6 +180,17 @@ TEST_F(ContactEditorTest, TheRadiosFollowTheLinkTheSimsAndTheMode) {
   EXPECT_FALSE(e->m_edLastName.IsWindowVisible());
   EXPECT_EQ(e->m_nCurrentLocation, MEC_LOCATION_SIM);
   e->DestroyWindow();
+
+  // The same phone with its second slot empty: the second SIM is not offered.
+  program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", 0);
+  window_->m_nCurrentLocation = MEC_LOCATION_SIM2;
+  e = Open();
+  EXPECT_EQ(Radios(*e), "X110");
+  EXPECT_EQ(e->m_nCurrentLocation, MEC_LOCATION_PC);
+  EXPECT_FALSE(vt::ClickButton(e->m_radios[kRadioSim2].GetSafeHwnd()));
+  EXPECT_EQ(e->m_nCurrentLocation, MEC_LOCATION_PC);
+  e->DestroyWindow();
+  program_.TwoSims();
 
   // Editing a phone contact: its own radio only, clicks elsewhere change
   // nothing; a contact of mode 5 cannot be saved.

@@ -186,6 +186,50 @@ TEST_F(ClipboardTest, PasteWritesCountsAndStopsWhereTheTargetDoes) {
   }
 }
 
+// An export or a new SMS collects into its own list: a cut waiting in the
+// clipboard is pasted as it was cut, and the exported contacts stay where
+// they are. A paste (Ctrl+V comes to the same) after an export alone
+// pastes nothing.
+TEST_F(ClipboardTest, AnExportOrANewSmsBetweenCutAndPasteLeavesTheClipboard) {
+  Stores();
+  auto exportCsv = [&] {
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16((program_.path() / "b.csv").string());
+    pick.result = IDOK;
+    vt::AnswerNext(pick);
+    Command(kCmdExportCsv);
+  };
+  // Only an export: a paste writes nothing.
+  Show(kStorePc, {"Bob B"});
+  exportCsv();
+  EXPECT_EQ(Names(dlg_->ExportList()), "B;Bob;;; ");
+  EXPECT_TRUE(dlg_->CopyList().empty());
+  Target(kStorePhone);
+  Command(kIdPaste);
+  EXPECT_TRUE(device_.log.empty());
+  EXPECT_TRUE(dlg_->told.empty());
+
+  CContactsPaneDlg::SetNewSmsFunction([](int, CString) {});
+  PluginModule* messages = reinterpret_cast<PluginModule*>(dlg_.get());
+  dlg_->m_ppMessagePlugin = &messages;
+  Show(kStorePc, {"Ann A"});
+  Command(kIdCut);
+  Show(kStorePc, {"Bob B"});
+  exportCsv();
+  Show(kStorePc, {"Cid C"});
+  Command(kCmdNewSms);
+  EXPECT_EQ(Names(dlg_->ExportList()), "C;Cid;;; ");
+  EXPECT_EQ(Names(dlg_->CopyList()), "A;Ann;;; ");
+  Target(kStorePhone);
+  Command(kIdPaste);
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"new 1", "delete 2:1"}));
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "B;Bob;;; C;Cid;;; ");
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PHONE)), "A;Ann;;; P;Pia;;; Q;Quinn;;; R;Res;;; ");
+  dlg_->m_ppMessagePlugin = nullptr;
+  CContactsPaneDlg::SetNewSmsFunction(nullptr);
+}
+
 TEST_F(ClipboardTest, APhoneTargetWithoutAPhoneWritesNothing) {
   Stores();
   Show(kStorePc, {"Ann A"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "plugins/contacts/CardLibrary.h"
@@ -273,7 +274,7 @@ TEST_F(CsvTest, TheReaderTakesRowsCellsAndQuotesAsWritten) {
        {{"N=;;;;", "TEL;WORK=5"}}, "1. Refused: 0. In total: 1."},
       {"an empty line is passed over but counted", u"A;a\t \n\nB;b\t \n",
        {{"N=A;a;;;"}, {"N=B;b;;;"}}, "2. Refused: 0. In total: 3."},
-      {"a header alone", u"", {}, "0. Refused: 0. In total: 0."},
+
       {"each TAB ends one cell, blanks or not", u"A;a\t\t+49\t\t\t303\n",
        {{"N=A;a;;;", "TEL;CELL=+49", "TEL;OTHER=303"}}, "1. Refused: 0. In total: 1."},
       {"quoted cells over lines, CR LF ends, a row short of cells",
@@ -282,6 +283,13 @@ TEST_F(CsvTest, TheReaderTakesRowsCellsAndQuotesAsWritten) {
       {"a quote that never closes is plain text", u"A;a\t \"19\t 2\n", {{"BDAY=\"19", "N=A;a;;;", "TEL;CELL=2"}},
        "1. Refused: 0. In total: 1."},
   };
+  // A header alone, or empty lines only: no import of nothing, but told so.
+  for (const std::u16string& body : {std::u16string(), std::u16string(u"\n\n")}) {
+    const fs::path file = program_.path() / "in.csv";
+    velmar::test::WriteFile(file, Utf16File(head + body));
+    EXPECT_TRUE(Import(file).empty());
+    EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell The file holds no contacts; nothing was imported."});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = program_.path() / "in.csv";
@@ -339,8 +347,9 @@ TEST_F(CsvTest, LongCellsAreCutAtACharacter) {
 }
 
 // The spreadsheet's round trip: the exported file opened as "Unicode text"
-// (a note of several lines is one cell), saved back with single TABs,
-// trimmed cells, quotes and CR LF, and imported.
+// (a note of several lines is one cell), saved back with trimmed cells,
+// quotes and CR LF, as "Unicode text" (single TABs) or as "CSV UTF-8" (a
+// byte-order mark and commas, or semicolons), and imported.
 TEST_F(CsvTest, AFileSavedByASpreadsheetImportsToTheSameFields) {
   PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Doe;Jane"}, {PBK_KIND_TEL, 0x22, "+4917012"},
                        {PBK_KIND_ADR, 0x24, "DE;;Berlin;Main St 1;;10115;"},
@@ -349,21 +358,135 @@ TEST_F(CsvTest, AFileSavedByASpreadsheetImportsToTheSameFields) {
   std::vector<std::vector<std::string>> before;
   for (const ContactRef& c : dlg_->Cache(kStorePc)) before.push_back(Fields(*c));
   const fs::path exported = Export("sheet.csv");
-  const fs::path saved = program_.path() / "saved.csv";
-  std::string output;
-  ASSERT_EQ(velmar::test::RunProgram({"python3", (velmar::test::SourceDir() / "plugins/contacts/tests/spreadsheet_csv.py")
-                                                     .string(),
-                                      exported.string(), saved.string()},
-                                     output),
-            0)
-      << output;
-  // The header's 45 cells and its two ends, then each row's 45 and one.
-  EXPECT_EQ(output, "47\n46\n46\n");
-  const std::string sheet = velmar::test::ReadFile(saved);
-  ASSERT_NE(sheet.find(std::string("\r\0\n\0", 4)), std::string::npos);
-  std::vector<std::vector<std::string>> after;
-  for (const StoredContact& c : Import(saved)) after.push_back(Fields(c));
   std::sort(before.begin(), before.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, before);
+  const struct {
+    const char* form;
+    std::string starts;  // the saved file's first bytes
+  } forms[] = {{"unicode", "\xFF\xFE"}, {"utf8", "\xEF\xBB\xBF"}, {"utf8-semicolon", ""}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.form);
+    const fs::path saved = program_.path() / (std::string("saved-") + f.form + ".csv");
+    std::string output;
+    ASSERT_EQ(velmar::test::RunProgram({"python3",
+                                        (velmar::test::SourceDir() / "plugins/contacts/tests/spreadsheet_csv.py").string(),
+                                        exported.string(), saved.string(), f.form},
+                                       output),
+              0)
+        << output;
+    // The header's 45 cells and its two ends, then each row's 45 and one.
+    EXPECT_EQ(output, "47\n46\n46\n");
+    const std::string sheet = velmar::test::ReadFile(saved);
+    EXPECT_EQ(sheet.substr(0, f.starts.size()), f.starts);
+    EXPECT_NE(sheet.find(std::string(f.form) == std::string("unicode") ? std::string("\r\0\n\0", 4) : "\r\n"),
+              std::string::npos);
+    std::vector<std::vector<std::string>> after;
+    for (const StoredContact& c : Import(saved)) after.push_back(Fields(c));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dlg_->told.back(), "tell Imported: 2. Refused: 0. In total: 2.");
+  }
+}
+
+// What the import does not read is refused by name, never taken for a file
+// of no contacts; a file far larger than a contacts file is not read at all.
+TEST_F(CsvTest, FormsItDoesNotReadAreRefusedByName) {
+  const std::string notRead =
+      "tell The file was not imported: it is in neither form the import reads, Unicode text (UTF-16, as this program "
+      "and spreadsheets save it) and CSV UTF-8 (cells between commas, semicolons or tabs).";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string told;
+  } cases[] = {
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0h\0\n\0A\0;\0a\0\n", 14), notRead},
+      {"UTF-16 without its mark", std::string("h\0\n\0A\0;\0a\0\n\0", 12), notRead},
+      {"an 8-bit code page", "Name,Birthday\r\nM\xFCller;J\xFCrgen,\r\n", notRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = program_.path() / "other.csv";
+    velmar::test::WriteFile(file, c.bytes);
+    EXPECT_TRUE(Import(file).empty());
+    EXPECT_EQ(dlg_->told, std::vector<std::string>{c.told});
+    EXPECT_TRUE(device_.log.empty());
+  }
+  // A 64 MB file (a sparse one: nothing is written to the disk).
+  const fs::path large = program_.path() / "large.csv";
+  velmar::test::WriteFile(large, Utf16File(u"h\t \nA;a\t \n"));
+  fs::resize_file(large, 64u << 20);
+  EXPECT_TRUE(Import(large).empty());
+  EXPECT_EQ(dlg_->told,
+            std::vector<std::string>{"tell The file is larger than 32 MB, far more than a contacts file holds; it was "
+                                     "not imported."});
+}
+
+// The same file imported twice asks the same-name question of the other
+// imports, once: Add doubles as asked, Replace writes over the contacts of
+// that name (keeping what the file has no column for), Leave out skips them,
+// Cancel imports nothing. A file of new names asks nothing.
+TEST_F(CsvTest, ImportingTheSameFileTwiceAsksWhatToDoWithTheNames) {
+  PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Doe;Jane"}, {PBK_KIND_TEL, 0x22, "+4917012"}}),
+           Make(2, 2, {{PBK_KIND_N, 0x20, "Roe;Rick"}, {PBK_KIND_EMAIL, 0x21, "rick@example.org"}})});
+  const fs::path file = Export("twice.csv");
+  // The file: Doe with a new number, Roe as he was, and a new name.
+  std::string bytes = velmar::test::ReadFile(file);
+  const std::u16string more = u"New;Nina\t \n";
+  for (char16_t c : more) bytes.push_back(static_cast<char>(c & 0xFF)), bytes.push_back(static_cast<char>(c >> 8));
+  velmar::test::WriteFile(file, bytes);
+  auto answer = [](std::vector<int> ids) {
+    vt::Answer a;
+    a.threadId = GetCurrentThreadId();
+    a.drive = [ids](HWND dlg) {
+      for (size_t i = 0; i < ids.size(); ++i) {
+        if (i + 1 < ids.size()) vt::ClickButton(GetDlgItem(dlg, ids[i]));
+        else PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(ids[i], BN_CLICKED), 0);
+      }
+    };
+    vt::AnswerNext(a);
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const StoredContact& c : device_.contacts[MEC_LOCATION_PC]) {
+      std::string line;
+      for (const std::string& f : Fields(c)) line += f + " ";
+      out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<int> clicks;  // in the question: a choice, then OK or Cancel
+    std::vector<std::string> log;
+    std::string told;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {"add", {IDOK}, {"new 2", "new 2", "new 2"}, "tell Imported: 3. Refused: 0. Left out: 0. In total: 3.",
+       {"EMAIL;HOME=rick@example.org N=Roe;Rick;;; ", "EMAIL;HOME=rick@example.org N=Roe;Rick;;; ",
+        "N=Doe;Jane;;; TEL;CELL=+4917012 ", "N=Doe;Jane;;; TEL;CELL=+4917012 ", "N=New;Nina;;; "}},
+      {"replace", {1081, IDOK}, {"set 2:1", "set 2:2", "new 2"},
+       "tell Imported: 3. Refused: 0. Left out: 0. In total: 3.",
+       {"EMAIL;HOME=rick@example.org N=Roe;Rick;;; ", "N=Doe;Jane;;; TEL;CELL=+4917012 ", "N=New;Nina;;; "}},
+      {"leave out", {1083, IDOK}, {"new 2"}, "tell Imported: 1. Refused: 0. Left out: 2. In total: 3.",
+       {"EMAIL;HOME=rick@example.org N=Roe;Rick;;; ", "N=Doe;Jane;;; TEL;CELL=+4917012 ", "N=New;Nina;;; "}},
+      {"cancel", {IDCANCEL}, {}, "",
+       {"EMAIL;HOME=rick@example.org N=Roe;Rick;;; ", "N=Doe;Jane;;; TEL;CELL=+4917012 "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Doe;Jane"}, {PBK_KIND_TEL, 0x22, "+4917012"}}),
+             Make(2, 2, {{PBK_KIND_N, 0x20, "Roe;Rick"}, {PBK_KIND_EMAIL, 0x21, "rick@example.org"}})});
+    dlg_->told.clear();
+    answer(c.clicks);
+    Pick(file);
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdImportCsv, 0);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
+    EXPECT_EQ(device_.log, c.log);
+    EXPECT_EQ(dlg_->told.empty() ? "" : dlg_->told.back(), c.told);
+    EXPECT_EQ(names(), c.stored);
+  }
+  // Into an empty store: no question.
+  std::vector<StoredContact> fresh = Import(file);
+  EXPECT_EQ(fresh.size(), 3u);
+  EXPECT_EQ(dlg_->told.back(), "tell Imported: 3. Refused: 0. In total: 3.");
 }

@@ -420,14 +420,39 @@ TEST_F(ContactsEditTest, SaveChecksTheNameTheStoreAndTheSameName) {
   ASSERT_NE(callLog, nullptr);
   device_.log.clear();
   dlg_->ReloadStoreCache(MEC_LOCATION_PC);
+  // Replace writes the contact over the first "Smith;John" before the other
+  // (the one just added) goes: a refused write leaves both, and the editor
+  // open.
+  device_.setResults = {{7, MEC_ERROR_DATABASE}};
+  told.clear();
+  Expect(&told, 1080);
+  Expect(&told);
+  EXPECT_EQ(e.Save(), S::Stopped);
+  EXPECT_NE(told.find(u"Saving failed."), std::u16string::npos);
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"set 2:7"}));
+  EXPECT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 2u);
+  device_.setResults.clear();
+  device_.log.clear();
   Expect(&told, 1080);
   EXPECT_EQ(e.Save(), S::Saved);
-  // Both listed "Smith;John" go (ids 7 and the one just added), then the new one.
-  ASSERT_EQ(device_.log.size(), 3u);
-  EXPECT_EQ(device_.log[0], "delete 2:7");
-  EXPECT_EQ(device_.log[2], "new 2");
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"set 2:7", "delete 2:1000"}));
+  EXPECT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 1u);
   EXPECT_TRUE(vt::WaitUntil([] { return g_callLogNotices.load() == 1; }, 3000));
   DestroyWindow(callLog);
+  // Another of that name that cannot be deleted stays, and is told.
+  vt::PumpFor(50);
+  device_.contacts[MEC_LOCATION_PC].push_back(Named(2, u"Smith;John;;;", 8, 0, u"0302"));
+  dlg_->ReloadStoreCache(MEC_LOCATION_PC);
+  device_.deleteResults = {{8, MEC_ERROR_DATABASE}};
+  device_.log.clear();
+  told.clear();
+  Expect(&told, 1080);
+  Expect(&told);
+  EXPECT_EQ(e.Save(), S::Saved);
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"set 2:7", "delete 2:8"}));
+  EXPECT_NE(told.find(u"1 other contacts of that name could not be deleted"), std::u16string::npos);
+  EXPECT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 2u);
+  device_.deleteResults.clear();
 
   // The same name in another store than the chosen one asks nothing: the
   // phone holds no "Smith;John" although the window lists one.
@@ -466,22 +491,34 @@ TEST_F(ContactsEditTest, AnEditReplacesTheStoredContactAlsoInAFullStore) {
   EXPECT_EQ(Utf8(first), "John");
   ASSERT_EQ(e.Panels().m_phone.Values().size(), 1u);
   e.m_edName.SetWindowText(u"Jon");
+  // The edit is written over the stored contact, under its id, in one step.
   EXPECT_EQ(e.Save(), S::Saved);
-  EXPECT_EQ(device_.log, (std::vector<std::string>{"delete 2:7", "new 2"}));
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"set 2:7"}));
   vt::PumpFor(50);
   // 1108 came with the old id: the window lists the changed contact once.
   EXPECT_EQ(Listed(), std::vector<std::string>{"Jon Smith"});
   ASSERT_TRUE(CacheEntry(MEC_LOCATION_PC, 7));
 
-  // A delete that fails adds nothing: no second copy.
-  CUIPBMyNew& again = OpenEditor(CacheEntry(MEC_LOCATION_PC, 7));
-  device_.deleteResults = {{7, MEC_ERROR_FAILURE}};
-  device_.log.clear();
-  std::u16string told;
-  Expect(&told);
-  EXPECT_EQ(again.Save(), S::Stopped);
-  EXPECT_NE(told.find(u"Saving failed."), std::u16string::npos);
-  EXPECT_EQ(device_.log, (std::vector<std::string>{"delete 2:7"}));
+  // A write the store refuses loses nothing: the stored contact stays as it
+  // was, the editor stays open, and a second try still has its contact.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    CUIPBMyNew& again = OpenEditor(CacheEntry(MEC_LOCATION_PC, 7));
+    again.m_edName.SetWindowText(u"Joe");
+    device_.setResults = {{7, attempt == 0 ? MEC_ERROR_FAILURE : MEC_ERROR_SUCCESS}};
+    device_.log.clear();
+    std::u16string told;
+    if (attempt == 0) Expect(&told);
+    EXPECT_EQ(again.Save(), attempt == 0 ? S::Stopped : S::Saved);
+    EXPECT_EQ(told.find(u"Saving failed.") != std::u16string::npos, attempt == 0);
+    EXPECT_EQ(device_.log, (std::vector<std::string>{"set 2:7"}));
+    ASSERT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 1u);
+    std::string name;
+    for (const ContactField& f : device_.contacts[MEC_LOCATION_PC][0].fields)
+      if (f.id == FIELD_ID_N) name = velmar::Utf16ToUtf8(f.text);
+    EXPECT_EQ(name, attempt == 0 ? "Smith;Jon;;;" : "Smith;Joe;;;");
+    vt::PumpFor(50);
+  }
 }
 
 // Fields without a place in the editor (video and radio numbers, a field
@@ -514,7 +551,7 @@ TEST_F(ContactsEditTest, AnEditKeepsTheFieldsTheEditorDoesNotShow) {
   CUIPBMyNew& e = OpenEditor(original);
   e.m_edName.SetWindowText(u"Johann");
   EXPECT_EQ(e.Save(), CUIPBMyNew::SaveOutcome::Saved);
-  EXPECT_EQ(device_.log, (std::vector<std::string>{"delete 1:31", "new 1"}));
+  EXPECT_EQ(device_.log, (std::vector<std::string>{"set 1:31"}));
   ASSERT_EQ(device_.contacts[MEC_LOCATION_PHONE].size(), 1u);
   std::vector<std::string> saved;
   for (const ContactField& f : device_.contacts[MEC_LOCATION_PHONE][0].fields) {

@@ -1,7 +1,7 @@
 // The contacts window over the device facade, as the main program runs it:
 // the simulated Android phone linked through the real adb client, started
 // through the facade in this process, and the window binding the same
-// facade by name and ordinal.
+// facade by name and ordinal; and an address through every edge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,12 @@
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/tracesink/TraceSink.h"
 #include "platform/controls/ctl_testing.h"
+#include "device/protocol/RecordWire.h"
+#include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/FieldMapping.h"
+#include "plugins/contacts/exchange/VcardFolder.h"
+#include "plugins/contacts/exchange/VdirAddressBook.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
@@ -53,10 +58,11 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
       for (int col = 1; col < 9; ++col) texts.push_back(Utf8(dlg.List().GetItemText(i, col)));
       return texts;
     };
-    // Mobile, work, home, e-mail, MSN, QQ, address, birthday.
+    // Mobile, work, home, e-mail, MSN, QQ, address (the phone's vCard order
+    // read into the suite's: country first), birthday.
     EXPECT_EQ(row(0), (std::vector<std::string>{"+4930123456", "", "", "", "", "", "", ""}));
     EXPECT_EQ(row(1), (std::vector<std::string>{"+819012345678", "+81355501234", "+81355505678", "k.ito@example.co.jp",
-                                                "", "", "//1-2-3 Dogenzaka/Tokyo//150-0043/Japan", "1980/02/14"}));
+                                                "", "", "Japan//Tokyo/1-2-3 Dogenzaka//150-0043/", "1980/02/14"}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"+8613800138000", "", "", "wei.lin@example.com", "", "", "", ""}));
     EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
     ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStoreSim)));
@@ -66,6 +72,124 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
     EXPECT_EQ(Utf8(dlg.List().GetItemText(1, 1)), "+4791234567");
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
+
+// One address through every edge the suite has: written to the simulated
+// phone (the card it gets holds the vCard order), read back from the phone,
+// backed up into a vCard folder that python3-vobject reads and restored from
+// it, exported to a desktop address book that khard reads and imported from
+// it. Every part comes back in its place, the ";" inside the street too.
+TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
+  const bool outsideReaders = std::filesystem::exists("/usr/bin/python3") && std::filesystem::exists("/usr/bin/khard");
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForThePhone(link);
+  // Country, province, city, street, post box, post code, label.
+  const std::u16string address = u"Germany;Bavaria;Munich;Flat 2\\; Main St 1;PO 7;80331;c/o Lee";
+  auto addressOf = [](const StoredContact& c) {
+    for (const ContactField& f : c.fields)
+      if (f.id == FIELD_ID_ADR_HOME) return f.text;
+    return std::u16string(u"(none)");
+  };
+  auto named = [](const std::vector<ContactRef>& list, const char16_t* name) -> ContactRef {
+    for (const ContactRef& c : list)
+      for (const ContactField& f : c->fields)
+        if (f.id == FIELD_ID_N && f.text == name) return c;
+    return nullptr;
+  };
+  {
+    NoticeRecorder dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
+
+    // The phone link: the card on the phone holds the vCard order.
+    TC_PBK_ENTRY entry{};
+    entry.eLocation = MEC_LOCATION_PHONE;
+    ASSERT_TRUE(PrependField(entry, PBK_KIND_N, 0x20, "Edge;Eve;;;"));
+    ASSERT_TRUE(PrependField(entry, PBK_KIND_ADR, 0x21, velmar::Utf16ToUtf8(address).c_str()));
+    ASSERT_EQ(Device().NewContact(entry), MEC_ERROR_SUCCESS);
+    CardLibrary::Get().FreeFields(entry.pFieldList);
+    std::string card;
+    for (const auto& r : link.Phone().Records().Records(recwire::kContacts, recwire::kMemoryPhone))
+      if (r.data.find("Edge;Eve") != std::string::npos) card = r.data;
+    EXPECT_NE(card.find("ADR;HOME;CHARSET=UTF-8:PO 7;c/o Lee;Flat 2\\; Main St 1;Munich;Bavaria;80331;Germany\r\n"),
+              std::string::npos)
+        << card;
+    // Read from the phone again, not from the PC's copy.
+    _MEC_SIM_TYPE sim{};
+    ASSERT_EQ(Device().LoadContacts(MEC_LOCATION_PHONE, sim, nullptr), MEC_ERROR_SUCCESS);
+    dlg.ReloadStoreCache(MEC_LOCATION_PHONE);
+    const ContactRef fromPhone = named(*dlg.CacheOf(MEC_LOCATION_PHONE), u"Edge;Eve;;;");
+    ASSERT_TRUE(fromPhone);
+    EXPECT_EQ(addressOf(*fromPhone), address);
+
+    // The vCard folder, and back into the PC store.
+    velmar::test::TempDir folder;
+    dlg.BackupToVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
+    const std::filesystem::path file = folder.path() / VcardBackupName(MEC_LOCATION_PHONE, fromPhone->contactId);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (outsideReaders) {
+      std::string json;
+      ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3",
+                                          (velmar::test::SourceDir() / "device/store/cardformats/tests/vobject_read.py")
+                                              .string(),
+                                          file.string()},
+                                         json),
+                0)
+          << json;
+      EXPECT_NE(json.find("\"adr\": [{\"box\": \"PO 7\", \"city\": \"Munich\", \"code\": \"80331\", \"country\": "
+                          "\"Germany\", \"extended\": \"c/o Lee\", \"region\": \"Bavaria\", \"street\": \"Flat 2; Main St 1\"}]"),
+                std::string::npos)
+          << json;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      if (e.path() != file) std::filesystem::remove(e.path());
+    dlg.RestoreFromVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
+    const ContactRef onPc = named(*dlg.CacheOf(MEC_LOCATION_PC), u"Edge;Eve;;;");
+    ASSERT_TRUE(onPc);
+    EXPECT_EQ(addressOf(*onPc), address);
+
+    // The desktop address book, which keeps no post box and no label.
+    velmar::test::TempDir book;
+    {
+      auto session = OpenVdirAddressBook(book.path());
+      auto item = session->DefaultContactsFolder()->Items()->Add();
+      MappingChoices choices;
+      choices.flags.fill(1);
+      choices.indices = kDefaultIndices;
+      ApplyRows(WalkFields(*onPc), choices, *item);
+      item->Save();
+    }
+    if (outsideReaders) {
+      velmar::test::WriteFile(book.path() / "khard.conf",
+                              "[addressbooks]\n[[book]]\npath = " + book.path().string() +
+                                  "\n[general]\ndefault_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n");
+      std::string listed;
+      ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/khard", "-c", (book.path() / "khard.conf").string(), "postaddress",
+                                          "--parsable"},
+                                         listed),
+                0)
+          << listed;
+      EXPECT_NE(listed.find("'street': 'Flat 2; Main St 1', 'code': '80331', 'city': 'Munich', 'region': 'Bavaria', "
+                            "'country': 'Germany'"),
+                std::string::npos)
+          << listed;
+    }
+    auto session = OpenVdirAddressBook(book.path());
+    auto items = session->DefaultContactsFolder()->Items();
+    auto read = items->GetFirst();
+    ASSERT_TRUE(read && read->AsContact());
+    TC_PBK_ENTRY back{};
+    for (const ImportedField& f : ImportedFields(*read->AsContact()))
+      ASSERT_TRUE(PrependField(back, f.kind, f.typeBits, f.text.c_str()));
+    EXPECT_EQ(addressOf(StoredFromEntry(back)), u"Germany;Bavaria;Munich;Flat 2\\; Main St 1;;80331;");
+    CardLibrary::Get().FreeFields(back.pFieldList);
+
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
     dlg.ReleaseTreeData();
   }
   MEC_Shutdown();

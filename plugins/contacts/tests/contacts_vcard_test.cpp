@@ -146,6 +146,11 @@ TEST_F(VcardFolderTest, TheBackupNamesOneFilePerContactByStoreAndId) {
   EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"02_17.vcf", "02_5.vcf", "01_5.vcf", "00_3.vcf", "03_4.vcf"}));
   EXPECT_NE(ReadFile(folder_ / "01_5.vcf").find("N;CHARSET=UTF-8:Phone;Five;;;\r\n"), std::string::npos);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell The contacts were exported."});
+  // A backup of private data is its owner's alone.
+  for (const std::string& name : FilesIn(folder_))
+    EXPECT_EQ(std::filesystem::status(folder_ / name).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
 
   // Again, with the PC contact 17 renamed and a folder in the way of 02_5.vcf:
   // that file is counted as not written, the others replaced whole, nothing
@@ -163,7 +168,8 @@ TEST_F(VcardFolderTest, TheBackupNamesOneFilePerContactByStoreAndId) {
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell Saved: 2. Not written: 1. Contacts: 3."});
 }
 
-// The file of one contact, byte for byte.
+// The file of one contact, byte for byte: the address in the vCard order
+// (post box, extended address, street, city, region, postal code, country).
 TEST_F(VcardFolderTest, TheBackupWritesAVcardEveryReaderTakes) {
   const StoredContact c = Made(
       MEC_LOCATION_PC, 17,
@@ -181,11 +187,12 @@ TEST_F(VcardFolderTest, TheBackupWritesAVcardEveryReaderTakes) {
             "BEGIN:VCARD\r\n"
             "VERSION:2.1\r\n"
             "UID:02_17\r\n"
+            "X-VELMAR-ADR-ORDER:VCARD\r\n"
             "N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"
             "TEL;CELL;CHARSET=UTF-8:+49 170 1234567\r\n"
             "BDAY;CHARSET=UTF-8:\r\n"
             "ORG;CHARSET=UTF-8:A\\;B;Research\r\n"
-            "ADR;HOME;CHARSET=UTF-8:DE;;Berlin;Hauptstr. 1;;10115;\r\n"
+            "ADR;HOME;CHARSET=UTF-8:;;Hauptstr. 1;Berlin;;10115;DE\r\n"
             "EMAIL;INTERNET;CHARSET=UTF-8:j@example.org\r\n"
             "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline =3D two\r\n"
             "NICKNAME;CHARSET=UTF-8:Jo\r\n"
@@ -298,6 +305,44 @@ TEST_F(VcardFolderTest, AContactSurvivesBackupAndRestore) {
   EXPECT_EQ(device_.contacts[MEC_LOCATION_PC].size(), 1u);
 }
 
+// Backups of earlier versions wrote addresses in the suite's own order
+// (country first): such a file still restores each part to its place,
+// while a card of another program, or one this backup writes, is read in
+// the vCard order.
+TEST_F(VcardFolderTest, AnEarlierBackupRestoresItsAddressesInTheirPlaces) {
+  const struct {
+    const char* file;
+    const char* text;
+  } files[] = {
+      {"01_8.vcf",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:01_8\r\nN;CHARSET=UTF-8:Old;Backup;;;\r\n"
+       "ADR;WORK;CHARSET=UTF-8:CN;GD;Shenzhen;Keji Rd 1;PO 9;518057;Lab\r\nEND:VCARD\r\n"},
+      {"02_9.vcf", nullptr},  // this backup's own
+      {"other.vcf",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:4e1f\r\nN:Other;Program;;;\r\n"
+       "ADR;WORK:PO 9;Lab;Keji Rd 1;Shenzhen;GD;518057;CN\r\nEND:VCARD\r\n"},
+  };
+  for (const auto& f : files) {
+    WriteFile(folder_ / f.file,
+              f.text ? std::string(f.text)
+                     : VcardBackupText(Made(MEC_LOCATION_PC, 9,
+                                            {{PBK_KIND_N, 0, "New;Backup"},
+                                             {PBK_KIND_ADR, PBK_TYPE_WORK, "CN;GD;Shenzhen;Keji Rd 1;PO 9;518057;Lab"}})));
+  }
+  EXPECT_TRUE(IsEarlierBackup(ReadFile(folder_ / "01_8.vcf")));
+  EXPECT_FALSE(IsEarlierBackup(ReadFile(folder_ / "02_9.vcf")));
+  EXPECT_FALSE(IsEarlierBackup(ReadFile(folder_ / "other.vcf")));
+  Stores({});
+  Command(kCmdRestoreVcard);
+  ASSERT_EQ(dlg_->CacheOf(MEC_LOCATION_PC)->size(), 3u);
+  for (const ContactRef& c : *dlg_->CacheOf(MEC_LOCATION_PC)) {
+    const auto texts = TextsOf(*c);
+    SCOPED_TRACE(texts.find(FIELD_ID_N)->second);
+    ASSERT_NE(texts.find(FIELD_ID_ADR_WORK), texts.end());
+    EXPECT_EQ(texts.find(FIELD_ID_ADR_WORK)->second, "CN;GD;Shenzhen;Keji Rd 1;PO 9;518057;Lab");
+  }
+}
+
 // The folder dialog: the folder comes from Browse only; Cancel, or a picker
 // that was cancelled, gives none, and the command then does nothing.
 TEST_F(VcardFolderTest, TheFolderDialogGivesThePickedFolderOrNone) {
@@ -353,7 +398,8 @@ TEST_F(VcardFolderTest, OutsideVcardProgramsReadTheFolderAndTheirCardsRestore) {
                          {PBK_KIND_TEL, PBK_TYPE_CELL, "+49 170 1234567"},
                          {PBK_KIND_TEL, PBK_TYPE_HOME, "030 123"},
                          {PBK_KIND_NOTE, 0, "one\r\ntwo\r\nthree"},
-                         {PBK_KIND_ORG, 0, "A\\\\;B;Research"}})}},
+                         {PBK_KIND_ORG, 0, "A\\\\;B;Research"},
+                         {PBK_KIND_ADR, PBK_TYPE_HOME, "Germany;Bavaria;Munich;Flat 2\\; Main St 1;PO 7;80331;c/o Lee"}})}},
           {MEC_LOCATION_PHONE, {Person(1, 5, "\xE5\xBC\xA0;\xE4\xB8\x89", "138 0000")}},
           {MEC_LOCATION_SIM, {Person(0, 3, "Sim;Sam", "555 1")}}});
   Command(kCmdBackupVcard);
@@ -362,8 +408,12 @@ TEST_F(VcardFolderTest, OutsideVcardProgramsReadTheFolderAndTheirCardsRestore) {
   const std::string reader = (velmar::test::SourceDir() / "device/store/cardformats/tests/vobject_read.py").string();
   std::string json;
   ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", reader, (folder_ / "02_17.vcf").string()}, json), 0) << json;
+  // Each address part where the vCard standard has it, the ";" in the
+  // street kept there.
   EXPECT_EQ(json,
-            "{\"family\": \"M\\u00fcller\", \"given\": \"J\\u00fcrgen\", \"note\": \"one\\r\\ntwo\\r\\nthree\", "
+            "{\"adr\": [{\"box\": \"PO 7\", \"city\": \"Munich\", \"code\": \"80331\", \"country\": \"Germany\", "
+            "\"extended\": \"c/o Lee\", \"region\": \"Bavaria\", \"street\": \"Flat 2; Main St 1\"}], "
+            "\"family\": \"M\\u00fcller\", \"given\": \"J\\u00fcrgen\", \"note\": \"one\\r\\ntwo\\r\\nthree\", "
             "\"org\": [\"A;B\", \"Research\"], "
             "\"tel\": [[\"+49 170 1234567\", [\"CELL\"]], [\"030 123\", [\"HOME\"]]]}\n");
 
@@ -382,6 +432,16 @@ TEST_F(VcardFolderTest, OutsideVcardProgramsReadTheFolderAndTheirCardsRestore) {
   EXPECT_EQ(rows, (std::vector<std::string>{"+49 170 1234567\tJ\xC3\xBCrgen M\xC3\xBCller",
                                             "030 123\tJ\xC3\xBCrgen M\xC3\xBCller",
                                             "138 0000\t\xE4\xB8\x89 \xE5\xBC\xA0", "555 1\tSam Sim"}));
+
+  // khard finds the street as the street and the country as the country.
+  std::string addresses;
+  ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/khard", "-c", config.string(), "postaddress", "--parsable"}, addresses),
+            0)
+      << addresses;
+  EXPECT_NE(addresses.find("{'box': 'PO 7', 'extended': 'c/o Lee', 'street': 'Flat 2; Main St 1', 'code': '80331', "
+                           "'city': 'Munich', 'region': 'Bavaria', 'country': 'Germany'}\tJ\xC3\xBCrgen M\xC3\xBCller\thome"),
+            std::string::npos)
+      << addresses;
 
   // A vCard 3.0 file that vobject writes comes back as a PC contact.
   std::filesystem::remove_all(folder_);

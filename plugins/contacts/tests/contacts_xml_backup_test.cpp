@@ -158,7 +158,7 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
   nodes.push_back(Composite("ADR;HOME", {Plain("COUNTRY", "DE"), Plain("PROVINCE", "BY"), Plain("CITY", "München"),
                                          Plain("STREET", "Hauptstr. 1"), Plain("POSTBOX", "PF 7"),
                                          Plain("POSTCODE", "80331"), Plain("LABEL", "Home")}));
-  nodes.push_back(Composite("ADR;WORK", {Plain("STREET", "Work Rd")}));
+  nodes.push_back(Composite("ADR;WORK", {Plain("STREET", "Work Rd; Unit 3")}));
   for (const char* mail : {"EMAIL;CELL", "EMAIL;HOME", "EMAIL;WORK", "EMAIL;INTERNET"}) nodes.push_back(Plain(mail, mail + 6));
   nodes.push_back(Composite("ORG", {Plain("ORG;NAME", "A;B"), Plain("ORG;UNIT", "C")}));
   for (const char* other : {"URL", "URL;WORK", "URL;HOME", "IM;YAHOO", "IM;QQ", "IM;MSN", "IM;AIM", "IM;SKYPE",
@@ -205,7 +205,7 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
       "\t\t<TEL:VIDEO:HOME>VIDEO;HOME</TEL:VIDEO:HOME>\n"
       "\t\t<TEL:VIDEO:CELL>VIDEO;CELL</TEL:VIDEO:CELL>\n"
       "\t\t<ADR:HOME>DE;BY;München;Hauptstr. 1;PF 7;80331;Home</ADR:HOME>\n"
-      "\t\t<ADR:WORK>;;;Work Rd;;;</ADR:WORK>\n"
+      "\t\t<ADR:WORK>;;;Work Rd\\; Unit 3;;;</ADR:WORK>\n"
       "\t\t<EMAIL:CELL>CELL</EMAIL:CELL>\n"
       "\t\t<EMAIL:HOME>HOME</EMAIL:HOME>\n"
       "\t\t<EMAIL:WORK>WORK</EMAIL:WORK>\n"
@@ -374,6 +374,9 @@ TEST_F(XmlBackupTest, AThousandsOfContactsRoundTripFieldByField) {
   EXPECT_EQ(dlg.told, std::vector<std::string>{"tell The backup was written."});
   EXPECT_TRUE(ReadByXmllint(file));
   EXPECT_EQ(dlg.CheckBackupFileKind(path, MEC_LOCATION_PC), 0);
+  // A backup of private data is its owner's alone.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   dlg.Reset();
   const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
@@ -395,27 +398,67 @@ TEST_F(XmlBackupTest, AThousandsOfContactsRoundTripFieldByField) {
   dlg.ReleaseTreeData();
 }
 
-// A contact the store refuses is not restored: the message counts it with
-// those the restore did not reach, and the cache takes only the stored.
-TEST_F(XmlBackupTest, ARefusedContactIsNotCountedAsRestored) {
-  FakeDevice device;
-  XmlWindow dlg;
-  ASSERT_TRUE(dlg.CreateHidden());
+// The PC store is replaced whole or stays as it was: a contact it refuses
+// half way, or a cancel, takes back what the restore wrote and puts back
+// what it deleted; a delete that fails stops the restore before anything is
+// written. The store's contacts are compared field by field before and after.
+TEST_F(XmlBackupTest, ThePcStoreIsReplacedWholeOrStaysAsItWas) {
   const std::filesystem::path file = program_.path() / "rows.xml";
   WriteRows(file, 3, "2");
-  device.newResults = {MEC_ERROR_SUCCESS, MEC_ERROR_FAILURE, MEC_ERROR_SUCCESS};
-  const ImportCounts counts = dlg.ReadXmlBackup(CString(velmar::Utf8ToUtf16(file.string()).c_str()), MEC_LOCATION_PC);
-  EXPECT_EQ(counts.stored, 2);
-  EXPECT_EQ(counts.refused, 1);
-  EXPECT_EQ(dlg.told, (std::vector<std::string>{"progress 3/3",
-                                                "ask Restoring replaces what is stored now with the backup. Go on?",
-                                                "step 1", "step 2", "step 3",
-                                                "tell Restored: 2. Not restored: 1. In total: 3."}));
-  EXPECT_EQ(dlg.CacheOf(MEC_LOCATION_PC)->size(), 2u);
-  // Each ITEM went where it was backed up from, with its index.
-  EXPECT_EQ(device.log, (std::vector<std::string>{"new 2", "new 2", "new 2"}));
-  EXPECT_EQ(device.contacts[MEC_LOCATION_PC].back().contactId, 3u);
-  dlg.ReleaseTreeData();
+  const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
+  auto dump = [](const std::vector<StoredContact>& store) {
+    std::vector<std::string> out;
+    for (const StoredContact& c : store) {
+      std::string line;
+      for (const std::string& f : FieldsOf(c)) line += f + "|";
+      out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<_MEC_ERROR> newResults;
+    std::map<uint32_t, _MEC_ERROR> deleteResults;
+    int cancelAtPoll;
+    std::vector<std::string> log;
+    std::string told;
+  } cases[] = {
+      {"the second contact refused", {MEC_ERROR_SUCCESS, MEC_ERROR_FAILURE}, {}, 0,
+       {"delete 2:1", "delete 2:2", "new 2", "new 2", "delete 2:1", "new 2", "new 2"},
+       "tell Contact 2 of the backup could not be stored, so the backup was not restored. The contacts are stored as "
+       "before."},
+      {"cancelled after the first", {}, {}, 1,
+       {"delete 2:1", "delete 2:2", "new 2", "delete 2:1", "new 2", "new 2"},
+       "tell The restore was cancelled. The contacts are stored as before."},
+      {"the second delete fails", {}, {{2, MEC_ERROR_DATABASE}}, 0, {"delete 2:1", "delete 2:2", "new 2"},
+       "tell The contacts stored now could not all be deleted, so the backup was not restored. The contacts are "
+       "stored as before."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice device;
+    device.countStored = true;
+    device.contacts[MEC_LOCATION_PC] = {
+        *Contact(MEC_LOCATION_PC, 1, {Composite("N", {Plain("FAMILYNAME", "Kept"), Plain("GIVENNAME", "One")}),
+                                      Plain("NOTE", "first\r\nnote"), Plain("PHOTO", "/9j/4AAQ")}),
+        *Contact(MEC_LOCATION_PC, 2, {Composite("N", {Plain("FAMILYNAME", "Kept"), Plain("GIVENNAME", "Two")}),
+                                      Composite("ADR;HOME", {Plain("STREET", "Flat 2; Main St"), Plain("POSTBOX", "7")})})};
+    const std::vector<std::string> before = dump(device.contacts[MEC_LOCATION_PC]);
+    XmlWindow dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    dlg.Reset(1, c.cancelAtPoll);
+    device.newResults = c.newResults;
+    device.deleteResults = c.deleteResults;
+    const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
+    EXPECT_EQ(counts.stored, 0);
+    EXPECT_EQ(device.log, c.log);
+    EXPECT_EQ(dlg.told.back(), c.told);
+    EXPECT_EQ(dump(device.contacts[MEC_LOCATION_PC]), before);
+    // The window lists what the store holds.
+    EXPECT_EQ(dlg.CacheOf(MEC_LOCATION_PC)->size(), 2u);
+    dlg.ReleaseTreeData();
+  }
 }
 
 // A backup that cannot be written says so under the error caption; an
@@ -512,31 +555,85 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
                             "ask Restoring replaces what is stored now with the backup. Go on?", "close"}));
     EXPECT_EQ(cards(recwire::kMemoryPhone), phoneBefore);
 
-    // Files that name no side, or the PC's: told, nothing asked or deleted.
+    // Damaged backups, restored into either side: each refused with the
+    // fault named, before anything is asked or deleted; the phone's cards
+    // and every store of the PC (SQLCipher through the facade) as they were.
+    const std::vector<StoredContact> pcBefore = {
+        *Contact(MEC_LOCATION_PC, 0, {Composite("N", {Plain("FAMILYNAME", "On"), Plain("GIVENNAME", "Pc")})})};
+    for (const StoredContact& c : pcBefore) {
+      TC_PBK_ENTRY e{MEC_LOCATION_PC, CopyNodes(c, nullptr), 0, 0};
+      ASSERT_EQ(contacts::Device().NewContact(e), MEC_ERROR_SUCCESS);
+      CardLibrary::Get().FreeFields(e.pFieldList);
+    }
+    auto dump = [&] {
+      std::string out;
+      for (uint32_t memory : {recwire::kMemoryPhone, recwire::kMemorySim})
+        for (const std::string& d : cards(memory)) out += d + "\n";
+      for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM})
+        for (const StoredContact& c : contacts::Device().ReadContacts(static_cast<_MEC_LOCATION>(location))) {
+          out += std::to_string(location) + ":" + std::to_string(c.contactId) + ":" + std::to_string(c.mode);
+          for (const std::string& f : FieldsOf(c)) out += "|" + f;
+          out += "\n";
+        }
+      return out;
+    };
+    const std::string storesBefore = dump();
+    const std::string item = "<eLocation>1</eLocation><uIndex>4</uIndex><szName>A;B;;;</szName>";
     const struct {
       const char* name;
-      const char* body;
-    } refused[] = {
-        {"root only", "<root/>"},
-        {"no known location", "<root><ITEM><eLocation>x</eLocation><szName>A;B;;;</szName></ITEM></root>"},
-        {"the PC's", "<root><ITEM><eLocation>2</eLocation></ITEM></root>"},
+      std::string body;
+      const char* phoneFault;  // what restoring it into the phone's side says
+      const char* pcFault;     // and into the PC's
+    } damaged[] = {
+        {"root only", "<root/>", "it holds no contact.", "it holds no contact."},
+        {"a location that is no number",
+         "<root><ITEM>" + item + "</ITEM><ITEM><eLocation>x</eLocation><uIndex>5</uIndex></ITEM></root>",
+         "contact 2 names no store, or a store that is no number.",
+         "contact 1 belongs to another side than the one restored (the PC, or the phone with its SIM cards)."},
+        {"no location", "<root><ITEM><uIndex>5</uIndex><szName>A;B;;;</szName></ITEM></root>",
+         "contact 1 names no store, or a store that is no number.",
+         "contact 1 names no store, or a store that is no number."},
+        // The last ITEM says PC, an earlier one the phone.
+        {"both sides", "<root><ITEM>" + item + "</ITEM><ITEM><eLocation>2</eLocation><uIndex>5</uIndex></ITEM></root>",
+         "contact 2 belongs to another side than the one restored (the PC, or the phone with its SIM cards).",
+         "contact 1 belongs to another side than the one restored (the PC, or the phone with its SIM cards)."},
+        {"an index that is no number", "<root><ITEM><eLocation>0</eLocation><uIndex>12a</uIndex></ITEM></root>",
+         "the index of contact 1 is missing or no number.",
+         "contact 1 belongs to another side than the one restored (the PC, or the phone with its SIM cards)."},
+        {"no index", "<root><ITEM>" + item + "</ITEM><ITEM><eLocation>3</eLocation></ITEM></root>",
+         "the index of contact 2 is missing or no number.",
+         "contact 1 belongs to another side than the one restored (the PC, or the phone with its SIM cards)."},
+        {"a renamed name element",
+         "<root><ITEM><eLocation>2</eLocation><uIndex>4</uIndex><szNom>A;B;;;</szNom></ITEM></root>",
+         "contact 1 belongs to another side than the one restored (the PC, or the phone with its SIM cards).",
+         "contact 1 holds an element a contacts backup never has: <szNom>"},
     };
-    for (const auto& r : refused) {
-      SCOPED_TRACE(r.name);
-      const std::filesystem::path file = folder / "refused.xml";
-      std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" << r.body << "\n";
+    for (const auto& d : damaged) {
+      SCOPED_TRACE(d.name);
+      const std::filesystem::path file = folder / "damaged.xml";
+      std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" << d.body << "\n";
+      const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
+      const struct {
+        int kind;
+        const char* fault;
+      } sides[] = {{MEC_LOCATION_PHONE, d.phoneFault}, {MEC_LOCATION_PC, d.pcFault}};
+      for (const auto& side : sides) {
+        dlg.Reset();
+        dlg.ReadXmlBackup(path, side.kind);
+        EXPECT_EQ(dlg.told, std::vector<std::string>{std::string("tell This backup was not restored, and nothing was "
+                                                                 "changed: ") + side.fault})
+            << side.kind;
+      }
+      // Through the command too: told, nothing asked.
       dlg.Reset();
       pick(file);
       command(kCmdRestorePhone);
-      EXPECT_EQ(dlg.told, std::vector<std::string>{"tell This file is no contacts backup that can be read."});
-      EXPECT_EQ(cards(recwire::kMemoryPhone).size(), 3u);
-      // The restore itself refuses such a file before it asks or deletes.
-      if (std::string(r.name) == "the PC's") continue;
-      dlg.Reset();
-      dlg.ReadXmlBackup(CString(velmar::Utf8ToUtf16(file.string()).c_str()), MEC_LOCATION_PHONE);
-      EXPECT_EQ(dlg.told, std::vector<std::string>{"tell This file is no contacts backup that can be read."});
-      EXPECT_EQ(cards(recwire::kMemoryPhone).size(), 3u);
+      ASSERT_EQ(dlg.told.size(), 1u);
+      EXPECT_EQ(dlg.told[0].rfind("tell ", 0), 0u);
+      EXPECT_EQ(dump(), storesBefore);
     }
+    for (const StoredContact& c : contacts::Device().ReadContacts(MEC_LOCATION_PC))
+      contacts::Device().DeleteContact(c.contactId, MEC_LOCATION_PC);
 
     // Two contacts deleted on the phone, then the backup restored: the
     // side emptied, all five back where they were.

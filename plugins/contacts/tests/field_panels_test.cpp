@@ -594,7 +594,7 @@ TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain)
                 (std::vector<RowValue>{{kCmdOrganisation, u"Example Trading"}, {kKindOrgUnit, u"Export"}}));
       EXPECT_EQ(e->Panels().m_email.Values().size(), 2u);
       EXPECT_EQ(e->Panels().m_address.Values(),
-                (std::vector<RowValue>{{kCmdHomeAddress, u"//1-2-3 Dogenzaka/Tokyo//150-0043/Japan"}}));
+                (std::vector<RowValue>{{kCmdHomeAddress, u"Japan//Tokyo/1-2-3 Dogenzaka//150-0043/"}}));
     }
     {
       auto e = open(nullptr);
@@ -610,7 +610,7 @@ TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain)
       vt::PumpFor(100);
     }
     const std::string card = PhoneCard(link.Phone(), "Berg;Anna");
-    for (const char* part : {"EMAIL;HOME", "anna@example.info", "IM;MSN", "anna.msn", "ADR;HOME", "DE;;Berlin;Linden 1;;10117;",
+    for (const char* part : {"EMAIL;HOME", "anna@example.info", "IM;MSN", "anna.msn", "ADR;HOME", ";;Linden 1;Berlin;;10117;DE",
                              "ORG", "Example AG;Export", "BDAY", "1985"})
       EXPECT_NE(card.find(part), std::string::npos) << part << "\n" << card;
 

@@ -266,7 +266,9 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
            FakeDevice::Contact(MEC_LOCATION_PC, {{FIELD_ID_N, u"Roe;Jane;;;"}}, 0, 2)});
   std::ofstream(File("PimBridge.hang")) << "";
   std::ofstream(File("PimBridge.read.ini")) << "[NameCount]\r\nCount=1\r\n[1]\r\nfirstName=Late\r\n";
-  dlg_->m_nBridgeTimeoutMs = 400;
+  // Long enough for the window's thread to be given time on a loaded machine:
+  // a close posted before any timer is due would end the wait first.
+  dlg_->m_nBridgeTimeoutMs = 1500;
   static int ticks;
   static bool waitWindowSeen;
   ticks = 0;
@@ -283,7 +285,7 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_GT(ticks, 0) << "the window's thread handled nothing while the bridge ran";
     EXPECT_EQ(dlg_->told, std::vector<std::string>{
-                              "tell The notes bridge did not finish within 1 seconds and was stopped."});
+                              "tell The notes bridge did not finish within 2 seconds and was stopped."});
     // The bridge, which does not heed a request to end, is gone.
     const std::string pid = velmar::test::ReadFile(File("PimBridge.pid"));
     ASSERT_FALSE(pid.empty());
@@ -307,7 +309,8 @@ TEST_F(NotesBridgeTest, TheBridgesContactsAreStoredIntoTheSelectedStore) {
     std::vector<std::string> told;
   } cases[] = {
       {"no contacts", "[NameCount]\r\nCount=0\r\n[1]\r\nfirstName=Never\r\n", kStorePc, {}, {}},
-      {"no file", "", kStorePc, {}, {}},
+      {"no file", "", kStorePc, {},
+       {"tell The notes bridge left no contacts (no \"notesr.ini\" in the program folder); nothing was imported."}},
       {"names",
        ("[NameCount]\r\nCount=2\r\n[1]\r\nfirstName=A" + u2121 + "B\r\nlastName=noname\r\nbirthday=1980/05/17\r\n"
         "[2]\r\nfirstName=noname\r\nlastName=Given\r\nmobilePhone=+49 170 1\r\nWORKPAGER=77\r\n"
@@ -361,6 +364,29 @@ TEST_F(NotesBridgeTest, TheBridgesContactsAreStoredIntoTheSelectedStore) {
   }
   // Each run read what the bridge left then: no earlier file is read again.
   EXPECT_EQ(BridgeRuns().size(), std::size(cases));
+}
+
+// A bridge that ends with an error status did not do its part: the export
+// stops at that contact without claiming success, the import takes nothing
+// of what it left.
+TEST_F(NotesBridgeTest, ABridgeThatReportsAFailureIsTold) {
+  const std::string failed =
+      "tell The notes bridge reported a failure (exit status 4); the exchange stopped there, and nothing it left was "
+      "taken.";
+  std::ofstream(File("PimBridge.fail")) << "4";
+  PcHolds({FakeDevice::Contact(MEC_LOCATION_PC, {{FIELD_ID_N, u"Doe;John;;;"}}, 0, 1),
+           FakeDevice::Contact(MEC_LOCATION_PC, {{FIELD_ID_N, u"Roe;Jane;;;"}}, 0, 2)});
+  Command(kCmdExportNotes);
+  EXPECT_EQ(BridgeRuns().size(), 1u);
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{failed});
+
+  std::ofstream(File("PimBridge.read.ini"), std::ios::binary) << "[NameCount]\r\nCount=1\r\n[1]\r\nfirstName=Half\r\n";
+  device_.ResetStores();
+  dlg_->ReloadStoreCache(MEC_LOCATION_PC);
+  Command(kCmdImportNotes);
+  EXPECT_EQ(dlg_->told, std::vector<std::string>{failed});
+  EXPECT_TRUE(device_.log.empty());
+  fs::remove(File("PimBridge.fail"));
 }
 
 // Names of two values of the file's full length in three-byte characters

@@ -86,9 +86,13 @@ TEST(FieldText, EachKindOfFieldForEveryUse) {
       {FIELD_ID_NOTE, {8, 0, "M\xC3\xBCller \xF0\x9F\x98\x80"}, "M\xC3\xBCller \xF0\x9F\x98\x80",
        "M\xC3\xBCller \xF0\x9F\x98\x80", "M\xC3\xBCller \xF0\x9F\x98\x80", kNone},
       {FIELD_ID_NICKNAME, {15, 0, "Bob"}, "Bob", "Bob", "Bob", kNone},
-      {FIELD_ID_ADR_HOME, {6, 0x1, "C;P;Ci;S;PB;PC;L"}, "C;P;Ci;S;PB;PC;L", "C;P;Ci;S;PB;PC;L", "C;P;Ci;S;PB;PC;L",
+      // The suite's order inside, the vCard standard's on a vCard line.
+      {FIELD_ID_ADR_HOME, {6, 0x1, "C;P;Ci;S;PB;PC;L"}, "C;P;Ci;S;PB;PC;L", "PB;L;S;Ci;P;PC;C", "C;P;Ci;S;PB;PC;L",
        kNone},
-      {FIELD_ID_ADR, {6, 0, "Main St"}, ";;;Main St;;;", ";;;Main St;;;", ";;;Main St;;;", kNone},
+      {FIELD_ID_ADR, {6, 0, "Main St"}, ";;;Main St;;;", ";;Main St;;;;", ";;;Main St;;;", kNone},
+      // A ";" inside an address part stays inside it everywhere.
+      {FIELD_ID_ADR_WORK, {6, 0x4, ";;;Flat 2\\; 1 Main St;;;"}, ";;;Flat 2\\; 1 Main St;;;",
+       ";;Flat 2\\; 1 Main St;;;;", ";;;Flat 2\\; 1 Main St;;;", kNone},
       // The organisation's escaped ";" is read back and escaped again.
       {FIELD_ID_ORG, {7, 0, "A\\\\;B;Unit"}, "A\\\\;B;Unit", "A\\\\;B;Unit", "A\\\\;B;Unit", kNone},
       // Ids without a text.

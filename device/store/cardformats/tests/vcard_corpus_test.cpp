@@ -62,6 +62,8 @@ const std::map<std::string, Fields> kNamesAndNumbers = {
     {"gammu/evolution.vcf", {"TEL;OTHER:1300135540"}},
     // Backslash-escaped ";" stays inside its name part.
     {"aosp/v21_backslash.vcf", {"N{GIVENNAME=A;B\\;C\\\\;}"}},
+    // Cards nested in a card are passed over, their names and ends too.
+    {"aosp/v21_nest.vcf", {"TEL:1", "N{GIVENNAME=parent}"}},
     // A name in Shift_JIS.
     {"aosp/v21_japanese_1.vcf",
      {"TEL;VOICE:0300000000",

@@ -145,7 +145,7 @@ TEST(VcardReader, FilesAndWhatTheyGive) {
        {"TEL;CELL;WORK:11", "TEL;VOICE:10", "TEL;PREF:9", "TEL;FAX;WORK:8", "TEL;HOME:7", "TEL;HOME:6", "TEL;WORK:5",
         "TEL;CELL:4", "TEL;WORK:3", "TEL;CELL:2", "TEL;CELL:1"}},
       {"address and e-mail types beside PREF",
-       "BEGIN:VCARD\r\nADR;WORK;PREF:;;;Main St;;;\r\nADR;TYPE=home:x\r\nEMAIL;PREF;INTERNET:a@b\r\n"
+       "BEGIN:VCARD\r\nADR;WORK;PREF:;;Main St;;;;\r\nADR;TYPE=home:x\r\nEMAIL;PREF;INTERNET:a@b\r\n"
        "EMAIL;TYPE=HOME,PREF:c@d\r\n",
        0, {"EMAIL;HOME:c@d", "EMAIL;INTERNET:a@b", "ADR;HOME{STREET=x}", "ADR;WORK{LABEL=|STREET=Main St}"}},
       {"a colon inside a quoted parameter", "BEGIN:VCARD\r\nTEL;X-LABEL=\"a:b;c\";CELL:123\r\n", 0,
@@ -160,9 +160,21 @@ TEST(VcardReader, FilesAndWhatTheyGive) {
       {"an unknown character set keeps UTF-8 and reads anything else as Latin-1",
        "BEGIN:VCARD\r\nNOTE;CHARSET=X-NONE:M\xC3\xBCller\r\nNOTE;CHARSET=X-NONE:M\xFCller\r\n", 0,
        {"NOTE:M\xC3\xBCller", "NOTE:M\xC3\xBCller"}},
-      {"an address by position, country first",
-       "BEGIN:VCARD\r\nADR;WORK:;;100 Waters Edge;Baytown;LA;30314;USA\r\n", 0,
-       {"ADR;WORK{LABEL=USA|POSTCODE=30314|POSTBOX=LA|STREET=Baytown|CITY=100 Waters Edge}"}},
+      // Post box; extended address; street; locality; region; postal code;
+      // country, as every vCard writer orders them.
+      {"an address in the vCard order",
+       "BEGIN:VCARD\r\nADR;WORK:PO 5;Suite 2;100 Waters Edge;Baytown;LA;30314;USA\r\n", 0,
+       {"ADR;WORK{LABEL=Suite 2|POSTCODE=30314|POSTBOX=PO 5|STREET=100 Waters Edge|CITY=Baytown|PROVINCE=LA|COUNTRY=USA}"}},
+      {"an escaped \";\" stays in its part, a short address fills from the post box",
+       "BEGIN:VCARD\r\nADR;HOME:;;Flat 2\\; 1 Main St;Leeds\r\nADR;WORK:;;a;b;c;d;e;f\r\n", 0,
+       {"ADR;WORK{LABEL=|POSTCODE=d|STREET=a|CITY=b|PROVINCE=c|COUNTRY=e;f}",
+        "ADR;HOME{LABEL=|STREET=Flat 2; 1 Main St|CITY=Leeds}"}},
+      // A card inside the card is another contact: neither its name nor its
+      // end is this card's.
+      {"a nested card",
+       "BEGIN:VCARD\r\nN:Outer;O\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Inner;I\r\nBEGIN:VCARD\r\nEND:VCARD\r\n"
+       "TEL:9\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD\r\nTEL:2\r\n",
+       0, {"TEL:1", "N{GIVENNAME=O|FAMILYNAME=Outer}"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +231,7 @@ TEST(VcardReader, FilesOfOtherPrograms) {
   } cases[] = {
       {"latin1_outlook.vcf",
        {"NOTE:Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\nzweite Zeile",
-        "ADR;WORK{LABEL=Deutschland|POSTCODE=50667|STREET=K\xC3\xB6ln|CITY=Hauptstra\xC3\x9F" "e 1}",
+        "ADR;WORK{LABEL=|POSTCODE=50667|STREET=Hauptstra\xC3\x9F" "e 1|CITY=K\xC3\xB6ln|COUNTRY=Deutschland}",
         "TEL;CELL:+49 170 555 0101", "TEL;WORK:+49 221 555 0100",
         "ORG{ORG;UNIT=Einkauf|ORG;NAME=Gro\xC3\x9Fhandel K\xC3\xB6ln}",
         "N{GIVENNAME=J\xC3\xBCrgen|FAMILYNAME=M\xC3\xBCller}"}},

@@ -81,7 +81,7 @@ TEST(VcardWriter, EachFieldByLocation) {
       {{5, 0, ""}, "BDAY;CHARSET=UTF-8:", false},
       {{1, 0, "John"}, "N;CHARSET=UTF-8:;John;;;", true},
       {{7, 0, ";Unit"}, "ORG;CHARSET=UTF-8:;Unit", false},
-      {{6, 0x4, "Main St"}, "ADR;WORK;CHARSET=UTF-8:;;;Main St;;;", false},
+      {{6, 0x4, "Main St"}, "ADR;WORK;CHARSET=UTF-8:;;Main St;;;;", false},
       // Never written: empty numbers, the title, and names without a field id.
       {{2, 0x2, ""}, "", false},
       {{9, 0, "Boss"}, "", false},

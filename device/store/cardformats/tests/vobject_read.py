@@ -12,5 +12,9 @@ out = {
     "tel": [[t.value, sorted(t.singletonparams)] for t in card.contents.get("tel", [])],
     "note": card.note.value if hasattr(card, "note") else None,
     "org": card.org.value if hasattr(card, "org") else None,
+    "adr": [
+        {k: getattr(a.value, k) for k in ("box", "extended", "street", "city", "region", "code", "country")}
+        for a in card.contents.get("adr", [])
+    ],
 }
 print(json.dumps(out, sort_keys=True))

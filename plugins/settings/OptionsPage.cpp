@@ -1,0 +1,41 @@
+#include "plugins/settings/OptionsPage.h"
+
+#include "platform/gdi/afxgdi.h"
+#include "plugins/settings/OptionsPaneIds.h"
+
+IMPLEMENT_DYNAMIC(COptionsPage, CFormView)
+
+BEGIN_MESSAGE_MAP(COptionsPage, CFormView)
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
+ON_BN_CLICKED(options::kIdPageApply, &COptionsPage::OnApplyButton)
+END_MESSAGE_MAP()
+
+HWND COptionsPage::HostWindow() const {
+  auto* window = dynamic_cast<CCommonManager*>(GetParent());
+  return window ? window->m_hHostWnd : nullptr;
+}
+
+void COptionsPage::Tell(LPCWSTR key) {
+  ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+}
+
+BOOL COptionsPage::OnEraseBkgnd(CDC* dc) {
+  if (DrawBackground(this, dc)) return TRUE;
+  CWnd* parent = GetParent();
+  if (!dc || !parent) return TRUE;
+  CRect place;
+  GetWindowRect(&place);
+  parent->ScreenToClient(&place);
+  const int saved = dc->SaveDC();
+  dc->OffsetViewportOrg(-place.left, -place.top);
+  parent->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc->GetSafeHdc()));
+  dc->RestoreDC(saved);
+  return TRUE;
+}
+
+HBRUSH COptionsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  HBRUSH brush = CFormView::OnCtlColor(dc, wnd, ctlColor);
+  if (dc) dc->SetBkMode(TRANSPARENT);
+  return brush;
+}
