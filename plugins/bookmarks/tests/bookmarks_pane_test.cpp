@@ -68,6 +68,16 @@ TEST(BookmarkDetails, TimesFollowTheDateStyleAndSomeAddressesCannotBeOpened) {
   for (const auto& c : cases) EXPECT_EQ(CanOpen(c.url), c.open) << U8(c.url);
 }
 
+// The window with its notices kept instead of shown.
+class NotedLinksDlg : public CLinksPaneDlg {
+ public:
+  int Notice(const CString& text, int) override {
+    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
+    return IDOK;
+  }
+  std::vector<std::string> notices;
+};
+
 class BookmarksWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +91,7 @@ class BookmarksWindowTest : public ::testing::Test {
     if (wait_) DestroyWindow(wait_);
   }
   void Make() {
-    dlg_ = std::make_unique<CLinksPaneDlg>();
+    dlg_ = std::make_unique<NotedLinksDlg>();
     ASSERT_TRUE(dlg_->CreateHidden());
     dlg_->m_hHostWnd = host_;
   }
@@ -105,7 +115,7 @@ class BookmarksWindowTest : public ::testing::Test {
   FakeDevice device_;
   HWND host_ = nullptr;
   HWND wait_ = nullptr;
-  std::unique_ptr<CLinksPaneDlg> dlg_;
+  std::unique_ptr<NotedLinksDlg> dlg_;
 };
 
 TEST_F(BookmarksWindowTest, LoadStateAndActivationFollowTheLinkAndAutoLoad) {
@@ -193,6 +203,8 @@ TEST_F(BookmarksWindowTest, AFailedLoadLeavesTheTreeAndStillClosesTheWaitWindow)
   EXPECT_FALSE(dlg_->Loaded());
   EXPECT_TRUE(dlg_->FirstLoadPending());
   EXPECT_EQ(TreeItems(dlg_->Tree()), (std::vector<std::string>{"Phone bookmarks (0):1"}));
+  EXPECT_EQ(dlg_->notices, std::vector<std::string>{"The phone's bookmarks could not be read; the list shows what was "
+                                                    "read before.\nThe request failed."});
 }
 
 TEST_F(BookmarksWindowTest, AClickOnEmptyTreeSpaceLeavesNothingToSave) {
