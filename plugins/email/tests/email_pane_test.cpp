@@ -199,6 +199,14 @@ TEST_F(EMailWindowTest, OKExportsTheCheckedAccountsTellsTheCountAndBringsTheMain
   EXPECT_TRUE(Heard(host_, WM_SYSCOMMAND, SC_PREVWINDOW));
   EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
 
+  // A second export writes nothing again, and says so.
+  dlg_->notices.clear();
+  dlg_->ClickOK();
+  EXPECT_EQ(dlg_->notices,
+            (std::vector<std::string>{"Mails exported: 0. Mails skipped: 0. Accounts that could not be read: 0.\n"
+                                      "Already in the mail folders, so not written again: 1."}));
+  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
+
   // An account whose mails cannot be read is counted.
   dlg_->notices.clear();
   device_.mailLoadResults[2] = MEC_ERROR_COMM_FAILURE;
@@ -219,6 +227,8 @@ TEST_F(EMailWindowTest, AFailedLoadKeepsTheTreeAndStillShowsThePage) {
   EXPECT_TRUE(Heard(wait_, WM_CLOSE, 0));
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
   EXPECT_EQ(TreeItems(dlg_->Tree()).size(), 3u);
+  EXPECT_EQ(dlg_->notices, (std::vector<std::string>{"The phone's e-mail accounts could not be read.\n"
+                                                      "The phone did not answer, or its answer made no sense."}));
 }
 
 TEST_F(EMailWindowTest, ALostLinkEmptiesTheTreeAndHidesThePage) {
