@@ -15,13 +15,15 @@ bool PhoneLoad::Start(HWND window) {
   m_running = true;
   const unsigned number = ++m_number;
   m_thread = std::thread([this, window, number] {
-    // What the load could not read stays out of the tree: an empty tree
-    // follows from a failed load, as from an empty phone.
-    Device().LoadDirTree();
-    std::vector<PhoneDir> dirs = Device().ReadDirs([this] { return m_cancel.load(); });
-    if (!m_cancel) m_model.SetDirs(std::move(dirs));
+    // A failed load leaves the model as it was and posts its result, so
+    // the window keeps its tree and says why it is not new.
+    const _MEC_ERROR loaded = Device().LoadDirTree();
+    if (loaded == MEC_ERROR_SUCCESS) {
+      std::vector<PhoneDir> dirs = Device().ReadDirs([this] { return m_cancel.load(); });
+      if (!m_cancel) m_model.SetDirs(std::move(dirs));
+    }
     m_running = false;
-    if (!m_cancel) ::PostMessageW(window, kMsgTreeLoaded, number, 0);
+    if (!m_cancel) ::PostMessageW(window, kMsgTreeLoaded, number, static_cast<LPARAM>(loaded));
   });
   return true;
 }

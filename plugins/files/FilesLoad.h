@@ -21,8 +21,10 @@ class PhoneLoad {
   PhoneLoad(const PhoneLoad&) = delete;
   PhoneLoad& operator=(const PhoneLoad&) = delete;
 
-  // Starts a load that posts kMsgTreeLoaded (wParam: the load's number) to
-  // `window` at its end. False, and nothing started, while a load runs.
+  // Starts a load that posts kMsgTreeLoaded (wParam: the load's number,
+  // lParam: the device layer's result, the model unchanged unless it is
+  // MEC_ERROR_SUCCESS) to `window` at its end. False, and nothing started,
+  // while a load runs.
   bool Start(HWND window);
   // Stops a running load and waits for its thread; its message, when it
   // was already posted, carries a number that is no longer current.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "device/types/MecErrorText.h"
 #include "platform/controls/commctrl.h"
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
@@ -10,6 +11,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/files/FilesIds.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace files;
 
@@ -350,9 +352,18 @@ bool CStoragePaneDlg::StartPhoneLoad() {
   return true;
 }
 
-LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM) {
+LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM result) {
   // A load stopped by a lost link has nothing to show.
   if (number != m_load.Current() || m_nConnection != kLinkUp) return 0;
+  if (result != MEC_ERROR_SUCCESS) {
+    // The tree stays as it was; the next show tries again, and the user
+    // learns why the folders are not new.
+    m_bReloadNeeded = 1;
+    ShowModalMessageBox(
+        toolkit::LoadFailureMessage(*this, u"FILE_LOAD_FAILED", MecErrorReasonKey(static_cast<int32_t>(result))),
+        CString(), 1, 0, nullptr, 1, 0);
+    return 0;
+  }
   BuildPhoneTree();
   return 0;
 }

@@ -82,6 +82,39 @@ TEST_F(FilesPane, ASecondLoadIsRefusedWhileOneRuns) {
   EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), (std::vector<std::string>{"Photos", "Music"}));
 }
 
+// A load the phone does not answer keeps the tree that was there, tells
+// why, and the next show loads again.
+TEST_F(FilesPane, AFailedLoadKeepsTheTreeAndSaysWhy) {
+  device_.dirs = ThreeLevels();
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  const std::vector<std::string> before{"Photos", "Music"};
+  ASSERT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), before);
+
+  device_.loadResult = MEC_ERROR_COMM_FAILURE;
+  device_.dirs.clear();
+  std::u16string told;
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [&](HWND d) {
+                                 for (const auto& c : velmar::testing::ReadControls(d)) told += c.text + u"\n";
+                                 PostMessageW(d, WM_CLOSE, 0, 0);
+                               }});
+  ASSERT_TRUE(dlg_->StartPhoneLoad());
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return velmar::testing::PendingAnswers() == 0; }));
+  EXPECT_NE(velmar::Utf16ToUtf8(told).find("The phone's folders could not be read.\nThe phone did not answer"),
+            std::string::npos)
+      << velmar::Utf16ToUtf8(told);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), before);
+
+  device_.loadResult = MEC_ERROR_SUCCESS;
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return device_.loads.load() == 3 && !dlg_->LoadRunning(); }));
+  velmar::testing::PumpFor(50);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), std::vector<std::string>{});
+  velmar::testing::ClearAnswers();
+}
+
 TEST_F(FilesPane, ThePhoneSideListsFoldersBeforeFilesAndRefusesHostileNames) {
   device_.dirs = ThreeLevels();
   device_.files[1] = {{"b.jpg", "/Photos/", 1025}, {"../x", "/Photos/", 1}, {"a/b", "/Photos/", 1},
