@@ -18,9 +18,15 @@ constexpr size_t MEC_FILE_DIR_TEXT_SIZE = 128;
 constexpr uint32_t MEC_FILE_KIND_FILE = 0;
 constexpr uint32_t MEC_FILE_KIND_LOGIC_DIR = 1;
 
+// Flags of a directory entry. NAME_CUT: the phone's name is longer than the
+// name field holds; szName keeps its first bytes (up to 127, whole
+// characters), which may well name another file, so nothing may be done to
+// the entry by that name.
+constexpr uint32_t MEC_FILE_FLAG_NAME_CUT = 1;
+
 struct _MEC_FILE_SIZE_SIZE {
   uint32_t uSize;  // 868
-  uint32_t uReserved4;
+  uint32_t uFlags;  // MEC_FILE_FLAG_*; 0 for a logic directory
   uint32_t uType;                    // entry kind
   char szName[MEC_FILE_NAME_SIZE];   // 8-bit; a logic directory's display name as wide text
   char szFolder[MEC_FILE_FOLDER_SIZE];  // the folder it was found in; a logic directory's phone folders
@@ -40,6 +46,7 @@ struct _MEC_FILE_SIZE_SIZE {
   int32_t eLocation;  // _MEC_LOCATION; the phone memory (1) is the only one with files
 };
 static_assert(sizeof(_MEC_FILE_SIZE_SIZE) == 868);
+static_assert(offsetof(_MEC_FILE_SIZE_SIZE, uFlags) == 4);
 static_assert(offsetof(_MEC_FILE_SIZE_SIZE, uType) == 8);
 static_assert(offsetof(_MEC_FILE_SIZE_SIZE, szName) == 12);
 static_assert(offsetof(_MEC_FILE_SIZE_SIZE, szFolder) == 140);

@@ -22,10 +22,13 @@ typedef void (*MEC_PHONE_ARRIVE_CALLBACK)();
 // runs, on the loading thread; `index` counts from 0; setting `cancel` to
 // true stops the load.
 typedef void (*MEC_DOWNLOADING_CALLBACK)(_MEC_LOCATION location, int index, unsigned short total, bool& cancel);
-// Once per bookmark while bookmarks load; no cancel.
-typedef void (*MEC_BOOKMARK_DOWNLOADING_CALLBACK)(_MEC_LOCATION location, int index, unsigned short total);
-// Once per calendar entry while the calendar loads.
-typedef void (*MEC_CALENDAR_LOADING_CALLBACK)(_MEC_LOCATION location, int index, int total);
+// Once per bookmark while bookmarks load, and once per calendar entry while
+// the calendar loads, as above: setting `cancel` stops the load, which then
+// leaves its mirror as it was. (Every load can be cancelled, so a window's
+// Cancel ends it at its next record.)
+typedef void (*MEC_BOOKMARK_DOWNLOADING_CALLBACK)(_MEC_LOCATION location, int index, unsigned short total,
+                                                  bool& cancel);
+typedef void (*MEC_CALENDAR_LOADING_CALLBACK)(_MEC_LOCATION location, int index, int total, bool& cancel);
 // Begin or end of a load or transfer.
 typedef void (*MEC_LOAD_EVENT_CALLBACK)(_MEC_LOCATION location);
 // Load begin and loading of the message and contact objects: the location

@@ -87,13 +87,20 @@ bool MoveToTrash(const std::string& path) {
   const fs::path target = trash / "files" / name;
   fs::rename(source, target, ec);
   if (ec == std::errc::cross_device_link) {
+    // Another file system: the whole copy first. Once it is in the trash it
+    // stays there, whatever the removal of the source does: a removal that
+    // fails part way has already taken some of the source, and the trash
+    // copy is then the only whole one.
     ec.clear();
     fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (!ec) fs::remove_all(source, ec);
     if (ec) {
       std::error_code ignored;
       fs::remove_all(target, ignored);
+      fs::remove(info, ignored);
+      return false;
     }
+    fs::remove_all(source, ec);
+    return !ec;
   }
   if (ec) {
     std::error_code ignored;

@@ -10,8 +10,10 @@ namespace velmar {
 // Moves the file or folder `path` to the trash of $XDG_DATA_HOME (by
 // default ~/.local/share/Trash): the entry into "files" under a name not
 // used there yet, its original path and the time into "info/<name>.trashinfo".
-// A path on another file system is copied there and then removed. False,
-// with the path left as it was, when it cannot be moved.
+// A path on another file system is copied there and then removed. False
+// when it cannot be moved: the path is left as it was, or, when only the
+// removal of a copied folder failed part way, the trash keeps the whole
+// copy and what could not be removed stays at the path.
 bool MoveToTrash(const std::string& path);
 
 }  // namespace velmar

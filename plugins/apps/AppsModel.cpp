@@ -124,17 +124,29 @@ AppList& GetAppList() {
 
 PullResult PullPackageList(AppList& list, bool refresh, const std::atomic<bool>* cancel) {
   if (!refresh) return PullResult::kKept;
-  list.Clear();
+  const auto cancelled = [cancel] { return cancel && cancel->load(); };
   // The user's own scratch folder: the program folder may be read-only and
   // is shared by every user.
+  // The file comes under a name of its own and replaces the copy only once
+  // it reads as a list; a pull the user stops leaves list and copy as they
+  // were, one that fails shows nothing of the old packages.
   const std::string local = velmar::TempFolder() + "/" + kLocalPackageFile;
-  std::remove(local.c_str());
-  if (Device().PullFile(kPhonePackageFile, velmar::Utf8ToUtf16(local)) != MEC_ERROR_SUCCESS)
-    return PullResult::kNotPulled;
+  const std::string part = local + ".part";
+  std::remove(part.c_str());
+  const auto failed = [&](PullResult why) {
+    std::remove(part.c_str());
+    if (cancelled()) return PullResult::kCancelled;
+    list.Clear();
+    std::remove(local.c_str());
+    return why;
+  };
+  if (Device().PullFile(kPhonePackageFile, velmar::Utf8ToUtf16(part)) != MEC_ERROR_SUCCESS)
+    return failed(PullResult::kNotPulled);
+  if (cancelled()) return failed(PullResult::kCancelled);
   ApkList read;
-  if (!ParsePackageList(local, read, cancel)) return PullResult::kNotAList;
-  // A pull cancelled meanwhile (the link went) lists nothing.
-  if (cancel && cancel->load()) return PullResult::kNotPulled;
+  if (!ParsePackageList(part, read, cancel)) return failed(PullResult::kNotAList);
+  if (cancelled()) return failed(PullResult::kCancelled);
+  if (std::rename(part.c_str(), local.c_str()) != 0) std::remove(part.c_str());
   list.Replace(std::move(read));
   return PullResult::kPulled;
 }

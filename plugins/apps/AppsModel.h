@@ -50,6 +50,7 @@ enum class PullResult {
   kNotPulled,  // the phone did not hand out its package file
   kNotAList,   // the file came but is not a package list
   kKept,       // no refresh asked: the list is as it was
+  kCancelled,  // the user stopped the pull: the list is as it was
 };
 
 // Appends one record per "package" element directly under the root of the

@@ -27,8 +27,11 @@ class Worker {
   bool Running() const { return m_running.load(); }
   // Whether the last started work has ended (stays true until the next start).
   bool Ended() const { return m_ended.load(); }
-  // Set by Stop: the work should end at its next step.
+  // Set by Stop and Cancel: the work should end at its next step.
   const std::atomic<bool>& CancelFlag() const { return m_cancel; }
+  // The user's Cancel: asks the work to end at its next step, without
+  // waiting for it.
+  void Cancel() { m_cancel = true; }
   // Waits for the work's thread (a work already ended is only joined).
   void Join();
   // Asks the work to end at its next step, without waiting for it.

@@ -54,13 +54,18 @@ class CDlgAPProgress : public CDialog, public CCommonManager {
   explicit CDlgAPProgress(CWnd* parent);
   std::function<void()> m_onShown;
   std::function<bool()> m_ended;
+  // Escape or Cancel, where the work can be stopped: asks it to end; its
+  // end closes the window. Without it Escape does nothing: the work ends it.
+  std::function<void()> m_onCancel;
   CPictureEx m_picture;
   CColorStatic m_status;
 
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override {}
-  void OnCancel() override {}  // Escape does not end it: the work does
+  void OnCancel() override {
+    if (m_onCancel) m_onCancel();
+  }
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
@@ -95,7 +100,8 @@ class CAppsPanel : public CDialog, public CCommonManager {
   void OnSearchChange();
   void OnSearchFocus();
   void OnSearchBlur();
-  void RunProgress(std::function<void()> work);
+  // `cancellable`: the progress window's Cancel asks the work to end.
+  void RunProgress(std::function<void()> work, bool cancellable = false);
   void SetColumns(const char16_t* widthKeyPrefix, int count);
 
   CPackagesPaneDlg& m_pane;

@@ -162,8 +162,9 @@ void CAppsPanel::SetColumns(const char16_t* widthKeyPrefix, int count) {
   }
 }
 
-void CAppsPanel::RunProgress(std::function<void()> work) {
+void CAppsPanel::RunProgress(std::function<void()> work, bool cancellable) {
   CDlgAPProgress progress(&m_pane);
+  if (cancellable) progress.m_onCancel = [this] { m_worker.Cancel(); };
   progress.m_onShown = [this, &progress, work = std::move(work)]() mutable {
     const HWND window = progress.GetSafeHwnd();
     if (!m_worker.Start(std::move(work), [window] { ::PostMessageW(window, WM_CLOSE, 0, 0); }))
@@ -179,7 +180,7 @@ bool CAppsPanel::Refill(bool refresh) {
   if (!m_pane.Connected() || m_worker.Running()) return false;
   if (refresh) {
     PullResult result = PullResult::kKept;
-    RunProgress([this, &result] { result = PullPackageList(GetAppList(), true, &m_worker.CancelFlag()); });
+    RunProgress([this, &result] { result = PullPackageList(GetAppList(), true, &m_worker.CancelFlag()); }, true);
     m_lastPull = result;
     if (!m_pane.Connected()) {
       // The link went during the pull: nothing of that phone stays listed.

@@ -12,8 +12,8 @@ namespace {
 // the thread that asked for the load, through a plain function.
 thread_local const BookmarkDevice::Progress* t_progress = nullptr;
 
-void OnDownloading(_MEC_LOCATION, int index, unsigned short total) {
-  if (t_progress && *t_progress) (*t_progress)(index, static_cast<int>(total));
+void OnDownloading(_MEC_LOCATION, int index, unsigned short total, bool& cancel) {
+  if (t_progress && *t_progress && !(*t_progress)(index, static_cast<int>(total))) cancel = true;
 }
 
 class FacadeDevice final : public BookmarkDevice {

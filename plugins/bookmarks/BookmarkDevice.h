@@ -14,8 +14,9 @@ namespace bookmarks {
 
 class BookmarkDevice {
  public:
-  // Called on the loading thread once per record read: index from 0, total.
-  using Progress = std::function<void(int index, int total)>;
+  // Called on the loading thread once per record read: index from 0, total;
+  // false stops the load (the mirror then stays as it was).
+  using Progress = std::function<bool(int index, int total)>;
 
   virtual ~BookmarkDevice() = default;
   // Mirrors the phone's bookmarks; what MEC_LoadBookMarks answers

@@ -20,6 +20,11 @@ namespace {
 
 constexpr char16_t kShellFolders[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr size_t kMaxNameChars = 120;
+// A file name is at most 255 bytes: the name, " (NNN)", ".url" and the
+// ".tmpXXXXXXXX" of the copy the settings-file layer writes first fit.
+constexpr size_t kMaxNameBytes = 230;
+// The longest address a bookmark record keeps (its field less the end).
+constexpr size_t kMaxUrlChars = 299;
 
 std::u16string U16(const std::string& s) { return velmar::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return velmar::Utf16ToUtf8(s); }
@@ -77,7 +82,7 @@ _MEC_BOOKMARK_RECORD ShortcutRecord(const std::u16string& title, const std::u16s
   return r;
 }
 
-bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out) {
+bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out, std::vector<std::u16string>* tooLong) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return false;
@@ -98,13 +103,21 @@ bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out) {
       Favourite f;
       f.text = ShownName(name);
       f.record.eLocation = kFolderLocation;
-      ReadFavourites(entry.path().string(), f.children);
+      ReadFavourites(entry.path().string(), f.children, tooLong);
       out.push_back(std::move(f));
     } else if (EndsWithUrl(name) && entry.is_regular_file(ec)) {
       Favourite f;
       f.text = name.substr(0, name.size() - 4);
-      char16_t url[300] = {};
-      GetPrivateProfileStringW(u"InternetShortcut", u"URL", u"", url, 300, U16(entry.path().string()).c_str());
+      // Read past what a record keeps, so an address too long for it is
+      // seen, and left out whole rather than cut into another address.
+      std::u16string url(4096, u'\0');
+      const DWORD got = GetPrivateProfileStringW(u"InternetShortcut", u"URL", u"", url.data(),
+                                                 static_cast<DWORD>(url.size()), U16(entry.path().string()).c_str());
+      url.resize(std::min<size_t>(got, url.size()));
+      if (url.size() > kMaxUrlChars) {
+        if (tooLong) tooLong->push_back(f.text);
+        continue;
+      }
       f.record = ShortcutRecord(f.text, url);
       out.push_back(std::move(f));
     }
@@ -114,20 +127,50 @@ bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out) {
 
 std::u16string FileNameOf(const std::u16string& title) {
   std::u16string name;
-  for (char16_t c : title) {
-    if (name.size() >= kMaxNameChars) break;
-    name += (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') ? u'_' : c;
+  size_t bytes = 0;
+  for (size_t i = 0; i < title.size() && name.size() < kMaxNameChars; ++i) {
+    char16_t c = title[i];
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') c = u'_';
+    // A pair of surrogates is one character of four bytes; a lone half
+    // would be no character at all.
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < title.size() && title[i + 1] >= 0xDC00 &&
+                      title[i + 1] <= 0xDFFF;
+    if (!pair && c >= 0xD800 && c <= 0xDFFF) c = u'_';
+    const size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (bytes + size > kMaxNameBytes || (pair && name.size() + 2 > kMaxNameChars)) break;
+    bytes += size;
+    name += c;
+    if (pair) name += title[++i];
   }
-  // A cut must not leave half a character.
-  if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+  // A name of nothing but blanks and dots names no file of its own ("",
+  // ".", ".."): its dots become "_", and nothing at all becomes "_".
   const std::u16string kept = Trimmed(name);
-  if (kept.empty() || kept == u"." || kept == u"..") return {};
+  if (kept.find_first_not_of(u'.') == std::u16string::npos) {
+    std::replace(name.begin(), name.end(), u'.', u'_');
+    if (Trimmed(name).empty()) name = u"_";
+  }
   return name;
+}
+
+std::u16string ShortcutAddress(const std::u16string& url) {
+  // A line break would end the line and start another: such characters go
+  // as "%XX", which every browser reads back the same.
+  std::u16string out;
+  for (char16_t c : url) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char16_t* kHex = u"0123456789ABCDEF";
+      out += u'%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 ExportResult WriteFavourite(const std::string& folder, const std::u16string& title, const std::u16string& url) {
   const std::u16string name = FileNameOf(title);
-  if (name.empty()) return ExportResult::Failed;
   std::error_code ec;
   fs::create_directories(folder, ec);
   // The name is claimed first (an empty file, under a free name), so no file
@@ -138,7 +181,7 @@ ExportResult WriteFavourite(const std::string& folder, const std::u16string& tit
   if (path.empty()) {
     return errno == EACCES || errno == EPERM || errno == EROFS ? ExportResult::Denied : ExportResult::Failed;
   }
-  if (WritePrivateProfileStringW(u"InternetShortcut", u"URL", url.c_str(), U16(path).c_str())) {
+  if (WritePrivateProfileStringW(u"InternetShortcut", u"URL", ShortcutAddress(url).c_str(), U16(path).c_str())) {
     return ExportResult::Written;
   }
   fs::remove(path, ec);

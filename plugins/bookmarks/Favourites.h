@@ -34,14 +34,22 @@ std::u16string ShownName(const std::u16string& fileName);
 _MEC_BOOKMARK_RECORD ShortcutRecord(const std::u16string& title, const std::u16string& url);
 
 // Walks `folder` to any depth: subfolders and ".url" files (the extension
-// in any case) by name; other files and linked folders are left out. False
-// when the folder cannot be read.
-bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out);
+// in any case) by name; other files and linked folders are left out, and
+// so is a shortcut whose address is longer than a record keeps (299
+// characters), its name added to `tooLong`. False when the folder cannot
+// be read.
+bool ReadFavourites(const std::string& folder, std::vector<Favourite>& out,
+                    std::vector<std::u16string>* tooLong = nullptr);
 
 // The file name (without ".url") a bookmark title is written under: "/",
-// "\", NUL and control characters become "_", at most 120 characters;
-// empty for a title that leaves nothing usable ("", "." or "..").
+// "\", NUL and control characters become "_", at most 120 characters and
+// 230 bytes of UTF-8 (so the name with " (NNN).url" fits a file name);
+// a title of only dots and blanks ("", ".", "..") has its dots as "_", and
+// an empty one is "_". Never empty.
 std::u16string FileNameOf(const std::u16string& title);
+// The address as the shortcut file holds it: control characters (a line
+// break would end the line) as "%XX".
+std::u16string ShortcutAddress(const std::u16string& url);
 
 enum class ExportResult { Written, Denied, Failed };
 // Writes the shortcut `title` -> `url` into `folder` (made when missing) as

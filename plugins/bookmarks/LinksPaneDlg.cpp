@@ -382,6 +382,7 @@ void CLinksPaneDlg::LoadWithProgress() {
   StopLoadThread();
   CLinksPaneProcess progress(this);
   progress.m_onShown = [this, &progress] { StartLoadThread(false, progress.m_hWnd); };
+  progress.CancelsJob(m_load);
   progress.DoModal();
   if (m_load.Running()) m_load.Stop();
   TakeLoadResult(false);
@@ -404,10 +405,15 @@ void CLinksPaneDlg::TakeLoadResult(bool fromFinish) {
     EnableDetailFields(FALSE);
     EnableListCommands(TRUE);
   }
-  if (!fromFinish) return;
-  ForwardSysCommand(this, SC_CLOSE, 0);
-  ShowWindow(SW_SHOW);
-  BringWindowToTop();
+  if (fromFinish) {
+    ForwardSysCommand(this, SC_CLOSE, 0);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+  }
+  // The tree stays as the last load left it; the user learns why it is
+  // not new, unless he stopped the load himself.
+  if (result && !*result && !m_load.WasCancelled())
+    Notice(toolkit::LoadFailureMessage(*this, u"BOOKMARK_LOAD_FAILED", m_load.FailureReason()), 1);
 }
 
 // ------------------------------------------------- the host's messages

@@ -70,6 +70,7 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   bool Loaded() const { return m_bLoaded.load(); }
   bool FirstLoadPending() const { return m_bFirstLoadPending.load(); }
   bool LoadRunning() const { return m_load.Running(); }
+  bool LoadCancelAsked() const { return m_load.CancelAsked(); }
   CBookmarkTree& Tree() { return m_tree; }
   HTREEITEM Root() const { return m_hRoot; }
   bookmarks::BookmarkModel& Model() { return m_model; }

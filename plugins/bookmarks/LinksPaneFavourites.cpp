@@ -16,16 +16,25 @@ void CLinksPaneDlg::OnExport() {
     return;
   }
   const std::string folder = FavouritesFolder();
+  CString failed;
   for (HTREEITEM i = m_tree.GetChildItem(m_hRoot); i; i = m_tree.GetNextSiblingItem(i)) {
     const _MEC_BOOKMARK_RECORD* r = RecordOf(i);
     if (!r || m_tree.GetCheck(i) != 3) continue;
     const std::u16string url = FieldText(r->Url);
     // Streaming and telephony addresses mean nothing to a PC browser.
     if (!CanOpen(url)) continue;
-    if (WriteFavourite(folder, FieldText(r->Title), WithScheme(url)) == ExportResult::Denied) {
+    const ExportResult written = WriteFavourite(folder, FieldText(r->Title), WithScheme(url));
+    if (written == ExportResult::Denied) {
       Notice(GetString(u"BOOKMARK_LAB_EXPORT_FAIL_STR"), 1);
       return;
     }
+    if (written == ExportResult::Failed) failed += CString(u"\n") + FieldText(r->Title).c_str();
+  }
+  // Every bookmark not written is named; the others stay written.
+  if (!failed.IsEmpty()) {
+    CString told;
+    told.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
+    Notice(told, 1);
   }
 }
 

@@ -76,9 +76,19 @@ BOOL CLinksPaneImportDlg::OnInitDialog() {
   ApplyTexts();
   InitTree();
   std::vector<Favourite> entries;
-  if (!ReadFavourites(m_folder, entries)) {
+  std::vector<std::u16string> tooLong;
+  if (!ReadFavourites(m_folder, entries, &tooLong)) {
     // No folder to walk: the tree stays empty and the user is told why.
     m_owner->Notice(GetString(u"BOOKMARK_IMPORT_LAB_FOLDER_NULL_STR"), 1);
+  }
+  // A shortcut whose address the phone cannot keep whole is not offered:
+  // cut, it would be another address.
+  if (!tooLong.empty()) {
+    CString names;
+    for (const std::u16string& n : tooLong) names += CString(u"\n") + n.c_str();
+    CString told;
+    told.Format(GetString(u"BOOKMARK_IMPORT_URL_TOO_LONG_STR").GetString(), names.GetString());
+    m_owner->Notice(told, 1);
   }
   AddFolderItems(entries, m_hRoot);
   return TRUE;

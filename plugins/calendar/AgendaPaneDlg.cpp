@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "device/types/MecErrorText.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/menu.h"
 #include "platform/core/paths.h"
@@ -15,6 +16,7 @@
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace calendar;
 
@@ -583,6 +585,7 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
   m_pProcessDlg = &dlg;
   dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), texts, m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
+  dlg.m_onCancel = [&] { m_load.Cancel(); };
   dlg.DoModal();
   m_pProcessDlg = nullptr;
   m_load.Stop();
@@ -601,6 +604,11 @@ LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   // 5: the phone's account calendars could not be read; its own entries were.
   if (result->load == MEC_ERROR_NOT_SUPPORTED)
     ShowModalMessageBox(GetString(u"CAL_LOAD_GOOGLE_FAILED_TIPS"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  // Any other failure left the mirror as the last load made it: the user
+  // learns why it is not new, unless he stopped the load himself.
+  else if (result->load != MEC_ERROR_SUCCESS && !m_load.WasCancelled())
+    ShowModalMessageBox(toolkit::LoadFailureMessage(*this, u"CAL_LOAD_FAILED", MecErrorReasonKey(result->load)),
+                        GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   m_vecMeCalendar = std::move(result->entries);
   if (start == LoadStart::Click) {
     m_bMeLoaded = 1;

@@ -67,6 +67,12 @@ BOOL AgendaPaneProcessDlg::OnInitDialog() {
 
 void AgendaPaneProcessDlg::OnClose() { EndDialog(IDCANCEL); }
 
+void AgendaPaneProcessDlg::OnCancel() {
+  if (m_onCancel) m_onCancel();
+  // A load that ended already closes nothing any more.
+  if (m_loadOver && m_loadOver()) PostMessage(WM_CLOSE);
+}
+
 BOOL AgendaPaneProcessDlg::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;
   return CDialog::OnEraseBkgnd(dc);

@@ -18,6 +18,9 @@ class AgendaPaneProcessDlg : public CDialog, public CCommonManager {
   std::function<void()> m_onShown;
   // Whether the load this window waits for has ended already.
   std::function<bool()> m_loadOver;
+  // Escape or the window's Cancel: asks the load to end; its end closes
+  // the window.
+  std::function<void()> m_onCancel;
 
   CString m_strSkinFolder;
   CPictureEx m_animation;  // 1050
@@ -27,7 +30,7 @@ class AgendaPaneProcessDlg : public CDialog, public CCommonManager {
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override {}
-  void OnCancel() override {}
+  void OnCancel() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);

@@ -13,8 +13,8 @@ namespace {
 // the thread that asked for the load, through a plain function.
 thread_local const CalendarDevice::Progress* t_progress = nullptr;
 
-void OnCalendarLoading(_MEC_LOCATION location, int index, int total) {
-  if (t_progress && *t_progress) (*t_progress)(static_cast<int>(location), index, total);
+void OnCalendarLoading(_MEC_LOCATION location, int index, int total, bool& cancel) {
+  if (t_progress && *t_progress && !(*t_progress)(static_cast<int>(location), index, total)) cancel = true;
 }
 
 class FacadeDevice final : public CalendarDevice {

@@ -22,8 +22,9 @@ class CalendarDevice {
   // Every entry of `location`, in the device layer's order (read up to the
   // first answer that is not a record).
   virtual std::vector<_MEC_CALENDAR> ReadEntries(_MEC_LOCATION location) = 0;
-  // Called once per entry while the phone is read, on the reading thread.
-  using Progress = std::function<void(int location, int index, int total)>;
+  // Called once per entry while the phone is read, on the reading thread;
+  // false stops the load (the mirror then stays as it was).
+  using Progress = std::function<bool(int location, int index, int total)>;
   // Reads the phone's entries into the device layer's copy (MEC_LoadCalendars)
   // and answers its result (MEC_ERROR_SUCCESS, or why not).
   virtual _MEC_ERROR LoadPhone(const Progress& progress) = 0;

@@ -32,6 +32,7 @@ void CalendarLoad::Start(HWND window, const LoadTexts& texts, bool report, bool 
     std::lock_guard lock(m_resultLock);
     m_result.reset();
   }
+  m_cancel = false;
   m_texts = texts;
   m_report = report;
   m_waitTarget = waitWindow;
@@ -65,7 +66,10 @@ std::optional<LoadResult> CalendarLoad::TakeResult() {
 
 void CalendarLoad::Run(HWND window, bool waitComing, HWND waitWindow) {
   LoadResult result;
-  result.load = Device().LoadPhone([this](int location, int index, int total) { OnProgress(location, index, total); });
+  result.load = Device().LoadPhone([this](int location, int index, int total) {
+    OnProgress(location, index, total);
+    return !m_stopping && !m_cancel;
+  });
   // Whatever the load answered, the mirror holds what the phone gave.
   result.entries = Device().ReadEntries(static_cast<_MEC_LOCATION>(MEC_LOCATION_PHONE));
   {

@@ -50,6 +50,11 @@ class CalendarLoad {
   // end closes it even when the load ends before it is there; `waitWindow`:
   // the window that waits, when the starter has it.
   void Start(HWND window, const LoadTexts& texts, bool report, bool waitComing, HWND waitWindow);
+  // Asks the running load to end at its next entry (the user's Cancel): the
+  // phone's mirror stays as it was, and the end is reported as usual.
+  void Cancel() { m_cancel = true; }
+  // Whether the last load was ended by Cancel (until the next Start).
+  bool WasCancelled() const { return m_cancel.load(); }
   // Waits for a running load; its result stays to be taken.
   void Stop();
   bool Running() const { return m_running.load(); }
@@ -63,6 +68,7 @@ class CalendarLoad {
   std::thread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stopping{false};
+  std::atomic<bool> m_cancel{false};
   std::mutex m_resultLock;
   std::optional<LoadResult> m_result;
   LoadTexts m_texts;

@@ -1,5 +1,6 @@
 #include "plugins/calllog/CallLogLoad.h"
 
+#include "device/types/MecErrorText.h"
 #include "plugins/calllog/CallLogDevice.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/CallLogModel.h"
@@ -10,7 +11,9 @@ CallLogLoad::CallLogLoad(CallLogModel& model) : LoadJob(kMsgLoadFinished), m_mod
 
 bool CallLogLoad::Read() {
   const CallLogDevice::Progress progress = [this](int, int index, int total) { return Progress(index, total); };
-  if (Device().LoadCallLogs(MEC_LOCATION_PHONE, progress) != MEC_ERROR_SUCCESS || Stopping()) return false;
+  const _MEC_ERROR rc = Device().LoadCallLogs(MEC_LOCATION_PHONE, progress);
+  if (rc != MEC_ERROR_SUCCESS) Fail(MecErrorReasonKey(rc));
+  if (rc != MEC_ERROR_SUCCESS || Stopping()) return false;
   m_model.ReadRows(MEC_CALLLOG_ALL);
   m_model.ResolveNames();
   return true;

@@ -434,6 +434,7 @@ void CHistoryPaneDlg::LoadWithProgress() {
   StopLoadThread();
   CHistoryPaneProcess progress(this);
   progress.m_onShown = [this, &progress] { StartLoadThread(false, progress.m_hWnd); };
+  progress.CancelsJob(m_load);
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
@@ -486,10 +487,15 @@ void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
     m_bLoaded = true;
     m_bLoadFinished = true;
   }
-  if (!fromFinish) return;
-  ForwardSysCommand(this, SC_CLOSE, 0);
-  ShowWindow(SW_SHOW);
-  BringWindowToTop();
+  if (fromFinish) {
+    ForwardSysCommand(this, SC_CLOSE, 0);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+  }
+  // The lists stay as the last load left them; the user learns why they
+  // are not new, unless he stopped the load himself.
+  if (result && !*result && !m_load.WasCancelled())
+    Notice(toolkit::LoadFailureMessage(*this, u"CL_LOAD_FAILED", m_load.FailureReason()), 1);
 }
 
 // ------------------------------------------------- the host's messages

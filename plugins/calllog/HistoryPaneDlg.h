@@ -111,6 +111,7 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   bool Loaded() const { return m_bLoaded.load(); }
   bool FirstLoadPending() const { return m_bFirstLoadPending.load(); }
   bool LoadRunning() const { return m_load.Running(); }
+  bool LoadCancelAsked() const { return m_load.CancelAsked(); }
   CKindTreeCtrl& Tree() { return m_tree; }
   CSortListCtrl& List() { return m_list; }
   calllog::CallLogModel& Model() { return m_model; }

@@ -240,6 +240,11 @@ void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
   m_load.Stop();
   CUIPbProcessDlg progress(this);
   progress.m_onShown = [this] { StartLoad(false); };
+  // Escape ends the load at its next record; its end closes the window.
+  progress.m_onCancel = [this] {
+    m_load.Cancel();
+    return !m_load.Running();
+  };
   progress.DoModal();
   // Whatever closed the window, the load is over before the stores are read.
   m_load.Stop();
@@ -257,7 +262,9 @@ void CContactsPaneDlg::TakeLoadResult() {
     // The phone's contacts stay due: the next click on its node tries again.
     m_bPhoneLoaded = 0;
     m_bFirstLoadPending = 1;
-    ShowModalMessageBox(GetString(u"PB_MSG_LOAD_FAILED"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 0, 0);
+    // A load the user stopped himself is no failure to tell.
+    if (!m_load.WasCancelled())
+      ShowModalMessageBox(GetString(u"PB_MSG_LOAD_FAILED"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 0, 0);
   }
 }
 

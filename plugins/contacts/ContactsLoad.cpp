@@ -34,6 +34,7 @@ HWND FindOwnWindow(const CString& title) {
 void LoadJob::Start(HWND window, const LoadTexts& texts, bool twoSims, std::atomic<int>* idle, bool waitComing) {
   Stop();
   m_cancel = false;
+  m_userCancel = false;
   m_texts = texts;
   m_paceLocation = -1;
   m_running = true;

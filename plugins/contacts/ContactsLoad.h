@@ -38,6 +38,14 @@ class LoadJob {
   // window the host is about to open (`waitComing`) is waited for a while
   // so that a quick load still closes it.
   void Start(HWND window, const LoadTexts& texts, bool twoSims, std::atomic<int>* idle, bool waitComing);
+  // The user's Cancel: asks the load to end at its next record without
+  // waiting; its end is reported as usual, as a load that did not finish.
+  void Cancel() {
+    m_userCancel = true;
+    m_cancel = true;
+  }
+  // Whether the last load was ended by Cancel (until the next Start).
+  bool WasCancelled() const { return m_userCancel.load(); }
   // Asks the load to stop at its next record and waits for its thread.
   void Stop();
   bool Running() const { return m_running.load(); }
@@ -50,6 +58,7 @@ class LoadJob {
   std::thread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_userCancel{false};
   LoadTexts m_texts;
   toolkit::ProgressPace m_pace;
   int m_paceLocation = -1;

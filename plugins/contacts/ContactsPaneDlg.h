@@ -116,6 +116,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StartLoad(bool waitComing);
   virtual void LoadPhoneStoresWithProgress();
   bool LoadRunning() const { return m_load.Running(); }
+  bool LoadCancelled() const { return m_load.WasCancelled(); }
   void StopLoad() { m_load.Stop(); }
 
   // --- commands

@@ -1,5 +1,6 @@
 #include "plugins/email/EMailExport.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -147,7 +148,30 @@ std::optional<VEmailTexts> ReadVEmail(const std::u16string& path) {
   return texts;
 }
 
-ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts) {
+std::string MessageIdOf(const _MEC_EMAIL_ACCOUNT& account, const VEmailTexts& texts) {
+  // Two FNV-1a digests of differing starts: 128 bits, so two different
+  // mails never share one by chance.
+  uint64_t a = 1469598103934665603ull, b = 0x6c62272e07bb0142ull;
+  auto add = [&](std::string_view part) {
+    for (unsigned char c : part) {
+      a = (a ^ c) * 1099511628211ull;
+      b = (b ^ c) * 1099511628211ull;
+    }
+    // A separator no text holds: "ab"+"c" and "a"+"bc" differ.
+    a = (a ^ 0xFF) * 1099511628211ull;
+    b = (b ^ 0xFE) * 1099511628211ull;
+  };
+  add(velmar::Utf16ToUtf8(Field(account.emailAddress)));
+  for (const std::optional<std::string>* t :
+       {&texts.from, &texts.to, &texts.cc, &texts.bcc, &texts.subject, &texts.date, &texts.body})
+    add(t->has_value() ? "+" + **t : "-");
+  char id[64];
+  std::snprintf(id, sizeof id, "<%016llx%016llx@phone.velmar.invalid>", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return id;
+}
+
+ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts, const ExportProgress& progress) {
   ExportResult result;
   std::unique_ptr<MailSession> session;
   // The folders and their items, asked for once per export.
@@ -174,11 +198,19 @@ ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts) {
           ++result.accountsFailed;
           break;
         }
+        std::vector<const _MEC_EMAIL_RECORD*> own;
         for (const _MEC_EMAIL_RECORD& mail : mails) {
           // The walk gives every mirrored mail of the phone, also those of
           // mailboxes loaded before: only this mailbox's mails of this
           // account are taken.
-          if (mail.accountKey != account._id || (mailbox != 0 && mail.mailboxKey != mailbox)) continue;
+          if (mail.accountKey == account._id && (mailbox == 0 || mail.mailboxKey == mailbox)) own.push_back(&mail);
+        }
+        for (size_t at = 0; at < own.size(); ++at) {
+          const _MEC_EMAIL_RECORD& mail = *own[at];
+          if (progress && !progress(static_cast<int>(at), static_cast<int>(own.size()))) {
+            result.stop = ExportResult::Stop::Cancelled;
+            return result;
+          }
           if (!session) {
             session = OpenMailSession();
             if (!session) {
@@ -203,6 +235,13 @@ ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts) {
             ++result.skipped;
             continue;
           }
+          // Exported before (by an earlier export, or as an equal mail of
+          // this one): not written a second time.
+          const std::string id = MessageIdOf(account, *texts);
+          if (folder->Holds(id)) {
+            ++result.already;
+            continue;
+          }
           std::unique_ptr<MailItem> item = items->Add();
           if (!item) {
             result.stop = ExportResult::Stop::NotMail;
@@ -218,6 +257,7 @@ ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts) {
           item->SetText(MailText::Body, texts->body.value_or(""));
           item->SetText(MailText::From, texts->from.value_or(""));
           item->SetText(MailText::Date, texts->date.value_or(""));
+          item->SetText(MailText::MessageId, id);
           item->Save();
           ++result.exported;
         }

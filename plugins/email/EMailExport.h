@@ -3,6 +3,7 @@
 // of each box type, the importance of each priority, the label and copy of
 // an account, the phone's vEmail texts in owned strings, and the export of
 // the checked accounts' mails into the desktop's mail folders.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,19 +43,33 @@ struct ExportResult {
     NoFolder,   // a folder or its items were missing
     NotMail,    // a new item was not a mail item
     Error,      // a step failed; `error` says why
+    Cancelled,  // the user stopped it
   };
   int exported = 0;
   // Mails of a box type without folder, and mails whose text is no vEmail.
   int skipped = 0;
+  // Mails their folder holds already (the same Message-ID): not written
+  // again.
+  int already = 0;
   // Accounts whose mails could not be read from the phone.
   int accountsFailed = 0;
   Stop stop = Stop::None;
   std::string error;
 };
 
+// Called before each mail of a mailbox (its place from 0 and the mailbox's
+// mails); false stops the export there.
+using ExportProgress = std::function<bool(int index, int total)>;
+
 // Every mail of `accounts` (copies as the tree keeps them) into its folder,
-// one mailbox of each account after the other. The mail session is opened
-// at the first mail; a stop leaves what was saved before it.
-ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts);
+// one mailbox of each account after the other, but for those the folder
+// holds already. The mail session is opened at the first mail; a stop
+// leaves what was saved before it, each mail whole.
+ExportResult ExportAccounts(const std::vector<_MEC_EMAIL_ACCOUNT>& accounts, const ExportProgress& progress = {});
+
+// The identity ("<...>") a phone mail of `account` is exported with: a
+// digest of what it says (sender, addressees, subject, date, text), so the
+// same mail is known again whatever number the phone gives it then.
+std::string MessageIdOf(const _MEC_EMAIL_ACCOUNT& account, const VEmailTexts& texts);
 
 }  // namespace email

@@ -7,6 +7,11 @@
 namespace email {
 
 inline constexpr UINT kTemplateMain = 16000;
+// The export's progress window (the toolkit's CLoadProgressDlg).
+inline constexpr UINT kTemplateProgress = 16001;
+inline constexpr int kIdProgressAnimation = 1010;
+inline constexpr int kIdProgressLabel = 1011;
+inline constexpr int kIdProgressCount = 1012;
 
 inline constexpr int kIdTip = 1000;
 inline constexpr int kIdTree = 1001;
@@ -18,6 +23,8 @@ inline constexpr int kIdCancel = 1005;
 inline constexpr UINT kMsgDeviceState = 1102;         // WM_SHELL_DEVICE_STATE
 inline constexpr UINT kMsgActivate = 2102;            // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
+// The export's end; the progress window's end is what the window waits for.
+inline constexpr UINT kMsgExportFinished = 0x8000 + 2;
 
 inline constexpr int kLinkUp = 1;
 

@@ -1,5 +1,6 @@
 #include "plugins/email/EMailLoad.h"
 
+#include "device/types/MecErrorText.h"
 #include "plugins/email/EMailDevice.h"
 #include "plugins/email/EMailIds.h"
 
@@ -8,7 +9,9 @@ namespace email {
 EMailLoad::EMailLoad() : LoadJob(kMsgLoadFinished) {}
 
 bool EMailLoad::Read() {
-  if (Device().LoadAccounts(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS || Stopping()) return false;
+  const _MEC_ERROR rc = Device().LoadAccounts(MEC_LOCATION_PHONE);
+  if (rc != MEC_ERROR_SUCCESS) Fail(MecErrorReasonKey(rc));
+  if (rc != MEC_ERROR_SUCCESS || Stopping()) return false;
   std::vector<_MEC_EMAIL_ACCOUNT> read = Device().ReadAccounts(MEC_LOCATION_PHONE);
   std::lock_guard lock(m_lock);
   m_accounts = std::move(read);
@@ -18,6 +21,33 @@ bool EMailLoad::Read() {
 std::vector<_MEC_EMAIL_ACCOUNT> EMailLoad::TakeAccounts() {
   std::lock_guard lock(m_lock);
   return std::move(m_accounts);
+}
+
+EMailExportJob::EMailExportJob() : LoadJob(kMsgExportFinished) {}
+
+void EMailExportJob::SetAccounts(std::vector<_MEC_EMAIL_ACCOUNT> accounts) {
+  std::lock_guard lock(m_lock);
+  m_accounts = std::move(accounts);
+}
+
+bool EMailExportJob::Read() {
+  std::vector<_MEC_EMAIL_ACCOUNT> accounts;
+  {
+    std::lock_guard lock(m_lock);
+    accounts = m_accounts;
+  }
+  ExportResult result = ExportAccounts(accounts, [this](int index, int total) { return Progress(index, total); });
+  // A stop from the progress (the user's cancel) is that, whatever else.
+  if (result.stop == ExportResult::Stop::None && Stopping()) result.stop = ExportResult::Stop::Cancelled;
+  const bool done = result.stop == ExportResult::Stop::None;
+  std::lock_guard lock(m_lock);
+  m_result = std::move(result);
+  return done;
+}
+
+ExportResult EMailExportJob::TakeExport() {
+  std::lock_guard lock(m_lock);
+  return std::move(m_result);
 }
 
 }  // namespace email

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/types/MecRecords.h"
+#include "plugins/email/EMailExport.h"
 #include "ui/toolkit/LoadJob.h"
 
 namespace email {
@@ -24,6 +25,28 @@ class EMailLoad final : public toolkit::LoadJob {
 
   std::mutex m_lock;
   std::vector<_MEC_EMAIL_ACCOUNT> m_accounts;
+};
+
+// The export of the checked accounts' mails on a thread of its own, so the
+// window's thread stays free while the phone and the mail folders work;
+// the progress window counts the mails of each mailbox and its Cancel ends
+// the export at the next mail. Every mail saved before stays, whole.
+class EMailExportJob final : public toolkit::LoadJob {
+ public:
+  EMailExportJob();
+  ~EMailExportJob() override { Stop(); }
+
+  // The accounts the next Start exports.
+  void SetAccounts(std::vector<_MEC_EMAIL_ACCOUNT> accounts);
+  // How the last export ended.
+  ExportResult TakeExport();
+
+ private:
+  bool Read() override;
+
+  std::mutex m_lock;
+  std::vector<_MEC_EMAIL_ACCOUNT> m_accounts;
+  ExportResult m_result;
 };
 
 }  // namespace email

@@ -32,8 +32,9 @@ class MailError : public std::runtime_error {
 enum class MailFolderKind { Inbox, Drafts, Outbox, Sent, Deleted };
 
 // The texts of a mail item. From and Date are kept as well as the
-// addressees, so a stored message names its sender and time.
-enum class MailText { From, To, CC, BCC, Subject, Date, Body };
+// addressees, so a stored message names its sender and time; MessageId is
+// the mail's "<...>" identity, by which a later export knows it is there.
+enum class MailText { From, To, CC, BCC, Subject, Date, Body, MessageId };
 
 // Importance: 0 low, 1 normal, 2 high.
 class MailItem {
@@ -57,6 +58,13 @@ class MailFolder {
  public:
   virtual ~MailFolder() = default;
   virtual std::unique_ptr<MailItems> Items() = 0;
+  // Whether the folder holds a message of this identity already (one saved
+  // in an earlier export, or earlier in this one). A folder that cannot
+  // tell answers false.
+  virtual bool Holds(const std::string& messageId) {
+    (void)messageId;
+    return false;
+  }
 };
 
 class MailSession {

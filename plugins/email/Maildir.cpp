@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
@@ -73,10 +75,14 @@ std::string EncodedWords(std::string_view text) {
   return out;
 }
 
+// Text that a mail reader would take for an encoded word of its own
+// ("=?UTF-8?B?...?=" typed into a subject) and decode.
+bool LooksEncoded(std::string_view s) { return s.find("=?") != std::string_view::npos; }
+
 // An unstructured value (the subject): as it stands when it is ASCII and
 // its words fold onto lines of 78 characters, else encoded words.
 std::string Unstructured(const std::string& value, size_t nameLength) {
-  if (!IsAscii(value)) return EncodedWords(value);
+  if (!IsAscii(value) || LooksEncoded(value)) return EncodedWords(value);
   std::string out;
   size_t line = nameLength;
   size_t at = 0;
@@ -97,8 +103,32 @@ std::string Unstructured(const std::string& value, size_t nameLength) {
 }
 
 // An address list: the phone separates addresses by "," or ";"; each goes
-// on as "name <address>" or "address", a name outside ASCII as encoded
-// words, one address per line.
+// on as "name <address>" or "address", one address per line. A name
+// outside ASCII, one that reads as an encoded word, or one too long for a
+// line goes as encoded words, which fold.
+// An ASCII text folded before its blanks onto lines of about 78
+// characters; empty when a word of it is longer than `longest`, which no
+// fold can shorten.
+std::string FoldAtBlanks(const std::string& text, size_t longest) {
+  std::string out;
+  size_t line = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at + 1);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);  // with its blank before
+    if (word.size() > longest) return {};
+    if (line > 0 && line + word.size() > 78 && word[0] == ' ') {
+      out += "\n";
+      line = 0;
+    }
+    out += word;
+    line += word.size();
+    at = end;
+  }
+  return out;
+}
+
 std::string AddressList(const std::string& value) {
   std::vector<std::string> items;
   std::string item;
@@ -117,14 +147,28 @@ std::string AddressList(const std::string& value) {
   }
   items.push_back(OneLine(item));
   std::string out;
+  // Room on a line for the field's name and the separator.
+  constexpr size_t kLongest = 900;
   for (std::string& a : items) {
     if (a.empty()) continue;
-    if (!IsAscii(a)) {
+    // A long name of many words folds at its blanks, which every reader
+    // joins again as they were.
+    if (IsAscii(a) && !LooksEncoded(a) && a.size() > kLongest) {
+      const std::string folded = FoldAtBlanks(a, kLongest);
+      if (!folded.empty()) {
+        if (!out.empty()) out += ",\n ";
+        out += folded;
+        continue;
+      }
+    }
+    if (!IsAscii(a) || LooksEncoded(a) || a.size() > kLongest) {
       const size_t open = a.rfind('<');
-      if (open != std::string::npos && a.back() == '>' && IsAscii(a.substr(open))) {
+      const std::string spec = open == std::string::npos ? std::string() : a.substr(open);
+      if (open != std::string::npos && a.back() == '>' && IsAscii(spec) && !LooksEncoded(spec) &&
+          spec.size() <= kLongest) {
         std::string name = OneLine(a.substr(0, open));
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-        a = EncodedWords(name) + " " + a.substr(open);
+        a = name.empty() ? spec : EncodedWords(name) + " " + spec;
       } else {
         a = EncodedWords(a);
       }
@@ -260,9 +304,62 @@ std::string UniqueName(int attempt) {
          (attempt ? "R" + std::to_string(attempt) : "") + ".velmar";
 }
 
+std::string AsciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The Message-ID of a stored message: its header read up to the first
+// blank line (continuation lines joined); empty when it has none.
+std::string StoredMessageId(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line, field;
+  std::string found;
+  auto take = [&] {
+    const size_t colon = field.find(':');
+    if (colon == 10 && AsciiLower(field.substr(0, colon)) == "message-id") found = OneLine(field.substr(colon + 1));
+  };
+  size_t read = 0;
+  while (found.empty() && std::getline(in, line) && (read += line.size() + 1) < (256u << 10)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      field += line;
+      continue;
+    }
+    take();
+    if (line.empty()) break;
+    field = line;
+  }
+  if (found.empty()) take();
+  return found;
+}
+
+// A folder as its items share it: its path and, once asked for, the
+// Message-IDs of the messages in its "cur" and "new".
+struct FolderState {
+  std::string path;
+  std::optional<std::set<std::string>> ids;
+
+  std::set<std::string>& Ids() {
+    if (!ids) {
+      ids.emplace();
+      std::error_code ec;
+      for (const char* part : {"cur", "new"}) {
+        for (std::filesystem::directory_iterator it(path + "/" + part, ec), end; !ec && it != end; it.increment(ec)) {
+          if (it->path().filename().string().front() == '.' || !it->is_regular_file(ec)) continue;
+          std::string id = StoredMessageId(it->path());
+          if (!id.empty()) ids->insert(std::move(id));
+        }
+      }
+    }
+    return *ids;
+  }
+};
+
 class MaildirItem final : public MailItem {
  public:
-  explicit MaildirItem(std::string folder) : m_folder(std::move(folder)) {}
+  explicit MaildirItem(std::shared_ptr<FolderState> folder) : m_folder(std::move(folder)) {}
 
   void SetImportance(int importance) override { m_mail.importance = importance; }
   void SetText(MailText which, const std::string& text) override {
@@ -274,6 +371,7 @@ class MaildirItem final : public MailItem {
       case MailText::Subject: m_mail.subject = text; break;
       case MailText::Date: m_mail.date = text; break;
       case MailText::Body: m_mail.body = text; break;
+      case MailText::MessageId: m_mail.messageId = text; break;
     }
   }
   void SetUnRead(bool unread) override { m_unread = unread; }
@@ -283,35 +381,37 @@ class MaildirItem final : public MailItem {
   // over, and renamed to its own name without replacing any file.
   void Save() override {
     const std::string message = ComposeMessage(m_mail, std::time(nullptr));
-    const std::string folder = m_folder + (m_unread ? "/new" : "/cur");
+    const std::string folder = m_folder->path + (m_unread ? "/new" : "/cur");
     const char* info = m_unread ? "" : ":2,S";
     const std::string path = velmar::WriteNewFile(
         folder, [info](int attempt) { return UniqueName(attempt) + info; }, message.data(), message.size());
     if (path.empty()) throw MailError(SystemError("The mail could not be written to", folder));
+    if (!m_mail.messageId.empty()) m_folder->Ids().insert(OneLine(m_mail.messageId));
   }
 
  private:
-  std::string m_folder;
+  std::shared_ptr<FolderState> m_folder;
   MailContent m_mail;
   bool m_unread = true;
 };
 
 class MaildirItems final : public MailItems {
  public:
-  explicit MaildirItems(std::string folder) : m_folder(std::move(folder)) {}
+  explicit MaildirItems(std::shared_ptr<FolderState> folder) : m_folder(std::move(folder)) {}
   std::unique_ptr<MailItem> Add() override { return std::make_unique<MaildirItem>(m_folder); }
 
  private:
-  std::string m_folder;
+  std::shared_ptr<FolderState> m_folder;
 };
 
 class MaildirFolder final : public MailFolder {
  public:
-  explicit MaildirFolder(std::string path) : m_path(std::move(path)) {}
-  std::unique_ptr<MailItems> Items() override { return std::make_unique<MaildirItems>(m_path); }
+  explicit MaildirFolder(std::string path) : m_folder(std::make_shared<FolderState>(FolderState{std::move(path), {}})) {}
+  std::unique_ptr<MailItems> Items() override { return std::make_unique<MaildirItems>(m_folder); }
+  bool Holds(const std::string& messageId) override { return m_folder->Ids().count(OneLine(messageId)) != 0; }
 
  private:
-  std::string m_path;
+  std::shared_ptr<FolderState> m_folder;
 };
 
 class MaildirSession final : public MailSession {
@@ -348,6 +448,7 @@ std::string ComposeMessage(const MailContent& mail, std::time_t now) {
   m += "Cc: " + AddressList(mail.cc) + "\n";
   m += "Bcc: " + AddressList(mail.bcc) + "\n";
   m += "Subject: " + Unstructured(OneLine(mail.subject), 9) + "\n";
+  if (!OneLine(mail.messageId).empty()) m += "Message-ID: " + OneLine(mail.messageId) + "\n";
   static const char* kPriority[] = {"5 (Lowest)", "3 (Normal)", "1 (Highest)"};
   static const char* kImportance[] = {"low", "normal", "high"};
   const int i = mail.importance < 0 || mail.importance > 2 ? 1 : mail.importance;

@@ -8,10 +8,18 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/email/EMailIds.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/LoadProgressDlg.h"
 
 using namespace email;
 
 namespace {
+
+// The export's progress window: the call log's look, its own text.
+LoadProgressLook ExportProgressLook() {
+  LoadProgressLook look;
+  look.labelText = u"EMAIL_EXPORT_PROGRESS";
+  return look;
+}
 
 constexpr LPCWSTR kSection = u"UI_EMAIL_EXPORT_SECTION";
 constexpr UINT kCheckMask = TVIS_STATEIMAGEMASK;
@@ -202,6 +210,9 @@ LRESULT CPostPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   }
   m_btOK.EnableWindow(TRUE);
   ShowPage();
+  // The tree stays as it was; the user learns why it is not new.
+  if (!*result && !m_load.WasCancelled())
+    Notice(toolkit::LoadFailureMessage(*this, u"EMAIL_LOAD_FAILED", m_load.FailureReason()));
   return 0;
 }
 
@@ -268,7 +279,18 @@ void CPostPaneDlg::OnExport() {
   }
   m_bExporting = true;
   m_btOK.EnableWindow(FALSE);
-  const ExportResult result = ExportAccounts(checked);
+  // Off the window's thread: the window paints and answers while the phone
+  // and the mail folders work, and the progress window's Cancel stops the
+  // export at its next mail.
+  m_export.SetAccounts(std::move(checked));
+  CLoadProgressDlg progress(this, {kTemplateProgress, kIdProgressAnimation, kIdProgressLabel, kIdProgressCount},
+                            ExportProgressLook());
+  progress.m_onShown = [this, &progress] { m_export.Start(m_hWnd, false, progress.GetSafeHwnd()); };
+  progress.CancelsJob(m_export);
+  progress.DoModal();
+  m_export.Stop();
+  m_export.TakeResult();
+  const ExportResult result = m_export.TakeExport();
   m_btOK.EnableWindow(TRUE);
   m_bExporting = false;
   Report(result);
@@ -292,13 +314,26 @@ void CPostPaneDlg::Report(const ExportResult& result) {
                          .c_str()));
       return;
     }
+    case ExportResult::Stop::Cancelled:
     case ExportResult::Stop::None:
       break;
   }
   const CString format = GetString(u"EMAIL_EXPORT_RESULT_STR");
-  Notice(CString(velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), result.exported,
-                                          result.skipped, result.accountsFailed)
-                     .c_str()));
+  CString told(velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), result.exported,
+                                        result.skipped, result.accountsFailed)
+                   .c_str());
+  if (result.already > 0) {
+    const CString already = GetString(u"EMAIL_EXPORT_ALREADY_STR");
+    told += u"\n";
+    told += velmar::Format<char16_t>(std::u16string_view(already.GetString(), already.GetLength()), result.already).c_str();
+  }
+  // A cancelled export tells what it did, and the page stays for another go.
+  if (result.stop == ExportResult::Stop::Cancelled) {
+    told = GetString(u"EMAIL_EXPORT_CANCELLED_STR") + u"\n" + told;
+    Notice(told);
+    return;
+  }
+  Notice(told);
   // Done: the page goes and the main window comes back, as after Cancel.
   ShowWindow(SW_HIDE);
   ForwardSysCommand(this, SC_PREVWINDOW, 0);

@@ -6,9 +6,11 @@
 //
 // The accounts are read by its load job (EMailLoad.h: a thread of its own)
 // through the device adapter (EMailDevice.h); the tree is filled from the
-// load's result on the window's thread, and the export (EMailExport.h) runs
-// there too, so the account list and the tree are only ever changed by one
-// of them at a time.
+// load's result on the window's thread. The export (EMailExport.h) runs as
+// a job of its own under a progress window with Cancel, from the checked
+// accounts as the tree held them; while it or a load runs, neither starts
+// again, so the account list and the tree are only ever changed by one of
+// them at a time.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -101,4 +103,5 @@ class CPostPaneDlg : public CDialog, public CCommonManager {
   std::vector<_MEC_EMAIL_ACCOUNT> m_accounts;
   std::vector<std::unique_ptr<_MEC_EMAIL_ACCOUNT>> m_copies;
   email::EMailLoad m_load;
+  email::EMailExportJob m_export;
 };

@@ -68,7 +68,8 @@ class FacadeDevice final : public FilesDevice {
     auto r = NewRecord();
     for (_MEC_ERROR e = facade_.Call<O::MEC_GetFirstLogicFile>(MEC_ERROR_NOT_STARTED, id, r.get()); e == MEC_ERROR_SUCCESS;
          e = facade_.Call<O::MEC_GetNextLogicFile>(MEC_ERROR_NOT_STARTED, r.get())) {
-      out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize});
+      out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize,
+                     (r->uFlags & MEC_FILE_FLAG_NAME_CUT) != 0});
       r = NewRecord();
     }
     return out;

@@ -32,6 +32,10 @@ struct PhoneFile {
   std::string name;    // UTF-8, as the phone gives it
   std::string folder;  // the phone folder that holds it, ending with "/"
   uint32_t size = 0;
+  // The phone's name was longer than the device layer carries: `name` is
+  // its beginning, which may be another file's whole name. Such a file is
+  // shown and never acted on.
+  bool nameCut = false;
   std::string Path() const { return folder + name; }
 };
 

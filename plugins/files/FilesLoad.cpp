@@ -19,20 +19,21 @@ bool PhoneLoad::Start(HWND window) {
   Load* self = load.get();
   const unsigned number = ++m_number;
   load->thread = std::thread([this, self, window, number] {
-    // What the load could not read stays out of the tree: an empty tree
-    // follows from a failed load, as from an empty phone.
-    Device().LoadDirTree();
-    std::vector<PhoneDir> dirs = Device().ReadDirs([self] { return self->cancel.load(); });
+    // A failed load leaves the model as it was and posts its result, so
+    // the window keeps its tree and says why it is not new.
+    const _MEC_ERROR loaded = Device().LoadDirTree();
+    std::vector<PhoneDir> dirs;
+    if (loaded == MEC_ERROR_SUCCESS) dirs = Device().ReadDirs([self] { return self->cancel.load(); });
     bool handed = false;
     {
       std::lock_guard lock(m_handover);
       if (!self->cancel) {
-        m_model.SetDirs(std::move(dirs));
+        if (loaded == MEC_ERROR_SUCCESS) m_model.SetDirs(std::move(dirs));
         handed = true;
       }
     }
     self->ended = true;
-    if (handed) ::PostMessageW(window, kMsgTreeLoaded, number, 0);
+    if (handed) ::PostMessageW(window, kMsgTreeLoaded, number, static_cast<LPARAM>(loaded));
   });
   m_current = std::move(load);
   return true;

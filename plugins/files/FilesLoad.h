@@ -26,8 +26,10 @@ class PhoneLoad {
   PhoneLoad(const PhoneLoad&) = delete;
   PhoneLoad& operator=(const PhoneLoad&) = delete;
 
-  // Starts a load that posts kMsgTreeLoaded (wParam: the load's number) to
-  // `window` at its end. False, and nothing started, while a load runs.
+  // Starts a load that posts kMsgTreeLoaded (wParam: the load's number,
+  // lParam: the device layer's result, the model unchanged unless it is
+  // MEC_ERROR_SUCCESS) to `window` at its end. False, and nothing started,
+  // while a load runs.
   bool Start(HWND window);
   // Lets the running load go at once: it no longer counts as running, and
   // neither its tree nor its message reaches the window.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "plugins/files/FilesModel.h"
 
@@ -58,18 +59,22 @@ PreviewCopies::Result PreviewCopies::Prepare(const PhoneFile& file, const std::o
   path = copy.string();
   const bool current = fs::is_regular_file(copy, ec) && ReadAll(stampFile, 4096) == stamp;
   if (!current) {
-    fs::create_directories(folder, ec);
+    // The phone's files are the user's private data: every folder and copy
+    // here is the owner's alone.
+    if (!velmar::MakeDirs(folder.string(), 0700)) return Result::Failed;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     m_made.insert(folder.string());
     fs::remove(stampFile, ec);
     if (Device().Download(file.Path(), path, {}) != MEC_ERROR_SUCCESS || !fs::is_regular_file(copy, ec))
       return Result::Failed;
     std::ofstream(stampFile, std::ios::binary | std::ios::trunc) << stamp;
+    fs::permissions(stampFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   }
   // What the phone sent may be a program whatever its name says.
   const auto perms = fs::status(copy, ec).permissions();
   const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   const bool executable = (perms & exec) != fs::perms::none;
-  fs::permissions(copy, exec, fs::perm_options::remove, ec);
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   if (executable || IsProgramContent(ReadAll(copy, 4))) {
     fs::remove(copy, ec);
     fs::remove(stampFile, ec);

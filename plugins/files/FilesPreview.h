@@ -1,11 +1,12 @@
 #pragma once
 // PreviewCopies: the private copies of phone files that the preview hands
 // to the desktop's opener. Each phone path has a folder of its own under
-// the "temp" folder beside the program (so two files of one name from two
-// phone folders never share a copy); a copy is downloaded again when the
-// phone's size or time of the file differ from the copy's. Programs and
-// scripts are never handed over, and no copy keeps an execute bit. The
-// copies go with the object (the window's end).
+// the root (the window's is "preview" in the user's temporary folder; so
+// two files of one name from two phone folders never share a copy); a copy
+// is downloaded again when the phone's size or time of the file differ
+// from the copy's. Folders and copies are the owner's alone (0700, 0600).
+// Programs and scripts are never handed over, and no copy keeps an execute
+// bit. The copies go with the object (the window's end).
 #include <optional>
 #include <set>
 #include <string>

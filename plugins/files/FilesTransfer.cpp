@@ -84,17 +84,33 @@ TransferEnd RunItems(FileClipboard& clip, TransferUi& ui, int operation, Exists 
   return TransferEnd::Done;
 }
 
-// A PC file or folder copied under a hidden name beside its target and put in
-// place at the end, so a failed copy leaves no half of it.
+// What stands at a path, its links not followed: a link is neither a file
+// nor a folder of its own, so nothing is ever written through one.
+enum class Kind { None, File, Folder, Other };
+
+Kind KindAt(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status s = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(s)) return Kind::None;
+  if (fs::is_directory(s)) return Kind::Folder;
+  if (fs::is_regular_file(s)) return Kind::File;
+  return Kind::Other;
+}
+
+// A staging name beside `to`, in its folder, which desktop file managers
+// hide.
+fs::path StagedBeside(const fs::path& to) { return to.parent_path() / ("." + to.filename().string() + ".part"); }
+
+// A file or folder copied under a hidden name beside its target and put in
+// place at the end, so a failed copy leaves no half of it. A file replaces
+// a file of its name in one step (the rename); nothing else is replaced.
 bool CopyWhole(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  const fs::path staged = to.parent_path() / ("." + to.filename().string() + ".part");
+  const fs::path staged = StagedBeside(to);
   fs::remove_all(staged, ec);
+  ec.clear();
   fs::copy(from, staged, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (!ec) {
-    fs::remove_all(to, ec);
-    if (!ec) fs::rename(staged, to, ec);
-  }
+  if (!ec) fs::rename(staged, to, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove_all(staged, ignored);
@@ -103,9 +119,11 @@ bool CopyWhole(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+// Moves by renaming; across file systems a whole copy is put in place
+// first, and only then the source removed. A removal that fails part way
+// leaves the rest of the source beside the whole copy: nothing is lost.
 bool MoveWhole(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(to, ec))) fs::remove_all(to, ec);
   fs::rename(from, to, ec);
   if (!ec) return true;
   if (ec != std::errc::cross_device_link) return false;
@@ -113,6 +131,58 @@ bool MoveWhole(const fs::path& from, const fs::path& to) {
   fs::remove_all(from, ec);
   return !ec;
 }
+
+// One PC paste: a folder pasted onto a folder of its name is merged into
+// it, entry by entry; what only the target holds stays. A file that exists
+// on both sides is replaced only when the user says so, asked per file by
+// its path below the pasted folder. A file and a folder of one name are
+// never put in each other's place.
+class PcMerge {
+ public:
+  PcMerge(TransferUi& ui, bool cut) : m_ui(ui), m_cut(cut) {}
+
+  // False when a copy or move failed; the user has been told.
+  bool Paste(const fs::path& from, const fs::path& to, const std::string& shown) {
+    const Kind source = KindAt(from);
+    const Kind target = KindAt(to);
+    if (target == Kind::None) return Put(from, to);
+    if (source == Kind::Folder && target == Kind::Folder) return Merge(from, to, shown);
+    if (source == Kind::Folder || target == Kind::Folder || target == Kind::Other) {
+      m_ui.Notice(Wide(shown) + u" " + m_ui.Text(u"FILE_PASTE_KIND_CLASH"), CString());
+      return true;
+    }
+    if (!AskReplace(m_ui, shown, true)) return true;
+    return Put(from, to);
+  }
+
+ private:
+  bool Put(const fs::path& from, const fs::path& to) {
+    return (m_cut ? MoveWhole(from, to) : CopyWhole(from, to)) || Failed();
+  }
+  bool Failed() {
+    m_ui.Notice(m_ui.Text(m_cut ? u"FILE_PC_MOVE_FAIL" : u"FILE_PC_COPY_FAIL"), CString());
+    return false;
+  }
+
+  bool Merge(const fs::path& from, const fs::path& to, const std::string& shown) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    if (ec) return Failed();
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+      const std::string name = entry.filename().string();
+      if (!Paste(entry, to / name, shown + "/" + name)) return false;
+    }
+    // A moved folder goes once everything in it has gone; what the user
+    // kept (a file not replaced) keeps its folder.
+    if (m_cut) fs::remove(from, ec);
+    return true;
+  }
+
+  TransferUi& m_ui;
+  const bool m_cut;
+};
 
 TransferEnd PcToPc(FileClipboard& clip, const std::string& folder, TransferUi& ui) {
   const fs::path target = fs::path(folder).lexically_normal();
@@ -126,15 +196,9 @@ TransferEnd PcToPc(FileClipboard& clip, const std::string& folder, TransferUi& u
       return TransferEnd::Refused;
     }
   }
+  PcMerge merge(ui, clip.cut);
   for (const FileClipboard::Item& item : clip.items) {
-    const fs::path to = fs::path(folder) / item.name;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec)) && !AskReplace(ui, item.name, true)) continue;
-    const bool ok = clip.cut ? MoveWhole(item.path, to) : CopyWhole(item.path, to);
-    if (!ok) {
-      ui.Notice(ui.Text(clip.cut ? u"FILE_PC_MOVE_FAIL" : u"FILE_PC_COPY_FAIL"), CString());
-      return TransferEnd::Failed;
-    }
+    if (!merge.Paste(item.path, fs::path(folder) / item.name, item.name)) return TransferEnd::Failed;
   }
   clip.filled = false;
   return TransferEnd::Done;
@@ -146,10 +210,9 @@ TransferEnd PasteToPc(FileClipboard& clip, const std::string& folder, TransferUi
   if (!clip.filled || clip.items.empty() || folder.empty()) return TransferEnd::Nothing;
   if (clip.source == kFromPc) return PcToPc(clip, folder, ui);
   if (clip.source != kFromPhone) return TransferEnd::Nothing;
-  auto exists = [&](const FileClipboard::Item& item) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(folder) / item.name, ec);
-  };
+  // Anything at the name counts, a link (dangling or not) too: a download
+  // never replaces what is there without asking.
+  auto exists = [&](const FileClipboard::Item& item) { return KindAt(fs::path(folder) / item.name) != Kind::None; };
   auto transfer = [&](const FileClipboard::Item& item, const FilesDevice::Progress& progress) {
     // The phone's name becomes a PC name only when it stays in the folder.
     if (!IsSafePhoneName(item.name)) return MEC_ERROR_FAILURE;

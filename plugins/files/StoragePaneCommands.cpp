@@ -8,6 +8,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/menu.h"
 #include "platform/core/desktop.h"
+#include "platform/core/format.h"
 #include "platform/core/launch.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CString W(const std::string& utf8) { return CString(velmar::Utf8ToUtf16(utf8).c_str()); }
 std::string U8(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
 
 }  // namespace
@@ -105,6 +105,7 @@ void CStoragePaneDlg::PhoneCopyOrCut(bool cut) {
       ShowModalMessageBox(GetString(u"FILE_CHOSEN_FOLDER"), CString(), 1, 0, nullptr, 1, 0);
       return;
     }
+    if (RefuseCutName(*r)) return;
     // Each file keeps its own phone path: a directory's files may lie in
     // several phone folders.
     clip.items.push_back({r->file.name, r->file.Path()});
@@ -142,7 +143,7 @@ void CStoragePaneDlg::OnPhonePaste() {
   const PhoneDir* dir = DirOf(m_phoneTree.GetSelectedItem());
   std::vector<std::string> present;
   for (const PhoneRow& r : m_phoneRows)
-    if (!r.folder) present.push_back(r.file.name);
+    if (!r.folder && !r.file.nameCut) present.push_back(r.file.name);
   WindowUi ui(*this);
   const bool fromPc = m_clip.source == kFromPc;
   m_lastEnd = PasteToPhone(m_clip, dir ? dir->folder : std::string(), present, ui);
@@ -157,7 +158,9 @@ void CStoragePaneDlg::OnPhoneDelete() {
   for (int row : SelectedRows(m_phoneList)) {
     const PhoneRow* r = PhoneRowAt(row);
     // Folders are never sent to the phone's delete.
-    if (r && !r->folder) paths.push_back(r->file.Path());
+    if (!r || r->folder) continue;
+    if (RefuseCutName(*r)) return;
+    paths.push_back(r->file.Path());
   }
   if (paths.empty()) return;
   WindowUi ui(*this);
@@ -168,11 +171,18 @@ void CStoragePaneDlg::OnPhoneDelete() {
 
 // ----------------------------------------------------------------- preview
 
+bool CStoragePaneDlg::RefuseCutName(const PhoneRow& row) {
+  if (row.folder || !row.file.nameCut) return false;
+  ShowModalMessageBox(GetString(u"FILE_NAME_TOO_LONG"), CString(), 1, 0, nullptr, 1, 0);
+  return true;
+}
+
 void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
   if (m_phoneList.GetSelectedCount() >= 2) {
     ShowModalMessageBox(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 1, 0, nullptr, 1, 0);
     return;
   }
+  if (RefuseCutName(row)) return;
   const std::string phonePath = row.file.Path();
   std::optional<_MEC_DATE_TIME> time;
   if (phonePath.size() <= kMaxInfoPath) time = Device().FileTime(phonePath);
@@ -201,15 +211,29 @@ void CStoragePaneDlg::OnPcDelete() {
     const PcEntry* e = PcEntryAt(row);
     if (!e) continue;
     // Into the desktop's trash, from where the user can take it back.
-    if (!velmar::MoveToTrash(m_strPcPath + velmar::Utf16ToUtf8(e->name))) break;
+    const bool trashed = velmar::MoveToTrash(m_strPcPath + velmar::Utf16ToUtf8(e->name));
+    // Even a failed move may have taken part of a folder: the list is read
+    // again, and a folder's item goes once the folder has gone.
     moved = true;
     if (e->folder) folders.emplace_back(e->name.c_str());
+    if (!trashed) {
+      PcNotice(u"FILE_PC_DELETE_FAIL", e->name);
+      break;
+    }
   }
   if (!moved) return;
   for (const CString& name : folders) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(m_strPcPath) / U8(name), ec))) continue;
     if (HTREEITEM item = ChildNamed(m_pcTree, m_hPcItem, name)) m_pcTree.DeleteItem(item);
   }
   ReadPcFolder(m_strPcPath);
+}
+
+void CStoragePaneDlg::PcNotice(const char16_t* key, const std::u16string& name) {
+  const CString format = GetString(key);
+  ShowModalMessageBox(CString(velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), name).c_str()),
+                      CString(), 1, 0, nullptr, 1, 0);
 }
 
 void CStoragePaneDlg::OnPcRename() {
@@ -229,12 +253,21 @@ void CStoragePaneDlg::OnPcRename() {
   // does not replace another file.
   std::error_code ec;
   const fs::path to = fs::path(m_strPcPath) / newName;
+  const std::u16string newWide = velmar::Utf8ToUtf16(newName);
   if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos ||
-      newName.find('\0') != std::string::npos || fs::exists(fs::symlink_status(to, ec))) {
+      newName.find('\0') != std::string::npos) {
+    PcNotice(u"FILE_PC_RENAME_INVALID", newWide);
+    return;
+  }
+  if (fs::exists(fs::symlink_status(to, ec))) {
+    PcNotice(u"FILE_PC_RENAME_TAKEN", newWide);
     return;
   }
   fs::rename(fs::path(m_strPcPath) / oldName, to, ec);
-  if (ec) return;
+  if (ec) {
+    PcNotice(u"FILE_PC_RENAME_FAIL", e->name);
+    return;
+  }
   if (fs::is_directory(to, ec)) {
     if (HTREEITEM item = ChildNamed(m_pcTree, m_hPcItem, CString(e->name.c_str()))) {
       m_pcTree.SetItemText(item, dlg.m_strNewName);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "device/types/MecErrorText.h"
 #include "platform/controls/commctrl.h"
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
@@ -10,6 +11,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/files/FilesIds.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace files;
 
@@ -352,9 +354,18 @@ bool CStoragePaneDlg::StartPhoneLoad() {
   return true;
 }
 
-LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM) {
+LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM result) {
   // A load stopped by a lost link has nothing to show.
   if (number != m_load.Current() || m_nConnection != kLinkUp) return 0;
+  if (result != MEC_ERROR_SUCCESS) {
+    // The tree stays as it was; the next show tries again, and the user
+    // learns why the folders are not new.
+    m_bReloadNeeded = 1;
+    ShowModalMessageBox(
+        toolkit::LoadFailureMessage(*this, u"FILE_LOAD_FAILED", MecErrorReasonKey(static_cast<int32_t>(result))),
+        CString(), 1, 0, nullptr, 1, 0);
+    return 0;
+  }
   BuildPhoneTree();
   return 0;
 }
@@ -472,11 +483,18 @@ void CStoragePaneDlg::RefreshPhoneList() {
     // it would build a path from it.
     if (!IsSafePhoneName(f.name)) continue;
     const std::u16string name = velmar::Utf8ToUtf16(f.name);
+    PhoneRow row;
+    row.file = f;
+    if (f.nameCut) {
+      // Shown as what it is, a name that goes on; its path would be
+      // another file's, so not even its time is asked for.
+      addRow(CString((name + u"\u2026").c_str()), FormatPhoneSize(f.size, kb), GetString(u"FILE_LAB_NAME_TOO_LONG"),
+             CString(), kImageFile, std::move(row));
+      continue;
+    }
     const std::string path = f.Path();
     std::optional<_MEC_DATE_TIME> time;
     if (path.size() <= kMaxInfoPath) time = Device().FileTime(path);
-    PhoneRow row;
-    row.file = f;
     addRow(CString(name.c_str()), FormatPhoneSize(f.size, kb), FormatPhoneType(name, fileText), FormatStamp(time),
            kImageFile, std::move(row));
   }

@@ -143,7 +143,12 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   void PcCopyOrCut(bool cut);
   void PhoneCopyOrCut(bool cut);
   void PreviewPhoneFile(const PhoneRow& row);
+  // A file whose name the device layer had to cut is refused with a
+  // notice: true then.
+  bool RefuseCutName(const PhoneRow& row);
   void SelectAll(CListCtrl& list, bool select);
+  // A notice of a PC command whose text (`key`) names `name` in its "%s".
+  void PcNotice(const char16_t* key, const std::u16string& name);
   std::vector<int> SelectedRows(CListCtrl& list) const;
   // Shows the menu at the click and runs the command chosen.
   void TrackMenu(HMENU menu, CListCtrl& list, const NMHDR* header);

@@ -41,6 +41,8 @@ void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
   }
   m_stop = false;
   m_cancel = false;
+  m_cancelled = false;
+  m_reason = nullptr;
   m_waitTarget = waitWindow;
   m_pace.Reset();
   m_paceStore = LoadStore::Phone;
@@ -74,6 +76,7 @@ std::optional<bool> LoadJob::TakeResult() {
 
 void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
   const bool read = Read() && !Stopping();
+  m_cancelled = !read && m_cancel.load();
   {
     std::lock_guard lock(m_resultLock);
     m_result = read && !Stopping();
@@ -93,6 +96,10 @@ void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
   if (m_stop) return;
   if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
   ::PostMessageW(window, m_finished, 0, 0);
+}
+
+CString LoadFailureMessage(const CResManager& texts, const char16_t* what, const char16_t* reason) {
+  return texts.GetString(what) + u"\n" + texts.GetString(reason ? reason : u"UI_LOAD_WHY_FAILED");
 }
 
 // No pause per record: the texts are paced, so the phone alone sets the

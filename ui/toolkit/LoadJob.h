@@ -7,10 +7,11 @@
 // that is about to open) and posts the finished message, whose handler takes
 // the result (TakeResult). The job owns its thread: Stop asks the load to
 // end and joins it; a stopped load closes nothing and posts nothing. Cancel
-// (the user's Escape in the wait window) only asks: the load ends at its
-// next record as a load that did not finish, and still closes its wait
-// window and posts its end. A derived job calls Stop in its own destructor,
-// before its parts go.
+// (the user's Escape or Cancel in the wait window) only asks: the load ends
+// at its next record as a load that did not finish, and still closes its
+// wait window and posts its end. A load that fails says why (Fail), and
+// the window tells the user (LoadFailureMessage) unless the user cancelled
+// it. A derived job calls Stop in its own destructor, before its parts go.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/core/types.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace toolkit {
 
@@ -58,12 +60,19 @@ class LoadJob {
   // Asks the running load to end at its next record; it reports its end as
   // usual, with the result false.
   void Cancel() { m_cancel = true; }
+  // Whether the running load has been asked to cancel.
+  bool CancelAsked() const { return m_cancel.load(); }
   // Stops a running load and waits for its thread; the stopped load closes
   // no window and posts nothing.
   void Stop();
   bool Running() const { return m_running.load(); }
   // The end of the last load, once: true when the load read what it reads.
   std::optional<bool> TakeResult();
+  // How the last load that did not read ended, until the next Start: the
+  // user cancelled it, or the language key of why it failed (null when it
+  // gave none, or read).
+  bool WasCancelled() const { return m_cancelled.load(); }
+  const char16_t* FailureReason() const { return m_reason.load(); }
 
  protected:
   // The load itself, on the load's thread: true when read.
@@ -77,6 +86,9 @@ class LoadJob {
   bool Progress(LoadStore store, int index, int total);
   // Whether the load has been asked to stop or cancelled.
   bool Stopping() const { return m_stop.load() || m_cancel.load(); }
+  // In Read: the load failed for the reason `reasonKey` (a language key
+  // that says why, such as MecErrorReasonKey gives for a device result).
+  void Fail(const char16_t* reasonKey) { m_reason = reasonKey; }
 
  private:
   void Run(HWND window, bool waitComing, HWND waitWindow);
@@ -86,11 +98,17 @@ class LoadJob {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_running{false};
+  std::atomic<bool> m_cancelled{false};
+  std::atomic<const char16_t*> m_reason{nullptr};
   std::mutex m_resultLock;
   std::optional<bool> m_result;
   HWND m_waitTarget = nullptr;
   ProgressPace m_pace;
   LoadStore m_paceStore = LoadStore::Phone;
 };
+
+// The message of a failed load: the window's text of what could not be read
+// (the key `what`), then why (the key `reason`; none: "UI_LOAD_WHY_FAILED").
+CString LoadFailureMessage(const CResManager& texts, const char16_t* what, const char16_t* reason);
 
 }  // namespace toolkit

@@ -15,6 +15,7 @@
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/LoadJob.h"
 #include "ui/toolkit/SkinStatics.h"
 
 struct LoadProgressIds {
@@ -49,6 +50,14 @@ class CLoadProgressDlg : public CDialog, public CCommonManager {
   // Escape: true when the window may go now; false when it asked the load
   // to stop, whose end then closes it. Without it Escape does nothing.
   std::function<bool()> m_onCancel;
+  // Escape cancels `job`: it ends at its next record, and its end closes
+  // the window (at once when it has ended already).
+  void CancelsJob(toolkit::LoadJob& job) {
+    m_onCancel = [&job] {
+      job.Cancel();
+      return !job.Running();
+    };
+  }
 
   CPictureEx m_animation;
   CColorStatic m_label;

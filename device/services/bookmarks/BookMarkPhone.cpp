@@ -25,16 +25,17 @@ bool MirrorRow(std::string_view record, uint32_t id, _MEC_BOOKMARK_RECORD& row) 
 _MEC_ERROR CBI_BookMark_Base::LoadBookMarkFromMe() {
   return LoadMirror(
       recwire::kBookmarks, MEC_LOCATION_PHONE, 0,
-      [this](int index, int total, bool&) {
+      [this](int index, int total, bool& cancel) {
         if (m_pfnBookMarkDownLoading)
-          m_pfnBookMarkDownLoading(MEC_LOCATION_PHONE, index, static_cast<unsigned short>(std::min(total, 0xFFFF)));
+          m_pfnBookMarkDownLoading(MEC_LOCATION_PHONE, index, static_cast<unsigned short>(std::min(total, 0xFFFF)),
+                                   cancel);
       },
       [this](const std::vector<Entry>& entries) {
         return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteAllBookMark(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           _MEC_BOOKMARK_RECORD row;
           for (const Entry& e : entries) {
-            if (!MirrorRow(e.record, e.id, row)) continue;
+            if (!MirrorRow(e.record, e.id, row)) return MEC_ERROR_COMM_FAILURE;
             if (db.SaveBookMark(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           }
           return MEC_ERROR_SUCCESS;

@@ -12,8 +12,9 @@ using namespace phonerecords;
 namespace {
 
 // The mirror row of a phone entry: the entry as its record gives it back.
-bool MirrorEntry(std::string_view record, uint32_t id, _MEC_CALENDAR& row) {
-  if (!CalendarFromRecord(record, row)) return false;
+// `unheld`: the record is an entry whose repeat the calendar cannot hold.
+bool MirrorEntry(std::string_view record, uint32_t id, _MEC_CALENDAR& row, bool* unheld = nullptr) {
+  if (!CalendarFromRecord(record, row, unheld)) return false;
   row.CalendarIndex = id;
   row.Location = MEC_LOCATION_PHONE;
   row.nSaveMode = 0;
@@ -29,16 +30,22 @@ _MEC_ERROR CBI_Calendar_Diag_Base::LoadCalendarsFromMe() {
   if (m_pfnCalendarLoadBegin) m_pfnCalendarLoadBegin(MEC_LOCATION_PHONE);
   _MEC_ERROR rc = LoadMirror(
       recwire::kCalendar, MEC_LOCATION_PHONE, 0,
-      [this](int index, int total, bool&) {
-        if (m_pfnCalendarLoading) m_pfnCalendarLoading(MEC_LOCATION_PHONE, index, total);
+      [this](int index, int total, bool& cancel) {
+        if (m_pfnCalendarLoading) m_pfnCalendarLoading(MEC_LOCATION_PHONE, index, total, cancel);
       },
       [this](const std::vector<Entry>& entries) {
         return m_store.RunWrites([&](CBI_DBOP& db) {
           if (db.DeleteALLCalendar(MEC_LOCATION_PHONE) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           _MEC_CALENDAR row;
           for (const Entry& e : entries) {
-            if (!MirrorEntry(e.record, e.id, row)) continue;  // what is no calendar entry is not one
-            if (db.SaveCalendarToDataBase(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+            bool unheld = false;
+            if (MirrorEntry(e.record, e.id, row, &unheld)) {
+              if (db.SaveCalendarToDataBase(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+              continue;
+            }
+            // An entry whose repeat the calendar cannot hold is passed
+            // over; a record that is no entry at all is a garbled answer.
+            if (!unheld) return MEC_ERROR_COMM_FAILURE;
           }
           return MEC_ERROR_SUCCESS;
         });

@@ -23,7 +23,7 @@ _MEC_ERROR CBI_CallLog_Base::LoadCallLogFromMe() {
           for (const Entry& e : entries) {
             _MEC_CALLLOG_RECORD row{};
             row.uSize = sizeof row;
-            if (!CallLogFromRecord(e.record, row)) continue;
+            if (!CallLogFromRecord(e.record, row)) return MEC_ERROR_COMM_FAILURE;
             row.eLocation = MEC_LOCATION_PHONE;
             row.clIndex = e.id;
             if (db.SaveCallLog(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;

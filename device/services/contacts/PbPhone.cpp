@@ -49,7 +49,7 @@ _MEC_ERROR CBI_Pb_Base::LoadPhoneContacts(_MEC_LOCATION location) {
           if (db.DeleteAllContact(location) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
           for (const Entry& e : entries) {
             TC_PBK_ENTRY row;
-            if (!MirrorRow(e.record, location, e.id, 0, row)) continue;
+            if (!MirrorRow(e.record, location, e.id, 0, row)) return MEC_ERROR_COMM_FAILURE;
             _MEC_ERROR stored = db.NewContact(&row);
             free_field_list(row.pFieldList);
             if (stored != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
@@ -94,7 +94,7 @@ _MEC_ERROR LoadGroups(domain::DomainStore& store, _MEC_LOCATION location) {
       for (const Entry& e : entries) {
         _MEC_GROUP row{};
         row.uSize = sizeof row;
-        if (!GroupFromRecord(e.record, row)) continue;
+        if (!GroupFromRecord(e.record, row)) return MEC_ERROR_COMM_FAILURE;
         row.uGroupId = e.id;
         row.eLocation = location;
         if (db.SaveGroup(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;

@@ -78,7 +78,7 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadAccountsFromMe() {
       for (const Entry& e : entries) {
         _MEC_EMAIL_ACCOUNT row{};
         row.uSize = sizeof row;
-        if (!AccountFromRecord(e.record, row)) continue;
+        if (!AccountFromRecord(e.record, row)) return MEC_ERROR_COMM_FAILURE;
         row.eLocation = MEC_LOCATION_PHONE;
         row._id = static_cast<int32_t>(e.id);
         db.DeleteAllMailBox(MEC_LOCATION_PHONE, row._id);
@@ -106,16 +106,26 @@ _MEC_ERROR CBI_EMail_Droid_Diag::LoadEMailsFromMe(UINT mailboxId) {
     });
     if (rc != MEC_ERROR_SUCCESS) return rc;
 
+    // Every record is read before a text file is written: one the phone
+    // garbled ends the load with the mirror and its files as they were.
+    std::vector<std::pair<_MEC_EMAIL_RECORD, std::string>> read;
+    for (const Entry& e : entries) {
+      _MEC_EMAIL_RECORD row{};
+      row.uSize = sizeof row;
+      std::string vmail;
+      if (!EMailFromRecord(e.record, row, vmail)) return MEC_ERROR_COMM_FAILURE;
+      read.emplace_back(row, std::move(vmail));
+    }
+
     // The texts go to their files before the mirror changes, outside the
     // store's lock; a file another mailbox's row names is never written.
     if (!velmar::MakeDirs(MailFolder(), 0700)) return MEC_ERROR_FAILURE;
     std::set<std::string> written;
     std::vector<_MEC_EMAIL_RECORD> rows;
-    for (const Entry& e : entries) {
-      _MEC_EMAIL_RECORD row{};
-      row.uSize = sizeof row;
-      std::string vmail;
-      if (!EMailFromRecord(e.record, row, vmail)) continue;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      _MEC_EMAIL_RECORD row = read[i].first;
+      const std::string& vmail = read[i].second;
       row.eLocation = MEC_LOCATION_PHONE;
       row._id = static_cast<int32_t>(e.id);
       std::string path;

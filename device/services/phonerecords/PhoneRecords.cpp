@@ -10,6 +10,7 @@
 
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/cardformats/CardStrings.h"
+#include "device/types/CardFormats.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/BkRecords.h"
 
@@ -129,7 +130,8 @@ uint32_t MemoryOf(int location) {
 }
 
 _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out, const ListProgress& progress,
-                   bool* cancelled) {
+                   bool* cancelled, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   out.clear();
   if (cancelled) *cancelled = false;
   uint32_t memory = MemoryOf(location);
@@ -147,6 +149,7 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
   size_t bytes = 0;
   ListReply reply;
   while (true) {
+    if (std::chrono::steady_clock::now() >= deadline) return fail(MEC_ERROR_COMM_FAILURE);
     request.position = static_cast<uint32_t>(out.size());
     _MEC_ERROR rc = Send(*x, kCmdList, request, reply);
     if (rc != MEC_ERROR_SUCCESS) return fail(rc);
@@ -187,8 +190,11 @@ _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<En
 _MEC_ERROR LoadMirror(StoreKind kind, int location, uint32_t filter, const ListProgress& progress,
                       const std::function<_MEC_ERROR(const std::vector<Entry>&)>& replace) {
   std::vector<Entry> entries;
-  _MEC_ERROR rc = ListAll(kind, location, filter, entries, progress);
+  bool cancelled = false;
+  _MEC_ERROR rc = ListAll(kind, location, filter, entries, progress, &cancelled);
   if (rc != MEC_ERROR_SUCCESS) return rc;
+  // What came before a cancel is part of the phone, not its store.
+  if (cancelled) return MEC_ERROR_FAILURE;
   return replace(entries);
 }
 
@@ -358,8 +364,10 @@ std::string CalendarRecord(const _MEC_CALENDAR& entry) {
   return text;
 }
 
-bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry) {
-  if (DecodeCalendarFromvCalendarText(record, &entry) != 0) return false;
+bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry, bool* unheld) {
+  const int32_t decoded = DecodeCalendarFromvCalendarText(record, &entry);
+  if (unheld) *unheld = decoded == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD;
+  if (decoded != 0) return false;
   int32_t* alarms[5] = {&entry.AlarmType1, &entry.AlarmType2, &entry.AlarmType3, &entry.AlarmType4, &entry.AlarmType5};
   int count = 0;
   while (!record.empty()) {

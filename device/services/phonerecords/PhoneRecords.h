@@ -11,6 +11,7 @@
 // the phone (MecPhoneStatus(kStatusFull): the store is full);
 // MEC_ERROR_NOT_SUPPORTED for a location that has no phone store (the PC
 // store, an unknown code).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,23 +46,33 @@ struct Entry {
 constexpr size_t kMaxListEntries = 100000;
 constexpr size_t kMaxListBytes = 256u * 1024 * 1024;
 
+// A listing that has not ended after this long is no answer
+// (MEC_ERROR_COMM_FAILURE): a phone that drips its entries out, each reply
+// just within the command's time-out, would otherwise hold a load for
+// hours within the bounds above.
+constexpr std::chrono::milliseconds kMaxListTime = std::chrono::minutes(10);
+
 // Called once per entry as it arrives: its position from 0 and the number
 // of entries the phone reported; setting `cancel` stops the listing.
 using ListProgress = std::function<void(int index, int total, bool& cancel)>;
 
 // Every entry of the store (e-mails: of mailbox `filter`, 0 every mailbox),
-// in the phone's order, read in as few replies as the phone packs them in.
-// On a cancel: MEC_ERROR_SUCCESS, `cancelled` set and `out` holding the
-// entries before the one whose progress cancelled. On any failure `out` is
-// emptied.
+// in the phone's order, read in as few replies as the phone packs them in,
+// within `limit`. On a cancel: MEC_ERROR_SUCCESS, `cancelled` set and `out`
+// holding the entries before the one whose progress cancelled. On any
+// failure `out` is emptied.
 _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out,
-                   const ListProgress& progress = {}, bool* cancelled = nullptr);
+                   const ListProgress& progress = {}, bool* cancelled = nullptr,
+                   std::chrono::milliseconds limit = kMaxListTime);
 // A load of a mirror: every entry of the store is read first (`progress`
-// once per entry, which may cancel), then `replace` puts what came (all of
-// it, or what came before a cancel) into the PC store's mirror; its result
-// is the load's. A listing that fails leaves the mirror as it was and
-// returns the listing's result, so a link lost half way never leaves half a
-// mirror behind.
+// once per entry, which may cancel), then `replace` puts all of it into
+// the PC store's mirror; its result is the load's. A listing that fails or
+// is cancelled leaves the mirror as it was and answers the listing's
+// failure (MEC_ERROR_FAILURE for a cancel), so a link lost half way, a
+// closing window or a new load never leaves part of the phone in the
+// mirror. A `replace` that finds a record it cannot read answers
+// MEC_ERROR_COMM_FAILURE from inside its group of writes (RunWrites), so
+// that too leaves the mirror as it was.
 _MEC_ERROR LoadMirror(StoreKind kind, int location, uint32_t filter, const ListProgress& progress,
                       const std::function<_MEC_ERROR(const std::vector<Entry>&)>& replace);
 // One entry by its id (4098: the phone has none of that id).
@@ -93,7 +104,10 @@ bool ContactFromRecord(std::string_view record, TC_PBK_ENTRY& entry);
 std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes);
 
 std::string CalendarRecord(const _MEC_CALENDAR& entry);
-bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry);
+// False when the record is no calendar entry; `unheld` (when given) then
+// tells one whose repeat rule no repeat of the calendar means from a record
+// that is no vCalendar entry at all.
+bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry, bool* unheld = nullptr);
 
 std::string GroupRecord(const _MEC_GROUP& group);
 bool GroupFromRecord(std::string_view record, _MEC_GROUP& group);

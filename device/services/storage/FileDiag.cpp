@@ -87,8 +87,9 @@ _MEC_ERROR CBI_File_Diag_Base::SendReadDir(int handle, int sequence, _MEC_FILE_S
   std::string text = names == NameText::Wide        ? storage::WideNameToText(name, size)
                      : names == NameText::EightBit ? storage::EightBitNameToText(name, size)
                                                    : storage::PhoneNameToText(name, size);
-  std::memset(record->szName, 0, sizeof record->szName);
-  std::memcpy(record->szName, text.data(), text.size());
+  // A name longer than the field is kept as far as it fits and marked: cut,
+  // it may be the whole name of another file of the folder.
+  record->uFlags = storage::NameIntoField(text, record->szName, sizeof record->szName) ? 0 : MEC_FILE_FLAG_NAME_CUT;
   record->uType = reply.kind;
   record->uFileSize = reply.size;
   DiagTimeToMecTime(reply.times[0], record->stFirstTime);

@@ -27,22 +27,26 @@ std::string WideNameToText(const uint8_t* data, size_t size) {
     if (!unit) break;
     wide.push_back(unit);
   }
-  char out[kNameMax + 1] = {};
-  TextMapperWideToString(wide.c_str(), out, sizeof out);
-  return out;
+  return TextMapperWideToString(wide);
 }
 
-std::string EightBitNameToText(const uint8_t* data, size_t size) {
-  std::string_view text = UpToZero(data, size);
-  return std::string(text.substr(0, velmar::Utf8CutPoint(text, kNameMax)));
-}
+std::string EightBitNameToText(const uint8_t* data, size_t size) { return std::string(UpToZero(data, size)); }
 
 std::string PhoneNameToText(const uint8_t* data, size_t size) {
   std::string_view text = UpToZero(data, size);
-  char out[kNameMax + 1] = {};
+  // Room for every character of the name in its longest UTF-8 form.
+  std::string out(std::min<size_t>(text.size(), 0xFFFF) * 3 + 1, '\0');
   uint16_t n = TextMapperConvertByMode(kTextMapperPhoneToUtf8, text.data(),
-                                       static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)), out, sizeof out);
-  return std::string(out, n);
+                                       static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)), out.data(), out.size());
+  out.resize(n);
+  return out;
+}
+
+bool NameIntoField(std::string_view name, char* field, size_t size) {
+  std::memset(field, 0, size);
+  const size_t kept = velmar::Utf8CutPoint(name, std::min(size - 1, kNameMax));
+  std::memcpy(field, name.data(), kept);
+  return kept == name.size();
 }
 
 _MEC_ERROR ConvertForField(const char* text, int fieldKind, std::string& field) {

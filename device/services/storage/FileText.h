@@ -14,8 +14,9 @@ namespace storage {
 constexpr size_t kNameMax = 127;
 
 // A directory entry's name (`size` bytes from `data`, up to its terminator)
-// as 8-bit text of at most 127 bytes, cut at a character boundary: from
-// UTF-16, from 8-bit text as it stands, or from the phone's type-8 text.
+// as 8-bit text, whole: from UTF-16, from 8-bit text as it stands, or from
+// the phone's type-8 text. A record's field takes kNameMax bytes of it
+// (NameIntoField).
 std::string WideNameToText(const uint8_t* data, size_t size);
 std::string EightBitNameToText(const uint8_t* data, size_t size);
 std::string PhoneNameToText(const uint8_t* data, size_t size);
@@ -28,6 +29,10 @@ _MEC_ERROR ConvertForField(const char* text, int fieldKind, std::string& field);
 
 // Characters of 8-bit (UTF-8) text.
 size_t CountCharacters(std::string_view text);
+// `name` into a record's name field of `size` bytes (zeroed first): whole
+// when it fits with its terminator, else cut at a character boundary.
+// False when it was cut: the field then names no file of the phone.
+bool NameIntoField(std::string_view name, char* field, size_t size);
 // Equal when the letters A to Z are taken as a to z.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

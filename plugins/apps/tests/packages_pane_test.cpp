@@ -11,6 +11,7 @@
 #include "platform/core/module.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/screen.h"
+#include "platform/core/paths.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPanePlugIn.h"
 #include "plugins/apps/tests/FakeDevice.h"
@@ -202,6 +203,29 @@ TEST_F(PackagesPaneTest, AFailedPullSaysSoAndLeavesTheListsEmpty) {
   EXPECT_TRUE(told);
   EXPECT_EQ(dlg_->SystemPanel().List().GetItemCount(), 0);
   EXPECT_EQ(TreeTexts(dlg_->Tree())[2], "Installed(0)");
+}
+
+// Cancel in the progress window ends the refresh: the lists and the kept
+// copy stay as the last pull left them, and nobody is told of a failure.
+TEST_F(PackagesPaneTest, ACancelledRefreshKeepsTheListsUntold) {
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  const std::string kept = velmar::test::ReadFile(velmar::ProgramFolder() + "/packages_info.xml");
+  ASSERT_FALSE(kept.empty());
+  phone_.files.clear();  // a pull that went on would find nothing
+  phone_.Hold();
+  velmar::testing::ClearModalJournal();
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, 0, u"", IDOK, u"", [&](HWND progress) {
+                                 EXPECT_TRUE(WaitUntil([&] { return phone_.Pulls() == 2; }));
+                                 SendMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                                 phone_.Release();
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->SystemPanel().m_refresh.GetSafeHwnd()));
+  EXPECT_FALSE(dlg_->IsPanelWorkerRunning());
+  for (const auto& m : velmar::testing::ModalJournal()) EXPECT_NE(m.kind, velmar::testing::ModalKind::MessageBox);
+  EXPECT_EQ(TreeTexts(dlg_->Tree())[1], "System(2)");
+  EXPECT_EQ(dlg_->SystemPanel().List().GetItemCount(), 2);
+  EXPECT_EQ(velmar::test::ReadFile(velmar::ProgramFolder() + "/packages_info.xml"), kept);
 }
 
 TEST_F(PackagesPaneTest, ALanguageChangeRenamesEverything) {

@@ -36,11 +36,16 @@ class FakeDevice : public BookmarkDevice {
   _MEC_ERROR loadResult = MEC_ERROR_SUCCESS;
   std::atomic<bool> mirrored{false};
   std::atomic<int> loads{0};
+  // Runs on the load thread before each record's progress call.
+  std::function<void(int index)> beforeRecord;
 
   _MEC_ERROR LoadBookMarks(_MEC_LOCATION, const Progress& progress) override {
     ++loads;
     const int total = static_cast<int>(bookmarks.size());
-    for (int i = 0; i < total && progress; ++i) progress(i, total);
+    for (int i = 0; i < total && progress; ++i) {
+      if (beforeRecord) beforeRecord(i);
+      if (!progress(i, total)) return MEC_ERROR_FAILURE;
+    }
     if (loadResult == MEC_ERROR_SUCCESS) mirrored = true;
     return loadResult;
   }

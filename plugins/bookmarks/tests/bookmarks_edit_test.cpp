@@ -344,12 +344,17 @@ TEST_F(BookmarkEditTest, TheFavouritesWalkListsFoldersAndShortcutsOnly) {
   fs::create_directories(folder_ / "empty");
   fs::create_directory_symlink(folder_, folder_ / "loop");
 
+  Shortcut(folder_ / "a.b.c" / "inner" / "299.url", longUrl.substr(0, 299));
   std::vector<Favourite> read;
-  ASSERT_TRUE(ReadFavourites(folder_.string(), read));
+  std::vector<std::u16string> tooLong;
+  ASSERT_TRUE(ReadFavourites(folder_.string(), read, &tooLong));
   std::vector<std::string> flat;
   Flatten(read, "", flat);
-  EXPECT_EQ(flat, (std::vector<std::string>{"Y|http://y.example/", "a.b/", "  inner/", "    deep|deep.example",
-                                            "empty/", "long|" + longUrl.substr(0, 299), "x|http://x.example/"}));
+  // An address longer than a record keeps is left out whole and named,
+  // never cut into another address; 299 characters are kept.
+  EXPECT_EQ(flat, (std::vector<std::string>{"Y|http://y.example/", "a.b/", "  inner/", "    299|" + longUrl.substr(0, 299),
+                                            "    deep|deep.example", "empty/", "x|http://x.example/"}));
+  EXPECT_EQ(tooLong, std::vector<std::u16string>{u"long"});
   EXPECT_EQ(read[0].record.eLocation, MEC_LOCATION_PHONE);
   EXPECT_EQ(U8(FieldText(read[0].record.Title)), "Y");
   EXPECT_EQ(read[1].record.eLocation, kFolderLocation);
@@ -484,17 +489,35 @@ TEST_F(FavouritesImportTest, AMissingFolderGivesANoticeAndAnEmptyTree) {
             (Events{N(u"BOOKMARK_IMPORT_LAB_FOLDER_NULL_STR"), N(u"BOOKMARK_IMPORT_LAB_IMPORT_NULL_STR")}));
 }
 
+TEST_F(FavouritesImportTest, AnAddressTooLongForThePhoneIsNotOfferedAndTold) {
+  Shortcut(folder_ / "Work" / "long.url", "http://long.example/" + std::string(300, 'q'));
+  Make();
+  Import([&](CLinksPaneImportDlg& im, HWND d) {
+    HTREEITEM work = ItemNamed(im.Tree(), im.Root(), "Work");
+    ASSERT_TRUE(work);
+    EXPECT_EQ(ItemNamed(im.Tree(), work, "long"), nullptr);
+    EXPECT_NE(ItemNamed(im.Tree(), work, "a"), nullptr);
+    ASSERT_TRUE(velmar::testing::ClickButton(d, kIdCancel));
+  });
+  EXPECT_EQ(device_.events, (Events{"notice These favourites are not offered: their addresses are longer than the "
+                                    "phone keeps (299 characters).\nlong"}));
+}
+
 TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder) {
   device_.bookmarks.push_back(Bookmark(6, u"../../x", u"evil.example"));
   device_.bookmarks.push_back(Bookmark(7, u"One", u"http://one.example/again"));
   device_.bookmarks.push_back(Bookmark(8, u"..", u"http://dots.example/"));
+  // 130 characters of three bytes each: 390 bytes, more than a file name.
+  device_.bookmarks.push_back(Bookmark(9, std::u16string(130, u'\u65E5').c_str(), u"http://wide.example/"));
+  device_.bookmarks.push_back(Bookmark(10, u"Broken", u"http://nl.example/a\r\n[x]\nURL=evil"));
+  device_.bookmarks.push_back(Bookmark(11, u".", u"http://dot.example/"));
   Make();
   ASSERT_TRUE(Click(kIdExport));
   EXPECT_EQ(device_.events, Events{N(u"BOOKMARK_LAB_EXPORT_NULL_STR")});
   EXPECT_FALSE(fs::exists(folder_));
 
   device_.events.clear();
-  CheckItems({0, 1, 2, 5, 6, 7});
+  CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
   EXPECT_TRUE(device_.events.empty());
   // Read back by another reader of the format.
@@ -511,11 +534,18 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   char buffer[512];
   while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
   ASSERT_EQ(pclose(pipe), 0);
+  // Every title gets a name of its own: no more than 230 bytes, dots alone
+  // as "_"; a line break in an address stays in its line as "%0A".
+  const std::string wide = velmar::Utf16ToUtf8(std::u16string(76, u'\u65E5'));
   EXPECT_EQ(out,
             ".._.._x.url=http://evil.example\n"
+            "Broken.url=http://nl.example/a%0D%0A[x]%0AURL=evil\n"
             "One (2).url=http://one.example/again\n"
             "One.url=http://one.example/\n"
-            "Two.url=http://two.example\n");
+            "Two.url=http://two.example\n"
+            "_.url=http://dot.example/\n"
+            "__.url=http://dots.example/\n" +
+                wide + ".url=http://wide.example/\n");
   EXPECT_FALSE(fs::exists(program_.path() / "x.url"));
 
   // A folder that refuses writing ends the export with a notice.
@@ -524,4 +554,14 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   CheckItems({0, 1});
   ASSERT_TRUE(Click(kIdExport));
   EXPECT_EQ(device_.events, Events{N(u"BOOKMARK_LAB_EXPORT_FAIL_STR")});
+
+  // A folder that cannot be made: every bookmark not written is named.
+  dlg_.reset();
+  device_.events.clear();
+  std::ofstream(program_.path() / "plain") << "a file";
+  Make((program_.path() / "plain" / "Favorites").string());
+  CheckItems({0, 1});
+  ASSERT_TRUE(Click(kIdExport));
+  ASSERT_EQ(device_.events.size(), 1u);
+  EXPECT_EQ(device_.events[0], "notice These bookmarks could not be written to the favourites folder:\nOne\nTwo");
 }

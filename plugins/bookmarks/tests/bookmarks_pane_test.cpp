@@ -3,6 +3,8 @@
 // failed load, clicks in the tree and a lost link.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <map>
 
 #include "platform/controls/ctl_testing.h"
@@ -11,6 +13,7 @@
 #include "plugins/bookmarks/LinksPanePlugIn.h"
 #include "plugins/bookmarks/tests/BookmarksFixture.h"
 #include "plugins/bookmarks/tests/FakeDevice.h"
+#include "ui/toolkit/OwnWindows.h"
 
 using namespace bookmarks;
 using namespace bookmarks::test;
@@ -68,6 +71,16 @@ TEST(BookmarkDetails, TimesFollowTheDateStyleAndSomeAddressesCannotBeOpened) {
   for (const auto& c : cases) EXPECT_EQ(CanOpen(c.url), c.open) << U8(c.url);
 }
 
+// The window with its notices kept instead of shown.
+class NotedLinksDlg : public CLinksPaneDlg {
+ public:
+  int Notice(const CString& text, int) override {
+    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
+    return IDOK;
+  }
+  std::vector<std::string> notices;
+};
+
 class BookmarksWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +94,7 @@ class BookmarksWindowTest : public ::testing::Test {
     if (wait_) DestroyWindow(wait_);
   }
   void Make() {
-    dlg_ = std::make_unique<CLinksPaneDlg>();
+    dlg_ = std::make_unique<NotedLinksDlg>();
     ASSERT_TRUE(dlg_->CreateHidden());
     dlg_->m_hHostWnd = host_;
   }
@@ -105,7 +118,7 @@ class BookmarksWindowTest : public ::testing::Test {
   FakeDevice device_;
   HWND host_ = nullptr;
   HWND wait_ = nullptr;
-  std::unique_ptr<CLinksPaneDlg> dlg_;
+  std::unique_ptr<NotedLinksDlg> dlg_;
 };
 
 TEST_F(BookmarksWindowTest, LoadStateAndActivationFollowTheLinkAndAutoLoad) {
@@ -193,6 +206,36 @@ TEST_F(BookmarksWindowTest, AFailedLoadLeavesTheTreeAndStillClosesTheWaitWindow)
   EXPECT_FALSE(dlg_->Loaded());
   EXPECT_TRUE(dlg_->FirstLoadPending());
   EXPECT_EQ(TreeItems(dlg_->Tree()), (std::vector<std::string>{"Phone bookmarks (0):1"}));
+  EXPECT_EQ(dlg_->notices, std::vector<std::string>{"The phone's bookmarks could not be read; the list shows what was "
+                                                    "read before.\nThe request failed."});
+}
+
+// Escape in the progress window of a refresh ends the load at its next
+// record: the tree shows what it showed, and no failure is told.
+TEST_F(BookmarksWindowTest, EscapeInTheProgressWindowEndsTheRefreshUntold) {
+  Make();
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_EQ(Activate(), 1);
+  ASSERT_TRUE(WaitForLoadEnd());
+  const std::vector<std::string> before = TreeItems(dlg_->Tree());
+  ASSERT_EQ(before.size(), 4u);
+  device_.bookmarks.push_back(Bookmark(9, u"Late", u"http://late.example/"));
+  std::atomic<int> reached{-1};
+  device_.beforeRecord = [&](int i) {
+    reached = i;
+    if (i != 1) return;
+    HWND progress = toolkit::FindOwnWindow(u"Velmar - please wait");
+    ASSERT_TRUE(progress);
+    PostMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return dlg_->LoadCancelAsked(); }, 10000));
+  };
+  ShowWindow(W(), SW_SHOW);
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->m_btLoad.GetSafeHwnd()));
+  device_.beforeRecord = nullptr;
+  EXPECT_EQ(reached, 1);
+  EXPECT_FALSE(dlg_->LoadRunning());
+  EXPECT_EQ(TreeItems(dlg_->Tree()), before);
+  EXPECT_TRUE(dlg_->notices.empty());
 }
 
 TEST_F(BookmarksWindowTest, AClickOnEmptyTreeSpaceLeavesNothingToSave) {

@@ -106,7 +106,8 @@ class FakeDevice : public CalendarDevice {
     ++phoneReads;
     const int total = static_cast<int>(entries[kLocationPhone].size());
     if (duringLoad) duringLoad();
-    for (int i = 0; i < total; ++i) progress(kLocationPhone, i, total);
+    for (int i = 0; i < total; ++i)
+      if (!progress(kLocationPhone, i, total)) return MEC_ERROR_FAILURE;
     if (afterProgress) afterProgress();
     return loadAnswer;
   }

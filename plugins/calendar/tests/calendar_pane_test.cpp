@@ -4,6 +4,7 @@
 // and the window over the simulated phone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -585,6 +586,60 @@ TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
   dlg_->ShowStore(3, kViewMonth);
   EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
   EXPECT_EQ(dlg_->m_nShowCount, 0);
+}
+
+// Cancel in the progress window ends the load at its next entry, and a
+// load that fails is told; neither changes what the phone's store showed,
+// and a cancel the user asked for is not told as a failure.
+TEST_F(CalendarWindowTest, ACancelledOrFailedRefreshKeepsTheEntriesAndOnlyTheFailureIsTold) {
+  device_.phone = {500, 2};
+  device_.entries[kLocationPhone] = {PhoneEntry(1, 20120305, u"Dentist"), PhoneEntry(2, 20120312, u"Gym")};
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(W(), kMsgActivate, 1, 0);
+  OpenWaitWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
+  ASSERT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
+  auto notices = [] {
+    int n = 0;
+    for (const vt::ModalRecord& r : vt::ModalJournal())
+      if (r.kind == vt::ModalKind::Dialog && r.title == u"Velmar") ++n;
+    return n;
+  };
+
+  struct Case {
+    const char* name;
+    bool cancel;
+    _MEC_ERROR answer;
+    int told;
+  } cases[] = {{"cancelled", true, MEC_ERROR_SUCCESS, 0}, {"no answer", false, MEC_ERROR_COMM_FAILURE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::ClearModalJournal();
+    device_.loadAnswer = c.answer;
+    int reads = device_.phoneReads;
+    std::atomic<bool> reachedEnd{false};
+    device_.duringLoad = [&] {
+      if (!c.cancel) return;
+      ASSERT_TRUE(vt::WaitUntil([&] { return dlg_->m_pProcessDlg && dlg_->m_pProcessDlg->GetSafeHwnd(); }, 10000));
+      PostMessageW(dlg_->m_pProcessDlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      ASSERT_TRUE(vt::WaitUntil([&] { return dlg_->Load().WasCancelled(); }, 10000));
+    };
+    device_.afterProgress = [&] { reachedEnd = true; };
+    if (c.told) device_.afterProgress = [&] {
+      reachedEnd = true;
+      vt::AnswerNext({vt::ModalKind::Dialog, 0, u"", IDOK});
+    };
+    SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdRefresh, BN_CLICKED), 0);
+    EXPECT_EQ(device_.phoneReads, reads + 1);
+    EXPECT_EQ(reachedEnd.load(), !c.cancel) << "the cancel ends the load at its next entry";
+    EXPECT_EQ(notices(), c.told);
+    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
+    EXPECT_FALSE(dlg_->Load().Running());
+    EXPECT_TRUE(Enabled(kIdRefresh));
+  }
+  device_.duringLoad = nullptr;
+  device_.afterProgress = nullptr;
+  device_.loadAnswer = MEC_ERROR_SUCCESS;
 }
 
 TEST_F(CalendarWindowTest, RefreshWhileTheLoadRunsDoesNotWait) {

@@ -14,6 +14,7 @@
 #include "plugins/calllog/HistoryPanePlugIn.h"
 #include "plugins/calllog/tests/CallLogFixture.h"
 #include "plugins/calllog/tests/FakeDevice.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PluginModule.h"
 
 using namespace calllog;
@@ -52,6 +53,16 @@ bool Heard(HWND w, UINT message) {
 
 const CString kWaitTitle = u"Velmar - please wait";
 
+// The window with its notices kept instead of shown.
+class NotedHistoryDlg : public CHistoryPaneDlg {
+ public:
+  int Notice(const CString& text, int) override {
+    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
+    return IDOK;
+  }
+  std::vector<std::string> notices;
+};
+
 }  // namespace
 
 class CallLogWindowTest : public ::testing::Test {
@@ -69,7 +80,7 @@ class CallLogWindowTest : public ::testing::Test {
     if (wait_) DestroyWindow(wait_);
   }
   void Make() {
-    dlg_ = std::make_unique<CHistoryPaneDlg>();
+    dlg_ = std::make_unique<NotedHistoryDlg>();
     ASSERT_TRUE(dlg_->CreateHidden());
     dlg_->m_hHostWnd = host_;
   }
@@ -90,7 +101,7 @@ class CallLogWindowTest : public ::testing::Test {
   FakeDevice device_;
   HWND host_ = nullptr;
   HWND wait_ = nullptr;
-  std::unique_ptr<CHistoryPaneDlg> dlg_;
+  std::unique_ptr<NotedHistoryDlg> dlg_;
 };
 
 TEST_F(CallLogWindowTest, LoadStateAndActivationFollowLinkAutoLoadAndLoaded) {
@@ -184,6 +195,9 @@ TEST_F(CallLogWindowTest, AFailedLoadKeepsTheFirstLoadDueAndStillClosesTheWaitWi
   EXPECT_EQ(TreeTexts(dlg_->Tree()), (std::vector<std::string>{"All calls(0)"}));
   EXPECT_EQ(dlg_->List().GetItemCount(), 0);
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  // The user is told, and why.
+  EXPECT_EQ(dlg_->notices, std::vector<std::string>{"The phone's call log could not be read; the lists show what was "
+                                                    "read before.\nThe request failed."});
 }
 
 TEST_F(CallLogWindowTest, ALoadEndingBeforeTheWaitWindowOpensStillClosesIt) {
@@ -257,6 +271,28 @@ TEST_F(CallLogWindowTest, TheLoadButtonLoadsInTheProgressWindow) {
   EXPECT_TRUE(dlg_->Loaded());
   EXPECT_EQ(dlg_->List().GetItemCount(), 5);
   EXPECT_EQ(TreeTexts(dlg_->Tree()).size(), 5u);
+}
+
+// Escape in the progress window ends the load at its next record: the
+// window shows what it showed, and nobody is told of a failure he asked for.
+TEST_F(CallLogWindowTest, EscapeInTheProgressWindowEndsTheLoadAtItsNextRecord) {
+  Make();
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  ShowWindow(W(), SW_SHOW);
+  std::atomic<int> reached{-1};
+  device_.beforeRecord = [&](int i) {
+    reached = i;
+    if (i != 2) return;
+    HWND progress = toolkit::FindOwnWindow(kWaitTitle);
+    ASSERT_TRUE(progress);
+    PostMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return dlg_->LoadCancelAsked(); }, 10000));
+  };
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->m_btLoad.GetSafeHwnd()));
+  EXPECT_EQ(reached, 2);
+  EXPECT_FALSE(dlg_->Loaded());
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  EXPECT_TRUE(dlg_->notices.empty());
 }
 
 TEST(CallLogPlugIn, TheLibraryHandsOutThePlugInThatMakesTheWindow) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
@@ -322,6 +323,41 @@ TEST_F(ContactsListTest, RefreshDuringALoadDoesNotHang) {
   EXPECT_GT(device_.loads.load(), loads);
   EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(Names(), (std::vector<std::string>{"John Smith"}));
+}
+
+// Escape in the click's progress window ends the load at its next record:
+// the phone side stays due, what showed stays, and no failure is told.
+TEST_F(ContactsListTest, EscapeInTheProgressWindowEndsTheLoadUntold) {
+  device_.contacts[MEC_LOCATION_PHONE] = {FakeDevice::Contact(1, {{kN, u"Lin;Wei;;;"}}),
+                                          FakeDevice::Contact(2, {{kN, u"Kim;Ann;;;"}})};
+  Make();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  device_.Hold();
+  std::thread releaser;
+  velmar::testing::Answer progress;
+  progress.threadId = GetCurrentThreadId();
+  progress.match = u"please wait";
+  progress.drive = [&](HWND w) {
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // The phone answers only once the cancel was asked.
+    releaser = std::thread([&] {
+      velmar::testing::WaitUntil([&] { return dlg_->LoadCancelled(); }, 10000);
+      device_.Release();
+    });
+  };
+  velmar::testing::AnswerNext(progress);
+  velmar::testing::ClearModalJournal();
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(kStorePhone)));
+  if (releaser.joinable()) releaser.join();
+  EXPECT_TRUE(dlg_->LoadCancelled());
+  EXPECT_FALSE(dlg_->LoadRunning());
+  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  int notices = 0;
+  for (const velmar::testing::ModalRecord& r : velmar::testing::ModalJournal())
+    if (r.kind == velmar::testing::ModalKind::Dialog && r.title == u"Velmar") ++notices;
+  EXPECT_EQ(notices, 0);
+  velmar::testing::ClearAnswers();
 }
 
 // A phone whose contacts cannot be read: the user is told so, the phone side

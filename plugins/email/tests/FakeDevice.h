@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -62,6 +63,7 @@ class FakeDevice final : public EMailDevice {
   }
   _MEC_ERROR LoadEMails(_MEC_LOCATION, UINT mailboxId) override {
     Enter in(*this);
+    if (beforeMailLoad) beforeMailLoad();
     std::lock_guard lock(m_callsLock);
     loadedMailboxes.push_back(static_cast<int>(mailboxId));
     m_loaded = static_cast<int>(mailboxId);
@@ -109,6 +111,8 @@ class FakeDevice final : public EMailDevice {
   std::map<int, _MEC_ERROR> mailLoadResults;            // by mailbox; success if absent
   std::map<int, _MEC_ERROR> walkEnds;                   // by mailbox; no more records if absent
   _MEC_ERROR accountsResult = MEC_ERROR_SUCCESS;
+  // Run on the caller's thread before each mailbox's load.
+  std::function<void()> beforeMailLoad;
   std::atomic<int> accountLoads{0};
   // The most calls that were in the device at one time.
   std::atomic<int> mostAtOnce{0};

@@ -133,6 +133,55 @@ TEST_F(EMailExportTest, TheCheckedAccountsMailsGoToTheirMaildirFolders) {
   }
 }
 
+// What a mail reader reads back: a subject that only looks like an encoded
+// word stays that text; 80 addressees fold onto lines within the limit of
+// 998, and so does a name longer than a line; a second export writes no mail again and counts it; a cancel stops
+// at the next mail and keeps what went before.
+TEST_F(EMailExportTest, ASecondExportWritesNothingAgainAndHeadersReadBackAsWritten) {
+  std::string to;
+  for (int i = 0; i < 80; ++i) to += (i ? ";" : "") + std::string("Person ") + std::to_string(i) + " <p" + std::to_string(i) + "@example.org>";
+  std::string longName = "Jo";
+  for (int i = 0; longName.size() < 1100; ++i) longName += " Middlename" + std::to_string(i);
+  const _MEC_EMAIL_ACCOUNT work = Account(1, u"Work", u"me@example.com", {1});
+  device_.mails[1] = {
+      Mail(1, 0, 0, 0, Vmail("long.vmg", "SUBJECT:long\r\nTOLIST:" + longName + " <long@example.org>\r\nDATETIME:2012-05-05 10:00:00\r\n")),
+      Mail(1, 0, 0, 0, Vmail("literal.vmg", "SUBJECT:=?UTF-8?B?SGFja2Vk?=\r\nDATETIME:2012-05-06 12:34:00\r\n")),
+      Mail(1, 0, 0, 0, Vmail("many.vmg", "SUBJECT:to many\r\nTOLIST:" + to + "\r\nDATETIME:2012-05-07 08:00:00\r\n")),
+  };
+  const ExportResult first = ExportAccounts({AccountCopy(work)});
+  EXPECT_EQ(first.stop, ExportResult::Stop::None);
+  EXPECT_EQ(first.exported, 3);
+  std::string expectedTo;
+  for (int i = 0; i < 80; ++i)
+    expectedTo += (i ? ", " : "") + std::string("Person ") + std::to_string(i) + " <p" + std::to_string(i) + "@example.org>";
+  const std::string expected = "Inbox|new||2012-05-05 10:00:00||" + longName + " <long@example.org>|||long|3 (Normal)|normal|''\n"
+                               "Inbox|new||2012-05-06 12:34:00|||||=?UTF-8?B?SGFja2Vk?=|3 (Normal)|normal|''\n"
+                               "Inbox|new||2012-05-07 08:00:00||" + expectedTo + "|||to many|3 (Normal)|normal|''\n";
+  EXPECT_EQ(ReadMaildir(root_), expected);
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    for (std::string line; std::getline(in, line) && !line.empty();)
+      EXPECT_LE(line.size(), 998u) << entry.path() << ": " << line.substr(0, 40);
+  }
+
+  const ExportResult second = ExportAccounts({AccountCopy(work)});
+  EXPECT_EQ(second.exported, 0);
+  EXPECT_EQ(second.already, 3);
+  EXPECT_EQ(ReadMaildir(root_), expected);
+
+  // A third mail, and a cancel before the second mail of the mailbox.
+  device_.mails[1].insert(device_.mails[1].begin(), Mail(1, 0, 0, 0, Vmail("new.vmg", "SUBJECT:new\r\n")));
+  int asked = 0;
+  const ExportResult cancelled = ExportAccounts({AccountCopy(work)}, [&](int index, int) {
+    ++asked;
+    return index < 1;
+  });
+  EXPECT_EQ(cancelled.stop, ExportResult::Stop::Cancelled);
+  EXPECT_EQ(cancelled.exported, 1);
+  EXPECT_EQ(asked, 2);
+}
+
 // A mail program that answers as told: each step may fail.
 namespace {
 

@@ -3,11 +3,14 @@
 // lost link, a show and OK while a load runs, the library loaded by name.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <map>
 
 #include "platform/controls/ctl_testing.h"
 #include "platform/core/module.h"
+#include "platform/core/sync.h"
 #include "plugins/email/EMailIds.h"
 #include "plugins/email/Maildir.h"
 #include "plugins/email/PostPanePlugIn.h"
@@ -199,12 +202,52 @@ TEST_F(EMailWindowTest, OKExportsTheCheckedAccountsTellsTheCountAndBringsTheMain
   EXPECT_TRUE(Heard(host_, WM_SYSCOMMAND, SC_PREVWINDOW));
   EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
 
+  // A second export writes nothing again, and says so.
+  dlg_->notices.clear();
+  dlg_->ClickOK();
+  EXPECT_EQ(dlg_->notices,
+            (std::vector<std::string>{"Mails exported: 0. Mails skipped: 0. Accounts that could not be read: 0.\n"
+                                      "Already in the mail folders, so not written again: 1."}));
+  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
+
   // An account whose mails cannot be read is counted.
   dlg_->notices.clear();
   device_.mailLoadResults[2] = MEC_ERROR_COMM_FAILURE;
   dlg_->ClickOK();
   EXPECT_EQ(dlg_->notices,
             (std::vector<std::string>{"Mails exported: 0. Mails skipped: 0. Accounts that could not be read: 1."}));
+}
+
+// The export runs beside the window's thread under a progress window; its
+// Cancel ends it before the next mail, tells what was done and keeps the
+// page for another go.
+TEST_F(EMailWindowTest, TheExportRunsUnderAProgressWindowWhoseCancelEndsIt) {
+  Loaded();
+  ClickBox(dlg_->Tree(), Child(0));
+  ClickBox(dlg_->Tree(), Child(1));
+  std::atomic<bool> cancelled{false};
+  device_.beforeMailLoad = [&] { velmar::testing::WaitUntil([&] { return cancelled.load(); }, 10000); };
+  velmar::testing::Answer progress;
+  progress.threadId = GetCurrentThreadId();
+  progress.match = u"please wait";
+  progress.drive = [&](HWND w) {
+    // The window's thread answers while the export waits for the phone.
+    EXPECT_TRUE(SendMessageTimeoutW(W(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr));
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    cancelled = true;
+  };
+  velmar::testing::AnswerNext(progress);
+  dlg_->ClickOK();
+  device_.beforeMailLoad = nullptr;
+  EXPECT_EQ(velmar::testing::PendingAnswers(), 0u);
+  EXPECT_EQ(dlg_->notices, (std::vector<std::string>{"The export was cancelled; the mails exported before it stay.\n"
+                                                      "Mails exported: 0. Mails skipped: 0. Accounts that could not be "
+                                                      "read: 0."}));
+  EXPECT_TRUE(IsWindowVisible(W()));
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec))
+    EXPECT_FALSE(it->is_regular_file()) << it->path();
+  velmar::testing::ClearAnswers();
 }
 
 TEST_F(EMailWindowTest, AFailedLoadKeepsTheTreeAndStillShowsThePage) {
@@ -219,6 +262,8 @@ TEST_F(EMailWindowTest, AFailedLoadKeepsTheTreeAndStillShowsThePage) {
   EXPECT_TRUE(Heard(wait_, WM_CLOSE, 0));
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
   EXPECT_EQ(TreeItems(dlg_->Tree()).size(), 3u);
+  EXPECT_EQ(dlg_->notices, (std::vector<std::string>{"The phone's e-mail accounts could not be read.\n"
+                                                      "The phone did not answer, or its answer made no sense."}));
 }
 
 TEST_F(EMailWindowTest, ALostLinkEmptiesTheTreeAndHidesThePage) {

@@ -38,8 +38,9 @@ class FakeDevice : public FilesDevice {
     ++loads;
     std::unique_lock l(m_lock);
     m_cv.wait(l, [&] { return !m_held; });
-    return MEC_ERROR_SUCCESS;
+    return loadResult;
   }
+  _MEC_ERROR loadResult = MEC_ERROR_SUCCESS;
   std::vector<PhoneDir> ReadDirs(const Stop&) override { return dirs; }
   std::vector<PhoneFile> ReadFiles(uint16_t id) override {
     auto it = files.find(id);

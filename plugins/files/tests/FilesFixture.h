@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "plugins/files/StoragePaneDlg.h"
@@ -38,5 +39,26 @@ inline HTREEITEM ChildNamed(CTreeCtrl& tree, HTREEITEM item, const std::string& 
     if (Utf8(tree.GetItemText(c)) == name) return c;
   return nullptr;
 }
+
+// Answers the next notice box or question of this thread with `result` and
+// keeps the texts it showed.
+struct Boxes {
+  std::vector<std::string> texts;
+  void Answer(int result = IDOK) {
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", result, {},
+                                 [this, result](HWND box) {
+                                   std::string all;
+                                   for (const auto& c : velmar::testing::ReadControls(box))
+                                     all += velmar::Utf16ToUtf8(c.text) + "|";
+                                   texts.push_back(all);
+                                   PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
+                                 }});
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& t : texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
 
 }  // namespace files::test

@@ -124,6 +124,39 @@ TEST_F(FilesPane, ALostLinkLetsTheLoadGoWithoutWaitingForIt) {
   EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), (std::vector<std::string>{"Photos", "Music"}));
 }
 
+// A load the phone does not answer keeps the tree that was there, tells
+// why, and the next show loads again.
+TEST_F(FilesPane, AFailedLoadKeepsTheTreeAndSaysWhy) {
+  device_.dirs = ThreeLevels();
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  const std::vector<std::string> before{"Photos", "Music"};
+  ASSERT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), before);
+
+  device_.loadResult = MEC_ERROR_COMM_FAILURE;
+  device_.dirs.clear();
+  std::u16string told;
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [&](HWND d) {
+                                 for (const auto& c : velmar::testing::ReadControls(d)) told += c.text + u"\n";
+                                 PostMessageW(d, WM_CLOSE, 0, 0);
+                               }});
+  ASSERT_TRUE(dlg_->StartPhoneLoad());
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return velmar::testing::PendingAnswers() == 0; }));
+  EXPECT_NE(velmar::Utf16ToUtf8(told).find("The phone's folders could not be read.\nThe phone did not answer"),
+            std::string::npos)
+      << velmar::Utf16ToUtf8(told);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), before);
+
+  device_.loadResult = MEC_ERROR_SUCCESS;
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return device_.loads.load() == 3 && !dlg_->LoadRunning(); }));
+  velmar::testing::PumpFor(50);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), std::vector<std::string>{});
+  velmar::testing::ClearAnswers();
+}
+
 TEST_F(FilesPane, ThePhoneSideListsFoldersBeforeFilesAndRefusesHostileNames) {
   device_.dirs = ThreeLevels();
   device_.files[1] = {{"b.jpg", "/Photos/", 1025}, {"../x", "/Photos/", 1}, {"a/b", "/Photos/", 1},
@@ -220,31 +253,6 @@ TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
   delete second;
   EXPECT_FALSE(IsWindow(window));
 }
-
-namespace {
-
-// Answers the next notice box or question of this thread with `result` and
-// keeps the texts it showed.
-struct Boxes {
-  std::vector<std::string> texts;
-  void Answer(int result = IDOK) {
-    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", result, {},
-                                 [this, result](HWND box) {
-                                   std::string all;
-                                   for (const auto& c : velmar::testing::ReadControls(box))
-                                     all += velmar::Utf16ToUtf8(c.text) + "|";
-                                   texts.push_back(all);
-                                   PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
-                                 }});
-  }
-  bool Saw(const std::string& text) const {
-    for (const auto& t : texts)
-      if (t.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
-
-}  // namespace
 
 TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   device_.dirs = ThreeLevels();
@@ -369,8 +377,23 @@ TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
                                  SetWindowTextW(GetDlgItem(d, kIdNewName), u"b.txt");
                                  PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                                }});
+  Boxes boxes;
+  boxes.Answer();
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
   Send(WM_COMMAND, kCmdPcRename);
   EXPECT_TRUE(std::filesystem::is_directory(music + "Older"));
   EXPECT_EQ(home.Read("Music/b.txt"), "x");
+  EXPECT_TRUE(boxes.Saw("A file or folder named \"b.txt\" exists already")) << ::testing::PrintToString(boxes.texts);
+
+  // A trash that cannot take the file: told, and the file stays.
+  velmar::test::TempDir broken("broken");
+  broken.Write("Trash/files", "not a folder");
+  velmar::test::ScopedEnv nowhere("XDG_DATA_HOME", broken.path().string());
+  boxes.Answer();
+  ASSERT_EQ(Column(dlg_->PcList(), 0)[1], "b.txt");
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kCmdPcDelete);
+  EXPECT_TRUE(boxes.Saw("b.txt could not be moved to the trash")) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(home.Read("Music/b.txt"), "x");
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"Older", "b.txt"}));
 }

@@ -82,3 +82,44 @@ TEST_F(FilesWithThePhone, TheTreeIsReadDepthFirstAndEachLevelEndsWithNoMoreRecor
   EXPECT_EQ(Column(dlg_->PhoneList(), 2)[1], "JPG File");
   EXPECT_EQ(Column(dlg_->PhoneList(), 3)[1].size(), 16u);
 }
+
+// A phone name longer than the record's 127 bytes is never turned into
+// another name: with "A" x 127 and the same name with ".jpg" in a folder,
+// the longer one shows as cut and too long, and no command acts on it by
+// the name it would have cut, which is the other file's.
+TEST_F(FilesWithThePhone, ANameLongerThanTheRecordIsShownAndNeverActedOn) {
+  const std::string folder = link_.Phone().Files().Root() + "/Documents/";
+  const std::string a127(127, 'A');
+  velmar::test::WriteFile(folder + a127, "the short one");
+  velmar::test::WriteFile(folder + a127 + ".jpg", "the long one");
+  CTreeCtrl& tree = dlg_->PhoneTree();
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), ChildNamed(tree, dlg_->PhoneRoot(), "Documents")));
+  const std::vector<std::string> names = Column(dlg_->PhoneList(), 0);
+  const auto at = [&](const std::string& name) {
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const int whole = at(a127), cut = at(a127 + "\u2026");
+  ASSERT_LT(whole, static_cast<int>(names.size())) << ::testing::PrintToString(names);
+  ASSERT_LT(cut, static_cast<int>(names.size())) << ::testing::PrintToString(names);
+  EXPECT_EQ(Column(dlg_->PhoneList(), 2)[cut], "Name too long");
+
+  // Delete, Copy and Open on the cut row: refused with the reason.
+  for (UINT command : {kCmdPhoneDelete, kCmdPhoneCopy, kCmdPhoneOpen}) {
+    Boxes boxes;
+    boxes.Answer();
+    ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), cut));
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    EXPECT_TRUE(boxes.Saw("longer than the file manager can carry")) << command;
+  }
+  EXPECT_FALSE(dlg_->Clipboard().filled);
+  EXPECT_EQ(velmar::test::ReadFile(folder + a127), "the short one");
+  EXPECT_EQ(velmar::test::ReadFile(folder + a127 + ".jpg"), "the long one");
+
+  // The whole name is deleted as itself, and only it.
+  Boxes yes;
+  yes.Answer();
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), whole));
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPhoneDelete, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + a127));
+  EXPECT_EQ(velmar::test::ReadFile(folder + a127 + ".jpg"), "the long one");
+}

@@ -218,6 +218,78 @@ TEST_F(FilesTransfers, TheSameNameQuestionSkipsANameOnCancel) {
   EXPECT_TRUE(OnPhone("Src/x3.bin"));
 }
 
+// A download never replaces what is at its name without asking: a link
+// that leads nowhere is there too, and a replace takes the link's place
+// instead of writing where it points.
+TEST_F(FilesTransfers, ADownloadAsksBeforeReplacingALinkThatLeadsNowhere) {
+  const fs::path link = pc_.path() / "x1.bin";
+  const fs::path pointee = pc_.path() / "elsewhere.bin";
+  fs::create_symlink(pointee, link);
+  FileClipboard clip = PhoneClip(false);
+  clip.items.resize(1);
+  ui_.answers = {false};
+  EXPECT_EQ(PasteToPc(clip, PcFolder(), ui_), TransferEnd::Done);
+  EXPECT_EQ(ui_.questions, std::vector<std::string>{"\"x1.bin\" FILE_COVER_ALERT"});
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(device_->calls.empty());
+
+  JournalUi yes;
+  clip = PhoneClip(false);
+  clip.items.resize(1);
+  EXPECT_EQ(PasteToPc(clip, PcFolder(), yes), TransferEnd::Done);
+  EXPECT_EQ(yes.questions.size(), 1u);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(pc_.Read("x1.bin"), "x1.bin");
+  EXPECT_FALSE(fs::exists(pointee));
+}
+
+// A PC folder pasted onto a folder of its name is merged into it: what only
+// the target held stays, a file on both sides is replaced only when the
+// user says so (asked per file), a file never takes a folder's place, and
+// a cut source keeps what was not moved.
+TEST_F(FilesTransfers, APcFolderPastedOntoItsNamesakeMergesAndLosesNothing) {
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "copy");
+    velmar::test::TempDir from("from"), to("to");
+    from.Write("Album/both.txt", "new both");
+    from.Write("Album/kept.txt", "new kept");
+    from.Write("Album/only-source.txt", "source");
+    from.Write("Album/Sub/deep.txt", "new deep");
+    from.Write("Album/clash", "a file");
+    to.Write("Album/both.txt", "old both");
+    to.Write("Album/kept.txt", "old kept");
+    to.Write("Album/only-target.txt", "target");
+    to.Write("Album/Sub/mine.txt", "mine");
+    to.Write("Album/clash/inside.txt", "in a folder");
+    FileClipboard clip;
+    clip.source = kFromPc;
+    clip.cut = cut;
+    clip.filled = true;
+    clip.items.push_back({"Album", from.File("Album")});
+    JournalUi ui;
+    ui.answers = {true, false};  // both.txt yes, kept.txt no
+    EXPECT_EQ(PasteToPc(clip, to.path().string() + "/", ui), TransferEnd::Done);
+    EXPECT_EQ(ui.questions, (std::vector<std::string>{"\"Album/both.txt\" FILE_COVER_ALERT",
+                                                      "\"Album/kept.txt\" FILE_COVER_ALERT"}));
+    EXPECT_EQ(ui.notices, std::vector<std::string>{"Album/clash FILE_PASTE_KIND_CLASH"});
+    EXPECT_EQ(to.Read("Album/both.txt"), "new both");
+    EXPECT_EQ(to.Read("Album/kept.txt"), "old kept");
+    EXPECT_EQ(to.Read("Album/only-target.txt"), "target");
+    EXPECT_EQ(to.Read("Album/only-source.txt"), "source");
+    EXPECT_EQ(to.Read("Album/Sub/mine.txt"), "mine");
+    EXPECT_EQ(to.Read("Album/Sub/deep.txt"), "new deep");
+    EXPECT_EQ(to.Read("Album/clash/inside.txt"), "in a folder");
+    EXPECT_FALSE(clip.filled);
+    // What a cut did not move stays at the source, and so does its folder.
+    EXPECT_EQ(from.Exists("Album/both.txt"), !cut);
+    EXPECT_TRUE(from.Exists("Album/kept.txt"));
+    EXPECT_TRUE(from.Exists("Album/clash"));
+    EXPECT_EQ(from.Exists("Album/Sub"), !cut);
+    for (const auto& e : fs::recursive_directory_iterator(to.path()))
+      EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+  }
+}
+
 TEST_F(FilesTransfers, ACancelledDownloadLeavesNothingAndEndsThePaste) {
   PutOnPhone("Src/x1.bin", std::string(2 << 20, 'b'));
   ui_.cancelAfter = 5;
@@ -306,7 +378,9 @@ TEST_F(FilesTransfers, PreviewCopiesAreKeptPerPhonePathAndProgramsAreRefused) {
   EXPECT_NE(one, two);
   EXPECT_EQ(velmar::test::ReadFile(one), "first picture");
   EXPECT_EQ(velmar::test::ReadFile(two), "second picture");
-  EXPECT_EQ(fs::status(one).permissions() & fs::perms::owner_exec, fs::perms::none);
+  // The phone's files are the user's alone.
+  EXPECT_EQ(fs::status(one).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(fs::path(one).parent_path()).permissions(), fs::perms::owner_all);
 
   // The same file again: the copy, no download; changed on the phone: again.
   device_->calls.clear();

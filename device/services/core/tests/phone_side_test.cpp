@@ -54,13 +54,15 @@ void OnDownloading(_MEC_LOCATION, int index, unsigned short total, bool& cancel)
   g_seen.totals.push_back(total);
   if (index == g_seen.cancelAt) cancel = true;
 }
-void OnBookmark(_MEC_LOCATION, int index, unsigned short total) {
+void OnBookmark(_MEC_LOCATION, int index, unsigned short total, bool& cancel) {
   g_seen.indexes.push_back(index);
   g_seen.totals.push_back(total);
+  if (index == g_seen.cancelAt) cancel = true;
 }
-void OnCalendar(_MEC_LOCATION, int index, int total) {
+void OnCalendar(_MEC_LOCATION, int index, int total, bool& cancel) {
   g_seen.indexes.push_back(index);
   g_seen.totals.push_back(total);
+  if (index == g_seen.cancelAt) cancel = true;
 }
 void OnBegin(_MEC_LOCATION location, int) { g_seen.begins.push_back(location); }
 void OnLoading(_MEC_LOCATION, int count) { g_seen.loaded.push_back(count); }
@@ -71,7 +73,6 @@ void OnEnd(_MEC_LOCATION location) { g_seen.ends.push_back(location); }
 struct Kind {
   std::string name;
   uint32_t wire = 0, memory = kMemoryPhone;
-  bool cancels = false;                                   // its progress callback can cancel
   std::function<std::string(const std::string&)> record;  // the phone's record of an entry named so
   std::function<_MEC_ERROR()> load;
   std::function<std::vector<std::string>(_MEC_LOCATION)> rows;    // the names of a location's rows
@@ -173,7 +174,6 @@ Kind PhoneSide::Make(const std::string& which) {
   if (which == "contacts" || which == "sim contacts") {
     k.wire = kContacts;
     k.memory = which == "contacts" ? kMemoryPhone : kMemorySim;
-    k.cancels = true;
     int location = k.memory == kMemorySim ? MEC_LOCATION_SIM : MEC_LOCATION_PHONE;
     k.record = [](const std::string& n) { return phonesim::ContactCard(n + ";Given", {"+4930123456"}); };
     k.load = [this, location] {
@@ -267,7 +267,6 @@ Kind PhoneSide::Make(const std::string& which) {
     };
   } else if (which == "call log") {
     k.wire = kCallLog;
-    k.cancels = true;
     k.record = [](const std::string& n) { return Encode(CallEntry{n, "", {}, 1, 30}); };
     k.load = [this] { return cl_->LoadCallLog(MEC_LOCATION_PHONE); };
     k.module = MEC_MODULE_CALLLOG;
@@ -351,23 +350,30 @@ TEST_P(PhoneSideWrites, SavedEntryComesBackAndFullStoreRefuses) {
   EXPECT_EQ(kind_.remove(id), 4098);
 }
 
-// A cancel at the first entry stores nothing; a link lost at the second
-// reply of a load answers 7 and leaves the earlier load's mirror whole.
-TEST_P(PhoneSide, CancelledOrBrokenLoadLeavesAConsistentMirror) {
+// A load that does not end with the whole store leaves the earlier load's
+// mirror as it was and answers why: a cancel at the first or a later
+// entry (6: what came before it is part of the phone, not its store), a
+// link lost at the second reply (7), a record the phone garbled (7).
+TEST_P(PhoneSide, ACancelledBrokenOrGarbledLoadLeavesTheMirrorAsItWas) {
   for (const char* n : {"Alpha", "Bravo", "Charlie"}) PutOnPhone(n);
   ASSERT_EQ(kind_.load(), MEC_ERROR_SUCCESS);
-  if (kind_.cancels) {
-    g_seen.cancelAt = 0;
-    EXPECT_EQ(kind_.load(), MEC_ERROR_SUCCESS);
-    EXPECT_EQ(Mirror(), Names{});
-    g_seen.cancelAt = -1;
-    ASSERT_EQ(kind_.load(), MEC_ERROR_SUCCESS);
-  }
+  const Names before{"Alpha", "Bravo", "Charlie"};
   PutOnPhone("Delta");
+  for (int at : {0, 2}) {
+    g_seen.cancelAt = at;
+    EXPECT_EQ(kind_.load(), MEC_ERROR_FAILURE) << "cancel at " << at;
+    EXPECT_EQ(Mirror(), before) << "cancel at " << at;
+  }
+  g_seen.cancelAt = -1;
+
   Store().SetBatch(1);
   link_.Phone().DropLinksOnCommand(kCmdList, 2);
   EXPECT_EQ(kind_.load(), MEC_ERROR_COMM_FAILURE);
-  EXPECT_EQ(Mirror(), (Names{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(Mirror(), before);
+
+  Store().Add({kind_.wire, kind_.memory, 0, "no record of any kind"});
+  EXPECT_EQ(kind_.load(), MEC_ERROR_COMM_FAILURE);
+  EXPECT_EQ(Mirror(), before);
 }
 
 // The mirror is replaced in one transaction: a store that refuses a row

@@ -257,8 +257,8 @@ struct Records {
 
 void OnFileProgress(_MEC_LOCATION, int, bool&) {}
 void OnDownloading(_MEC_LOCATION, int, unsigned short, bool&) {}
-void OnBookmarkDownloading(_MEC_LOCATION, int, unsigned short) {}
-void OnCalendarLoading(_MEC_LOCATION, int, int) {}
+void OnBookmarkDownloading(_MEC_LOCATION, int, unsigned short, bool&) {}
+void OnCalendarLoading(_MEC_LOCATION, int, int, bool&) {}
 void OnArrive(const _MEC_MSG_MESSAGE*) {}
 void OnCall() {}
 

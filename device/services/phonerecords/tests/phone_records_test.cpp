@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/services/phonerecords/PhoneRecords.h"
@@ -319,4 +320,37 @@ TEST_F(PhoneRecordsTest, AListThatNeverEndsIsNoAnswer) {
   EXPECT_EQ(ListAll(kContacts, MEC_LOCATION_SIM, 0, all), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(link_.Phone().CommandsReceived(kCmdList) - before, 1u);
   EXPECT_TRUE(all.empty());
+}
+
+// A phone that drips its entries out, one per reply, each within the
+// command's time-out, is not followed past the listing's time limit: 7,
+// and nothing of it is kept. A cancelled load of a mirror replaces
+// nothing and answers 6.
+TEST_F(PhoneRecordsTest, ADrippingListEndsAtItsTimeLimitAndACancelReplacesNothing) {
+  AddContacts(kMemoryPhone, 5);
+  bool replaced = false;
+  EXPECT_EQ(LoadMirror(kContacts, MEC_LOCATION_PHONE, 0, [](int index, int, bool& cancel) { cancel = index == 3; },
+                       [&](const std::vector<Entry>&) {
+                         replaced = true;
+                         return MEC_ERROR_SUCCESS;
+                       }),
+            MEC_ERROR_FAILURE);
+  EXPECT_FALSE(replaced);
+
+  auto replies = std::make_shared<int>(0);
+  link_.Phone().SetHandler(kCmdList, [replies](const phoneproto::Frame&) -> std::optional<phonesim::Reply> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<uint8_t> p(listrsp::kEntries + listrsp::kEntryHeader + 1, 0);
+    Put16(p.data(), listrsp::kCount, 1);
+    Put32(p.data(), listrsp::kTotal, static_cast<uint32_t>(kMaxListEntries));
+    p[listrsp::kMore] = 1;
+    Put32(p.data(), listrsp::kEntries, static_cast<uint32_t>(++*replies));
+    Put32(p.data(), listrsp::kEntries + 4, 1);
+    return phonesim::Reply{1, p};
+  });
+  std::vector<Entry> all;
+  EXPECT_EQ(ListAll(kContacts, MEC_LOCATION_PHONE, 0, all, {}, nullptr, std::chrono::milliseconds(500)),
+            MEC_ERROR_COMM_FAILURE);
+  EXPECT_TRUE(all.empty());
+  EXPECT_LT(*replies, static_cast<int>(kMaxListEntries));
 }

@@ -137,16 +137,26 @@ TEST(FileListing, NextWithoutARunningListingGives779) {
   EXPECT_EQ(phone.sim.Files().OpenDirectories(), 0u);
 }
 
-TEST(FileListing, LongNamesAreCutAtACharacterBoundary) {
+// A name longer than the record's field is cut at a character boundary and
+// marked, since the cut name may be another file's whole name; one that
+// fits is whole and unmarked.
+TEST(FileListing, LongNamesAreCutAtACharacterBoundaryAndMarked) {
   LinkedPhone phone;
   std::string name;
   for (int i = 0; i < 43; ++i) name += "日";  // 129 bytes
   phone.Put("long/" + name, "x");
+  phone.Put("long/" + std::string(127, 'A'), "x");
   CBI_File_Diag_Base files;
-  std::vector<Listed> listed;
-  ASSERT_EQ(ListFolder(files, "/long", listed), MEC_ERROR_NO_MORE_RECORDS);
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].name, name.substr(0, 126)) << "42 whole characters, not 127 bytes ending inside the 43rd";
+  std::vector<std::pair<std::string, uint32_t>> listed;
+  _MEC_FILE_SIZE_SIZE r = PhoneRecord();
+  r.uFlags = 0xFFFF;  // what the caller left is no answer
+  for (_MEC_ERROR e = files.GetFirstFile("/long", &r); e == MEC_ERROR_SUCCESS; e = files.GetNextFile(&r))
+    listed.emplace_back(r.szName, r.uFlags);
+  std::sort(listed.begin(), listed.end());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], std::make_pair(std::string(127, 'A'), 0u));
+  EXPECT_EQ(listed[1].first, name.substr(0, 126)) << "42 whole characters, not 127 bytes ending inside the 43rd";
+  EXPECT_EQ(listed[1].second, MEC_FILE_FLAG_NAME_CUT);
 }
 
 // The phone reads the directory path of the open command in an encoding the
