@@ -273,6 +273,8 @@ TEST(WindowsDialog, AClassOfItsOwnFindsTheDialogByClass) {
     EXPECT_TRUE(d.DestroyWindow());
   }
   EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), nullptr);
+}
+
 // A template naming a class of its own: the dialog is found by that class,
 // and its Escape still cancels as the dialog class's does.
 TEST(WindowsDialog, TemplateWithAClassOfItsOwn) {
