@@ -343,13 +343,14 @@ TEST_F(XmlBackupTest, WhatAnItemRestoresTo) {
   }
 }
 
-// 5,000 contacts of the PC through a file and back: every field of every
-// contact as it was, each contact where it was, in the file's order.
-TEST_F(XmlBackupTest, AThousandsOfContactsRoundTripFieldByField) {
+// 1,200 contacts of the PC through a file and back (past any batch of a
+// thousand): every field of every contact as it was, each contact where it
+// was, in the file's order. The store's speed at 5,000 is bench/contacts'.
+TEST_F(XmlBackupTest, OverAThousandContactsRoundTripFieldByField) {
   FakeDevice device;
   XmlWindow dlg;
   ASSERT_TRUE(dlg.CreateHidden());
-  constexpr int kCount = 5000;
+  constexpr int kCount = 1200;
   std::vector<StoredContact> originals;
   originals.reserve(kCount);
   for (int i = 0; i < kCount; ++i) {
@@ -381,7 +382,7 @@ TEST_F(XmlBackupTest, AThousandsOfContactsRoundTripFieldByField) {
   dlg.Reset();
   const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
   EXPECT_EQ(counts.stored, kCount);
-  EXPECT_EQ(dlg.told.back(), "tell Restored: 5000. Not restored: 0. In total: 5000.");
+  EXPECT_EQ(dlg.told.back(), "tell Restored: 1200. Not restored: 0. In total: 1200.");
   const std::vector<StoredContact>& back = device.contacts[MEC_LOCATION_PC];
   ASSERT_EQ(back.size(), originals.size());
   for (size_t i = 0; i < back.size(); ++i) {

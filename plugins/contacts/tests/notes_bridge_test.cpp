@@ -266,7 +266,9 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
            FakeDevice::Contact(MEC_LOCATION_PC, {{FIELD_ID_N, u"Roe;Jane;;;"}}, 0, 2)});
   std::ofstream(File("PimBridge.hang")) << "";
   std::ofstream(File("PimBridge.read.ini")) << "[NameCount]\r\nCount=1\r\n[1]\r\nfirstName=Late\r\n";
-  dlg_->m_nBridgeTimeoutMs = 400;
+  // Long enough for the window's thread to be given time on a loaded machine:
+  // a close posted before any timer is due would end the wait first.
+  dlg_->m_nBridgeTimeoutMs = 1500;
   static int ticks;
   static bool waitWindowSeen;
   ticks = 0;
@@ -283,7 +285,7 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_GT(ticks, 0) << "the window's thread handled nothing while the bridge ran";
     EXPECT_EQ(dlg_->told, std::vector<std::string>{
-                              "tell The notes bridge did not finish within 1 seconds and was stopped."});
+                              "tell The notes bridge did not finish within 2 seconds and was stopped."});
     // The bridge, which does not heed a request to end, is gone.
     const std::string pid = velmar::test::ReadFile(File("PimBridge.pid"));
     ASSERT_FALSE(pid.empty());
