@@ -1,15 +1,19 @@
 // The contact editor on a real X server (a private Xvfb): its panel
-// container scrolled by dragging the thumb and turning the wheel, and a row
-// added with the pointer and the keyboard taking the focus in view.
+// container scrolled by dragging the thumb and turning the wheel, a row
+// added with the pointer and the keyboard taking the focus in view, and the
+// address book's folder dialog making a new folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/controls/commdlg.h"
 #include "platform/controls/paint.h"
+#include "platform/core/utf.h"
 #include "platform/window/screen.h"
 #include "platform/window/testing.h"
 #include "plugins/contacts/ContactEditor.h"
@@ -194,4 +198,49 @@ TEST_F(EditorOnScreenTest, ThePanelsScrollByThumbAndWheelAndANewRowTakesTheFocus
       5000));
   const std::string png = (velmar::test::BuildTestDir() / "contact-editor-new-row.png").string();
   EXPECT_TRUE(velmar::RenderWindowToPng(e.GetSafeHwnd(), png));
+}
+
+// The address book's folder dialog (the export's) makes a new folder: its
+// button pressed with the pointer, the new folder taken with Enter.
+TEST_F(EditorOnScreenTest, TheAddressBookFolderDialogMakesANewFolder) {
+  velmar::test::TempDir home("home");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  std::thread user([display = server_->display()] {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return;
+    HWND form = nullptr;
+    for (int i = 0; i < 500 && !(form && IsWindowVisible(form)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      form = FindWindowW(nullptr, u"Address book folder");
+    }
+    HWND button = FindWindowExW(form, nullptr, u"Button", u"New folder");
+    RECT r{};
+    GetWindowRect(button, &r);
+    XTestFakeMotionEvent(x, -1, (r.left + r.right) / 2, (r.top + r.bottom) / 2, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    // Enter once the new folder is in the path box.
+    for (int i = 0; i < 500; ++i) {
+      WCHAR text[1024] = {};
+      GetDlgItemTextW(form, 100, text, 1024);
+      if (std::u16string(text).find(u"New folder") != std::u16string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const KeyCode enter = XKeysymToKeycode(x, XK_Return);
+    XTestFakeKeyEvent(x, enter, True, CurrentTime);
+    XTestFakeKeyEvent(x, enter, False, CurrentTime);
+    XCloseDisplay(x);
+  });
+  BROWSEINFOW info{};
+  info.lpszTitle = u"Address book folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_USENEWUI;
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+  user.join();
+  ASSERT_NE(chosen, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetPathFromIDListW(chosen, path));
+  CoTaskMemFree(chosen);
+  ASSERT_TRUE(std::filesystem::is_directory(home.path() / "New folder"));
+  EXPECT_TRUE(std::filesystem::equivalent(velmar::Utf16ToUtf8(path), home.path() / "New folder")) << velmar::Utf16ToUtf8(path);
 }
