@@ -23,7 +23,7 @@ constexpr const char16_t* kExportSection = u"UI_PB_OUTLOOK_EXPORT_SECTION";
 
 // The hint.
 constexpr int kIdHintCount = 1102;
-constexpr int kIdHintQuit = 1089;
+constexpr int kIdHintIcon = 1089;
 constexpr int kIdHintTitle = 1103;
 
 // The import's question.
@@ -68,7 +68,7 @@ void RegisterTemplates() {
     hint.items = {
         {u"Static", u"", kIdHintTitle, {12, 6, 362, 24}, kChild},
         {u"Static", u"", kIdHintCount, {80, 48, 384, 112}, kChild},
-        {u"Button", u"", kIdHintQuit, {16, 40, 64, 88}, kButton},
+        {u"Button", u"", kIdHintIcon, {16, 40, 64, 88}, kChild | BS_OWNERDRAW},
         {u"Button", u"", IDOK, {306, 134, 386, 158}, kButton | BS_DEFPUSHBUTTON},
     };
     velmar::RegisterDialogTemplate(hint);
@@ -222,7 +222,7 @@ void CExportOutlookHint::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, kIdHintTitle, m_lbTitle);
   DDX_Control(pDX, kIdHintCount, m_lbCount);
-  DDX_Control(pDX, kIdHintQuit, m_btQuit);
+  DDX_Control(pDX, kIdHintIcon, m_icon);
   DDX_Control(pDX, IDOK, m_btOk);
 }
 
@@ -249,7 +249,11 @@ BOOL CExportOutlookHint::OnInitDialog() {
 void CExportOutlookHint::ApplySkin() {
   LoadDialogImage(this, kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT");
   LoadCtrlProperty(&m_lbCount, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_TITLE");
-  LoadCtrlProperty(&m_btQuit, u"CButtonST", u"UI_QUIT_SECTION", u"UI_QUIT_LOGO");
+  LoadCtrlProperty(&m_icon, u"CButtonST", u"UI_QUIT_SECTION", u"UI_QUIT_LOGO");
+  // The logo is one picture, not a strip of four button states: shown whole.
+  const CString skin = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  const CString logo = GetSkinString(u"UI_QUIT_SECTION", u"UI_QUIT_LOGO.IMAGE", u"");
+  if (!logo.IsEmpty()) m_icon.SetImage(skin + logo, 2);
   LoadCtrlProperty(&m_lbTitle, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_CAPTION");
   LoadCtrlProperty(&m_btOk, u"CButtonST", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_OK");
 }

@@ -61,7 +61,7 @@ class CExportOutlookHint : public CDialog, public CCommonManager {
 
   int m_nCount = 0;
   CColorStatic m_lbTitle, m_lbCount;
-  CButtonST m_btQuit, m_btOk;
+  CButtonST m_icon, m_btOk;
 
  protected:
   BOOL OnInitDialog() override;
