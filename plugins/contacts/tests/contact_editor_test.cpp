@@ -338,5 +338,8 @@ TEST_F(ContactEditorTest, APictureWithTheDefaultSkin) {
   e->Panels().m_phone.Resize(131);
   const std::string png = (velmar::test::BuildTestDir() / "contact-editor.png").string();
   EXPECT_TRUE(velmar::RenderWindowToPng(e->GetSafeHwnd(), png));
+  e->Panels().m_address.LoadRows({{rows::kCmdHomeAddress, u"DE//Berlin/Unter den Linden 1//10117/"}, {rows::kCmdWorkAddress, u"Flat 2\r\nMain St 1//Leeds///"}});
+  e->Panels().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_TRUE(velmar::RenderWindowToPng(e->GetSafeHwnd(), (velmar::test::BuildTestDir() / "contact-editor-address.png").string()));
   e->DestroyWindow();
 }
