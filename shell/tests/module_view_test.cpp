@@ -352,3 +352,41 @@ TEST_F(ModuleViewTest, TheOptionsWindowTakesTheMainWindowsPlaceAndOkBringsItBack
                                                         u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_HINT", u"")),
             "1");
 }
+
+// The real dial-up profile window: Set -> network settings shows it on the
+// connection page with the profile in use; OK stores what was typed,
+// owner-only, and hands the screen back to the main window.
+TEST_F(ModuleViewTest, TheProfileWindowShowsTheProfileInUseAndOkStoresIt) {
+  folder_.ReplacePlugin("ProfilePane", velmar::test::BuildBinDir() / "UIPlugIn" / "ProfilePane.so");
+  const std::string profileFile = (folder_.path() / "NetWorkConfig.ini").string();
+  velmar::test::WriteFile(profileFile, "[STR_NETWORK_CFG_DEFAULT]\nAPN=internet\nNumber=*99#\nAutoGetQos=1\n");
+  auto text = [](HWND window) {
+    WCHAR buffer[256] = {};
+    GetWindowTextW(window, buffer, 256);
+    return std::u16string(buffer);
+  };
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  Press(main, shell::kModuleTable[9]);
+  HWND profile = nullptr;
+  main.dlg().Plugin(shell::SLOT_NETSETTINGS)->GetWindowHandle(&profile, nullptr);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_TRUE(IsWindowVisible(profile));
+  EXPECT_EQ(text(profile), velmar::Utf8ToUtf16(shelltest::English("DATAREC_BTN_NETWORK_STR")));
+  HWND apn = GetDlgItem(GetDlgItem(profile, 101), 1015);  // the connection page's APN
+  ASSERT_NE(apn, nullptr);
+  EXPECT_TRUE(IsWindowVisible(apn));
+  EXPECT_EQ(text(apn), u"internet");
+  ASSERT_TRUE(vt::TypeText(apn, u"web.example"));
+  ASSERT_TRUE(vt::ClickButton(profile, 1006));
+  EXPECT_FALSE(IsWindowVisible(profile));
+  EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main.hwnd()); }));
+  auto key = [&](const char16_t* name) {
+    return velmar::Utf16ToUtf8(
+        velmar::ini::ReadString(velmar::Utf8ToUtf16(profileFile), u"STR_NETWORK_CFG_DEFAULT", name, u"<absent>"));
+  };
+  EXPECT_EQ(key(u"APN"), "web.example");
+  EXPECT_EQ(key(u"Number"), "*99#");
+  EXPECT_EQ(key(u"NetSetValue"), "9");
+  EXPECT_EQ(fs::status(profileFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}

@@ -1,10 +1,12 @@
 // The AT side against the simulated phone on a pseudo-terminal: the modem's
 // initialisation, the IMSI, the PDP context and the quality of service as
 // AT text reaches the phone; WM_DIAL_NO_SERVICE posted to a real window; and
-// the modem-settings block over the diagnostic channel.
+// the modem-settings block over the diagnostic channel; the object's exports
+// by ordinal.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "device/services/dialup/CBI_NetWork.h"
 #include "device/services/dialup/tests/dial_test_support.h"
 #include "device/services/transport/PhoneTransport.h"
+#include "device/types/DialServiceOrdinals.h"
+#include "platform/core/module.h"
 #include "platform/core/utf.h"
 
 using dial_test::DialFolder;
@@ -420,4 +424,49 @@ TEST_F(ModemSettings, FailuresAndThePhonesStatus) {
   CloseComPort();
   EXPECT_EQ(diag_.NwGetMeModemInfMe(&rec), MEC_ERROR_NOT_STARTED) << "no command channel";
   EXPECT_TRUE(sim_.Complaints().empty());
+}
+
+// A window that may not include the library binds the AT network object by
+// name and ordinal. The operator code is read from the phone's modem; while
+// the process holds another link as its command channel (the main program's
+// link to the phone) the modem does not take its place.
+TEST(Exports, TheNetworkObjectByOrdinal) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile("APN=internet\nPassWord=Pa55-w0rd!secret\n");
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DialService.so", folder.path() / "DialService.so");
+  HMODULE library = LoadLibraryW(u"DialService.dll");
+  ASSERT_NE(library, nullptr) << LastLoadError();
+  auto bind = [&](unsigned ordinal) { return GetProcAddress(library, MAKEINTRESOURCEA(ordinal)); };
+  auto create = reinterpret_cast<PFN_NwCreateNetWorkAt>(bind(DIAL_ORDINAL_CREATE_NETWORK_AT));
+  auto remove = reinterpret_cast<PFN_NwDeleteNetWork>(bind(DIAL_ORDINAL_DELETE_NETWORK));
+  auto init = reinterpret_cast<PFN_NwInitNetWork>(bind(DIAL_ORDINAL_INIT_NETWORK));
+  auto imsi = reinterpret_cast<PFN_NwInitAndGetIMSI>(bind(DIAL_ORDINAL_INIT_AND_GET_IMSI));
+  ASSERT_TRUE(create && remove && init && imsi);
+
+  HDIALNETWORK network = create();
+  ASSERT_NE(network, nullptr);
+  _TYPE_CFG_NETWORK profile{};
+  EXPECT_EQ(init(network, &profile), MEC_ERROR_NOT_SUPPORTED) << "the base's read, which callers ignore";
+  EXPECT_EQ(std::u16string(profile.APN), u"internet");
+  EXPECT_EQ(init(network, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  WCHAR code[36] = {}, whole[36] = {};
+  ASSERT_EQ(imsi(network, code, whole), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(code), u"00101");
+  EXPECT_EQ(std::u16string(whole), u"001010123456789");
+  EXPECT_TRUE(NoChannelLeft());
+
+  // Another phone's link as the process's channel: refused, nothing sent to
+  // the modem, the link kept.
+  phonesim::PhoneSim linked(phonesim::Fixture("diag_t62.phone"));
+  const std::string linkedPort = linked.OpenPty();
+  ASSERT_EQ(OpenComPort(linkedPort.c_str()), MEC_ERROR_SUCCESS);
+  const size_t asked = phone.sim.CommandsReceived(BK_AT_IMSI);
+  EXPECT_EQ(imsi(network, code, whole), MEC_ERROR_BUSY);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), asked);
+  EXPECT_TRUE(HasCurrentChannel());
+  EXPECT_EQ(CloseComPort(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(imsi(nullptr, code, whole), MEC_ERROR_MISSING_ARGUMENT);
+  remove(network);
+  remove(nullptr);
 }

@@ -1,0 +1,15 @@
+#pragma once
+// CProfilePanePlugin: the object the library's PluginGetModule hands its
+// hosts, the main program and the dial-up program, which drive the dial-up
+// profile window only through it and the messages of ProfileIds.h. Close
+// leaves the window: the dial-up program keeps using it until it deletes
+// the object.
+#include "plugins/settings/ProfilePaneDlg.h"
+#include "plugins/settings/SettingsPlugIn.h"
+
+class CProfilePanePlugin : public CSettingsPlugIn<CProfilePaneDlg> {
+ public:
+  CProfilePanePlugin() : CSettingsPlugIn("ProfilePane Plugin") {}
+
+  void Close() override {}
+};
