@@ -675,8 +675,24 @@ void CUIMainDlg::BroadcastLanguageChange() {
 // ---------------------------------------------------------------------------
 // Messages
 
+namespace {
+
+// Keys typed into an edit field are the field's: Delete, Ctrl+A or Ctrl+V in
+// a window's search box must never act on the list beside it.
+bool TypedIntoEdit(HWND window) {
+  WCHAR name[8] = {};
+  if (!window || ::GetClassNameW(window, name, 8) != 4) return false;
+  const char16_t* edit = u"edit";
+  for (int i = 0; i < 4; ++i) {
+    if ((name[i] | 0x20) != edit[i]) return false;  // any case
+  }
+  return true;
+}
+
+}  // namespace
+
 void CUIMainDlg::RelayKey(const MSG& msg, HWND from) {
-  if (msg.message != WM_KEYDOWN || !m_pBasicView) return;
+  if (msg.message != WM_KEYDOWN || !m_pBasicView || TypedIntoEdit(msg.hwnd)) return;
   for (PluginSlot slot : kKeyRelayOrder) {
     PluginModule* plugin = m_plugins[slot];
     if (!plugin || m_pBasicView->m_pCurrentPlugin != plugin) continue;

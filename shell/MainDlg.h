@@ -170,6 +170,7 @@ class CUIMainDlg : public CShellDialog {
   // contacts plug-in.
   // `from`: the top-level window a plug-in's key came from; only keys of the
   // current plug-in's own window go on (not those of a dialog it opened).
+  // A key typed into an edit field (a search box) stays in the field.
   void RelayKey(const MSG& msg, HWND from = nullptr);
 
  protected:

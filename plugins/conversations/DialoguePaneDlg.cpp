@@ -250,11 +250,21 @@ void CDialoguePaneDlg::OnSearchSetFocus() {
   m_btSearchPicture.ShowWindow(SW_HIDE);
 }
 
+// A press in the list takes the focus before the list finds the row under
+// the pointer: rows filled again now would scroll back to the top and put
+// another conversation there. So while the focus goes into the list, the
+// list keeps the rows it shows (and the box the search that chose them);
+// the full list comes back when the box is entered again.
 void CDialoguePaneDlg::OnSearchKillFocus() {
+  const bool intoList = m_list.GetSafeHwnd() && ::GetFocus() == m_list.GetSafeHwnd();
+  CString text;
+  m_edSearch.GetWindowText(text);
+  if (intoList && !text.IsEmpty()) return;
   m_bSearchHint = 1;
   m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
   m_btSearchPicture.ShowWindow(SW_SHOW);
-  BuildConversationList();
+  // An empty box already shows the full list.
+  if (!intoList) BuildConversationList();
 }
 
 void CDialoguePaneDlg::OnSearchChange() {

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/filewrite.h"
@@ -87,20 +89,137 @@ class InOrder {
     }
     return {};
   }
-  // The number of the next `name`; 0 when it is missing.
-  int64_t Number(const char* name) {
-    pugi::xml_node n = Next(name);
-    return n ? BackupNumber(TextOf(n)) : 0;
-  }
 
  private:
   pugi::xml_node parent_, after_;
 };
 
-std::u16string Cut(std::u16string text, size_t limit) {
-  if (text.size() > limit) text.resize(limit);
-  return text;
+// A decimal number as the writers write it: blanks around it, a sign, at
+// least one digit and nothing else.
+bool StrictNumber(const std::u16string& text, int64_t& value) {
+  size_t a = 0, b = text.size();
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (a < b && blank(text[a])) ++a;
+  while (b > a && blank(text[b - 1])) --b;
+  bool negative = false;
+  if (a < b && (text[a] == u'-' || text[a] == u'+')) negative = text[a++] == u'-';
+  if (a == b || b - a > 18) return false;
+  int64_t n = 0;
+  for (size_t i = a; i < b; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    n = n * 10 + (text[i] - u'0');
+  }
+  value = negative ? -n : n;
+  return true;
 }
+
+bool RealDateTime(const _MEC_DATE_TIME& t) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.uYear < 1 || t.uYear > 9999 || t.uMonth < 1 || t.uMonth > 12) return false;
+  const bool leap = (t.uYear % 4 == 0 && t.uYear % 100 != 0) || t.uYear % 400 == 0;
+  const int days = kDays[t.uMonth - 1] + (t.uMonth == 2 && leap ? 1 : 0);
+  return t.uDay >= 1 && t.uDay <= days && t.uHour <= 23 && t.uMinute <= 59 && t.uSecond <= 59;
+}
+
+std::u16string DateText(const _MEC_DATE_TIME& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%u-%u-%u %u:%u:%u", t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond);
+  return Utf8ToUtf16(text);
+}
+
+// Reads the elements of one item in the writers' order into a message; the
+// first fault found is written into the contents and ends the item.
+class ItemReader {
+ public:
+  ItemReader(BackupContents& out, int item) : out_(out), item_(item) {}
+
+  bool Fail(BackupFault fault, const char* element, std::u16string value = {}) {
+    out_.fault = fault;
+    out_.item = item_;
+    out_.element = element;
+    out_.value = std::move(value);
+    return false;
+  }
+  bool Child(InOrder& in, const char* name, pugi::xml_node& node) {
+    node = in.Next(name);
+    return node ? true : Fail(BackupFault::Missing, name);
+  }
+  bool Number(pugi::xml_node node, const char* name, int64_t low, int64_t high, int64_t& value) {
+    const std::u16string text = TextOf(node);
+    if (!StrictNumber(text, value)) return Fail(BackupFault::NoNumber, name, text);
+    if (value < low || value > high) return Fail(BackupFault::OutOfRange, name, text);
+    return true;
+  }
+  bool Number(InOrder& in, const char* name, int64_t low, int64_t high, int64_t& value) {
+    pugi::xml_node node;
+    return Child(in, name, node) && Number(node, name, low, high, value);
+  }
+  // A 32-bit unsigned field; older writers printed the large ones negative.
+  bool Unsigned(InOrder& in, const char* name, uint32_t& field) {
+    int64_t v = 0;
+    if (!Number(in, name, INT32_MIN, UINT32_MAX, v)) return false;
+    field = static_cast<uint32_t>(v);
+    return true;
+  }
+  bool Word(InOrder& in, const char* name, uint16_t& field, int64_t high = UINT16_MAX) {
+    int64_t v = 0;
+    if (!Number(in, name, 0, high, v)) return false;
+    field = static_cast<uint16_t>(v);
+    return true;
+  }
+  // A text of at most `limit` units.
+  bool Text(InOrder& in, const char* name, size_t limit, std::u16string& field) {
+    pugi::xml_node node;
+    if (!Child(in, name, node)) return false;
+    field = TextOf(node);
+    return field.size() <= limit || Fail(BackupFault::OutOfRange, name, field.substr(0, 40));
+  }
+
+  // The whole item; `firstOnPc` is the side of the file's first item.
+  bool Read(pugi::xml_node item, std::optional<bool>& firstOnPc, StoredMessage& m) {
+    auto& f = m.fields;
+    InOrder in(item);
+    // Older files leave the location out for the second SIM: read as 0.
+    if (pugi::xml_node loc = in.Next("eLocation")) {
+      int64_t location = 0;
+      if (!Number(loc, "eLocation", 0, 4, location)) return false;
+      if (location == 3) return Fail(BackupFault::OutOfRange, "eLocation", TextOf(loc));
+      f.eLocation = static_cast<int32_t>(location);
+    }
+    const bool pc = f.eLocation == MEC_LOCATION_PC;
+    if (!firstOnPc) firstOnPc = pc;
+    if (*firstOnPc != pc) return Fail(BackupFault::OtherStore, "eLocation", Utf8ToUtf16(std::to_string(f.eLocation)));
+    pugi::xml_node headNode;
+    if (!Unsigned(in, "uSize", f.uSize) || !Child(in, "eMsgHead", headNode)) return false;
+    InOrder h(headNode);
+    int64_t code = 0, status = 0, minutes = 0;
+    if (!Unsigned(h, "uIndex", f.uIndex) || !Unsigned(h, "uBoxID", f.uBoxID) || !Number(h, "eType", 0, 5, code) ||
+        !Number(h, "eStatus", 0, 6, status) || !Text(h, "szFromNumber", 649, m.from) ||
+        !Text(h, "szToNumber", 999, m.to) || !Text(h, "szScaNumber", 649, m.sca) ||
+        !Unsigned(h, "uSizeofMsgTitle", f.uSizeofMsgTitle) || !Text(h, "pTitle", SIZE_MAX, m.title) ||
+        !Word(h, "uYear", f.time.uYear) || !Word(h, "uMonth", f.time.uMonth) || !Word(h, "uDay", f.time.uDay) ||
+        !Word(h, "uHour", f.time.uHour) || !Word(h, "uMinute", f.time.uMinute) ||
+        !Word(h, "uSecond", f.time.uSecond) || !Word(h, "uMillisecond", f.time.uMillisecond, 999) ||
+        !Number(h, "nMinutesFromUTC", -24 * 60, 24 * 60, minutes) || !Unsigned(h, "uIsConcat", f.uIsConcat) ||
+        !Unsigned(h, "uConcatSum", f.uConcatSum))
+      return false;
+    if (!Text(in, "pMsgData", SIZE_MAX, m.data) || !Unsigned(in, "uSizeofMsgData", f.uSizeofMsgData)) return false;
+    f.eType = kKindOfCode[code];
+    f.eStatus = static_cast<int32_t>(status);
+    f.time.nMinutesFromUTC = static_cast<int32_t>(minutes);
+    m.hasTitle = true;
+    m.hasData = true;
+    const _MEC_DATE_TIME& t = f.time;
+    // All zero: a message without a time (a phone's draft).
+    const bool noTime = !t.uYear && !t.uMonth && !t.uDay && !t.uHour && !t.uMinute && !t.uSecond;
+    if (!noTime && !RealDateTime(t)) return Fail(BackupFault::NoDate, "uYear", DateText(t));
+    return true;
+  }
+
+ private:
+  BackupContents& out_;
+  int item_;
+};
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -121,7 +240,8 @@ bool InsideFolder(const std::u16string& path, const std::string& folder) {
 
 }  // namespace
 
-std::string MmsDataFolder() { return velmar::UserDataFolder() + "/MMSData"; }
+// Made owner-only when missing; a folder others may enter is not used.
+std::string MmsDataFolder() { return velmar::PrivateSubfolder(velmar::UserDataFolder(), "MMSData"); }
 
 int64_t BackupNumber(const std::u16string& text) {
   const std::string narrow = Utf16ToUtf8(text);
@@ -178,69 +298,53 @@ BackupWrite WriteBackupXml(const std::string& path, const std::vector<MessageRef
   if (written == 0) return BackupWrite::NoMessages;
   std::ostringstream out;
   doc.save(out, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  // A carriage return written raw reaches every other XML reader as a line
+  // feed (line ends are normalised); as a reference it stays one. Only a
+  // text can hold one: the layout's line ends are line feeds.
+  std::string bytes;
+  for (char c : out.str()) {
+    if (c == '\r') {
+      bytes += "&#13;";
+    } else {
+      bytes += c;
+    }
+  }
   // A new file is owner-only: it holds private messages.
-  return velmar::ReplaceFileContents(path, out.str(), 0600) ? BackupWrite::Written : BackupWrite::Failed;
+  return velmar::ReplaceFileContents(path, bytes, 0600) ? BackupWrite::Written : BackupWrite::Failed;
 }
 
 BackupContents ReadBackupXml(const std::string& path, const std::string& mmsFolder) {
   BackupContents contents;
+  contents.fault = BackupFault::NotBackup;
   pugi::xml_document doc;
-  // Carriage returns of the texts are kept as they were written.
+  // Carriage returns of the texts are kept as they were written (older
+  // files hold them raw, newer ones as references).
   const unsigned flags = pugi::parse_default & ~pugi::parse_eol;
   if (!doc.load_file(path.c_str(), flags, pugi::encoding_utf8)) return contents;
   pugi::xml_node root = doc.document_element();
   if (!root) return contents;
+  contents.fault = BackupFault::None;
+  std::optional<bool> firstOnPc;
+  int number = 0;
   for (pugi::xml_node item = root.child("Item"); item; item = item.next_sibling("Item")) {
+    ItemReader reader(contents, ++number);
     StoredMessage m;
-    auto& f = m.fields;
-    InOrder in(item);
-    if (pugi::xml_node loc = in.Next("eLocation")) {
-      const int64_t location = BackupNumber(TextOf(loc));
-      if (location >= 0 && location <= 4) f.eLocation = static_cast<int32_t>(location);
+    if (!reader.Read(item, firstOnPc, m)) {
+      contents.records.clear();
+      return contents;
     }
-    f.uSize = static_cast<uint32_t>(in.Number("uSize"));
-    pugi::xml_node head = in.Next("eMsgHead");
-    if (!head) return {};
-    InOrder h(head);
-    f.uIndex = static_cast<uint32_t>(h.Number("uIndex"));
-    f.uBoxID = static_cast<uint32_t>(h.Number("uBoxID"));
-    if (pugi::xml_node type = h.Next("eType")) {
-      const int64_t code = BackupNumber(TextOf(type));
-      if (code >= 0 && code <= 5) f.eType = kKindOfCode[code];
-    }
-    if (pugi::xml_node status = h.Next("eStatus")) {
-      const int64_t value = BackupNumber(TextOf(status));
-      if (value >= 0 && value <= 6) f.eStatus = static_cast<int32_t>(value);
-    }
-    if (pugi::xml_node n = h.Next("szFromNumber")) m.from = Cut(TextOf(n), 649);
-    if (pugi::xml_node n = h.Next("szToNumber")) m.to = Cut(TextOf(n), 999);
-    if (pugi::xml_node n = h.Next("szScaNumber")) m.sca = Cut(TextOf(n), 649);
-    f.uSizeofMsgTitle = static_cast<uint32_t>(h.Number("uSizeofMsgTitle"));
-    if (pugi::xml_node n = h.Next("pTitle")) {
-      m.title = TextOf(n);
-      m.hasTitle = true;
-    }
-    f.time.uYear = static_cast<uint16_t>(h.Number("uYear"));
-    f.time.uMonth = static_cast<uint16_t>(h.Number("uMonth"));
-    f.time.uDay = static_cast<uint16_t>(h.Number("uDay"));
-    f.time.uHour = static_cast<uint16_t>(h.Number("uHour"));
-    f.time.uMinute = static_cast<uint16_t>(h.Number("uMinute"));
-    f.time.uSecond = static_cast<uint16_t>(h.Number("uSecond"));
-    f.time.uMillisecond = static_cast<uint16_t>(h.Number("uMillisecond"));
-    f.time.nMinutesFromUTC = static_cast<int32_t>(h.Number("nMinutesFromUTC"));
-    f.uIsConcat = static_cast<uint32_t>(h.Number("uIsConcat"));
-    f.uConcatSum = static_cast<uint32_t>(h.Number("uConcatSum"));
-    if (pugi::xml_node n = in.Next("pMsgData")) {
-      m.data = TextOf(n);
-      m.hasData = true;
-    }
-    f.uSizeofMsgData = static_cast<uint32_t>(in.Number("uSizeofMsgData"));
-    if (f.eType == MEC_MSG_MMS && !m.data.empty() && !InsideFolder(m.data, mmsFolder)) {
-      ++contents.skippedMms;
-      continue;
-    }
-    if (f.eType == MEC_MSG_MMS && f.uSizeofMsgData != 0) {
-      f.uMmsOffset = MmsBodyOffset(Utf16ToUtf8(m.data), f.uSizeofMsgData);
+    if (m.fields.eType == MEC_MSG_MMS && !m.data.empty()) {
+      // The content is taken as it lies, whole, and from the MMS folder only.
+      const std::string file = Utf16ToUtf8(m.data);
+      std::FILE* content = InsideFolder(m.data, mmsFolder) ? velmar::OpenRegularFileForRead(file) : nullptr;
+      if (!content) {
+        reader.Fail(InsideFolder(m.data, mmsFolder) ? BackupFault::MmsUnreadable : BackupFault::MmsOutside, "pMsgData",
+                    m.data);
+        contents.records.clear();
+        return contents;
+      }
+      std::fclose(content);
+      if (m.fields.uSizeofMsgData != 0) m.fields.uMmsOffset = MmsBodyOffset(file, m.fields.uSizeofMsgData);
     }
     contents.records.push_back(std::move(m));
   }
@@ -262,7 +366,8 @@ int BackupLocationOf(const std::string& path) {
 uint32_t MmsBodyOffset(const std::string& path, uint32_t size) {
   if (size == 0) return 0;
   std::string bytes;
-  if (!ReadWhole(path, bytes) || bytes.empty()) return 1;
+  // Nothing is skipped on a guess: what cannot be walked goes whole.
+  if (!ReadWhole(path, bytes) || bytes.empty()) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   // A header value in the WAP binary form: a length of 0..30, or 31 and a
@@ -293,14 +398,14 @@ uint32_t MmsBodyOffset(const std::string& path, uint32_t size) {
                                              0x8B, 0x8C, 0x8D, 0x8F, 0x90, 0x96, 0x97, 0x98};
   size_t at = 0;
   while (at < n && p[at] != 0x84) {
-    if (std::find(std::begin(kKnown), std::end(kKnown), p[at]) == std::end(kKnown)) return 1;
+    if (std::find(std::begin(kKnown), std::end(kKnown), p[at]) == std::end(kKnown)) return 0;
     const size_t value = valueSize(at + 1);
-    if (value == 0) return 1;
+    if (value == 0) return 0;
     at += 1 + value;
   }
-  if (at >= n) return 1;
+  if (at >= n) return 0;
   const size_t type = valueSize(at + 1);
-  if (type == 0) return 1;
+  if (type == 0) return 0;
   // The body begins after the Content-Type field, its code byte and its
   // whole value (length prefix included).
   return static_cast<uint32_t>(at + 1 + type);

@@ -1,7 +1,8 @@
 // The window's backup and restore commands: the PC store or the phone memory
 // into an SMS XML backup file, and such a file back into the store it came
 // from. A restore reads and checks the whole file before it asks, and
-// deletes the store's messages only then.
+// deletes the store's messages only then; when the store then does not take
+// every message of the file, what was there is put back.
 #include "platform/controls/commdlg.h"
 #include "platform/core/utf.h"
 #include "plugins/messages/MessagesBackup.h"
@@ -15,7 +16,42 @@ namespace {
 
 std::string Narrow(const CString& path) { return velmar::Utf16ToUtf8(path.GetString()); }
 
+const char16_t* FaultKey(messages::BackupFault fault) {
+  using messages::BackupFault;
+  switch (fault) {
+    case BackupFault::NoNumber: return u"SMS_FILE_NO_NUMBER";
+    case BackupFault::OutOfRange: return u"SMS_FILE_OUT_OF_RANGE";
+    case BackupFault::NoDate: return u"SMS_FILE_NO_DATE";
+    case BackupFault::OtherStore: return u"SMS_FILE_OTHER_STORE";
+    case BackupFault::MmsOutside: return u"SMS_FILE_MMS_OUTSIDE";
+    case BackupFault::MmsUnreadable: return u"SMS_FILE_MMS_UNREADABLE";
+    default: return u"SMS_FILE_MISSING";
+  }
+}
+
+bool SameMessage(const StoredMessage& a, const StoredMessage& b) {
+  return a.fields.uIndex == b.fields.uIndex && a.fields.eType == b.fields.eType;
+}
+
 }  // namespace
+
+// What is wrong with a refused file, in the user's words: the message of
+// the file and its element, with what it holds.
+CString CMessagesPaneDlg::BackupFaultText(const messages::BackupContents& contents) {
+  using messages::BackupFault;
+  CString element(velmar::Utf8ToUtf16(contents.element).c_str());
+  const CString value(contents.value.c_str());
+  if (contents.fault == BackupFault::NoDate || contents.fault == BackupFault::MmsOutside ||
+      contents.fault == BackupFault::MmsUnreadable) {
+    element = u"\"" + value + u"\"";
+  } else if (contents.fault != BackupFault::Missing) {
+    element += u" \"" + value + u"\"";
+  }
+  CString where, what;
+  where.Format(GetString(u"SMS_FILE_ITEM"), contents.item);
+  what.Format(GetString(FaultKey(contents.fault)), element.GetString());
+  return where + u" " + what;
+}
 
 int CMessagesPaneDlg::BackupNotice(const char16_t* key, int style) {
   return ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), style, 0, nullptr, 1, 0);
@@ -52,24 +88,49 @@ int CMessagesPaneDlg::GetMmsBodyOffset(const CString& path, int size) {
   return static_cast<int>(messages::MmsBodyOffset(Narrow(path), static_cast<uint32_t>(size)));
 }
 
-void CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int target) {
+bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int target, CString& failure,
+                                         std::vector<StoredMessage>& saved) {
   const int total = static_cast<int>(records.size());
   const bool box = total >= 2;
   if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
                                nullptr, total, 0);
   int done = 0;
   for (StoredMessage& m : records) {
-    if (box && GetDialogState() == 1) break;
+    if (box && GetDialogState() == 1) {
+      failure = GetString(u"SMS_RESTORE_CANCELLED");
+      break;
+    }
     // Every record goes to the store the user restores into.
     m.fields.eLocation = target;
-    messages::Device().SaveMessage(m);
+    // The phone gets an MMS back as it handed it over, byte for byte.
+    if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
+    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) {
+      failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
+      break;
+    }
+    saved.push_back(m);
     ++done;
     if (box) UpdateWindowCaption(done);
   }
   if (box && done < total) CloseWindowCaption();
-  ReadStore(target);
-  ShowFolder(target, messages::kWholeStore);
-  m_edSummary.SetWindowText(u"");
+  return done == total;
+}
+
+int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
+                                   const std::vector<StoredMessage>& saved) {
+  auto location = static_cast<_MEC_LOCATION>(target);
+  for (const StoredMessage& m : saved)
+    messages::Device().DeleteMessage(m.fields.eType, m.fields.uBoxID, m.fields.uIndex, location);
+  const std::vector<StoredMessage> now = messages::Device().ReadMessages(location);
+  int missing = 0;
+  for (StoredMessage m : old) {
+    bool there = false;
+    for (const StoredMessage& n : now) there = there || SameMessage(n, m);
+    if (there) continue;
+    m.fields.eLocation = target;
+    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) ++missing;
+  }
+  return missing;
 }
 
 void CMessagesPaneDlg::RestoreInto(int target) {
@@ -80,23 +141,62 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     return;
   }
   messages::BackupContents contents = messages::ReadBackupXml(Narrow(path), messages::MmsDataFolder());
-  if (!contents.ok) {
+  if (contents.fault == messages::BackupFault::NotBackup) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  // A damaged file is named as such, not as one of another store.
   const int from = GetBackupLocation(path);
   if (target == MEC_LOCATION_PC ? from != MEC_LOCATION_PC : (from == MEC_LOCATION_PC || from == 3)) {
     BackupNotice(u"SMS_RESTORE_STR", 1);
     return;
   }
-  if (BackupNotice(target == MEC_LOCATION_PC ? u"SMS_RESTORE_LOCAL_STR" : u"SMS_RESTORE_PHONE_STR", 2) == 2) return;
-  if (messages::Device().DeleteAllMessages(static_cast<_MEC_LOCATION>(target)) != MEC_ERROR_SUCCESS) {
-    BackupNotice(u"SMS_LAB_DELETE_FAIL_STR", 1);
+  CString refusal;
+  if (!contents.ok) refusal = BackupFaultText(contents);
+  const uint32_t room = messages::Device().MessageCapacity(static_cast<_MEC_LOCATION>(target));
+  if (contents.ok && room > 0 && contents.records.size() > room) refusal = GetString(u"SMS_FILE_TOO_MANY");
+  // What the phone holds now is read whole, MMS contents too, so that a
+  // restore that fails half-way can put it back.
+  std::vector<StoredMessage> old = messages::Device().ReadMessages(static_cast<_MEC_LOCATION>(target));
+  if (refusal.IsEmpty() && target != MEC_LOCATION_PC) {
+    for (StoredMessage& m : old) {
+      if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
+      if (messages::Device().FetchMmsContent(m) != MEC_ERROR_SUCCESS || m.data.empty()) {
+        refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
+        break;
+      }
+      m.fields.uMmsOffset = 0;
+    }
+  }
+  if (!refusal.IsEmpty()) {
+    CString text;
+    text.Format(GetString(u"SMS_RESTORE_REFUSED"), refusal.GetString());
+    ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
     return;
   }
-  if (target == MEC_LOCATION_PC) ShowPcRoot();
-  RestoreBackupFile(std::move(contents.records), target);
+  if (BackupNotice(target == MEC_LOCATION_PC ? u"SMS_RESTORE_LOCAL_STR" : u"SMS_RESTORE_PHONE_STR", 2) == 2) return;
+
+  CString failure;
+  std::vector<StoredMessage> saved;
+  bool restored = false;
+  if (messages::Device().DeleteAllMessages(static_cast<_MEC_LOCATION>(target)) != MEC_ERROR_SUCCESS) {
+    failure = GetString(u"SMS_LAB_DELETE_FAIL_STR");
+  } else {
+    if (target == MEC_LOCATION_PC) ShowPcRoot();
+    restored = RestoreBackupFile(std::move(contents.records), target, failure, saved);
+  }
+  if (!restored) {
+    const int missing = PutStoreBack(target, old, saved);
+    CString text;
+    if (missing == 0) {
+      text.Format(GetString(u"SMS_RESTORE_UNDONE"), failure.GetString());
+    } else {
+      text.Format(GetString(u"SMS_RESTORE_NOT_UNDONE"), failure.GetString(), static_cast<int>(old.size()), missing);
+    }
+    ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  }
+  ReadStore(target);
+  ShowFolder(target, messages::kWholeStore);
+  m_edSummary.SetWindowText(u"");
 }
 
 void CMessagesPaneDlg::OnBackupPc() {

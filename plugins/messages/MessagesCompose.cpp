@@ -112,8 +112,9 @@ SendReport ParseReport(const WCHAR* text) {
 }  // namespace
 
 // One receiver of a send: wParam the record that was sent, which this
-// window takes over; lParam "total:current:result" ("1" sent, "0" not sent
-// and filed by the device layer, "2" sent nothing and kept as a draft).
+// window takes over and lists (it is in a store already); lParam
+// "total:current:result" ("1" sent, "0" not sent and filed by the device
+// layer, "2" not tried and kept as a draft by the sender).
 // Every report is counted, and the last one of a batch shows the summary
 // and starts the next batch's count afresh, whatever happened to the
 // reports before it.
@@ -127,25 +128,13 @@ LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
     if (!report.total.empty() && report.current == report.total) ShowSendSummary(report, pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE);
     return 1;
   }
-  m_nPending = static_cast<int>(record->fields.uConcatSum);
-  const bool full = IsStoreFull(MEC_LOCATION_PHONE) != 0;
-  bool list = true;
-  if (report.result == u"1" || report.result == u"0") {
-    if (report.result == u"1") ++m_nSentOk;
-    record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
-  } else if (report.result == u"2") {
-    record->fields.uBoxID = m_boxIds[pc ? 1 : 5];
-    record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
-    // Listed only when it was stored: a draft that is not stored would be
-    // gone at the next load.
-    list = !full && Device().SaveMessage(*record) == MEC_ERROR_SUCCESS;
-  }
-  if (full) {
-    ShowModalMessageBox(GetString(u"SMS_COUNT_FULL_ME"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
-    list = false;
-  }
+  // Every record that comes is in a store: the device layer filed what it
+  // sent or could not send, the sender what it did not try (as a draft of
+  // the store it came from, which also says when that store is full).
+  if (report.result == u"1") ++m_nSentOk;
+  if (report.result == u"1" || report.result == u"0") record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
   const int location = record->Location();
-  if (list) m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
+  m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
 
   if (!report.total.empty() && report.current == report.total) ShowSendSummary(report, location);
   return 1;

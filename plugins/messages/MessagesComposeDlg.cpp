@@ -372,6 +372,11 @@ void CMessagesPaneNewDlg::SaveNew() {
     return;
   }
   Report(std::move(record), result == MEC_ERROR_SUCCESS);
+  // A draft no store took is only in this dialog: it stays, and says so.
+  if (result != MEC_ERROR_SUCCESS) {
+    Notice(u"SMS_DRAFT_NOT_SAVED");
+    return;
+  }
   EndDialog(IDCANCEL);
 }
 
@@ -417,7 +422,11 @@ void CMessagesPaneNewDlg::SaveEdited() {
     result = Device().SetMessage(*record);
     stored = true;
   }
-  if (stored && result == MEC_ERROR_SUCCESS) Report(std::move(record), true);
+  if (stored && result != MEC_ERROR_SUCCESS) {
+    Notice(u"SMS_DRAFT_NOT_SAVED");
+    return;
+  }
+  if (stored) Report(std::move(record), true);
   EndDialog(IDCANCEL);
 }
 

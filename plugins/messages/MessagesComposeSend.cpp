@@ -87,6 +87,7 @@ void CMessagesPaneNewDlg::SendToReceivers(SendJob& job) {
   // The source goes only when every receiver has a record in a store: the
   // text and the numbers of one not filed are still in it.
   bool allFiled = true;
+  bool fullTold = false;
   for (int i = 0; i < n; ++i) {
     if (!stop && progress && GetDialogState() == 1) stop = true;
     const std::u16string entry = EntryAt(job.receivers, i);
@@ -127,9 +128,15 @@ void CMessagesPaneNewDlg::SendToReceivers(SendJob& job) {
       // lists nothing that is not there.
       if (!filed) record.reset();
     } else {
-      // The window stores what was not tried as a draft.
-      record->fields.uBoxID = job.boxes.draft;
-      record->fields.eStatus = MEC_MSG_DRAFT;
+      // What was not tried is kept as a draft, in the store its send came
+      // from; a full store keeps it out, and the source with it.
+      bool full = false;
+      if (!FileNotTried(*record, job.boxes, job.store, full)) {
+        allFiled = false;
+        record.reset();
+        if (full && !fullTold) NoticeFromSend(StoreFullKey(job.store));
+        fullTold = fullTold || full;
+      }
     }
     const bool last = current == job.total;
     // The box is closed before the last report, which shows the summary.

@@ -1,15 +1,19 @@
 // The MMS composer's side of the messages window: starting the composer
 // with an argument vector, the hidden window that takes its notices, and
 // saving or sending what it composed. A composed file is copied into
-// "MMSData" with a time-stamped name; a copy no store keeps is removed.
+// "MMSData" of the user's private data folder with a time-stamped name; a
+// copy no store keeps is removed.
 #include "plugins/messages/MessagesMmsEditor.h"
 
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/launch.h"
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
+#include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
@@ -36,6 +40,17 @@ std::string Narrow(const CString& s) { return velmar::Utf16ToUtf8(s.GetString())
 void RemoveFile(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) fs::remove(path, ec);
+}
+
+bool ReadComposedFile(const std::string& path, std::string& bytes) {
+  std::FILE* in = velmar::OpenRegularFileForRead(path);
+  if (!in) return false;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, n);
+  const bool ok = !std::ferror(in);
+  std::fclose(in);
+  return ok;
 }
 
 }  // namespace
@@ -113,15 +128,13 @@ std::string CMessagesPaneDlg::CopyComposedFile() {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
-  const std::string folder = Narrow(m_strProgramFolder) + "/" + kMmsDataFolder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const std::string copy = MmsCopyPath(folder, local);
-  if (!fs::copy_file(Narrow(m_strEditorPath), copy, fs::copy_options::overwrite_existing, ec) || ec) {
-    RemoveFile(copy);
-    return {};
-  }
-  return copy;
+  // Beside every other MMS of the suite, in the user's private folder, where
+  // a backup's restore takes MMS contents from; owner-only, never in place
+  // of a file there.
+  std::string bytes;
+  if (!ReadComposedFile(Narrow(m_strEditorPath), bytes)) return {};
+  return velmar::WriteNewFile(MmsDataFolder(), [&local](int n) { return MmsCopyName(local, n); }, bytes.data(),
+                              bytes.size());
 }
 
 namespace {

@@ -30,6 +30,8 @@
 
 namespace messages {
 
+struct BackupContents;
+
 // The skin section and the key of each control, in the order they are
 // applied, with the class name the skin loader is told.
 struct SkinEntry {
@@ -178,9 +180,16 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void MarkViewedRead(messages::StoredMessage& viewed);
   // --- the backup file (MessagesBackupCmds.cpp)
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
-  // Saves records read from a backup file into the store `target`, then
-  // shows that store again.
-  void RestoreBackupFile(std::vector<messages::StoredMessage> records, int target);
+  // Saves records read from a backup file into the emptied store `target`
+  // up to the first one it refuses or a Cancel; true when every record was
+  // stored. `failure` says what stopped it, `saved` holds what was stored.
+  bool RestoreBackupFile(std::vector<messages::StoredMessage> records, int target, CString& failure,
+                         std::vector<messages::StoredMessage>& saved);
+  // After a restore that failed: the messages it stored go again and what
+  // the store held before (`old`) comes back; the number that could not.
+  int PutStoreBack(int target, const std::vector<messages::StoredMessage>& old,
+                   const std::vector<messages::StoredMessage>& saved);
+  CString BackupFaultText(const messages::BackupContents& contents);
   int GetBackupLocation(const CString& path);
   static int GetMmsBodyOffset(const CString& path, int size);
   // The file a backup (save) or restore (open) dialog chose; empty when

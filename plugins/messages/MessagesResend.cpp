@@ -36,7 +36,9 @@ namespace {
 struct Batch {
   CMessagesPaneDlg& window;
   SendBoxes boxes;
+  int store = MEC_LOCATION_PC;
   int sim = 0;
+  bool fullTold = false;
   int total = 0;
   int current = 0;
   bool progress = false;
@@ -51,10 +53,15 @@ struct Batch {
   bool SendOne(StoredMessage& record, int& outcome, int shown) {
     outcome = kSendNotTried;
     if (cancelled || finished) {
-      // Kept as a draft: the report's handler stores it.
-      record.fields.uBoxID = boxes.draft;
-      record.fields.eStatus = MEC_MSG_DRAFT;
-      return true;
+      // Kept as a draft of the store it came from, when that has room.
+      bool full = false;
+      const bool filed = FileNotTried(record, boxes, store, full);
+      if (full && !fullTold) {
+        fullTold = true;
+        window.ShowModalMessageBox(window.GetString(StoreFullKey(store)), window.GetString(u"MAIN_LAB_TITLE_STR"), 1,
+                                   0, nullptr, 1, 0);
+      }
+      return filed;
     }
     if (progress) window.UpdateWindowCaption(shown);
     const _MEC_ERROR result = Device().Send(record);
@@ -121,7 +128,7 @@ void CMessagesPaneDlg::OnSendSelectedSms() {
   if (total > kMaxReceivers) return SendNotice(u"SMS_CONTENT_ALL_NUM");
   if (total == 0) return SendNotice(u"SMS_CONTACT_NULL");
   const int store = m_nCurrentStore;
-  Batch batch{*this, BoxesOfStore(m_boxIds, store)};
+  Batch batch{*this, BoxesOfStore(m_boxIds, store), store};
   if (!ChooseSendSim(batch.sim)) return;
   batch.total = total;
   batch.progress = total > 1;
@@ -179,7 +186,7 @@ void CMessagesPaneDlg::OnSendSelectedMms() {
   if (total > kMaxReceivers) return SendNotice(u"SMS_CONTENT_ALL_NUM");
   if (total == 0) return SendNotice(u"SMS_CONTACT_NULL");
   const int store = m_nCurrentStore;
-  Batch batch{*this, BoxesOfStore(m_boxIds, store)};
+  Batch batch{*this, BoxesOfStore(m_boxIds, store), store};
   if (!ChooseSendSim(batch.sim)) return;
   batch.total = static_cast<int>(entries.size());
   batch.progress = true;

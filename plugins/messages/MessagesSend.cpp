@@ -1,5 +1,6 @@
 #include "plugins/messages/MessagesSend.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "plugins/messages/MessagesDevice.h"
@@ -61,6 +62,23 @@ bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& 
   record.fields.eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
   if (filedByDevice) return true;
   return Device().SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool& full) {
+  const int location = store == MEC_LOCATION_PC ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
+  record.fields.eLocation = location;
+  record.fields.uBoxID = boxes.draft;
+  record.fields.eStatus = MEC_MSG_DRAFT;
+  MessagesDevice& device = Device();
+  const auto where = static_cast<_MEC_LOCATION>(location);
+  const int used = device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, where, 1);
+  const int64_t parts = std::max<int64_t>(1, record.fields.uConcatSum);
+  full = static_cast<int64_t>(device.MessageCapacity(where)) < used + parts;
+  return !full && device.SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+const char16_t* StoreFullKey(int store) {
+  return store == MEC_LOCATION_PC ? u"SMS_COUNT_FULL_PC" : u"SMS_COUNT_FULL_ME";
 }
 
 _MEC_DATE_TIME LocalNow() {

@@ -59,6 +59,15 @@ inline constexpr SendBoxes kFixedPcBoxes{57283, 57284, 57282};
 // PC) is filed here as unsent. True when the record is stored.
 bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes);
 
+// Keeps a record that was not tried (a Cancel, or a batch the phone ended)
+// as a draft of the store its send came from, the phone memory for a SIM,
+// when that store has room for it: true when it is stored. `full` tells the
+// caller that the store it goes to had no room (its notice, not another's).
+bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool& full);
+
+// The notice of a store that has no room: the PC's, else the phone's.
+const char16_t* StoreFullKey(int store);
+
 // The PC's local time, which a message composed or sent now carries.
 _MEC_DATE_TIME LocalNow();
 

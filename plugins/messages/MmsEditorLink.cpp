@@ -57,12 +57,16 @@ std::vector<std::string> OpenMmsArguments(const std::string& program, const std:
           connected ? "Con" : "Discon"};
 }
 
+std::string MmsCopyName(const std::tm& when, int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%4d-%02d-%02d-%02d-%02d-%02d-%d.mms", when.tm_year + 1900, when.tm_mon + 1,
+                when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, n);
+  return name;
+}
+
 std::string MmsCopyPath(const std::string& folder, const std::tm& when) {
   for (int n = 0;; ++n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%4d-%02d-%02d-%02d-%02d-%02d-%d.mms", when.tm_year + 1900, when.tm_mon + 1,
-                  when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, n);
-    const std::string path = (fs::path(folder) / name).string();
+    const std::string path = (fs::path(folder) / MmsCopyName(when, n)).string();
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }

@@ -36,7 +36,8 @@ struct EditorTexts {
 std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size);
 
 // The composer program and the folder it writes its files in, both in the
-// program folder.
+// program folder; the copies the window keeps go to "MMSData" of the user's
+// private data folder (MmsDataFolder), with every other MMS of the suite.
 inline constexpr const char* kComposerProgram = "SlideComposer";
 inline constexpr const char* kComposerWorkFolder = "MMSCompose";
 inline constexpr const char* kMmsDataFolder = "MMSData";
@@ -60,8 +61,10 @@ std::vector<std::string> OpenMmsArguments(const std::string& program, const std:
                                           const std::u16string& subject, const std::u16string& receivers,
                                           bool connected);
 
-// The path of the next copy in `folder`: "YYYY-MM-DD-hh-mm-ss-n.mms" from
-// `when`, with the first n from 0 that names no file yet.
+// The name of a copy: "YYYY-MM-DD-hh-mm-ss-n.mms" from `when`.
+std::string MmsCopyName(const std::tm& when, int n);
+// The path of the next copy in `folder`: MmsCopyName with the first n from
+// 0 that names no file yet.
 std::string MmsCopyPath(const std::string& folder, const std::tm& when);
 
 // Whether `path` names a regular file inside `folder` (both resolved, links

@@ -178,22 +178,42 @@ TEST_F(PluginHostTest, KeysGoToTheActiveCalendarMessagesOrContactsWindowAndToThe
   // not select the rows behind it).
   // It is made on the main window's thread, whose messages the relay sees:
   // the contacts window makes it when told to.
+  // So is the search box below.
   static WNDPROC base = nullptr;
-  static std::atomic<HWND> dialog{nullptr};
+  static std::atomic<HWND> dialog{nullptr}, search{nullptr};
   base = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m != WM_APP + 77) return CallWindowProcW(base, h, m, w, l);
-        dialog = CreateWindowExW(0, u"Static", u"picker", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, h, nullptr, nullptr,
-                                 nullptr);
-        return 0;
+        if (m == WM_APP + 77) {
+          dialog = CreateWindowExW(0, u"Static", u"picker", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, h, nullptr, nullptr,
+                                   nullptr);
+          return 0;
+        }
+        if (m == WM_APP + 78) {
+          search = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, h, nullptr, nullptr, nullptr);
+          return 0;
+        }
+        return CallWindowProcW(base, h, m, w, l);
       })));
   SendMessageW(window, WM_APP + 77, 0, 0);
+  SendMessageW(window, WM_APP + 78, 0, 0);
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
   ASSERT_NE(dialog.load(), nullptr);
   ASSERT_TRUE(vt::PressKey(dialog, VK_UP));
+  // Keys typed into an edit field of the plug-in's own window (its search
+  // box) stay in the field: Delete, Ctrl+A, Ctrl+V never reach the list.
+  ASSERT_NE(search.load(), nullptr);
+  for (UINT k : {UINT{VK_DELETE}, UINT{'A'}, UINT{'V'}}) ASSERT_TRUE(vt::PressKey(search, k));
+  // A key of the window itself still goes, after them.
+  ASSERT_TRUE(vt::PressKey(window, VK_UP));
+  const std::string up = "ContactsPane Key 256 " + std::to_string(VK_UP);
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    std::vector<std::string> keys = Only(folder_.PluginJournal(), "Key");
+    return !keys.empty() && keys.back() == up;
+  }, 3000));
   // Exactly one relay per key that had a listener.
   vt::PumpFor(50);
-  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 4u);
+  EXPECT_EQ(Only(folder_.PluginJournal(), "Key").size(), 5u);
+  PostMessageW(search.load(), WM_CLOSE, 0, 0);
   PostMessageW(dialog.load(), WM_CLOSE, 0, 0);
 }
 

@@ -51,7 +51,8 @@ constexpr size_t kMaxListedMessages = 100000;
 constexpr uint64_t kMaxLoadedTextUnits = 256u * 1024 * 1024;
 
 // Where fetched MMS bodies go: "MMSData" in the per-user data folder (the
-// program folder may be shared between the machine's users, or read-only).
+// program folder may be shared between the machine's users, or read-only),
+// made owner-only; a folder there that others may enter is not used.
 std::string MmsDataFolder();
 
 class CBI_Sms_Base {

@@ -25,6 +25,12 @@ namespace {
 // Commands a load keeps in flight.
 constexpr size_t kLoadWindow = 32;
 
+// Whether a record carries a date and time at all (a phone's draft and a
+// message just written on the PC carry none).
+bool HasTime(const _MEC_DATE_TIME& t) {
+  return t.uYear || t.uMonth || t.uDay || t.uHour || t.uMinute || t.uSecond;
+}
+
 using MessageList = std::list<wms_diag_umb_get_message_list_rsp_type>;
 
 // Lists a memory's messages (0x0E21) by position into `list`, asking the
@@ -243,7 +249,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::SetPcMessageStatus(UINT type, UINT boxId, UINT ind
 }
 _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPc(_MEC_MSG_MESSAGE* m) {
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
-  GetCurTime(&m->time);
+  // A message copied, moved or restored keeps its own time, also after its
+  // original is gone; only one written on the PC, which has none yet, is
+  // stamped now.
+  if (!HasTime(m->time)) GetCurTime(&m->time);
   STORE_CALL(SaveMessage(m));
 }
 _MEC_ERROR CBI_Sms_Diag_Base::SetMessageToPc(_MEC_MSG_MESSAGE* m) { STORE_CALL(SetMessage(m)); }

@@ -121,7 +121,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT me
 
 // ---- MMS content
 
-std::string MmsDataFolder() { return velmar::UserDataFolder() + "/MMSData"; }
+std::string MmsDataFolder() { return velmar::PrivateSubfolder(velmar::UserDataFolder(), "MMSData"); }
 
 namespace {
 
@@ -172,8 +172,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::GetMMSContent(_MEC_MSG_MESSAGE* m) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   std::string path;
-  if (velmar::MakeDirs(folder, 0700))
-    path = velmar::WriteNewFile(folder, [&now](int n) { return MmsFileName(now, n); }, body.data(), body.size());
+  path = velmar::WriteNewFile(folder, [&now](int n) { return MmsFileName(now, n); }, body.data(), body.size());
   if (path.empty()) {
     SMS_LOG(SMS_LOG_ERROR, "no MMS file could be written in %s", folder.c_str());
     return static_cast<_MEC_ERROR>(MEC_ERROR_ATTACHMENT_OPEN);

@@ -2,11 +2,13 @@
 // window driven as a user would against the tests' device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
+#include "platform/window/screen.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
 #include "plugins/conversations/DialoguePaneProcess.h"
@@ -225,7 +227,18 @@ TEST_F(PaneTest, TheSearchNarrowsTheList) {
   ::SetFocus(search);
   ASSERT_TRUE(vt::TypeText(search, u"dinner"));
   EXPECT_EQ(Column0(), (std::vector<std::string>{" <5550001>(1)\r\nDinner?"}));
+  // Into the list the rows found stay (a click there picks one of them);
+  // the box keeps the search that found them.
   ::SetFocus(dlg_->List().GetSafeHwnd());
+  EXPECT_EQ(Column0(), (std::vector<std::string>{" <5550001>(1)\r\nDinner?"}));
+  EXPECT_EQ(dlg_->m_bSearchHint, 0);
+  // Entering the box again empties it: the full list.
+  ::SetFocus(search);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 4);
+  ASSERT_TRUE(vt::TypeText(search, u"lunch"));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  // Anywhere else the hint and the full list come back.
+  ::SetFocus(GetDlgItem(W(), kIdNew));
   EXPECT_EQ(dlg_->List().GetItemCount(), 4);
   EXPECT_EQ(dlg_->m_bSearchHint, 1);
 }
@@ -277,4 +290,97 @@ TEST_F(PaneTest, WriteSkinIntWritesTheSkinTheWindowsRead) {
                                   CString(velmar::Utf8ToUtf16(program_.File("SKIN/DEFAULT/Config.ini")).c_str())),
             321u);
   EXPECT_FALSE(fs::exists(program_.path() / "Config.ini"));
+}
+
+namespace {
+
+// The window on a private X server, driven by real pointer events
+// (xdotool, through the server's test extension).
+class PanePointerTest : public PaneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    fs::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", program_.path() / "VelmarScreen.so");
+    ASSERT_TRUE(velmar::screen::Start(server_.display().c_str()));
+    PaneTest::SetUp();
+  }
+  void TearDown() override {
+    dlg_.reset();
+    velmar::screen::Stop();
+    PaneTest::TearDown();
+  }
+  static POINT Centre(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // Moves the pointer to a screen point, then `what` (clicks, wheel turns);
+  // the server takes the two in order.
+  void Pointer(POINT at, const std::string& what) {
+    const std::string command = "DISPLAY=" + server_.display() + " xdotool mousemove " + std::to_string(at.x) +
+                                " " + std::to_string(at.y) + " " + what;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  int TopRow() { return static_cast<int>(SendMessageW(dlg_->List().GetSafeHwnd(), LVM_GETTOPINDEX, 0, 0)); }
+
+  velmar::test::Xvfb server_;
+};
+
+}  // namespace
+
+// With the focus in the search box (empty, or with a search that found
+// many), the wheel scrolls the list and a click, then a double click, act
+// on the conversation under the pointer.
+TEST_F(PanePointerTest, AClickAfterTheWheelActsOnTheRowUnderThePointer) {
+  std::vector<std::u16string> numbers;
+  for (int i = 0; i < 40; ++i) numbers.push_back((i % 2 ? u"444" : u"555") + velmar::Utf8ToUtf16(std::to_string(1000 + i)));
+  for (int i = 0; i < 40; ++i) device_.lists[MEC_LOCATION_PC].push_back(Sms(numbers[i].c_str(), u"", 59 - i));
+  std::vector<std::string> opened;
+  dlg_->m_runConversation = [&](const CString& title) { opened.push_back(Utf8(title)); };
+  ShowConnected();
+  HWND list = dlg_->List().GetSafeHwnd();
+  HWND search = GetDlgItem(W(), kIdSearch);
+  ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) && dlg_->List().GetItemCount() == 80; }));
+
+  for (const char16_t* found : {u"", u"555"}) {
+    SCOPED_TRACE(Utf8(found));
+    opened.clear();
+    Pointer(Centre(search), "click 1");
+    ASSERT_TRUE(vt::WaitUntil([&] { return GetFocus() == search; }));
+    if (*found) ASSERT_TRUE(vt::TypeText(search, found));
+    const int rows = dlg_->List().GetItemCount();
+    ASSERT_EQ(rows, *found ? 40 : 80);
+    ASSERT_EQ(TopRow(), 0);
+    // Wheel turns over the list until it has scrolled, the focus staying
+    // in the box.
+    RECT area{};
+    GetWindowRect(list, &area);
+    const POINT at{area.left + 100, area.top + 5 * 30 + 10};
+    for (int turn = 0; turn < 10 && TopRow() < 6; ++turn) {
+      const int before = TopRow();
+      Pointer(at, "click 5");
+      vt::WaitUntil([&] { return TopRow() > before; }, 2000);
+    }
+    ASSERT_GE(TopRow(), 6);
+    ASSERT_EQ(GetFocus(), search);
+    // The row under the pointer as the list shows it now.
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    ScreenToClient(list, &hit.pt);
+    const int row = static_cast<int>(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    ASSERT_GE(row, 0);
+    const std::string head = Utf8(dlg_->List().GetItemText(row - row % 2, 0));
+    const std::string title = head.substr(0, head.find('\r'));
+    const int top = TopRow();
+
+    Pointer(at, "click 1");
+    ASSERT_TRUE(vt::WaitUntil([&] { return !dlg_->m_strSelected.IsEmpty(); }));
+    EXPECT_EQ(Utf8(dlg_->m_strSelected), title);
+    EXPECT_EQ(TopRow(), top);
+    EXPECT_EQ(dlg_->List().GetItemCount(), rows);
+    Pointer(at, "click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(vt::WaitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front(), title.substr(0, title.rfind('>') + 1));
+    dlg_->m_strSelected = u"";
+  }
 }

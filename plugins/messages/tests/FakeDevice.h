@@ -123,7 +123,16 @@ class FakeDevice : public MessagesDevice {
     std::erase_if(lists[location], [&](const StoredMessage& m) { return boxId == 0xFFFFFFFFu || m.fields.uBoxID == boxId; });
     return MEC_ERROR_SUCCESS;
   }
+  // Empties a location's list (every folder and kind).
+  _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
+    log.push_back("clear " + std::to_string(location) + ":all");
+    if (clearResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(clearResult);
+    lists[location].clear();
+    return MEC_ERROR_SUCCESS;
+  }
+  int setResult = MEC_ERROR_SUCCESS;
   _MEC_ERROR SetMessage(StoredMessage& message) override {
+    if (setResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(setResult);
     set.push_back(message);
     for (StoredMessage& m : lists[message.Location()]) {
       if (m.fields.uIndex == message.fields.uIndex) m = message;

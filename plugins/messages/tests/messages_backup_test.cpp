@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,16 +70,27 @@ class BackupFileTest : public ::testing::Test {
 
 TEST_F(BackupFileTest, WritesAWellFormedFileInOrderWithItsTextsEscapedAndReadsItBackTheSame) {
   StoredMessage sms = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"+4955<&>", u"a<b>&c\r\nd\x01\x1f\u00e9\U0001F600", 3);
+  sms.fields.eLocation = MEC_LOCATION_PHONE;
   sms.to = u"1;2";
   sms.sca = u"+49000";
   sms.fields.time.nMinutesFromUTC = -120;
   sms.fields.uIsConcat = 1;
   sms.fields.uConcatSum = 3;
   StoredMessage push = Message(0, MEC_MSG_PUSH, u"x", u"never written", 1);
-  StoredMessage sim2 = Message(MEC_MSG_SENT, MEC_MSG_SMS, u"", u"from the second SIM", 4);
+  StoredMessage sim2 = Message(MEC_MSG_SENT, MEC_MSG_SMS, u"", u"from the second SIM\r\nline two\r\n", 4);
   sim2.fields.eLocation = MEC_LOCATION_SIM2;
   const std::string path = Path("backup.xml");
   ASSERT_EQ(WriteBackupXml(path, Refs({sms, push, sim2})), BackupWrite::Written);
+  // Another XML reader keeps a text's CR LF: the CR is a reference.
+  FILE* reader = popen(("python3 -c \"import sys, xml.etree.ElementTree as E; "
+                        "sys.stdout.write(repr(E.parse(sys.argv[1]).getroot()[1].find('pMsgData').text))\" '" +
+                        path + "'").c_str(),
+                       "r");
+  ASSERT_NE(reader, nullptr);
+  char seen[256] = {};
+  const size_t got = fread(seen, 1, sizeof seen - 1, reader);
+  pclose(reader);
+  EXPECT_EQ(std::string(seen, got), "'from the second SIM\\r\\nline two\\r\\n'");
 
   EXPECT_TRUE(WellFormed(path)) << Slurp(path);
   const std::string text = Slurp(path);
@@ -131,43 +143,112 @@ TEST_F(BackupFileTest, AFailedWriteLeavesTheOlderBackupWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file left";
 }
 
-TEST_F(BackupFileTest, ReadsNumbersKindsAndLocationsAsTheFileCodesThem) {
-  struct Case {
-    std::string inner;
-    int location, type;
-    uint32_t size;
-    uint16_t year;
-  } cases[] = {
-      {"<eLocation>2abc</eLocation><uSize>-1</uSize><eMsgHead><eType>3</eType><uYear></uYear></eMsgHead>", 2, 4,
-       0xFFFFFFFFu, 0},
-      {"<uSize> 7</uSize><eMsgHead><eType>4</eType><uYear>70000</uYear></eMsgHead>", 0, 5, 7, 70000 & 0xFFFF},
-      {"<eLocation>9</eLocation><eMsgHead><eType>5</eType></eMsgHead>", 0, 6, 0, 0},
-      {"<eLocation>4</eLocation><eMsgHead><eType>6</eType></eMsgHead>", 4, 0, 0, 0},
-      // Children out of order are not found.
-      {"<uSize>5</uSize><eLocation>2</eLocation><eMsgHead><uYear>2020</uYear><eType>1</eType></eMsgHead>", 2, 1, 0, 0},
+// Numbers as the older writer printed them: blanks, a sign, large unsigned
+// values negative; an item without its location is the first SIM's.
+TEST_F(BackupFileTest, ReadsNumbersAndKindsAsTheWritersWroteThem) {
+  StoredMessage m = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"1", u"text", 1);
+  m.fields.eLocation = MEC_LOCATION_SIM;
+  const std::string path = Path("older.xml");
+  ASSERT_EQ(WriteBackupXml(path, Refs({m})), BackupWrite::Written);
+  std::string text = Slurp(path);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
   };
-  for (const Case& c : cases) {
-    const std::string path = Path("case.xml");
-    Spit(path, Item(c.inner));
-    const BackupContents back = Read(path);
-    ASSERT_TRUE(back.ok) << c.inner;
-    ASSERT_EQ(back.records.size(), 1u);
-    const auto& f = back.records[0].fields;
-    EXPECT_EQ(f.eLocation, c.location) << c.inner;
-    EXPECT_EQ(f.eType, c.type) << c.inner;
-    EXPECT_EQ(f.uSize, c.size) << c.inner;
-    EXPECT_EQ(f.time.uYear, c.year) << c.inner;
-  }
+  replace("<eLocation>0</eLocation>", "");
+  replace("<uSize>0</uSize>", "<uSize>-1</uSize>");
+  replace("<uBoxID>0</uBoxID>", "<uBoxID> +7 </uBoxID>");
+  replace("<eType>1</eType>", "<eType>3</eType>");
+  Spit(path, text);
+  const BackupContents back = Read(path);
+  ASSERT_TRUE(back.ok) << text;
+  ASSERT_EQ(back.records.size(), 1u);
+  const auto& f = back.records[0].fields;
+  EXPECT_EQ(f.eLocation, MEC_LOCATION_SIM);
+  EXPECT_EQ(f.uSize, 0xFFFFFFFFu);
+  EXPECT_EQ(f.uBoxID, 7u);
+  EXPECT_EQ(f.eType, MEC_MSG_PUSH);
 }
 
-TEST_F(BackupFileTest, LongNumbersAreCutToTheirFields) {
-  const std::string path = Path("long.xml");
-  Spit(path, Item("<eMsgHead><szFromNumber>" + std::string(700, '1') + "</szFromNumber><szToNumber>" +
-                  std::string(1200, '2') + "</szToNumber></eMsgHead>"));
-  const BackupContents back = Read(path);
-  ASSERT_EQ(back.records.size(), 1u);
-  EXPECT_EQ(back.records[0].from.size(), 649u);
-  EXPECT_EQ(back.records[0].to.size(), 999u);
+// Every damage a file can carry refuses it whole, naming the message, the
+// element and what it holds; a message without a time (all zero) is fine.
+TEST_F(BackupFileTest, DamagedFilesAreRefusedWholeByTheirFault) {
+  StoredMessage first = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"+4955", u"first", 3);
+  StoredMessage second = Message(MEC_MSG_SENT, MEC_MSG_SMS, u"+4966", u"second", 4);
+  second.fields.time = {};
+  const fs::path mms = dir_ / "MMSData" / "m.mms";
+  Spit(mms, std::string("\x8C\x84\x84\xA3", 4) + "body");
+  StoredMessage third = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_MMS, u"+4977", velmar::Utf8ToUtf16(mms.string()).c_str(), 5);
+  third.fields.uSizeofMsgData = 8;
+  const std::string good = Path("good.xml");
+  ASSERT_EQ(WriteBackupXml(good, Refs({first, second, third})), BackupWrite::Written);
+  const std::string whole = Slurp(good);
+  ASSERT_TRUE(Read(good).ok);
+  ASSERT_EQ(Read(good).records.size(), 3u);
+
+  // From the second item on, each `from` becomes its `to`.
+  auto inSecond = [&](std::vector<std::pair<std::string, std::string>> changes) {
+    std::string text = whole;
+    const size_t item = text.find("<Item>", text.find("<Item>") + 1);
+    for (const auto& [from, to] : changes) {
+      const size_t at = text.find(from, item);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const std::string outside = (dir_ / "x.mms").string();
+  Spit(outside, "whatever");
+  struct Case {
+    std::string text;
+    BackupFault fault;
+    int item;
+    const char* element;
+    const char16_t* value;
+  } cases[] = {
+      {inSecond({{"<uYear>0</uYear>", "<uYear>20x2</uYear>"}}), BackupFault::NoNumber, 2, "uYear", u"20x2"},
+      {inSecond({{"<uYear>0</uYear>", "<uYear></uYear>"}}), BackupFault::NoNumber, 2, "uYear", u""},
+      {inSecond({{"<uYear>0</uYear>", "<uJahr>0</uJahr>"}}), BackupFault::Missing, 2, "uYear", u""},
+      {inSecond({{"<pMsgData>second</pMsgData>", ""}}), BackupFault::Missing, 2, "pMsgData", u""},
+      {inSecond({{"<szToNumber></szToNumber>", ""}}), BackupFault::Missing, 2, "szToNumber", u""},
+      {inSecond({{"<eMsgHead>", "<Head>"}, {"</eMsgHead>", "</Head>"}}), BackupFault::Missing, 2, "eMsgHead", u""},
+      {inSecond({{"<eLocation>2</eLocation>", "<eLocation>2abc</eLocation>"}}), BackupFault::NoNumber, 2, "eLocation",
+       u"2abc"},
+      {inSecond({{"<eLocation>2</eLocation>", "<eLocation>1</eLocation>"}}), BackupFault::OtherStore, 2, "eLocation",
+       u"1"},
+      {inSecond({{"<eLocation>2</eLocation>", ""}}), BackupFault::OtherStore, 2, "eLocation", u"0"},
+      {inSecond({{"<eLocation>2</eLocation>", "<eLocation>3</eLocation>"}}), BackupFault::OutOfRange, 2, "eLocation",
+       u"3"},
+      {inSecond({{"<eType>1</eType>", "<eType>9</eType>"}}), BackupFault::OutOfRange, 2, "eType", u"9"},
+      {inSecond({{"<eStatus>3</eStatus>", "<eStatus>-1</eStatus>"}}), BackupFault::OutOfRange, 2, "eStatus", u"-1"},
+      {inSecond({{"<uSize>0</uSize>", "<uSize>99999999999</uSize>"}}), BackupFault::OutOfRange, 2, "uSize",
+       u"99999999999"},
+      {inSecond({{"<uYear>0</uYear>", "<uYear>2024</uYear>"}, {"<uMonth>0</uMonth>", "<uMonth>13</uMonth>"}}),
+       BackupFault::NoDate, 2, "uYear", u"2024-13-0 0:0:0"},
+      {inSecond({{"<uYear>0</uYear>", "<uYear>2023</uYear>"},
+                 {"<uMonth>0</uMonth>", "<uMonth>2</uMonth>"},
+                 {"<uDay>0</uDay>", "<uDay>29</uDay>"}}),
+       BackupFault::NoDate, 2, "uYear", u"2023-2-29 0:0:0"},
+      {inSecond({{"<uHour>0</uHour>", "<uHour>24</uHour>"}}), BackupFault::NoDate, 2, "uYear", u"0-0-0 24:0:0"},
+      {inSecond({{"<szFromNumber>+4966</szFromNumber>", "<szFromNumber>" + std::string(650, '1') + "</szFromNumber>"}}),
+       BackupFault::OutOfRange, 2, "szFromNumber", nullptr},
+      {inSecond({{mms.string(), outside}}), BackupFault::MmsOutside, 3, "pMsgData", nullptr},
+      {inSecond({{mms.string(), (dir_ / "MMSData" / "gone.mms").string()}}), BackupFault::MmsUnreadable, 3, "pMsgData",
+       nullptr},
+      {inSecond({{mms.string(), (dir_ / "MMSData" / ".." / "x.mms").string()}}), BackupFault::MmsOutside, 3,
+       "pMsgData", nullptr},
+  };
+  for (const Case& c : cases) {
+    Spit(Path("damaged.xml"), c.text);
+    const BackupContents back = Read(Path("damaged.xml"));
+    EXPECT_FALSE(back.ok) << c.element;
+    EXPECT_TRUE(back.records.empty()) << c.element;
+    EXPECT_EQ(back.fault, c.fault) << c.element;
+    EXPECT_EQ(back.item, c.item) << c.element;
+    EXPECT_EQ(back.element, c.element);
+    if (c.value) EXPECT_EQ(velmar::Utf16ToUtf8(back.value), velmar::Utf16ToUtf8(c.value)) << c.element;
+  }
 }
 
 TEST_F(BackupFileTest, ADamagedFileIsRefusedWhole) {
@@ -203,34 +284,37 @@ TEST_F(BackupFileTest, ProbesTheStoreOfTheFirstItem) {
   EXPECT_EQ(BackupLocationOf(Path("missing.xml")), 3);
 }
 
-TEST_F(BackupFileTest, MmsContentOutsideTheMmsFolderIsLeftOutAndItsBodyOffsetIsComputed) {
+// The body offset of a content file: after its Content-Type when the header
+// can be walked there, else 0 (the file goes whole), never a guess.
+TEST_F(BackupFileTest, TheBodyOffsetOfAnMmsIsFoundOrTheFileGoesWhole) {
   // Message-Type, Transaction-Id "T1", MMS-Version, then Content-Type in
   // its general form (value length 3) and the body.
   const std::string header("\x8C\x80\x98T1\0\x8D\x90\x84\x03\xB3\x89\x61", 13);
-  const fs::path inside = dir_ / "MMSData" / "a.mms";
-  Spit(inside, header + "body");
-  Spit(dir_ / "b.mms", header + "body");
+  const fs::path general = dir_ / "MMSData" / "a.mms";
+  Spit(general, header + "body");
   const fs::path textType = dir_ / "MMSData" / "t.mms";
   Spit(textType, std::string("\x8C\x80\x84text/x\0body", 14));
+  // A phone's content: a header that ends before any Content-Type.
+  const fs::path bare = dir_ / "MMSData" / "bare.mms";
+  Spit(bare, std::string("\x8c\x84\x98\x31\x00\x8d\x92", 7));
+  const fs::path unknown = dir_ / "MMSData" / "u.mms";
+  Spit(unknown, std::string("\x01\x02\x03", 3));
+  const std::pair<fs::path, uint32_t> cases[] = {
+      {general, 13}, {textType, 10}, {bare, 0}, {unknown, 0}, {dir_ / "MMSData" / "none.mms", 0}};
+  for (const auto& [file, offset] : cases) EXPECT_EQ(MmsBodyOffset(file.string(), 17), offset) << file;
+  EXPECT_EQ(MmsBodyOffset(general.string(), 0), 0u);
 
-  StoredMessage ok = Message(0, MEC_MSG_MMS, u"1", velmar::Utf8ToUtf16(inside.string()).c_str(), 1);
-  ok.fields.uSizeofMsgData = 17;
-  StoredMessage outside = Message(0, MEC_MSG_MMS, u"1", velmar::Utf8ToUtf16((dir_ / "b.mms").string()).c_str(), 1);
-  outside.fields.uSizeofMsgData = 17;
-  StoredMessage climbing =
-      Message(0, MEC_MSG_MMS, u"1", velmar::Utf8ToUtf16((dir_ / "MMSData" / ".." / "b.mms").string()).c_str(), 1);
-  climbing.fields.uSizeofMsgData = 17;
+  StoredMessage m = Message(0, MEC_MSG_MMS, u"1", velmar::Utf8ToUtf16(general.string()).c_str(), 1);
+  m.fields.uSizeofMsgData = 17;
+  StoredMessage phone = Message(0, MEC_MSG_MMS, u"1", velmar::Utf8ToUtf16(bare.string()).c_str(), 1);
+  phone.fields.uSizeofMsgData = 7;
   const std::string path = Path("mms.xml");
-  ASSERT_EQ(WriteBackupXml(path, Refs({ok, outside, climbing})), BackupWrite::Written);
+  ASSERT_EQ(WriteBackupXml(path, Refs({m, phone})), BackupWrite::Written);
   const BackupContents back = Read(path);
   ASSERT_TRUE(back.ok);
-  EXPECT_EQ(back.skippedMms, 2);
-  ASSERT_EQ(back.records.size(), 1u);
+  ASSERT_EQ(back.records.size(), 2u);
   EXPECT_EQ(back.records[0].fields.uMmsOffset, 13u);
-
-  EXPECT_EQ(MmsBodyOffset(textType.string(), 14), 10u);
-  EXPECT_EQ(MmsBodyOffset(inside.string(), 0), 0u);
-  EXPECT_EQ(MmsBodyOffset((dir_ / "none.mms").string(), 17), 1u);
+  EXPECT_EQ(back.records[1].fields.uMmsOffset, 0u);
 }
 
 TEST(BackupExtension, IsXmlInAnyCase) {
@@ -240,17 +324,17 @@ TEST(BackupExtension, IsXmlInAnyCase) {
   for (const auto& [path, ok] : cases) EXPECT_EQ(HasXmlExtension(path), ok) << velmar::Utf16ToUtf8(path);
 }
 
-TEST_F(BackupFileTest, TwoThousandMessagesOfEveryStoreComeBackTheSame) {
+TEST_F(BackupFileTest, TwoThousandMessagesOfThePhonesStoresComeBackTheSame) {
   std::vector<StoredMessage> list;
   const fs::path mms = dir_ / "MMSData" / "m.mms";
   Spit(mms, std::string("\x8C\x84\x84\xA3", 4) + "body");
-  const int locations[] = {MEC_LOCATION_SIM, MEC_LOCATION_PHONE, MEC_LOCATION_PC, MEC_LOCATION_SIM2};
+  const int locations[] = {MEC_LOCATION_SIM, MEC_LOCATION_PHONE, MEC_LOCATION_SIM2};
   for (int i = 0; i < 2000; ++i) {
     const bool isMms = i % 5 == 0;
     StoredMessage m = Message(i % 7, isMms ? MEC_MSG_MMS : MEC_MSG_SMS, u"+15550100",
                               isMms ? velmar::Utf8ToUtf16(mms.string()).c_str() : u"text", 1 + i % 28);
     m.data += isMms ? u"" : velmar::Utf8ToUtf16(std::to_string(i));
-    m.fields.eLocation = locations[i % 4];
+    m.fields.eLocation = locations[i % 3];
     m.fields.uBoxID = static_cast<uint32_t>(i % 3);
     m.fields.uSizeofMsgData = isMms ? 8 : static_cast<uint32_t>(m.data.size());
     if (isMms) {
@@ -281,16 +365,26 @@ class BackupDevice : public FakeDevice {
   std::vector<int> deleted;
   _MEC_ERROR deleteResult = MEC_ERROR_SUCCESS;
   std::string mmsFile;
+  bool fetchFails = false;
+  // Saves counted from 1; those in `refusedSaves` are refused as a full
+  // store would refuse them.
+  int saves = 0;
+  std::set<int> refusedSaves;
   _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
     deleted.push_back(location);
     if (deleteResult == MEC_ERROR_SUCCESS) lists[location].clear();
     return deleteResult;
   }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    if (fetchFails) return MEC_ERROR_COMM_FAILURE;
     message.data = velmar::Utf8ToUtf16(mmsFile);
     message.hasData = true;
     message.fields.uSizeofMsgData = 8;
     return MEC_ERROR_SUCCESS;
+  }
+  _MEC_ERROR SaveMessage(StoredMessage& message) override {
+    if (refusedSaves.count(++saves)) return static_cast<_MEC_ERROR>(4108);
+    return FakeDevice::SaveMessage(message);
   }
 };
 
@@ -330,6 +424,26 @@ class BackupCommandsTest : public MessagesWindowTest {
       prints.push_back(Fingerprint(m));
     }
     return prints;
+  }
+  // The store as it is, every field and index.
+  std::vector<std::string> Dump(int location) {
+    std::vector<std::string> prints;
+    for (const StoredMessage& m : device_.lists[location])
+      prints.push_back(std::to_string(m.fields.uIndex) + "#" + std::to_string(m.fields.uMmsOffset) + "#" + Fingerprint(m));
+    return prints;
+  }
+  // The PC backup of `messages`, written by the window's command.
+  std::string BackUpPc(const std::vector<StoredMessage>& messages, const char* name) {
+    const auto kept = device_.lists[MEC_LOCATION_PC];
+    device_.lists[MEC_LOCATION_PC] = messages;
+    dlg_->ReadStore(MEC_LOCATION_PC);
+    const std::string path = (dir_ / name).string();
+    Pick(path);
+    Notice(nullptr);
+    Command(kCmdBackupPc);
+    device_.lists[MEC_LOCATION_PC] = kept;
+    dlg_->ReadStore(MEC_LOCATION_PC);
+    return path;
   }
   BackupDevice device_;
   fs::path dir_;
@@ -384,46 +498,64 @@ TEST_F(BackupCommandsTest, APhoneBackupRestoredAfterADeleteGivesTheSameMessages)
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 
+// A file that cannot be restored whole is refused before the store is
+// touched, and says why: the store is the same, field by field, after.
 TEST_F(BackupCommandsTest, ARestoreThatCannotGoAheadLeavesTheStoreAsItWas) {
-  device_.lists[MEC_LOCATION_PC] = {InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ)};
+  device_.lists[MEC_LOCATION_PC] = {InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ),
+                                    InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_UNREAD)};
+  device_.lists[MEC_LOCATION_PC][0].fields.uIndex = 11;
+  device_.lists[MEC_LOCATION_PC][1].fields.uIndex = 12;
   device_.lists[MEC_LOCATION_PHONE] = {InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ)};
   Make();
-  dlg_->ReadStore(MEC_LOCATION_PC);
-  const std::string pc = (dir_ / "pc.xml").string();
-  Pick(pc);
-  Notice(nullptr);
-  Command(kCmdBackupPc);
+  StoredMessage a = InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ);
+  a.data = u"first line\r\nsecond line";
+  StoredMessage b = InBox(MEC_LOCATION_PC, 3, MEC_MSG_SENT);
+  const std::string pc = BackUpPc({a, b}, "pc.xml");
   ASSERT_TRUE(fs::exists(pc));
   const std::string whole = Slurp(pc);
+  auto damaged = [&](const char* name, const std::string& from, const std::string& to) {
+    std::string text = whole;
+    const size_t at = text.find(from, text.find("<Item>", text.find("<Item>") + 1));
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    Spit(dir_ / name, text);
+  };
   Spit(dir_ / "cut.xml", whole.substr(0, whole.size() - 20));
   Spit(dir_ / "pc.xml.txt", whole);
-  device_.lists[MEC_LOCATION_PC].push_back(InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_UNREAD));
-  const std::vector<std::string> before = Store(MEC_LOCATION_PC);
+  damaged("year.xml", "<uYear>2026</uYear>", "<uYear>20x6</uYear>");
+  damaged("text.xml", "<pMsgData>hello</pMsgData>", "");
+  damaged("store.xml", "<eLocation>2</eLocation>", "<eLocation>1</eLocation>");
+  damaged("day.xml", "<uDay>1</uDay>", "<uDay>32</uDay>");
+  const std::vector<std::string> before = Dump(MEC_LOCATION_PC);
 
   struct Case {
     const char* file;
     UINT command;
     const char* notice;
     int answer;
-    _MEC_ERROR deleteResult;
   } cases[] = {
-      {"pc.xml.txt", kCmdRestorePc, "not a message backup", IDOK, MEC_ERROR_SUCCESS},
-      {"cut.xml", kCmdRestorePc, "not a message backup", IDOK, MEC_ERROR_SUCCESS},
-      {"pc.xml", kCmdRestorePhone, "another store", IDOK, MEC_ERROR_SUCCESS},
-      {"pc.xml", kCmdRestorePc, "on the PC", IDCANCEL, MEC_ERROR_SUCCESS},
+      {"pc.xml.txt", kCmdRestorePc, "not a message backup", IDOK},
+      {"cut.xml", kCmdRestorePc, "not a message backup", IDOK},
+      {"pc.xml", kCmdRestorePhone, "another store", IDOK},
+      {"pc.xml", kCmdRestorePc, "on the PC", IDCANCEL},
+      {"year.xml", kCmdRestorePc, "Nothing was restored; the messages are as they were. Message 2 of the file: uYear \"20x6\" is no number.", IDOK},
+      {"text.xml", kCmdRestorePc, "Message 2 of the file: pMsgData is missing.", IDOK},
+      {"store.xml", kCmdRestorePc, "Message 2 of the file: eLocation \"1\" names another store", IDOK},
+      {"day.xml", kCmdRestorePc, "Message 2 of the file: Its date and time \"2026-12-32 9:30:0\" are no day", IDOK},
   };
   for (const Case& c : cases) {
     std::string shown;
-    device_.deleteResult = c.deleteResult;
     Pick((dir_ / c.file).string());
     Notice(&shown, c.answer);
     Command(c.command);
     EXPECT_NE(shown.find(c.notice), std::string::npos) << c.file << ": " << shown;
     EXPECT_TRUE(device_.deleted.empty()) << c.file;
-    EXPECT_EQ(Store(MEC_LOCATION_PC), before) << c.file;
+    EXPECT_TRUE(device_.saved.empty()) << c.file;
+    EXPECT_EQ(Dump(MEC_LOCATION_PC), before) << c.file;
   }
 
-  // A delete that fails stops before any record is saved.
+  // A delete that fails stops before any record is saved, and what it took
+  // comes back.
   std::string shown;
   device_.deleteResult = MEC_ERROR_COMM_FAILURE;
   Pick(pc);
@@ -431,7 +563,77 @@ TEST_F(BackupCommandsTest, ARestoreThatCannotGoAheadLeavesTheStoreAsItWas) {
   Notice(&shown);
   Command(kCmdRestorePc);
   EXPECT_NE(shown.find("could not be deleted"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("as they were"), std::string::npos) << shown;
   EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(Dump(MEC_LOCATION_PC), before);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+
+  // The whole file comes in, its CR LF and times as they were.
+  device_.deleteResult = MEC_ERROR_SUCCESS;
+  Pick(pc);
+  Notice(nullptr, IDOK);
+  Command(kCmdRestorePc);
+  EXPECT_EQ(Store(MEC_LOCATION_PC), (std::vector<std::string>{Fingerprint(a), Fingerprint(b)}));
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+// A store that refuses a message half-way: what the restore stored goes
+// again, and what the store held comes back (the phone's MMS with the
+// content read before it was emptied); the user is told which message of
+// the file was not stored, or how many of the old ones did not come back.
+TEST_F(BackupCommandsTest, ARestoreTheStoreRefusesHalfWayPutsTheOldMessagesBack) {
+  StoredMessage oldSms = InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ);
+  oldSms.data = u"kept";
+  StoredMessage oldMms = InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_UNREAD, MEC_MSG_MMS);
+  oldMms.data.clear();
+  oldMms.hasData = false;
+  device_.lists[MEC_LOCATION_PHONE] = {oldSms, oldMms};
+  device_.lists[MEC_LOCATION_PHONE][0].fields.uIndex = 1;
+  device_.lists[MEC_LOCATION_PHONE][1].fields.uIndex = 2;
+  Make();
+  std::vector<StoredMessage> file;
+  for (const char16_t* text : {u"one", u"two", u"three"}) {
+    StoredMessage m = InBox(MEC_LOCATION_PHONE, 1, MEC_MSG_RECEIVED_READ);
+    m.data = text;
+    file.push_back(m);
+  }
+  const std::string path = (dir_ / "phone.xml").string();
+  ASSERT_EQ(WriteBackupXml(path, Refs(file)), BackupWrite::Written);
+  StoredMessage fetched = oldMms;
+  device_.FetchMmsContent(fetched);
+  const std::vector<std::string> putBack = {Fingerprint(oldSms), Fingerprint(fetched)};
+
+  // An MMS of the phone that cannot be read first: nothing is touched.
+  device_.fetchFails = true;
+  std::string shown;
+  Pick(path);
+  Notice(&shown);
+  Command(kCmdRestorePhone);
+  EXPECT_NE(shown.find("An MMS on the phone could not be read"), std::string::npos) << shown;
+  EXPECT_TRUE(device_.deleted.empty());
+  device_.fetchFails = false;
+
+  struct Case {
+    std::set<int> refused;
+    const char* notice;
+  } cases[] = {
+      {{2}, "The restore could not be finished. Message 2 of the file could not be stored. The messages are as they were."},
+      {{3, 5}, "Message 3 of the file could not be stored. Of the 2 messages that were there, 1 could not be put back."},
+  };
+  for (const Case& c : cases) {
+    device_.saves = 0;
+    device_.refusedSaves = c.refused;
+    Pick(path);
+    Notice(nullptr, IDOK);
+    Notice(&shown);
+    Command(kCmdRestorePhone);
+    EXPECT_NE(shown.find(c.notice), std::string::npos) << shown;
+    std::vector<std::string> expected = putBack;
+    if (c.refused.size() > 1) expected.pop_back();
+    EXPECT_EQ(Store(MEC_LOCATION_PHONE), expected) << c.notice;
+    EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), expected.size());
+    device_.lists[MEC_LOCATION_PHONE] = {oldSms, oldMms};
+  }
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 

@@ -286,6 +286,29 @@ TEST_F(ComposeTest, EditStoresANewDraftOfASentMessageUpdatesADraftAndLeavesARece
   edit(received);
   EXPECT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.set.size(), 1u);
+
+  // A draft the store refuses to update: the dialog says so and keeps the
+  // text; the next Save, once the store takes it, closes it.
+  device_.setResult = MEC_ERROR_COMM_FAILURE;
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  dialog.SetMessage(&draft);
+  dialog.SetConnectState(2);
+  dialog.SetMode(CMessagesPaneNewDlg::kEdit);
+  std::string shown;
+  bool stayed = false;
+  Run(dialog, [&](HWND d) {
+    vt::TypeText(vt::FindControl(d, 9045), u"changed again");
+    ExpectNotice(shown);
+    vt::ClickButton(d, 9046);
+    stayed = IsWindowVisible(d) != FALSE;
+    EXPECT_EQ(Text(d, 9045), "changed again");
+    device_.setResult = MEC_ERROR_SUCCESS;
+    vt::ClickButton(d, 9046, vt::Wait::No);
+  });
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(shown.find("could not be saved"), std::string::npos) << shown;
+  ASSERT_EQ(device_.set.size(), 2u);
+  EXPECT_EQ(device_.set[1].data, u"changed again");
 }
 
 TEST_F(ComposeTest, SaveRefusesLongNumbersAndAFullStoreAndStaysOpen) {
@@ -300,6 +323,7 @@ TEST_F(ComposeTest, SaveRefusesLongNumbersAndAFullStoreAndStaysOpen) {
       {"43 digits", Repeat(u"1", 43), 1000, MEC_ERROR_SUCCESS, "at most 40 characters"},
       {"PC store full", u"5550001", 0, MEC_ERROR_SUCCESS, "store of the PC is full"},
       {"phone refused, full", u"5550001", 1000, 4108, "SMS Capacity|"},
+      {"the store refused it", u"5550001", 1000, MEC_ERROR_COMM_FAILURE, "could not be saved"},
   };
   for (const Case& c : cases) {
     device_.capacity[MEC_LOCATION_PC] = c.capacity;
@@ -315,6 +339,8 @@ TEST_F(ComposeTest, SaveRefusesLongNumbersAndAFullStoreAndStaysOpen) {
       if (*c.notice) ExpectNotice(shown);
       vt::ClickButton(d, 9046);
       stayed = IsWindowVisible(d) != FALSE;
+      // The text is still there to save again.
+      if (stayed) EXPECT_EQ(Text(d, 9045), "hi") << c.what;
       if (stayed) vt::ClickButton(d, 9066, vt::Wait::No);
     });
     EXPECT_EQ(stayed, *c.notice != 0) << c.what;

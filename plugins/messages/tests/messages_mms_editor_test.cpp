@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,9 +18,11 @@
 #include <thread>
 
 #include "platform/core/module.h"
+#include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
+#include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MmsEditorLink.h"
 #include "plugins/messages/tests/FakeDevice.h"
@@ -138,10 +141,18 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   EXPECT_EQ(saved.title, u"Trip");
   EXPECT_EQ(saved.to, u"5550001;5550002;");
   EXPECT_EQ(saved.fields.uSizeofMsgData, 3u);
-  // The copy in MMSData, not the composer's file.
+  // The copy in MMSData of the user's private folder, beside every other
+  // MMS of the suite, not the composer's file nor the program folder.
   const std::filesystem::path copy = velmar::Utf16ToUtf8(saved.data);
-  EXPECT_EQ(copy.parent_path().filename(), kMmsDataFolder);
+  EXPECT_EQ(copy.parent_path(), std::filesystem::path(MmsDataFolder()));
+  EXPECT_EQ(copy.parent_path().parent_path(), std::filesystem::path(velmar::UserDataFolder()));
   EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(program_.path() / kMmsDataFolder));
+  struct stat folder {}, file {};
+  ASSERT_EQ(stat(copy.parent_path().c_str(), &folder), 0);
+  ASSERT_EQ(stat(copy.c_str(), &file), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
   EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PC).size(), 1u);
 }
 
@@ -252,7 +263,7 @@ class ComposedMmsTest : public MmsEditorTest {
       if (m->fields.uIndex == index) return true;
     return false;
   }
-  std::filesystem::path Data() const { return program_.path() / kMmsDataFolder; }
+  std::filesystem::path Data() const { return MmsDataFolder(); }
 
   std::string notices_;
   Watchdog watchdog_{60};
@@ -359,9 +370,52 @@ TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   EXPECT_EQ(copy.parent_path().filename(), kMmsDataFolder);
 }
 
+// A composed draft survives a backup of the PC store and its restore: its
+// copy is where a restore takes MMS contents from, and comes back whole.
+TEST_F(ComposedMmsTest, AComposedDraftComesBackFromABackupOfThePc) {
+  HandBack(kEditorSave, u"5550001;");
+  vt::ClearAnswers();
+  ASSERT_EQ(device_.saved.size(), 1u);
+  const StoredMessage draft = device_.saved[0];
+  const std::string content = [&] {
+    std::ifstream in(velmar::Utf16ToUtf8(draft.data), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }();
+  ASSERT_FALSE(content.empty());
+  const std::string backup = (program_.path() / "pc.xml").string();
+  auto pick = [&] {
+    vt::Answer a;
+    a.kind = vt::ModalKind::FilePicker;
+    a.text = velmar::Utf8ToUtf16(backup);
+    vt::AnswerNext(a);
+  };
+  pick();
+  CollectNotices(1);
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdBackupPc, 0);
+  device_.lists[MEC_LOCATION_PC].clear();
+  pick();
+  vt::Answer yes;
+  yes.threadId = GetCurrentThreadId();
+  yes.drive = [](HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); };
+  vt::AnswerNext(yes);
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdRestorePc, 0);
+  ASSERT_EQ(device_.lists[MEC_LOCATION_PC].size(), 1u) << notices_;
+  const StoredMessage back = device_.lists[MEC_LOCATION_PC][0];
+  EXPECT_EQ(back.fields.eType, MEC_MSG_MMS);
+  EXPECT_EQ(back.data, draft.data);
+  EXPECT_EQ(back.title, u"Trip");
+  std::ifstream in(velmar::Utf16ToUtf8(back.data), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), content);
+}
+
 // The phone's "store full" answer shows the capacity dialog, and the copy
 // no store took is removed.
 TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
+  std::filesystem::remove_all(Data());
   device_.saveResult = 4108;
   vt::Answer ok;
   ok.threadId = GetCurrentThreadId();

@@ -4,13 +4,21 @@
 // facade by name and ordinal. The fixture's messages reach its tree and list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/window/testing.h"
 #include "platform/tracesink/TraceSink.h"
+#include "plugins/messages/MessagesBackup.h"
+#include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/MessagesFixture.h"
 #include "plugins/messages/tests/PhoneWindow.h"
@@ -74,6 +82,145 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     EXPECT_EQ(dlg.NeedsLoad(), 1);
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+namespace {
+
+namespace vt = velmar::testing;
+
+void Pick(const std::string& path) {
+  vt::Answer a;
+  a.kind = vt::ModalKind::FilePicker;
+  a.text = velmar::Utf8ToUtf16(path);
+  vt::AnswerNext(a);
+}
+
+// The next notice box is answered with `button`; `shown` gets its texts.
+void Notice(std::string* shown, int button = IDOK) {
+  vt::Answer a;
+  a.threadId = GetCurrentThreadId();
+  a.drive = [shown, button](HWND box) {
+    if (shown) *shown = ControlTexts(box);
+    PostMessageW(box, WM_COMMAND, button, 0);
+  };
+  vt::AnswerNext(a);
+}
+
+std::string Bytes(const std::u16string& path) {
+  std::ifstream in(velmar::Utf16ToUtf8(path), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a message is, whatever index its store gave it.
+std::string Print(const StoredMessage& m) {
+  const _MEC_DATE_TIME& t = m.fields.time;
+  std::ostringstream s;
+  s << m.fields.eType << '|' << m.fields.eStatus << '|' << m.fields.uBoxID << '|' << Utf8(m.from.c_str()) << '|'
+    << Utf8(m.to.c_str()) << '|' << t.uYear << '-' << t.uMonth << '-' << t.uDay << ' ' << t.uHour << ':' << t.uMinute
+    << ':' << t.uSecond << '|' << Utf8(m.title.c_str()) << '|' << (m.fields.eType == MEC_MSG_MMS ? "" : Utf8(m.data.c_str()));
+  return s.str();
+}
+
+std::vector<std::string> Prints(const std::vector<StoredMessage>& messages) {
+  std::vector<std::string> prints;
+  for (const StoredMessage& m : messages) prints.push_back(Print(m));
+  std::sort(prints.begin(), prints.end());
+  return prints;
+}
+
+}  // namespace
+
+// The phone's messages backed up and restored through the facade come back
+// as they were on the phone, read from it again: their times, and the MMS
+// content byte for byte (seven bytes whose header has no Content-Type). PC
+// messages keep their own times through a restore; a damaged file leaves
+// the PC store as it was, row for row.
+TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyWere) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 30));
+    MessagesDevice& device = Device();
+    auto phoneMms = [&] {
+      for (StoredMessage m : device.ReadMessages(MEC_LOCATION_PHONE)) {
+        if (m.fields.eType != MEC_MSG_MMS) continue;
+        EXPECT_EQ(device.FetchMmsContent(m), MEC_ERROR_SUCCESS);
+        return Bytes(m.data);
+      }
+      return std::string("no MMS");
+    };
+    const std::vector<std::string> phoneBefore = Prints(device.ReadMessages(MEC_LOCATION_PHONE));
+    ASSERT_EQ(phoneBefore.size(), 5u);
+    const std::string mmsBefore = phoneMms();
+    ASSERT_EQ(mmsBefore, std::string("\x8c\x84\x98\x31\x00\x8d\x92", 7));
+
+    const std::string folder = link.Folder().path().string();
+    Pick(folder + "/phone.xml");
+    Notice(nullptr);
+    SendMessageW(w, WM_COMMAND, kCmdBackupPhone, 0);
+    Pick(folder + "/phone.xml");
+    Notice(nullptr, IDOK);
+    SendMessageW(w, WM_COMMAND, kCmdRestorePhone, 0);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
+    // Read from the phone again, not from what the restore mirrored.
+    ASSERT_EQ(device.LoadMessages(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PHONE)), phoneBefore);
+    EXPECT_EQ(phoneMms(), mmsBefore);
+
+    // PC messages of 2012: stored, backed up and restored, still of 2012.
+    for (const char16_t* text : {u"old news", u"older news"}) {
+      StoredMessage m;
+      m.fields.eLocation = MEC_LOCATION_PC;
+      m.fields.eType = MEC_MSG_SMS;
+      m.fields.eStatus = MEC_MSG_RECEIVED_READ;
+      m.fields.uBoxID = 57281;
+      m.fields.time = {2012, 3, 4, 5, 6, 7, 0, 0, 0};
+      m.from = u"+441632960000";
+      m.data = text;
+      m.hasData = true;
+      ASSERT_EQ(device.SaveMessage(m), MEC_ERROR_SUCCESS);
+    }
+    const std::vector<std::string> pcBefore = Prints(device.ReadMessages(MEC_LOCATION_PC));
+    ASSERT_EQ(pcBefore.size(), 2u);
+    EXPECT_NE(pcBefore[0].find("|2012-3-4 5:6:7|"), std::string::npos) << pcBefore[0];
+    dlg.ReadStore(MEC_LOCATION_PC);
+    Pick(folder + "/pc.xml");
+    Notice(nullptr);
+    SendMessageW(w, WM_COMMAND, kCmdBackupPc, 0);
+    Pick(folder + "/pc.xml");
+    Notice(nullptr, IDOK);
+    SendMessageW(w, WM_COMMAND, kCmdRestorePc, 0);
+    EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PC)), pcBefore);
+
+    std::string damaged = Bytes(velmar::Utf8ToUtf16(folder + "/pc.xml"));
+    const size_t year = damaged.rfind("<uYear>2012</uYear>");
+    ASSERT_NE(year, std::string::npos);
+    damaged.replace(year, 19, "<uYear>2O12</uYear>");
+    std::ofstream(folder + "/damaged.xml", std::ios::binary) << damaged;
+    std::vector<std::string> rows;
+    for (const StoredMessage& m : device.ReadMessages(MEC_LOCATION_PC))
+      rows.push_back(std::to_string(m.fields.uIndex) + "#" + Print(m));
+    std::string shown;
+    Pick(folder + "/damaged.xml");
+    Notice(&shown);
+    SendMessageW(w, WM_COMMAND, kCmdRestorePc, 0);
+    EXPECT_NE(shown.find("Message 2 of the file: uYear \"2O12\" is no number."), std::string::npos) << shown;
+    std::vector<std::string> after;
+    for (const StoredMessage& m : device.ReadMessages(MEC_LOCATION_PC))
+      after.push_back(std::to_string(m.fields.uIndex) + "#" + Print(m));
+    EXPECT_EQ(after, rows);
+    EXPECT_EQ(vt::PendingAnswers(), 0u);
     dlg.Cleanup();
   }
   MEC_Shutdown();

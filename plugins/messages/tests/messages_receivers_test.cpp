@@ -217,35 +217,28 @@ TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
   EXPECT_NE(notices_[0].find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << notices_[0];
 }
 
-TEST_F(ReportsTest, EachResultFilesTheRecordItsOwnWay) {
+// Every record reported is in a store already (the device layer filed what
+// went or failed, the sender kept what it did not try as a draft): the
+// window lists it and stores nothing again.
+TEST_F(ReportsTest, EachResultIsListedAsItsSenderFiledIt) {
   dlg_->m_boxIds[1] = 13;
   struct Case {
     const char16_t* text;
-    int saveResult;
-    bool saved, listed;
     uint32_t box;
-  } cases[] = {
-      {u"2:1:1", MEC_ERROR_SUCCESS, false, true, 14},
-      {u"2:1:0", MEC_ERROR_SUCCESS, false, true, 14},
-      {u"2:1:2", MEC_ERROR_SUCCESS, true, true, 13},
-      {u"2:1:2", MEC_ERROR_FAILURE, false, false, 13},
-      {u"2:1:x", MEC_ERROR_SUCCESS, false, true, 14},
-  };
+  } cases[] = {{u"2:1:1", 14}, {u"2:1:0", 14}, {u"2:1:2", 13}, {u"2:1:x", 14}};
   for (const Case& c : cases) {
     dlg_->Model().ClearStore(MEC_LOCATION_PC);
     device_.saved.clear();
-    device_.saveResult = c.saveResult;
-    StoredMessage m = InBox(MEC_LOCATION_PHONE, 14, MEC_MSG_SENT);
+    StoredMessage m = InBox(MEC_LOCATION_PHONE, c.box, MEC_MSG_SENT);
     Report(m, c.text);
-    const std::string what = velmar::Utf16ToUtf8(c.text) + " " + std::to_string(c.saveResult);
-    EXPECT_EQ(device_.saved.size(), c.saved ? 1u : 0u) << what;
-    ASSERT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PC), c.listed ? 1u : 0u) << what;
-    if (c.listed) {
-      const MessageRef r = dlg_->Model().StoreCopy(MEC_LOCATION_PC)[0];
-      EXPECT_EQ(r->fields.uBoxID, c.box) << what;
-      // Unknown results leave the record as it came.
-      EXPECT_EQ(r->fields.eLocation, c.text[4] == u'x' ? MEC_LOCATION_PHONE : MEC_LOCATION_PC) << what;
-    }
+    const std::string what = velmar::Utf16ToUtf8(c.text);
+    EXPECT_TRUE(device_.saved.empty()) << what;
+    ASSERT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PC), 1u) << what;
+    const MessageRef r = dlg_->Model().StoreCopy(MEC_LOCATION_PC)[0];
+    EXPECT_EQ(r->fields.uBoxID, c.box) << what;
+    // A sent or failed record is the shown store's; others stay as they came.
+    EXPECT_EQ(r->fields.eLocation, c.text[4] == u'1' || c.text[4] == u'0' ? MEC_LOCATION_PC : MEC_LOCATION_PHONE)
+        << what;
   }
 }
 

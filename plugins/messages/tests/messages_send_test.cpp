@@ -214,6 +214,55 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
   }
 }
 
+// Cancel while the phone's store is full: the receiver not tried cannot be
+// kept as a draft there, so the phone draft the text came from stays, and
+// the user is told once that the phone's store is full.
+TEST_F(SendTest, ACancelIntoAFullStoreKeepsTheSourceAndSaysWhichStoreIsFull) {
+  constexpr uint32_t kPhoneDrafts = 23;
+  dlg_->m_boxIds[5] = kPhoneDrafts;
+  dlg_->m_boxIds[6] = 24;
+  dlg_->m_boxIds[7] = 22;
+  dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
+  StoredMessage draft = InBox(MEC_LOCATION_PHONE, kPhoneDrafts, MEC_MSG_DRAFT);
+  draft.from.clear();
+  draft.to = u"5550001;5550002;5550003";
+  draft.fields.uIndex = 7;
+  device_.lists[MEC_LOCATION_PHONE] = {draft};
+  dlg_->Model().SetStore(MEC_LOCATION_PHONE, {std::make_shared<const StoredMessage>(draft)});
+  // The draft and the two sent copies fill it.
+  device_.capacity[MEC_LOCATION_PHONE] = 3;
+  device_.beforeSend = [](int n) {
+    if (n == 2) CancelProgressBox();
+  };
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  dialog.SetMessage(&draft);
+  dialog.SetMode(CMessagesPaneNewDlg::kEdit);
+  dlg_->m_bEditMode = 1;
+  ComposeAndSend(dialog, u"", u"");
+  EXPECT_EQ(device_.Sends().size(), 2u);
+  EXPECT_TRUE(device_.deletes.empty());
+  const std::string notices = Notices();
+  const size_t full = notices.find("phone's message store is full");
+  EXPECT_NE(full, std::string::npos) << notices;
+  EXPECT_EQ(notices.find("phone's message store is full", full + 1), std::string::npos) << notices;
+  EXPECT_NE(notices.find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << notices;
+  bool kept = false;
+  for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PHONE)) kept = kept || m->fields.uIndex == 7;
+  EXPECT_TRUE(kept);
+}
+
+// Sending from the PC with the phone's store full: the phone's notice is
+// not the PC's business, and each sent copy is listed.
+TEST_F(SendTest, AFullPhoneIsNoMatterForASendFromThePc) {
+  device_.capacity[MEC_LOCATION_PHONE] = 0;
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"5550001;5550002", u"hi");
+  EXPECT_EQ(device_.Sends().size(), 2u);
+  EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
+  EXPECT_EQ(Notices().find("is full"), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("Done: 2. Not done: 0. In total: 2."), std::string::npos) << Notices();
+}
+
 // (The receivers field itself takes no more than 50.)
 TEST_F(SendTest, RefusalsBeforeAnythingGoes) {
   struct Case {
@@ -325,6 +374,24 @@ TEST_F(ResendTest, ADraftToTwoReceiversGivesTwoRecordsAndGoesOnce) {
   EXPECT_TRUE(InStore(MEC_MSG_DRAFT).empty());
   EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
   EXPECT_NE(Notices().find("Done: 2. Not done: 0. In total: 2."), std::string::npos) << Notices();
+}
+
+// Cancel during a resend into a full PC store: the receiver not tried finds
+// no room as a draft, so the stored draft stays and the PC's store is named.
+TEST_F(ResendTest, ACancelIntoAFullStoreKeepsTheStoredDraft) {
+  Draft(u"5550001;5550002;5550003");
+  // The draft and the two sent copies fill it.
+  device_.capacity[MEC_LOCATION_PC] = 3;
+  device_.beforeSend = [](int n) {
+    if (n == 2) CancelProgressBox();
+  };
+  Select({u"see you at eight"});
+  Command(kCmdSendSms);
+  EXPECT_EQ(device_.Sends().size(), 2u);
+  EXPECT_TRUE(device_.deletes.empty());
+  EXPECT_EQ(InStore(MEC_MSG_DRAFT).size(), 1u);
+  EXPECT_NE(Notices().find("message store of the PC is full"), std::string::npos) << Notices();
+  EXPECT_NE(Notices().find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << Notices();
 }
 
 TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {

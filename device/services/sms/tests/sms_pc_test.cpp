@@ -105,29 +105,44 @@ TEST(SmsPcOnly, PhoneLocationsAreNotSupported) {
   EXPECT_EQ(sms.GetMMSContent(r.get()), MEC_ERROR_SUCCESS);
 }
 
-// The diagnostic service stamps a message saved to the PC with the current
-// time; the PC-only one keeps the record's.
-TEST(SmsPcOnly, SavingToThePcStampsTheTime) {
+// A message copied, moved or restored into the PC store keeps its own time
+// on either service, in the record and in the store; only one without a
+// time (written on the PC just now) gets the present one.
+TEST(SmsPcOnly, SavingToThePcKeepsTheMessagesOwnTime) {
   velmar::test::ProgramFolder folder({"App.Config.ini"});
-  CBI_Sms_Diag_Base sms;
-  Record r;
-  r->eLocation = MEC_LOCATION_PC;
-  r->eType = MEC_MSG_SMS;
-  r->time.uYear = 1999;
-  r->time.uMonth = 12;
-  r->time.uDay = 31;
-  _MEC_DATE_TIME before{};
-  sms.GetCurTime(&before);
-  ASSERT_EQ(sms.SaveMessage(r.get()), MEC_ERROR_SUCCESS);
-  EXPECT_GE(r->time.uYear, before.uYear);
-  EXPECT_NE(r->time.uYear, 1999);
-  EXPECT_EQ(r->uIndex, 1u);
-
+  CBI_Sms_Diag_Base diag;
   CBI_Sms_Base base;
-  r->time.uYear = 1999;
-  ASSERT_EQ(base.SaveMessage(r.get()), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(r->time.uYear, 1999);
-  EXPECT_EQ(r->uIndex, 2u);
+  for (CBI_Sms_Base* sms : {static_cast<CBI_Sms_Base*>(&diag), &base}) {
+    Record r;
+    r->eLocation = MEC_LOCATION_PC;
+    r->eType = MEC_MSG_SMS;
+    r->eStatus = MEC_MSG_RECEIVED_READ;
+    r->time = _MEC_DATE_TIME{2012, 3, 4, 5, 6, 7, 0, 0, 0};
+    ASSERT_EQ(sms->SaveMessage(r.get()), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(r->time.uYear, 2012);
+    EXPECT_EQ(r->time.uSecond, 7);
+  }
+  const std::vector<Row> rows = Rows(diag, MEC_LOCATION_PC);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.time.uYear, 2012);
+    EXPECT_EQ(row.time.uMonth, 3);
+    EXPECT_EQ(row.time.uDay, 4);
+    EXPECT_EQ(row.time.uHour, 5);
+    EXPECT_EQ(row.time.uMinute, 6);
+    EXPECT_EQ(row.time.uSecond, 7);
+  }
+
+  Record fresh;
+  fresh->eLocation = MEC_LOCATION_PC;
+  fresh->eType = MEC_MSG_SMS;
+  fresh->eStatus = MEC_MSG_DRAFT;
+  _MEC_DATE_TIME before{};
+  diag.GetCurTime(&before);
+  ASSERT_EQ(diag.SaveMessage(fresh.get()), MEC_ERROR_SUCCESS);
+  EXPECT_GE(fresh->time.uYear, before.uYear);
+  EXPECT_GE(fresh->time.uMonth, 1);
+  EXPECT_EQ(Rows(diag, MEC_LOCATION_PC).back().time.uYear, fresh->time.uYear);
 }
 
 // Parts of a text, as the messages window counts them: 160 7-bit units in
