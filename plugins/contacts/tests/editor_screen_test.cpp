@@ -36,6 +36,33 @@ namespace vt = velmar::testing;
 
 namespace {
 
+// Whether the X server shows `hwnd`'s top-level window (mapped and viewable).
+bool ShownOnX(Display* x, HWND hwnd) {
+  const Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd)) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x, children[i], &a);
+        found = a.map_state == IsViewable;
+      }
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 class EditorOnScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,8 +94,7 @@ class EditorOnScreenTest : public ::testing::Test {
     editor_->SetContext(nullptr, false);
     EXPECT_TRUE(editor_->Create(kTemplateEditor, window_.get()));
     editor_->ShowWindow(SW_SHOWNORMAL);
-    // On the screen once a press on it reaches it.
-    vt::PumpFor(300);
+    EXPECT_TRUE(vt::WaitUntil([&] { return ShownOnX(x_, editor_->GetSafeHwnd()); }, 10000));
     return *editor_;
   }
   // A point of `w`'s client area on the screen.
@@ -161,8 +187,11 @@ TEST_F(EditorOnScreenTest, ThePanelsScrollByThumbAndWheelAndANewRowTakesTheFocus
   std::thread chooser([display = server_->display()] {
     Display* keys = XOpenDisplay(display.c_str());
     if (!keys) return;
-    for (int i = 0; i < 500 && !IsWindowVisible(FindWindowW(u"#32768", nullptr)); ++i)
+    for (int i = 0; i < 1500; ++i) {
+      HWND menu = FindWindowW(u"#32768", nullptr);
+      if (menu && IsWindowVisible(menu) && ShownOnX(keys, menu)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (KeySym sym : {XK_Down, XK_Return}) {
       const KeyCode code = XKeysymToKeycode(keys, sym);
       XTestFakeKeyEvent(keys, code, True, CurrentTime);
@@ -209,7 +238,8 @@ TEST_F(EditorOnScreenTest, TheAddressBookFolderDialogMakesANewFolder) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return;
     HWND form = nullptr;
-    for (int i = 0; i < 500 && !(form && IsWindowVisible(form)); ++i) {
+    // Up to 30 s (a safety net) for the form to show on the X server.
+    for (int i = 0; i < 1500 && !(form && ShownOnX(x, form)); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       form = FindWindowW(nullptr, u"Address book folder");
     }
@@ -221,7 +251,7 @@ TEST_F(EditorOnScreenTest, TheAddressBookFolderDialogMakesANewFolder) {
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XFlush(x);
     // Enter once the new folder is in the path box.
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       WCHAR text[1024] = {};
       GetDlgItemTextW(form, 100, text, 1024);
       if (std::u16string(text).find(u"New folder") != std::u16string::npos) break;
