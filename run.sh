@@ -7,7 +7,9 @@
 #
 # --phonesim (or [UI_MAIN_SECTION] UI_DEMO_PHONESIM=1 in build/bin/App.Config.ini)
 # first starts the bundled phone simulator with its demo Android phone and
-# connects the adb server to it, so the suite can be tried without a phone;
+# connects the adb server to it, so the suite can be tried without a phone
+# (and an update server on the loopback address offers it a demo firmware
+# update through the online updater);
 # the simulator stops when the program ends. Lines written to the FIFO
 # build/phonesim.control go to the simulator as control lines
 # (tools/phonesim/main.cpp), so the phone can be made to act:
@@ -52,6 +54,7 @@ exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
 control=build/phonesim.control
 stop_sim() {
   [[ -n "${forward_pid:-}" ]] && kill "$forward_pid" "$echo_pid" 2> /dev/null || true
+  [[ -n "${update_pid:-}" ]] && kill "$update_pid" 2> /dev/null || true
   rm -f "$control"
   [[ -n "${device:-}" ]] && "$adb_path" -P "$adb_port" disconnect "$device" > /dev/null 2>&1 || true
   # The simulator may have ended already: nobody reads the pipe then.
@@ -81,5 +84,24 @@ else
   cat <&"$sim_out" &
   echo_pid=$!
   echo "Make the phone act: echo 'sms +4930123456 Hello' > $control (or 'notice call')."
+fi
+# The update server of the demo, on a free loopback port: it offers the
+# demo firmware package (build/demo-update) to the updater's agent.
+if [[ -f build/demo-update/QA8_firmware.zip ]]; then
+  rm -f build/demo-update/server.out
+  python3 updater/tests/update_server.py 0 build/demo-update --answer build/demo-update/answer.xml \
+    > build/demo-update/server.out 2>&1 &
+  update_pid=$!
+  update_port=""
+  for _ in $(seq 50); do
+    read -r word update_port < build/demo-update/server.out 2> /dev/null && [[ "$word" == ready ]] && break
+    update_port=""
+    sleep 0.2
+  done
+  if [[ -n "$update_port" ]]; then
+    python3 updater/demo/demo_update.py answer build/demo-update "http://127.0.0.1:$update_port"
+    export VELMAR_UPDATE_SERVER="http://127.0.0.1:$update_port/check"
+    echo "The demo update server answers on $VELMAR_UPDATE_SERVER."
+  fi
 fi
 build/bin/Velmar "${args[@]}"

@@ -52,6 +52,7 @@ SKIN_FILES = {
     "Icon\\Connected.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\NewMessage.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\Disconnected.png": "shell/MainDlg.cpp (window and tray icon)",
+    "Icon\\Updater.png": "updater/UpdaterMainDlg.cpp (the updater's icon, [UPDATER_SECTION] UI_UPDATE_APP_ICON)",
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}

@@ -216,6 +216,11 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return velmar::MessageBoxWithButtonTexts(owner, text, caption, type, {});
+}
+
+int velmar::MessageBoxWithButtonTexts(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type,
+                                      const std::vector<std::u16string>& buttonTexts) {
   static const std::map<UINT, std::vector<std::pair<int, const char16_t*>>> kButtons = {
       {MB_OK, {{IDOK, u"OK"}}},
       {MB_OKCANCEL, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}},
@@ -236,7 +241,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int x = 348 - static_cast<int>(buttons.size()) * 82;
   for (size_t i = 0; i < buttons.size(); ++i) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    t.items.push_back({u"Button", buttons[i].second, buttons[i].first, RECT{x, 88, x + 75, 114}, style});
+    const bool given = i < buttonTexts.size() && !buttonTexts[i].empty();
+    t.items.push_back(
+        {u"Button", given ? buttonTexts[i] : buttons[i].second, buttons[i].first, RECT{x, 88, x + 75, 114}, style});
     x += 82;
   }
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;

@@ -297,6 +297,14 @@ void MessageIcon(HDC dc) {
   Shape(dc, {{7, 10}, {25, 10}, {16, 18}}, kOrangeEdge);
 }
 
+// The updater's icon: a blue disc with a white arrow pointing down into a tray.
+void UpdaterIcon(HDC dc) {
+  Disc(dc, 0, 0, 32, 32, kBlue);
+  Fill(dc, 14, 6, 18, 16, kWhite);
+  Shape(dc, {{9, 15}, {23, 15}, {16, 22}}, kWhite);
+  Fill(dc, 8, 24, 24, 26, kWhite);
+}
+
 // A module button, 72 x 72, four frames stacked: a tile (white, grey,
 // light blue under the pointer, blue pressed) with the module's sign.
 void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF)>& sign) {
@@ -488,6 +496,9 @@ std::vector<Picture> Pictures() {
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
       {"Options/Window.png", 600, 400, false, OptionsWindow},
       {"Options/Update.png", 420, 260, false, UpdateWindow},
+      {"Dialog/UpdateProcess.png", 480, 440, false, [](HDC dc) { Panel(dc, 480, 440); }},
+      {"Dialog/UpdateConfirm.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
+      {"Dialog/UpdateChoice.png", 480, 360, false, [](HDC dc) { Panel(dc, 480, 360); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
@@ -505,6 +516,7 @@ std::vector<Picture> Pictures() {
       {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
+      {"Icon/Updater.png", 32, 32, true, UpdaterIcon},
   };
 }
 

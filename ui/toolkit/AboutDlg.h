@@ -1,6 +1,8 @@
 #pragma once
 // CAboutDlg: the program's version, the legal notice of the language file
-// and the program icon; modal, made on the caller's stack for one showing.
+// and the program icon (icon resource 128, which each program registers);
+// modal, made on the caller's stack for one showing. The main program and
+// the updater show it.
 // Ctrl+Shift+S reveals the internal version until the box closes. Escape
 // does not close it; a press anywhere in it, or Enter, does. Unlike the
 // other skinned dialogs it is not dragged by its body.
@@ -12,6 +14,7 @@
 class CAboutDlg : public CDialog, public CCommonManager {
  public:
   static constexpr UINT IDD = 100;
+  static constexpr UINT kIconResource = 128;
   explicit CAboutDlg(CWnd* parent = nullptr);
 
   BOOL PreTranslateMessage(MSG* msg) override;

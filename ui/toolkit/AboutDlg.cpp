@@ -1,14 +1,11 @@
-#include "shell/AboutDlg.h"
+#include "ui/toolkit/AboutDlg.h"
 
 #include <mutex>
 
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/dialog_template.h"
-#include "shell/ShellDefs.h"
 #include "ui/toolkit/CommonConfig.h"
-
-using namespace shell;
 
 namespace {
 
@@ -67,7 +64,7 @@ BOOL CAboutDlg::OnInitDialog() {
   LoadCtrlProperty(&m_stVersion, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_VERSION");
   LoadCtrlProperty(&m_stNotice, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_CORP");
   LoadCtrlProperty(&m_stInternal, u"CColorStatic", kSection, u"UI_TRAY_ABOUT_INTER_VERSION");
-  m_stIcon.SetIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_CONNECTED)));
+  m_stIcon.SetIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(kIconResource)));
   const struct {
     CColorStatic& label;
     CString text;

@@ -1,9 +1,9 @@
-// UpgradeRunner stand-in: what the main program's side of the online update
-// needs until the updater itself exists. Started as "UpgradeRunner <main
-// window handle>", it registers its window with the main window, sends a
-// heartbeat every second (ending once the answer is not 1, or the main window
-// is gone), and writes every command it receives to "UpgradeRunner.log" in
-// the program folder.
+// A recording updater for the main program's tests, copied into their program
+// folders as "UpgradeRunner". Started as "UpgradeRunner <main window
+// handle>", it registers its window with the main window, sends a heartbeat
+// every second (ending once the answer is not 1, or the main window is gone),
+// and writes every command it receives to "UpgradeRunner.log" in the program
+// folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
