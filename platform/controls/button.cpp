@@ -261,8 +261,12 @@ void PaintEdit(HWND hwnd) {
   SetBkMode(dc, TRANSPARENT);
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   UINT f = DT_NOPREFIX | DT_EXPANDTABS;
-  if (style & ES_MULTILINE) f |= DT_WORDBREAK;
-  else f |= DT_SINGLELINE | DT_VCENTER;
+  // A multi-line edit that scrolls sideways breaks its lines only where the
+  // text does; a single line is centred in the box, as the one-line value
+  // boxes that use that style expect.
+  const bool multiline = (style & ES_MULTILINE) != 0;
+  if (multiline && !(style & ES_AUTOHSCROLL)) f |= DT_WORDBREAK;
+  else if (!multiline || text.find(u'\n') == std::u16string::npos) f |= DT_SINGLELINE | DT_VCENTER;
   if (style & ES_CENTER) f |= DT_CENTER;
   else if (style & ES_RIGHT) f |= DT_RIGHT;
   bool caretShown = GetFocus() == hwnd && IsWindowEnabled(hwnd) && !(style & (ES_MULTILINE | ES_CENTER | ES_RIGHT));

@@ -171,6 +171,7 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info) {
     request.kind = velmar::ctl::PathKind::Folder;
     request.owner = info->hwndOwner;
     request.title = title;
+    request.newFolder = (info->ulFlags & BIF_NEWDIALOGSTYLE) && !(info->ulFlags & BIF_NONEWFOLDERBUTTON);
     const char* home = getenv("HOME");
     request.initial = velmar::Utf8ToUtf16(home ? home : "/");
     if (auto path = velmar::ctl::AskPath(request)) answer = velmar::testing::Answer{velmar::testing::ModalKind::FilePicker, 0, u"", IDOK, *path, {}};

@@ -89,6 +89,7 @@ struct PathRequest {
   std::vector<std::u16string> patterns;  // "*.vcf"; empty: every file
   bool mustExist = false;
   bool overwritePrompt = false;
+  bool newFolder = false;  // a folder form with a button that makes one
 };
 // The path the user chose; nothing when cancelled.
 std::optional<std::u16string> AskPath(const PathRequest& request);

@@ -1,10 +1,12 @@
 // The form the common dialogs show on a screen when no test answers them:
-// a path edit, the list of the folder, OK and Cancel.
+// a path edit, the list of the folder, OK and Cancel, and for a folder a
+// button that makes a new one when the caller asks for it.
 #include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/controls/controls_internal.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kPathEdit = 100;
 constexpr int kFolderList = 101;
+constexpr int kNewFolder = 102;
 constexpr const char16_t* kFormProp = u"#pathform";
 
 struct Form {
@@ -134,11 +137,35 @@ void Ok(HWND dlg, Form& f) {
   EndDialog(dlg, IDOK);
 }
 
+// Makes the folder the edit names when it does not exist yet (its parent
+// does), else "New folder" (or "New folder (2)" and on) in the folder
+// listed; lists its parent and puts it in the edit.
+void MakeFolder(HWND dlg, Form& f) {
+  WCHAR buf[4096] = {0};
+  GetDlgItemTextW(dlg, kPathEdit, buf, 4096);
+  std::string path = Utf8Path(buf);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t cut = path.find_last_of('/');
+  const std::string parent = cut == std::string::npos ? std::string() : cut == 0 ? "/" : path.substr(0, cut);
+  if (path.empty() || Exists(path) || parent.empty() || !IsDir(parent)) {
+    path = Join(f.folder, "New folder");
+    for (int n = 2; Exists(path); ++n) path = Join(f.folder, "New folder (" + std::to_string(n) + ")");
+  }
+  std::error_code ec;
+  if (!std::filesystem::create_directory(path, ec) || ec) {
+    Ask(dlg, path, u"The folder could not be made.", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  Enter(dlg, f, path.substr(0, std::max<size_t>(1, path.find_last_of('/'))), "");
+  SetEdit(dlg, path);
+}
+
 LRESULT FormProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* f = static_cast<Form*>(GetPropW(dlg, kFormProp));
   if (f && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     if (LOWORD(wParam) == IDOK) Ok(dlg, *f);
     if (LOWORD(wParam) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+    if (LOWORD(wParam) == kNewFolder) MakeFolder(dlg, *f);
     return 0;
   }
   if (f && msg == WM_NOTIFY && static_cast<int>(wParam) == kFolderList) {
@@ -200,6 +227,8 @@ std::optional<std::u16string> AskPath(const PathRequest& request) {
       {u"Button", u"OK", IDOK, RECT{290, 312, 365, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {u"Button", u"Cancel", IDCANCEL, RECT{375, 312, 450, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
   };
+  if (request.kind == PathKind::Folder && request.newFolder)
+    t.items.push_back({u"Button", u"New folder", kNewFolder, RECT{10, 312, 110, 338}, WS_CHILD | WS_VISIBLE | WS_TABSTOP});
   HWND owner = nullptr;
   HWND dlg = CreateFormWindow(t, request.owner, FormProc, &owner);
   if (!dlg) return std::nullopt;

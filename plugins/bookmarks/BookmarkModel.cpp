@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/core/sync.h"
+
 #include "plugins/bookmarks/BookmarkDevice.h"
 
 namespace bookmarks {
 
 std::u16string TimeText(const _MEC_DATE_TIME& t, bool dayFirst) {
+  if (t.uYear == 0 && t.uMonth == 0 && t.uDay == 0) return {};
   char buffer[80];
   if (dayFirst) {
     snprintf(buffer, sizeof buffer, "%02d-%02d-%04d %02d:%02d:%02d", t.uDay, t.uMonth, t.uYear, t.uHour, t.uMinute,
@@ -17,6 +20,19 @@ std::u16string TimeText(const _MEC_DATE_TIME& t, bool dayFirst) {
   }
   const std::string s = buffer;
   return std::u16string(s.begin(), s.end());
+}
+
+_MEC_DATE_TIME LocalTimeNow() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  _MEC_DATE_TIME t{};
+  t.uYear = now.wYear;
+  t.uMonth = now.wMonth;
+  t.uDay = now.wDay;
+  t.uHour = now.wHour;
+  t.uMinute = now.wMinute;
+  t.uSecond = now.wSecond;
+  return t;
 }
 
 Details DetailsOf(const _MEC_BOOKMARK_RECORD& r, bool dayFirst) {

@@ -17,7 +17,11 @@ struct Details {
   std::u16string title, url, notes, accessTimes, lastTime, createTime;
 };
 Details DetailsOf(const _MEC_BOOKMARK_RECORD& record, bool dayFirst);
+// A time the phone never set (no year, month or day: a bookmark never
+// visited) is shown as nothing rather than as a date of zeros.
 std::u16string TimeText(const _MEC_DATE_TIME& time, bool dayFirst);
+// The PC's local time now, to the second, as a record's time.
+_MEC_DATE_TIME LocalTimeNow();
 // A field of the record as text, up to its first zero.
 template <size_t N>
 std::u16string FieldText(const WCHAR (&field)[N]) {
@@ -44,7 +48,9 @@ std::u16string Trimmed(const std::u16string& text);
 // case, "rtsp://", "wtai://", "http://" or "https:/".
 std::u16string WithScheme(const std::u16string& url);
 // The record Save sends: phone memory, the trimmed texts (the address after
-// the address rule), each cut to its field; everything else 0.
+// the address rule), each cut to its field; everything else 0. The window
+// gives a new bookmark its creation time and an update the times and count
+// of the bookmark it changes.
 _MEC_BOOKMARK_RECORD RecordToSave(const std::u16string& title, const std::u16string& url,
                                   const std::u16string& notes);
 // Whether the host's wait for a first load is due.

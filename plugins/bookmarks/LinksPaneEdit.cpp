@@ -119,12 +119,19 @@ void CLinksPaneDlg::OnSave() {
   _MEC_BOOKMARK_RECORD record = RecordToSave(TextOf(m_edTitle), TextOf(m_edUrl), TextOf(m_edNote));
   if (m_nEditMode == 1) {
     record.bmIndex = m_pCurrent->bmIndex;
+    // Only what the user edits changes: the bookmark keeps its visits and
+    // its times.
+    record.AccessTimes = m_pCurrent->AccessTimes;
+    record.LastTime = m_pCurrent->LastTime;
+    record.CreateTime = m_pCurrent->CreateTime;
+    record.BookMark = m_pCurrent->BookMark;
     if (Device().SetBookMark(record) != MEC_ERROR_SUCCESS) {
       Notice(GetString(u"BOOKMARK_LAB_UPDATE_FAIL_STR"), 1);
       return;
     }
     m_model.ReadList();
   } else {
+    record.CreateTime = LocalTimeNow();
     if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) {
       Notice(GetString(u"BOOKMARK_LAB_SAVE_FAIL_STR"), 1);
       return;

@@ -1,11 +1,13 @@
 // The bookmarks window's favourites commands: checked bookmarks written as
 // shortcut files into the favourites folder, and favourites chosen in the
 // import dialog saved to the phone.
+#include "platform/core/utf.h"
 #include "plugins/bookmarks/BookmarkDevice.h"
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/Favourites.h"
 #include "plugins/bookmarks/LinksPaneDlg.h"
 #include "plugins/bookmarks/LinksPaneImportDlg.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace bookmarks;
 
@@ -17,25 +19,44 @@ void CLinksPaneDlg::OnExport() {
   }
   const std::string folder = FavouritesFolder();
   CString failed;
+  int written = 0, left = 0;
   for (HTREEITEM i = m_tree.GetChildItem(m_hRoot); i; i = m_tree.GetNextSiblingItem(i)) {
     const _MEC_BOOKMARK_RECORD* r = RecordOf(i);
     if (!r || m_tree.GetCheck(i) != 3) continue;
     const std::u16string url = FieldText(r->Url);
     // Streaming and telephony addresses mean nothing to a PC browser.
-    if (!CanOpen(url)) continue;
-    const ExportResult written = WriteFavourite(folder, FieldText(r->Title), WithScheme(url));
-    if (written == ExportResult::Denied) {
+    if (!CanOpen(url)) {
+      ++left;
+      continue;
+    }
+    const ExportResult result = WriteFavourite(folder, FieldText(r->Title), WithScheme(url));
+    if (result == ExportResult::Denied) {
       Notice(GetString(u"BOOKMARK_LAB_EXPORT_FAIL_STR"), 1);
       return;
     }
-    if (written == ExportResult::Failed) failed += CString(u"\n") + FieldText(r->Title).c_str();
+    if (result == ExportResult::Written) {
+      ++written;
+    } else {
+      ++left;
+      failed += CString(u"\n") + FieldText(r->Title).c_str();
+    }
   }
-  // Every bookmark not written is named; the others stay written.
+  // The user is told what reached the favourites, where, and what did not.
+  CString told = toolkit::FormatCounts(GetString(u"BOOKMARK_LAB_EXPORT_DONE_STR"), {written});
+  told += u"\n";
+  told += toolkit::FormatText(GetString(u"BOOKMARK_LAB_EXPORT_FOLDER_STR"), CString(velmar::Utf8ToUtf16(folder).c_str()));
+  if (left > 0) {
+    told += u"\n";
+    told += toolkit::FormatCounts(GetString(u"BOOKMARK_LAB_EXPORT_LEFT_STR"), {left});
+  }
+  // Every bookmark that could not be written is named; the others stay written.
   if (!failed.IsEmpty()) {
-    CString told;
-    told.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
-    Notice(told, 1);
+    CString named;
+    named.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
+    told += u"\n";
+    told += named;
   }
+  Notice(told, 1);
 }
 
 void CLinksPaneDlg::OnImport() {
@@ -50,11 +71,13 @@ void CLinksPaneDlg::OnImport() {
   }
   WalkWithProgress(2, static_cast<int>(chosen.size()), u"BOOKMARK_LAB_SAVE_FAIL_STR", [&](int i) {
     const _MEC_BOOKMARK_RECORD& favourite = chosen[static_cast<size_t>(i)];
-    // Only the title, the address and where it goes reach the phone.
+    // Only the title, the address, where it goes and when it was made reach
+    // the phone.
     _MEC_BOOKMARK_RECORD record{};
     record.eLocation = favourite.eLocation;
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
+    record.CreateTime = LocalTimeNow();
     if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) return false;
     m_model.Append(record);
     return true;

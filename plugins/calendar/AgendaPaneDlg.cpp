@@ -16,6 +16,7 @@
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/LoadJob.h"
 
 using namespace calendar;
@@ -510,12 +511,17 @@ void CAgendaPaneDlg::ShowStoreSummary(HTREEITEM, int view) {
   if (view != kViewDay && view != kViewAll) return;
   m_edDetail.SetWindowText(u"");
   int number = m_nShowCount;
+  // The list view counts every entry of the store; the day view the
+  // entries of its day, and says which day.
+  CString text = GetString(u"CAL_TREE_BOOT_ALL");
   if (view == kViewDay) {
+    const int day = m_views[kViewDay]->Date();
     number = 0;
     for (const _MEC_CALENDAR& e : m_vecShowCalendar)
-      if (e.StartDate == m_views[kViewDay]->Date()) ++number;
+      if (e.StartDate == day) ++number;
+    const bool dayFirst = GetString(u"UI_DATE_STYLE ").CompareNoCase(u"DDMMYYYY") == 0;
+    text = toolkit::FormatText(GetString(u"CAL_DETAIL_DAY_ENTRIES"), EntryTimeText(day, 0, dayFirst));
   }
-  CString text = GetString(u"CAL_TREE_BOOT_ALL");
   text += u"\r\n";
   text += GetString(u"CAL_DETAIL_TOTAL_NUM");
   text += CString(velmar::Utf8ToUtf16(std::to_string(number)).c_str());

@@ -338,6 +338,9 @@ void CUICalView::DeleteCommand() {
     m_pMain->m_nShowCount = static_cast<int>(m_entries.size());
   }
   m_pMain->RefreshStoreCounts();
+  // Nothing is selected after a delete: the detail box tells the store's
+  // count again, as after a click on the store.
+  if (SelectedEntryRowCount() == 0) m_pMain->ShowStoreSummary(nullptr, m_pMain->m_nCurView);
 }
 
 void CUICalView::ClearCommand() {
@@ -357,6 +360,7 @@ void CUICalView::ClearCommand() {
   FillList(m_entries);
   m_pMain->RefreshStoreCounts();
   SetDetailText(CString());
+  m_pMain->ShowStoreSummary(nullptr, m_pMain->m_nCurView);
 }
 
 // ------------------------------------------------------------- day view

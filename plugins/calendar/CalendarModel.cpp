@@ -1,7 +1,9 @@
 #include "plugins/calendar/CalendarModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
+#include <optional>
 
 #include "ui/toolkit/CommonConfig.h"
 
@@ -154,6 +156,55 @@ MenuState ContextMenuState(const MenuFacts& facts) {
 int PasteOperation(int target, int source, bool cut) {
   if (target == 1) return cut ? 5 : source == 2 ? 4 : 8;
   return cut ? 7 : source == 2 ? 3 : 6;
+}
+
+// ---------------------------------------------------------------- repeats
+
+namespace {
+
+std::optional<std::chrono::year_month_day> DateOf(int yyyymmdd) {
+  using namespace std::chrono;
+  const year_month_day d{year{yyyymmdd / 10000}, month{static_cast<unsigned>(yyyymmdd / 100 % 100)},
+                         day{static_cast<unsigned>(yyyymmdd % 100)}};
+  if (!d.ok()) return std::nullopt;
+  return d;
+}
+
+int NumberOf(std::chrono::year_month_day d) {
+  return static_cast<int>(d.year()) * 10000 + static_cast<int>(static_cast<unsigned>(d.month())) * 100 +
+         static_cast<int>(static_cast<unsigned>(d.day()));
+}
+
+}  // namespace
+
+std::vector<int> StartDaysBetween(const _MEC_CALENDAR& entry, int first, int last) {
+  using namespace std::chrono;
+  std::vector<int> found;
+  const auto start = DateOf(entry.StartDate);
+  const auto from = DateOf(first), to = DateOf(last);
+  if (!start || !from || !to) return found;
+  const sys_days origin{*start};
+  // Nothing repeats before the entry's own start.
+  const sys_days begin = std::max(sys_days{*from}, origin), end{*to};
+  const weekday startWeekday{origin};
+  const unsigned weekOfMonth = (static_cast<unsigned>(start->day()) - 1) / 7 + 1;
+  for (sys_days d = begin; d <= end; d += days{1}) {
+    const year_month_day ymd{d};
+    bool on = d == origin;
+    switch (entry.RepeatType) {
+      case 1: on = true; break;
+      case 2: on = on || (weekday{d} != Saturday && weekday{d} != Sunday); break;
+      case 3: on = weekday{d} == startWeekday; break;
+      case 4:
+        on = weekday{d} == startWeekday && (static_cast<unsigned>(ymd.day()) - 1) / 7 + 1 == weekOfMonth;
+        break;
+      case 5: on = ymd.day() == start->day(); break;
+      case 6: on = ymd.day() == start->day() && ymd.month() == start->month(); break;
+      default: break;
+    }
+    if (on) found.push_back(NumberOf(ymd));
+  }
+  return found;
 }
 
 }  // namespace calendar

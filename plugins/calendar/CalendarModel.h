@@ -46,6 +46,15 @@ void ReplaceEntry(std::vector<_MEC_CALENDAR>& list, const _MEC_CALENDAR& entry);
 // is 1, exactly 7 it is 0, lower values leave `current`.
 int OneMinuteAlarmFlag(int androidSdk, int current);
 
+// The days from `first` to `last` (yyyymmdd, both counted) on which an
+// entry starts, by its repeat: its own start day, and for a repeating entry
+// every later day its repeat names (every day, Monday to Friday, the start's
+// weekday, the same weekday of the same week of each month, the same day of
+// each month, the same day of each year). A month or year without that day
+// (the 31st, a fifth Monday, 29 February) has none. Kinds outside 1 to 6,
+// and dates no calendar has, repeat nothing.
+std::vector<int> StartDaysBetween(const _MEC_CALENDAR& entry, int first, int last);
+
 // What a relayed key does in the day and list views.
 enum class KeyAction { None, Delete, SelectAll, Copy, Edit, New, Paste, Cut };
 KeyAction KeyCommand(UINT message, UINT key, bool ctrl);

@@ -54,12 +54,22 @@ void CUICalGridView::SetDate(int yyyymmdd) {
 void CUICalGridView::ShowEntries(const std::vector<_MEC_CALENDAR>& entries) {
   m_nSelectedId = -1;
   m_grid.RemoveAllEntries();
+  // The grid's 42 days: a repeating entry is drawn on each of them it
+  // repeats on, each time as long as the entry itself.
+  const int first = YyyymmddOf(m_grid.Cell(1)->m_date);
+  const int last = YyyymmddOf(m_grid.Cell(calendar::kGridCells)->m_date);
   for (const _MEC_CALENDAR& e : entries) {
     // A date no calendar has cannot lie among the grid's days.
     if (!ValidDate(e.StartDate)) continue;
     const GridTime start = TimeOf(e.StartDate, e.StartTime);
     const GridTime end = ValidDate(e.EndDate) ? TimeOf(e.EndDate, e.EndTime) : start;
-    m_grid.AddEntry(start, end, CString(e.Subject), 1, static_cast<int>(e.CalendarIndex));
+    const auto length = end.day - start.day;
+    for (int day : StartDaysBetween(e, first, last)) {
+      GridTime from = start, to = end;
+      from.day = DayOf(day);
+      to.day = from.day + length;
+      m_grid.AddEntry(from, to, CString(e.Subject), 1, static_cast<int>(e.CalendarIndex));
+    }
   }
 }
 

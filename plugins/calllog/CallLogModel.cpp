@@ -74,6 +74,13 @@ std::u16string MakeMatchKey(const std::u16string& number, int n) {
   return number.substr(number.size() - static_cast<size_t>(n));
 }
 
+std::u16string LookupKey(const std::u16string& number, int n) {
+  auto digit = [&](size_t at) { return at < number.size() && number[at] >= u'0' && number[at] <= u'9'; };
+  if (number.size() > 1 && number[0] == u'+' && digit(1)) return number;
+  if (number.size() > 2 && number[0] == u'0' && number[1] == u'0' && digit(2)) return u"+" + number.substr(2);
+  return MakeMatchKey(number, n);
+}
+
 std::u16string JoinName(const std::u16string& given, const std::u16string& family, bool familyFirst) {
   return Cut(familyFirst ? family + u" " + given : given + u" " + family, kNameWidth);
 }
@@ -161,13 +168,13 @@ void CallLogModel::ResolveNames() {
   // store meanwhile.
   std::unordered_map<std::u16string, std::u16string> names;
   for (const std::u16string& number : numbers) {
-    const std::u16string key = MakeMatchKey(number, n);
+    const std::u16string key = LookupKey(number, n);
     if (names.count(key)) continue;
     const ContactName found = Device().FindContactByNumber(key);
     names[key] = found.found ? JoinName(found.given, found.family, familyFirst) : std::u16string();
   }
   std::lock_guard lock(m_lock);
-  for (CallLogRow& r : m_rows) r.Name = names[MakeMatchKey(r.Number, n)];
+  for (CallLogRow& r : m_rows) r.Name = names[LookupKey(r.Number, n)];
 }
 
 std::vector<CallLogRow> CallLogModel::RowsOf(int kind) const {

@@ -58,6 +58,11 @@ std::u16string FormatDuration(uint32_t seconds, const RowTexts& texts);
 // The part of a number the contacts are searched by: its last `n`
 // characters; the whole number when it is not longer, or when n < 1.
 std::u16string MakeMatchKey(const std::u16string& number, int n);
+// What a number is looked up by: a whole number with its country code ("+"
+// or "00" in front) as "+" and the digits, so the store names no contact
+// stored with another country code that ends in the same digits; any other
+// number by its match key.
+std::u16string LookupKey(const std::u16string& number, int n);
 // "given family" or "family given", cut to the row's name width.
 std::u16string JoinName(const std::u16string& given, const std::u16string& family, bool familyFirst);
 // A count or duration as shown: negative ones as 0.

@@ -244,8 +244,8 @@ void CHistoryPaneDlg::InitListHeader() {
   }
   m_list.SetHeadings(headings);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  m_list.Sort(0, TRUE);
-  m_list.SetSortColumn(0, TRUE);
+  // The rows come in the phone's order, so no heading claims a sort until
+  // the user clicks one.
 }
 
 void CHistoryPaneDlg::InitTreeImages() {
@@ -405,6 +405,9 @@ void CHistoryPaneDlg::FillList(int kind) {
   m_shown.Set(m_model.RowsOf(kind), m_rowTexts);
   m_list.SetRedraw(FALSE);
   m_list.SetRowSource(&m_shown, m_shown.Size());
+  // A sort the user chose holds for every list shown after it: another
+  // kind, the names looked up again, a new load.
+  if (m_list.GetSortColumn() >= 0) m_list.Sort(m_list.GetSortColumn(), m_list.IsSortAscending());
   m_list.SetRedraw(TRUE);
   m_list.Invalidate();
   BuildExportMenu();

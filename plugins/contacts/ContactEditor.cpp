@@ -29,6 +29,7 @@ void RegisterEditorTemplate() {
     t.style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN | DS_CENTER;
     const DWORD radio = child | WS_TABSTOP | BS_AUTORADIOBUTTON;
     t.items = {
+        {u"Static", u"", kIdEditorTitle, {12, 6, 360, 24}, child},
         {u"Button", u"", kIdRadioPc, {20, 44, 110, 64}, radio | WS_GROUP},
         {u"Button", u"", kIdRadioPhone, {112, 44, 202, 64}, radio},
         {u"Button", u"", kIdRadioSim, {204, 44, 294, 64}, radio},
@@ -105,6 +106,7 @@ void CUIPBMyNew::PostNcDestroy() {
 void CUIPBMyNew::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   for (int r = 0; r < kRadioCount; ++r) DDX_Control(pDX, kRadioIds[r], m_radios[r]);
+  DDX_Control(pDX, kIdEditorTitle, m_lbTitle);
   DDX_Control(pDX, kIdLbName, m_lbName);
   DDX_Control(pDX, kIdEdName, m_edName);
   DDX_Control(pDX, kIdLbLastName, m_lbLastName);
@@ -151,6 +153,7 @@ void CUIPBMyNew::LoadSkinFolder() {
 
 void CUIPBMyNew::ApplySkin() {
   LoadDialogImage(this, kSection, u"UI_PB_NEW_BG");
+  LoadCtrlProperty(&m_lbTitle, u"CColorStatic", kSection, u"UI_PB_NEW_ST_TITLE");
   LoadCtrlProperty(&m_btSave, u"CButtonST", kSection, u"UI_PB_NEW_SAVE");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_PB_NEW_CANCEL");
   LoadCtrlProperty(&m_radios[kRadioPc], u"CTransparentBT", kSection, u"UI_PB_NEW_RADIO_PC");
@@ -171,6 +174,9 @@ void CUIPBMyNew::ApplySkin() {
 
 void CUIPBMyNew::ApplyTexts() {
   const bool two = TwoSims();
+  // The window text stays "New Contact", by which the contacts window finds
+  // an open editor; the title bar says what the editor does.
+  m_lbTitle.SetText(GetString(m_bEdit && m_pContact ? u"PB_LAB_EDIT_CONTACT_TITLE" : u"PB_LAB_NEW_CONTACT_TITLE"));
   m_panels.m_phone.m_caption.SetText(GetString(u"PB_LAB_NEW_PHONE_STR"));
   m_panels.m_moreInfo.m_caption.SetText(GetString(u"PB_LAB_NEW_MOREINFO_STR"));
   m_panels.m_email.m_caption.SetText(GetString(u"PB_LAB_NEW_EMAIL_STR "));

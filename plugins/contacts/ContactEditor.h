@@ -83,7 +83,7 @@ class CUIPBMyNew : public CDialog, public CCommonManager {
 
   // ---- controls
   CTransparentBT m_radios[contacts::editor::kRadioCount];  // PC, phone, SIM, second SIM
-  CColorStatic m_lbName, m_lbLastName;
+  CColorStatic m_lbTitle, m_lbName, m_lbLastName;
   CEdit m_edName, m_edLastName;
   CStatic m_panelArea;
   CButtonST m_btSave, m_btCancel, m_btClose;

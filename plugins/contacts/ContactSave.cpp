@@ -31,13 +31,6 @@ bool IsEmailField(uint32_t id) {
          id == FIELD_ID_EMAIL_INTERNET;
 }
 
-// Puts `list` at the end of the entry's fields.
-void AppendFields(TC_PBK_ENTRY* entry, TC_PBK_FIELD* list) {
-  TC_PBK_FIELD** tail = &entry->pFieldList;
-  while (*tail) tail = &(*tail)->pNext;
-  *tail = list;
-}
-
 }  // namespace
 
 char* CStringToMultiByte(CString text) {
@@ -142,7 +135,7 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
   bool keptEmail = false;
   if (edit) {
     const bool onSim = location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2;
-    AppendFields(entry.get(), CopyNodes(*m_pContact, [&](const ContactField& f) {
+    rows::AppendFields(entry.get(), CopyNodes(*m_pContact, [&](const ContactField& f) {
                    // A birthday that is no real date has no box to show it in.
                    const bool oddBirthday = f.id == FIELD_ID_BDAY && !ParseBirthday(f.text);
                    if (ShownInEditor(f.id, onSim) && !oddBirthday) return false;

@@ -26,6 +26,7 @@ inline constexpr int kIdRadioSim2 = 1066;
 inline constexpr int kIdPanelArea = 1088;
 inline constexpr int kIdSave = 1105;
 inline constexpr int kIdEditorClose = 1181;
+inline constexpr int kIdEditorTitle = 1190;  // the title drawn on the skin's title bar
 // The container's placeholders, one per panel from 1106.
 inline constexpr int kIdPanelPlace = 1106;
 // Controls of a field panel.
@@ -102,6 +103,7 @@ inline constexpr UINT kMsgEditorLanguage = 1109;     // to the contact editor
 inline constexpr UINT kMsgAddContact = 1302;         // WM_ADD_CONTACT, from the call log
 inline constexpr UINT kMsgEditorPanelsResized = 1304;  // container to editor
 inline constexpr UINT kMsgPhonePanelResized = 1305;  // field panels to container: 1305 to 1309
+inline constexpr UINT kMsgShowPanelControl = 1310;  // a field panel to the container: scroll to a control (lParam)
 inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
 inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
 

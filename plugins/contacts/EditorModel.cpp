@@ -196,4 +196,29 @@ int LastScrollPosition(int stackedBottom, int clientHeight) {
   return beyond <= 0 ? 0 : (beyond + kScrollUnit - 1) / kScrollUnit;
 }
 
+Thumb ThumbOf(int barHeight, int arrow, int position, int last) {
+  Thumb t;
+  t.trackTop = arrow;
+  t.track = std::max(barHeight - 2 * arrow, 0);
+  const int shown = barHeight / kScrollUnit;
+  const int total = last + shown;
+  t.size = total > 0 ? t.track * shown / total : t.track;
+  t.size = std::min(std::max(t.size, 12), t.track);
+  t.top = t.trackTop + (last > 0 ? (t.track - t.size) * std::clamp(position, 0, last) / last : 0);
+  return t;
+}
+
+int PositionOfThumbTop(const Thumb& thumb, int top, int last) {
+  const int room = thumb.track - thumb.size;
+  if (room <= 0 || last <= 0) return 0;
+  const int along = std::clamp(top - thumb.trackTop, 0, room);
+  return (along * last + room / 2) / room;
+}
+
+int WheelMove(int delta, int position, int clientHeight, int last) {
+  if (delta == 0) return 0;
+  const int notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+  return ScrollMove(SB_THUMBPOSITION, position - notches * kWheelUnits, position, clientHeight, last);
+}
+
 }  // namespace contacts::editor

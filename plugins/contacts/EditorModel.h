@@ -97,4 +97,20 @@ int ScrollMove(int code, int thumb, int position, int clientHeight, int last);
 // height beyond the client area, in whole units.
 int LastScrollPosition(int stackedBottom, int clientHeight);
 
+// The container's own scroll bar: arrows of `arrow` pixels at both ends of
+// a bar `barHeight` high, and a thumb whose length shows how much of the
+// content the client area holds.
+struct Thumb {
+  int top = 0, size = 0;  // from the bar's top, in pixels
+  int trackTop = 0, track = 0;
+};
+Thumb ThumbOf(int barHeight, int arrow, int position, int last);
+// The position a thumb dragged so its top lies at `top` stands for
+// (rounded to the nearest unit, 0 to `last`).
+int PositionOfThumbTop(const Thumb& thumb, int top, int last);
+// The wheel: a notch (120) moves the content four units (48 pixels), up
+// for a turn away from the user; the move in units, within 0 to `last`.
+inline constexpr int kWheelUnits = 4;
+int WheelMove(int delta, int position, int clientHeight, int last);
+
 }  // namespace contacts::editor

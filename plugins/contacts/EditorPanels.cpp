@@ -111,6 +111,13 @@ void CPbPanel::TellContainer() {
   if (container) container->SendMessage(m_nResizedMessage, 0, 0);
 }
 
+void CPbPanel::ShowInContainer(CWnd* control) {
+  CWnd* place = GetParent();
+  CWnd* container = place ? place->GetParent() : nullptr;
+  if (container && control && control->GetSafeHwnd())
+    container->SendMessage(kMsgShowPanelControl, 0, reinterpret_cast<LPARAM>(control->GetSafeHwnd()));
+}
+
 // -------------------------------------------------------------- container
 
 BEGIN_MESSAGE_MAP(CUIPBallPanel, CDialog)
@@ -120,10 +127,15 @@ ON_MESSAGE(kMsgPhonePanelResized + 2, &CUIPBallPanel::OnImResized)
 ON_MESSAGE(kMsgPhonePanelResized + 3, &CUIPBallPanel::OnAddressResized)
 ON_MESSAGE(kMsgPhonePanelResized + 4, &CUIPBallPanel::OnMoreInfoResized)
 ON_MESSAGE(WM_VSCROLL, &CUIPBallPanel::OnVScroll)
+ON_MESSAGE(kMsgShowPanelControl, &CUIPBallPanel::OnShowControl)
 ON_WM_SHOWWINDOW()
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_CAPTURECHANGED, &CUIPBallPanel::OnCaptureChanged)
+ON_MESSAGE(WM_MOUSEWHEEL, &CUIPBallPanel::OnMouseWheel)
 END_MESSAGE_MAP()
 
 CUIPBallPanel::CUIPBallPanel(CWnd* parent)
@@ -241,14 +253,15 @@ RECT CUIPBallPanel::ScrollBarRect() {
   return RECT{c.right - kBarWidth, 0, c.right, c.bottom};
 }
 
+Thumb CUIPBallPanel::ThumbNow() {
+  const RECT bar = ScrollBarRect();
+  return ThumbOf(bar.bottom - bar.top, kBarWidth, m_nScrollPos, m_nScrollLast);
+}
+
 RECT CUIPBallPanel::ThumbRect() {
   const RECT bar = ScrollBarRect();
-  const int track = (bar.bottom - bar.top) - 2 * kBarWidth;
-  const int total = m_nScrollLast + (bar.bottom - bar.top) / kScrollUnit;
-  int size = total > 0 ? track * ((bar.bottom - bar.top) / kScrollUnit) / total : track;
-  size = std::max(size, 12);
-  const int top = bar.top + kBarWidth + (m_nScrollLast > 0 ? (track - size) * m_nScrollPos / m_nScrollLast : 0);
-  return RECT{bar.left + 2, top, bar.right - 2, top + size};
+  const Thumb t = ThumbNow();
+  return RECT{bar.left + 2, bar.top + t.top, bar.right - 2, bar.top + t.top + t.size};
 }
 
 BOOL CUIPBallPanel::OnEraseBkgnd(CDC* dc) {
@@ -272,10 +285,64 @@ void CUIPBallPanel::OnLButtonDown(UINT, CPoint point) {
   const RECT bar = ScrollBarRect();
   if (point.x < bar.left) return;
   const RECT thumb = ThumbRect();
+  if (m_nScrollLast > 0 && point.y >= thumb.top && point.y < thumb.bottom) {
+    // The thumb follows the pointer until the button is let go.
+    m_bThumbDrag = true;
+    m_nThumbGrab = point.y - thumb.top;
+    SetCapture();
+    return;
+  }
   int code = -1;
   if (point.y < bar.top + kBarWidth) code = SB_LINEUP;
   else if (point.y >= bar.bottom - kBarWidth) code = SB_LINEDOWN;
   else if (point.y < thumb.top) code = SB_PAGEUP;
   else if (point.y >= thumb.bottom) code = SB_PAGEDOWN;
   if (code >= 0) SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+}
+
+void CUIPBallPanel::DragThumbTo(int y, int code) {
+  const RECT bar = ScrollBarRect();
+  const int position = PositionOfThumbTop(ThumbNow(), y - m_nThumbGrab - bar.top, m_nScrollLast);
+  SendMessage(WM_VSCROLL, MAKEWPARAM(code, position), 0);
+}
+
+void CUIPBallPanel::OnMouseMove(UINT, CPoint point) {
+  if (m_bThumbDrag) DragThumbTo(point.y, SB_THUMBTRACK);
+}
+
+void CUIPBallPanel::OnLButtonUp(UINT, CPoint point) {
+  if (!m_bThumbDrag) return;
+  DragThumbTo(point.y, SB_THUMBPOSITION);
+  m_bThumbDrag = false;
+  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+}
+
+LRESULT CUIPBallPanel::OnCaptureChanged(WPARAM, LPARAM) {
+  m_bThumbDrag = false;
+  return 0;
+}
+
+LRESULT CUIPBallPanel::OnMouseWheel(WPARAM wParam, LPARAM) {
+  // Turned over any panel, row or caption: those hand the wheel up here.
+  CRect client;
+  GetClientRect(&client);
+  const int move = WheelMove(static_cast<short>(HIWORD(wParam)), m_nScrollPos, client.Height(), m_nScrollLast);
+  if (move != 0) SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, m_nScrollPos + move), 0);
+  return 0;
+}
+
+LRESULT CUIPBallPanel::OnShowControl(WPARAM, LPARAM lParam) {
+  const HWND control = reinterpret_cast<HWND>(lParam);
+  if (!::IsWindow(control)) return 0;
+  CRect r, client;
+  ::GetWindowRect(control, &r);
+  ScreenToClient(&r);
+  GetClientRect(&client);
+  // The least scroll that shows the whole control, a little room around it.
+  constexpr int kRoom = 4;
+  int move = 0;
+  if (r.bottom + kRoom > client.bottom) move = (r.bottom + kRoom - client.bottom + kScrollUnit - 1) / kScrollUnit;
+  else if (r.top - kRoom < 0) move = -((kRoom - r.top + kScrollUnit - 1) / kScrollUnit);
+  if (move != 0) SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max(m_nScrollPos + move, 0)), 0);
+  return 0;
 }

@@ -38,6 +38,9 @@ class CPbPanel : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   // Tells the container the panel's height changed.
   void TellContainer();
+  // Asks the container to scroll `control` (a control of this panel) into
+  // view.
+  void ShowInContainer(CWnd* control);
   DECLARE_MESSAGE_MAP()
 
   CUIPBMyNew* m_pEditor = nullptr;

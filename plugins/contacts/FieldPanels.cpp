@@ -54,9 +54,7 @@ void CPbKindPanel::LoadRows(const std::vector<RowValue>& rows) {
 void CPbKindPanel::AddNodes(TC_PBK_ENTRY* entry, const std::vector<FieldOut>& fields) {
   for (const FieldOut& f : fields) {
     TC_PBK_FIELD* node = CardLibrary::Get().Emit(f.cardKind, f.typeBits, f.value.c_str());
-    if (!node) continue;
-    node->pNext = entry->pFieldList;
-    entry->pFieldList = node;
+    if (node) AppendFields(entry, node);
   }
 }
 

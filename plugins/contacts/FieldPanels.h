@@ -31,7 +31,7 @@ class CPbKindPanel : public CPbRowPanel {
   std::vector<UINT> MenuCommands() const override;
   bool MayAdd() const override;
   int Location() const;
-  // Puts one node per field at the front of the entry's list.
+  // Puts one node per field at the end of the entry's list, in row order.
   static void AddNodes(TC_PBK_ENTRY* entry, const std::vector<contacts::rows::FieldOut>& fields);
 
   const contacts::rows::Panel m_panel;

@@ -147,6 +147,12 @@ PhoneSave SavePhoneRows(const std::vector<RowValue>& rows, int location) {
   return out;
 }
 
+void AppendFields(TC_PBK_ENTRY* entry, TC_PBK_FIELD* list) {
+  TC_PBK_FIELD** tail = &entry->pFieldList;
+  while (*tail) tail = &(*tail)->pNext;
+  *tail = list;
+}
+
 }  // namespace contacts::rows
 
 using namespace contacts;
@@ -323,7 +329,15 @@ std::vector<RowValue> CPbRowPanel::Values() const {
 BOOL CPbRowPanel::OnCommand(WPARAM wParam, LPARAM) {
   const int id = LOWORD(wParam);
   if (KindOf(static_cast<UINT>(id))) {
+    const size_t before = m_rows.size();
     AddKindRow(static_cast<UINT>(id), u"");
+    // The user chose the kind to type its value: the new row takes the
+    // focus and is scrolled into view.
+    if (m_rows.size() > before && m_rows.back()->edit) {
+      m_rows.back()->edit->SetFocus();
+      ShowInContainer(m_rows.back()->closeButton.get());
+      ShowInContainer(m_rows.back()->edit.get());
+    }
     return TRUE;
   }
   if (id == m_nAddId) {

@@ -98,6 +98,11 @@ struct PhoneSave {
 };
 PhoneSave SavePhoneRows(const std::vector<RowValue>& rows, int location);
 
+// Puts `list` at the end of the entry's fields. The panels write their rows
+// so, in the order shown, and a contact opened again shows them in that
+// order.
+void AppendFields(TC_PBK_ENTRY* entry, TC_PBK_FIELD* list);
+
 }  // namespace contacts::rows
 
 // A field panel of rows. The derived panel gives its kinds, its menu, the

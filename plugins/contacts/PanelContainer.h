@@ -4,7 +4,8 @@
 // addresses, more information) one above the other in placeholder statics,
 // restacks them when one changes its height, and scrolls them in units of
 // 12 pixels with a scroll bar it draws at its right edge, whose range
-// follows the stacked height.
+// follows the stacked height: by its arrows, its page areas, its thumb
+// dragged, and the wheel turned anywhere over the panels.
 #include <array>
 
 #include "plugins/contacts/EditorPanels.h"
@@ -41,6 +42,11 @@ class CUIPBallPanel : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   void OnPaint();
   void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnMouseMove(UINT flags, CPoint point);
+  LRESULT OnCaptureChanged(WPARAM, LPARAM);
+  LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowControl(WPARAM wParam, LPARAM lParam);
   LRESULT OnPhoneResized(WPARAM, LPARAM) { return Restack(0), 0; }
   LRESULT OnEmailResized(WPARAM, LPARAM) { return Restack(1), 0; }
   LRESULT OnImResized(WPARAM, LPARAM) { return Restack(2), 0; }
@@ -50,11 +56,17 @@ class CUIPBallPanel : public CDialog, public CCommonManager {
   void Restack(int k);
   void UpdateScrollRange();
   RECT ScrollBarRect();
+  contacts::editor::Thumb ThumbNow();
   RECT ThumbRect();
+  // The thumb dragged to `y` (the pointer, in client pixels).
+  void DragThumbTo(int y, int code);
   DECLARE_MESSAGE_MAP()
 
   std::array<CPbPanel*, contacts::editor::kPanelCount> m_panels;
   RECT m_rcContainer{};
   int m_nScrollPos = 0;
   int m_nScrollLast = 0;
+  // While the thumb is dragged: how far below its top it was taken.
+  bool m_bThumbDrag = false;
+  int m_nThumbGrab = 0;
 };

@@ -70,9 +70,7 @@ bool CUIPBChildPhonePanel::WriteFields(TC_PBK_ENTRY* entry) {
   }
   for (const FieldOut& f : save.fields) {
     TC_PBK_FIELD* node = CardLibrary::Get().Emit(PBK_KIND_TEL, f.typeBits, f.value.c_str());
-    if (!node) continue;
-    node->pNext = entry->pFieldList;
-    entry->pFieldList = node;
+    if (node) AppendFields(entry, node);
   }
   if (save.verdict == PhoneSave::kOk) return true;
   const char16_t* key = save.verdict == PhoneSave::kTooLong ? u"PB_LAB_NUM_LONGER_THAN_SIM" : u"PB_MSG_INVALID_NUMBER";

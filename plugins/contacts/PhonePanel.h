@@ -10,7 +10,7 @@
 class CUIPBChildPhonePanel : public CPbRowPanel {
  public:
   CUIPBChildPhonePanel();
-  // Adds one field node per non-empty row at the front of the entry's list
+  // Adds one field node per non-empty row at the end of the entry's list
   // and copies the SIM numbers into the editor; false, after a notice, when
   // a number does not fit the SIM. The nodes stay in the entry either way:
   // whoever holds the entry frees them with it.

@@ -233,13 +233,31 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   if (!m_hPBDB || !number || !givenName || !familyName) return MEC_ERROR_MISSING_ARGUMENT;
   std::string text = WideToUtf8(number, kNumberBufferBytes);
   bool exact = text.size() < kSuffixMatchBytes;
-  _MEC_ERROR rc =
-      exact ? QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
-                                   "raw_contact_id from data where mimetype_id = 5 and data1 = ?);",
-                                   {text}})
-            : QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
-                                   "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\');",
-                                   {"%" + EscapeLikePattern(text)}});
+  _MEC_ERROR rc;
+  if (exact) {
+    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
+                              "raw_contact_id from data where mimetype_id = 5 and data1 = ?);",
+                              {text}});
+  } else if (text[0] == '+') {
+    // A whole number with its country code: a stored number ending in the
+    // same last digits is that line when it is stored without a country
+    // code (a national or local form), or with the same one ("+" or "00");
+    // one stored with another country code is another line. The same
+    // number as stored goes before a national form.
+    const std::string last = text.substr(text.size() - kSuffixMatchBytes);
+    const std::string zeros = "00" + text.substr(1);
+    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
+                              "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\' and "
+                              "(data1 like ? escape '\\' or data1 like ? escape '\\' or "
+                              "(data1 not like '+%' and data1 not like '00%')) "
+                              "order by (data1 = ? or data1 = ?) desc limit 1);",
+                              {"%" + EscapeLikePattern(last), "%" + EscapeLikePattern(text),
+                               "%" + EscapeLikePattern(zeros), text, zeros}});
+  } else {
+    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
+                              "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\');",
+                              {"%" + EscapeLikePattern(text)}});
+  }
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // A stored name reads family;given;;; with each ";" inside a part as "\;".

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/controls/paint.h"
@@ -105,6 +109,45 @@ TEST(CtlRender, DialogControlsAppearWhereTheirRectanglesSay) {
   EXPECT_EQ(img.GetPixel(kListRect.left + row.right - 10, kListRect.top + row.top + 2), GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_GT(Dark(img, RECT{kListRect.left + 2, kListRect.top + 2, kListRect.left + 60, kListRect.top + headerHeight - 2}), 3);
   EXPECT_EQ(img.GetPixel(kListRect.left + 50, kListRect.bottom - 5), window);
+  dlg.DestroyWindow();
+}
+
+// A multi-line edit that scrolls sideways keeps a long value on one line,
+// centred in its box, where a word-wrapping one breaks it into lines.
+TEST(CtlRender, AMultiLineEditThatScrollsSidewaysBreaksNoLongValue) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  const RECT box{10, 40, 185, 68};
+  auto bands = [&](DWORD style) {
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | style, CRect(box), &dlg, 1050);
+    edit.SetWindowText(u"DE//Berlin/Unter den Linden 1//10117/");
+    std::string png = TempPng("velmar-edit-lines-");
+    EXPECT_TRUE(velmar::RenderWindowToPng(dlg.GetSafeHwnd(), png));
+    edit.DestroyWindow();
+    CImage img;
+    EXPECT_EQ(img.Load(velmar::Utf8ToUtf16(png).c_str()), S_OK);
+    std::filesystem::remove(png);
+    // The runs of pixel rows inside the border that hold text.
+    std::vector<std::pair<int, int>> runs;
+    for (int y = box.top + 2; y < box.bottom - 2; ++y) {
+      if (Dark(img, RECT{box.left + 3, y, box.right - 3, y + 1}) == 0) continue;
+      if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
+      else runs.push_back({y, y});
+    }
+    return runs;
+  };
+  // One line: one run of rows, no higher than a line, in the middle.
+  const auto oneLine = bands(ES_AUTOHSCROLL);
+  ASSERT_EQ(oneLine.size(), 1u);
+  EXPECT_LT(oneLine[0].second - oneLine[0].first, 16);
+  const int middle = (box.top + box.bottom) / 2;
+  EXPECT_LE(std::abs((oneLine[0].first + oneLine[0].second) / 2 - middle), 2);
+  // Wrapped: the text runs from the top to the bottom of the box.
+  const auto wrapped = bands(0);
+  ASSERT_FALSE(wrapped.empty());
+  EXPECT_GE(wrapped.back().second - wrapped.front().first, 16);
   dlg.DestroyWindow();
 }
 

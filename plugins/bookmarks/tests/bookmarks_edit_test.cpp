@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 #include "platform/controls/ctl_testing.h"
@@ -160,6 +161,10 @@ TEST_F(BookmarkEditTest, SaveChecksTheFieldsThenUpdatesOrAddsAndRebuildsTheTree)
   ASSERT_TRUE(Click(kIdSave));
   EXPECT_EQ(device_.events, Events{"set 2 Two again"});
   EXPECT_EQ(U8(FieldText(device_.bookmarks[1].Url)), "http://two.example/b");
+  // An update keeps the bookmark's visits and times.
+  EXPECT_EQ(device_.bookmarks[1].AccessTimes, 3u);
+  EXPECT_EQ(U8(TimeText(device_.bookmarks[1].CreateTime, false)), "2011-01-02 03:04:05");
+  EXPECT_EQ(U8(TimeText(device_.bookmarks[1].LastTime, false)), "2012-05-06 12:34:00");
   EXPECT_EQ(Tree(), (Events{"Phone bookmarks (5):1", "One:1", "Two again:1", "Three:1", "Four:1", "Five:1"}));
   EXPECT_EQ(dlg_->Current(), nullptr);
   EXPECT_EQ(TextOf(dlg_->m_edTitle), "");
@@ -187,6 +192,16 @@ TEST_F(BookmarkEditTest, SaveChecksTheFieldsThenUpdatesOrAddsAndRebuildsTheTree)
   ASSERT_EQ(device_.bookmarks.size(), 6u);
   EXPECT_EQ(U8(FieldText(device_.bookmarks[5].Url)), "http://six.example");
   EXPECT_EQ(U8(FieldText(device_.bookmarks[5].Notes)), "sixth");
+  // Made now: the creation time is the PC's clock, never zeros; never
+  // visited, it has no last time.
+  const _MEC_DATE_TIME made = device_.bookmarks[5].CreateTime;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(made.uYear, local.tm_year + 1900);
+  EXPECT_GE(made.uMonth, 1);
+  EXPECT_GE(made.uDay, 1);
+  EXPECT_EQ(U8(TimeText(device_.bookmarks[5].LastTime, false)), "");
   EXPECT_EQ(Tree().back(), "Six:1");
   EXPECT_EQ(Tree().front(), "Phone bookmarks (6):1");
   EXPECT_TRUE(dlg_->Tree().IsWindowEnabled());
@@ -519,7 +534,11 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
-  EXPECT_TRUE(device_.events.empty());
+  // The user is told how many went, where, and how many did not.
+  EXPECT_EQ(device_.events, Events{"notice Bookmarks written to the favourites: 4.\nThe favourites folder is " +
+                                   folder_.string() +
+                                   "\nNot written (an address a PC browser cannot open, or a file that could not be "
+                                   "written): 2."});
   // Read back by another reader of the format.
   const std::string script =
       "import configparser,os,sys\n"
@@ -563,5 +582,8 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   CheckItems({0, 1});
   ASSERT_TRUE(Click(kIdExport));
   ASSERT_EQ(device_.events.size(), 1u);
-  EXPECT_EQ(device_.events[0], "notice These bookmarks could not be written to the favourites folder:\nOne\nTwo");
+  EXPECT_NE(device_.events[0].find("Bookmarks written to the favourites: 0."), std::string::npos) << device_.events[0];
+  EXPECT_NE(device_.events[0].find("\nThese bookmarks could not be written to the favourites folder:\nOne\nTwo"),
+            std::string::npos)
+      << device_.events[0];
 }

@@ -62,6 +62,10 @@ TEST(BookmarkDetails, TimesFollowTheDateStyleAndSomeAddressesCannotBeOpened) {
   d = DetailsOf(r, true);
   EXPECT_EQ(U8(d.lastTime), "06-05-2012 12:34:00");
   EXPECT_EQ(U8(d.createTime), "02-01-2011 03:04:05");
+  // A bookmark never visited has no last time: nothing, never a date of zeros.
+  _MEC_BOOKMARK_RECORD unvisited = r;
+  unvisited.LastTime = {};
+  EXPECT_EQ(U8(DetailsOf(unvisited, false).lastTime), "");
 
   const struct {
     const char16_t* url;

@@ -239,6 +239,57 @@ TEST_F(CalendarListsTest, AnEntryNumbered10000IsOnlyOpenedWhenSelected) {
   }
 }
 
+// The detail box under a list view tells the count of what it shows: the
+// day view its day's entries, naming the day; the list view the store's.
+TEST_F(CalendarListsTest, TheSummaryNamesWhatItCountsAndFollowsADelete) {
+  device_.entries[kLocationPc] = {At(1, kLocationPc, 20120305, 900, u"A"), At(2, kLocationPc, 20120305, 1000, u"B"),
+                                  At(3, kLocationPc, 20120306, 900, u"C")};
+  Open(kViewDay);
+  dlg_->View(kViewDay)->SetDate(20120305);
+  dlg_->ShowStore(kLocationPc, kViewDay);
+  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-3-5\r\nTotal:2");
+  Click(kIdViewAll);
+  EXPECT_EQ(U8(List().DetailText()), "All entries\r\nTotal:3");
+  // A delete leaves nothing selected: the box counts again, never blank.
+  Select({0});
+  Click(kIdDelete);
+  ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
+  EXPECT_EQ(U8(List().DetailText()), "All entries\r\nTotal:2");
+  Click(kIdViewDay);
+  dlg_->View(kViewDay)->SetDate(20120305);
+  dlg_->ShowStore(kLocationPc, kViewDay);
+  Select({11});
+  ASSERT_EQ(List().SelectedEntry(), 2u);
+  Click(kIdDelete);
+  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-3-5\r\nTotal:0");
+}
+
+// A repeating entry shows on every day it repeats on in the month and week
+// views, not only on its first.
+TEST_F(CalendarListsTest, TheGridsShowARepeatOnEachOfItsDays) {
+  _MEC_CALENDAR weekly = At(1, kLocationPc, 20120307, 900, u"Choir");
+  weekly.RepeatType = 3;
+  _MEC_CALENDAR once = At(2, kLocationPc, 20120314, 1000, u"Once");
+  device_.entries[kLocationPc] = {weekly, once};
+  auto shownOn = [&](CUICalGridView* grid) {
+    std::vector<int> days;
+    for (int n = 1; n <= kGridCells; ++n)
+      for (const auto& item : grid->Grid().Cell(n)->m_items)
+        if (U8(item->m_strText) == "Choir") days.push_back(YyyymmddOf(grid->Grid().Cell(n)->m_date));
+    return days;
+  };
+  for (int view : {kViewMonth, kViewWeek}) {
+    Open(view);
+    auto* grid = dynamic_cast<CUICalGridView*>(dlg_->View(view));
+    ASSERT_NE(grid, nullptr);
+    grid->SetDate(20120312);
+    dlg_->ShowStore(kLocationPc, view);
+    // The grid's 42 days run from 27 February to 8 April 2012.
+    EXPECT_EQ(shownOn(grid), (std::vector<int>{20120307, 20120314, 20120321, 20120328, 20120404})) << view;
+    dlg_->ReleaseTreeData();
+  }
+}
+
 // ----------------------------------------------------------------- delete
 
 TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarModel.h"
@@ -94,4 +95,42 @@ TEST(CalendarTree, CountLabelsKeepTheNameBeforeTheBracket) {
   EXPECT_EQ(velmar::Utf16ToUtf8(CountLabel(u"PC", 3, 1000).GetString()), "PC(3/1000)");
   EXPECT_EQ(velmar::Utf16ToUtf8(CountLabel(u"Phone(1/500)", 0, 0).GetString()), "Phone(0/0)");
   EXPECT_EQ(CountLabel(CString(std::u16string(300, u'x').c_str()), 1, 2).GetLength(), 260);
+}
+
+TEST(CalendarRepeats, EachRepeatKindNamesItsDaysInARange) {
+  auto entry = [](int start, int repeat) {
+    _MEC_CALENDAR e{};
+    e.StartDate = start;
+    e.RepeatType = repeat;
+    return e;
+  };
+  const struct {
+    int start, repeat, first, last;
+    std::vector<int> days;
+  } cases[] = {
+      // No repeat: the start day only, when it is in the range.
+      {20120307, 0, 20120301, 20120331, {20120307}},
+      {20120207, 0, 20120301, 20120331, {}},
+      // Weekly on a Wednesday: every Wednesday from the start on, none before.
+      {20120307, 3, 20120227, 20120408, {20120307, 20120314, 20120321, 20120328, 20120404}},
+      // Started before the range: its later days in the range still show.
+      {20120104, 3, 20120301, 20120315, {20120307, 20120314}},
+      // Daily and working days (Friday 9 March to Tuesday 13 March).
+      {20120309, 1, 20120301, 20120313, {20120309, 20120310, 20120311, 20120312, 20120313}},
+      {20120309, 2, 20120301, 20120313, {20120309, 20120312, 20120313}},
+      // Started on a Saturday: the start shows, then the working days.
+      {20120310, 2, 20120310, 20120313, {20120310, 20120312, 20120313}},
+      // The 31st: months without one have none.
+      {20120131, 5, 20120101, 20120531, {20120131, 20120331, 20120531}},
+      // The second Tuesday of each month.
+      {20120110, 4, 20120101, 20120430, {20120110, 20120214, 20120313, 20120410}},
+      // 29 February: only leap years.
+      {20080229, 6, 20080101, 20121231, {20080229, 20120229}},
+      // Kinds outside the table and dates no calendar has repeat nothing.
+      {20120307, 9, 20120301, 20120331, {20120307}},
+      {20120230, 1, 20120301, 20120331, {}},
+      {20120307, 1, 20120301, 20120299, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StartDaysBetween(entry(c.start, c.repeat), c.first, c.last), c.days) << c.start << " kind " << c.repeat;
 }

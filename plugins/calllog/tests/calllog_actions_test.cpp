@@ -116,7 +116,7 @@ class CallLogActionsTest : public ::testing::Test {
   void SetUp() override {
     device_.calls = {Call(11, 1, u"+8613800138000", 95), Call(12, 3, u"+4930123456", 0),
                      Call(13, 2, u"5550100", 3605), Call(14, 1, u"5550102", 60)};
-    device_.contacts[u"00138000"] = {u"Wei", u"Lin"};
+    device_.contacts[u"+8613800138000"] = {u"Wei", u"Lin"};
     dlg_ = std::make_unique<RecordingWindow>();
     ASSERT_TRUE(dlg_->CreateHidden());
     ShowWindow(dlg_->GetSafeHwnd(), SW_SHOW);

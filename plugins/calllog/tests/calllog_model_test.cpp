@@ -60,6 +60,15 @@ TEST(CallLogTexts, MatchKeyIsTheNumbersTailOrTheWholeNumber) {
       {u"+8613800138000", 0, "+8613800138000"}, {u"+8613800138000", -3, "+8613800138000"}, {u"", 8, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(MakeMatchKey(c.number, c.n)), c.key) << c.n;
+  // A number with its country code is looked up whole, so that the store
+  // can tell another country's number with the same last digits.
+  const struct {
+    const char16_t* number;
+    const char* key;
+  } lookups[] = {{u"+61291234567", "+61291234567"}, {u"0061291234567", "+61291234567"},
+                 {u"0291234567", "91234567"},       {u"+", "+"},
+                 {u"00", "00"},                      {u"0030", "+30"}};
+  for (const auto& l : lookups) EXPECT_EQ(U8(LookupKey(l.number, 8)), l.key) << U8(l.number);
 }
 
 TEST(CallLogTexts, NamesFollowTheNameStyleAndAreCut) {
@@ -127,7 +136,7 @@ TEST(CallLogStore, NamesComeFromThePcContactsByTheMatchKeyReadAnew) {
                   Call(4, 1, u"+8613800138000", 5)};
   std::u16string phoneName = u"Phone's own";
   std::copy(phoneName.begin(), phoneName.end(), device.calls[2].Name);
-  device.contacts[u"00138000"] = {u"Wei", u"Lin"};
+  device.contacts[u"+8613800138000"] = {u"Wei", u"Lin"};
   device.contacts[u"12345678"] = {u"Anna", u"Schmidt"};
   program.SetInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 8);
   CallLogModel model;
@@ -141,7 +150,7 @@ TEST(CallLogStore, NamesComeFromThePcContactsByTheMatchKeyReadAnew) {
   EXPECT_EQ(U8(rows[2].Name), "");
   EXPECT_EQ(U8(rows[3].Name), "Wei Lin");
   // One look-up per number.
-  EXPECT_EQ(device.Asked(), (std::vector<std::u16string>{u"00138000", u"12345678", u"1234567"}));
+  EXPECT_EQ(device.Asked(), (std::vector<std::u16string>{u"+8613800138000", u"12345678", u"1234567"}));
 
   // The setting is read again at the next look-up, and the name style too.
   program.SetInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 0);

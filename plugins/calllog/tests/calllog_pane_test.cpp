@@ -71,7 +71,7 @@ class CallLogWindowTest : public ::testing::Test {
     host_ = RecordingWindow(u"Host");
     device_.calls = {Call(11, 1, u"+8613800138000", 95), Call(12, 3, u"+4930123456", 0), Call(13, 2, u"5550100", 3605),
                      Call(14, 4, u"5550101", 0), Call(15, 1, u"5550102", 60)};
-    device_.contacts[u"00138000"] = {u"Wei", u"Lin"};
+    device_.contacts[u"+8613800138000"] = {u"Wei", u"Lin"};
   }
   void TearDown() override {
     dlg_.reset();

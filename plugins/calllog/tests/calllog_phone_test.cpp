@@ -11,6 +11,7 @@
 
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/controls/commctrl.h"
+#include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/calllog/CallLogIds.h"
@@ -44,6 +45,11 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  // The phone's and the SIM's contacts in the PC store, as the contacts
+  // window leaves them after a load.
+  _MEC_SIM_TYPE sim{};
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, &sim), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_SIM, &sim), MEC_ERROR_SUCCESS);
   {
     AnsweringWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
@@ -61,6 +67,35 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Not answered"), 200);
     const std::string png = (velmar::test::BuildTestDir() / "calllog-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
+
+    // Names by number: the same line whatever form it is stored in, never a
+    // contact of another country whose number ends in the same digits
+    // (+61 2 9123 4567 is not the SIM's +47 9123 4567).
+    auto nameOf = [&](const std::string& number) {
+      const std::vector<std::string> numbers = ListColumn(dlg.List(), 1), names = ListColumn(dlg.List(), 2);
+      for (size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == number) return names[i];
+      return std::string("(not listed)");
+    };
+    EXPECT_EQ(nameOf("+8613800138000"), "Wei Lin");
+    EXPECT_EQ(nameOf("+4930123456"), "Anna Schmidt");
+    EXPECT_EQ(nameOf("+61291234567"), "");
+
+    // The rows come in the phone's order: no heading shows a sort. One the
+    // user chose holds when the names are looked up again.
+    EXPECT_EQ(dlg.List().GetSortColumn(), -1);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(dlg.List().GetSafeHwnd(), LVM_GETHEADER, 0, 0));
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.fmt & (HDF_SORTUP | HDF_SORTDOWN), 0);
+    const std::vector<std::string> phoneOrder = ListColumn(dlg.List(), 1);
+    ASSERT_TRUE(velmar::testing::ClickListColumn(dlg.List().GetSafeHwnd(), 1));
+    const std::vector<std::string> byNumber = ListColumn(dlg.List(), 1);
+    ASSERT_NE(byNumber, phoneOrder);
+    SendMessageW(w, kMsgContactsUpdated, 0, 0);
+    EXPECT_EQ(dlg.List().GetSortColumn(), 1);
+    EXPECT_EQ(ListColumn(dlg.List(), 1), byNumber);
 
     // Three calls deleted on the phone, the second refused: it stays.
     const std::vector<std::string> before = ListColumn(dlg.List(), 0);

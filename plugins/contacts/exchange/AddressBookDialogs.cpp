@@ -23,7 +23,8 @@ constexpr const char16_t* kExportSection = u"UI_PB_OUTLOOK_EXPORT_SECTION";
 
 // The hint.
 constexpr int kIdHintCount = 1102;
-constexpr int kIdHintQuit = 1089;
+constexpr int kIdHintIcon = 1089;
+constexpr int kIdHintTitle = 1103;
 
 // The import's question.
 constexpr int kIdImportTitle = 1100;
@@ -65,8 +66,10 @@ void RegisterTemplates() {
     hint.rect = {0, 0, 400, 170};
     hint.style = WS_POPUP | DS_CENTER;
     hint.items = {
-        {u"Static", u"", kIdHintCount, {80, 60, 384, 100}, kChild},
-        {u"Button", u"", kIdHintQuit, {16, 40, 64, 88}, kButton},
+        {u"Static", u"", kIdHintTitle, {12, 6, 362, 24}, kChild},
+        {u"Static", u"", kIdHintCount, {80, 48, 384, 112}, kChild},
+        {u"Button", u"", kIdHintIcon, {16, 40, 64, 88}, kChild | BS_OWNERDRAW},
+        {u"Button", u"", IDOK, {306, 134, 386, 158}, kButton | BS_DEFPUSHBUTTON},
     };
     velmar::RegisterDialogTemplate(hint);
 
@@ -217,8 +220,10 @@ CExportOutlookHint::CExportOutlookHint() : CDialog(IDD, nullptr) { RegisterTempl
 
 void CExportOutlookHint::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdHintTitle, m_lbTitle);
   DDX_Control(pDX, kIdHintCount, m_lbCount);
-  DDX_Control(pDX, kIdHintQuit, m_btQuit);
+  DDX_Control(pDX, kIdHintIcon, m_icon);
+  DDX_Control(pDX, IDOK, m_btOk);
 }
 
 BOOL CExportOutlookHint::OnInitDialog() {
@@ -229,6 +234,14 @@ BOOL CExportOutlookHint::OnInitDialog() {
     m_lbCount.SetText(text);
     // The window text too, for readers of the screen.
     m_lbCount.SetWindowText(text);
+    // A box that says what it is about, and an OK to close it (a click
+    // anywhere still does).
+    const CString title = GetString(u"PB_EXPORT_OUTLOOK_TITLE");
+    SetWindowText(title);
+    m_lbTitle.SetText(title);
+    m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
+    m_btOk.SetFocus();
+    return FALSE;
   }
   return TRUE;
 }
@@ -236,7 +249,13 @@ BOOL CExportOutlookHint::OnInitDialog() {
 void CExportOutlookHint::ApplySkin() {
   LoadDialogImage(this, kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT");
   LoadCtrlProperty(&m_lbCount, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_TITLE");
-  LoadCtrlProperty(&m_btQuit, u"CButtonST", u"UI_QUIT_SECTION", u"UI_QUIT_LOGO");
+  LoadCtrlProperty(&m_icon, u"CButtonST", u"UI_QUIT_SECTION", u"UI_QUIT_LOGO");
+  // The logo is one picture, not a strip of four button states: shown whole.
+  const CString skin = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  const CString logo = GetSkinString(u"UI_QUIT_SECTION", u"UI_QUIT_LOGO.IMAGE", u"");
+  if (!logo.IsEmpty()) m_icon.SetImage(skin + logo, 2);
+  LoadCtrlProperty(&m_lbTitle, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_CAPTION");
+  LoadCtrlProperty(&m_btOk, u"CButtonST", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_OK");
 }
 
 void CExportOutlookHint::OnLButtonDown(UINT, CPoint) { EndDialog(IDOK); }

@@ -60,8 +60,8 @@ class CExportOutlookHint : public CDialog, public CCommonManager {
   void ApplySkin();
 
   int m_nCount = 0;
-  CColorStatic m_lbCount;
-  CButtonST m_btQuit;
+  CColorStatic m_lbTitle, m_lbCount;
+  CButtonST m_icon, m_btOk;
 
  protected:
   BOOL OnInitDialog() override;

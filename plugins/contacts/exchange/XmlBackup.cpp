@@ -426,13 +426,14 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   for (pugi::xml_node item : document.document_element().children("ITEM")) items.push_back(item);
   const int total = static_cast<int>(items.size());
   counts.total = total;
-  const bool box = total > 1;
-  if (box) Notice(GetString(u"PB_MSG_RecoverData_STR"), 8, kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
+  // The question comes first: a progress box open behind it would count a
+  // restore the user has not agreed to yet.
   if (Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) {
-    if (box) ProgressClose();
     counts.cancelled = true;
     return counts;
   }
+  const bool box = total > 1;
+  if (box) Notice(GetString(u"PB_MSG_RecoverData_STR"), 8, kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
   // The emptying deletes what the caches list: they are read anew first, as
   // for a backup, so a store not shown yet is emptied too. What it deletes
   // is kept, to be stored again should the restore not go through.

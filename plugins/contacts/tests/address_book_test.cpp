@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
@@ -447,11 +448,24 @@ TEST_F(MappingSettingsTest, TheHintTellsTheCountAndTheQuestionItsChoice) {
   a.threadId = GetCurrentThreadId();
   a.drive = [&](HWND dlg) {
     told = TextOf(GetDlgItem(dlg, 1102));
-    PostMessageW(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+    velmar::RenderWindowToPng(dlg, (velmar::test::BuildTestDir() / "export-hint.png").string());
+    // A title, the whole logo (one picture, not a strip of button states)
+    // and an OK button that closes the box.
+    EXPECT_EQ(TextOf(dlg), "Export to the desktop address book");
+    RECT icon{};
+    GetWindowRect(GetDlgItem(dlg, 1089), &icon);
+    EXPECT_EQ(icon.bottom - icon.top, 48);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
+    EXPECT_EQ(TextOf(GetDlgItem(dlg, IDOK)), "OK");
+    vt::ClickButton(GetDlgItem(dlg, IDOK));
   };
   vt::AnswerNext(a);
   EXPECT_EQ(hint.DoModal(), IDOK);
   EXPECT_EQ(told, "3 contacts were exported to the desktop address book.");
+  // A click anywhere still closes it.
+  a.drive = [&](HWND dlg) { PostMessageW(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150)); };
+  vt::AnswerNext(a);
+  EXPECT_EQ(hint.DoModal(), IDOK);
 
   const struct {
     int click;

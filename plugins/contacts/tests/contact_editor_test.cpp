@@ -164,6 +164,9 @@ TEST_F(ContactEditorTest, TheRadiosFollowTheLinkTheSimsAndTheMode) {
   // No phone: a new contact goes to the PC only; one SIM: no second radio.
   auto e = Open();
   EXPECT_EQ(Text(*e), "New Contact");
+  // The skin's title bar names what the editor does.
+  EXPECT_EQ(Utf8(e->m_lbTitle.m_strText), "New contact");
+  EXPECT_TRUE(e->m_lbTitle.IsWindowVisible());
   EXPECT_EQ(Radios(*e), "X00-");
   EXPECT_EQ(Text(e->m_radios[kRadioSim]), "SIM card");
   EXPECT_EQ(e->m_nCurrentLocation, MEC_LOCATION_PC);
@@ -199,6 +202,7 @@ TEST_F(ContactEditorTest, TheRadiosFollowTheLinkTheSimsAndTheMode) {
   phone->mode = 5;
   e = Open(phone, true);
   EXPECT_EQ(Radios(*e), "0X00");
+  EXPECT_EQ(Utf8(e->m_lbTitle.m_strText), "Edit contact");
   EXPECT_FALSE(e->m_btSave.IsWindowEnabled());
   EXPECT_FALSE(vt::ClickButton(e->m_radios[kRadioPc].GetSafeHwnd()));
   EXPECT_EQ(e->m_nCurrentLocation, MEC_LOCATION_PHONE);
@@ -334,5 +338,8 @@ TEST_F(ContactEditorTest, APictureWithTheDefaultSkin) {
   e->Panels().m_phone.Resize(131);
   const std::string png = (velmar::test::BuildTestDir() / "contact-editor.png").string();
   EXPECT_TRUE(velmar::RenderWindowToPng(e->GetSafeHwnd(), png));
+  e->Panels().m_address.LoadRows({{rows::kCmdHomeAddress, u"DE//Berlin/Unter den Linden 1//10117/"}, {rows::kCmdWorkAddress, u"Flat 2\r\nMain St 1//Leeds///"}});
+  e->Panels().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_TRUE(velmar::RenderWindowToPng(e->GetSafeHwnd(), (velmar::test::BuildTestDir() / "contact-editor-address.png").string()));
   e->DestroyWindow();
 }

@@ -547,13 +547,12 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     EXPECT_EQ(items, 5u);
     EXPECT_NE(text.find("<ORG>Example Trading;Export</ORG>"), std::string::npos);
 
-    // Declined: nothing is deleted, the progress box goes.
+    // Declined: nothing is deleted, and no progress box ever showed.
     dlg.Reset(2);
     pick(backup);
     command(kCmdRestorePhone);
-    EXPECT_EQ(dlg.told, (std::vector<std::string>{
-                            "progress 4/5",
-                            "ask Restoring replaces what is stored now with the backup. Go on?", "close"}));
+    EXPECT_EQ(dlg.told,
+              (std::vector<std::string>{"ask Restoring replaces what is stored now with the backup. Go on?"}));
     EXPECT_EQ(cards(recwire::kMemoryPhone), phoneBefore);
 
     // Damaged backups, restored into either side: each refused with the
@@ -648,7 +647,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     pick(backup);
     command(kCmdRestorePhone);
     EXPECT_EQ(dlg.told, (std::vector<std::string>{
-                            "progress 4/5", "ask Restoring replaces what is stored now with the backup. Go on?",
+                            "ask Restoring replaces what is stored now with the backup. Go on?", "progress 4/5",
                             "step 1", "step 2", "step 3", "step 4", "step 5",
                             "tell Restored: 5. Not restored: 0. In total: 5."}));
     EXPECT_EQ(cards(recwire::kMemoryPhone).size(), 3u);
@@ -696,7 +695,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     pick(rows);
     command(kCmdRestorePhone);
     EXPECT_EQ(dlg.told, (std::vector<std::string>{
-                            "progress 4/10", "ask Restoring replaces what is stored now with the backup. Go on?",
+                            "ask Restoring replaces what is stored now with the backup. Go on?", "progress 4/10",
                             "step 1", "step 2", "step 3", "step 10",
                             "tell Restored: 3. Not restored: 7. In total: 10."}));
     EXPECT_EQ(writes.load(), 4);

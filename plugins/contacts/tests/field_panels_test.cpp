@@ -404,12 +404,14 @@ TEST_F(FieldPanelsTest, PostalValuesGoWhole) {
   post.WriteFields(entry.get());
   const auto fields = FieldsOf(*entry.get());
   ASSERT_EQ(fields.size(), 2u);
-  EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"ADR;WORK", "DE;BY;M\xc3\xbc" "nchen;Hauptstr. 1;;80331;"}));
+  // In the rows' order.
+  EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"ADR;WORK", "DE;BY;M\xc3\xbc" "nchen;Hauptstr. 1;;80331;"}));
   // The node holds the whole value; the store's text is cut to whole characters.
-  const TC_PBK_FIELD* street = static_cast<const TC_PBK_FIELD*>(entry.get()->pFieldList->pValue->pData);
+  ASSERT_NE(entry.get()->pFieldList->pNext, nullptr);
+  const TC_PBK_FIELD* street = static_cast<const TC_PBK_FIELD*>(entry.get()->pFieldList->pNext->pValue->pData);
   ASSERT_NE(street, nullptr);
   EXPECT_EQ(std::string(static_cast<const char*>(street->pValue->pData)), U8(chinese));
-  const std::string shown = fields[0].second;
+  const std::string shown = fields[1].second;
   EXPECT_GT(shown.size(), 6u);
   EXPECT_LT(shown.size(), U8(chinese).size() + 6);
   EXPECT_EQ(velmar::Utf8ToUtf16(shown).find(u'\ufffd'), std::u16string::npos);
@@ -507,6 +509,12 @@ TEST_F(FieldPanelsTest, RowsGoThroughTheCardFormatsAndComeBack) {
   ASSERT_EQ(e.Save(), CUIPBMyNew::SaveOutcome::Saved);
   ASSERT_EQ(device_.contacts[kPc].size(), 1u);
   vt::PumpFor(50);  // the window takes the posted entry
+  // Stored in the order shown, so opened again it shows them so.
+  const LoadedRows stored = FieldRowsOf(device_.contacts[kPc][0]);
+  EXPECT_EQ(stored.email, mails);
+  EXPECT_EQ(stored.im, ims);
+  EXPECT_EQ(stored.address, posts);
+  EXPECT_EQ(stored.moreInfo, more);
 
   // Through a vCard file and back.
   HMODULE cards = LoadLibraryW(u"CardFormats.dll");
@@ -545,8 +553,10 @@ TEST_F(FieldPanelsTest, RowsGoThroughTheCardFormatsAndComeBack) {
   EXPECT_EQ(again.Panels().m_address.Rows().size(), 2u);
   EXPECT_TRUE(again.Panels().m_moreInfo.BirthdayChecked());
   EXPECT_EQ(PickerDate(again.Panels().m_moreInfo), (editor::Date{1985, 3, 7}));
+  // The unit's row keeps its caption wherever the card put it.
   CString unit;
-  again.Panels().m_moreInfo.Rows()[1]->kindButton->GetWindowText(unit);
+  for (const auto& row : again.Panels().m_moreInfo.Rows())
+    if (Value(*row) == u"Export") row->kindButton->GetWindowText(unit);
   EXPECT_EQ(Utf8(unit), "Department");
 }
 
@@ -601,7 +611,9 @@ TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain)
       e->m_edName.SetWindowText(u"Anna");
       e->m_edLastName.SetWindowText(u"Berg");
       e->Panels().m_phone.PrefillMobile(u"+4917011");
-      e->Panels().m_email.LoadRows({{kCmdHomeEmail, u"anna@example.info"}});
+      e->Panels().m_phone.AddKindRow(kCmdHome, u"0305551");
+      e->Panels().m_phone.AddKindRow(kCmdPager, u"0305552");
+      e->Panels().m_email.LoadRows({{kCmdHomeEmail, u"anna@example.info"}, {kCmdWorkEmail, u"a.berg@work.example"}});
       e->Panels().m_im.LoadRows({{kCmdMsn, u"anna.msn"}});
       e->Panels().m_address.LoadRows({{kCmdHomeAddress, u"DE//Berlin/Linden 1//10117/"}});
       e->Panels().m_moreInfo.LoadRows({{kCmdOrganisation, u"Example AG"}, {kKindOrgUnit, u"Export"}});
@@ -633,15 +645,20 @@ TEST(FieldPanelsWithThePhone, AContactWithEveryPanelIsSavedListedAndOpenedAgain)
     ASSERT_GE(row, 0) << listed;
     std::vector<std::string> columns;
     for (int col = 1; col < 9; ++col) columns.push_back(Utf8(dlg.List().GetItemText(row, col)));
-    EXPECT_EQ(columns, (std::vector<std::string>{"+4917011", "", "", "anna@example.info", "anna.msn", "",
+    // A column shows the last field of its kind: the second e-mail row.
+    EXPECT_EQ(columns, (std::vector<std::string>{"+4917011", "", "0305551", "a.berg@work.example", "anna.msn", "",
                                                  "DE//Berlin/Linden 1//10117/", "1985/03/07"}));
 
-    // Opened again: every row; an edit of the name keeps unit and birthday.
+    // Opened again: every row, in the order typed; an edit of the name
+    // keeps unit and birthday.
     ContactRef anna = find(u"Berg;Anna;;;");
     ASSERT_TRUE(anna);
     {
       auto e = open(anna);
-      EXPECT_EQ(e->Panels().m_email.Values(), (std::vector<RowValue>{{kCmdHomeEmail, u"anna@example.info"}}));
+      EXPECT_EQ(e->Panels().m_phone.Values(),
+                (std::vector<RowValue>{{kCmdMobile, u"+4917011"}, {kCmdHome, u"0305551"}, {kCmdPager, u"0305552"}}));
+      EXPECT_EQ(e->Panels().m_email.Values(),
+                (std::vector<RowValue>{{kCmdHomeEmail, u"anna@example.info"}, {kCmdWorkEmail, u"a.berg@work.example"}}));
       EXPECT_EQ(e->Panels().m_im.Values(), (std::vector<RowValue>{{kCmdMsn, u"anna.msn"}}));
       EXPECT_EQ(e->Panels().m_address.Values(), (std::vector<RowValue>{{kCmdHomeAddress, u"DE//Berlin/Linden 1//10117/"}}));
       EXPECT_EQ(e->Panels().m_moreInfo.Values(),

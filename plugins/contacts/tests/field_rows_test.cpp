@@ -300,12 +300,12 @@ TEST_F(PhonePanelTest, RowsBecomeFieldNodesAndComeBack) {
     const uint32_t id = CardLibrary::Get().FieldId(f->pszName);
     back.fields.push_back({id, f->pszName, CardLibrary::Get().Text(id, f)});
   }
-  // In reverse row order; "other" goes back with the voice kind's type bits,
-  // which the card formats name TEL;OTHER.
-  EXPECT_EQ(names, (std::vector<std::string>{"TEL;OTHER", "TEL;WORK", "TEL;CELL"}));
+  // In row order, so a contact opened again shows its rows as they were
+  // typed; "other" goes back with the voice kind's type bits, which the
+  // card formats name TEL;OTHER.
+  EXPECT_EQ(names, (std::vector<std::string>{"TEL;CELL", "TEL;WORK", "TEL;OTHER"}));
   EXPECT_EQ(editor_->m_strSimMobile, "+4930123456");
   EXPECT_EQ(editor_->m_strSimWork, "0711 55");
-  std::reverse(back.fields.begin(), back.fields.end());
   EXPECT_EQ(PhoneRowsOf(back, false),
             (std::vector<RowValue>{{kCmdMobile, u"+4930123456"}, {kCmdWork, u"0711 55"}, {kCmdOther, u"0733"}}));
 

@@ -383,12 +383,14 @@ TEST_F(ContactStoreTest, AWalkGivesEachContactItsOwnFieldsAndSeesChangesMadeMean
 }
 
 TEST_F(ContactStoreTest, NumberLookup) {
-  Contact a, b, c, d;
+  Contact a, b, c, d, e, f;
   a.Name("Short", "Five").Mobile("12345");
   b.Name("Li", "Lei").Mobile("+8613912345678");
   c.Name("Shorter", "ByOne").Mobile("3912345678");
   d.Name("NoSeparators", "").Add(PBK_KIND_TEL, 0, "7654321");
-  for (Contact* k : {&a, &b, &c, &d}) ASSERT_EQ(store_->NewContact(&k->e), MEC_ERROR_SUCCESS);
+  e.Name("Hansen", "Ole").Mobile("+4791234567");
+  f.Name("Local", "Kim").Mobile("0291234568");
+  for (Contact* k : {&a, &b, &c, &d, &e, &f}) ASSERT_EQ(store_->NewContact(&k->e), MEC_ERROR_SUCCESS);
   ASSERT_EQ(store_->ExecSql(db_, "update data set data1 = 'Plain' where data1 = 'NoSeparators;;;;';"), 0);
 
   struct Case {
@@ -404,6 +406,14 @@ TEST_F(ContactStoreTest, NumberLookup) {
       {u"+8613912345678", MEC_ERROR_SUCCESS, u"Lei", u"Li"},
       {u"03912345678", MEC_ERROR_NO_MORE_RECORDS, u"", u""},
       {u"7654321", MEC_ERROR_SUCCESS, u"Plain", u"Plain"},  // a name without ";" goes to both
+      // A whole number with its country code: the same line stored with the
+      // same code ("+" or "00") or without one, never one stored with
+      // another code that ends in the same digits.
+      {u"91234567", MEC_ERROR_SUCCESS, u"Ole", u"Hansen"},
+      {u"+4791234567", MEC_ERROR_SUCCESS, u"Ole", u"Hansen"},
+      {u"+61291234567", MEC_ERROR_NO_MORE_RECORDS, u"", u""},
+      {u"+61291234568", MEC_ERROR_SUCCESS, u"Kim", u"Local"},
+      {u"+4413912345678", MEC_ERROR_SUCCESS, u"ByOne", u"Shorter"},
       // Pattern characters from a sender match only themselves.
       {u"%%%%%%%%", MEC_ERROR_NO_MORE_RECORDS, u"", u""},
       {u"%2345678", MEC_ERROR_NO_MORE_RECORDS, u"", u""},
@@ -419,7 +429,13 @@ TEST_F(ContactStoreTest, NumberLookup) {
     EXPECT_EQ(given, k.given);
     EXPECT_EQ(family, k.family);
   }
-  EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 4);
+  EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 6);
+  // Stored as "00" and the country code: the same line.
+  ASSERT_EQ(store_->ExecSql(db_, "update data set data1 = '004791234567' where data1 = '+4791234567';"), 0);
+  std::u16string given, family;
+  EXPECT_EQ(Find(u"+4791234567", given, family), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(given, u"Ole");
+  EXPECT_EQ(Find(u"+3391234567", given, family), MEC_ERROR_NO_MORE_RECORDS);
 }
 
 TEST_F(ContactStoreTest, NumberLookupNamesFitTheCallersBuffers) {
