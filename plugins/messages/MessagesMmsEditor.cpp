@@ -14,6 +14,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
 #include "plugins/messages/MessagesBackup.h"
+#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
@@ -117,7 +118,14 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
     case kDoClosed:
       if (HWND picker = FindOwnWindow(u"Chosen Contact")) ::SendMessageW(picker, kPickerClose, 0, 0);
       break;
-    default: break;  // the contact picker is not part of this window yet
+    case kDoPick: {
+      // The picker hands the chosen numbers to the composer itself (the
+      // clipboard and 1111 to its window); this window ignores its 1111.
+      CMessagesPaneSearchPBDlg picker(this, m_nConnectionState);
+      picker.DoModal();
+      break;
+    }
+    default: break;
   }
   return 1;
 }

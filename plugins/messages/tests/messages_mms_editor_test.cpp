@@ -22,7 +22,9 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
+#include "device/types/ContactEntry.h"
 #include "plugins/messages/MessagesBackup.h"
+#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MmsEditorLink.h"
 #include "plugins/messages/tests/FakeDevice.h"
@@ -129,8 +131,15 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   Notice(kEditorSave, program_.File("App.Config.ini.mms"), "Trip", "5550001;");
   EXPECT_TRUE(device_.saved.empty());
 
-  // Picking receivers leaves the texts as they are; a save replaces them.
+  // Picking receivers leaves the texts as they are (the picker it opens is
+  // cancelled here); a save replaces them.
+  vt::Answer cancel;
+  cancel.threadId = GetCurrentThreadId();
+  cancel.match = u"Chosen Contact";
+  cancel.drive = [](HWND picker) { vt::ClickButton(picker, 9060); };
+  vt::AnswerNext(cancel);
   Notice(kEditorPick, "", "other", "9;");
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
   EXPECT_TRUE(dlg_->m_strEditorPath.IsEmpty());
   Notice(kEditorSave, temp, "Trip", "5550001;5550002;");
   ASSERT_EQ(device_.saved.size(), 1u);
@@ -472,6 +481,29 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   std::ifstream copy(velmar::Utf16ToUtf8(saved.data), std::ios::binary);
   EXPECT_EQ(copy.get(), 0x84);  // the multipart body the composer writes
   EXPECT_GT(saved.fields.uSizeofMsgData, 3u);
+
+  // Its Receivers button opens the contact picker over this window; the
+  // numbers chosen there reach the composer, and its next save carries them.
+  device_.contactStores[MEC_LOCATION_PC] = {{{FIELD_ID_N, u"Berg;Anna;;;"}, {FIELD_ID_TEL_CELL, u"5550009"}}};
+  vt::Answer pick;
+  pick.threadId = GetCurrentThreadId();
+  pick.match = u"Chosen Contact";
+  pick.drive = [](HWND p) {
+    auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
+    ASSERT_NE(picker, nullptr);
+    picker->m_lstContacts.SetCheck(0, TRUE);
+    vt::ClickButton(p, 9099);  // add
+    vt::ClickButton(p, 9059);  // OK
+  };
+  vt::AnswerNext(pick);
+  PostMessageW(composer, WM_COMMAND, 1012, 0);  // Receivers
+  // The picker ran inside the notice's handler: once the answer is taken
+  // and the pump is back here, the composer has been told.
+  ASSERT_TRUE(PumpUntil([&] { return vt::PendingAnswers() == 0 && !FindWindowW(nullptr, u"Chosen Contact"); }, 30))
+      << ::testing::PrintToString(LogLines(log));
+  PostMessageW(composer, WM_COMMAND, 1011, 0);  // Save
+  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 2; }, 30)) << ::testing::PrintToString(LogLines(log));
+  EXPECT_EQ(velmar::Utf16ToUtf8(device_.saved[1].to), "5550009;");
 
   dlg_->OpenMmsEditor(u"say \"hi\"; now", u"/m/a b.mms", u"<Ann>5550001;5550002");
   started.push_back(dlg_->m_nComposerPid);
