@@ -6,12 +6,12 @@
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "shell/AboutDlg.h"
 #include "shell/MainDlg.h"
 #include "shell/ShellState.h"
 #include "shell/accountstore/AccountStore.h"
 #include "shell/users/PwdChangeDlg.h"
 #include "shell/users/RelateDlg.h"
+#include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace shell;
@@ -260,6 +260,9 @@ void CUIMainDlg::OnVisitHomePage() {
   CString address = GetString(u"APP_HOME_PAGE");
   if (IsWebAddress(address)) velmar::launch::OpenWithDesktop(velmar::Utf16ToUtf8(address.str()));
 }
+
+// The about box shows the icon the main window registers as its connected one.
+static_assert(CAboutDlg::kIconResource == shell::IDI_CONNECTED);
 
 void CUIMainDlg::OnAbout() {
   CAboutDlg about(this);

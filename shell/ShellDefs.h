@@ -1,7 +1,9 @@
 #pragma once
 // Numbers the main program shares with its plug-ins and its own windows:
 // dialog resources, control ids, window messages and the plug-in slots.
+#include "device/types/DialerWindow.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/ComposerLink.h"
 
 namespace shell {
 
@@ -59,9 +61,10 @@ constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 
 // The suite's outside programs are found by the class name of their main
 // window, which stays the same in every language (their titles follow the
-// language, so a title is only the fallback).
-constexpr LPCWSTR kDialerWindowClass = u"VelmarDialUpProgram";
-constexpr LPCWSTR kComposerWindowClass = u"VelmarMmsComposer";
+// language, so a title is only the fallback). The dial-up program's class is
+// shared with it and the dial-up service (device/types/DialerWindow.h).
+using ::kDialerWindowClass;
+constexpr LPCWSTR kComposerWindowClass = mmslink::kComposerWindowClass;
 
 // The tray: the blink's frames and their period.
 constexpr UINT kTrayBlinkMs = 500;

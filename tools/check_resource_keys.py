@@ -52,6 +52,8 @@ SKIN_FILES = {
     "Icon\\Connected.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\NewMessage.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\Disconnected.png": "shell/MainDlg.cpp (window and tray icon)",
+    "Icon\\Updater.png": "updater/UpdaterMainDlg.cpp (the updater's icon, [UPDATER_SECTION] UI_UPDATE_APP_ICON)",
+    "music.png": "mms/composer (the sign of a slide with a sound)",
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}

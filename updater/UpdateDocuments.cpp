@@ -1,5 +1,12 @@
 #include "updater/UpdateDocuments.h"
 
+#include <pugixml.hpp>
+
+#include <sstream>
+
+#include "platform/core/utf.h"
+#include "updater/link/PackageDigest.h"
+
 namespace updater {
 
 namespace {
@@ -48,6 +55,57 @@ bool CopyChosenPackages(CXmlWorker& answer, const std::vector<int>& rows, CXmlWo
   answer.ResetPos();
   std::u16string text;
   return copied && made.GetDoc(&text) == S_OK && selection.SetDoc(text) == S_OK;
+}
+
+bool ReadChosenPackages(CXmlWorker& selection, ChosenPackages* out) {
+  auto ok = [](HRESULT hr) { return hr == S_OK; };
+  *out = ChosenPackages{};
+  selection.ResetPos();
+  int32_t count = 0;
+  const bool found = ok(selection.FindElem(u"UpdateConfig")) && ok(selection.FindChildElemAndEnter(u"UpdateFiles")) &&
+                     ok(selection.CountChildren(&count));
+  bool result = found;
+  for (int i = 0; found && i < count; ++i) {
+    std::u16string filename, kind, md5;
+    if (!ok(selection.GetChildAttribAt(i, u"Class", &kind))) {
+      result = false;
+      break;
+    }
+    // The entries before one without a file name count.
+    if (!ok(selection.GetChildAttribAt(i, u"Filename", &filename))) break;
+    selection.GetChildAttribAt(i, u"MD5", &md5);
+    filename = filename.substr(0, 259);
+    kind = kind.substr(0, 259);
+    // The name of a file of the download folder, never a path.
+    if (!IsPlainFileName(filename)) {
+      result = false;
+      break;
+    }
+    out->packages.push_back({filename, md5, kind});
+    if (kind == u"Firmware Version") {
+      out->packageSet = out->packageSet == 1 ? 2 : 4;
+      out->firmware = filename;
+    } else if (kind == u"EFS Version") {
+      out->packageSet = out->packageSet == 1 ? 3 : 4;
+      out->efs = filename;
+    }
+  }
+  selection.ResetPos();
+  return result;
+}
+
+std::u16string MaskPasswords(std::u16string_view document) {
+  pugi::xml_document doc;
+  const std::string text = velmar::Utf16ToUtf8(document);
+  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default)) return u"(a selection that does not parse)";
+  for (pugi::xpath_node node : doc.select_nodes("//Password")) {
+    pugi::xml_node password = node.node();
+    while (password.first_child()) password.remove_child(password.first_child());
+    password.append_child(pugi::node_pcdata).set_value("***");
+  }
+  std::ostringstream masked;
+  doc.save(masked, "", pugi::format_raw);
+  return velmar::Utf8ToUtf16(masked.str());
 }
 
 }  // namespace updater

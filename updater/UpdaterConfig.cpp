@@ -45,4 +45,32 @@ bool PrepareUpdaterFolders(const UpdaterFolders& folders) {
   return WriteServicePaths(folders.settingsFile, folders.download, folders.program) && made;
 }
 
+std::vector<SuiteLanguage> SuiteLanguages(const std::u16string& appConfig) {
+  std::vector<SuiteLanguage> languages;
+  const int count = velmar::ini::ReadInt(appConfig, u"UI_LANG_SECTION", u"LAN_COUNT", 0);
+  for (int i = 1; i <= count && i <= 64; ++i) {
+    const std::u16string n = velmar::Utf8ToUtf16(std::to_string(i));
+    SuiteLanguage language{velmar::ini::ReadString(appConfig, u"UI_LANG_SECTION", u"ID_MENU_LAN" + n),
+                           velmar::ini::ReadString(appConfig, u"UI_LANG_SECTION", u"ID_MENU_LOCALE_NAME" + n)};
+    if (!language.file.empty()) languages.push_back(std::move(language));
+  }
+  return languages;
+}
+
+std::optional<SuiteLanguage> ChooseSuiteLanguage(const std::u16string& appConfig, LANGID system) {
+  auto exists = [](const SuiteLanguage& language) {
+    // A plain file name of the language folder, nothing else.
+    if (language.file.find_first_of(u"/\\") != std::u16string::npos || language.file == u"..") return false;
+    return velmar::FileExists(velmar::ProgramFolder() + "/Resource/Language/" + velmar::Utf16ToUtf8(language.file));
+  };
+  const auto languages = SuiteLanguages(appConfig);
+  for (const auto& language : languages) {
+    const LANGID id = velmar::LangIdFromLocale(velmar::Utf16ToUtf8(language.locale));
+    if (id != 0 && PRIMARYLANGID(id) == PRIMARYLANGID(system) && exists(language)) return language;
+  }
+  for (const auto& language : languages)
+    if (exists(language)) return language;
+  return std::nullopt;
+}
+
 }  // namespace updater

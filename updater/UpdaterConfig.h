@@ -2,7 +2,11 @@
 // The updater's own keys of the suite's settings file "App.Config.ini", with
 // their defaults, and its folders: the program folder, "UpdateCfg.ini" in it
 // and the download folder.
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/core/sysinfo.h"
 
 namespace updater {
 
@@ -40,5 +44,17 @@ UpdaterFolders GetUpdaterFolders();
 // folders into [Service] of the settings file (for the update agent). True
 // when the folder exists and both keys were written.
 bool PrepareUpdaterFolders(const UpdaterFolders& folders);
+
+// A language of the suite: [UI_LANG_SECTION] ID_MENU_LANn and
+// ID_MENU_LOCALE_NAMEn of App.Config.ini.
+struct SuiteLanguage {
+  std::u16string file;    // "German.ini", in "Resource/Language" of the program folder
+  std::u16string locale;  // "de"
+};
+std::vector<SuiteLanguage> SuiteLanguages(const std::u16string& appConfig);
+// The suite's language for the system's language `system`: the first whose
+// locale names the same language and whose file exists, else the first
+// language whose file exists; nothing when no language file exists.
+std::optional<SuiteLanguage> ChooseSuiteLanguage(const std::u16string& appConfig, LANGID system);
 
 }  // namespace updater

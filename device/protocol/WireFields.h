@@ -93,15 +93,27 @@ T GetInt(const uint8_t* p, size_t n, size_t at) {
   for (size_t i = sizeof(T); i-- > 0;) v = static_cast<U>((v << 8) | p[at + i]);
   return static_cast<T>(v);
 }
-// Marks [at, at + width) as taken; false when it leaves `size` bytes or
-// meets a field already there.
-template <size_t N>
-constexpr bool Claim(std::array<bool, N>& used, size_t size, size_t at, size_t width) {
+// The byte ranges a payload's fields have taken so far. Kept as ranges, not
+// a flag per byte: every file that includes a wire header checks its layouts
+// at compile time, and a per-byte walk of the larger payloads cost seconds.
+struct Claimed {
+  struct Span {
+    size_t at = 0, width = 0;
+  };
+  std::array<Span, 256> spans{};
+  size_t count = 0;
+};
+// Takes [at, at + width); false when it leaves `size` bytes or meets a field
+// already there.
+constexpr bool Claim(Claimed& used, size_t size, size_t at, size_t width) {
   if (at > size || width > size - at) return false;
-  for (size_t i = at; i < at + width; ++i) {
-    if (used[i]) return false;
-    used[i] = true;
+  if (width == 0) return true;
+  for (size_t i = 0; i < used.count; ++i) {
+    const Claimed::Span& s = used.spans[i];
+    if (at < s.at + s.width && s.at < at + width) return false;
   }
+  if (used.count == used.spans.size()) return false;
+  used.spans[used.count++] = {at, width};
   return true;
 }
 
@@ -115,8 +127,7 @@ struct IntField {
   void Put(uint8_t* p, const S& s) const { detail::PutInt(p, at, s.*member); }
   void Get(const uint8_t* p, size_t n, S& s) const { s.*member = detail::GetInt<T>(p, n, at); }
   size_t End(const S&) const { return at + sizeof(T); }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>& used, size_t size) const {
+  constexpr bool Claim(detail::Claimed& used, size_t size) const {
     return detail::Claim(used, size, at, sizeof(T));
   }
 };
@@ -133,8 +144,7 @@ struct EachField {
     for (size_t i = 0; i < Count; ++i) (s.*member)[i] = detail::GetInt<T>(p, n, at + i * stride);
   }
   size_t End(const S&) const { return at + (Count - 1) * stride + sizeof(T); }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>& used, size_t size) const {
+  constexpr bool Claim(detail::Claimed& used, size_t size) const {
     for (size_t i = 0; i < Count; ++i)
       if (!detail::Claim(used, size, at + i * stride, sizeof(T))) return false;
     return true;
@@ -153,8 +163,7 @@ struct TimeField {
     for (size_t i = 0; i < 6; ++i) (s.*member).f[i] = Get16(p, n, at + 2 * i);
   }
   size_t End(const S&) const { return at + 12; }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>& used, size_t size) const {
+  constexpr bool Claim(detail::Claimed& used, size_t size) const {
     return detail::Claim(used, size, at, 12);
   }
 };
@@ -178,8 +187,7 @@ struct BytesField {
     (s.*member).assign(reinterpret_cast<const char*>(p + std::min(at, n)), len);
   }
   size_t End(const S&) const { return at + width; }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>& used, size_t size) const {
+  constexpr bool Claim(detail::Claimed& used, size_t size) const {
     return detail::Claim(used, size, at, width);
   }
 };
@@ -204,8 +212,7 @@ struct WideTextField {
     }
   }
   size_t End(const S&) const { return at + width; }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>& used, size_t size) const {
+  constexpr bool Claim(detail::Claimed& used, size_t size) const {
     return detail::Claim(used, size, at, width);
   }
 };
@@ -224,8 +231,7 @@ struct TailField {
     (s.*member).assign(reinterpret_cast<const char*>(p + std::min(at, n)), at < n ? n - at : 0);
   }
   size_t End(const S& s) const { return at + (s.*member).size(); }
-  template <size_t N>
-  constexpr bool Claim(std::array<bool, N>&, size_t size) const {
+  constexpr bool Claim(detail::Claimed&, size_t size) const {
     return at <= size;
   }
 };
@@ -287,7 +293,7 @@ S DecodePayload(const std::vector<uint8_t>& payload) {
 
 template <Payload S>
 constexpr bool WellFormed() {
-  std::array<bool, S::kSize> used{};
+  detail::Claimed used;
   return std::apply([&](const auto&... f) { return (f.Claim(used, S::kSize) && ...); }, S::kFields);
 }
 

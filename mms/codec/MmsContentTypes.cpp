@@ -1,5 +1,6 @@
 #include "mms/codec/MmsContentTypes.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -113,4 +114,38 @@ std::string MakeAttachmentName(int number, std::string_view fileName) {
   std::string name = "Attach" + std::to_string(number) + ".";
   if (dot != std::string_view::npos) name += fileName.substr(dot + 1);
   return name;
+}
+
+namespace {
+
+// The extension a file of the type usually has.
+std::string_view ExtensionOf(std::string_view contentType) {
+  static constexpr struct {
+    std::string_view type, extension;
+  } kTypes[] = {
+      {"image/jpeg", "jpg"},      {"image/jpg", "jpg"},        {"image/gif", "gif"},       {"image/bmp", "bmp"},
+      {"image/png", "png"},       {"image/vnd.wap.wbmp", "wbmp"}, {"text/plain", "txt"},   {"text/html", "html"},
+      {"text/x-vcard", "vcf"},    {"text/x-vcalendar", "vcs"}, {"audio/amr", "amr"},       {"audio/mpeg", "mp3"},
+      {"audio/mp3", "mp3"},       {"audio/midi", "mid"},       {"audio/mid", "mid"},       {"audio/x-wav", "wav"},
+      {"audio/wav", "wav"},       {"video/mp4", "mp4"},        {"video/3gpp", "3gp"},      {"application/smil", "smil"},
+  };
+  std::string lower(contentType.substr(0, contentType.find(';')));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& t : kTypes)
+    if (lower == t.type) return t.extension;
+  return {};
+}
+
+}  // namespace
+
+std::string ConfinedPartName(std::string_view name, int number, std::string_view contentType) {
+  const size_t slash = name.find_last_of("/\\");
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  bool refused = last.empty() || last == "." || last == ".." || last.size() > 200;
+  for (unsigned char c : last) refused = refused || c < 0x20 || c == 0x7F || c == ':';
+  if (!refused) return std::string(last);
+  std::string confined = "Attach" + std::to_string(number);
+  const std::string_view extension = ExtensionOf(contentType);
+  if (!extension.empty()) confined += "." + std::string(extension);
+  return confined;
 }

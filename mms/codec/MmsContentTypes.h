@@ -19,3 +19,11 @@ std::string MakePartName(std::string_view contentType, int page);
 // "Attach%d.%s": the attachment's number and the text after the last "." of
 // its own file name (empty when it has none).
 std::string MakeAttachmentName(int number, std::string_view fileName);
+
+// A name from a message (a part's or an attachment's: outside input) as a
+// file name inside one folder: its last path element ("/" and "\" end a
+// folder). When that is empty, "." or "..", longer than 200 bytes, or holds
+// ":" or a control character, the name is "Attach<number>" with the
+// extension of `contentType` ("Attach3.jpg"; no extension for a type not
+// known here).
+std::string ConfinedPartName(std::string_view name, int number, std::string_view contentType);

@@ -108,6 +108,13 @@ bool ClickTab(HWND tab, int index) {
   return true;
 }
 
+bool RightClickTab(HWND tab, int index) {
+  RECT r{};
+  if (!Usable(tab) || !SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return false;
+  Click(tab, Centre(r), 0, WM_RBUTTONDOWN, WM_RBUTTONUP);
+  return true;
+}
+
 bool SetDateAsUser(HWND picker, const SYSTEMTIME& date) {
   if (!Usable(picker)) return false;
   SYSTEMTIME copy = date;

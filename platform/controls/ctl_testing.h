@@ -24,6 +24,7 @@ bool DragListItem(HWND list, int item, POINT to);
 bool ClickTreeItem(HWND tree, HTREEITEM item);
 bool DoubleClickTreeItem(HWND tree, HTREEITEM item);
 bool ClickTab(HWND tab, int index);
+bool RightClickTab(HWND tab, int index);
 // Sets the date as the user does, with DTN_DATETIMECHANGE.
 bool SetDateAsUser(HWND picker, const SYSTEMTIME& date);
 // The picker's dropped month calendar; null when it is not down.

@@ -508,6 +508,8 @@ void OpenCalendar(HWND hwnd, DateState& s) {
   // A click anywhere else closes it.
   SetCapture(s.calendar);
   InvalidateRect(hwnd, nullptr, TRUE);
+  NMHDR dropped{};
+  SendNotify(hwnd, DTN_DROPDOWN, &dropped);
 }
 
 void CloseCalendar(HWND hwnd, DateState& s) {
@@ -516,14 +518,17 @@ void CloseCalendar(HWND hwnd, DateState& s) {
   if (GetCapture() == calendar) ReleaseCapture();
   DestroyWindow(calendar);
   InvalidateRect(hwnd, nullptr, TRUE);
+  NMHDR closed{};
+  SendNotify(hwnd, DTN_CLOSEUP, &closed);
 }
 
 // A day chosen in the calendar (a click, Enter) becomes the date; a day out
-// of the range is not taken and the calendar stays.
+// of the range is not taken and the calendar stays. The owner hears of the
+// new date before the calendar closes, as the system's picker tells it.
 void PickDay(HWND hwnd, DateState& s, const SYSTEMTIME& day) {
   if (!InRange(s, day)) return;
-  CloseCalendar(hwnd, s);
   Apply(hwnd, s, day);
+  CloseCalendar(hwnd, s);
 }
 
 // Keys while the calendar is down: the arrows move the marked day, Page Up

@@ -1,5 +1,6 @@
-// The tab control: items with texts and images, the current tab and the
-// TCN_SELCHANGING/TCN_SELCHANGE notices of the user's choice.
+// The tab control: items with texts and images, the current tab, the
+// TCN_SELCHANGING/TCN_SELCHANGE notices of the user's choice, and NM_CLICK
+// and NM_RCLICK when a button is released over the strip.
 #include <algorithm>
 
 #include "platform/controls/controls_internal.h"
@@ -205,6 +206,9 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendNotify(hwnd, TCN_SELCHANGE, nullptr);
       return 0;
     }
+    // After the choice: the owner reads the new current tab.
+    case WM_LBUTTONUP: SendNotify(hwnd, NM_CLICK, nullptr); return 0;
+    case WM_RBUTTONUP: SendNotify(hwnd, NM_RCLICK, nullptr); return 0;
     case WM_KEYDOWN: {
       if (count == 0) return 0;
       int i = s->current;

@@ -228,7 +228,22 @@ bool EndProcess(pid_t pid, const std::string& executable, int graceMs) {
 bool StopChild(pid_t pid) {
   Children& c = Reaped();
   std::lock_guard<std::mutex> lock(c.m);
-  return c.running.count(pid) != 0 && kill(pid, SIGTERM) == 0;
+  if (c.running.count(pid) == 0 || kill(pid, SIGTERM) != 0) return false;
+  // A held child keeps the signal pending until it runs again.
+  kill(pid, SIGCONT);
+  return true;
+}
+
+bool HoldChild(pid_t pid, bool hold) {
+  Children& c = Reaped();
+  std::lock_guard<std::mutex> lock(c.m);
+  return c.running.count(pid) != 0 && kill(pid, hold ? SIGSTOP : SIGCONT) == 0;
+}
+
+bool ChildRunning(pid_t pid) {
+  Children& c = Reaped();
+  std::lock_guard<std::mutex> lock(c.m);
+  return c.running.count(pid) != 0;
 }
 
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }

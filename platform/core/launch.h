@@ -65,9 +65,16 @@ std::vector<pid_t> ProcessesRunning(const std::string& executable);
 // when it has ended.
 bool EndProcess(pid_t pid, const std::string& executable, int graceMs = 1000);
 
-// Asks a child started by Start to end (SIGTERM); nothing once it has ended.
-// False when no child of that id runs.
+// Asks a child started by Start to end (SIGTERM, and SIGCONT so a held one
+// hears it); nothing once it has ended. False when no child of that id runs.
 bool StopChild(pid_t pid);
+
+// Holds a child started by Start where it is (SIGSTOP), or lets a held one
+// go on (SIGCONT). False when no child of that id runs.
+bool HoldChild(pid_t pid, bool hold);
+
+// Whether a child started by Start has not ended yet (held or not).
+bool ChildRunning(pid_t pid);
 
 // Waits until a child started by Start has ended; its exit status as waitpid
 // reports it, -1 when it is unknown or did not end in `timeoutMs`.

@@ -79,6 +79,24 @@ void Stop(const std::string& alias) {
   if (it != Current().end()) launch::StopChild(it->second);
 }
 
+bool Pause(const std::string& alias) {
+  std::lock_guard<std::mutex> g(Lock());
+  auto it = Current().find(alias);
+  return it != Current().end() && launch::HoldChild(it->second, true);
+}
+
+bool Resume(const std::string& alias) {
+  std::lock_guard<std::mutex> g(Lock());
+  auto it = Current().find(alias);
+  return it != Current().end() && launch::HoldChild(it->second, false);
+}
+
+bool Playing(const std::string& alias) {
+  std::lock_guard<std::mutex> g(Lock());
+  auto it = Current().find(alias);
+  return it != Current().end() && launch::ChildRunning(it->second);
+}
+
 int WaitForEnd(const std::string& alias, int timeoutMs) {
   pid_t pid = -1;
   {

@@ -21,8 +21,16 @@ std::vector<std::string> PlayerCommand(const std::string& configured = {});
 // player, or it could not be started. Never waits for the sound.
 bool Play(const std::string& alias, const std::string& file, const std::string& configured = {});
 
-// Stops what plays under `alias`.
+// Stops what plays under `alias` (held or not).
 void Stop(const std::string& alias);
+
+// Holds the player of `alias` where it is, or lets a held one go on. False
+// when nothing plays under `alias`.
+bool Pause(const std::string& alias);
+bool Resume(const std::string& alias);
+
+// Whether the player started last under `alias` has not ended (held or not).
+bool Playing(const std::string& alias);
 
 // For tests: waits until the player started last under `alias` has ended
 // and gives its exit status (as waitpid reports it); -1 when none was

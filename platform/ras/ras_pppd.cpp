@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -184,7 +185,14 @@ std::string Squeeze(const std::string& line) {
 
 }  // namespace
 
-PppdRas::PppdRas() : PppdRas(PppdSettings{}) {}
+PppdSettings PppdSettings::FromEnvironment() {
+  PppdSettings s;
+  if (const char* pppd = std::getenv("VELMAR_PPPD"); pppd && *pppd) s.pppd = pppd;
+  if (const char* net = std::getenv("VELMAR_PPPD_NET"); net && *net) s.sysClassNet = net;
+  return s;
+}
+
+PppdRas::PppdRas() : PppdRas(PppdSettings::FromEnvironment()) {}
 PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {}
 
 PppdRas::~PppdRas() {

@@ -27,10 +27,18 @@ struct PppdSettings {
   std::string sysClassNet = "/sys/class/net";
   std::string phoneBook;  // empty: DefaultPhoneBookPath() at each call
   unsigned hangUpWaitMs = 5000;  // SIGTERM, then SIGKILL after this long
+
+  // The defaults, with the program in place of pppd and the folder of the
+  // interface counters taken from VELMAR_PPPD and VELMAR_PPPD_NET where they
+  // are set: a machine whose kernel has no PPP runs a stand-in that plays
+  // pppd on the modem and keeps its counters in a folder of its own
+  // (tools/pppdstandin, started so by ./run.sh --phonesim).
+  static PppdSettings FromEnvironment();
 };
 
 class PppdRas : public RasApi {
  public:
+  // PppdSettings::FromEnvironment().
   PppdRas();
   explicit PppdRas(PppdSettings settings);
   // Hangs up every connection it dialled.

@@ -130,7 +130,13 @@ DWORD ScriptedRas::EnumDevices(std::vector<Device>& out) {
 
 std::string ScriptedRas::PhoneBookPath() { return phoneBook_.empty() ? DefaultPhoneBookPath() : phoneBook_; }
 
-DWORD ScriptedRas::ValidateEntryName(const std::u16string& name) { return PhoneBook(PhoneBookPath()).Validate(name); }
+DWORD ScriptedRas::ValidateEntryName(const std::u16string& name) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Record("ValidateEntryName");
+  }
+  return PhoneBook(PhoneBookPath()).Validate(name);
+}
 
 DWORD ScriptedRas::SetEntryProperties(const std::u16string& name, const Entry& entry) {
   {

@@ -21,6 +21,10 @@ struct DialogItem {
 struct DialogTemplate {
   UINT id = 0;
   std::u16string title;
+  // The window class of the dialog itself, as a template's CLASS statement
+  // names it: a dialog other programs find by class whatever its title says.
+  // Empty: "#32770". The class behaves as "#32770" does.
+  std::u16string className;
   RECT rect{0, 0, 320, 200};
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   DWORD exStyle = 0;
@@ -32,7 +36,7 @@ void RegisterDialogTemplate(const DialogTemplate& t);
 // Null when no template has that number.
 const DialogTemplate* FindDialogTemplate(UINT id);
 
-// Builds a dialog window of class "#32770" with its items; `proc` handles
+// Builds a dialog window of class "#32770" (or the template's own) with its items; `proc` handles
 // its messages (DefDlgProc behaviour otherwise). Returns null when an item's
 // class is unknown or WM_CREATE refused. WM_INITDIALOG is not sent here.
 HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool child, LPVOID createParam);

@@ -55,7 +55,20 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
 HWND CreateDialogWindow(const DialogTemplate& t, HWND parent, WNDPROC proc, bool child, LPVOID createParam) {
   DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
   if (child) style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD;
-  HWND dlg = CreateWindowExW(t.exStyle, u"#32770", t.title.c_str(), style, t.rect.left, t.rect.top,
+  const char16_t* cls = u"#32770";
+  if (!t.className.empty()) {
+    // A copy of the dialog class as it is now (the controls layer's painting
+    // included), registered once under the template's name.
+    WNDCLASSW own{};
+    if (!GetClassInfoW(nullptr, t.className.c_str(), &own)) {
+      WNDCLASSW dialog{};
+      GetClassInfoW(nullptr, u"#32770", &dialog);
+      dialog.lpszClassName = t.className.c_str();
+      RegisterClassW(&dialog);
+    }
+    cls = t.className.c_str();
+  }
+  HWND dlg = CreateWindowExW(t.exStyle, cls, t.title.c_str(), style, t.rect.left, t.rect.top,
                              t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent, nullptr, nullptr,
                              createParam);
   if (!dlg) return nullptr;
@@ -216,6 +229,11 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return velmar::MessageBoxWithButtonTexts(owner, text, caption, type, {});
+}
+
+int velmar::MessageBoxWithButtonTexts(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type,
+                                      const std::vector<std::u16string>& buttonTexts) {
   static const std::map<UINT, std::vector<std::pair<int, const char16_t*>>> kButtons = {
       {MB_OK, {{IDOK, u"OK"}}},
       {MB_OKCANCEL, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}},
@@ -236,7 +254,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int x = 348 - static_cast<int>(buttons.size()) * 82;
   for (size_t i = 0; i < buttons.size(); ++i) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    t.items.push_back({u"Button", buttons[i].second, buttons[i].first, RECT{x, 88, x + 75, 114}, style});
+    const bool given = i < buttonTexts.size() && !buttonTexts[i].empty();
+    t.items.push_back(
+        {u"Button", given ? buttonTexts[i] : buttons[i].second, buttons[i].first, RECT{x, 88, x + 75, 114}, style});
     x += 82;
   }
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;

@@ -459,7 +459,7 @@ BOOL ReleaseCapture() {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   auto w = Find(hwnd);
   if (!w) return FALSE;
-  RECT r;
+  RECT r, update;
   {
     std::lock_guard<std::mutex> g(S().m);
     RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
@@ -470,13 +470,17 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     } else {
       w->update = r;
     }
+    update = w->update;
     w->invalid = true;
     w->erase = w->erase || erase;
   }
   if (auto q = QueueOf(w->threadId)) q->Wake();
   NotifyObservers([&](WindowObserver* o) { o->OnInvalidated(hwnd, r); });
   // Children paint over their parent's area, so what the parent repaints
-  // they repaint after it.
+  // they repaint after it: all of its update rectangle, which joins every
+  // area invalidated since it last painted (a child between two of them is
+  // painted over too).
+  r = update;
   std::vector<std::pair<uint32_t, RECT>> covered;
   {
     std::lock_guard<std::mutex> g(S().m);

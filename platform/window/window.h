@@ -9,6 +9,7 @@
 // handling messages sent to the waiting thread, so two threads sending to each
 // other do not deadlock.
 #include <string>
+#include <vector>
 
 #include "platform/core/types.h"
 
@@ -783,6 +784,12 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // for a test to answer (velmar::testing) or to click a button.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 #define MessageBox MessageBoxW
+namespace velmar {
+// MessageBoxW with the buttons' texts given, in the order the type places
+// the buttons; a text missing or empty keeps the system's.
+int MessageBoxWithButtonTexts(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type,
+                              const std::vector<std::u16string>& buttonTexts);
+}  // namespace velmar
 BOOL MessageBeep(UINT type);
 
 // ---------------------------------------------------------------------------

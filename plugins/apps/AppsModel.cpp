@@ -125,12 +125,16 @@ AppList& GetAppList() {
 PullResult PullPackageList(AppList& list, bool refresh, const std::atomic<bool>* cancel) {
   if (!refresh) return PullResult::kKept;
   list.Clear();
-  const std::string local = velmar::ProgramFolder() + "/" + kLocalPackageFile;
+  // The user's own scratch folder: the program folder may be read-only and
+  // is shared by every user.
+  const std::string local = velmar::TempFolder() + "/" + kLocalPackageFile;
   std::remove(local.c_str());
   if (Device().PullFile(kPhonePackageFile, velmar::Utf8ToUtf16(local)) != MEC_ERROR_SUCCESS)
     return PullResult::kNotPulled;
   ApkList read;
   if (!ParsePackageList(local, read, cancel)) return PullResult::kNotAList;
+  // A pull cancelled meanwhile (the link went) lists nothing.
+  if (cancel && cancel->load()) return PullResult::kNotPulled;
   list.Replace(std::move(read));
   return PullResult::kPulled;
 }
@@ -175,8 +179,9 @@ std::u16string FormatApkDate(std::u16string_view text) {
 std::u16string FormatApkSize(int32_t size) {
   const float x = static_cast<float>(size);
   char out[48];
-  if (x > 1048576.0f) std::snprintf(out, sizeof out, "%.02f MB", x / 1048576.0f);
-  else if (x > 1024.0f) std::snprintf(out, sizeof out, "%.02f KB", x / 1024.0f);
+  // A whole unit already counts in that unit: 1048576 bytes is "1.00 MB", never "1024.00 KB".
+  if (x >= 1048576.0f) std::snprintf(out, sizeof out, "%.02f MB", x / 1048576.0f);
+  else if (x >= 1024.0f) std::snprintf(out, sizeof out, "%.02f KB", x / 1024.0f);
   else std::snprintf(out, sizeof out, "%.02f B", x);
   return Ascii(out);
 }

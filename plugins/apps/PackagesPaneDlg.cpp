@@ -73,6 +73,7 @@ bool ApkMgrStrings::Load(const CResManager& r) {
   startBackup = r.GetString(u"APK_MGRDLG_START_BACKUP");
   backupFinished = r.GetString(u"APK_MGRDLG_BACKUP_FINISHED");
   pullFailed = r.GetString(u"APK_MGRDLG_PULL_FAILED");
+  backupWhere = r.GetString(u"APK_MGRDLG_BACKUP_WHERE");
   return true;
 }
 
@@ -81,7 +82,6 @@ bool ApkMgrStrings::Load(const CResManager& r) {
 BEGIN_MESSAGE_MAP(CPackagesPaneDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
-ON_WM_SYSCOMMAND()
 ON_COMMAND(kIdClose, &CPackagesPaneDlg::OnCloseButton)
 ON_COMMAND(kIdMinimise, &CPackagesPaneDlg::OnMinimize)
 ON_MESSAGE(kMsgPluginShow, &CPackagesPaneDlg::OnPluginShow)
@@ -306,6 +306,10 @@ LRESULT CPackagesPaneDlg::OnDeviceState(WPARAM state, LPARAM) {
     m_installed.m_backup.EnableWindow(TRUE);
   } else if (m_nState == kLinkDown) {
     m_bLoadOnShow = false;
+    // A pull or backup under way ends at its next step; its panel empties
+    // itself when it sees the link gone.
+    m_system.PanelWorker().Cancel();
+    m_installed.PanelWorker().Cancel();
     m_system.Refill(false);
     m_installed.Refill(false);
     m_waiting.List().DeleteAllItems();

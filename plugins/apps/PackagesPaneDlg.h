@@ -40,6 +40,7 @@ struct ApkMgrStrings {
   CString headingName, headingVersion, headingDate, headingSize, headingCodePath, headingPackage, headingStatus;
   CString dialogTitle, dialogFolder, uninstallQuestion, proceeding, success, failed, startBackup, backupFinished;
   CString pullFailed;
+  CString backupWhere;
   // Reads every text through `texts`; false (texts unchanged) when the
   // language file is unknown.
   bool Load(const CResManager& texts);
@@ -86,6 +87,10 @@ class CAppsPanel : public CDialog, public CCommonManager {
   virtual void OnShownPanel();
 
  protected:
+  // A panel is part of the pane, not a dialog of its own: Enter (in the
+  // search box too) ends nothing, Escape closes the pane.
+  void OnOK() override {}
+  void OnCancel() override;
   BOOL OnEraseBkgnd(CDC* dc);
   void OnSearchChange();
   void OnSearchFocus();
@@ -170,6 +175,8 @@ class CDlgAPWaiting : public CDialog, public CCommonManager {
   const apps::ApkList& Queue() const { return m_queue; }
 
  protected:
+  void OnOK() override {}
+  void OnCancel() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
@@ -225,7 +232,6 @@ class CPackagesPaneDlg : public CDialog, public CCommonManager {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
-  void OnSysCommand(UINT command, LPARAM lParam) { ForwardSysCommand(this, command, 0); }
   LRESULT OnPluginShow(WPARAM, LPARAM);
   LRESULT OnShowLoad(WPARAM, LPARAM);
   LRESULT OnDeviceState(WPARAM, LPARAM);

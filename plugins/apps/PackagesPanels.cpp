@@ -181,6 +181,12 @@ bool CAppsPanel::Refill(bool refresh) {
     PullResult result = PullResult::kKept;
     RunProgress([this, &result] { result = PullPackageList(GetAppList(), true, &m_worker.CancelFlag()); });
     m_lastPull = result;
+    if (!m_pane.Connected()) {
+      // The link went during the pull: nothing of that phone stays listed.
+      GetAppList().Clear();
+      m_list.DeleteAllItems();
+      return false;
+    }
     FillList(u"");
     // Most phones keep their package file from the suite: the user is told
     // why the lists stay empty.
@@ -190,6 +196,10 @@ bool CAppsPanel::Refill(bool refresh) {
   // The kept list: nothing to wait for.
   FillList(u"");
   return true;
+}
+
+void CAppsPanel::OnCancel() {
+  if (m_pane.GetSafeHwnd()) m_pane.SendMessage(WM_COMMAND, kIdClose, 0);
 }
 
 void CAppsPanel::OnShownPanel() {
@@ -322,8 +332,12 @@ BOOL CDlgAPInstalled::OnInitDialog() {
                        static_cast<CWnd*>(&m_backup)})
     button->EnableWindow(FALSE);
   SetColumns(u"installed_panel_list_heading_width_", 5);
-  m_backupRoot = velmar::NormalizePath(velmar::ProgramFolder() + "/" +
-                 velmar::Utf16ToUtf8(GetIniString(u"UI_APMGR_SECTION", u"default_backup_apk_folder", u"").GetString()));
+  // Backups are the user's own files: a folder named in the settings goes
+  // below the user's data folder (the program folder may be read-only and
+  // is shared by every user); an absolute one stays as written.
+  const std::string named =
+      velmar::NormalizePath(velmar::Utf16ToUtf8(GetIniString(u"UI_APMGR_SECTION", u"default_backup_apk_folder", u"").GetString()));
+  m_backupRoot = !named.empty() && named.front() == '/' ? named : velmar::NormalizePath(velmar::UserDataFolder() + "/" + named);
   return TRUE;
 }
 
@@ -370,6 +384,10 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(kMsgQueueStatus, &CDlgAPWaiting::OnQueueStatus)
 ON_MESSAGE(kMsgQueueDone, &CDlgAPWaiting::OnQueueDone)
 END_MESSAGE_MAP()
+
+void CDlgAPWaiting::OnCancel() {
+  if (m_pane.GetSafeHwnd()) m_pane.SendMessage(WM_COMMAND, kIdClose, 0);
+}
 
 CDlgAPWaiting::CDlgAPWaiting(CPackagesPaneDlg& pane) : CDialog(kTemplateWaiting, nullptr), m_pane(pane) {
   RegisterTemplates();

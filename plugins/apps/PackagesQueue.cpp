@@ -71,9 +71,10 @@ void CDlgAPInstalled::OnBackup() {
   BackupResult result;
   RunProgress([this, folder, &result] { result = BackupApks(GetAppList().Copy(), folder, &m_worker.CancelFlag()); });
   m_lastBackup = result;
-  // The end says what was copied and what was not.
-  m_pane.Ask(CString(FillCounts(m_pane.Texts().backupFinished.GetString(), {result.copied, result.failed}).c_str()),
-             MB_OK | MB_ICONINFORMATION);
+  // The end says what was copied and what was not, and where the copies are.
+  std::u16string told = FillCounts(m_pane.Texts().backupFinished.GetString(), {result.copied, result.failed});
+  if (result.copied > 0) told += u"\n" + std::u16string(m_pane.Texts().backupWhere.GetString()) + u"\n" + velmar::Utf8ToUtf16(folder);
+  m_pane.Ask(CString(told.c_str()), MB_OK | MB_ICONINFORMATION);
 }
 
 void CDlgAPInstalled::OnViewBackup() {

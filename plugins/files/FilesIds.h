@@ -25,9 +25,11 @@ inline constexpr int kIdCaptionDelete = 20027;
 inline constexpr int kIdCaptionCopy = 20028;
 inline constexpr int kIdCaptionCut = 20029;
 inline constexpr int kIdCaptionPaste = 20030;
-// The rename dialog's edits.
+// The rename dialog's edits and their labels.
 inline constexpr int kIdOldName = 20016;
 inline constexpr int kIdNewName = 20017;
+inline constexpr int kIdOldLabel = 20031;
+inline constexpr int kIdNewLabel = 20032;
 
 // Menus.
 inline constexpr UINT kMenuPhone = 20002;

@@ -132,7 +132,7 @@ TransferEnd PcToPc(FileClipboard& clip, const std::string& folder, TransferUi& u
     if (fs::exists(fs::symlink_status(to, ec)) && !AskReplace(ui, item.name, true)) continue;
     const bool ok = clip.cut ? MoveWhole(item.path, to) : CopyWhole(item.path, to);
     if (!ok) {
-      ui.Notice(clip.cut ? CString(u"移动文件出错,请检查") : CString(u"复制文件出错,请检查"), CString());
+      ui.Notice(ui.Text(clip.cut ? u"FILE_PC_MOVE_FAIL" : u"FILE_PC_COPY_FAIL"), CString());
       return TransferEnd::Failed;
     }
   }
@@ -210,15 +210,15 @@ TransferEnd PasteToPhone(FileClipboard& clip, const std::string& folder, const s
 
 TransferEnd DeletePhoneFiles(const std::vector<std::string>& paths, TransferUi& ui) {
   if (paths.empty()) return TransferEnd::Nothing;
-  if (!ui.Ask(u"确定要删除文件？", u"删除手机文件")) return TransferEnd::Nothing;
+  if (!ui.Ask(ui.Text(u"FILE_DELETE_ASK"), ui.Text(u"FILE_DELETE_ASK_TITLE"))) return TransferEnd::Nothing;
   const int total = static_cast<int>(paths.size());
-  ui.OpenProgress(u"正在删除中", u"删除", 1, total);
+  ui.OpenProgress(ui.Text(u"FILE_DELETE_PROGRESS"), ui.Text(u"FILE_DELETE_CAPTION"), 1, total);
   int k = 1;
   for (const std::string& path : paths) {
     if (ui.Cancelled()) return TransferEnd::Cancelled;
     if (Device().DeleteOnPhone(path) != MEC_ERROR_SUCCESS) {
       ui.Progress(total);
-      ui.Notice(u"ME侧删除出错！", u"删除文件");
+      ui.Notice(ui.Text(u"FILE_DELETE_FAIL"), ui.Text(u"FILE_DELETE_CAPTION"));
       return TransferEnd::Failed;
     }
     ui.Progress(k++);

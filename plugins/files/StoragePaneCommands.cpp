@@ -215,7 +215,7 @@ void CStoragePaneDlg::OnPcDelete() {
 void CStoragePaneDlg::OnPcRename() {
   const std::vector<int> rows = SelectedRows(m_pcList);
   if (rows.size() >= 2) {
-    ShowModalMessageBox(u"请只选择一个文件（夹）", CString(), 2, 0, nullptr, 1, 0);
+    ShowModalMessageBox(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 2, 0, nullptr, 1, 0);
     return;
   }
   const PcEntry* e = PcEntryAt(rows.empty() ? 0 : rows.back());
@@ -375,7 +375,7 @@ void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
 // rules: what the menu does not offer, the button does not do.
 void CStoragePaneDlg::RunRowButton(bool PcMenu::*pcRule, int pcCommand, bool PhoneMenu::*phoneRule, int phoneCommand) {
   if (!m_bRowClicked) {
-    ShowModalMessageBox(u"请选择源文件！", CString(), 2, 0, nullptr, 1, 0);
+    ShowModalMessageBox(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 2, 0, nullptr, 1, 0);
   } else if (m_nRowList == 1) {
     if (PcMenuNow(true).*pcRule) SendMessage(WM_COMMAND, MAKEWPARAM(pcCommand, 0), 0);
   } else if (PhoneMenuNow(true).*phoneRule) {
@@ -390,7 +390,7 @@ void CStoragePaneDlg::OnDeleteButton() { RunRowButton(&PcMenu::del, kCmdPcDelete
 
 void CStoragePaneDlg::OnPasteButton() {
   if (!m_bListClicked) {
-    ShowModalMessageBox(u"请选择文件夹！", CString(), 2, 0, nullptr, 1, 0);
+    ShowModalMessageBox(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 2, 0, nullptr, 1, 0);
   } else if (m_nListClicked == 1) {
     if (PcMenuNow(false).paste) OnPcPaste();
   } else {
@@ -413,15 +413,14 @@ void RegisterRenameTemplate() {
     const DWORD child = WS_CHILD | WS_VISIBLE;
     velmar::DialogTemplate t;
     t.id = kTemplateRename;
-    t.title = u"重命名";
     t.rect = {0, 0, 300, 130};
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.items.push_back({u"Static", u"原文件名", -1, {10, 14, 80, 32}, child});
+    t.items.push_back({u"Static", u"", kIdOldLabel, {10, 14, 80, 32}, child});
     t.items.push_back({u"Edit", u"", kIdOldName, {84, 10, 290, 34}, child | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY});
-    t.items.push_back({u"Static", u"现文件名", -1, {10, 50, 80, 68}, child});
+    t.items.push_back({u"Static", u"", kIdNewLabel, {10, 50, 80, 68}, child});
     t.items.push_back({u"Edit", u"", kIdNewName, {84, 46, 290, 70}, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL});
-    t.items.push_back({u"Button", u"确定", IDOK, {120, 90, 200, 116}, child | WS_TABSTOP | BS_DEFPUSHBUTTON});
-    t.items.push_back({u"Button", u"取消", IDCANCEL, {210, 90, 290, 116}, child | WS_TABSTOP | BS_PUSHBUTTON});
+    t.items.push_back({u"Button", u"", IDOK, {120, 90, 200, 116}, child | WS_TABSTOP | BS_DEFPUSHBUTTON});
+    t.items.push_back({u"Button", u"", IDCANCEL, {210, 90, 290, 116}, child | WS_TABSTOP | BS_PUSHBUTTON});
     velmar::RegisterDialogTemplate(t);
   });
 }
@@ -432,7 +431,12 @@ CFileNameChange::CFileNameChange() : CDialog(kTemplateRename, nullptr) { Registe
 
 BOOL CFileNameChange::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(u"重命名");
+  CResManager language;
+  SetWindowText(language.GetString(u"FILE_RENAME_TITLE"));
+  SetDlgItemText(kIdOldLabel, language.GetString(u"FILE_RENAME_OLD"));
+  SetDlgItemText(kIdNewLabel, language.GetString(u"FILE_RENAME_NEW"));
+  SetDlgItemText(IDOK, language.GetString(u"UI_PUBLIC_OK"));
+  SetDlgItemText(IDCANCEL, language.GetString(u"UI_PUBLIC_CANCEL"));
   SetDlgItemText(kIdOldName, m_strOldName);
   SetDlgItemText(kIdNewName, u"");
   CenterWindow();

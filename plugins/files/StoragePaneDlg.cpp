@@ -118,7 +118,7 @@ void CPcTreeCtrl::OnLButtonDown(UINT, CPoint point) {
 // --------------------------------------------------------------- lifetime
 
 CStoragePaneDlg::CStoragePaneDlg()
-    : CDialog(kTemplateMain, nullptr), m_preview(velmar::ProgramFolder() + "/temp/") {}
+    : CDialog(kTemplateMain, nullptr), m_preview(velmar::PrivateSubfolder(velmar::TempFolder(), "preview") + "/") {}
 
 CStoragePaneDlg::~CStoragePaneDlg() {
   m_load.Stop();
@@ -292,7 +292,7 @@ LRESULT CStoragePaneDlg::OnNcHitTest(CPoint point) {
 HBRUSH CStoragePaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
   HBRUSH brush = CDialog::OnCtlColor(dc, window, kind);
   if (window && window->GetDlgCtrlID() == kIdTitle) {
-    if (!m_titleFont.GetSafeHandle()) m_titleFont.CreatePointFont(160, u"黑体");
+    if (!m_titleFont.GetSafeHandle()) m_titleFont.CreatePointFont(160, u"Sans");  // the desktop's own sans-serif face
     dc->SelectObject(&m_titleFont);
     dc->SetTextColor(RGB(0x2E, 0x2E, 0x2E));
   }
@@ -327,7 +327,9 @@ LRESULT CStoragePaneDlg::OnDeviceState(WPARAM state, LPARAM) {
     Device().RegisterProgress();
   } else if (state == kLinkDown) {
     m_bReloadNeeded = 1;
-    m_load.Stop();
+    // The load's phone calls may wait for their time-outs: the window lets
+    // it go rather than wait with it.
+    m_load.Cancel();
     ResetPhoneSide();
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/ComposerLink.h"
 
 using namespace messages;
 
@@ -330,7 +331,10 @@ void CMessagesPaneSearchPBDlg::SendRecipientsToEditor(const CString& text) {
     }
   }
   CloseClipboard();
-  if (HWND composer = ::FindWindowW(nullptr, GetString(u"UI_MMS_WND_TITLE"))) ::SendMessageW(composer, kMsgContactsChosen, 0, 0);
+  // The composer by its class in every language, else by its title.
+  HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr);
+  if (!composer) composer = ::FindWindowW(nullptr, GetString(u"UI_MMS_WND_TITLE"));
+  if (composer) ::SendMessageW(composer, kMsgContactsChosen, 0, 0);
 }
 
 void CMessagesPaneSearchPBDlg::OnCloseButton() {

@@ -119,9 +119,9 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
       if (HWND picker = FindOwnWindow(u"Chosen Contact")) ::SendMessageW(picker, kPickerClose, 0, 0);
       break;
     case kDoPick: {
-      // The picker hands the chosen numbers to the composer itself (the
-      // clipboard and 1111 to its window); this window ignores its 1111.
-      CMessagesPaneSearchPBDlg picker(this, m_nConnectionState);
+      // The composer's Receivers: the picker the compose dialog's Search
+      // opens; its OK hands the numbers to the composer on the clipboard.
+      CMessagesPaneSearchPBDlg picker(nullptr, m_nConnectionState);
       picker.DoModal();
       break;
     }

@@ -2,8 +2,8 @@
 // The MMS composer as the messages window meets it, without a window: the
 // composer's argument vector, the notice record it hands back by
 // WM_COPYDATA, and the copies of composed files in the folder "MMSData".
-// The record is shared with the composer program (and its stand-in), so
-// both read and write the same 784 bytes.
+// The record, the program's name and its work folder are the composer's
+// (ui/toolkit/ComposerLink.h), so both sides read and write the same bytes.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "ui/toolkit/ComposerLink.h"
 
 namespace messages {
 
-// What the composer sends to the window titled "MMS_manageRas": three
-// zero-terminated UTF-8 texts and the operation.
-struct MmsEditorNotice {
-  char path[256];       // the .mms file just written, in the composer's work folder
-  char subject[256];
-  char receivers[256];  // ";"-separated
-  int32_t operation;    // MmsEditorOperation
-  uint8_t reserved[12];
-};
-static_assert(sizeof(MmsEditorNotice) == 784);
-
-enum MmsEditorOperation : int32_t { kEditorSend = 0, kEditorSave = 2, kEditorPick = 4, kEditorClosing = 5 };
+using mmslink::kEditorClosing;
+using mmslink::kEditorPick;
+using mmslink::kEditorSave;
+using mmslink::kEditorSend;
+using mmslink::MmsEditorNotice;
 
 // The notice as wide texts: each text up to its first zero byte, at most 255
 // bytes. Nothing for a record of another size.
@@ -38,8 +32,8 @@ std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size);
 // The composer program and the folder it writes its files in, both in the
 // program folder; the copies the window keeps go to "MMSData" of the user's
 // private data folder (MmsDataFolder), with every other MMS of the suite.
-inline constexpr const char* kComposerProgram = "SlideComposer";
-inline constexpr const char* kComposerWorkFolder = "MMSCompose";
+using mmslink::kComposerProgram;
+using mmslink::kComposerWorkFolder;
 inline constexpr const char* kMmsDataFolder = "MMSData";
 
 // The preview library (in the program folder) and its export, looked up by

@@ -12,6 +12,8 @@ struct StandInConfig {
   // runs", and whether the host ever waits for the load.
   int idleState;
   bool hostWaits;
+  // Whether the window takes the host's place when it comes up.
+  bool hidesHost;
 };
 
 // Hidden: every stand-in loaded into one process keeps its own.

@@ -56,10 +56,16 @@ constexpr UINT kPluginKeyMessage = 1710;
 constexpr UINT kDeviceStateMessage = 1102;
 constexpr UINT kLanguageChangedMessage = 1001;
 constexpr UINT kProcessTextMessage = 1403;
+constexpr UINT kNetsetLanguageMessage = 2003;
+constexpr UINT kNetsetNoApnMessage = 2007;
+constexpr UINT kNetsetMatchApnMessage = 2008;
 // The load state that tells the host no load runs, and whether the host
 // ever waits for this module's load.
 const int kIdleState = kStandInConfig.idleState;
 const bool kHostWaits = kStandInConfig.hostWaits;
+// Whether the window takes the host's place when it comes up (the host hides
+// itself on SC_CLOSE); every window hands it back on SC_PREVWINDOW.
+const bool kHidesHost = kStandInConfig.hidesHost;
 constexpr int IDC_BACK = 100;
 
 std::u16string Wide(const std::string& s) { return velmar::Utf8ToUtf16(s); }
@@ -115,7 +121,7 @@ class CStandInDlg : public CDialog, public CCommonManager {
     ShowWindow(SW_SHOWNORMAL);
     BringWindowToTop();
     // Up in front: the host steps back.
-    ForwardSysCommand(this, SC_CLOSE, 0);
+    if (kHidesHost) ForwardSysCommand(this, SC_CLOSE, 0);
     if (kHostWaits && *m_load == 0 && Setting("LOAD_STATE", kIdleState) != kIdleState) StartLoad();
     return 1;
   }
@@ -160,6 +166,15 @@ class CStandInDlg : public CDialog, public CCommonManager {
     Journal("DeviceState " + std::to_string(wParam));
     return 1;
   }
+  // The dial-up program's messages to the profile window: language, no APN,
+  // match the APN.
+  LRESULT OnNetset(UINT message, WPARAM wParam) {
+    Journal("Netset " + std::to_string(message) + " " + std::to_string(wParam));
+    return 1;
+  }
+  LRESULT OnNetsetLanguage(WPARAM wParam, LPARAM) { return OnNetset(kNetsetLanguageMessage, wParam); }
+  LRESULT OnNetsetNoApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetNoApnMessage, wParam); }
+  LRESULT OnNetsetMatchApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetMatchApnMessage, wParam); }
   // The activation message differs per library, so it is no entry of the
   // (compile-time) message map.
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
@@ -182,6 +197,9 @@ ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
 ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
 ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
 ON_MESSAGE(kLanguageChangedMessage, &CStandInDlg::OnLanguageChanged)
+ON_MESSAGE(kNetsetLanguageMessage, &CStandInDlg::OnNetsetLanguage)
+ON_MESSAGE(kNetsetNoApnMessage, &CStandInDlg::OnNetsetNoApn)
+ON_MESSAGE(kNetsetMatchApnMessage, &CStandInDlg::OnNetsetMatchApn)
 END_MESSAGE_MAP()
 
 class CStandInPlugIn : public PluginModule {

@@ -13,12 +13,12 @@
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "shell/AboutDlg.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
 #include "shell/PumpMessages.h"
 #include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
+#include "ui/toolkit/AboutDlg.h"
 
 namespace {
 

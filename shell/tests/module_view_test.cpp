@@ -90,11 +90,18 @@ TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
     // Only the modules with a first load ask for the load state first.
     EXPECT_EQ(Has(done, name + " GetLoadState 0") || Has(done, name + " GetLoadState 1"),
               row.wait != shell::WaitRule::None);
-    // The plug-in came to the front and sent its host back.
+    // The plug-in came to the front and sent its host back; the dial-up
+    // profile window, which the dial-up program hosts too, leaves its host
+    // in view.
     HWND window = nullptr;
     main.dlg().Plugin(row.slot)->GetWindowHandle(&window, nullptr);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
+    if (row.slot == shell::SLOT_NETSETTINGS) {
+      vt::PumpFor(0);
+      EXPECT_TRUE(IsWindowVisible(main.hwnd()));
+    } else {
+      EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
+    }
     Back(main);
     ASSERT_TRUE(IsWindowVisible(main.hwnd()));
   }

@@ -244,7 +244,7 @@ TEST_F(UsbStorageTest, AnSdk7PhoneIsSwitchedOverByAdbOnceAndAFailingAdbOpensNoth
 class DialUpTest : public ::testing::Test {
  protected:
   DialUpTest() {
-    fs::copy_file(velmar::test::BuildBinDir() / "WanLinker", folder_.path() / "WanLinker");
+    fs::copy_file(velmar::test::BuildTestDir() / "shell-peers" / "WanLinker", folder_.path() / "WanLinker");
     folder_.SetFacade("STANDIN", "JOURNAL", (folder_.path() / "facade.journal").string());
     shell::FacadeLink::Get().Reload();
   }

@@ -52,7 +52,7 @@ class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() {
     shell::FacadeLink::Get().Reload();
-    fs::copy_file(velmar::test::BuildBinDir() / "UpgradeRunner", folder_.path() / "UpgradeRunner");
+    fs::copy_file(velmar::test::BuildTestDir() / "shell-peers" / "UpdaterRecorder", folder_.path() / "UpgradeRunner");
     folder_.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE", "1");
     SetUpdate("ENABLE_UPDATE", "1");
     SetUpdate("START_DELAY_TIME", "30");
@@ -183,6 +183,46 @@ TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswere
   notice[0] = 2;
   EXPECT_EQ(SendMessageW(main.hwnd(), WM_COPYDATA, reinterpret_cast<WPARAM>(other->m_hWnd), reinterpret_cast<LPARAM>(&data)), 1);
   other->DestroyWindow();
+}
+
+// The real updater beside the main window, with the updater tests'
+// recording agent as its FetchEngine: it registers, is asked for the
+// automatic check after the start delay, and goes when the suite quits.
+TEST(RealUpdater, RegistersIsAskedAfterTheDelayAndEndsWithTheSuite) {
+  shell::FacadeLink::Get().Reload();
+  ShellFolder folder;
+  const fs::path bin = velmar::test::BuildBinDir();
+  fs::copy_file(bin / "UpgradeRunner", folder.path() / "UpgradeRunner");
+  fs::copy_file(bin / "PlugWatch.so", folder.path() / "PlugWatch.so");
+  fs::copy_file(bin / "UpdateCfg.ini", folder.path() / "UpdateCfg.ini");
+  fs::copy_file(velmar::test::BuildTestDir() / "updater-peers" / "FetchEngine.so", folder.path() / "FetchEngine.so");
+  folder.SetConfig("UI_MAIN_SECTION", "UI_HAVING_ONLINEUPDATE", "1");
+  // The updater's device monitor asks no adb server of the machine.
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  const std::u16string settings = velmar::Utf8ToUtf16((folder.path() / "UpdateCfg.ini").string());
+  WritePrivateProfileStringW(u"UPDATE", u"ENABLE_UPDATE", u"1", settings.c_str());
+  // A check due before the updater has registered has no window to go to
+  // and is dropped; the sanitized updater, which loads its agent, monitor,
+  // skins and windows first, takes a few seconds to register.
+  WritePrivateProfileStringW(u"UPDATE", u"START_DELAY_TIME", u"8", settings.c_str());
+  WritePrivateProfileStringW(u"UPDATE", u"DEVICE", u"Demo Phone", settings.c_str());
+  auto checks = [&] {
+    std::ifstream in(folder.path() / "AgentPeer.log");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("CheckNewVersion 3 ", 0) == 0;
+    return n;
+  };
+  pid_t updater = 0;
+  {
+    RunningMain main;
+    ASSERT_TRUE(main.up());
+    ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().UpdaterWindow() != nullptr; }, 30000));
+    updater = main.dlg().UpdaterProcess();
+    EXPECT_TRUE(vt::WaitUntil([&] { return checks() == 1; }, 30000));
+    EXPECT_EQ(kill(updater, 0), 0);
+    main.Quit();
+  }
+  EXPECT_NE(velmar::launch::WaitForChild(updater, 15000), -1);
 }
 
 }  // namespace

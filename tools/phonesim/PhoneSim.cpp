@@ -21,6 +21,7 @@
 #include "device/protocol/RecordWire.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/Listener.h"
+#include "tools/phonesim/PhoneSimConn.h"
 
 namespace phonesim {
 
@@ -31,23 +32,6 @@ constexpr int kWriteTimeoutMs = 2000;
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
-
-struct PhoneSim::Conn {
-  int fd = -1;
-  int keeper = -1;  // pseudo-terminal: our own handle on the terminal side
-  bool serial = false;
-  int wake[2] = {-1, -1};
-  std::mutex writeLock;
-  bool closed = false;  // guarded by writeLock
-  // The replies to the frames of one read, written together when they are
-  // all answered (guarded by writeLock); anything else written goes after
-  // them. Set only by the connection's own loop.
-  std::vector<uint8_t> gathered;
-  size_t gatheredReplies = 0;
-  bool gathering = false;
-  bool relayed = false;  // reached through the adb transport's forwarded port
-  std::string atBuf;
-};
 
 PhoneSim::PhoneSim(PhoneModel model) : model_(std::move(model)) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
@@ -73,6 +57,7 @@ void PhoneSim::Stop() {
   }
   changed_.notify_all();
   timerWake_.notify_all();
+  callWake_.notify_all();
   if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
   for (auto& c : conns) CloseConn(c);
   for (auto& t : threads)
@@ -191,6 +176,9 @@ std::string PhoneSim::OpenPty() {
   termios tio{};
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
+  // A modem's DTR is up until a host drops it (speed 0).
+  cfsetispeed(&tio, B115200);
+  cfsetospeed(&tio, B115200);
   if (openpty(&master, &slave, name, &tio, nullptr) != 0) return {};
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
@@ -283,6 +271,23 @@ void PhoneSim::ConnLoop(std::shared_ptr<Conn> c) {
     ssize_t n = read(c->fd, buf.data(), buf.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) break;
+    if (c->serial) {
+      bool ended = false;
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        ended = c->callEnded;
+        c->callEnded = false;
+      }
+      // The call's last bytes are no text and no frame of what follows.
+      if (ended) {
+        serial = phoneproto::SerialDecoder();
+        c->atBuf.clear();
+      }
+      if (InCallData(c)) {
+        OnCallData(c, buf.data(), static_cast<size_t>(n));
+        continue;
+      }
+    }
     std::vector<phoneproto::Frame> frames;
     std::string text;
     if (c->serial) {
@@ -474,6 +479,7 @@ void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& li
     changed_.notify_all();
   }
   if (silenced) return;
+  if (form == BK_AT_FORM_ACTION && !refused && OnCallCommand(conn, name)) return;
   std::string answer = refused ? std::string("\r\nERROR\r\n") : modem_.Answer(name, form, params);
   SendBytes(conn, id, std::vector<uint8_t>(answer.begin(), answer.end()));
 }

@@ -128,6 +128,25 @@ class PhoneSim {
   void KeepCommands(bool on);
   std::vector<std::string> AtLines() const;
 
+  // --- data calls on the pseudo-terminal (DataCall.cpp): ATD answers
+  // CONNECT (NO CARRIER without a ready SIM or a registered network), then
+  // the modem sends kCallChunkBytes every kCallTickMs and counts what comes
+  // in, until the host drops DTR (the terminal's speed set to 0), sends ATH
+  // after the escape "+++", or the network ends the call (EndCalls); each
+  // end is NO CARRIER.
+  static constexpr size_t kCallChunkBytes = 256;
+  static constexpr int kCallTickMs = 100;
+  // The network ends every data call.
+  void EndCalls();
+  size_t CallsConnected() const;
+  size_t CallsRunning() const;
+  // Bytes the modem took and sent in data calls so far.
+  uint64_t CallBytesReceived() const;
+  uint64_t CallBytesSent() const;
+  bool WaitForCalls(size_t connected, size_t running, int timeoutMs) const;
+  // Until at least so many bytes were taken and sent.
+  bool WaitForCallBytes(uint64_t received, uint64_t sent, int timeoutMs) const;
+
  private:
   struct Conn;
   struct Delayed {
@@ -140,6 +159,13 @@ class PhoneSim {
   void TimerLoop();
   void OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Frame& f);
   void OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line);
+  // The dial, hang-up and return to the call; false for any other command.
+  bool OnCallCommand(const std::shared_ptr<Conn>& conn, const std::string& name);
+  // What a link in a data call read: the call's bytes, or the escape.
+  void OnCallData(const std::shared_ptr<Conn>& conn, const uint8_t* data, size_t size);
+  bool InCallData(const std::shared_ptr<Conn>& conn) const;
+  void EndCall(const std::shared_ptr<Conn>& conn);
+  void CallLoop();
   void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
   // Writes `bytes` after the replies the connection's loop has gathered.
   bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
@@ -188,6 +214,10 @@ class PhoneSim {
   std::map<uint16_t, std::vector<phoneproto::Frame>> commands_;
   bool keepCommands_ = true;
   std::vector<std::string> atLines_;
+  bool callLoopStarted_ = false;
+  std::condition_variable callWake_;
+  size_t callsConnected_ = 0;
+  uint64_t callReceived_ = 0, callSent_ = 0;
   size_t repliesSent_ = 0;
   std::mutex adbLock_;
   std::unique_ptr<AdbDevice> adb_;

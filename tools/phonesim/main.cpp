@@ -24,7 +24,9 @@
 //                                                   0: ends as usual)
 //   email ID ACCOUNT MAILBOX TEXT                   an e-mail of that id in the phone memory,
 //                                                   even when the store holds one of that id
-//   modem                                           PDP contexts, QoS requests and complaints so far
+//   modem                                           PDP contexts, QoS requests, complaints and data
+//                                                   calls so far
+//   nocarrier                                       the network ends every data call (NO CARRIER)
 //   adb shells                                      the adb shell commands so far
 //   adb broadcast-result N                          what "am broadcast" reports
 //   adb prop NAME VALUE                             sets a system property
@@ -176,7 +178,11 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
       std::cout << "\n";
     }
     for (const auto& c : sim.Complaints()) std::cout << "complaint " << c << "\n";
+    std::cout << "calls " << sim.CallsConnected() << " running " << sim.CallsRunning() << " received "
+              << sim.CallBytesReceived() << " sent " << sim.CallBytesSent() << "\n";
     std::cout << std::flush;
+  } else if (cmd == "nocarrier") {
+    sim.EndCalls();
   } else if (cmd == "messages") {
     for (uint32_t memory : {5u, 6u, 7u})
       for (const auto& m : sim.Messages().Messages(memory))

@@ -216,6 +216,25 @@ void RefreshGlyph(HDC dc, int t, COLORREF c) {
   Shape(dc, {{20, t + 4}, {30, t + 12}, {20, t + 19}}, c);
 }
 
+// The dial-up window's connect button by state: a globe (connect), a cross
+// (cancel the dial) and the globe struck through (disconnect).
+void GlobeGlyph(HDC dc, int t, COLORREF c) {
+  Disc(dc, 6, t + 6, 34, t + 34, c);
+  Disc(dc, 9, t + 9, 31, t + 31, kWhite);
+  Fill(dc, 19, t + 6, 21, t + 34, c);
+  Fill(dc, 6, t + 19, 34, t + 21, c);
+  Fill(dc, 9, t + 12, 31, t + 14, c);
+  Fill(dc, 9, t + 26, 31, t + 28, c);
+}
+void CancelGlyph(HDC dc, int t, COLORREF c) {
+  Shape(dc, {{8, t + 11}, {11, t + 8}, {32, t + 29}, {29, t + 32}}, c);
+  Shape(dc, {{29, t + 8}, {32, t + 11}, {11, t + 32}, {8, t + 29}}, c);
+}
+void HangUpGlyph(HDC dc, int t, COLORREF c) {
+  GlobeGlyph(dc, t, c);
+  Shape(dc, {{5, t + 8}, {8, t + 5}, {35, t + 32}, {32, t + 35}}, kOrangeEdge);
+}
+
 // The contacts window's export and import buttons: a sheet with an arrow
 // out of it or into it.
 void ExportGlyph(HDC dc, int t, COLORREF c) {
@@ -297,6 +316,14 @@ void MessageIcon(HDC dc) {
   Shape(dc, {{7, 10}, {25, 10}, {16, 18}}, kOrangeEdge);
 }
 
+// The updater's icon: a blue disc with a white arrow pointing down into a tray.
+void UpdaterIcon(HDC dc) {
+  Disc(dc, 0, 0, 32, 32, kBlue);
+  Fill(dc, 14, 6, 18, 16, kWhite);
+  Shape(dc, {{9, 15}, {23, 15}, {16, 22}}, kWhite);
+  Fill(dc, 8, 24, 24, 26, kWhite);
+}
+
 // A module button, 72 x 72, four frames stacked: a tile (white, grey,
 // light blue under the pointer, blue pressed) with the module's sign.
 void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF)>& sign) {
@@ -355,6 +382,41 @@ void NetSign(HDC dc, int t, COLORREF c) {
   Fill(dc, 35, t + 16, 37, t + 56, kWhite);
   Fill(dc, 20, t + 25, 52, t + 27, kWhite);
   Fill(dc, 20, t + 45, 52, t + 47, kWhite);
+}
+
+// The composer's slide page: the panel with a line around it.
+void SlidePage(HDC dc) {
+  Fill(dc, 0, 0, 346, 178, kLine);
+  Fill(dc, 1, 1, 345, 177, kPanel);
+}
+
+// The composer's sign of a slide with a sound: a blue note on white.
+void MusicSymbol(HDC dc) {
+  Fill(dc, 0, 0, 64, 64, kWhite);
+  Disc(dc, 14, 40, 30, 52, kBlue);
+  Disc(dc, 38, 34, 54, 46, kBlue);
+  Fill(dc, 26, 12, 30, 46, kBlue);
+  Fill(dc, 50, 6, 54, 40, kBlue);
+  Shape(dc, {{26, 12}, {54, 6}, {54, 14}, {26, 20}}, kBlue);
+}
+
+// The composer's window, 720 x 470: the panel, a line around it and the
+// slide show's frame on the right.
+void ComposerWindow(HDC dc) {
+  Fill(dc, 0, 0, 720, 470, kLine);
+  Fill(dc, 1, 1, 719, 469, kPanel);
+  Fill(dc, 370, 86, 712, 87, kLine);
+  Fill(dc, 370, 86, 371, 362, kLine);
+  Fill(dc, 370, 361, 712, 362, kLine);
+  Fill(dc, 711, 86, 712, 362, kLine);
+  Fill(dc, 12, 414, 708, 415, kLine);
+}
+
+// A glyph button without a face, four frames stacked: blue, grey, lighter,
+// darker blue.
+void GlyphButton(HDC dc, int h, const std::function<void(HDC, int, COLORREF)>& glyph) {
+  const COLORREF ink[] = {kBlue, kGrey, kBlueHover, kBluePressed};
+  for (int i = 0; i < 4; ++i) glyph(dc, i * h, ink[i]);
 }
 
 std::vector<Picture> Pictures() {
@@ -440,6 +502,9 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
       {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
       {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
+      {"Net/Connect.png", 40, 160, true, [](HDC dc) { ToolButton(dc, GlobeGlyph); }},
+      {"Net/Cancel.png", 40, 160, true, [](HDC dc) { ToolButton(dc, CancelGlyph); }},
+      {"Net/Disconnect.png", 40, 160, true, [](HDC dc) { ToolButton(dc, HangUpGlyph); }},
       {"Pb/Export.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ExportGlyph); }},
       {"Pb/Import.png", 40, 160, true, [](HDC dc) { ToolButton(dc, ImportGlyph); }},
       {"Pb/Contacts.png", 24, 96, true,
@@ -488,8 +553,19 @@ std::vector<Picture> Pictures() {
       {"Dialog/Pane.png", 640, 400, false, [](HDC dc) { Panel(dc, 640, 400); }},
       {"Options/Window.png", 600, 400, false, OptionsWindow},
       {"Options/Update.png", 420, 260, false, UpdateWindow},
+      {"Dialog/UpdateProcess.png", 480, 440, false, [](HDC dc) { Panel(dc, 480, 440); }},
+      {"Dialog/UpdateConfirm.png", 360, 280, false, [](HDC dc) { Panel(dc, 360, 280); }},
+      {"Dialog/UpdateChoice.png", 480, 360, false, [](HDC dc) { Panel(dc, 480, 360); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
+      // The applications window's title icon: the module's four tiles, white on the title bar.
+      {"Apps/Title.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           for (int k = 0; k < 4; ++k)
+             Rounded(d, 2 + (k % 2) * 11, t + 2 + (k / 2) * 11, 11 + (k % 2) * 11, t + 11 + (k / 2) * 11, 2, kWhite, kWhite);
+         });
+       }},
       {"Main/Tab.png", 80, 96, true, [](HDC dc) { TabStrip(dc, false); }},
       {"Main/TabChosen.png", 80, 96, true, [](HDC dc) { TabStrip(dc, true); }},
       {"Main/ModuleSms.png", 72, 288, true, [](HDC dc) { ModuleTile(dc, SmsSign); }},
@@ -505,6 +581,30 @@ std::vector<Picture> Pictures() {
       {"Icon/Connected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGreen); }},
       {"Icon/Disconnected.png", 32, 32, true, [](HDC dc) { PhoneIcon(dc, kGrey); }},
       {"Icon/NewMessage.png", 32, 32, true, MessageIcon},
+      {"Icon/Updater.png", 32, 32, true, UpdaterIcon},
+      {"Mms/Page.png", 346, 178, false, SlidePage},
+      {"music.png", 64, 64, false, MusicSymbol},
+      {"Mms/Main.png", 720, 470, false, ComposerWindow},
+      {"Mms/Play.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{6, t + 3}, {21, t + 12}, {6, t + 21}}, c); }); }},
+      {"Mms/Pause.png", 24, 96, true,
+       [](HDC dc) {
+         GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {
+           Fill(d, 5, t + 4, 10, t + 20, c);
+           Fill(d, 14, t + 4, 19, t + 20, c);
+         });
+       }},
+      {"Mms/Up.png", 20, 48, true,
+       [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{10, t + 2}, {17, t + 10}, {3, t + 10}}, c); }); }},
+      {"Mms/Down.png", 20, 48, true,
+       [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{3, t + 2}, {17, t + 2}, {10, t + 10}}, c); }); }},
+      {"Mms/Close.png", 24, 96, true,
+       [](HDC dc) {
+         GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {
+           Shape(d, {{4, t + 6}, {6, t + 4}, {20, t + 18}, {18, t + 20}}, c);
+           Shape(d, {{18, t + 4}, {20, t + 6}, {6, t + 20}, {4, t + 18}}, c);
+         });
+       }},
   };
 }
 

@@ -105,6 +105,10 @@ void CCommonManager::LoadDialogImage(CWnd* window, LPCWSTR section, LPCWSTR key)
   m_imgBackground.ReleaseDC();
 }
 
+void CCommonManager::SetPropertyFileName(const CString& name) {
+  if (auto set = ThemeLoader<PFN_SetPropertyFileName>(toolkit::kSetPropertyFileName)) set(name);
+}
+
 BOOL CCommonManager::DrawBackground(CWnd* window, CDC* dc) {
   if (m_imgBackground.IsNull() || !window || !dc) return FALSE;
   CRect client;

@@ -50,6 +50,9 @@ class CCommonManager : public CResManager {
   // Fills the background picture from the skin (empty when the skin has none)
   // and places the window.
   void LoadDialogImage(CWnd* window, LPCWSTR section, LPCWSTR key);
+  // Points the skin loader's settings file at the program folder followed by
+  // `name` ("\App.Config.ini"); nothing without the loader or its export.
+  void SetPropertyFileName(const CString& name);
 
   // Draws the background picture stretched over the window's client area;
   // FALSE (nothing drawn) without a picture.

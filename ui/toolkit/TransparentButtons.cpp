@@ -23,11 +23,11 @@ void CTransparentButtonBase::OnPaint() {
   Paint(dc);
 }
 
-BOOL CTransparentButtonBase::OnEraseBkgnd(CDC* dc) {
-  CWnd* parent = GetParent();
+BOOL EraseWithParentBackground(CWnd* window, CDC* dc) {
+  CWnd* parent = window ? window->GetParent() : nullptr;
   if (!dc || !parent) return TRUE;
   CRect place;
-  GetWindowRect(&place);
+  window->GetWindowRect(&place);
   parent->ScreenToClient(&place);
   int saved = dc->SaveDC();
   dc->OffsetViewportOrg(-place.left, -place.top);
@@ -35,6 +35,8 @@ BOOL CTransparentButtonBase::OnEraseBkgnd(CDC* dc) {
   dc->RestoreDC(saved);
   return TRUE;
 }
+
+BOOL CTransparentButtonBase::OnEraseBkgnd(CDC* dc) { return EraseWithParentBackground(this, dc); }
 
 void CTransparentButtonBase::DrawCaption(CDC& dc, COLORREF color) {
   CString caption;

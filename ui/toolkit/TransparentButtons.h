@@ -9,6 +9,10 @@
 // CTransparentBTENoR: no glyph; style 1 highlights the whole button.
 #include "platform/controls/afxctl.h"
 
+// Paints into `dc` what the parent's own erase paints behind `window` (a
+// child drawn over its parent's background). TRUE: the background is done.
+BOOL EraseWithParentBackground(CWnd* window, CDC* dc);
+
 class CTransparentButtonBase : public CButton {
  protected:
   bool IsCheckBox() const { return (GetStyle() & 2) != 0; }

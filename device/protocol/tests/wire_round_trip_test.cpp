@@ -21,6 +21,51 @@ namespace {
 
 using namespace phonewire;
 
+// Layouts the compile-time check must refuse or take: each header asserts
+// its payloads well formed, so a check that passed everything would let an
+// overlapping or overlong field through unseen.
+struct Touching {
+  uint32_t a = 0;
+  uint16_t b = 0;
+  std::string tail;
+  static constexpr size_t kSize = 6;
+  static constexpr auto kFields = std::tuple{At(0, &Touching::a), At(4, &Touching::b), TailAt(6, &Touching::tail)};
+};
+struct Overlapping {
+  uint32_t a = 0;
+  uint16_t b = 0;
+  static constexpr size_t kSize = 8;
+  static constexpr auto kFields = std::tuple{At(0, &Overlapping::a), At(3, &Overlapping::b)};
+};
+struct TextOverInt {
+  uint32_t a = 0;
+  std::string text;
+  static constexpr size_t kSize = 64;
+  static constexpr auto kFields = std::tuple{TextAt(0, 60, &TextOverInt::text), At(56, &TextOverInt::a)};
+};
+struct PastTheEnd {
+  std::u16string name;
+  static constexpr size_t kSize = 10;
+  static constexpr auto kFields = std::tuple{WideTextAt(2, 10, &PastTheEnd::name)};
+};
+struct EachOverlaps {
+  std::array<uint16_t, 3> v{};
+  static constexpr size_t kSize = 8;
+  static constexpr auto kFields = std::tuple{EachAt(0, 1, &EachOverlaps::v)};
+};
+struct EmptyText {
+  uint32_t a = 0;
+  std::string none;
+  static constexpr size_t kSize = 4;
+  static constexpr auto kFields = std::tuple{At(0, &EmptyText::a), TextAt(2, 0, &EmptyText::none)};
+};
+static_assert(WellFormed<Touching>());
+static_assert(!WellFormed<Overlapping>());
+static_assert(!WellFormed<TextOverInt>());
+static_assert(!WellFormed<PastTheEnd>());
+static_assert(!WellFormed<EachOverlaps>());
+static_assert(WellFormed<EmptyText>());
+
 // Empty: zeros and empty texts; Full: every field to its last byte (texts
 // without a zero, so a zero-terminated field has none); Any: random.
 enum class Fill { Empty, Full, Any };

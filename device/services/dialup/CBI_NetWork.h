@@ -41,7 +41,7 @@ class CBI_NetWork_Base {
   // Callers delete the objects through this class as well as their own.
   virtual ~CBI_NetWork_Base();
 
-  // Posts WM_DIAL_NO_SERVICE to the dial-up program's window ("WanLinker").
+  // Posts WM_DIAL_NO_SERVICE to the dial-up program's window (by its class).
   void SendMsgNoService();
 
   char m_szModemPort[260];

@@ -1,14 +1,13 @@
 #include "device/services/dialup/DialMessages.h"
 
 #include "device/services/dialup/DialLog.h"
+#include "device/types/DialerWindow.h"
 #include "platform/window/window.h"
 
 namespace dialup {
 
-const WCHAR kDialWindowTitle[] = u"WanLinker";
-
 void PostNoServiceToDialWindow() {
-  HWND window = FindWindowW(nullptr, kDialWindowTitle);
+  HWND window = FindWindowW(kDialerWindowClass, nullptr);
   if (!window) {
     DIAL_LOG(DIAL_LOG_WARNING, "no dial-up window to tell");
     return;

@@ -1,7 +1,7 @@
 #pragma once
 // The window messages between the dial-up service and the dial-up program's
-// main window (title "WanLinker"). The first four numbers are the ones the
-// dial-up program registers with the connection class; 2009 is fixed.
+// main window. The first four numbers are the ones the dial-up program
+// registers with the connection class; 2009 is fixed.
 #include "platform/core/types.h"
 
 constexpr UINT WM_DIAL_STATE = 1131;         // posted: wParam the new data state
@@ -12,11 +12,9 @@ constexpr UINT WM_DIAL_NO_SERVICE = 2009;    // posted: no modem or no network s
 
 namespace dialup {
 
-// The title of the dial-up program's main window.
-extern const WCHAR kDialWindowTitle[];
-
-// Posts WM_DIAL_NO_SERVICE (0, 0) to the top-level window titled "WanLinker"
-// in any process of the user; nothing happens when there is none.
+// Posts WM_DIAL_NO_SERVICE (0, 0) to the dial-up program's main window, found
+// by its window class (kDialerWindowClass) in any process of the user: its
+// title follows the language. Nothing happens when there is none.
 void PostNoServiceToDialWindow();
 
 }  // namespace dialup

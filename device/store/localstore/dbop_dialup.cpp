@@ -1,6 +1,8 @@
 // Dial-up connection records (table net of "net.db"): one row per finished
-// connection, the record list of the current user, per-day, per-week and
-// per-month totals over every row, and totals over a location and a range.
+// connection; the record list, the per-day, per-week and per-month totals and
+// the totals over a range all take the rows of the current user at the
+// caller's location, so a summary never shows another user's traffic and
+// the totals match the list.
 //
 // Byte counts and durations are unsigned 32-bit values: they are written as
 // unsigned numbers, summed as 64-bit and saturated into the 32-bit fields of
@@ -203,7 +205,8 @@ _MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstDayRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select Day,RecordName," NET_SUMS " from net group by Day");
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select Day,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by Day",
+                                       {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_DayRecord_from_db_recordset(record);
   return rc;
 }
@@ -217,7 +220,8 @@ _MEC_ERROR CBI_DBOP::ListNextDayRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstMonthRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select Month,RecordName," NET_SUMS " from net group by Month");
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select Month,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by Month",
+                                       {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_MonthRecord_from_db_recordset(record);
   return rc;
 }
@@ -231,7 +235,8 @@ _MEC_ERROR CBI_DBOP::ListNextMonthRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstWeekRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, "select WeekRange,RecordName," NET_SUMS " from net group by WeekRange");
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select WeekRange,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by WeekRange",
+                                       {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_WeekRecord_from_db_recordset(record);
   return rc;
 }
@@ -247,7 +252,8 @@ _MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_
   if (!m_hNetDB || !total) return MEC_ERROR_MISSING_ARGUMENT;
   localstore::SqlStatement sql;
   if (total->bAll) {
-    sql = {"select count(*)," NET_SUMS " from net where Location = ?", {static_cast<int>(location)}};
+    sql = {"select count(*)," NET_SUMS " from net where Location = ? and UserName = ?",
+           {static_cast<int>(location), CurrentUser()}};
   } else {
     // The stored start time carries two more characters (the offset from
     // UTC): its first 14 are compared, so both bounds are included to the
@@ -255,8 +261,9 @@ _MEC_ERROR CBI_DBOP::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_
     char from[30] = {}, to[30] = {};
     DateTimeToStr(&total->FromTime, from);
     DateTimeToStr(&total->ToTime, to);
-    sql = {"select count(*)," NET_SUMS " from net where Location = ? and substr(RecordTime, 1, 14) between ? and ?",
-           {static_cast<int>(location), from, to}};
+    sql = {"select count(*)," NET_SUMS
+           " from net where Location = ? and UserName = ? and substr(RecordTime, 1, 14) between ? and ?",
+           {static_cast<int>(location), CurrentUser(), from, to}};
   }
   _MEC_ERROR rc = QueryFirst(m_hNetDB, sql);
   if (rc == MEC_ERROR_DATABASE) return rc;

@@ -148,6 +148,24 @@ TEST(MmsContentTypes, BmpIsTextAndCode21IsWbmp) {
   EXPECT_EQ(MakeAttachmentName(0, "README"), "Attach0.");
 }
 
+TEST(MmsContentTypes, ANameFromAMessageIsConfinedToItsFolder) {
+  const struct {
+    std::string name, type, confined;
+  } cases[] = {
+      {"photo.jpg", "image/jpeg", "photo.jpg"},
+      {"../../etc/passwd", "text/plain", "passwd"},
+      {"/abs/x.gif", "image/gif", "x.gif"},
+      {"a\\b.txt", "text/plain", "b.txt"},
+      {"..", "image/jpeg", "Attach4.jpg"},
+      {"", "audio/amr", "Attach4.amr"},
+      {"dir/", "text/plain; charset=utf-8", "Attach4.txt"},
+      {"c:x.txt", "Text/Plain", "Attach4.txt"},
+      {std::string("a\nb.txt"), "application/x-unknown", "Attach4"},
+      {std::string(201, 'n'), "image/png", "Attach4.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfinedPartName(c.name, 4, c.type), c.confined) << c.name;
+}
+
 TEST(MmsMultipartRead, PartsFromHandMadeBodies) {
   // First part: upper-case SMIL type is an ordinary part named by its Name.
   // Second part: 0xA1 with a Long-integer charset and an unquoted Content-ID,

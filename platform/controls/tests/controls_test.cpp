@@ -343,10 +343,16 @@ TEST(CtlTabAndDate, UserChoices) {
   EXPECT_EQ(tab.GetCurSel(), 0);
   ASSERT_TRUE(velmar::testing::ClickTab(tab, 2));
   EXPECT_EQ(tab.GetCurSel(), 2);
-  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+  // The click comes after the choice, so its owner reads the new tab.
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, static_cast<UINT>(NM_CLICK)}));
   parent.answers[TCN_SELCHANGING] = TRUE;
   velmar::testing::ClickTab(tab, 1);
   EXPECT_EQ(tab.GetCurSel(), 2);
+  // A right click chooses nothing.
+  parent.notes.clear();
+  ASSERT_TRUE(velmar::testing::RightClickTab(tab, 0));
+  EXPECT_EQ(tab.GetCurSel(), 2);
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{static_cast<UINT>(NM_RCLICK)}));
   RECT page{0, 0, 300, 200};
   tab.AdjustRect(FALSE, &page);
   EXPECT_GT(page.top, 10);
@@ -457,7 +463,8 @@ TEST(CtlDate, TheDroppedCalendarReachesAnyMonth) {
   // A month starting on a Monday is no stop: the arrows page back through it.
   ASSERT_TRUE(velmar::testing::PickDateFromCalendar(date, Day(2012, 3, 5)));
   EXPECT_EQ(Shown(date), "2012-03-05 00:00");
-  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DATETIMECHANGE}));
+  // Dropped, the day taken, closed: the owner hears each.
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DROPDOWN, DTN_DATETIMECHANGE, DTN_CLOSEUP}));
   EXPECT_EQ(FindWindowW(u"SysMonthCal32", nullptr), nullptr);
 
   // Keys: F4 drops it on the date, Page Up a month back, Right a day on,
@@ -477,7 +484,8 @@ TEST(CtlDate, TheDroppedCalendarReachesAnyMonth) {
   velmar::testing::PressKey(date, VK_ESCAPE);
   EXPECT_EQ(velmar::testing::DroppedCalendar(date), nullptr);
   EXPECT_EQ(Shown(date), "2012-02-06 00:00");
-  EXPECT_EQ(parent.Codes().size(), 1u);
+  EXPECT_EQ(parent.Codes(), (std::vector<UINT>{DTN_DROPDOWN, DTN_DATETIMECHANGE, DTN_CLOSEUP, DTN_DROPDOWN,
+                                               DTN_CLOSEUP}));
 
   // A day out of the range is not taken; a press outside closes the calendar.
   SYSTEMTIME range[2] = {Day(2012, 1, 1), Day(2012, 2, 20)};

@@ -29,7 +29,7 @@ using velmar::ras::PppdSettings;
 
 namespace {
 
-const std::string kStandIn = (velmar::test::BuildTestDir() / "pppd_standin").string();
+const std::string kStandIn = (velmar::test::BuildBinDir() / "PppdStandIn").string();
 const char16_t kModem[] = u"Phone Modem (ttyACM0)";
 
 using Notice = std::pair<WPARAM, LPARAM>;

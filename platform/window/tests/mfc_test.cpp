@@ -254,6 +254,45 @@ TEST(WindowsDialog, ModelessStaysUntilDestroyed) {
   EXPECT_EQ(FindWindowW(nullptr, u"Person"), nullptr);
 }
 
+// A template naming its own class: found by that class whatever its title,
+// and still a dialog (its Escape is its Cancel).
+TEST(WindowsDialog, AClassOfItsOwnFindsTheDialogByClass) {
+  RegisterTemplates();
+  velmar::DialogTemplate own = *velmar::FindDialogTemplate(IDD_PERSON);
+  own.id = IDD_PERSON + 1;
+  own.className = u"VelmarTestRole";
+  velmar::RegisterDialogTemplate(own);
+  for (int round = 0; round < 2; ++round) {  // the class is registered once
+    CDialog d(IDD_PERSON + 1);
+    ASSERT_TRUE(d.Create(IDD_PERSON + 1));
+    EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), d.m_hWnd);
+    WCHAR name[64] = {};
+    GetClassNameW(d.m_hWnd, name, 64);
+    EXPECT_EQ(std::u16string(name), u"VelmarTestRole");
+    EXPECT_NE(GetDlgItem(d.m_hWnd, IDC_NAME), nullptr);
+    EXPECT_TRUE(d.DestroyWindow());
+  }
+  EXPECT_EQ(FindWindowW(u"VelmarTestRole", nullptr), nullptr);
+// A template naming a class of its own: the dialog is found by that class,
+// and its Escape still cancels as the dialog class's does.
+TEST(WindowsDialog, TemplateWithAClassOfItsOwn) {
+  velmar::DialogTemplate t;
+  t.id = 4711;
+  t.title = u"Classed";
+  t.className = u"VelmarTestDialogClass";
+  t.items = {{u"Edit", u"", 1, {0, 0, 100, 20}, WS_CHILD | WS_VISIBLE}};
+  velmar::RegisterDialogTemplate(t);
+  for (int round = 0; round < 2; ++round) {  // the class is registered once, used twice
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Classed", 0, {}, [](HWND dlg) {
+                      EXPECT_EQ(FindWindowW(u"VelmarTestDialogClass", nullptr), dlg);
+                      vt::PressKey(GetDlgItem(dlg, 1), VK_ESCAPE);
+                    }});
+    CDialog d(4711);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(FindWindowW(u"VelmarTestDialogClass", nullptr), nullptr);
+}
+
 class CChoiceDlg : public CDialog {
  public:
   int m_choice = 2;

@@ -3,6 +3,8 @@
 // registered messages and painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -418,6 +420,34 @@ TEST(WindowsTable, InvalidWindowsArePaintedOnceWhenVisible) {
   EXPECT_EQ(rec.destroyed, (std::vector<HWND>{w}));
 }
 
+
+// The parent repaints the rectangle that joins every area invalidated since
+// it last painted: a child between two such areas paints again after it.
+TEST(WindowsTable, AChildBetweenTwoInvalidatedAreasRepaints) {
+  std::vector<int> paints;
+  auto painter = [&](int id) {
+    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_PAINT) paints.push_back(id);
+      return std::nullopt;
+    };
+  };
+  HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
+  MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 20});
+  MakeWindow(painter(2), u"", WS_CHILD | WS_VISIBLE, top, 2, RECT{10, 30, 60, 40});
+  MakeWindow(painter(3), u"", WS_CHILD | WS_VISIBLE, top, 3, RECT{10, 50, 60, 60});
+  MakeWindow(painter(4), u"", WS_CHILD | WS_VISIBLE, top, 4, RECT{10, 70, 60, 80});
+  vt::PumpFor(30);
+  paints.clear();
+  const RECT first{10, 10, 60, 20}, third{10, 50, 60, 60};
+  InvalidateRect(top, &first, TRUE);
+  InvalidateRect(top, &third, TRUE);
+  vt::PumpFor(30);
+  ASSERT_FALSE(paints.empty());
+  EXPECT_EQ(paints.front(), 0) << "the parent first";
+  std::sort(paints.begin() + 1, paints.end());
+  EXPECT_EQ(paints, (std::vector<int>{0, 1, 2, 3})) << "the one below stays as it was";
+  DestroyWindow(top);
+}
 
 // A parent paints over its whole area, children included, so a window shown
 // again must have its children paint again after it, though they never

@@ -146,8 +146,9 @@ TEST_F(AppsModelTest, PullReplacesTheListWhole) {
   phone_.files["/data/system/packages.xml"] = PackageFile({Element("com.a", nullptr, "0"), Element("com.s", "true", nullptr)});
   EXPECT_EQ(PullPackageList(list, true), PullResult::kPulled);
   EXPECT_EQ(list.Size(), 2u);
-  EXPECT_TRUE(velmar::test::ReadFile(velmar::ProgramFolder() + "/packages_info.xml").find("com.a") != std::string::npos)
-      << "the copy stays beside the programs";
+  EXPECT_TRUE(velmar::test::ReadFile(velmar::TempFolder() + "/packages_info.xml").find("com.a") != std::string::npos)
+      << "the copy is in the user's own temporary folder";
+  EXPECT_FALSE(velmar::FileExists(velmar::ProgramFolder() + "/packages_info.xml"));
   EXPECT_EQ(PullPackageList(list, false), PullResult::kKept);
   EXPECT_EQ(list.Size(), 2u);
 
@@ -173,8 +174,8 @@ TEST(AppsRules, DatesAndSizes) {
     int32_t in;
     const char16_t* out;
   };
-  const Size sizes[] = {{0, u"0.00 B"},          {1024, u"1024.00 B"},   {1025, u"1.00 KB"},
-                        {1048576, u"1024.00 KB"}, {1048577, u"1.00 MB"}, {3145728, u"3.00 MB"}};
+  const Size sizes[] = {{0, u"0.00 B"},       {1023, u"1023.00 B"},      {1024, u"1.00 KB"},     {1025, u"1.00 KB"},
+                        {1047552, u"1023.00 KB"}, {1048576, u"1.00 MB"}, {1048577, u"1.00 MB"}, {3145728, u"3.00 MB"}};
   for (const Size& s : sizes) EXPECT_EQ(FormatApkSize(s.in), s.out) << s.in;
   EXPECT_TRUE(IsDayFirst(u"ddmmyyyy"));
   EXPECT_TRUE(IsDayFirst(u"DDMMYYYY"));

@@ -4,8 +4,13 @@
 // change, and what a running worker holds off.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
 #include "platform/core/module.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/screen.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPanePlugIn.h"
 #include "plugins/apps/tests/FakeDevice.h"
@@ -151,6 +156,30 @@ TEST_F(PackagesPaneTest, ARunningWorkerHoldsOffPanelChangesAndClose) {
   EXPECT_FALSE(IsWindowVisible(w_));
 }
 
+// The link goes while the package list is pulled: once the pull is over,
+// nothing of that phone is listed or counted, and no failure is reported.
+TEST_F(PackagesPaneTest, ALinkLostDuringAPullLeavesNothingListed) {
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  ASSERT_EQ(GetAppList().Size(), 5u);
+  phone_.Hold();
+  velmar::testing::ClearModalJournal();
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, 0, u"", IDOK, u"", [&](HWND) {
+                                 EXPECT_TRUE(WaitUntil([&] { return phone_.Pulls() == 2; }));
+                                 SendMessageW(w_, kMsgDeviceState, kLinkDown, 0);
+                                 phone_.Release();
+                               }});
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->SystemPanel().m_refresh.GetSafeHwnd()));
+  EXPECT_FALSE(dlg_->IsPanelWorkerRunning());
+  EXPECT_EQ(GetAppList().Size(), 0u);
+  EXPECT_EQ(dlg_->SystemPanel().List().GetItemCount(), 0);
+  EXPECT_EQ(TreeTexts(dlg_->Tree()), (std::vector<std::string>{"Phone", "System(0)", "Installed(0)", "Queue"}));
+  for (const auto& m : velmar::testing::ModalJournal())
+    EXPECT_NE(m.kind, velmar::testing::ModalKind::MessageBox) << velmar::Utf16ToUtf8(m.text);
+  ASSERT_TRUE(dlg_->SelectPanel(kPanelInstalled));
+  EXPECT_EQ(dlg_->InstalledPanel().List().GetItemCount(), 0);
+}
+
 // A work that has ended before its progress window exists still ends that
 // window.
 TEST_F(PackagesPaneTest, ProgressWindowEndsForAWorkAlreadyOver) {
@@ -194,6 +223,53 @@ TEST_F(PackagesPaneTest, ALanguageChangeRenamesEverything) {
   EXPECT_EQ(SelectedPanel(dlg_->Tree()), kPanelInstalled) << "the panel shown stays";
 }
 
+// At the window's size every column heading of the three panels shows whole,
+// in the shipped English and German texts, and the columns fit their list.
+TEST_F(PackagesPaneTest, ColumnHeadingsShowWholeInEveryLanguage) {
+  const CString german(velmar::Utf8ToUtf16((velmar::test::SourceDir() / "resources/Resource/Language/German.ini").string()).c_str());
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  ASSERT_TRUE(dlg_->SelectPanel(kPanelInstalled));
+  for (bool inGerman : {false, true}) {
+    SCOPED_TRACE(inGerman ? "German" : "English");
+    if (inGerman) {
+      for (const char16_t* key : {u"APK_MGRDLG_HEADING_NAME", u"APK_MGRDLG_HEADING_VERSION", u"APK_MGRDLG_HEADING_DATE",
+                                  u"APK_MGRDLG_HEADING_SIZE", u"APK_MGRDLG_HEADING_CODE_PATH", u"APK_MGRDLG_HEADING_PACKAGE",
+                                  u"APK_MGRDLG_HEADING_STATUS"}) {
+        WCHAR text[128] = {};
+        GetPrivateProfileStringW(u"StringTable", key, u"", text, 128, german);
+        ASSERT_NE(text[0], 0) << velmar::Utf16ToUtf8(key);
+        program_.SetText(key, text);
+      }
+      SendMessageW(w_, kMsgLanguageChanged, 0, 0);
+    }
+    for (CListCtrl* list : {&dlg_->SystemPanel().List(), &dlg_->InstalledPanel().List(), &dlg_->QueuePanel().List()}) {
+      HWND header = reinterpret_cast<HWND>(SendMessageW(list->GetSafeHwnd(), LVM_GETHEADER, 0, 0));
+      ASSERT_NE(header, nullptr);
+      HDC dc = GetDC(header);
+      HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(header, WM_GETFONT, 0, 0));
+      HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+      RECT client{};
+      GetClientRect(list->GetSafeHwnd(), &client);
+      int total = 0;
+      for (int column = 0; column < list->GetHeaderCtrl()->GetItemCount(); ++column) {
+        const std::u16string heading = velmar::Utf8ToUtf16(Heading(*list, column));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, heading.c_str(), static_cast<int>(heading.size()), &size);
+        const int width = list->GetColumnWidth(column);
+        EXPECT_LE(size.cx + 12, width) << velmar::Utf16ToUtf8(heading);
+        total += width;
+      }
+      // Room is left for the vertical scroll bar of a long list.
+      EXPECT_LE(total + GetSystemMetrics(SM_CXVSCROLL), client.right) << "the columns fit the list";
+      if (old) SelectObject(dc, old);
+      ReleaseDC(header, dc);
+    }
+    // For a look at the window as it shows (build/tests).
+    velmar::RenderWindowToPng(w_, (velmar::test::BuildTestDir() / (inGerman ? "apps-headings-de.png" : "apps-headings-en.png")).string());
+  }
+}
+
 // The plug-in as the main program loads it: by name, through its interface.
 TEST(PackagesPlugIn, LoadedByNameAndDrivenThroughItsInterface) {
   ProgramWithSkin program;
@@ -216,4 +292,82 @@ TEST(PackagesPlugIn, LoadedByNameAndDrivenThroughItsInterface) {
   EXPECT_FALSE(IsWindowVisible(window));
   delete plugin;
   EXPECT_FALSE(IsWindow(window));
+}
+
+namespace {
+
+// The window on a private X server, driven by real pointer and key events
+// (xdotool, through the server's test extension).
+class PackagesPointerTest : public PackagesPaneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    std::filesystem::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", program_.path() / "VelmarScreen.so");
+    ASSERT_TRUE(velmar::screen::Start(server_.display().c_str()));
+    PackagesPaneTest::SetUp();
+  }
+  void TearDown() override {
+    PackagesPaneTest::TearDown();
+    velmar::screen::Stop();
+  }
+  void Xdotool(const std::string& what) {
+    const std::string command = "DISPLAY=" + server_.display() + " xdotool " + what;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void Click(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) +
+            " click 1");
+  }
+  velmar::test::Xvfb server_;
+};
+
+}  // namespace
+
+// The minimise button minimises the window, as the other windows' do; it
+// neither closes nor hides it, and a restore brings it back as it was.
+TEST_F(PackagesPointerTest, MinimiseMinimisesAndARestoreBringsTheWindowBack) {
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w_) && dlg_->SystemPanel().IsWindowVisible(); }));
+  Click(GetDlgItem(w_, kIdMinimise));
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(w_) != FALSE; })) << "minimised";
+  velmar::testing::PumpFor(200);
+  EXPECT_TRUE(IsIconic(w_));
+  SendMessageW(w_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsIconic(w_) && IsWindowVisible(w_); }));
+  EXPECT_TRUE(dlg_->SystemPanel().IsWindowVisible());
+  EXPECT_EQ(GetAppList().Size(), 5u);
+}
+
+// Enter in a panel's search box keeps the panel (and its filtered rows);
+// Escape there closes the window as its close button does.
+TEST_F(PackagesPointerTest, EnterInTheSearchBoxKeepsThePanelAndEscapeClosesTheWindow) {
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  for (int panel : {kPanelSystem, kPanelInstalled}) {
+    SCOPED_TRACE(panel);
+    ASSERT_TRUE(dlg_->SelectPanel(panel));
+    CAppsPanel& shown = panel == kPanelSystem ? static_cast<CAppsPanel&>(dlg_->SystemPanel())
+                                              : static_cast<CAppsPanel&>(dlg_->InstalledPanel());
+    ASSERT_TRUE(WaitUntil([&] { return shown.IsWindowVisible() != FALSE; }));
+    HWND search = shown.SearchBox().GetSafeHwnd();
+    Click(search);
+    ASSERT_TRUE(WaitUntil([&] { return GetFocus() == search; }));
+    Xdotool("type --delay 20 mail");
+    ASSERT_TRUE(WaitUntil([&] { return shown.List().GetItemCount() <= 1; }));
+    const int rows = shown.List().GetItemCount();
+    Xdotool("key Return");
+    // What the dialog keys make of Enter in a panel: its OK command.
+    SendMessageW(shown.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    velmar::testing::PumpFor(300);
+    EXPECT_TRUE(shown.IsWindowVisible()) << "the panel stays after Enter";
+    EXPECT_EQ(shown.List().GetItemCount(), rows);
+    EXPECT_TRUE(IsWindowVisible(w_));
+  }
+  // Escape in a panel (its Cancel command) closes the window as its close
+  // button does.
+  SendMessageW(dlg_->InstalledPanel().GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w_); })) << "Escape closes the window";
 }

@@ -147,9 +147,13 @@ TEST_F(QueueWithThePhone, BackupIntoADatedFolder) {
   velmar::testing::AnswerNext(Answer{ModalKind::MessageBox, 0, u"Copy the phone", IDOK});
   velmar::testing::AnswerNext(Answer{ModalKind::MessageBox, 0, u"backup has ended", IDOK});
   ASSERT_TRUE(velmar::testing::ClickButton(dlg.InstalledPanel().m_backup.GetSafeHwnd()));
-  const fs::path folder = link_.Folder().path() / "ApkBackup" / "2012-5-6-9-3-7";
+  // In the user's data folder, never in the shared program folder; the end
+  // names the folder.
+  const fs::path folder = fs::path(velmar::UserDataFolder()) / "ApkBackup" / "2012-5-6-9-3-7";
   ASSERT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(MessageBoxTexts().back(), u"The backup has ended: 26 copied, 0 failed.");
+  EXPECT_FALSE(fs::exists(link_.Folder().path() / "ApkBackup"));
+  EXPECT_EQ(MessageBoxTexts().back(), u"The backup has ended: 26 copied, 0 failed.\nThe copies are in this folder:\n" +
+                                          velmar::Utf8ToUtf16(folder.string()));
   EXPECT_EQ(fs::file_size(folder / "com.example.notes.apk"), 24576u);
   EXPECT_TRUE(fs::exists(folder / "qev.com.duduzu.apk")) << "the phone application's own package too";
   EXPECT_FALSE(fs::exists(folder / "com.android.phone.apk")) << "no system package";
@@ -246,7 +250,9 @@ TEST_F(QueueRules, ViewBackupMakesTheFolderAndHandsItToTheDesktop) {
   dlg_->ShowWindow(SW_SHOW);
   ASSERT_TRUE(dlg_->SelectPanel(kPanelInstalled));
   ASSERT_TRUE(velmar::testing::ClickButton(dlg_->InstalledPanel().m_viewBackup.GetSafeHwnd())) << "works without a phone";
-  EXPECT_TRUE(fs::is_directory(program_.File("ApkBackup")));
+  const fs::path backups = fs::path(velmar::UserDataFolder()) / "ApkBackup";
+  EXPECT_TRUE(fs::is_directory(backups));
+  EXPECT_FALSE(fs::exists(program_.File("ApkBackup")));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(marker) && !velmar::test::ReadFile(marker).empty(); }));
-  EXPECT_EQ(fs::path(velmar::test::ReadFile(marker)).lexically_normal(), fs::path(program_.File("ApkBackup")).lexically_normal());
+  EXPECT_EQ(fs::path(velmar::test::ReadFile(marker)).lexically_normal(), backups.lexically_normal());
 }

@@ -3,7 +3,12 @@
 // plug-in as a host loads it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/core/module.h"
+#include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "plugins/files/FilesIds.h"
 #include "plugins/files/tests/FakeDevice.h"
@@ -78,6 +83,44 @@ TEST_F(FilesPane, ASecondLoadIsRefusedWhileOneRuns) {
   device_.Open();
   ASSERT_TRUE(WaitLoaded());
   EXPECT_EQ(device_.loads.load(), 1);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), (std::vector<std::string>{"Photos", "Music"}));
+}
+
+// A link lost while the tree loads: the window returns at once, without
+// waiting for the phone's calls, and the load it let go changes nothing.
+TEST_F(FilesPane, ALostLinkLetsTheLoadGoWithoutWaitingForIt) {
+  device_.dirs = ThreeLevels();
+  Make();
+  device_.Hold();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return device_.loads.load() == 1; }));
+  // A safety net: the gate opens by itself should the window wait for the
+  // load after all, and the test then sees who came first.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool returned = false, openedByNet = false;
+  std::thread net([&] {
+    std::unique_lock l(lock);
+    if (!changed.wait_for(l, std::chrono::seconds(20), [&] { return returned; })) openedByNet = true;
+    l.unlock();
+    device_.Open();
+  });
+  Send(kMsgDeviceState, kLinkDown);
+  {
+    std::lock_guard l(lock);
+    EXPECT_FALSE(openedByNet) << "the window waited for the load";
+    returned = true;
+  }
+  changed.notify_all();
+  net.join();
+  EXPECT_FALSE(dlg_->LoadRunning());
+  velmar::testing::PumpFor(50);
+  EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), std::vector<std::string>{}) << "nothing of the load let go";
+  // The next connect loads anew.
+  Send(kMsgDeviceState, kLinkUp);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(device_.loads.load(), 2);
   EXPECT_EQ(Children(dlg_->PhoneTree(), dlg_->PhoneRoot()), (std::vector<std::string>{"Photos", "Music"}));
 }
 
@@ -213,11 +256,11 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   Boxes boxes;
   boxes.Answer();
   Send(WM_COMMAND, kIdCopy);
-  EXPECT_TRUE(boxes.Saw("请选择源文件！"));
+  EXPECT_TRUE(boxes.Saw("Choose the files first."));
   EXPECT_FALSE(dlg_->Clipboard().filled);
   boxes.Answer();
   Send(WM_COMMAND, kIdPaste);
-  EXPECT_TRUE(boxes.Saw("请选择文件夹！"));
+  EXPECT_TRUE(boxes.Saw("Choose a folder first."));
 
   // A folder row: the Delete button sends nothing to the phone, Copy
   // records nothing.
@@ -264,6 +307,9 @@ TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return std::filesystem::exists(opened); }));
   const std::string copy = bin.Read("opened");
   EXPECT_EQ(copy.rfind(dlg_->PreviewRoot(), 0), 0u) << copy;
+  // In the user's own temporary folder, never in the shared program folder.
+  EXPECT_EQ(copy.rfind(velmar::TempFolder() + "/", 0), 0u) << copy;
+  EXPECT_NE(copy.rfind(velmar::ProgramFolder(), 0), 0u) << copy;
   EXPECT_NE(copy.find("/a.jpg\n"), std::string::npos) << copy;
   EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
   // The copies go with the window's data.
@@ -300,13 +346,22 @@ TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
     EXPECT_NE(listed.find(music + "Live"), std::string::npos) << listed;
   }
 
-  // Rename "Old" to "Older": the file system and the tree item.
-  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [](HWND d) {
+  // Rename "Old" to "Older": the file system and the tree item; the
+  // dialog speaks the language files' English.
+  std::vector<std::string> shown;
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [&](HWND d) {
+                                 for (HWND w : {d, GetDlgItem(d, kIdOldLabel), GetDlgItem(d, kIdNewLabel),
+                                                GetDlgItem(d, IDOK), GetDlgItem(d, IDCANCEL)}) {
+                                   WCHAR text[64] = {};
+                                   GetWindowTextW(w, text, 64);
+                                   shown.push_back(velmar::Utf16ToUtf8(text));
+                                 }
                                  SetWindowTextW(GetDlgItem(d, kIdNewName), u"Older");
                                  PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                                }});
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), 0));
   Send(WM_COMMAND, kCmdPcRename);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Rename", "Old name", "New name", "OK", "Cancel"}));
   EXPECT_EQ(Children(tree, dlg_->PcItem()), std::vector<std::string>{"Older"});
   EXPECT_TRUE(std::filesystem::exists(music + "Older/a.txt"));
   // A rename onto a name in use replaces nothing.

@@ -280,10 +280,10 @@ TEST_F(FilesTransfers, PastesThatWouldLoseOrGoNowhereAreRefused) {
 
 TEST_F(FilesTransfers, PhoneDeleteStopsAtTheFileThePhoneRefuses) {
   EXPECT_EQ(DeletePhoneFiles({"/Src/x1.bin", "/Src/none.bin", "/Src/x3.bin"}, ui_), TransferEnd::Failed);
-  EXPECT_EQ(ui_.questions, std::vector<std::string>{"确定要删除文件？"});
-  EXPECT_EQ(ui_.opened, std::vector<std::string>{"正在删除中/1/3"});
+  EXPECT_EQ(ui_.questions, std::vector<std::string>{"FILE_DELETE_ASK"});
+  EXPECT_EQ(ui_.opened, std::vector<std::string>{"FILE_DELETE_PROGRESS/1/3"});
   EXPECT_EQ(ui_.progress, (std::vector<int>{1, 3}));
-  EXPECT_EQ(ui_.notices, std::vector<std::string>{"ME侧删除出错！"});
+  EXPECT_EQ(ui_.notices, std::vector<std::string>{"FILE_DELETE_FAIL"});
   EXPECT_FALSE(OnPhone("Src/x1.bin"));
   EXPECT_TRUE(OnPhone("Src/x3.bin"));
 

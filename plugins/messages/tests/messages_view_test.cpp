@@ -51,11 +51,11 @@ class ViewTest : public MessagesWindowTest {
     vt::ClearAnswers();
     for (pid_t p : composers_) kill(p, SIGKILL);
   }
-  // The window, with the preview library and the composer in its program
-  // folder when asked, connected.
+  // The window, with the preview library when asked and the recording
+  // composer in its program folder, connected.
   void MakeWindow(bool previewLibrary = true) {
     if (previewLibrary) fs::copy_file(velmar::test::BuildBinDir() / "SlideGlass.so", program_.path() / "SlideGlass.so");
-    fs::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
+    fs::copy_file(velmar::test::BuildTestDir() / "messages_composer_recorder", program_.path() / kComposerProgram);
     Make();
     SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
     dlg_->m_nConnectionState = kLinkUp;

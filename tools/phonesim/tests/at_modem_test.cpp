@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 
 using phonesim::AtModem;
 using phonesim::PhoneModel;
+using phonesim::PhoneSim;
 
 namespace {
 
@@ -201,4 +203,90 @@ TEST(AtModem, OnThePseudoTerminal) {
   }
   EXPECT_EQ(sim.Complaints().size(), 4u);
   close(term);
+}
+
+// Data calls on the pseudo-terminal: ATD connects only with a ready SIM on a
+// registered network; the call carries bytes both ways at the modem's pace;
+// DTR dropped, ATH after the escape and the network's end each give NO
+// CARRIER, and AT commands are answered again afterwards.
+TEST(AtModem, DataCallsOnThePseudoTerminal) {
+  PhoneModel unregistered = phonesim::Fixture("diag_t62.phone");
+  unregistered.network = 0;
+  for (bool registered : {false, true}) {
+    phonesim::PhoneSim sim(registered ? phonesim::Fixture("diag_t62.phone") : unregistered);
+    std::string path = sim.OpenPty();
+    ASSERT_FALSE(path.empty());
+    int term = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(term, 0);
+    std::string seen;
+    // Reads until `text` shows after `from`; its end, or npos.
+    auto waitFor = [&](const std::string& text, size_t from) {
+      char buf[4096];
+      for (;;) {
+        size_t at = seen.find(text, from);
+        if (at != std::string::npos) return at + text.size();
+        pollfd p{term, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return std::string::npos;
+        ssize_t n = read(term, buf, sizeof buf);
+        if (n <= 0) return std::string::npos;
+        seen.append(buf, static_cast<size_t>(n));
+      }
+    };
+    auto send = [&](const std::string& s) { return write(term, s.data(), s.size()) == static_cast<ssize_t>(s.size()); };
+    auto speed = [&](speed_t s) {
+      termios tio{};
+      tcgetattr(term, &tio);
+      cfsetospeed(&tio, s);
+      cfsetispeed(&tio, s);
+      tcsetattr(term, TCSANOW, &tio);
+    };
+    ASSERT_TRUE(send("ATD*99#\r"));
+    if (!registered) {
+      EXPECT_NE(waitFor("\r\nNO CARRIER\r\n", 0), std::string::npos);
+      EXPECT_EQ(sim.CallsConnected(), 0u);
+      close(term);
+      continue;
+    }
+    size_t at = waitFor("\r\nCONNECT\r\n", 0);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(sim.AtLines().back(), "ATD*99#");
+    // Two chunks from the modem, and what the host sends is counted.
+    ASSERT_NE(waitFor(std::string(1, '\x7E'), at), std::string::npos);
+    ASSERT_TRUE(sim.WaitForCalls(1, 1, 10000));
+    ASSERT_TRUE(send(std::string(100, '\x21')));
+    ASSERT_TRUE(sim.WaitForCallBytes(100, 2 * PhoneSim::kCallChunkBytes, 10000));
+    EXPECT_EQ(sim.CallBytesReceived(), 100u);
+    EXPECT_EQ(sim.CallBytesSent() % PhoneSim::kCallChunkBytes, 0u);
+
+    // The host drops DTR.
+    speed(B0);
+    at = waitFor("\r\nNO CARRIER\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(sim.WaitForCalls(1, 0, 10000));
+    speed(B115200);
+
+    // ATH after the escape.
+    ASSERT_TRUE(send("ATD*99#\r"));
+    at = waitFor("\r\nCONNECT\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(send("+++"));
+    at = waitFor("\r\nOK\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(send("ATH\r"));
+    at = waitFor("\r\nNO CARRIER\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+
+    // The network ends it; the modem answers commands again.
+    ASSERT_TRUE(send("ATD*99#\r"));
+    at = waitFor("\r\nCONNECT\r\n", at);
+    ASSERT_TRUE(sim.WaitForCalls(3, 1, 10000));
+    sim.EndCalls();
+    at = waitFor("\r\nNO CARRIER\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(send("AT\r"));
+    EXPECT_NE(waitFor("\r\nOK\r\n", at), std::string::npos);
+    EXPECT_EQ(sim.CallsRunning(), 0u);
+    EXPECT_TRUE(sim.Complaints().empty());
+    close(term);
+  }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/services/dialup/DialMessages.h"
+#include "device/types/DialerWindow.h"
 #include "platform/window/window.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/testsupport/TestSupport.h"
@@ -74,19 +75,19 @@ struct Phone {
   std::string pty;
 };
 
-// The dial-up program's main window: a top-level window of this thread
-// titled "WanLinker".
+// The dial-up program's main window: a top-level window of this thread of
+// the dial-up program's window class.
 class DialWindow {
  public:
   DialWindow() {
     static bool registered = [] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = u"VelmarDialTestWindow";
+      wc.lpszClassName = kDialerWindowClass;
       return RegisterClassW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    hwnd_ = CreateWindowExW(0, u"VelmarDialTestWindow", dialup::kDialWindowTitle, WS_OVERLAPPED, 0, 0, 10, 10,
+    hwnd_ = CreateWindowExW(0, kDialerWindowClass, u"Dial-up connection", WS_OVERLAPPED, 0, 0, 10, 10,
                             nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(hwnd_, nullptr);
   }

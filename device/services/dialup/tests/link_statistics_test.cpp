@@ -149,8 +149,10 @@ TEST_F(LinkTest, RecordOfAFinishedConnection) {
   EXPECT_EQ(e.RecordTime.uDay, 16);
   EXPECT_EQ(e.RecordTime.uHour, 23);
   EXPECT_EQ(ras_->GetNextCallRecord(&e), MEC_ERROR_NO_MORE_RECORDS);
+  e.eLocation = MEC_LOCATION_PC;
   ASSERT_EQ(ras_->ListFirstWeekRecord(&e), MEC_ERROR_SUCCESS);
   EXPECT_STREQ(e.WeekRange, "2010.06.13~2010.06.19");
+  e.eLocation = MEC_LOCATION_PC;
   ASSERT_EQ(ras_->ListFirstDayRecord(&e), MEC_ERROR_SUCCESS);
   EXPECT_EQ(e.RecordTime.uDay, 16);
 
@@ -190,6 +192,7 @@ TEST_F(LinkTest, WeekTexts) {
     DataLogRecord r = Finished(c.y, c.m, c.d, 12, 0, 0, 60, u"w");
     ASSERT_TRUE(ras_->SaveDataLogRecords(r));
     _MEC_CALL_ENTRY e{};
+    e.eLocation = MEC_LOCATION_PC;
     ASSERT_EQ(ras_->ListFirstWeekRecord(&e), MEC_ERROR_SUCCESS);
     EXPECT_STREQ(e.WeekRange, c.week) << c.y << "-" << c.m << "-" << c.d;
   }

@@ -110,11 +110,15 @@ TEST_F(DialRecords, AnOffsetFromUtcReadsBackFromTheLastTwoCharacters) {
   EXPECT_EQ(r.RecordTime.uSecond, 59);
 }
 
-TEST_F(DialRecords, DayWeekAndMonthTotalsSumEveryUserAndLocation) {
+// Each local user's summaries sum that user's own rows of the location asked
+// for, as the record list shows them: another user's traffic is never in them.
+TEST_F(DialRecords, DayWeekAndMonthTotalsSumTheCurrentUsersRowsOfTheLocation) {
   Save(Record(1, At(2010, 6, 16, 9), 60, 100, 1000), "alice");
   Save(Record(1, At(2010, 6, 16, 18), 30, 50, 500), "bob");
   Save(Record(2, At(2010, 6, 20, 8), 5, 1, 2, u"Internet", "2010.06.20~2010.06.26", MEC_LOCATION_PHONE), "bob");
   Save(Record(3, At(2010, 7, 1, 8), 7, 3, 4, u"Internet", "2010.06.27~2010.07.03"), "");
+  Save(Record(4, At(2010, 6, 16, 20), 11, 5, 6), "bob");
+  Save(Record(5, At(2010, 6, 22, 20), 13, 7, 8, u"Internet", "2010.06.20~2010.06.26"), "bob");
 
   struct Group {
     std::string key;
@@ -125,6 +129,7 @@ TEST_F(DialRecords, DayWeekAndMonthTotalsSumEveryUserAndLocation) {
     std::vector<Group> out;
     _MEC_CALL_ENTRY r;
     std::memset(&r, 0x5A, sizeof r);
+    r.eLocation = MEC_LOCATION_PC;
     for (_MEC_ERROR rc = (store_.get()->*first)(&r); rc == MEC_ERROR_SUCCESS; rc = (store_.get()->*next)(&r)) {
       EXPECT_EQ(std::u16string(r.RecordName), u"Internet");
       EXPECT_EQ(r.indexID, 0u);
@@ -138,14 +143,19 @@ TEST_F(DialRecords, DayWeekAndMonthTotalsSumEveryUserAndLocation) {
   };
   auto week = [](const _MEC_CALL_ENTRY& r) { return std::string(r.WeekRange) + (r.RecordTime.uYear ? "!" : ""); };
 
+  CBI_DBOP::SetName("bob");
   EXPECT_EQ(walk(&CBI_DBOP::ListFirstDayRecord, &CBI_DBOP::ListNextDayRecord, day),
-            (std::vector<Group>{{"20100616", 90, 150, 1500}, {"20100620", 5, 1, 2}, {"20100701", 7, 3, 4}}));
+            (std::vector<Group>{{"20100616", 41, 55, 506}, {"20100622", 13, 7, 8}}));
   EXPECT_EQ(walk(&CBI_DBOP::ListFirstMonthRecord, &CBI_DBOP::ListNextMonthRecord, day),
-            (std::vector<Group>{{"20100600", 95, 151, 1502}, {"20100700", 7, 3, 4}}));
+            (std::vector<Group>{{"20100600", 54, 62, 514}}));
   EXPECT_EQ(walk(&CBI_DBOP::ListFirstWeekRecord, &CBI_DBOP::ListNextWeekRecord, week),
-            (std::vector<Group>{{"2010.06.13~2010.06.19", 90, 150, 1500},
-                                {"2010.06.20~2010.06.26", 5, 1, 2},
-                                {"2010.06.27~2010.07.03", 7, 3, 4}}));
+            (std::vector<Group>{{"2010.06.13~2010.06.19", 41, 55, 506}, {"2010.06.20~2010.06.26", 13, 7, 8}}));
+  CBI_DBOP::SetName("alice");
+  EXPECT_EQ(walk(&CBI_DBOP::ListFirstDayRecord, &CBI_DBOP::ListNextDayRecord, day),
+            (std::vector<Group>{{"20100616", 60, 100, 1000}}));
+  CBI_DBOP::SetName("");
+  EXPECT_EQ(walk(&CBI_DBOP::ListFirstMonthRecord, &CBI_DBOP::ListNextMonthRecord, day),
+            (std::vector<Group>{{"20100700", 7, 3, 4}}));
 }
 
 TEST_F(DialRecords, CountAndListSeeOnlyTheCurrentUsersRows) {
@@ -187,14 +197,19 @@ TEST_F(DialRecords, ARangeIncludesBothBoundsToTheSecond) {
   Save(Record(4, At(2010, 6, 16, 23, 59, 59), 1000));
   Save(Record(5, At(2010, 6, 17, 0, 0, 0), 10000));
   Save(Record(6, At(2010, 6, 16, 12, 0, 0), 100000, 0, 0, u"phone", "", MEC_LOCATION_PHONE));
-  Save(Record(7, At(2010, 6, 16, 12, 0, 0), 1000000), "bob");  // totals see every user
+  Save(Record(7, At(2010, 6, 16, 12, 0, 0), 1000000), "bob");  // the totals are the current user's
+  CBI_DBOP::SetName("");
 
   _MEC_CONNECT_TOTAL day = Totals(false, At(2010, 6, 16), At(2010, 6, 16, 23, 59, 59));
-  EXPECT_EQ(day.uRecordCount, 4u);
-  EXPECT_EQ(day.DurationActive, 1001110u);
+  EXPECT_EQ(day.uRecordCount, 3u);
+  EXPECT_EQ(day.DurationActive, 1110u);
   _MEC_CONNECT_TOTAL all = Totals(true);
-  EXPECT_EQ(all.uRecordCount, 6u);
-  EXPECT_EQ(all.DurationActive, 1011111u);
+  EXPECT_EQ(all.uRecordCount, 5u);
+  EXPECT_EQ(all.DurationActive, 11111u);
+  CBI_DBOP::SetName("bob");
+  EXPECT_EQ(Totals(true).DurationActive, 1000000u);
+  EXPECT_EQ(Totals(false, At(2010, 6, 16), At(2010, 6, 16, 23, 59, 59)).uRecordCount, 1u);
+  CBI_DBOP::SetName("");
   EXPECT_EQ(Totals(true, {}, {}, MEC_LOCATION_PHONE).DurationActive, 100000u);
 }
 
@@ -223,8 +238,10 @@ TEST_F(DialRecords, ByteCountsBeyondTwoToTheThirtyOneStayUnsigned) {
   EXPECT_EQ(t.DurationActive, 4000000001u);
   EXPECT_EQ(Totals(true, {}, {}, MEC_LOCATION_PHONE).TXBytes, threeGB);
 
-  // Over every location the day holds 6.5 GB sent: more than the field holds.
+  // One more connection that day: 6.5 GB sent, more than the field holds.
+  Save(Record(4, At(2010, 6, 16, 11), 1, threeGB, 5));
   _MEC_CALL_ENTRY day{};
+  day.eLocation = MEC_LOCATION_PC;
   ASSERT_EQ(store_->ListFirstDayRecord(&day), MEC_ERROR_SUCCESS);
   EXPECT_EQ(day.TXBytes, 0xFFFFFFFFu);
   EXPECT_EQ(day.RXBytes, 3500000005u);

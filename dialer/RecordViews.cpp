@@ -1,0 +1,235 @@
+// What the record views share, and the three lists of totals per day, week
+// and month.
+#include "dialer/RecordViews.h"
+
+#include <mutex>
+
+#include "device/services/dialup/CBIRas.h"
+#include "dialer/DialerIds.h"
+#include "dialer/RecordExport.h"
+#include "dialer/TrafficFormat.h"
+#include "dialer/WanLinkerDlg.h"
+#include "platform/controls/commctrl.h"
+#include "platform/window/dialog_template.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace dialer;
+
+namespace dialer {
+
+namespace {
+
+constexpr int IDC_DAY_LIST = 1057;
+constexpr int IDC_MONTH_LIST = 1043;
+constexpr int IDC_WEEK_LIST = 1078;
+
+// The all-records view's controls.
+constexpr int IDC_ALL_LIST = 1056;
+
+}  // namespace
+
+void RegisterRecordViewTemplates() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    const DWORD list = child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA;
+    const DWORD button = child | WS_TABSTOP | BS_OWNERDRAW;
+    for (auto [id, listId] : {std::pair{IDD_DAY_RECORDS, IDC_DAY_LIST}, std::pair{IDD_MONTH_RECORDS, IDC_MONTH_LIST},
+                              std::pair{IDD_WEEK_RECORDS, IDC_WEEK_LIST}}) {
+      velmar::DialogTemplate t;
+      t.id = id;
+      t.rect = {0, 0, 620, 290};
+      t.style = WS_CHILD;
+      t.items = {{WC_LISTVIEWW, u"", listId, {0, 0, 620, 250}, list},
+                 {u"Button", u"", IDC_RECORD_SAVE, {540, 258, 620, 282}, button}};
+      velmar::RegisterDialogTemplate(t);
+    }
+    velmar::DialogTemplate t;
+    t.id = IDD_ALL_RECORDS;
+    t.rect = {0, 0, 620, 290};
+    t.style = WS_CHILD;
+    t.items = {
+        {WC_LISTVIEWW, u"", IDC_ALL_LIST, {0, 0, 620, 170}, list},
+        {u"Static", u"", 1058, {0, 180, 50, 200}, child},
+        {DATETIMEPICK_CLASSW, u"", 1051, {50, 178, 170, 200}, child | WS_TABSTOP},
+        {u"Static", u"", 1059, {180, 180, 210, 200}, child},
+        {DATETIMEPICK_CLASSW, u"", 1052, {210, 178, 330, 200}, child | WS_TABSTOP},
+        {u"Button", u"", 1053, {344, 180, 560, 200}, child | WS_TABSTOP | BS_AUTOCHECKBOX},
+        {u"Static", u"", 1067, {0, 206, 110, 224}, child},
+        {u"Static", u"", 1069, {110, 206, 200, 224}, child},
+        {u"Static", u"", 1066, {210, 206, 270, 224}, child},
+        {u"Static", u"", 1070, {270, 206, 320, 224}, child},
+        {u"Static", u"", 1068, {330, 206, 440, 224}, child},
+        {u"Static", u"", 1071, {440, 206, 620, 224}, child},
+        {u"Static", u"", 1072, {0, 230, 110, 248}, child},
+        {u"Static", u"", 1073, {110, 230, 170, 248}, child},
+        {u"Static", u"", 1075, {170, 230, 300, 248}, child},
+        {u"Static", u"", 1074, {310, 230, 380, 248}, child},
+        {u"Static", u"", 1076, {380, 230, 520, 248}, child},
+        {u"Button", u"", IDC_RECORD_SAVE, {380, 258, 460, 282}, button},
+        {u"Button", u"", 1010, {460, 258, 540, 282}, button},
+        {u"Button", u"", 1012, {540, 258, 620, 282}, button},
+    };
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+void RecordRows::Clear() {
+  m_texts.clear();
+  m_indexes.clear();
+}
+
+void RecordRows::Add(std::vector<std::u16string> texts, UINT index) {
+  m_texts.push_back(std::move(texts));
+  m_indexes.push_back(index);
+}
+
+UINT RecordRows::IndexOf(int row) const {
+  return row >= 0 && row < Size() ? m_indexes[static_cast<size_t>(row)] : 0;
+}
+
+CString RecordRows::GetRowText(int row, int column) {
+  if (row < 0 || row >= Size() || column < 0) return CString();
+  const auto& texts = m_texts[static_cast<size_t>(row)];
+  return static_cast<size_t>(column) < texts.size() ? CString(texts[static_cast<size_t>(column)].c_str()) : CString();
+}
+
+}  // namespace dialer
+
+// ---------------------------------------------------------------- the base
+
+IMPLEMENT_DYNAMIC(CUIConnRecordView, CFormView)
+
+BEGIN_MESSAGE_MAP(CUIConnRecordView, CFormView)
+ON_WM_ERASEBKGND()
+ON_BN_CLICKED(IDC_RECORD_SAVE, &CUIConnRecordView::OnSaveAs)
+END_MESSAGE_MAP()
+
+CUIConnRecordView::CUIConnRecordView(UINT templateId) : CFormView(templateId) { RegisterRecordViewTemplates(); }
+
+CBIRas* CUIConnRecordView::Ras() const { return dialer::ProcessRas(); }
+
+BOOL CUIConnRecordView::OnEraseBkgnd(CDC* dc) { return EraseWithParentBackground(this, dc); }
+
+bool CUIConnRecordView::NeverKb() const {
+  return CCommonConfig(u"App.Config.ini").ReadInteger(kNetsetSection, u"FEATURE_SPEED_UINT_NOKB", 0) == 1;
+}
+
+bool CUIConnRecordView::DayFirst() const { return dialer::DayFirst(GetString(u"UI_DATE_STYLE").str()); }
+
+void CUIConnRecordView::InitList(LPCWSTR headingsKey) {
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  m_list.SetHeadings(GetString(headingsKey));
+}
+
+void CUIConnRecordView::ClearRows() {
+  m_rows.Clear();
+  m_list.SetRowSource(&m_rows, 0);
+}
+
+void CUIConnRecordView::AddRecordRow(std::vector<std::u16string> texts, UINT index) {
+  m_rows.Add(std::move(texts), index);
+}
+
+void CUIConnRecordView::ShowRows() { m_list.SetRowSource(&m_rows, m_rows.Size()); }
+
+UINT CUIConnRecordView::RecordIndex(int item) const { return m_rows.IndexOf(m_list.SourceRow(item)); }
+
+void CUIConnRecordView::UpdateSaveButton() { m_btSave.EnableWindow(m_list.GetSelectedCount() > 0); }
+
+void CUIConnRecordView::OnSaveAs() { SaveSelectedRows(this, m_list, *this); }
+
+void CUIConnRecordView::SelectAllRows(bool select) {
+  for (int row = 0; row < m_list.GetItemCount(); ++row)
+    m_list.SetItemState(row, select ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  OnAllSelected();
+}
+
+BOOL CUIConnRecordView::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    if (msg->wParam == 'A') {
+      SelectAllRows(true);
+      return TRUE;
+    }
+    if (msg->wParam == 'S' && (GetKeyState(VK_SHIFT) & 0x8000)) {
+      OnSaveAs();
+      return TRUE;
+    }
+  }
+  return CFormView::PreTranslateMessage(msg);
+}
+
+// ---------------------------------------------------------------- totals by period
+
+IMPLEMENT_DYNAMIC(CUIConnSummaryView, CUIConnRecordView)
+
+CUIConnSummaryView::CUIConnSummaryView(UINT templateId, int listId, LPCWSTR listKey, LPCWSTR headingsKey)
+    : CUIConnRecordView(templateId), m_listId(listId), m_listKey(listKey), m_headingsKey(headingsKey) {}
+
+void CUIConnSummaryView::DoDataExchange(CDataExchange* pDX) {
+  CFormView::DoDataExchange(pDX);
+  DDX_Control(pDX, m_listId, m_list);
+  DDX_Control(pDX, IDC_RECORD_SAVE, m_btSave);
+}
+
+void CUIConnSummaryView::OnInitialUpdate() {
+  CFormView::OnInitialUpdate();
+  InitList(m_headingsKey);
+  LoadCtrlProperty(&m_list, u"CSortListCtrl", kNetworkSection, m_listKey);
+  LoadCtrlProperty(&m_btSave, u"CButtonST", kNetworkSection, u"UI_NET_BT_SAVEAS");
+  m_btSave.SetWindowText(GetString(u"UI_PUBLIC_SAVEAS"));
+  Reload();
+}
+
+void CUIConnSummaryView::Reload() {
+  ClearRows();
+  CBIRas* ras = Ras();
+  if (!ras) return;
+  const bool neverKb = NeverKb(), dayFirst = DayFirst();
+  _MEC_CALL_ENTRY entry{};
+  entry.eLocation = MEC_LOCATION_PC;
+  _MEC_ERROR rc = First(*ras, &entry);
+  if (rc != MEC_ERROR_SUCCESS) return;
+  for (; rc == MEC_ERROR_SUCCESS; rc = Next(*ras, &entry)) {
+    AddRecordRow({Period(entry, dayFirst), FormatDuration(entry.DurationActive), FormatRecordSize(entry.TXBytes, neverKb),
+                  FormatRecordSize(entry.RXBytes, neverKb),
+                  FormatRecordSize(static_cast<double>(entry.TXBytes) + entry.RXBytes, neverKb)},
+                 entry.indexID);
+  }
+  ShowRows();
+  UpdateSaveButton();
+}
+
+BOOL CUIConnSummaryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && static_cast<int>(header->idFrom) == m_listId && header->code == NM_CLICK) UpdateSaveButton();
+  return CFormView::OnNotify(wParam, lParam, result);
+}
+
+IMPLEMENT_DYNCREATE(CUIConnDayRecordView, CUIConnSummaryView)
+CUIConnDayRecordView::CUIConnDayRecordView()
+    : CUIConnSummaryView(IDD_DAY_RECORDS, IDC_DAY_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_DAYRECORD") {}
+_MEC_ERROR CUIConnDayRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstDayRecord(e); }
+_MEC_ERROR CUIConnDayRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextDayRecord(e); }
+std::u16string CUIConnDayRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
+  return FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, dayFirst);
+}
+
+// The week list takes its place and look from the day list's key.
+IMPLEMENT_DYNCREATE(CUIConnWeekRecordView, CUIConnSummaryView)
+CUIConnWeekRecordView::CUIConnWeekRecordView()
+    : CUIConnSummaryView(IDD_WEEK_RECORDS, IDC_WEEK_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_WEEKRECORD") {}
+_MEC_ERROR CUIConnWeekRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstWeekRecord(e); }
+_MEC_ERROR CUIConnWeekRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextWeekRecord(e); }
+std::u16string CUIConnWeekRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
+  return FormatWeekRange(e.WeekRange, sizeof e.WeekRange, dayFirst);
+}
+
+IMPLEMENT_DYNCREATE(CUIConnMonthRecordView, CUIConnSummaryView)
+CUIConnMonthRecordView::CUIConnMonthRecordView()
+    : CUIConnSummaryView(IDD_MONTH_RECORDS, IDC_MONTH_LIST, u"UI_NET_MONTHLIST_LIST", u"DATAREC_LIST_HENDER_MONTHRECORD") {}
+_MEC_ERROR CUIConnMonthRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstMonthRecord(e); }
+_MEC_ERROR CUIConnMonthRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextMonthRecord(e); }
+std::u16string CUIConnMonthRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
+  return FormatMonth(e.RecordTime.uYear, e.RecordTime.uMonth, dayFirst);
+}

@@ -1,0 +1,86 @@
+// The connect button of the main window: connect (after the profile check
+// and the modem's AT set-up), cancel or disconnect by the data state; the
+// notices of dial errors and of a missing modem or network service.
+#include "device/services/dialup/DialMessages.h"
+#include "dialer/DialStates.h"
+#include "dialer/DialerIds.h"
+#include "dialer/WanLinkerDlg.h"
+#include "platform/ras/ras.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace dialer;
+
+HWND CWanLinkerDlg::ProfileWindow() const {
+  HWND window = nullptr;
+  if (m_pProfilePlugIn) m_pProfilePlugIn->GetWindowHandle(&window, nullptr);
+  return window;
+}
+
+void CWanLinkerDlg::OnConnectButton() {
+  m_bConnectPressed = true;
+  if (!m_pRas) return;
+  switch (m_pRas->m_eDataState) {
+    case DATA_DISCONNECTED:
+      StartConnection();
+      break;
+    case DATA_CONNECTTING:
+      m_pRas->Cancel();
+      break;
+    case DATA_CONNECTED:
+      m_pRas->DisConnect();
+      break;
+    default:  // a hang-up is under way: a second click changes nothing
+      break;
+  }
+}
+
+void CWanLinkerDlg::StartConnection() {
+  // The key is spelled with a blank at its end, which the lookup ignores.
+  if (CCommonConfig(u"App.Config.ini").ReadInteger(kNetsetSection, u"UI_HAVING_APNRATESET ", 0) == 0) {
+    m_uCleanupTries = 0;
+    m_pRas->Connect();
+    return;
+  }
+  m_pNetwork->initNetWork();
+  if (m_pNetwork->m_stNetWorkCfg.APN[0] == 0) {
+    // The profile plug-in may match an APN and write it into the profile.
+    if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_AUTOMATCH_APN, 1, 0);
+  }
+  m_pNetwork->initNetWork();
+  if (m_pNetwork->m_stNetWorkCfg.APN[0] == 0) {
+    Notice(GetString(u"DATA_ERROR_NO_APN"), GetString(u"MAIN_LAB_TITLE_STR"));
+    if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_NO_APN, 1, 0);
+    return;
+  }
+  // Blocks the window while it talks to the modem (each exchange waits up
+  // to 10 s).
+  if (m_pNetwork->SetAPNCGEQREQ(m_pNetwork->m_stNetWorkCfg) == MEC_ERROR_SUCCESS) {
+    m_uCleanupTries = 0;
+    m_pRas->Connect();
+    return;
+  }
+  // The network object tells of a missing modem itself (posted to this
+  // window, so it waits in the queue now); a modem that refused the APN or
+  // the quality of service would otherwise go untold.
+  MSG pending;
+  if (!::PeekMessageW(&pending, m_hWnd, WM_DIAL_NO_SERVICE, WM_DIAL_NO_SERVICE, PM_NOREMOVE))
+    Notice(GetString(u"MAIN_CONN_FAIL_TITLE_STR"));
+}
+
+void CWanLinkerDlg::ShowDialError(DWORD code, LPARAM kind) {
+  const std::u16string text = DialErrorText(
+      code, kind, [this](const char16_t* key) { return GetString(key).str(); },
+      [](DWORD c) { return velmar::ras::ErrorText(c); });
+  Notice(CString(text.c_str()));
+}
+
+LRESULT CWanLinkerDlg::OnDialError(WPARAM wParam, LPARAM lParam) {
+  ShowDialError(static_cast<DWORD>(wParam), lParam);
+  return 0;
+}
+
+LRESULT CWanLinkerDlg::OnNoService(WPARAM, LPARAM) {
+  // Before the first click nobody asked for a connection.
+  if (m_bConnectPressed) Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
+  return 1;
+}

@@ -1,0 +1,468 @@
+// The dial-up program's main window: its template and skin, what it makes
+// and registers at start-up, the message pre-processing, the data states and
+// the dial events, the phone-book entry clean-up, the quit rules and the
+// shut-down. Connecting is WanLinkerConnect.cpp, the texts of the
+// statistics WanLinkerStatus.cpp.
+#include "dialer/WanLinkerDlg.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+#include "device/services/dialup/DialLog.h"
+#include "device/services/dialup/DialMessages.h"
+#include "device/types/DialerWindow.h"
+#include "dialer/ConnectionRecord.h"
+#include "dialer/DialAboutDlg.h"
+#include "dialer/DialStates.h"
+#include "dialer/DialerIds.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/paint.h"
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "platform/desktop/desktop.h"
+#include "platform/ras/ras.h"
+#include "platform/window/dialog_template.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace dialer;
+
+namespace dialer {
+
+namespace {
+
+CBIRas* g_processRas = nullptr;
+
+constexpr UINT IDI_DIALUP = 128;
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    velmar::DialogTemplate t;
+    t.id = IDD_WANLINKER;
+    t.className = kDialerWindowClass;
+    // No caption bar, a system menu; the skin places everything.
+    t.rect = {0, 0, 360, 280};
+    t.style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER;
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    const DWORD label = WS_CHILD | WS_VISIBLE;
+    t.items = {
+        {u"Button", u"", IDC_BT_LOGO, {8, 4, 40, 36}, button},
+        {u"Button", u"", IDC_BT_SET, {232, 8, 292, 28}, button},
+        {u"Button", u"", IDC_BT_MIN, {304, 6, 324, 26}, button},
+        {u"Button", u"", IDCANCEL, {330, 6, 350, 26}, button},
+        {u"Static", u"", IDC_STC_STATUS, {20, 48, 340, 70}, label},
+        {u"Static", u"", IDC_STC_SENT, {20, 84, 340, 104}, label},
+        {u"Static", u"", IDC_STC_RECEIVED, {20, 108, 340, 128}, label},
+        {u"Static", u"", IDC_STC_TXRATE, {20, 132, 340, 152}, label},
+        {u"Static", u"", IDC_STC_RXRATE, {20, 156, 340, 176}, label},
+        {u"Static", u"", IDC_STC_CONNTIME, {20, 180, 340, 200}, label},
+        {u"Button", u"", IDC_BT_CONNECT, {20, 226, 140, 254}, button | BS_DEFPUSHBUTTON},
+        {u"Static", u"", IDC_STC_HINT, {150, 230, 340, 250}, label},
+        // Hidden: their command opens the profile pages.
+        {u"Button", u"", IDC_BT_PROFILE, {0, 0, 1, 1}, WS_CHILD | BS_OWNERDRAW},
+        {u"Button", u"", IDC_BT_PROFILE2, {0, 0, 1, 1}, WS_CHILD | BS_OWNERDRAW},
+    };
+    velmar::RegisterDialogTemplate(t);
+  });
+}
+
+// The window icon is a picture of the skin.
+void RegisterIcon() {
+  CString folder = toolkit::JoinProgramFolder(
+      CCommonConfig(u"App.Config.ini").ReadString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
+  CString path = folder + u"\\Icon\\Connected.png";
+  velmar::RegisterIconResource(IDI_DIALUP, velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str()))));
+}
+
+}  // namespace
+
+CBIRas* ProcessRas() { return g_processRas; }
+
+}  // namespace dialer
+
+BEGIN_MESSAGE_MAP(CWanLinkerDlg, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_SYSCOMMAND()
+ON_WM_CONTEXTMENU()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_BT_CONNECT, &CWanLinkerDlg::OnConnectButton)
+ON_BN_CLICKED(IDC_BT_MIN, &CWanLinkerDlg::OnMinimise)
+ON_COMMAND(IDC_BT_PROFILE, &CWanLinkerDlg::OnSettings)
+ON_COMMAND(ID_MENU_PROFILE, &CWanLinkerDlg::OnSettings)
+ON_COMMAND(ID_MENU_RECORDS, &CWanLinkerDlg::OnRecords)
+ON_MESSAGE(WM_DIAL_STATE, &CWanLinkerDlg::OnDialState)
+ON_MESSAGE(WM_DIAL_HANGUP, &CWanLinkerDlg::OnDialHangUp)
+ON_MESSAGE(WM_DIAL_DISCONNECTED, &CWanLinkerDlg::OnDialDisconnected)
+ON_MESSAGE(WM_DIAL_ERROR, &CWanLinkerDlg::OnDialError)
+ON_MESSAGE(WM_DIAL_NO_SERVICE, &CWanLinkerDlg::OnNoService)
+ON_MESSAGE(WM_WANLINKER_QUIT, &CWanLinkerDlg::OnQuitRequest)
+ON_MESSAGE(WM_LANGUAGE_CHANGED, &CWanLinkerDlg::OnLanguageChanged)
+END_MESSAGE_MAP()
+
+CWanLinkerDlg::CWanLinkerDlg() : CDialog(IDD_WANLINKER, nullptr) {
+  RegisterTemplate();
+  RegisterIcon();
+  m_hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_DIALUP));
+  // The profile file always names the current language file. It holds the
+  // dial-up password, so it is the user's alone before anything is written.
+  const CString language = CCommonConfig(u"App.Config.ini").ReadString(u"APP_SECTION", u"APP_STRING_FILE", u"");
+  const CString profile = toolkit::JoinProgramFolder(CString(u"\\") + kProfileFile);
+  velmar::desktop::MakeOwnerOnly(velmar::NormalizePath(velmar::Utf16ToUtf8(profile.str())));
+  CCommonConfig(kProfileFile).WriteString(kProfileSection, u"NETWORKLAN", language);
+}
+
+CWanLinkerDlg::~CWanLinkerDlg() {
+  if (m_hWnd) DestroyWindow();
+}
+
+void CWanLinkerDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_BT_CONNECT, m_btConnect);
+  DDX_Control(pDX, IDC_BT_LOGO, m_btLogo);
+  DDX_Control(pDX, IDC_BT_SET, m_btSet);
+  DDX_Control(pDX, IDCANCEL, m_btClose);
+  DDX_Control(pDX, IDC_BT_MIN, m_btMin);
+  DDX_Control(pDX, IDC_BT_PROFILE, m_btProfile);
+  DDX_Control(pDX, IDC_BT_PROFILE2, m_btProfile2);
+  DDX_Control(pDX, IDC_STC_SENT, m_stSent);
+  DDX_Control(pDX, IDC_STC_RECEIVED, m_stReceived);
+  DDX_Control(pDX, IDC_STC_RXRATE, m_stRxRate);
+  DDX_Control(pDX, IDC_STC_TXRATE, m_stTxRate);
+  DDX_Control(pDX, IDC_STC_CONNTIME, m_stConnTime);
+  DDX_Control(pDX, IDC_STC_STATUS, m_stStatus);
+  DDX_Control(pDX, IDC_STC_HINT, m_stHint);
+}
+
+BOOL CWanLinkerDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  AppendAboutItem();
+  SetWindowText(GetString(u"DATAREC_FORM_TITLE_STR"));
+  LoadProfilePlugIn();
+  ApplySkin();
+  m_uCurrentLanguage = GetCurrentLanguageId();
+  BuildSettingsMenu();
+
+  m_pNetwork = new CBI_NetWork_AT_Base;
+  m_pRas = new CBIRas;
+  dialer::g_processRas = m_pRas;
+  m_pRas->RegWinHandle(m_hWnd, WM_DIAL_STATE, WM_DIAL_HANGUP, WM_DIAL_DISCONNECTED, WM_DIAL_ERROR);
+  m_pRas->m_eDataState = DATA_DISCONNECTED;
+  m_pNetwork->initNetWork();
+
+  RefreshStatus(m_pRas->m_eDataState);
+  SetLabel(m_stHint, GetString(u"DATA_STR_CONNNET"));
+  return TRUE;
+}
+
+void CWanLinkerDlg::LoadProfilePlugIn() {
+  // A library that is missing or lacks the export leaves the window without
+  // profile pages. Libraries are never freed: their code runs until the end.
+  HMODULE library = LoadLibraryW(velmar::ProgramFolderW() + kProfilePlugIn);
+  if (!library) return;
+  auto getModule = reinterpret_cast<PFN_PluginGetModule>(GetProcAddress(library, "PluginGetModule"));
+  if (!getModule) return;
+  m_pProfilePlugIn = getModule();
+  if (!m_pProfilePlugIn) return;
+  m_pProfilePlugIn->Create(m_hWnd, kPluginRequestAtStart);
+  m_pProfilePlugIn->Hide();
+}
+
+void CWanLinkerDlg::ApplySkin() {
+  LoadDialogImage(this, kNetworkSection, u"UI_NET_BG");
+  const struct {
+    CWnd* control;
+    LPCWSTR className;
+    LPCWSTR key;
+  } controls[] = {
+      {&m_btConnect, u"CButtonST", u"UI_NET_BT_DATA_CONNECT"},
+      {&m_btLogo, u"CButtonST", u"UI_NET_BT_LOGO"},
+      {&m_btSet, u"CButtonST", u"UI_SET_MENU_SET"},
+      {&m_stSent, u"CColorStatic", u"UI_SET_STC_BYTESTX"},
+      {&m_stReceived, u"CColorStatic", u"UI_SET_STC_BYTESRX"},
+      {&m_stRxRate, u"CColorStatic", u"UI_SET_STC_BPSRX"},
+      {&m_stTxRate, u"CColorStatic", u"UI_SET_STC_BPSTX"},
+      {&m_stConnTime, u"CColorStatic", u"UI_SET_STC_CONNTIME"},
+      {&m_stStatus, u"CColorStatic", u"UI_SET_STC_CONNSTATUS"},
+      {&m_stHint, u"CColorStatic", u"UI_SET_STC_STATUSHINT"},
+      {&m_btClose, u"CButtonST", u"UI_NET_BT_CLOSE"},
+      {&m_btMin, u"CButtonST", u"UI_NET_BT_MIN"},
+  };
+  for (const auto& c : controls) LoadCtrlProperty(c.control, c.className, kNetworkSection, c.key);
+  m_btLogo.SetWindowText(u"QEV_Logo");
+  m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
+}
+
+// Before the service exists messages go straight to their handlers.
+LRESULT CWanLinkerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pRas && m_hWnd) {
+    // Re-armed by every message: the clean-up runs soon after things calm down.
+    SetTimer(TIMER_ENTRY_CLEANUP, TIMER_ENTRY_CLEANUP_FIRST_MS, nullptr);
+    m_pRas->GetRasConnH(&m_hRasConn);
+    unsigned long dialMsg = 0;
+    m_pRas->GetRasDialMsg(&dialMsg);
+    m_uiRasDialMsg = static_cast<UINT>(dialMsg);
+    if (m_uiRasDialMsg != 0 && message == m_uiRasDialMsg) {
+      OnDialEvent(wParam, lParam);
+      return 1;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == 0) OnMenuCommand(LOWORD(wParam));
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
+      // Hidden completely; a second start of the program or the profile
+      // window's SC_PREVWINDOW brings it back.
+      ShowWindow(SW_HIDE);
+      return 0;
+    }
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CWanLinkerDlg::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+LRESULT CWanLinkerDlg::OnNcHitTest(CPoint point) {
+  CPoint client = point;
+  ScreenToClient(&client);
+  CRect area;
+  GetClientRect(&area);
+  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+}
+
+void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {
+  if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  switch (command) {
+    case SC_CLOSE:
+      QuitOrRefuse();
+      return;
+    case SC_PREVWINDOW:
+      ShowWindow(SW_SHOWNORMAL);
+      BringWindowToTop();
+      return;
+    default:
+      Default();
+  }
+}
+
+void CWanLinkerDlg::OnMinimise() { ShowWindow(SW_SHOWMINIMIZED); }
+
+// The window has no caption bar and the screen shows no system menu of its
+// own: a right click on the window opens it (with the about item).
+void CWanLinkerDlg::OnContextMenu(CWnd*, CPoint point) {
+  HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
+  if (!menu) return;
+  const UINT command = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr));
+  if (command) SendMessage(WM_SYSCOMMAND, command, 0);
+}
+
+LRESULT CWanLinkerDlg::OnQuitRequest(WPARAM, LPARAM) {
+  QuitOrRefuse();
+  return 0;
+}
+
+void CWanLinkerDlg::QuitOrRefuse() {
+  if (!m_pRas || m_pRas->m_eDataState == DATA_DISCONNECTED) {
+    PostQuitMessage(0);
+    return;
+  }
+  ShowModalMessageBox(GetString(u"DATAREC_DataIsBusy_STR"), CString(), 2, 0, nullptr, 1, 0);
+}
+
+// ---- the data states and the dial events
+
+LRESULT CWanLinkerDlg::OnDialState(WPARAM wParam, LPARAM) {
+  EnterState(static_cast<long>(wParam));
+  return 0;
+}
+
+void CWanLinkerDlg::EnterState(long state) {
+  const StateEntry* e = FindStateEntry(state);
+  if (!e) return;
+  if (e->labels) ShowLabels();
+  if (e->hintKey) SetLabel(m_stHint, GetString(e->hintKey));
+  if (e->statusKey) SetLabel(m_stStatus, GetString(e->statusKey));
+  if (e->buttonKey) {
+    m_strConnectKey = e->buttonKey;
+    LoadCtrlProperty(&m_btConnect, u"CButtonST", kNetworkSection, e->buttonKey);
+    m_btConnect.Invalidate();
+  }
+  if (e->enableButton) m_btConnect.EnableWindow(TRUE);
+  if (e->timer == StatisticsTimer::Stop) StopStatisticsTimer();
+  if (state == DATA_DISCONNECTED) WriteConnectionRecord();
+  if (e->firstSample && m_pRas) {
+    m_pRas->MakeLastGetLinkTickCount();
+    if (TakeSample()) ShowStatistics();
+    StartStatisticsTimer();
+    m_pRas->StopNetBiosService();
+  }
+  m_nPhase = e->phase;
+}
+
+void CWanLinkerDlg::OnDialEvent(WPARAM state, LPARAM error) {
+  if (error != 0) {
+    ShowDialError(static_cast<DWORD>(error), 1);
+    HRASCONN h = nullptr;
+    m_pRas->GetRasConnH(&h);
+    velmar::ras::ConnectionStatus status;
+    const bool connected = velmar::ras::Api()->GetConnectStatus(h, status) == ERROR_SUCCESS &&
+                           status.state == RASCS_Connected;
+    m_pRas->SetRasDataState(connected ? DATA_CONNECTED : DATA_DISCONNECTED);
+    if (h) m_pRas->ClrAndHandupRasConn();
+    return;
+  }
+  if (state == RASCS_Connected) {
+    m_pRas->SetRasDataState(DATA_CONNECTED);
+    HRASCONN h = nullptr;
+    HANDLE ev = nullptr;
+    m_pRas->GetRasConnH(&h);
+    m_pRas->GetEventH(&ev);
+    m_hDisconnectEvent = ev;
+    if (h && ev) m_pRas->MonitorDisconnectNotify();
+  } else if (state == RASCS_Disconnected) {
+    m_pRas->SetRasDataState(DATA_DISCONNECTED);
+  }
+}
+
+LRESULT CWanLinkerDlg::OnDialHangUp(WPARAM, LPARAM) {
+  if (!m_pRas) return 1;
+  HRASCONN h = nullptr;
+  m_pRas->GetRasConnH(&h);
+  velmar::ras::ConnectionStatus status;
+  const bool connected =
+      velmar::ras::Api()->GetConnectStatus(h, status) == ERROR_SUCCESS && status.state == RASCS_Connected;
+  m_pRas->SetRasDataState(connected ? DATA_CONNECTED : DATA_DISCONNECTED);
+  return 1;
+}
+
+LRESULT CWanLinkerDlg::OnDialDisconnected(WPARAM, LPARAM) {
+  if (m_pRas) m_pRas->SetRasDataState(DATA_DISCONNECTED);
+  return 1;
+}
+
+// ---- the record of a finished connection
+
+void CWanLinkerDlg::WriteConnectionRecord() {
+  const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
+  // A repeated disconnected state (the hang-up result and the monitor's
+  // report of one connection) or the start: nothing to write.
+  if (m_nPhase == PHASE_NONE || !m_pRas) return;
+  m_nPhase = PHASE_NONE;
+  m_pRas->MakeConnDurTickCount();
+  // A dial cancelled or failed before the connected state.
+  if (m_pRas->m_uInterval == 0) return;
+  // After the hang-up this usually finds nothing: the last tick's sample stays.
+  TakeSample();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  DataLogRecord record = MakeConnectionRecord(m_sample, user.str(), now);
+  // A connection shorter than a second is not stored, by rule; any other
+  // refusal loses the record, and the user hears of it.
+  if (record.seconds == 0 || m_pRas->SaveDataLogRecords(record)) return;
+  DIAL_LOG(DIAL_LOG_ERROR, "the connection's record was not stored (%u s)", static_cast<unsigned>(record.seconds));
+  Notice(GetString(u"DATAREC_RECORD_NOT_SAVED_STR"));
+}
+
+// ---- timers
+
+void CWanLinkerDlg::StartStatisticsTimer() {
+  SetTimer(TIMER_STATISTICS, TIMER_STATISTICS_MS, nullptr);
+  m_bStatisticsTimer = true;
+}
+
+void CWanLinkerDlg::StopStatisticsTimer() {
+  KillTimer(TIMER_STATISTICS);
+  m_bStatisticsTimer = false;
+}
+
+void CWanLinkerDlg::OnTimer(UINT_PTR id) {
+  if (id == TIMER_STATISTICS) OnStatisticsTick();
+  else if (id == TIMER_ENTRY_CLEANUP) OnEntryCleanupTick();
+}
+
+void CWanLinkerDlg::OnStatisticsTick() {
+  if (!m_pRas) return;
+  const long state = m_pRas->m_eDataState;
+  if (state != DATA_CONNECTED && state != DATA_DISCONNECTTING) return;
+  if (TakeSample()) RefreshStatus(state);
+}
+
+bool CWanLinkerDlg::TakeSample() {
+  float sent = 0, received = 0, sendRate = 0, receiveRate = 0;
+  int64_t seconds = 0;
+  if (m_pRas->GetRASConnectParams(&sent, &received, &sendRate, &receiveRate, &seconds) != MEC_ERROR_SUCCESS)
+    return false;
+  m_sample = {sent, received, sendRate, receiveRate, static_cast<uint32_t>(seconds)};
+  return true;
+}
+
+// The phone-book entry the service writes for a dial goes again once no
+// connection uses it. The suite's phone book is a file of its own, so the
+// clean-up never reaches an entry of the user's.
+void CWanLinkerDlg::OnEntryCleanupTick() {
+  if (m_uCleanupTries >= kEntryCleanupTries) {
+    KillTimer(TIMER_ENTRY_CLEANUP);
+    m_uCleanupTries = 0;
+    return;
+  }
+  ++m_uCleanupTries;
+  SetTimer(TIMER_ENTRY_CLEANUP, TIMER_ENTRY_CLEANUP_MS, nullptr);
+  if (!m_pRas) return;
+  const std::shared_ptr<velmar::ras::RasApi> ras = velmar::ras::Api();
+  HRASCONN h = nullptr;
+  m_pRas->GetRasConnH(&h);
+  velmar::ras::ConnectionStatus status;
+  const WCHAR* name = m_pRas->m_stNetWorkCfg.CfgName;
+  const std::u16string entry(name, std::find(name, name + std::size(m_pRas->m_stNetWorkCfg.CfgName), u'\0'));
+  if (ras->GetConnectStatus(h, status) == ERROR_INVALID_HANDLE &&
+      ras->ValidateEntryName(entry) == ERROR_ALREADY_EXISTS && ras->DeleteEntry(entry) == ERROR_SUCCESS) {
+    KillTimer(TIMER_ENTRY_CLEANUP);
+    m_uCleanupTries = 0;
+  }
+}
+
+// ---- the end
+
+void CWanLinkerDlg::OnDestroy() {
+  KillTimer(TIMER_STATISTICS);
+  KillTimer(TIMER_ENTRY_CLEANUP);
+  delete m_pNetwork;
+  m_pNetwork = nullptr;
+  // The service hangs up a connection still running and ends its threads;
+  // what they had not delivered yet is dropped.
+  CBIRas* ras = m_pRas;
+  m_pRas = nullptr;
+  dialer::g_processRas = nullptr;
+  delete ras;
+  if (m_pProfilePlugIn) {
+    m_pProfilePlugIn->Close();
+    delete m_pProfilePlugIn;
+    m_pProfilePlugIn = nullptr;
+  }
+  m_btSet.SetDropDownMenu(nullptr, nullptr);
+  if (m_hSettingsMenu) DestroyMenu(m_hSettingsMenu);
+  m_hSettingsMenu = nullptr;
+  CDialog::OnDestroy();
+}
+
+void CWanLinkerDlg::Notice(const CString& text, const CString& caption) {
+  ShowModalMessageBox(text, caption, 1, 0, nullptr, 1, 0);
+}
+
+void CWanLinkerDlg::SetLabel(CColorStatic& label, const CString& text) {
+  // Unchanged texts are not painted again (the statistics come every second).
+  if (label.m_strText == text) return;
+  label.SetText(text);
+  label.SetWindowText(text);
+}

@@ -1,0 +1,53 @@
+// The main window's status line, hint and statistics: the bare labels while
+// no connection runs, the amounts, rates and time while one does, in the
+// language that "App.Config.ini" names now.
+#include "dialer/DialerIds.h"
+#include "dialer/TrafficFormat.h"
+#include "dialer/WanLinkerDlg.h"
+#include "ui/toolkit/CommonConfig.h"
+
+using namespace dialer;
+
+bool CWanLinkerDlg::NeverKb() const {
+  return CCommonConfig(u"App.Config.ini").ReadInteger(kNetsetSection, u"FEATURE_SPEED_UINT_NOKB", 0) == 1;
+}
+
+void CWanLinkerDlg::ShowLabels() {
+  SetLabel(m_stSent, GetString(u"DATA_STR_DATATRANSPORT"));
+  SetLabel(m_stReceived, GetString(u"DATA_STR_DATARECRIVED"));
+  SetLabel(m_stTxRate, GetString(u"DATA_STR_DATATXRATE"));
+  SetLabel(m_stRxRate, GetString(u"DATA_STR_DATARXRATE"));
+  SetLabel(m_stConnTime, GetString(u"DATA_STR_CONNTIME"));
+  SetLabel(m_stStatus, GetString(u"DATA_STR_DISCONNECTSTA"));
+}
+
+void CWanLinkerDlg::ShowStatistics() {
+  const bool neverKb = NeverKb();
+  auto amount = [&](float kb) { return CString(FormatTraffic(kb, neverKb).c_str()); };
+  SetLabel(m_stSent, GetString(u"DATAREC_SET_Transport_STR") + amount(m_sample.kbSent));
+  SetLabel(m_stReceived, GetString(u"DATAREC_SET_RECEIVED_STR") + amount(m_sample.kbReceived));
+  SetLabel(m_stConnTime, GetString(u"DATAREC_LAB_STR_CURRENTTIME") + CString(FormatDuration(m_sample.seconds).c_str()));
+  SetLabel(m_stTxRate, GetString(u"DATAREC_LAB_STR_TRANSPORTRATE") + amount(m_sample.sendRate) + u"/S");
+  SetLabel(m_stRxRate, GetString(u"DATAREC_LAB_STR_RECEIVERATE") + amount(m_sample.receiveRate) + u"/S");
+  SetLabel(m_stHint, GetString(u"DATA_STR_DISCONNECT"));
+}
+
+void CWanLinkerDlg::RefreshStatus(long state) {
+  switch (state) {
+    case DATA_CONNECTTING:
+      SetLabel(m_stHint, GetString(u"DATA_STR_CONNECTING"));
+      ShowLabels();
+      break;
+    case DATA_CONNECTED:
+      SetLabel(m_stStatus, GetString(u"DATA_STR_CONNECTTEDSTA"));
+      ShowStatistics();
+      break;
+    case DATA_DISCONNECTTING:
+      SetLabel(m_stHint, GetString(u"DATA_STR_DISCONNECTING"));
+      ShowLabels();
+      break;
+    default:
+      SetLabel(m_stHint, GetString(u"DATA_STR_CONNNET"));
+      ShowLabels();
+  }
+}

@@ -1,0 +1,238 @@
+// The connect button: the profile check with the profile plug-in's stand-in,
+// the AT set-up against the simulated phone's modem on a pseudo-terminal, the
+// dial-error and no-service notices, and whole connections through the pppd
+// backend with the pppd stand-in dialling phonesim's modem.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dialer/tests/dialer_fixture.h"
+#include "platform/jobrunner/BkRecords.h"
+#include "platform/ras/ras_pppd.h"
+#include "tools/phonesim/PhoneSim.h"
+
+using namespace dialer;
+using namespace dialer::test;
+
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The simulated phone on a pseudo-terminal, named by the registry as the
+// phone's modem port.
+struct Phone {
+  explicit Phone(DialerFolder& folder) : sim(phonesim::Fixture("diag_t62.phone")), pty(sim.OpenPty()) {
+    EXPECT_FALSE(pty.empty());
+    folder.Modem(pty);
+  }
+  std::vector<std::string> AtLines(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& l : sim.AtLines())
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+  phonesim::PhoneSim sim;
+  std::string pty;
+};
+
+}  // namespace
+
+// Without the APN switch the button dials at once, even without an APN.
+TEST(Connect, WithoutTheApnSwitchDialsAtOnce) {
+  for (const char* value : {static_cast<const char*>("0"), static_cast<const char*>(nullptr)}) {
+    DialerFolder folder;
+    ScriptedBackend backend;
+    folder.Profile("CfgName=Velmar\nNumber=*99#\nAPN=\n");
+    if (value) folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", value);
+    else folder.RemoveSetting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET");
+    MainWindow w;
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    EXPECT_EQ(backend.ras->CountOf("Dial"), 1);
+    EXPECT_TRUE(Notices().empty());
+  }
+}
+
+// With the switch on and no APN: the profile plug-in is asked to match one,
+// then the notice and the profile pages; nothing is dialled. Without the
+// plug-in only the notice.
+TEST(Connect, AnEmptyApnIsRefused) {
+  for (bool plugIn : {true, false}) {
+    SCOPED_TRACE(plugIn);
+    DialerFolder folder;
+    ScriptedBackend backend;
+    if (!plugIn) fs::remove(folder.File("UIPlugIn/ProfilePane.so"));
+    folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+    folder.Profile("CfgName=Velmar\nNumber=*99#\nAPN=\n");
+    MainWindow w;
+    EXPECT_EQ(w.dlg->ProfilePlugIn() != nullptr, plugIn);
+    AnswerBoxes(IDOK, 1);
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_APN")});
+    EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+    EXPECT_EQ(w.Ras().m_eDataState, DATA_DISCONNECTED);
+    const auto journal = folder.PlugInJournal();
+    EXPECT_EQ(Has(journal, "ProfilePane Netset 2008 1"), plugIn);
+    EXPECT_EQ(Has(journal, "ProfilePane Netset 2007 1"), plugIn);
+    if (plugIn)
+      EXPECT_LT(std::find(journal.begin(), journal.end(), "ProfilePane Netset 2008 1"),
+                std::find(journal.begin(), journal.end(), "ProfilePane Netset 2007 1"));
+  }
+}
+
+// With the switch on and an APN the modem gets the PDP context and the
+// quality of service of the profile before the dial.
+TEST(Connect, TheModemIsSetUpBeforeTheDial) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  Phone phone(folder);
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+  MainWindow w;
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  EXPECT_EQ(phone.AtLines("AT+CGDCONT="), std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"internet\",\"\""});
+  EXPECT_EQ(phone.AtLines("AT+CGEQREQ="), std::vector<std::string>{"AT+CGEQREQ=1,2,128,2048,0,0,0,1500"});
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 1);
+  EXPECT_TRUE(Notices().empty());
+  EXPECT_TRUE(phone.sim.Complaints().empty());
+}
+
+// A set-up that fails is told: by the service's no-service notice when the
+// modem cannot be reached (that notice alone), by the generic failure text
+// when the modem refuses the APN.
+TEST(Connect, AFailedSetUpIsTold) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+  folder.Modem("/dev/velmar-no-such-modem");
+  {
+    MainWindow w;
+    AnswerBoxes(IDOK, 2);
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_SERVICE")});
+  }
+  Phone phone(folder);
+  phone.sim.Refuse(BK_AT_PDP_CONTEXT);
+  MainWindow w;
+  AnswerBoxes(IDOK, 2);
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  vt::PumpFor(50);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("MAIN_CONN_FAIL_TITLE_STR")});
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+}
+
+// The dial errors' texts, and the no-service notice only once the user has
+// pressed connect.
+TEST(Connect, DialErrorsAndNoService) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  MainWindow w;
+  PostMessageW(w.hwnd(), WM_DIAL_NO_SERVICE, 0, 0);
+  vt::PumpFor(0);
+  EXPECT_TRUE(Notices().empty()) << "before the first click";
+
+  struct Case {
+    WPARAM code;
+    LPARAM kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {678, 1, folder.English("DATA_ERROR_STR_678")},
+      {691, 1, velmar::Utf16ToUtf8(velmar::ras::ErrorText(691))},
+      {4711, 1, folder.English("MAIN_CONN_FAIL_TITLE_STR") + " (4711)"},
+      {1, 0, folder.English("MAIN_CONN_FAIL_TITLE_STR")},
+  };
+  for (const Case& c : cases) {
+    AnswerBoxes(IDOK, 1);
+    PostMessageW(w.hwnd(), WM_DIAL_ERROR, c.code, c.kind);
+    vt::PumpFor(0);
+    EXPECT_EQ(Notices(), std::vector<std::string>{c.text}) << c.code;
+  }
+  EXPECT_FALSE(velmar::ras::ErrorText(691).empty());
+
+  // The scripted service refuses the dial at once: the state goes back and
+  // the error is told; from now on a missing service is told too.
+  velmar::ras::ScriptedRas::DialScript refused;
+  refused.immediateError = ERROR_PORT_ALREADY_OPEN;
+  backend.ras->SetDialScript(refused);
+  AnswerBoxes(IDOK, 2);
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  vt::PumpFor(50);
+  EXPECT_EQ(Notices(), std::vector<std::string>{velmar::Utf16ToUtf8(velmar::ras::ErrorText(ERROR_PORT_ALREADY_OPEN))});
+  EXPECT_EQ(w.dlg->Phase(), PHASE_NONE);
+  AnswerBoxes(IDOK, 1);
+  dialup::PostNoServiceToDialWindow();  // as the network objects do
+  vt::PumpFor(0);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_SERVICE")});
+}
+
+namespace {
+
+// The pppd backend of the process dialling through the pppd stand-in, as
+// ./run.sh --phonesim sets it up on a kernel without PPP.
+class PppdDial : public ::testing::Test {
+ protected:
+  PppdDial()
+      : pppd_("VELMAR_PPPD", (velmar::test::BuildBinDir() / "PppdStandIn").string()),
+        net_("VELMAR_PPPD_NET", folder_.File("net")),
+        phone_(folder_) {
+    old_ = velmar::ras::SetApi(std::make_shared<velmar::ras::PppdRas>());
+    folder_.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+  }
+  ~PppdDial() override {
+    w_.reset();
+    velmar::ras::SetApi(old_);
+  }
+  void Connect() {
+    ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return w_->dlg->Phase() == PHASE_CONNECTED; }, 30000)) << Notices().size();
+  }
+  DialerFolder folder_;
+  velmar::test::ScopedEnv pppd_, net_;
+  Phone phone_;
+  std::shared_ptr<velmar::ras::RasApi> old_;
+  std::unique_ptr<MainWindow> w_ = std::make_unique<MainWindow>();
+};
+
+}  // namespace
+
+// Connect: the AT set-up and chat's dial reach the modem, the amounts count
+// the data phase's bytes second by second; Disconnect drops DTR; the
+// network's NO CARRIER is the end the service's monitor reports.
+TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
+  Connect();
+  CWanLinkerDlg& d = *w_->dlg;
+  EXPECT_EQ(phone_.AtLines("AT+CGDCONT=").size(), 2u) << "the set-up's and chat's";
+  EXPECT_EQ(phone_.AtLines("ATD").back(), "ATD*99#");
+  EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_CONNECTTEDSTA"));
+
+  // Three ticks of the statistics timer: the amounts grow with the call.
+  std::vector<float> received;
+  ASSERT_TRUE(vt::WaitUntil(
+      [&] {
+        if (received.empty() || received.back() != d.Sample().kbReceived) received.push_back(d.Sample().kbReceived);
+        return received.size() >= 3 && d.Sample().seconds >= 2;
+      },
+      15000));
+  EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+  EXPECT_GT(d.Sample().kbReceived, 0.0f);
+  EXPECT_GT(d.Sample().kbSent, 0.0f);
+  // The call's bytes, and the line end of CONNECT that chat left unread.
+  EXPECT_LE(d.Sample().kbReceived * 1024, static_cast<float>(phone_.sim.CallBytesSent() + 2));
+  EXPECT_NE(w_->Text(d.m_stConnTime), folder_.English("DATA_STR_CONNTIME"));
+
+  // Disconnect.
+  ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
+  EXPECT_TRUE(phone_.sim.WaitForCalls(1, 0, 10000)) << "DTR dropped";
+  EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+
+  // The network ends the next call.
+  Connect();
+  ASSERT_TRUE(phone_.sim.WaitForCalls(2, 1, 10000));
+  phone_.sim.EndCalls();
+  ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
+  EXPECT_EQ(w_->Ras().m_eDataState, DATA_DISCONNECTED);
+  EXPECT_TRUE(Notices().empty());
+}

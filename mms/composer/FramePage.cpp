@@ -1,0 +1,201 @@
+#include "mms/composer/FramePage.h"
+
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerTemplates.h"
+#include "mms/composer/SlideModel.h"
+#include "platform/core/utf.h"
+#include "platform/controls/paint.h"
+#include "platform/gdi/afxgdi.h"
+
+using namespace composer;
+
+namespace {
+
+constexpr LPCWSTR kSection = u"UI_TAB_FRAME_DLG_SECTION";
+
+}  // namespace
+
+// --------------------------------------------------------------- CImageArea
+
+BEGIN_MESSAGE_MAP(CImageArea, CStatic)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void CImageArea::OnPaint() {
+  CPaintDC dc(this);
+  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return;
+  CRect client;
+  GetClientRect(&client);
+  // ShowImage takes the DC's own handle.
+  const_cast<CImageFiltersP*>(m_pImage)->ShowImage(dc.GetSafeHdc(), client);
+}
+
+BOOL CImageArea::OnEraseBkgnd(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, RGB(255, 255, 255));
+  return TRUE;
+}
+
+// ------------------------------------------------------------------- CMyTab
+
+BEGIN_MESSAGE_MAP(CMyTab, CTabCtrl)
+ON_NOTIFY_REFLECT(TCN_SELCHANGING, &CMyTab::OnSelChanging)
+ON_NOTIFY_REFLECT(TCN_SELCHANGE, &CMyTab::OnSelChange)
+END_MESSAGE_MAP()
+
+void CMyTab::PreSubclassWindow() {
+  CTabCtrl::PreSubclassWindow();
+  GetWindowRect(&m_rcTab);
+}
+
+void CMyTab::AddPage(LPCWSTR text, CWnd* page) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT | TCIF_PARAM;
+  item.pszText = const_cast<LPWSTR>(text);
+  item.lParam = reinterpret_cast<LPARAM>(page);
+  InsertItem(m_nPageCount, &item);
+  if (page && page->GetSafeHwnd()) {
+    page->SetWindowPos(nullptr, m_nPageX, m_nPageY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    page->ShowWindow(m_nPageCount == 0 ? SW_SHOW : SW_HIDE);
+    if (m_nPageCount == 0) m_pPage = page;
+  }
+  ++m_nPageCount;
+}
+
+void CMyTab::OnSelChanging(NMHDR*, LRESULT* result) {
+  GetCurSel();
+  *result = 0;
+}
+
+void CMyTab::OnSelChange(NMHDR*, LRESULT* result) {
+  GetCurSel();
+  *result = 0;
+}
+
+// ------------------------------------------------------------ CFramePageDlg
+
+BEGIN_MESSAGE_MAP(CFramePageDlg, CDialog)
+ON_WM_ERASEBKGND()
+ON_STN_DBLCLK(kIdPagePicture, &CFramePageDlg::OnPictureDblClk)
+ON_STN_DBLCLK(kIdPageText, &CFramePageDlg::OnTextDblClk)
+ON_STN_DBLCLK(kIdPageMusic, &CFramePageDlg::OnMusicDblClk)
+END_MESSAGE_MAP()
+
+CFramePageDlg::CFramePageDlg(CWnd* parent) : CDialog(kTemplatePage, parent) { RegisterComposerTemplates(); }
+
+CFramePageDlg::~CFramePageDlg() {
+  m_gif.UnLoad();
+  if (m_hWnd) DestroyWindow();
+}
+
+BOOL CFramePageDlg::CreatePage(CWnd* parent) { return Create(kTemplatePage, parent); }
+
+void CFramePageDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdPagePicture, m_stPicture);
+  DDX_Control(pDX, kIdPageMusic, m_stMusic);
+  DDX_Control(pDX, kIdPageText, m_stText);
+  DDX_Control(pDX, kIdPagePictureHint, m_stPictureHint);
+  DDX_Control(pDX, kIdPageMusicHint, m_stMusicHint);
+  DDX_Control(pDX, kIdPageTextHint, m_stTextHint);
+  DDX_Control(pDX, kIdPageGif, m_gif);
+}
+
+BOOL CFramePageDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_stPicture.m_pImage = &m_picture;
+  m_stMusic.m_pImage = &m_musicIcon;
+  const struct {
+    CWnd& area;
+    int x, y;
+  } areas[] = {{m_stPicture, 10, 7}, {m_stMusic, 178, 11}, {m_stText, 178, 86}};
+  for (const auto& a : areas) {
+    a.area.SetWindowPos(nullptr, a.x, a.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    a.area.ShowWindow(SW_SHOW);
+  }
+  LoadDialogImage(this, kSection, u"UI_TAB_FRAME_DLG_IMAGE");
+  const struct {
+    CColorStatic& hint;
+    LPCWSTR key;
+    LPCWSTR text;
+  } hints[] = {{m_stPictureHint, u"UI_TAB_FRAME_DLG_INSERT_PIC_HINT", u"UI_CLICK_TO_INSERT_PIC"},
+               {m_stMusicHint, u"UI_TAB_FRAME_DLG_INSERT_MUSIC_HINT", u"UI_CLICK_TO_INSERT_MUSIC"},
+               {m_stTextHint, u"UI_TAB_FRAME_DLG_INSERT_TEXT_HINT", u"UI_CLICK_TO_INSERT_TEXT"}};
+  for (const auto& h : hints) {
+    LoadCtrlProperty(&h.hint, u"CColorStatic", kSection, h.key);
+    h.hint.SetTextColor(m_crHint);
+    h.hint.SetText(GetString(h.text));
+  }
+  m_stText.m_nFormat = DT_LEFT;
+  SetWindowText(u"MMSFrame");
+  return TRUE;
+}
+
+BOOL CFramePageDlg::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+void CFramePageDlg::SetPicture(const CString& path) {
+  m_stPictureHint.ShowWindow(path.IsEmpty() ? SW_SHOW : SW_HIDE);
+  const std::u16string wide = path.GetString();
+  const std::u16string ext = GetFileExtension(wide);
+  const bool gif = !path.IsEmpty() && CString(ext.c_str()).CompareNoCase(u"GIF") == 0;
+  if (gif) {
+    m_picture.ReleaseImage();
+    m_gif.UnLoad();
+    if (m_gif.Load(path)) {
+      m_gif.Draw();
+      CRect area;
+      m_stPicture.GetClientRect(&area);
+      const SIZE size = m_gif.GetSize();
+      const int x = 10 + (area.Width() / 2 - size.cx / 2);
+      const int y = 7 + (area.Height() / 2 - size.cy / 2);
+      m_gif.SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE);
+      m_gif.ShowWindow(SW_SHOW);
+    }
+  } else {
+    m_gif.UnLoad();
+    m_gif.ShowWindow(SW_HIDE);
+    // Display only: the user's file is read, never written back.
+    CImageFiltersP read;
+    read.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
+    m_picture.ReleaseImage();
+    read.CopyImage(&m_picture);
+  }
+  m_stPicture.Invalidate();
+  Invalidate();
+}
+
+void CFramePageDlg::SetText(const CString& text) {
+  m_stTextHint.ShowWindow(text.IsEmpty() ? SW_SHOW : SW_HIDE);
+  m_strText = text;
+  m_stText.SetText(text);
+  m_stText.SetWindowText(text);
+}
+
+void CFramePageDlg::SetMusic(const CString& musicPath, const CString& symbolFolder) {
+  m_stMusicHint.ShowWindow(musicPath.IsEmpty() ? SW_SHOW : SW_HIDE);
+  m_musicIcon.ReleaseImage();
+  if (!musicPath.IsEmpty()) {
+    const std::string symbol = velmar::Utf16ToUtf8(symbolFolder.GetString()) + "/music.png";
+    m_musicIcon.OpenImageFromFile(symbol.c_str());
+  }
+  m_stMusic.Invalidate();
+  Invalidate();
+}
+
+void CFramePageDlg::AskOwner(UINT message, CColorStatic& hint) {
+  // The window the page lies in, never a window of another program that
+  // happens to carry the composer's title.
+  HWND owner = ::GetAncestor(m_hWnd, GA_ROOT);
+  if (!owner || owner == m_hWnd) return;
+  hint.ShowWindow(SW_HIDE);
+  ::SendMessageW(owner, message, 0, 0);
+}
+
+void CFramePageDlg::OnPictureDblClk() { AskOwner(WM_SLIDE_EDIT_PICTURE, m_stPictureHint); }
+void CFramePageDlg::OnTextDblClk() { AskOwner(WM_SLIDE_EDIT_TEXT, m_stTextHint); }
+void CFramePageDlg::OnMusicDblClk() { AskOwner(WM_SLIDE_EDIT_MUSIC, m_stMusicHint); }

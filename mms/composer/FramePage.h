@@ -1,0 +1,92 @@
+#pragma once
+// The slide tab strip and the slide page. The main window shows one tab per
+// slide in CMyTab and, under the tabs, one CFramePageDlg that shows the
+// selected slide: its picture on the left, a music symbol when it has a
+// sound, its text under the symbol, and a grey hint over each empty area. A
+// double click on an area asks the page's owner (the top-level window the
+// page lies in) to edit that part: WM_SLIDE_EDIT_PICTURE, _TEXT, _MUSIC.
+#include "mms/filters/ImageFilters.h"
+#include "platform/controls/afxctl.h"
+#include "platform/controls/picture.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/SkinStatics.h"
+
+// A static that shows a picture held elsewhere, fitted into its client area
+// (CImageFiltersP::ShowImage), over a white card.
+class CImageArea : public CStatic {
+ public:
+  const CImageFiltersP* m_pImage = nullptr;
+
+ protected:
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CMyTab : public CTabCtrl {
+ public:
+  // Inserts a tab at the page count with `page` as its item data, moves the
+  // page to the page origin (size and z-order kept), shows it for the first
+  // page and hides it otherwise, and counts it.
+  void AddPage(LPCWSTR text, CWnd* page);
+
+  CWnd* m_pPage = nullptr;
+  CRect m_rcTab;
+  int m_nPageX = 2;
+  int m_nPageY = 23;
+  int m_nPageCount = 0;
+
+ protected:
+  void PreSubclassWindow() override;
+  // The strip takes its own selection notices: they never reach the owner,
+  // which acts on clicks (NM_CLICK, NM_RCLICK) instead.
+  void OnSelChanging(NMHDR* note, LRESULT* result);
+  void OnSelChange(NMHDR* note, LRESULT* result);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CFramePageDlg : public CDialog, public CCommonManager {
+ public:
+  static constexpr COLORREF kHintColor = 8026746;  // grey 122, 122, 122
+
+  explicit CFramePageDlg(CWnd* parent = nullptr);
+  ~CFramePageDlg() override;
+  // Builds the page as a child of `parent` (the tab strip).
+  BOOL CreatePage(CWnd* parent);
+
+  // An empty path shows the hint and clears the picture. A GIF plays in the
+  // animated control, centred in the picture area; anything else is read
+  // into the page's picture. The file is only read, never written.
+  void SetPicture(const CString& path);
+  void SetText(const CString& text);
+  // The music symbol ("music.png" of `symbolFolder`) for a slide with a
+  // sound; nothing for an empty path.
+  void SetMusic(const CString& musicPath, const CString& symbolFolder);
+
+  CImageFiltersP m_picture;
+  CImageFiltersP m_musicIcon;
+  CString m_strText;
+  COLORREF m_crHint = kHintColor;
+
+  CImageArea m_stPicture, m_stMusic;
+  CColorStatic m_stText;
+  CColorStatic m_stPictureHint, m_stMusicHint, m_stTextHint;
+  CPictureEx m_gif;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnPictureDblClk();
+  void OnTextDblClk();
+  void OnMusicDblClk();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Sends `message` to the page's owner, hiding `hint`; nothing without one.
+  void AskOwner(UINT message, CColorStatic& hint);
+};

@@ -1,0 +1,162 @@
+// Opening a stored message: its file decoded by the codec, each page made a
+// slide whose picture, text and sound are written into the work folders,
+// the attachments written into the Attach folder and listed, and the
+// durations and totals taken from the pages.
+#include <cstdio>
+
+#include "mms/codec/MmsCodec.h"
+#include "mms/codec/MmsContentTypes.h"
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
+#include "mms/composer/HintBoxes.h"
+#include "mms/composer/MMSDlg.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+
+using namespace composer;
+
+namespace {
+
+constexpr int kMaxSlides = 20;
+constexpr BYTE kContentTypeField = 0x84;
+
+std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
+
+// Whole or not at all; a link in its place is replaced, never written through.
+bool WriteWhole(const std::string& path, const BYTE* data, size_t size) {
+  return velmar::ReplaceFileContents(path, std::string(reinterpret_cast<const char*>(data), size), 0600);
+}
+
+}  // namespace
+
+void CMMSDlg::LoadFromFile(const std::u16string& path) {
+  std::FILE* f = velmar::OpenRegularFileForRead(velmar::Utf16ToUtf8(path));
+  if (!f) return;
+  std::vector<BYTE> bytes;
+  BYTE block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return;
+  if (bytes.empty()) {
+    m_edSubject.SetWindowText(u"Untitled");
+    // Nothing stored that an edit could lose.
+    m_openedUnloaded = false;
+    return;
+  }
+  if (LoadMmsFile(bytes.data(), bytes.size())) m_openedUnloaded = false;
+}
+
+bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
+  m_sizeKB = SizeKB(count);
+  WriteValues();
+  if (m_sizeKB > kMaxSizeKB) {
+    m_sizeKB = 1;
+    WriteValues();
+    CMMSMsgBox box(this);
+    box.DoModal();
+    return false;
+  }
+  // A composed file is the multipart body alone; a message from the phone
+  // carries its header fields before it.
+  std::vector<BYTE> body(data, data + count);
+  if (data[0] != kContentTypeField) {
+    MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(count), data);
+    if (!record || record->body.empty()) return false;
+    body = record->body;
+  }
+  MmsCodec codec;
+  codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size()));
+  const tSMIL_ViewStruct& view = codec.View();
+
+  // The empty first slide of the start-up goes.
+  if (m_tabs.GetItemCount() > 0 && m_presentation && SlideCount(m_presentation.get()) > 0) {
+    RemoveSlide(*m_presentation->slides, 0);
+    if (!m_slides.empty()) m_slides.erase(m_slides.begin());
+    m_tabs.DeleteItem(0);
+    m_tabs.m_nPageCount = m_tabs.GetItemCount();
+  }
+
+  MmsAttachmentInfo attachment;
+  for (int i = 0; codec.fnPAR_GetAttachment(i, &attachment); ++i) {
+    // The name comes from the message: it never chooses the folder.
+    const std::string name = ConfinedPartName(attachment.name, i, attachment.contentType);
+    const std::string file = m_folders.attach + "/" + name;
+    if (!WriteWhole(file, attachment.data, static_cast<size_t>(std::max(attachment.size, 0)))) continue;
+    AddLoadedAttachment(Wide(file), Wide(name));
+  }
+
+  int made = 0;
+  for (const SmilSlide& page : view.slides) {
+    if (made == kMaxSlides) break;
+    const int k = made;
+    if (AddSlide() != 0) break;
+    ++made;
+    const std::string number = std::to_string(k);
+    // Items are kept newest first: in document order a later one replaces
+    // an earlier one of its kind. An item whose file cannot be written is
+    // left out, so no slide names a missing file.
+    for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
+      const std::string file = m_folders.image + "/img_" + number + "." + DetectImageType(it->data, it->size);
+      if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
+        InsertMedia(*m_presentation, k, MEDIA_IMAGE, Wide(file));
+    }
+    for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
+      const std::string file = m_folders.text + "/txt_" + number + ".txt";
+      if (WriteWhole(file, reinterpret_cast<const BYTE*>(it->text.data()), it->text.size() * sizeof(char16_t)))
+        InsertMedia(*m_presentation, k, MEDIA_TEXT, Wide(file));
+    }
+    for (auto it = page.audios.rbegin(); it != page.audios.rend(); ++it) {
+      const std::string file = m_folders.audio + "/Audio_" + number + "." + DetectAudioType(it->contentType);
+      if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
+        InsertMedia(*m_presentation, k, MEDIA_AUDIO, Wide(file));
+    }
+    m_loadedDurations[k] = page.duration;
+  }
+  BuildDisplayRecords();
+  if (made == 0) {
+    AddSlide();
+    auto record = std::make_unique<CMMSResContent>();
+    record->duration = kNewSlideMs;
+    m_slides.push_back(std::move(record));
+    m_loadedDurations[0] = kNewSlideMs;
+  }
+
+  int64_t totalMs = 0;
+  for (size_t i = 0; i < m_slides.size(); ++i) {
+    m_durations[i] = m_loadedDurations[i] / 1000;
+    totalMs += m_loadedDurations[i];
+    // The slide model carries the page's time too, so a save keeps it.
+    if (TSlide* slide = SlideAt(m_presentation.get(), static_cast<int>(i)); slide && made > 0) {
+      slide->duration = std::max(m_loadedDurations[i], 0);
+      SetMediaDuration(slide->duration, *slide);
+      NormaliseSlideTiming(*slide);
+    }
+  }
+  m_totalSeconds = static_cast<int>(totalMs / 1000);
+  m_slideSeconds = m_loadedDurations[0] / 1000;
+  m_tabs.SetCurSel(0);
+  m_current = 0;
+  WriteValues();
+  ShowSlide(0);
+  m_preview->ShowWindow(SW_SHOW);
+  const CMMSResContent& first = *m_slides.front();
+  m_preview->SetPicture(CString(first.picture.c_str()));
+  m_preview->SetText(CString(first.text.c_str()));
+  m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
+  return true;
+}
+
+void CMMSDlg::BuildDisplayRecords() {
+  for (int i = static_cast<int>(m_slides.size()); i < SlideCount(m_presentation.get()); ++i) {
+    const TSlide* slide = SlideAt(m_presentation.get(), i);
+    auto record = std::make_unique<CMMSResContent>();
+    record->text = ReadSlideText(slide).value_or(std::u16string());
+    record->picture = GetMediaName(slide, MEDIA_IMAGE);
+    record->music = GetMediaName(slide, MEDIA_AUDIO);
+    record->duration = m_loadedDurations[i];
+    m_slides.push_back(std::move(record));
+  }
+}

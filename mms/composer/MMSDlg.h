@@ -1,0 +1,214 @@
+#pragma once
+// CMMSDlg: the composer's one window. The user fills in receivers and a
+// subject, builds slides of picture, text and sound, and sends the message
+// or saves it as a draft: the message is encoded into the hand-off file and
+// the messages window is told by a notice (CMMSDlg::NotifyHost). The window
+// carries the composer's class (mmslink::kComposerWindowClass), by which the
+// main program and the messages window find it in any language.
+//
+// Files: MMSDlg.cpp (start-up, texts, the ways it ends), MmsWriter.cpp (the
+// message through the codec, the totals), HostNotice.cpp (the notices),
+// Receivers.cpp (receivers and subject), Slides.cpp (slides and their
+// display).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mms/composer/FramePage.h"
+#include "mms/composer/MediaPlayer2.h"
+#include "mms/composer/SlideModel.h"
+#include "mms/composer/WorkFolders.h"
+#include "mms/filters/ImageFilters.h"
+#include "platform/controls/afxctl.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/picture.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+
+// An attachment of the message.
+struct AttachmentEntry {
+  int32_t id = 0;
+  std::u16string path;
+};
+
+// What writing the message found: nothing, or the file it could not read
+// (or the hand-off file it could not write).
+struct WriteResult {
+  bool ok = true;
+  std::u16string failedFile;
+};
+
+class CMMSDlg : public CDialog, public CCommonManager {
+ public:
+  // `args`: the command line after the program's name.
+  explicit CMMSDlg(std::vector<std::string> args, CWnd* parent = nullptr);
+  ~CMMSDlg() override;
+
+  // ---- the message (MmsWriter.cpp)
+  // Fills the codec's page model with the slides and attachments; on a file
+  // that cannot be read the model holds the slides before it and nothing
+  // after, and the result names the file.
+  WriteResult BuildPageModel();
+  WriteResult AddSlideToPage(int index);
+  int AddAttachmentToModel(const std::u16string& path);
+  // Encodes the message and writes it whole to `path`, or reports what it
+  // could not read or write (then nothing is written).
+  WriteResult WriteMmsFile(const std::u16string& path);
+  // Measures size and duration and shows them. Measuring never speaks: a
+  // file that cannot be read leaves its part out of the measure.
+  void RefreshTotals();
+  void RefreshTotalsUnchecked();
+  // The message's encoded length now (0 when it cannot be encoded).
+  size_t MeasureMessage();
+
+  // ---- the hand-off (HostNotice.cpp)
+  // Writes the hand-off file and sends the notice of `op`. False (the user
+  // told, nothing sent) when the message cannot be written for a send or a
+  // save, when the path does not fit the record, or when no messages window
+  // takes notices.
+  bool NotifyHost(int32_t op);
+  void OnSend();
+  void OnSaveDraft();
+  void OnPickRecipients();
+  void OnCloseButton();
+  LRESULT OnHostClose(WPARAM, LPARAM);
+
+  // ---- receivers and subject (Receivers.cpp)
+  // The contact picker's receivers from the clipboard, after those typed.
+  // 1 when the clipboard held text.
+  LRESULT OnPasteRecipients(WPARAM, LPARAM);
+  // Puts `text` into the receivers edit with the caret at its end.
+  void SetReceiversText(const std::u16string& text);
+
+  // ---- a stored message (Loading.cpp)
+  // Nothing happens for a file that cannot be read; an empty one gives the
+  // subject "Untitled".
+  void LoadFromFile(const std::u16string& path);
+  // True when the message was loaded (false: over 300 KB, after the limit
+  // box, or not a message).
+  bool LoadMmsFile(const BYTE* data, size_t count);
+  void BuildDisplayRecords();
+
+  // ---- attachments (Attachments.cpp)
+  // -1 when the size limit or the codec's 40 refused it, else 0.
+  int OnAddAttachment();
+  void OnAddAttachmentButton();
+  void OnDeleteAttachment();
+  void AddLoadedAttachment(const std::u16string& path, const std::u16string& name);
+
+  // ---- slides (Slides.cpp)
+  // 0, or -26 after CMaxFrameBox when 20 slides exist.
+  int AddSlide();
+  void AddSlideTab();
+  void RenumberTabs();
+  void OnInsertSlide();
+  void OnDeleteSlide();
+  void DeleteSlide();
+  void OnSelectSlide(NMHDR* note, LRESULT* result);
+  void OnSlideContextMenu(NMHDR* note, LRESULT* result);
+  void UpdateContextMenu();
+  void OnSlideDurationUp();
+  void OnSlideDurationDown();
+  void OnSlideDurationEdit();
+  void ApplySlideDuration();
+  void OnPlay();
+  void OnPause();
+  void OnTimer(UINT_PTR id);
+  void PlaySlide(int index);
+  void PlaySlideSound(const std::u16string& path);
+  void ShowSlide(int index);
+  void ShowSlideLabel(const std::u16string& text);
+  void ShowSlidePicture(const std::u16string& path);
+  void ShowMusicIcon(const std::u16string& path);
+
+  // ---- state
+  CMyTab m_tabs;
+  CFramePageDlg* m_preview = nullptr;
+  std::unique_ptr<TPresentation> m_presentation;
+  std::vector<std::unique_ptr<CMMSResContent>> m_slides;
+  std::vector<std::unique_ptr<AttachmentEntry>> m_attachments;
+  int32_t m_durations[20];
+  int32_t m_loadedDurations[20] = {};
+  int m_sizeKB = 0;
+  int m_totalSeconds = 1;
+  int m_slideSeconds = 1;
+  int m_current = -1;
+  CString m_labelText;
+  CString m_subject;
+  CString m_recipients;
+  CString m_connection;
+  std::string m_exeFolder;
+  composer::WorkFolders m_folders;
+  CString m_skinFolder;
+  CString m_skinImageFolder;
+  HWND m_hostWindow = nullptr;
+  CMediaPlayer2 m_player;
+  bool m_playerReady = false;
+  CImageFiltersP m_picture;
+  CImageFiltersP m_musicIcon;
+  CPictureEx m_gifPicture;
+  CMenu m_contextMenu;
+  HICON m_icon = nullptr;
+  int m_playing = 0, m_playIndex = 0, m_resumeIndex = 0;
+  // The period timer 1 was last armed with, in ms.
+  UINT m_slideShowPeriod = 0;
+  int m_lastEditor = 0;
+  int m_pictureCounter = 0, m_textCounter = 0;
+  int m_nextAttachmentId = 0;
+  // The command line opened a stored message that is not loaded: Save and
+  // Send stay off, so the stored message is never replaced by an empty one.
+  bool m_openedUnloaded = false;
+
+  // Controls.
+  CEdit m_edReceivers, m_edSubject, m_edSize, m_edTotal, m_edSlideSeconds;
+  CColorStatic m_stReceiversCaption, m_stReceiversCounter, m_stSubjectCaption, m_stSubjectCounter, m_stSizeCaption,
+      m_stSizeLimit, m_stTotalCaption, m_stTotalUnit, m_stSlideCaption, m_stSlideUnit, m_stLabel;
+  CButtonST m_btPick, m_btInsert, m_btDelete, m_btLonger, m_btShorter, m_btPlay, m_btPause, m_btAddAttachment,
+      m_btRemoveAttachment, m_btSave, m_btSend, m_btClose;
+  CComboBox m_cbAttachments;
+  CImageArea m_stPicture, m_stMusicIcon;
+  CStatic m_stGroup;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  // Enter is the default button's, Save.
+  void OnOK() override;
+  // Escape and the system close: the messages window is told.
+  void OnCancel() override;
+  void OnSysCommand(UINT id, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnDestroy();
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
+  void OnRecipientsChange();
+  void OnSubjectChange();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ApplySkin();
+  void ApplyTexts();
+  void ApplyCommandLine();
+  void CreatePlayer();
+  // Shows `key`'s text (with `detail` put in for its "%s") in the suite's box.
+  void Tell(LPCWSTR key, const CString& detail = CString());
+  // Ends the window after the messages window was told (or could not be).
+  void EndComposer(int result);
+  void EnableSend();
+  // The current slide's duration held to 0..60 s, into its record, the
+  // durations, the total and the slide model.
+  void SetSlideSeconds(int seconds);
+  // The members into the controls, or only size and total, without their
+  // changes counting as typing.
+  void WriteValues();
+  void WriteTotals();
+  bool m_applyingValues = false;
+
+  std::vector<std::string> m_args;
+  bool m_ended = false;
+};

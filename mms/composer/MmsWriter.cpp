@@ -1,0 +1,157 @@
+// The message through the codec: the slides and attachments copied into the
+// codec's page model, the encoded message written whole, and the totals
+// measured after every change.
+#include <cstdio>
+
+#include "mms/codec/MmsCodec.h"
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
+#include "mms/composer/MMSDlg.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+
+using namespace composer;
+
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<BYTE>> ReadWhole(const std::u16string& path) {
+  std::FILE* f = velmar::OpenRegularFileForRead(velmar::Utf16ToUtf8(path));
+  if (!f) return std::nullopt;
+  std::vector<BYTE> bytes;
+  BYTE block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+WriteResult Failed(const std::u16string& file) { return {false, file}; }
+
+MmsCarried Region(const char16_t* name, const TPresentation* p) {
+  return {GetRegionLeft(name, p), GetRegionTop(name, p), GetRegionWidth(name, p), GetRegionHeight(name, p)};
+}
+
+}  // namespace
+
+WriteResult CMMSDlg::BuildPageModel() {
+  MmsCodecSession session;
+  ResetPageModel();
+  InitPageModel();
+  const int count = SlideCount(m_presentation.get());
+  for (int i = 1; i < count; ++i) InsertPage();
+  for (int i = 0; i < count; ++i) {
+    if (i < kMmsMaxPages) {
+      MmsPageModel& model = session->PageModel();
+      model.currentPage = i;
+      model.pages[static_cast<size_t>(i)].duration = SlideAt(m_presentation.get(), i)->duration;
+    }
+    const WriteResult slide = AddSlideToPage(i);
+    if (!slide.ok) return slide;
+  }
+  for (const auto& entry : m_attachments)
+    if (!AddAttachmentToModel(entry->path)) return Failed(entry->path);
+  return {};
+}
+
+WriteResult CMMSDlg::AddSlideToPage(int index) {
+  const TSlide* slide = SlideAt(m_presentation.get(), index);
+  if (!slide) return Failed(u"");
+  if (slide->text) {
+    MmsTextItem text;
+    text.text = ReadSlideText(slide).value_or(std::u16string());
+    text.begin = slide->text->begin;
+    text.end = slide->text->end;
+    text.length = static_cast<int>(text.text.size());
+    text.carried = Region(u"Text", m_presentation.get());
+    if (AddPageText(&text) != kMmsOk) return Failed(slide->text->name);
+  }
+  if (slide->image) {
+    const std::optional<std::vector<BYTE>> data = ReadWhole(slide->image->name);
+    if (!data || data->empty()) return Failed(slide->image->name);
+    MmsMediaItem image;
+    image.size = static_cast<int>(data->size());
+    image.data = *data;
+    image.contentType = ImageContentType(slide->image->name);
+    image.begin = slide->image->begin;
+    image.end = slide->image->end;
+    image.carried = Region(u"Img", m_presentation.get());
+    if (AddPageImage(&image) != kMmsOk) return Failed(slide->image->name);
+  }
+  if (slide->audio) {
+    const std::optional<std::vector<BYTE>> data = ReadWhole(slide->audio->name);
+    if (!data) return Failed(slide->audio->name);
+    MmsMediaItem sound;
+    sound.size = static_cast<int>(data->size());
+    sound.data = *data;
+    sound.contentType = AudioContentType(slide->audio->name);
+    sound.begin = slide->audio->begin;
+    sound.end = slide->audio->end;
+    if (AddPageAudio(&sound) != kMmsOk) return Failed(slide->audio->name);
+  }
+  return {};
+}
+
+int CMMSDlg::AddAttachmentToModel(const std::u16string& path) {
+  const std::optional<std::vector<BYTE>> data = ReadWhole(path);
+  if (!data) return 0;
+  MmsCodecSession session;
+  MmsAttachmentItem item;
+  item.name = AttachmentPartName(session->PageModel().attachmentCount, path);
+  item.size = static_cast<int>(data->size());
+  item.data = *data;
+  item.contentType = AttachmentContentType(GetFileExtension(path));
+  return AddAttachment(&item) == kMmsOk ? 1 : 0;
+}
+
+WriteResult CMMSDlg::WriteMmsFile(const std::u16string& path) {
+  MmsCodecSession session;
+  const WriteResult built = BuildPageModel();
+  if (!built.ok) {
+    ResetPageModel();
+    return built;
+  }
+  std::vector<BYTE> body;
+  if (MmsPartListPtr parts = BuildPartList()) body = EncodeMultipartBody(parts.get());
+  ResetPageModel();
+  // Whole or not at all: a reader never sees half a message.
+  if (body.empty() || !velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path),
+                                                   std::string(reinterpret_cast<const char*>(body.data()), body.size())))
+    return Failed(path);
+  return {};
+}
+
+size_t CMMSDlg::MeasureMessage() {
+  MmsCodecSession session;
+  // A part that cannot be read is left out of the measure.
+  BuildPageModel();
+  size_t length = 0;
+  if (MmsPartListPtr parts = BuildPartList()) length = EncodeMultipartBody(parts.get()).size();
+  ResetPageModel();
+  return length;
+}
+
+void CMMSDlg::RefreshTotalsUnchecked() {
+  UpdateData(TRUE);
+  m_sizeKB = SizeKB(MeasureMessage());
+  std::vector<int32_t> durations;
+  for (const auto& record : m_slides) durations.push_back(record->duration);
+  m_totalSeconds = TotalSeconds(durations);
+  UpdateData(FALSE);
+}
+
+void CMMSDlg::RefreshTotals() {
+  UpdateData(TRUE);
+  m_sizeKB = SizeKB(MeasureMessage());
+  if (m_sizeKB <= kMaxSizeKB) {
+    std::vector<int32_t> durations;
+    for (const auto& record : m_slides) durations.push_back(record->duration);
+    m_totalSeconds = TotalSeconds(durations);
+  }
+  // Over the limit: the reaction belongs to the slide media editing, which
+  // reopens or undoes the editor that made the message grow.
+  UpdateData(FALSE);
+}

@@ -1,0 +1,388 @@
+// The composer window's attachments (names, removals, the size limit, the
+// codec's 40) and its opening of a stored message: messages made by the
+// codec's encoder here, hostile attachment names, and every MMS file of the
+// outside corpus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "mms/codec/MmsCodec.h"
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
+#include "mms/composer/tests/ComposerFixture.h"
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
+
+namespace {
+
+using namespace composer;
+using namespace composer::test;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+class AttachmentsTest : public ComposerWindowTest {
+ protected:
+  // Answers the next file picker with `path`.
+  static void Pick(const std::string& path) {
+    vt::AnswerNext({vt::ModalKind::FilePicker, GetCurrentThreadId(), u"", IDOK, velmar::Utf8ToUtf16(path), {}});
+  }
+  std::vector<std::u16string> Listed() {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < dlg_->m_cbAttachments.GetCount(); ++i) {
+      CString name;
+      dlg_->m_cbAttachments.GetLBText(i, name);
+      names.push_back(name.GetString());
+    }
+    return names;
+  }
+  void Add(const std::string& name, size_t bytes = 10) {
+    dir_.Write(name, std::string(bytes, 'a'));
+    Pick(dir_.File(name));
+    ASSERT_TRUE(vt::ClickButton(dlg_->m_hWnd, kIdAddAttachment));
+  }
+  void RemoveAt(int index) {
+    dlg_->m_cbAttachments.SetCurSel(index);
+    ASSERT_TRUE(vt::ClickButton(dlg_->m_hWnd, kIdRemoveAttachment));
+  }
+};
+
+TEST_F(AttachmentsTest, NamesFollowTheIdsWhichStartAgainOnceTheListIsEmpty) {
+  CMMSDlg& dlg = Make({"Con"});
+  Add("photo.JPG");
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach0.JPG"}));
+  Add("notes.txt");
+  RemoveAt(0);
+  Add("tune.mp3");
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach1.txt", u"Attach2.mp3"}));
+  ASSERT_EQ(dlg.m_attachments.size(), 2u);
+  EXPECT_EQ(dlg.m_attachments[1]->path, velmar::Utf8ToUtf16(dir_.File("tune.mp3")));
+  // Remove with nothing selected: only the measure.
+  const size_t before = dlg.m_attachments.size();
+  dlg.m_cbAttachments.SetCurSel(-1);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdRemoveAttachment));
+  EXPECT_EQ(dlg.m_attachments.size(), before);
+  RemoveAt(0);
+  RemoveAt(0);
+  EXPECT_TRUE(Listed().empty());
+  Add("again.doc");
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach0.doc"}));
+  // The message carries it under its place's name.
+  NoticeReceiver receiver;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  ASSERT_FALSE(parts->parts.empty());
+  EXPECT_EQ(parts->parts.back().contentType, "application/doc");
+}
+
+TEST_F(AttachmentsTest, OneThatBringsTheMessageOverTheLimitIsNotKept) {
+  CMMSDlg& dlg = Make({"Con"});
+  Add("small.txt");
+  std::string said;
+  vt::Answer box;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += velmar::Utf16ToUtf8(c.text);
+    PostMessageW(b, WM_COMMAND, MAKEWPARAM(kIdBoxYes, BN_CLICKED), 0);
+  };
+  dir_.Write("big.bin", std::string(310 * 1024, 'b'));
+  Pick(dir_.File("big.bin"));
+  vt::AnswerNext(box);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
+  EXPECT_NE(said.find(Utf8(Text(u"UI_MAX_VOLUME_HINT"))), std::string::npos) << said;
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach0.txt"}));
+  EXPECT_EQ(dlg.m_attachments.size(), 1u);
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+}
+
+TEST_F(AttachmentsTest, TheFortyFirstIsRefusedWithANotice) {
+  CMMSDlg& dlg = Make({"Con"});
+  dir_.Write("a.txt", "a");
+  for (int i = 0; i < 40; ++i)
+    dlg.m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{i, velmar::Utf8ToUtf16(dir_.File("a.txt"))}));
+  auto pickers = [] {
+    const auto journal = vt::ModalJournal();
+    return std::count_if(journal.begin(), journal.end(),
+                         [](const vt::ModalRecord& r) { return r.kind == vt::ModalKind::FilePicker; });
+  };
+  const auto pickersBefore = pickers();
+  CollectBox();
+  EXPECT_EQ(dlg.OnAddAttachment(), -1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_ATTACHMENT_LIMIT"))), std::string::npos) << boxes_[0];
+  EXPECT_EQ(pickers(), pickersBefore) << "no file is asked for";
+  EXPECT_EQ(dlg.m_attachments.size(), 40u);
+}
+
+// ------------------------------------------------------------ loading
+
+struct Page {
+  int ms = 1000;
+  std::u16string text;
+  std::string picture;  // bytes
+  std::string pictureType = "image/jpeg";
+  std::string sound;
+  std::string soundType = "audio/amr";
+};
+
+std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
+
+// A multipart body as the composer writes it, by the codec's encoder.
+std::vector<BYTE> Encode(const std::vector<Page>& pages, const std::vector<std::string>& attachments = {}) {
+  MmsCodec codec;
+  codec.InitPageModel();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) EXPECT_EQ(codec.InsertPage(), kMmsOk);
+    codec.PageModel().currentPage = static_cast<int>(i);
+    codec.PageModel().pages[i].duration = pages[i].ms;
+    const Page& p = pages[i];
+    if (!p.text.empty()) {
+      MmsTextItem text;
+      text.text = p.text;
+      text.length = static_cast<int>(p.text.size());
+      EXPECT_EQ(codec.AddPageText(&text), kMmsOk);
+    }
+    if (!p.picture.empty()) {
+      MmsMediaItem image;
+      image.data = Bytes(p.picture);
+      image.size = static_cast<int>(p.picture.size());
+      image.contentType = p.pictureType;
+      EXPECT_EQ(codec.AddPageImage(&image), kMmsOk);
+    }
+    if (!p.sound.empty()) {
+      MmsMediaItem sound;
+      sound.data = Bytes(p.sound);
+      sound.size = static_cast<int>(p.sound.size());
+      sound.contentType = p.soundType;
+      EXPECT_EQ(codec.AddPageAudio(&sound), kMmsOk);
+    }
+  }
+  for (size_t i = 0; i < attachments.size(); ++i) {
+    MmsAttachmentItem item;
+    item.name = "file" + std::to_string(i) + ".TXT";
+    item.data = Bytes(attachments[i]);
+    item.size = static_cast<int>(attachments[i].size());
+    item.contentType = "text/plain";
+    EXPECT_EQ(codec.AddAttachment(&item), kMmsOk);
+  }
+  MmsPartListPtr parts = codec.BuildPartList();
+  return parts ? EncodeMultipartBody(parts.get()) : std::vector<BYTE>();
+}
+
+// A multipart body of files and no presentation: attachments only.
+std::vector<BYTE> AttachmentsOnly(const std::vector<std::string>& files) {
+  std::vector<BYTE> body = {0x84, 0xA3, static_cast<BYTE>(files.size())};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string headers =
+        std::string("application/x-test\0", 19) + "\x8E" + "f" + std::to_string(i) + ".bin" + std::string(1, '\0');
+    body.push_back(static_cast<BYTE>(headers.size()));
+    body.push_back(static_cast<BYTE>(files[i].size()));
+    body.insert(body.end(), headers.begin(), headers.end());
+    body.insert(body.end(), files[i].begin(), files[i].end());
+  }
+  return body;
+}
+
+const std::string kExifJpeg = std::string("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0", 12) + "rest";
+
+class LoadingTest : public ComposerWindowTest {
+ protected:
+  CMMSDlg& Open(const std::vector<BYTE>& message, const std::string& name = "stored.mms") {
+    dir_.Write(name, std::string(message.begin(), message.end()));
+    return Make({"open", dir_.File(name), "Stored", "5550001", "Con"});
+  }
+};
+
+TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
+  CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", kExifJpeg, "image/jpeg", "#!AMR\n..", "audio/amr"},
+                              {1500, u"", "GIF89a....", "image/gif", "ID3...", "audio/mpeg"}},
+                             {"note"}));
+  ASSERT_EQ(SlideCount(dlg.m_presentation.get()), 2);
+  EXPECT_EQ(dlg.m_tabs.GetItemCount(), 2);
+  ASSERT_EQ(dlg.m_slides.size(), 2u);
+  EXPECT_EQ(dlg.m_slides[0]->text, u"Hello there");
+  EXPECT_EQ(dlg.m_slides[0]->picture, (Work() / "Image" / "img_0.JPG").u16string());
+  EXPECT_EQ(dlg.m_slides[0]->music, (Work() / "Audio" / "Audio_0.amr").u16string());
+  EXPECT_EQ(dlg.m_slides[1]->picture, (Work() / "Image" / "img_1.GIF").u16string());
+  EXPECT_EQ(dlg.m_slides[1]->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), kExifJpeg);
+  const std::u16string text = u"Hello there";
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "TXT" / "txt_0.txt"),
+            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  EXPECT_EQ(dlg.m_durations[0], 2);
+  EXPECT_EQ(dlg.m_durations[1], 1);
+  EXPECT_EQ(TextOf(kIdTotal), u"4");
+  EXPECT_EQ(TextOf(kIdSlideSeconds), u"2");
+  EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
+  EXPECT_EQ(TextOf(kIdSubject), u"Stored");
+  EXPECT_EQ(dlg.m_cbAttachments.GetCount(), 1);
+  EXPECT_TRUE(Enabled(kIdSave)) << "a loaded message may be saved again";
+  EXPECT_TRUE(Enabled(kIdSend));
+
+  // Saved again, it keeps its pages and their times.
+  NoticeReceiver receiver;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+  MmsCodec reader;
+  ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
+  std::vector<int> durations;
+  for (const SmilSlide& s : reader.View().slides) durations.push_back(s.duration);
+  EXPECT_EQ(durations, (std::vector<int>{2500, 1500}));
+  EXPECT_EQ(reader.View().attachments.size(), 1u);
+}
+
+TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
+  std::vector<Page> many(25);
+  for (size_t i = 0; i < many.size(); ++i) many[i].text = u"p" + velmar::Utf8ToUtf16(std::to_string(i));
+  CMMSDlg& dlg = Open(Encode(many));
+  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 20);
+  EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
+  EXPECT_EQ(dlg.m_slides.back()->text, u"p19");
+  dlg.DestroyWindow();
+
+  CMMSDlg& only = Open(AttachmentsOnly({"a", "b"}), "attachments.mms");
+  EXPECT_EQ(SlideCount(only.m_presentation.get()), 1);
+  ASSERT_EQ(only.m_slides.size(), 1u);
+  EXPECT_EQ(only.m_slides[0]->duration, 1000);
+  EXPECT_EQ(only.m_cbAttachments.GetCount(), 2);
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / "f1.bin"), "b");
+  EXPECT_EQ(TextOf(kIdTotal), u"1");
+  only.DestroyWindow();
+
+  // Over 300 KB: the limit box, size 1, nothing loaded and nothing to save over it.
+  std::string said;
+  vt::Answer box;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += velmar::Utf16ToUtf8(c.text);
+    PostMessageW(b, WM_COMMAND, MAKEWPARAM(kIdMsgBoxYes, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(box);
+  Page large;
+  large.picture = std::string(305 * 1024, 'x');
+  CMMSDlg& big = Open(Encode({large}), "big.mms");
+  EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+  EXPECT_EQ(big.m_slides.size(), 1u);
+  EXPECT_FALSE(Enabled(kIdSave));
+}
+
+TEST_F(LoadingTest, LoadingTwiceReplacesTheSameFiles) {
+  Page first;
+  first.picture = "BM first";
+  Open(Encode({first}), "one.mms").DestroyWindow();
+  Page second;
+  second.picture = "BM second";
+  Open(Encode({second}), "two.mms");
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.BMP"), "BM second");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(Work() / "Image")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+// Replaces every `from` in `bytes` by `to` of the same length.
+std::vector<BYTE> Replaced(std::vector<BYTE> bytes, const std::string& from, const std::string& to) {
+  EXPECT_EQ(from.size(), to.size());
+  for (auto it = bytes.begin();
+       (it = std::search(it, bytes.end(), from.begin(), from.end())) != bytes.end(); it += static_cast<long>(from.size()))
+    std::copy(to.begin(), to.end(), it);
+  return bytes;
+}
+
+TEST_F(LoadingTest, AttachmentNamesFromTheMessageStayInsideTheAttachFolder) {
+  const std::vector<BYTE> plain = Encode({}, {"one"});
+  const struct {
+    std::string name, file;
+  } cases[] = {
+      {"../../ab.TX", "ab.TX"},
+      {"/tmp/ab.TXT", "ab.TXT"},
+      {"Att\\ch0.TXT", "ch0.TXT"},
+      {"../../../..", "Attach0.txt"},
+      {"tmp/attach/", "Attach0.txt"},
+      {"Att\x01" "ch0.TXT", "Attach0.txt"},
+      {"Attach0:TXT", "Attach0.txt"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    fs::remove_all(Work() / "Attach");
+    fs::create_directories(Work() / "Attach");
+    const std::vector<BYTE> message = Replaced(plain, "Attach0.TXT", c.name);
+    CMMSDlg& dlg = Open(message, "hostile" + std::to_string(n++) + ".mms");
+    ASSERT_EQ(dlg.m_attachments.size(), 1u) << c.name;
+    EXPECT_EQ(dlg.m_attachments[0]->path, (Work() / "Attach" / c.file).u16string()) << c.name;
+    EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / c.file), "one") << c.name;
+    dlg.DestroyWindow();
+  }
+  EXPECT_FALSE(fs::exists(Work() / "ab.TX"));
+  EXPECT_FALSE(fs::exists("/tmp/ab.TXT"));
+}
+
+TEST(ComposerRules, PictureAndSoundTypesOfAStoredMessage) {
+  const struct {
+    std::string data;
+    std::string type;
+  } pictures[] = {
+      {"BM", "BMP"},
+      {"GIF87a", "GIF"},
+      {"GIF89a..", "GIF"},
+      {"GIF8", "Invalid"},
+      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "JPG"},
+      {kExifJpeg, "JPG"},
+      {std::string("\0\0\0\0\0\0JFIF", 10), "JPG"},
+      {std::string("\0\0\0\0\0\0JFI", 9), "Invalid"},
+      {"\x89PNG\r\n\x1a\n", "Invalid"},
+      {"", "Invalid"},
+      {"B", "Invalid"},
+  };
+  for (const auto& p : pictures) {
+    // Exactly the picture's bytes, so the sanitizer sees any read past them.
+    std::vector<uint8_t> exact(p.data.begin(), p.data.end());
+    EXPECT_EQ(DetectImageType(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size())), p.type)
+        << p.data.size();
+  }
+  const struct {
+    std::string contentType, type;
+  } sounds[] = {{"audio/x-wav", "wav"}, {"audio/mid", "mid"}, {"audio/mp3", "mp3"}, {"audio/amr", "amr"},
+                {"audio/mpeg", "mp3"},  {"AUDIO/AMR", "amr"}, {"", "Invalid"},      {"audio/ogg", "Invalid"}};
+  for (const auto& s : sounds) EXPECT_EQ(DetectAudioType(s.contentType), s.type) << s.contentType;
+}
+
+// Every MMS of the outside corpus opens, one test per file.
+class ComposerOpenCorpus : public ComposerWindowTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ComposerOpenCorpus, OpensWithoutAFault) {
+  vt::Answer any;
+  any.threadId = GetCurrentThreadId();
+  any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
+  vt::AnswerNext(any);
+  CMMSDlg& dlg = Make({"open", GetParam(), "Corpus", "5550001", "Con"});
+  EXPECT_GE(SlideCount(dlg.m_presentation.get()), 1);
+  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_slides.size());
+  for (const auto& entry : fs::recursive_directory_iterator(Work()))
+    EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(velmar::test::CorpusDir() / "mms", ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (e.is_regular_file() && ext == ".mms") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ComposerOpenCorpus, ::testing::ValuesIn(CorpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = fs::path(info.param).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace

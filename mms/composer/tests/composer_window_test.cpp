@@ -1,0 +1,360 @@
+// The composer window on the test's thread: its start-up from the command
+// line, its texts in both languages, the notices it hands the messages
+// window's receiver (a window of this process), the ways it ends, what it
+// refuses, and the message it writes, read back by the codec and by an
+// outside decoder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "mms/codec/MmsCodec.h"
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/tests/ComposerFixture.h"
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
+
+namespace {
+
+using namespace composer;
+using namespace composer::test;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+mmslink::MmsEditorNotice Record(const std::vector<BYTE>& bytes) {
+  mmslink::MmsEditorNotice n;
+  EXPECT_EQ(bytes.size(), sizeof n);
+  std::memcpy(&n, bytes.data(), sizeof n);
+  return n;
+}
+
+using CommandLineTest = ComposerWindowTest;
+
+TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool sendAtStart, sendAfterTyping;
+    std::u16string subject, receivers;
+    bool save;
+  } cases[] = {
+      {"Con", {"Con"}, false, true, u"", u"", true},
+      {"Discon", {"Discon"}, false, false, u"", u"", true},
+      {"open", {"open", "/m/old.mms", "Trip", "123,456", "Con"}, false, false, u"Trip", u"123;456", false},
+      {"three words", {"a", "b", "c"}, false, false, u"", u"", true},
+      {"four words", {"open", "/m/old.mms", "Trip", "Con"}, false, false, u"", u"", true},
+  };
+  for (const auto& c : cases) {
+    CMMSDlg& dlg = Make(c.args);
+    EXPECT_EQ(Enabled(kIdSend), c.sendAtStart) << c.name;
+    EXPECT_EQ(TextOf(kIdSubject), c.subject) << c.name;
+    EXPECT_EQ(TextOf(kIdReceivers), c.receivers) << c.name;
+    EXPECT_EQ(Enabled(kIdSave), c.save) << c.name;
+    ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001")) << c.name;
+    EXPECT_EQ(Enabled(kIdSend), c.sendAfterTyping) << c.name;
+    if (c.args.size() != 1 && c.args.size() != 5) EXPECT_TRUE(dlg.m_connection.IsEmpty()) << c.name;
+    // The first slide under tab 1, an empty message of 1 KB and 1 s.
+    EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1) << c.name;
+    EXPECT_EQ(dlg.m_tabs.GetItemCount(), 1) << c.name;
+    EXPECT_EQ(dlg.m_slides.size(), 1u) << c.name;
+    EXPECT_EQ(TextOf(kIdSize), u"1") << c.name;
+    EXPECT_EQ(TextOf(kIdTotal), u"1") << c.name;
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(CommandLineTest, TheWindowCarriesItsClassTitleWorkFoldersAndItsPlayer) {
+  CMMSDlg& dlg = Make({"Con"});
+  EXPECT_EQ(FindWindowW(mmslink::kComposerWindowClass, nullptr), dlg.m_hWnd);
+  WCHAR title[64] = {};
+  GetWindowTextW(dlg.m_hWnd, title, 64);
+  EXPECT_EQ(CString(title), Text(u"UI_MMS_WND_TITLE"));
+  for (const char* name : {"TXT", "Image", "Video", "Audio", "Send", "Preview", "Sizetemp", "Attach"})
+    EXPECT_TRUE(fs::is_directory(Work() / name)) << name;
+  ASSERT_TRUE(dlg.m_playerReady);
+  const auto calls = dlg.m_player.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, 1017);
+  EXPECT_TRUE(calls[0].argument == velmar::media::DispatchValue(false));
+  EXPECT_FALSE(IsWindowVisible(vt::FindControl(dlg.m_hWnd, kIdGroup)));
+}
+
+TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {
+  CMediaPlayerCtrl::RefuseCreation(true);
+  std::u16string said;
+  vt::Answer box;
+  box.kind = vt::ModalKind::MessageBox;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += c.text;
+    PostMessageW(b, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(box);
+  CMMSDlg& dlg = Make({"Con"});
+  EXPECT_FALSE(dlg.m_playerReady);
+  EXPECT_NE(said.find(Text(u"UI_FAIL_CREATE_MEDIAPLAER").GetString()), std::u16string::npos);
+  EXPECT_TRUE(dlg.IsWindowEnabled());
+}
+
+// A language switch re-texts every caption and menu item, and keeps the slides.
+TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
+  CMMSDlg& dlg = Make({"Con"});
+  const fs::path config = folder_->path() / "App.Config.ini";
+  const std::string english = velmar::test::ReadFile(config);
+  auto texts = [&] {
+    std::vector<std::u16string> all;
+    for (int id : {kIdReceiversCaption, kIdInsertSlide, kIdSave, kIdSend, kIdSlideSecondsCaption})
+      all.push_back(TextOf(id));
+    all.push_back(velmar::MenuText(dlg.m_contextMenu.GetSubMenu(0)->GetSafeHmenu()));
+    all.push_back(velmar::MenuText(dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2)->GetSafeHmenu()));
+    WCHAR title[64] = {};
+    GetWindowTextW(dlg.m_hWnd, title, 64);
+    all.push_back(title);
+    return all;
+  };
+  const auto before = texts();
+  EXPECT_EQ(before[0], Text(u"UI_MMS_RECEIVER").GetString());
+  EXPECT_NE(before[5].find(Text(u"UI_FRAME_EDIT_RIGHT_MENU_PIC_EDIT").GetString()), std::u16string::npos);
+
+  std::string german = english;
+  german.replace(german.find("English.ini"), 11, "German.ini");
+  velmar::test::WriteFile(config, german);
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0), 1);
+  const auto after = texts();
+  EXPECT_EQ(after[0], u"An:");
+  EXPECT_EQ(after[2], u"Speichern");
+  EXPECT_EQ(after[7], u"MMS-Editor");
+  EXPECT_NE(after[5].find(u"Neu"), std::u16string::npos) << velmar::Utf16ToUtf8(after[5]);
+  EXPECT_NE(after[6].find(u"Bearbeiten"), std::u16string::npos) << velmar::Utf16ToUtf8(after[6]);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(before[i], after[i]) << i;
+
+  velmar::test::WriteFile(config, english);
+  SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0);
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1);
+}
+
+// ----------------------------------------------------------- the notices
+
+using NoticeTest = ComposerWindowTest;
+
+TEST_F(NoticeTest, SaveHandsOverTheWrittenMessageAndEndsWithoutAClosingNotice) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"123;;456;");
+  vt::TypeText(Control(kIdSubject), u"Trip");
+  velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  velmar::test::WriteFile(Work() / "Text" / "nested" / "t.txt", "x");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
+  const mmslink::MmsEditorNotice n = Record(receiver.records[0]);
+  EXPECT_EQ(std::string(n.path), (Work() / "Send" / "TempMMS.mms").string());
+  EXPECT_STREQ(n.subject, "Trip");
+  EXPECT_STREQ(n.receivers, "123;456");
+  EXPECT_EQ(std::vector<uint8_t>(n.reserved, n.reserved + 12), std::vector<uint8_t>(12, 0));
+  // The file is the codec's multipart body of one slide.
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(n.path);
+  ASSERT_FALSE(body.empty());
+  EXPECT_EQ(body[0], 0x84);
+  EXPECT_NE(DecodeMultipartBody(body.data(), static_cast<int>(body.size())), nullptr);
+  // The editors' folders are emptied and kept; the window ends.
+  EXPECT_TRUE(fs::is_empty(Work() / "img"));
+  EXPECT_TRUE(fs::is_empty(Work() / "Text"));
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  EXPECT_EQ(receiver.records.size(), 1u) << "no closing notice after a hand-over";
+}
+
+TEST_F(NoticeTest, EveryOtherWayOutSaysTheComposerClosed) {
+  const struct {
+    const char* name;
+    std::function<void(CMMSDlg&)> end;
+  } ways[] = {
+      {"close button", [](CMMSDlg& d) { vt::ClickButton(d.m_hWnd, kIdClose); }},
+      // What the dialog's keys make of Escape.
+      {"escape", [](CMMSDlg& d) { SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
+      {"system close", [](CMMSDlg& d) { SendMessageW(d.m_hWnd, WM_CLOSE, 0, 0); vt::PumpFor(50); }},
+      {"the main program's quit", [](CMMSDlg& d) { EXPECT_EQ(SendMessageW(d.m_hWnd, mmslink::kMsgEditorQuit, 0, 0), 1); }},
+  };
+  for (const auto& w : ways) {
+    NoticeReceiver receiver;
+    fs::remove(Work() / "Send" / "TempMMS.mms");
+    CMMSDlg& dlg = Make({"Con"});
+    w.end(dlg);
+    EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing})) << w.name;
+    EXPECT_TRUE(fs::exists(Work() / "Send" / "TempMMS.mms")) << w.name;
+    EXPECT_FALSE(dlg.IsWindowVisible()) << w.name;
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(NoticeTest, TheReceiversRequestGoesToTheWindowFoundFirstWithEmptyReceivers) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
+  // Another window takes the title: the one found first still hears.
+  receiver.SetWindowText(u"renamed");
+  NoticeReceiver newcomer;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorPick, mmslink::kEditorPick}));
+  EXPECT_TRUE(newcomer.records.empty());
+  EXPECT_STREQ(Record(receiver.records[0]).receivers, "");
+  EXPECT_FALSE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_DISABLED);
+}
+
+// ------------------------------------------------------------ refusals
+
+using RefusalTest = ComposerWindowTest;
+
+TEST_F(RefusalTest, WithoutAMessagesWindowTheMessageAndTheComposerStay) {
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550001");
+  vt::TypeText(Control(kIdSubject), u"Kept");
+  CollectBox();
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_NO_MESSAGES_WINDOW"))), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE) << "still open";
+  EXPECT_EQ(TextOf(kIdSubject), u"Kept");
+  // Once the messages window is there, the same Send goes.
+  NoticeReceiver receiver;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
+}
+
+TEST_F(RefusalTest, APictureGoneBeforeSendStopsTheNoticeAndIsNamed) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550001");
+  const std::string picture = WriteBmp((Work() / "Image" / "gone.bmp").string(), 8, 8, RGB(1, 2, 3));
+  ASSERT_EQ(InsertMedia(*dlg.m_presentation, 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
+  fs::remove(picture);
+  CollectBox();
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_TRUE(receiver.records.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(picture), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE);
+  // Measuring stays silent about it.
+  dlg.RefreshTotals();
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(RefusalTest, ValuesThatDoNotReadStopTheNoticeBeforeItGoes) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550001");
+  ::SetWindowTextW(Control(kIdTotal), u"abc");
+  vt::Answer platform;
+  platform.kind = vt::ModalKind::MessageBox;
+  platform.threadId = GetCurrentThreadId();
+  platform.result = IDOK;
+  vt::AnswerNext(platform);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_TRUE(receiver.records.empty());
+  EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE);
+  ::SetWindowTextW(Control(kIdTotal), u"1");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "once, not twice";
+}
+
+TEST(DeepProgramFolder, APathTooLongForTheRecordIsRefused) {
+  velmar::test::TempDir base("deep");
+  fs::path deep = base.path();
+  while (deep.string().size() < 240) deep /= std::string(40, 'd');
+  velmar::test::ScopedEnv program("VELMAR_PROGRAM_DIR", deep.string());
+  ReadyProgramFolder(deep);
+  vt::ClearAnswers();
+  NoticeReceiver receiver;
+  std::string said;
+  vt::Answer box;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += velmar::Utf16ToUtf8(c.text);
+    PostMessageW(b, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(box);
+  CMMSDlg dlg({"Con"});
+  ASSERT_TRUE(dlg.Create(kTemplateMain));
+  dlg.ShowWindow(SW_SHOW);
+  vt::TypeText(vt::FindControl(dlg.m_hWnd, kIdReceivers), u"5550001");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_TRUE(receiver.records.empty());
+  EXPECT_NE(said.find("TempMMS.mms"), std::string::npos) << said;
+  EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE);
+  dlg.DestroyWindow();
+}
+
+// --------------------------------------------------------- the message
+
+// Writes the text as the composer's text files are: UTF-16, no mark.
+std::string TextFile(const fs::path& path, const std::u16string& text) {
+  velmar::test::WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  return path.string();
+}
+
+bool HaveProgram(const char* name) {
+  std::string output;
+  return velmar::test::RunProgram({name, "--version"}, output) == 0;
+}
+
+using MessageTest = ComposerWindowTest;
+
+TEST_F(MessageTest, ATwoSlideMessageDecodesInOrderAndAnOutsideDecoderReadsIt) {
+  CMMSDlg& dlg = Make({"Con"});
+  TPresentation& p = *dlg.m_presentation;
+  AppendEmptySlide(p);
+  dlg.m_slides.push_back(std::make_unique<CMMSResContent>());
+  const std::u16string picture = velmar::Utf8ToUtf16(WriteBmp((Work() / "Image" / "red.BMP").string(), 4, 4, RGB(200, 0, 0)));
+  InsertMedia(p, 0, MEDIA_IMAGE, picture);
+  InsertMedia(p, 0, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_0.txt", u"Hello")));
+  velmar::test::WriteFile(Work() / "Audio" / "tune.wav", "RIFF....WAVE");
+  InsertMedia(p, 0, MEDIA_AUDIO, velmar::Utf8ToUtf16((Work() / "Audio" / "tune.wav").string()));
+  InsertMedia(p, 1, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_1.txt", u"Bye")));
+  SlideAt(&p, 1)->duration = 3000;
+  dir_.Write("notes.TXT", "attached");
+  dlg.m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{0, velmar::Utf8ToUtf16(dir_.File("notes.TXT"))}));
+
+  const std::u16string file = velmar::Utf8ToUtf16((Work() / "Send" / "TempMMS.mms").string());
+  ASSERT_TRUE(dlg.WriteMmsFile(file).ok);
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(velmar::Utf16ToUtf8(file));
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  ASSERT_TRUE(parts->smil.has_value());
+  std::vector<std::string> order;
+  for (const MmsPart& part : parts->parts) order.push_back(part.contentType + " " + part.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"text/plain text0.txt", "image/bmp Image0.bmp", "audio/wav Audio0.wav",
+                                             "text/plain text1.txt", "text/plain Attach0.TXT"}));
+  const std::string smil(reinterpret_cast<const char*>(parts->smil->data), static_cast<size_t>(parts->smil->dataLength));
+  EXPECT_NE(smil.find("3000ms"), std::string::npos) << smil;
+
+  if (!HaveProgram("tshark") || !HaveProgram("text2pcap"))
+    GTEST_SKIP() << "tshark and text2pcap (Debian package tshark) are not installed";
+  // Behind a minimal m-send-req header, in an HTTP POST, in a capture file.
+  std::vector<uint8_t> pdu = {0x8C, 0x80, 0x98, 0x54, 0x00, 0x8D, 0x90};
+  pdu.insert(pdu.end(), body.begin(), body.end());
+  const std::string http = "POST /mms HTTP/1.1\r\nHost: mmsc.example\r\nContent-Type: application/vnd.wap.mms-message\r\n"
+                           "Content-Length: " + std::to_string(pdu.size()) + "\r\n\r\n";
+  std::vector<uint8_t> packet(http.begin(), http.end());
+  packet.insert(packet.end(), pdu.begin(), pdu.end());
+  std::ofstream dump(dir_.File("post.txt"));
+  char hex[16];
+  for (size_t i = 0; i < packet.size(); ++i) {
+    if (i % 16 == 0) dump << (i ? "\n" : "") << (std::snprintf(hex, sizeof hex, "%06zx", i), hex);
+    dump << (std::snprintf(hex, sizeof hex, " %02x", packet[i]), hex);
+  }
+  dump << "\n";
+  dump.close();
+  std::string output;
+  ASSERT_EQ(velmar::test::RunProgram({"text2pcap", "-q", "-T", "40000,80", dir_.File("post.txt"), dir_.File("post.pcap")},
+                                     output), 0) << output;
+  const int rc = velmar::test::RunProgram({"tshark", "-n", "-r", dir_.File("post.pcap"), "-V"}, output);
+  if (rc != 0 && output.find("ermission") != std::string::npos) GTEST_SKIP() << output;
+  ASSERT_EQ(rc, 0) << output;
+  EXPECT_EQ(output.find("alformed"), std::string::npos) << output;
+  for (const char* e : {"Type: m-send-req", "Content-Type: application/smil", "Hello", "Content-Type: image/bmp",
+                        "Content-Type: audio/wav", "Bye", "Attach0.TXT"})
+    EXPECT_NE(output.find(e), std::string::npos) << e << "\n" << output;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// What the MMS composer shares with the programs that meet it: the messages
+// window starts it and takes its notices, the main program tells it to quit
+// and to apply a language again, and the preview keeps its part files in
+// the same work folders. Stated once here so no side can drift.
+//
+// The notice is the 784-byte record the composer sends by WM_COPYDATA to the
+// window titled "MMS_manageRas": three zero-terminated UTF-8 texts and the
+// operation, little-endian.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/types.h"
+
+namespace mmslink {
+
+struct MmsEditorNotice {
+  char path[256];       // the .mms file just written, in the composer's work folder
+  char subject[256];
+  char receivers[256];  // ";"-separated
+  int32_t operation;    // MmsEditorOperation
+  uint8_t reserved[12];
+};
+static_assert(sizeof(MmsEditorNotice) == 784);
+static_assert(offsetof(MmsEditorNotice, subject) == 256);
+static_assert(offsetof(MmsEditorNotice, receivers) == 512);
+static_assert(offsetof(MmsEditorNotice, operation) == 768);
+
+enum MmsEditorOperation : int32_t { kEditorSend = 0, kEditorSave = 2, kEditorPick = 4, kEditorClosing = 5 };
+
+// The title of the messages window's hidden receiver.
+inline constexpr const char16_t* kNoticeWindowTitle = u"MMS_manageRas";
+
+// The composer program, in the program folder.
+inline constexpr const char* kComposerProgram = "SlideComposer";
+// The composer's main window carries this class in every language (its
+// title follows the language, so the title is only the fallback).
+inline constexpr const char16_t* kComposerWindowClass = u"VelmarMmsComposer";
+
+// The composer's work folder in the program folder (its "\tmp"), and what
+// lies below it: the eight work folders, the hand-off file in "Send", and
+// the editors' working folders.
+inline constexpr const char* kComposerWorkFolder = "MMSCompose";
+inline constexpr const char* kTextFolder = "TXT";
+inline constexpr const char* kImageFolder = "Image";
+inline constexpr const char* kVideoFolder = "Video";
+inline constexpr const char* kAudioFolder = "Audio";
+inline constexpr const char* kSendFolder = "Send";
+inline constexpr const char* kPreviewFolder = "Preview";
+inline constexpr const char* kSizeTempFolder = "Sizetemp";
+inline constexpr const char* kAttachFolder = "Attach";
+inline constexpr const char* kWorkFolders[] = {kTextFolder,    kImageFolder,   kVideoFolder,     kAudioFolder,
+                                               kSendFolder,    kPreviewFolder, kSizeTempFolder, kAttachFolder};
+inline constexpr const char* kHandOffFile = "TempMMS.mms";
+inline constexpr const char* kPictureEditorFolder = "img";
+inline constexpr const char* kTextEditorFolder = "Text";
+
+// Messages the composer's main window answers.
+inline constexpr UINT kMsgLanguageChanged = 1001;  // WM_LANGUAGE_CHANGED, from the main program
+inline constexpr UINT kMsgContactsChosen = 1111;   // WM_CONTACTS_CHOSEN, from the contact picker
+inline constexpr UINT kMsgEditorQuit = 2010;       // WM_MMS_EDITOR_QUIT, from the main program's quit
+
+}  // namespace mmslink

@@ -1,0 +1,72 @@
+#pragma once
+// CChoiceDlg: the packages of an offered update, to choose from (template
+// 130). Every row starts checked; Update builds the selection of the
+// checked rows and starts the download in the update process window.
+#include <string>
+#include <vector>
+
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "updater/UpdaterTemplates.h"
+
+class CUpdaterMainDlg;
+class CUpdateConfirmDlg;
+class CUpdateProcessDlg;
+
+class CChoiceDlg : public CDialog, public CCommonManager {
+ public:
+  static constexpr UINT IDD = updater::IDD_UPDATE_CHOICE;
+  explicit CChoiceDlg(CUpdaterMainDlg& main);
+  ~CChoiceDlg() override;
+  void SetPeers(CUpdateConfirmDlg* confirm, CUpdateProcessDlg* process) {
+    m_pConfirm = confirm;
+    m_pProcess = process;
+  }
+
+  // The rows of the main window's answer document, every one checked;
+  // false when the answer has no package list or an entry cannot be read.
+  bool FillPackageList();
+  bool SetupColumns(const CString& titles, const CString& widths, const CString& alignments);
+  // The checked rows and every server of the answer become the main
+  // window's selection document.
+  bool BuildSelection();
+  void OnUpdate();
+  void OnBack();
+
+  // For the tests: the list, a row's check and the Update button.
+  CListCtrl& List() { return m_lstPackages; }
+  bool UpdateEnabled() const;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnListClick(NMHDR* header, LRESULT* result);
+  void OnListChanged(NMHDR* header, LRESULT* result);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Shows `window` over this one's place, topmost until it is up.
+  void HideFor(CWnd& window);
+
+  CUpdaterMainDlg& m_main;
+  CUpdateConfirmDlg* m_pConfirm = nullptr;
+  CUpdateProcessDlg* m_pProcess = nullptr;
+  HICON m_hIcon = nullptr;
+  CListCtrl m_lstPackages;
+  CEdit m_edDescription;
+  CButtonST m_btBack, m_btUpdate, m_btCancel;
+  // One description per row, in row order.
+  std::vector<std::u16string> m_descriptions;
+};
+
+namespace updater {
+// Shows `window` centred over `over`, topmost until it is visible, then in
+// the foreground at its normal place.
+void BringUpOver(CWnd& window, CWnd* over);
+}  // namespace updater

@@ -1,0 +1,116 @@
+// The device watch: a thread of the main window asks the device monitor for
+// the phone's state and shows what changed.
+#include "platform/core/utf.h"
+#include "updater/TraceLog.h"
+#include "updater/UpdateProcessDlg.h"
+#include "updater/UpdaterMainDlg.h"
+
+using namespace updater;
+
+void CUpdaterMainDlg::StartDeviceThread() {
+  if (m_deviceThread.joinable()) return;
+  m_deviceRun = true;
+  m_deviceThread = std::thread([this] { DetectDeviceLoop(); });
+}
+
+void CUpdaterMainDlg::StopDeviceThread() {
+  {
+    std::lock_guard<std::mutex> g(m_waitLock);
+    m_deviceRun = false;
+  }
+  m_wake.notify_all();
+  if (m_deviceThread.joinable()) m_deviceThread.join();
+}
+
+void CUpdaterMainDlg::DetectDeviceLoop() {
+  IPlugWatch* monitor = m_context.monitor;
+  if (!monitor) return;
+  while (m_deviceRun) {
+    int32_t state = 0;
+    monitor->GetDeviceState(&state);
+    m_context.rawDeviceState = state;
+    const bool ready = state != DEVICE_STATE_NO_PHONE;
+    m_context.deviceReady = ready;
+    m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
+    const int shown = ready ? 1 : 2;
+    if (shown != m_nShownStatus.exchange(shown)) {
+      SetDeviceStatusText(shown);
+      OnDeviceStateChanged(state);
+    }
+    if (!WaitWhileRunning(m_deviceRun, Timing().devicePollMs)) break;
+  }
+}
+
+CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
+  return GetString(shown == 1 ? u"UPDATER_MAIN_LBL_DeviceStatus_Ready" : u"UPDATER_MAIN_LBL_DeviceStatus_NotReady");
+}
+
+void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
+  const CString text = GetDeviceStatusText(shown);
+  m_tasks.Run([this, text] {
+    if (m_stStatus.m_hWnd) SetLabel(m_stStatus, text);
+  });
+}
+
+void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
+  // The update process window owns the phone while it flashes.
+  if (m_context.flashing) return;
+  if (state == DEVICE_STATE_FLASH_START) {
+    // The phone came back in flashing mode with the firmware unpacked: the
+    // process window flashes it.
+    CUpdateProcessDlg* process = m_pProcessDlg.get();
+    if (!process || !process->HasDownloader()) return;
+    m_context.flashing = true;
+    m_tasks.Run([this, process] {
+      ShowWindow(SW_HIDE);
+      process->ShowWindow(SW_SHOW);
+      process->SetForegroundWindow();
+      process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      PumpMessages(Timing().flashHandOffMs);
+      process->StartWorkerThread(4);
+    });
+    return;
+  }
+  if (state == DEVICE_STATE_NO_PHONE) {
+    ClearDeviceInfo();
+    return;
+  }
+  if (m_deviceInfoShown) return;
+  _UPDATER_DEVICE_INFO record{};
+  if (m_context.monitor) m_context.monitor->GetDeviceInfo(reinterpret_cast<char*>(&record), state);
+  // No IMEI: the monitor has nothing yet; the next change asks again.
+  if (GetField(record.imei).empty()) return;
+  m_deviceInfoShown = true;
+  ShowDeviceInfo(&record);
+  if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
+}
+
+void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO* device) {
+  if (!device) return;
+  // Each field is read within its 64 bytes, whatever the monitor left in it.
+  const CString name(velmar::Utf8ToUtf16(GetField(device->device)));
+  const std::u16string firmware = velmar::Utf8ToUtf16(GetField(device->firmware));
+  const std::u16string software = velmar::Utf8ToUtf16(GetField(device->software));
+  const CString hint = GetString(u"UPDATER_PERPARE_CHECKVERSION_STR");
+  m_tasks.Run([this, name, firmware, software, hint] {
+    m_context.currentFirmware = firmware;
+    m_context.currentSoftware = software;
+    if (!m_stHint.m_hWnd) return;
+    SetLabel(m_stName, name);
+    SetLabel(m_stFirmware, CString(firmware));
+    SetLabel(m_stSoftware, CString(software));
+    SetLabel(m_stHint, hint);
+  });
+}
+
+void CUpdaterMainDlg::ClearDeviceInfo() {
+  m_tasks.Run([this] {
+    m_context.currentFirmware.clear();
+    m_context.currentSoftware.clear();
+    if (m_stHint.m_hWnd) {
+      ClearDeviceValues();
+      SetLabel(m_stHint, CString());
+    }
+  });
+  m_deviceInfoShown = false;
+}

@@ -1,0 +1,135 @@
+// The main window's road to the main program: registration, the heartbeat,
+// the commands it receives and the version checks they start.
+#include "platform/core/sync.h"
+#include "updater/TraceLog.h"
+#include "updater/UpdateProcessDlg.h"
+#include "updater/UpdaterMainDlg.h"
+
+using namespace updater;
+
+namespace {
+
+// The notice, sent and waited for at most `timeoutMs`; 0 when the window is
+// gone or did not answer in time.
+LRESULT SendNotice(HWND to, HWND from, int32_t command, int32_t value, int timeoutMs) {
+  auto bytes = EncodeNotice({command, value});
+  COPYDATASTRUCT data{0, static_cast<DWORD>(bytes.size()), bytes.data()};
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data),
+                           SMTO_NORMAL, static_cast<UINT>(timeoutMs), &answer))
+    return 0;
+  return static_cast<LRESULT>(answer);
+}
+
+}  // namespace
+
+void CUpdaterMainDlg::SendHandleToCM() {
+  if (!m_context.mainProgram) return;
+  SendNotice(m_context.mainProgram, m_hWnd, UPDATER_NOTICE_REGISTER, static_cast<int32_t>(velmar::HwndValue(m_hWnd)),
+             Timing().heartbeatTimeoutMs);
+}
+
+void CUpdaterMainDlg::StartHeartbeat() {
+  if (m_heartbeat.joinable()) return;
+  m_heartbeatRun = true;
+  m_heartbeat = std::thread([this] { DetectCMLoop(); });
+}
+
+void CUpdaterMainDlg::StopHeartbeat() {
+  {
+    std::lock_guard<std::mutex> g(m_waitLock);
+    m_heartbeatRun = false;
+  }
+  m_wake.notify_all();
+  if (m_heartbeat.joinable()) m_heartbeat.join();
+}
+
+void CUpdaterMainDlg::DetectCMLoop() {
+  const HWND self = m_hWnd;
+  while (m_heartbeatRun) {
+    if (m_context.mainProgram) {
+      // A main program that does not answer within the time-out counts as
+      // gone: a hung one must not keep a hidden updater alive for ever.
+      if (SendNotice(m_context.mainProgram, self, UPDATER_NOTICE_HEARTBEAT, 0, Timing().heartbeatTimeoutMs) == 0) {
+        UPDATER_TRACE(u"The main program did not answer the heartbeat");
+        ::PostMessageW(self, WM_CLOSE, 0, 0);
+        break;
+      }
+    }
+    if (!WaitWhileRunning(m_heartbeatRun, Timing().heartbeatPeriodMs)) break;
+  }
+  m_heartbeatRun = false;
+}
+
+BOOL CUpdaterMainDlg::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
+  // Commands start checks and cancel downloads: they are taken from the main
+  // program that started the updater and from the updater itself only.
+  const DWORD from = velmar::CurrentMessageSenderProcessId();
+  const bool trusted = from == GetCurrentProcessId() || (m_context.Attached() && from == m_mainProgramProcess);
+  if (!trusted) {
+    UPDATER_TRACE(u"Refused a command of process %u", from);
+    return FALSE;
+  }
+  if (data && data->lpData) HandleCommand(DecodeCommand(data->lpData, data->cbData));
+  return static_cast<BOOL>(Default());
+}
+
+void CUpdaterMainDlg::HandleCommand(const _UPDATER_COMMAND& record) {
+  switch (record.command) {
+    case UPDATER_COMMAND_INIT_AGENT:
+      if (m_context.agent) m_context.agent->Init();
+      break;
+    case UPDATER_COMMAND_UPDATE:
+      UPDATER_TRACE(u"Received UPDATER_COMMAND_UPDATE Msg.");
+      if (!AnUpdateWindowIsVisible()) ProcessCheckNewVersionMsg(&record);
+      break;
+    case UPDATER_COMMAND_CANCEL_DOWNLOAD:
+      if (m_pProcessDlg && m_pProcessDlg->IsWindowVisible() && m_pProcessDlg->StepState() == 1) m_pProcessDlg->OnOK();
+      break;
+    default:
+      break;
+  }
+}
+
+ClientContext CUpdaterMainDlg::MakeClientContext() const {
+  ClientContext context;
+  context.firmwareOnly = m_context.appConfig.firmwareOnly;
+  context.languageId = m_languageId;
+  context.settingsFile = m_context.folders.settingsFile;
+  return context;
+}
+
+void CUpdaterMainDlg::ProcessCheckNewVersionMsg(const _UPDATER_COMMAND* record) {
+  if (!record) return;
+  UPDATER_TRACE(u"receiveInfo is not NULL");
+  const _UPDATER_COMMAND copy = *record;
+  _UPDATER_CLIENT_INFO block{};
+  MakeClientInfoBlock(copy.block, MakeClientContext(), &block);
+  if (IsWindowVisible()) UPDATER_TRACE(u"this->IsWindowVisible() == true");
+  if (copy.sub == UPDATER_CHECK_BY_USER) {
+    UPDATER_TRACE(u"Now to showMainDlg");
+    ShowMainDlg();
+  }
+  m_context.checkIdle = false;
+  if (!m_pClientInfo || !m_context.agent) return;
+  m_pClientInfo->SetValues(block);
+  const std::string xml = m_pClientInfo->GetXml();
+  m_context.agent->CheckNewVersion(copy.sub, xml.c_str());
+}
+
+void CUpdaterMainDlg::RequestCheck(const _UPDATER_DEVICE_INFO* device) {
+  if (!device) return;
+  _UPDATER_COMMAND record{};
+  record.command = UPDATER_COMMAND_UPDATE;
+  record.sub = UPDATER_CHECK_BY_USER;
+  BuildClientInfoBlock(*device, MakeClientContext(), &record.block);
+  record.flag = m_context.deviceReady ? 1 : 0;
+  // Sent to the own window from its thread, so it takes the road of every
+  // command (dropped while an update window shows) and the device thread
+  // never waits for the window.
+  m_tasks.Post([this, record] {
+    auto bytes = EncodeCommand(record);
+    COPYDATASTRUCT data{0, static_cast<DWORD>(bytes.size()), bytes.data()};
+    ::SendMessageW(m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&data));
+  });
+}

@@ -1,0 +1,104 @@
+#include "updater/PackageUnzipper.h"
+
+#include <zip.h>
+
+#include <vector>
+
+#include "platform/core/confined.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+
+namespace {
+
+constexpr uint32_t kDirectoryAttribute = 16;
+constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
+
+}  // namespace
+
+CPackageUnzipper::~CPackageUnzipper() { Close(); }
+
+void CPackageUnzipper::Close() {
+  if (m_archive) zip_discard(m_archive);
+  m_archive = nullptr;
+}
+
+bool CPackageUnzipper::Fail(const std::string& why) {
+  m_lastError = why;
+  Close();
+  return false;
+}
+
+std::string CPackageUnzipper::ConfinedName(const std::string& raw) {
+  std::string name = raw;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  // A drive ("C:x") or a stream name: a ':' is never part of a plain path.
+  if (name.find(':') != std::string::npos) return {};
+  std::string trimmed = name;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (!velmar::ConfinedFolder::IsConfinedPath(trimmed)) return {};
+  return name;
+}
+
+bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16string& target) {
+  m_lastError.clear();
+  m_cancel = false;
+  if (zipPath.empty() || target.empty()) return Fail("no archive or no target");
+  const std::string path = velmar::Utf16ToUtf8(zipPath);
+  if (!velmar::FileExists(path)) return Fail("no archive " + path);
+  velmar::ConfinedFolder folder(velmar::Utf16ToUtf8(target));
+  if (!folder.IsOpen()) return Fail("the target folder cannot be made");
+
+  int error = 0;
+  Close();
+  m_archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  m_lastResult = error;
+  if (!m_archive) return Fail("not a readable archive (" + std::to_string(error) + ")");
+  const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+  if (count < 0) return Fail("the items cannot be counted");
+
+  // Every name first: a hostile item refuses the archive before anything of
+  // it is written.
+  std::vector<std::string> names;
+  std::vector<uint32_t> attributes;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!raw) return Fail("item " + std::to_string(i) + " cannot be read");
+    zip_uint8_t system = 0;
+    zip_uint32_t external = 0;
+    if (zip_file_get_external_attributes(m_archive, static_cast<zip_uint64_t>(i), 0, &system, &external) != 0)
+      return Fail("item " + std::to_string(i) + " cannot be read");
+    if (system == ZIP_OPSYS_UNIX && ((external >> 16) & kUnixTypeMask) == kUnixLink)
+      return Fail(std::string("a link entry: ") + raw);
+    const std::string name = ConfinedName(raw);
+    if (name.empty()) return Fail(std::string("an entry outside its folder: ") + raw);
+    names.push_back(name);
+    attributes.push_back(external & 0xFF);
+  }
+
+  std::vector<char> buffer(1 << 20);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (m_callback) m_callback(&m_cancel);
+    if (m_cancel) return Fail("cancelled");
+    m_index = i;
+    m_name = names[static_cast<size_t>(i)];
+    m_attributes = attributes[static_cast<size_t>(i)];
+    if (m_attributes == kDirectoryAttribute || m_name.back() == '/') {
+      if (!folder.MakeFolders(m_name)) return Fail("the folder " + m_name + " cannot be made");
+      continue;
+    }
+    zip_file_t* item = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(i), 0);
+    if (!item) return Fail(m_name + " cannot be opened in the archive");
+    auto file = folder.Create(m_name);
+    bool written = file != nullptr;
+    for (zip_int64_t n; written && (n = zip_fread(item, buffer.data(), buffer.size())) != 0;) {
+      if (n < 0) written = false;
+      else written = file->Write(buffer.data(), static_cast<size_t>(n));
+    }
+    zip_fclose(item);
+    if (!written || !file->Close()) return Fail(m_name + " cannot be written");
+    if (m_cancel) return Fail("cancelled");
+  }
+  Close();
+  return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// CUpdateConfirmDlg: the confirmation of an offered update (template 129):
+// the device, the versions the update brings and its description; Next
+// goes to the choice of packages, Cancel turns the update down.
+#include "platform/controls/afxctl.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
+#include "updater/UpdaterTemplates.h"
+
+class CUpdaterMainDlg;
+class CChoiceDlg;
+
+class CUpdateConfirmDlg : public CDialog, public CCommonManager {
+ public:
+  static constexpr UINT IDD = updater::IDD_UPDATE_CONFIRM;
+  explicit CUpdateConfirmDlg(CUpdaterMainDlg& main);
+  ~CUpdateConfirmDlg() override;
+  void SetPeers(CChoiceDlg* choice) { m_pChoice = choice; }
+
+  // Reads the offer from the main window's answer document into the main
+  // window's package and version texts and shows it; false when the answer
+  // lacks what the confirmation shows.
+  bool ShowPackageDescription();
+  CString DescriptionText() const;
+  void OnNext();
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnOK() override {}
+  void OnCancel() override;
+  BOOL OnEraseBkgnd(CDC* dc);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  LRESULT OnNcHitTest(CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CUpdaterMainDlg& m_main;
+  CChoiceDlg* m_pChoice = nullptr;
+  HICON m_hIcon = nullptr;
+  CColorStatic m_stTitle, m_stWord;
+  CTransparentImage m_stLogo;
+  CEdit m_edDescription;
+  CButtonST m_btNext, m_btCancel;
+};

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""The demo update of ./run.sh --phonesim.
+
+  demo_update.py package ZIP FILE...   a firmware package of the files (built
+                                       with the suite; the same bytes each time)
+  demo_update.py answer FOLDER BASE    FOLDER/answer.xml: the update server's
+                                       answer offering FOLDER's package from
+                                       BASE ("http://127.0.0.1:PORT"), its MD5
+                                       and size in it
+"""
+import hashlib
+import os
+import sys
+import zipfile
+from xml.sax.saxutils import quoteattr
+
+PACKAGE = "QA8_firmware.zip"
+
+
+def package(target, files):
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with zipfile.ZipFile(target + ".part", "w", zipfile.ZIP_DEFLATED) as z:
+        for path in sorted(files):
+            info = zipfile.ZipInfo(os.path.basename(path), date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            with open(path, "rb") as f:
+                z.writestr(info, f.read())
+    os.replace(target + ".part", target)
+
+
+def answer(folder, base):
+    path = os.path.join(folder, PACKAGE)
+    data = open(path, "rb").read()
+    md5 = hashlib.md5(data).hexdigest()
+    url = base.rstrip("/") + "/" + PACKAGE
+    xml = (
+        "<UpdateConfig>"
+        "<PackageDescription><Version>QA8_BB_1.0.3</Version><Device>QA8_CN1</Device>"
+        "<Description>Better reception in weak networks and a longer standby time.</Description>"
+        "</PackageDescription>"
+        "<UpdateFiles>"
+        f"<UpdateFile Filename={quoteattr(PACKAGE)} Size=\"{len(data)}\" MD5=\"{md5}\" URL={quoteattr(url)} "
+        "Class=\"Firmware Version\" CurrentVersion=\"QA8_BB_1.0.2\" Version=\"QA8_BB_1.0.3\" "
+        "PriorityFlag=\"Normal\">The phone's firmware QA8_BB_1.0.3.</UpdateFile>"
+        "</UpdateFiles><Ftp/></UpdateConfig>"
+    )
+    with open(os.path.join(folder, "answer.xml"), "w", encoding="utf-8") as f:
+        f.write(xml)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == "package":
+        package(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "answer":
+        answer(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)

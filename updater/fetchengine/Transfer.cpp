@@ -1,0 +1,228 @@
+#include "updater/fetchengine/Transfer.h"
+
+#include <curl/curl.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "updater/link/PackageDigest.h"
+
+namespace fetch {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsLoopback(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]" ||
+         host.rfind("127.", 0) == 0;
+}
+
+struct Transfer {
+  const std::function<bool(const char*, size_t)>* sink;
+  const std::function<void(long long, long long)>* progress;
+  const std::atomic<bool>* cancel;
+  bool sinkFailed = false;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!(*t->sink)(data, size * count)) {
+    t->sinkFailed = true;
+    return 0;
+  }
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->cancel->load()) return 1;
+  if (*t->progress) (*t->progress)(done, total);
+  return 0;
+}
+
+std::string ChildText(const pugi::xml_node& node, const char* name) { return node.child(name).text().get(); }
+
+}  // namespace
+
+bool AllowedAddress(const std::string& url, bool* explicitTls) {
+  *explicitTls = false;
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  bool allowed = false;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    const std::string s = scheme, h = host;
+    const bool loopback = IsLoopback(h);
+    // An ftp server elsewhere is asked for TLS before the password goes.
+    *explicitTls = s == "ftp" && !loopback;
+    allowed = s == "https" || s == "ftps" || s == "ftp" || (s == "http" && loopback);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return allowed;
+}
+
+bool Perform(const Request& request, const std::function<bool(const char*, size_t)>& sink,
+             const std::function<void(long long, long long)>& onProgress, const std::atomic<bool>& cancel,
+             long* status) {
+  GlobalInit();
+  bool explicitTls = false;
+  if (!AllowedAddress(request.url, &explicitTls)) return false;
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  Transfer t{&sink, &onProgress, &cancel};
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http,ftps,ftp");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  // A transfer that stalls for a minute has failed.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  // The server's password never crosses the network in the clear.
+  if (explicitTls) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (!request.user.empty()) curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+  if (!request.password.empty()) curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+  curl_slist* headers = nullptr;
+  if (request.body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  }
+  const CURLcode result = curl_easy_perform(curl);
+  long code = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  if (status) *status = code;
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return result == CURLE_OK && !t.sinkFailed && !cancel;
+}
+
+bool ParseSelection(const std::string& document, Selection* out) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(document.data(), document.size())) return false;
+  const pugi::xml_node config = doc.child("UpdateConfig");
+  if (!config) return false;
+  for (pugi::xml_node file : config.child("UpdateFiles").children("UpdateFile")) {
+    Package p;
+    p.filename = file.attribute("Filename").value();
+    p.url = file.attribute("URL").value();
+    p.md5 = file.attribute("MD5").value();
+    p.size = std::atoll(file.attribute("Size").value());
+    // Every package is a file of the download folder, never a path.
+    if (!updater::IsPlainFileName(velmar::Utf8ToUtf16(p.filename))) return false;
+    out->packages.push_back(std::move(p));
+  }
+  for (pugi::xml_node server : config.child("Ftp").children("Server"))
+    out->servers.push_back({ChildText(server, "IP"), ChildText(server, "Port"), ChildText(server, "UserName"),
+                            ChildText(server, "Password")});
+  return true;
+}
+
+std::string DownloadFolder(const std::string& settingsFile) {
+  const std::u16string folder =
+      velmar::ini::ReadString(velmar::Utf8ToUtf16(settingsFile), u"Service", u"UPDATE_PATH");
+  return velmar::NormalizePath(velmar::Utf16ToUtf8(folder));
+}
+
+std::string UpdateServer(const std::string& settingsFile) {
+  if (const char* server = std::getenv("VELMAR_UPDATE_SERVER"); server && *server) return server;
+  return velmar::Utf16ToUtf8(
+      velmar::ini::ReadString(velmar::Utf8ToUtf16(settingsFile), u"Service", u"UPDATE_SERVER"));
+}
+
+bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
+               std::string* answer) {
+  constexpr size_t kMostAnswer = 1 << 20;
+  bool tls = false;
+  if (server.empty() || !AllowedAddress(server, &tls) || tls) return false;
+  answer->clear();
+  Request request;
+  request.url = server;
+  request.body = &clientInfo;
+  request.contentType = "text/xml; charset=utf-8";
+  long status = 0;
+  const bool done = Perform(
+      request,
+      [&](const char* data, size_t size) {
+        if (answer->size() + size > kMostAnswer) return false;
+        answer->append(data, size);
+        return true;
+      },
+      {}, cancel, &status);
+  return done && status == 200 && !answer->empty();
+}
+
+namespace {
+
+// One package from one address into `path`, whole or not at all.
+bool FetchInto(const Request& request, const std::string& path, const Package& package,
+               const std::atomic<bool>& cancel, const Progress& progress) {
+  velmar::StagedFile file(path, 0644);
+  if (!file.IsOpen()) return false;
+  int last = -1;
+  auto report = [&](long long done, long long total) {
+    if (total <= 0) total = package.size;
+    const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100 / total)) : 0;
+    if (percent != last && progress) progress(package.filename, percent);
+    last = percent;
+  };
+  const bool fetched =
+      Perform(request, [&](const char* data, size_t size) { return file.Write(data, size); }, report, cancel);
+  if (!fetched) return false;  // the staged file goes with the object
+  return file.Commit();
+}
+
+}  // namespace
+
+bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
+                       const Progress& progress) {
+  if (folder.empty()) return false;
+  for (const Package& package : selection.packages) {
+    if (cancel) return false;
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + package.filename;
+    // Kept from an earlier run of the same update.
+    if (!package.md5.empty() && velmar::FileExists(path) && updater::Md5Matches(path, package.md5)) {
+      if (progress) progress(package.filename, 100);
+      continue;
+    }
+    bool fetched = false;
+    if (!package.url.empty()) {
+      fetched = FetchInto({package.url}, path, package, cancel, progress);
+    } else {
+      for (const Server& server : selection.servers) {
+        if (cancel) break;
+        const std::string url = "ftp://" + server.ip + ":" + server.port + "/" + package.filename;
+        if ((fetched = FetchInto({url, server.user, server.password}, path, package, cancel, progress))) break;
+      }
+    }
+    if (!fetched) return false;
+  }
+  return !cancel;
+}
+
+}  // namespace fetch

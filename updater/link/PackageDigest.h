@@ -1,0 +1,20 @@
+#pragma once
+// What the updater and its update agent both check of a package file: its
+// MD5 (libcrypto), and that the name the update server gives it is a plain
+// file name of the download folder.
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// The MD5 of the file's bytes as 32 lower-case hexadecimal digits; empty
+// when the file cannot be read.
+std::string Md5OfFile(const std::string& path);
+// True when `md5` (any case, blanks around it ignored) is the file's MD5;
+// false for an empty or malformed digest.
+bool Md5Matches(const std::string& path, std::string_view md5);
+// A name of one file of a folder: not empty, not "." or "..", no "/" or "\",
+// no ":" (a drive), no control character.
+bool IsPlainFileName(std::u16string_view name);
+
+}  // namespace updater

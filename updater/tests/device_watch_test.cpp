@@ -1,0 +1,137 @@
+// The device watch with a scripted monitor: what a phone's arrival, its
+// record and its leaving show, the check it starts alone, and the flash
+// hand-off to the update process window.
+#include <gtest/gtest.h>
+
+#include "platform/core/utf.h"
+#include "updater/tests/updater_fixture.h"
+
+namespace {
+
+using namespace updatertest;
+using namespace updater;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+class DeviceWatchTest : public ::testing::Test {
+ protected:
+  DeviceWatchTest() {
+    vt::ClearModalJournal();
+    Timing() = {};
+    Timing().monitorWaitMs = 50;
+    Timing().devicePollMs = 20;
+    Timing().flashHandOffMs = 0;
+    folder_.SetMonitor("State", "4");
+    Phone("Velmar X1", "SW 1.0", "FW 2.0", "356938035643809");
+  }
+  ~DeviceWatchTest() override { Timing() = {}; }
+
+  void Phone(const std::string& device, const std::string& software, const std::string& firmware,
+             const std::string& imei) {
+    folder_.SetMonitor("Device", device);
+    folder_.SetMonitor("Software", software);
+    folder_.SetMonitor("Firmware", firmware);
+    folder_.SetMonitor("Imei", imei);
+  }
+  void Start(std::vector<std::string> arguments = {}) {
+    updater_ = std::make_unique<RunningUpdater>(std::move(arguments));
+    ASSERT_TRUE(updater_->up());
+  }
+  // The monitor reports `state`; true once the watch has seen it.
+  bool State(int state) {
+    folder_.SetMonitor("State", std::to_string(state));
+    return vt::WaitUntil([&] { return updater_->context().rawDeviceState.load() == state; });
+  }
+  // The label shows `text`; the window's thread has then also ended the
+  // task that set it, so the labels set with it are read whole.
+  bool LabelBecomes(int id, const std::u16string& text) {
+    const bool shown = vt::WaitUntil([&] { return updater_->Label(id) == text; });
+    updater_->OnWindowThread([] {});
+    return shown;
+  }
+  size_t Checks() const { return CountPrefix(folder_.AgentCalls(), "CheckNewVersion"); }
+
+  UpdaterFolder folder_;
+  std::unique_ptr<RunningUpdater> updater_;
+};
+
+TEST_F(DeviceWatchTest, AlonePhoneShowsItselfAndStartsOneCheckWhileTheFirstWaits) {
+  Start();
+  ASSERT_TRUE(State(2));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X1"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"FW 2.0");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_SOFTWARE), u"SW 1.0");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_STATUS), Text("UPDATER_MAIN_LBL_DeviceStatus_Ready"));
+  ASSERT_TRUE(vt::WaitUntil([&] { return Checks() == 1; }));
+  for (const auto& call : folder_.AgentCalls())
+    if (call.rfind("CheckNewVersion", 0) == 0) EXPECT_EQ(call.rfind("CheckNewVersion 1 <clientinfo>", 0), 0u);
+  // The phone goes: its values and the hint go at once.
+  ASSERT_TRUE(State(4));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u""));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), u"");
+  // Another phone while the first check still waits for its answer: shown,
+  // but no second check.
+  Phone("Velmar X2", "SW 3", "FW 4", "490154203237518");
+  ASSERT_TRUE(State(2));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X2"));
+  EXPECT_EQ(Checks(), 1u);
+  // A change between two ready states only changes the flags.
+  ASSERT_TRUE(State(1));
+  EXPECT_TRUE(updater_->context().flashMode.load());
+  EXPECT_TRUE(updater_->context().deviceReady.load());
+}
+
+TEST_F(DeviceWatchTest, WithoutAnImeiNothingIsShownAndTheNextChangeAsksAgain) {
+  Phone("Velmar X1", "SW 1.0", "FW 2.0", "");
+  Start();
+  ASSERT_TRUE(State(2));
+  ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.MonitorCalls(), "GetDeviceInfo 2") == 1; }));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_NAME), u"");
+  EXPECT_EQ(Checks(), 0u);
+  ASSERT_TRUE(State(4));
+  // A record without any zero byte is read within its fields.
+  folder_.SetMonitor("FillAll", "1");
+  ASSERT_TRUE(State(2));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, std::u16string(64, u'A')));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), std::u16string(64, u'A'));
+}
+
+TEST_F(DeviceWatchTest, AttachedAReadyPhoneStartsNoCheck) {
+  FakeMainProgram main;
+  Start({main.Argument()});
+  ASSERT_TRUE(State(2));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X1"));
+  // Polls go on; none of them asks the agent.
+  const size_t polls = folder_.MonitorCalls().size();
+  ASSERT_TRUE(State(1));
+  EXPECT_GE(folder_.MonitorCalls().size(), polls);
+  EXPECT_EQ(Checks(), 0u);
+}
+
+TEST_F(DeviceWatchTest, FlashingModeHandsOverOnlyWithTheDownloaderUnpacked) {
+  Start();
+  FakeDeviceSteps steps;
+  CUpdateProcessDlg* process = updater_->dlg().ProcessWindow();
+  updater_->OnWindowThread([&] { process->SetDeviceSteps(&steps); });
+  // Without the downloader library nothing happens.
+  ASSERT_TRUE(State(3));
+  EXPECT_FALSE(updater_->context().flashing.load());
+  ASSERT_TRUE(State(4));
+  const fs::path unpacked = folder_.path() / "download" / "NewFirmwareVersion";
+  fs::create_directories(unpacked);
+  velmar::test::WriteFile(unpacked / "Downloader.dll", "downloader");
+  ASSERT_TRUE(State(3));
+  EXPECT_TRUE(vt::WaitUntil([&] { return !steps.Calls().empty(); }));
+  EXPECT_EQ(steps.Calls(), std::vector<std::string>{"StartUpdateFirmware"});
+  EXPECT_TRUE(updater_->context().flashing.load());
+  EXPECT_TRUE(process->IsWindowVisible());
+  EXPECT_FALSE(updater_->Visible());
+  // While it flashes, the phone's comings and goings leave the window be.
+  ASSERT_TRUE(State(4));
+  EXPECT_TRUE(process->IsWindowVisible());
+  EXPECT_TRUE(updater_->context().flashing.load());
+  updater_->OnWindowThread([&] { process->SetDeviceSteps(nullptr); });
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The update agent FetchEngine, loaded by name as the updater loads it,
+// against the tests' update server on the loopback address: packages that
+// arrive whole with their progress, one that is missing, a cancel and an
+// UnInit in the middle of a transfer, and what it refuses to fetch; then a
+// whole run of the updater through it.
+#include <gtest/gtest.h>
+
+#include "platform/core/module.h"
+#include "platform/core/profile.h"
+#include "platform/core/utf.h"
+#include "updater/ChoiceDlg.h"
+#include "updater/ClientInfo.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/XmlWorker.h"
+#include "updater/tests/updater_fixture.h"
+
+namespace {
+
+using namespace updatertest;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+// The agent's answers, recorded as they come on its thread.
+class RecordingSink : public updater::CMUpdaterInterface {
+ public:
+  void OnCheckFinished() override { Note("finished"); }
+  void OnStateChanged(int32_t state) override { Note("state " + std::to_string(state)); }
+  int32_t OnDownloadFinished(int32_t result, int32_t) override {
+    Note("download " + std::to_string(result));
+    return 0;
+  }
+  int32_t OnDownloadProgress(const char* file, int32_t percent) override {
+    std::lock_guard<std::mutex> g(lock_);
+    progress_.emplace_back(file ? file : "", percent);
+    return 0;
+  }
+  void OnCheckResult(const char* answer) override { Note(std::string("result ") + (answer ? answer : "")); }
+  void Reserved(void*) override {}
+  std::vector<std::string> Events() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return events_;
+  }
+  std::vector<std::pair<std::string, int>> Progress() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return progress_;
+  }
+  bool Finished() const { return CountPrefix(Events(), "download ") > 0; }
+
+ private:
+  void Note(const std::string& event) {
+    std::lock_guard<std::mutex> g(lock_);
+    events_.push_back(event);
+  }
+  mutable std::mutex lock_;
+  std::vector<std::string> events_;
+  std::vector<std::pair<std::string, int>> progress_;
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() {
+    velmar::test::WriteFile(served_.path() / "fw.zip", std::string(300000, 'f'));
+    velmar::test::WriteFile(served_.path() / "efs.zip", std::string(70000, 'e'));
+    velmar::test::WriteFile(served_.path() / "big.zip", std::string(2 << 20, 'b'));
+    settings_ = (program_.path() / "UpdateCfg.ini").string();
+    const std::string download = (program_.path() / "download").string() + "/";
+    fs::create_directories(download);
+    WritePrivateProfileStringA("Service", "UPDATE_PATH", download.c_str(), settings_.c_str());
+    module_ = LoadLibraryW(updater::kFetchEngineFile);
+    auto registerSink = reinterpret_cast<updater::PFN_RegisterCMUpdaterInterface>(
+        GetProcAddress(module_, updater::kRegisterCMUpdaterInterface));
+    auto get = reinterpret_cast<updater::PFN_GetFetchEngineInterface>(
+        GetProcAddress(module_, updater::kGetFetchEngineInterface));
+    unInit_ = reinterpret_cast<updater::PFN_UnInit>(GetProcAddress(module_, updater::kUnInit));
+    registerSink(&sink_);
+    agent_ = get();
+    agent_->SetFilePath(settings_.c_str());
+  }
+  ~DownloadTest() override {
+    if (unInit_) unInit_();
+    FreeLibrary(module_);
+  }
+  fs::path Download() const { return program_.path() / "download"; }
+  std::string Selection(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string entries;
+    for (const auto& [name, url] : files)
+      entries += "<UpdateFile Filename=\"" + name + "\" Size=\"1\" MD5=\"\" URL=\"" + url +
+                 "\" Class=\"Firmware Version\" CurrentVersion=\"1\"/>";
+    return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
+  }
+  std::vector<std::string> DownloadFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Download())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  velmar::test::BuildProgramFolder libraries_;
+  velmar::test::TempDir program_{"program"};
+  velmar::test::TempDir served_{"served"};
+  std::string settings_;
+  HMODULE module_ = nullptr;
+  updater::PFN_UnInit unInit_ = nullptr;
+  updater::IFetchEngine* agent_ = nullptr;
+  RecordingSink sink_;
+};
+
+TEST_F(DownloadTest, TwoPackagesArriveWholeWithTheirProgress) {
+  UpdateServer server(served_.path());
+  ASSERT_TRUE(server.up());
+  const std::string selection = Selection({{"fw.zip", server.Url("fw.zip")}, {"efs.zip", server.Url("efs.zip")}});
+  agent_->DownloadPackages(selection.c_str());
+  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
+  EXPECT_EQ(sink_.Events(), (std::vector<std::string>{"state 3", "download 1"}));
+  EXPECT_EQ(velmar::test::ReadFile(Download() / "fw.zip"), velmar::test::ReadFile(served_.path() / "fw.zip"));
+  EXPECT_EQ(velmar::test::ReadFile(Download() / "efs.zip"), velmar::test::ReadFile(served_.path() / "efs.zip"));
+  EXPECT_EQ(DownloadFolder(), (std::vector<std::string>{"efs.zip", "fw.zip"}));
+  const auto progress = sink_.Progress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().first, "fw.zip");
+  EXPECT_EQ(progress.back(), (std::pair<std::string, int>{"efs.zip", 100}));
+  for (size_t i = 1; i < progress.size(); ++i)
+    if (progress[i].first == progress[i - 1].first) EXPECT_GT(progress[i].second, progress[i - 1].second);
+}
+
+TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeavesNothing) {
+  UpdateServer server(served_.path());
+  ASSERT_TRUE(server.up());
+  const std::string rows[] = {
+      Selection({{"fw.zip", server.Url("fw.zip")}, {"none.zip", server.Url("none.zip")}}),
+      // Plain http only from this machine.
+      Selection({{"fw.zip", "http://example.invalid/fw.zip"}}),
+      Selection({{"../../x", server.Url("fw.zip")}}),
+      "not a selection",
+  };
+  for (const auto& selection : rows) {
+    SCOPED_TRACE(selection);
+    const size_t before = CountPrefix(sink_.Events(), "download 0");
+    agent_->DownloadPackages(selection.c_str());
+    ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download 0") == before + 1; }));
+    for (const auto& name : DownloadFolder()) EXPECT_EQ(name, "fw.zip");
+    EXPECT_FALSE(fs::exists(program_.path() / "x"));
+  }
+  EXPECT_EQ(CountPrefix(sink_.Events(), "download 1"), 0u);
+}
+
+TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
+  UpdateServer server(served_.path(), {"--slow", "big.zip"});
+  ASSERT_TRUE(server.up());
+  const std::string selection = Selection({{"big.zip", server.Url("big.zip")}});
+  agent_->DownloadPackages(selection.c_str());
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    const auto p = sink_.Progress();
+    return !p.empty() && p.back().second > 0;
+  }));
+  agent_->CancelDownload();
+  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
+  EXPECT_EQ(sink_.Events().back(), "download 0");
+  EXPECT_TRUE(DownloadFolder().empty());
+}
+
+TEST_F(DownloadTest, UnInitInTheMiddleReturnsAfterTheLastCallback) {
+  UpdateServer server(served_.path(), {"--slow", "big.zip"});
+  ASSERT_TRUE(server.up());
+  const std::string selection = Selection({{"big.zip", server.Url("big.zip")}});
+  agent_->DownloadPackages(selection.c_str());
+  ASSERT_TRUE(vt::WaitUntil([&] { return !sink_.Progress().empty(); }));
+  unInit_();
+  unInit_ = nullptr;
+  const auto events = sink_.Events();
+  const auto progress = sink_.Progress().size();
+  // The transfer has ended and told so before UnInit returned; nothing comes after.
+  EXPECT_EQ(events.back(), "download 0");
+  vt::PumpFor(200);
+  EXPECT_EQ(sink_.Events(), events);
+  EXPECT_EQ(sink_.Progress().size(), progress);
+  EXPECT_TRUE(DownloadFolder().empty());
+}
+
+// A version check: the agent posts the clientinfo document to the server
+// of the settings file (or of the environment) and passes the answer on.
+TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
+  const fs::path answer = served_.path() / "answer.xml";
+  UpdateServer server(served_.path(), {"--answer", answer.string()});
+  ASSERT_TRUE(server.up());
+  WritePrivateProfileStringA("Service", "UPDATE_SERVER", server.Url("check").c_str(), settings_.c_str());
+  CClientInfoXML info;
+  info.SetValue(u"device", u"Velmar X1");
+  info.BuildXml();
+  const std::string clientInfo = info.GetXml();
+  auto check = [&](const std::string& served) {
+    velmar::test::WriteFile(answer, served);
+    const size_t before = sink_.Events().size();
+    EXPECT_EQ(agent_->CheckNewVersion(1, clientInfo.c_str()), 0);
+    EXPECT_TRUE(vt::WaitUntil([&] {
+      const auto events = sink_.Events();
+      return events.size() >= before + 3;
+    }));
+    const auto events = sink_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<long>(before), events.end()),
+              (std::vector<std::string>{"state 1", "state 2",
+                                        served.empty() ? std::string("finished") : "result " + served}));
+  };
+  const std::string offer =
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Class=\"Firmware Version\"/></UpdateFiles>"
+      "</UpdateConfig>";
+  check(offer);
+  check("<UpdateConfig><UpdateFiles/></UpdateConfig>");
+  check("<UpdateConfig><Flag>2</Flag></UpdateConfig>");
+  // No answer at all: the check ends without one.
+  check("");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0], "/check " + clientInfo);
+  CXmlWorker posted;
+  ASSERT_EQ(posted.SetDoc(velmar::Utf8ToUtf16(requests[0].substr(7))), S_OK);
+  int32_t tags = 0;
+  posted.FindElem(u"clientinfo");
+  posted.CountChildren(&tags);
+  EXPECT_EQ(tags, 17);
+
+  // A server that fails, or an address the agent may not use, gives no answer.
+  velmar::test::TempDir failingFolder{"failing"};
+  UpdateServer failing(failingFolder.path(), {"--status", "500"});
+  ASSERT_TRUE(failing.up());
+  for (const std::string& url : {failing.Url("check"), std::string("http://example.com/check")}) {
+    SCOPED_TRACE(url);
+    setenv("VELMAR_UPDATE_SERVER", url.c_str(), 1);
+    const size_t before = sink_.Events().size();
+    agent_->CheckNewVersion(1, clientInfo.c_str());
+    EXPECT_TRUE(vt::WaitUntil([&] { return sink_.Events().size() >= before + 3; }));
+    EXPECT_EQ(sink_.Events().back(), "finished");
+  }
+  unsetenv("VELMAR_UPDATE_SERVER");
+  EXPECT_EQ(failing.Requests().size(), 1u);
+}
+
+// The whole of a run in the updater: the agent downloads two packages from
+// the loopback server, the window checks their MD5 and unpacks them.
+TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  velmar::test::TempDir served("served");
+  MakeZips({{served.path() / "fw.zip", {{"Downloader.dll", "downloader"}, {"driver/setup.inf", "inf"}}},
+            {served.path() / "efs.zip", {{"efs.bin", "efs"}}}});
+  UpdateServer server(served.path());
+  ASSERT_TRUE(server.up());
+  const std::string selection =
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
+      "\" URL=\"" + server.Url("fw.zip") +
+      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"1\" MD5=\"" +
+      Md5Sum(served.path() / "efs.zip") + "\" URL=\"" + server.Url("efs.zip") +
+      "\" Class=\"EFS Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  updater.OnWindowThread([&] {
+    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+    ASSERT_TRUE(process->ReadChosenPackages());
+    process->ShowWindow(SW_SHOW);
+    process->StartWorkerThread(1);
+  });
+  ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 7 || process->StepState() == 8 || process->StepState() == 4; },
+                            30000));
+  EXPECT_EQ(process->StepState(), 7);
+  const fs::path unpack = folder.path() / "download" / "NewFirmwareVersion";
+  EXPECT_EQ(velmar::test::ReadFile(unpack / "Downloader.dll"), "downloader");
+  EXPECT_EQ(velmar::test::ReadFile(unpack / "efs.bin"), "efs");
+  std::vector<std::u16string> rows;
+  // The last row comes after the state.
+  vt::WaitUntil([&] {
+    updater.OnWindowThread([&] { rows = DetailRows(*process); });
+    return !rows.empty() && rows.back() == Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR");
+  });
+  EXPECT_EQ(rows, (std::vector<std::u16string>{Text("UPDATER_DOWNLOADING_PKG_FIRMWARE_STR"),
+                                              Text("UPDATER_DOWNLOADING_PKG_SOFTWARE_STR"),
+                                              Text("UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"),
+                                              Text("UPDATER_UNZIP_PACKAGE_STR"),
+                                              Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR")}));
+  EXPECT_EQ(process->Text(updater::IDC_PROCESS_ELAPSED).GetLength(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// From the check to the unpacked package, the agent against the loopback
+// server: the answer is offered, Next and Update start the download, and
+// the process window checks and unpacks what arrived.
+TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  velmar::test::TempDir served("served");
+  MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
+  UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::WriteFile(
+      served.path() / "answer.xml",
+      "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New</Description>"
+      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" +
+          Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
+          "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
+          "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>");
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  CUpdateConfirmDlg* confirm = updater.dlg().ConfirmWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  updater.OnWindowThread([&] { confirm->OnNext(); });
+  updater.OnWindowThread([&] { updater.dlg().ChoiceWindow()->OnUpdate(); });
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+  EXPECT_EQ(process->StepState(), 7);
+  EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"), "firmware");
+}
+
+}  // namespace

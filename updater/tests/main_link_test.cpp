@@ -1,0 +1,218 @@
+// The updater and the main program: one instance, the command line, the
+// registration and the heartbeat, the commands and who may send them, and a
+// main program that goes or hangs. Real UpgradeRunner processes where the
+// process matters, the window in the test's process where the timing does.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/core/launch.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/tests/updater_fixture.h"
+
+namespace {
+
+using namespace updatertest;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+
+std::string Runner() { return (velmar::test::BuildBinDir() / "UpgradeRunner").string(); }
+
+size_t Containing(const std::vector<std::string>& lines, const std::string& part) {
+  size_t n = 0;
+  for (const auto& line : lines) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+// A command record, from this process to a window of any process.
+LRESULT Send(HWND to, int32_t command, int32_t sub, size_t size = updater::kUpdaterCommandSize) {
+  updater::_UPDATER_COMMAND record{};
+  record.command = command;
+  record.sub = sub;
+  updater::SetField(record.block.device, "Demo Phone");
+  auto bytes = updater::EncodeCommand(record);
+  COPYDATASTRUCT data{0, static_cast<DWORD>(size), bytes.data()};
+  return SendMessageW(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+class LinkTest : public ::testing::Test {
+ protected:
+  LinkTest() {
+    vt::ClearModalJournal();
+    updater::Timing() = {};
+    folder_.SetConfig("APP_SECTION", "APP_LOG_WRITE_ON", "1");
+  }
+  ~LinkTest() override {
+    for (pid_t pid : started_) {
+      velmar::launch::StopChild(pid);
+      velmar::launch::WaitForChild(pid, 10000);
+    }
+    updater::Timing() = {};
+  }
+  pid_t Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{Runner()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = velmar::launch::Start(argv, folder_.path().string());
+    if (pid > 0) started_.push_back(pid);
+    return pid;
+  }
+  HWND WaitForUpdater() { return vt::WaitForWindow(Text("UPDATER_CAPTION_STR"), 20000, vt::Shown::Visible); }
+  bool Traced(const std::string& message) {
+    return vt::WaitUntil([&] { return Containing(folder_.Trace(), "INFO:\"" + message) > 0; }, 20000);
+  }
+
+  UpdaterFolder folder_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(LinkTest, ASecondCopyEndsAtOnceAndTheFirstRunsOn) {
+  const pid_t first = Start({"alone", "twice"});
+  HWND window = WaitForUpdater();
+  ASSERT_NE(window, nullptr);
+  const pid_t second = Start({});
+  EXPECT_EQ(velmar::launch::WaitForChild(second, 10000), 0);
+  EXPECT_EQ(kill(first, 0), 0);
+  EXPECT_TRUE(IsWindow(window));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(first, 10000), 0);
+}
+
+TEST_F(LinkTest, WithoutTheAgentTheUserIsToldAndTheProgramEndsWithCodeZero) {
+  fs::remove(folder_.path() / "FetchEngine.so");
+  const pid_t pid = Start({});
+  HWND box = vt::WaitForWindow(u"UpgradeRunner", 20000, vt::Shown::Visible);
+  ASSERT_NE(box, nullptr);
+  // None of the updater's windows shows.
+  struct Seen {
+    std::u16string title;
+    int visible = 0;
+  } seen{Text("UPDATER_CAPTION_STR")};
+  EnumWindows(
+      [](HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<Seen*>(p);
+        if (velmar::WindowTextOf(w) == s->title && IsWindowVisible(w)) ++s->visible;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen.visible, 0);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(pid, 10000), 0);
+}
+
+TEST_F(LinkTest, OneArgumentRegistersAndBeatsEveryThreeSecondsUntilTheMainProgramGoes) {
+  FakeMainProgram main;
+  const pid_t pid = Start({main.Argument()});
+  HWND window = WaitForUpdater();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }, 20000));
+  const auto notices = main.Notices();
+  ASSERT_GE(notices.size(), 3u);
+  EXPECT_EQ(notices[0].command, updater::UPDATER_NOTICE_REGISTER);
+  EXPECT_EQ(notices[0].value, static_cast<int32_t>(velmar::HwndValue(window)));
+  EXPECT_EQ(notices[1].command, updater::UPDATER_NOTICE_HEARTBEAT);
+  EXPECT_EQ(notices[1].value, 0);
+  const auto period = notices[2].atMs - notices[1].atMs;
+  EXPECT_GE(period, 2500u);
+  EXPECT_LE(period, 6000u);
+  // The main program quits: the next heartbeat finds no window and the
+  // updater closes itself, well before a heartbeat and the 10 s answer wait
+  // (the bound leaves room for a sanitized process's exit on a busy machine).
+  main.Destroy();
+  const auto gone = GetTickCount64();
+  EXPECT_EQ(velmar::launch::WaitForChild(pid, 15000), 0);
+  EXPECT_LE(GetTickCount64() - gone, 9000u);
+}
+
+TEST_F(LinkTest, TwoArgumentsRunAloneAndSendNothing) {
+  FakeMainProgram main;
+  Start({main.Argument(), "more"});
+  ASSERT_NE(WaitForUpdater(), nullptr);
+  ASSERT_TRUE(Traced("Init End"));
+  EXPECT_TRUE(main.Notices().empty());
+}
+
+TEST_F(LinkTest, CommandsAreTakenFromTheMainProgramThatStartedItOnly) {
+  {
+    // Attached to a window of this process: this process may command it.
+    FakeMainProgram main;
+    Start({main.Argument()});
+    HWND window = WaitForUpdater();
+    ASSERT_NE(window, nullptr);
+    Send(window, updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_AUTOMATIC);
+    EXPECT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "CheckNewVersion 3 ") == 1; }));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(velmar::launch::WaitForChild(started_.back(), 10000), 0);
+  }
+  // Alone, another process is refused.
+  Start({});
+  HWND window = WaitForUpdater();
+  ASSERT_NE(window, nullptr);
+  Send(window, updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_AUTOMATIC);
+  EXPECT_TRUE(Traced("Refused a command of process"));
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "CheckNewVersion"), 1u);
+}
+
+class InProcessLinkTest : public ::testing::Test {
+ protected:
+  InProcessLinkTest() {
+    vt::ClearModalJournal();
+    updater::Timing() = {};
+    folder_.SetConfig("APP_SECTION", "APP_LOG_WRITE_ON", "1");
+  }
+  ~InProcessLinkTest() override { updater::Timing() = {}; }
+  UpdaterFolder folder_;
+};
+
+TEST_F(InProcessLinkTest, AMainProgramThatAnswersZeroOrNotAtAllClosesTheUpdater) {
+  updater::Timing().heartbeatPeriodMs = 100;
+  updater::Timing().heartbeatTimeoutMs = 400;
+  for (bool hang : {false, true}) {
+    SCOPED_TRACE(hang ? "hung" : "answers 0");
+    FakeMainProgram main;
+    RunningUpdater updater({main.Argument()});
+    ASSERT_TRUE(updater.up());
+    ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }));
+    EXPECT_FALSE(updater.ended());
+    if (hang) main.Hang();
+    else main.AnswerZero();
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
+    main.Resume();
+  }
+}
+
+TEST_F(InProcessLinkTest, CheckRequestsShowTheWindowOnlyWhenTheUserAsked) {
+  FakeMainProgram main;
+  RunningUpdater updater({main.Argument()});
+  ASSERT_TRUE(updater.up());
+  ShowWindow(updater.hwnd(), SW_HIDE);
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_AUTOMATIC);
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "CheckNewVersion 3 <"), 1u);
+  EXPECT_FALSE(updater.Visible());
+  EXPECT_FALSE(updater.context().checkIdle);
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "CheckNewVersion 1 <"), 1u);
+  EXPECT_TRUE(updater.Visible());
+  // A record of 12 bytes reads as zeros beyond them.
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_AUTOMATIC, 12);
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "CheckNewVersion 3 <"), 2u);
+}
+
+TEST_F(InProcessLinkTest, OtherCommandsAndACheckWhileAnUpdateWindowShows) {
+  FakeMainProgram main;
+  RunningUpdater updater({main.Argument()});
+  ASSERT_TRUE(updater.up());
+  const size_t calls = folder_.AgentCalls().size();
+  updater.SendCommand(3, 0);
+  updater.SendCommand(updater::UPDATER_COMMAND_CANCEL_DOWNLOAD, 0);
+  EXPECT_EQ(folder_.AgentCalls().size(), calls);
+  updater.SendCommand(updater::UPDATER_COMMAND_INIT_AGENT, 0);
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "Init"), 2u);
+
+  updater.OnWindowThread([&] { updater.dlg().ConfirmWindow()->ShowWindow(SW_SHOW); });
+  updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "CheckNewVersion"), 0u);
+  EXPECT_EQ(Containing(folder_.Trace(), "INFO:\"Received UPDATER_COMMAND_UPDATE Msg.\""), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// An offered update: the agent's answers on the main window (the Flag
+// table, the latest version, text that is no XML), the confirmation and the
+// choice of packages, and what their buttons send.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/core/utf.h"
+#include "updater/ChoiceDlg.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/UpdateOffer.h"
+#include "updater/XmlWorker.h"
+#include "updater/tests/updater_fixture.h"
+
+namespace {
+
+using namespace updatertest;
+using updater::IDC_MAIN_HINT;
+namespace vt = velmar::testing;
+
+TEST(UpdateOffer, ListTextsColumnsAndOneLine) {
+  const struct {
+    std::u16string value;
+    std::u16string kindKey, priorityKey;  // empty: shown empty
+  } rows[] = {
+      {u"Software Version", u"UPDATER_SOFTWARE_PACKAGE_STR", u""},
+      {u"Firmware Version", u"UPDATER_FIRMWARE_PACKAGE_STR", u""},
+      {u"EFS Version", u"UPDATER_FIRMWARE_PACKAGE_STR", u""},
+      {u"firmware version", u"", u""},
+      {u"Higest", u"", u"UPDATER_PRIORITY_HIGEST_STR"},
+      {u"Highest", u"", u""},
+      {u"Lowest", u"", u"UPDATER_PRIORITY_LOWEST_STR"},
+      {u"normal", u"", u""},
+  };
+  auto text = [](const char16_t* key) { return key ? std::u16string(key) : std::u16string(); };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(row.value));
+    EXPECT_EQ(text(updater::KindKey(row.value)), row.kindKey);
+    EXPECT_EQ(text(updater::PriorityKey(row.value)), row.priorityKey);
+  }
+
+  const auto columns = updater::SplitColumns(u"Kind,Version,Size", u"80,,120", u"LV_LEFT,LV_RIGHT,LV_CENTER");
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[0].width, 80);
+  EXPECT_EQ(columns[1].width, 120);
+  EXPECT_EQ(columns[2].width, 60);
+  EXPECT_EQ(columns[1].format, updater::kColumnRight);
+  EXPECT_EQ(columns[2].format, updater::kColumnCenter);
+  EXPECT_EQ(updater::SplitColumns(u",,", u"10", u"").size(), 0u);
+
+  const std::u16string line = updater::OneLine(u"<html>\r\n<body>" + std::u16string(500, u'x'));
+  EXPECT_EQ(line.size(), 200u);
+  EXPECT_EQ(line.substr(0, 16), u"<html>  <body>xx");
+}
+
+// An answer offering five packages from two servers.
+std::string Answer(const std::string& files = "") {
+  const std::string entries = !files.empty() ? files :
+      "<UpdateFile Filename=\"fw.zip\" Size=\"100\" MD5=\"m1\" URL=\"https://u/fw.zip\" Class=\"Firmware Version\" "
+      "CurrentVersion=\"1.0\" Version=\"2.0\" PriorityFlag=\"Higest\">The firmware</UpdateFile>"
+      "<UpdateFile Filename=\"app.zip\" Size=\"200\" MD5=\"m2\" URL=\"https://u/app.zip\" Class=\"Software Version\" "
+      "CurrentVersion=\"1.1\" Version=\"1.2\" PriorityFlag=\"Highest\">The app</UpdateFile>"
+      "<UpdateFile Filename=\"efs.zip\" Size=\"300\" MD5=\"m3\" URL=\"https://u/efs.zip\" Class=\"EFS Version\" "
+      "CurrentVersion=\"3.0\" Version=\"3.1\" PriorityFlag=\"Normal\">The EFS</UpdateFile>"
+      "<UpdateFile Filename=\"low.zip\" Size=\"400\" MD5=\"m4\" URL=\"https://u/low.zip\" Class=\"firmware version\" "
+      "CurrentVersion=\"4.0\" Version=\"4.4\" PriorityFlag=\"Lowest\">Lower case</UpdateFile>"
+      "<UpdateFile Filename=\"x.zip\" Size=\"500\" MD5=\"m5\" URL=\"https://u/x.zip\" Class=\"Other\" "
+      "CurrentVersion=\"5.0\" Version=\"5.5\" PriorityFlag=\"Above\">Other</UpdateFile>";
+  return "<UpdateConfig><PackageDescription><Version>V2</Version><Device>Velmar X1</Device>"
+         "<Description>Better radio</Description></PackageDescription><UpdateFiles>" +
+         entries +
+         "</UpdateFiles><Ftp><Server><IP>10.0.0.1</IP><Port>21</Port><UserName>a</UserName><Password>p1</Password>"
+         "</Server><Server><IP>10.0.0.2</IP><Port>2121</Port><UserName>b</UserName><Password>p2</Password></Server>"
+         "</Ftp></UpdateConfig>";
+}
+
+class OfferTest : public ::testing::Test {
+ protected:
+  OfferTest() { vt::ClearModalJournal(); }
+  // Calls the sink from a thread of the agent's own, as the agent does.
+  void FromAgent(const std::function<void(updater::CMUpdaterInterface*)>& call) {
+    updater::CMUpdaterInterface* sink = updater_->dlg().EventSink();
+    std::thread([&] { call(sink); }).join();
+  }
+  bool HintBecomes(const std::u16string& text) {
+    return vt::WaitUntil([&] { return updater_->Label(IDC_MAIN_HINT) == text; });
+  }
+  CUpdateConfirmDlg& Confirm() { return *updater_->dlg().ConfirmWindow(); }
+  CChoiceDlg& Choice() { return *updater_->dlg().ChoiceWindow(); }
+  // Offers the five packages and waits for the confirmation.
+  void Offer() {
+    FromAgent([](auto* sink) { sink->OnCheckResult(Answer().c_str()); });
+    ASSERT_TRUE(vt::WaitUntil([&] { return Confirm().IsWindowVisible() != FALSE; }));
+  }
+
+  UpdaterFolder folder_;
+  FakeMainProgram main_;
+  std::unique_ptr<RunningUpdater> updater_;
+};
+
+TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  const struct {
+    std::string answer;  // empty: OnCheckFinished with the answer kept
+    const char* key;
+  } rows[] = {
+      {"<UpdateConfig><Flag>2</Flag></UpdateConfig>", "UPDATER_CHECKSTATE_NOTFOUND_PACKAGE_STR"},
+      {"<UpdateConfig><Flag>1</Flag></UpdateConfig>", "UPDATER_CHECKSTATE_ILLEGAL_ID_STR"},
+      {"<UpdateConfig><Flag>4</Flag></UpdateConfig>", "UPDATER_CHECKSTATE_NOTFOUND_VERSION_STR"},
+      {"", "UPDATER_CHECK_VERSION_FAILED_STR"},
+      {"<UpdateConfig><Flag>3</Flag></UpdateConfig>", "UPDATER_CHECKSTATE_NOTFOUND_VERSION_STR"},
+      {"", "UPDATER_CHECKSTATE_NOTFOUND_VERSION_STR"},
+      {"<UpdateConfig><Flag>9</Flag></UpdateConfig>", "UPDATER_CHECK_VERSION_FAILED_STR"},
+      {"<Other/>", "UPDATER_CHECK_VERSION_FAILED_STR"},
+      {"<UpdateConfig><UpdateFiles/></UpdateConfig>", "UPDATER_CHECKSTATE_ISLATESTVERSION_STR"},
+      {"<UpdateConfig><UpdateFiles><UpdateFile/></UpdateFiles></UpdateConfig>", "UPDATER_LOAD_XML_FAILED_STR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    // A hint of the previous row's would not tell.
+    updater_->OnWindowThread([&] { updater_->dlg().SetActionHint(u"earlier"); });
+    updater_->context().checkIdle = false;
+    FromAgent([&](auto* sink) {
+      if (row.answer.empty()) sink->OnCheckFinished();
+      else sink->OnCheckResult(row.answer.c_str());
+    });
+    EXPECT_TRUE(HintBecomes(Text(row.key)));
+    EXPECT_TRUE(updater_->context().checkIdle.load());
+  }
+  // Calls in a row from one thread reach the window in their order: the
+  // last decides (Flag 4 reads differently after OnCheckFinished).
+  FromAgent([](auto* sink) {
+    sink->OnCheckResult("<UpdateConfig><Flag>2</Flag></UpdateConfig>");
+    sink->OnCheckResult("<UpdateConfig><Flag>4</Flag></UpdateConfig>");
+    sink->OnCheckFinished();
+  });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_CHECK_VERSION_FAILED_STR")));
+  // Text that is no XML: one cut line of it.
+  const std::string page = "<html>\n<p>busy</p>" + std::string(400, 'y');
+  FromAgent([&](auto* sink) { sink->OnCheckResult(page.c_str()); });
+  EXPECT_TRUE(HintBecomes(updater::OneLine(velmar::Utf8ToUtf16(page))));
+  // A failed download ends the check.
+  updater_->context().checkIdle = false;
+  FromAgent([](auto* sink) { sink->OnStateChanged(9); });
+  EXPECT_TRUE(updater_->context().checkIdle.load());
+}
+
+TEST_F(OfferTest, AnOfferShowsTheConfirmationAndItsListThenTheChosenPackagesDownload) {
+  folder_.SetUpdate("UPDATE", "FEATURE_FORCE_CMUPDATE", "1");
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  Offer();
+  EXPECT_TRUE(vt::WaitUntil([&] { return !updater_->Visible(); }));
+  EXPECT_EQ(folder_.Update("UPDATE", "FEATURE_CMUPDATE_CLOSE_UIMAIN"), "1");
+  // The confirmation: the device and the firmware version (the last of
+  // its class, letter case ignored); firmware-only hides the software one.
+  std::u16string text, rows[5][4];
+  bool updateEnabled = false;
+  updater_->OnWindowThread([&] {
+    text = Confirm().DescriptionText().str();
+    for (int i = 0; i < 5; ++i)
+      for (int c = 0; c < 4; ++c) rows[i][c] = Choice().List().GetItemText(i, c).str();
+  });
+  EXPECT_EQ(text, Text("UPDATER_MAIN_LBL_DeviceName_Cap") + u"Velmar X1\r\n\r\n" +
+                      Text("UPDATER_MAIN_LBL_FirmwareVersion_Cap") + u"4.4\r\n\r\n" + Text("UPDATER_DESCRIPTION_STR") +
+                      u"\r\nBetter radio");
+  EXPECT_EQ(updater_->context().newSoftware, u"3.1");
+  // The list: kinds and priorities compared exactly.
+  EXPECT_EQ(rows[0][0], Text("UPDATER_FIRMWARE_PACKAGE_STR"));
+  EXPECT_EQ(rows[0][3], Text("UPDATER_PRIORITY_HIGEST_STR"));
+  EXPECT_EQ(rows[1][0], Text("UPDATER_SOFTWARE_PACKAGE_STR"));
+  EXPECT_EQ(rows[1][1], u"1.1");
+  EXPECT_EQ(rows[1][2], u"200");
+  EXPECT_EQ(rows[1][3], u"");
+  EXPECT_EQ(rows[3][0], u"");
+  EXPECT_EQ(rows[3][3], Text("UPDATER_PRIORITY_LOWEST_STR"));
+
+  // Next, then three of five rows: the selection holds exactly those and
+  // every server; none checked disables Update.
+  updater_->OnWindowThread([&] { Confirm().OnNext(); });
+  EXPECT_TRUE(Choice().IsWindowVisible());
+  EXPECT_FALSE(Confirm().IsWindowVisible());
+  updater_->OnWindowThread([&] {
+    for (int i = 0; i < 5; ++i) Choice().List().SetCheck(i, FALSE);
+    updateEnabled = Choice().UpdateEnabled();
+    for (int i : {0, 2, 4}) Choice().List().SetCheck(i, TRUE);
+  });
+  EXPECT_FALSE(updateEnabled);
+  updater_->OnWindowThread([&] { Choice().OnUpdate(); });
+  EXPECT_FALSE(Choice().IsWindowVisible());
+  std::u16string selection;
+  updater_->context().selection->GetDoc(&selection);
+  CXmlWorker chosen;
+  ASSERT_EQ(chosen.SetDoc(selection), S_OK);
+  ASSERT_EQ(chosen.FindElem(u"UpdateConfig"), S_OK);
+  ASSERT_EQ(chosen.FindChildElemAndEnter(u"UpdateFiles"), S_OK);
+  int32_t count = 0;
+  chosen.CountChildren(&count);
+  ASSERT_EQ(count, 3);
+  std::u16string name;
+  for (auto [i, file] : {std::pair{0, u"fw.zip"}, {1, u"efs.zip"}, {2, u"x.zip"}}) {
+    chosen.GetChildAttribAt(i, u"Filename", &name);
+    EXPECT_EQ(name, file);
+  }
+  EXPECT_NE(selection.find(u"<IP>10.0.0.2</IP>"), std::u16string::npos);
+  EXPECT_NE(selection.find(u"<Password>p1</Password>"), std::u16string::npos);
+  // The process window downloads them.
+  EXPECT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "DownloadPackages") == 1; }));
+  EXPECT_TRUE(updater_->dlg().ProcessWindow()->IsWindowVisible());
+  updater_->OnWindowThread([&] { updater_->dlg().ProcessWindow()->OnOK(); });
+}
+
+TEST_F(OfferTest, BothCancelsDeclineAndTellTheMainWindowAndTheChoiceCanBeSkipped) {
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  // The confirmation's Cancel.
+  Offer();
+  updater_->OnWindowThread([&] { Confirm().SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_CANCELDOWNLOAD_STR")));
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "DeclineUpdate"), 1u);
+  EXPECT_FALSE(Confirm().IsWindowVisible());
+  // The choice's Cancel, after Next and Back.
+  Offer();
+  updater_->OnWindowThread([&] {
+    Confirm().OnNext();
+    Choice().OnBack();
+  });
+  EXPECT_TRUE(Confirm().IsWindowVisible());
+  updater_->OnWindowThread([&] {
+    Confirm().OnNext();
+    updater_->dlg().SetActionHint(u"earlier");
+    Choice().SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_CANCELDOWNLOAD_STR")));
+  EXPECT_EQ(CountPrefix(folder_.AgentCalls(), "DeclineUpdate"), 2u);
+  // With the choice hidden, Next downloads every package.
+  Offer();
+  updater_->context().appConfig.itemChoiceHide = 1;
+  updater_->OnWindowThread([&] { Confirm().OnNext(); });
+  EXPECT_FALSE(Choice().IsWindowVisible());
+  ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "DownloadPackages") == 1; }));
+  std::string download;
+  for (const auto& line : folder_.AgentCalls())
+    if (line.rfind("DownloadPackages", 0) == 0) download = line;
+  for (const char* file : {"fw.zip", "app.zip", "efs.zip", "low.zip", "x.zip"})
+    EXPECT_NE(download.find(file), std::string::npos) << file;
+  updater_->OnWindowThread([&] { updater_->dlg().ProcessWindow()->OnOK(); });
+}
+
+}  // namespace
