@@ -58,6 +58,9 @@ struct ListState {
   POINT downAt{0, 0};
   int downItem = -1;
   bool dragSent = false;
+  // A press on a row already among several selected keeps them, so they can
+  // be dragged together; released without a drag, it selects that row only.
+  bool pressOnSelection = false;
   bool rDown = false;
   // A scroll bar part held down with the left button, where the pointer
   // is, and where the thumb was taken.

@@ -66,6 +66,7 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
       s->downAt = p;
       s->downItem = i;
       s->dragSent = false;
+      s->pressOnSelection = false;
       if (i >= 0 && flags == LVHT_ONITEMSTATEICON && (s->exStyle & LVS_EX_CHECKBOXES)) {
         UINT index = (s->items[static_cast<size_t>(i)].state & LVIS_STATEIMAGEMASK) >> 12;
         SetState(hwnd, *s, i, INDEXTOSTATEIMAGEMASK(index >= 2 ? 1u : 2u), LVIS_STATEIMAGEMASK);
@@ -83,6 +84,10 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
         for (int k = 0; k < count; ++k) SetState(hwnd, *s, k, (k >= a && k <= b) ? LVIS_SELECTED : 0u, LVIS_SELECTED);
         ApplyState(hwnd, *s, i, LVIS_FOCUSED, LVIS_FOCUSED);
         s->selectionMark = mark;
+      } else if (multi && (s->items[static_cast<size_t>(i)].state & LVIS_SELECTED) &&
+                 std::count_if(s->items.begin(), s->items.end(), [](const LvItem& it) { return it.state & LVIS_SELECTED; }) > 1) {
+        ApplyState(hwnd, *s, i, LVIS_FOCUSED, LVIS_FOCUSED);
+        s->pressOnSelection = true;
       } else {
         SelectOnly(hwnd, *s, i);
       }
@@ -110,6 +115,10 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
       if (left ? !s->lDown : !s->rDown) return 0;
       (left ? s->lDown : s->rDown) = false;
       if (left && s->dragSent) return 0;
+      if (left && s->pressOnSelection) {
+        s->pressOnSelection = false;
+        if (s->downItem >= 0 && s->downItem < count) SelectOnly(hwnd, *s, s->downItem);
+      }
       UINT flags = 0;
       int sub = -1;
       int i = HitTest(hwnd, *s, p, &flags, &sub);
@@ -146,6 +155,13 @@ std::optional<LRESULT> InputMessage(HWND hwnd, const std::shared_ptr<ListState>&
         case VK_UP: target = std::max(0, focus < 0 ? 0 : focus - 1); break;
         case VK_HOME: target = 0; break;
         case VK_END: target = count - 1; break;
+        case VK_PRIOR:
+        case VK_NEXT: {
+          // A page is the rows the view shows, less the one kept in sight.
+          const int page = std::max<int>(1, static_cast<int>(ItemMessage(hwnd, s, LVM_GETCOUNTPERPAGE, 0, 0).value_or(1)) - 1);
+          target = wParam == VK_NEXT ? std::min(count - 1, std::max(focus, 0) + page) : std::max(0, focus - page);
+          break;
+        }
         case VK_SPACE:
           if ((s->exStyle & LVS_EX_CHECKBOXES) && focus >= 0) {
             UINT index = (s->items[static_cast<size_t>(focus)].state & LVIS_STATEIMAGEMASK) >> 12;

@@ -127,6 +127,16 @@ void PaintItem(HWND hwnd, ListState& s, HDC dc, const LvRow& row, int top, LRESU
     }
     PaintText(dc, ItemText(hwnd, s, i, col), textRect, f);
   }
+  // The keys' row is outlined while the list has the focus; with no such
+  // row yet, the first, which the first key press selects.
+  const bool keysRow = (it.state & LVIS_FOCUSED) ||
+                       (i == 0 && std::none_of(s.items.begin(), s.items.end(),
+                                               [](const LvItem& other) { return other.state & LVIS_FOCUSED; }));
+  if (keysRow && GetFocus() == hwnd) {
+    RECT outline = bounds;
+    outline.right = std::min<LONG>(outline.right, c.right);
+    DrawFocusRect(dc, &outline);
+  }
   if (itemResult & CDRF_NOTIFYPOSTPAINT)
     CustomDraw(hwnd, CDDS_ITEMPOSTPAINT, dc, bounds, i, 0, cdState, it.param, itemText, itemBk);
 }

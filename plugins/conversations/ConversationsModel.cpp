@@ -144,10 +144,31 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache) {
     m_groupOf[i] = group;
   }
 
+  // One message held by two stores (copied to the PC, still on the phone)
+  // is one message of its conversation.
+  m_sameAs.resize(m_cache.size());
+  std::unordered_map<std::u16string, std::vector<size_t>> byContent;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const ChatMessage& m = m_cache[i];
+    std::u16string key = m.from + u'\n' + m.to + u'\n' + m.text + u'\n';
+    for (int field : {m.time.uYear, m.time.uMonth, m.time.uDay, m.time.uHour, m.time.uMinute, m.time.uSecond})
+      key += static_cast<char16_t>(field);
+    std::vector<size_t>& same = byContent[key];
+    m_sameAs[i] = i;
+    for (size_t j : same) {
+      if (m_cache[j].location != m.location) {
+        m_sameAs[i] = j;
+        break;
+      }
+    }
+    same.push_back(i);
+  }
+
   // Each conversation counts the messages with a from- or to-number that is
   // one with its number, each message once.
   std::unordered_map<std::u16string, std::vector<size_t>> byNumber;
   for (size_t i = 0; i < m_cache.size(); ++i) {
+    if (m_sameAs[i] != i) continue;
     byNumber[m_cache[i].from].push_back(i);
     if (m_cache[i].to != m_cache[i].from) byNumber[m_cache[i].to].push_back(i);
   }
@@ -170,16 +191,30 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache) {
   }
 }
 
-void ConversationsModel::Filter(const std::u16string& text) {
+void ConversationsModel::Filter(const std::u16string& text, int matchLength) {
   if (text.empty()) return;
   const std::u16string wanted = Upper(text);
+  std::map<std::u16string, std::u16string> names;
+  auto nameOf = [&](const Conversation& c) -> const std::u16string& {
+    const std::u16string tail = TrimNumberForMatch(c.head.PeerKey(), matchLength);
+    auto it = names.find(tail);
+    if (it == names.end()) {
+      const ContactName name = Device().FindContactByNumber(tail);
+      // Either order the rows may show it in.
+      it = names.emplace(tail, name.given + u" " + name.family + u"\n" + name.family + u" " + name.given).first;
+    }
+    return it->second;
+  };
   std::erase_if(m_conversations, [&](const Conversation& c) {
-    return Upper(c.head.from + c.head.to + c.head.text).find(wanted) == std::u16string::npos;
+    return Upper(c.head.from + c.head.to + c.head.text).find(wanted) == std::u16string::npos &&
+           Upper(nameOf(c)).find(wanted) == std::u16string::npos;
   });
   // What is left counts its messages by its exact number only.
   std::unordered_map<std::u16string, int> exact;
   for (const Conversation& c : m_conversations) exact.emplace(c.head.PeerKey(), 0);
-  for (const ChatMessage& m : m_cache) {
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    if (i < m_sameAs.size() && m_sameAs[i] != i) continue;
+    const ChatMessage& m = m_cache[i];
     if (auto it = exact.find(m.from); it != exact.end()) ++it->second;
     if (m.to != m.from) {
       if (auto it = exact.find(m.to); it != exact.end()) ++it->second;
@@ -191,6 +226,7 @@ void ConversationsModel::Filter(const std::u16string& text) {
 void ConversationsModel::Clear() {
   m_cache.clear();
   m_groupOf.clear();
+  m_sameAs.clear();
   m_conversations.clear();
 }
 

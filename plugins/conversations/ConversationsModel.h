@@ -87,9 +87,10 @@ class ConversationsModel {
   // Build from the device's lists.
   void Rebuild() { Build(ReadCache()); }
   // The search over the conversations as built last: keeps those whose
-  // newest message holds `text` (upper-cased) in its numbers or its text and
-  // counts their messages by the exact number alone. An empty text keeps all.
-  void Filter(const std::u16string& text);
+  // newest message holds `text` (upper-cased) in its numbers or its text, or
+  // whose contact's name (found as the rows find it) holds it, and counts
+  // their messages by the exact number alone. An empty text keeps all.
+  void Filter(const std::u16string& text, int matchLength = 8);
   // Empties cache and conversations.
   void Clear();
 
@@ -107,6 +108,9 @@ class ConversationsModel {
   std::vector<ChatMessage> m_cache;
   // The group of each cache entry (the index of its conversation as built).
   std::vector<size_t> m_groupOf;
+  // For each cache entry the first entry that is the same message held in
+  // another store (the PC's copy of a phone message): counted once.
+  std::vector<size_t> m_sameAs;
   std::vector<Conversation> m_conversations;
 };
 

@@ -1,5 +1,6 @@
 #include "plugins/conversations/DialoguePaneDlg.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
@@ -161,8 +162,13 @@ BOOL CDialoguePaneDlg::OnInitDialog() {
   LoadDialogImage(this, kSection, u"UI_SMS_CHAT_BG");
   for (const SkinEntry& entry : kSkinEntries) LoadCtrlProperty(GetDlgItem(entry.id), entry.className, kSection, entry.key);
   ApplyTexts();
-  m_list.InsertColumn(0, u"", LVCFMT_LEFT, 415);
-  m_list.InsertColumn(1, u"", LVCFMT_LEFT, 95);
+  // The rows take the list's whole width (the skin sizes the list), less
+  // the time column and room for the scroll bar.
+  CRect area;
+  m_list.GetClientRect(&area);
+  constexpr int kTimeWidth = 95;
+  m_list.InsertColumn(0, u"", LVCFMT_LEFT, std::max(415, area.Width() - kTimeWidth - GetSystemMetrics(SM_CXVSCROLL)));
+  m_list.InsertColumn(1, u"", LVCFMT_LEFT, kTimeWidth);
   m_list.SetRowHeight(kRowHeight);
   m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   SetListPicture(m_list, m_strSkinFolder);
@@ -273,7 +279,7 @@ void CDialoguePaneDlg::OnSearchChange() {
   m_edSearch.GetWindowText(text);
   BuildConversationList();
   if (text.IsEmpty()) return;
-  m_model.Filter(text.str());
+  m_model.Filter(text.str(), NumberMatchLength());
   ShowFilteredConversations();
 }
 
@@ -415,8 +421,13 @@ LRESULT CDialoguePaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 
 LRESULT CDialoguePaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nConnectionState = static_cast<int>(wParam);
+  m_list.DeleteAllItems();
   if (wParam == kLinkUp && m_bShown) {
+    // Shown at the connect, the window lists what the stores hold at once
+    // and offers Refresh to read the phone again.
     m_bLoadPending = 0;
+    m_btRefresh.EnableWindow(TRUE);
+    BuildConversationList();
     ShowWindow(SW_SHOWNORMAL);
   } else if (wParam == kLinkDown) {
     m_bLoadPending = 1;
@@ -424,7 +435,6 @@ LRESULT CDialoguePaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
     PostToOwnWindows(GetString(u"SMS_CHAT_SINGLE_STR"), kMsgDeviceState);
     m_btRefresh.EnableWindow(FALSE);
   }
-  m_list.DeleteAllItems();
   return 1;
 }
 

@@ -245,6 +245,7 @@ void CDialoguePaneNewDlg::CreateReceiverButtons() {
                         kIdNewReceiverButton + i))
       continue;
     LoadCtrlProperty(button.get(), u"CButtonST", kSection, kReceiverButtonKey);
+    button->SetSingleLine(TRUE);
     CRect size;
     button->GetWindowRect(&size);
     const int width = size.Width() > 0 ? size.Width() : kReceiverButtonWidth;

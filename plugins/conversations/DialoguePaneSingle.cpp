@@ -253,7 +253,9 @@ HBRUSH CDialoguePaneSingle::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
 void CDialoguePaneSingle::OnComposeChange() {
   CString text;
   m_edCompose.GetWindowText(text);
-  const SendButtons buttons = SendButtonsFor(!text.IsEmpty(), m_nConnection, GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0),
+  // A conversation without a number has no one to send to.
+  const SendButtons buttons = SendButtonsFor(!text.IsEmpty() && !m_strNumber.IsEmpty(), m_nConnection,
+                                             GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0),
                                              GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0));
   m_btSend.EnableWindow(buttons.send);
   m_btSendSim2.EnableWindow(buttons.sim2);

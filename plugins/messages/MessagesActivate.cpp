@@ -68,12 +68,15 @@ void CMessagesPaneDlg::OnRefresh() {
     ShowModalMessageBox(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
     return;
   }
+  // The folder shown stays shown, read again; the PC's when it is gone.
+  const int location = m_pCurrentFolder ? m_pCurrentFolder->eLocation : MEC_LOCATION_PC;
+  const uint32_t box = m_pCurrentFolder ? m_pCurrentFolder->uBoxID : kWholeStore;
   m_bNeedsLoad = 1;
   LoadPhoneStoresWithProgress();
-  for (int location : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC})
-    m_model.ReadStoreIfChanged(location);
+  for (int store : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC})
+    m_model.ReadStoreIfChanged(store);
   BuildBoxNodes(MEC_LOCATION_PHONE);
-  ShowPcRoot();
+  if (!ShowFolderAgain(location, box)) ShowPcRoot();
 }
 
 // ------------------------------------------------------------ activation

@@ -95,7 +95,19 @@ void CMessagesPaneDlg::OnDelete() {
 }
 
 void CMessagesPaneDlg::OnClearFolder() {
-  if (Notice(GetString(u"SMS_LAB_CLEAR_CONFIRM_STR"), 2) == 2) return;
+  // The question names the folder or store that is cleared, as the tree
+  // labels it (without its counts).
+  CString folder;
+  if (HTREEITEM item = m_tree.GetSelectedItem()) folder = m_tree.GetItemText(item);
+  if (folder.IsEmpty()) {
+    const int label = m_nCurrentStore == MEC_LOCATION_PC ? 0 : m_nCurrentStore == MEC_LOCATION_PHONE ? 1
+                      : m_nCurrentStore == MEC_LOCATION_SIM2 ? 4 : 2;
+    folder = m_strStoreLabels[label];
+  }
+  if (const int count = folder.Find(u'('); count > 0) folder = folder.Left(count);
+  CString question;
+  question.Format(GetString(u"SMS_LAB_CLEAR_FOLDER_STR"), folder.GetString());
+  if (Notice(question, 2) == 2) return;
   const int store = m_nCurrentStore;
   const auto boxId = static_cast<uint32_t>(m_nCurrentBoxId);
   if (Device().DeleteBoxMessages(boxId, static_cast<_MEC_LOCATION>(store)) != MEC_ERROR_SUCCESS) {

@@ -142,13 +142,20 @@ LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
 
 void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
   const bool pcRoot = location == MEC_LOCATION_PC;
-  if (HTREEITEM root = m_hRootItems[pcRoot ? kStorePc : kStorePhone]) {
-    m_tree.SelectItem(root);
-    if (m_pCurrentFolder) {
-      if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(root))) m_pCurrentFolder = box;
+  // A folder of the store the records went to stays shown (a reply from
+  // the inbox stays in the inbox), its counts read again.
+  if (m_pCurrentFolder && m_pCurrentFolder->eLocation == location &&
+      ShowFolderAgain(location, m_pCurrentFolder->uBoxID)) {
+    UpdateAllTreeCounts();
+  } else {
+    if (HTREEITEM root = m_hRootItems[pcRoot ? kStorePc : kStorePhone]) {
+      m_tree.SelectItem(root);
+      if (m_pCurrentFolder) {
+        if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(root))) m_pCurrentFolder = box;
+      }
     }
+    ShowFolder(location, kWholeStore);
   }
-  ShowFolder(location, kWholeStore);
   const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
   CString summary;
   summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
@@ -158,8 +165,15 @@ void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
 
 // A send replaced a stored message, which is gone from its store now.
 LRESULT CMessagesPaneDlg::OnSendSourceDeleted(WPARAM wParam, LPARAM) {
-  if (const auto* source = reinterpret_cast<const StoredMessage*>(wParam))
-    m_model.RemoveFromStore(source->Location(), source->fields.uIndex, source->fields.eType);
+  const auto* source = reinterpret_cast<const StoredMessage*>(wParam);
+  if (!source) return 1;
+  m_model.RemoveFromStore(source->Location(), source->fields.uIndex, source->fields.eType);
+  // The summary and the selection no longer show a message that is gone.
+  if (m_pSelected && m_pSelected->Location() == source->Location() &&
+      m_pSelected->fields.uIndex == source->fields.uIndex && m_pSelected->fields.eType == source->fields.eType) {
+    m_pSelected.reset();
+    m_edSummary.SetWindowText(u"");
+  }
   return 1;
 }
 

@@ -179,6 +179,31 @@ void CMessagesPaneDlg::ShowPcRoot() {
   ShowFolderSummary(folder);
 }
 
+bool CMessagesPaneDlg::ShowFolderAgain(int location, uint32_t boxId) {
+  std::vector<HTREEITEM> pending;
+  for (HTREEITEM i = m_tree.GetRootItem(); i; i = m_tree.GetNextSiblingItem(i)) pending.push_back(i);
+  while (!pending.empty()) {
+    HTREEITEM item = pending.back();
+    pending.pop_back();
+    auto* folder = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(item));
+    if (folder && folder->eLocation == location && folder->uBoxID == boxId) {
+      m_tree.SelectItem(item);
+      m_hClickedItem = item;
+      m_pCurrentFolder = folder;
+      m_pSelectedFolder = folder;
+      m_nSelectedFolderKind = folder->eBoxType;
+      m_nCurrentBoxId = static_cast<int>(folder->uBoxID);
+      m_nCurrentStore = location;
+      SetListHeader(folder->eBoxType);
+      ShowFolder(location, folder->uBoxID);
+      ShowFolderSummary(folder);
+      return true;
+    }
+    for (HTREEITEM c = m_tree.GetChildItem(item); c; c = m_tree.GetNextSiblingItem(c)) pending.push_back(c);
+  }
+  return false;
+}
+
 void CMessagesPaneDlg::OnListClick(NMHDR*, LRESULT* result) {
   *result = 0;
   HandleListClick();

@@ -272,7 +272,11 @@ KeyCommand MessagesModel::CommandForKey(UINT key, const KeyContext& c) {
   const bool sim = c.currentStore == MEC_LOCATION_SIM || c.currentStore == MEC_LOCATION_SIM2;
   switch (key) {
     case VK_UP:
-    case VK_DOWN: return KeyCommand::ListClick;
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: return KeyCommand::ListClick;
     case VK_DELETE: return sim ? KeyCommand::None : KeyCommand::Delete;
     default: break;
   }

@@ -357,6 +357,9 @@ void CMessagesPaneDlg::OnSearchKillFocus() {
   FillList(m_model.m_shown);
 }
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
+void CMessagesPaneDlg::OnOK() {
+  if (::GetFocus() == m_list.GetSafeHwnd()) OnView();
+}
 void CMessagesPaneDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   *result = 0;
   OnView();

@@ -130,6 +130,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool InPcTree(HTREEITEM item) const;
   // Selects the PC node and shows its messages, as a click on it does.
   void ShowPcRoot();
+  // Selects the tree's node of the folder at `location` with `boxId` (-1: the
+  // store itself) and shows it as a click on it does, without reading the
+  // store; false when the tree has no such node.
+  bool ShowFolderAgain(int location, uint32_t boxId);
   // Starts the load of the phone-side stores and waits in the progress
   // window until it ends (a click on a store that was never loaded).
   virtual void LoadPhoneStoresWithProgress();
@@ -243,7 +247,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
-  void OnOK() override {}
+  // Enter in the list opens the selected message.
+  void OnOK() override;
   void OnCancel() override {}
 
   // The message map's handlers. Each is virtual so that a derived window

@@ -114,7 +114,7 @@ void CMessagesPaneViewDlg::ApplyTexts() {
   const bool sent = !m_bReceived;
   m_lbSender.SetText(GetString(sent ? u"SMS_CHAT_PB_RECV_CHAR" : u"SMS_STATIC_VIEW_SENDER"));
   m_lbContent.SetText(GetString(u"SMS_STATIC_VIEW_SMS_CONTENT"));
-  m_lbTime.SetText(GetString(sent ? u"SMS_CHAT_SINGLE_SENT" : u"SMS_STATIC_VIEW_RECVTIME"));
+  m_lbTime.SetText(GetString(sent ? u"SMS_STATIC_VIEW_SENTTIME" : u"SMS_STATIC_VIEW_RECVTIME"));
   m_btReply.SetWindowText(GetString(u"SMS_BTN_REPLY"));
   m_btForward.SetWindowText(GetString(u"SMS_BTN_TRANSMIT"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));

@@ -130,6 +130,10 @@ void CPngButton::Draw(CDC* target) {
       Gdiplus::StringFormat format;
       format.SetAlignment(Gdiplus::StringAlignmentCenter);
       format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+      if (m_bSingleLine) {
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+      }
       graphics.DrawString(caption, length, &font,
                           Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.Width()),
                                          static_cast<Gdiplus::REAL>(client.Height())),

@@ -29,6 +29,9 @@ class CPngButton : public CButton {
   BOOL SetFontSize(int size);
   // FALSE (nothing changed) unless every component is within 0..255.
   BOOL SetTextColor(int red, int green, int blue, int alpha);
+  // The caption on one line, cut with "..." at its end when it is wider than
+  // the button (a number is never broken over two lines).
+  void SetSingleLine(BOOL single) { m_bSingleLine = single; }
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 
   int GetFrameWidth() const { return m_nFrameWidth; }
@@ -63,6 +66,7 @@ class CPngButton : public CButton {
   UINT m_nItemState = 0;
   WCHAR m_szFontName[260];
   int m_nFontSize = 9;
+  BOOL m_bSingleLine = FALSE;
   int m_nFontStyle = Gdiplus::FontStyleRegular;
   Gdiplus::Color m_crText{255, 0, 0, 0};
 };

@@ -306,6 +306,10 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
 
   int m_nMeBoxSeq = 0;
   int m_nSimBoxSeq = 0;
+  // Where a send files its copy in the phone memory: the phone's sent box and
+  // outbox as the last folder listing gave them.
+  UINT m_nPhoneSentBox = 3;
+  UINT m_nPhoneOutbox = 1;
   std::list<wms_diag_umb_get_message_list_rsp_type> m_SimList;
   std::list<wms_diag_umb_get_message_list_rsp_type> m_MeList;
 
@@ -321,6 +325,10 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
  private:
   // Loads location 0, 4 or 1 into the mirror.
   _MEC_ERROR LoadFromPhone(_MEC_LOCATION location);
-  // Replaces the location's folder rows with the boxes the phone lists.
+  // Replaces the location's folder rows with the boxes the phone lists, and
+  // for the phone memory the standard boxes the suite files into that the
+  // phone does not list.
   void MirrorBoxes(_MEC_LOCATION location);
+  // Gives the PC store the four standard folders it files into.
+  void KeepPcBoxes();
 };

@@ -257,7 +257,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPc(_MEC_MSG_MESSAGE* m) {
 }
 _MEC_ERROR CBI_Sms_Diag_Base::SetMessageToPc(_MEC_MSG_MESSAGE* m) { STORE_CALL(SetMessage(m)); }
 
-_MEC_ERROR CBI_Sms_Diag_Base::GetPcFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
+_MEC_ERROR CBI_Sms_Diag_Base::GetPcFirstMessageBox(_MEC_MSG_BOX* b) {
+  KeepPcBoxes();
+  STORE_CALL(GetFirstMessageBox(b));
+}
 _MEC_ERROR CBI_Sms_Diag_Base::GetSimFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
 _MEC_ERROR CBI_Sms_Diag_Base::GetMeFirstMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetFirstMessageBox(b)); }
 _MEC_ERROR CBI_Sms_Diag_Base::GetPcNextMessageBox(_MEC_MSG_BOX* b) { STORE_CALL(GetNextMessageBox(b)); }
@@ -320,6 +323,74 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   return MEC_ERROR_SUCCESS;
 }
 
+namespace {
+
+// The folders every store the suite files into shows, by box type. The PC's
+// ids are fixed; in the phone memory a phone that lists no box of a type gets
+// one under the id the suite files that type under (a phone keeps the copy of
+// a message it sent in box 3 whether it lists that box or not).
+struct StandardBox {
+  int32_t type;
+  uint8_t statuses;  // bit n: status n + 1
+  const char16_t* name;
+  UINT pcId;
+  UINT phoneId;
+};
+constexpr StandardBox kStandardBoxes[] = {
+    {MEC_MSG_BOX_INBOX, 0x03, u"Inbox", 57281, 0},
+    {MEC_MSG_BOX_OUTBOX, 0x08, u"Outbox", 57282, 1},
+    {MEC_MSG_BOX_DRAFTS, 0x10, u"Drafts", 57283, 2},
+    {MEC_MSG_BOX_SENT, 0x04, u"Sent", 57284, 3},
+};
+
+_MEC_MSG_BOX BoxOf(const StandardBox& standard, UINT id, _MEC_LOCATION location) {
+  _MEC_MSG_BOX box{};
+  box.uBoxID = id;
+  std::u16string_view name(standard.name);
+  std::copy(name.begin(), name.end(), box.szName);
+  box.uSupportMsgType = 0x03;
+  box.uSupportMsgStatus = standard.statuses;
+  box.eLocation = location;
+  box.eBoxType = standard.type;
+  box.nRootBoxID = -1;
+  return box;
+}
+
+// The phone always lists its inbox; the outbox, drafts and sent box it does
+// not list are added, each under its usual id or, when the phone uses that id
+// for another box, the next id it does not use.
+void AddUnlistedStandardBoxes(std::vector<_MEC_MSG_BOX>& boxes, UINT& sentBox, UINT& outbox) {
+  auto used = [&](UINT id) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const _MEC_MSG_BOX& b) { return b.uBoxID == id; });
+  };
+  for (const StandardBox& standard : kStandardBoxes) {
+    if (standard.type == MEC_MSG_BOX_INBOX) continue;
+    auto listed = std::find_if(boxes.begin(), boxes.end(),
+                               [&](const _MEC_MSG_BOX& b) { return b.eBoxType == standard.type; });
+    UINT id = 0;
+    if (listed != boxes.end()) {
+      id = listed->uBoxID;
+    } else {
+      id = standard.phoneId;
+      while (used(id) || id == kNone) ++id;
+      boxes.push_back(BoxOf(standard, id, MEC_LOCATION_PHONE));
+    }
+    if (standard.type == MEC_MSG_BOX_SENT) sentBox = id;
+    if (standard.type == MEC_MSG_BOX_OUTBOX) outbox = id;
+  }
+}
+
+}  // namespace
+
+void CBI_Sms_Diag_Base::KeepPcBoxes() {
+  std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  if (!m_pDBOP) return;
+  for (const StandardBox& standard : kStandardBoxes) {
+    if (m_pDBOP->KeepMessageBox(BoxOf(standard, standard.pcId, MEC_LOCATION_PC)) != MEC_ERROR_SUCCESS)
+      SMS_LOG(SMS_LOG_ERROR, "the PC folder %u could not be kept", standard.pcId);
+  }
+}
+
 // The windows build a location's folders from the store's folder rows, so a
 // load replaces them with the boxes the phone lists now. The boxes are read
 // whole before the rows change: a listing that breaks off leaves no half set.
@@ -347,6 +418,7 @@ void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
   } else {
+    if (location == MEC_LOCATION_PHONE) AddUnlistedStandardBoxes(boxes, m_nPhoneSentBox, m_nPhoneOutbox);
     for (_MEC_MSG_BOX& box : boxes) {
       if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
         SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);

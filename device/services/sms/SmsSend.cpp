@@ -23,11 +23,9 @@ namespace {
 constexpr int kChunkTimeoutMs = 25000;
 constexpr int kLastChunkTimeoutMs = 120000;
 constexpr int kSaveTimeoutMs = 60000;
-// The PC store's sent box and outbox; the phone's sent box and outbox.
+// The PC store's sent box and outbox.
 constexpr UINT kPcSentBox = 57284;
 constexpr UINT kPcOutbox = 57282;
-constexpr UINT kPhoneSentBox = 3;
-constexpr UINT kPhoneOutbox = 1;
 
 uint32_t WireKindOfType(int32_t type) {
   switch (type) {
@@ -234,7 +232,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
 
   bool sent = rc == MEC_ERROR_SUCCESS;
   m->eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
-  m->uBoxID = location == MEC_LOCATION_PC ? (sent ? kPcSentBox : kPcOutbox) : (sent ? kPhoneSentBox : kPhoneOutbox);
+  m->uBoxID = location == MEC_LOCATION_PC ? (sent ? kPcSentBox : kPcOutbox) : (sent ? m_nPhoneSentBox : m_nPhoneOutbox);
   if (replied && x->Succeeded()) TimeFromReply(*x, m->time);
   else m->time = _MEC_DATE_TIME{};
   if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);

@@ -157,6 +157,9 @@ class CBI_DBOP {
   virtual _MEC_ERROR DeleteMessageBox(UINT boxId, _MEC_LOCATION location);
   virtual _MEC_ERROR DeleteAllMessageBox(_MEC_LOCATION location);
   virtual _MEC_ERROR SetMessageBox(_MEC_MSG_BOX* box);
+  // Adds the folder under its own id (also at the PC) unless the location
+  // has a folder of that id already: the standard folders a store shows.
+  _MEC_ERROR KeepMessageBox(const _MEC_MSG_BOX& box);
 
   // calendar (dbop_calendar.cpp)
   virtual _MEC_ERROR GetCalendarCount(_MEC_LOCATION location, int& count);

@@ -280,6 +280,20 @@ _MEC_ERROR CBI_DBOP::SaveMessageBox(_MEC_MSG_BOX* box) {
              : MEC_ERROR_DATABASE;
 }
 
+_MEC_ERROR CBI_DBOP::KeepMessageBox(const _MEC_MSG_BOX& box) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return ExecSql(m_hSMSDB,
+                 {"insert into SMSBox(BoxId,Name,Location,SupportMsgType,SupportMsgStatus,BoxType,RootBoxId) "
+                  "select ?,?,?,?,?,?,? where not exists (select 1 from SMSBox where BoxId = ? and Location = ?);",
+                  {static_cast<int>(box.uBoxID), FieldUtf8(box.szName, kFolderNameBytes), box.eLocation,
+                   box.uSupportMsgType, box.uSupportMsgStatus, box.eBoxType, box.nRootBoxID,
+                   static_cast<int>(box.uBoxID), box.eLocation}}) == 0
+             ? MEC_ERROR_SUCCESS
+             : MEC_ERROR_DATABASE;
+}
+
 // The folder's messages stay.
 _MEC_ERROR CBI_DBOP::DeleteMessageBox(UINT boxId, _MEC_LOCATION location) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;

@@ -537,3 +537,54 @@ TEST(CtlTreeView, SortChildren) {
   EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetChildItem(root))), CString(u"beta"));
   tree.Detach();
 }
+
+// A press on one of several selected rows keeps them all, so a drag carries
+// every one; let go without a drag, the press selects that row alone.
+TEST(CtlListView, APressOnTheSelectionKeepsItForADrag) {
+  ListFixture f(LVS_REPORT | LVS_SHOWSELALWAYS);
+  for (int i = 0; i < 4; ++i) f.Add(u"row", u"1", static_cast<DWORD_PTR>(i));
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = f.list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = f.list.GetNextItem(i, LVNI_SELECTED)) rows.push_back(i);
+    return rows;
+  };
+  ASSERT_TRUE(velmar::testing::ClickListItem(f.hwnd, 0));
+  ASSERT_TRUE(velmar::testing::ClickListItem(f.hwnd, 2, MK_SHIFT));
+  ASSERT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+
+  f.parent.notes.clear();
+  RECT r{};
+  f.list.GetItemRect(1, &r, LVIR_BOUNDS);
+  ASSERT_TRUE(velmar::testing::DragListItem(f.hwnd, 1, POINT{r.left + 40, r.bottom + 60}));
+  EXPECT_EQ(Only(f.parent.Codes(), {LVN_BEGINDRAG}).size(), 1u);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+  SendMessageW(f.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 40, r.bottom + 60));
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+
+  ASSERT_TRUE(velmar::testing::ClickListItem(f.hwnd, 1));
+  EXPECT_EQ(selected(), std::vector<int>{1});
+}
+
+// The keys move the focused and selected row by one, by a page and to either
+// end; the first press selects the first row.
+TEST(CtlListView, KeysMoveBySinglesPagesAndEnds) {
+  ListFixture f(LVS_REPORT | LVS_SHOWSELALWAYS);
+  for (int i = 0; i < 40; ++i) f.Add(u"row", u"1", static_cast<DWORD_PTR>(i));
+  const int page = f.list.GetCountPerPage();
+  ASSERT_GT(page, 2);
+  auto key = [&](UINT vk) {
+    SendMessageW(f.hwnd, WM_KEYDOWN, vk, 0);
+    return std::pair{f.list.GetNextItem(-1, LVNI_FOCUSED), f.list.GetNextItem(-1, LVNI_SELECTED)};
+  };
+  struct Step {
+    UINT vk;
+    int row;
+  };
+  const Step steps[] = {{VK_DOWN, 0},          {VK_DOWN, 1},            {VK_NEXT, 1 + page - 1}, {VK_NEXT, 1 + 2 * (page - 1)},
+                        {VK_PRIOR, page},      {VK_END, 39},            {VK_NEXT, 39},
+                        {VK_HOME, 0},          {VK_PRIOR, 0},           {VK_UP, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.vk);
+    EXPECT_EQ(key(s.vk), (std::pair{s.row, s.row}));
+  }
+}

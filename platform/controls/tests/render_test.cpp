@@ -3,6 +3,8 @@
 // surface; the animated picture plays its frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -408,4 +410,32 @@ TEST(CtlPicture, PlaysGifFrames) {
   pic.UnLoad();
   EXPECT_FALSE(pic.m_bIsInitialized);
   pic.Detach();
+}
+
+// A list reached by the keys outlines the row they act on (the first while
+// none has been chosen); without the focus no row is outlined.
+TEST(CtlRender, AFocusedListOutlinesTheKeysRow) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  dlg.m_list.SetItemState(0, 0, LVIS_SELECTED);
+  RECT row{};
+  dlg.m_list.GetItemRect(0, &row, LVIR_BOUNDS);
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  // The row's top and bottom lines, where no text reaches.
+  auto outline = [&] {
+    HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
+    EXPECT_NE(pic, nullptr);
+    int n = 0;
+    for (int x = row.left + 2; x < std::min<LONG>(row.right, kListRect.right - kListRect.left) - 2; ++x)
+      for (int y : {row.top, row.bottom - 1})
+        if (velmar::gdi::BitmapPixel(pic, kListRect.left + x, kListRect.top + y) != window) ++n;
+    DeleteObject(pic);
+    return n;
+  };
+  ::SetFocus(GetDlgItem(dlg.GetSafeHwnd(), kEdit));
+  EXPECT_EQ(outline(), 0);
+  ::SetFocus(dlg.m_list.GetSafeHwnd());
+  EXPECT_GT(outline(), 20);
+  dlg.DestroyWindow();
 }

@@ -459,3 +459,16 @@ TEST_F(SingleTest, AFailedSendStaysUntilTheNextReload) {
     EXPECT_EQ(w.m_messages.size(), 3u);
   });
 }
+
+// A conversation whose messages carry no number has no one to send to: its
+// send buttons stay grey whatever is typed.
+TEST_F(SingleTest, AConversationWithoutANumberCannotSend) {
+  device_.lists[MEC_LOCATION_PC] = {Sms(u"", u"", 9, u"from nowhere")};
+  owner_->BuildConversationList();
+  Open(0, [&](CDialoguePaneSingle& w) {
+    ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"hello"));
+    EXPECT_FALSE(Enabled(w, kIdSingleSend));
+    EXPECT_FALSE(Enabled(w, kIdSingleSendSim2));
+  });
+  EXPECT_TRUE(device_.sent.empty());
+}

@@ -63,8 +63,8 @@ TEST(ConversationsGrouping, SortsNewestFirstAcrossDatesAndKeepsEachMessageOnce) 
   ChatMessage sameTwice = Sms(u"3", u"", 30, u"c", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE);
   ConversationsModel model;
   model.Build({earlyYear, sameTwice, nextDay, Sms(u"3", u"", 30, u"c")});
-  EXPECT_EQ(Summary(model), (std::vector<std::string>{"2:1:b", "3:2:c", "1:1:a"}));
-  // The same message in two stores counts twice.
+  EXPECT_EQ(Summary(model), (std::vector<std::string>{"2:1:b", "3:1:c", "1:1:a"}));
+  // The same message in two stores counts once; both copies stay cached.
   EXPECT_EQ(model.Cache().size(), 4u);
   EXPECT_EQ(model.MessagesOf(1), (std::vector<size_t>{1, 2}));
   EXPECT_TRUE(model.MessagesOf(5).empty());
@@ -164,6 +164,37 @@ TEST(ConversationsSearch, KeepsConversationsWhoseNewestMessageMatches) {
   EXPECT_EQ(model.Conversations().size(), 2u);
   model.Filter(u"nowhere");
   EXPECT_TRUE(model.Conversations().empty());
+}
+
+// The search finds a conversation by its contact's name too, in either
+// order of given and family name, looked up by the number's match tail.
+TEST(ConversationsSearch, FindsContactsByName) {
+  FakeDevice device;
+  device.contacts[u"00138000"] = {u"Anna", u"Berg"};
+  ConversationsModel model;
+  const std::vector<ChatMessage> cache = {Sms(u"+8613800138000", u"", 9, u"Dinner?"), Sms(u"5550001", u"", 8, u"lunch")};
+  for (const char16_t* search : {u"anna", u"BERG ANNA", u"nna b"}) {
+    model.Build(cache);
+    model.Filter(search, 8);
+    EXPECT_EQ(Summary(model), std::vector<std::string>{"+8613800138000:1:Dinner?"}) << velmar::Utf16ToUtf8(search);
+  }
+  model.Build(cache);
+  model.Filter(u"Carl", 8);
+  EXPECT_TRUE(model.Conversations().empty());
+}
+
+// A message held by the PC and by the phone (a copy kept on the PC) is one
+// message of its conversation, in the full list and in a search; two
+// messages alike in one store stay two.
+TEST(ConversationsCounts, AMessageInTwoStoresCountsOnce) {
+  ConversationsModel model;
+  model.Build({Sms(u"5550001", u"", 9, u"hello", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PC),
+               Sms(u"5550001", u"", 9, u"hello", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE),
+               Sms(u"5550001", u"", 8, u"again", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE),
+               Sms(u"5550001", u"", 8, u"again", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE)});
+  EXPECT_EQ(Summary(model), std::vector<std::string>{"5550001:3:hello"});
+  model.Filter(u"hello", 8);
+  EXPECT_EQ(Summary(model), std::vector<std::string>{"5550001:3:hello"});
 }
 
 TEST(ConversationsNumbers, SameNumberAndMatchTail) {

@@ -106,6 +106,16 @@ TEST(DialoguePanePlugIn, LoadStateAsTheHostReadsIt) {
   DestroyWindow(host);
 }
 
+// The two columns take the list's width but the scroll bar's room.
+TEST_F(PaneTest, TheRowsFillTheListsWidth) {
+  ShowConnected();
+  CRect area;
+  dlg_->List().GetClientRect(&area);
+  const int used = dlg_->List().GetColumnWidth(0) + dlg_->List().GetColumnWidth(1);
+  EXPECT_LE(used, area.Width());
+  EXPECT_GE(used, area.Width() - GetSystemMetrics(SM_CXVSCROLL));
+}
+
 TEST_F(PaneTest, SelectionOpensTheConversationOnce) {
   device_.contacts[u"00138000"] = {u"John", u""};
   device_.lists[MEC_LOCATION_PC] = {Sms(u"5550001", u"", 9, u"newest"), Sms(u"+8613800138000", u"", 5, u"a\r\nb"),
@@ -216,6 +226,12 @@ TEST_F(PaneTest, ADisconnectEmptiesTheListAndTellsTheOtherConversationWindows) {
   EXPECT_EQ(dlg_->GetLoadState(), 0);
   ASSERT_TRUE(vt::WaitUntil([&] { return single.Count(kMsgDeviceState) == 1 && compose.Count(kMsgDeviceState) == 1; }));
   EXPECT_EQ(single.got.back().second, 0u);
+  EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
+  // Shown when the phone comes back, the window lists the stores again and
+  // offers Refresh.
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_TRUE(dlg_->m_btRefresh.IsWindowEnabled());
 }
 
 TEST_F(PaneTest, TheSearchNarrowsTheList) {

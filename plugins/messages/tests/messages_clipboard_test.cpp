@@ -224,6 +224,7 @@ TEST_F(ClipboardTest, ClearEmptiesTheStoreOnARootAndOnlyItsBoxOnABox) {
   Answer(2);
   Command(kCmdClearFolder);
   EXPECT_EQ(device_.log, std::vector<std::string>{"clear 2:9"});
+  EXPECT_TRUE(Told(0, "Delete all messages in \"Work\"?")) << shown_[0];  // what is cleared, without its count
   EXPECT_EQ(Texts(MEC_LOCATION_PC), std::vector<std::string>{"in"});
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 1u);
   EXPECT_TRUE(Shown().empty());
@@ -235,6 +236,7 @@ TEST_F(ClipboardTest, ClearEmptiesTheStoreOnARootAndOnlyItsBoxOnABox) {
   Click(dlg_->RootItem(kStorePc));
   Answer(2);
   Command(kCmdClearFolder);
+  EXPECT_TRUE(Told(2, "Delete all messages in \"PC\"?")) << shown_[2];
   EXPECT_TRUE(Told(3, "could not be deleted"));
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 1u);
 

@@ -55,7 +55,7 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     std::vector<std::string> boxes;
     for (HTREEITEM i = tree.GetChildItem(dlg.RootItem(kStorePhone)); i; i = tree.GetNextSiblingItem(i))
       boxes.push_back(Utf8(tree.GetItemText(i)).substr(0, 7));
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Inbox (", "Outbox "}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Inbox (", "Outbox ", "Drafts ", "Sent (0"}));
 
     // The phone's store in the list, as a click on its node shows it.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStorePhone)));

@@ -191,10 +191,14 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     device_.deleteResult = c.deleteResult;
     const StoredMessage draft = Draft(u"5550001;5550002");
     dlg_->m_bEditMode = 1;
+    dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
+    dlg_->m_edSummary.SetWindowText(u"Content:  see you at eight");
     CMessagesPaneNewDlg dialog(dlg_.get());
     dialog.SetMessage(&draft);
     dialog.SetMode(CMessagesPaneNewDlg::kEdit);
     ComposeAndSend(dialog, u"", u"");
+    // A draft that went is no longer shown as the selected message.
+    if (!c.draftKept) EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()).find("see you at eight"), std::string::npos);
     EXPECT_EQ(device_.Sends().size(), 2u);
     ASSERT_EQ(device_.deletes.size(), c.deletes);
     if (c.deletes) {

@@ -170,7 +170,7 @@ TEST_F(ViewTest, SentTwoRowsAndDrafts) {
   View();
   EXPECT_NE(texts.find("9069=To:|"), std::string::npos) << texts;
   EXPECT_NE(texts.find("9068=5550002|"), std::string::npos) << texts;
-  EXPECT_NE(texts.find("9072=Sent"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("9072=Sent:|"), std::string::npos) << texts;  // a label like "To:" beside it
   EXPECT_EQ(texts.find("9074="), std::string::npos) << texts;
   EXPECT_TRUE(device_.statusSets.empty());
 

@@ -534,7 +534,7 @@ TEST_F(SmsLoad, LoadMirrorsTheBoxesOfItsLocation) {
   PutFolder(MEC_LOCATION_SIM, 41, u"on the SIM");
   PutFolder(MEC_LOCATION_PC, 0, u"the user's own");
   const auto pcBefore = Folders(*sms_, MEC_LOCATION_PC);
-  ASSERT_EQ(pcBefore.size(), 1u);
+  ASSERT_EQ(pcBefore.size(), 5u);
   Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
   Store().AddBox(PhoneBox(kMemorySim2, 3, u"SIM 2 inbox", 1));
   Store().AddBox(PhoneBox(kMemoryPhone, 16, u"Outbox \u53d1\u4ef6", 2));
@@ -543,7 +543,8 @@ TEST_F(SmsLoad, LoadMirrorsTheBoxesOfItsLocation) {
 
   ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE),
-            (std::vector<std::string>{"15 1 Inbox", "16 2 Outbox \xE5\x8F\x91\xE4\xBB\xB6", "30 7 Travel 'it''s'"}));
+            (std::vector<std::string>{"15 1 Inbox", "16 2 Outbox \xE5\x8F\x91\xE4\xBB\xB6", "30 7 Travel 'it''s'",
+                                      "2 3 Drafts", "3 4 Sent"}));
   ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 1u);
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].box, 30u);
   EXPECT_EQ(Folders(*sms_, MEC_LOCATION_SIM), std::vector<std::string>{"41 1 on the SIM"});
@@ -554,7 +555,8 @@ TEST_F(SmsLoad, LoadMirrorsTheBoxesOfItsLocation) {
   Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
   Store().AddBox(PhoneBox(kMemorySim2, 3, u"SIM 2 inbox", 1));
   ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"15 1 Inbox"});
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PHONE),
+            (std::vector<std::string>{"15 1 Inbox", "1 2 Outbox", "2 3 Drafts", "3 4 Sent"}));
 
   // A card lists its boxes under its own memory code; a card without boxes
   // keeps none of the old ones.
@@ -776,4 +778,52 @@ TEST(MessageService, ExportsBothClasses) {
                            "_ZTV17CBI_Sms_Diag_Base", "_ZN12CBI_Sms_Base12LoadMessagesE13_MEC_LOCATION",
                            "_ZN17CBI_Sms_Diag_Base17GetConcatSmsCountEPKDs"})
     EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
+}
+
+// Every message the suite files lands in a folder the window shows: the PC
+// store has its four standard folders from the start, and the phone memory
+// gets the standard boxes it does not list under the ids its sent copies,
+// unsent messages and drafts are filed under.
+TEST_F(SmsLoad, SentAndUnsentMessagesAreFiledInListedFolders) {
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PC),
+            (std::vector<std::string>{"57281 1 Inbox", "57282 2 Outbox", "57283 3 Drafts", "57284 4 Sent"}));
+  EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PC).size(), 4u);  // read again, nothing added twice
+
+  Store().AddBox(PhoneBox(kMemoryPhone, 15, u"Inbox", 1));
+  Store().AddBox(PhoneBox(kMemoryPhone, 1, u"Own folder", 7));
+  Store().AddBox(PhoneBox(kMemoryPhone, 16, u"Outbox", 2));
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  const auto folders = Folders(*sms_, MEC_LOCATION_PHONE);
+  EXPECT_EQ(folders, (std::vector<std::string>{"15 1 Inbox", "1 7 Own folder", "16 2 Outbox", "2 3 Drafts", "3 4 Sent"}));
+  auto listed = [&](_MEC_LOCATION location, uint32_t box) {
+    for (const std::string& f : Folders(*sms_, location))
+      if (f.substr(0, f.find(' ')) == std::to_string(box)) return true;
+    return false;
+  };
+
+  for (_MEC_LOCATION location : {MEC_LOCATION_PHONE, MEC_LOCATION_PC}) {
+    SCOPED_TRACE(location);
+    Record sent;
+    sent->eLocation = location;
+    sent->eType = MEC_MSG_SMS;
+    sent->eStatus = MEC_MSG_DRAFT;
+    sent.SetTo(u"+8613800138000");
+    sent.SetText(u"sent");
+    ASSERT_EQ(sms_->SendMessageS(sent.get()), MEC_ERROR_SUCCESS);
+    EXPECT_TRUE(listed(location, sent->uBoxID)) << sent->uBoxID;
+
+    Sim().RefuseNext(BK_CMD_MSG_WRITE, 1);
+    Record unsent;
+    unsent->eLocation = location;
+    unsent->eType = MEC_MSG_SMS;
+    unsent->eStatus = MEC_MSG_DRAFT;
+    unsent.SetTo(u"+8613800138000");
+    unsent.SetText(u"not sent");
+    EXPECT_NE(sms_->SendMessageS(unsent.get()), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(unsent->eStatus, MEC_MSG_UNSENT);
+    EXPECT_TRUE(listed(location, unsent->uBoxID)) << unsent->uBoxID;
+  }
+  // The phone files its own copy of what it sent where the mirror does.
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  for (const auto& row : Rows(*sms_, MEC_LOCATION_PHONE)) EXPECT_TRUE(listed(MEC_LOCATION_PHONE, row.box)) << row.box;
 }

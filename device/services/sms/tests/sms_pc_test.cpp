@@ -1,6 +1,8 @@
 // The PC store's side of both services: no phone is needed.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "device/services/sms/tests/sms_test_support.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -83,7 +85,13 @@ TYPED_TEST(SmsPc, PcOperationsReachTheStore) {
   box.eLocation = MEC_LOCATION_PC;
   EXPECT_EQ(base.SaveMessageBox(&box), MEC_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(base.DeleteMessageBox(1, MEC_LOCATION_PC), MEC_ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(base.GetFirstMessageBox(&box), MEC_ERROR_NO_MORE_RECORDS);
+  // The suite's service gives the PC store its standard folders to file into.
+  if constexpr (std::is_same_v<TypeParam, CBI_Sms_Diag_Base>) {
+    EXPECT_EQ(base.GetFirstMessageBox(&box), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(box.uBoxID, 57281u);
+  } else {
+    EXPECT_EQ(base.GetFirstMessageBox(&box), MEC_ERROR_NO_MORE_RECORDS);
+  }
 }
 
 // Without a phone every phone or SIM operation is 5 and counts are 0.
