@@ -34,8 +34,6 @@ class Worker {
   void Cancel() { m_cancel = true; }
   // Waits for the work's thread (a work already ended is only joined).
   void Join();
-  // Asks the work to end at its next step, without waiting for it.
-  void Cancel() { m_cancel = true; }
   // Asks the work to stop and waits for it.
   void Stop();
 
