@@ -210,7 +210,7 @@ TEST_F(PackagesPaneTest, AFailedPullSaysSoAndLeavesTheListsEmpty) {
 TEST_F(PackagesPaneTest, ACancelledRefreshKeepsTheListsUntold) {
   SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
   ShowAndLoad();
-  const std::string kept = velmar::test::ReadFile(velmar::ProgramFolder() + "/packages_info.xml");
+  const std::string kept = velmar::test::ReadFile(velmar::TempFolder() + "/packages_info.xml");
   ASSERT_FALSE(kept.empty());
   phone_.files.clear();  // a pull that went on would find nothing
   phone_.Hold();
@@ -225,7 +225,7 @@ TEST_F(PackagesPaneTest, ACancelledRefreshKeepsTheListsUntold) {
   for (const auto& m : velmar::testing::ModalJournal()) EXPECT_NE(m.kind, velmar::testing::ModalKind::MessageBox);
   EXPECT_EQ(TreeTexts(dlg_->Tree())[1], "System(2)");
   EXPECT_EQ(dlg_->SystemPanel().List().GetItemCount(), 2);
-  EXPECT_EQ(velmar::test::ReadFile(velmar::ProgramFolder() + "/packages_info.xml"), kept);
+  EXPECT_EQ(velmar::test::ReadFile(velmar::TempFolder() + "/packages_info.xml"), kept);
 }
 
 TEST_F(PackagesPaneTest, ALanguageChangeRenamesEverything) {

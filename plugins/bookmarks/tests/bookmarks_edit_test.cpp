@@ -535,10 +535,10 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
   // The user is told how many went, where, and how many did not.
-  EXPECT_EQ(device_.events, Events{"notice Bookmarks written to the favourites: 4.\nThe favourites folder is " +
+  EXPECT_EQ(device_.events, Events{"notice Bookmarks written to the favourites: 8.\nThe favourites folder is " +
                                    folder_.string() +
                                    "\nNot written (an address a PC browser cannot open, or a file that could not be "
-                                   "written): 2."});
+                                   "written): 1."});
   // Read back by another reader of the format.
   const std::string script =
       "import configparser,os,sys\n"

@@ -249,10 +249,10 @@ BOOL CExportOutlookHint::OnInitDialog() {
 void CExportOutlookHint::ApplySkin() {
   LoadDialogImage(this, kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT");
   LoadCtrlProperty(&m_lbCount, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_TITLE");
-  LoadCtrlProperty(&m_icon, u"CButtonST", u"UI_QUIT_SECTION", u"UI_QUIT_LOGO");
+  LoadCtrlProperty(&m_icon, u"CButtonST", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_LOGO");
   // The logo is one picture, not a strip of four button states: shown whole.
   const CString skin = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
-  const CString logo = GetSkinString(u"UI_QUIT_SECTION", u"UI_QUIT_LOGO.IMAGE", u"");
+  const CString logo = GetSkinString(kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_LOGO.IMAGE", u"");
   if (!logo.IsEmpty()) m_icon.SetImage(skin + logo, 2);
   LoadCtrlProperty(&m_lbTitle, u"CColorStatic", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_CAPTION");
   LoadCtrlProperty(&m_btOk, u"CButtonST", kExportSection, u"UI_PB_OUTLOOK_EXPORT_HINT_OK");

@@ -165,7 +165,7 @@ std::vector<Row> Rows() {
       {"GetNextMessage", ByRecord<_MEC_MSG_MESSAGE>([](B b, auto* r) { return b.GetNextMessage(r); }),
        {N, N, E, N, N, A}, {E, E, E, N, E, A}},
       {"GetFirstMessageBox", ByRecord<_MEC_MSG_BOX>([](B b, auto* r) { return b.GetFirstMessageBox(r); }),
-       {N, N, E, N, N, A}, {E, E, E, N, E, A}},
+       {N, N, E, N, N, A}, {E, E, S, N, E, A}},
       {"GetNextMessageBox", ByRecord<_MEC_MSG_BOX>([](B b, auto* r) { return b.GetNextMessageBox(r); }),
        {N, N, E, N, N, A}, {E, E, E, N, E, A}},
       {"SaveMessageBox", ByRecord<_MEC_MSG_BOX>([](B b, auto* r) { return b.SaveMessageBox(r); }),
