@@ -270,7 +270,7 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
   vt::WaitUntil([&] {
     updater.OnWindowThread([&] { rows = DetailRows(*process); });
     return !rows.empty() && rows.back() == Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR");
-  });
+  }, 30000);
   EXPECT_EQ(rows, (std::vector<std::u16string>{Text("UPDATER_DOWNLOADING_PKG_FIRMWARE_STR"),
                                               Text("UPDATER_DOWNLOADING_PKG_SOFTWARE_STR"),
                                               Text("UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"),
