@@ -6,6 +6,7 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/ComposerTemplates.h"
+#include "mms/composer/ImageFiltersEditMain.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -67,6 +68,7 @@ END_MESSAGE_MAP()
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
     : CDialog(kTemplateMain, parent), m_args(std::move(args)) {
   RegisterComposerTemplates();
+  g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
   for (int32_t& d : m_durations) d = 1;
   m_exeFolder = velmar::ProgramFolder();

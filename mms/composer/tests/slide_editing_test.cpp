@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MediaFiles.h"
@@ -56,6 +57,17 @@ class EditingTest : public ComposerWindowTest {
   }
   static void Click(HWND page, int id) { ASSERT_TRUE(vt::ClickButton(page, id)); }
   static std::string Bytes(const std::u16string& path) { return ReadFileBytes(path).value_or("<none>"); }
+  // The editor of the next EditPicture ends without a Save.
+  static void CancelEditor() {
+    Drive([](HWND e) { PostMessageW(e, WM_CLOSE, 0, 0); });
+  }
+  // Puts a copy of `file` on the current slide as its picture.
+  std::u16string PlacePicture(const std::string& file) {
+    std::u16string copy;
+    EXPECT_EQ(dlg_->SetSlidePicture(U(file), &copy), 0);
+    dlg_->m_slides[static_cast<size_t>(dlg_->m_current)]->picture = copy;
+    return copy;
+  }
   std::u16string SlideItem(int slide, int type) const {
     return GetMediaName(SlideAt(dlg_->m_presentation.get(), slide), type);
   }
@@ -405,6 +417,80 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   EXPECT_EQ(dlg.m_slides[0]->text, u"kept");
   EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
   EXPECT_FALSE(dlg.m_inSizeReaction);
+}
+
+TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string jpeg = dir_.File("photo.jpg");
+  {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(WriteBmp(dir_.File("photo.bmp"), 40, 30, RGB(30, 120, 200)).c_str());
+    picture.SaveImagetoFile(jpeg.c_str());
+  }
+  const std::u16string placed = PlacePicture(jpeg);
+  EXPECT_EQ(placed, U((Work() / "Image" / "photo.jpg").string()));
+  const fs::path image = Work() / "Image";
+  for (int n : {1, 2}) {
+    CancelEditor();
+    ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+    const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
+    EXPECT_EQ(dlg.m_slides[0]->picture, kept) << n;
+    EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
+  }
+  EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
+  EXPECT_TRUE(fs::exists(image / "photo.jpg"));
+  EXPECT_EQ(dlg.m_lastEditor, 0);
+
+  // A PNG (and any kind the window does not write itself) keeps its bytes.
+  const std::string png = (Work() / "source.png").string();
+  {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(jpeg.c_str());
+    picture.SaveImagetoFile(png.c_str());
+  }
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  PlacePicture(png);
+  CancelEditor();
+  SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_PICTURE, 0, 0);
+  const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
+  EXPECT_EQ(kept, U((image / "temp3.png").string()));
+  EXPECT_EQ(Bytes(kept), Bytes(U(png)));
+  EXPECT_EQ(dlg.m_slides[1]->picture, kept);
+
+  // Removed: the item and the record go, the file stays, the menu greys it.
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
+  EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
+  EXPECT_EQ(dlg.m_slides[1]->picture, u"");
+  EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(kept)));
+  dlg.UpdateContextMenu();
+  CMenu* pictureMenu = dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2);
+  EXPECT_TRUE(pictureMenu->GetMenuState(kCmdRemovePicture, MF_BYCOMMAND) & MF_GRAYED);
+  // Editing a slide without a picture and cancelling leaves it without one.
+  CancelEditor();
+  SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_PICTURE, 0, 0);
+  EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
+}
+
+TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string red = WriteBmp(dir_.File("a/a.bmp"), 8, 8, RGB(200, 0, 0));
+  const std::string blue = WriteBmp(dir_.File("b/a.bmp"), 8, 8, RGB(0, 0, 200));
+  PlacePicture(red);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  PlacePicture(blue);
+  EXPECT_NE(SlideItem(0, MEDIA_IMAGE), SlideItem(1, MEDIA_IMAGE));
+
+  const std::u16string file = U((Work() / "Send" / "TempMMS.mms").string());
+  ASSERT_TRUE(dlg.WriteMmsFile(file).ok);
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(velmar::Utf16ToUtf8(file));
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  std::vector<std::string> pictures;
+  for (const MmsPart& part : parts->parts)
+    if (part.contentType == "image/bmp")
+      pictures.emplace_back(reinterpret_cast<const char*>(part.data), static_cast<size_t>(part.dataLength));
+  EXPECT_EQ(pictures, (std::vector<std::string>{Bytes(U(red)), Bytes(U(blue))}));
 }
 
 }  // namespace
