@@ -11,8 +11,16 @@
 //   editor.SetImagePath(slidePicture);
 //   editor.DoModal();
 //   if (editor.m_saved == 1) slidePicture = g_editedImagePath;
+//
+// The pictures and their rules are PictureEditState (PictureEdit.h); the
+// window shows them, places the panel column and plays a GIF, which can
+// only be replaced or saved.
+#include <memory>
 #include <string>
 
+#include "mms/composer/FramePage.h"
+#include "mms/composer/PictureEdit.h"
+#include "mms/composer/PicturePanels.h"
 #include "mms/filters/ImageFilters.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
@@ -29,6 +37,24 @@ extern CString g_editedImagePath;
 // is constructed; only the editor and its dialogs change it.
 extern int g_imageFileCounter;
 
+// The compare view: the picture the editor was opened with, small.
+class CMMSOriginalPic : public CDialog, public CCommonManager {
+ public:
+  explicit CMMSOriginalPic(CWnd* parent = nullptr);
+  // Nothing for an empty path; else the file is read and shown.
+  void ShowPicture(const CString& path);
+
+  CImageFiltersP m_loadedPicture, m_shownPicture;
+  CImageArea m_stPicture;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+};
+
 class CImageFiltersEditMain : public CDialog, public CCommonManager {
  public:
   explicit CImageFiltersEditMain(CWnd* parent = nullptr);
@@ -44,9 +70,67 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   int m_newWidth = 0;
   int m_newHeight = 0;
 
+  // ---- the commands (public for the test host)
+  void OnOpen();
+  void OnSave();
+  void OnUndo();
+  void OnCompare();
+  void OnResize();
+  void OnRotate();
+  void OnClose();
+  // The panel buttons: open the panel below its button, or close the open one.
+  enum Panel { kLight, kColor, kEffects };
+  void TogglePanel(Panel panel);
+
+  // ---- state
+  CString m_imagePath;
+  std::string m_exeFolder;
+  composer::PictureEditState m_state;
+  CString m_startPath;
+  CString m_skinFolder;
+  CHSVColorNew m_light;
+  CMMSColorNew m_color;
+  CSpecialEditNew m_effects;
+  CMMSOriginalPic m_original;
+  CTransparentBTENoR m_btLight, m_btColor, m_btEffects;
+  CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
+  CImageArea m_stPicture;
+  CPictureEx m_gif;
+  // A GIF is shown: only Open, Save and Close act.
+  bool m_gifMode = false;
+
+  CPicEditPanel& PanelOf(Panel panel);
+  bool PanelShown(Panel panel);
+
  protected:
   BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Escape: the editor ends unsaved.
+  void OnCancel() override;
+  void OnOK() override {}
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnDestroy();
+  LRESULT OnColorApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLightApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEffectApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnColorReset(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLightReset(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEffectReset(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
 
  private:
-  CString m_imagePath;
+  void ApplySkin();
+  void ApplyTexts();
+  // Shows `path` as an animated GIF in GIF mode; false when it cannot be read.
+  bool ShowGif(const CString& path);
+  // Leaves GIF mode: the control unloaded and hidden.
+  void HideGif();
+  void EnableEditing(bool enable);
+  // The panel buttons at their rows with no panel open.
+  void PlacePanelButtons(int light, int color, int effects);
+  // Writes the next working file; a failure is said and changes nothing.
+  bool WriteWorkingFile();
+  void Tell(LPCWSTR key, const CString& detail);
+  void Redraw();
 };
