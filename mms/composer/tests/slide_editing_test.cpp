@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MediaFiles.h"
+#include "mms/composer/ImageEditIds.h"
 #include "mms/composer/MusicPage.h"
+#include "mms/composer/PictureEdit.h"
 #include "mms/composer/TextPage.h"
 #include "mms/composer/tests/ComposerFixture.h"
 #include "platform/core/sync.h"
@@ -491,6 +494,69 @@ TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
     if (part.contentType == "image/bmp")
       pictures.emplace_back(reinterpret_cast<const char*>(part.data), static_cast<size_t>(part.dataLength));
   EXPECT_EQ(pictures, (std::vector<std::string>{Bytes(U(red)), Bytes(U(blue))}));
+}
+
+// The first pixel of a 24-bit BMP: blue, green, red.
+std::vector<int> FirstPixel(const std::string& bmp) {
+  if (bmp.size() < 58 || bmp.compare(0, 2, "BM") != 0) return {};
+  const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(bmp[i])); };
+  const size_t bits = static_cast<size_t>(byte(10) | byte(11) << 8 | byte(12) << 16);
+  return {byte(bits), byte(bits + 1), byte(bits + 2)};
+}
+
+TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAsMade) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string photo = WriteBmp(dir_.File("grey.bmp"), 16, 16, RGB(100, 100, 100));
+  dir_.Write("tune.wav", Wav(2000));
+  auto doubleClick = [&](int area) {
+    HWND control = vt::FindControl(dlg.m_preview->m_hWnd, area);
+    ASSERT_NE(control, nullptr);
+    SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  };
+  // The editor: the photo opened, brighter, saved.
+  Drive([&](HWND e) {
+    Pick(photo);
+    Click(e, kIdEditOpen);
+    _PICEDIT_VALUES light{40, 100, 0};
+    EXPECT_EQ(SendMessageW(e, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&light), 0), 1);
+    Click(e, kIdEditSave);
+  });
+  doubleClick(kIdPagePicture);
+  Drive([](HWND p) {
+    ASSERT_TRUE(vt::TypeText(vt::FindControl(p, kIdTextContent), u"Hi"));
+    Click(p, kIdTextSave);
+  });
+  doubleClick(kIdPageText);
+  Drive([&](HWND p) {
+    Pick(dir_.File("tune.wav"));
+    Click(p, kIdMusicAdd);
+    Click(p, kIdMusicPlay);
+    Click(p, kIdMusicSave);
+  });
+  doubleClick(kIdPageMusic);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+
+  const std::u16string picture = SlideItem(0, MEDIA_IMAGE);
+  ASSERT_EQ(fs::path(picture).parent_path(), Work() / "Image");
+  const std::vector<int> before = FirstPixel(Bytes(U(photo))), after = FirstPixel(Bytes(picture));
+  ASSERT_EQ(after.size(), 3u);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << "brighter";
+  EXPECT_GT(dlg.m_sizeKB, 0);
+
+  ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes((Work() / "Send" / mmslink::kHandOffFile).string());
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  std::map<std::string, std::string> byType;
+  for (const MmsPart& part : parts->parts)
+    byType[part.contentType] = std::string(reinterpret_cast<const char*>(part.data), static_cast<size_t>(part.dataLength));
+  EXPECT_EQ(byType["image/bmp"], Bytes(picture));
+  EXPECT_EQ(byType["audio/wav"], Wav(2000));
+  const std::string text = byType["text/plain"];
+  EXPECT_TRUE(text.find("Hi") != std::string::npos || text.find(std::string("H\0i\0", 4)) != std::string::npos) << text;
 }
 
 }  // namespace
