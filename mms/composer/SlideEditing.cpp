@@ -88,13 +88,9 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
 std::u16string CMMSDlg::KeepPicture(const std::u16string& path) {
   const std::u16string extension = path.find(u'.') == std::u16string::npos ? u"" : GetFileExtension(path);
   const std::u16string name = NextWorkFile(m_folders.image, m_pictureCounter, extension);
-  // JPEG and BMP pictures are written from the picture shown; every other
-  // kind keeps its bytes, so a PNG or a JPEG stays what it is.
-  if (extension == u"jpg" || extension == u"JPG" || extension == u"bmp" || extension == u"BMP") {
-    m_picture.SaveImagetoFile(velmar::Utf16ToUtf8(name).c_str());
-    const std::optional<std::string> written = ReadFileBytes(name);
-    if (written && !written->empty()) return name;
-  }
+  // The bytes as the editor left them, whatever the kind: written again
+  // from the picture shown, a JPEG would lose quality at every edit, even a
+  // cancelled one, and a PNG would stop being one.
   return CopyBytes(path, name) ? name : std::u16string();
 }
 

@@ -13,6 +13,7 @@
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MediaFiles.h"
 #include "mms/composer/ImageEditIds.h"
+#include "mms/composer/ImageFiltersEditMain.h"
 #include "mms/composer/MusicPage.h"
 #include "mms/composer/PictureEdit.h"
 #include "mms/composer/TextPage.h"
@@ -439,6 +440,7 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
     EXPECT_EQ(dlg.m_slides[0]->picture, kept) << n;
+    EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
     EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
   }
   EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
@@ -539,6 +541,7 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
 
   const std::u16string picture = SlideItem(0, MEDIA_IMAGE);
   ASSERT_EQ(fs::path(picture).parent_path(), Work() / "Image");
+  EXPECT_EQ(Bytes(picture), Bytes(g_editedImagePath.GetString())) << "the editor's working file";
   const std::vector<int> before = FirstPixel(Bytes(U(photo))), after = FirstPixel(Bytes(picture));
   ASSERT_EQ(after.size(), 3u);
   for (int c = 0; c < 3; ++c) EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << "brighter";
