@@ -422,6 +422,29 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLight
   EXPECT_EQ(Utf8Of(g_editedImagePath), Working(2, ".bmp"));
 }
 
+TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {
+  const std::string jpeg = Jpeg("slide.jpg", 8, 6);
+  // A file where the "img" folder belongs: no working file can be made.
+  fs::create_directories(ImgFolder().parent_path());
+  velmar::test::WriteFile(ImgFolder(), "not a folder");
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(jpeg));
+  bool stayed = false;
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    CollectBox();
+    e.OnSave();
+    stayed = e.m_hWnd && e.IsWindowVisible();
+    EXPECT_EQ(e.m_saved, 0);
+  });
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("img0.jpg"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(editor.m_saved, 0);
+  EXPECT_EQ(Utf8Of(g_editedImagePath), jpeg);
+  EXPECT_EQ(g_imageFileCounter, 0);
+  fs::remove(ImgFolder());
+}
+
 // ------------------------------------------------------ the rotate dialog
 
 TEST_F(PictureEditorTest, RotateWritesAFilePerTurnAndMirrors) {
