@@ -297,6 +297,13 @@ TEST(PictureRules, GifTestExtensionAndMeasure) {
   EXPECT_EQ(PictureKilobytes(9999, 9999), 292910);
 }
 
+// Moves a slider as a drag does: its position, then the scroll notice.
+void Drag(CSliderCtrlST& slider, int pos) {
+  slider.SetPos(pos);
+  ::SendMessageW(::GetParent(slider.m_hWnd), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, slider.GetPos()),
+                 reinterpret_cast<LPARAM>(slider.m_hWnd));
+}
+
 // ------------------------------------------------------------ the editor
 
 TEST_F(PictureEditorTest, SaveAtOnceWritesImgZeroAndCountsTwice) {
@@ -343,7 +350,8 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     vt::AnswerNext(pick);
     e.OnOpen();
     EXPECT_TRUE(e.m_gifMode);
-    EXPECT_TRUE(e.m_gif.IsPlaying() || e.m_gif.IsAnimatedGIF());
+    EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
+    EXPECT_TRUE(e.m_gif.IsPlaying());
     EXPECT_TRUE(e.m_gif.IsWindowVisible());
     for (CWnd* w : std::initializer_list<CWnd*>{&e.m_btUndo, &e.m_btRedo, &e.m_btCompare, &e.m_btResize,
                                                &e.m_btRotate, &e.m_btLight, &e.m_btColor, &e.m_btEffects})
@@ -420,6 +428,30 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLight
   EXPECT_EQ(Identify(Working(0, ".bmp")), "BMP3 6 4");
   EXPECT_EQ(Identify(Working(1, ".bmp")), "BMP3 4 6");
   EXPECT_EQ(Utf8Of(g_editedImagePath), Working(2, ".bmp"));
+}
+
+TEST_F(PictureEditorTest, ItsPanelsChangeThePictureAndUndoTakesItBack) {
+  const std::string start = Plain("slide.bmp", 6, 4, RGB(200, 100, 60));
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(start));
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    e.TogglePanel(CImageFiltersEditMain::kColor);
+    Drag(e.m_color.m_sliders[0], 50);
+    ASSERT_TRUE(vt::ClickButton(e.m_color.m_hWnd, kIdColorApply));
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 0), (Rgb{100, 100, 60}));
+    e.TogglePanel(CImageFiltersEditMain::kLight);
+    EXPECT_FALSE(e.PanelShown(CImageFiltersEditMain::kColor));
+    Drag(e.m_light.m_sliders[0], 30);
+    ASSERT_TRUE(vt::ClickButton(e.m_light.m_hWnd, kIdLightApply));
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 0), (Rgb{130, 130, 90}));
+    ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditUndo));
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 0), (Rgb{100, 100, 60}));
+    ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditRedo));
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 0), (Rgb{130, 130, 90}));
+    ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditSave));
+  });
+  EXPECT_EQ(editor.m_saved, 1);
+  EXPECT_EQ(Pillow(Working(0, ".bmp")).At(5, 3), (Rgb{130, 130, 90}));
 }
 
 TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {
@@ -608,13 +640,6 @@ class PanelHost : public CWnd {
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
-
-// Moves a slider as a drag does: its position, then the scroll notice.
-void Drag(CSliderCtrlST& slider, int pos) {
-  slider.SetPos(pos);
-  ::SendMessageW(::GetParent(slider.m_hWnd), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, slider.GetPos()),
-                 reinterpret_cast<LPARAM>(slider.m_hWnd));
-}
 
 class PanelTest : public PictureEditorTest {
  protected:
