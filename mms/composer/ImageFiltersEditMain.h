@@ -92,7 +92,7 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CMMSColorNew m_color;
   CSpecialEditNew m_effects;
   CMMSOriginalPic m_original;
-  CTransparentBTENoR m_btLight, m_btColor, m_btEffects;
+  CTransparentBT m_btLight, m_btColor, m_btEffects;
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
   CImageArea m_stPicture;
   CPictureEx m_gif;
