@@ -12,9 +12,6 @@
 
 using namespace composer;
 
-CString g_editedImagePath;
-int g_imageFileCounter = 0;
-
 namespace {
 
 constexpr LPCWSTR kSection = u"UI_MMS_PIC_EDIT_SECTION";
