@@ -12,9 +12,6 @@
 
 using namespace composer;
 
-CString g_editedImagePath;
-int g_imageFileCounter = 0;
-
 namespace {
 
 constexpr LPCWSTR kSection = u"UI_MMS_PIC_EDIT_SECTION";
@@ -107,7 +104,6 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
   m_stPicture.GetClientRect(&area);
   m_stPicture.SetWindowPos(nullptr, 30, 100, area.Width() + 20, area.Height(), SWP_NOZORDER);
   PlacePanelButtons(100, 124, 148);
-  for (CTransparentBTENoR* b : {&m_btLight, &m_btColor, &m_btEffects}) b->SetColorStyle(1);
   SetWindowText(u"ImageFiltersEdit");
   m_exeFolder = velmar::ProgramFolder();
   TogglePanel(kLight);
@@ -376,9 +372,10 @@ void CImageFiltersEditMain::HideGif() {
 }
 
 void CImageFiltersEditMain::EnableEditing(bool enable) {
-  for (CWnd* w : std::initializer_list<CWnd*>{&m_btUndo, &m_btRedo, &m_btCompare, &m_btResize, &m_btRotate,
-                                             &m_btLight, &m_btColor, &m_btEffects})
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_btUndo, &m_btRedo, &m_btCompare, &m_btResize, &m_btRotate})
     w->EnableWindow(enable);
+  // The panel buttons take the toolkit's grey caption while off.
+  for (CTransparentBT* b : {&m_btLight, &m_btColor, &m_btEffects}) b->EnableButton(enable);
 }
 
 // ------------------------------------------------------ the panels' messages

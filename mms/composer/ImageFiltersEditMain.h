@@ -30,12 +30,7 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
 
-// The current working file: the caller's picture path when the editor
-// opens, then each working file the editor or its rotate dialog writes.
-extern CString g_editedImagePath;
-// Numbers the working files. The composer's main window sets it to 0 when it
-// is constructed; only the editor and its dialogs change it.
-extern int g_imageFileCounter;
+// g_editedImagePath and g_imageFileCounter are declared in PictureEdit.h.
 
 // The compare view: the picture the editor was opened with, small.
 class CMMSOriginalPic : public CDialog, public CCommonManager {
@@ -92,7 +87,7 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CMMSColorNew m_color;
   CSpecialEditNew m_effects;
   CMMSOriginalPic m_original;
-  CTransparentBTENoR m_btLight, m_btColor, m_btEffects;
+  CTransparentBT m_btLight, m_btColor, m_btEffects;
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
   CImageArea m_stPicture;
   CPictureEx m_gif;

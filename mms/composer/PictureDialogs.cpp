@@ -5,7 +5,6 @@
 
 #include "mms/composer/ImageEditIds.h"
 #include "mms/composer/ImageEditTemplates.h"
-#include "mms/composer/ImageFiltersEditMain.h"
 #include "mms/composer/PictureEdit.h"
 #include "platform/core/utf.h"
 

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "mms/composer/ImageFiltersEditMain.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/ComposerLink.h"
+
+CString g_editedImagePath;
+int g_imageFileCounter = 0;
 
 namespace composer {
 

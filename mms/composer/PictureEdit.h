@@ -20,6 +20,13 @@ struct _PICEDIT_VALUES {
 };
 static_assert(sizeof(_PICEDIT_VALUES) == 12);
 
+// The current working file: the caller's picture path when the editor
+// opens, then each working file the editor or its rotate dialog writes.
+extern CString g_editedImagePath;
+// Numbers the working files. The composer's main window sets it to 0 when it
+// is constructed; only the editor and its dialogs change it.
+extern int g_imageFileCounter;
+
 namespace composer {
 
 // The panels' messages to the editor (wParam as named, lParam 0; each
