@@ -477,6 +477,25 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
 }
 
+TEST_F(EditingTest, APictureThatIsMissingOrEmptyIsRefusedAndTheSlideKeepsNone) {
+  CMMSDlg& dlg = Make({"Con"});
+  dir_.Write("empty.jpg", "");
+  const struct {
+    const char* name;
+    std::string path;
+    int result;
+  } cases[] = {{"missing", dir_.File("none.jpg"), -25}, {"empty", dir_.File("empty.jpg"), -1}, {"no path", "", -25}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(dlg.SetSlidePicture(U(c.path)), c.result) << c.name;
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << c.name;
+  }
+  const std::u16string placed = PlacePicture(WriteBmp(dir_.File("a.bmp"), 4, 4, RGB(1, 2, 3)));
+  EXPECT_EQ(dlg.IsMediaUsed(placed), 1);
+  EXPECT_EQ(dlg.RemoveSlidePicture(5), -4);
+  EXPECT_EQ(dlg.RemoveSlidePicture(0), 1);
+  EXPECT_EQ(dlg.IsMediaUsed(placed), 0);
+}
+
 TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
   CMMSDlg& dlg = Make({"Con"});
   const std::string red = WriteBmp(dir_.File("a/a.bmp"), 8, 8, RGB(200, 0, 0));
