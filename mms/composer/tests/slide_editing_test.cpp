@@ -496,6 +496,31 @@ TEST_F(EditingTest, APictureThatIsMissingOrEmptyIsRefusedAndTheSlideKeepsNone) {
   EXPECT_EQ(dlg.IsMediaUsed(placed), 0);
 }
 
+TEST_F(EditingTest, APictureEditThatTakesTheMessageOverTheLimitCanBeTakenOutAgain) {
+  CMMSDlg& dlg = Make({"Con"});
+  dir_.Write("tune.wav", Wav(1000));
+  Drive([this](HWND p) {
+    Pick(dir_.File("tune.wav"));
+    Click(p, kIdMusicAdd);
+    Click(p, kIdMusicSave);
+  });
+  SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_MUSIC, 0, 0);
+  // 360 KB of picture: over the limit once the edit keeps it.
+  PlacePicture(WriteBmp(dir_.File("wide.bmp"), 400, 300, RGB(9, 9, 9)));
+  CancelEditor();
+  int boxes = 0;
+  Drive([&](HWND b) {
+    ++boxes;
+    PostMessageW(b, WM_COMMAND, MAKEWPARAM(kIdMsgBoxNo, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  EXPECT_EQ(dlg.m_slides[0]->picture, u"");
+  EXPECT_NE(SlideItem(0, MEDIA_AUDIO), u"") << "the sound was not the edit's";
+  EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
+}
+
 TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
   CMMSDlg& dlg = Make({"Con"});
   const std::string red = WriteBmp(dir_.File("a/a.bmp"), 8, 8, RGB(200, 0, 0));
