@@ -598,6 +598,12 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{10, t + 2}, {17, t + 10}, {3, t + 10}}, c); }); }},
       {"Mms/Down.png", 20, 48, true,
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{3, t + 2}, {17, t + 2}, {10, t + 10}}, c); }); }},
+      // The MMS preview: a panel with its band, and the step buttons.
+      {"Mms/Preview.png", 290, 340, false, [](HDC dc) { Panel(dc, 290, 340); }},
+      {"Mms/Left.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{18, t + 3}, {18, t + 21}, {4, t + 12}}, c); }); }},
+      {"Mms/Right.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{6, t + 3}, {20, t + 12}, {6, t + 21}}, c); }); }},
       {"Mms/Close.png", 24, 96, true,
        [](HDC dc) {
          GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {
