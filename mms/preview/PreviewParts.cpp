@@ -149,7 +149,9 @@ SaveCount SaveAttachments(const MmsCodec& codec, const std::string& folder) {
       if (!taken.insert(name).second) name = std::to_string(i) + "_" + name;
       taken.insert(name);
     }
-    if (WriteWhole(folder + "/" + name, attachment.data, Bytes(attachment.size)))
+    // The user's own files: the usual mode, not the part files' private one.
+    const std::string bytes(reinterpret_cast<const char*>(attachment.data), Bytes(attachment.size));
+    if (velmar::ReplaceFileContents(folder + "/" + name, bytes))
       ++count.written;
     else
       ++count.failed;
