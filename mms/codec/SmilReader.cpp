@@ -385,7 +385,7 @@ int SmilParserNoSmilMMS(const std::vector<MmsPart>& parts, tSMIL_ViewStruct& vie
     a.Type = p.contentType;
     if (!p.name.empty()) a.Name = p.name;
     else if (!p.contentId.empty()) a.Name = p.contentId;
-    else a.Name = "unKnown";
+    else a.Name = kUnnamedAttachment;
     view.attachments.push_back(std::move(a));
   }
   return 1;

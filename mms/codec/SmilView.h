@@ -82,6 +82,10 @@ struct SmilSlide {
   uint32_t foreColor = 0;
 };
 
+// The name of an attachment whose part carries neither a name nor a
+// Content-ID.
+inline constexpr const char* kUnnamedAttachment = "unKnown";
+
 struct pAttachment {
   const BYTE* data = nullptr;
   std::string Name;

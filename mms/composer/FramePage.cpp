@@ -32,6 +32,9 @@ void CImageArea::OnPaint() {
 }
 
 BOOL CImageArea::OnEraseBkgnd(CDC* dc) {
+  // A picture lies on a white card; an empty area lets the window's skin
+  // (and the hint over it) show.
+  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return TRUE;
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mms/composer/FramePage.h"
-#include "mms/composer/MediaPlayer2.h"
+#include "ui/toolkit/MediaPlayer2.h"
 #include "mms/composer/SlideModel.h"
 #include "mms/composer/WorkFolders.h"
 #include "mms/filters/ImageFilters.h"

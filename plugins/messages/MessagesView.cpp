@@ -107,8 +107,10 @@ void CMessagesPaneDlg::OnReplyMms() {
 }
 
 void CMessagesPaneDlg::PreviewMmsFile(const CString& title, const CString& mmsPath) {
-  // No preview while the composer is open.
+  // No preview while the composer is open: its class in every language,
+  // else its title.
   const CString composer = GetString(u"UI_MMS_WND_TITLE");
+  if (::FindWindowW(mmslink::kComposerWindowClass, nullptr)) return;
   if (!composer.IsEmpty() && ::FindWindowW(nullptr, composer)) return;
   if (!m_hPreviewLibrary) return;
   auto preview = reinterpret_cast<PFN_PreviewMms>(GetProcAddress(m_hPreviewLibrary, kPreviewMmsExport));

@@ -36,12 +36,10 @@ using mmslink::kComposerProgram;
 using mmslink::kComposerWorkFolder;
 inline constexpr const char* kMmsDataFolder = "MMSData";
 
-// The preview library (in the program folder) and its export, looked up by
-// name: shows the .mms file at `path` under `title` and returns when the
-// user closes it.
-inline constexpr const char16_t* kPreviewLibraryFile = u"\\SlideGlass.dll";
-inline constexpr const char* kPreviewMmsExport = "PreviewMms";
-using PFN_PreviewMms = void (*)(CString title, CString path);
+// The preview library and its export (ui/toolkit/ComposerLink.h).
+using mmslink::kPreviewLibraryFile;
+using mmslink::kPreviewMmsExport;
+using mmslink::PFN_PreviewMms;
 
 // Each item of `receivers` (";"-separated, "<name>number" or a number) as its
 // number followed by ";": "<A>1;2" -> "1;2;", "" -> ";".

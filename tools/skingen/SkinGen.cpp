@@ -663,6 +663,12 @@ std::vector<Picture> Pictures() {
       {"Mms/TreeFolder.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, false); }},
       {"Mms/TreeOpen.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, true); }},
       {"Mms/TreeTrack.png", 16, 16, true, [](HDC dc) { SmallNote(dc, kGreen); }},
+      // The MMS preview: a panel with its band, and the step buttons.
+      {"Mms/Preview.png", 290, 340, false, [](HDC dc) { Panel(dc, 290, 340); }},
+      {"Mms/Left.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{18, t + 3}, {18, t + 21}, {4, t + 12}}, c); }); }},
+      {"Mms/Right.png", 24, 96, true,
+       [](HDC dc) { GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) { Shape(d, {{6, t + 3}, {20, t + 12}, {6, t + 21}}, c); }); }},
       {"Mms/PicEdit.png", 740, 530, false, PictureEditor},
       {"Mms/PicRotate.png", 360, 290, false, [](HDC dc) { Panel(dc, 360, 290); }},
       {"Mms/PicResize.png", 250, 210, false, [](HDC dc) { Panel(dc, 250, 210); }},

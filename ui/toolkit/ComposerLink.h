@@ -2,7 +2,7 @@
 // What the MMS composer shares with the programs that meet it: the messages
 // window starts it and takes its notices, the main program tells it to quit
 // and to apply a language again, and the preview keeps its part files in
-// the same work folders. Stated once here so no side can drift.
+// the same work folders and is called by the messages window. Stated once here so no side can drift.
 //
 // The notice is the 784-byte record the composer sends by WM_COPYDATA to the
 // window titled "MMS_manageRas": three zero-terminated UTF-8 texts and the
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
 namespace mmslink {
@@ -54,6 +55,14 @@ inline constexpr const char* kWorkFolders[] = {kTextFolder,    kImageFolder,   k
 inline constexpr const char* kHandOffFile = "TempMMS.mms";
 inline constexpr const char* kPictureEditorFolder = "img";
 inline constexpr const char* kTextEditorFolder = "Text";
+
+// The preview library in the program folder and its export, looked up by
+// name by the messages window: shows the message file at `path` under
+// `title` and returns when the user closes it. The library checks its
+// export against this type.
+inline constexpr const char16_t* kPreviewLibraryFile = u"\\SlideGlass.dll";
+inline constexpr const char* kPreviewMmsExport = "PreviewMms";
+using PFN_PreviewMms = void (*)(CString title, CString path);
 
 // Messages the composer's main window answers.
 inline constexpr UINT kMsgLanguageChanged = 1001;  // WM_LANGUAGE_CHANGED, from the main program

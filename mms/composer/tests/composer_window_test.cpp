@@ -12,7 +12,9 @@
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/tests/ComposerFixture.h"
+#include "platform/controls/paint.h"
 #include "platform/core/sync.h"
+#include "platform/gdi/image.h"
 #include "platform/window/testing.h"
 
 namespace {
@@ -78,6 +80,48 @@ TEST_F(CommandLineTest, TheWindowCarriesItsClassTitleWorkFoldersAndItsPlayer) {
   EXPECT_EQ(calls[0].id, 1017);
   EXPECT_TRUE(calls[0].argument == velmar::media::DispatchValue(false));
   EXPECT_FALSE(IsWindowVisible(vt::FindControl(dlg.m_hWnd, kIdGroup)));
+}
+
+// Drawn with the build's skin: the attachment list stays clear of the
+// buttons below it, empty picture areas show the skin, not a white box, and
+// the slide page's hints lie over its empty areas.
+TEST_F(CommandLineTest, ARenderKeepsTheButtonsHintsAndEmptyAreasInSight) {
+  CMMSDlg& dlg = Make({"Con"});
+  RECT list{}, save{}, send{};
+  GetWindowRect(Control(kIdAttachments), &list);
+  GetWindowRect(Control(kIdSave), &save);
+  GetWindowRect(Control(kIdSend), &send);
+  RECT overlap{};
+  EXPECT_FALSE(IntersectRect(&overlap, &list, &save));
+  EXPECT_FALSE(IntersectRect(&overlap, &list, &send));
+
+  const fs::path png = dir_.path() / "composer.png";
+  ASSERT_TRUE(velmar::RenderWindowToPng(dlg.m_hWnd, png.string()));
+  CImage shot;
+  ASSERT_TRUE(SUCCEEDED(shot.Load(W(png.string()))));
+  auto toClient = [&](HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dlg.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  // The Save button's face where the list used to lie over it.
+  const RECT saveAt = toClient(Control(kIdSave));
+  EXPECT_NE(shot.GetPixel(saveAt.left + 6, (saveAt.top + saveAt.bottom) / 2), kWhite);
+  // The slide show's empty picture and music areas.
+  for (int id : {kIdPicture, kIdMusicIcon}) {
+    const RECT r = toClient(Control(id));
+    EXPECT_NE(shot.GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), kWhite) << id;
+  }
+  // The page's empty picture area and the grey hint over it.
+  const RECT area = toClient(vt::FindControl(dlg.m_preview->m_hWnd, kIdPagePicture));
+  EXPECT_NE(shot.GetPixel(area.left + 20, area.top + 20), kWhite);
+  const RECT hint = toClient(vt::FindControl(dlg.m_preview->m_hWnd, kIdPagePictureHint));
+  bool ink = false;
+  for (int y = hint.top; y < hint.bottom; ++y)
+    for (int x = hint.left; x < hint.right; ++x) ink = ink || GetRValue(shot.GetPixel(x, y)) < 200;
+  EXPECT_TRUE(ink) << "the picture hint's text";
 }
 
 TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {

@@ -168,7 +168,7 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     const std::vector<std::string> phoneBefore = Prints(device.ReadMessages(MEC_LOCATION_PHONE));
     ASSERT_EQ(phoneBefore.size(), 5u);
     const std::string mmsBefore = phoneMms();
-    ASSERT_EQ(mmsBefore, std::string("\x8c\x84\x98\x31\x00\x8d\x92", 7));
+    ASSERT_EQ(mmsBefore, velmar::test::ReadFile(velmar::test::SourceDir() / "tools/phonesim/fixtures/holiday.mms"));
 
     const std::string folder = link.Folder().path().string();
     Pick(folder + "/phone.xml");
@@ -388,6 +388,48 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     PumpUntil([] { return velmar::testing::PendingAnswers() == 0; }, 10);
     velmar::testing::ClearAnswers();
     dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// A double-click on the phone's MMS opens the real preview library with the
+// message's two slides, under its subject cut to 15 characters.
+TEST(MessagesWithThePhone, ADoubleClickOnThePhonesMmsOpensThePreviewWithItsSlides) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "SlideGlass.so", link.Folder().path() / "SlideGlass.so");
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 30));
+    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.RootItem(kStorePhone)));
+    const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
+    const auto mms = std::find(rows.begin(), rows.end(), "Holiday pictures");
+    ASSERT_NE(mms, rows.end());
+
+    // The preview's subject (2011) and slide indicator (2012), before and
+    // after its next button (2009); then its close button (2007).
+    std::vector<std::string> seen;
+    vt::Answer preview;
+    preview.threadId = GetCurrentThreadId();
+    preview.drive = [&seen](HWND d) {
+      auto text = [d](int id) {
+        WCHAR t[64] = {};
+        GetWindowTextW(GetDlgItem(d, id), t, 64);
+        return velmar::Utf16ToUtf8(t);
+      };
+      seen = {text(2011), text(2012)};
+      vt::ClickButton(d, 2009);
+      seen.push_back(text(2012));
+      PostMessageW(d, WM_COMMAND, MAKEWPARAM(2007, BN_CLICKED), 0);
+    };
+    vt::AnswerNext(preview);
+    ASSERT_TRUE(vt::DoubleClickListItem(dlg.List().GetSafeHwnd(), static_cast<int>(mms - rows.begin())));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Holiday picture...", "1/2", "2/2"}));
   }
   MEC_Shutdown();
 }

@@ -54,7 +54,8 @@ class ViewTest : public MessagesWindowTest {
   // The window, with the preview library when asked and the recording
   // composer in its program folder, connected.
   void MakeWindow(bool previewLibrary = true) {
-    if (previewLibrary) fs::copy_file(velmar::test::BuildBinDir() / "SlideGlass.so", program_.path() / "SlideGlass.so");
+    if (previewLibrary)
+      fs::copy_file(velmar::test::BuildTestDir() / "messages_preview_recorder.so", program_.path() / "SlideGlass.so");
     fs::copy_file(velmar::test::BuildTestDir() / "messages_composer_recorder", program_.path() / kComposerProgram);
     Make();
     SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
@@ -288,11 +289,8 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   device_.fetched = velmar::Utf8ToUtf16(file.string());
 
   select();
-  std::string texts;
-  Answer(u"Holiday at the ...", texts);
   View();
   EXPECT_EQ(LogLines(log), std::vector<std::string>{"preview [Holiday at the sea] [" + file.string() + "]"});
-  EXPECT_NE(texts.find("Greetings from the sea"), std::string::npos) << texts;
   EXPECT_EQ(StatusInStore(8), MEC_MSG_RECEIVED_READ);
   EXPECT_EQ(device_.statusSets, std::vector<std::string>{"2:21:8:1:" + std::to_string(MEC_LOCATION_PHONE)});
 }

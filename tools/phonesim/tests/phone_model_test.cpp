@@ -40,7 +40,7 @@ TEST(PhoneModel, ReadsTheMessageStore) {
   const SimMessage& mms = store.messages[2];
   EXPECT_EQ(mms.kind, 0u);
   EXPECT_EQ(mms.subject, "Holiday pictures");
-  EXPECT_EQ(mms.data, std::string("\x8c\x84\x98\x31\x00\x8d\x92", 7));
+  EXPECT_EQ(mms.data, velmar::test::ReadFile(velmar::test::SourceDir() / "tools/phonesim/fixtures/holiday.mms"));
   EXPECT_EQ((std::vector<uint16_t>(mms.time, mms.time + 6)), (std::vector<uint16_t>{2012, 3, 6, 9, 30, 0}));
   EXPECT_EQ(store.messages[3].memory, 5u);
   EXPECT_EQ(store.messages[3].address, "10086");

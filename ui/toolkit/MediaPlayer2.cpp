@@ -1,4 +1,4 @@
-#include "mms/composer/MediaPlayer2.h"
+#include "ui/toolkit/MediaPlayer2.h"
 
 IMPLEMENT_DYNCREATE(CMediaPlayer2, CWnd)
 

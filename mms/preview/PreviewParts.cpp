@@ -1,0 +1,184 @@
+#include "mms/preview/PreviewParts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "mms/codec/MmsContentTypes.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "ui/toolkit/ComposerLink.h"
+
+namespace preview {
+
+namespace {
+
+bool WriteWhole(const std::string& path, const BYTE* data, size_t size) {
+  return velmar::ReplaceFileContents(path, std::string(reinterpret_cast<const char*>(data), size), 0600);
+}
+
+size_t Bytes(int size) { return static_cast<size_t>(std::max(size, 0)); }
+
+std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
+
+// The text file's bytes: UTF-16 little-endian, no byte order mark, no zero.
+std::string Utf16LeBytes(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+bool MakeFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directory(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+std::string GetImageType(const BYTE* data, int size) {
+  if (!data || size <= 0) return "Invalid";
+  const size_t n = Bytes(size);
+  auto starts = [&](std::string_view magic) {
+    return n >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+  };
+  if (starts("BM")) return "BMP";
+  if (starts("GIF87a") || starts("GIF89a")) return "GIF";
+  if (starts("\xFF\xD8\xFF")) return "JPG";
+  return "Invalid";
+}
+
+std::string GetAudioType(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "Invalid";
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* type : {"mid", "mp3", "wav"})
+    if (extension == type) return type;
+  return "Invalid";
+}
+
+std::u16string GetFileExtension(const std::u16string& path) {
+  const size_t dot = path.rfind(u'.');
+  return dot == std::u16string::npos ? path : path.substr(dot + 1);
+}
+
+PreviewFolders MakePreviewFolders(const std::string& programFolder) {
+  PreviewFolders f;
+  f.root = programFolder + "/" + mmslink::kComposerWorkFolder;
+  f.text = f.root + "/" + mmslink::kTextFolder;
+  f.image = f.root + "/" + mmslink::kImageFolder;
+  f.video = f.root + "/" + mmslink::kVideoFolder;
+  f.audio = f.root + "/" + mmslink::kAudioFolder;
+  for (const std::string* folder : {&f.root, &f.text, &f.image, &f.video, &f.audio})
+    if (!MakeFolder(*folder)) break;
+  return f;
+}
+
+DecodedMessage::Read DecodedMessage::Load(const std::string& path) {
+  std::FILE* file = velmar::OpenRegularFileForRead(path);
+  if (!file) return Read::NotOpened;
+  std::vector<BYTE> bytes;
+  BYTE block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return Read::NotOpened;
+  // The view of the message before points into its body: both go together.
+  codec_ = std::make_unique<MmsCodec>();
+  body_.clear();
+  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(bytes.size()), bytes.data());
+  if (!record || record->body.empty()) return Read::NotDecoded;
+  body_ = std::move(record->body);
+  if (!codec_->fnPAR_ParseMmsContent(body_.data(), static_cast<int>(body_.size()))) return Read::NotDecoded;
+  return Read::Decoded;
+}
+
+int DecodedMessage::AttachmentCount() const { return static_cast<int>(codec_->View().attachments.size()); }
+
+std::vector<CMMSResContent> WriteParts(const tSMIL_ViewStruct& view, const PreviewFolders& folders,
+                                       PartCounters& counters) {
+  counters = PartCounters{};
+  std::vector<CMMSResContent> slides;
+  for (const SmilSlide& page : view.slides) {
+    CMMSResContent record;
+    // Items are kept newest first: in document order a later one replaces
+    // an earlier one of its kind.
+    for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
+      const std::string type = GetImageType(it->data, it->size);
+      if (type == "Invalid") continue;
+      const std::string file = folders.image + "/tmpimg" + std::to_string(counters.pictures++) + "." + type;
+      if (WriteWhole(file, it->data, Bytes(it->size))) record.picture = Wide(file);
+    }
+    for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
+      const std::string file = folders.text + "/tmptext" + std::to_string(counters.texts++) + ".txt";
+      if (velmar::ReplaceFileContents(file, Utf16LeBytes(it->text), 0600)) record.text = std::u16string(it->text);
+    }
+    for (auto it = page.audios.rbegin(); it != page.audios.rend(); ++it) {
+      const std::string type = GetAudioType(it->name);
+      if (type == "Invalid") continue;
+      const std::string file = folders.audio + "/tmpAudio" + std::to_string(counters.sounds++) + "." + type;
+      if (WriteWhole(file, it->data, Bytes(it->size))) record.music = Wide(file);
+    }
+    record.duration = page.duration;
+    slides.push_back(std::move(record));
+  }
+  return slides;
+}
+
+SaveCount SaveAttachments(const MmsCodec& codec, const std::string& folder) {
+  SaveCount count;
+  std::set<std::string> taken;
+  MmsAttachmentInfo attachment;
+  for (int i = 0; codec.fnPAR_GetAttachment(i, &attachment); ++i) {
+    // A part without a name of its own is saved as "Attach<k>".
+    const std::string_view own = attachment.name == kUnnamedAttachment ? std::string_view() : attachment.name;
+    std::string name = ConfinedPartName(own, i, attachment.contentType);
+    // Two attachments of one name: the second keeps a name of its own.
+    if (!taken.insert(name).second) {
+      name = ConfinedPartName("", i, attachment.contentType);
+      if (!taken.insert(name).second) name = std::to_string(i) + "_" + name;
+      taken.insert(name);
+    }
+    // The user's own files: the usual mode, not the part files' private one.
+    const std::string bytes(reinterpret_cast<const char*>(attachment.data), Bytes(attachment.size));
+    if (velmar::ReplaceFileContents(folder + "/" + name, bytes))
+      ++count.written;
+    else
+      ++count.failed;
+  }
+  return count;
+}
+
+SlideLayout LayoutFor(bool picture, bool text, bool music) {
+  static constexpr TextPlace kUnder{true, 37, 215, 212, 50};
+  SlideLayout l;
+  if (picture) {
+    const int y = text ? (music ? 45 : 50) : (music ? 70 : 75);
+    l.picture = {true, 38, y};
+    if (text) l.text = kUnder;
+    if (music) l.music = {true, 227, y};
+  } else if (text) {
+    l.text = {true, 37, 60, 212, music ? 205 : 180};
+    if (music) l.music = {true, 227, 50};
+  } else if (music) {
+    l.music = {true, 227, 60};
+  }
+  return l;
+}
+
+POINT GifPlace(SIZE area, SIZE gif, POINT row) {
+  // Each half truncated toward zero, as C's division does.
+  return POINT{area.cx / 2 - gif.cx / 2 + row.x, area.cy / 2 - gif.cy / 2 + row.y};
+}
+
+}  // namespace preview

@@ -1,0 +1,344 @@
+#include "mms/preview/UIPreviewDlg.h"
+
+#include <algorithm>
+
+#include "mms/preview/PreviewIds.h"
+#include "platform/controls/commdlg.h"
+#include "platform/controls/paint.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/CommonConfig.h"
+
+namespace preview {
+
+namespace {
+
+constexpr LPCWSTR kSection = u"UI_MMS_PREVIEW_SECTION";
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr size_t kTitleChars = 15;
+
+CString C(const std::u16string& text) { return CString(text.c_str()); }
+
+}  // namespace
+
+// ------------------------------------------------------------- CPreviewArea
+
+BEGIN_MESSAGE_MAP(CPreviewArea, CStatic)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void CPreviewArea::OnPaint() {
+  CPaintDC dc(this);
+  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return;
+  CRect client;
+  GetClientRect(&client);
+  const_cast<CImageFiltersP*>(m_pImage)->ShowImage(dc.GetSafeHdc(), client);
+}
+
+BOOL CPreviewArea::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// ----------------------------------------------------------- CUIPreviewDlg
+
+BEGIN_MESSAGE_MAP(CUIPreviewDlg, CDialog)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_BN_CLICKED(kIdClose, &CUIPreviewDlg::OnCloseButton)
+ON_BN_CLICKED(kIdPrevious, &CUIPreviewDlg::OnPrevious)
+ON_BN_CLICKED(kIdNext, &CUIPreviewDlg::OnNext)
+ON_BN_CLICKED(kIdSaveAttachments, &CUIPreviewDlg::OnViewAttachment)
+END_MESSAGE_MAP()
+
+CUIPreviewDlg::CUIPreviewDlg(CWnd* parent) : CDialog(kTemplatePreview, parent) {
+  RegisterPreviewTemplate();
+  SetIniFileName(u"\\App.Config.ini");
+  m_programFolder = velmar::ProgramFolder();
+  m_folders = MakePreviewFolders(m_programFolder);
+}
+
+CUIPreviewDlg::~CUIPreviewDlg() {
+  if (m_hWnd) DestroyWindow();
+}
+
+void CUIPreviewDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  const struct {
+    int id;
+    CWnd& control;
+  } controls[] = {
+      {kIdPicture, m_stPicture},        {kIdText, m_edText},         {kIdMusicIcon, m_stMusicIcon},
+      {kIdClose, m_btClose},            {kIdPrevious, m_btPrevious}, {kIdNext, m_btNext},
+      {kIdSubjectCaption, m_stSubjectCaption}, {kIdSubject, m_stSubject}, {kIdIndicator, m_stIndicator},
+      {kIdGif, m_gif},                  {kIdSaveAttachments, m_btSaveAttachments},
+  };
+  for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
+}
+
+// ---------------------------------------------------------------- loading
+
+int CUIPreviewDlg::LoadPreviewFile(const CString& title, const CString& path) {
+  const DecodedMessage::Read read = m_message.Load(velmar::Utf16ToUtf8(path.GetString()));
+  if (read == DecodedMessage::Read::NotOpened) {
+    // The title before stays; the attachments before are no longer shown
+    // for it, as its slides are not.
+    m_attachCount = 0;
+    return 1;
+  }
+  m_title = title;
+  m_slides.clear();
+  m_attachCount = 0;
+  if (read == DecodedMessage::Read::NotDecoded) return 0;
+  WriteParts();
+  return 1;
+}
+
+int CUIPreviewDlg::WriteParts() {
+  m_attachCount = m_message.AttachmentCount();
+  if (m_saveAttachments) {
+    m_lastSave = SaveAttachments(m_message.Codec(), velmar::Utf16ToUtf8(m_attachFolder.GetString()));
+    return 1;
+  }
+  m_slides = preview::WriteParts(m_message.View(), m_folders, m_counters);
+  return 1;
+}
+
+void CUIPreviewDlg::OnViewAttachment() {
+  const CString title = GetString(u"UI_MMS_ATTACHMENT_FOLDER");
+  BROWSEINFOW info{};
+  info.hwndOwner = m_hWnd;
+  info.lpszTitle = title.GetString();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+  // Cancel writes nothing.
+  if (!chosen) return;
+  char16_t folder[MAX_PATH] = {};
+  const BOOL named = SHGetPathFromIDListW(chosen, folder);
+  CoTaskMemFree(chosen);
+  if (!named || !folder[0]) return;
+  m_attachFolder = folder;
+  m_saveAttachments = true;
+  WriteParts();
+  m_saveAttachments = false;
+  CString told = GetString(m_lastSave.failed ? u"UI_MMS_ATTACHMENTS_PARTLY_SAVED" : u"UI_MMS_ATTACHMENTS_SAVED");
+  told.Replace(u"%1", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.written))));
+  told.Replace(u"%2", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.failed))));
+  told.Replace(u"%3", m_attachFolder);
+  ShowModalMessageBox(told, CString(), 1, 0, this, 1, 0);
+}
+
+// ------------------------------------------------------------ the window
+
+BOOL CUIPreviewDlg::OnInitDialog() {
+  if (!CDialog::OnInitDialog()) return FALSE;
+  m_stPicture.m_pImage = &m_picture;
+  m_stMusicIcon.m_pImage = &m_musicIcon;
+  m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\Resource\\SKIN\\DEFAULT\\");
+  ApplySkin();
+  m_stSubjectCaption.SetTextColor(kWhite);
+  SetLabel(m_stSubjectCaption, GetString(u"UI_MMS_SUBJECT_HINT"));
+  m_btSaveAttachments.SetWindowText(GetString(u"UI_MMS_VIEW_ATTACHMENT"));
+  CreatePlayer();
+  if (m_playerReady) m_player.SetAutoStart(false);
+  const std::u16string title = m_title.GetString();
+  m_stSubject.SetTextColor(kWhite);
+  SetLabel(m_stSubject, C(title.size() > kTitleChars ? title.substr(0, kTitleChars) + u"..." : title));
+  LayoutSlide(CString(), CString(), CString());
+  m_playThrough = 1;
+  m_slideCount = static_cast<int32_t>(m_slides.size());
+  m_nextSlide = 0;
+  ShowSlide(0);
+  m_nextSlide = 1;
+  m_btSaveAttachments.ShowWindow(m_attachCount > 0 ? SW_SHOW : SW_HIDE);
+  return TRUE;
+}
+
+void CUIPreviewDlg::ApplySkin() {
+  LoadDialogImage(this, kSection, u"UI_MMS_PREVIEW_IMAGE");
+  const struct {
+    CWnd& control;
+    LPCWSTR className;
+    LPCWSTR key;
+  } skinned[] = {
+      {m_btClose, u"CButtonST", u"UI_MMS_PREVIEW_CLOSE"},
+      {m_btPrevious, u"CButtonST", u"UI_MMS_PREVIEW_LEFT"},
+      {m_btNext, u"CButtonST", u"UI_MMS_PREVIEW_RIGHT"},
+      {m_stSubjectCaption, u"CColorStatic", u"UI_MMS_PREVIEW_SUBJECT"},
+      {m_stSubject, u"CColorStatic", u"UI_MMS_PREVIEW_SUBJECT_CONTENT"},
+      {m_stIndicator, u"CColorStatic", u"UI_MMS_PREVIEW_FRAMECAL"},
+      {m_btSaveAttachments, u"CButtonST", u"UI_MMS_PREVIEW_VIEW_ATTACHMENT"},
+  };
+  for (const auto& s : skinned) LoadCtrlProperty(&s.control, s.className, kSection, s.key);
+}
+
+void CUIPreviewDlg::CreatePlayer() {
+  m_playerReady = m_player.Create(u"", WS_POPUP | WS_CHILD, CRect(0, 0, 1, 1), this, kIdPlayer) != FALSE;
+  if (!m_playerReady) {
+    // The preview goes on without sound.
+    ::MessageBoxW(m_hWnd, GetString(u"UI_PREVIEW_FAIL_CREATE_MEDIAPLAYER"), nullptr, MB_OK);
+  }
+}
+
+void CUIPreviewDlg::SetLabel(CColorStatic& label, const CString& text) {
+  label.SetText(text);
+  label.SetWindowText(text);
+}
+
+bool CUIPreviewDlg::IsGif(const CString& path) const {
+  return !path.IsEmpty() && C(GetFileExtension(path.GetString())).CompareNoCase(u"GIF") == 0;
+}
+
+// ---------------------------------------------------------------- slides
+
+void CUIPreviewDlg::ShowSlide(int index) {
+  m_current = index;
+  if (m_slides.empty()) {
+    SetLabel(m_stIndicator, u"0/0");
+    return;
+  }
+  if (index < 0 || index >= static_cast<int>(m_slides.size())) return;
+  SetLabel(m_stIndicator, C(velmar::Utf8ToUtf16(std::to_string(index + 1) + "/" + std::to_string(m_slideCount))));
+  const CMMSResContent& slide = m_slides[static_cast<size_t>(index)];
+  // A page's time from the message: never below the timer's least.
+  SetTimer(kTimerSlideShow, static_cast<UINT>(std::max(slide.duration, 1)), nullptr);
+  m_edText.SetWindowText(C(slide.text));
+  ShowPicture(C(slide.picture));
+  PlayAudio(C(slide.music));
+  ShowMusicIcon(C(slide.music));
+  LayoutSlide(C(slide.picture), C(slide.text), C(slide.music));
+}
+
+void CUIPreviewDlg::ShowPicture(const CString& path) {
+  if (IsGif(path)) {
+    m_picture.ReleaseImage();
+    Invalidate();
+    m_gif.Stop();
+    if (m_gif.Load(path)) m_gif.Draw();
+    return;
+  }
+  m_gif.Stop();
+  m_picture.ReleaseImage();
+  m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path.GetString()).c_str());
+  if (!m_picture.IsEmptyOrNot()) Invalidate();
+  m_stPicture.Invalidate();
+}
+
+void CUIPreviewDlg::PlayAudio(const CString& path) {
+  if (!m_playerReady) return;
+  if (!path.IsEmpty()) m_player.Open(path);
+  m_player.SetFileName(path);
+  m_player.SetAutoStart(true);
+}
+
+void CUIPreviewDlg::ShowMusicIcon(const CString& path) {
+  if (!path.IsEmpty()) {
+    // The suite's music sign lies in the skin folder.
+    const std::string folder = velmar::NormalizePath(m_programFolder + velmar::Utf16ToUtf8(m_skinFolder.GetString()));
+    m_musicIcon.OpenImageFromFile((folder + "/music.png").c_str());
+  }
+  if (!m_musicIcon.IsEmptyOrNot()) Invalidate();
+  m_stMusicIcon.Invalidate();
+}
+
+void CUIPreviewDlg::LayoutSlide(const CString& picture, const CString& text, const CString& music) {
+  const SlideLayout layout = LayoutFor(!picture.IsEmpty(), !text.IsEmpty(), !music.IsEmpty());
+  auto place = [](CWnd& area, const AreaPlace& at, bool shown) {
+    if (!shown) {
+      area.ShowWindow(SW_HIDE);
+      return;
+    }
+    area.SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    area.ShowWindow(SW_SHOW);
+  };
+  const bool gif = IsGif(picture) && layout.picture.shown;
+  place(m_stPicture, layout.picture, layout.picture.shown && !gif);
+  if (gif) {
+    CRect area;
+    m_stPicture.GetClientRect(&area);
+    const POINT at = GifPlace(SIZE{area.Width(), area.Height()}, m_gif.GetSize(), POINT{38, layout.picture.y});
+    m_gif.SetWindowPos(&CWnd::wndTop, at.x, at.y, 0, 0, SWP_NOSIZE);
+    m_gif.ShowWindow(SW_SHOW);
+  } else {
+    // A still picture, or none: no animation of an earlier slide stays.
+    m_gif.ShowWindow(SW_HIDE);
+  }
+  if (layout.text.shown) {
+    m_edText.MoveWindow(layout.text.x, layout.text.y, layout.text.width, layout.text.height, TRUE);
+    m_edText.ShowWindow(SW_SHOW);
+  } else {
+    m_edText.ShowWindow(SW_HIDE);
+  }
+  place(m_stMusicIcon, layout.music, layout.music.shown);
+}
+
+void CUIPreviewDlg::ClearSlides() {
+  m_slides.clear();
+  m_picture.ReleaseImage();
+  m_musicIcon.ReleaseImage();
+  m_spare.ReleaseImage();
+  m_gif.Stop();
+}
+
+void CUIPreviewDlg::OnTimer(UINT_PTR id) {
+  if (id != kTimerSlideShow) {
+    CDialog::OnTimer(id);
+    return;
+  }
+  if (m_playThrough != 1) return;
+  if (m_nextSlide == m_slideCount) {
+    m_playThrough = 0;
+  } else if (m_nextSlide < m_slideCount) {
+    ShowSlide(m_nextSlide);
+    ++m_nextSlide;
+  }
+}
+
+void CUIPreviewDlg::OnPrevious() {
+  if (m_slideCount <= 0) return;
+  ShowSlide(std::max(m_current - 1, 0));
+  KillTimer(kTimerSlideShow);
+}
+
+void CUIPreviewDlg::OnNext() {
+  if (m_slideCount <= 0) return;
+  ShowSlide(std::min(m_current + 1, m_slideCount - 1));
+  KillTimer(kTimerSlideShow);
+}
+
+// ------------------------------------------------------ the ways it ends
+
+void CUIPreviewDlg::OnCloseButton() {
+  ClearSlides();
+  EndDialog(IDCANCEL);
+}
+
+void CUIPreviewDlg::OnClose() {
+  ClearSlides();
+  CDialog::OnClose();
+}
+
+void CUIPreviewDlg::OnOK() {
+  ClearSlides();
+  CDialog::OnOK();
+}
+
+void CUIPreviewDlg::OnCancel() {
+  ClearSlides();
+  CDialog::OnCancel();
+}
+
+// -------------------------------------------------------------- painting
+
+BOOL CUIPreviewDlg::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+LRESULT CUIPreviewDlg::OnNcHitTest(CPoint point) {
+  const LRESULT hit = CDialog::OnNcHitTest(point);
+  return hit == HTCLIENT ? HTCAPTION : hit;
+}
+
+}  // namespace preview

@@ -1,0 +1,316 @@
+// The preview dialog on the test's thread: what opens, the slide show on a
+// driven timer 1, stepping, the player's calls, the areas' places, saving
+// the attachments through the folder browser, the library's export loaded
+// by name, and every message of the outside corpus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "mms/preview/PreviewIds.h"
+#include "mms/preview/tests/PreviewFixture.h"
+#include "platform/controls/ctl_testing.h"
+#include "platform/core/module.h"
+#include "platform/core/sync.h"
+#include "platform/window/testing.h"
+#include "ui/toolkit/ComposerLink.h"
+
+namespace {
+
+using namespace preview;
+using namespace preview::test;
+namespace vt = velmar::testing;
+namespace fs = std::filesystem;
+using velmar::media::DispatchValue;
+
+TestPage Slide(int ms, std::vector<TestPart> images, std::vector<TestPart> texts = {},
+               std::vector<TestPart> audios = {}) {
+  return TestPage{ms, std::move(images), std::move(texts), std::move(audios)};
+}
+
+std::vector<TestPage> TextSlides(int count, int ms) {
+  std::vector<TestPage> pages;
+  for (int i = 0; i < count; ++i) pages.push_back(Slide(ms, {}, {TextPart("t" + std::to_string(i) + ".txt", u"slide")}));
+  return pages;
+}
+
+using OpenTest = PreviewTest;
+
+TEST_F(OpenTest, TheFirstSlideShowsAtOnceWithItsPictureTextAndSound) {
+  ASSERT_EQ(Load(EncodeMessage({Slide(2000, {{"a.jpg", "image/jpeg", ExifJpegBytes(40, 30, RGB(200, 0, 0))}},
+                                      {TextPart("a.txt", u"Hello")}, {{"X.MP3", "audio/mpeg", "ID3"}}),
+                                Slide(2000, {{"b.jpg", "image/jpeg", JpegBytes(40, 30, RGB(0, 0, 200))}})}),
+                 u"Holiday"),
+            1);
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_EQ(Indicator(), u"1/2");
+  EXPECT_EQ(dlg.m_stSubject.m_strText, CString(u"Holiday"));
+  EXPECT_EQ(dlg.m_stSubjectCaption.m_strText, Text(u"UI_MMS_SUBJECT_HINT"));
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 2000u);
+  // The camera's JPEG shows.
+  EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 1);
+  EXPECT_EQ(dlg.m_musicIcon.IsEmptyOrNot(), 1);
+  WCHAR text[64] = {};
+  GetWindowTextW(Control(kIdText), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Hello");
+  for (int id : {kIdPicture, kIdText, kIdMusicIcon}) EXPECT_TRUE(Shown(id)) << id;
+  EXPECT_FALSE(Shown(kIdSaveAttachments)) << "no attachments";
+
+  // The upper-case sound plays: opened, named, started.
+  const std::u16string sound = velmar::Utf8ToUtf16((Work() / "Audio" / "tmpAudio0.mp3").string());
+  const auto calls = dlg.m_player.Calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].id, 1017);
+  EXPECT_TRUE(calls[0].argument == DispatchValue(false));
+  EXPECT_EQ(calls[1].id, 2010);
+  EXPECT_TRUE(calls[1].argument == DispatchValue(sound));
+  EXPECT_EQ(calls[2].id, 1026);
+  EXPECT_TRUE(calls[2].argument == DispatchValue(sound));
+  EXPECT_EQ(calls[3].id, 1017);
+  EXPECT_TRUE(calls[3].argument == DispatchValue(true));
+
+  // A slide without sound after one with sound: no file, no music icon.
+  dlg.m_player.ClearCalls();
+  SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+  EXPECT_EQ(Indicator(), u"2/2");
+  const auto later = dlg.m_player.Calls();
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(later[0].id, 1026);
+  EXPECT_TRUE(later[0].argument == DispatchValue(std::u16string()));
+  EXPECT_FALSE(Shown(kIdMusicIcon));
+  EXPECT_FALSE(Shown(kIdText));
+  EXPECT_EQ(Place(kIdPicture).top, 75);
+}
+
+TEST_F(OpenTest, NoPagesShowNothingAndTheButtonsDoNothing) {
+  ASSERT_EQ(Load(EncodeMessage({})), 1);
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_EQ(Indicator(), u"0/0");
+  for (int id : {kIdPicture, kIdText, kIdMusicIcon, kIdGif}) EXPECT_FALSE(Shown(id)) << id;
+  for (int id : {kIdPrevious, kIdNext}) {
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, id));
+    EXPECT_EQ(Indicator(), u"0/0");
+    EXPECT_EQ(dlg.m_current, 0);
+  }
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u);
+}
+
+TEST_F(OpenTest, TheTitleShowsFifteenCharactersWhole) {
+  const struct {
+    std::u16string title, shown;
+  } cases[] = {{u"123456789012345", u"123456789012345"}, {u"1234567890123456", u"123456789012345..."}, {u"", u""}};
+  for (const auto& c : cases) {
+    Load(EncodeMessage(TextSlides(1, 1000)), CString(c.title.c_str()));
+    CUIPreviewDlg& dlg = Open();
+    EXPECT_EQ(std::u16string(dlg.m_stSubject.m_strText.GetString()), c.shown);
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(OpenTest, AFileThatDoesNotOpenKeepsTheTitleAndAFileThatDoesNotDecodeShowsNoSlides) {
+  Load(EncodeMessage(TextSlides(2, 1000), {{"a.txt", "text/plain", "x"}}), u"First");
+  EXPECT_EQ(dlg_->LoadPreviewFile(u"Second", W(dir_.File("missing.mms"))), 1);
+  EXPECT_EQ(dlg_->m_title, CString(u"First"));
+  EXPECT_EQ(dlg_->m_attachCount, 0);
+  EXPECT_EQ(Load("junk", u"Third"), 0);
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_EQ(dlg.m_stSubject.m_strText, CString(u"Third"));
+  EXPECT_EQ(Indicator(), u"0/0");
+}
+
+TEST_F(OpenTest, APlayerThatCannotBeMadeIsSaidAndTheSlidesStillShow) {
+  CMediaPlayerCtrl::RefuseCreation(true);
+  std::u16string said;
+  vt::Answer box;
+  box.kind = vt::ModalKind::MessageBox;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += c.text;
+    PostMessageW(b, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(box);
+  Load(EncodeMessage({Slide(1000, {{"a.bmp", "image/bmp", BmpBytes(8, 8, RGB(0, 200, 0))}}, {},
+                            {{"a.wav", "audio/wav", "RIFF"}})}));
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_FALSE(dlg.m_playerReady);
+  EXPECT_NE(said.find(u"Failed to create Mediaplayer"), std::u16string::npos) << velmar::Utf16ToUtf8(said);
+  EXPECT_EQ(Indicator(), u"1/1");
+  EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 1);
+  EXPECT_TRUE(dlg.m_player.Calls().empty());
+}
+
+// ---------------------------------------------------------- the slide show
+
+using SlideShowTest = PreviewTest;
+
+TEST_F(SlideShowTest, PlaysThroughOnceAndAStepStopsIt) {
+  Load(EncodeMessage(TextSlides(5, 2000)));
+  CUIPreviewDlg& dlg = Open();
+  auto tick = [&] { SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0); };
+  EXPECT_EQ(Indicator(), u"1/5");
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 2000u);
+  tick();
+  EXPECT_EQ(Indicator(), u"2/5");
+  tick();
+  EXPECT_EQ(Indicator(), u"3/5");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  EXPECT_EQ(Indicator(), u"4/5");
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u) << "nothing advances after a step";
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  EXPECT_EQ(Indicator(), u"5/5") << "next on the last stays";
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPrevious));
+  EXPECT_EQ(Indicator(), u"1/5") << "previous on the first stays";
+}
+
+TEST_F(SlideShowTest, UntouchedItEndsAfterTheLastSlide) {
+  Load(EncodeMessage(TextSlides(2, 1000)));
+  CUIPreviewDlg& dlg = Open();
+  for (int i = 0; i < 4; ++i) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+  EXPECT_EQ(Indicator(), u"2/2");
+  EXPECT_EQ(dlg.m_playThrough, 0);
+}
+
+TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
+  const std::string gif = GifBytes();
+  Load(EncodeMessage({Slide(1000, {{"ring.gif", "image/gif", gif}}, {TextPart("t.txt", u"Ring")},
+                            {{"a.mid", "audio/mid", "MThd"}})}));
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_FALSE(Shown(kIdPicture));
+  ASSERT_TRUE(Shown(kIdGif));
+  RECT area{};
+  GetClientRect(Control(kIdPicture), &area);
+  const SIZE size = dlg.m_gif.GetSize();
+  ASSERT_GT(size.cx, 0);
+  const RECT at = Place(kIdGif);
+  EXPECT_EQ(at.left, area.right / 2 - size.cx / 2 + 38);
+  EXPECT_EQ(at.top, area.bottom / 2 - size.cy / 2 + 45);
+  EXPECT_EQ(Place(kIdText).left, 37);
+  EXPECT_EQ(Place(kIdText).top, 215);
+  EXPECT_EQ(Place(kIdMusicIcon).left, 227);
+  EXPECT_EQ(Place(kIdMusicIcon).top, 45);
+}
+
+TEST_F(SlideShowTest, EveryWayOutEmptiesTheSlides) {
+  const struct {
+    const char* name;
+    std::function<void(HWND)> end;
+  } ways[] = {
+      {"close button", [](HWND d) { vt::ClickButton(d, kIdClose); }},
+      {"system close", [](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }},
+      {"Escape", [](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); }},
+      {"Enter", [](HWND d) { SendMessageW(d, WM_COMMAND, IDOK, 0); }},
+  };
+  for (const auto& w : ways) {
+    Load(EncodeMessage({Slide(1000, {{"a.jpg", "image/jpeg", JpegBytes(8, 8, 0)}})}));
+    CUIPreviewDlg& dlg = Open();
+    ASSERT_EQ(dlg.m_slides.size(), 1u) << w.name;
+    w.end(dlg.m_hWnd);
+    EXPECT_TRUE(dlg.m_slides.empty()) << w.name;
+    EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 0) << w.name;
+    if (dlg.m_hWnd) dlg.DestroyWindow();
+  }
+}
+
+// ------------------------------------------------------------- attachments
+
+using AttachmentTest = PreviewTest;
+
+TEST_F(AttachmentTest, SavedIntoTheChosenFolderOrNotAtAllOnCancel) {
+  Load(EncodeMessage(TextSlides(1, 1000), {{"../x", "text/plain", "1"}, {"", "image/jpeg", "2"}}));
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_TRUE(Shown(kIdSaveAttachments));
+  WCHAR label[64] = {};
+  GetWindowTextW(Control(kIdSaveAttachments), label, 64);
+  EXPECT_EQ(CString(label), Text(u"UI_MMS_VIEW_ATTACHMENT"));
+  const fs::path chosen = dir_.path() / "chosen";
+  fs::create_directories(chosen);
+
+  vt::AnswerNext(vt::Answer{vt::ModalKind::FilePicker, 0, u"", IDCANCEL, velmar::Utf8ToUtf16(chosen.string())});
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSaveAttachments));
+  EXPECT_TRUE(fs::is_empty(chosen));
+
+  std::u16string told;
+  vt::Answer box;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) told += c.text + u"|";
+    PostMessageW(b, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(vt::Answer{vt::ModalKind::FilePicker, 0, u"", IDOK, velmar::Utf8ToUtf16(chosen.string())});
+  vt::AnswerNext(box);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSaveAttachments));
+  EXPECT_EQ(velmar::test::ReadFile(chosen / "x"), "1");
+  EXPECT_EQ(velmar::test::ReadFile(chosen / "Attach1.jpg"), "2");
+  EXPECT_FALSE(fs::exists(dir_.path() / "x"));
+  EXPECT_EQ(dlg.m_lastSave.written, 2);
+  EXPECT_NE(told.find(u"2"), std::u16string::npos) << velmar::Utf16ToUtf8(told);
+  EXPECT_EQ(Indicator(), u"1/1") << "the slides stay";
+}
+
+// ---------------------------------------------------- the library by name
+
+TEST_F(PreviewTest, PreviewMmsByNameShowsOnlyTheFileOfEachCall) {
+  HMODULE library = LoadLibraryW(u"SlideGlass.dll");
+  ASSERT_NE(library, nullptr);
+  auto show = reinterpret_cast<mmslink::PFN_PreviewMms>(GetProcAddress(library, mmslink::kPreviewMmsExport));
+  ASSERT_NE(show, nullptr);
+  std::vector<std::u16string> seen;
+  auto answer = [&] {
+    vt::Answer a;
+    a.threadId = GetCurrentThreadId();
+    a.drive = [&](HWND d) {
+      WCHAR text[32] = {};
+      GetWindowTextW(GetDlgItem(d, kIdIndicator), text, 32);
+      seen.push_back(text);
+      PostMessageW(d, WM_COMMAND, MAKEWPARAM(kIdClose, BN_CLICKED), 0);
+    };
+    vt::AnswerNext(a);
+  };
+  dir_.Write("three.mms", EncodeMessage(TextSlides(3, 1000)));
+  dir_.Write("one.mms", EncodeMessage(TextSlides(1, 1000)));
+  answer();
+  show(u"Three", W(dir_.File("three.mms")));
+  answer();
+  show(u"One", W(dir_.File("one.mms")));
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"1/3", u"1/1"}));
+}
+
+// ---------------------------------------------------------- outside files
+
+class PreviewCorpus : public PreviewTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PreviewCorpus, PreviewsWithoutAFault) {
+  vt::Answer any;
+  any.threadId = GetCurrentThreadId();
+  any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
+  vt::AnswerNext(any);
+  dlg_->LoadPreviewFile(u"Corpus", W(GetParam()));
+  CUIPreviewDlg& dlg = Open();
+  for (size_t i = 1; i < dlg.m_slides.size(); ++i) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  EXPECT_EQ(dlg.m_current, std::max(static_cast<int>(dlg.m_slides.size()) - 1, 0));
+  for (const auto& entry : fs::recursive_directory_iterator(Work()))
+    EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(velmar::test::CorpusDir() / "mms", ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (e.is_regular_file() && ext == ".mms") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PreviewCorpus, ::testing::ValuesIn(CorpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = fs::path(info.param).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace
