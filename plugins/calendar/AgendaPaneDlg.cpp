@@ -577,19 +577,22 @@ void CAgendaPaneDlg::ShowStore(int location, int view) {
 
 void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
   if (m_load.Running()) return;
-  const LoadTexts texts{GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA")};
+  toolkit::LoadTexts texts;
+  texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
+  texts.label = GetString(u"UI_PUBLIC_SYN_MEDATA");
+  toolkit::SetLoadTexts(texts);
   m_loadStart = start;
   m_btRefresh.EnableWindow(FALSE);
   if (start == LoadStart::Activation) {
     // The host's wait window shows the progress; the callback that feeds it
     // stays for every later load.
     m_bProgressRegistered = true;
-    m_load.Start(GetSafeHwnd(), texts, true, true, nullptr);
+    m_load.Start(GetSafeHwnd(), true, true, nullptr);
     return;
   }
   AgendaPaneProcessDlg dlg(this);
   m_pProcessDlg = &dlg;
-  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), texts, m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
+  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
   dlg.m_onCancel = [&] { m_load.Cancel(); };
   dlg.DoModal();
@@ -600,7 +603,7 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
 }
 
 LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
-  std::optional<LoadResult> result = m_load.TakeResult();
+  std::optional<LoadResult> result = m_load.TakeLoad();
   if (!result) return 1;
   const LoadStart start = m_loadStart;
   m_loadStart = LoadStart::None;

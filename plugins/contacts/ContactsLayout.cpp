@@ -28,10 +28,9 @@ void CContactsPaneDlg::ApplyTexts() {
   RefreshStoreCounts();
   BuildContextMenu();
   m_bGivenNameFirst = GivenNameFirst(GetString(u"UI_PUBLIC_REFRESH")) ? 1 : 0;
-  m_loadTexts.waitTitle = GetString(u"START_LOGO_WIN_STR");
-  m_loadTexts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
-  m_loadTexts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
-  m_loadTexts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
+  toolkit::SetLoadTexts({GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA"),
+                         GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA"),
+                         GetString(u"UI_PUBLIC_SYN_SIM2DATA")});
 }
 
 LRESULT CContactsPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {

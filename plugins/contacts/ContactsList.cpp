@@ -233,7 +233,7 @@ void CContactsPaneDlg::StartLoad(bool waitComing) {
   m_bIdle = 0;
   // One load at a time: Refresh comes back when this one has ended.
   m_btRefresh.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, m_loadTexts, TwoSims(), &m_bIdle, waitComing);
+  m_load.Start(m_hWnd, TwoSims(), waitComing);
 }
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
@@ -253,7 +253,7 @@ void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
 }
 
 void CContactsPaneDlg::TakeLoadResult() {
-  std::optional<LoadResult> result = m_load.TakeResult();
+  std::optional<LoadResult> result = m_load.TakeLoad();
   if (!result) return;
   if (result->sim.eLocation == MEC_LOCATION_SIM) m_bSimTakesEmail = result->sim.bHasEmail != 0;
   if (result->sim2.eLocation == MEC_LOCATION_SIM2) m_bSim2TakesEmail = result->sim2.bHasEmail != 0;

@@ -116,7 +116,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StartLoad(bool waitComing);
   virtual void LoadPhoneStoresWithProgress();
   bool LoadRunning() const { return m_load.Running(); }
-  bool LoadCancelled() const { return m_load.WasCancelled(); }
+  // Whether the user asked the running or the last load to stop.
+  bool LoadCancelled() const { return m_load.CancelAsked() || m_load.WasCancelled(); }
   void StopLoad() { m_load.Stop(); }
 
   // --- commands
@@ -377,7 +378,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The last phone-side load could not read the phone: it stays due.
   bool m_bPhoneLoadFailed = false;
   CString m_strClickedNumber;
-  contacts::LoadTexts m_loadTexts;
 
  private:
   HTREEITEM InsertStoreNode(int store, uint32_t id, const CString& label, int image, HTREEITEM after);
@@ -409,7 +409,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
-  contacts::LoadJob m_load;
+  contacts::ContactsLoad m_load{m_bIdle};
   // The vCard folder dialog, made at its first use and kept.
   std::shared_ptr<class CUIExportVcardDlg> m_pVcardDlg;
 };

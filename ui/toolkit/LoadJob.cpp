@@ -102,6 +102,12 @@ CString LoadFailureMessage(const CResManager& texts, const char16_t* what, const
   return texts.GetString(what) + u"\n" + texts.GetString(reason ? reason : u"UI_LOAD_WHY_FAILED");
 }
 
+CString LoadJob::CountText(int index, int total) const {
+  CString count;
+  count.Format(u"(%d/%d)", index + 1, total);
+  return count;
+}
+
 // No pause per record: the texts are paced, so the phone alone sets the
 // speed of the load.
 bool LoadJob::Progress(LoadStore store, int index, int total) {
@@ -116,8 +122,7 @@ bool LoadJob::Progress(LoadStore store, int index, int total) {
   if (store == LoadStore::Phone) label = texts.label;
   else if (store == LoadStore::Sim) label = texts.simLabel;
   else if (store == LoadStore::Sim2) label = texts.sim2Label;
-  CString count;
-  count.Format(u"(%d/%d)", index + 1, total);
+  const CString count = CountText(index, total);
   HWND wait = m_waitTarget ? m_waitTarget : FindOwnWindow(texts.waitTitle);
   if (wait) {
     DWORD_PTR answer = 0;

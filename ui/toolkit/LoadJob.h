@@ -89,6 +89,9 @@ class LoadJob {
   // In Read: the load failed for the reason `reasonKey` (a language key
   // that says why, such as MecErrorReasonKey gives for a device result).
   void Fail(const char16_t* reasonKey) { m_reason = reasonKey; }
+  // The count a progress text shows for record `index` (from 0) of `total`:
+  // "(index + 1/total)"; a window that counts otherwise says so here.
+  virtual CString CountText(int index, int total) const;
 
  private:
   void Run(HWND window, bool waitComing, HWND waitWindow);
