@@ -21,8 +21,6 @@
 
 using namespace calendar;
 
-CAgendaPaneDlg* g_pAgendaPaneDlg = nullptr;
-
 namespace calendar {
 
 namespace {
@@ -115,7 +113,6 @@ CAgendaPaneDlg::CAgendaPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CAgendaPaneDlg::~CAgendaPaneDlg() {
   m_load.Stop();
-  if (g_pAgendaPaneDlg == this) g_pAgendaPaneDlg = nullptr;
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
   delete m_pEntryEditor;
@@ -177,7 +174,6 @@ BOOL CAgendaPaneDlg::OnInitDialog() {
   m_nCurDate = GetPickerDate();
   for (auto& view : m_views) view->SetDate(m_nCurDate);
   BuildStoreTree();
-  g_pAgendaPaneDlg = this;
   return TRUE;
 }
 

@@ -273,6 +273,3 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };
-
-// The window once initialised, for the loading callback.
-extern CAgendaPaneDlg* g_pAgendaPaneDlg;

@@ -107,10 +107,6 @@ class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager 
   // The context menu's state for the rows as they are now.
   calendar::MenuState MenuStateNow() const;
   CMenu& ContextMenu() { return m_menu; }
-  // The store of the entry last looked up (for the selection or a deletion).
-  int RecordLocation() const { return m_record.Location; }
-  int StoreLocation() const { return m_nStoreLocation; }
-  void SetStoreLocation(int location) { m_nStoreLocation = location; }
   // Whether `row` holds an entry (not an hour row of the day view).
   virtual bool IsEntryRow(int row) const;
   int EntryRowCount() const;

@@ -108,7 +108,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The texts of a row for the current settings.
   contacts::RowTexts RowOf(const contacts::StoredContact& contact) const;
   std::vector<contacts::ContactRef> Cache(int store) const { return m_caches[store]; }
-  const std::vector<contacts::ContactRef>& Displayed() const { return m_displayed; }
 
   // --- loading the phone side
   // Starts the load job; the window waits in a progress window until it
