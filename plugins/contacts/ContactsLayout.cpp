@@ -110,12 +110,12 @@ LRESULT CContactsPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
         m_tree.SelectItem(m_hStoreNodes[kStorePc]);
         m_pSelectedRecord = m_storeRecords[kStorePc];
         m_nCurrentLocation = MEC_LOCATION_PC;
-        FillList(m_caches[kStorePc]);
-        m_displayed = m_caches[kStorePc];
+        FillList(m_stores.Cache(kStorePc));
+        m_displayed = m_stores.Cache(kStorePc);
         m_nDisplayedCount = static_cast<int>(m_displayed.size());
       }
     }
-    for (int store : {kStorePhone, kStoreSim, kStoreSim2}) m_caches[store].clear();
+    for (int store : {kStorePhone, kStoreSim, kStoreSim2}) m_stores.CacheOf(LocationOfStore(store))->clear();
     if (m_nCurrentLocation != MEC_LOCATION_PC) ClearList();
     m_btRefresh.EnableWindow(FALSE);
     RefreshStoreCounts();

@@ -17,6 +17,7 @@
 #include "device/types/MecRecords.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
 #include "plugins/contacts/exchange/AddressBookSession.h"
@@ -39,10 +40,6 @@ struct SkinEntry {
 };
 extern const SkinEntry kSkinEntries[29];
 inline constexpr const char16_t* kSkinSection = u"UI_PB_SECTION";
-
-// The store nodes, in the order the tree shows them.
-enum Store { kStorePc, kStorePhone, kStoreSim, kStoreSim2, kStoreCount };
-int LocationOfStore(int store);
 
 // The pictures of the tree's image list, in the order they are added.
 enum TreeImage {
@@ -107,7 +104,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int IsStoreFull(int location);
   // The texts of a row for the current settings.
   contacts::RowTexts RowOf(const contacts::StoredContact& contact) const;
-  std::vector<contacts::ContactRef> Cache(int store) const { return m_caches[store]; }
+  std::vector<contacts::ContactRef> Cache(int store) const { return m_stores.Cache(store); }
 
   // --- loading the phone side
   // Starts the load job; the window waits in a progress window until it
@@ -404,7 +401,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   HMENU m_hContextMenu = nullptr;
   // What the load job left: the SIM descriptions, the notice of a failure.
   void TakeLoadResult();
-  std::vector<contacts::ContactRef> m_caches[contacts::kStoreCount];
+  // The stores' caches and every write to the stores.
+  contacts::ContactStores m_stores;
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;

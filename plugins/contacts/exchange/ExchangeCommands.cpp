@@ -191,7 +191,7 @@ void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& 
 
 StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
   entry.eLocation = static_cast<_MEC_LOCATION>(location);
-  const _MEC_ERROR result = Device().NewContact(entry);
+  const _MEC_ERROR result = m_stores.Add(entry);
   if (result == MEC_ERROR_COMM_FAILURE) return StoreOutcome::LinkLost;
   if (result != MEC_ERROR_SUCCESS) return StoreOutcome::Refused;
   const bool cached = !pcAndPhoneOnly || location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE;
@@ -254,7 +254,7 @@ StoreOutcome CContactsPaneDlg::ReplaceImportedContact(const TC_PBK_ENTRY& entry,
       auto stored = std::find_if(cache->begin(), cache->end(), [&](const ContactRef& c) { return c->contactId == id; });
       if (stored != cache->end()) KeepWhatTheImportLacks(merged, **stored);
     }
-    const _MEC_ERROR result = Device().SetContact(id, merged);
+    const _MEC_ERROR result = m_stores.Write(id, merged);
     outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
               : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
                                                  : StoreOutcome::Refused;

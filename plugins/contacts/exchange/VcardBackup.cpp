@@ -46,7 +46,7 @@ void CContactsPaneDlg::BackupToVcardFolder(const CString& folder) {
   // The caches as they stand, PC first; a later contact of one store and id
   // replaces the file of an earlier one.
   for (int store = kStorePc; store < kStoreCount; ++store) {
-    for (const ContactRef& contact : m_caches[store]) {
+    for (const ContactRef& contact : m_stores.Cache(store)) {
       if (contact->mode == 5) continue;
       ++(BackupContactToVcard(*contact, folder) ? written : failed);
     }
