@@ -11,9 +11,9 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
@@ -488,14 +488,33 @@ void CAgendaPaneDlg::UpdateStoreCount(HTREEITEM node) {
   if (!record) return;
   const CString label = m_tree.GetItemText(node);
   if (record->location == kLocationPc) {
-    m_nPcCount = Device().PcCount();
+    m_nPcCount = calendar::PcCount();
     m_tree.SetItemText(node, CountLabel(label, m_nPcCount, kPcCapacity));
   } else {
-    const PhoneCounts counts = Device().PhoneCount();
+    const PhoneCounts counts = calendar::PhoneCount();
     m_nMeTotal = counts.total;
     m_nMeUsed = counts.used;
     m_tree.SetItemText(node, CountLabel(label, m_nMeUsed, m_nMeTotal));
   }
+}
+
+void CAgendaPaneDlg::PressButton(int button) { SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+void CAgendaPaneDlg::ShowDetail(const CString& text) {
+  if (m_edDetail.GetSafeHwnd()) m_edDetail.SetWindowText(text);
+}
+
+void CAgendaPaneDlg::EntryRowsSelected(int selected) {
+  for (CButtonST* button : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut})
+    if (button->GetSafeHwnd()) button->EnableWindow(selected > 0);
+  if (selected != 1 && m_btEdit.GetSafeHwnd()) m_btEdit.EnableWindow(FALSE);
+}
+
+void CAgendaPaneDlg::StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) {
+  if (location == kLocationPc) m_vecPcCalendar = entries;
+  else if (location == kLocationPhone) m_vecMeCalendar = entries;
+  m_vecShowCalendar = entries;
+  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
 }
 
 void CAgendaPaneDlg::RefreshStoreCounts() {
@@ -552,7 +571,7 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
 // phone); the phone itself is read by the load job.
 void CAgendaPaneDlg::LoadStore(int location) {
   std::vector<_MEC_CALENDAR>& list = location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-  list = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
+  list = calendar::ReadStore(location);
   m_vecShowCalendar = list;
   ShowEntriesInView(m_vecShowCalendar, m_nCurView);
   m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
@@ -831,7 +850,7 @@ void CAgendaPaneDlg::OnDelete() {
                                    [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == *id; });
       const int location = it != m_vecShowCalendar.end() ? it->Location : 0;
       if (it != m_vecShowCalendar.end() &&
-          Device().DeleteEntry(static_cast<_MEC_LOCATION>(it->Location), it->CalendarIndex) == MEC_ERROR_SUCCESS) {
+          calendar::DeleteEntry(it->Location, it->CalendarIndex) == MEC_ERROR_SUCCESS) {
         m_vecShowCalendar.erase(it);
         m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
         grid->SetSelectedEntryId(-1);
@@ -910,11 +929,11 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
 }
 
 bool CAgendaPaneDlg::ReadStoreCounts() {
-  m_nPcCount = Device().PcCount();
+  m_nPcCount = calendar::PcCount();
   m_nMeTotal = m_nMeUsed = 0;
   // A phone whose counts could not be read is not held to them.
   if (m_nConnectState != kLinkUp) return false;
-  const PhoneCounts counts = Device().PhoneCount();
+  const PhoneCounts counts = calendar::PhoneCount();
   m_nMeTotal = counts.total;
   m_nMeUsed = counts.used;
   return counts.total > 0;
@@ -954,9 +973,9 @@ void CAgendaPaneDlg::OnPaste() {
       Notice(GetString(full), 1, 0, 1);
       break;
     }
-    if (Device().SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
+    if (calendar::SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
       // A source that could not be deleted stays beside its copy.
-      if (cut && Device().DeleteEntry(static_cast<_MEC_LOCATION>(e.Location), e.CalendarIndex) == MEC_ERROR_SUCCESS) {
+      if (cut && calendar::DeleteEntry(e.Location, e.CalendarIndex) == MEC_ERROR_SUCCESS) {
         std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
         source.erase(std::remove_if(source.begin(), source.end(),
                                     [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),

@@ -52,7 +52,7 @@ class CCalTreeCtrl : public CDropTreeCtrl {};
 
 class UIVcalendarDlg;
 
-class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner, public CCalViewOwner {
  public:
   CAgendaPaneDlg();
   ~CAgendaPaneDlg() override;
@@ -71,7 +71,7 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void BuildStoreTree();
   void LoadTreeImages();
   void UpdateStoreCount(HTREEITEM node);
-  void RefreshStoreCounts();
+  void RefreshStoreCounts() override;
   void ShowStoreSummary(HTREEITEM node, int view);
   int GetPickerDate() const;
   void SetPickerDate(int yyyymmdd);
@@ -103,7 +103,7 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The backup, restore, export and import commands, by the list views'
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
-  virtual void RunExchangeCommand(UINT command);
+  void RunExchangeCommand(UINT command) override;
   // The selected entries into a desktop calendar, and every appointment of
   // one into the current store (AppointmentExchange.cpp).
   void ExportToOutlook();
@@ -163,11 +163,21 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the
   // program's title unless `titled` is false.
-  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true);
-  virtual void ProgressStep(int step);
-  virtual void ProgressClose();
+  int Notice(const CString& text, int style, int operation, int total, bool titled = true) override;
+  void ProgressStep(int step) override;
+  void ProgressClose() override;
   // 1 once the open progress box was cancelled.
-  virtual int ProgressCancelled();
+  int ProgressCancelled() override;
+
+  // What the list views ask (CCalViewOwner).
+  void PressButton(int button) override;
+  void ShowDetail(const CString& text) override;
+  void EntryRowsSelected(int selected) override;
+  bool ClipboardHolds() const override { return !m_vecClipboard.empty(); }
+  int ShownLocation() const override { return m_nCurLocation; }
+  int* DragFlag() override { return &m_bDragging; }
+  void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) override;
+  void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }

@@ -8,9 +8,9 @@
 #include "platform/core/utf.h"
 #include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace calendar;
@@ -195,12 +195,12 @@ void CAgendaPaneDlg::ExportToOutlook() {
 }
 
 void CAgendaPaneDlg::ImportFromOutlook() {
-  m_nPcCount = Device().PcCount();
+  m_nPcCount = calendar::PcCount();
   m_nMeTotal = m_nMeUsed = 0;
   // A phone whose counts could not be read is not held to them.
   bool phoneCounted = false;
   if (m_nConnectState == kLinkUp) {
-    const PhoneCounts counts = Device().PhoneCount();
+    const PhoneCounts counts = calendar::PhoneCount();
     m_nMeTotal = counts.total;
     m_nMeUsed = counts.used;
     phoneCounted = counts.total > 0;
@@ -245,7 +245,7 @@ void CAgendaPaneDlg::ImportFromOutlook() {
         entry->nEntryKind = 0;
         entry->nSaveMode = 0;
         // A save that fails (a phone gone, a full store) is no import.
-        if (Device().SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
+        if (calendar::SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
           (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*entry);
           ++saved;
           kept = true;

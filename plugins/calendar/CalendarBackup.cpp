@@ -19,8 +19,8 @@
 #include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarBackupFiles.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/UIVcalendarDlg.h"
 #include "ui/toolkit/CountLabel.h"
 
@@ -158,47 +158,18 @@ void CAgendaPaneDlg::ReadXmlBackup(const CString& path) {
   if (progress)
     Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, m_nCurLocation == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
            n, false);
-  std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held
-  bool failed = false;
   int step = 0;
-  for (int location : {kLocationPhone, kLocationPc}) {
-    if (failed || items[location].empty()) continue;
-    const auto store = static_cast<_MEC_LOCATION>(location);
-    std::vector<_MEC_CALENDAR> before = Device().ReadEntries(store);
-    if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) {
-      // A store that could not be emptied holds what it held.
-      failed = true;
-      break;
-    }
-    replaced.emplace_back(location, std::move(before));
-    for (_MEC_CALENDAR entry : items[location]) {
-      entry.nSaveMode = 0;
-      if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS || (progress && ProgressCancelled())) {
-        failed = true;
-        break;
-      }
-      if (progress) ProgressStep(++step);
-    }
-  }
+  const ReplaceOutcome outcome = ReplaceStores(items, [&](int) {
+    if (progress && ProgressCancelled()) return false;
+    if (progress) ProgressStep(++step);
+    return true;
+  });
   if (progress && step < n) ProgressClose();
-  bool whole = true;
-  if (failed) {
-    // Back to what the stores held, the restored entries gone.
-    for (auto& [location, before] : replaced) {
-      const auto store = static_cast<_MEC_LOCATION>(location);
-      if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) whole = false;
-      for (_MEC_CALENDAR entry : before) {
-        entry.nSaveMode = 0;
-        if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) whole = false;
-      }
-    }
-  }
   // The window's copies as the stores hold them now.
-  for (const auto& [location, before] : replaced)
-    (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
+  for (int location : outcome.touched) (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar) = ReadStore(location);
   ShowStore(m_nCurLocation, m_nCurView);
-  if (!failed) Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
-  else Notice(GetString(whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
+  if (!outcome.failed) Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
+  else Notice(GetString(outcome.whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
 }
 
 // ------------------------------------------------------ vCalendar backup
@@ -280,7 +251,7 @@ int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
 // ----------------------------------------------------- vCalendar restore
 
 void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
-  m_nPcCount = Device().PcCount();
+  m_nPcCount = calendar::PcCount();
   // The folder's vCalendar files, in name order so that a backup comes back
   // in the order it was written.
   std::vector<fs::path> files;
@@ -352,7 +323,7 @@ int CAgendaPaneDlg::ReadVcalendarFile(const CString& path) {
   entry.nSaveMode = 0;
   entry.Location = kLocationPc;
   // A file whose entry the store refused is not restored.
-  const _MEC_ERROR saved = Device().SaveEntry(entry);
+  const _MEC_ERROR saved = calendar::SaveEntry(entry);
   if (saved != MEC_ERROR_SUCCESS) return static_cast<int>(saved);
   m_vecPcCalendar.push_back(entry);
   return 0;

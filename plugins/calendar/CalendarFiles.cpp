@@ -15,8 +15,8 @@
 #include "platform/core/utf.h"
 #include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace calendar;
@@ -148,31 +148,18 @@ void Import(CAgendaPaneDlg& w, Format format, const std::u16string& text) {
   const bool progress = n > 1;
   if (progress)
     w.Notice(w.GetString(KindOf(format).progressKey), 8, target == kLocationPhone ? kOpToPhone : kOpToPc, n, false);
-  std::vector<uint32_t> added;
-  bool failed = false;
-  for (_MEC_CALENDAR& entry : entries) {
-    if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) {
-      failed = true;
-      break;
-    }
-    added.push_back(entry.CalendarIndex);
-    if (progress) {
-      if (w.ProgressCancelled()) {
-        failed = true;
-        break;
-      }
-      w.ProgressStep(static_cast<int>(added.size()));
-    }
-  }
-  if (failed) {
+  bool whole = true;
+  const bool saved = SaveAllOrNone(entries, target, [&](int count) {
+    if (!progress) return true;
+    if (w.ProgressCancelled()) return false;
+    w.ProgressStep(count);
+    return true;
+  }, whole);
+  if (!saved) {
     if (progress) w.ProgressClose();
-    // Half an import is none: what came in goes again.
-    bool whole = true;
-    for (uint32_t index : added)
-      if (Device().DeleteEntry(static_cast<_MEC_LOCATION>(target), index) != MEC_ERROR_SUCCESS) whole = false;
     if (!whole) {
       // The window shows the store as it is.
-      (target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(target));
+      (target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar) = ReadStore(target);
       w.ShowStore(w.m_nCurLocation, w.m_nCurView);
     }
     w.Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
