@@ -190,7 +190,7 @@ void CAgendaPaneDlg::ReleaseTreeData() {
   }
   m_nodeRecords.clear();
   m_pSelectedNode = nullptr;
-  m_pVcalendarDlg.reset();
+  m_backup.ReleaseDialog();
 }
 
 int CAgendaPaneDlg::GetLoadState() {
@@ -516,6 +516,16 @@ void CAgendaPaneDlg::StoreEntriesChanged(int location, const std::vector<_MEC_CA
   m_vecShowCalendar = entries;
   m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
 }
+
+bool CAgendaPaneDlg::PhoneLinked() const { return m_nConnectState == kLinkUp; }
+
+int CAgendaPaneDlg::ReadPcCount() { return m_nPcCount = calendar::PcCount(); }
+
+std::vector<_MEC_CALENDAR>& CAgendaPaneDlg::StoreCopy(int location) {
+  return location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+}
+
+void CAgendaPaneDlg::ShowEveryEntry() { OnViewButton(kIdViewAll); }
 
 void CAgendaPaneDlg::RefreshStoreCounts() {
   UpdateStoreCount(m_hPcNode);
@@ -918,10 +928,10 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
       break;
     case kCmdImportCsv: ImportCsv(); break;
     case kCmdImportText: ImportText(); break;
-    case kCmdBackupPc: case kCmdBackupPhone: BackupXml(); break;
-    case kCmdRestorePc: case kCmdRestorePhone: RestoreXml(); break;
-    case kCmdBackupVcs: OnBackupVcalendar(); break;
-    case kCmdRestoreVcs: OnRestoreVcalendar(); break;
+    case kCmdBackupPc: case kCmdBackupPhone: m_backup.BackupXml(); break;
+    case kCmdRestorePc: case kCmdRestorePhone: m_backup.RestoreXml(); break;
+    case kCmdBackupVcs: m_backup.OnBackupVcalendar(); break;
+    case kCmdRestoreVcs: m_backup.OnRestoreVcalendar(); break;
     case kCmdExportOutlook: ExportToOutlook(); break;
     case kCmdImportOutlook: ImportFromOutlook(); break;
     default: break;

@@ -16,6 +16,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AgendaPaneNewDlg.h"
 #include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/CalendarBackup.h"
 #include "plugins/calendar/CalendarLoad.h"
 #include "plugins/calendar/GridViews.h"
 #include "plugins/calendar/AgendaPaneProcess.h"
@@ -50,9 +51,12 @@ enum class LoadStart { None, Activation, Click, Refresh };
 // The store tree: entries dragged out of the day and list views drop on it.
 class CCalTreeCtrl : public CDropTreeCtrl {};
 
-class UIVcalendarDlg;
 
-class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner, public CCalViewOwner {
+class CAgendaPaneDlg : public CDialog,
+                       public CCommonManager,
+                       public IDropTreeOwner,
+                       public CCalViewOwner,
+                       public calendar::ExchangeHost {
  public:
   CAgendaPaneDlg();
   ~CAgendaPaneDlg() override;
@@ -133,32 +137,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
 
   // Reads the stores' counts (m_nPcCount, and with a phone linked
   // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
-  bool ReadStoreCounts();
-  // The XML backup of the current store and its restore (CalendarBackup.cpp).
-  void BackupXml();
-  // Writes the current store's entries to `path` and says how it went; false
-  // when the file could not be written (an older file stays as it was).
-  bool WriteXmlBackup(const CString& path);
-  void RestoreXml();
-  // Reads and checks the whole file, asks, and replaces the stores its items
-  // name with them; a damaged file changes nothing, a failure half way puts
-  // back what the stores held.
-  void ReadXmlBackup(const CString& path);
-  // The vCalendar backup of both stores into a chosen folder, one file per
-  // entry, and the restore of a folder's files into the PC store.
-  void OnBackupVcalendar();
-  void OnRestoreVcalendar();
-  void BackupVcalendar(const CString& folder);
-  void RestoreVcalendar(const CString& folder);
-  // 0 written; -1 an existing file the user chose to keep, or a file that
-  // could not be written.
-  int WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix);
-  // 0 when the file's entry was saved into the PC store; else why not.
-  int ReadVcalendarFile(const CString& path);
-  CString m_strVcsFolder;
-  // The overwrite answer of one vCalendar backup: 0 not asked, 1 OK, 2 Cancel.
-  int m_nVcsOverwrite = 0;
-  std::shared_ptr<UIVcalendarDlg> m_pVcalendarDlg;
+  bool ReadStoreCounts() override;
+  // The XML and vCalendar backups and their restores (CalendarBackup.h).
+  calendar::CalendarBackup& Backup() { return m_backup; }
 
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the
@@ -178,6 +159,16 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   int* DragFlag() override { return &m_bDragging; }
   void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) override;
   void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
+
+  // What the backups ask (calendar::ExchangeHost).
+  CWnd* DialogParent() override { return this; }
+  bool PhoneLinked() const override;
+  int PhoneTotal() const override { return m_nMeTotal; }
+  int ReadPcCount() override;
+  std::vector<_MEC_CALENDAR>& StoreCopy(int location) override;
+  const std::vector<_MEC_CALENDAR>& ShownEntries() const override { return m_vecShowCalendar; }
+  void ShowShownStore() override { ShowStore(m_nCurLocation, m_nCurView); }
+  void ShowEveryEntry() override;
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
@@ -280,6 +271,7 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   CImageList m_images;
   int m_nImages[4] = {};
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
+  calendar::CalendarBackup m_backup{*this};
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };
