@@ -920,20 +920,20 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
   switch (command) {
     case kCmdExportCsv:
       m_bExportSelection = true;
-      ExportCsv();
+      m_files.ExportCsv();
       break;
     case kCmdExportText:
       m_bExportSelection = true;
-      ExportText();
+      m_files.ExportText();
       break;
-    case kCmdImportCsv: ImportCsv(); break;
-    case kCmdImportText: ImportText(); break;
+    case kCmdImportCsv: m_files.ImportCsv(); break;
+    case kCmdImportText: m_files.ImportText(); break;
     case kCmdBackupPc: case kCmdBackupPhone: m_backup.BackupXml(); break;
     case kCmdRestorePc: case kCmdRestorePhone: m_backup.RestoreXml(); break;
     case kCmdBackupVcs: m_backup.OnBackupVcalendar(); break;
     case kCmdRestoreVcs: m_backup.OnRestoreVcalendar(); break;
-    case kCmdExportOutlook: ExportToOutlook(); break;
-    case kCmdImportOutlook: ImportFromOutlook(); break;
+    case kCmdExportOutlook: m_appointments.ExportToOutlook(); break;
+    case kCmdImportOutlook: m_appointments.ImportFromOutlook(); break;
     default: break;
   }
 }

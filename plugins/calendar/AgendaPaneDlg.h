@@ -16,7 +16,9 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AgendaPaneNewDlg.h"
 #include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/AppointmentExchange.h"
 #include "plugins/calendar/CalendarBackup.h"
+#include "plugins/calendar/CalendarFiles.h"
 #include "plugins/calendar/CalendarLoad.h"
 #include "plugins/calendar/GridViews.h"
 #include "plugins/calendar/AgendaPaneProcess.h"
@@ -103,15 +105,11 @@ class CAgendaPaneDlg : public CDialog,
   void OnPaste();
   // The selected entries of the day or list view: into the export list while
   // an export collects, else into the clipboard. Neither touches the other.
-  void CollectSelection();
+  void CollectSelection() override;
   // The backup, restore, export and import commands, by the list views'
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
   void RunExchangeCommand(UINT command) override;
-  // The selected entries into a desktop calendar, and every appointment of
-  // one into the current store (AppointmentExchange.cpp).
-  void ExportToOutlook();
-  void ImportFromOutlook();
 
   // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
   // every command the window takes (not for notifications); the handles the
@@ -123,17 +121,8 @@ class CAgendaPaneDlg : public CDialog,
   HMENU ImportMenu() const { return m_hImportMenu; }
 
   // The selection to a CSV or text file, and entries from one into the
-  // store shown (CalendarFiles.cpp): the whole file checked first, all of it
-  // or nothing saved. The writers answer false when the file could not be
-  // written; the readers when it could not be read.
-  void ExportCsv();
-  void ExportText();
-  void ImportCsv();
-  void ImportText();
-  bool WriteCsvFile(const CString& path);
-  bool WriteTextFile(const CString& path);
-  bool ReadCsvFile(const CString& path);
-  bool ReadTextFile(const CString& path);
+  // store shown (CalendarFiles.h).
+  calendar::CalendarFiles& Files() { return m_files; }
 
   // Reads the stores' counts (m_nPcCount, and with a phone linked
   // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
@@ -163,12 +152,19 @@ class CAgendaPaneDlg : public CDialog,
   // What the backups ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
   bool PhoneLinked() const override;
+  int PcCountRead() const override { return m_nPcCount; }
   int PhoneTotal() const override { return m_nMeTotal; }
+  int PhoneUsed() const override { return m_nMeUsed; }
+  const std::vector<_MEC_CALENDAR>& ExportEntries() const override { return m_vecExportCalendar; }
   int ReadPcCount() override;
   std::vector<_MEC_CALENDAR>& StoreCopy(int location) override;
   const std::vector<_MEC_CALENDAR>& ShownEntries() const override { return m_vecShowCalendar; }
   void ShowShownStore() override { ShowStore(m_nCurLocation, m_nCurView); }
   void ShowEveryEntry() override;
+  void CollectForExport() override {
+    m_bExportSelection = true;
+    CollectSelection();
+  }
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
@@ -272,6 +268,8 @@ class CAgendaPaneDlg : public CDialog,
   int m_nImages[4] = {};
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
   calendar::CalendarBackup m_backup{*this};
+  calendar::CalendarFiles m_files{*this};
+  calendar::AppointmentCommands m_appointments{*this};
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };
