@@ -22,6 +22,8 @@
 #include "plugins/contacts/ContactsModel.h"
 #include "plugins/contacts/exchange/AddressBookSession.h"
 #include "plugins/contacts/exchange/ContactImport.h"
+#include "plugins/contacts/exchange/ExchangeHost.h"
+#include "plugins/contacts/exchange/VcardBackup.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
@@ -52,7 +54,7 @@ enum TreeImage {
 // The store tree: the drop target of contacts dragged out of the list.
 class CPbTreeCtrl : public CDropTreeCtrl {};
 
-class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner, public contacts::ExchangeHost {
  public:
   CContactsPaneDlg();
   ~CContactsPaneDlg() override;
@@ -173,28 +175,20 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void RestoreFromXml(int kind);
   contacts::ImportCounts ReadXmlBackup(const CString& path, int kind);
 
-  // --- the vCard backup folder (exchange/VcardBackup.cpp)
+  // --- the vCard backup folder (exchange/VcardBackup.h)
   // The folder dialog, shown modally; the chosen folder or empty.
   virtual CString ChooseVcardFolder();
-  // Writes one vCard file per contact of the four caches (reserved ones
-  // left out) into `folder`, then tells how it went.
-  void BackupToVcardFolder(const CString& folder);
-  // True when the contact's file (`folder` + its name) was written.
-  bool BackupContactToVcard(const contacts::StoredContact& contact, const CString& folder);
-  // 0 when the file was written whole, 1 when it could not be (nothing of
-  // it is left then).
-  int WriteVcardFile(const contacts::StoredContact& contact, const std::string& path);
-  // Reads every vCard file of `folder` into new contacts of the PC store.
-  void RestoreFromVcardFolder(const CString& folder);
-  // One file into one new PC contact; false when the file is no vCard,
-  // holds nothing to restore or the store refused it.
-  bool RestoreContactFromVcard(const CString& path);
+  contacts::VcardBackup& Vcards() { return m_vcards; }
+
+  // --- what the exchange's formats ask (contacts::ExchangeHost)
+  const contacts::ContactStores& Stores() const override { return m_stores; }
+  void ShowChangedStores() override;
 
   // --- storing imported contacts (exchange/ContactImport.h)
   // Hands `entry` to the device layer at `location`; a stored contact's copy
   // joins the cache of its location (with `pcAndPhoneOnly` only the PC's and
   // the phone's cache take one).
-  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly);
+  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) override;
   // The row-by-row import: the progress box (text of `textKey`), one
   // contact at a time from `next` until it answers false, the box is
   // cancelled or the link is lost, then the result message.
@@ -261,10 +255,10 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // --- the notice boxes the commands ask and tell through (a test window
   // answers them itself). Captions are the suite's title.
-  virtual int Notice(const CString& text, int style, int operation, int total);
-  virtual void ProgressStep(int step);
-  virtual void ProgressClose();
-  virtual int ProgressCancelled();
+  int Notice(const CString& text, int style, int operation, int total) override;
+  void ProgressStep(int step) override;
+  void ProgressClose() override;
+  int ProgressCancelled() override;
 
   // The messages plug-in's "write an SMS", as the window calls it; tests
   // put their own in its place (null: the plug-in's export again).
@@ -407,6 +401,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
   contacts::ContactsLoad m_load{m_bIdle};
+  contacts::VcardBackup m_vcards{*this};
   // The vCard folder dialog, made at its first use and kept.
   std::shared_ptr<class CUIExportVcardDlg> m_pVcardDlg;
 };

@@ -12,6 +12,7 @@
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/ExportVcardDlg.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -324,4 +325,29 @@ ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int locatio
   }
   if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
   return counts;
+}
+
+// ------------------------------------------------------ the vCard folder
+
+CString CContactsPaneDlg::ChooseVcardFolder() {
+  if (!m_pVcardDlg) m_pVcardDlg = std::make_shared<CUIExportVcardDlg>(this);
+  m_pVcardDlg->DoModal();
+  return m_pVcardDlg->GetFolder();
+}
+
+void CContactsPaneDlg::OnBackupVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  m_vcards.BackupToVcardFolder(folder);
+}
+
+void CContactsPaneDlg::OnRestoreVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  m_vcards.RestoreFromVcardFolder(folder);
+}
+
+void CContactsPaneDlg::ShowChangedStores() {
+  ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+  RefreshStoreCounts();
 }
