@@ -400,6 +400,26 @@ void MusicSymbol(HDC dc) {
   Shape(dc, {{26, 12}, {54, 6}, {54, 14}, {26, 20}}, kBlue);
 }
 
+// The composer's text and music pages, 360 x 300: the panel in a line.
+void ComposerPage(HDC dc) {
+  Fill(dc, 0, 0, 360, 300, kLine);
+  Fill(dc, 1, 1, 359, 299, kPanel);
+}
+
+// The music page's tree signs, 16 x 16: a note, a folder shut and open.
+void SmallNote(HDC dc, COLORREF c) {
+  Disc(dc, 2, 10, 8, 15, c);
+  Fill(dc, 6, 2, 8, 13, c);
+  Shape(dc, {{6, 2}, {13, 4}, {13, 7}, {8, 5}}, c);
+}
+
+void SmallFolder(HDC dc, bool open) {
+  Fill(dc, 1, 3, 7, 5, kOrangeEdge);
+  Fill(dc, 1, 5, 15, 14, kOrangeEdge);
+  if (open) Shape(dc, {{3, 8}, {16, 8}, {14, 14}, {1, 14}}, kGold);
+  else Fill(dc, 2, 6, 14, 13, kGold);
+}
+
 // The composer's window, 720 x 470: the panel, a line around it and the
 // slide show's frame on the right.
 void ComposerWindow(HDC dc) {
@@ -637,6 +657,12 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{10, t + 2}, {17, t + 10}, {3, t + 10}}, c); }); }},
       {"Mms/Down.png", 20, 48, true,
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{3, t + 2}, {17, t + 2}, {10, t + 10}}, c); }); }},
+      {"Mms/TextPage.png", 360, 300, false, ComposerPage},
+      {"Mms/MusicPage.png", 360, 300, false, ComposerPage},
+      {"Mms/TreeMusic.png", 16, 16, true, [](HDC dc) { SmallNote(dc, kBlue); }},
+      {"Mms/TreeFolder.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, false); }},
+      {"Mms/TreeOpen.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, true); }},
+      {"Mms/TreeTrack.png", 16, 16, true, [](HDC dc) { SmallNote(dc, kGreen); }},
       {"Mms/PicEdit.png", 740, 530, false, PictureEditor},
       {"Mms/PicRotate.png", 360, 290, false, [](HDC dc) { Panel(dc, 360, 290); }},
       {"Mms/PicResize.png", 250, 210, false, [](HDC dc) { Panel(dc, 250, 210); }},
