@@ -6,14 +6,18 @@
 #include <cstdint>
 
 #include "device/types/ContactEntry.h"
+#include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
-// Ordinals of the library's exports; 4 and 5 belong to the calendar codec.
+// Ordinals of the library's exports, the one list every importer binds by;
+// 4 and 5 are the calendar codec's (device/store/cardformats/VcalendarCodec.h).
 enum CardFormatsOrdinal : unsigned {
   CARDFORMATS_ORDINAL_DECODE_CONTACT = 1,         // DecodeContactFromVcardFile
   CARDFORMATS_ORDINAL_ENCODE_CONTACT = 2,         // EncodeContactToVcardFile
   CARDFORMATS_ORDINAL_BUILD_VCARD_FILE_NAME = 3,  // BuildVcardFileName
+  CARDFORMATS_ORDINAL_ENCODE_CALENDAR = 4,        // EncodeCalendarTovCalendarFile
+  CARDFORMATS_ORDINAL_DECODE_CALENDAR = 5,        // DecodeCalendarFromvCalendarFile
   CARDFORMATS_ORDINAL_STRING_TO_WIDE = 6,         // stringToLPCWSTR
   CARDFORMATS_ORDINAL_COPY_VCARD = 7,             // WriteVcardToAnother
   CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT = 8,     // emit_vcard_content
@@ -74,3 +78,7 @@ using PFN_emit_vcard_content = int32_t (*)(int32_t, uint32_t, const char*, TC_PB
 using PFN_map_field_name_to_id = uint32_t (*)(const char*);
 using PFN_decode_link_note = int32_t (*)(uint32_t, const TC_PBK_FIELD*, LPWSTR, int32_t);
 using PFN_free_field_list = void (*)(TC_PBK_FIELD*);
+// The calendar codec's two: an entry written as a vCalendar file (wide
+// path), and a file read into an entry.
+using PFN_EncodeCalendarTovCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
+using PFN_DecodeCalendarFromvCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);

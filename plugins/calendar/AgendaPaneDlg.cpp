@@ -11,17 +11,15 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/LoadJob.h"
 
 using namespace calendar;
-
-CAgendaPaneDlg* g_pAgendaPaneDlg = nullptr;
 
 namespace calendar {
 
@@ -115,7 +113,6 @@ CAgendaPaneDlg::CAgendaPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CAgendaPaneDlg::~CAgendaPaneDlg() {
   m_load.Stop();
-  if (g_pAgendaPaneDlg == this) g_pAgendaPaneDlg = nullptr;
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
   delete m_pEntryEditor;
@@ -177,7 +174,6 @@ BOOL CAgendaPaneDlg::OnInitDialog() {
   m_nCurDate = GetPickerDate();
   for (auto& view : m_views) view->SetDate(m_nCurDate);
   BuildStoreTree();
-  g_pAgendaPaneDlg = this;
   return TRUE;
 }
 
@@ -194,7 +190,7 @@ void CAgendaPaneDlg::ReleaseTreeData() {
   }
   m_nodeRecords.clear();
   m_pSelectedNode = nullptr;
-  m_pVcalendarDlg.reset();
+  m_backup.ReleaseDialog();
 }
 
 int CAgendaPaneDlg::GetLoadState() {
@@ -492,15 +488,44 @@ void CAgendaPaneDlg::UpdateStoreCount(HTREEITEM node) {
   if (!record) return;
   const CString label = m_tree.GetItemText(node);
   if (record->location == kLocationPc) {
-    m_nPcCount = Device().PcCount();
+    m_nPcCount = calendar::PcCount();
     m_tree.SetItemText(node, CountLabel(label, m_nPcCount, kPcCapacity));
   } else {
-    const PhoneCounts counts = Device().PhoneCount();
+    const PhoneCounts counts = calendar::PhoneCount();
     m_nMeTotal = counts.total;
     m_nMeUsed = counts.used;
     m_tree.SetItemText(node, CountLabel(label, m_nMeUsed, m_nMeTotal));
   }
 }
+
+void CAgendaPaneDlg::PressButton(int button) { SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+void CAgendaPaneDlg::ShowDetail(const CString& text) {
+  if (m_edDetail.GetSafeHwnd()) m_edDetail.SetWindowText(text);
+}
+
+void CAgendaPaneDlg::EntryRowsSelected(int selected) {
+  for (CButtonST* button : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut})
+    if (button->GetSafeHwnd()) button->EnableWindow(selected > 0);
+  if (selected != 1 && m_btEdit.GetSafeHwnd()) m_btEdit.EnableWindow(FALSE);
+}
+
+void CAgendaPaneDlg::StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) {
+  if (location == kLocationPc) m_vecPcCalendar = entries;
+  else if (location == kLocationPhone) m_vecMeCalendar = entries;
+  m_vecShowCalendar = entries;
+  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
+}
+
+bool CAgendaPaneDlg::PhoneLinked() const { return m_nConnectState == kLinkUp; }
+
+int CAgendaPaneDlg::ReadPcCount() { return m_nPcCount = calendar::PcCount(); }
+
+std::vector<_MEC_CALENDAR>& CAgendaPaneDlg::StoreCopy(int location) {
+  return location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+}
+
+void CAgendaPaneDlg::ShowEveryEntry() { OnViewButton(kIdViewAll); }
 
 void CAgendaPaneDlg::RefreshStoreCounts() {
   UpdateStoreCount(m_hPcNode);
@@ -556,7 +581,7 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
 // phone); the phone itself is read by the load job.
 void CAgendaPaneDlg::LoadStore(int location) {
   std::vector<_MEC_CALENDAR>& list = location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-  list = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
+  list = calendar::ReadStore(location);
   m_vecShowCalendar = list;
   ShowEntriesInView(m_vecShowCalendar, m_nCurView);
   m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
@@ -577,19 +602,22 @@ void CAgendaPaneDlg::ShowStore(int location, int view) {
 
 void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
   if (m_load.Running()) return;
-  const LoadTexts texts{GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA")};
+  toolkit::LoadTexts texts;
+  texts.waitTitle = GetString(u"START_LOGO_WIN_STR");
+  texts.label = GetString(u"UI_PUBLIC_SYN_MEDATA");
+  toolkit::SetLoadTexts(texts);
   m_loadStart = start;
   m_btRefresh.EnableWindow(FALSE);
   if (start == LoadStart::Activation) {
     // The host's wait window shows the progress; the callback that feeds it
     // stays for every later load.
     m_bProgressRegistered = true;
-    m_load.Start(GetSafeHwnd(), texts, true, true, nullptr);
+    m_load.Start(GetSafeHwnd(), true, true, nullptr);
     return;
   }
   AgendaPaneProcessDlg dlg(this);
   m_pProcessDlg = &dlg;
-  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), texts, m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
+  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
   dlg.m_onCancel = [&] { m_load.Cancel(); };
   dlg.DoModal();
@@ -600,7 +628,7 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
 }
 
 LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
-  std::optional<LoadResult> result = m_load.TakeResult();
+  std::optional<LoadResult> result = m_load.TakeLoad();
   if (!result) return 1;
   const LoadStart start = m_loadStart;
   m_loadStart = LoadStart::None;
@@ -832,7 +860,7 @@ void CAgendaPaneDlg::OnDelete() {
                                    [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == *id; });
       const int location = it != m_vecShowCalendar.end() ? it->Location : 0;
       if (it != m_vecShowCalendar.end() &&
-          Device().DeleteEntry(static_cast<_MEC_LOCATION>(it->Location), it->CalendarIndex) == MEC_ERROR_SUCCESS) {
+          calendar::DeleteEntry(it->Location, it->CalendarIndex) == MEC_ERROR_SUCCESS) {
         m_vecShowCalendar.erase(it);
         m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
         grid->SetSelectedEntryId(-1);
@@ -892,30 +920,30 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
   switch (command) {
     case kCmdExportCsv:
       m_bExportSelection = true;
-      ExportCsv();
+      m_files.ExportCsv();
       break;
     case kCmdExportText:
       m_bExportSelection = true;
-      ExportText();
+      m_files.ExportText();
       break;
-    case kCmdImportCsv: ImportCsv(); break;
-    case kCmdImportText: ImportText(); break;
-    case kCmdBackupPc: case kCmdBackupPhone: BackupXml(); break;
-    case kCmdRestorePc: case kCmdRestorePhone: RestoreXml(); break;
-    case kCmdBackupVcs: OnBackupVcalendar(); break;
-    case kCmdRestoreVcs: OnRestoreVcalendar(); break;
-    case kCmdExportOutlook: ExportToOutlook(); break;
-    case kCmdImportOutlook: ImportFromOutlook(); break;
+    case kCmdImportCsv: m_files.ImportCsv(); break;
+    case kCmdImportText: m_files.ImportText(); break;
+    case kCmdBackupPc: case kCmdBackupPhone: m_backup.BackupXml(); break;
+    case kCmdRestorePc: case kCmdRestorePhone: m_backup.RestoreXml(); break;
+    case kCmdBackupVcs: m_backup.OnBackupVcalendar(); break;
+    case kCmdRestoreVcs: m_backup.OnRestoreVcalendar(); break;
+    case kCmdExportOutlook: m_appointments.ExportToOutlook(); break;
+    case kCmdImportOutlook: m_appointments.ImportFromOutlook(); break;
     default: break;
   }
 }
 
 bool CAgendaPaneDlg::ReadStoreCounts() {
-  m_nPcCount = Device().PcCount();
+  m_nPcCount = calendar::PcCount();
   m_nMeTotal = m_nMeUsed = 0;
   // A phone whose counts could not be read is not held to them.
   if (m_nConnectState != kLinkUp) return false;
-  const PhoneCounts counts = Device().PhoneCount();
+  const PhoneCounts counts = calendar::PhoneCount();
   m_nMeTotal = counts.total;
   m_nMeUsed = counts.used;
   return counts.total > 0;
@@ -955,9 +983,9 @@ void CAgendaPaneDlg::OnPaste() {
       Notice(GetString(full), 1, 0, 1);
       break;
     }
-    if (Device().SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
+    if (calendar::SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
       // A source that could not be deleted stays beside its copy.
-      if (cut && Device().DeleteEntry(static_cast<_MEC_LOCATION>(e.Location), e.CalendarIndex) == MEC_ERROR_SUCCESS) {
+      if (cut && calendar::DeleteEntry(e.Location, e.CalendarIndex) == MEC_ERROR_SUCCESS) {
         std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
         source.erase(std::remove_if(source.begin(), source.end(),
                                     [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),

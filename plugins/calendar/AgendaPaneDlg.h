@@ -16,6 +16,9 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AgendaPaneNewDlg.h"
 #include "plugins/calendar/AgendaViews.h"
+#include "plugins/calendar/AppointmentExchange.h"
+#include "plugins/calendar/CalendarBackup.h"
+#include "plugins/calendar/CalendarFiles.h"
 #include "plugins/calendar/CalendarLoad.h"
 #include "plugins/calendar/GridViews.h"
 #include "plugins/calendar/AgendaPaneProcess.h"
@@ -50,9 +53,12 @@ enum class LoadStart { None, Activation, Click, Refresh };
 // The store tree: entries dragged out of the day and list views drop on it.
 class CCalTreeCtrl : public CDropTreeCtrl {};
 
-class UIVcalendarDlg;
 
-class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+class CAgendaPaneDlg : public CDialog,
+                       public CCommonManager,
+                       public IDropTreeOwner,
+                       public CCalViewOwner,
+                       public calendar::ExchangeHost {
  public:
   CAgendaPaneDlg();
   ~CAgendaPaneDlg() override;
@@ -71,7 +77,7 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void BuildStoreTree();
   void LoadTreeImages();
   void UpdateStoreCount(HTREEITEM node);
-  void RefreshStoreCounts();
+  void RefreshStoreCounts() override;
   void ShowStoreSummary(HTREEITEM node, int view);
   int GetPickerDate() const;
   void SetPickerDate(int yyyymmdd);
@@ -99,15 +105,11 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   void OnPaste();
   // The selected entries of the day or list view: into the export list while
   // an export collects, else into the clipboard. Neither touches the other.
-  void CollectSelection();
+  void CollectSelection() override;
   // The backup, restore, export and import commands, by the list views'
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
-  virtual void RunExchangeCommand(UINT command);
-  // The selected entries into a desktop calendar, and every appointment of
-  // one into the current store (AppointmentExchange.cpp).
-  void ExportToOutlook();
-  void ImportFromOutlook();
+  void RunExchangeCommand(UINT command) override;
 
   // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
   // every command the window takes (not for notifications); the handles the
@@ -119,55 +121,50 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   HMENU ImportMenu() const { return m_hImportMenu; }
 
   // The selection to a CSV or text file, and entries from one into the
-  // store shown (CalendarFiles.cpp): the whole file checked first, all of it
-  // or nothing saved. The writers answer false when the file could not be
-  // written; the readers when it could not be read.
-  void ExportCsv();
-  void ExportText();
-  void ImportCsv();
-  void ImportText();
-  bool WriteCsvFile(const CString& path);
-  bool WriteTextFile(const CString& path);
-  bool ReadCsvFile(const CString& path);
-  bool ReadTextFile(const CString& path);
+  // store shown (CalendarFiles.h).
+  calendar::CalendarFiles& Files() { return m_files; }
 
   // Reads the stores' counts (m_nPcCount, and with a phone linked
   // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
-  bool ReadStoreCounts();
-  // The XML backup of the current store and its restore (CalendarBackup.cpp).
-  void BackupXml();
-  // Writes the current store's entries to `path` and says how it went; false
-  // when the file could not be written (an older file stays as it was).
-  bool WriteXmlBackup(const CString& path);
-  void RestoreXml();
-  // Reads and checks the whole file, asks, and replaces the stores its items
-  // name with them; a damaged file changes nothing, a failure half way puts
-  // back what the stores held.
-  void ReadXmlBackup(const CString& path);
-  // The vCalendar backup of both stores into a chosen folder, one file per
-  // entry, and the restore of a folder's files into the PC store.
-  void OnBackupVcalendar();
-  void OnRestoreVcalendar();
-  void BackupVcalendar(const CString& folder);
-  void RestoreVcalendar(const CString& folder);
-  // 0 written; -1 an existing file the user chose to keep, or a file that
-  // could not be written.
-  int WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix);
-  // 0 when the file's entry was saved into the PC store; else why not.
-  int ReadVcalendarFile(const CString& path);
-  CString m_strVcsFolder;
-  // The overwrite answer of one vCalendar backup: 0 not asked, 1 OK, 2 Cancel.
-  int m_nVcsOverwrite = 0;
-  std::shared_ptr<UIVcalendarDlg> m_pVcalendarDlg;
+  bool ReadStoreCounts() override;
+  // The XML and vCalendar backups and their restores (CalendarBackup.h).
+  calendar::CalendarBackup& Backup() { return m_backup; }
 
   // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
   // progress box of `total` steps (returns at once); titled with the
   // program's title unless `titled` is false.
-  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true);
-  virtual void ProgressStep(int step);
-  virtual void ProgressClose();
+  int Notice(const CString& text, int style, int operation, int total, bool titled = true) override;
+  void ProgressStep(int step) override;
+  void ProgressClose() override;
   // 1 once the open progress box was cancelled.
-  virtual int ProgressCancelled();
+  int ProgressCancelled() override;
+
+  // What the list views ask (CCalViewOwner).
+  void PressButton(int button) override;
+  void ShowDetail(const CString& text) override;
+  void EntryRowsSelected(int selected) override;
+  bool ClipboardHolds() const override { return !m_vecClipboard.empty(); }
+  int ShownLocation() const override { return m_nCurLocation; }
+  int* DragFlag() override { return &m_bDragging; }
+  void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) override;
+  void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
+
+  // What the backups ask (calendar::ExchangeHost).
+  CWnd* DialogParent() override { return this; }
+  bool PhoneLinked() const override;
+  int PcCountRead() const override { return m_nPcCount; }
+  int PhoneTotal() const override { return m_nMeTotal; }
+  int PhoneUsed() const override { return m_nMeUsed; }
+  const std::vector<_MEC_CALENDAR>& ExportEntries() const override { return m_vecExportCalendar; }
+  int ReadPcCount() override;
+  std::vector<_MEC_CALENDAR>& StoreCopy(int location) override;
+  const std::vector<_MEC_CALENDAR>& ShownEntries() const override { return m_vecShowCalendar; }
+  void ShowShownStore() override { ShowStore(m_nCurLocation, m_nCurView); }
+  void ShowEveryEntry() override;
+  void CollectForExport() override {
+    m_bExportSelection = true;
+    CollectSelection();
+  }
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
@@ -270,9 +267,9 @@ class CAgendaPaneDlg : public CDialog, public CCommonManager, public IDropTreeOw
   CImageList m_images;
   int m_nImages[4] = {};
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
+  calendar::CalendarBackup m_backup{*this};
+  calendar::CalendarFiles m_files{*this};
+  calendar::AppointmentCommands m_appointments{*this};
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };
-
-// The window once initialised, for the loading callback.
-extern CAgendaPaneDlg* g_pAgendaPaneDlg;

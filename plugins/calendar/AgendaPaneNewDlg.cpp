@@ -5,8 +5,8 @@
 #include "platform/controls/commctrl.h"
 #include "platform/core/sync.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/EntryChoices.h"
 #include "plugins/calendar/EntryTimes.h"
 
@@ -580,21 +580,21 @@ void CAgendaPaneNewDlg::OnSave() {
 
   // A change adds no entry, so only new entries need room.
   if (!change) {
-    if (record->Location == kLocationPc && kPcCapacity - Device().PcCount() < 1) {
+    if (record->Location == kLocationPc && kPcCapacity - calendar::PcCount() < 1) {
       Notice(u"CAL_LOCAL_NUM_FULL_TIPS");
       return;
     }
     if (record->Location == kLocationPhone && m_nConnectState == kLinkUp) {
       // A total of 0 is a phone whose counts could not be read: its own
       // answer to the write tells then.
-      const PhoneCounts counts = Device().PhoneCount();
+      const PhoneCounts counts = calendar::PhoneCount();
       if (counts.total != 0 && counts.used >= counts.total) {
         Notice(u"CAL_PHONE_NUM_FULL_TIPS");
         return;
       }
     }
   }
-  const _MEC_ERROR result = Device().SaveEntry(*record);
+  const _MEC_ERROR result = calendar::SaveEntry(*record);
   if (result != MEC_ERROR_SUCCESS) {
     Notice(result == MEC_ERROR_NOT_SUPPORTED ? u"CAL_SAVE_GOOGLE_FAILED_TIPS" : u"CAL_SAVE_FAILED_TIPS");
     return;

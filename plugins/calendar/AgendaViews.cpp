@@ -5,10 +5,9 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
-#include "plugins/calendar/AgendaPaneDlg.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 
 using namespace calendar;
 
@@ -140,7 +139,7 @@ std::optional<uint32_t> CUICalView::SelectedEntry() const {
 
 void CUICalView::SetDetailText(const CString& text) {
   CCalView::SetDetailText(text);
-  if (m_pMain && m_pMain->m_edDetail.GetSafeHwnd()) m_pMain->m_edDetail.SetWindowText(text);
+  if (m_pMain) m_pMain->ShowDetail(text);
 }
 
 void CUICalView::FillList(std::vector<_MEC_CALENDAR> entries) {
@@ -186,13 +185,9 @@ void CUICalView::LookUp(uint32_t index) {
 
 void CUICalView::UpdateSelection() {
   const int count = SelectedEntryRowCount();
-  if (m_pMain) {
-    for (CButtonST* button : {&m_pMain->m_btEdit, &m_pMain->m_btDelete, &m_pMain->m_btCopy, &m_pMain->m_btCut})
-      if (button->GetSafeHwnd()) button->EnableWindow(count > 0);
-  }
+  if (m_pMain) m_pMain->EntryRowsSelected(count);
   // The day view shows the first selected row of any kind, even an hour's.
   const int shown = count > 1 ? -1 : GetNextItem(-1, LVNI_SELECTED);
-  if (count != 1 && m_pMain && m_pMain->m_btEdit.GetSafeHwnd()) m_pMain->m_btEdit.EnableWindow(FALSE);
   if (shown < 0 || (count != 1 && FirstTextColumn() == 0)) {
     SetDetailText(CString());
     return;
@@ -221,8 +216,8 @@ calendar::MenuState CUICalView::MenuStateNow() const {
   MenuFacts facts;
   facts.rows = EntryRowCount();
   facts.selected = SelectedEntryRowCount();
-  facts.clipboard = m_pMain && !m_pMain->m_vecClipboard.empty();
-  facts.location = m_pMain ? m_pMain->m_nCurLocation : m_nStoreLocation;
+  facts.clipboard = m_pMain && m_pMain->ClipboardHolds();
+  facts.location = m_pMain ? m_pMain->ShownLocation() : m_nStoreLocation;
   return ContextMenuState(facts);
 }
 
@@ -248,22 +243,22 @@ void CUICalView::OnRClick(NMHDR*, LRESULT* result) {
 
 void CUICalView::OnDblClk(NMHDR*, LRESULT* result) {
   *result = 0;
-  if (m_pMain) m_pMain->SendMessage(WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  if (m_pMain) m_pMain->PressButton(kIdEdit);
 }
 
 void CUICalView::OnBeginDrag(NMHDR*, LRESULT* result) {
   *result = 0;
   if (!m_pMain) return;
   SetCapture();
-  m_pMain->SendMessage(WM_COMMAND, MAKEWPARAM(kIdCopy, BN_CLICKED), 0);
-  SetDragSource(&m_pMain->m_bDragging, kIdTree);
-  m_pMain->m_bDragging = 1;
+  m_pMain->PressButton(kIdCopy);
+  SetDragSource(m_pMain->DragFlag(), kIdTree);
+  *m_pMain->DragFlag() = 1;
 }
 
 BOOL CUICalView::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   auto toWindow = [&](int button) {
-    if (m_pMain) m_pMain->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (m_pMain) m_pMain->PressButton(button);
   };
   switch (id) {
     case kCmdNew: toWindow(kIdNew); return TRUE;
@@ -290,7 +285,7 @@ void CUICalView::SelectAllRows(bool select) {
 }
 
 void CUICalView::EditCommand() {
-  if (m_pMain) m_pMain->SendMessage(WM_COMMAND, MAKEWPARAM(kIdEdit, BN_CLICKED), 0);
+  if (m_pMain) m_pMain->PressButton(kIdEdit);
 }
 
 bool CUICalView::DeleteSelected() {
@@ -308,7 +303,7 @@ bool CUICalView::DeleteSelected() {
     const auto index = static_cast<uint32_t>(GetItemData(row));
     LookUp(index);
     if (n > 1 && m_pMain->ProgressCancelled()) break;
-    if (Device().DeleteEntry(static_cast<_MEC_LOCATION>(m_record.Location), m_record.CalendarIndex) !=
+    if (calendar::DeleteEntry(m_record.Location, m_record.CalendarIndex) !=
         MEC_ERROR_SUCCESS) {
       if (n > 1) m_pMain->ProgressClose();
       closed = true;
@@ -331,16 +326,11 @@ bool CUICalView::DeleteSelected() {
 
 void CUICalView::DeleteCommand() {
   if (!m_pMain || SelectedEntryRowCount() == 0) return;
-  if (DeleteSelected()) {
-    if (m_record.Location == kLocationPc) m_pMain->m_vecPcCalendar = m_entries;
-    else if (m_record.Location == kLocationPhone) m_pMain->m_vecMeCalendar = m_entries;
-    m_pMain->m_vecShowCalendar = m_entries;
-    m_pMain->m_nShowCount = static_cast<int>(m_entries.size());
-  }
+  if (DeleteSelected()) m_pMain->StoreEntriesChanged(m_record.Location, m_entries);
   m_pMain->RefreshStoreCounts();
   // Nothing is selected after a delete: the detail box tells the store's
   // count again, as after a click on the store.
-  if (SelectedEntryRowCount() == 0) m_pMain->ShowStoreSummary(nullptr, m_pMain->m_nCurView);
+  if (SelectedEntryRowCount() == 0) m_pMain->ShowShownStoreSummary();
 }
 
 void CUICalView::ClearCommand() {
@@ -348,19 +338,16 @@ void CUICalView::ClearCommand() {
   // Clear empties the whole store, not only the rows shown: the question
   // says so.
   if (m_pMain->Notice(GetString(u"CAL_CLEAR_CONFIRM_STR"), 2, 0, 1) == 2) return;
-  if (Device().DeleteAll(static_cast<_MEC_LOCATION>(m_nStoreLocation)) != MEC_ERROR_SUCCESS) {
+  if (calendar::ClearStore(m_nStoreLocation) != MEC_ERROR_SUCCESS) {
     m_pMain->Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
     return;
   }
   m_entries.clear();
-  if (m_nStoreLocation == kLocationPc) m_pMain->m_vecPcCalendar.clear();
-  else if (m_nStoreLocation == kLocationPhone) m_pMain->m_vecMeCalendar.clear();
-  m_pMain->m_vecShowCalendar.clear();
-  m_pMain->m_nShowCount = 0;
+  m_pMain->StoreEntriesChanged(m_nStoreLocation, m_entries);
   FillList(m_entries);
   m_pMain->RefreshStoreCounts();
   SetDetailText(CString());
-  m_pMain->ShowStoreSummary(nullptr, m_pMain->m_nCurView);
+  m_pMain->ShowShownStoreSummary();
 }
 
 // ------------------------------------------------------------- day view

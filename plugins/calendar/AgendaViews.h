@@ -14,7 +14,42 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SortListCtrl.h"
 
-class CAgendaPaneDlg;
+// What a list view asks of the calendar window it sits in: the views know
+// the window through this alone (the window implements it).
+class CCalViewOwner {
+ public:
+  // The boxes, as the window shows them: `style` 1 OK, 2 OK and Cancel, 8
+  // the progress box of `total` steps.
+  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true) = 0;
+  virtual void ProgressStep(int step) = 0;
+  virtual void ProgressClose() = 0;
+  virtual int ProgressCancelled() = 0;
+  // An exchange command of the context menu.
+  virtual void RunExchangeCommand(UINT command) = 0;
+  // The window's command button `button` pressed (kIdEdit, kIdCopy, ...).
+  virtual void PressButton(int button) = 0;
+  // The detail box shows `text`.
+  virtual void ShowDetail(const CString& text) = 0;
+  // `selected` entry rows are selected: Delete, Copy and Cut follow whether
+  // any is, Edit whether exactly one is.
+  virtual void EntryRowsSelected(int selected) = 0;
+  // What the context menu's state reads: whether the clipboard holds
+  // entries, and the store shown.
+  virtual bool ClipboardHolds() const = 0;
+  virtual int ShownLocation() const = 0;
+  // The flag the store tree reads while rows are dragged out of a view.
+  virtual int* DragFlag() = 0;
+  // The view deleted entries of the store at `location`: `entries` is what
+  // the store shows now.
+  virtual void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) = 0;
+  // The stores' counts read anew, and the detail box back to the shown
+  // store's summary.
+  virtual void RefreshStoreCounts() = 0;
+  virtual void ShowShownStoreSummary() = 0;
+
+ protected:
+  ~CCalViewOwner() = default;
+};
 
 // What the calendar window asks of every view.
 class CCalView {
@@ -81,7 +116,7 @@ enum ListCommand : UINT {
 class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager {
  public:
   CUICalView();
-  void SetMainWindow(CAgendaPaneDlg* window) { m_pMain = window; }
+  void SetMainWindow(CCalViewOwner* window) { m_pMain = window; }
   CWnd& Wnd() override { return *this; }
   BOOL CreateView(CWnd* parent, const RECT& rect, UINT id) override;
   void OnInitialUpdate() override;
@@ -107,10 +142,6 @@ class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager 
   // The context menu's state for the rows as they are now.
   calendar::MenuState MenuStateNow() const;
   CMenu& ContextMenu() { return m_menu; }
-  // The store of the entry last looked up (for the selection or a deletion).
-  int RecordLocation() const { return m_record.Location; }
-  int StoreLocation() const { return m_nStoreLocation; }
-  void SetStoreLocation(int location) { m_nStoreLocation = location; }
   // Whether `row` holds an entry (not an hour row of the day view).
   virtual bool IsEntryRow(int row) const;
   int EntryRowCount() const;
@@ -133,7 +164,7 @@ class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
-  CAgendaPaneDlg* m_pMain = nullptr;
+  CCalViewOwner* m_pMain = nullptr;
   _MEC_CALENDAR m_record{};
   int m_nStoreLocation = 2;
   CMenu m_menu;

@@ -6,14 +6,11 @@
 #include <tuple>
 
 #include "platform/core/utf.h"
-#include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CountLabel.h"
-
-using namespace calendar;
 
 namespace calendar {
 
@@ -143,12 +140,11 @@ AppointmentRead ReadAppointment(Appointment& item, _MEC_CALENDAR& entry, std::u1
   return AppointmentRead::Read;
 }
 
-}  // namespace calendar
 
 namespace {
 
 // Opens the store, telling the user why it cannot be used.
-bool OpenStore(CAgendaPaneDlg& dlg, AppointmentStore& store) {
+bool OpenStore(ExchangeHost& host, const CResManager& texts, AppointmentStore& store) {
   const char16_t* why = nullptr;
   const StoreOpened outcome = store.Open();
   switch (outcome) {
@@ -158,27 +154,26 @@ bool OpenStore(CAgendaPaneDlg& dlg, AppointmentStore& store) {
     case StoreOpened::NoItems: why = u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS2"; break;
     case StoreOpened::TooLarge:
     case StoreOpened::Unusable:
-      dlg.Notice(toolkit::FormatText(dlg.GetString(u"CAL_IMPORT_REFUSED"),
-                                     dlg.GetString(outcome == StoreOpened::TooLarge ? u"CAL_FILE_TOO_LARGE"
+      host.Notice(toolkit::FormatText(texts.GetString(u"CAL_IMPORT_REFUSED"),
+                                     texts.GetString(outcome == StoreOpened::TooLarge ? u"CAL_FILE_TOO_LARGE"
                                                                                      : u"CAL_ICS_ZONES_REFUSED")),
                  1, 0, 1);
       return false;
   }
-  dlg.Notice(dlg.GetString(why), 1, 0, 1);
+  host.Notice(texts.GetString(why), 1, 0, 1);
   return false;
 }
 
 }  // namespace
 
-void CAgendaPaneDlg::ExportToOutlook() {
-  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(this, true);
+void AppointmentCommands::ExportToOutlook() {
+  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(m_host.DialogParent(), true);
   if (!store) return;
   int exported = 0;
   try {
-    if (!OpenStore(*this, *store)) return;
-    m_bExportSelection = true;
-    CollectSelection();
-    for (const _MEC_CALENDAR& entry : m_vecExportCalendar) {
+    if (!OpenStore(m_host, m_texts, *store)) return;
+    m_host.CollectForExport();
+    for (const _MEC_CALENDAR& entry : m_host.ExportEntries()) {
       std::unique_ptr<Appointment> item = store->Add();
       WriteAppointment(entry, *item);
       item->Save();
@@ -186,46 +181,40 @@ void CAgendaPaneDlg::ExportToOutlook() {
     }
   } catch (const AppointmentError& error) {
     // What was saved before stays in the file.
-    Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
-    Notice(CString(error.Description().c_str()), 1, 0, 1, false);
+    m_host.Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+    m_host.Notice(CString(error.Description().c_str()), 1, 0, 1, false);
     return;
   }
-  if (exported == 0) Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
-  else Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_EXPORTED_MSG"), exported), 1, 0, 1);
+  if (exported == 0) m_host.Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+  else m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_EXPORTED_MSG"), exported), 1, 0, 1);
 }
 
-void CAgendaPaneDlg::ImportFromOutlook() {
-  m_nPcCount = Device().PcCount();
-  m_nMeTotal = m_nMeUsed = 0;
+void AppointmentCommands::ImportFromOutlook() {
   // A phone whose counts could not be read is not held to them.
-  bool phoneCounted = false;
-  if (m_nConnectState == kLinkUp) {
-    const PhoneCounts counts = Device().PhoneCount();
-    m_nMeTotal = counts.total;
-    m_nMeUsed = counts.used;
-    phoneCounted = counts.total > 0;
-  }
-  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(this, false);
+  const bool phoneCounted = m_host.ReadStoreCounts();
+  const int pcCount = m_host.PcCountRead(), phoneTotal = m_host.PhoneTotal(), phoneUsed = m_host.PhoneUsed();
+  std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(m_host.DialogParent(), false);
   if (!store) return;
-  const int target = m_nCurLocation == kLocationPhone ? kLocationPhone : kLocationPc;
+  const int shown = m_host.ShownLocation();
+  const int target = shown == kLocationPhone ? kLocationPhone : kLocationPc;
   int count = 0, saved = 0, processed = 0, stepped = 0;
   bool progress = false, failed = false;
   try {
-    if (!OpenStore(*this, *store)) return;
+    if (!OpenStore(m_host, m_texts, *store)) return;
     count = store->Count();
     std::unique_ptr<Appointment> item = store->GetFirst();
     progress = count > 1;
-    if (progress) Notice(GetString(u"CAL_OUTLOOK_IMPORT_MSG"), 8, target == kLocationPhone ? 15 : 12, count, false);
+    if (progress) m_host.Notice(GetString(u"CAL_OUTLOOK_IMPORT_MSG"), 8, target == kLocationPhone ? 15 : 12, count, false);
     auto entry = std::make_unique<_MEC_CALENDAR>();
     for (int i = 0; i < count && item; ++i) {
       const char16_t* full = nullptr;
-      if (m_nCurLocation == kLocationPc && kPcCapacity - m_nPcCount - saved < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-      if (m_nCurLocation == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - saved < 1)
+      if (shown == kLocationPc && kPcCapacity - pcCount - saved < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
+      if (shown == kLocationPhone && phoneCounted && phoneTotal - phoneUsed - saved < 1)
         full = u"CAL_PHONE_NUM_FULL_TIPS";
       if (full) {
-        if (progress) ProgressClose();
+        if (progress) m_host.ProgressClose();
         progress = false;
-        Notice(GetString(full), 1, 0, 1);
+        m_host.Notice(GetString(full), 1, 0, 1);
         break;
       }
       *entry = {};
@@ -239,36 +228,38 @@ void CAgendaPaneDlg::ImportFromOutlook() {
         CString text = toolkit::FormatText(
             GetString(read == AppointmentRead::NoTime ? u"CAL_ICS_NO_TIME" : u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), subject);
         if (!rule.empty()) text += CString(u"\n") + CString(rule.c_str());
-        Notice(text, 1, 0, 1);
+        m_host.Notice(text, 1, 0, 1);
       } else {
         entry->Location = target;
         entry->nEntryKind = 0;
         entry->nSaveMode = 0;
         // A save that fails (a phone gone, a full store) is no import.
-        if (Device().SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
-          (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*entry);
+        if (calendar::SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
+          m_host.StoreCopy(target).push_back(*entry);
           ++saved;
           kept = true;
         }
       }
-      if (progress && ProgressCancelled()) {
+      if (progress && m_host.ProgressCancelled()) {
         progress = false;
         break;
       }
-      if (progress) ProgressStep(stepped = i + 1);
+      if (progress) m_host.ProgressStep(stepped = i + 1);
       if (kept) ++processed;
     }
   } catch (const AppointmentError&) {
     failed = true;
   }
   // The box closes itself at its last step.
-  if (progress && stepped < count) ProgressClose();
-  ShowStore(m_nCurLocation, m_nCurView);
+  if (progress && stepped < count) m_host.ProgressClose();
+  m_host.ShowShownStore();
   if (!failed && processed == count) {
-    Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), processed), 1, 0, 1);
+    m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), processed), 1, 0, 1);
     return;
   }
   CString text = GetString(u"CAL_IMPORT_FAILED_TIPS");
   if (saved > 0) text += CString(u"\r\n") + toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), saved);
-  Notice(text, 1, 0, 1);
+  m_host.Notice(text, 1, 0, 1);
 }
+
+}  // namespace calendar

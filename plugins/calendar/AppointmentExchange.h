@@ -1,14 +1,15 @@
 #pragma once
 // The calendar's entries as desktop-calendar appointments and back: the
-// rules of the window's export to and import from an AppointmentStore
-// (CAgendaPaneDlg::ExportToOutlook and ImportFromOutlook), as functions of
-// values.
+// rules of the export to and import from an AppointmentStore, as functions
+// of values, and the two commands (AppointmentCommands).
 #include <optional>
 #include <string>
 
 #include "device/types/MecRecords.h"
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AppointmentStore.h"
+#include "plugins/calendar/ExchangeHost.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace calendar {
 
@@ -32,6 +33,23 @@ enum class AppointmentRead {
 // Texts longer than an entry's field are cut at a character boundary. For a
 // repeat not held, `rule` (when given) gets the store's text of the rule.
 AppointmentRead ReadAppointment(Appointment& item, _MEC_CALENDAR& entry, std::u16string* rule = nullptr);
+
+// The exchange's two commands, beside the model: the selection into a
+// desktop calendar the user chooses, and every appointment of one into the
+// store shown (within its room, each refused one named). It asks the window
+// only through ExchangeHost.
+class AppointmentCommands {
+ public:
+  explicit AppointmentCommands(ExchangeHost& host) : m_host(host) {}
+  void ExportToOutlook();
+  void ImportFromOutlook();
+
+ private:
+  CString GetString(const char16_t* key) const { return m_texts.GetString(key); }
+
+  ExchangeHost& m_host;
+  CResManager m_texts;
+};
 
 
 }  // namespace calendar

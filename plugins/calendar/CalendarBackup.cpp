@@ -1,6 +1,5 @@
-// The calendar window's backups: the XML file of the current store and its
-// restore into the stores its items name, and the vCalendar folder of both
-// stores (one file per entry) and its restore into the PC store.
+#include "plugins/calendar/CalendarBackup.h"
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -16,16 +15,16 @@
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarBackupFiles.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/UIVcalendarDlg.h"
 #include "ui/toolkit/CountLabel.h"
 
-using namespace calendar;
 namespace fs = std::filesystem;
+
+namespace calendar {
 
 namespace {
 
@@ -51,36 +50,42 @@ CString WideOf(const std::string& text) { return CString(velmar::Utf8ToUtf16(tex
 
 }  // namespace
 
+CalendarBackup::CalendarBackup(ExchangeHost& host) : m_host(host) {}
+
+CalendarBackup::~CalendarBackup() = default;
+
+void CalendarBackup::ReleaseDialog() { m_pVcalendarDlg.reset(); }
+
 // ------------------------------------------------------------ XML backup
 
-void CAgendaPaneDlg::BackupXml() {
+void CalendarBackup::BackupXml() {
   // The window asks before it overwrites a file, so the picker does not ask
   // as well.
   CFileDialog dialog(FALSE, u"xml", u"*.xml", OFN_HIDEREADONLY | OFN_NOCHANGEDIR, kXmlFilter, nullptr);
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   if (velmar::FileExists(Utf8Of(path)) &&
-      Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2)
+      m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2)
     return;
   WriteXmlBackup(path);
 }
 
-bool CAgendaPaneDlg::WriteXmlBackup(const CString& path) {
+bool CalendarBackup::WriteXmlBackup(const CString& path) {
   // Written whole under another name and renamed: a failed write leaves an
   // older backup of that name as it was. The outcome is told once known.
-  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_vecShowCalendar), kPrivateFileMode)) {
-    Notice(GetString(u"CAL_BACKUP_FILE_FAILED_TIPS"), 1, 0, 1);
+  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_host.ShownEntries()), kPrivateFileMode)) {
+    m_host.Notice(GetString(u"CAL_BACKUP_FILE_FAILED_TIPS"), 1, 0, 1);
     return false;
   }
-  Notice(GetString(m_vecShowCalendar.empty() ? u"CAL_VCS_BACKUP_MESSAGE" : u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
+  m_host.Notice(GetString(m_host.ShownEntries().empty() ? u"CAL_VCS_BACKUP_MESSAGE" : u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
   return true;
 }
 
 // ----------------------------------------------------------- XML restore
 
-void CAgendaPaneDlg::RestoreXml() {
+void CalendarBackup::RestoreXml() {
   // The restore shows every entry of the store afterwards.
-  OnViewButton(kIdViewAll);
+  m_host.ShowEveryEntry();
   CFileDialog dialog(TRUE, u"xml", nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST, kXmlFilter,
                      nullptr);
   if (dialog.DoModal() != IDOK) return;
@@ -106,48 +111,48 @@ const char16_t* FaultKey(XmlBackupFault::Kind kind) {
   return u"CAL_FILE_NOT_BACKUP";
 }
 
-CString FaultText(CAgendaPaneDlg& w, const XmlBackupFault& fault) {
+}  // namespace
+
+CString CalendarBackup::FaultText(const XmlBackupFault& fault) const {
   using Kind = XmlBackupFault::Kind;
-  const CString why = w.GetString(FaultKey(fault.kind));
+  const CString why = GetString(FaultKey(fault.kind));
   if (fault.item == 0) return why;
   std::string named = fault.element;
   if (!fault.value.empty() || fault.kind != Kind::Missing) named += " \"" + fault.value + "\"";
-  return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_ITEM"), fault.item) + u" " +
+  return toolkit::FormatCountLabel(GetString(u"CAL_FILE_ITEM"), fault.item) + u" " +
          toolkit::FormatText(why, WideOf(named));
 }
 
-}  // namespace
-
-void CAgendaPaneDlg::ReadXmlBackup(const CString& path) {
+void CalendarBackup::ReadXmlBackup(const CString& path) {
   // The file is read and checked whole before anything changes: a file that
   // does not read, a damaged item, or more entries than the stores can take
   // leave every store as it is, and the user is told why.
-  const bool phoneCounted = ReadStoreCounts();
+  const bool phoneCounted = m_host.ReadStoreCounts();
   // No more items than the two stores can hold are read (a phone whose
   // room is unknown is taken to hold what the PC does).
-  const size_t most = kPcCapacity + (phoneCounted ? m_nMeTotal : kPcCapacity);
+  const size_t most = kPcCapacity + (phoneCounted ? static_cast<size_t>(m_host.PhoneTotal()) : kPcCapacity);
   XmlBackupRead read = ReadXmlBackupFile(Utf8Of(path), most);
   if (read.fault) {
-    Notice(toolkit::FormatText(GetString(u"CAL_RESTORE_REFUSED"), FaultText(*this, *read.fault)), 1, 0, 1);
+    m_host.Notice(toolkit::FormatText(GetString(u"CAL_RESTORE_REFUSED"), FaultText(*read.fault)), 1, 0, 1);
     return;
   }
   std::map<int, std::vector<_MEC_CALENDAR>> items;
   for (const _MEC_CALENDAR& e : read.entries) items[e.Location].push_back(e);
   read.entries.clear();
-  if (items.count(kLocationPhone) && m_nConnectState != kLinkUp) {
-    Notice(GetString(u"CAL_RESTORE_NO_PHONE"), 1, 0, 1);
+  if (items.count(kLocationPhone) && !m_host.PhoneLinked()) {
+    m_host.Notice(GetString(u"CAL_RESTORE_NO_PHONE"), 1, 0, 1);
     return;
   }
   // The stores are replaced: their room is all they hold.
   if (items[kLocationPc].size() > static_cast<size_t>(kPcCapacity)) {
-    Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+    m_host.Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (phoneCounted && items[kLocationPhone].size() > m_nMeTotal) {
-    Notice(GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
+  if (phoneCounted && items[kLocationPhone].size() > static_cast<size_t>(m_host.PhoneTotal())) {
+    m_host.Notice(GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) return;
+  if (m_host.Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) return;
 
   // Only the stores the items name are replaced, the phone first: it may
   // fail for want of a link before the PC changed. A store that cannot be
@@ -156,98 +161,69 @@ void CAgendaPaneDlg::ReadXmlBackup(const CString& path) {
   for (const auto& [location, list] : items) n += static_cast<int>(list.size());
   const bool progress = n > 1;
   if (progress)
-    Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, m_nCurLocation == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
+    m_host.Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
            n, false);
-  std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held
-  bool failed = false;
   int step = 0;
-  for (int location : {kLocationPhone, kLocationPc}) {
-    if (failed || items[location].empty()) continue;
-    const auto store = static_cast<_MEC_LOCATION>(location);
-    std::vector<_MEC_CALENDAR> before = Device().ReadEntries(store);
-    if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) {
-      // A store that could not be emptied holds what it held.
-      failed = true;
-      break;
-    }
-    replaced.emplace_back(location, std::move(before));
-    for (_MEC_CALENDAR entry : items[location]) {
-      entry.nSaveMode = 0;
-      if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS || (progress && ProgressCancelled())) {
-        failed = true;
-        break;
-      }
-      if (progress) ProgressStep(++step);
-    }
-  }
-  if (progress && step < n) ProgressClose();
-  bool whole = true;
-  if (failed) {
-    // Back to what the stores held, the restored entries gone.
-    for (auto& [location, before] : replaced) {
-      const auto store = static_cast<_MEC_LOCATION>(location);
-      if (Device().DeleteAll(store) != MEC_ERROR_SUCCESS) whole = false;
-      for (_MEC_CALENDAR entry : before) {
-        entry.nSaveMode = 0;
-        if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) whole = false;
-      }
-    }
-  }
+  const ReplaceOutcome outcome = ReplaceStores(items, [&](int) {
+    if (progress && m_host.ProgressCancelled()) return false;
+    if (progress) m_host.ProgressStep(++step);
+    return true;
+  });
+  if (progress && step < n) m_host.ProgressClose();
   // The window's copies as the stores hold them now.
-  for (const auto& [location, before] : replaced)
-    (location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(location));
-  ShowStore(m_nCurLocation, m_nCurView);
-  if (!failed) Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
-  else Notice(GetString(whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
+  for (int location : outcome.touched) m_host.StoreCopy(location) = ReadStore(location);
+  m_host.ShowShownStore();
+  if (!outcome.failed) m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
+  else m_host.Notice(GetString(outcome.whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
 }
 
 // ------------------------------------------------------ vCalendar backup
 
-void CAgendaPaneDlg::OnBackupVcalendar() {
-  if (!m_pVcalendarDlg) m_pVcalendarDlg = std::make_shared<UIVcalendarDlg>(this);
+void CalendarBackup::OnBackupVcalendar() {
+  if (!m_pVcalendarDlg) m_pVcalendarDlg = std::make_shared<UIVcalendarDlg>(m_host.DialogParent());
   m_pVcalendarDlg->DoModal();
   m_strVcsFolder = m_pVcalendarDlg->GetFolder();
   if (!m_strVcsFolder.IsEmpty()) BackupVcalendar(m_strVcsFolder);
 }
 
-void CAgendaPaneDlg::OnRestoreVcalendar() {
-  if (!m_pVcalendarDlg) m_pVcalendarDlg = std::make_shared<UIVcalendarDlg>(this);
+void CalendarBackup::OnRestoreVcalendar() {
+  if (!m_pVcalendarDlg) m_pVcalendarDlg = std::make_shared<UIVcalendarDlg>(m_host.DialogParent());
   m_pVcalendarDlg->DoModal();
   m_strVcsFolder = m_pVcalendarDlg->GetFolder();
   if (!m_strVcsFolder.IsEmpty()) RestoreVcalendar(m_strVcsFolder);
 }
 
-void CAgendaPaneDlg::BackupVcalendar(const CString& folder) {
-  if (m_vecPcCalendar.empty() && m_vecMeCalendar.empty()) {
-    Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE"), 1, 0, 1);
+void CalendarBackup::BackupVcalendar(const CString& folder) {
+  if (m_host.StoreCopy(kLocationPc).empty() && m_host.StoreCopy(kLocationPhone).empty()) {
+    m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE"), 1, 0, 1);
     return;
   }
-  const int total = static_cast<int>(m_vecPcCalendar.size() + m_vecMeCalendar.size());
+  const int total = static_cast<int>(m_host.StoreCopy(kLocationPc).size() + m_host.StoreCopy(kLocationPhone).size());
   m_nVcsOverwrite = 0;
   int failures = 0, step = 1;
   const bool progress = total > 1;
-  if (progress) Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), 8, kOpPcToPc, total, false);
+  if (progress) m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), 8, kOpPcToPc, total, false);
   // Both stores as the window holds them, whatever store is shown.
   bool cancelled = false;
   for (int location : {kLocationPc, kLocationPhone}) {
-    for (const _MEC_CALENDAR& e : location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar) {
-      if (progress && ProgressCancelled()) {
+    for (const _MEC_CALENDAR& e : m_host.StoreCopy(location)) {
+      if (progress && m_host.ProgressCancelled()) {
         cancelled = true;
         break;
       }
       if (WriteVcalendarFile(e, folder, VcsFilePrefix(location)) != 0) ++failures;
-      if (progress) ProgressStep(step);
+      if (progress) m_host.ProgressStep(step);
       ++step;
     }
     if (cancelled) break;
   }
   if (failures)
-    Notice(toolkit::FormatCounts(GetString(u"CAL_VCS_BACKUP_MESSAGE_Error"), {failures}), 1, 0, 1);
+    m_host.Notice(toolkit::FormatCounts(GetString(u"CAL_VCS_BACKUP_MESSAGE_Error"), {failures}), 1, 0, 1);
   else
-    Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
+    m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
 }
 
-int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix) {
+int CalendarBackup::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix) {
   const std::string target = (fs::path(Utf8Of(folder)) / VcsFileName(prefix, entry.CalendarIndex)).string();
   const CString path = WideOf(target);
   std::error_code error;
@@ -256,7 +232,7 @@ int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   if (fs::exists(fs::symlink_status(target, error))) {
     // One question for the whole backup; its answer holds for every file.
     if (m_nVcsOverwrite == 0)
-      m_nVcsOverwrite = Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+      m_nVcsOverwrite = m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
     if (m_nVcsOverwrite == 2) return -1;
   }
   // The card formats write into the user's own temporary folder; the file
@@ -279,8 +255,8 @@ int CAgendaPaneDlg::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
 
 // ----------------------------------------------------- vCalendar restore
 
-void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
-  m_nPcCount = Device().PcCount();
+void CalendarBackup::RestoreVcalendar(const CString& folder) {
+  const int pcCount = m_host.ReadPcCount();
   // The folder's vCalendar files, in name order so that a backup comes back
   // in the order it was written.
   std::vector<fs::path> files;
@@ -292,23 +268,23 @@ void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
   std::sort(files.begin(), files.end());
   const int count = static_cast<int>(files.size());
   if (count == 0) {
-    Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE"), 1, 0, 1);
-    ShowStore(m_nCurLocation, m_nCurView);
+    m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE"), 1, 0, 1);
+    m_host.ShowShownStore();
     return;
   }
   const bool progress = count > 1;
   if (progress)
-    Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"), 8,
-           m_nCurLocation == kLocationPhone ? kOpRestorePhone : kOpRestorePc, count, false);
+    m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"), 8,
+           m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc, count, false);
   int failures = 0, restored = 0, step = 1;
   bool full = false;
   // The files whose repeat no entry can hold, named in the closing message.
   CString repeats;
   for (const fs::path& file : files) {
-    if (progress && ProgressCancelled()) break;
-    if (kPcCapacity - m_nPcCount - restored < 1) {
-      if (progress) ProgressClose();
-      Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+    if (progress && m_host.ProgressCancelled()) break;
+    if (kPcCapacity - pcCount - restored < 1) {
+      if (progress) m_host.ProgressClose();
+      m_host.Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
       full = true;
       break;
     }
@@ -322,7 +298,7 @@ void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
         repeats += WideOf(file.filename().string());
       }
     }
-    if (progress) ProgressStep(step);
+    if (progress) m_host.ProgressStep(step);
     ++step;
   }
   // A full store has said why the rest was left.
@@ -330,15 +306,15 @@ void CAgendaPaneDlg::RestoreVcalendar(const CString& folder) {
     if (failures) {
       CString text = toolkit::FormatCounts(GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {failures});
       if (!repeats.IsEmpty()) text += CString(u"\n") + toolkit::FormatText(GetString(u"CAL_VCS_REPEAT_NOT_HELD"), repeats);
-      Notice(text, 1, 0, 1);
+      m_host.Notice(text, 1, 0, 1);
     } else {
-      Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
+      m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
     }
   }
-  ShowStore(m_nCurLocation, m_nCurView);
+  m_host.ShowShownStore();
 }
 
-int CAgendaPaneDlg::ReadVcalendarFile(const CString& path) {
+int CalendarBackup::ReadVcalendarFile(const CString& path) {
   _MEC_CALENDAR entry{};
   // A repeat no entry can hold (one that ends, every second week ...) is not
   // turned into one that never ends: the file is not restored.
@@ -352,8 +328,10 @@ int CAgendaPaneDlg::ReadVcalendarFile(const CString& path) {
   entry.nSaveMode = 0;
   entry.Location = kLocationPc;
   // A file whose entry the store refused is not restored.
-  const _MEC_ERROR saved = Device().SaveEntry(entry);
+  const _MEC_ERROR saved = calendar::SaveEntry(entry);
   if (saved != MEC_ERROR_SUCCESS) return static_cast<int>(saved);
-  m_vecPcCalendar.push_back(entry);
+  m_host.StoreCopy(kLocationPc).push_back(entry);
   return 0;
 }
+
+}  // namespace calendar

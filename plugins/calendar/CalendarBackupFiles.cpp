@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "device/types/CardFormats.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarCsv.h"
@@ -252,16 +253,9 @@ bool IsVcsFileName(const std::string& name) {
 
 namespace {
 
-// The card formats' exports EncodeCalendarTovCalendarFile (ordinal 4) and
-// DecodeCalendarFromvCalendarFile (ordinal 5), as the library ships them.
-constexpr unsigned kOrdinalEncodeCalendar = 4;
-constexpr unsigned kOrdinalDecodeCalendar = 5;
-using EncodeCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
-using DecodeCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);
-
 struct VcsCalls {
-  EncodeCalendarFile encode = nullptr;
-  DecodeCalendarFile decode = nullptr;
+  PFN_EncodeCalendarTovCalendarFile encode = nullptr;
+  PFN_DecodeCalendarFromvCalendarFile decode = nullptr;
 };
 
 // Bound at the first use that finds the library; until then each use tries
@@ -273,10 +267,10 @@ VcsCalls Calls() {
   if (calls.encode && calls.decode) return calls;
   HMODULE library = LoadLibraryW(u"CardFormats.dll");
   if (!library) return calls;
-  calls.encode =
-      reinterpret_cast<EncodeCalendarFile>(GetProcAddress(library, MAKEINTRESOURCEA(kOrdinalEncodeCalendar)));
-  calls.decode =
-      reinterpret_cast<DecodeCalendarFile>(GetProcAddress(library, MAKEINTRESOURCEA(kOrdinalDecodeCalendar)));
+  calls.encode = reinterpret_cast<PFN_EncodeCalendarTovCalendarFile>(
+      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_ENCODE_CALENDAR)));
+  calls.decode = reinterpret_cast<PFN_DecodeCalendarFromvCalendarFile>(
+      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_DECODE_CALENDAR)));
   return calls;
 }
 

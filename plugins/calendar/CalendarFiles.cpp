@@ -1,7 +1,5 @@
-// The window's CSV and text files: the export of the selection with its file
-// choice and messages, and the import of a file into the store shown, checked
-// whole and saved whole or not at all, with a progress box and a message
-// that says how many entries came in and where.
+#include "plugins/calendar/CalendarFiles.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,14 +11,14 @@
 #include "platform/core/filewrite.h"
 #include "platform/core/format.h"
 #include "platform/core/utf.h"
-#include "plugins/calendar/AgendaPaneDlg.h"
 #include "plugins/calendar/CalendarCsv.h"
-#include "plugins/calendar/CalendarDevice.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CountLabel.h"
 
-using namespace calendar;
-using calendar::files::Format;
+namespace calendar {
+
+using files::Format;
 
 namespace {
 
@@ -41,13 +39,13 @@ const FileKind& KindOf(Format format) { return format == Format::Csv ? kCsv : kT
 
 std::string NativePath(const CString& path) { return velmar::Utf16ToUtf8(path.GetString()); }
 
-void ExportTo(CAgendaPaneDlg& w, Format format) {
+void ExportTo(CalendarFiles& w, Format format) {
   const FileKind& kind = KindOf(format);
   // A save dialog must take a name that does not exist yet.
   CFileDialog dialog(FALSE, kind.extension, kind.initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                      kind.filter, nullptr);
-  w.CollectSelection();
-  if (w.m_vecExportCalendar.empty()) return;
+  w.Host().CollectSelection();
+  if (w.Host().ExportEntries().empty()) return;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   std::error_code error;
@@ -55,34 +53,34 @@ void ExportTo(CAgendaPaneDlg& w, Format format) {
     const std::u16string ask =
         velmar::Format(std::u16string_view(w.GetString(u"CAL_VCS_BACKUP_FILE_Error").GetString()),
                        std::u16string_view(path.GetString()));
-    if (w.Notice(CString(ask.c_str()), 2, 0, 1) == 2) return;
+    if (w.Host().Notice(CString(ask.c_str()), 2, 0, 1) == 2) return;
   }
   if (format == Format::Csv) w.WriteCsvFile(path);
   else w.WriteTextFile(path);
 }
 
-bool WriteEntries(CAgendaPaneDlg& w, Format format, const CString& path) {
+bool WriteEntries(CalendarFiles& w, Format format, const CString& path) {
   files::Titles titles;
   for (size_t i = 0; i < titles.size(); ++i) titles[i] = w.GetString(files::kTitleKeys[i]).GetString();
   // The text file asks for the store's title by its key with a blank.
   if (format == Format::Text) titles[14] = w.GetString(u"UI_PUBLIC_STROELOCALE ").GetString();
   std::u16string text = files::HeaderLine(format, titles);
-  for (const _MEC_CALENDAR& e : w.m_vecExportCalendar) text += files::EntryLine(format, e);
+  for (const _MEC_CALENDAR& e : w.Host().ExportEntries()) text += files::EntryLine(format, e);
   const std::string bytes = files::FileBytes(text);
   // Whole or not at all: a file that was there stays as it was when the new
   // one cannot be written.
   velmar::StagedFile file(NativePath(path));
   if (path.IsEmpty() || !file.IsOpen() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
-    w.Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+    w.Host().Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
     return false;
   }
-  const int written = static_cast<int>(w.m_vecExportCalendar.size());
-  if (written == 0) w.Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
-  else w.Notice(toolkit::FormatCountLabel(w.GetString(u"CAL_STRING_EXPORTED_MSG"), written), 1, 0, 1);
+  const int written = static_cast<int>(w.Host().ExportEntries().size());
+  if (written == 0) w.Host().Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
+  else w.Host().Notice(toolkit::FormatCountLabel(w.GetString(u"CAL_STRING_EXPORTED_MSG"), written), 1, 0, 1);
   return true;
 }
 
-void ImportFrom(CAgendaPaneDlg& w, Format format) {
+void ImportFrom(CalendarFiles& w, Format format) {
   const FileKind& kind = KindOf(format);
   CFileDialog dialog(TRUE, kind.extension, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
                      kind.filter, nullptr);
@@ -95,7 +93,7 @@ void ImportFrom(CAgendaPaneDlg& w, Format format) {
 
 // What is wrong with a line, in the user's words: "Line 3: Start:
 // "2024-13-45" is no date."
-CString LineFaultText(CAgendaPaneDlg& w, int line, const files::CellFault& fault) {
+CString LineFaultText(CalendarFiles& w, int line, const files::CellFault& fault) {
   const CString title = w.GetString(files::kTitleKeys[fault.column]);
   const CString named = title + u" \"" + CString(fault.value.c_str()) + u"\"";
   const CString why =
@@ -108,13 +106,13 @@ CString LineFaultText(CAgendaPaneDlg& w, int line, const files::CellFault& fault
 // takes, or more entries than the store has room for leave the store as it
 // was; then saved, and taken out again when a save fails or the user stops
 // half way. The closing message names the store.
-void Import(CAgendaPaneDlg& w, Format format, const std::u16string& text) {
-  const int target = w.m_nCurLocation == kLocationPhone ? kLocationPhone : kLocationPc;
-  if (target == kLocationPhone && w.m_nConnectState != kLinkUp) {
-    w.Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
+void Import(CalendarFiles& w, Format format, const std::u16string& text) {
+  const int target = w.Host().ShownLocation() == kLocationPhone ? kLocationPhone : kLocationPc;
+  if (target == kLocationPhone && !w.Host().PhoneLinked()) {
+    w.Host().Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
     return;
   }
-  auto refuse = [&](const CString& why) { w.Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), why), 1, 0, 1); };
+  auto refuse = [&](const CString& why) { w.Host().Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), why), 1, 0, 1); };
   files::RecordReader records(text, format);
   std::vector<std::u16string> cells;
   bool blank = false;
@@ -136,52 +134,39 @@ void Import(CAgendaPaneDlg& w, Format format, const std::u16string& text) {
     entries.push_back(entry);
   }
   const int n = static_cast<int>(entries.size());
-  const bool phoneCounted = w.ReadStoreCounts();
-  if (target == kLocationPc && kPcCapacity - w.m_nPcCount < n) {
-    w.Notice(w.GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+  const bool phoneCounted = w.Host().ReadStoreCounts();
+  if (target == kLocationPc && kPcCapacity - w.Host().PcCountRead() < n) {
+    w.Host().Notice(w.GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (target == kLocationPhone && phoneCounted && w.m_nMeTotal - w.m_nMeUsed < n) {
-    w.Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
+  if (target == kLocationPhone && phoneCounted && w.Host().PhoneTotal() - w.Host().PhoneUsed() < n) {
+    w.Host().Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
   const bool progress = n > 1;
   if (progress)
-    w.Notice(w.GetString(KindOf(format).progressKey), 8, target == kLocationPhone ? kOpToPhone : kOpToPc, n, false);
-  std::vector<uint32_t> added;
-  bool failed = false;
-  for (_MEC_CALENDAR& entry : entries) {
-    if (Device().SaveEntry(entry) != MEC_ERROR_SUCCESS) {
-      failed = true;
-      break;
-    }
-    added.push_back(entry.CalendarIndex);
-    if (progress) {
-      if (w.ProgressCancelled()) {
-        failed = true;
-        break;
-      }
-      w.ProgressStep(static_cast<int>(added.size()));
-    }
-  }
-  if (failed) {
-    if (progress) w.ProgressClose();
-    // Half an import is none: what came in goes again.
-    bool whole = true;
-    for (uint32_t index : added)
-      if (Device().DeleteEntry(static_cast<_MEC_LOCATION>(target), index) != MEC_ERROR_SUCCESS) whole = false;
+    w.Host().Notice(w.GetString(KindOf(format).progressKey), 8, target == kLocationPhone ? kOpToPhone : kOpToPc, n, false);
+  bool whole = true;
+  const bool saved = SaveAllOrNone(entries, target, [&](int count) {
+    if (!progress) return true;
+    if (w.Host().ProgressCancelled()) return false;
+    w.Host().ProgressStep(count);
+    return true;
+  }, whole);
+  if (!saved) {
+    if (progress) w.Host().ProgressClose();
     if (!whole) {
       // The window shows the store as it is.
-      (target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar) = Device().ReadEntries(static_cast<_MEC_LOCATION>(target));
-      w.ShowStore(w.m_nCurLocation, w.m_nCurView);
+      w.Host().StoreCopy(target) = ReadStore(target);
+      w.Host().ShowShownStore();
     }
-    w.Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
+    w.Host().Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
     return;
   }
-  auto& list = target == kLocationPc ? w.m_vecPcCalendar : w.m_vecMeCalendar;
+  auto& list = w.Host().StoreCopy(target);
   list.insert(list.end(), entries.begin(), entries.end());
-  w.ShowStore(w.m_nCurLocation, w.m_nCurView);
-  w.Notice(toolkit::FormatCountLabel(
+  w.Host().ShowShownStore();
+  w.Host().Notice(toolkit::FormatCountLabel(
                w.GetString(target == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE"), n),
            1, 0, 1);
 }
@@ -190,13 +175,13 @@ enum class Reading { Read, Unreadable, Refused };
 
 // The file's text. A file past the size of any export is refused unread,
 // and the user told.
-Reading ReadText(CAgendaPaneDlg& w, const CString& path, std::u16string& text) {
+Reading ReadText(CalendarFiles& w, const CString& path, std::u16string& text) {
   if (path.IsEmpty()) return Reading::Unreadable;
   const std::string native = NativePath(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(native, error)) return Reading::Unreadable;
   if (std::filesystem::file_size(native, error) > files::kMaxFileBytes) {
-    w.Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), w.GetString(u"CAL_FILE_TOO_LARGE")), 1, 0, 1);
+    w.Host().Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), w.GetString(u"CAL_FILE_TOO_LARGE")), 1, 0, 1);
     return Reading::Refused;
   }
   std::ifstream in(native, std::ios::binary);
@@ -207,25 +192,27 @@ Reading ReadText(CAgendaPaneDlg& w, const CString& path, std::u16string& text) {
   return Reading::Read;
 }
 
-bool ReadFile(CAgendaPaneDlg& w, Format format, const CString& path) {
+bool ReadFile(CalendarFiles& w, Format format, const CString& path) {
   std::u16string text;
   switch (ReadText(w, path, text)) {
     case Reading::Read: Import(w, format, text); return true;
     case Reading::Refused: return true;
     case Reading::Unreadable: break;
   }
-  w.Notice(w.GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
+  w.Host().Notice(w.GetString(u"CAL_IMPORT_FAILED_TIPS"), 1, 0, 1);
   return false;
 }
 
 }  // namespace
 
-void CAgendaPaneDlg::ExportCsv() { ExportTo(*this, Format::Csv); }
-void CAgendaPaneDlg::ExportText() { ExportTo(*this, Format::Text); }
-void CAgendaPaneDlg::ImportCsv() { ImportFrom(*this, Format::Csv); }
-void CAgendaPaneDlg::ImportText() { ImportFrom(*this, Format::Text); }
-bool CAgendaPaneDlg::WriteCsvFile(const CString& path) { return WriteEntries(*this, Format::Csv, path); }
-bool CAgendaPaneDlg::WriteTextFile(const CString& path) { return WriteEntries(*this, Format::Text, path); }
+void CalendarFiles::ExportCsv() { ExportTo(*this, Format::Csv); }
+void CalendarFiles::ExportText() { ExportTo(*this, Format::Text); }
+void CalendarFiles::ImportCsv() { ImportFrom(*this, Format::Csv); }
+void CalendarFiles::ImportText() { ImportFrom(*this, Format::Text); }
+bool CalendarFiles::WriteCsvFile(const CString& path) { return WriteEntries(*this, Format::Csv, path); }
+bool CalendarFiles::WriteTextFile(const CString& path) { return WriteEntries(*this, Format::Text, path); }
 
-bool CAgendaPaneDlg::ReadCsvFile(const CString& path) { return ReadFile(*this, Format::Csv, path); }
-bool CAgendaPaneDlg::ReadTextFile(const CString& path) { return ReadFile(*this, Format::Text, path); }
+bool CalendarFiles::ReadCsvFile(const CString& path) { return ReadFile(*this, Format::Csv, path); }
+bool CalendarFiles::ReadTextFile(const CString& path) { return ReadFile(*this, Format::Text, path); }
+
+}  // namespace calendar

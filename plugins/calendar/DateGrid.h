@@ -141,7 +141,6 @@ class CWMDateCtrl : public CWnd {
 
   CWVCellData* Cell(int number) const { return m_cells[static_cast<size_t>(number - 1)].get(); }
   CWVCellData* SelectedCell() const { return m_pSelectedCell; }
-  calendar::Day CurrentDate() const { return m_currentDate; }
   calendar::Day FirstDayOfMonth() const { return m_firstDayOfMonth; }
   int MonthFlag() const { return m_bMonth; }
   int Language() const { return m_nLanguage; }

@@ -2,8 +2,8 @@
 
 #include "platform/core/sync.h"
 #include "plugins/calendar/CalendarIds.h"
-#include "plugins/calendar/CalendarLoad.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "ui/toolkit/OwnWindows.h"
 
 using namespace calendar;
 
@@ -76,7 +76,7 @@ void CUICalGridView::ShowEntries(const std::vector<_MEC_CALENDAR>& entries) {
 void CUICalGridView::ClearGrid() { m_grid.RemoveAllEntries(); }
 
 void CUICalGridView::PostToWindow(UINT message, WPARAM wParam) {
-  if (HWND window = FindOwnWindow(GetString(u"CAL_MAIN_CALENDAR"))) ::PostMessageW(window, message, wParam, 0);
+  if (HWND window = toolkit::FindOwnWindow(GetString(u"CAL_MAIN_CALENDAR"))) ::PostMessageW(window, message, wParam, 0);
 }
 
 void CUICalGridView::OnDaySelected(UINT, NMHDR* header, LRESULT* result) {

@@ -157,7 +157,7 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
     entry.get()->nModeId = m_pContact->mode;
     // The new record is written over the stored one in one step, under its
     // id: the store holds the one or the other, never neither and never both.
-    if (Device().SetContact(m_pContact->contactId, *entry.get()) != MEC_ERROR_SUCCESS)
+    if (ContactStores::Write(m_pContact->contactId, *entry.get()) != MEC_ERROR_SUCCESS)
       return notice(u"CAL_SAVE_FAILED_TIPS");
   } else {
     if (FindSameName(name)) {
@@ -166,7 +166,7 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
       if (ask.m_bAskCancel) return SaveOutcome::Stopped;
       if (ask.m_bAskReplace) return ReplaceSameName(entry, location);
     }
-    if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) return notice(u"CAL_SAVE_FAILED_TIPS");
+    if (ContactStores::Add(*entry.get()) != MEC_ERROR_SUCCESS) return notice(u"CAL_SAVE_FAILED_TIPS");
   }
   Deliver(entry, message);
   return SaveOutcome::Saved;
@@ -182,13 +182,13 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::ReplaceSameName(OwnedEntry& entry, int locat
   // each checked.
   const std::vector<uint32_t> ids = m_sameNameIds;
   entry.get()->uContactId = ids.front();
-  if (Device().SetContact(ids.front(), *entry.get()) != MEC_ERROR_SUCCESS) {
+  if (ContactStores::Write(ids.front(), *entry.get()) != MEC_ERROR_SUCCESS) {
     notice(GetString(u"CAL_SAVE_FAILED_TIPS"));
     return SaveOutcome::Stopped;
   }
   int kept = 0;
   for (size_t i = 1; i < ids.size(); ++i)
-    if (Device().DeleteContact(ids[i], location) != MEC_ERROR_SUCCESS) ++kept;
+    if (ContactStores::Delete(ids[i], location) != MEC_ERROR_SUCCESS) ++kept;
   if (w && ids.size() > 1) w->ReloadAndShowStore(location);
   if (kept) notice(toolkit::FormatCounts(GetString(u"PB_MSG_SAME_NAME_NOT_DELETED"), {kept}));
   Deliver(entry, kMsgContactChanged);

@@ -81,7 +81,7 @@ void CContactsPaneDlg::Paste() {
     if (j > 1) ReloadStoreCache(target);
     ShowStore(m_nCurrentLocation, groupId);
   };
-  if ((target == MEC_LOCATION_SIM || target == MEC_LOCATION_SIM2) && Device().ContactCapacity(static_cast<_MEC_LOCATION>(target)) == 0) {
+  if ((target == MEC_LOCATION_SIM || target == MEC_LOCATION_SIM2) && m_stores.Capacity(target) == 0) {
     finish(nullptr);
     return;
   }
@@ -94,17 +94,13 @@ void CContactsPaneDlg::Paste() {
     OwnedEntry entry(target);
     entry.get()->pFieldList = CopyNodes(*contact, nullptr);
     entry.get()->nModeId = contact->mode;
-    if (Device().NewContact(*entry.get()) != MEC_ERROR_SUCCESS) {
+    if (m_stores.Add(*entry.get()) != MEC_ERROR_SUCCESS) {
       finish(nullptr);
       return;
     }
     if (m_copyMode == CopyMode::Cut) {
-      const _MEC_ERROR result = Device().DeleteContact(contact->contactId, contact->location);
-      if (result == MEC_ERROR_SUCCESS) {
-        if (std::vector<ContactRef>* cache = CacheOf(contact->location)) {
-          std::erase_if(*cache, [&](const ContactRef& c) { return c->contactId == contact->contactId; });
-        }
-      } else if (result == MEC_ERROR_COMM_FAILURE) {
+      const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
+      if (result == MEC_ERROR_COMM_FAILURE) {
         // The copy is written: it counts, although its source stays.
         if (progress) ProgressStep(j);
         ++j;

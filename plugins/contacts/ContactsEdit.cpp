@@ -51,10 +51,10 @@ int CContactsPaneDlg::ProgressCancelled() { return GetDialogState(); }
 
 std::vector<ContactRef>* CContactsPaneDlg::CacheOf(int location) {
   switch (location) {
-    case MEC_LOCATION_PC: return &m_caches[kStorePc];
-    case MEC_LOCATION_PHONE: return &m_caches[kStorePhone];
-    case MEC_LOCATION_SIM: return &m_caches[kStoreSim];
-    case MEC_LOCATION_SIM2: return &m_caches[kStoreSim2];
+    case MEC_LOCATION_PC:
+    case MEC_LOCATION_PHONE:
+    case MEC_LOCATION_SIM:
+    case MEC_LOCATION_SIM2: return m_stores.CacheOf(location);
     default: return nullptr;
   }
 }
@@ -93,9 +93,8 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
       reserved = true;
       continue;
     }
-    const _MEC_ERROR result = Device().DeleteContact(contact->contactId, contact->location);
+    const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
     if (result == MEC_ERROR_SUCCESS) {
-      if (std::vector<ContactRef>* cache = CacheOf(contact->location)) RemoveId(*cache, contact->contactId);
       RemoveId(m_copyList, contact->contactId);
       m_nCopyCount = m_copyList.size();
       if (progress) ProgressStep(j);
@@ -142,14 +141,15 @@ bool CContactsPaneDlg::DeleteStoreContacts(int side, std::vector<ContactRef>* de
     // failure leaves the cache telling what the store still holds.
     while (!cache.empty()) {
       const ContactRef contact = cache.front();
-      if (!(walk.keepReserved && contact->mode == 5)) {
-        if (Device().DeleteContact(contact->contactId, walk.location) != MEC_ERROR_SUCCESS) {
-          Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
-          return false;
-        }
-        if (deleted) deleted->push_back(contact);
+      if (walk.keepReserved && contact->mode == 5) {
+        cache.erase(cache.begin());
+        continue;
       }
-      cache.erase(cache.begin());
+      if (m_stores.Remove(contact->contactId, walk.location) != MEC_ERROR_SUCCESS) {
+        Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
+        return false;
+      }
+      if (deleted) deleted->push_back(contact);
     }
   }
   if (side == 2) {

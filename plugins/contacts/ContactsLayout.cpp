@@ -28,10 +28,9 @@ void CContactsPaneDlg::ApplyTexts() {
   RefreshStoreCounts();
   BuildContextMenu();
   m_bGivenNameFirst = GivenNameFirst(GetString(u"UI_PUBLIC_REFRESH")) ? 1 : 0;
-  m_loadTexts.waitTitle = GetString(u"START_LOGO_WIN_STR");
-  m_loadTexts.phoneLabel = GetString(u"UI_PUBLIC_SYN_MEDATA");
-  m_loadTexts.simLabel = GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA");
-  m_loadTexts.sim2Label = GetString(u"UI_PUBLIC_SYN_SIM2DATA");
+  toolkit::SetLoadTexts({GetString(u"START_LOGO_WIN_STR"), GetString(u"UI_PUBLIC_SYN_MEDATA"),
+                         GetString(TwoSims() ? u"UI_PUBLIC_SYN_SIM1DATA" : u"UI_PUBLIC_SYN_SIMDATA"),
+                         GetString(u"UI_PUBLIC_SYN_SIM2DATA")});
 }
 
 LRESULT CContactsPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
@@ -111,12 +110,12 @@ LRESULT CContactsPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
         m_tree.SelectItem(m_hStoreNodes[kStorePc]);
         m_pSelectedRecord = m_storeRecords[kStorePc];
         m_nCurrentLocation = MEC_LOCATION_PC;
-        FillList(m_caches[kStorePc]);
-        m_displayed = m_caches[kStorePc];
+        FillList(m_stores.Cache(kStorePc));
+        m_displayed = m_stores.Cache(kStorePc);
         m_nDisplayedCount = static_cast<int>(m_displayed.size());
       }
     }
-    for (int store : {kStorePhone, kStoreSim, kStoreSim2}) m_caches[store].clear();
+    for (int store : {kStorePhone, kStoreSim, kStoreSim2}) m_stores.CacheOf(LocationOfStore(store))->clear();
     if (m_nCurrentLocation != MEC_LOCATION_PC) ClearList();
     m_btRefresh.EnableWindow(FALSE);
     RefreshStoreCounts();

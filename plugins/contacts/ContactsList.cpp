@@ -13,20 +13,6 @@
 
 using namespace contacts;
 
-namespace {
-
-int StoreOf(int location) {
-  switch (location) {
-    case MEC_LOCATION_PC: return kStorePc;
-    case MEC_LOCATION_PHONE: return kStorePhone;
-    case MEC_LOCATION_SIM: return kStoreSim;
-    case MEC_LOCATION_SIM2: return kStoreSim2;
-    default: return -1;
-  }
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------ columns
 
 void CContactsPaneDlg::SetupColumns() {
@@ -51,28 +37,20 @@ void CContactsPaneDlg::RetitleColumns() {
 
 // ------------------------------------------------------------------- caches
 
-void CContactsPaneDlg::ReloadStoreCache(int location) {
-  const int store = StoreOf(location);
-  std::vector<StoredContact> read = Device().ReadContacts(static_cast<_MEC_LOCATION>(location));
-  if (store < 0) return;
-  m_caches[store].clear();
-  m_caches[store].reserve(read.size());
-  for (StoredContact& c : read) m_caches[store].push_back(std::make_shared<const StoredContact>(std::move(c)));
-}
+void CContactsPaneDlg::ReloadStoreCache(int location) { m_stores.Reload(location); }
 
 int CContactsPaneDlg::ReloadAndShowStore(int location) {
   ReloadStoreCache(location);
-  const int store = StoreOf(location);
+  const int store = StoreOfLocation(location);
   if (store < 0) return m_nDisplayedCount;
-  FillList(m_caches[store]);
-  m_displayed = m_caches[store];
+  FillList(m_stores.Cache(store));
+  m_displayed = m_stores.Cache(store);
   m_nDisplayedCount = static_cast<int>(m_displayed.size());
   return m_nDisplayedCount;
 }
 
 int CContactsPaneDlg::IsStoreFull(int location) {
-  const auto where = static_cast<_MEC_LOCATION>(location);
-  return IsFull(Device().GetContactCount(where), Device().ContactCapacity(where)) ? 1 : 0;
+  return m_stores.Full(location) ? 1 : 0;
 }
 
 // --------------------------------------------------------------------- list
@@ -80,11 +58,11 @@ int CContactsPaneDlg::IsStoreFull(int location) {
 void CContactsPaneDlg::ShowStore(int location, uint32_t groupId) {
   RefreshStoreCounts();
   ClearList();
-  const int store = StoreOf(location);
+  const int store = StoreOfLocation(location);
   std::vector<ContactRef> shown;
   // A group node shows none: the PC store keeps no membership of groups.
   const bool storeNode = groupId == kNodePc || groupId == kNodePhone || groupId == kNodeSim || groupId == kNodeSim2;
-  if (store >= 0 && storeNode) shown = m_caches[store];
+  if (store >= 0 && storeNode) shown = m_stores.Cache(store);
   FillList(shown);
   m_displayed = std::move(shown);
   m_nDisplayedCount = static_cast<int>(m_displayed.size());
@@ -233,7 +211,7 @@ void CContactsPaneDlg::StartLoad(bool waitComing) {
   m_bIdle = 0;
   // One load at a time: Refresh comes back when this one has ended.
   m_btRefresh.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, m_loadTexts, TwoSims(), &m_bIdle, waitComing);
+  m_load.Start(m_hWnd, TwoSims(), waitComing);
 }
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
@@ -253,7 +231,7 @@ void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
 }
 
 void CContactsPaneDlg::TakeLoadResult() {
-  std::optional<LoadResult> result = m_load.TakeResult();
+  std::optional<LoadResult> result = m_load.TakeLoad();
   if (!result) return;
   if (result->sim.eLocation == MEC_LOCATION_SIM) m_bSimTakesEmail = result->sim.bHasEmail != 0;
   if (result->sim2.eLocation == MEC_LOCATION_SIM2) m_bSim2TakesEmail = result->sim2.bHasEmail != 0;

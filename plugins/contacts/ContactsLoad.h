@@ -1,28 +1,21 @@
 #pragma once
-// The contacts window's load of the phone side: the phone's groups and
-// contacts, the SIM's and (with two SIMs) the second SIM's contacts are
-// loaded into the device layer on a thread the job owns. Progress texts go
-// to the wait window, paced; at the end the job keeps its result, marks the
-// window idle, closes the wait window (also one that opened after the end)
-// and posts kMsgLoadFinished to the window, which takes the result on its
-// own thread. The thread touches no control and no cache.
+// ContactsLoad: the contacts window's load of the phone side on the
+// toolkit's job base (toolkit::LoadJob): the phone's groups and contacts,
+// the SIM's and (with two SIMs) the second SIM's contacts loaded into the
+// device layer. Each store's progress is named by its label (the texts of
+// toolkit::SetLoadTexts); at the end the job marks the window idle, and the
+// end's handler (kMsgLoadFinished) takes the result on the window's thread.
+// The thread touches no control and no cache.
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "device/types/MecRecords.h"
-#include "platform/window/mfc.h"
-#include "ui/toolkit/ProgressPace.h"
+#include "ui/toolkit/LoadJob.h"
 
 namespace contacts {
 
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-
-// The texts of a load, as the window last applied them.
-struct LoadTexts {
-  CString waitTitle, phoneLabel, simLabel, sim2Label;
-};
 
 struct LoadResult {
   bool complete = false;  // groups and phone contacts were read
@@ -30,43 +23,26 @@ struct LoadResult {
   _MEC_SIM_TYPE sim2{};
 };
 
-class LoadJob {
+class ContactsLoad final : public toolkit::LoadJob {
  public:
-  ~LoadJob() { Stop(); }
-  // Starts a load for `window` (a load before it is stopped first). `idle`
-  // is the window's idle flag, set to 1 when the load has ended. A wait
-  // window the host is about to open (`waitComing`) is waited for a while
-  // so that a quick load still closes it.
-  void Start(HWND window, const LoadTexts& texts, bool twoSims, std::atomic<int>* idle, bool waitComing);
-  // The user's Cancel: asks the load to end at its next record without
-  // waiting; its end is reported as usual, as a load that did not finish.
-  void Cancel() {
-    m_userCancel = true;
-    m_cancel = true;
-  }
-  // Whether the last load was ended by Cancel (until the next Start).
-  bool WasCancelled() const { return m_userCancel.load(); }
-  // Asks the load to stop at its next record and waits for its thread.
-  void Stop();
-  bool Running() const { return m_running.load(); }
-  // The result of the load that ended, once.
-  std::optional<LoadResult> TakeResult();
+  // `idle` is the window's idle flag, set to 1 when a load has ended.
+  explicit ContactsLoad(std::atomic<int>& idle) : LoadJob(kMsgLoadFinished), m_idle(idle) {}
+  ~ContactsLoad() override { Stop(); }
+
+  // Starts a load for `window` (one before it is stopped first); a wait
+  // window the host is about to open (`waitComing`) is waited for a while so
+  // that a quick load still closes it.
+  void Start(HWND window, bool twoSims, bool waitComing);
+  // The SIM descriptions and whether the load finished, once.
+  std::optional<LoadResult> TakeLoad();
 
  private:
-  void Run(HWND window, bool twoSims, std::atomic<int>* idle, bool waitComing);
-  bool OnProgress(int location, int index, int total);
-  std::thread m_thread;
-  std::atomic<bool> m_running{false};
-  std::atomic<bool> m_cancel{false};
-  std::atomic<bool> m_userCancel{false};
-  LoadTexts m_texts;
-  toolkit::ProgressPace m_pace;
-  int m_paceLocation = -1;
-  std::mutex m_resultLock;
-  std::optional<LoadResult> m_result;
-};
+  bool Read() override;
 
-// Windows of this process by title.
-HWND FindOwnWindow(const CString& title);
+  std::atomic<int>& m_idle;
+  bool m_twoSims = false;
+  std::mutex m_detailLock;
+  LoadResult m_detail;
+};
 
 }  // namespace contacts

@@ -95,11 +95,6 @@ const SkinEntry kSkinEntries[29] = {
     {kIdSearchPicture, u"CButtonST", u"UI_PB_BT_PB_SEARCH_PIC"},
 };
 
-int LocationOfStore(int store) {
-  static const int kLocations[kStoreCount] = {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2};
-  return kLocations[store];
-}
-
 }  // namespace contacts
 
 // --------------------------------------------------------------- lifetime

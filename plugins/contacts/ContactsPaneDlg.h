@@ -17,10 +17,13 @@
 #include "device/types/MecRecords.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
 #include "plugins/contacts/exchange/AddressBookSession.h"
 #include "plugins/contacts/exchange/ContactImport.h"
+#include "plugins/contacts/exchange/ExchangeHost.h"
+#include "plugins/contacts/exchange/VcardBackup.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
@@ -40,10 +43,6 @@ struct SkinEntry {
 extern const SkinEntry kSkinEntries[29];
 inline constexpr const char16_t* kSkinSection = u"UI_PB_SECTION";
 
-// The store nodes, in the order the tree shows them.
-enum Store { kStorePc, kStorePhone, kStoreSim, kStoreSim2, kStoreCount };
-int LocationOfStore(int store);
-
 // The pictures of the tree's image list, in the order they are added.
 enum TreeImage {
   kImagePc, kImagePhone, kImageSim, kImageFriends, kImageFriendsSel, kImageFamily, kImageFamilySel,
@@ -55,7 +54,7 @@ enum TreeImage {
 // The store tree: the drop target of contacts dragged out of the list.
 class CPbTreeCtrl : public CDropTreeCtrl {};
 
-class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner {
+class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner, public contacts::ExchangeHost {
  public:
   CContactsPaneDlg();
   ~CContactsPaneDlg() override;
@@ -107,8 +106,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int IsStoreFull(int location);
   // The texts of a row for the current settings.
   contacts::RowTexts RowOf(const contacts::StoredContact& contact) const;
-  std::vector<contacts::ContactRef> Cache(int store) const { return m_caches[store]; }
-  const std::vector<contacts::ContactRef>& Displayed() const { return m_displayed; }
+  std::vector<contacts::ContactRef> Cache(int store) const { return m_stores.Cache(store); }
 
   // --- loading the phone side
   // Starts the load job; the window waits in a progress window until it
@@ -116,7 +114,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StartLoad(bool waitComing);
   virtual void LoadPhoneStoresWithProgress();
   bool LoadRunning() const { return m_load.Running(); }
-  bool LoadCancelled() const { return m_load.WasCancelled(); }
+  // Whether the user asked the running or the last load to stop.
+  bool LoadCancelled() const { return m_load.CancelAsked() || m_load.WasCancelled(); }
   void StopLoad() { m_load.Stop(); }
 
   // --- commands
@@ -176,28 +175,20 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void RestoreFromXml(int kind);
   contacts::ImportCounts ReadXmlBackup(const CString& path, int kind);
 
-  // --- the vCard backup folder (exchange/VcardBackup.cpp)
+  // --- the vCard backup folder (exchange/VcardBackup.h)
   // The folder dialog, shown modally; the chosen folder or empty.
   virtual CString ChooseVcardFolder();
-  // Writes one vCard file per contact of the four caches (reserved ones
-  // left out) into `folder`, then tells how it went.
-  void BackupToVcardFolder(const CString& folder);
-  // True when the contact's file (`folder` + its name) was written.
-  bool BackupContactToVcard(const contacts::StoredContact& contact, const CString& folder);
-  // 0 when the file was written whole, 1 when it could not be (nothing of
-  // it is left then).
-  int WriteVcardFile(const contacts::StoredContact& contact, const std::string& path);
-  // Reads every vCard file of `folder` into new contacts of the PC store.
-  void RestoreFromVcardFolder(const CString& folder);
-  // One file into one new PC contact; false when the file is no vCard,
-  // holds nothing to restore or the store refused it.
-  bool RestoreContactFromVcard(const CString& path);
+  contacts::VcardBackup& Vcards() { return m_vcards; }
+
+  // --- what the exchange's formats ask (contacts::ExchangeHost)
+  const contacts::ContactStores& Stores() const override { return m_stores; }
+  void ShowChangedStores() override;
 
   // --- storing imported contacts (exchange/ContactImport.h)
   // Hands `entry` to the device layer at `location`; a stored contact's copy
   // joins the cache of its location (with `pcAndPhoneOnly` only the PC's and
   // the phone's cache take one).
-  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly);
+  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) override;
   // The row-by-row import: the progress box (text of `textKey`), one
   // contact at a time from `next` until it answers false, the box is
   // cancelled or the link is lost, then the result message.
@@ -264,10 +255,10 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // --- the notice boxes the commands ask and tell through (a test window
   // answers them itself). Captions are the suite's title.
-  virtual int Notice(const CString& text, int style, int operation, int total);
-  virtual void ProgressStep(int step);
-  virtual void ProgressClose();
-  virtual int ProgressCancelled();
+  int Notice(const CString& text, int style, int operation, int total) override;
+  void ProgressStep(int step) override;
+  void ProgressClose() override;
+  int ProgressCancelled() override;
 
   // The messages plug-in's "write an SMS", as the window calls it; tests
   // put their own in its place (null: the plug-in's export again).
@@ -377,7 +368,6 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The last phone-side load could not read the phone: it stays due.
   bool m_bPhoneLoadFailed = false;
   CString m_strClickedNumber;
-  contacts::LoadTexts m_loadTexts;
 
  private:
   HTREEITEM InsertStoreNode(int store, uint32_t id, const CString& label, int image, HTREEITEM after);
@@ -405,11 +395,13 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   HMENU m_hContextMenu = nullptr;
   // What the load job left: the SIM descriptions, the notice of a failure.
   void TakeLoadResult();
-  std::vector<contacts::ContactRef> m_caches[contacts::kStoreCount];
+  // The stores' caches and every write to the stores.
+  contacts::ContactStores m_stores;
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
-  contacts::LoadJob m_load;
+  contacts::ContactsLoad m_load{m_bIdle};
+  contacts::VcardBackup m_vcards{*this};
   // The vCard folder dialog, made at its first use and kept.
   std::shared_ptr<class CUIExportVcardDlg> m_pVcardDlg;
 };

@@ -184,7 +184,7 @@ HTREEITEM CContactsPaneDlg::FindStoreRoot(int location) const {
 void CContactsPaneDlg::LoadGroupNodes(int location) {
   HTREEITEM store = FindStoreRoot(location);
   if (!store || m_tree.GetChildItem(store)) return;
-  for (const _MEC_GROUP& read : Device().ReadGroups(static_cast<_MEC_LOCATION>(location))) {
+  for (const _MEC_GROUP& read : m_stores.Groups(location)) {
     _MEC_GROUP* record = NewRecord(location);
     *record = read;
     record->eLocation = location;
@@ -269,19 +269,18 @@ void CContactsPaneDlg::RelabelStore(int location) {
 
 void CContactsPaneDlg::UpdateStoreCount(HTREEITEM node) {
   if (!node) return;
-  ContactsDevice& device = Device();
   CString label;
   if (node == m_hStoreNodes[kStorePc] || node == m_hStoreNodes[kStorePhone]) {
     CString text = m_tree.GetItemText(node);
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
-    const int count = node == m_hStoreNodes[kStorePc] ? static_cast<int>(m_caches[kStorePc].size())
-                                                       : device.GetContactCount(MEC_LOCATION_PHONE);
+    const int count = node == m_hStoreNodes[kStorePc] ? static_cast<int>(m_stores.Cache(kStorePc).size())
+                                                       : m_stores.Count(MEC_LOCATION_PHONE);
     label.Format(u"%s(%d)", text.GetString(), count);
   } else if (node == m_hStoreNodes[kStoreSim]) {
     label = toolkit::FormatCountLabel(GetString(TwoSims() ? u"UI_PUBLIC_SIM1_DIG" : u"UI_PUBLIC_SIM_DIG"),
-                                      device.GetContactCount(MEC_LOCATION_SIM));
+                                      m_stores.Count(MEC_LOCATION_SIM));
   } else if (node == m_hStoreNodes[kStoreSim2]) {
-    label = toolkit::FormatCountLabel(GetString(u"UI_PUBLIC_SIM2_DIG"), device.GetContactCount(MEC_LOCATION_SIM2));
+    label = toolkit::FormatCountLabel(GetString(u"UI_PUBLIC_SIM2_DIG"), m_stores.Count(MEC_LOCATION_SIM2));
   } else {
     return;
   }

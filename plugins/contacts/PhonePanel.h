@@ -21,7 +21,6 @@ class CUIPBChildPhonePanel : public CPbRowPanel {
   void PrefillMobile(const CString& number);
   void OnShowWindow(BOOL show, UINT status) override;
   void ApplySkin();
-  const CString& RememberedMobile() const { return m_strRememberedMobile; }
 
   CButtonST m_btAdd;
 

@@ -39,32 +39,17 @@ void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
     std::lock_guard lock(m_resultLock);
     m_result.reset();
   }
-  m_stop = false;
-  m_cancel = false;
   m_cancelled = false;
   m_reason = nullptr;
   m_waitTarget = waitWindow;
-  m_pace.Reset();
-  m_paceStore = LoadStore::Phone;
-  m_running = true;
-  m_thread = std::thread([this, window, waitComing, waitWindow] { Run(window, waitComing, waitWindow); });
+  Job::Start([this, window, waitComing, waitWindow](JobContext& context) {
+    return Load(context, window, waitComing, waitWindow) ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+  });
 }
 
-void LoadJob::Stop() {
-  if (!m_thread.joinable()) return;
-  m_stop = true;
-  // The load may be sending a progress text to a window of this thread:
-  // such sends are taken while the load winds down, so neither side waits
-  // for the other.
-  while (m_running) {
-    MSG m;
-    ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  m_thread.join();
-  m_stop = false;
-  m_cancel = false;
-  m_waitTarget = nullptr;
+bool LoadJob::Stopping() const {
+  const JobContext* context = m_context.load();
+  return context && context->Stopping();
 }
 
 std::optional<bool> LoadJob::TakeResult() {
@@ -74,57 +59,67 @@ std::optional<bool> LoadJob::TakeResult() {
   return result;
 }
 
-void LoadJob::Run(HWND window, bool waitComing, HWND waitWindow) {
-  const bool read = Read() && !Stopping();
-  m_cancelled = !read && m_cancel.load();
+bool LoadJob::Load(JobContext& context, HWND window, bool waitComing, HWND waitWindow) {
+  m_context = &context;
+  const bool read = Read() && !context.Stopping();
+  m_context = nullptr;
+  m_cancelled = !read && context.CancelAsked();
   {
     std::lock_guard lock(m_resultLock);
-    m_result = read && !Stopping();
+    m_result = read && !context.Stopping();
   }
-  m_running = false;
+  if (m_reason) context.Fail(MEC_ERROR_FAILURE, m_reason);
+  context.Finish();
   // Stopped by the window: it goes on without this load.
-  if (m_stop) return;
+  if (context.StopAsked()) return read;
   HWND wait = waitWindow;
   if (!wait) {
     const CString title = GetLoadTexts().waitTitle;
     wait = FindOwnWindow(title);
     for (auto end = std::chrono::steady_clock::now() + kWaitWindowGrace;
-         !wait && waitComing && !m_stop && std::chrono::steady_clock::now() < end; wait = FindOwnWindow(title)) {
+         !wait && waitComing && !context.StopAsked() && std::chrono::steady_clock::now() < end; wait = FindOwnWindow(title)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  if (m_stop) return;
+  if (context.StopAsked()) return read;
   if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
   ::PostMessageW(window, m_finished, 0, 0);
+  return read;
 }
 
 CString LoadFailureMessage(const CResManager& texts, const char16_t* what, const char16_t* reason) {
   return texts.GetString(what) + u"\n" + texts.GetString(reason ? reason : u"UI_LOAD_WHY_FAILED");
 }
 
+CString LoadJob::CountText(int index, int total) const {
+  CString count;
+  count.Format(u"(%d/%d)", index + 1, total);
+  return count;
+}
+
 // No pause per record: the texts are paced, so the phone alone sets the
 // speed of the load.
 bool LoadJob::Progress(LoadStore store, int index, int total) {
-  if (Stopping()) return false;
-  if (store != m_paceStore) {
-    m_pace.Reset();
-    m_paceStore = store;
-  }
-  if (!m_pace.Due(index, total)) return true;
+  JobContext* context = m_context.load();
+  if (!context) return true;
+  return context->Step(index, total, static_cast<int>(store));
+}
+
+void LoadJob::Paced(JobContext& context, const JobProgress& progress) {
   const LoadTexts texts = GetLoadTexts();
   CString label;
+  const auto store = static_cast<LoadStore>(progress.stage);
   if (store == LoadStore::Phone) label = texts.label;
   else if (store == LoadStore::Sim) label = texts.simLabel;
   else if (store == LoadStore::Sim2) label = texts.sim2Label;
-  CString count;
-  count.Format(u"(%d/%d)", index + 1, total);
+  const CString count = CountText(progress.index, progress.total);
   HWND wait = m_waitTarget ? m_waitTarget : FindOwnWindow(texts.waitTitle);
   if (wait) {
+    context.Sending();
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(wait, kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()),
                         reinterpret_cast<LPARAM>(count.GetString()), SMTO_NORMAL, kProgressTextTimeoutMs, &answer);
   }
-  return !Stopping();
 }
 
 }  // namespace toolkit

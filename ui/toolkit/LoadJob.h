@@ -1,17 +1,18 @@
 #pragma once
-// LoadJob: a window's load on a thread of its own, the part every plug-in's
+// LoadJob: a window's load on the job base (Job.h), the part every plug-in's
 // load shares. The derived job reads the phone in Read (on the load's
 // thread) and calls Progress once per record; the base sends the paced
 // progress texts to the window that waits, and reports the end to the
 // window's thread: it closes the wait window (waiting for the host's, when
 // that is about to open) and posts the finished message, whose handler takes
-// the result (TakeResult). The job owns its thread: Stop asks the load to
-// end and joins it; a stopped load closes nothing and posts nothing. Cancel
-// (the user's Escape or Cancel in the wait window) only asks: the load ends
-// at its next record as a load that did not finish, and still closes its
-// wait window and posts its end. A load that fails says why (Fail), and
-// the window tells the user (LoadFailureMessage) unless the user cancelled
-// it. A derived job calls Stop in its own destructor, before its parts go.
+// the result (TakeResult). Stop asks the load to end and waits for it; a
+// stopped load closes nothing and posts nothing. Cancel (the user's Escape
+// or Cancel in the wait window) only asks: the load ends at its next record
+// as a load that did not finish, and still closes its wait window and posts
+// its end. A load that fails says why (Fail), and the window tells the user
+// (LoadFailureMessage) unless the user cancelled it. A derived job calls
+// Stop in its own destructor, before its parts go. The delegates of the base
+// (OnProgress, OnEnd) work for a load too.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
 #include "ui/toolkit/ResManager.h"
@@ -44,28 +46,20 @@ void SetLoadTexts(const LoadTexts& texts);
 // The store a load reads, which its progress texts name (Other: no label).
 enum class LoadStore { Phone, Sim, Sim2, Other };
 
-class LoadJob {
+class LoadJob : public Job {
  public:
   // `finished` is posted to the window at the end.
   explicit LoadJob(UINT finished) : m_finished(finished) {}
-  virtual ~LoadJob();
-  LoadJob(const LoadJob&) = delete;
-  LoadJob& operator=(const LoadJob&) = delete;
+  ~LoadJob() override;
 
   // Starts a load; one started before is stopped first. `window` is posted
   // the finished message at the end; `waitComing`: the host's wait window is
   // about to open, and the end closes it even when the load ends before it
   // is there; `waitWindow`: the window that waits, when the starter has it.
   void Start(HWND window, bool waitComing, HWND waitWindow);
-  // Asks the running load to end at its next record; it reports its end as
-  // usual, with the result false.
-  void Cancel() { m_cancel = true; }
-  // Whether the running load has been asked to cancel.
-  bool CancelAsked() const { return m_cancel.load(); }
-  // Stops a running load and waits for its thread; the stopped load closes
+  // Cancel, CancelAsked, Stop and Running are the job's: a cancelled load
+  // reports its end as usual, with the result false; a stopped one closes
   // no window and posts nothing.
-  void Stop();
-  bool Running() const { return m_running.load(); }
   // The end of the last load, once: true when the load read what it reads.
   std::optional<bool> TakeResult();
   // How the last load that did not read ended, until the next Start: the
@@ -85,26 +79,26 @@ class LoadJob {
   // once.
   bool Progress(LoadStore store, int index, int total);
   // Whether the load has been asked to stop or cancelled.
-  bool Stopping() const { return m_stop.load() || m_cancel.load(); }
+  bool Stopping() const;
   // In Read: the load failed for the reason `reasonKey` (a language key
   // that says why, such as MecErrorReasonKey gives for a device result).
   void Fail(const char16_t* reasonKey) { m_reason = reasonKey; }
+  // The count a progress text shows for record `index` (from 0) of `total`:
+  // "(index + 1/total)"; a window that counts otherwise says so here.
+  virtual CString CountText(int index, int total) const;
 
  private:
-  void Run(HWND window, bool waitComing, HWND waitWindow);
+  void Paced(JobContext& context, const JobProgress& progress) override;
+  bool Load(JobContext& context, HWND window, bool waitComing, HWND waitWindow);
 
   const UINT m_finished;
-  std::thread m_thread;
-  std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_cancel{false};
-  std::atomic<bool> m_running{false};
+  // The running load's context, on the load's thread.
+  std::atomic<JobContext*> m_context{nullptr};
   std::atomic<bool> m_cancelled{false};
   std::atomic<const char16_t*> m_reason{nullptr};
   std::mutex m_resultLock;
   std::optional<bool> m_result;
   HWND m_waitTarget = nullptr;
-  ProgressPace m_pace;
-  LoadStore m_paceStore = LoadStore::Phone;
 };
 
 // The message of a failed load: the window's text of what could not be read

@@ -52,7 +52,7 @@ class CLoadProgressDlg : public CDialog, public CCommonManager {
   std::function<bool()> m_onCancel;
   // Escape cancels `job`: it ends at its next record, and its end closes
   // the window (at once when it has ended already).
-  void CancelsJob(toolkit::LoadJob& job) {
+  void CancelsJob(toolkit::Job& job) {
     m_onCancel = [&job] {
       job.Cancel();
       return !job.Running();

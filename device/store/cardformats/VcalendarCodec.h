@@ -1,16 +1,14 @@
 #pragma once
 // CardFormats: one calendar entry as a vCalendar 1.0 file and back. Both
 // functions are exported by name (C linkage); importers that load the library
-// bind them by the ordinals below. Paths may be written with "\" or "/".
+// bind them by the ordinals of device/types/CardFormats.h (4 and 5), with its
+// function types. Paths may be written with "\" or "/".
 #include <cstdint>
+#include <type_traits>
 
+#include "device/types/CardFormats.h"
 #include "device/types/MecRecords.h"
 #include "platform/core/types.h"
-
-enum VcalendarCodecOrdinal : unsigned {
-  CARDFORMATS_ORDINAL_ENCODE_CALENDAR = 4,  // EncodeCalendarTovCalendarFile
-  CARDFORMATS_ORDINAL_DECODE_CALENDAR = 5,  // DecodeCalendarFromvCalendarFile
-};
 
 // Writes one entry as a vCalendar 1.0 file (CR LF line ends, UTF-8 values).
 // Appointments (nEntryKind 0) carry their start and end in UTC ("Z" form);
@@ -41,5 +39,5 @@ extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPC
 // two lines are not exactly "BEGIN:VCALENDAR" and "VERSION:1.0".
 extern "C" int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry);
 
-using PFN_EncodeCalendarTovCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
-using PFN_DecodeCalendarFromvCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);
+static_assert(std::is_same_v<PFN_EncodeCalendarTovCalendarFile, decltype(&EncodeCalendarTovCalendarFile)>);
+static_assert(std::is_same_v<PFN_DecodeCalendarFromvCalendarFile, decltype(&DecodeCalendarFromvCalendarFile)>);

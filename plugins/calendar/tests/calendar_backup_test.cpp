@@ -345,7 +345,7 @@ TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
 TEST_F(CalendarBackupTest, ABackupThatCannotBeWrittenSaysSo) {
   Stores({Full(3, kLocationPc, u"Dentist")}, {});
   const auto file = folder_ / "no such folder" / "pc.xml";
-  EXPECT_FALSE(dlg_->WriteXmlBackup(W(file.string())));
+  EXPECT_FALSE(dlg_->Backup().WriteXmlBackup(W(file.string())));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_BACKUP_FILE_FAILED_TIPS")});
   EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -406,7 +406,7 @@ TEST_F(CalendarBackupTest, ItemsAreSavedAsReadWithTheirAlarmsCounted) {
   alarms.AlarmType2 = 9;
   const auto file = folder_ / "f.xml";
   velmar::test::WriteFile(file, XmlBackupDocument({alarms, Full(5, kLocationPc, u"")}));
-  dlg_->ReadXmlBackup(W(file.string()));
+  dlg_->Backup().ReadXmlBackup(W(file.string()));
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(U8(device_.saved[0].Subject), "Has two");
   EXPECT_EQ(device_.saved[0].AlarmNum, 2);
@@ -498,13 +498,13 @@ TEST_F(CalendarBackupTest, DamagedBackupsAreRefusedAndEveryStoreStaysAsItWas) {
   velmar::test::WriteFile(large, good);
   std::filesystem::resize_file(large, kMaxXmlBackupBytes + 1);
   dlg_->told.clear();
-  dlg_->ReadXmlBackup(W(large.string()));
+  dlg_->Backup().ReadXmlBackup(W(large.string()));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{refused(T(u"CAL_FILE_TOO_LARGE"))});
   SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
   velmar::test::WriteFile(folder_ / "both.xml", good);
   const std::string before = device_.Dump();
   dlg_->told.clear();
-  dlg_->ReadXmlBackup(W((folder_ / "both.xml").string()));
+  dlg_->Backup().ReadXmlBackup(W((folder_ / "both.xml").string()));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_RESTORE_NO_PHONE")});
   EXPECT_TRUE(device_.Dump() == before);
 }
@@ -552,7 +552,7 @@ TEST_F(CalendarBackupTest, AFailureHalfWayPutsBothStoresBack) {
     dlg_->steps = 0;
     dlg_->told.clear();
     dlg_->answers = {1};
-    dlg_->ReadXmlBackup(W(file.string()));
+    dlg_->Backup().ReadXmlBackup(W(file.string()));
     EXPECT_EQ(std::vector<std::string>(dlg_->told.begin() + 1, dlg_->told.end()), c.told);
     EXPECT_TRUE(contents(device_.entries[kLocationPc]) == contents(pc));
     EXPECT_TRUE(contents(device_.entries[kLocationPhone]) == contents(phone));
@@ -575,7 +575,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
   AnswerFolder(folder_);
   Command(kCmdBackupVcs);
   EXPECT_EQ(vt::PendingAnswers(), 0u);
-  EXPECT_EQ(dlg_->m_strVcsFolder, W(folder_.string()));
+  EXPECT_EQ(dlg_->Backup().m_strVcsFolder, W(folder_.string()));
   EXPECT_EQ(Files(), (std::vector<std::string>{"PC_3.vcs", "PC_7.vcs", "Phone_3.vcs"}));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", "step 1", "step 2", "step 3",
                                                   "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")}));
@@ -600,7 +600,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
   dlg_->m_vecPcCalendar[0].Subject[0] = u'X';
   dlg_->told.clear();
   dlg_->answers = {2};
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   const std::string ask = "ask " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
                                                      W((folder_ / "PC_3.vcs").string())));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", ask, "step 1", "step 2", "step 3",
@@ -611,7 +611,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
   // OK replaces all three, still asked once.
   dlg_->told.clear();
   dlg_->answers = {1};
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   EXPECT_EQ(std::count_if(dlg_->told.begin(), dlg_->told.end(), [](const std::string& s) { return s.rfind("ask", 0) == 0; }),
             1);
   EXPECT_NE(velmar::test::ReadFile(folder_ / "PC_3.vcs"), before);
@@ -620,12 +620,12 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
 
 TEST_F(CalendarBackupTest, OneEntryShowsNoProgressAndNoEntrySaysSo) {
   Stores({}, {Full(3, kLocationPhone, u"Call")}, kLocationPhone);
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK")});
   EXPECT_EQ(Files(), std::vector<std::string>{"Phone_3.vcs"});
   Stores({}, {});
   dlg_->told.clear();
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_BACKUP_MESSAGE")});
 }
 
@@ -641,7 +641,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupReplacesPlantedLinksAndKeepsItsFile
   // A link that leads nowhere is a name taken: asked, and Cancel keeps it.
   fs::remove(folder_ / "PC_3.vcs");
   dlg_->answers = {2};
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   const std::string ask = "ask " + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_BACKUP_FILE_Error"),
                                                          W((folder_ / "PC_7.vcs").string())));
   EXPECT_EQ(std::count(dlg_->told.begin(), dlg_->told.end(), ask), 1);
@@ -653,7 +653,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupReplacesPlantedLinksAndKeepsItsFile
   fs::create_symlink(victim, folder_ / "PC_3.vcs");
   dlg_->told.clear();
   dlg_->answers = {1};
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_BACKUP_MESSAGE_OK"));
   EXPECT_EQ(velmar::test::ReadFile(victim), "KEEP");
   EXPECT_FALSE(fs::exists(elsewhere));
@@ -670,7 +670,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupReplacesPlantedLinksAndKeepsItsFile
 
 TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   Stores({}, {Full(3, kLocationPhone, u"Call home")}, kLocationPhone);
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   ASSERT_EQ(Files(), std::vector<std::string>{"Phone_3.vcs"});
   // A file another program wrote, one that is no vCalendar, and one of
   // another kind that is passed over.
@@ -696,13 +696,13 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   device_.saveAnswer = MEC_ERROR_FAILURE;
   dlg_->told.clear();
   std::filesystem::remove(folder_ / "broken.vcs");
-  dlg_->RestoreVcalendar(W(folder_.string()));
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   std::string two = T(u"CAL_VCS_RECOVERY_MESSAGE_Error");
   two.replace(two.find("%d"), 2, "2");
   EXPECT_EQ(dlg_->told.back(), "tell " + two);
   device_.saveAnswer = MEC_ERROR_SUCCESS;
   dlg_->told.clear();
-  dlg_->RestoreVcalendar(W(folder_.string()));
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 Call home@2 From outside@2 ");
 }
@@ -719,7 +719,7 @@ TEST_F(CalendarBackupTest, FilesOfAnotherWriterComeInByTheirRepeatOrAreNamed) {
             0)
       << out;
   Stores({}, {});
-  dlg_->RestoreVcalendar(W(folder_.string()));
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "second-tuesday@2 workdays@2 ");
   ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
   EXPECT_EQ(dlg_->m_vecPcCalendar[0].RepeatType, 4);
@@ -734,14 +734,14 @@ TEST_F(CalendarBackupTest, FilesOfAnotherWriterComeInByTheirRepeatOrAreNamed) {
 TEST_F(CalendarBackupTest, AFolderWithoutVcsFilesOrAFullPcStoreSaysSo) {
   Stores({}, {});
   velmar::test::WriteFile(folder_ / "notes.txt", "x");
-  dlg_->RestoreVcalendar(W(folder_.string()));
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"tell " + T(u"CAL_VCS_RECOVERY_MESSAGE")});
 
   Stores({}, {Full(3, kLocationPhone, u"A"), Full(4, kLocationPhone, u"B")});
-  dlg_->BackupVcalendar(W(folder_.string()));
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
   device_.pcCount = 999;
   dlg_->told.clear();
-  dlg_->RestoreVcalendar(W(folder_.string()));
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 12/2", "step 1", "close",
                                                   "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS")}));
   EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A@2 ");
@@ -752,7 +752,7 @@ TEST_F(CalendarBackupTest, AFolderWithoutVcsFilesOrAFullPcStoreSaysSo) {
 TEST_F(CalendarBackupTest, TheFolderDialogTakesOnlyAPickedFolder) {
   Stores({Full(3, kLocationPc, u"Dentist")}, {});
   auto dialog = std::make_shared<TellingFolderDlg>(dlg_.get());
-  dlg_->m_pVcalendarDlg = dialog;
+  dlg_->Backup().m_pVcalendarDlg = dialog;
   std::string tip;
   vt::Answer drive;
   drive.drive = [&](HWND w) {
@@ -775,7 +775,7 @@ TEST_F(CalendarBackupTest, TheFolderDialogTakesOnlyAPickedFolder) {
   EXPECT_EQ(vt::PendingAnswers(), 0u);
   EXPECT_EQ(tip, T(u"CAL_VCS_TIPS_BACKUP"));
   EXPECT_EQ(dialog->told, (std::vector<std::string>{T(u"CAL_VCS_NODIR_MESSAGE"), T(u"CAL_VCS_NODIR_MESSAGE")}));
-  EXPECT_TRUE(dlg_->m_strVcsFolder.IsEmpty());
+  EXPECT_TRUE(dlg_->Backup().m_strVcsFolder.IsEmpty());
   EXPECT_TRUE(Files().empty());
   EXPECT_TRUE(dlg_->told.empty());
 

@@ -138,8 +138,8 @@ class CalendarFilesTest : public ::testing::Test {
   std::string Import(Format format, const std::string& name) {
     dlg_->told.clear();
     dlg_->steps = 0;
-    if (format == Format::Csv) dlg_->ReadCsvFile(Path(name));
-    else dlg_->ReadTextFile(Path(name));
+    if (format == Format::Csv) dlg_->Files().ReadCsvFile(Path(name));
+    else dlg_->Files().ReadTextFile(Path(name));
     return dlg_->Told();
   }
   ProgramWithSkin program_;
@@ -285,8 +285,8 @@ TEST(CalendarFileCells, RecordsSpanTheLinesTheirQuotedCellsHold) {
 TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
   dlg_->m_vecExportCalendar = GoldenEntries();
   const fs::path data = velmar::test::SourceDir() / "plugins/calendar/tests/data";
-  ASSERT_TRUE(dlg_->WriteCsvFile(Path("out.csv")));
-  ASSERT_TRUE(dlg_->WriteTextFile(Path("out.txt")));
+  ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("out.csv")));
+  ASSERT_TRUE(dlg_->Files().WriteTextFile(Path("out.txt")));
   EXPECT_EQ(dlg_->Told(), "tell 3 entries were exported.; tell 3 entries were exported.; ");
   EXPECT_EQ(velmar::test::ReadFile(File("out.csv")), velmar::test::ReadFile(data / "calendar-export.csv"));
   EXPECT_EQ(velmar::test::ReadFile(File("out.txt")), velmar::test::ReadFile(data / "calendar-export.txt"));
@@ -331,7 +331,7 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
     dlg_->m_vecExportCalendar = entries;
     device_.saved.clear();
     const std::string name = format == Format::Csv ? "trip.csv" : "trip.txt";
-    ASSERT_TRUE(format == Format::Csv ? dlg_->WriteCsvFile(Path(name)) : dlg_->WriteTextFile(Path(name)));
+    ASSERT_TRUE(format == Format::Csv ? dlg_->Files().WriteCsvFile(Path(name)) : dlg_->Files().WriteTextFile(Path(name)));
     // Every entry into the store shown, the PC, whatever store its line names.
     EXPECT_EQ(Import(format, name), "progress 12/4; tell 4 entries were imported into the PC.; ");
     ASSERT_EQ(device_.saved.size(), 4u);
@@ -360,7 +360,7 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
   }
   // The held form: without an end date the start time is not written.
   dlg_->m_vecExportCalendar = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
-  ASSERT_TRUE(dlg_->WriteCsvFile(Path("open.csv")));
+  ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("open.csv")));
   const std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(File("open.csv")));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(U8(lines[1]), "Open end\t \t \t 2008-12-31\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t ");
@@ -375,7 +375,7 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
   odd.AllDay = 5;
   odd.AlarmType1 = 4;
   dlg_->m_vecExportCalendar = {odd};
-  ASSERT_TRUE(dlg_->WriteTextFile(Path("odd.txt")));
+  ASSERT_TRUE(dlg_->Files().WriteTextFile(Path("odd.txt")));
   EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported into the PC.; ");
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.saved[0].AlarmType1, 4);
@@ -610,7 +610,7 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
 
   // Import > CSV of a name typed in capitals.
   dlg_->m_vecExportCalendar = device_.entries[kLocationPc];
-  ASSERT_TRUE(dlg_->WriteCsvFile(Path("UPPER.CSV")));
+  ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("UPPER.CSV")));
   dlg_->told.clear();
   vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(File("UPPER.CSV"))});
   SendMessageW(W(), WM_COMMAND, kMenuImportCsv, 0);

@@ -622,7 +622,7 @@ TEST_F(CalendarWindowTest, ACancelledOrFailedRefreshKeepsTheEntriesAndOnlyTheFai
       if (!c.cancel) return;
       ASSERT_TRUE(vt::WaitUntil([&] { return dlg_->m_pProcessDlg && dlg_->m_pProcessDlg->GetSafeHwnd(); }, 10000));
       PostMessageW(dlg_->m_pProcessDlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      ASSERT_TRUE(vt::WaitUntil([&] { return dlg_->Load().WasCancelled(); }, 10000));
+      ASSERT_TRUE(vt::WaitUntil([&] { return dlg_->Load().CancelAsked(); }, 10000));
     };
     device_.afterProgress = [&] { reachedEnd = true; };
     if (c.told) device_.afterProgress = [&] {

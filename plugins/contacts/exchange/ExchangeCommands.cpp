@@ -12,6 +12,7 @@
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/ExportVcardDlg.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -191,7 +192,7 @@ void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& 
 
 StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
   entry.eLocation = static_cast<_MEC_LOCATION>(location);
-  const _MEC_ERROR result = Device().NewContact(entry);
+  const _MEC_ERROR result = m_stores.Add(entry);
   if (result == MEC_ERROR_COMM_FAILURE) return StoreOutcome::LinkLost;
   if (result != MEC_ERROR_SUCCESS) return StoreOutcome::Refused;
   const bool cached = !pcAndPhoneOnly || location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE;
@@ -254,7 +255,7 @@ StoreOutcome CContactsPaneDlg::ReplaceImportedContact(const TC_PBK_ENTRY& entry,
       auto stored = std::find_if(cache->begin(), cache->end(), [&](const ContactRef& c) { return c->contactId == id; });
       if (stored != cache->end()) KeepWhatTheImportLacks(merged, **stored);
     }
-    const _MEC_ERROR result = Device().SetContact(id, merged);
+    const _MEC_ERROR result = m_stores.Write(id, merged);
     outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
               : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
                                                  : StoreOutcome::Refused;
@@ -324,4 +325,29 @@ ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int locatio
   }
   if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
   return counts;
+}
+
+// ------------------------------------------------------ the vCard folder
+
+CString CContactsPaneDlg::ChooseVcardFolder() {
+  if (!m_pVcardDlg) m_pVcardDlg = std::make_shared<CUIExportVcardDlg>(this);
+  m_pVcardDlg->DoModal();
+  return m_pVcardDlg->GetFolder();
+}
+
+void CContactsPaneDlg::OnBackupVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  m_vcards.BackupToVcardFolder(folder);
+}
+
+void CContactsPaneDlg::OnRestoreVcards() {
+  const CString folder = ChooseVcardFolder();
+  if (folder.IsEmpty()) return;
+  m_vcards.RestoreFromVcardFolder(folder);
+}
+
+void CContactsPaneDlg::ShowChangedStores() {
+  ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+  RefreshStoreCounts();
 }

@@ -1,6 +1,5 @@
-// The vCard backup of the contacts window: every contact of the four stores
-// as one vCard file in a chosen folder, and the restore of a folder's vCard
-// files into the PC store.
+#include "plugins/contacts/exchange/VcardBackup.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,13 +9,12 @@
 #include "platform/core/utf.h"
 #include "plugins/contacts/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
-#include "plugins/contacts/exchange/ExportVcardDlg.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
 #include "ui/toolkit/CountLabel.h"
 
-using namespace contacts;
 namespace fs = std::filesystem;
+
+namespace contacts {
 
 namespace {
 
@@ -27,26 +25,14 @@ std::string Utf8Of(const CString& text) { return velmar::Utf16ToUtf8(text.GetStr
 
 }  // namespace
 
-CString CContactsPaneDlg::ChooseVcardFolder() {
-  if (!m_pVcardDlg) m_pVcardDlg = std::make_shared<CUIExportVcardDlg>(this);
-  m_pVcardDlg->DoModal();
-  return m_pVcardDlg->GetFolder();
-}
-
 // ---------------------------------------------------------------- backup
 
-void CContactsPaneDlg::OnBackupVcards() {
-  const CString folder = ChooseVcardFolder();
-  if (folder.IsEmpty()) return;
-  BackupToVcardFolder(folder);
-}
-
-void CContactsPaneDlg::BackupToVcardFolder(const CString& folder) {
+void VcardBackup::BackupToVcardFolder(const CString& folder) {
   int written = 0, failed = 0;
   // The caches as they stand, PC first; a later contact of one store and id
   // replaces the file of an earlier one.
   for (int store = kStorePc; store < kStoreCount; ++store) {
-    for (const ContactRef& contact : m_caches[store]) {
+    for (const ContactRef& contact : m_host.Stores().Cache(store)) {
       if (contact->mode == 5) continue;
       ++(BackupContactToVcard(*contact, folder) ? written : failed);
     }
@@ -55,16 +41,16 @@ void CContactsPaneDlg::BackupToVcardFolder(const CString& folder) {
   const CString told = failed == 0 ? GetString(u"PB_LAB_EXPORT_SUCCESS")
                                    : toolkit::FormatCounts(GetString(u"PB_MSG_VCARD_BACKUP_RESULT_STR"),
                                                            {written, failed, written + failed});
-  Notice(told, 1, 0, 1);
+  m_host.Notice(told, 1, 0, 1);
 }
 
-bool CContactsPaneDlg::BackupContactToVcard(const StoredContact& contact, const CString& folder) {
+bool VcardBackup::BackupContactToVcard(const StoredContact& contact, const CString& folder) {
   const std::string name = VcardBackupName(contact.location, contact.contactId);
   if (name.empty()) return false;
   return WriteVcardFile(contact, (fs::path(Utf8Of(folder)) / name).string()) == 0;
 }
 
-int CContactsPaneDlg::WriteVcardFile(const StoredContact& contact, const std::string& path) {
+int VcardBackup::WriteVcardFile(const StoredContact& contact, const std::string& path) {
   // Written under a temporary name and renamed: a file of an earlier backup
   // is replaced whole or stays as it was. A new file is the owner's alone,
   // as every backup of private data.
@@ -73,13 +59,7 @@ int CContactsPaneDlg::WriteVcardFile(const StoredContact& contact, const std::st
 
 // ---------------------------------------------------------------- restore
 
-void CContactsPaneDlg::OnRestoreVcards() {
-  const CString folder = ChooseVcardFolder();
-  if (folder.IsEmpty()) return;
-  RestoreFromVcardFolder(folder);
-}
-
-void CContactsPaneDlg::RestoreFromVcardFolder(const CString& folder) {
+void VcardBackup::RestoreFromVcardFolder(const CString& folder) {
   // The folder's vCard files in name order, so a backup comes back in the
   // order of its stores and ids.
   std::vector<fs::path> files;
@@ -90,27 +70,24 @@ void CContactsPaneDlg::RestoreFromVcardFolder(const CString& folder) {
   std::sort(files.begin(), files.end());
   const int total = static_cast<int>(files.size());
   const bool box = total > 1;
-  if (box) Notice(GetString(u"PB_MSG_RecoverPhoneBook"), 8, kOpToPc, total);
+  if (box) m_host.Notice(GetString(u"PB_MSG_RecoverPhoneBook"), 8, kOpToPc, total);
   int handled = 0, restored = 0;
   for (const fs::path& file : files) {
     // A cancel stops before the next file.
-    if (box && ProgressCancelled()) break;
+    if (box && m_host.ProgressCancelled()) break;
     if (RestoreContactFromVcard(CString(velmar::Utf8ToUtf16(file.string()).c_str()))) ++restored;
     ++handled;
-    if (box) ProgressStep(handled);
+    if (box) m_host.ProgressStep(handled);
   }
-  if (box) ProgressClose();
-  if (restored) {
-    ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
-    RefreshStoreCounts();
-  }
+  if (box) m_host.ProgressClose();
+  if (restored) m_host.ShowChangedStores();
   // Files that were no vCard, held nothing or were refused count among the
   // ones not restored, as do those a cancel left unread.
-  Notice(toolkit::FormatCounts(GetString(u"PB_MSG_VCARD_RESTORE_RESULT_STR"), {restored, total - restored, total}), 1,
+  m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_VCARD_RESTORE_RESULT_STR"), {restored, total - restored, total}), 1,
          0, 1);
 }
 
-bool CContactsPaneDlg::RestoreContactFromVcard(const CString& path) {
+bool VcardBackup::RestoreContactFromVcard(const CString& path) {
   TC_PBK_ENTRY entry{};
   CardLibrary& cards = CardLibrary::Get();
   bool stored = false;
@@ -122,8 +99,10 @@ bool CContactsPaneDlg::RestoreContactFromVcard(const CString& path) {
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(file.gcount()));
     if (IsEarlierBackup(head)) TakeEarlierAddressOrder(entry);
-    stored = StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+    stored = m_host.StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
   }
   cards.FreeFields(entry.pFieldList);
   return stored;
 }
+
+}  // namespace contacts

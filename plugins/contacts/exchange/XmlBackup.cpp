@@ -467,7 +467,8 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   std::vector<std::pair<uint32_t, int>> written;
   auto undo = [&] {
     for (const auto& w : written) {
-      Device().DeleteContact(w.first, w.second);
+      // Taken out of the cache whether or not the store still answers.
+      m_stores.Delete(w.first, w.second);
       if (std::vector<ContactRef>* cache = CacheOf(w.second))
         std::erase_if(*cache, [&](const ContactRef& c) { return c->contactId == w.first; });
     }

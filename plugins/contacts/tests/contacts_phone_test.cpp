@@ -128,7 +128,7 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
 
     // The vCard folder, and back into the PC store.
     velmar::test::TempDir folder;
-    dlg.BackupToVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
+    dlg.Vcards().BackupToVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
     const std::filesystem::path file = folder.path() / VcardBackupName(MEC_LOCATION_PHONE, fromPhone->contactId);
     ASSERT_TRUE(std::filesystem::exists(file));
     if (outsideReaders) {
@@ -147,7 +147,7 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
     }
     for (const auto& e : std::filesystem::directory_iterator(folder.path()))
       if (e.path() != file) std::filesystem::remove(e.path());
-    dlg.RestoreFromVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
+    dlg.Vcards().RestoreFromVcardFolder(CString(velmar::Utf8ToUtf16(folder.path().string()).c_str()));
     const ContactRef onPc = named(*dlg.CacheOf(MEC_LOCATION_PC), u"Edge;Eve;;;");
     ASSERT_TRUE(onPc);
     EXPECT_EQ(addressOf(*onPc), address);

@@ -1,0 +1,83 @@
+#include "plugins/calendar/CalendarStores.h"
+
+#include <utility>
+
+#include "plugins/calendar/CalendarIds.h"
+
+namespace calendar {
+
+namespace {
+
+_MEC_LOCATION Where(int location) { return static_cast<_MEC_LOCATION>(location); }
+
+}  // namespace
+
+std::vector<_MEC_CALENDAR> ReadStore(int location) { return Device().ReadEntries(Where(location)); }
+
+_MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) { return Device().SaveEntry(entry); }
+
+_MEC_ERROR DeleteEntry(int location, uint32_t index) { return Device().DeleteEntry(Where(location), index); }
+
+_MEC_ERROR ClearStore(int location) { return Device().DeleteAll(Where(location)); }
+
+int PcCount() { return Device().PcCount(); }
+
+PhoneCounts PhoneCount() { return Device().PhoneCount(); }
+
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const SavedStep& step, bool& whole) {
+  std::vector<uint32_t> added;
+  whole = true;
+  for (_MEC_CALENDAR& entry : entries) {
+    bool failed = SaveEntry(entry) != MEC_ERROR_SUCCESS;
+    if (!failed) {
+      added.push_back(entry.CalendarIndex);
+      failed = step && !step(static_cast<int>(added.size()));
+    }
+    if (failed) {
+      // Half an import is none: what came in goes again.
+      for (uint32_t index : added)
+        if (DeleteEntry(location, index) != MEC_ERROR_SUCCESS) whole = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step) {
+  ReplaceOutcome outcome;
+  std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held
+  int saved = 0;
+  for (int location : {kLocationPhone, kLocationPc}) {
+    const auto it = items.find(location);
+    if (outcome.failed || it == items.end() || it->second.empty()) continue;
+    std::vector<_MEC_CALENDAR> before = ReadStore(location);
+    if (ClearStore(location) != MEC_ERROR_SUCCESS) {
+      // A store that could not be emptied holds what it held.
+      outcome.failed = true;
+      break;
+    }
+    replaced.emplace_back(location, std::move(before));
+    outcome.touched.push_back(location);
+    for (_MEC_CALENDAR entry : it->second) {
+      entry.nSaveMode = 0;
+      if (SaveEntry(entry) != MEC_ERROR_SUCCESS || (step && !step(saved + 1))) {
+        outcome.failed = true;
+        break;
+      }
+      ++saved;
+    }
+  }
+  if (outcome.failed) {
+    // Back to what the stores held, the restored entries gone.
+    for (auto& [location, before] : replaced) {
+      if (ClearStore(location) != MEC_ERROR_SUCCESS) outcome.whole = false;
+      for (_MEC_CALENDAR entry : before) {
+        entry.nSaveMode = 0;
+        if (SaveEntry(entry) != MEC_ERROR_SUCCESS) outcome.whole = false;
+      }
+    }
+  }
+  return outcome;
+}
+
+}  // namespace calendar

@@ -1,0 +1,50 @@
+#pragma once
+// CalendarStores: the calendar's two stores (the PC's and the phone's) as
+// the model reaches them through the device adapter: entries read, saved
+// and deleted, the counts, and the two writes that are all or nothing (a
+// file's entries saved into one store, a backup's into the stores it
+// names), which take back what they wrote when a save fails or the user
+// stops them. The windows ask these and render; they never call the adapter.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "device/types/MecTypes.h"
+#include "plugins/calendar/CalendarDevice.h"
+
+namespace calendar {
+
+// The entries the device layer holds for `location`.
+std::vector<_MEC_CALENDAR> ReadStore(int location);
+// Saves `entry` (new with nSaveMode 0; the entry carries its index then).
+_MEC_ERROR SaveEntry(_MEC_CALENDAR& entry);
+_MEC_ERROR DeleteEntry(int location, uint32_t index);
+// Empties the store at `location`.
+_MEC_ERROR ClearStore(int location);
+int PcCount();
+PhoneCounts PhoneCount();
+
+// Called after each entry saved with how many are saved so far; false stops
+// the write (the user's Cancel), which then takes back what it wrote.
+using SavedStep = std::function<bool(int saved)>;
+
+// Saves every entry of `entries` into its store, in order, or none: a save
+// that fails or a stop deletes again what came in. True when all were
+// saved; otherwise `whole` says whether the store is as it was.
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const SavedStep& step, bool& whole);
+
+// What a replace did: every store it touched, and how it ended.
+struct ReplaceOutcome {
+  std::vector<int> touched;  // the stores emptied, in the order they were
+  bool failed = false;       // an emptying, a save or a stop ended it
+  bool whole = true;         // after a failure: every store touched holds what it held
+};
+// Replaces the stores `items` names with their entries, the phone first (it
+// may fail for want of a link before the PC changed). A store that cannot
+// be emptied, a save that fails or a stop puts back what every store
+// touched held.
+ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step);
+
+}  // namespace calendar

@@ -1,0 +1,51 @@
+#pragma once
+// ExchangeHost: what the calendar's exchange formats ask of the window they
+// serve (its boxes, its dialogs' parent, the store shown, its copies of the
+// stores); the window implements it, so a format's class never includes the
+// window.
+#include <vector>
+
+#include "device/types/MecRecords.h"
+#include "platform/window/mfc.h"
+
+namespace calendar {
+
+class ExchangeHost {
+ public:
+  // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
+  // progress box of `total` steps.
+  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true) = 0;
+  virtual void ProgressStep(int step) = 0;
+  virtual void ProgressClose() = 0;
+  virtual int ProgressCancelled() = 0;
+  // The parent of the folder dialog.
+  virtual CWnd* DialogParent() = 0;
+  // The store shown, and whether the phone is linked.
+  virtual int ShownLocation() const = 0;
+  virtual bool PhoneLinked() const = 0;
+  // Reads the stores' counts; true when the phone's room is known. The
+  // counts it read: the PC's, the phone's room and what of it is used.
+  virtual bool ReadStoreCounts() = 0;
+  virtual int PcCountRead() const = 0;
+  virtual int PhoneTotal() const = 0;
+  virtual int PhoneUsed() const = 0;
+  // Reads the PC store's count anew and gives it.
+  virtual int ReadPcCount() = 0;
+  // The window's copy of the store at `location` (PC or phone), and of the
+  // entries shown.
+  virtual std::vector<_MEC_CALENDAR>& StoreCopy(int location) = 0;
+  virtual const std::vector<_MEC_CALENDAR>& ShownEntries() const = 0;
+  // The selected entries into the export list (CollectForExport: whatever
+  // the window's collect flag says), and that list.
+  virtual void CollectSelection() = 0;
+  virtual void CollectForExport() = 0;
+  virtual const std::vector<_MEC_CALENDAR>& ExportEntries() const = 0;
+  // The shown store drawn anew; the view of every entry chosen.
+  virtual void ShowShownStore() = 0;
+  virtual void ShowEveryEntry() = 0;
+
+ protected:
+  ~ExchangeHost() = default;
+};
+
+}  // namespace calendar

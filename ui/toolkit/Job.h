@@ -1,0 +1,197 @@
+#pragma once
+// Job: the one base of a window's long operations (a load, a send, an
+// export, an import, a restore, a transfer). The work runs on a thread the
+// job owns and sees only its JobContext: it reports each step, asks whether
+// it should stop, and ends with a result code. What the window learns comes
+// back on the thread that started the job, never from the job's thread: the
+// paced progress (OnProgress) and the end (OnEnd), each a delegate the
+// window sets before Start. A job's thread touches no window member; it may
+// post to windows, and a send from it is answered while the window's thread
+// waits in Stop.
+//
+//   m_send.OnProgress([this](const toolkit::JobProgress& p) { ShowCount(p.index + 1, p.total); });
+//   m_send.OnEnd([this](const toolkit::JobResult& r) { SendEnded(r); });
+//   m_send.Start([plan = m_model.SendPlan()](toolkit::JobContext& job) {
+//     for (int i = 0; i < plan.Size(); ++i) {
+//       if (!job.Step(i, plan.Size())) break;
+//       const _MEC_ERROR rc = SendOne(plan[i]);
+//       if (rc != MEC_ERROR_SUCCESS) return job.Fail(rc, MecErrorReasonKey(rc));
+//     }
+//     return MEC_ERROR_SUCCESS;
+//   });
+//
+// Cancel (the user's Escape) asks the work to end at its next step; the end
+// still comes, as a cancelled one. Stop asks it to end and waits for its
+// thread while the window's thread goes on taking what other threads send
+// it; a stopped job delivers nothing more. Abandon lets a job go at once
+// (its phone calls may hang until their time-outs once the link is lost):
+// it delivers nothing more, no longer counts as running, and its thread is
+// joined later. A derived job whose work uses its own members calls Stop in
+// its destructor, before those members go.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "device/types/MecTypes.h"
+#include "platform/core/types.h"
+#include "ui/toolkit/ProgressPace.h"
+
+namespace toolkit {
+
+class Job;
+struct JobRun;
+
+// A step of the work: record `index` (from 0) of `total`, of part `stage`
+// (a store, a mailbox: each part's first step is shown at once).
+struct JobProgress {
+  int stage = 0;
+  int index = 0;
+  int total = 0;
+};
+
+// How a job ended: `code` is the work's result (MEC_ERROR_SUCCESS, or the
+// device layer's result that stopped it), `reason` a language key that says
+// why it failed, when the work gave one.
+struct JobResult {
+  enum class End { Done, Failed, Cancelled };
+  End end = End::Done;
+  _MEC_ERROR code = MEC_ERROR_SUCCESS;
+  const char16_t* reason = nullptr;
+  bool Done() const { return end == End::Done; }
+};
+
+// What the work sees of its job, on the job's thread.
+class JobContext {
+ public:
+  virtual ~JobContext() = default;
+  // Step `index` of `total` done: the progress goes to the window when it is
+  // due (the first step, then at most one every 100 ms, always the last).
+  // False once the job is asked to stop or cancelled.
+  bool Step(int index, int total, int stage = 0);
+  // Whether the job has been asked to stop, to cancel or was let go.
+  bool Stopping() const { return m_stop.load() || m_cancel.load(); }
+  bool CancelAsked() const { return m_cancel.load(); }
+  // Whether the window stopped the job or let it go: nothing it reports
+  // reaches the window any more.
+  bool StopAsked() const { return m_stop.load(); }
+  // Set once the job should end, for callees that take a flag.
+  const std::atomic<bool>& StopFlag() const { return m_any; }
+  // The work failed with `code` for the reason `reasonKey`; returns `code`,
+  // so the work may end with `return job.Fail(rc, key);`.
+  _MEC_ERROR Fail(_MEC_ERROR code, const char16_t* reasonKey);
+  // The work is over and what follows only reports it: from here the job no
+  // longer counts as running (Stop still waits for the thread).
+  void Finish() { m_workEnded = true; }
+  // The work is about to send to a window: a Stop that waits on the
+  // window's thread wakes at once to take the send.
+  void Sending();
+
+ protected:
+  JobContext() = default;
+
+ private:
+  friend class Job;
+  friend struct JobRun;
+  void Ask(std::atomic<bool>& flag);
+
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_any{false};
+  std::atomic<bool> m_workEnded{false};
+  std::atomic<const char16_t*> m_reason{nullptr};
+  std::atomic<_MEC_ERROR> m_failCode{MEC_ERROR_SUCCESS};
+  // On the job's thread only.
+  ProgressPace m_pace;
+  int m_paceStage = 0;
+  Job* m_job = nullptr;
+};
+
+// A failed check that the window's thread calls: `what` names the call.
+// By default the process ends with a message (the fault would otherwise
+// corrupt a window); the tests set a handler that records it.
+using ThreadFaultHandler = void (*)(const char* what);
+void SetThreadFaultHandler(ThreadFaultHandler handler);
+
+// The thread a window belongs to, for the assert in its members that the
+// job's thread must not call: Check reports a call from any other thread.
+class WindowThread {
+ public:
+  WindowThread() : m_id(std::this_thread::get_id()) {}
+  // The thread of the next Check is the window's (set on its thread).
+  void Adopt() { m_id = std::this_thread::get_id(); }
+  bool Current() const { return std::this_thread::get_id() == m_id; }
+  void Check(const char* what) const;
+
+ private:
+  std::thread::id m_id;
+};
+
+class Job {
+ public:
+  using Work = std::function<_MEC_ERROR(JobContext&)>;
+
+  Job() = default;
+  virtual ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // The window's delegates, on the thread that starts the job; set them
+  // before Start.
+  void OnProgress(std::function<void(const JobProgress&)> progress);
+  void OnEnd(std::function<void(const JobResult&)> end);
+
+  // Runs `work` on a thread of the job's own. False, and nothing started,
+  // while a work runs.
+  bool Start(Work work);
+  // Asks the running work to end at its next step; its end still comes, as
+  // a cancelled one. Any thread may ask.
+  void Cancel();
+  // Whether the last work started has been asked to cancel.
+  bool CancelAsked() const;
+  // Asks the running work to end and waits for its thread, taking what
+  // other threads send to this thread meanwhile; nothing more is delivered,
+  // and the job reads as never started.
+  void Stop();
+  // Lets the running work go without waiting: nothing more is delivered, it
+  // no longer counts as running, and its thread is joined by a later
+  // Start, Stop or the job's end.
+  void Abandon();
+  // Whether a work runs now.
+  bool Running() const;
+  // Whether the last work started has ended (true until the next Start).
+  bool Ended() const;
+
+ protected:
+  // A step due for the window, on the job's thread, after it went to
+  // OnProgress: a job that shows its progress elsewhere as well (the host's
+  // wait window) adds that here.
+  virtual void Paced(JobContext& context, const JobProgress& progress);
+  // Whether the job's thread is the calling one.
+  bool OnJobThread() const;
+
+ private:
+  friend class JobContext;
+  friend struct JobMailbox;
+  void Hand(JobRun& run, const JobProgress& progress);
+  void Deliver(bool end, unsigned generation);
+  void Reap();
+  void SetCurrent(std::shared_ptr<JobRun> run);
+  void WaitFor(JobRun& run);
+  void CheckThread(const char* what) const;
+
+  std::function<void(const JobProgress&)> m_onProgress;
+  std::function<void(const JobResult&)> m_onEnd;
+  std::thread::id m_owner;
+  HWND m_mailbox = nullptr;
+  std::atomic<unsigned> m_generation{0};
+  // Replaced on the window's thread; Cancel reads it from any thread.
+  mutable std::mutex m_currentLock;
+  std::shared_ptr<JobRun> m_current;
+  std::vector<std::shared_ptr<JobRun>> m_abandoned;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,349 @@
+// The job base: the window hears of a job only on its own thread, through
+// paced progress and one end; a cancel during a step, a stop while the
+// window closes, a job let go after a lost link and the derived load's
+// texts and finished message.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "ui/toolkit/Job.h"
+#include "ui/toolkit/LoadJob.h"
+
+namespace {
+
+using toolkit::Job;
+using toolkit::JobContext;
+using toolkit::JobProgress;
+using toolkit::JobResult;
+
+// Pumps this thread's queue until `done` holds; the bound is a safety net.
+// Each look takes what other threads send (WaitMessage would sleep through
+// a job that only sends).
+template <class Pred>
+bool PumpUntil(Pred done, std::chrono::seconds bound = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MSG m;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    else std::this_thread::yield();
+  }
+  return true;
+}
+
+// A latch the test opens for a work that waits in its step.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  bool entered = false;
+  void Open() {
+    std::lock_guard g(m);
+    open = true;
+    cv.notify_all();
+  }
+  // On the job's thread: waits until opened or the job should end (a
+  // cancel sets no event of the test's, so the wait looks again now and
+  // then).
+  void Wait(const std::function<bool()>& stopping) {
+    std::unique_lock g(m);
+    entered = true;
+    cv.notify_all();
+    while (!open && !stopping()) cv.wait_for(g, std::chrono::milliseconds(5));
+  }
+  void Wait(JobContext& job) {
+    Wait([&job] { return job.Stopping(); });
+  }
+  void WaitEntered() {
+    std::unique_lock g(m);
+    cv.wait(g, [&] { return entered; });
+  }
+  bool Entered() {
+    std::lock_guard g(m);
+    return entered;
+  }
+};
+
+std::vector<const char*> g_faults;
+void RecordFault(const char* what) { g_faults.push_back(what); }
+
+class JobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_faults.clear();
+    toolkit::SetThreadFaultHandler(RecordFault);
+  }
+  void TearDown() override { toolkit::SetThreadFaultHandler(nullptr); }
+};
+
+TEST_F(JobTest, ProgressAndEndComeOnTheStartingThreadPacedAndInOrder) {
+  const std::thread::id window = std::this_thread::get_id();
+  toolkit::WindowThread windowThread;
+  Job job;
+  std::vector<JobProgress> steps;
+  std::optional<JobResult> end;
+  std::thread::id workThread;
+  job.OnProgress([&](const JobProgress& p) {
+    windowThread.Check("progress");
+    steps.push_back(p);
+  });
+  job.OnEnd([&](const JobResult& r) {
+    windowThread.Check("end");
+    EXPECT_FALSE(job.Running());
+    end = r;
+  });
+  constexpr int kTotal = 20000;
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(job.Start([&](JobContext& c) {
+    workThread = std::this_thread::get_id();
+    for (int i = 0; i < kTotal; ++i)
+      if (!c.Step(i, kTotal)) break;
+    return MEC_ERROR_SUCCESS;
+  }));
+  EXPECT_FALSE(job.Start([](JobContext&) { return MEC_ERROR_SUCCESS; })) << "one work at a time";
+  ASSERT_TRUE(PumpUntil([&] { return end.has_value(); }));
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_NE(workThread, window);
+  EXPECT_TRUE(end->Done());
+  EXPECT_EQ(end->code, MEC_ERROR_SUCCESS);
+  EXPECT_TRUE(g_faults.empty());
+  // Paced: the first step, at most one per interval, and the last.
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back().index, kTotal - 1);
+  EXPECT_EQ(steps.back().total, kTotal);
+  const auto intervals = took / toolkit::ProgressPace::kInterval;
+  EXPECT_LE(static_cast<long>(steps.size()), intervals + 2) << "steps handed on unpaced";
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].index, steps[i - 1].index);
+  // Nothing more is delivered after the end.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(steps.back().index, kTotal - 1);
+}
+
+TEST_F(JobTest, CancelDuringAStepEndsItAsCancelledAndAnyThreadMayAsk) {
+  Job job;
+  Gate gate;
+  std::optional<JobResult> end;
+  job.OnEnd([&](const JobResult& r) { end = r; });
+  int stepsAfter = 0;
+  ASSERT_TRUE(job.Start([&](JobContext& c) {
+    c.Step(0, 3);
+    gate.Wait(c);
+    for (int i = 1; i < 3; ++i)
+      if (c.Step(i, 3)) ++stepsAfter;
+    return MEC_ERROR_SUCCESS;
+  }));
+  gate.WaitEntered();
+  // The wait window's Cancel may come from the thread of a progress box.
+  std::thread([&] { job.Cancel(); }).join();
+  EXPECT_TRUE(job.CancelAsked());
+  ASSERT_TRUE(PumpUntil([&] { return end.has_value(); }));
+  EXPECT_EQ(end->end, JobResult::End::Cancelled);
+  EXPECT_FALSE(end->Done());
+  EXPECT_EQ(stepsAfter, 0);
+  EXPECT_TRUE(g_faults.empty());
+}
+
+TEST_F(JobTest, AFailureEndsWithItsDeviceResultAndReason) {
+  // What a work hands back when the link is lost in its middle; a work that
+  // throws ends as a failure as well, without taking the process down.
+  struct Case {
+    Job::Work work;
+    _MEC_ERROR code;
+    const char16_t* reason;
+  } cases[] = {
+      {[](JobContext& c) { return c.Fail(MEC_ERROR_COMM_FAILURE, u"UI_LOAD_WHY_LINK"); }, MEC_ERROR_COMM_FAILURE,
+       u"UI_LOAD_WHY_LINK"},
+      {[](JobContext&) { return MEC_ERROR_NOTHING_OBTAINED; }, MEC_ERROR_NOTHING_OBTAINED, nullptr},
+      {[](JobContext&) -> _MEC_ERROR { throw 1; }, MEC_ERROR_FAILURE, nullptr},
+  };
+  for (auto& c : cases) {
+    Job job;
+    std::optional<JobResult> end;
+    job.OnEnd([&](const JobResult& r) { end = r; });
+    ASSERT_TRUE(job.Start(c.work));
+    ASSERT_TRUE(PumpUntil([&] { return end.has_value(); }));
+    EXPECT_EQ(end->end, JobResult::End::Failed);
+    EXPECT_EQ(end->code, c.code);
+    EXPECT_EQ(end->reason, c.reason);
+  }
+}
+
+TEST_F(JobTest, AJobLetGoAfterALostLinkDeliversNothingAndTheNextOneRuns) {
+  Job job;
+  Gate hung;
+  std::vector<int> ends;
+  int current = 0;
+  job.OnEnd([&](const JobResult& r) { ends.push_back(r.Done() ? current : -current); });
+  current = 1;
+  // The phone's call hangs until its time-out; the window gives up on it.
+  ASSERT_TRUE(job.Start([&](JobContext& c) {
+    hung.Wait(c);
+    return MEC_ERROR_COMM_FAILURE;
+  }));
+  hung.WaitEntered();
+  job.Abandon();
+  EXPECT_FALSE(job.Running());
+  current = 2;
+  ASSERT_TRUE(job.Start([](JobContext&) { return MEC_ERROR_SUCCESS; }));
+  ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+  EXPECT_EQ(ends, std::vector<int>{2});
+  // The first job's end, when it finally comes, reaches no one.
+  hung.Open();
+  job.Stop();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(ends, std::vector<int>{2});
+}
+
+// A window whose job sends to it on every step, and which stops the job
+// while it closes.
+struct Closing {
+  Job job;
+  HWND hwnd = nullptr;
+  std::atomic<int> received{0};
+  int endsSeen = 0;
+  toolkit::WindowThread thread;
+
+  static LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    auto* self = reinterpret_cast<Closing*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (self && msg == WM_APP) {
+      self->thread.Check("Closing::WM_APP");
+      return ++self->received;
+    }
+    if (self && msg == WM_DESTROY) self->job.Stop();
+    return DefWindowProcW(h, msg, w, l);
+  }
+};
+
+TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Closing::Proc;
+  wc.lpszClassName = u"JobTestClosing";
+  RegisterClassW(&wc);
+  Closing window;
+  window.hwnd = CreateWindowExW(0, u"JobTestClosing", u"Closing", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window.hwnd, nullptr);
+  SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
+  window.job.OnEnd([&](const JobResult&) { ++window.endsSeen; });
+  std::atomic<bool> sending{false};
+  const HWND target = window.hwnd;
+  ASSERT_TRUE(window.job.Start([&, target](JobContext& c) {
+    // Sends until told to stop: the window's thread must take them while it
+    // waits, or both threads wait for ever.
+    while (!c.Stopping()) {
+      c.Sending();
+      SendMessageW(target, WM_APP, 0, 0);
+      sending = true;
+    }
+    return MEC_ERROR_SUCCESS;
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return sending.load(); }));
+  DestroyWindow(window.hwnd);
+  EXPECT_FALSE(window.job.Running());
+  EXPECT_GT(window.received.load(), 0);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(window.endsSeen, 0) << "a stopped job delivers nothing";
+  EXPECT_TRUE(g_faults.empty());
+}
+
+TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
+  toolkit::WindowThread windowThread;
+  Job job;
+  bool ended = false;
+  job.OnEnd([&](const JobResult&) {
+    windowThread.Check("Window::OnEnd");
+    ended = true;
+  });
+  ASSERT_TRUE(job.Start([&](JobContext&) {
+    // The fault this guards against: a window's member called directly.
+    windowThread.Check("Window::ShowCount");
+    return MEC_ERROR_SUCCESS;
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
+  ASSERT_EQ(g_faults.size(), 1u);
+  EXPECT_STREQ(g_faults[0], "Window::ShowCount");
+  // A job with delegates is driven from the thread that started it only.
+  std::thread([&] { job.Stop(); }).join();
+  ASSERT_EQ(g_faults.size(), 2u);
+  EXPECT_STREQ(g_faults[1], "Job::Stop");
+}
+
+// The load's form: a cancel still closes the wait window and posts the end;
+// a stop posts nothing.
+class GatedLoad final : public toolkit::LoadJob {
+ public:
+  static constexpr UINT kFinished = WM_APP + 7;
+  explicit GatedLoad(Gate& gate) : LoadJob(kFinished), m_gate(gate) {}
+  ~GatedLoad() override { Stop(); }
+
+ private:
+  bool Read() override {
+    Progress(0, 2);
+    m_gate.Wait([this] { return Stopping(); });
+    return Progress(1, 2);
+  }
+  Gate& m_gate;
+};
+
+std::map<HWND, std::vector<UINT>> g_seen;
+LRESULT Recording(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_CLOSE || msg == toolkit::kMsgProcessText || msg == GatedLoad::kFinished) {
+    g_seen[h].push_back(msg);
+    return 1;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothing) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Recording;
+  wc.lpszClassName = u"JobTestRecording";
+  RegisterClassW(&wc);
+  auto make = [](const char16_t* title) {
+    return CreateWindowExW(0, u"JobTestRecording", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  };
+  const HWND window = make(u"Pane");
+  const HWND wait = make(u"Waiting for the phone");
+  toolkit::SetLoadTexts({u"Waiting for the phone", u"Phone", u"SIM", u"SIM2"});
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancel" : "stop");
+    g_seen.clear();
+    Gate gate;
+    GatedLoad load(gate);
+    load.Start(window, false, nullptr);
+    // The load's progress text is sent to the wait window of this thread.
+    ASSERT_TRUE(PumpUntil([&] { return gate.Entered(); }));
+    EXPECT_TRUE(load.Running());
+    if (cancel) {
+      load.Cancel();
+      ASSERT_TRUE(PumpUntil([&] { return !g_seen[window].empty(); }));
+      EXPECT_EQ(load.TakeResult(), std::optional<bool>(false));
+      EXPECT_TRUE(load.WasCancelled());
+      EXPECT_EQ(g_seen[wait], (std::vector<UINT>{toolkit::kMsgProcessText, WM_CLOSE}));
+    } else {
+      load.Stop();
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      EXPECT_TRUE(g_seen[window].empty());
+      EXPECT_EQ(g_seen[wait], std::vector<UINT>{toolkit::kMsgProcessText});
+      EXPECT_FALSE(load.WasCancelled());
+    }
+    EXPECT_FALSE(load.Running());
+  }
+  toolkit::SetLoadTexts({});
+  DestroyWindow(window);
+  DestroyWindow(wait);
+}
+
+}  // namespace
