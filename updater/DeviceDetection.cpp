@@ -208,8 +208,6 @@ void UsbDeviceSteps::FlashIfPackagesPresent(CUpdateProcessDlg& window) {
   StartUpdateFirmware(window);
 }
 
-void UsbDeviceSteps::StartUpdateFirmware(CUpdateProcessDlg&) {
-  UPDATER_TRACE(u"The phone is in its flashing mode; no flashing step to go on with");
-}
+void UsbDeviceSteps::StartUpdateFirmware(CUpdateProcessDlg& window) { window.StartUpdateFirmware(); }
 
 }  // namespace updater

@@ -28,7 +28,7 @@ class UsbDeviceSteps : public DeviceSteps {
   void CheckDeviceAndFlash(CUpdateProcessDlg& window) override;
   void WaitForStorageDevice(CUpdateProcessDlg& window) override;
   void WaitForDiagDevice(CUpdateProcessDlg& window) override;
-  // The flashing step; this class has none, a run stops before it.
+  // The window's flashing step.
   void StartUpdateFirmware(CUpdateProcessDlg& window) override;
 
   // Waits until the Enum key of `serviceKey` (under HKEY_LOCAL_MACHINE)

@@ -50,6 +50,7 @@ CUpdateProcessDlg::CUpdateProcessDlg(UpdaterContext& context) : CDialog(IDD, nul
 
 CUpdateProcessDlg::~CUpdateProcessDlg() {
   StopWorkers();
+  FreeDownloader();
   m_tasks.Detach();
   if (m_hIcon) DestroyIcon(m_hIcon);
   if (m_hStopEvent) CloseHandle(m_hStopEvent);
@@ -169,7 +170,6 @@ void CUpdateProcessDlg::SetPackagePaths() {
   m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
 }
 
-bool CUpdateProcessDlg::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
 
 // ---------------------------------------------------------------------------
 // The agent's callbacks: stored under the lock, handled on the window's thread
@@ -478,12 +478,14 @@ void CUpdateProcessDlg::StopElapsedTimer() {
 void CUpdateProcessDlg::FinishUpdate() {
   m_tasks.Run([this] {
     StopElapsedTimer();
+    FreeDownloader();
     if (m_nStepState == 10) {
       m_nStepState = 14;
       SetProgressFull();
       ResetPackageFolder(1);
     }
     SetButtonText(GetString(u"UPDATER_STR_OK"));
+    m_btOK.EnableWindow(TRUE);
     m_context.flashing = false;
   });
 }

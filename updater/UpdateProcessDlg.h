@@ -33,6 +33,7 @@
 #include "updater/PackageUnzipper.h"
 #include "updater/UpdateDocuments.h"
 #include "updater/UpdaterContext.h"
+#include "updater/FirmwareFlash.h"
 #include "updater/UpdaterTemplates.h"
 #include "updater/WindowTasks.h"
 
@@ -109,6 +110,17 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   // download folder is made. False when a folder could not be emptied.
   bool ResetPackageFolder(int mode);
   static bool DeleteFolderTree(const std::u16string& folder);
+
+  // --- the flashing step (FirmwareFlash.cpp), on a worker thread
+  void StartUpdateFirmware();
+  bool BeginUpdateFirmware();
+  // The unpack folder's downloader library, loaded only when this run's
+  // packages passed their MD5 check and it lies in that folder itself.
+  bool LoadDownloader();
+  void FreeDownloader();
+  // A step report of the downloader (its threads or the worker's).
+  void OnFlashStatus(const updater::DOWNLOAD_STATUS& status);
+  updater::CDownloadEvent& DownloadEvent() { return m_downloadEvent; }
 
   // --- state
   int32_t StepState() const { return m_nStepState.load(); }
@@ -223,8 +235,12 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   CPackageUnzipper m_unzipper;
 
   std::atomic<bool> m_bBusy{false};
-  int m_nShowDetails = 0;
-  int m_nLastFlashStep = 0;
+  std::atomic<int> m_nShowDetails{0};
+  std::atomic<int> m_nLastFlashStep{0};
+  updater::CDownloadEvent m_downloadEvent;
+  updater::DOWNLOAD_PARAM m_downloadParam{};
+  updater::IFirmwareDownloader* m_pDownloader = nullptr;
+  HMODULE m_hDownloader = nullptr;
 
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bPackagesVerified{false};

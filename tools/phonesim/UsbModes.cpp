@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "platform/core/profile.h"
 #include "platform/core/registry.h"
@@ -193,6 +194,13 @@ void UsbModes::Leave(UsbMode mode) {
     DeleteKey(ids_.diagService + "\\Enum");
     DeleteKey(kEnumRoot + DiagInstance() + "\\Device Parameters");
     DeleteKey(kEnumRoot + DiagInstance());
+    if (flashWake_[1] >= 0 && write(flashWake_[1], "x", 1) < 0) {
+    }
+    if (flasher_.joinable()) flasher_.join();
+    for (int& fd : flashWake_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
     master_ = slave_ = -1;
@@ -210,13 +218,83 @@ bool UsbModes::Enter(UsbMode mode) {
   if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) return false;
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   port_ = name;
+  if (pipe2(flashWake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  flasher_ = std::thread([this, master = master_, wake = flashWake_[0]] { FlashLoop(master, wake); });
   HKEY params = nullptr;
   if (!MakeKey(kEnumRoot + DiagInstance() + "\\Device Parameters", &params)) return false;
   const bool named = SetText(params, u"PortName", port_);
   RegCloseKey(params);
   // The port is named before the driver lists the instance.
   return named && ListInstance(ids_.diagService, DiagInstance());
+}
+
+// Frames both ways: 0x7E, command, payload length, payload, and the sum of
+// command, length and payload bytes (mod 256).
+void UsbModes::FlashLoop(int master, int wake) {
+  std::vector<uint8_t> in;
+  auto reply = [&](uint8_t command, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> frame{0x7E, command, static_cast<uint8_t>(payload.size())};
+    uint8_t sum = static_cast<uint8_t>(command + payload.size());
+    for (uint8_t b : payload) sum = static_cast<uint8_t>(sum + b);
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.push_back(sum);
+    size_t sent = 0;
+    while (sent < frame.size()) {
+      const ssize_t n = write(master, frame.data() + sent, frame.size() - sent);
+      if (n > 0) sent += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+      else {
+        pollfd p{master, POLLOUT, 0};
+        if (poll(&p, 1, 1000) <= 0) return;
+      }
+    }
+  };
+  bool failed = false;
+  while (true) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    uint8_t buffer[512];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {
+      // Nobody has the terminal open: wait for the next opener.
+      if (n < 0 && errno != EAGAIN && errno != EIO) return;
+      pollfd w{wake, POLLIN, 0};
+      if (poll(&w, 1, 20) > 0) return;
+      continue;
+    }
+    in.insert(in.end(), buffer, buffer + n);
+    while (true) {
+      const auto start = std::find(in.begin(), in.end(), uint8_t{0x7E});
+      in.erase(in.begin(), start);
+      if (in.size() < 4 || in.size() < 4u + in[2]) break;
+      const uint8_t command = in[1], length = in[2];
+      uint8_t sum = static_cast<uint8_t>(command + length);
+      for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + in[3 + i]);
+      const std::vector<uint8_t> payload(in.begin() + 3, in.begin() + 3 + length);
+      const bool good = sum == in[3u + length];
+      in.erase(in.begin(), in.begin() + 4 + length);
+      if (!good) continue;
+      if (command == 0x01) {
+        failed = false;
+        reply(0x81, {'V', 'E', 'L', 'M', 'A', 'R'});
+      } else if (command == 0x02 && length == 1) {
+        const int code = outcome_;
+        if (failed || (code >= 0 && payload[0] >= kFailStep)) {
+          failed = true;
+          reply(0x82, {payload[0], static_cast<uint8_t>(code < 0 ? 0 : code)});
+        } else {
+          ++steps_;
+          reply(0x82, {payload[0], 0xFF});
+        }
+      } else if (command == 0x03) {
+        if (!failed) ++runs_;
+        reply(0x83, {static_cast<uint8_t>(failed ? 0 : 1)});
+      }
+    }
+  }
 }
 
 std::string UsbModes::Answer(const std::string& request) {

@@ -10,6 +10,7 @@
 // The device monitor asks over a control port on the loopback address, one
 // line per request and one line per answer (docs/phone-protocol.md, "USB
 // modes"): "state", "info", "switch PID".
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,6 +59,15 @@ class UsbModes {
   // How many switches the monitor asked for.
   int SwitchRequests() const;
 
+  // The flashing exchange on the diagnostic port (docs/phone-protocol.md,
+  // "Flashing"): -1 flashes every step, a code 0 to 255 fails the run at
+  // step kFailStep with that code.
+  static constexpr int kFailStep = 15;
+  void SetFlashOutcome(int code) { outcome_ = code; }
+  // Steps flashed so far and whole runs ended well.
+  int StepsFlashed() const { return steps_; }
+  int RunsFlashed() const { return runs_; }
+
   // The control port on 127.0.0.1 (0: a free one); the port or -1.
   int ListenControl(uint16_t port = 0);
   // One request line, its answer line (without the line end).
@@ -72,6 +82,7 @@ class UsbModes {
   void Leave(UsbMode mode);
   bool Enter(UsbMode mode);
   void Serve(int fd);
+  void FlashLoop(int master, int wake);
 
   InfoSource info_;
   mutable std::mutex lock_;
@@ -80,6 +91,9 @@ class UsbModes {
   UsbMode mode_ = UsbMode::Normal;
   int master_ = -1, slave_ = -1;
   std::string port_;
+  int flashWake_[2] = {-1, -1};
+  std::thread flasher_;
+  std::atomic<int> outcome_{-1}, steps_{0}, runs_{0};
   int switches_ = 0;
   int listen_ = -1;
   int wake_[2] = {-1, -1};

@@ -43,6 +43,8 @@
 //                                                   device, its installer disk, its flashing
 //                                                   port, unplugged
 //   usb                                             the USB mode and the flashing port
+//   flash ok | flash fail CODE                      how the next flashing ends: every step
+//                                                   flashed, or step 15 failing with CODE
 // Ids may be written in decimal or with 0x. VALUE and TEXT run to the end of
 // the line and take the escapes \t \r \n \\ and \xHH, so a hostile phone
 // (a model with control characters, a device id of another phone) can be
@@ -231,6 +233,10 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else if (!phonesim::ParseUsbMode(arg, mode) || !sim.Usb().SetMode(mode)) {
       std::cerr << "usb normal | usb storage | usb diag | usb none\n";
     }
+  } else if (cmd == "flash" && in >> arg) {
+    if (arg == "ok") sim.Usb().SetFlashOutcome(-1);
+    else if (arg == "fail" && in >> value && ParseNumber(value, 255, n)) sim.Usb().SetFlashOutcome(static_cast<int>(n));
+    else std::cerr << "flash ok | flash fail CODE\n";
   } else if (cmd == "server-id" && RestOfLine(in, arg)) {
     phonesim::Reply reply;
     reply.payload.assign(4, 0);
