@@ -130,7 +130,10 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
                                              const std::u16string& serviceKey, const std::u16string& vidText,
                                              const std::u16string& pidText, std::u16string& foundPid) {
   HKEY service = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey.c_str(), 0, KEY_READ, &service) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey.c_str(), 0, KEY_READ, &service) != ERROR_SUCCESS) {
+    UPDATER_TRACE(u"No service key %s", serviceKey);
+    return false;
+  }
   bool found = false;
   HKEY list = nullptr;
   {
@@ -141,13 +144,20 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
     };
     // Armed before each look, so a change between the look and the wait
     // is not missed.
+    // An Enum key whose count cannot be read yet is one its driver is still
+    // writing: like a missing one, it is looked at again after the next
+    // change (a phone would be missed otherwise).
+    DWORD count = 0;
     bool ok = change.Arm();
-    while (ok && RegOpenKeyExW(service, u"Enum", 0, KEY_READ, &list) != ERROR_SUCCESS) {
+    while (ok) {
+      if (RegOpenKeyExW(service, u"Enum", 0, KEY_READ, &list) == ERROR_SUCCESS) {
+        if (ReadCount(list, count)) break;
+        RegCloseKey(list);
+        list = nullptr;
+      }
       noDevice();
       ok = change.Wait(window) && change.Arm();
     }
-    DWORD count = 0;
-    if (ok) ok = ReadCount(list, count);
     if (ok && count == 0) {
       noDevice();
       ok = change.Wait(window) && ReadCount(list, count) && count != 0;
@@ -163,6 +173,8 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
   }
   if (list) RegCloseKey(list);
   RegCloseKey(service);
+  if (found) UPDATER_TRACE(u"Found the phone under %s", serviceKey);
+  else UPDATER_TRACE(u"The phone is not under %s", serviceKey);
   return found;
 }
 

@@ -159,6 +159,11 @@ TEST_F(DeviceDetectionTest, AnEnumKeyMadeLaterByAnotherProcessEndsTheWait) {
   WriteRegistryFrom("mv", Registry("", false) + "\n[HKEY_LOCAL_MACHINE\\" + kService + "\\Security]\n\"a\"=\"b\"\n");
   ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == 2; }));
   EXPECT_FALSE(wait.done);
+  // The driver writes the key first and its count last: a key without its
+  // count yet is waited on like a missing one.
+  WriteRegistryFrom("mv", Registry("\"0\"=\"USB\\\\VID_1782&PID_4D00&MI_00\\\\2\"\n"));
+  ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == 3; }));
+  EXPECT_FALSE(wait.done);
   WriteRegistryFrom("mv", Registry("\"Count\"=dword:1\n\"0\"=\"USB\\\\VID_1782&PID_4D00&MI_00\\\\2\"\n"));
   ASSERT_TRUE(vt::WaitUntil([&] { return wait.done.load(); }, 20000));
   EXPECT_TRUE(wait.found);
