@@ -20,6 +20,10 @@
 # (tools/phonesim/main.cpp), so the phone can be made to act:
 #   echo 'sms +4930123456 Dinner at eight?' > build/phonesim.control
 #   echo 'notice call' > build/phonesim.control
+# The simulated phone also plays its USB modes for the online updater's
+# driver step (VELMAR_PHONESIM_USB names its control port to the device
+# monitor): 'usb storage' attaches it as its installer disk, 'usb diag' with
+# its flashing port, 'usb normal' as an adb device again.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -54,7 +58,7 @@ adb_path="$(ini_value ADB_SECTION ADB_PATH)"
 adb_port="$(ini_value ADB_SECTION ADB_SERVER_PORT)"
 adb_path="${adb_path:-adb}"
 adb_port="${adb_port:-5037}"
-coproc SIM { exec build/bin/phonesim tools/phonesim/fixtures/android.phone --pty --adb 0 2>&1; }
+coproc SIM { exec build/bin/phonesim tools/phonesim/fixtures/android.phone --pty --adb 0 --usb 0 2>&1; }
 sim_pid=$SIM_PID
 # Copies of the simulator's pipes that stay ours: bash closes the coproc's
 # own descriptors as soon as the simulator has ended.
@@ -113,7 +117,8 @@ fi
 device=""
 while read -r -t 10 kind value <&"$sim_out"; do
   if [[ "$kind" == "pty" ]]; then add_modem "$value"; fi
-  if [[ "$kind" == "adb" ]]; then device="127.0.0.1:$value"; break; fi
+  if [[ "$kind" == "adb" ]]; then device="127.0.0.1:$value"; fi
+  if [[ "$kind" == "usb" ]]; then export VELMAR_PHONESIM_USB="$value"; break; fi
 done
 # Without PPP in the kernel the dial-up program dials with the stand-in,
 # which keeps its interface counters in a folder of its own.
@@ -138,7 +143,7 @@ else
   forward_pid=$!
   cat <&"$sim_out" &
   echo_pid=$!
-  echo "Make the phone act: echo 'sms +4930123456 Hello' > $control (or 'notice call', 'nocarrier')."
+  echo "Make the phone act: echo 'sms +4930123456 Hello' > $control (or 'notice call', 'nocarrier', 'usb storage')."
 fi
 # The update server of the demo, on a free loopback port: it offers the
 # demo firmware package (build/demo-update) to the updater's agent.

@@ -61,6 +61,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
   // it is written.
   std::vector<std::string> names;
   std::vector<uint32_t> attributes;
+  std::vector<bool> executable;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (!raw) return Fail("item " + std::to_string(i) + " cannot be read");
@@ -74,6 +75,8 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     if (name.empty()) return Fail(std::string("an entry outside its folder: ") + raw);
     names.push_back(name);
     attributes.push_back(external & 0xFF);
+    // As Info-ZIP's unzip does: an item its owner could run stays runnable.
+    executable.push_back(system == ZIP_OPSYS_UNIX && ((external >> 16) & 0100) != 0);
   }
 
   std::vector<char> buffer(1 << 20);
@@ -89,7 +92,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     }
     zip_file_t* item = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(i), 0);
     if (!item) return Fail(m_name + " cannot be opened in the archive");
-    auto file = folder.Create(m_name);
+    auto file = folder.Create(m_name, executable[static_cast<size_t>(i)]);
     bool written = file != nullptr;
     for (zip_int64_t n; written && (n = zip_fread(item, buffer.data(), buffer.size())) != 0;) {
       if (n < 0) written = false;

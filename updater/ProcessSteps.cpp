@@ -40,6 +40,7 @@ std::u16string ReadVersionInfo(const std::u16string& file, const char16_t* key) 
 
 void CUpdateProcessDlg::StartDownloadPackages() {
   m_nStepState = 1;
+  m_bPackagesVerified = false;
   m_tasks.Run([this] {
     m_lstDetails.DeleteAllItems();
     std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -145,6 +146,7 @@ bool CUpdateProcessDlg::UnpackPackages() {
   if (haveFirmware) result = m_unzipper.UnzipAll(firmware, m_unpackFolder);
   if (result && haveEfs) result = m_unzipper.UnzipAll(efs, m_unpackFolder);
   if (!result) UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
+  m_bPackagesVerified = result;
   return result;
 }
 

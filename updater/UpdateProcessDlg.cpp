@@ -7,6 +7,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "updater/TraceLog.h"
@@ -44,12 +45,15 @@ CUpdateProcessDlg::CUpdateProcessDlg(UpdaterContext& context) : CDialog(IDD, nul
   RegisterUpdaterTemplates();
   SetIniFileName(u"\\App.Config.ini");
   for (auto& done : m_workerDone) done = true;
+  m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CUpdateProcessDlg::~CUpdateProcessDlg() {
   StopWorkers();
+  FreeDownloader();
   m_tasks.Detach();
   if (m_hIcon) DestroyIcon(m_hIcon);
+  if (m_hStopEvent) CloseHandle(m_hStopEvent);
 }
 
 void CUpdateProcessDlg::DoDataExchange(CDataExchange* pDX) {
@@ -166,7 +170,6 @@ void CUpdateProcessDlg::SetPackagePaths() {
   m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
 }
 
-bool CUpdateProcessDlg::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
 
 // ---------------------------------------------------------------------------
 // The agent's callbacks: stored under the lock, handled on the window's thread
@@ -289,7 +292,7 @@ LRESULT CUpdateProcessDlg::OnDeviceStatus() {
       if (!m_pDeviceSteps->IsDiagDeviceEnumerated()) {
         SetProgress(0);
         ProcessPendingMessages();
-        m_bDriverInstalled = m_pDeviceSteps->InstallUsbDriver(m_driverFolder);
+        m_bDriverInstalled = m_pDeviceSteps->InstallUsbDriver(*this, m_driverFolder);
         if (!m_bDriverInstalled) {
           m_nStepState = 13;
           ReportStep(GetString(u"UPDATER_DRIVERINSTALL_FAILED_STR"));
@@ -475,12 +478,14 @@ void CUpdateProcessDlg::StopElapsedTimer() {
 void CUpdateProcessDlg::FinishUpdate() {
   m_tasks.Run([this] {
     StopElapsedTimer();
+    FreeDownloader();
     if (m_nStepState == 10) {
       m_nStepState = 14;
       SetProgressFull();
       ResetPackageFolder(1);
     }
     SetButtonText(GetString(u"UPDATER_STR_OK"));
+    m_btOK.EnableWindow(TRUE);
     m_context.flashing = false;
   });
 }
@@ -503,6 +508,7 @@ bool CUpdateProcessDlg::StartWorkerThread(int kind) {
     m_runDevice = m_context.packageDevice;
   }
   m_bStop = false;
+  ResetEvent(m_hStopEvent);
   m_workerDone[slot] = false;
   m_workers[slot] = std::thread([this, kind, slot] {
     RunWorker(kind);
@@ -536,9 +542,24 @@ void CUpdateProcessDlg::StopWorkers() {
     std::lock_guard<std::mutex> g(m_waitLock);
     m_bStop = true;
   }
+  SetEvent(m_hStopEvent);
   m_wake.notify_all();
   for (auto& worker : m_workers)
     if (worker.joinable()) worker.join();
+}
+
+void CUpdateProcessDlg::BringUp() {
+  m_tasks.Run([this] {
+    SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(SW_SHOW);
+  });
+  while (!IsWindowVisible() && WaitOrStop(200)) {
+  }
+  m_tasks.Run([this] {
+    ProcessPendingMessages();
+    SetForegroundWindow();
+    SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  });
 }
 
 void CUpdateProcessDlg::OnClose() {

@@ -33,6 +33,7 @@
 #include "updater/PackageUnzipper.h"
 #include "updater/UpdateDocuments.h"
 #include "updater/UpdaterContext.h"
+#include "updater/FirmwareFlash.h"
 #include "updater/UpdaterTemplates.h"
 #include "updater/WindowTasks.h"
 
@@ -42,14 +43,14 @@ namespace updater {
 
 // The steps of a run after the unpacking: the phone's USB driver, finding
 // the phone in the mode flashing needs, and the flashing. They run in the
-// update process window (status message 7 and worker kinds 2 to 4); until
-// they are built the window has none and a run waits after unpacking.
+// update process window (status message 7 and worker kinds 2 to 4); a
+// window without them waits after the unpacking.
 class DeviceSteps {
  public:
   virtual ~DeviceSteps() = default;
   // On the window's thread (status message 7, raw device state 2).
   virtual bool IsDiagDeviceEnumerated() = 0;
-  virtual bool InstallUsbDriver(const std::u16string& driverFolder) = 0;
+  virtual bool InstallUsbDriver(CUpdateProcessDlg& window, const std::u16string& driverFolder) = 0;
   // On the window's thread (status message 7, raw device state 1).
   virtual void CheckDeviceAndFlash(CUpdateProcessDlg& window) = 0;
   // On worker threads; each returns once window.StopRequested() holds.
@@ -110,6 +111,17 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   bool ResetPackageFolder(int mode);
   static bool DeleteFolderTree(const std::u16string& folder);
 
+  // --- the flashing step (FirmwareFlash.cpp), on a worker thread
+  void StartUpdateFirmware();
+  bool BeginUpdateFirmware();
+  // The unpack folder's downloader library, loaded only when this run's
+  // packages passed their MD5 check and it lies in that folder itself.
+  bool LoadDownloader();
+  void FreeDownloader();
+  // A step report of the downloader (its threads or the worker's).
+  void OnFlashStatus(const updater::DOWNLOAD_STATUS& status);
+  updater::CDownloadEvent& DownloadEvent() { return m_downloadEvent; }
+
   // --- state
   int32_t StepState() const { return m_nStepState.load(); }
   void SetStepState(int32_t state) { m_nStepState = state; }
@@ -130,8 +142,17 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   CString Text(int id) const;
   int DetailCount() const;
 
+  // True once this run's packages passed their MD5 check and were unpacked:
+  // only then may what they brought be run.
+  bool PackagesVerified() const { return m_bPackagesVerified.load(); }
+  // Shows the window in front (on its thread) and waits until it is visible.
+  void BringUp();
+
   // --- for the workers
   bool StopRequested() const { return m_bStop.load(); }
+  // Signalled while the workers are to stop: a worker's wait on an event
+  // waits on this one too.
+  HANDLE StopEvent() const { return m_hStopEvent; }
   // Waits `milliseconds`, or less when the window ends its workers; false then.
   bool WaitOrStop(int milliseconds);
 
@@ -214,10 +235,16 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   CPackageUnzipper m_unzipper;
 
   std::atomic<bool> m_bBusy{false};
-  int m_nShowDetails = 0;
-  int m_nLastFlashStep = 0;
+  std::atomic<int> m_nShowDetails{0};
+  std::atomic<int> m_nLastFlashStep{0};
+  updater::CDownloadEvent m_downloadEvent;
+  updater::DOWNLOAD_PARAM m_downloadParam{};
+  updater::IFirmwareDownloader* m_pDownloader = nullptr;
+  HMODULE m_hDownloader = nullptr;
 
   std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bPackagesVerified{false};
+  HANDLE m_hStopEvent = nullptr;
   std::mutex m_waitLock;
   std::condition_variable m_wake;
   std::array<std::thread, 4> m_workers;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/sysinfo.h"
+#include "updater/link/UsbIds.h"
 
 namespace updater {
 
@@ -24,7 +25,7 @@ struct UpdaterAppConfig {
   std::u16string pcsoftInterVersion;  // APP_PCSOFT_INTERVERSION
   // [BI_DEV_SECTION] BI_DEV_DIAG_SERVICE: the registry key of the phone's
   // serial driver service.
-  std::u16string diagService = u"SYSTEM\\CurrentControlSet\\Services\\QEVusbser6k";
+  std::u16string diagService = kDefaultDiagService;
   // [UPDATER_SECTION]
   std::u16string dialogIcon;       // CM_UPDATER_DIALOGICON: icon of the update windows
   std::u16string choiceColumnWidths;  // UI_UPDATE_CHOICE_PACKAGE_LIST_COL_WIDTH

@@ -10,6 +10,7 @@
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "updater/ChoiceDlg.h"
+#include "updater/DeviceDetection.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/UpdateProcessDlg.h"
@@ -141,6 +142,8 @@ bool CUpdaterMainDlg::CreateUpdateWindows() {
   m_pChoiceDlg = std::make_unique<CChoiceDlg>(*this);
   if (!m_pChoiceDlg->Create(IDD_UPDATE_CHOICE, nullptr)) return false;
   m_pProcessDlg = std::make_unique<CUpdateProcessDlg>(m_context);
+  m_pDeviceSteps = std::make_unique<UsbDeviceSteps>(m_context);
+  m_pProcessDlg->SetDeviceSteps(m_pDeviceSteps.get());
   if (!m_pProcessDlg->Create(IDD_UPDATE_PROCESS, nullptr)) return false;
   m_pConfirmDlg->SetPeers(m_pChoiceDlg.get());
   m_pChoiceDlg->SetPeers(m_pConfirmDlg.get(), m_pProcessDlg.get());

@@ -38,6 +38,8 @@ class CUpdaterEvent;
 
 namespace updater {
 
+class DeviceSteps;
+
 // The arguments after the program path, as the program was started (main()
 // sets them; tests set their own).
 void SetCommandLineArguments(std::vector<std::string> arguments);
@@ -187,6 +189,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
 
   std::unique_ptr<CUpdateConfirmDlg> m_pConfirmDlg;
   std::unique_ptr<CChoiceDlg> m_pChoiceDlg;
+  // The process window's driver and device steps: they outlive the window.
+  std::unique_ptr<updater::DeviceSteps> m_pDeviceSteps;
   std::unique_ptr<CUpdateProcessDlg> m_pProcessDlg;
   std::unique_ptr<CUpdaterEvent> m_pEvent;
   std::unique_ptr<CXmlWorker> m_pAnswerXml;

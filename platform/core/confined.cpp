@@ -130,13 +130,14 @@ bool ConfinedFolder::MakeFolders(const std::string& relative) {
   return true;
 }
 
-std::unique_ptr<ConfinedFolder::File> ConfinedFolder::Create(const std::string& relative) {
+std::unique_ptr<ConfinedFolder::File> ConfinedFolder::Create(const std::string& relative, bool executable) {
   if (!relative.empty() && relative.back() == '/') return nullptr;
   std::string leaf;
   int parent = OpenParent(relative, true, &leaf);
   if (parent < 0) return nullptr;
   const std::string temp = "." + leaf + "." + std::to_string(getpid()) + "." + std::to_string(g_tempCounter++) + ".part";
-  int fd = openat(parent, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = openat(parent, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  executable ? 0755 : 0644);
   if (fd < 0) {
     close(parent);
     return nullptr;

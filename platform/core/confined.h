@@ -51,7 +51,8 @@ class ConfinedFolder {
   // A new file at `relative` (its folders are made); null when the path is
   // not confined, a component is a link, or the file cannot be made. A link
   // already at the file's own name is replaced, never written through.
-  std::unique_ptr<File> Create(const std::string& relative);
+  // `executable`: the file may be run (rwxr-xr-x before the umask).
+  std::unique_ptr<File> Create(const std::string& relative, bool executable = false);
 
  private:
   // The folder of `relative`'s parent, opened (and made when `make`); -1

@@ -16,6 +16,8 @@ thread_local std::string t_loadError;
 
 std::string MapLibraryName(const std::string& raw) {
   std::string name = velmar::NormalizePath(raw);
+  // A library a package brought under its own name is loaded as it stands.
+  if (!name.empty() && name[0] == '/' && velmar::FileExists(name)) return name;
   auto endsWith = [&](const char* ext) {
     size_t n = std::char_traits<char>::length(ext);
     if (name.size() < n) return false;

@@ -15,7 +15,8 @@ HMODULE LoadLibraryA(LPCSTR name);
 void* GetProcAddress(HMODULE module, LPCSTR nameOrOrdinal);
 BOOL FreeLibrary(HMODULE module);
 
-// Maps a library name of the suite to the file that the build wrote.
+// Maps a library name of the suite to the file that the build wrote; an
+// absolute path of a file that exists is that file.
 std::string MapLibraryName(const std::string& name);
 // dlerror() text of the last failed load on this thread.
 std::string LastLoadError();

@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +19,11 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 
 namespace velmar::registry {
@@ -426,6 +431,44 @@ std::string InstanceName(std::string s) {
 std::mutex g_sourceLock;
 std::string g_byIdDir = "/dev/serial/by-id";
 std::string g_sysClassTty = "/sys/class/tty";
+std::string g_usbDrivers = "/sys/bus/usb/drivers";
+
+std::string UsbDriverSource() {
+  std::lock_guard<std::mutex> g(g_sourceLock);
+  return g_usbDrivers;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The machine's USB drivers as service keys, and the storage driver's devices.
+void AddUsbDrivers(Tree& t) {
+  const std::string drivers = UsbDriverSource();
+  for (const std::string& name : FolderNames(drivers)) {
+    struct stat st {};
+    if (stat((drivers + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const std::string service = name == "usb-storage" ? "USBSTOR" : InstanceName(name);
+    Path path;
+    if (!SplitPath(Utf8ToUtf16("SYSTEM\\CurrentControlSet\\Services\\" + service), path)) continue;
+    MakeKey(t, 2, path)->fromSystem = true;
+  }
+  const std::vector<UsbStorageDevice> disks = ScanUsbStorage(drivers);
+  if (disks.empty()) return;
+  Key* list = MakeKey(t, 2, {u"SYSTEM", u"CurrentControlSet", u"Services", u"USBSTOR", u"Enum"});
+  list->fromSystem = true;
+  for (size_t i = 0; i < disks.size(); ++i)
+    list->SetValue({Utf8ToUtf16(std::to_string(i)), REG_SZ, WideData(Utf8ToUtf16(disks[i].instancePath))});
+  list->SetValue({u"Count", REG_DWORD, DwordData(static_cast<DWORD>(disks.size()))});
+  list->SetValue({u"NextInstance", REG_DWORD, DwordData(static_cast<DWORD>(disks.size()))});
+}
 
 void AddSystemPorts(Tree& t) {
   std::string byId, sysTty;
@@ -502,6 +545,7 @@ std::shared_ptr<const std::vector<Block>> FileBlocks(const std::string& path) {
 std::unique_ptr<Tree> LoadView() {
   auto t = std::make_unique<Tree>();
   AddSystemPorts(*t);
+  AddUsbDrivers(*t);
   ApplyBlocks(*t, *FileBlocks(FilePath()));
   return t;
 }
@@ -539,6 +583,50 @@ void SetSerialPortSource(const std::string& byIdDir, const std::string& sysClass
   std::lock_guard<std::mutex> g(g_sourceLock);
   g_byIdDir = byIdDir;
   g_sysClassTty = sysClassTty;
+}
+
+void SetUsbDriverSource(const std::string& usbDrivers) {
+  std::lock_guard<std::mutex> g(g_sourceLock);
+  g_usbDrivers = usbDrivers;
+}
+
+std::vector<UsbStorageDevice> UsbStorageDevices() { return ScanUsbStorage(UsbDriverSource()); }
+
+std::vector<UsbStorageDevice> ScanUsbStorage(const std::string& usbDrivers) {
+  std::vector<UsbStorageDevice> out;
+  std::set<std::string> seen;  // USB devices, by their folder
+  const std::string driver = usbDrivers + "/usb-storage";
+  for (const std::string& entry : FolderNames(driver)) {
+    if (entry.find(':') == std::string::npos) continue;  // interfaces only ("1-2:1.0")
+    const std::string iface = CanonicalPath(driver + "/" + entry);
+    if (iface.empty()) continue;
+    const std::string usb = Parent(iface);
+    UsbStorageDevice d;
+    d.vid = Upper(ReadAttribute(usb, "idVendor"));
+    d.pid = Upper(ReadAttribute(usb, "idProduct"));
+    if (d.vid.empty() || d.pid.empty() || !seen.insert(usb).second) continue;
+    const std::string serial = ReadAttribute(usb, "serial");
+    d.instancePath = "USB\\VID_" + d.vid + "&PID_" + d.pid + "\\" + InstanceName(serial.empty() ? BaseName(usb) : serial);
+    // The disks below the interface: host*/target*/<h:c:t:l>/block/<name>.
+    std::vector<std::pair<std::string, int>> folders{{iface, 0}};
+    while (!folders.empty()) {
+      auto [folder, depth] = folders.back();
+      folders.pop_back();
+      for (const std::string& name : FolderNames(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;  // links are not followed
+        if (name == "block") {
+          for (const std::string& disk : FolderNames(path)) d.blockDevices.push_back("/dev/" + disk);
+        } else if (depth < 4) {
+          folders.push_back({path, depth + 1});
+        }
+      }
+    }
+    std::sort(d.blockDevices.begin(), d.blockDevices.end());
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 std::vector<SerialPort> ScanSerialPorts(const std::string& byIdDir, const std::string& sysClassTty) {
@@ -730,11 +818,108 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// What a watch compares: the key's values and subkeys as text ("" when the
+// key is gone).
+std::string Snapshot(int root, const Path& path, bool subtree, DWORD filter) {
+  auto view = LoadView();
+  const Key* k = FindKey(*view, root, path);
+  if (!k) return {};
+  std::string out = "key\n";
+  std::vector<std::pair<const Key*, std::string>> keys{{k, ""}};
+  while (!keys.empty()) {
+    auto [key, prefix] = keys.back();
+    keys.pop_back();
+    if (filter & REG_NOTIFY_CHANGE_LAST_SET)
+      for (const Value& v : key->values) {
+        out += prefix + "=" + Utf16ToUtf8(v.name) + ":" + std::to_string(v.type) + ":";
+        out.append(v.data.begin(), v.data.end());
+        out += "\n";
+      }
+    for (const auto& sub : key->subkeys) {
+      const std::string name = prefix + "\\" + Utf16ToUtf8(sub->name);
+      if (filter & REG_NOTIFY_CHANGE_NAME) out += "[" + name + "]\n";
+      if (subtree) keys.push_back({sub.get(), name});
+    }
+  }
+  return out;
+}
+
+struct Watch {
+  int cancel = -1;  // an eventfd: the key was closed
+  std::thread thread;
+};
+std::mutex g_watchLock;
+// Never destroyed: a watch still running when the process ends is ended with it.
+auto& g_watches = *new std::multimap<HKEY, std::unique_ptr<Watch>>();
+
+void WatchLoop(int root, Path path, bool subtree, DWORD filter, HANDLE event, int cancel, std::string before) {
+  const std::string folder = Parent(FilePath());
+  const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notify >= 0)
+    inotify_add_watch(notify, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE);
+  while (true) {
+    pollfd fds[2] = {{cancel, POLLIN, 0}, {notify, POLLIN, 0}};
+    // The machine's devices are looked at again each second.
+    const int n = poll(fds, notify >= 0 ? 2 : 1, 1000);
+    if (n > 0 && (fds[0].revents & POLLIN)) break;
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+      alignas(inotify_event) char buffer[4096];
+      while (read(notify, buffer, sizeof buffer) > 0) {
+      }
+    }
+    if (Snapshot(root, path, subtree, filter) != before) break;
+  }
+  if (notify >= 0) close(notify);
+  SetEvent(event);
+}
+
+}  // namespace
+
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD filter, HANDLE event, BOOL asynchronous) {
+  if (!event || !asynchronous || PredefinedRoot(key) >= 0) return ERROR_INVALID_PARAMETER;
+  int root;
+  Path path;
+  REGSAM access;
+  if (LONG rc = Resolve(key, root, path, access); rc != ERROR_SUCCESS) return rc;
+  if (!(access & KEY_NOTIFY)) return ERROR_ACCESS_DENIED;
+  auto view = LoadView();
+  if (!FindKey(*view, root, path)) return ERROR_KEY_DELETED;
+  // The folder is watched, so the file's first writing is seen too.
+  MakeDirs(Parent(FilePath()), 0755);
+  const bool subtree = watchSubtree != FALSE;
+  if (!(filter & (REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET))) filter |= REG_NOTIFY_CHANGE_LAST_SET;
+  // Taken now: a change made before this call is not reported.
+  std::string before = Snapshot(root, path, subtree, filter);
+  auto watch = std::make_unique<Watch>();
+  watch->cancel = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (watch->cancel < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  watch->thread = std::thread(WatchLoop, root, path, subtree, filter, event, watch->cancel, std::move(before));
+  std::lock_guard<std::mutex> g(g_watchLock);
+  g_watches.emplace(key, std::move(watch));
+  return ERROR_SUCCESS;
+}
+
 LONG RegCloseKey(HKEY key) {
   if (PredefinedRoot(key) >= 0) return ERROR_SUCCESS;
   {
     std::lock_guard<std::mutex> g(g_handleLock);
     if (!key || !g_handles.erase(key)) return ERROR_INVALID_HANDLE;
+  }
+  std::vector<std::unique_ptr<Watch>> ended;
+  {
+    std::lock_guard<std::mutex> g(g_watchLock);
+    auto [from, to] = g_watches.equal_range(key);
+    for (auto it = from; it != to; ++it) ended.push_back(std::move(it->second));
+    g_watches.erase(from, to);
+  }
+  for (auto& watch : ended) {
+    const uint64_t one = 1;
+    if (write(watch->cancel, &one, sizeof one) < 0) {
+    }
+    watch->thread.join();
+    close(watch->cancel);
   }
   delete key;
   return ERROR_SUCCESS;

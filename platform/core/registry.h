@@ -27,7 +27,16 @@
 // where <instance> is "USB\VID_xxxx&PID_xxxx&MI_nn\<serial number or USB
 // port>" and <driver> the kernel driver of the interface (cdc_acm, option,
 // qcserial...). A key the file names as well takes its values from the file.
-// These keys are never written to the file.
+// These keys are never written to the file. The machine's USB drivers
+// (/sys/bus/usb/drivers) show as their service keys, and the USB storage
+// driver's devices as the storage driver's list:
+//
+//   HKLM\SYSTEM\CurrentControlSet\Services\<usb driver>
+//   HKLM\SYSTEM\CurrentControlSet\Services\USBSTOR\Enum   Count, "0".."n-1"
+//                                                   ("USB\VID_xxxx&PID_xxxx\<serial>")
+//
+// RegNotifyChangeKeyValue watches the file with inotify and looks at the
+// machine's devices again every second (sysfs sends no file events).
 //
 // Writers of all processes are serialised on the file; each write replaces it
 // whole (a temporary file renamed over it).
@@ -103,6 +112,18 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize);
 
+#define REG_NOTIFY_CHANGE_NAME 0x1
+#define REG_NOTIFY_CHANGE_ATTRIBUTES 0x2
+#define REG_NOTIFY_CHANGE_LAST_SET 0x4
+#define REG_NOTIFY_CHANGE_SECURITY 0x8
+// Signals `event` once, at the first change of the key (with `watchSubtree`
+// of its subkeys too) after this call: subkeys made or deleted
+// (REG_NOTIFY_CHANGE_NAME), values set or deleted (REG_NOTIFY_CHANGE_LAST_SET);
+// the key's own deletion counts as a change. Closing the key signals the
+// event as well and ends the watch. Only the asynchronous form (an event and
+// `asynchronous` true) is offered: ERROR_INVALID_PARAMETER otherwise.
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD filter, HANDLE event, BOOL asynchronous);
+
 namespace velmar::registry {
 
 // The registry file of this program folder.
@@ -123,5 +144,19 @@ std::vector<SerialPort> ScanSerialPorts(const std::string& byIdDir, const std::s
 // Where the calls above look for the machine's ports (the system's folders
 // unless set): for tests, and for machines whose device folders lie elsewhere.
 void SetSerialPortSource(const std::string& byIdDir, const std::string& sysClassTty);
+
+// One device the USB storage driver serves.
+struct UsbStorageDevice {
+  std::string instancePath;  // "USB\VID_1209&PID_0003\<serial or USB port>"
+  std::string vid, pid;      // four hexadecimal digits, upper case
+  std::vector<std::string> blockDevices;  // "/dev/sdb", its disks
+};
+// The devices whose interfaces `usbDrivers` ("/sys/bus/usb/drivers") lists
+// under "usb-storage", in the order of their interface names.
+std::vector<UsbStorageDevice> ScanUsbStorage(const std::string& usbDrivers);
+// The same from where the registry looks (the system's folder unless set).
+std::vector<UsbStorageDevice> UsbStorageDevices();
+// Where the registry looks for the machine's USB drivers: for tests.
+void SetUsbDriverSource(const std::string& usbDrivers);
 
 }  // namespace velmar::registry

@@ -41,7 +41,16 @@ PhoneSim::PhoneSim(PhoneModel model) : model_(std::move(model)) {
 
 PhoneSim::~PhoneSim() { Stop(); }
 
+std::vector<std::string> PhoneSim::UsbInfo() {
+  PhoneState& state = Adb().State();
+  std::string did;
+  if (auto file = state.ReadFile("/data/oma/did")) did = file->bytes.substr(0, file->bytes.find('\n'));
+  return {state.Property("ro.product.model"), state.Property("ro.build.software_version"),
+          state.Property("gsm.version.baseband"), did};
+}
+
 void PhoneSim::Stop() {
+  usb_.Stop();
   {
     std::lock_guard<std::mutex> g(adbLock_);
     if (adb_) adb_->Stop();

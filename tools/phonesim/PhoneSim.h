@@ -23,6 +23,7 @@
 #include "tools/phonesim/MessageStore.h"
 #include "tools/phonesim/PhoneModel.h"
 #include "tools/phonesim/RecordStore.h"
+#include "tools/phonesim/UsbModes.h"
 
 namespace phonesim {
 
@@ -63,6 +64,10 @@ class PhoneSim {
   MessageStore& Messages() { return messages_; }
   // The record stores and field capacities behind 0x2A01-0x2A06.
   RecordStore& Records() { return records_; }
+  // The phone's USB modes for the updater's device detection (off until
+  // Usb().Enable); what it tells the device monitor comes from the Android
+  // side.
+  UsbModes& Usb() { return usb_; }
   // Adds or replaces the answer to a command id.
   void SetHandler(uint16_t id, Handler handler);
   // The kind and class byte a command frame of this id must carry (the
@@ -221,6 +226,8 @@ class PhoneSim {
   size_t repliesSent_ = 0;
   std::mutex adbLock_;
   std::unique_ptr<AdbDevice> adb_;
+  UsbModes usb_{[this] { return UsbInfo(); }};
+  std::vector<std::string> UsbInfo();
 };
 
 }  // namespace phonesim

@@ -1,8 +1,12 @@
 // phonesim: plays a phone for the suite's device layer.
 //
-//   phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT]
+//   phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT] [--usb PORT]
 //
-// Prints "tcp <port>", "pty <path>" and "adb <port>" for the links it opened
+// --usb plays the phone's USB modes for the online updater in the registry
+// file of its program folder (with the ids of the folder's UpdateCfg.ini and
+// App.Config.ini) and opens their control port for the device monitor on
+// 127.0.0.1:PORT (0: a free one).
+// Prints "tcp <port>", "pty <path>", "adb <port>" and "usb <port>" for the links it opened
 // and "memory <folder>" for the folder that holds its phone memory
 // (TCP on port 14913 of 127.0.0.1 unless told otherwise; --tcp 0 and --adb 0
 // pick a free port; reach the adb side with "adb connect 127.0.0.1:<port>"), then
@@ -35,6 +39,12 @@
 //   server-id TEXT                                  the phone-side server answers this
 //                                                   device id (another phone's)
 //   messages                                        the message store and what the phone sent
+//   usb normal | usb storage | usb diag | usb none  the phone's USB mode (with --usb): an adb
+//                                                   device, its installer disk, its flashing
+//                                                   port, unplugged
+//   usb                                             the USB mode and the flashing port
+//   flash ok | flash fail CODE                      how the next flashing ends: every step
+//                                                   flashed, or step 15 failing with CODE
 // Ids may be written in decimal or with 0x. VALUE and TEXT run to the end of
 // the line and take the escapes \t \r \n \\ and \xHH, so a hostile phone
 // (a model with control characters, a device id of another phone) can be
@@ -48,6 +58,7 @@
 #include <string>
 
 #include "device/protocol/RecordWire.h"
+#include "platform/core/paths.h"
 #include "platform/jobrunner/BkRecords.h"
 #include "tools/phonesim/FixtureValues.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -213,6 +224,19 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     } else {
       std::cerr << "adb shells | adb broadcast-result N | adb prop NAME VALUE | adb file PATH TEXT | adb folder PATH\n";
     }
+  } else if (cmd == "usb") {
+    phonesim::UsbMode mode;
+    if (!(in >> arg)) {
+      std::cout << "usb " << phonesim::UsbModeName(sim.Usb().Mode()) << " " << sim.Usb().DiagPort() << std::endl;
+    } else if (!sim.Usb().Enabled()) {
+      std::cerr << "no USB modes: start phonesim with --usb\n";
+    } else if (!phonesim::ParseUsbMode(arg, mode) || !sim.Usb().SetMode(mode)) {
+      std::cerr << "usb normal | usb storage | usb diag | usb none\n";
+    }
+  } else if (cmd == "flash" && in >> arg) {
+    if (arg == "ok") sim.Usb().SetFlashOutcome(-1);
+    else if (arg == "fail" && in >> value && ParseNumber(value, 255, n)) sim.Usb().SetFlashOutcome(static_cast<int>(n));
+    else std::cerr << "flash ok | flash fail CODE\n";
   } else if (cmd == "server-id" && RestOfLine(in, arg)) {
     phonesim::Reply reply;
     reply.payload.assign(4, 0);
@@ -237,18 +261,19 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT]\n";
+    std::cerr << "usage: phonesim FIXTURE [--tcp PORT] [--pty] [--adb PORT] [--usb PORT]\n";
     return 2;
   }
   std::string fixture = argv[1];
   bool wantPty = false;
-  long tcpPort = -1, adbPort = -1;
+  long tcpPort = -1, adbPort = -1, usbPort = -1;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     unsigned long long v = 0;
     if (a == "--pty") wantPty = true;
     else if (a == "--tcp" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) tcpPort = static_cast<long>(v), ++i;
     else if (a == "--adb" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) adbPort = static_cast<long>(v), ++i;
+    else if (a == "--usb" && i + 1 < argc && ParseNumber(argv[i + 1], 65535, v)) usbPort = static_cast<long>(v), ++i;
     else {
       std::cerr << "unknown argument " << a << "\n";
       return 2;
@@ -286,6 +311,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::cout << "adb " << port << std::endl;
+  }
+  if (usbPort >= 0) {
+    sim.Usb().Enable(phonesim::ReadUsbIds(velmar::ProgramFolder()));
+    int port = sim.Usb().ListenControl(static_cast<uint16_t>(usbPort));
+    if (port < 0) {
+      std::cerr << "cannot listen on port " << usbPort << "\n";
+      return 1;
+    }
+    std::cout << "usb " << port << std::endl;
   }
   std::cout << "memory " << sim.Files().Root() << std::endl;
   std::string line;

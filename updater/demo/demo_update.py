@@ -2,7 +2,9 @@
 """The demo update of ./run.sh --phonesim.
 
   demo_update.py package ZIP FILE...   a firmware package of the files (built
-                                       with the suite; the same bytes each time)
+                                       with the suite; the same bytes each time);
+                                       NAME=FILE puts FILE in as NAME ("driver/x"),
+                                       runnable when FILE is
   demo_update.py answer FOLDER BASE    FOLDER/answer.xml: the update server's
                                        answer offering FOLDER's package from
                                        BASE ("http://127.0.0.1:PORT"), its MD5
@@ -20,10 +22,12 @@ PACKAGE = "QA8_firmware.zip"
 def package(target, files):
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with zipfile.ZipFile(target + ".part", "w", zipfile.ZIP_DEFLATED) as z:
-        for path in sorted(files):
-            info = zipfile.ZipInfo(os.path.basename(path), date_time=(2026, 1, 1, 0, 0, 0))
+        items = sorted(tuple(f.split("=", 1)) if "=" in f else (os.path.basename(f), f) for f in files)
+        for name, path in items:
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o644 << 16
+            info.create_system = 3  # Unix: the mode below is read
+            info.external_attr = (0o755 if os.access(path, os.X_OK) else 0o644) << 16
             with open(path, "rb") as f:
                 z.writestr(info, f.read())
     os.replace(target + ".part", target)

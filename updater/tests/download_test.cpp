@@ -239,6 +239,9 @@ TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
 // the loopback server, the window checks their MD5 and unpacks them.
 TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
   UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  // No phone: a phone of the machine's adb server would start the device
+  // steps (or a check of its own) in the middle of the run.
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
   velmar::test::TempDir served("served");
   MakeZips({{served.path() / "fw.zip", {{"Downloader.dll", "downloader"}, {"driver/setup.inf", "inf"}}},
             {served.path() / "efs.zip", {{"efs.bin", "efs"}}}});
@@ -288,6 +291,9 @@ namespace {
 // the process window checks and unpacks what arrived.
 TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  // No phone: a phone of the machine's adb server would start the device
+  // steps (or a check of its own) in the middle of the run.
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
   velmar::test::TempDir served("served");
   MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
   UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});

@@ -165,7 +165,9 @@ class FakeDeviceSteps : public updater::DeviceSteps {
   bool enumerated = false;
   bool installs = true;
   bool IsDiagDeviceEnumerated() override { return Note("IsDiagDeviceEnumerated"), enumerated; }
-  bool InstallUsbDriver(const std::u16string&) override { return Note("InstallUsbDriver"), installs; }
+  bool InstallUsbDriver(CUpdateProcessDlg&, const std::u16string&) override {
+    return Note("InstallUsbDriver"), installs;
+  }
   void CheckDeviceAndFlash(CUpdateProcessDlg&) override { Note("CheckDeviceAndFlash"); }
   void WaitForStorageDevice(CUpdateProcessDlg& window) override {
     Note("WaitForStorageDevice");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/registry.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -20,8 +21,12 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override {
     // No port of the machine running the test gets in.
     velmar::registry::SetSerialPortSource(dir_.File("no-by-id"), dir_.File("no-tty"));
+    velmar::registry::SetUsbDriverSource(dir_.File("no-drivers"));
   }
-  void TearDown() override { velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty"); }
+  void TearDown() override {
+    velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty");
+    velmar::registry::SetUsbDriverSource("/sys/bus/usb/drivers");
+  }
   void WriteRegistry(const std::string& text) { velmar::test::WriteFile(FilePath(), text); }
   // A REG_SZ value as text; "<rc N>" when the read fails.
   static std::u16string Text(HKEY key, const char16_t* name) {
@@ -270,4 +275,83 @@ TEST_F(RegistryTest, SerialPortsOfTheMachineShowAsDeviceKeys) {
   EXPECT_EQ(Text(key, u"0"), u"<rc 2>");
   RegCloseKey(key);
   EXPECT_EQ(velmar::test::ReadFile(FilePath()).find("cdc_acm"), std::string::npos) << "the machine's ports are never written";
+}
+
+// A phone's installer disk as the kernel lays it out: the USB storage
+// driver's interface link, the USB device with its ids, and the disk below
+// the interface's SCSI host.
+TEST_F(RegistryTest, UsbStorageDevicesShowUnderTheStorageDriver) {
+  const fs::path sys = dir_.path() / "sys", drivers = sys / "bus" / "drivers";
+  const fs::path phone = sys / "usb1" / "1-4", iface = phone / "1-4:1.0";
+  fs::create_directories(iface / "host3" / "target3:0:0" / "3:0:0:0" / "block" / "sdc");
+  fs::create_directories(drivers / "usb-storage");
+  fs::create_directories(drivers / "cdc_acm");
+  std::ofstream(phone / "idVendor") << "1782\n";
+  std::ofstream(phone / "idProduct") << "4d01\n";
+  std::ofstream(phone / "serial") << "VS1\n";
+  fs::create_directory_symlink(iface, drivers / "usb-storage" / "1-4:1.0");
+  fs::create_directory_symlink(drivers / "usb-storage", drivers / "usb-storage" / "module");  // not an interface
+
+  const auto disks = velmar::registry::ScanUsbStorage(drivers.string());
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].instancePath, "USB\\VID_1782&PID_4D01\\VS1");
+  EXPECT_EQ(disks[0].blockDevices, std::vector<std::string>{"/dev/sdc"});
+
+  velmar::registry::SetUsbDriverSource(drivers.string());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\USBSTOR\\Enum", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Text(key, u"0"), u"USB\\VID_1782&PID_4D01\\VS1");
+  RegCloseKey(key);
+  // Every driver of the machine has its service key, with a device or not.
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\cdc_acm", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  // The disk goes: the list goes with it.
+  fs::remove(drivers / "usb-storage" / "1-4:1.0");
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\USBSTOR\\Enum", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+}
+
+// The change notification: a subkey another process writes into the file,
+// a device of the machine that comes, and the key's closing each signal the
+// event once.
+TEST_F(RegistryTest, ChangeNotificationsSignalTheirEvent) {
+  WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Svc]\n\"Start\"=dword:3\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\Svc", 0, KEY_READ, &key), ERROR_SUCCESS);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_LAST_SET, nullptr, TRUE), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, FALSE), ERROR_INVALID_PARAMETER);
+
+  // Another process replaces the file (as every writer does: a new file
+  // renamed over the old one) with a subkey and its values.
+  ASSERT_EQ(RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE), ERROR_SUCCESS);
+  const std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Svc]\n\"Start\"=dword:3\n\n"
+                           "[HKEY_LOCAL_MACHINE\\SYSTEM\\Svc\\Enum]\n\"Count\"=dword:1\n";
+  velmar::test::WriteFile(dir_.File("new.reg"), text);
+  std::string output;
+  ASSERT_EQ(velmar::test::RunProgram({"mv", dir_.File("new.reg"), FilePath()}, output), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 20000), WAIT_OBJECT_0);
+
+  // A storage device of the machine comes: seen at the next look.
+  const fs::path drivers = dir_.path() / "drivers", usb = dir_.path() / "1-1", iface = usb / "1-1:1.0";
+  fs::create_directories(drivers / "usb-storage");
+  fs::create_directories(iface);
+  std::ofstream(usb / "idVendor") << "1782\n";
+  std::ofstream(usb / "idProduct") << "4d01\n";
+  velmar::registry::SetUsbDriverSource(drivers.string());
+  HKEY services = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\USBSTOR", 0, KEY_READ, &services),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegNotifyChangeKeyValue(services, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE), ERROR_SUCCESS);
+  fs::create_directory_symlink(iface, drivers / "usb-storage" / "1-1:1.0");
+  EXPECT_EQ(WaitForSingleObject(event, 20000), WAIT_OBJECT_0);
+
+  // Closing a key ends its watch and signals it.
+  ASSERT_EQ(RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(WaitForSingleObject(event, 20000), WAIT_OBJECT_0);
+  RegCloseKey(services);
+  CloseHandle(event);
 }

@@ -1,0 +1,225 @@
+// The driver step and the waits for the phone (see DeviceDetection.h).
+#include "updater/DeviceDetection.h"
+
+#include <filesystem>
+
+#include "platform/core/launch.h"
+#include "platform/core/paths.h"
+#include "platform/core/registry.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "updater/TraceLog.h"
+#include "updater/link/UpdateSettings.h"
+#include "updater/link/UsbIds.h"
+
+namespace updater {
+
+namespace {
+
+// A count or a text value of an open key; false when it cannot be read.
+bool ReadCount(HKEY key, DWORD& count) {
+  DWORD size = sizeof count, type = 0;
+  return RegQueryValueExW(key, u"Count", nullptr, &type, reinterpret_cast<LPBYTE>(&count), &size) == ERROR_SUCCESS &&
+         type == REG_DWORD && size == sizeof count;
+}
+
+bool ReadText(HKEY key, const std::u16string& name, std::u16string& text) {
+  WCHAR buffer[260] = {};
+  DWORD size = sizeof buffer - sizeof(WCHAR), type = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
+  text = buffer;
+  return true;
+}
+
+// Sleeps until the key (or a subkey) changes after this call, or the window
+// stops its workers. True on a change.
+class ChangeWait {
+ public:
+  ChangeWait(HKEY key, const std::u16string& eventName) : key_(key), name_(eventName) {}
+  ~ChangeWait() { Disarm(); }
+  // Changes from now on are taken.
+  bool Arm() {
+    Disarm();
+    event_ = CreateEventW(nullptr, FALSE, FALSE, name_.c_str());
+    return event_ && RegNotifyChangeKeyValue(key_, TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME, event_,
+                                             TRUE) == ERROR_SUCCESS;
+  }
+  bool Wait(CUpdateProcessDlg& window) {
+    if (!event_) return false;
+    const HANDLE handles[2] = {event_, window.StopEvent()};
+    const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    return result == WAIT_OBJECT_0 && !window.StopRequested();
+  }
+
+ private:
+  void Disarm() {
+    // A watch armed earlier signals an event that is closed by then.
+    if (event_) CloseHandle(event_);
+    event_ = nullptr;
+  }
+  HKEY key_;
+  std::u16string name_;
+  HANDLE event_ = nullptr;
+};
+
+}  // namespace
+
+std::u16string UsbDeviceSteps::GetDiagServiceKey() const { return ReadUpdaterAppConfig(AppConfigPath()).diagService; }
+
+bool UsbDeviceSteps::IsDiagDeviceEnumerated() {
+  HKEY service = nullptr, list = nullptr;
+  bool listed = false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GetDiagServiceKey().c_str(), 0, KEY_READ, &service) == ERROR_SUCCESS) {
+    DWORD count = 0;
+    if (RegOpenKeyExW(service, u"Enum", 0, KEY_READ, &list) == ERROR_SUCCESS) {
+      listed = ReadCount(list, count) && count != 0;
+      RegCloseKey(list);
+    }
+    RegCloseKey(service);
+  }
+  return listed;
+}
+
+bool UsbDeviceSteps::InstallUsbDriver(CUpdateProcessDlg& window, const std::u16string& driverFolder) {
+  window.ReportStep(window.GetString(u"UPDATER_DRIVERINSTALLING_STR"));
+  ProcessPendingMessages();
+  // Downloaded code runs only when the packages it came in passed their MD5
+  // check in this run, from their unpack folder, by its full path.
+  if (!window.PackagesVerified() || driverFolder.rfind(window.UnpackFolder(), 0) != 0) {
+    UPDATER_TRACE(u"No driver installer of checked packages");
+    return false;
+  }
+  const std::string installer = velmar::Utf16ToUtf8(driverFolder + u"/" + kDriverInstaller);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(installer, error))) {
+    UPDATER_TRACE(u"The driver installer is missing");
+    return false;
+  }
+  const pid_t pid = velmar::launch::Start({installer, "Preinstall_f"}, velmar::Utf16ToUtf8(driverFolder),
+                                          velmar::launch::Output::Discarded);
+  if (pid < 0) {
+    UPDATER_TRACE(u"The driver installer cannot be started");
+    return false;
+  }
+  // The window's thread waits here: its messages are handled meanwhile.
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(installLimitMs);
+  while (true) {
+    if (velmar::launch::WaitForChild(pid, 50) != -1 || !velmar::launch::ChildRunning(pid)) return true;
+    if (GetTickCount64() >= end || window.StopRequested()) break;
+    ProcessPendingMessages();
+  }
+  // It may still finish its work; it is not stopped.
+  UPDATER_TRACE(u"The driver installer did not end in time");
+  return false;
+}
+
+void UsbDeviceSteps::CheckDeviceAndFlash(CUpdateProcessDlg& window) {
+  const bool flashMode = m_context.flashMode;
+  if (!flashMode) window.ReportStep(window.GetString(u"UPDATER_NOTFOUND_DEVICE_STR"));
+  // The window's own data and its workers are the window thread's.
+  window.Tasks().Run([&window, flashMode] {
+    if (window.StopRequested()) return;
+    window.ReadChosenPackages();
+    window.StartWorkerThread(flashMode ? 4 : 3);
+  });
+}
+
+bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const std::u16string& eventName,
+                                             const std::u16string& serviceKey, const std::u16string& vidText,
+                                             const std::u16string& pidText, std::u16string& foundPid) {
+  HKEY service = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey.c_str(), 0, KEY_READ, &service) != ERROR_SUCCESS) {
+    UPDATER_TRACE(u"No service key %s", serviceKey);
+    return false;
+  }
+  bool found = false;
+  HKEY list = nullptr;
+  {
+    ChangeWait change(service, eventName);
+    auto noDevice = [&] {
+      window.SetProgress(0);
+      window.ReportStep(window.GetString(u"UPDATER_NOTFOUND_DEVICE_STR"));
+    };
+    // Armed before each look, so a change between the look and the wait
+    // is not missed.
+    // An Enum key whose count cannot be read yet is one its driver is still
+    // writing: like a missing one, it is looked at again after the next
+    // change (a phone would be missed otherwise).
+    DWORD count = 0;
+    bool ok = change.Arm();
+    while (ok) {
+      if (RegOpenKeyExW(service, u"Enum", 0, KEY_READ, &list) == ERROR_SUCCESS) {
+        if (ReadCount(list, count)) break;
+        RegCloseKey(list);
+        list = nullptr;
+      }
+      noDevice();
+      ok = change.Wait(window) && change.Arm();
+    }
+    if (ok && count == 0) {
+      noDevice();
+      ok = change.Wait(window) && ReadCount(list, count) && count != 0;
+    }
+    for (DWORD i = 0; ok && !found && i < count; ++i) {
+      std::u16string instance;
+      if (!ReadText(list, velmar::Utf8ToUtf16(std::to_string(i)), instance)) continue;
+      if (MatchUsbIds(instance, vidText, pidText)) {
+        foundPid = ExtractUsbId(instance, u"pid");
+        found = true;
+      }
+    }
+  }
+  if (list) RegCloseKey(list);
+  RegCloseKey(service);
+  if (found) UPDATER_TRACE(u"Found the phone under %s", serviceKey);
+  else UPDATER_TRACE(u"The phone is not under %s", serviceKey);
+  return found;
+}
+
+void UsbDeviceSteps::WaitForDiagDevice(CUpdateProcessDlg& window) {
+  const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
+  std::u16string pid;
+  if (!WaitForRegisteredDevice(window, u"RegDiagEventDev", GetDiagServiceKey(), settings.deviceVid,
+                               settings.devicePid, pid))
+    return;
+  window.ReportStep(CString());
+  FlashIfPackagesPresent(window);
+}
+
+void UsbDeviceSteps::WaitForStorageDevice(CUpdateProcessDlg& window) {
+  const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
+  std::u16string pid;
+  if (!WaitForRegisteredDevice(window, u"RegEJectDiskEventDev", kStorageServiceKey, settings.deviceVid,
+                               settings.ejectDevicePid, pid))
+    return;
+  window.ReportStep(CString());
+  SwitchDeviceAndFlash(window, pid);
+}
+
+void UsbDeviceSteps::SwitchDeviceAndFlash(CUpdateProcessDlg& window, const std::u16string& pid) {
+  if (!m_context.flashMode) {
+    if (m_context.monitor) m_context.monitor->SwitchDeviceMode(1, velmar::Utf16ToUtf8(pid).c_str());
+    // The device watch sets the flag once the monitor sees the phone in its
+    // flashing mode.
+    while (!m_context.flashMode)
+      if (!window.WaitOrStop(1000)) return;
+  }
+  m_context.rawDeviceState = DEVICE_STATE_FLASH_READY;
+  CheckDeviceAndFlash(window);
+}
+
+void UsbDeviceSteps::FlashIfPackagesPresent(CUpdateProcessDlg& window) {
+  const std::u16string& download = m_context.folders.download;
+  auto present = [&](const std::u16string& name) {
+    return !name.empty() && velmar::FileExists(velmar::Utf16ToUtf8(download + name));
+  };
+  if (!present(window.FirmwarePackage()) && !present(window.EfsPackage())) return;
+  window.BringUp();
+  StartUpdateFirmware(window);
+}
+
+void UsbDeviceSteps::StartUpdateFirmware(CUpdateProcessDlg& window) { window.StartUpdateFirmware(); }
+
+}  // namespace updater

@@ -1,0 +1,268 @@
+// The flashing step: the downloader library of the unpacked packages, the
+// callbacks it is given and the phone's port behind them.
+#include "updater/FirmwareFlash.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/core/registry.h"
+#include "platform/core/utf.h"
+#include "updater/TraceLog.h"
+#include "updater/UpdateProcessDlg.h"
+#include "updater/link/UpdateSettings.h"
+#include "updater/link/UsbIds.h"
+
+namespace updater {
+
+namespace {
+
+constexpr int kByteWaitMs = 1000;
+constexpr int kBlockWaitMs = 10000;
+
+const char16_t* const kStepKeys[kFlashSteps] = {
+    u"UPDATER_UPDATE_FIRMWARE_ENTER_STATUE_STR",   u"UPDATER_UPDATE_FIRMWARE_CLOSE_AUTORUN_STR",
+    u"UPDATER_UPDATE_FIRMWARE_RESET_DMP_STR",      u"UPDATER_UPDATE_FIRMWARE_BACKUP_NV_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ENTER_QUAL_STR",     u"UPDATER_UPDATE_FIRMWARE_DOWN_ARMPRG_STR",
+    u"UPDATER_UPDATE_FIRMWARE_SKIP_ARMPRG_STR",    u"UPDATER_UPDATE_FIRMWARE_DOWN_TABLE_STR",
+    u"UPDATER_UPDATE_FIRMWARE_DOWN_QCSBL_STR",     u"UPDATER_UPDATE_FIRMWARE_DOWN_DBL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_DOWN_FSBL_STR",      u"UPDATER_UPDATE_FIRMWARE_DOWN_OSBL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_DOWN_OEMSBL_STR",    u"UPDATER_UPDATE_FIRMWARE_DOWN_VERSION_STR",
+    u"UPDATER_UPDATE_FIRMWARE_DOWN_SP1_STR",       u"UPDATER_UPDATE_FIRMWARE_DOWN_SP2_STR",
+    u"UPDATER_UPDATE_FIRMWARE_DOWN_NANDPRG_STRT",  u"UPDATER_UPDATE_FIRMWARE_DOWN_EFS_STR",
+    u"UPDATER_UPDATE_FIRMWARE_RESET_SDP_STR",      u"UPDATER_UPDATE_FIRMWARE_RESTORE_NV_STR",
+    u"UPDATER_UPDATE_FIRMWARE_CLOSE_STR",          u"UPDATER_UPDATE_FIRMWARE_OPEN_AUTORUN",
+    u"UPDATER_UPDATE_FIRMWARE_SUCCESS_STR",
+};
+
+const char16_t* const kErrorKeys[13] = {
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR",          nullptr,
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_NOPHONE_STR",       u"UPDATER_UPDATE_FIRMWARE_ERROR_OPENFILEFAIL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_CREATENVFAIL_STR",  u"UPDATER_UPDATE_FIRMWARE_ERROR_BACKUPFAIL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_SWITCHFAIL_STR",    u"UPDATER_UPDATE_FIRMWARE_ERROR_HANDFAIL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_ALARMPRGFAIL_STR",  u"UPDATER_UPDATE_FIRMWARE_ERROR_SKIPFAIL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_DLFAIL_STR",        u"UPDATER_UPDATE_FIRMWARE_ERROR_RESETFAIL_STR",
+    u"UPDATER_UPDATE_FIRMWARE_ERROR_RESORFAIL_STR",
+};
+
+}  // namespace
+
+const char16_t* FlashStepKey(int step) { return step >= 1 && step <= kFlashSteps ? kStepKeys[step - 1] : nullptr; }
+
+const char16_t* FlashErrorKey(int code) { return code >= 0 && code <= 12 ? kErrorKeys[code] : nullptr; }
+
+std::string DiagPortPath(int port) {
+  if (port < 1) return {};
+  std::u16string service = velmar::ini::ReadString(velmar::Utf8ToUtf16(velmar::ProgramFolder() + "/App.Config.ini"),
+                                                   u"BI_DEV_SECTION", u"BI_DEV_DIAG_SERVICE");
+  if (service.empty()) service = kDefaultDiagService;
+  const std::vector<std::u16string> instances = ListedInstances(service);
+  if (static_cast<size_t>(port) > instances.size()) return {};
+  HKEY key = nullptr;
+  const std::u16string path =
+      u"SYSTEM\\CurrentControlSet\\Enum\\" + instances[static_cast<size_t>(port - 1)] + u"\\Device Parameters";
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  WCHAR name[260] = {};
+  DWORD size = sizeof name - sizeof(WCHAR), type = 0;
+  const bool read = RegQueryValueExW(key, u"PortName", nullptr, &type, reinterpret_cast<LPBYTE>(name), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_SZ;
+  RegCloseKey(key);
+  return read ? velmar::Utf16ToUtf8(name) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// The port
+
+BOOL CComPort::Open(int port, int baud, int dataBits, int stopBits) {
+  if (m_port.IsOpen()) return TRUE;
+  const std::string path = m_resolver ? m_resolver(port) : DiagPortPath(port);
+  return !path.empty() && m_port.Open(path, baud, dataBits, stopBits);
+}
+
+BOOL CComPort::Close() {
+  m_port.Close();
+  return TRUE;
+}
+
+int CComPort::Read(unsigned char* buffer, int size) {
+  const int waiting = m_port.InQueue();
+  if (!m_port.IsOpen() || waiting <= 0 || size <= 0) return 0;
+  return m_port.Read(buffer, std::min(size, waiting));
+}
+
+// Every write here waits until the device took its bytes, so no write is
+// ever left pending: there is nothing to abort before the next one, and
+// emptying the output queue would only drop bytes already reported written
+// (on a pseudo-terminal, bytes the phone has not read yet).
+int CComPort::WriteByte(unsigned char byte) { return m_port.Write(&byte, 1, kByteWaitMs); }
+
+int CComPort::WriteBytes(const unsigned char* data, int size) {
+  if (!m_port.IsOpen() || !data) return 0;
+  int written = 0;
+  while (written < size && WriteByte(data[written]) == 1) ++written;
+  return written;
+}
+
+int CComPort::WriteBlock(const unsigned char* data, int size) {
+  if (!m_port.IsOpen() || !data || size <= 0) return 0;
+  const int written = m_port.Write(data, size, kBlockWaitMs);
+  return written == size ? written : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The callbacks
+
+int32_t CDownloadEvent::NotifyUIChange(const DOWNLOAD_STATUS* status) {
+  CUpdateProcessDlg* owner = m_owner;
+  if (status && owner) owner->OnFlashStatus(*status);
+  return 0;
+}
+
+int32_t CDownloadEvent::OpenPort(int32_t port, int32_t baud, int32_t dataBits, int32_t stopBits) {
+  return m_port.Open(port, baud, dataBits, stopBits);
+}
+
+int32_t CDownloadEvent::ClosePort() { return m_port.Close(); }
+
+int32_t CDownloadEvent::IsPortOpen() { return m_port.IsOpen(); }
+
+int32_t CDownloadEvent::ReadPort(PORT_READ_REQUEST* request) {
+  return request ? m_port.Read(request->buffer, request->size) : 0;
+}
+
+int32_t CDownloadEvent::WritePort(PORT_WRITE_REQUEST* request) {
+  if (!request) return 0;
+  if (request->mode == 0) return m_port.WriteBytes(request->data, request->size);
+  if (request->mode == 1) return m_port.WriteBlock(request->data, request->size);
+  return 0;
+}
+
+int32_t CDownloadEvent::GetPortInQueue() { return m_port.GetInQueue(); }
+
+}  // namespace updater
+
+// ---------------------------------------------------------------------------
+// The step in the update process window
+
+using namespace updater;
+
+bool CUpdateProcessDlg::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
+
+bool CUpdateProcessDlg::LoadDownloader() {
+  if (!HasDownloader()) return false;
+  if (m_hDownloader) return true;
+  // Downloaded code runs only from the unpack folder of packages that
+  // passed their MD5 check in this run, and is loaded by its full path.
+  namespace fs = std::filesystem;
+  std::error_code e1, e2;
+  const fs::path library = fs::canonical(velmar::Utf16ToUtf8(m_downloaderPath), e1);
+  const fs::path folder = fs::canonical(velmar::Utf16ToUtf8(m_unpackFolder), e2);
+  const bool inside = !e1 && !e2 && library.parent_path() == folder &&
+                      fs::is_regular_file(fs::symlink_status(velmar::Utf16ToUtf8(m_downloaderPath), e1));
+  if (!PackagesVerified() || !inside) {
+    UPDATER_TRACE(u"The downloader is not one of this run's checked packages");
+    return false;
+  }
+  m_hDownloader = LoadLibraryW(velmar::Utf8ToUtf16(library.string()).c_str());
+  if (!m_hDownloader) {
+    ReportStep(CString(velmar::Utf8ToUtf16(LastLoadError())));
+    return false;
+  }
+  return true;
+}
+
+void CUpdateProcessDlg::FreeDownloader() {
+  if (!m_hDownloader) return;
+  FreeLibrary(m_hDownloader);
+  m_hDownloader = nullptr;
+  m_pDownloader = nullptr;
+}
+
+bool CUpdateProcessDlg::BeginUpdateFirmware() {
+  const CString initFailed = GetString(u"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR");
+  FreeDownloader();
+  if (!LoadDownloader()) {
+    ReportStep(initFailed);
+    return false;
+  }
+  auto create = reinterpret_cast<PFN_CreateDownloader>(GetProcAddress(m_hDownloader, kCreateDownloader));
+  m_pDownloader = create ? create() : nullptr;
+  if (!m_pDownloader) {
+    ReportStep(initFailed);
+    return false;
+  }
+  m_downloadEvent.SetOwner(this);
+  if (!m_pDownloader->SetEventSink(&m_downloadEvent)) {
+    ReportStep(initFailed);
+    return false;
+  }
+  std::memset(&m_downloadParam, 0, sizeof m_downloadParam);
+  const std::string folder = velmar::Utf16ToUtf8(m_unpackFolder);
+  std::memcpy(m_downloadParam.path, folder.data(), std::min(folder.size(), sizeof m_downloadParam.path - 1));
+  if (!m_pDownloader->SetDownloadParam(&m_downloadParam)) {
+    ReportStep(initFailed);
+    return false;
+  }
+  SetBusy(true);
+  m_nLastFlashStep = 256;
+  UPDATER_TRACE(u"start Download");
+  int32_t error = 0;
+  bool result = m_pDownloader->DoDownload(&error, 1) != 0;
+  SetBusy(false);
+  if (!result) {
+    if (error == 1) {
+      result = true;
+    } else {
+      const char16_t* key = FlashErrorKey(error);
+      ReportStep(key ? GetString(key) : CString());
+    }
+  }
+  return result;
+}
+
+void CUpdateProcessDlg::StartUpdateFirmware() {
+  m_context.flashing = true;
+  SetCurrentStep(GetString(u"UPDATER_STEP_UPDATE_FIRMWARE"));
+  m_nStepState = 9;
+  m_tasks.Run([this] { m_btOK.EnableWindow(FALSE); });
+  SetProgress(0);
+  m_nShowDetails = ReadUpdateSettings(m_context.folders.settingsFile).showDownloadDetails;
+  UPDATER_TRACE(u"ShowDownloadDetails:%d", m_nShowDetails.load());
+  ResetElapsedTime();
+  ReportStep(GetString(u"UPDATER_STARTUPDATE_FIRMWARE_STR"));
+  WritePrivateProfileStringW(kUpdateSection, kUpdateStateKey, u"1", m_context.folders.settingsFile.c_str());
+  if (BeginUpdateFirmware()) {
+    m_nStepState = 10;
+    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
+    ReportStep(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
+  } else {
+    m_nStepState = 11;
+    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
+    AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
+    ReportStep(GetString(u"UPDATER_UPDATEFAILED"));
+  }
+  FinishUpdate();
+}
+
+void CUpdateProcessDlg::OnFlashStatus(const DOWNLOAD_STATUS& status) {
+  // A record that is not a plain step report changes nothing.
+  if (status.status != 0) return;
+  SetProgress(status.percent);
+  if (status.step == m_nLastFlashStep.exchange(status.step)) return;
+  UPDATER_TRACE(u"Firmware Update Step:%d", status.step);
+  const char16_t* key = FlashStepKey(status.step);
+  if (m_nShowDetails == 0 || !key) return;
+  const CString text = GetString(key);
+  if (status.step <= 4) {
+    AppendDetailLine(text);
+    return;
+  }
+  // The later steps are listed even while the list is not shown.
+  m_tasks.Run([this, text] {
+    const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), text);
+    m_lstDetails.EnsureVisible(row, FALSE);
+  });
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The flashing step's pieces: the phone's port as the downloader uses it
+// (CComPort) and the callback object handed to the downloader
+// (CDownloadEvent). The step itself is the update process window's
+// (StartUpdateFirmware and its helpers, FirmwareFlash.cpp).
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "platform/core/serialport.h"
+#include "platform/core/types.h"
+#include "updater/link/FirmwareDownloader.h"
+
+class CUpdateProcessDlg;
+
+namespace updater {
+
+// The terminal of port `port`: the "PortName" of the `port`-th device (1 the
+// first) the phone's diagnostic driver lists; "" when there is none.
+std::string DiagPortPath(int port);
+
+// One caller at a time.
+class CComPort {
+ public:
+  // Already open: true. Otherwise opens the port's terminal in raw mode.
+  BOOL Open(int port, int baud, int dataBits, int stopBits);
+  // Always true.
+  BOOL Close();
+  BOOL IsOpen() const { return m_port.IsOpen(); }
+  // What waits, at most `size` bytes; 0 at once when nothing does.
+  int Read(unsigned char* buffer, int size);
+  // Byte by byte; the bytes actually written.
+  int WriteBytes(const unsigned char* data, int size);
+  // All of it within 10 s, else 0.
+  int WriteBlock(const unsigned char* data, int size);
+  // 1 when the byte went within 1 s, else 0; what the phone sent meanwhile
+  // stays to be read.
+  int WriteByte(unsigned char byte);
+  int GetInQueue() const { return m_port.InQueue(); }
+  // Where port numbers lead (DiagPortPath unless a test says otherwise).
+  void SetPortResolver(std::function<std::string(int)> resolver) { m_resolver = std::move(resolver); }
+
+ private:
+  velmar::SerialPort m_port;
+  std::function<std::string(int)> m_resolver;
+};
+
+class CDownloadEvent : public IDownloadEvent {
+ public:
+  ~CDownloadEvent() { m_port.Close(); }
+  void SetOwner(CUpdateProcessDlg* owner) { m_owner = owner; }
+  CComPort& Port() { return m_port; }
+
+  int32_t NotifyUIChange(const DOWNLOAD_STATUS* status) override;
+  int32_t OpenPort(int32_t port, int32_t baud, int32_t dataBits, int32_t stopBits) override;
+  int32_t ClosePort() override;
+  int32_t IsPortOpen() override;
+  int32_t ReadPort(PORT_READ_REQUEST* request) override;
+  int32_t WritePort(PORT_WRITE_REQUEST* request) override;
+  int32_t GetPortInQueue() override;
+
+ private:
+  std::atomic<CUpdateProcessDlg*> m_owner{nullptr};
+  CComPort m_port;
+};
+
+// The text key of a flashing step (1 to 23), null for another number; and
+// of a downloader's error code (0 to 12, 1 none), null outside the table.
+const char16_t* FlashStepKey(int step);
+const char16_t* FlashErrorKey(int code);
+
+}  // namespace updater
