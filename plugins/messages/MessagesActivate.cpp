@@ -6,6 +6,7 @@
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesProgress.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace messages;
 
@@ -112,9 +113,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     for (const Root& r : roots) {
       if (r.store == kStoreSim2 && !two) continue;
       if (!m_hRootItems[r.store]) continue;
-      CString text;
-      text.Format(m_strStoreLabels[r.label], total(r.location));
-      m_tree.SetItemText(m_hRootItems[r.store], Cut260(text));
+      m_tree.SetItemText(m_hRootItems[r.store], Cut260(toolkit::FormatCountLabel(m_strStoreLabels[r.label], total(r.location))));
     }
     UpdateAllTreeCounts();
     ShowWindow(SW_SHOWNORMAL);

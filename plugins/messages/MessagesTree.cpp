@@ -8,6 +8,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace messages;
 
@@ -164,6 +165,14 @@ void CMessagesPaneDlg::RebuildPhoneRoot() {
   InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, m_hRootItems[kStorePc]);
 }
 
+// The SIM texts name where their count goes; a SIM node never shows the
+// text without it.
+CString CMessagesPaneDlg::SimCountLabel(int label, int location) {
+  const int count =
+      Device().GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
+  return toolkit::FormatCountLabel(m_strStoreLabels[label], count);
+}
+
 void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   const _MEC_MSG_BOX* root = RecordOf(m_tree, node);
   if (!root) return;
@@ -179,10 +188,10 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   } else if (node == m_hRootItems[kStoreSim]) {
     m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
     m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
-    label.Format(m_strStoreLabels[TwoSims() ? 3 : 2], count(MEC_LOCATION_SIM));
+    label = toolkit::FormatCountLabel(m_strStoreLabels[TwoSims() ? 3 : 2], count(MEC_LOCATION_SIM));
   } else if (node == m_hRootItems[kStoreSim2]) {
     m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
-    label.Format(m_strStoreLabels[4], count(MEC_LOCATION_SIM2));
+    label = toolkit::FormatCountLabel(m_strStoreLabels[4], count(MEC_LOCATION_SIM2));
   }
   if (!label.IsEmpty()) m_tree.SetItemText(node, Cut260(label));
 
@@ -275,10 +284,10 @@ void CMessagesPaneDlg::BuildStoreTree() {
   InsertRoot(kStorePc, MEC_LOCATION_PC, m_strStoreLabels[0], 0, TVI_LAST);
   InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, TVI_LAST);
   if (TwoSims()) {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[3], 4, TVI_LAST);
-    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, m_strStoreLabels[4], 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(3, MEC_LOCATION_SIM), 4, TVI_LAST);
+    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, SimCountLabel(4, MEC_LOCATION_SIM2), 4, TVI_LAST);
   } else {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[2], 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(2, MEC_LOCATION_SIM), 4, TVI_LAST);
   }
   m_tree.SelectItem(m_hRootItems[kStorePc]);
   m_pCurrentFolder = m_rootBoxes[kStorePc].get();
@@ -321,13 +330,16 @@ void CMessagesPaneDlg::RelabelStore(int location) {
     label = GetString(u"UI_PUBLIC_ME_DIG");
   } else if (!TwoSims()) {
     root = m_hRootItems[kStoreSim];
-    label = GetString(u"UI_PUBLIC_SIM_DIG");
+    m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
+    label = SimCountLabel(2, MEC_LOCATION_SIM);
   } else if (location == MEC_LOCATION_SIM) {
     root = m_hRootItems[kStoreSim];
-    label = GetString(u"UI_PUBLIC_SIM1_DIG");
+    m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
+    label = SimCountLabel(3, MEC_LOCATION_SIM);
   } else {
     root = m_hRootItems[kStoreSim2];
-    label = GetString(u"UI_PUBLIC_SIM2_DIG");
+    m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
+    label = SimCountLabel(4, MEC_LOCATION_SIM2);
   }
   if (!root || !m_tree.GetSafeHwnd()) return;
   m_tree.SetItemText(root, label);

@@ -133,7 +133,7 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
     EXPECT_EQ(box->eBoxType, MEC_MSG_BOX_ALL);
     EXPECT_EQ(box->uBoxID, 0xFFFFFFFFu);
   }
-  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card 1", "SIM card 2"}));
+  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card 1(0)", "SIM card 2(0)"}));
   EXPECT_EQ(dlg_->RootRecord(kStoreSim2)->eLocation, MEC_LOCATION_SIM2);
   EXPECT_EQ(dlg_->RootRecord(kStoreSim2)->uSupportMsgType, 1);
   EXPECT_EQ(dlg_->RootRecord(kStorePc)->uSupportMsgStatus, 31);
@@ -155,7 +155,7 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
   for (HTREEITEM i = single.Tree().GetRootItem(); i; i = single.Tree().GetNextSiblingItem(i)) {
     roots.push_back(Utf8(single.Tree().GetItemText(i)));
   }
-  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card"}));
+  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card(0)"}));
 }
 
 // ----------------------------------------------------------- message map
