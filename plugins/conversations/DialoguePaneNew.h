@@ -21,7 +21,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/conversations/NewConversation.h"
 #include "plugins/conversations/SingleConversation.h"
-#include "plugins/messages/CategoryGroupsList.h"
+#include "ui/toolkit/CategoryGroupsList.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"

@@ -14,9 +14,9 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 #include "plugins/messages/MessagesSend.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
