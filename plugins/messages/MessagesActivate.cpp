@@ -178,7 +178,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
       ClearList();
       m_model.ClearStore(MEC_LOCATION_PHONE);
       m_model.ClearStore(MEC_LOCATION_SIM);
-      m_model.m_shown.clear();
+      m_model.ClearShown();
     }
     // The phone's nodes went with the link: the tree goes back to the PC
     // node rather than to whatever node followed the one removed.

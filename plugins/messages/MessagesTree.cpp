@@ -404,7 +404,7 @@ void CMessagesPaneDlg::ClearList() {
 
 void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {
   for (CButtonST* b : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut, &m_btSend, &m_btPaste}) b->EnableWindow(enable);
-  if (!m_model.m_copyList.empty() || !m_model.m_cutList.empty()) m_btPaste.EnableWindow(TRUE);
+  if (!m_model.CopyList().empty() || !m_model.CutList().empty()) m_btPaste.EnableWindow(TRUE);
   m_btReply.EnableWindow(enable);
   m_btForward.EnableWindow(enable);
 }
@@ -431,6 +431,6 @@ void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
   if (percent > 0) text = text.Left(percent - 1);
   else if (percent == 0) text.Empty();
   CString summary;
-  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.m_nListedCount);
+  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
   m_edSummary.SetWindowText(summary);
 }

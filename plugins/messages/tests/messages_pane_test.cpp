@@ -353,7 +353,7 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   std::vector<StoredMessage> rows = {Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"111", u"first", 1),
                                      Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"222", u"second", 3),
                                      Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"333", u"third", 2)};
-  dlg_->Model().m_shown = Refs(rows);
+  dlg_->Model().ShowRows(Refs(rows));
   dlg_->FillList(Refs(rows));
   // Sorted on the contact column, descending.
   const std::vector<std::string> before = ListColumn(dlg_->List(), 1);
@@ -373,7 +373,7 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   MSG msg{};
   EXPECT_TRUE(PeekMessageW(&msg, compose, kMsgApplyTexts, kMsgApplyTexts, PM_REMOVE));
   // Without a selected folder the summary names the PC store and the count.
-  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "PC\r\nMessages: 0");
+  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "PC\r\nMessages: 3");
   DestroyWindow(compose);
 }
 
