@@ -9,7 +9,11 @@ it include, or be a file the table names itself (a module's public header:
 no other). Angle includes of outside libraries (anything but a C++ standard
 header) are allowed below platform/, in tools/, in benchmarks and in tests;
 elsewhere the second table must name them. The modules' includes (tests and
-benchmarks aside) must not form a cycle.
+benchmarks aside) must not form a cycle. No plug-in includes another
+plug-in, whatever the table says. Every folder a row names exists. A
+source that a CMakeLists.txt of another module compiles is checked for that
+module too (its includes must be allowed to both), and no plug-in compiles
+another plug-in's sources.
 
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
        check_includes.py --self-test SOURCE_DIR
@@ -91,8 +95,40 @@ def is_test_path(path):
     return "/tests/" in "/" + path
 
 
-def check(root):
-    """One line per fault of the tree at `root`."""
+def plugin_of(module):
+    """The plug-in a module is (plugins/<name>), or None."""
+    parts = module.split("/") if module else []
+    return "/".join(parts[:2]) if len(parts) >= 2 and parts[0] == "plugins" else None
+
+
+SOURCE_WORD = re.compile(r'[^\s()"]+\.(?:c|cc|cpp)\b')
+
+
+def cmake_sources(root, rel_dir, text):
+    """The source files a CMakeLists.txt of `rel_dir` names that exist, as
+    paths from the source root."""
+    found = []
+    text = re.sub(r"#.*", "", text)
+    for word in SOURCE_WORD.findall(text):
+        for var in ("${CMAKE_SOURCE_DIR}", "${PROJECT_SOURCE_DIR}"):
+            if word.startswith(var):
+                word = word[len(var):].lstrip("/")
+                break
+        else:
+            word = word.replace("${CMAKE_CURRENT_SOURCE_DIR}", ".")
+            if "$" in word:
+                continue
+            word = os.path.join(rel_dir, word)
+        path = os.path.normpath(word).replace(os.sep, "/")
+        if not path.startswith("..") and os.path.isfile(os.path.join(root, path)):
+            found.append(path)
+    return found
+
+
+def check(root, rows_exist=True):
+    """One line per fault of the tree at `root`; `rows_exist`: every folder
+    and file a row names must exist (off for a tree that holds a few files
+    only)."""
     layers, outside = read_tables(os.path.join(root, "docs", "ARCHITECTURE.md"))
     rules = {}
     for patterns, targets in layers:
@@ -104,9 +140,37 @@ def check(root):
     faults = []
     for pattern, targets in sorted(rules.items()):
         for t in targets:
-            if names_file(t) and not os.path.isfile(os.path.join(root, t)):
+            if rows_exist and names_file(t) and not os.path.isfile(os.path.join(root, t)):
                 faults.append(f"docs/ARCHITECTURE.md: the row of {pattern} names \"{t}\", which does not exist")
+    if rows_exist:
+        for pattern, targets in [(p, None) for p in patterns] + [(t, None) for ts in rules.values() for t in ts]:
+            base = pattern[:-2] if pattern.endswith("/*") else pattern
+            if pattern == "*" or names_file(pattern):
+                continue
+            if not os.path.isdir(os.path.join(root, base)):
+                fault = f"docs/ARCHITECTURE.md: a row names {pattern}, a folder that does not exist"
+                if fault not in faults:
+                    faults.append(fault)
     edges = {}
+    compiled_by = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        if "CMakeLists.txt" in filenames and rel_dir != ".":
+            cmake_dir = os.path.normpath(rel_dir).replace(os.sep, "/")
+            owner_pattern, owner = module_of(cmake_dir + "/CMakeLists.txt", patterns)
+            with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8", errors="replace") as f:
+                for source in cmake_sources(root, cmake_dir, f.read()):
+                    _, home = module_of(source, patterns)
+                    if owner is None or home == owner:
+                        continue
+                    users = compiled_by.setdefault(source, [])
+                    if (owner_pattern, owner, cmake_dir) not in users:
+                        users.append((owner_pattern, owner, cmake_dir))
+                    if plugin_of(owner) and plugin_of(home):
+                        faults.append(f"{cmake_dir}/CMakeLists.txt: a plug-in may not compile another plug-in's "
+                                      f"source {source}")
     for dirpath, dirnames, filenames in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         dirnames[:] = sorted(d for d in dirnames
@@ -148,13 +212,20 @@ def check(root):
                     if is_test_path(header) and not (test and target == module):
                         faults.append(f'{where}: "{header}" is test code of {target}')
                         continue
-                    if target == module:
-                        continue
-                    if not allowed(target, targets, header):
-                        faults.append(f'{where}: {module} may not include {target} ("{header}")')
-                        continue
-                    if not test and not path.startswith("bench/"):
-                        edges.setdefault(module, {}).setdefault(target, where)
+                    for user_pattern, user, by in [(pattern, module, None)] + compiled_by.get(path, []):
+                        if target == user:
+                            continue
+                        user_targets = rules[user_pattern] + (test_extra if test else [])
+                        via = f" (compiled by {by}/CMakeLists.txt)" if by else ""
+                        if plugin_of(user) and plugin_of(target) and plugin_of(user) != plugin_of(target):
+                            faults.append(f'{where}: a plug-in may not include another plug-in: {user} includes '
+                                          f'{target} ("{header}"){via}')
+                            continue
+                        if not allowed(target, user_targets, header):
+                            faults.append(f'{where}: {user} may not include {target} ("{header}"){via}')
+                            continue
+                        if not test and not path.startswith("bench/"):
+                            edges.setdefault(user, {}).setdefault(target, where)
 
     # A cycle between modules, even one the table allows, is a fault.
     state = {}
@@ -178,7 +249,8 @@ def check(root):
 def self_test(source_root):
     """The include rules of `source_root` against a small tree: a plug-in
     and the main program reach the device layer through the facade's
-    public header and the shared types only."""
+    public header and the shared types only; a plug-in neither includes
+    nor compiles another plug-in's files; a row names folders that exist."""
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text=""):
             path = os.path.join(root, rel)
@@ -202,6 +274,11 @@ def self_test(source_root):
             "device/services/facade/DeviceFacade.h", "device/types/MecTypes.h", "device/services/core/CBI_Base.h",
             "device/services/facade/FacadeState.h", "device/services/transport/PhoneTransport.h",
             "device/store/cardformats/ContactEntry.h"))
+        write("plugins/other/OtherRules.h")
+        write("plugins/other/OtherRules.cpp", includes("plugins/other/OtherRules.h"))
+        write("plugins/demo/DemoCompose.cpp", includes("plugins/other/OtherRules.h", "device/types/MecTypes.h"))
+        write("plugins/demo/CMakeLists.txt",
+              "velmar_library(DemoPane\n  SOURCES DemoPane.cpp DemoCompose.cpp ../other/OtherRules.cpp)  # x.cpp\n")
         write("plugins/demo/tests/demo_test.cpp", includes(
             "device/services/facade/DeviceFacade.h", "device/services/core/CBI_Base.h"))
         write("shell/Main.cpp", includes(
@@ -212,6 +289,11 @@ def self_test(source_root):
             "device/store/localstore/LocalStoreInternal.h", "device/services/facade/DeviceFacade.h"))
 
         expected = [
+            'plugins/demo/DemoCompose.cpp:1: a plug-in may not include another plug-in: plugins/demo includes '
+            'plugins/other ("plugins/other/OtherRules.h")',
+            "plugins/demo/CMakeLists.txt: a plug-in may not compile another plug-in's source plugins/other/OtherRules.cpp",
+            'plugins/other/OtherRules.cpp:1: a plug-in may not include another plug-in: plugins/demo includes '
+            'plugins/other ("plugins/other/OtherRules.h") (compiled by plugins/demo/CMakeLists.txt)',
             'plugins/demo/DemoPane.cpp:3: plugins/demo may not include device/services/core '
             '("device/services/core/CBI_Base.h")',
             'plugins/demo/DemoPane.cpp:4: plugins/demo may not include device/services/facade '
@@ -229,9 +311,16 @@ def self_test(source_root):
             'shell/accountstore/Accounts.cpp:4: shell/accountstore may not include device/services/facade '
             '("device/services/facade/DeviceFacade.h")',
         ]
-        got = sorted(check(root))
+        got = sorted(check(root, rows_exist=False))
         if got != sorted(expected):
             print("self-test: expected\n  " + "\n  ".join(sorted(expected)) + "\ngot\n  " + "\n  ".join(got))
+            return 1
+        # This tree lacks most folders the table names; the ones it has are
+        # not reported.
+        rows = [f for f in check(root) if f.startswith("docs/ARCHITECTURE.md: a row names")]
+        missing = "docs/ARCHITECTURE.md: a row names tools/phonesim, a folder that does not exist"
+        if missing not in rows or any(" plugins/*," in f or " shell," in f for f in rows):
+            print("self-test: the rows of folders that do not exist:\n  " + "\n  ".join(rows))
             return 1
     return 0
 

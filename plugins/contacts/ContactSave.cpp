@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/utf.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"

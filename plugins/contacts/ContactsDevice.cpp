@@ -10,7 +10,7 @@
 #include "device/types/CardFormats.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 
 namespace contacts {
 

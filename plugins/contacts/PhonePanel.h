@@ -4,7 +4,7 @@
 // rows of a stored contact when editing.
 #include <utility>
 
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/FieldRows.h"
 
 class CUIPBChildPhonePanel : public CPbRowPanel {

@@ -6,7 +6,7 @@
 
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/ContactEntry.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 
 namespace conversations {
 

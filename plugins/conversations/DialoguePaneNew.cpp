@@ -9,6 +9,7 @@
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/ConversationsModel.h"
+#include "plugins/conversations/ConversationsSend.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -108,20 +109,6 @@ std::u16string TextOf(const CWnd& control) {
 
 }  // namespace
 
-// What the send thread works from: copies, so the thread reads nothing of
-// the dialog but its notice-box calls, which are safe from any thread.
-struct CDialoguePaneNewDlg::SendJob {
-  CCommonManager* notices = nullptr;
-  HWND window = nullptr;
-  SendPlan plan;
-  std::u16string text;
-  int sim = 0;
-  int parts = 0;
-};
-
-// Outcome posted for a receiver the send did not try (cancelled).
-constexpr LPARAM kNotTried = -1;
-
 BEGIN_MESSAGE_MAP(CDialoguePaneNewDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
@@ -151,9 +138,7 @@ CDialoguePaneNewDlg::CDialoguePaneNewDlg(CDialoguePaneDlg* owner)
   RegisterNewTemplate();
 }
 
-CDialoguePaneNewDlg::~CDialoguePaneNewDlg() {
-  if (m_sendThread.joinable()) m_sendThread.join();
-}
+CDialoguePaneNewDlg::~CDialoguePaneNewDlg() = default;
 
 void CDialoguePaneNewDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -469,7 +454,7 @@ void CDialoguePaneNewDlg::LockForSend(bool locked) {
 }
 
 void CDialoguePaneNewDlg::StartSend() {
-  if (m_nSending || m_sendThread.joinable()) return;
+  if (m_nSending || (m_pJob && m_pJob->Running())) return;
   const std::u16string receivers = TextOf(m_edReceivers);
   if (HasOverlongNumber(receivers)) {
     ShowModalMessageBox(GetString(u"PB_MSG_INVALID_NUMBER"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
@@ -479,7 +464,7 @@ void CDialoguePaneNewDlg::StartSend() {
   EnableSendButtons(false, false);
   LockForSend(true);
 
-  auto job = std::make_unique<SendJob>();
+  auto job = std::make_unique<NewConversationSendJob>();
   job->plan = PlanSend(receivers);
   if (job->plan.entries > kMaxReceiverEntries) {
     ShowModalMessageBox(GetString(u"SMS_CONTENT_ALL_NUM"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
@@ -487,56 +472,28 @@ void CDialoguePaneNewDlg::StartSend() {
     LockForSend(false);
     return;
   }
-  job->notices = this;
-  job->window = GetSafeHwnd();
   job->text = TextOf(m_edCompose);
   job->sim = m_nSimChoice;
   job->parts = m_nParts;
-  if (job->plan.entries > 1)
+  const int total = static_cast<int>(job->plan.targets.size());
+  if (total > 1) {
     ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, job->plan.entries, 0);
+    UpdateWindowCaption(1);
+  }
   m_nSending = 1;
   m_pJob = std::move(job);
-  SendJob* running = m_pJob.get();
-  m_sendThread = std::thread([running] { SendToReceivers(*running); });
+  m_pJob->Start(GetSafeHwnd(), total);
 }
 
-void CDialoguePaneNewDlg::SendToReceivers(SendJob& job) {
-  const int total = job.plan.entries;
-  const bool progress = total > 1;
-  bool stop = false;
-  int k = 0;
-  for (const SendTarget& target : job.plan.targets) {
-    if (!stop && progress && job.notices->GetDialogState() == 1) stop = true;
-    ++k;
-    if (stop) {
-      ::PostMessageW(job.window, kMsgSendStep, static_cast<WPARAM>(target.index), kNotTried);
-      continue;
-    }
-    if (progress && k == 1) job.notices->UpdateWindowCaption(1);
-    OutgoingSms sms(target.number, job.text, job.sim);
-    sms.record.uBoxID = 0;
-    sms.record.uConcatSum = static_cast<uint32_t>(job.parts);
-    sms.record.uIsConcat = job.parts > 1 ? 1 : 0;
-    const _MEC_ERROR result = Device().SendSms(sms.record);
-    ::PostMessageW(job.window, kMsgSendStep, static_cast<WPARAM>(target.index), static_cast<LPARAM>(result));
-    // No answer from the phone: the rest would fare no better.
-    if (result == MEC_ERROR_COMM_FAILURE) break;
-    if (k == total) {
-      job.notices->UpdateWindowCaption(total);
-      stop = true;
-    } else if (k > 1) {
-      job.notices->UpdateWindowCaption(k);
-    }
-  }
-  job.notices->UpdateWindowCaption(total);
-  ::PostMessageW(job.window, kMsgSendFinished, 0, 0);
-}
-
-LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM lParam) {
-  if (lParam == MEC_ERROR_SUCCESS) return 0;
-  const int index = static_cast<int>(wParam);
+LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
+  const auto& step = *reinterpret_cast<const sms::SmsSendJob::Step*>(wParam);
+  if (const int shown = sms::SmsSendJob::ProgressCount(step)) UpdateWindowCaption(shown);
+  // Cancel in the progress box holds for the receivers after this one.
+  if (m_pJob && step.total > 1 && !step.last && GetDialogState() == 1) m_pJob->Cancel();
+  if (step.tried && step.result == MEC_ERROR_SUCCESS) return 0;
+  const int index = m_pJob ? m_pJob->plan.targets[static_cast<size_t>(step.index)].index : -1;
   // No answer: this receiver and every later one stay unsent.
-  const int last = lParam == MEC_ERROR_COMM_FAILURE && m_pJob ? m_pJob->plan.fields - 1 : index;
+  const int last = step.linkLost && m_pJob ? m_pJob->plan.fields - 1 : index;
   for (int i = index; i <= last && i < kMaxReceiverEntries; ++i) {
     if (i >= 0 && m_receiverButtons[i]) m_receiverButtons[i]->EnableWindow(FALSE);
   }
@@ -544,7 +501,8 @@ LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CDialoguePaneNewDlg::OnSendFinished(WPARAM, LPARAM) {
-  if (m_sendThread.joinable()) m_sendThread.join();
+  // The box is told the end once more, whatever ended the send.
+  if (m_pJob) UpdateWindowCaption(m_pJob->plan.entries);
   m_pJob.reset();
   if (m_pOwner) m_pOwner->BuildConversationList();
   m_edCompose.SetWindowText(u"");

@@ -14,14 +14,14 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/conversations/ConversationsSend.h"
 #include "plugins/conversations/NewConversation.h"
 #include "plugins/conversations/SingleConversation.h"
-#include "plugins/messages/CategoryGroupsList.h"
+#include "ui/toolkit/CategoryGroupsList.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -106,12 +106,9 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // Checks the typed entry, marks the pressed button and starts the thread.
+  // Checks the typed entry, marks the pressed button and starts the send
+  // job: every target in order, each turn handed back (OnSendStep).
   void StartSend();
-  // The send thread: every target in order, the progress box, the outcomes
-  // posted to `window`.
-  struct SendJob;
-  static void SendToReceivers(SendJob& job);
   void HidePicker();
   void EnableSendButtons(bool send, bool sim2);
   // Both send buttons by the boxes' texts, the link and the SIM settings.
@@ -122,6 +119,5 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
 
   conversations::ReceiversBox m_box;
   conversations::CountTexts m_countTexts;
-  std::unique_ptr<SendJob> m_pJob;
-  std::thread m_sendThread;
+  std::unique_ptr<conversations::NewConversationSendJob> m_pJob;
 };

@@ -102,11 +102,9 @@ CDialoguePaneSingle::CDialoguePaneSingle(CDialoguePaneDlg* owner, const CString&
   RegisterSingleTemplate();
 }
 
-CDialoguePaneSingle::~CDialoguePaneSingle() {
-  // A window ended from outside while sending: the thread goes first, then
-  // the record it was given.
-  if (m_sendThread.joinable()) m_sendThread.join();
-}
+// A window ended from outside while sending: its job stops and joins before
+// the record it holds goes.
+CDialoguePaneSingle::~CDialoguePaneSingle() = default;
 
 bool CDialoguePaneSingle::TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) == 1; }
 
@@ -280,7 +278,7 @@ CButtonST& CDialoguePaneSingle::PressedButton() { return m_nSimChoice == 2 ? m_b
 CString CDialoguePaneSingle::PressedButtonText() const { return SendButtonText(*this, m_nSimChoice); }
 
 void CDialoguePaneSingle::StartSend() {
-  if (m_nSending || m_sendThread.joinable()) return;
+  if (m_nSending || (m_pJob && m_pJob->Running())) return;
   PressedButton().SetWindowText(GetString(u"SMS_BTN_SENDING"));
   m_btSend.EnableWindow(FALSE);
   m_btSendSim2.EnableWindow(FALSE);
@@ -290,20 +288,17 @@ void CDialoguePaneSingle::StartSend() {
   m_btClose.EnableWindow(FALSE);
   CString text;
   m_edCompose.GetWindowText(text);
-  m_pSending = std::make_unique<OutgoingSms>(m_strNumber.str(), text.str(), m_nSimChoice);
-  // The thread owns nothing and touches no control: it hands the record to
-  // the device layer and tells the window, which joins it.
-  _MEC_MSG_MESSAGE* record = &m_pSending->record;
-  const HWND window = m_hWnd;
-  m_sendThread = std::thread([record, window] {
-    const _MEC_ERROR result = Device().SendSms(*record);
-    ::PostMessageW(window, kMsgSendFinished, static_cast<WPARAM>(result), 0);
-  });
+  // The job touches no control: it hands the record to the device layer
+  // and tells the window, which takes the record back at the end.
+  m_pJob = std::make_unique<SingleSendJob>(std::make_unique<OutgoingSms>(m_strNumber.str(), text.str(), m_nSimChoice));
+  m_pJob->Start(m_hWnd, 1);
 }
 
-LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM wParam, LPARAM) {
-  if (m_sendThread.joinable()) m_sendThread.join();
-  std::unique_ptr<OutgoingSms> sent = std::move(m_pSending);
+LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM, LPARAM) {
+  if (!m_pJob) return 0;
+  const _MEC_ERROR result = m_pJob->Result();
+  std::unique_ptr<OutgoingSms> sent = m_pJob->TakeSent();
+  m_pJob.reset();
   if (!sent) return 0;
   // The message joins the conversation as the device layer left it (its
   // status says whether it went), sent or not.
@@ -321,7 +316,7 @@ LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM wParam, LPARAM) {
   m_edSearch.EnableWindow(TRUE);
   m_btClose.EnableWindow(TRUE);
   // The result stays in view until the next keystroke.
-  m_stCount.SetText(GetString(wParam == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
+  m_stCount.SetText(GetString(result == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
   return 0;
 }
 

@@ -13,11 +13,11 @@
 // rest, and the thread is joined before the window ends.
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/conversations/ConversationsSend.h"
 #include "plugins/conversations/ChatMessage.h"
 #include "plugins/conversations/MultiLineListCtrl.h"
 #include "plugins/conversations/SingleConversation.h"
@@ -103,6 +103,5 @@ class CDialoguePaneSingle : public CDialog, public CCommonManager {
   CString PressedButtonText() const;
 
   conversations::CountTexts m_countTexts;
-  std::unique_ptr<conversations::OutgoingSms> m_pSending;
-  std::thread m_sendThread;
+  std::unique_ptr<conversations::SingleSendJob> m_pJob;
 };

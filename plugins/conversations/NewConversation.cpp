@@ -3,8 +3,8 @@
 #include "device/types/ContactEntry.h"
 #include "platform/core/utf.h"
 #include "plugins/conversations/ConversationsModel.h"
-#include "plugins/messages/ComposeRules.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 
 namespace conversations {
 

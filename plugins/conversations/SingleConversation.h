@@ -10,7 +10,7 @@
 #include "platform/core/cstring.h"
 #include "plugins/conversations/ChatMessage.h"
 #include "plugins/conversations/ConversationsModel.h"
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace conversations {

@@ -6,6 +6,7 @@
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesProgress.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace messages;
 
@@ -107,9 +108,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     for (const Root& r : roots) {
       if (r.store == kStoreSim2 && !two) continue;
       if (!m_hRootItems[r.store]) continue;
-      CString text;
-      text.Format(StoreLabel(r.label), total(r.location));
-      m_tree.SetItemText(m_hRootItems[r.store], Cut260(text));
+      m_tree.SetItemText(m_hRootItems[r.store], Cut260(toolkit::FormatCountLabel(StoreLabel(r.label), total(r.location))));
     }
     UpdateAllTreeCounts();
     ShowWindow(SW_SHOWNORMAL);
@@ -174,7 +173,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
       ClearList();
       m_model.ClearStore(MEC_LOCATION_PHONE);
       m_model.ClearStore(MEC_LOCATION_SIM);
-      m_model.m_shown.clear();
+      m_model.ClearShown();
     }
     // The phone's nodes went with the link: the tree goes back to the PC
     // node rather than to whatever node followed the one removed.

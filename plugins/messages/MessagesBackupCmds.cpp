@@ -208,7 +208,7 @@ void CMessagesPaneDlg::OnBackupPc() {
 void CMessagesPaneDlg::OnBackupPhone() {
   const CString path = AskBackupPath(true, true);
   if (path.IsEmpty()) return;
-  m_model.m_phoneBackup.clear();
+  m_model.ClearPhoneBackup();
   ReadStore(MEC_LOCATION_PHONE);
   const std::vector<MessageRef> phone = StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
@@ -220,14 +220,14 @@ void CMessagesPaneDlg::OnBackupPhone() {
     if (m->Type() == MEC_MSG_MMS) {
       auto fetched = std::make_shared<StoredMessage>(*m);
       messages::Device().FetchMmsContent(*fetched);
-      m_model.m_phoneBackup.push_back(std::move(fetched));
+      m_model.AddToPhoneBackup(std::move(fetched));
     } else {
-      m_model.m_phoneBackup.push_back(m);
+      m_model.AddToPhoneBackup(m);
     }
     UpdateWindowCaption(++done);
   }
   if (count > 0) CloseWindowCaption();
-  WriteBackupFile(path, m_model.m_phoneBackup);
+  WriteBackupFile(path, m_model.PhoneBackup());
 }
 
 void CMessagesPaneDlg::OnRestorePc() { RestoreInto(MEC_LOCATION_PC); }

@@ -138,8 +138,7 @@ void CMessagesPaneDlg::OnCopy() { TakeSelection(0); }
 void CMessagesPaneDlg::OnCut() { TakeSelection(1); }
 
 void CMessagesPaneDlg::TakeSelection(int mode) {
-  m_model.m_copyList.clear();
-  m_model.m_cutList.clear();
+  m_model.ForgetCollected();
   SetIniFileName(u"\\App.Config.ini");
   const bool writeToSim = GetIniInt(u"FEATURE_SWITCH", u"APP_WRITE_TO_SIM_OK", 0) != 0;
   EnablePaste(writeToSim || !m_pCurrentFolder || !IsSim(m_pCurrentFolder->eLocation));
@@ -148,7 +147,7 @@ void CMessagesPaneDlg::TakeSelection(int mode) {
 }
 
 void CMessagesPaneDlg::CollectSelection(int mode) {
-  m_model.m_pasteList.clear();
+  m_model.ClearPasteList();
   std::vector<MessageRef> rows;
   for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED)) {
     MessageRef m = m_rows.At(m_list.SourceRow(row));
@@ -174,10 +173,10 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
         if (!error) copy->fields.uSizeofMsgData = static_cast<uint32_t>(size);
       }
     }
-    m_model.m_pasteList.push_back(std::move(copy));
+    m_model.AddToPasteList(std::move(copy));
     if (box) UpdateWindowCaption(count);
   }
-  (mode ? m_model.m_cutList : m_model.m_copyList) = m_model.m_pasteList;
+  m_model.KeepCollected(mode != 0);
 }
 
 // ------------------------------------------------------------------- paste
@@ -187,7 +186,7 @@ void CMessagesPaneDlg::OnPaste() {
   if (!folder) return;
   const int target = folder->eLocation;
   const bool connected = m_nConnectionState == kLinkUp;
-  const std::vector<MessageRef> pasteList = m_model.m_pasteList;
+  const std::vector<MessageRef> pasteList = m_model.PasteList();
   const int total = static_cast<int>(pasteList.size());
   const bool reachable = target == MEC_LOCATION_PC || (connected && (target == MEC_LOCATION_PHONE || IsSim(target)));
   if (!reachable || !MessagesModel::AcceptsAny(*folder, pasteList)) return;
@@ -275,7 +274,7 @@ void CMessagesPaneDlg::OnPaste() {
         ShowFolder(target, record.fields.uBoxID);
         ShowFolderSummary(folder);
         if (notify) Notice(text, 1);
-        if (m_bCut) m_model.m_pasteList.clear();
+        if (m_bCut) m_model.ClearPasteList();
       }
       m_nPending = 0;
       return;
@@ -313,9 +312,7 @@ void CMessagesPaneDlg::OnPaste() {
   ShowFolder(target, shownBox);
   ShowFolderSummary(folder);
   if (m_bCut) {
-    m_model.m_cutList.clear();
-    m_model.m_copyList.clear();
-    m_model.m_pasteList.clear();
+    m_model.ClearClipboard();
     EnablePaste(false);
   } else {
     EnablePaste(true);
@@ -342,7 +339,7 @@ int CMessagesPaneDlg::CanDropOn(HTREEITEM item) {
   const bool connected = m_nConnectionState == kLinkUp;
   const int location = folder->eLocation;
   int answer = 0;
-  for (const MessageRef& m : m_model.m_pasteList) {
+  for (const MessageRef& m : m_model.PasteList()) {
     if (!Accepts(*folder, *m)) continue;
     if (writeToSim) {
       answer = location == MEC_LOCATION_PC || connected;

@@ -138,8 +138,8 @@ void CMessagesPaneDlg::UpdateMenuStates() {
     context.clickedLocation = clicked->eLocation;
   }
   context.folder = m_pCurrentFolder;
-  context.copyList = &m_model.m_copyList;
-  context.cutList = &m_model.m_cutList;
+  context.copyList = &m_model.CopyList();
+  context.cutList = &m_model.CutList();
   const CommandStates states = CommandStatesFor(context);
 
   m_nSelectionCount = static_cast<int>(records.size());

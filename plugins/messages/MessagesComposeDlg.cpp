@@ -83,16 +83,15 @@ ON_EN_CHANGE(kIdContent, &CMessagesPaneNewDlg::OnContentChange)
 ON_MESSAGE(kMsgApplyTexts, &CMessagesPaneNewDlg::OnApplyTextsMessage)
 ON_MESSAGE(kMsgDeviceState, &CMessagesPaneNewDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsChosen, &CMessagesPaneNewDlg::OnContactsChosen)
-ON_MESSAGE(kMsgSendNotice, &CMessagesPaneNewDlg::OnSendNotice)
+ON_MESSAGE(kMsgSendStep, &CMessagesPaneNewDlg::OnSendStep)
+ON_MESSAGE(kMsgSendEnded, &CMessagesPaneNewDlg::OnSendEnded)
 END_MESSAGE_MAP()
 
 CMessagesPaneNewDlg::CMessagesPaneNewDlg(CMessagesPaneDlg* opener) : CDialog(kTemplateCompose, opener), m_pOpener(opener) {
   RegisterTemplate();
 }
 
-CMessagesPaneNewDlg::~CMessagesPaneNewDlg() {
-  if (m_sendThread.joinable()) m_sendThread.join();
-}
+CMessagesPaneNewDlg::~CMessagesPaneNewDlg() = default;
 
 void CMessagesPaneNewDlg::SetMode(int mode) {
   if (mode >= kNew && mode <= kForward) m_nMode = mode;
@@ -465,7 +464,6 @@ void CMessagesPaneNewDlg::OnSend() {
 void CMessagesPaneNewDlg::OnTimer(UINT_PTR id) {
   if (id != kCloseTimer || m_bSending) return;
   KillTimer(kCloseTimer);
-  if (m_sendThread.joinable()) m_sendThread.join();
   EndDialog(IDCANCEL);
 }
 

@@ -10,13 +10,13 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 #include "plugins/messages/MessagesSend.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "plugins/messages/MessagesSendJob.h"
+#include "ui/smsshared/ReceiversRules.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
@@ -76,7 +76,10 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   void DoDataExchange(CDataExchange* pDX) override;
   // Enter in an edit does not close the dialog.
   void OnOK() override {}
-  void OnCancel() override { EndDialog(IDCANCEL); }
+  // Never while a send runs: the receivers not yet reached would be lost.
+  void OnCancel() override {
+    if (!m_bSending) EndDialog(IDCANCEL);
+  }
 
   virtual void OnSave();
   virtual void OnSend();
@@ -92,13 +95,13 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // WM_CONTACTS_CHOSEN: wParam a CString of numbers, each followed by ";".
   LRESULT OnContactsChosen(WPARAM, LPARAM);
   // The send itself, after the Send command's checks: counts the receivers
-  // and takes the SIM choice here, then sends on a thread of its own, which
-  // clears the sending flag at its end.
+  // and takes the SIM choice here, then sends as a job (ComposeSendJob),
+  // whose end clears the sending flag.
   virtual void StartSendThread();
-  // The send thread: one message per receiver, each reported to the
-  // messages window (kMsgSendProgress); notices go to this dialog's thread.
-  static unsigned SendThreadProc(CMessagesPaneNewDlg* dialog);
-  LRESULT OnSendNotice(WPARAM key, LPARAM);
+  // A receiver's turn (kMsgSendStep): notices, the progress box, and the
+  // record reported to the messages window (kMsgSendProgress).
+  LRESULT OnSendStep(WPARAM step, LPARAM);
+  LRESULT OnSendEnded(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -113,28 +116,9 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // Hands a saved record to the opener; frees it when nobody takes it.
   void Report(std::unique_ptr<messages::StoredMessage> record, bool saved);
   void Notice(const char16_t* key);
-  // A notice from the send thread, shown by the dialog's thread.
-  void NoticeFromSend(const char16_t* key);
   CString ReceiversText();
   CString ContentText();
-  // What the send thread works on, all taken on the dialog's thread before
-  // it starts: the thread reads no control and no member of the opener.
-  struct SendJob {
-    std::u16string receivers;  // the field's text with ";" appended
-    std::u16string text;
-    int total = 0;  // non-empty entries
-    int parts = 1;
-    int store = MEC_LOCATION_PC;
-    int sim = 0;  // 0: the record's SIM field stays unset
-    messages::SendBoxes boxes;
-    bool withOpener = false;
-    HWND report = nullptr;  // the messages window the receivers are reported to
-    HWND dialog = nullptr;
-    // The draft or unsent message the text came from, deleted once every
-    // receiver's record is filed.
-    std::unique_ptr<messages::StoredMessage> source;
-  };
-  void SendToReceivers(SendJob& job);
-  std::unique_ptr<SendJob> m_sendJob;
-  std::thread m_sendThread;
+  // The send under way; the messages window its receivers are reported to.
+  std::unique_ptr<messages::ComposeSendJob> m_sendJob;
+  HWND m_hSendReport = nullptr;
 };

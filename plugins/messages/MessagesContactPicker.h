@@ -12,7 +12,7 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
-#include "plugins/messages/CategoryGroupsList.h"
+#include "ui/toolkit/CategoryGroupsList.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"

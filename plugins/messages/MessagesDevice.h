@@ -15,15 +15,9 @@
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 #include "plugins/messages/StoredMessage.h"
+#include "ui/smsshared/ContactName.h"
 
 namespace messages {
-
-// The two name parts the PC store keeps for a number; both empty when no
-// contact has it.
-struct ContactName {
-  std::u16string first, second;
-  bool Empty() const { return first.empty() && second.empty(); }
-};
 
 // One field of a contact as the card formats show it: its id (the card
 // formats' number for the property) and its text.

@@ -101,9 +101,10 @@ inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
 inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-// From the compose dialog's send thread to the dialog: show the notice of
-// the language key wParam points to (a const char16_t*), on its thread.
-inline constexpr UINT kMsgSendNotice = 0x8000 + 11;
+// From the compose dialog's send job to the dialog: one receiver's turn
+// (wParam its sms::SmsSendJob::Step, valid during the call), and the end.
+inline constexpr UINT kMsgSendStep = 0x8000 + 11;
+inline constexpr UINT kMsgSendEnded = 0x8000 + 13;
 // From a send to the messages window: the stored message the send replaced
 // was deleted; wParam its StoredMessage, valid during the call.
 inline constexpr UINT kMsgSendSourceDeleted = 0x8000 + 12;

@@ -76,7 +76,7 @@ LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {
 LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
   SetListHeader(m_nSelectedFolderKind);
-  FillList(m_model.m_shown);
+  FillList(m_model.Shown());
   if (m_pSelectedFolder) {
     ShowFolderSummary(m_pSelectedFolder);
   } else {
@@ -84,7 +84,7 @@ LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
     int paren = label.Find(u'(');
     if (paren >= 0) label = label.Left(paren);
     CString text;
-    text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.m_nListedCount);
+    text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
     m_edSummary.SetWindowText(text);
   }
   PostToOwnWindows(u"New message", kMsgApplyTexts);

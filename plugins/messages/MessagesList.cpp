@@ -71,16 +71,14 @@ void CMessagesPaneDlg::LoadStore(int location) {
   ReadStore(location);
   std::vector<MessageRef> all = StoreCopy(location);
   FillList(all);
-  m_model.m_nListedCount = static_cast<int>(all.size());
-  m_model.m_shown = std::move(all);
+  m_model.ShowRows(std::move(all));
 }
 
 void CMessagesPaneDlg::ShowFolder(int location, uint32_t boxId) {
   UpdateAllTreeCounts();
   std::vector<MessageRef> folder = m_model.FolderMessages(location, boxId, m_nConnectionState == kLinkUp);
   FillList(folder);
-  m_model.m_nListedCount = static_cast<int>(folder.size());
-  m_model.m_shown = std::move(folder);
+  m_model.ShowRows(std::move(folder));
 }
 
 void CMessagesPaneDlg::UpdateUnreadFlag() {
@@ -144,7 +142,7 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
     for (UINT id : {kCmdReplySms, kCmdReplyMms, kCmdForward, kCmdPaste}) EnableMenuItem(m_hContextMenu, id, MF_GRAYED);
   }
 
-  if (!m_pCurrentFolder || !MessagesModel::AcceptsAny(*m_pCurrentFolder, m_model.m_pasteList)) return;
+  if (!m_pCurrentFolder || !MessagesModel::AcceptsAny(*m_pCurrentFolder, m_model.PasteList())) return;
   const int store = m_nCurrentStore;
   bool simReady = true;
   if (store == MEC_LOCATION_SIM) simReady = GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0) != 0;
@@ -263,7 +261,7 @@ void CMessagesPaneDlg::OnSearchChange() {
   CString search;
   m_edSearch.GetWindowText(search);
   if (search.IsEmpty()) {
-    FillList(m_model.m_shown);
+    FillList(m_model.Shown());
     return;
   }
   // The shown list again, less the rows whose contact and content do not
@@ -271,7 +269,7 @@ void CMessagesPaneDlg::OnSearchChange() {
   EnableCommandButtons(FALSE);
   UpdateUnreadFlag();
   auto texts = std::make_unique<RowFormatter>(m_model.Formatter());
-  texts->AddNames(m_model.m_shown);
-  std::vector<MessageRef> rows = MessagesModel::Matching(m_model.m_shown, *texts, search);
+  texts->AddNames(m_model.Shown());
+  std::vector<MessageRef> rows = MessagesModel::Matching(m_model.Shown(), *texts, search);
   ShowRows(std::move(rows), std::move(texts));
 }

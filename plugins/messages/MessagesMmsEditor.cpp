@@ -21,7 +21,7 @@
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/MmsEditorLink.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 
 using namespace messages;
 namespace fs = std::filesystem;

@@ -175,16 +175,48 @@ class MessagesModel {
   static std::vector<MessageRef> Matching(const std::vector<MessageRef>& rows, RowFormatter& texts,
                                           const CString& search);
 
-  // ---- the window's lists
+  // ---- the window's lists, which the window reads here and changes only
+  // through these steps
   // The messages of the folder shown in the list, and their number.
+  const std::vector<MessageRef>& Shown() const { return m_shown; }
+  int ListedCount() const { return m_nListedCount; }
+  // A new folder in the list: its messages, counted.
+  void ShowRows(std::vector<MessageRef> rows) {
+    m_nListedCount = static_cast<int>(rows.size());
+    m_shown = std::move(rows);
+  }
+  void ClearShown() { m_shown.clear(); }
+  void ResetListedCount() { m_nListedCount = 0; }
+  // Collected by copy or cut: what paste offers, and whether it came from
+  // a copy or a cut (the lists the paste rules ask).
+  const std::vector<MessageRef>& CopyList() const { return m_copyList; }
+  const std::vector<MessageRef>& CutList() const { return m_cutList; }
+  const std::vector<MessageRef>& PasteList() const { return m_pasteList; }
+  // A new copy or cut begins: nothing is offered any more.
+  void ForgetCollected() {
+    m_copyList.clear();
+    m_cutList.clear();
+  }
+  void ClearPasteList() { m_pasteList.clear(); }
+  void AddToPasteList(MessageRef m) { m_pasteList.push_back(std::move(m)); }
+  // The collected messages kept as the copy's (`cut` false) or the cut's.
+  void KeepCollected(bool cut) { (cut ? m_cutList : m_copyList) = m_pasteList; }
+  // A cut that was pasted: nothing is left to paste.
+  void ClearClipboard() {
+    ForgetCollected();
+    m_pasteList.clear();
+  }
+  // Gathered by the phone's backup.
+  const std::vector<MessageRef>& PhoneBackup() const { return m_phoneBackup; }
+  void ClearPhoneBackup() { m_phoneBackup.clear(); }
+  void AddToPhoneBackup(MessageRef m) { m_phoneBackup.push_back(std::move(m)); }
+
+ private:
   std::vector<MessageRef> m_shown;
   int m_nListedCount = 0;
-  // Collected by copy and cut, offered to paste; gathered by the phone's
-  // backup and restore.
   std::vector<MessageRef> m_copyList, m_pasteList, m_cutList;
   std::vector<MessageRef> m_phoneBackup;
 
- private:
   mutable std::mutex m_storeLock;
   std::vector<MessageRef> m_stores[kStoreCount];
   // Per store: the change count its list was read at; 0 for a list that was

@@ -173,7 +173,7 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_bShown = 0;
   m_bPcShown = 0;
   m_bPhoneLoaded = 0;
-  m_model.m_nListedCount = 0;
+  m_model.ResetListedCount();
   m_pCurrentForSend = nullptr;
   m_pSaved.reset();
   m_nCurrentStore = MEC_LOCATION_PC;
@@ -354,7 +354,7 @@ void CMessagesPaneDlg::OnSearchKillFocus() {
   m_bSearchHint = 1;
   m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
   m_btSearchPicture.ShowWindow(SW_SHOW);
-  FillList(m_model.m_shown);
+  FillList(m_model.Shown());
 }
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
 void CMessagesPaneDlg::OnOK() {
@@ -384,7 +384,7 @@ LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
   context.folderLocation = m_pCurrentFolder ? m_pCurrentFolder->eLocation : -1;
   context.selectionCount = m_nSelectionCount;
   context.selected = m_pSelected.get();
-  context.pasteListEmpty = m_model.m_pasteList.empty();
+  context.pasteListEmpty = m_model.PasteList().empty();
   SetIniFileName(u"\\App.Config.ini");
   context.writeToSim = GetIniInt(u"FEATURE_SWITCH", u"APP_WRITE_TO_SIM_OK", 0) != 0;
   context.sim1Ready = GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0) != 0;

@@ -119,6 +119,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // A store list (empty for an unknown location).
   std::vector<messages::MessageRef> StoreCopy(int location) const { return m_model.StoreCopy(location); }
   void UpdateTreeCounts(HTREEITEM node);
+  // A SIM node's label: StoreLabel(label) with the store's count.
+  CString SimCountLabel(int label, int location);
   void UpdateAllTreeCounts();
   static bool BoxAcceptsType(uint8_t types, int type) { return messages::MessagesModel::BoxAcceptsType(types, type); }
   static bool BoxAcceptsStatus(uint8_t statuses, int status) {

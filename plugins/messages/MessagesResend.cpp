@@ -5,13 +5,13 @@
 // when every record made from it is filed: a receiver that is in no store
 // is still in it.
 
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesSend.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 
 using namespace messages;
 

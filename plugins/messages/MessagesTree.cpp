@@ -8,6 +8,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace messages;
 
@@ -163,6 +164,14 @@ void CMessagesPaneDlg::RebuildPhoneRoot() {
   InsertRoot(kStorePhone, MEC_LOCATION_PHONE, StoreLabel(1), 2, m_hRootItems[kStorePc]);
 }
 
+// The SIM texts name where their count goes; a SIM node never shows the
+// text without it.
+CString CMessagesPaneDlg::SimCountLabel(int label, int location) {
+  const int count =
+      Device().GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
+  return toolkit::FormatCountLabel(StoreLabel(label), count);
+}
+
 void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   const _MEC_MSG_BOX* root = RecordOf(m_tree, node);
   if (!root) return;
@@ -176,9 +185,9 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
     label.Format(u"%s(%d)", text.GetString(), count(root->eLocation));
   } else if (node == m_hRootItems[kStoreSim]) {
-    label.Format(StoreLabel(TwoSims() ? 3 : 2), count(MEC_LOCATION_SIM));
+    label = toolkit::FormatCountLabel(StoreLabel(TwoSims() ? 3 : 2), count(MEC_LOCATION_SIM));
   } else if (node == m_hRootItems[kStoreSim2]) {
-    label.Format(StoreLabel(4), count(MEC_LOCATION_SIM2));
+    label = toolkit::FormatCountLabel(StoreLabel(4), count(MEC_LOCATION_SIM2));
   }
   if (!label.IsEmpty()) m_tree.SetItemText(node, Cut260(label));
 
@@ -266,10 +275,10 @@ void CMessagesPaneDlg::BuildStoreTree() {
   InsertRoot(kStorePc, MEC_LOCATION_PC, StoreLabel(0), 0, TVI_LAST);
   InsertRoot(kStorePhone, MEC_LOCATION_PHONE, StoreLabel(1), 2, TVI_LAST);
   if (TwoSims()) {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, StoreLabel(3), 4, TVI_LAST);
-    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, StoreLabel(4), 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(3, MEC_LOCATION_SIM), 4, TVI_LAST);
+    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, SimCountLabel(4, MEC_LOCATION_SIM2), 4, TVI_LAST);
   } else {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, StoreLabel(2), 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(2, MEC_LOCATION_SIM), 4, TVI_LAST);
   }
   m_tree.SelectItem(m_hRootItems[kStorePc]);
   m_pCurrentFolder = m_rootBoxes[kStorePc].get();
@@ -318,13 +327,13 @@ void CMessagesPaneDlg::RelabelStore(int location) {
     label = GetString(u"UI_PUBLIC_ME_DIG");
   } else if (!TwoSims()) {
     root = m_hRootItems[kStoreSim];
-    label = GetString(u"UI_PUBLIC_SIM_DIG");
+    label = SimCountLabel(2, MEC_LOCATION_SIM);
   } else if (location == MEC_LOCATION_SIM) {
     root = m_hRootItems[kStoreSim];
-    label = GetString(u"UI_PUBLIC_SIM1_DIG");
+    label = SimCountLabel(3, MEC_LOCATION_SIM);
   } else {
     root = m_hRootItems[kStoreSim2];
-    label = GetString(u"UI_PUBLIC_SIM2_DIG");
+    label = SimCountLabel(4, MEC_LOCATION_SIM2);
   }
   if (!root || !m_tree.GetSafeHwnd()) return;
   m_tree.SetItemText(root, label);
@@ -389,7 +398,7 @@ void CMessagesPaneDlg::ClearList() {
 
 void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {
   for (CButtonST* b : {&m_btEdit, &m_btDelete, &m_btCopy, &m_btCut, &m_btSend, &m_btPaste}) b->EnableWindow(enable);
-  if (!m_model.m_copyList.empty() || !m_model.m_cutList.empty()) m_btPaste.EnableWindow(TRUE);
+  if (!m_model.CopyList().empty() || !m_model.CutList().empty()) m_btPaste.EnableWindow(TRUE);
   m_btReply.EnableWindow(enable);
   m_btForward.EnableWindow(enable);
 }
@@ -416,6 +425,6 @@ void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
   if (percent > 0) text = text.Left(percent - 1);
   else if (percent == 0) text.Empty();
   CString summary;
-  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.m_nListedCount);
+  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
   m_edSummary.SetWindowText(summary);
 }

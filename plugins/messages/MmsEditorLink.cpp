@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/core/utf.h"
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 
 namespace messages {
 

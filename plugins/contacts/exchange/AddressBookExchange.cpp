@@ -9,7 +9,7 @@
 
 #include "platform/controls/commdlg.h"
 #include "platform/core/utf.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"

@@ -15,7 +15,7 @@
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"
 #include "ui/toolkit/CountLabel.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/core/utf.h"
 #include "platform/controls/menu.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/exchange/ExportVcardDlg.h"

@@ -7,7 +7,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
 #include "ui/toolkit/CountLabel.h"

@@ -6,7 +6,7 @@
 
 #include "platform/core/quotedprintable.h"
 #include "platform/core/utf.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 
 namespace contacts {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "ui/toolkit/CountLabel.h"

@@ -135,7 +135,6 @@ TEST_F(ContactsTreeTest, StoreNodesFollowTheSimSetting) {
   // The PC's count is its cache's, the others' the device layer's.
   device_.counts = {{MEC_LOCATION_PC, 99}, {MEC_LOCATION_PHONE, 12}, {MEC_LOCATION_SIM, 2}, {MEC_LOCATION_SIM2, 1}};
   device_.contacts[MEC_LOCATION_PC].resize(3);
-  program_.SetText(u"UI_PUBLIC_SIM_DIG", u"SIM card(%d)");
   Make();
   SendMessageW(Window(), kMsgActivate, 1, 0);
   EXPECT_EQ(RootLabels(dlg_->Tree()), (std::vector<std::string>{"PC(3)", "Phone(12)", "SIM card(2)"}));
@@ -260,7 +259,7 @@ TEST_F(ContactsTreeTest, ALostLinkRenewsThePhoneNodeAndSelectsThePc) {
   ASSERT_NE(renewed, nullptr);
   EXPECT_EQ(dlg_->NodeRecordCount(), records);  // one freed, one made
   EXPECT_EQ(dlg_->SelectedRecord(), dlg_->RecordOf(dlg_->StoreNode(kStorePc)));
-  EXPECT_EQ(RootLabels(dlg_->Tree()), (std::vector<std::string>{"PC(0)", "Phone(0)", "SIM card"}));
+  EXPECT_EQ(RootLabels(dlg_->Tree()), (std::vector<std::string>{"PC(0)", "Phone(0)", "SIM card(0)"}));
   EXPECT_EQ(dlg_->Tree().GetNextSiblingItem(dlg_->StoreNode(kStorePc)), renewed);
   EXPECT_EQ(dlg_->GetLoadState(), 1);
   EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());

@@ -10,7 +10,7 @@
 #include "platform/tracesink/TraceSink.h"
 #include "platform/controls/ctl_testing.h"
 #include "device/protocol/RecordWire.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/FieldMapping.h"
 #include "plugins/contacts/exchange/VcardFolder.h"

@@ -15,7 +15,7 @@
 
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/ExportVcardDlg.h"
 #include "plugins/contacts/exchange/VcardFolder.h"

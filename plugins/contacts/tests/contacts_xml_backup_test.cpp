@@ -19,7 +19,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/XmlBackup.h"
 #include "plugins/contacts/tests/ContactsFixture.h"

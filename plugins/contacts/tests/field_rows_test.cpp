@@ -11,7 +11,7 @@
 #include "platform/controls/paint.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"

@@ -470,7 +470,7 @@ TEST_F(BackupCommandsTest, APhoneBackupRestoredAfterADeleteGivesTheSameMessages)
   EXPECT_NE(shown.find("backed up"), std::string::npos) << shown;
   ASSERT_TRUE(fs::exists(path + ".xml"));
   EXPECT_TRUE(WellFormed(path + ".xml"));
-  EXPECT_EQ(dlg_->Model().m_phoneBackup.size(), 4u);
+  EXPECT_EQ(dlg_->Model().PhoneBackup().size(), 4u);
 
   std::vector<std::string> expected = Store(MEC_LOCATION_PHONE);
   expected.pop_back();  // the card is not backed up

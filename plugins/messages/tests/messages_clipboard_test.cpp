@@ -260,7 +260,7 @@ TEST_F(ClipboardTest, ASimRootTakesOnlySingleReceivedSmsAndTheSummaryCountsTheRe
   Open();
   Select({"single", "two parts", "sent"});
   Command(kIdCopy);
-  EXPECT_EQ(dlg_->Model().m_copyList.size(), 3u);
+  EXPECT_EQ(dlg_->Model().CopyList().size(), 3u);
   Click(dlg_->RootItem(kStoreSim));
   Answer(1);
   Command(kIdPaste);
@@ -293,7 +293,7 @@ TEST_F(ClipboardTest, ACutSavesFirstDeletesSecondAndKeepsASourceItCouldNotDelete
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PHONE), 2u);
   EXPECT_TRUE(Told(0, ": 2. Not done: 0. In total: 2.")) << shown_[0];
   // After a cut the lists are empty: a second paste does nothing.
-  EXPECT_TRUE(dlg_->Model().m_pasteList.empty());
+  EXPECT_TRUE(dlg_->Model().PasteList().empty());
   EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
   Command(kIdPaste);
   EXPECT_EQ(device_.saved.size(), 2u);
@@ -414,7 +414,7 @@ TEST_F(ClipboardTest, DraggedRowsDropOnAcceptingFoldersOnly) {
   ScreenToClient(list.GetSafeHwnd(), &over);
   ASSERT_TRUE(vt::DragListItem(list.GetSafeHwnd(), 0, over));
   EXPECT_TRUE(dlg_->IsDragging());
-  EXPECT_EQ(dlg_->Model().m_pasteList.size(), 1u);
+  EXPECT_EQ(dlg_->Model().PasteList().size(), 1u);
 
   // The SIM with writing to it off: the "no" cursor, and a release there
   // pastes nothing and ends the drag.

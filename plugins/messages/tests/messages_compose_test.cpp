@@ -10,7 +10,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 #include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/FakeDevice.h"

@@ -163,7 +163,7 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   Make();
   std::vector<StoredMessage> rows = {Message(1, 1, u"555", u"Hello World", 1), Message(1, 1, u"666", u"bye", 2),
                                      Message(1, 1, u"777", u"say hello", 3)};
-  dlg_->Model().m_shown = Refs(rows);
+  dlg_->Model().ShowRows(Refs(rows));
   dlg_->FillList(Refs(rows));
   HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
   auto type = [&](const char16_t* text) {
@@ -179,7 +179,7 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   EXPECT_EQ(type(u"HELLO"), (std::vector<std::string>{"555", "777"}));
   EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
   EXPECT_EQ(type(u""), (std::vector<std::string>{"555", "666", "777"}));
-  EXPECT_EQ(dlg_->Model().m_shown.size(), 3u);
+  EXPECT_EQ(dlg_->Model().Shown().size(), 3u);
 }
 
 TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTypes) {
@@ -212,7 +212,7 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
 TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {
   Make();
   std::vector<StoredMessage> rows = {Message(1, 1, u"111", u"first", 3), Message(1, 1, u"222", u"second", 2)};
-  dlg_->Model().m_shown = Refs(rows);
+  dlg_->Model().ShowRows(Refs(rows));
   dlg_->FillList(Refs(rows));
   dlg_->ShowWindow(SW_SHOW);
   HWND list = dlg_->List().GetSafeHwnd();

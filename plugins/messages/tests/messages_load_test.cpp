@@ -15,6 +15,8 @@
 #include "plugins/messages/MessagesProgress.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
+#include "platform/core/utf.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -104,12 +106,13 @@ class MessagesLoadTest : public MessagesWindowTest {
 };
 
 TEST_F(MessagesLoadTest, ActivationWithoutAPhoneListsThePcStoreAndLabelsTheRootsWithTotals) {
+  device_.lists[MEC_LOCATION_SIM] = {At(0, MEC_MSG_RECEIVED_READ, 6)};
   MakeForHost();
   EXPECT_EQ(SendMessageW(Window(), kMsgActivate, 1, 0), 1);
   EXPECT_TRUE(IsWindowVisible(Window()));
   EXPECT_TRUE(HostGot(SC_CLOSE));
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);
-  EXPECT_EQ(Roots(dlg_->Tree()), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card"}));
+  EXPECT_EQ(Roots(dlg_->Tree()), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card(1)"}));
   EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
   EXPECT_TRUE(device_.Loaded().empty());
 }
@@ -411,4 +414,28 @@ TEST_F(MessagesLoadTest, ALoadFasterThanTheWaitWindowStillClosesIt) {
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
   EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+}
+
+// The SIM nodes' texts as shipped, in every language, name where the store's
+// count goes, as the PC and phone nodes show theirs.
+TEST(MessagesSimLabels, TheShippedTextsCarryTheCount) {
+  const struct {
+    const char* file;
+    const char* key;
+    const char* shown;
+  } cases[] = {
+      {"English.ini", "UI_PUBLIC_SIM_DIG", "SIM card(7)"},   {"English.ini", "UI_PUBLIC_SIM1_DIG", "SIM card 1(7)"},
+      {"English.ini", "UI_PUBLIC_SIM2_DIG", "SIM card 2(7)"}, {"German.ini", "UI_PUBLIC_SIM_DIG", "SIM-Karte(7)"},
+      {"German.ini", "UI_PUBLIC_SIM1_DIG", "SIM-Karte 1(7)"}, {"German.ini", "UI_PUBLIC_SIM2_DIG", "SIM-Karte 2(7)"},
+  };
+  for (const auto& c : cases) {
+    const std::string ini = velmar::test::ReadFile(velmar::test::SourceDir() / "resources/Resource/Language" / c.file);
+    const std::string start = std::string("\n") + c.key + "=";
+    const size_t at = ini.find(start);
+    ASSERT_NE(at, std::string::npos) << c.file << " " << c.key;
+    std::string text = ini.substr(at + start.size(), ini.find('\n', at + 1) - at - start.size());
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const CString label = toolkit::FormatCountLabel(CString(velmar::Utf8ToUtf16(text).c_str()), 7);
+    EXPECT_EQ(Utf8(label), c.shown) << c.file << " " << c.key;
+  }
 }

@@ -133,7 +133,7 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
     EXPECT_EQ(box->eBoxType, MEC_MSG_BOX_ALL);
     EXPECT_EQ(box->uBoxID, 0xFFFFFFFFu);
   }
-  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card 1", "SIM card 2"}));
+  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card 1(0)", "SIM card 2(0)"}));
   EXPECT_EQ(dlg_->RootRecord(kStoreSim2)->eLocation, MEC_LOCATION_SIM2);
   EXPECT_EQ(dlg_->RootRecord(kStoreSim2)->uSupportMsgType, 1);
   EXPECT_EQ(dlg_->RootRecord(kStorePc)->uSupportMsgStatus, 31);
@@ -155,7 +155,7 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
   for (HTREEITEM i = single.Tree().GetRootItem(); i; i = single.Tree().GetNextSiblingItem(i)) {
     roots.push_back(Utf8(single.Tree().GetItemText(i)));
   }
-  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card"}));
+  EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card(0)"}));
 }
 
 // ----------------------------------------------------------- message map
@@ -354,7 +354,7 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   std::vector<StoredMessage> rows = {Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"111", u"first", 1),
                                      Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"222", u"second", 3),
                                      Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"333", u"third", 2)};
-  dlg_->Model().m_shown = Refs(rows);
+  dlg_->Model().ShowRows(Refs(rows));
   dlg_->FillList(Refs(rows));
   // Sorted on the contact column, descending.
   const std::vector<std::string> before = ListColumn(dlg_->List(), 1);
@@ -375,7 +375,7 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   EXPECT_TRUE(PeekMessageW(&msg, compose, kMsgApplyTexts, kMsgApplyTexts, PM_REMOVE));
   // Without a selected folder the summary names the PC store, in the new
   // language, and the count.
-  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "Rechner\r\nMessages: 0");
+  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "Rechner\r\nMessages: 3");
   DestroyWindow(compose);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/window/testing.h"
 #include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
 

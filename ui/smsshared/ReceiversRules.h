@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "plugins/messages/MessagesDevice.h"
+#include "ui/smsshared/ContactName.h"
 
 namespace messages {
 

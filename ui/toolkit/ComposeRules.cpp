@@ -1,4 +1,4 @@
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 
 #include "platform/textmapper/TextMapper.h"
 #include "ui/toolkit/CommonConfig.h"

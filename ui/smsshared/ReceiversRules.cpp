@@ -1,6 +1,6 @@
-#include "plugins/messages/ReceiversRules.h"
+#include "ui/smsshared/ReceiversRules.h"
 
-#include "plugins/messages/ComposeRules.h"
+#include "ui/toolkit/ComposeRules.h"
 
 namespace messages {
 

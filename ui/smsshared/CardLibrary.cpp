@@ -1,4 +1,4 @@
-#include "plugins/contacts/CardLibrary.h"
+#include "ui/smsshared/CardLibrary.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "plugins/messages/CategoryGroupsList.h"
+#include "ui/toolkit/CategoryGroupsList.h"
 
 #include <algorithm>
 #include <string>

@@ -1,0 +1,57 @@
+#pragma once
+// SmsSendJob: one text sent to several receivers one after the other, on a
+// thread of its own (the toolkit's job base), the send loop of the messages
+// and the conversations windows. Each receiver's turn ends in a step that
+// the job hands to the window's thread and waits for while the window files
+// and shows it, moves its progress box on and, when the user cancelled
+// there, cancels the job. Once the job is cancelled or a send found no
+// phone, the receivers after it are not tried; each still has its turn and
+// its step. The job calls no window member from its thread: the derived
+// job's Turn reaches the device only, and the window hears of everything
+// through messages. The end is posted as the job base's finished message.
+#include "device/types/MecTypes.h"
+#include "ui/toolkit/LoadJob.h"
+
+namespace sms {
+
+class SmsSendJob : public toolkit::LoadJob {
+ public:
+  // One receiver's turn as the window gets it (the step message's wParam).
+  struct Step {
+    int index = 0;  // the receiver's, from 0
+    int total = 0;
+    bool last = false;
+    bool tried = false;                     // false: kept unsent
+    _MEC_ERROR result = MEC_ERROR_SUCCESS;  // of a tried send
+    bool linkLost = false;                  // no phone: the rest are not tried
+    bool halted = false;                    // the job ends with this step
+    const char16_t* notice = nullptr;       // a language key the window shows
+  };
+
+  // `step` is sent to the window for each turn (wParam the Step, valid
+  // during the call); `finished` is posted at the end.
+  SmsSendJob(UINT step, UINT finished) : LoadJob(finished), m_stepMessage(step) {}
+
+  // Sends to `total` receivers; the window gets the steps and the end.
+  void Start(HWND window, int total);
+
+  // The progress box's part, for the window's step handler: the count the
+  // box shows after `step` (0: leave it), and whether the box closes.
+  static int ProgressCount(const Step& step);
+
+ protected:
+  // On the job's thread, receiver `index`: sends it when `send` (setting
+  // step.tried and step.result), else keeps it unsent. False ends the job
+  // here (step.notice says why); the step is still handed to the window.
+  virtual bool Turn(int index, bool send, Step& step) = 0;
+
+ private:
+  bool Read() final;
+  using LoadJob::Start;
+
+  const UINT m_stepMessage;
+  HWND m_window = nullptr;
+  int m_total = 0;
+};
+
+}  // namespace sms
