@@ -5,6 +5,7 @@
 #include "platform/controls/commdlg.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/exchange/DialogHandlers.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace contacts;
 
@@ -107,5 +108,5 @@ BOOL CUIExportVcardDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CUIExportVcardDlg::OnNcHitTest(CPoint point) {
-  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
