@@ -2,6 +2,7 @@
 // Template, control, command, timer and message numbers of the dial-up
 // program, and the settings and skin sections it reads.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace dialer {
 
@@ -39,7 +40,7 @@ constexpr UINT TIMER_ENTRY_CLEANUP_MS = 2000;
 constexpr unsigned kEntryCleanupTries = 8;
 
 // Messages from the main program and to the profile window.
-constexpr UINT WM_LANGUAGE_CHANGED = 1001;
+constexpr UINT WM_LANGUAGE_CHANGED = hostmsg::kMsgLanguageChanged;
 constexpr UINT WM_WANLINKER_QUIT = 2005;
 constexpr UINT WM_PLUGIN_SHOW = 2004;
 constexpr UINT WM_NETSET_LANGUAGE = 2003;
@@ -47,7 +48,7 @@ constexpr UINT WM_NETSET_NO_APN = 2007;
 constexpr UINT WM_NETSET_AUTOMATCH_APN = 2008;
 // The request numbers the profile plug-in's Create takes (the window
 // handles neither).
-constexpr UINT kPluginRequestAtStart = 1125;
+constexpr UINT kPluginRequestAtStart = hostmsg::kMsgPluginRequest;
 constexpr UINT kPluginRequestLater = 1225;
 
 // Settings and skin.

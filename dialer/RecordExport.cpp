@@ -7,6 +7,7 @@
 #include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/CountLabel.h"
@@ -35,13 +36,7 @@ bool WriteExportFile(const std::string& path, const std::u16string& text) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (!error && fs::is_regular_file(status) && (status.permissions() & kWritable) == fs::perms::none) return false;
-  std::string bytes = "\xFF\xFE";
-  bytes.reserve(2 + text.size() * 2);
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return velmar::ReplaceFileContents(path, bytes);
+  return velmar::WriteUtf16LeFile(path, text);
 }
 
 bool ExportSelectedRows(CSortListCtrl& list, const CString& path) {

@@ -4,6 +4,7 @@
 #include "device/types/DialerWindow.h"
 #include "platform/core/types.h"
 #include "ui/toolkit/ComposerLink.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace shell {
 
@@ -41,14 +42,14 @@ constexpr int IDC_ST_MODULE_INFO = 1063;
 constexpr int IDC_LOGO_PICTURE = 1059;
 
 // Window messages of the suite.
-constexpr UINT WM_LANGUAGE_CHANGED = 1001;
-constexpr UINT WM_MODULE_INFO = 1003;
+constexpr UINT WM_LANGUAGE_CHANGED = hostmsg::kMsgLanguageChanged;
+constexpr UINT WM_MODULE_INFO = hostmsg::kMsgModuleInfo;
 constexpr UINT WM_TRAY_NOTIFY = 1034;
-constexpr UINT WM_SHELL_DEVICE_STATE = 1102;
-constexpr UINT WM_NEW_SMS = 1122;
-constexpr UINT WM_PLUGIN_REQUEST = 1125;
-constexpr UINT WM_SMS_UNREAD_FLAG = 1129;
-constexpr UINT WM_SMS_FULL = 1133;
+constexpr UINT WM_SHELL_DEVICE_STATE = hostmsg::kMsgDeviceState;
+constexpr UINT WM_NEW_SMS = hostmsg::kMsgNewSms;
+constexpr UINT WM_PLUGIN_REQUEST = hostmsg::kMsgPluginRequest;
+constexpr UINT WM_SMS_UNREAD_FLAG = hostmsg::kMsgUnreadFlag;
+constexpr UINT WM_SMS_FULL = hostmsg::kMsgSmsFull;
 // The main window's own: an incoming call, posted by the device layer's
 // callback so the notification thread never waits for the user.
 constexpr UINT WM_SHELL_PHONE_ARRIVE = 1160;
@@ -58,8 +59,8 @@ constexpr UINT WM_SHELL_ASK_LANGUAGE = 1161;
 // Posted by a second start of the suite to the running one's main window:
 // come to the front.
 constexpr UINT WM_SHELL_SHOW_RUNNING = 1162;
-constexpr UINT WM_PROCESS_TEXT = 1403;
-constexpr UINT WM_PLUGIN_KEY = 1710;
+constexpr UINT WM_PROCESS_TEXT = hostmsg::kMsgProcessText;
+constexpr UINT WM_PLUGIN_KEY = hostmsg::kMsgPluginKey;
 
 // The notice windows' titles, by which the new-message notice finds them.
 constexpr LPCWSTR kNewSmsNoticeTitle = u"SMS ReivDlg";

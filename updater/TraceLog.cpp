@@ -6,6 +6,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "updater/UpdaterConfig.h"
 
@@ -79,12 +80,7 @@ void WriteTraceLog(const char* sourceFile, int line, const char* function, const
       text.append(velmar::Utf8ToUtf16(header));
       text.append(message.substr(0, velmar::Utf16CutPoint(message, kTraceMessageMax)));
       text.append(u"\"\r\n");
-      std::string bytes;
-      bytes.reserve(text.size() * 2);
-      for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-      }
+      const std::string bytes = velmar::Utf16LeBytes(text);
       std::fwrite(bytes.data(), 1, bytes.size(), file);
       std::fclose(file);
     }

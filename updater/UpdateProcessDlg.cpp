@@ -10,6 +10,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 #include "updater/TraceLog.h"
 #include "updater/XmlWorker.h"
 
@@ -21,7 +22,7 @@ constexpr LPCWSTR kSection = u"UPDATER_SECTION";
 constexpr UINT kPowerBroadcast = 0x0218;  // WM_POWERBROADCAST
 constexpr WPARAM kQuerySuspend = 0;       // PBT_APMQUERYSUSPEND
 constexpr LRESULT kQueryDeny = 0x424D5144;  // BROADCAST_QUERY_DENY
-constexpr UINT kLanguageChanged = 1001;   // WM_LANGUAGE_CHANGED
+constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
 // The states of a run that is not over yet: the button cancels.
 bool RunActive(int32_t state) {

@@ -18,6 +18,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 
 namespace velmar::ini {
@@ -121,11 +122,9 @@ std::u16string EntryKey(const Line& l) {
 Doc Parse(const std::string& bytes) {
   Doc d;
   std::u16string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (HasUtf16LeMark(bytes)) {
     d.utf16 = true;
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    text = Utf16LeFileText(bytes);
   } else {
     std::string_view v(bytes);
     if (v.size() >= 3 && v.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -159,12 +158,7 @@ std::string Serialize(const Doc& d) {
   }
   std::string out;
   if (d.utf16) {
-    out = "\xFF\xFE";
-    out.reserve(2 + text.size() * 2);
-    for (char16_t c : text) {
-      out.push_back(static_cast<char>(c & 0xFF));
-      out.push_back(static_cast<char>(c >> 8));
-    }
+    out = Utf16LeFileBytes(text);
   } else {
     if (d.utf8Bom) out = "\xEF\xBB\xBF";
     out += Utf16ToUtf8(text);

@@ -24,6 +24,7 @@
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 
 namespace velmar::registry {
@@ -110,11 +111,8 @@ bool SplitPath(std::u16string_view text, Path& out) {
 }
 
 std::vector<uint8_t> WideData(std::u16string_view text) {
-  std::vector<uint8_t> d;
-  for (char16_t c : text) {
-    d.push_back(static_cast<uint8_t>(c));
-    d.push_back(static_cast<uint8_t>(c >> 8));
-  }
+  const std::string bytes = Utf16LeBytes(text);
+  std::vector<uint8_t> d(bytes.begin(), bytes.end());
   d.push_back(0);
   d.push_back(0);
   return d;
@@ -139,12 +137,7 @@ std::vector<uint8_t> DwordData(DWORD v) {
 // ---- reading the file
 
 std::u16string DecodeFile(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    std::u16string w;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      w.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-    return w;
-  }
+  if (HasUtf16LeMark(bytes)) return Utf16LeFileText(bytes);
   std::string_view s(bytes);
   if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
   return Utf8ToUtf16(s);

@@ -1,4 +1,5 @@
 #include "platform/core/utf.h"
+#include "platform/core/textfile.h"
 
 #include <iconv.h>
 #include <cerrno>
@@ -214,20 +215,12 @@ bool IconvAll(const char* to, const char* from, std::string_view in, std::string
 bool CodePageToUtf16(std::string_view bytes, const char* codePage, std::u16string& out) {
   std::string raw;
   if (!IconvAll("UTF-16LE", codePage, bytes, raw)) return false;
-  out.resize(raw.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) | (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+  out = Utf16LeText(raw);
   return true;
 }
 
 bool Utf16ToCodePage(std::u16string_view text, const char* codePage, std::string& out) {
-  std::string raw;
-  raw.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    raw.push_back(static_cast<char>(c & 0xFF));
-    raw.push_back(static_cast<char>(c >> 8));
-  }
-  return IconvAll(codePage, "UTF-16LE", raw, out);
+  return IconvAll(codePage, "UTF-16LE", Utf16LeBytes(text), out);
 }
 
 std::u16string WFromAscii(std::string_view s) {

@@ -3,6 +3,7 @@
 // templates are registered for the whole process: this module keeps to
 // 15000 and 17000-17099.
 #include "platform/window/window.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace apps {
 
@@ -57,8 +58,8 @@ inline constexpr int kPanelQueue = 4;
 
 // From the main program.
 inline constexpr UINT kMsgPluginShow = 1902;
-inline constexpr UINT kMsgDeviceState = 1102;
-inline constexpr UINT kMsgLanguageChanged = 1001;
+using hostmsg::kMsgDeviceState;
+using hostmsg::kMsgLanguageChanged;
 inline constexpr int kLinkUp = 1;
 inline constexpr int kLinkDown = 2;
 

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/apps/PackagesIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace apps;
@@ -144,15 +145,7 @@ BOOL CPackagesPaneDlg::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CaptionHitTest(CWnd& window, CPoint point, LRESULT outside) {
-  CPoint client = point;
-  window.ScreenToClient(&client);
-  CRect area;
-  window.GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : outside;
-}
-
-LRESULT CPackagesPaneDlg::OnNcHitTest(CPoint point) { return CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
+LRESULT CPackagesPaneDlg::OnNcHitTest(CPoint point) { return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
 
 int CPackagesPaneDlg::Ask(const CString& text, UINT type) {
   return ::MessageBoxW(m_installed.GetSafeHwnd() ? m_installed.GetSafeHwnd() : GetSafeHwnd(), text, m_texts.title, type);
@@ -334,4 +327,4 @@ void CPackagesPaneDlg::OnCloseButton() {
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
 
-void CPackagesPaneDlg::OnMinimize() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CPackagesPaneDlg::OnMinimize() { toolkit::PostMinimise(*this); }

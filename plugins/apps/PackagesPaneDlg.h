@@ -29,9 +29,6 @@
 
 class CPackagesPaneDlg;
 
-// The hit test of a window dragged by its background: the caption wherever
-// the point lies in its client area, else `outside`.
-LRESULT CaptionHitTest(CWnd& window, CPoint point, LRESULT outside);
 
 // The pane's texts, read from the language file at each language change.
 struct ApkMgrStrings {

@@ -1,30 +1,10 @@
 #pragma once
-// CPackagesPanePlugIn: the object the library's PluginGetModule hands the
-// main program, which drives the applications window only through it.
-#include <memory>
-
+// CPackagesPanePlugIn: the object the library's PluginGetModule hands the main
+// program, which drives the applications window only through it.
 #include "plugins/apps/PackagesPaneDlg.h"
-#include "ui/toolkit/PluginModule.h"
-#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CPackagesPanePlugIn : public PluginModule, public CResManager {
+class CPackagesPanePlugIn : public CPanePlugIn<CPackagesPaneDlg> {
  public:
-  CPackagesPanePlugIn();
-  ~CPackagesPanePlugIn() override;
-
-  void Refresh() override {}
-  void Close() override {}
-  void Show() override;
-  void Hide() override;
-  // The request message number is not used: the window reaches the host
-  // through its title-bar commands only.
-  void Create(HWND host, UINT requestMessage) override;
-  void GetWindowHandle(HWND* window, void* reserved) override;
-  void Reserved(void*) override {}
-  int GetLoadState() override { return 0; }
-
-  CPackagesPaneDlg* Window() const { return m_pMainDlg.get(); }
-
- private:
-  std::unique_ptr<CPackagesPaneDlg> m_pMainDlg;
+  CPackagesPanePlugIn() : CPanePlugIn("PackagesPane Plugin") {}
 };

@@ -9,6 +9,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPaneDlg.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace apps;
@@ -140,7 +141,7 @@ BOOL CDlgAPProgress::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CDlgAPProgress::OnNcHitTest(CPoint point) { return CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
+LRESULT CDlgAPProgress::OnNcHitTest(CPoint point) { return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
 
 // ------------------------------------------------------- the list panels
 

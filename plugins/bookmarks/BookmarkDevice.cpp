@@ -36,11 +36,10 @@ class FacadeDevice final : public BookmarkDevice {
       return r;
     };
     _MEC_BOOKMARK_RECORD record = fresh();
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstBookMark>(MEC_ERROR_NOT_STARTED, &record); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextBookMark>(MEC_ERROR_NOT_STARTED, &record)) {
+    facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(facade_, record, [&](auto&) {
       read.push_back(record);
       record = fresh();
-    }
+    });
     return read;
   }
 

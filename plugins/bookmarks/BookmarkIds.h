@@ -3,6 +3,7 @@
 // the window messages it answers. Template numbers are process-wide in a
 // host, so this module keeps to the 15000 range.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace bookmarks {
 
@@ -56,9 +57,9 @@ inline constexpr int kIdProgressLabel = 2020;
 inline constexpr int kIdProgressCount = 2021;
 
 // Window messages.
-inline constexpr UINT kMsgDeviceState = 1102;  // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgActivate = 2002;     // this plug-in's WM_PLUGIN_SHOW
-inline constexpr UINT kMsgProcessText = 1403;  // WM_PROCESS_TEXT
+using hostmsg::kMsgProcessText;
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 
 inline constexpr int kLinkUp = 1;

@@ -10,6 +10,7 @@
 #include "plugins/bookmarks/BookmarkDevice.h"
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/LinksPaneProcess.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace bookmarks;
@@ -347,14 +348,10 @@ BOOL CLinksPaneDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CLinksPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
-void CLinksPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CLinksPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 void CLinksPaneDlg::OnCloseButton() {
   ShowWindow(SW_HIDE);

@@ -8,6 +8,7 @@
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/Favourites.h"
 #include "plugins/bookmarks/LinksPaneDlg.h"
+#include "ui/toolkit/BatchRun.h"
 
 using namespace bookmarks;
 
@@ -35,23 +36,36 @@ void CLinksPaneDlg::PauseAfterProgressOpened() { Sleep(1000); }
 
 std::string CLinksPaneDlg::FavouritesFolder() { return bookmarks::FavouritesFolder(); }
 
+namespace {
+
+// The window's progress box: it closes at its total or on Cancel, so there
+// is nothing to close before.
+class WindowBox : public toolkit::IBatchBox {
+ public:
+  WindowBox(CLinksPaneDlg& window, int operation) : window_(window), operation_(operation) {}
+  void Open(int total) override {
+    window_.OpenProgress(operation_, total);
+    window_.PauseAfterProgressOpened();
+  }
+  void Step(int done) override { window_.AdvanceProgress(done); }
+  bool Cancelled() override { return window_.ProgressCancelled(); }
+  void Close() override {}
+
+ private:
+  CLinksPaneDlg& window_;
+  int operation_;
+};
+
+}  // namespace
+
 void CLinksPaneDlg::WalkWithProgress(int operation, int count, const char16_t* failKey,
                                      const std::function<bool(int)>& step) {
-  const bool boxed = count > 2;
-  if (boxed) {
-    OpenProgress(operation, count);
-    PauseAfterProgressOpened();
-  }
-  for (int i = 0; i < count; ++i) {
-    if (boxed && ProgressCancelled()) return;
-    if (!step(i)) {
-      // The box closes before the notice shows.
-      if (boxed) AdvanceProgress(count);
-      Notice(GetString(failKey), 1);
-      return;
-    }
-    if (boxed) AdvanceProgress(i + 1);
-  }
+  WindowBox box(*this, operation);
+  const toolkit::BatchCounts counts = toolkit::BatchRun(count > 2 ? &box : nullptr, count, [&](int i) {
+    return step(i) ? toolkit::BatchStep::Done : toolkit::BatchStep::Stop;
+  });
+  // The box has closed before the notice shows.
+  if (counts.stopped) Notice(GetString(failKey), 1);
 }
 
 void CLinksPaneDlg::Rebuild() {

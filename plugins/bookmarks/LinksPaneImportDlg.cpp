@@ -5,6 +5,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/bookmarks/BookmarkIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace bookmarks;
@@ -167,11 +168,7 @@ BOOL CLinksPaneImportDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CLinksPaneImportDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CLinksPaneImportDlg::OnCloseImport() {

@@ -15,6 +15,7 @@
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/LoadJob.h"
@@ -244,12 +245,8 @@ BOOL CAgendaPaneDlg::OnEraseBkgnd(CDC* dc) {
 
 // The window has no title bar: its body moves it.
 LRESULT CAgendaPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  if (area.PtInRect(client) && !m_bDragging) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  if (m_bDragging) return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 // ------------------------------------------------------- skin and texts
@@ -696,7 +693,7 @@ void CAgendaPaneDlg::OnEditEntry() {
     }
 }
 
-void CAgendaPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CAgendaPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 void CAgendaPaneDlg::OnClose() {
   ShowWindow(SW_HIDE);

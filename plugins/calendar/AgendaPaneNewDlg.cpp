@@ -9,6 +9,7 @@
 #include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/EntryChoices.h"
 #include "plugins/calendar/EntryTimes.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace calendar;
 
@@ -526,12 +527,7 @@ void CAgendaPaneNewDlg::OnCancelButton() {
 }
 
 LRESULT CAgendaPaneNewDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  if (area.PtInRect(client)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL CAgendaPaneNewDlg::OnEraseBkgnd(CDC* dc) {

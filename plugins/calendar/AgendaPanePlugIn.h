@@ -1,29 +1,14 @@
 #pragma once
-// CAgendaPanePlugIn: the object the library's PluginGetModule hands the
-// main program, which drives the calendar window only through it.
-#include <memory>
-
+// CAgendaPanePlugIn: the object the library's PluginGetModule hands the main
+// program, which drives the calendar window only through it.
 #include "plugins/calendar/AgendaPaneDlg.h"
-#include "ui/toolkit/PluginModule.h"
-#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CAgendaPanePlugIn : public PluginModule, public CResManager {
+class CAgendaPanePlugIn : public CPanePlugIn<CAgendaPaneDlg> {
  public:
-  CAgendaPanePlugIn();
-  ~CAgendaPanePlugIn() override;
+  CAgendaPanePlugIn() : CPanePlugIn("AgendaPane Plugin") {}
 
-  void Refresh() override {}
-  void Close() override;
-  void Show() override;
-  void Hide() override;
-  // The request message is not used.
-  void Create(HWND host, UINT requestMessage) override;
-  void GetWindowHandle(HWND* window, void* reserved) override;
-  void Reserved(void*) override {}
-  int GetLoadState() override;
-
-  CAgendaPaneDlg* Window() const { return m_pMainDlg.get(); }
-
- private:
-  std::unique_ptr<CAgendaPaneDlg> m_pMainDlg;
+ protected:
+  void Release(CAgendaPaneDlg& window) override { window.ReleaseTreeData(); }
+  int LoadState(CAgendaPaneDlg& window) override { return window.GetLoadState(); }
 };

@@ -6,6 +6,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace calendar;
@@ -79,11 +80,7 @@ BOOL AgendaPaneProcessDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT AgendaPaneProcessDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 LRESULT AgendaPaneProcessDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {

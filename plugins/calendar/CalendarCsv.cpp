@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
@@ -136,28 +137,9 @@ std::u16string EntryLine(Format format, const _MEC_CALENDAR& e) {
   return line;
 }
 
-std::string FileBytes(std::u16string_view text) {
-  std::string bytes("\xFF\xFE", 2);
-  bytes.reserve(2 + text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
+std::string FileBytes(std::u16string_view text) { return velmar::Utf16LeFileBytes(text); }
 
-std::u16string FileText(std::string_view bytes) {
-  size_t i = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                     static_cast<unsigned char>(bytes[1]) == 0xFE
-                 ? 2
-                 : 0;
-  std::u16string text;
-  text.reserve((bytes.size() - i) / 2);
-  for (; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  return text;
-}
+std::u16string FileText(std::string_view bytes) { return velmar::Utf16LeFileText(bytes); }
 
 std::vector<std::u16string> Lines(std::string_view bytes) {
   const std::u16string text = FileText(bytes);

@@ -2,6 +2,7 @@
 // The calendar window's numbers: its templates, control ids, the messages it
 // takes and sends, and the skin section.
 #include "platform/window/mfc.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace calendar {
 
@@ -53,8 +54,8 @@ inline constexpr int kIdDayView = 1004;
 inline constexpr int kIdAllView = 1005;
 
 // Messages.
-inline constexpr UINT kMsgLanguageChanged = 1001;   // WM_LANGUAGE_CHANGED
-inline constexpr UINT kMsgDeviceState = 1102;       // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgLanguageChanged;
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgEntryAdded = 1702;        // WM_CAL_ENTRY_ADDED
 inline constexpr UINT kMsgEntryChanged = 1703;      // WM_CAL_ENTRY_CHANGED
 inline constexpr UINT kMsgEditorLanguage = 1704;    // WM_CAL_EDITOR_LANGUAGE
@@ -63,8 +64,8 @@ inline constexpr UINT kMsgEditSelected = 1706;      // WM_CAL_EDIT_SELECTED
 inline constexpr UINT kMsgSelectionChanged = 1707;  // WM_CAL_SELECTION_CHANGED
 inline constexpr UINT kMsgActivate = 1708;          // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgViewDateChanged = 1709;   // WM_CAL_VIEW_DATE_CHANGED
-inline constexpr UINT kMsgPluginKey = 1710;         // WM_PLUGIN_KEY
-inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT, to the progress window
+using hostmsg::kMsgPluginKey;
+using hostmsg::kMsgProcessText;
 // The phone load's end, from its thread to the window.
 inline constexpr UINT kMsgLoadFinished = WM_APP + 0x170;
 

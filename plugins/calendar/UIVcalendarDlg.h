@@ -1,14 +1,10 @@
 #pragma once
 // UIVcalendarDlg: the folder choice of the calendar's vCalendar backup and
-// restore. The folder comes from the folder picker behind Browse only (the
-// box shows it; what is typed there is not taken); OK without a folder says
-// so and stays open; Cancel or the close button leave no folder.
-#include "platform/window/mfc.h"
-#include "ui/toolkit/CommonManager.h"
-#include "ui/toolkit/PngButton.h"
-#include "ui/toolkit/SkinStatics.h"
+// restore (the toolkit's folder choice). OK without a folder says so and
+// stays open; the close button is Cancel.
+#include "ui/toolkit/FolderChoiceDlg.h"
 
-class UIVcalendarDlg : public CDialog, public CCommonManager {
+class UIVcalendarDlg : public toolkit::CFolderChoiceDlg {
  public:
   // The calendar's own template range (see CalendarIds.h).
   static constexpr UINT IDD = 10008;
@@ -18,33 +14,4 @@ class UIVcalendarDlg : public CDialog, public CCommonManager {
   static constexpr int kIdFolder = 1114;
 
   explicit UIVcalendarDlg(CWnd* parent);
-
-  // The chosen folder; empty when none was picked or the dialog was
-  // cancelled.
-  CString GetFolder() const { return m_strFolder; }
-
-  // The box that tells a missing folder; tests replace it.
-  virtual void Tell(const CString& text);
-
-  CColorStatic m_lbTip;
-  CEdit m_edFolder;
-  CButtonST m_btBrowse, m_btOk, m_btCancel, m_btClose;
-
- protected:
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
-  void OnOK() override;
-  void OnCancel() override;
-  void OnBrowse();
-  void OnCloseButton() { OnCancel(); }
-  void OnShowWindow(BOOL show, UINT status);
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  void ApplySkin();
-  void SetTexts();
-
-  CString m_strFolder;
 };

@@ -44,11 +44,10 @@ class FacadeDevice final : public CallLogDevice {
       return r;
     };
     _MEC_CALLLOG_RECORD record = fresh();
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstCallLog>(MEC_ERROR_NOT_STARTED, &record); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextCallLog>(MEC_ERROR_NOT_STARTED, &record)) {
+    facade::Walk<O::MEC_GetFirstCallLog, O::MEC_GetNextCallLog>(facade_, record, [&](auto&) {
       read.push_back(record);
       record = fresh();
-    }
+    });
     return read;
   }
 

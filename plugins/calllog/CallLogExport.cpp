@@ -10,6 +10,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 
 namespace calllog {
@@ -59,13 +60,7 @@ std::u16string BuildExportText(const std::vector<CallLogRow>& rows, const std::v
 }
 
 bool WriteTextExport(const std::string& path, const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  bytes.reserve(2 + text.size() * 2);
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return velmar::ReplaceFileContents(path, bytes);
+  return velmar::WriteUtf16LeFile(path, text);
 }
 
 bool WriteSheetExport(const std::string& path, const std::array<std::u16string, 5>& names,

@@ -3,6 +3,7 @@
 // commands and the window messages it answers. Template numbers are
 // process-wide in a host, so this module keeps to the 14000 range.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace calllog {
 
@@ -50,11 +51,11 @@ inline constexpr UINT kCmdSelectAll = 32788;
 inline constexpr UINT kCmdDeselectAll = 32789;
 
 // Window messages.
-inline constexpr UINT kMsgDeviceState = 1102;      // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgAddContact = 1302;       // WM_ADD_CONTACT, to the contacts window
 inline constexpr UINT kMsgContactsUpdated = 1303;  // WM_CONTACTS_UPDATED
 inline constexpr UINT kMsgActivate = 1402;         // this plug-in's WM_PLUGIN_SHOW
-inline constexpr UINT kMsgProcessText = 1403;      // WM_PROCESS_TEXT
+using hostmsg::kMsgProcessText;
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 

@@ -12,6 +12,7 @@
 #include "plugins/calllog/CallLogDevice.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/HistoryPaneProcess.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace calllog;
@@ -320,14 +321,10 @@ BOOL CHistoryPaneDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CHistoryPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
-void CHistoryPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CHistoryPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 void CHistoryPaneDlg::OnCloseButton() {
   ShowWindow(SW_HIDE);

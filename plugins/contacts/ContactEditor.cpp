@@ -6,6 +6,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace contacts;
 using namespace contacts::editor;
@@ -300,10 +301,7 @@ void CUIPBMyNew::OnCancelButton() {
 void CUIPBMyNew::OnCloseButton() { OnCancel(); }
 
 LRESULT CUIPBMyNew::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL CUIPBMyNew::OnEraseBkgnd(CDC* dc) {

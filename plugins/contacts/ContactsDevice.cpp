@@ -43,12 +43,11 @@ class FacadeDevice final : public ContactsDevice {
     std::vector<_MEC_GROUP> groups;
     _MEC_GROUP group{};
     group.eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstGroup>(MEC_ERROR_NOT_STARTED, &group); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextGroup>(MEC_ERROR_NOT_STARTED, &group)) {
+    facade::Walk<O::MEC_GetFirstGroup, O::MEC_GetNextGroup>(facade_, group, [&](auto&) {
       groups.push_back(group);
       group = _MEC_GROUP{};
       group.eLocation = location;
-    }
+    });
     return groups;
   }
 
@@ -68,12 +67,11 @@ class FacadeDevice final : public ContactsDevice {
     std::vector<StoredContact> read;
     TC_PBK_ENTRY entry{};
     entry.eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+    facade::Walk<O::MEC_GetFirstContact, O::MEC_GetNextContact>(facade_, entry, [&](auto&) {
       read.push_back(StoredFromEntry(entry));
       entry = TC_PBK_ENTRY{};
       entry.eLocation = location;
-    }
+    });
     return read;
   }
 

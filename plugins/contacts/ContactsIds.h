@@ -5,6 +5,7 @@
 // (the calendar window's main template carries the same historic number),
 // so this module's templates keep to the 8100 range.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace contacts {
 
@@ -94,8 +95,8 @@ inline constexpr UINT kCmdDelete = 32892;
 inline constexpr UINT kCmdDeleteAll = 32893;
 
 // Window messages.
-inline constexpr UINT kMsgLanguageChanged = 1001;    // WM_LANGUAGE_CHANGED
-inline constexpr UINT kMsgDeviceState = 1102;        // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgLanguageChanged;
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgContactAdded = 1106;       // from the contact editor
 inline constexpr UINT kMsgActivate = 1107;           // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgContactChanged = 1108;     // from the contact editor
@@ -104,8 +105,8 @@ inline constexpr UINT kMsgAddContact = 1302;         // WM_ADD_CONTACT, from the
 inline constexpr UINT kMsgEditorPanelsResized = 1304;  // container to editor
 inline constexpr UINT kMsgPhonePanelResized = 1305;  // field panels to container: 1305 to 1309
 inline constexpr UINT kMsgShowPanelControl = 1310;  // a field panel to the container: scroll to a control (lParam)
-inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
-inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
+using hostmsg::kMsgProcessText;
+using hostmsg::kMsgPluginKey;
 
 // Device link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -9,6 +9,7 @@
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/DialogHandlers.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace contacts;
@@ -243,7 +244,7 @@ BOOL CContactsPaneDlg::OnEraseBkgnd(CDC* dc) {
 
 // The window has no title bar: its body moves it.
 LRESULT CContactsPaneDlg::OnNcHitTest(CPoint point) {
-  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 HBRUSH CContactsPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
@@ -279,7 +280,7 @@ void CContactsPaneDlg::OnSelectNone() {
   UpdateButtons();
 }
 
-void CContactsPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CContactsPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 void CContactsPaneDlg::OnClose() {
   ShowWindow(SW_HIDE);

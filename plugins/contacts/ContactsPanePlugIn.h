@@ -1,31 +1,18 @@
 #pragma once
-// CContactsPanePlugIn: the object the library's PluginGetModule hands the
-// main program, which drives the contacts window only through it.
-#include <memory>
-
+// CContactsPanePlugIn: the object the library's PluginGetModule hands the main
+// program, which drives the contacts window only through it.
 #include "plugins/contacts/ContactsPaneDlg.h"
-#include "ui/toolkit/PluginModule.h"
-#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CContactsPanePlugIn : public PluginModule, public CResManager {
+class CContactsPanePlugIn : public CPanePlugIn<CContactsPaneDlg> {
  public:
-  CContactsPanePlugIn();
-  ~CContactsPanePlugIn() override;
+  CContactsPanePlugIn() : CPanePlugIn("ContactsPane Plugin") {}
 
-  void Refresh() override {}
-  void Close() override;
-  void Show() override;
-  void Hide() override;
-  // The request message number is not kept: the window reaches the host
-  // through its title-bar commands only.
-  void Create(HWND host, UINT requestMessage) override;
-  void GetWindowHandle(HWND* window, void* reserved) override;
-  void Reserved(void*) override {}
-  int GetLoadState() override;
-  void SetMessagePlugin(PluginModule** messagesPlugin) override;
+  void SetMessagePlugin(PluginModule** messagesPlugin) override {
+    if (Window()) Window()->m_ppMessagePlugin = messagesPlugin;
+  }
 
-  CContactsPaneDlg* Window() const { return m_pMainDlg.get(); }
-
- private:
-  std::unique_ptr<CContactsPaneDlg> m_pMainDlg;
+ protected:
+  void Release(CContactsPaneDlg& window) override { window.ReleaseTreeData(); }
+  int LoadState(CContactsPaneDlg& window) override { return window.GetLoadState(); }
 };

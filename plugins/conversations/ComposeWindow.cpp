@@ -38,12 +38,4 @@ void ColourEditText(CDC* dc, CWnd* window, UINT kind, int searchHint, const CEdi
   else if (window && window->GetSafeHwnd() == search.GetSafeHwnd()) dc->SetTextColor(kHintColour);
 }
 
-LRESULT HitTestAsCaption(CWnd& window, CPoint point, LRESULT outside) {
-  CPoint client = point;
-  window.ScreenToClient(&client);
-  CRect area;
-  window.GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : outside;
-}
-
 }  // namespace conversations

@@ -30,8 +30,5 @@ CString SendButtonText(const CResManager& texts, int simChoice);
 // `search` while it shows its hint.
 void ColourEditText(CDC* dc, CWnd* window, UINT kind, int searchHint, const CEdit& search);
 
-// The windows have no caption: any point of the client area drags them.
-// `outside` is the hit test's answer elsewhere.
-LRESULT HitTestAsCaption(CWnd& window, CPoint point, LRESULT outside);
 
 }  // namespace conversations

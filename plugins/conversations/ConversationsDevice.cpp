@@ -40,8 +40,7 @@ class FacadeDevice final : public ConversationsDevice {
     // record held at each read, and those of the last one are freed here.
     auto record = std::make_unique<_MEC_MSG_MESSAGE>();
     record->eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstMessage>(MEC_ERROR_NOT_STARTED, record.get());
-         r == MEC_ERROR_SUCCESS; r = facade_.Call<O::MEC_GetNextMessage>(MEC_ERROR_NOT_STARTED, record.get())) {
+    facade::Walk<O::MEC_GetFirstMessage, O::MEC_GetNextMessage>(facade_, *record, [&](auto&) {
       read.push_back(ChatMessage::FromFacade(*record));
       WCHAR* title = record->pTitle;
       WCHAR* data = record->pMsgData;
@@ -49,7 +48,7 @@ class FacadeDevice final : public ConversationsDevice {
       record->pTitle = title;
       record->pMsgData = data;
       record->eLocation = location;
-    }
+    });
     std::free(record->pTitle);
     std::free(record->pMsgData);
     return read;
@@ -79,8 +78,7 @@ class FacadeDevice final : public ConversationsDevice {
     contacts::CardLibrary& cards = contacts::CardLibrary::Get();
     TC_PBK_ENTRY entry{};
     entry.eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+    facade::Walk<O::MEC_GetFirstContact, O::MEC_GetNextContact>(facade_, entry, [&](auto&) {
       ContactFields contact;
       for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
         const uint32_t id = cards.FieldId(node->pszName);
@@ -90,7 +88,7 @@ class FacadeDevice final : public ConversationsDevice {
       read.push_back(std::move(contact));
       entry = TC_PBK_ENTRY{};
       entry.eLocation = location;
-    }
+    });
     return read;
   }
 

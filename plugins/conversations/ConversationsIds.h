@@ -4,6 +4,7 @@
 // process-wide in a host, so this module keeps to the 22000 range.
 #include "platform/core/types.h"
 #include "ui/toolkit/OwnWindows.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace conversations {
 
@@ -70,13 +71,13 @@ inline constexpr int kIdNewSend = 22051;
 inline constexpr int kIdNewReceiverButton = 25000;
 
 // Window messages.
-inline constexpr UINT kMsgDeviceState = 1102;       // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgSmsLoaded = 1110;         // WM_SMS_LOADED
-inline constexpr UINT kMsgNewSms = 1122;            // WM_NEW_SMS
+using hostmsg::kMsgNewSms;
 inline constexpr UINT kMsgActivate = 1124;          // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgOpenConversation = 1128;  // WM_OPEN_CONVERSATION
-inline constexpr UINT kMsgSmsFull = 1133;           // WM_SMS_FULL
-inline constexpr UINT kMsgProcessText = 1403;       // WM_PROCESS_TEXT
+using hostmsg::kMsgSmsFull;
+using hostmsg::kMsgProcessText;
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
 // A send thread's end (wParam its result), handled on the window's thread.

@@ -14,6 +14,7 @@
 #include "plugins/conversations/DialoguePaneProcess.h"
 #include "plugins/conversations/DialoguePaneNew.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace conversations;
@@ -371,7 +372,7 @@ void CDialoguePaneDlg::OnCloseButton() {
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
 
-void CDialoguePaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CDialoguePaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 // -------------------------------------------------- the host and the load
 
@@ -462,9 +463,5 @@ BOOL CDialoguePaneDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CDialoguePaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

@@ -12,6 +12,7 @@
 #include "plugins/conversations/ConversationsSend.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace conversations;
@@ -529,7 +530,7 @@ void CDialoguePaneNewDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-void CDialoguePaneNewDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CDialoguePaneNewDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 BOOL CDialoguePaneNewDlg::OnEraseBkgnd(CDC* dc) {
   if (BOOL drawn = DrawBackground(this, dc)) return drawn;
@@ -537,5 +538,5 @@ BOOL CDialoguePaneNewDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CDialoguePaneNewDlg::OnNcHitTest(CPoint point) {
-  return HitTestAsCaption(*this, point, CDialog::OnNcHitTest(point));
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

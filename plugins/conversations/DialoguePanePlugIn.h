@@ -1,30 +1,18 @@
 #pragma once
-// CDialoguePanePlugIn: the object the library's PluginGetModule hands the
-// main program, which drives the conversation list window only through it.
-#include <memory>
-
+// CDialoguePanePlugIn: the object the library's PluginGetModule hands the main
+// program, which drives the conversation list window only through it.
 #include "plugins/conversations/DialoguePaneDlg.h"
-#include "ui/toolkit/PluginModule.h"
-#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CDialoguePanePlugIn : public PluginModule, public CResManager {
+class CDialoguePanePlugIn : public CPanePlugIn<CDialoguePaneDlg> {
  public:
-  CDialoguePanePlugIn();
-  ~CDialoguePanePlugIn() override;
+  CDialoguePanePlugIn() : CPanePlugIn("DialoguePane Plugin") {}
 
-  void Refresh() override {}
-  void Close() override;
-  void Show() override;
-  void Hide() override;
-  // The request message number is not kept.
-  void Create(HWND host, UINT requestMessage) override;
-  void GetWindowHandle(HWND* window, void* reserved) override;
-  void Reserved(void*) override {}
-  int GetLoadState() override;
-  void SetMessagePlugin(PluginModule** messagesPlugin) override;
+  void SetMessagePlugin(PluginModule** messagesPlugin) override {
+    if (Window()) Window()->m_pMessagePlugin = messagesPlugin;
+  }
 
-  CDialoguePaneDlg* Window() const { return m_pMainDlg.get(); }
-
- private:
-  std::unique_ptr<CDialoguePaneDlg> m_pMainDlg;
+ protected:
+  void Release(CDialoguePaneDlg& window) override { window.Cleanup(); }
+  int LoadState(CDialoguePaneDlg& window) override { return window.GetLoadState(); }
 };

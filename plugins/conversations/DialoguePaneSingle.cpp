@@ -9,6 +9,7 @@
 #include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace conversations;
@@ -352,5 +353,5 @@ BOOL CDialoguePaneSingle::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CDialoguePaneSingle::OnNcHitTest(CPoint point) {
-  return HitTestAsCaption(*this, point, CDialog::OnNcHitTest(point));
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

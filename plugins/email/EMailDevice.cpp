@@ -24,11 +24,10 @@ class FacadeDevice final : public EMailDevice {
       return a;
     };
     _MEC_EMAIL_ACCOUNT account = fresh();
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstAccount>(MEC_ERROR_NOT_STARTED, &account); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextAccount>(MEC_ERROR_NOT_STARTED, &account)) {
+    facade::Walk<O::MEC_GetFirstAccount, O::MEC_GetNextAccount>(facade_, account, [&](auto&) {
       read.push_back(account);
       account = fresh();
-    }
+    });
     return read;
   }
 
@@ -44,11 +43,10 @@ class FacadeDevice final : public EMailDevice {
       return r;
     };
     _MEC_EMAIL_RECORD record = fresh();
-    for (end = facade_.Call<O::MEC_GetFirstEMail>(MEC_ERROR_NOT_STARTED, &record); end == MEC_ERROR_SUCCESS;
-         end = facade_.Call<O::MEC_GetNextEMail>(MEC_ERROR_NOT_STARTED, &record)) {
+    end = facade::Walk<O::MEC_GetFirstEMail, O::MEC_GetNextEMail>(facade_, record, [&](auto&) {
       read.push_back(record);
       record = fresh();
-    }
+    });
     return read;
   }
 

@@ -3,6 +3,7 @@
 // the window messages it answers. Template numbers are process-wide in a
 // host, so this module keeps to the 16000 range.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace email {
 
@@ -20,7 +21,7 @@ inline constexpr int kIdLogo = 1003;
 inline constexpr int kIdOK = 1004;
 inline constexpr int kIdCancel = 1005;
 
-inline constexpr UINT kMsgDeviceState = 1102;         // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgActivate = 2102;            // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 // The export's end; the progress window's end is what the window waits for.

@@ -7,6 +7,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/email/EMailIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/LoadProgressDlg.h"
 
@@ -163,11 +164,7 @@ BOOL CPostPaneDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CPostPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CPostPaneDlg::ShowPage() {

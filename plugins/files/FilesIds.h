@@ -1,6 +1,7 @@
 #pragma once
 // Template, control, command and message numbers of the file manager window.
 #include "platform/window/window.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace files {
 
@@ -56,8 +57,8 @@ inline constexpr int kCmdPcOpen = 32804;
 inline constexpr int kCmdPcUp = 32805;
 
 // Messages.
-inline constexpr UINT kMsgLanguageChanged = 1001;   // wParam 0
-inline constexpr UINT kMsgDeviceState = 1102;       // wParam kLinkUp or kLinkDown
+using hostmsg::kMsgLanguageChanged;
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgFileProgressQuery = 1224;
 inline constexpr UINT kMsgPluginShow = 1803;        // wParam: shown
 inline constexpr UINT kMsgTreeLoaded = WM_APP + 31; // wParam: the load's number

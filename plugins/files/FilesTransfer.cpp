@@ -5,6 +5,7 @@
 
 #include "platform/core/utf.h"
 #include "plugins/files/FilesModel.h"
+#include "ui/toolkit/BatchRun.h"
 
 namespace files {
 
@@ -275,16 +276,28 @@ TransferEnd DeletePhoneFiles(const std::vector<std::string>& paths, TransferUi& 
   if (paths.empty()) return TransferEnd::Nothing;
   if (!ui.Ask(ui.Text(u"FILE_DELETE_ASK"), ui.Text(u"FILE_DELETE_ASK_TITLE"))) return TransferEnd::Nothing;
   const int total = static_cast<int>(paths.size());
-  ui.OpenProgress(ui.Text(u"FILE_DELETE_PROGRESS"), ui.Text(u"FILE_DELETE_CAPTION"), 1, total);
-  int k = 1;
-  for (const std::string& path : paths) {
-    if (ui.Cancelled()) return TransferEnd::Cancelled;
-    if (Device().DeleteOnPhone(path) != MEC_ERROR_SUCCESS) {
-      ui.Progress(total);
-      ui.Notice(ui.Text(u"FILE_DELETE_FAIL"), ui.Text(u"FILE_DELETE_CAPTION"));
-      return TransferEnd::Failed;
+  // The box closes at its total or on Cancel: nothing to close before.
+  class Box : public toolkit::IBatchBox {
+   public:
+    explicit Box(TransferUi& ui) : ui_(ui) {}
+    void Open(int total) override {
+      ui_.OpenProgress(ui_.Text(u"FILE_DELETE_PROGRESS"), ui_.Text(u"FILE_DELETE_CAPTION"), 1, total);
     }
-    ui.Progress(k++);
+    void Step(int done) override { ui_.Progress(done); }
+    bool Cancelled() override { return ui_.Cancelled(); }
+    void Close() override {}
+
+   private:
+    TransferUi& ui_;
+  } box(ui);
+  const toolkit::BatchCounts counts = toolkit::BatchRun(&box, total, [&](int i) {
+    return Device().DeleteOnPhone(paths[static_cast<size_t>(i)]) == MEC_ERROR_SUCCESS ? toolkit::BatchStep::Done
+                                                                                      : toolkit::BatchStep::Stop;
+  });
+  if (counts.cancelled) return TransferEnd::Cancelled;
+  if (counts.stopped) {
+    ui.Notice(ui.Text(u"FILE_DELETE_FAIL"), ui.Text(u"FILE_DELETE_CAPTION"));
+    return TransferEnd::Failed;
   }
   return TransferEnd::Done;
 }

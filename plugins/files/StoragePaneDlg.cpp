@@ -10,6 +10,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/files/FilesIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/LoadJob.h"
 
@@ -284,11 +285,7 @@ BOOL CStoragePaneDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CStoragePaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 HBRUSH CStoragePaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
@@ -306,7 +303,7 @@ HBRUSH CStoragePaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
   return brush;
 }
 
-void CStoragePaneDlg::OnMinimize() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CStoragePaneDlg::OnMinimize() { toolkit::PostMinimise(*this); }
 
 void CStoragePaneDlg::OnCloseButton() {
   ShowWindow(SW_HIDE);

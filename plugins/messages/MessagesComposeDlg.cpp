@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesSend.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -475,7 +476,7 @@ BOOL CMessagesPaneNewDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneNewDlg::OnNcHitTest(CPoint point) {
-  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 LRESULT CMessagesPaneNewDlg::OnApplyTextsMessage(WPARAM, LPARAM) {

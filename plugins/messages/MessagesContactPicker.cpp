@@ -9,6 +9,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
 
@@ -348,7 +349,7 @@ BOOL CMessagesPaneSearchPBDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneSearchPBDlg::OnNcHitTest(CPoint point) {
-  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 LRESULT CMessagesPaneSearchPBDlg::OnApplyTextsMessage(WPARAM, LPARAM) {

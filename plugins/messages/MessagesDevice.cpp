@@ -103,8 +103,7 @@ class FacadeDevice final : public MessagesDevice {
     // the texts of the last one are freed here.
     auto record = std::make_unique<_MEC_MSG_MESSAGE>();
     record->eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstMessage>(MEC_ERROR_NOT_STARTED, record.get());
-         r == MEC_ERROR_SUCCESS; r = facade_.Call<O::MEC_GetNextMessage>(MEC_ERROR_NOT_STARTED, record.get())) {
+    facade::Walk<O::MEC_GetFirstMessage, O::MEC_GetNextMessage>(facade_, *record, [&](auto&) {
       read.push_back(StoredMessage::FromFacade(*record));
       WCHAR* title = record->pTitle;
       WCHAR* data = record->pMsgData;
@@ -112,7 +111,7 @@ class FacadeDevice final : public MessagesDevice {
       record->pTitle = title;
       record->pMsgData = data;
       record->eLocation = location;
-    }
+    });
     std::free(record->pTitle);
     std::free(record->pMsgData);
     return read;
@@ -122,12 +121,11 @@ class FacadeDevice final : public MessagesDevice {
     std::vector<_MEC_MSG_BOX> folders;
     _MEC_MSG_BOX box{};
     box.eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstMessageBox>(MEC_ERROR_NOT_STARTED, &box); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextMessageBox>(MEC_ERROR_NOT_STARTED, &box)) {
+    facade::Walk<O::MEC_GetFirstMessageBox, O::MEC_GetNextMessageBox>(facade_, box, [&](auto&) {
       folders.push_back(box);
       box = _MEC_MSG_BOX{};
       box.eLocation = location;
-    }
+    });
     return folders;
   }
 
@@ -165,8 +163,7 @@ class FacadeDevice final : public MessagesDevice {
     std::vector<ContactFields> read;
     TC_PBK_ENTRY entry{};
     entry.eLocation = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstContact>(MEC_ERROR_NOT_STARTED, &entry); r == MEC_ERROR_SUCCESS;
-         r = facade_.Call<O::MEC_GetNextContact>(MEC_ERROR_NOT_STARTED, &entry)) {
+    facade::Walk<O::MEC_GetFirstContact, O::MEC_GetNextContact>(facade_, entry, [&](auto&) {
       ContactFields contact;
       for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
         if (!HasValue(*node)) continue;
@@ -176,7 +173,7 @@ class FacadeDevice final : public MessagesDevice {
       read.push_back(std::move(contact));
       entry = TC_PBK_ENTRY{};
       entry.eLocation = location;
-    }
+    });
     return read;
   }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {

@@ -4,6 +4,7 @@
 
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesIds.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -162,12 +163,5 @@ BOOL CMessagesPaneSelSimDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneSelSimDlg::OnNcHitTest(CPoint point) {
-  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
-}
-
-bool InClientArea(CWnd& window, CPoint screenPoint) {
-  window.ScreenToClient(&screenPoint);
-  CRect area;
-  window.GetClientRect(&area);
-  return area.PtInRect(screenPoint) != FALSE;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

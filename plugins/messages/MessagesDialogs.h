@@ -9,9 +9,6 @@
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
 
-// Whether a screen point lies in the window's client area: the small dialogs
-// of this plug-in are dragged by any point of it.
-bool InClientArea(CWnd& window, CPoint screenPoint);
 
 // Tells the user that the phone refused a message because its store is
 // full. OK, Escape and the close box end it alike; callers go on the same

@@ -3,6 +3,7 @@
 // commands and the window messages it answers. Template and control numbers
 // are process-wide in a host, so this module keeps to the 9000 range.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace messages {
 
@@ -80,25 +81,25 @@ inline constexpr UINT kCmdReplySms2 = 42813;
 inline constexpr UINT kCmdReplyMms2 = 42814;
 
 // Window messages.
-inline constexpr UINT kMsgLanguageChanged = 1001;    // WM_LANGUAGE_CHANGED
+using hostmsg::kMsgLanguageChanged;
 inline constexpr UINT kMsgIgnored = 1002;
-inline constexpr UINT kMsgDeviceState = 1102;        // WM_SHELL_DEVICE_STATE
+using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgComposeSaved = 1103;
 inline constexpr UINT kMsgSendProgress = 1104;
 inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
 inline constexpr UINT kMsgContactsChosen = 1111;     // WM_CONTACTS_CHOSEN, to the compose dialog
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
-inline constexpr UINT kMsgNewSms = 1122;             // WM_NEW_SMS
+using hostmsg::kMsgNewSms;
 inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window
-inline constexpr UINT kMsgUnreadFlag = 1129;         // WM_SMS_UNREAD_FLAG, to the main window
+using hostmsg::kMsgUnreadFlag;
 inline constexpr UINT kMsgEditorSave = 1130;
-inline constexpr UINT kMsgSmsFull = 1133;            // WM_SMS_FULL
+using hostmsg::kMsgSmsFull;
 inline constexpr UINT kMsgEditorPick = 1134;
 inline constexpr UINT kMsgEditorClosed = 1137;
 inline constexpr UINT kMsgPickerClose = 1139;        // closes the contact picker as Cancel
-inline constexpr UINT kMsgProcessText = 1403;        // WM_PROCESS_TEXT
-inline constexpr UINT kMsgPluginKey = 1710;          // WM_PLUGIN_KEY
+using hostmsg::kMsgProcessText;
+using hostmsg::kMsgPluginKey;
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 // From the compose dialog's send job to the dialog: one receiver's turn

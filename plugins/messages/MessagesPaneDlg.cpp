@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesMmsEditor.h"
 #include "plugins/messages/MmsEditorLink.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -330,7 +331,7 @@ HBRUSH CMessagesPaneDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
   return brush;
 }
 
-void CMessagesPaneDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CMessagesPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 
 void CMessagesPaneDlg::OnHide() {
   ShowWindow(SW_HIDE);

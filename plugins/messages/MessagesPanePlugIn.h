@@ -1,30 +1,14 @@
 #pragma once
-// CMessagesPanePlugIn: the object the library's PluginGetModule hands the
-// main program, which drives the messages window only through it.
-#include <memory>
-
+// CMessagesPanePlugIn: the object the library's PluginGetModule hands the main
+// program, which drives the messages window only through it.
 #include "plugins/messages/MessagesPaneDlg.h"
-#include "ui/toolkit/PluginModule.h"
-#include "ui/toolkit/ResManager.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CMessagesPanePlugIn : public PluginModule, public CResManager {
+class CMessagesPanePlugIn : public CPanePlugIn<CMessagesPaneDlg> {
  public:
-  CMessagesPanePlugIn();
-  ~CMessagesPanePlugIn() override;
+  CMessagesPanePlugIn() : CPanePlugIn("MessagesPane Plugin") {}
 
-  void Refresh() override {}
-  void Close() override;
-  void Show() override;
-  void Hide() override;
-  // The request message number is not kept: the window reaches the host
-  // through its title-bar commands only.
-  void Create(HWND host, UINT requestMessage) override;
-  void GetWindowHandle(HWND* window, void* reserved) override;
-  void Reserved(void*) override {}
-  int GetLoadState() override;
-
-  CMessagesPaneDlg* Window() const { return m_pMainDlg.get(); }
-
- private:
-  std::unique_ptr<CMessagesPaneDlg> m_pMainDlg;
+ protected:
+  void Release(CMessagesPaneDlg& window) override { window.Cleanup(); }
+  int LoadState(CMessagesPaneDlg& window) override { return window.GetLoadState(); }
 };

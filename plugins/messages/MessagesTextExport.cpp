@@ -5,6 +5,7 @@
 
 #include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 
@@ -58,16 +59,10 @@ void CMessagesPaneDlg::OnSaveAsText() {
   if (!EndsWithTxt(path)) path += u".txt";
 
   const CString text = BuildTextExport(m_list);
-  std::string bytes = "\xFF\xFE";
-  bytes.reserve(2 + 2 * static_cast<size_t>(text.GetLength()));
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const auto unit = static_cast<uint16_t>(text[i]);
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
   // Written whole under another name and renamed, so a failed write leaves
   // any older file of that name as it was.
-  if (!velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.GetString()), bytes)) {
+  if (!velmar::WriteUtf16LeFile(velmar::Utf16ToUtf8(path.GetString()),
+                                std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())))) {
     Notice(GetString(u"SMS_SAVEAS_FAIL_STR"), 1);
   }
 }

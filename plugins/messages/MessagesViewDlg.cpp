@@ -5,6 +5,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace messages;
 
@@ -143,7 +144,7 @@ BOOL CMessagesPaneViewDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMessagesPaneViewDlg::OnNcHitTest(CPoint point) {
-  return InClientArea(*this, point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 LRESULT CMessagesPaneViewDlg::OnApplyTextsMessage(WPARAM, LPARAM) {

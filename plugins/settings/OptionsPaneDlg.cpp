@@ -7,6 +7,7 @@
 #include "plugins/settings/SkinnedControls.h"
 #include "plugins/settings/UIDisplayView.h"
 #include "plugins/settings/UISoundView.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace options;
@@ -184,7 +185,7 @@ void COptionsPaneDlg::OnClose() {
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
 
-void COptionsPaneDlg::OnMinimize() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void COptionsPaneDlg::OnMinimize() { toolkit::PostMinimise(*this); }
 
 void COptionsPaneDlg::OnDestroy() {
   // The pages go with their windows, after this one's.
@@ -195,11 +196,7 @@ void COptionsPaneDlg::OnDestroy() {
 }
 
 LRESULT COptionsPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL COptionsPaneDlg::OnEraseBkgnd(CDC* dc) {

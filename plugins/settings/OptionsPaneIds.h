@@ -3,6 +3,7 @@
 // pages. Template numbers are process-wide in a host, so the options window
 // keeps to a range of its own; control ids are the system's.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace options {
 
@@ -64,6 +65,6 @@ inline constexpr int kIdSoundGroup = 3028;
 inline constexpr UINT kMsgPluginShow = 1202;
 // Sent to the main window after the general page has stored: it reads the
 // unread-message keys again.
-inline constexpr UINT kMsgUnreadFlag = 1129;
+using hostmsg::kMsgUnreadFlag;
 
 }  // namespace options

@@ -7,6 +7,7 @@
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfileRules.h"
 #include "plugins/settings/SkinnedControls.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace profile;
 using options::SkinnedControl;
@@ -277,7 +278,7 @@ void CProfilePaneDlg::OnClose() {
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
 
-void CProfilePaneDlg::OnMinimize() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void CProfilePaneDlg::OnMinimize() { toolkit::PostMinimise(*this); }
 
 void CProfilePaneDlg::OnPageButton(UINT id) {
   const int n = PageOfButton(id);
@@ -305,11 +306,7 @@ void CProfilePaneDlg::OnDestroy() {
 }
 
 LRESULT CProfilePaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL CProfilePaneDlg::OnEraseBkgnd(CDC* dc) {

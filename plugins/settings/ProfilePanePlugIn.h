@@ -5,11 +5,9 @@
 // leaves the window: the dial-up program keeps using it until it deletes
 // the object.
 #include "plugins/settings/ProfilePaneDlg.h"
-#include "plugins/settings/SettingsPlugIn.h"
+#include "ui/toolkit/PanePlugIn.h"
 
-class CProfilePanePlugin : public CSettingsPlugIn<CProfilePaneDlg> {
+class CProfilePanePlugin : public CPanePlugIn<CProfilePaneDlg> {
  public:
-  CProfilePanePlugin() : CSettingsPlugIn("ProfilePane Plugin") {}
-
-  void Close() override {}
+  CProfilePanePlugin() : CPanePlugIn("ProfilePane Plugin") {}
 };

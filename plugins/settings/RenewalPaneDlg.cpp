@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/settings/SkinnedControls.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace renewal;
 using options::SkinnedControl;
@@ -200,11 +201,7 @@ void CRenewalPaneDlg::OnSysCommand(UINT command, LPARAM lParam) {
 }
 
 LRESULT CRenewalPaneDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL CRenewalPaneDlg::OnEraseBkgnd(CDC* dc) {

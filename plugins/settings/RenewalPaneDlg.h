@@ -14,6 +14,7 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace renewal {
 
@@ -35,7 +36,7 @@ inline constexpr int kIdIcon = 1012;
 // The main program shows the window with this message (wParam 1).
 inline constexpr UINT kMsgPluginShow = 2602;
 // Texts again after a language switch.
-inline constexpr UINT kMsgLanguageChanged = 1001;
+using hostmsg::kMsgLanguageChanged;
 // The request (wParam) by which the window asks the host for a check now.
 inline constexpr WPARAM kRequestUpdateNow = 2604;
 

@@ -12,11 +12,12 @@
 #include "device/services/facade/DeviceFacade.h"
 #include "platform/core/module.h"
 #include "platform/window/mfc.h"
+#include "ui/toolkit/HostMessages.h"
 #include "ui/toolkit/PluginModule.h"
 
 namespace {
 
-constexpr UINT kMsgDeviceState = 1102;
+using hostmsg::kMsgDeviceState;
 constexpr UINT kMsgPluginShow = 1803;
 
 std::vector<_MEC_DEVICE_INFO> g_found;
@@ -51,7 +52,7 @@ class CStorageHostApp : public CWinApp {
       std::fprintf(stderr, "StorageHost: UIPlugIn/StoragePane could not be loaded.\n");
       return FALSE;
     }
-    plugin->Create(nullptr, 1125);
+    plugin->Create(nullptr, hostmsg::kMsgPluginRequest);
     HWND window = nullptr;
     plugin->GetWindowHandle(&window, nullptr);
     if (window) {

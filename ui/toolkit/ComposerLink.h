@@ -12,6 +12,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace mmslink {
 
@@ -65,7 +66,7 @@ inline constexpr const char* kPreviewMmsExport = "PreviewMms";
 using PFN_PreviewMms = void (*)(CString title, CString path);
 
 // Messages the composer's main window answers.
-inline constexpr UINT kMsgLanguageChanged = 1001;  // WM_LANGUAGE_CHANGED, from the main program
+using hostmsg::kMsgLanguageChanged;  // from the main program
 inline constexpr UINT kMsgContactsChosen = 1111;   // WM_CONTACTS_CHOSEN, from the contact picker
 inline constexpr UINT kMsgEditorQuit = 2010;       // WM_MMS_EDITOR_QUIT, from the main program's quit
 

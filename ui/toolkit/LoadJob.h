@@ -21,6 +21,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/HostMessages.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/ProgressPace.h"
 #include "ui/toolkit/ResManager.h"
@@ -29,7 +30,7 @@ namespace toolkit {
 
 // WM_PROCESS_TEXT: a progress text for the window that waits (wParam the
 // label, lParam the "(%d/%d)" count).
-inline constexpr UINT kMsgProcessText = 1403;
+using hostmsg::kMsgProcessText;
 
 // The texts a load's progress shows, set whenever the window applies its
 // texts and read from the load thread (one set per program or library).

@@ -374,4 +374,20 @@ class Binder {
   std::array<std::atomic<void*>, kDeviceFacadeLastOrdinal + 1> functions_{};
 };
 
+// Reads a store the facade hands out record by record: `first`, then `next`
+// until one answers other than success, each filling `record`, which
+// `each` takes (and makes ready for the next read). Returns the answer that
+// ended the walk: MEC_ERROR_NOT_STARTED without the library.
+//   _MEC_BOOKMARK_RECORD record = Fresh();
+//   facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(facade_, record, [&](auto& r) {
+//     read.push_back(r);
+//     r = Fresh();
+//   });
+template <DeviceFacadeOrdinal first, DeviceFacadeOrdinal next, class Record, class Each>
+_MEC_ERROR Walk(Binder& facade, Record& record, Each&& each) {
+  _MEC_ERROR result = facade.Call<first>(MEC_ERROR_NOT_STARTED, &record);
+  for (; result == MEC_ERROR_SUCCESS; result = facade.Call<next>(MEC_ERROR_NOT_STARTED, &record)) each(record);
+  return result;
+}
+
 }  // namespace facade

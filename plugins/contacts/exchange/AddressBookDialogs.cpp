@@ -6,6 +6,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/exchange/DialogHandlers.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace contacts;
@@ -206,7 +207,7 @@ BOOL CFrmFieldMapping::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CFrmFieldMapping::OnNcHitTest(CPoint point) {
-  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 // ------------------------------------------------------------ hint
@@ -329,5 +330,5 @@ BOOL CBatchImportOutlook::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CBatchImportOutlook::OnNcHitTest(CPoint point) {
-  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

@@ -12,6 +12,7 @@
 
 #include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -154,28 +155,16 @@ void WriteCsvCell(std::u16string& row, std::u16string_view text) {
 }
 
 std::string FileBytes(const std::vector<std::u16string>& rows) {
-  size_t units = 0;
-  for (const std::u16string& row : rows) units += row.size();
-  std::string bytes;
-  bytes.reserve(2 + 2 * units);
-  bytes.append("\xFF\xFE", 2);
-  for (const std::u16string& row : rows) {
-    for (char16_t c : row) {
-      bytes.push_back(static_cast<char>(c & 0xFF));
-      bytes.push_back(static_cast<char>(c >> 8));
-    }
-  }
-  return bytes;
+  std::u16string text;
+  for (const std::u16string& row : rows) text += row;
+  return velmar::Utf16LeFileBytes(text);
 }
 
 FileText DecodeFile(std::string_view bytes) {
   FileText file;
-  if (bytes.substr(0, 2) == "\xFF\xFE") {
+  if (velmar::HasUtf16LeMark(bytes)) {
     file.form = FileForm::Utf16Tabs;
-    file.text.reserve((bytes.size() - 2) / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      file.text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    file.text = velmar::Utf16LeFileText(bytes);
     return file;
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

@@ -5,6 +5,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/DialogHandlers.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace contacts;
@@ -110,5 +111,5 @@ BOOL CUINewContactAskDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CUINewContactAskDlg::OnNcHitTest(CPoint point) {
-  return HitTestBody(this, point, [&] { return CDialog::OnNcHitTest(point); });
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

@@ -20,6 +20,7 @@
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/tests/toolkit_fixture.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 
 namespace {
 
@@ -326,4 +327,32 @@ TEST(CommonManagerSysCommand, WithoutAHostNothingIsPosted) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // not even to the thread
   EXPECT_FALSE(IsWindowVisible(self));  // SC_PREVWINDOW still hides the window itself
   DestroyWindow(self);
+}
+
+// A window's notices on the notice boxes, and a batch behind their progress
+// box: opened with its text, stepped per item, cancelled by the user between
+// two items, and closed.
+TEST_F(CommonManagerTest, WindowNoticesCarryABatchOnTheProgressBox) {
+  InstallLibraries();
+  CCommonManager window;
+  HMODULE notices = CCommonManager::NoticeBoxesModule();
+  toolkit::WindowNotices shown(window);
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::MessageBox, 0, u"Delete?", IDCANCEL});
+  EXPECT_EQ(shown.Notice(u"Delete?", u"Bookmarks", 2), 2);
+
+  toolkit::NoticesBatchBox box(shown, u"Deleting", u"Bookmarks", 1);
+  int ran = 0;
+  const toolkit::BatchCounts counts = toolkit::BatchRun(&box, 4, [&](int) {
+    if (++ran == 2) Call<void>(notices, "StandInPressCancel");
+    return toolkit::BatchStep::Done;
+  });
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(counts.done, 2);
+  EXPECT_TRUE(counts.cancelled);
+  EXPECT_EQ(Call<int>(notices, "StandInProgressOpen"), 0);
+  EXPECT_EQ(Calls(notices), "ShowModalMessageBox|Delete?|Bookmarks|2|0|(null)|1|0\n"
+                            "ShowModalMessageBox|Deleting|Bookmarks|8|1|(null)|4|0\n"
+                            "GetDialogState\nUpdateWindowCaption|1\n"
+                            "GetDialogState\nUpdateWindowCaption|2\n"
+                            "GetDialogState\nCloseWindowCaption\n");
 }

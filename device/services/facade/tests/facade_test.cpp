@@ -528,6 +528,39 @@ TEST_F(Facade, RecordSizesBeforeTheObject) {
   EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_NOT_STARTED);
 }
 
+// The adapters' walk: every record of the store through the binder, each
+// taken as it is read, and the answer that ended it.
+TEST_F(Facade, TheBinderWalksAStoreRecordByRecord) {
+  ProgramFolder folder({"App.Config.ini"});
+  facade::Binder binder;
+  using O = DeviceFacadeOrdinal;
+  auto fresh = [] {
+    _MEC_BOOKMARK_RECORD r{};
+    r.uSize = sizeof r;
+    r.eLocation = MEC_LOCATION_PC;
+    return r;
+  };
+  _MEC_BOOKMARK_RECORD record = fresh();
+  int taken = 0;
+  auto take = [&](_MEC_BOOKMARK_RECORD& r) {
+    EXPECT_EQ(r.Title[0], u'b');
+    ++taken;
+    r = fresh();
+  };
+  // Without the library nothing is read.
+  EXPECT_EQ((facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(binder, record, take)),
+            MEC_ERROR_NOT_STARTED);
+  EXPECT_EQ(taken, 0);
+
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", folder.path() / "DeviceFacade.so");
+  _MEC_DEVICE_INFO d = Record("ADB", 5);
+  ASSERT_EQ(MEC_Startup(0, &d, false, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  SeedPcStore();
+  EXPECT_EQ((facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(binder, record, take)),
+            MEC_ERROR_NO_MORE_RECORDS);
+  EXPECT_EQ(taken, 4);
+}
+
 TEST_F(Facade, FindByNumberWithNullTextsNeverReachesTheStore) {
   ProgramFolder folder({"App.Config.ini"});
   _MEC_DEVICE_INFO d = Record("ADB", 5);
