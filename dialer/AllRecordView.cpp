@@ -221,24 +221,9 @@ void CUIConnAllRecordView::AddRecord(const _MEC_CALL_ENTRY& e, bool neverKb, boo
   m_btClear.EnableWindow(TRUE);
 }
 
-void CUIConnAllRecordView::LoadAllRecords() {
-  m_btClear.EnableWindow(FALSE);
-  ClearRows();
-  CBIRas* ras = Ras();
-  if (!ras) return;
-  const bool neverKb = NeverKb(), dayFirst = DayFirst();
-  _MEC_CALL_ENTRY e{};
-  e.eLocation = MEC_LOCATION_PC;
-  _MEC_ERROR rc = ras->GetFirstCallRecord(&e);
-  if (rc != MEC_ERROR_SUCCESS) {
-    UpdateTotals();
-    return;
-  }
-  for (; rc == MEC_ERROR_SUCCESS; rc = ras->GetNextCallRecord(&e)) AddRecord(e, neverKb, dayFirst);
-  ShowRows();
-  UpdateButtons();
-  UpdateTotals();
-}
+void CUIConnAllRecordView::LoadAllRecords() { LoadRecords(false); }
+
+void CUIConnAllRecordView::LoadRangeRecords() { LoadRecords(true); }
 
 void CUIConnAllRecordView::RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) const {
   SYSTEMTIME a{}, b{};
@@ -248,25 +233,28 @@ void CUIConnAllRecordView::RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) cons
   last = AtTime(b, 23, 59, 59);
 }
 
-void CUIConnAllRecordView::LoadRangeRecords() {
+void CUIConnAllRecordView::LoadRecords(bool chosenDays) {
   m_btClear.EnableWindow(FALSE);
   ClearRows();
   CBIRas* ras = Ras();
   if (!ras) return;
-  SYSTEMTIME first{}, last{};
-  RangeBounds(first, last);
-  const long long from = Stamp(first), to = Stamp(last);
+  // Both days whole, to the second, as the store's totals count them: a
+  // connection that started at 00:00:00 of the first day is listed too.
+  long long from = 0, to = 0;
+  if (chosenDays) {
+    SYSTEMTIME first{}, last{};
+    RangeBounds(first, last);
+    from = Stamp(first);
+    to = Stamp(last);
+  }
   const bool neverKb = NeverKb(), dayFirst = DayFirst();
   _MEC_CALL_ENTRY e{};
   e.eLocation = MEC_LOCATION_PC;
-  _MEC_ERROR rc = ras->GetFirstCallRecord(&e);
   bool read = false;
-  for (; rc == MEC_ERROR_SUCCESS; rc = ras->GetNextCallRecord(&e)) {
+  for (_MEC_ERROR rc = ras->GetFirstCallRecord(&e); rc == MEC_ERROR_SUCCESS; rc = ras->GetNextCallRecord(&e)) {
     read = true;
-    // Both days whole, to the second, as the store's totals count them: a
-    // connection that started at 00:00:00 of the first day is listed too.
     const long long start = Stamp(e.RecordTime);
-    if (start >= from && start <= to) AddRecord(e, neverKb, dayFirst);
+    if (!chosenDays || (start >= from && start <= to)) AddRecord(e, neverKb, dayFirst);
   }
   ShowRows();
   if (read) UpdateButtons();

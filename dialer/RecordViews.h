@@ -193,6 +193,8 @@ class CUIConnAllRecordView : public CUIConnRecordView {
   void OnLastDayChanged();
   void OnListRightClick();
   void AddRecord(const _MEC_CALL_ENTRY& entry, bool neverKb, bool dayFirst);
+  // Every record, or those that started within the chosen days.
+  void LoadRecords(bool chosenDays);
   // The two bounds of the range: the first day at 00:00:00, the last at 23:59:59.
   void RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) const;
   void ReloadByMode();

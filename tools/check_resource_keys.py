@@ -54,6 +54,10 @@ SKIN_FILES = {
     "Icon\\Disconnected.png": "shell/MainDlg.cpp (window and tray icon)",
     "Icon\\Updater.png": "updater/UpdaterMainDlg.cpp (the updater's icon, [UPDATER_SECTION] UI_UPDATE_APP_ICON)",
     "music.png": "mms/composer (the sign of a slide with a sound)",
+    "Mms\\TreeMusic.png": "mms/composer/MusicPage.cpp (the tree's icon 157)",
+    "Mms\\TreeFolder.png": "mms/composer/MusicPage.cpp (the tree's icon 156)",
+    "Mms\\TreeOpen.png": "mms/composer/MusicPage.cpp (the tree's icon 159)",
+    "Mms\\TreeTrack.png": "mms/composer/MusicPage.cpp (the tree's icon 158)",
 }
 
 SKIPPED_DIRS = {"tests", "tools", "bench", "resources", ".git"}

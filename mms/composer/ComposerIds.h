@@ -18,6 +18,8 @@ inline constexpr UINT kTemplateDelMinNum = 179;       // CDelMinNum
 inline constexpr UINT kTemplateTextMax = 192;         // CMMSMaxTextBox
 inline constexpr UINT kTemplateMaxVolume = 193;       // CMaxVolumeHintDlg
 inline constexpr UINT kMenuSlide = 180;
+inline constexpr UINT kTemplateTextPage = 129;        // CMMSWORDDlg
+inline constexpr UINT kTemplateMusicPage = 154;       // CMediaPlayerDlg
 
 // The slide page (template 184).
 inline constexpr int kIdPagePicture = 1181;
@@ -78,6 +80,23 @@ inline constexpr int kIdSend = 1158;
 inline constexpr int kIdClose = 1172;
 inline constexpr int kIdGroup = 1162;
 inline constexpr int kIdPlayer = 999;
+
+// The text page (template 129).
+inline constexpr int kIdTextContent = 1017;
+inline constexpr int kIdTextOpen = 1018;
+inline constexpr int kIdTextSave = 1019;
+inline constexpr int kIdTextClose = 1212;
+
+// The music page (template 154).
+inline constexpr int kIdMusicAdd = 1002;
+inline constexpr int kIdMusicPlay = 1003;
+inline constexpr int kIdMusicPause = 1004;
+inline constexpr int kIdMusicStop = 1005;
+inline constexpr int kIdMusicTree = 1008;
+inline constexpr int kIdMusicStatus = 1009;
+inline constexpr int kIdMusicSave = 1108;
+inline constexpr int kIdMusicClose = 1206;
+inline constexpr int kIdMusicPlayer = 1217;
 
 // The about box (template 100).
 inline constexpr int kIdAboutVersion = 1050;

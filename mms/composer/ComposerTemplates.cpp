@@ -108,6 +108,46 @@ void RegisterAbout() {
   velmar::RegisterDialogTemplate(t);
 }
 
+// The text page: the text, Open and Save under it, the close sign at the
+// top right; dragged by its body.
+void RegisterTextPage() {
+  velmar::DialogTemplate t;
+  t.id = kTemplateTextPage;
+  t.rect = {0, 0, 360, 300};
+  t.style = WS_POPUP | DS_CENTER;
+  const DWORD button = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  t.items = {
+      {u"Edit", u"", kIdTextContent, {12, 40, 348, 246},
+       kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN},
+      {u"Button", u"", kIdTextOpen, {176, 260, 256, 284}, button},
+      {u"Button", u"", kIdTextSave, {268, 260, 348, 284}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      {u"Button", u"", kIdTextClose, {324, 8, 348, 32}, button},
+  };
+  velmar::RegisterDialogTemplate(t);
+}
+
+// The music page: the tree of tracks, the status line, the player's buttons
+// and Save; the player control itself is made at start-up.
+void RegisterMusicPage() {
+  velmar::DialogTemplate t;
+  t.id = kTemplateMusicPage;
+  t.rect = {0, 0, 360, 300};
+  t.style = WS_POPUP | DS_CENTER;
+  const DWORD button = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  t.items = {
+      {WC_TREEVIEWW, u"", kIdMusicTree, {12, 40, 348, 190},
+       kChild | WS_TABSTOP | WS_BORDER | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS},
+      {u"Static", u"", kIdMusicStatus, {12, 198, 348, 218}, kChild},
+      {u"Button", u"", kIdMusicAdd, {12, 228, 92, 252}, button},
+      {u"Button", u"", kIdMusicPlay, {100, 228, 124, 252}, button},
+      {u"Button", u"", kIdMusicPause, {130, 228, 154, 252}, button},
+      {u"Button", u"", kIdMusicStop, {160, 228, 184, 252}, button},
+      {u"Button", u"", kIdMusicSave, {268, 260, 348, 284}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      {u"Button", u"", kIdMusicClose, {324, 8, 348, 32}, button},
+  };
+  velmar::RegisterDialogTemplate(t);
+}
+
 // The slide menu; its texts are the language's, set when it is loaded.
 void RegisterSlideMenu() {
   using Item = velmar::MenuTemplateItem;
@@ -136,5 +176,7 @@ void RegisterComposerTemplates() {
     RegisterMain();
     RegisterAbout();
     RegisterSlideMenu();
+    RegisterTextPage();
+    RegisterMusicPage();
   });
 }

@@ -6,6 +6,7 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/ComposerTemplates.h"
+#include "mms/composer/ImageFiltersEditMain.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -53,11 +54,21 @@ ON_NOTIFY(NM_CLICK, kIdTabs, &CMMSDlg::OnSelectSlide)
 ON_EN_CHANGE(kIdSlideSeconds, &CMMSDlg::OnSlideDurationEdit)
 ON_BN_CLICKED(kIdAddAttachment, &CMMSDlg::OnAddAttachmentButton)
 ON_BN_CLICKED(kIdRemoveAttachment, &CMMSDlg::OnDeleteAttachment)
+ON_COMMAND(kCmdEditPicture, &CMMSDlg::EditPicture)
+ON_COMMAND(kCmdRemovePicture, &CMMSDlg::OnRemovePicture)
+ON_COMMAND(kCmdEditText, &CMMSDlg::OnEditText)
+ON_COMMAND(kCmdRemoveText, &CMMSDlg::OnRemoveText)
+ON_COMMAND(kCmdEditMusic, &CMMSDlg::OnEditMusic)
+ON_COMMAND(kCmdRemoveMusic, &CMMSDlg::OnRemoveMusic)
+ON_MESSAGE(WM_SLIDE_EDIT_PICTURE, &CMMSDlg::OnEditPictureRequest)
+ON_MESSAGE(WM_SLIDE_EDIT_TEXT, &CMMSDlg::OnEditTextRequest)
+ON_MESSAGE(WM_SLIDE_EDIT_MUSIC, &CMMSDlg::OnEditMusicRequest)
 END_MESSAGE_MAP()
 
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
     : CDialog(kTemplateMain, parent), m_args(std::move(args)) {
   RegisterComposerTemplates();
+  g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
   for (int32_t& d : m_durations) d = 1;
   m_exeFolder = velmar::ProgramFolder();

@@ -124,6 +124,46 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ShowSlidePicture(const std::u16string& path);
   void ShowMusicIcon(const std::u16string& path);
 
+  // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
+  // acts on the selected slide, nothing without one.
+  void EditPicture();
+  void OnEditText();
+  void EditText();
+  void OnEditMusic();
+  // -1 when the sound file cannot be read (said; the slide keeps no sound).
+  int EditMusic();
+  // The picture of the current slide becomes a copy of `path` in the Image
+  // folder (`copied`, when given, names it): 0 done (or no slide), -1 the
+  // file cannot be read or is empty, -25 it does not exist.
+  int SetSlidePicture(const std::u16string& path, std::u16string* copied = nullptr);
+  // 1 done, -4 no such slide.
+  int RemoveSlidePicture(int index);
+  // 1 when a slide's text, picture or sound item has exactly this path.
+  int IsMediaUsed(const std::u16string& path) const;
+  void OnRemovePicture();
+  void OnRemoveText();
+  void OnRemoveMusic();
+  void RemovePicture();
+  void RemoveText();
+  void RemoveMusic();
+  LRESULT OnEditPictureRequest(WPARAM, LPARAM);
+  LRESULT OnEditTextRequest(WPARAM, LPARAM);
+  LRESULT OnEditMusicRequest(WPARAM, LPARAM);
+  // Over 300 KB after an edit: CMMSMsgBox asks to open the last editor again
+  // or to take out what it added, until the message fits or an item is out.
+  void ReactToSizeLimit();
+  bool SelectCurrentSlide();
+  // The picture editor on `path`: the edited file after a Save, else nothing.
+  std::optional<std::u16string> RunPictureEditor(const std::u16string& path);
+  // `path` kept under the next "temp<n>" name of the Image folder; empty
+  // when it cannot be written.
+  std::u16string KeepPicture(const std::u16string& path);
+  // The next "temp<n>.<extension>" of `folder` that no slide holds.
+  std::u16string NextWorkFile(const std::string& folder, int& counter, const std::u16string& extension) const;
+  // Takes the current slide's item of `type` out, with its record field and
+  // its display.
+  void TakeOut(int type);
+
   // ---- state
   CMyTab m_tabs;
   CFramePageDlg* m_preview = nullptr;
@@ -156,6 +196,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The period timer 1 was last armed with, in ms.
   UINT m_slideShowPeriod = 0;
   int m_lastEditor = 0;
+  // The size-limit reaction runs: a RefreshTotals inside it only measures.
+  bool m_inSizeReaction = false;
   int m_pictureCounter = 0, m_textCounter = 0;
   int m_nextAttachmentId = 0;
   // The command line opened a stored message that is not loaded: Save and

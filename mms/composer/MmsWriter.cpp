@@ -151,7 +151,7 @@ void CMMSDlg::RefreshTotals() {
     for (const auto& record : m_slides) durations.push_back(record->duration);
     m_totalSeconds = TotalSeconds(durations);
   }
-  // Over the limit: the reaction belongs to the slide media editing, which
-  // reopens or undoes the editor that made the message grow.
   UpdateData(FALSE);
+  // Over the limit: reopen or undo the editor that made the message grow.
+  if (m_sizeKB > kMaxSizeKB && !m_inSizeReaction) ReactToSizeLimit();
 }

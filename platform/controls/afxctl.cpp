@@ -502,6 +502,55 @@ void CProgressCtrl::GetRange(int& low, int& high) const {
   high = r.iHigh;
 }
 
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
+  HWND owner = parent ? parent->GetSafeHwnd() : nullptr;
+  return CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, u"", WS_POPUP | style, 0, 0, 0, 0, owner,
+                  nullptr);
+}
+
+TOOLINFOW CToolTipCtrl::Info(CWnd* window, LPCRECT rect, UINT_PTR id) const {
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  HWND w = window ? window->GetSafeHwnd() : nullptr;
+  if (!rect && id == 0) {
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = ::GetParent(w);
+    info.uId = reinterpret_cast<UINT_PTR>(w);
+  } else {
+    info.hwnd = w;
+    info.uId = id;
+    if (rect) info.rect = *rect;
+  }
+  return info;
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* window, LPCTSTR text, LPCRECT rect, UINT_PTR id) {
+  TOOLINFOW info = Info(window, rect, id);
+  std::u16string copy = text ? text : u"";
+  info.lpszText = copy.data();
+  return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
+}
+
+void CToolTipCtrl::DelTool(CWnd* window, UINT_PTR id) {
+  TOOLINFOW info = Info(window, nullptr, id);
+  SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* window, UINT_PTR id) {
+  TOOLINFOW info = Info(window, nullptr, id);
+  std::u16string copy = text ? text : u"";
+  info.lpszText = copy.data();
+  SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CToolTipCtrl::GetText(CString& text, CWnd* window, UINT_PTR id) const {
+  TOOLINFOW info = Info(window, nullptr, id);
+  WCHAR buffer[1024] = {};
+  info.lpszText = buffer;
+  SendMessage(TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+  text = buffer;
+}
+
 BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateControl(*this, TRACKBAR_CLASSW, u"", style, rect, parent, id);
 }

@@ -385,6 +385,31 @@ class CSliderCtrl : public CWnd {
   int GetPageSize() const { return static_cast<int>(SendMessage(TBM_GETPAGESIZE)); }
   int SetLineSize(int size) { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
   int GetLineSize() const { return static_cast<int>(SendMessage(TBM_GETLINESIZE)); }
+  void GetChannelRect(LPRECT rect) const { SendMessage(TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(rect)); }
+  void GetThumbRect(LPRECT rect) const { SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(rect)); }
+};
+
+// The tooltip control: a top-level window owned by `parent`'s window. Tools
+// are windows (by handle) or rectangles of `parent`; the owner relays its
+// mouse messages with RelayEvent (from PreTranslateMessage).
+class CToolTipCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(CWnd* parent, DWORD style = 0);
+  // A window tool (`rect` null and `id` 0: `window` itself) or a rectangle of `window`.
+  BOOL AddTool(CWnd* window, LPCTSTR text, LPCRECT rect = nullptr, UINT_PTR id = 0);
+  void DelTool(CWnd* window, UINT_PTR id = 0);
+  void UpdateTipText(LPCTSTR text, CWnd* window, UINT_PTR id = 0);
+  void GetText(CString& text, CWnd* window, UINT_PTR id = 0) const;
+  int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
+  void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(activate)); }
+  void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+  void SetDelayTime(UINT delay) { SendMessage(TTM_SETDELAYTIME, TTDT_AUTOMATIC, static_cast<LPARAM>(delay)); }
+  void Popup() { SendMessage(TTM_POPUP); }
+  void Pop() { SendMessage(TTM_POP); }
+
+ private:
+  TOOLINFOW Info(CWnd* window, LPCRECT rect, UINT_PTR id) const;
 };
 
 class CTabCtrl : public CWnd {

@@ -890,6 +890,12 @@ struct PBRANGE {
 #define TBM_SETLINESIZE (WM_USER + 23)
 #define TBM_GETLINESIZE (WM_USER + 24)
 #define TBM_GETNUMTICS (WM_USER + 16)
+#define TBM_GETTHUMBRECT (WM_USER + 25)
+#define TBM_GETCHANNELRECT (WM_USER + 26)
+// The parts a trackbar's custom draw names in dwItemSpec.
+#define TBCD_TICS 0x0001
+#define TBCD_THUMB 0x0002
+#define TBCD_CHANNEL 0x0003
 #define TBS_AUTOTICKS 0x0001
 #define TBS_VERT 0x0002
 #define TBS_HORZ 0x0000
@@ -1004,6 +1010,50 @@ using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 
 #define WC_IPADDRESSW u"SysIPAddress32"
 #define WC_IPADDRESS WC_IPADDRESSW
+
+// ---------------------------------------------------------------- tooltip
+
+#define TOOLTIPS_CLASSW u"tooltips_class32"
+#define TOOLTIPS_CLASS TOOLTIPS_CLASSW
+#define TTS_ALWAYSTIP 0x01
+#define TTS_NOPREFIX 0x02
+// The tool's id is the handle of the window it covers (else an id with a
+// rectangle of the window `hwnd`).
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_SETDELAYTIME (WM_USER + 3)
+#define TTM_RELAYEVENT (WM_USER + 7)
+#define TTM_GETTOOLCOUNT (WM_USER + 13)
+#define TTM_POP (WM_USER + 28)
+#define TTM_POPUP (WM_USER + 34)
+#define TTM_ADDTOOLW (WM_USER + 50)
+#define TTM_DELTOOLW (WM_USER + 51)
+#define TTM_GETTEXTW (WM_USER + 56)
+#define TTM_UPDATETIPTEXTW (WM_USER + 57)
+#define TTM_ADDTOOL TTM_ADDTOOLW
+#define TTM_DELTOOL TTM_DELTOOLW
+#define TTM_GETTEXT TTM_GETTEXTW
+#define TTM_UPDATETIPTEXT TTM_UPDATETIPTEXTW
+#define TTDT_AUTOMATIC 0
+#define TTDT_RESHOW 1
+#define TTDT_AUTOPOP 2
+#define TTDT_INITIAL 3
+
+struct TOOLINFOW {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;
+  UINT_PTR uId;
+  RECT rect;
+  HINSTANCE hinst;
+  LPWSTR lpszText;
+  LPARAM lParam;
+  void* lpReserved;
+};
+using TTTOOLINFOW = TOOLINFOW;
+using LPTOOLINFOW = TOOLINFOW*;
+using TOOLINFO = TOOLINFOW;
 #define IPM_CLEARADDRESS (WM_USER + 100)
 #define IPM_SETADDRESS (WM_USER + 101)
 #define IPM_GETADDRESS (WM_USER + 102)

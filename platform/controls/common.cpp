@@ -200,6 +200,7 @@ struct Registration {
     velmar::ctl::RegisterTabControl();
     velmar::ctl::RegisterDateTimePicker();
     velmar::ctl::RegisterAnimateControl();
+    velmar::ctl::RegisterToolTip();
   }
 } g_registration;
 }  // namespace

@@ -133,5 +133,6 @@ void RegisterTabControl();
 void RegisterDateTimePicker();
 void RegisterAnimateControl();
 void RegisterIpAddressControl();
+void RegisterToolTip();
 
 }  // namespace velmar::ctl

@@ -1,5 +1,8 @@
 // The slider (track bar): range, position, ticks, and dragging, clicks and keys
-// reported to the parent as WM_HSCROLL or WM_VSCROLL.
+// reported to the parent as WM_HSCROLL or WM_VSCROLL. Its painting goes
+// through NM_CUSTOMDRAW: the owner may draw everything (CDRF_SKIPDEFAULT at
+// CDDS_PREPAINT, the background included) or, asking for item stages, any
+// of the tics, the channel and the thumb.
 #include <algorithm>
 #include <cmath>
 
@@ -49,35 +52,60 @@ void Scrolled(HWND hwnd, int code, int pos) {
   SendMessageW(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(hwnd));
 }
 
+LRESULT CustomDraw(HWND hwnd, DWORD stage, HDC dc, const RECT& r, DWORD_PTR part, UINT state) {
+  NMCUSTOMDRAW cd{};
+  cd.dwDrawStage = stage;
+  cd.hdc = dc;
+  cd.rc = r;
+  cd.dwItemSpec = part;
+  cd.uItemState = state;
+  return SendNotify(hwnd, NM_CUSTOMDRAW, &cd.hdr);
+}
+
+void PaintTics(HWND hwnd, HDC dc, const SliderState& s) {
+  if (!(StyleOf(hwnd) & TBS_AUTOTICKS) || (StyleOf(hwnd) & TBS_NOTICKS) || s.ticFreq <= 0) return;
+  RECT r = ClientRect(hwnd), c = Channel(hwnd);
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ old = SelectObject(dc, pen);
+  int span = std::max(1, s.high - s.low);
+  for (int v = s.low; v <= s.high; v += s.ticFreq) {
+    if (Vertical(hwnd)) {
+      int y = c.top + static_cast<int>((static_cast<long long>(c.bottom - c.top) * (v - s.low)) / span);
+      MoveToEx(dc, r.right - 4, y, nullptr);
+      LineTo(dc, r.right - 1, y);
+    } else {
+      int x = c.left + static_cast<int>((static_cast<long long>(c.right - c.left) * (v - s.low)) / span);
+      MoveToEx(dc, x, r.bottom - 4, nullptr);
+      LineTo(dc, x, r.bottom - 1);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void PaintSlider(HWND hwnd) {
   PaintScope paint(hwnd);
   HDC dc = paint.dc();
   if (!dc) return;
   auto s = State<SliderState>(hwnd);
   RECT r = ClientRect(hwnd);
+  const UINT state = (GetFocus() == hwnd ? CDIS_FOCUS : 0u) | (IsWindowEnabled(hwnd) ? 0u : CDIS_DISABLED);
+  const LRESULT pre = CustomDraw(hwnd, CDDS_PREPAINT, dc, r, 0, state);
+  if (pre & CDRF_SKIPDEFAULT) return;
+  const bool items = (pre & CDRF_NOTIFYITEMDRAW) != 0;
+  // Each part: the owner's turn first when it asked for items.
+  auto part = [&](DWORD_PTR which, const RECT& rect, auto&& draw) {
+    LRESULT res = items ? CustomDraw(hwnd, CDDS_ITEMPREPAINT, dc, rect, which, state) : CDRF_DODEFAULT;
+    if (!(res & CDRF_SKIPDEFAULT)) draw();
+    if (res & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_ITEMPOSTPAINT, dc, rect, which, state);
+  };
   FillBackground(hwnd, dc, r, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
   RECT c = Channel(hwnd);
-  DrawEdge(dc, &c, EDGE_SUNKEN, BF_RECT);
-  if ((StyleOf(hwnd) & TBS_AUTOTICKS) && !(StyleOf(hwnd) & TBS_NOTICKS) && s->ticFreq > 0) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
-    int span = std::max(1, s->high - s->low);
-    for (int v = s->low; v <= s->high; v += s->ticFreq) {
-      if (Vertical(hwnd)) {
-        int y = c.top + static_cast<int>((static_cast<long long>(c.bottom - c.top) * (v - s->low)) / span);
-        MoveToEx(dc, r.right - 4, y, nullptr);
-        LineTo(dc, r.right - 1, y);
-      } else {
-        int x = c.left + static_cast<int>((static_cast<long long>(c.right - c.left) * (v - s->low)) / span);
-        MoveToEx(dc, x, r.bottom - 4, nullptr);
-        LineTo(dc, x, r.bottom - 1);
-      }
-    }
-    SelectObject(dc, old);
-    DeleteObject(pen);
-  }
+  part(TBCD_TICS, r, [&] { PaintTics(hwnd, dc, *s); });
+  part(TBCD_CHANNEL, c, [&] { DrawEdge(dc, &c, EDGE_SUNKEN, BF_RECT); });
   RECT t = Thumb(hwnd, *s);
-  DrawFrameControl(dc, &t, DFC_BUTTON, DFCS_BUTTONPUSH | (s->dragging ? DFCS_PUSHED : 0u));
+  part(TBCD_THUMB, t, [&] { DrawFrameControl(dc, &t, DFC_BUTTON, DFCS_BUTTONPUSH | (s->dragging ? DFCS_PUSHED : 0u)); });
+  if (pre & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_POSTPAINT, dc, r, 0, state);
 }
 
 LRESULT SliderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -122,6 +150,12 @@ LRESULT SliderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return old;
     }
     case TBM_GETLINESIZE: return s->line;
+    case TBM_GETCHANNELRECT:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = Channel(hwnd);
+      return 0;
+    case TBM_GETTHUMBRECT:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = Thumb(hwnd, *s);
+      return 0;
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
       POINT p = velmar::PointFromLParam(lParam);

@@ -1,7 +1,9 @@
 #include "platform/core/password.h"
 
 #include <crypt.h>
+#include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -34,6 +36,26 @@ std::string HashPassword(const char* password) {
 
 bool IsPasswordHash(const std::string& stored) {
   return !stored.empty() && stored[0] == '$' && crypt_checksalt(stored.c_str()) == CRYPT_SALT_OK;
+}
+
+std::string RandomPassword(size_t length) {
+  static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY346789";
+  constexpr unsigned kLetters = sizeof kAlphabet - 1;
+  // Bytes past the last whole multiple of the alphabet would favour its
+  // first letters: they are drawn again.
+  constexpr unsigned kFair = 256 - 256 % kLetters;
+  std::string password;
+  unsigned char bytes[32];
+  while (password.size() < length) {
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+      std::fill(password.begin(), password.end(), '\0');
+      return {};
+    }
+    for (unsigned char byte : bytes)
+      if (byte < kFair && password.size() < length) password.push_back(kAlphabet[byte % kLetters]);
+  }
+  std::fill(std::begin(bytes), std::end(bytes), 0);
+  return password;
 }
 
 bool SameTextConstantTime(const std::string& a, const char* b) {

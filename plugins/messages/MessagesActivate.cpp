@@ -100,11 +100,6 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
       return device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
     };
     const bool two = TwoSims();
-    m_strStoreLabels[0] = GetString(u"UI_PUBLIC_COMPUTER_DIG");
-    m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
-    m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
-    m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
-    m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
     struct Root {
       int store, label, location;
     } roots[] = {{kStorePc, 0, MEC_LOCATION_PC}, {kStorePhone, 1, MEC_LOCATION_PHONE},
@@ -113,7 +108,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
       if (r.store == kStoreSim2 && !two) continue;
       if (!m_hRootItems[r.store]) continue;
       CString text;
-      text.Format(m_strStoreLabels[r.label], total(r.location));
+      text.Format(StoreLabel(r.label), total(r.location));
       m_tree.SetItemText(m_hRootItems[r.store], Cut260(text));
     }
     UpdateAllTreeCounts();
@@ -154,7 +149,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
     m_bPcShown = 1;
     m_nCurrentStore = MEC_LOCATION_PC;
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    CString label = m_strStoreLabels[0];
+    CString label = StoreLabel(0);
     if (int paren = label.Find(u'('); paren >= 0) label = label.Left(paren);
     CString summary;
     summary.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(),

@@ -102,7 +102,7 @@ void CMessagesPaneDlg::OnClearFolder() {
   if (folder.IsEmpty()) {
     const int label = m_nCurrentStore == MEC_LOCATION_PC ? 0 : m_nCurrentStore == MEC_LOCATION_PHONE ? 1
                       : m_nCurrentStore == MEC_LOCATION_SIM2 ? 4 : 2;
-    folder = m_strStoreLabels[label];
+    folder = StoreLabel(label);
   }
   if (const int count = folder.Find(u'('); count > 0) folder = folder.Left(count);
   CString question;

@@ -80,7 +80,7 @@ LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
   if (m_pSelectedFolder) {
     ShowFolderSummary(m_pSelectedFolder);
   } else {
-    CString label = m_strStoreLabels[0];
+    CString label = StoreLabel(0);
     int paren = label.Find(u'(');
     if (paren >= 0) label = label.Left(paren);
     CString text;

@@ -146,6 +146,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int IsStoreFull(int location) { return m_model.IsFull(location, m_nPending) ? 1 : 0; }
   int GetFreeSlots(int location) { return m_model.FreeSlots(location); }
   void RelabelStore(int location);
+  // A store's name in the current language: 0 the PC, 1 the phone, 2 the
+  // SIM card, 3 the first and 4 the second of two (a SIM name may be a
+  // format with its count). Read when used, so a language change reaches
+  // every text made from it.
+  CString StoreLabel(int index) const;
   // Opens the compose dialog (CMessagesPaneNewDlg::Mode) on `message`.
   void OpenCompose(int mode, const messages::StoredMessage* message);
   // Gives the entries of the record's store list that lack content the
@@ -316,7 +321,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // ---- controls and state, in the order of the window's data model (the
   // store, shown and clipboard lists are the model's)
   CButtonST m_btClose, m_btMinimise;
-  CString m_strStoreLabels[5];  // PC, phone, SIM, first SIM, second SIM
   CImageList m_listImages;
   CButtonST m_btNew, m_btEdit, m_btDelete, m_btCopy, m_btCut, m_btSend, m_btPaste;
   CSortListCtrl m_list;

@@ -160,8 +160,7 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
 }
 
 void CMessagesPaneDlg::RebuildPhoneRoot() {
-  m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
-  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, m_hRootItems[kStorePc]);
+  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, StoreLabel(1), 2, m_hRootItems[kStorePc]);
 }
 
 void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
@@ -177,12 +176,9 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
     label.Format(u"%s(%d)", text.GetString(), count(root->eLocation));
   } else if (node == m_hRootItems[kStoreSim]) {
-    m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
-    m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
-    label.Format(m_strStoreLabels[TwoSims() ? 3 : 2], count(MEC_LOCATION_SIM));
+    label.Format(StoreLabel(TwoSims() ? 3 : 2), count(MEC_LOCATION_SIM));
   } else if (node == m_hRootItems[kStoreSim2]) {
-    m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
-    label.Format(m_strStoreLabels[4], count(MEC_LOCATION_SIM2));
+    label.Format(StoreLabel(4), count(MEC_LOCATION_SIM2));
   }
   if (!label.IsEmpty()) m_tree.SetItemText(node, Cut260(label));
 
@@ -237,11 +233,6 @@ HTREEITEM CMessagesPaneDlg::InsertRoot(int store, int location, const CString& l
 
 void CMessagesPaneDlg::BuildStoreTree() {
   m_tree.DeleteAllItems();
-  m_strStoreLabels[0] = GetString(u"UI_PUBLIC_COMPUTER_DIG");
-  m_strStoreLabels[1] = GetString(u"UI_PUBLIC_ME_DIG");
-  m_strStoreLabels[2] = GetString(u"UI_PUBLIC_SIM_DIG");
-  m_strStoreLabels[3] = GetString(u"UI_PUBLIC_SIM1_DIG");
-  m_strStoreLabels[4] = GetString(u"UI_PUBLIC_SIM2_DIG");
 
   m_treeImages.DeleteImageList();
   m_treeImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 64, 64);
@@ -272,13 +263,13 @@ void CMessagesPaneDlg::BuildStoreTree() {
   }
   m_tree.SetImageList(&m_treeImages, TVSIL_NORMAL);
 
-  InsertRoot(kStorePc, MEC_LOCATION_PC, m_strStoreLabels[0], 0, TVI_LAST);
-  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, m_strStoreLabels[1], 2, TVI_LAST);
+  InsertRoot(kStorePc, MEC_LOCATION_PC, StoreLabel(0), 0, TVI_LAST);
+  InsertRoot(kStorePhone, MEC_LOCATION_PHONE, StoreLabel(1), 2, TVI_LAST);
   if (TwoSims()) {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[3], 4, TVI_LAST);
-    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, m_strStoreLabels[4], 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, StoreLabel(3), 4, TVI_LAST);
+    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, StoreLabel(4), 4, TVI_LAST);
   } else {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, m_strStoreLabels[2], 4, TVI_LAST);
+    InsertRoot(kStoreSim, MEC_LOCATION_SIM, StoreLabel(2), 4, TVI_LAST);
   }
   m_tree.SelectItem(m_hRootItems[kStorePc]);
   m_pCurrentFolder = m_rootBoxes[kStorePc].get();
@@ -308,6 +299,12 @@ void CMessagesPaneDlg::FreeNodeData(HTREEITEM item) {
   ReleaseRecord(reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(item)));
   m_tree.SetItemData(item, 0);
   for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child)) FreeNodeData(child);
+}
+
+CString CMessagesPaneDlg::StoreLabel(int index) const {
+  static const char16_t* const kKeys[5] = {u"UI_PUBLIC_COMPUTER_DIG", u"UI_PUBLIC_ME_DIG", u"UI_PUBLIC_SIM_DIG",
+                                           u"UI_PUBLIC_SIM1_DIG", u"UI_PUBLIC_SIM2_DIG"};
+  return index >= 0 && index < 5 ? GetString(kKeys[index]) : CString();
 }
 
 void CMessagesPaneDlg::RelabelStore(int location) {
@@ -404,10 +401,10 @@ void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
     text = GetString(key);
   } else if (folder->eBoxType == MEC_MSG_BOX_ALL) {
     switch (folder->eLocation) {
-      case MEC_LOCATION_PC: text = m_strStoreLabels[0]; break;
-      case MEC_LOCATION_PHONE: text = m_strStoreLabels[1]; break;
-      case MEC_LOCATION_SIM: text = m_strStoreLabels[TwoSims() ? 3 : 2]; break;
-      default: text = m_strStoreLabels[4]; break;
+      case MEC_LOCATION_PC: text = StoreLabel(0); break;
+      case MEC_LOCATION_PHONE: text = StoreLabel(1); break;
+      case MEC_LOCATION_SIM: text = StoreLabel(TwoSims() ? 3 : 2); break;
+      default: text = StoreLabel(4); break;
     }
   } else {
     text = CString(FieldText(folder->szName, 1024).c_str());

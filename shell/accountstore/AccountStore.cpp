@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/store/localstore/CBI_DBOP.h"
+#include "platform/core/password.h"
 
 namespace {
 
@@ -268,6 +269,50 @@ int AccountStoreNextDevice(_MEC_IMEI_INFO* device) {
   return kAccountStoreOk;
 }
 
+int AccountStoreResetPassword(const char* userName, const char* superPassword, char* newPassword) {
+  if (!newPassword) return kAccountStoreMissingArgument;
+  std::memset(newPassword, 0, kPasswordBytes);
+  std::string name, proof;
+  if (!Take(userName, kNameBytes, name)) return kAccountStoreNoMore;
+  if (!Take(superPassword, kPasswordBytes, proof)) return kAccountStoreRefused;
+  if (name.empty() || proof.empty()) {
+    Wipe(proof);
+    return kAccountStoreMissingArgument;
+  }
+  // About 57 bits, and short enough to be passed on by hand.
+  std::string fresh = velmar::RandomPassword(10);
+  if (fresh.empty()) {
+    Wipe(proof);
+    return kAccountStoreDatabase;
+  }
+  int rc = kAccountStoreDatabase;
+  {
+    std::lock_guard<std::mutex> guard(StoreLock());
+    UserDb db;
+    int exists = db.ok() ? db.Exists(name) : -1;
+    if (exists == 0) rc = kAccountStoreNoMore;
+    else if (exists > 0) {
+      _MEC_ERROR reset = db->ResetPassword(name.c_str(), proof.c_str(), fresh.c_str());
+      rc = reset == MEC_ERROR_SUCCESS ? kAccountStoreOk
+           : reset == MEC_ERROR_WRONG_PASSWORD ? kAccountStoreRefused
+                                               : kAccountStoreDatabase;
+    }
+  }
+  if (rc == kAccountStoreOk) PutText(newPassword, kPasswordBytes, fresh);
+  Wipe(proof);
+  Wipe(fresh);
+  return rc;
+}
+
+int AccountStorePasswordChangeDue(const char* userName) {
+  std::string name;
+  if (!Take(userName, kNameBytes, name) || name.empty()) return kAccountStoreNoMore;
+  std::lock_guard<std::mutex> guard(StoreLock());
+  UserDb db;
+  int due = db.ok() ? db->IsPasswordChangeDue(name.c_str()) : -1;
+  return due > 0 ? kAccountStoreOk : due == 0 ? kAccountStoreNoMore : kAccountStoreDatabase;
+}
+
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(kAccountStoreCheckLogin, AccountStoreCheckLogin),
                      VELMAR_ORDINAL(kAccountStoreAddUser, AccountStoreAddUser),
                      VELMAR_ORDINAL(kAccountStoreRelateDevice, AccountStoreRelateDevice),
@@ -277,4 +322,6 @@ VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(kAccountStoreCheckLogin, AccountStoreCheckLo
                      VELMAR_ORDINAL(kAccountStoreSetPassword, AccountStoreSetPassword),
                      VELMAR_ORDINAL(kAccountStoreLookupUser, AccountStoreLookupUser),
                      VELMAR_ORDINAL(kAccountStoreFirstDevice, AccountStoreFirstDevice),
-                     VELMAR_ORDINAL(kAccountStoreNextDevice, AccountStoreNextDevice));
+                     VELMAR_ORDINAL(kAccountStoreNextDevice, AccountStoreNextDevice),
+                     VELMAR_ORDINAL(kAccountStoreResetPassword, AccountStoreResetPassword),
+                     VELMAR_ORDINAL(kAccountStorePasswordChangeDue, AccountStorePasswordChangeDue));

@@ -30,6 +30,8 @@ enum AccountStoreOrdinal : unsigned {
   kAccountStoreLookupUser = 10,
   kAccountStoreFirstDevice = 12,
   kAccountStoreNextDevice = 13,
+  kAccountStoreResetPassword = 14,
+  kAccountStorePasswordChangeDue = 15,
 };
 
 // Results beside 0 and 13.
@@ -77,6 +79,14 @@ int AccountStoreFirstDevice(const char* userName, _MEC_IMEI_INFO* device);
 // 13: the next phone of the list the First call of this thread read; 13
 // after the last.
 int AccountStoreNextDevice(_MEC_IMEI_INFO* device);
+// 14: gives `userName` a new password of random letters and digits, which
+// goes to `newPassword` (64 bytes) for the super user to pass on; his own
+// password `superPassword` authorises it. The password serves for one login:
+// until the user sets his own (9), 15 says that he must.
+int AccountStoreResetPassword(const char* userName, const char* superPassword, char* newPassword);
+// 15: 0 when the password of `userName` was reset and not replaced since;
+// 13 when not.
+int AccountStorePasswordChangeDue(const char* userName);
 
 }  // extern "C"
 
@@ -94,6 +104,8 @@ struct AccountStoreLibrary {
   decltype(&AccountStoreLookupUser) LookupUser = nullptr;
   decltype(&AccountStoreFirstDevice) FirstDevice = nullptr;
   decltype(&AccountStoreNextDevice) NextDevice = nullptr;
+  decltype(&AccountStoreResetPassword) ResetPassword = nullptr;
+  decltype(&AccountStorePasswordChangeDue) PasswordChangeDue = nullptr;
 
   AccountStoreLibrary() {
     HMODULE module = LoadLibraryW(u"AccountStore.dll");
@@ -108,10 +120,12 @@ struct AccountStoreLibrary {
     Resolve(module, kAccountStoreLookupUser, LookupUser);
     Resolve(module, kAccountStoreFirstDevice, FirstDevice);
     Resolve(module, kAccountStoreNextDevice, NextDevice);
+    Resolve(module, kAccountStoreResetPassword, ResetPassword);
+    Resolve(module, kAccountStorePasswordChangeDue, PasswordChangeDue);
   }
   bool Loaded() const {
     return CheckLogin && AddUser && RelateDevice && DeleteUser && FirstUser && NextUser && SetPassword &&
-           LookupUser && FirstDevice && NextDevice;
+           LookupUser && FirstDevice && NextDevice && ResetPassword && PasswordChangeDue;
   }
 
  private:

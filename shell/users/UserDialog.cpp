@@ -75,8 +75,10 @@ const AccountStoreLibrary& CUserDialog::Accounts() {
   return library;
 }
 
-void CUserDialog::ShowNotice(LPCWSTR key) {
-  ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 0, 0);
+void CUserDialog::ShowNotice(LPCWSTR key) { ShowNoticeText(GetString(key)); }
+
+void CUserDialog::ShowNoticeText(const CString& text) {
+  ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 0, 0);
 }
 
 BOOL CUserDialog::ToRecordText(const CString& text, char* field, size_t width) {

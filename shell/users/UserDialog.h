@@ -39,6 +39,8 @@ class CUserDialog : public CShellDialog {
 
   // A notice box with the text of `key`, the suite's title and one OK button.
   void ShowNotice(LPCWSTR key);
+  // The same box with a text made by the caller.
+  void ShowNoticeText(const CString& text);
   // Puts `text` into an 8-bit record field of `width` bytes (terminator
   // included), zero-filled after it. FALSE, and an empty field, when the
   // 8-bit text does not fit whole: a name or password cut short would be

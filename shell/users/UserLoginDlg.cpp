@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shell/users/NewUserDlg.h"
+#include "shell/users/PwdChangeDlg.h"
 #include "shell/users/UserManageDlg.h"
 
 namespace {
@@ -162,6 +163,14 @@ void CUIUserLoginDlg::OnOK() {
     m_edPassword.SetWindowText(u"");
     return;
   }
+  // A password the administrator reset serves only to set one's own.
+  if (Accounts().PasswordChangeDue && Accounts().PasswordChangeDue(m_UserInfo.userName) == 0 &&
+      !ReplaceResetPassword()) {
+    Wipe(m_UserInfo.password, sizeof m_UserInfo.password);
+    m_nLoginResult = kAccountStoreRefused;
+    m_edPassword.SetWindowText(u"");
+    return;
+  }
   if (m_UserInfo.type == MEC_USER_TYPE_SUPER) {
     Administer();
     return;
@@ -169,6 +178,22 @@ void CUIUserLoginDlg::OnOK() {
   // Nobody after the check needs the password.
   Wipe(m_UserInfo.password, sizeof m_UserInfo.password);
   EndDialog(IDOK);
+}
+
+bool CUIUserLoginDlg::ReplaceResetPassword() {
+  ShowNotice(u"MAIN_MUSER_PWDRESET_DUE");
+  if (!m_pPwdChangeDlg) m_pPwdChangeDlg = std::make_unique<PwdChange>(this);
+  m_pPwdChangeDlg->m_strShownName = FromRecordText(m_UserInfo.userName, sizeof m_UserInfo.userName);
+  m_pPwdChangeDlg->m_nUserType = MEC_USER_TYPE_COMMON;  // he proves himself with the reset password
+  m_pPwdChangeDlg->m_UserInfo = _MEC_USER_INFO{};
+  std::memcpy(m_pPwdChangeDlg->m_UserInfo.userName, m_UserInfo.userName, sizeof m_UserInfo.userName);
+  m_pPwdChangeDlg->m_nResult = 0;
+  m_pPwdChangeDlg->DoModal();
+  const bool changed = m_pPwdChangeDlg->m_nResult == 1;
+  // An administrator goes on with the password he has just set.
+  if (changed) std::memcpy(m_UserInfo.password, m_pPwdChangeDlg->m_UserInfo.password, sizeof m_UserInfo.password);
+  m_pPwdChangeDlg->ForgetPassword();
+  return changed;
 }
 
 void CUIUserLoginDlg::Administer() {

@@ -8,6 +8,7 @@
 // the connected phone) and m_strDeviceName (the phone's device name). After
 // a login with result 0, m_UserInfo holds the user's name and type (3 for a
 // guest); the password is not kept once the account library has checked it.
+// A user whose password was reset logs in only by setting his own.
 #include <memory>
 
 #include "device/types/MecRecords.h"
@@ -17,6 +18,7 @@
 
 class CUINewUserDlg;
 class UserManage;
+class PwdChange;
 
 class CUIUserLoginDlg : public CUserDialog {
  public:
@@ -49,6 +51,9 @@ class CUIUserLoginDlg : public CUserDialog {
   void ApplyTexts();
   // The super user administers users from here and comes back.
   void Administer();
+  // A user whose password the administrator reset sets his own before the
+  // login goes on: true when he did.
+  bool ReplaceResetPassword();
 
   CColorStatic m_stTitle, m_stUserName, m_stPassword, m_stDevice;
   CEdit m_edUserName, m_edPassword;
@@ -56,4 +61,5 @@ class CUIUserLoginDlg : public CUserDialog {
   CButtonST m_btPicture1, m_btPicture2, m_btNewUser, m_btGuest, m_btLogin, m_btClose;
   std::unique_ptr<CUINewUserDlg> m_pNewUserDlg;
   std::unique_ptr<UserManage> m_pUserManageDlg;
+  std::unique_ptr<PwdChange> m_pPwdChangeDlg;
 };

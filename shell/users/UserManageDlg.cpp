@@ -160,16 +160,22 @@ void UserManage::OnPasswordButton() {
 void UserManage::ResetPassword() {
   char name[sizeof(_MEC_USER_INFO::userName)] = {};
   ToRecordText(m_strSelectedName, name, sizeof name);
-  // The password a reset gives lives in the settings, not in the program.
-  CString reset = CCommonConfig(u"App.Config.ini").ReadString(u"USER_SECTION", u"USER_RESET_PASSWORD", u"730582");
-  char resetText[sizeof(_MEC_USER_INFO::password)] = {};
-  int rc = kAccountStoreRefused;
+  // The library makes a new password for this reset alone; no password is
+  // known in advance, and the user must replace it at his next login.
+  char fresh[sizeof(_MEC_USER_INFO::password)] = {};
   const AccountStoreLibrary& accounts = Accounts();
-  if (ToRecordText(reset, resetText, sizeof resetText) && accounts.SetPassword)
-    rc = accounts.SetPassword(name, m_szSuperPassword, resetText, MEC_USER_TYPE_SUPER);
-  Wipe(resetText, sizeof resetText);
-  Wipe(reset);
-  ShowNotice(rc == 0 ? u"MAIN_MUSER_PWDRESET_SUCC" : u"MAIN_MUSER_PWDCHANGE_FAIL");
+  int rc = accounts.ResetPassword ? accounts.ResetPassword(name, m_szSuperPassword, fresh) : kAccountStoreRefused;
+  if (rc != 0) {
+    ShowNotice(u"MAIN_MUSER_PWDCHANGE_FAIL");
+    return;
+  }
+  CString given = FromRecordText(fresh, sizeof fresh);
+  Wipe(fresh, sizeof fresh);
+  CString text;
+  text.Format(GetString(u"MAIN_MUSER_PWDRESET_GIVEN"), m_strSelectedName.GetString(), given.GetString());
+  Wipe(given);
+  ShowNoticeText(GetString(u"MAIN_MUSER_PWDRESET_SUCC") + u"\n" + text);
+  Wipe(text);
 }
 
 void UserManage::ChangeOwnPassword() {

@@ -400,6 +400,26 @@ void MusicSymbol(HDC dc) {
   Shape(dc, {{26, 12}, {54, 6}, {54, 14}, {26, 20}}, kBlue);
 }
 
+// The composer's text and music pages, 360 x 300: the panel in a line.
+void ComposerPage(HDC dc) {
+  Fill(dc, 0, 0, 360, 300, kLine);
+  Fill(dc, 1, 1, 359, 299, kPanel);
+}
+
+// The music page's tree signs, 16 x 16: a note, a folder shut and open.
+void SmallNote(HDC dc, COLORREF c) {
+  Disc(dc, 2, 10, 8, 15, c);
+  Fill(dc, 6, 2, 8, 13, c);
+  Shape(dc, {{6, 2}, {13, 4}, {13, 7}, {8, 5}}, c);
+}
+
+void SmallFolder(HDC dc, bool open) {
+  Fill(dc, 1, 3, 7, 5, kOrangeEdge);
+  Fill(dc, 1, 5, 15, 14, kOrangeEdge);
+  if (open) Shape(dc, {{3, 8}, {16, 8}, {14, 14}, {1, 14}}, kGold);
+  else Fill(dc, 2, 6, 14, 13, kGold);
+}
+
 // The composer's window, 720 x 470: the panel, a line around it and the
 // slide show's frame on the right.
 void ComposerWindow(HDC dc) {
@@ -417,6 +437,45 @@ void ComposerWindow(HDC dc) {
 void GlyphButton(HDC dc, int h, const std::function<void(HDC, int, COLORREF)>& glyph) {
   const COLORREF ink[] = {kBlue, kGrey, kBlueHover, kBluePressed};
   for (int i = 0; i < 4; ++i) glyph(dc, i * h, ink[i]);
+}
+
+// The picture editor: the panel with a line around its picture area.
+void PictureEditor(HDC dc) {
+  Panel(dc, 740, 530);
+  Fill(dc, 29, 99, 471, 100, kLine);
+  Fill(dc, 29, 500, 471, 501, kLine);
+  Fill(dc, 29, 99, 30, 501, kLine);
+  Fill(dc, 470, 99, 471, 501, kLine);
+}
+
+// A side panel or the compare view of the picture editor: the panel colour
+// in a line.
+void EditorPane(HDC dc, int w, int h) {
+  Fill(dc, 0, 0, w, h, kLine);
+  Fill(dc, 1, 1, w - 1, h - 1, kPanel);
+}
+
+// The rotate dialog's glyphs, 32 x 32: a quarter turn (an open square with
+// an arrow head), mirrored for counter-clockwise; flips as two arrow heads
+// about an axis.
+void TurnGlyph(HDC d, int t, COLORREF c, bool clockwise) {
+  auto x = [clockwise](int v) { return clockwise ? v : 32 - v; };
+  Fill(d, std::min(x(6), x(24)), t + 6, std::max(x(6), x(24)), t + 9, c);
+  Fill(d, std::min(x(21), x(24)), t + 6, std::max(x(21), x(24)), t + 20, c);
+  Fill(d, std::min(x(6), x(9)), t + 6, std::max(x(6), x(9)), t + 26, c);
+  Shape(d, {{x(16), t + 19}, {x(29), t + 19}, {x(22), t + 27}}, c);
+}
+
+void FlipGlyph(HDC d, int t, COLORREF c, bool upsideDown) {
+  if (upsideDown) {
+    Fill(d, 4, t + 15, 28, t + 17, c);
+    Shape(d, {{16, t + 3}, {25, t + 12}, {7, t + 12}}, c);
+    Shape(d, {{7, t + 20}, {25, t + 20}, {16, t + 29}}, c);
+  } else {
+    Fill(d, 15, t + 4, 17, t + 28, c);
+    Shape(d, {{3, t + 16}, {12, t + 7}, {12, t + 25}}, c);
+    Shape(d, {{20, t + 7}, {29, t + 16}, {20, t + 25}}, c);
+  }
 }
 
 std::vector<Picture> Pictures() {
@@ -598,6 +657,25 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{10, t + 2}, {17, t + 10}, {3, t + 10}}, c); }); }},
       {"Mms/Down.png", 20, 48, true,
        [](HDC dc) { GlyphButton(dc, 12, [](HDC d, int t, COLORREF c) { Shape(d, {{3, t + 2}, {17, t + 2}, {10, t + 10}}, c); }); }},
+      {"Mms/TextPage.png", 360, 300, false, ComposerPage},
+      {"Mms/MusicPage.png", 360, 300, false, ComposerPage},
+      {"Mms/TreeMusic.png", 16, 16, true, [](HDC dc) { SmallNote(dc, kBlue); }},
+      {"Mms/TreeFolder.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, false); }},
+      {"Mms/TreeOpen.png", 16, 16, true, [](HDC dc) { SmallFolder(dc, true); }},
+      {"Mms/TreeTrack.png", 16, 16, true, [](HDC dc) { SmallNote(dc, kGreen); }},
+      {"Mms/PicEdit.png", 740, 530, false, PictureEditor},
+      {"Mms/PicRotate.png", 360, 290, false, [](HDC dc) { Panel(dc, 360, 290); }},
+      {"Mms/PicResize.png", 250, 210, false, [](HDC dc) { Panel(dc, 250, 210); }},
+      {"Mms/PicOriginal.png", 223, 145, false, [](HDC dc) { EditorPane(dc, 223, 145); }},
+      {"Mms/PicPanel.png", 222, 197, false, [](HDC dc) { EditorPane(dc, 222, 197); }},
+      {"Mms/RotateClockwise.png", 32, 128, true,
+       [](HDC dc) { GlyphButton(dc, 32, [](HDC d, int t, COLORREF c) { TurnGlyph(d, t, c, true); }); }},
+      {"Mms/RotateCounter.png", 32, 128, true,
+       [](HDC dc) { GlyphButton(dc, 32, [](HDC d, int t, COLORREF c) { TurnGlyph(d, t, c, false); }); }},
+      {"Mms/FlipUpsideDown.png", 32, 128, true,
+       [](HDC dc) { GlyphButton(dc, 32, [](HDC d, int t, COLORREF c) { FlipGlyph(d, t, c, true); }); }},
+      {"Mms/FlipSideways.png", 32, 128, true,
+       [](HDC dc) { GlyphButton(dc, 32, [](HDC d, int t, COLORREF c) { FlipGlyph(d, t, c, false); }); }},
       {"Mms/Close.png", 24, 96, true,
        [](HDC dc) {
          GlyphButton(dc, 24, [](HDC d, int t, COLORREF c) {

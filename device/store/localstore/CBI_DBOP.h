@@ -241,6 +241,16 @@ class CBI_DBOP {
   // derived store is destroyed whole through a CBI_DBOP pointer.
   virtual ~CBI_DBOP();
 
+  // Not virtual, so the slots above stay where callers built apart expect
+  // them.
+  //
+  // Sets a password the super user gives (his password the proof) that the
+  // user must replace at his next login; ChangePassword clears that mark.
+  _MEC_ERROR ResetPassword(const char* userName, const char* superPassword, const char* newPassword);
+  // 1 when the user's password was reset and not replaced since, 0 when not,
+  // -1 on an error.
+  int IsPasswordChangeDue(const char* userName);
+
  protected:
   // ---- shared plumbing of the table operations
 
@@ -302,6 +312,9 @@ class CBI_DBOP {
   void FailWriteGroup(RecordEngineHandle db);
   // Ends a group: its transaction is over (committed or rolled back).
   void EndWriteGroup(_MEC_MODULE module);
+  // Stores the hash of `newPassword` and sets or clears the user's mark of a
+  // reset, in one transaction.
+  _MEC_ERROR StorePassword(const char* userName, const char* newPassword, bool changeDue);
 
   unsigned m_writeGroups = 0;   // bit n: a group of writes is open on module n
   unsigned m_failedGroups = 0;  // bit n: a write of that group failed

@@ -68,8 +68,12 @@ _MEC_ERROR CBI_DBOP::AddUserInfo(_MEC_USER_INFO* user) {
 // and may still find a deleted user's name there.
 _MEC_ERROR CBI_DBOP::DelUserInfo(const char* userName) {
   if (!m_hUserDB || !userName) return MEC_ERROR_MISSING_ARGUMENT;
-  return ExecSql(m_hUserDB, {"delete from userInfo where userName = ?;", {userName}}) == 0 ? MEC_ERROR_SUCCESS
-                                                                                            : MEC_ERROR_DATABASE;
+  // A later user of the same name does not inherit a reset.
+  StoreTransaction transaction(*this, m_hUserDB);
+  if (!transaction.Begun() || ExecSql(m_hUserDB, {"delete from userInfo where userName = ?;", {userName}}) != 0 ||
+      ExecSql(m_hUserDB, {"delete from passwordDue where userName = ?;", {userName}}) != 0)
+    return MEC_ERROR_DATABASE;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 int CBI_DBOP::GetUserCount(_MEC_USER_TYPE type) {
@@ -121,11 +125,37 @@ _MEC_ERROR CBI_DBOP::ChangePassword(const char* userName, const char* oldPasswor
   _MEC_ERROR proof = type == MEC_USER_TYPE_COMMON ? CheckUserPassword(userName, oldPassword, &foundType)
                                                   : CheckUserPassword(oldPassword);
   if (proof != MEC_ERROR_SUCCESS) return MEC_ERROR_WRONG_PASSWORD;
+  return StorePassword(userName, newPassword, false);
+}
+
+// A reset password serves for one login: the user then sets one of his own,
+// and until he has, every login asks for it. The mark is a row of its own
+// table, so the user rows keep the shape older files and readers know.
+_MEC_ERROR CBI_DBOP::ResetPassword(const char* userName, const char* superPassword, const char* newPassword) {
+  if (!m_hUserDB || !userName || !superPassword || !newPassword) return MEC_ERROR_MISSING_ARGUMENT;
+  if (CheckUserPassword(superPassword) != MEC_ERROR_SUCCESS) return MEC_ERROR_WRONG_PASSWORD;
+  return StorePassword(userName, newPassword, true);
+}
+
+int CBI_DBOP::IsPasswordChangeDue(const char* userName) {
+  if (!m_hUserDB || !userName) return -1;
+  int count = QueryCount(m_hUserDB, {"select count(*) from passwordDue where userName = ?;", {userName}});
+  return count < 0 ? -1 : (count > 0 ? 1 : 0);
+}
+
+// The new hash and the user's mark change together or not at all.
+_MEC_ERROR CBI_DBOP::StorePassword(const char* userName, const char* newPassword, bool changeDue) {
   std::string hash = velmar::HashPassword(newPassword);
   if (hash.empty()) return MEC_ERROR_DATABASE;
-  return ExecSql(m_hUserDB, {"update userInfo set password = ? where userName = ?;", {hash, userName}}) == 0
-             ? MEC_ERROR_SUCCESS
-             : MEC_ERROR_DATABASE;
+  StoreTransaction transaction(*this, m_hUserDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+  const SqlStatement mark = changeDue
+                                ? SqlStatement{"insert or replace into passwordDue(userName) values (?);", {userName}}
+                                : SqlStatement{"delete from passwordDue where userName = ?;", {userName}};
+  if (ExecSql(m_hUserDB, {"update userInfo set password = ? where userName = ?;", {hash, userName}}) != 0 ||
+      ExecSql(m_hUserDB, mark) != 0)
+    return MEC_ERROR_DATABASE;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 int CBI_DBOP::CheckUserIsExist(const char* userName) {

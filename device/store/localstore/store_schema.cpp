@@ -112,7 +112,11 @@ void Exec(RecordEngineHandle h, const char* sql) {
 }  // namespace
 
 void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module) {
-  if (h && module == MEC_MODULE_USERS) Exec(h, kUniqueUserNames);
+  if (!h || module != MEC_MODULE_USERS) return;
+  Exec(h, kUniqueUserNames);
+  // The users whose password a super user reset and who have not set their
+  // own since; older files gain the table at their next open.
+  Exec(h, "CREATE TABLE IF NOT EXISTS passwordDue(userName TEXT PRIMARY KEY);");
 }
 
 const char* BuiltInCreateStatement(const char* key) {

@@ -612,3 +612,78 @@ TEST(CtlIpAddress, FieldsFromTextTypingAndNumbers) {
   EXPECT_EQ(text, CString(u"8.8.4.4"));
   ip.Detach();
 }
+
+TEST(CtlToolTip, ShowsAToolsTextAfterItsDelayAndGoesAtAPress) {
+  Parent parent;
+  CButton button;
+  button.Attach(parent.Child(u"Button", BS_PUSHBUTTON, RECT{10, 10, 42, 42}, 700));
+  CToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(CWnd::FromHandle(parent.hwnd())));
+  ASSERT_TRUE(tip.AddTool(&button, u"Turn clockwise"));
+  EXPECT_EQ(tip.GetToolCount(), 1);
+  CString text;
+  tip.GetText(text, &button);
+  EXPECT_EQ(text, CString(u"Turn clockwise"));
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), parent.hwnd());
+  tip.SendMessage(TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+
+  auto relay = [&](HWND over, UINT message, int x, int y) {
+    MSG m{over, message, 0, MAKELPARAM(x, y), 0, {x, y}};
+    tip.RelayEvent(&m);
+  };
+  // Over the parent beside the button: no tool, no tip.
+  relay(parent.hwnd(), WM_MOUSEMOVE, 100, 100);
+  EXPECT_EQ(velmar::testing::TimerPeriod(tip, 1), 0u);
+  relay(button, WM_MOUSEMOVE, 5, 5);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return tip.IsWindowVisible() != FALSE; }));
+  CString shown;
+  tip.GetWindowText(shown);
+  EXPECT_EQ(shown, CString(u"Turn clockwise"));
+  relay(button, WM_LBUTTONDOWN, 5, 5);
+  EXPECT_FALSE(tip.IsWindowVisible());
+
+  // Switched off, the same move starts nothing; Popup shows it at once when on.
+  relay(parent.hwnd(), WM_MOUSEMOVE, 100, 100);
+  tip.Activate(FALSE);
+  relay(button, WM_MOUSEMOVE, 6, 6);
+  EXPECT_EQ(velmar::testing::TimerPeriod(tip, 1), 0u);
+  tip.Activate(TRUE);
+  tip.Popup();
+  EXPECT_TRUE(tip.IsWindowVisible());
+  tip.DestroyWindow();
+}
+
+TEST(CtlSlider, CustomDrawOffersEachPartOrTheWholeControl) {
+  Parent parent;
+  CSliderCtrl slider;
+  slider.Attach(parent.Child(TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS, RECT{0, 0, 200, 30}, 503));
+  std::vector<std::pair<DWORD, DWORD_PTR>> stages;
+  LRESULT atPrepaint = CDRF_NOTIFYITEMDRAW;
+  parent.onNotify = [&](NMHDR* note) -> LRESULT {
+    if (note->code != static_cast<UINT>(NM_CUSTOMDRAW)) return 0;
+    auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(note);
+    stages.emplace_back(draw->dwDrawStage, draw->dwItemSpec);
+    if (draw->dwDrawStage == CDDS_PREPAINT) return atPrepaint;
+    // The thumb is the owner's: where the trackbar says it is.
+    if (draw->dwItemSpec == TBCD_THUMB) {
+      RECT thumb{};
+      slider.GetThumbRect(&thumb);
+      EXPECT_TRUE(EqualRect(&thumb, &draw->rc));
+      return CDRF_SKIPDEFAULT;
+    }
+    return CDRF_DODEFAULT;
+  };
+  DeleteObject(velmar::RenderWindow(parent.hwnd()));
+  EXPECT_EQ(stages, (std::vector<std::pair<DWORD, DWORD_PTR>>{{CDDS_PREPAINT, 0},
+                                                              {CDDS_ITEMPREPAINT, TBCD_TICS},
+                                                              {CDDS_ITEMPREPAINT, TBCD_CHANNEL},
+                                                              {CDDS_ITEMPREPAINT, TBCD_THUMB}}));
+  RECT channel{};
+  slider.GetChannelRect(&channel);
+  EXPECT_LT(channel.left, channel.right);
+  // Skipped at the start: nothing of the trackbar is drawn.
+  stages.clear();
+  atPrepaint = CDRF_SKIPDEFAULT;
+  DeleteObject(velmar::RenderWindow(parent.hwnd()));
+  EXPECT_EQ(stages.size(), 1u);
+}

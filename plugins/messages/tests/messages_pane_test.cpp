@@ -344,7 +344,8 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   std::string other = english;
   for (auto [from, to] : {std::pair<std::string, std::string>{"=Read\n", "=Gelesen\n"},
                           {"=Unread\n", "=Ungelesen\n"}, {"UI_PUBLIC_COPY=Copy", "UI_PUBLIC_COPY=Kopieren"},
-                          {"SMS_WIN_TITLE=Messages", "SMS_WIN_TITLE=Nachrichten"}}) {
+                          {"SMS_WIN_TITLE=Messages", "SMS_WIN_TITLE=Nachrichten"},
+                          {"UI_PUBLIC_COMPUTER_DIG=PC\n", "UI_PUBLIC_COMPUTER_DIG=Rechner\n"}}) {
     other.replace(other.find(from), from.size(), to);
   }
   velmar::test::WriteFile(program_.path() / "Resource/Language/Other.ini", other);
@@ -372,8 +373,9 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   EXPECT_EQ(Utf8(copy->m_strText), "Kopieren");
   MSG msg{};
   EXPECT_TRUE(PeekMessageW(&msg, compose, kMsgApplyTexts, kMsgApplyTexts, PM_REMOVE));
-  // Without a selected folder the summary names the PC store and the count.
-  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "PC\r\nMessages: 0");
+  // Without a selected folder the summary names the PC store, in the new
+  // language, and the count.
+  EXPECT_EQ(TextOf(GetDlgItem(w, kIdSummary)), "Rechner\r\nMessages: 0");
   DestroyWindow(compose);
 }
 

@@ -167,6 +167,44 @@ TEST_F(AccountStoreTest, PasswordsChangeOnlyWithTheRightAuthorisation) {
   EXPECT_EQ(Login("bob", "again1").first, 0);
 }
 
+TEST_F(AccountStoreTest, AResetGivesARandomPasswordForOneLoginUntilTheUserSetsHisOwn) {
+  ASSERT_EQ(Add("admin", "Secret1", MEC_USER_TYPE_SUPER), 0);
+  ASSERT_EQ(Add("bob", "pass12", MEC_USER_TYPE_COMMON), 0);
+  char given[64];
+  std::memset(given, 'x', sizeof given);
+
+  // Only the super user's password authorises it; a refusal changes nothing.
+  EXPECT_EQ(lib_.ResetPassword("bob", "pass12", given), kAccountStoreRefused);
+  EXPECT_STREQ(given, "");
+  EXPECT_EQ(lib_.ResetPassword("nobody", "Secret1", given), kAccountStoreNoMore);
+  EXPECT_EQ(lib_.PasswordChangeDue("bob"), kAccountStoreNoMore);
+  EXPECT_EQ(Login("bob", "pass12").first, 0);
+
+  ASSERT_EQ(lib_.ResetPassword("bob", "Secret1", given), 0);
+  const std::string first = given;
+  EXPECT_EQ(first.size(), 10u);
+  EXPECT_NE(Login("bob", "pass12").first, 0);
+  EXPECT_EQ(Login("bob", first.c_str()), std::make_pair(0, int(MEC_USER_TYPE_COMMON)));
+  EXPECT_EQ(lib_.PasswordChangeDue("bob"), 0);
+  EXPECT_EQ(lib_.PasswordChangeDue("admin"), kAccountStoreNoMore);
+
+  // Each reset makes a password of its own.
+  ASSERT_EQ(lib_.ResetPassword("bob", "Secret1", given), 0);
+  EXPECT_NE(std::string(given), first);
+  EXPECT_NE(Login("bob", first.c_str()).first, 0);
+
+  // His own password ends the mark.
+  EXPECT_EQ(lib_.SetPassword("bob", given, "mine12", MEC_USER_TYPE_COMMON), 0);
+  EXPECT_EQ(lib_.PasswordChangeDue("bob"), kAccountStoreNoMore);
+  EXPECT_EQ(Login("bob", "mine12").first, 0);
+
+  // A later user of the same name does not inherit a reset.
+  ASSERT_EQ(lib_.ResetPassword("bob", "Secret1", given), 0);
+  ASSERT_EQ(lib_.DeleteUser("bob"), 0);
+  ASSERT_EQ(Add("bob", "fresh1", MEC_USER_TYPE_COMMON), 0);
+  EXPECT_EQ(lib_.PasswordChangeDue("bob"), kAccountStoreNoMore);
+}
+
 TEST_F(AccountStoreTest, PhonesAreRelatedToTheLoggedInUserAndUnrelatedOnlyByHim) {
   ASSERT_EQ(Add("alice", "pass12", MEC_USER_TYPE_COMMON), 0);
   ASSERT_EQ(Add("bob", "pass34", MEC_USER_TYPE_COMMON), 0);

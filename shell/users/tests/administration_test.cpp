@@ -4,7 +4,6 @@
 
 #include "shell/users/UserManageDlg.h"
 #include "shell/users/tests/users_fixture.h"
-#include "ui/toolkit/CommonConfig.h"
 
 namespace {
 
@@ -71,17 +70,31 @@ TEST_F(AdministrationTest, EveryShowingStartsOnTheSuperUsersOwnEntry) {
   });
 }
 
-TEST_F(AdministrationTest, AResetGivesTheResetPasswordOfTheSettings) {
+TEST_F(AdministrationTest, AResetShowsANewPasswordOnceThatTheUserMustReplace) {
+  // The password each reset gave, read from the notice the super user sees.
+  auto resetOf = [&](HWND dlg, const std::u16string& user) {
+    EXPECT_TRUE(Choose(dlg, kUsers, user));
+    const std::u16string notice = NoticeOfClick(dlg, kPasswordButton);
+    const std::u16string head = Text(u"MAIN_MUSER_PWDRESET_SUCC") + u"\n";
+    EXPECT_EQ(notice.substr(0, head.size()), head);
+    const size_t at = notice.find(user + u" ");
+    EXPECT_NE(at, std::u16string::npos) << "the notice names the user";
+    const size_t colon = notice.find(u": ", at);
+    const size_t end = notice.find(u'\n', colon);
+    return velmar::Utf16ToUtf8(notice.substr(colon + 2, end - colon - 2));
+  };
+  std::string bob, carol;
   Show([&](HWND dlg) {
-    ASSERT_TRUE(Choose(dlg, kUsers, u"bob"));
-    EXPECT_EQ(NoticeOfClick(dlg, kPasswordButton), Text(u"MAIN_MUSER_PWDRESET_SUCC"));
-    ASSERT_TRUE(CCommonConfig(u"App.Config.ini").WriteString(u"USER_SECTION", u"USER_RESET_PASSWORD", u"246810"));
-    ASSERT_TRUE(Choose(dlg, kUsers, u"carol"));
-    EXPECT_EQ(NoticeOfClick(dlg, kPasswordButton), Text(u"MAIN_MUSER_PWDRESET_SUCC"));
+    bob = resetOf(dlg, u"bob");
+    carol = resetOf(dlg, u"carol");
     vt::ClickButton(dlg, IDCANCEL);
   });
-  EXPECT_EQ(LoginType("bob", "730582"), MEC_USER_TYPE_COMMON);
-  EXPECT_EQ(LoginType("carol", "246810"), MEC_USER_TYPE_COMMON);
+  EXPECT_EQ(bob.size(), 10u);
+  EXPECT_NE(bob, carol);
+  EXPECT_EQ(LoginType("bob", bob.c_str()), MEC_USER_TYPE_COMMON);
+  EXPECT_EQ(LoginType("carol", carol.c_str()), MEC_USER_TYPE_COMMON);
+  EXPECT_EQ(LoginType("bob", "pass12"), 0);
+  EXPECT_EQ(Accounts().PasswordChangeDue("bob"), 0);
   EXPECT_EQ(LoginType("admin", "Secret1"), MEC_USER_TYPE_SUPER);
 }
 
@@ -107,11 +120,12 @@ TEST_F(AdministrationTest, AResetAfterTheSuperUsersOwnChangeUsesTheNewPassword) 
                     }});
     vt::ClickButton(dlg, kPasswordButton);
     ASSERT_TRUE(Choose(dlg, kUsers, u"bob"));
-    EXPECT_EQ(NoticeOfClick(dlg, kPasswordButton), Text(u"MAIN_MUSER_PWDRESET_SUCC"));
+    EXPECT_EQ(NoticeOfClick(dlg, kPasswordButton).rfind(Text(u"MAIN_MUSER_PWDRESET_SUCC"), 0), 0u);
     vt::ClickButton(dlg, kClose);
   });
   EXPECT_EQ(LoginType("admin", "Secret2"), MEC_USER_TYPE_SUPER);
-  EXPECT_EQ(LoginType("bob", "730582"), MEC_USER_TYPE_COMMON);
+  EXPECT_EQ(LoginType("bob", "pass12"), 0);
+  EXPECT_EQ(Accounts().PasswordChangeDue("bob"), 0);
 }
 
 TEST_F(AdministrationTest, TheHiddenDeleteButtonDeletesTheChosenUser) {

@@ -105,6 +105,37 @@ TEST_F(LoginTest, TheSuperUserAdministersAndStaysInTheLogin) {
   EXPECT_TRUE(NoPassword(login_.m_UserInfo));
 }
 
+TEST_F(LoginTest, AResetPasswordLogsInOnlyOnceTheUserHasSetHisOwn) {
+  char given[64] = {};
+  ASSERT_EQ(Accounts().ResetPassword("bob", "Secret1", given), 0);
+  const std::u16string reset = velmar::Utf8ToUtf16(given);
+  // The change dialog answered with Cancel first, then with a new password.
+  auto answerChange = [&](bool change) {
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, Text(u"MAIN_MUSER_TITLE_PWDCHANGE"), IDCANCEL, {}, [&, change](HWND dlg) {
+                      EXPECT_EQ(ControlText(dlg, 1015), u"bob");
+                      if (!change) return vt::ClickButton(dlg, IDCANCEL), void();
+                      Type(dlg, 1027, reset);
+                      Type(dlg, 1016, u"mine12");
+                      Type(dlg, 1023, u"mine12");
+                      EXPECT_EQ(NoticeOfClick(dlg, IDOK), Text(u"MAIN_MUSER_PWDCHANGE_SUCC"));
+                    }});
+  };
+  EXPECT_EQ(Show([&](HWND dlg) {
+              answerChange(false);
+              EXPECT_EQ(LogIn(dlg, u"bob", reset), Text(u"MAIN_MUSER_PWDRESET_DUE"));
+              EXPECT_TRUE(IsWindowVisible(dlg));
+              EXPECT_EQ(ControlText(dlg, kPassword), u"");
+              EXPECT_NE(login_.m_nLoginResult, 0);
+              answerChange(true);
+              EXPECT_EQ(LogIn(dlg, u"bob", reset), Text(u"MAIN_MUSER_PWDRESET_DUE"));
+            }),
+            IDOK);
+  EXPECT_EQ(login_.m_nLoginResult, 0);
+  EXPECT_TRUE(NoPassword(login_.m_UserInfo));
+  EXPECT_EQ(Accounts().PasswordChangeDue("bob"), kAccountStoreNoMore);
+  EXPECT_EQ(LoginType("bob", "mine12"), MEC_USER_TYPE_COMMON);
+}
+
 TEST_F(LoginTest, AGuestHasNoNameNoPasswordAndType3) {
   login_.m_strDefaultUserName = u"bob";
   login_.m_strDeviceName = u"serial-1";

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the picture editor's dialog templates (once per process).
+namespace composer {
+void RegisterPictureEditTemplates();
+}

@@ -1,0 +1,437 @@
+// The picture editor's window: opening, the commands, the panel column, the
+// compare view and GIF mode. The pictures change in PictureEditState.
+#include "mms/composer/ImageFiltersEditMain.h"
+
+#include "mms/composer/ImageEditIds.h"
+#include "mms/composer/ImageEditTemplates.h"
+#include "mms/composer/PictureDialogs.h"
+#include "platform/controls/commdlg.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/afxgdi.h"
+
+using namespace composer;
+
+namespace {
+
+constexpr LPCWSTR kSection = u"UI_MMS_PIC_EDIT_SECTION";
+constexpr int kColumnX = 490, kColumnWidth = 222, kButtonHeight = 24;
+
+}  // namespace
+
+// ---------------------------------------------------------- CMMSOriginalPic
+
+BEGIN_MESSAGE_MAP(CMMSOriginalPic, CDialog)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CMMSOriginalPic::CMMSOriginalPic(CWnd* parent) : CDialog(kTemplateOriginal, parent) {
+  RegisterPictureEditTemplates();
+  SetIniFileName(u"\\App.Config.ini");
+}
+
+BOOL CMMSOriginalPic::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_stPicture.SubclassDlgItem(kIdOriginalPicture, this);
+  m_stPicture.m_pImage = &m_shownPicture;
+  m_stPicture.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  LoadDialogImage(this, u"UI_ORIGINAL_PIC_SHOW_SECTION", u"UI_ORIGINAL_PIC_SHOW_IMAGE");
+  return TRUE;
+}
+
+void CMMSOriginalPic::ShowPicture(const CString& path) {
+  if (path.IsEmpty()) return;
+  const std::string file = velmar::Utf16ToUtf8(path.GetString());
+  m_loadedPicture.OpenImageFromFile(file.c_str());
+  m_loadedPicture.CopyImage(&m_shownPicture);
+  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+}
+
+BOOL CMMSOriginalPic::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+// ---------------------------------------------------- CImageFiltersEditMain
+
+BEGIN_MESSAGE_MAP(CImageFiltersEditMain, CDialog)
+ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_PICEDIT_COLOR_APPLY, &CImageFiltersEditMain::OnColorApply)
+ON_MESSAGE(WM_PICEDIT_EFFECT_APPLY, &CImageFiltersEditMain::OnEffectApply)
+ON_MESSAGE(WM_PICEDIT_LIGHT_APPLY, &CImageFiltersEditMain::OnLightApply)
+ON_MESSAGE(WM_PICEDIT_LIGHT_RESET, &CImageFiltersEditMain::OnLightReset)
+ON_MESSAGE(WM_PICEDIT_COLOR_RESET, &CImageFiltersEditMain::OnColorReset)
+ON_MESSAGE(WM_PICEDIT_EFFECT_RESET, &CImageFiltersEditMain::OnEffectReset)
+END_MESSAGE_MAP()
+
+CImageFiltersEditMain::CImageFiltersEditMain(CWnd* parent)
+    : CDialog(kTemplatePicEdit, parent),
+      m_state(PictureWorkFolder()),
+      m_light(this),
+      m_color(this),
+      m_effects(this),
+      m_original(this) {
+  RegisterPictureEditTemplates();
+  SetIniFileName(u"\\App.Config.ini");
+}
+
+CImageFiltersEditMain::~CImageFiltersEditMain() {
+  m_gif.UnLoad();
+  if (m_hWnd) DestroyWindow();
+}
+
+void CImageFiltersEditMain::SetImagePath(const CString& path) { m_imagePath = path; }
+
+BOOL CImageFiltersEditMain::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const struct {
+    CWnd& control;
+    int id;
+  } controls[] = {
+      {m_btOpen, kIdEditOpen},       {m_btSave, kIdEditSave},       {m_btUndo, kIdEditUndo},
+      {m_btRedo, kIdEditRedo},       {m_btCompare, kIdEditCompare}, {m_btResize, kIdEditResize},
+      {m_btRotate, kIdEditRotate},   {m_btClose, kIdEditClose},     {m_btLight, kIdEditLightButton},
+      {m_btColor, kIdEditColorButton}, {m_btEffects, kIdEditEffectsButton}, {m_stPicture, kIdEditPicture},
+      {m_gif, kIdEditGif},
+  };
+  for (const auto& c : controls) c.control.SubclassDlgItem(static_cast<UINT>(c.id), this);
+  m_stPicture.m_pImage = &m_state.m_shownPicture;
+  ApplySkin();
+  ApplyTexts();
+  CRect area;
+  m_stPicture.GetClientRect(&area);
+  m_stPicture.SetWindowPos(nullptr, 30, 100, area.Width() + 20, area.Height(), SWP_NOZORDER);
+  PlacePanelButtons(100, 124, 148);
+  SetWindowText(u"ImageFiltersEdit");
+  m_exeFolder = velmar::ProgramFolder();
+  TogglePanel(kLight);
+  // Without a picture no working file may come from an earlier run's path.
+  g_editedImagePath = m_imagePath;
+  if (m_imagePath.IsEmpty()) return TRUE;
+  if (IsGifPath(m_imagePath)) {
+    ShowGif(m_imagePath);
+    return TRUE;
+  }
+  m_startPath = m_imagePath;
+  m_state.LoadPicture(m_imagePath);
+  OnCompare();
+  return TRUE;
+}
+
+void CImageFiltersEditMain::ApplySkin() {
+  m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
+  LoadDialogImage(this, kSection, u"UI_MMS_PIC_EDIT_IMAGE");
+  const struct {
+    CButtonST& button;
+    LPCWSTR key;
+  } buttons[] = {
+      {m_btOpen, u"UI_MMS_PIC_EDIT_OPENIMAGE"},       {m_btSave, u"UI_MMS_PIC_EDIT_SAVEIMAGE"},
+      {m_btUndo, u"UI_MMS_PIC_EDIT_UNDOIMAGE"},       {m_btRedo, u"UI_MMS_PIC_EDIT_REDOIMAGE"},
+      {m_btCompare, u"UI_MMS_PIC_EDIT_COMPAREIMAGE"}, {m_btResize, u"UI_MMS_PIC_EDIT_RESIZEIMAGE"},
+      {m_btRotate, u"UI_MMS_PIC_EDIT_ROTATEIMAGE"},   {m_btClose, u"UI_MMS_PIC_EDIT_CLOSE"},
+  };
+  for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kSection, b.key);
+}
+
+void CImageFiltersEditMain::ApplyTexts() {
+  const struct {
+    CWnd& control;
+    LPCWSTR key;
+  } texts[] = {
+      {m_btOpen, u"UI_PUBLIC_OPEN"},
+      {m_btSave, u"UI_PUBLIC_SAVE"},
+      {m_btUndo, u"UI_MMS_PIC_EDIT_UNDO_IMAGE"},
+      {m_btRedo, u"UI_MMS_PIC_EDIT_REDO_IMAGE"},
+      {m_btCompare, u"UI_MMS_PIC_EDIT_COMPARE_IMAGE"},
+      {m_btResize, u"UI_MMS_PIC_EDIT_RESIZE_IMAGE"},
+      {m_btRotate, u"UI_MMS_PIC_EDIT_ROTATE_IMAGE"},
+      {m_btLight, u"UI_HSV_COLOR_BT_TITLE"},
+      {m_btColor, u"UI_RGB_COLOR_BT_TITLE"},
+      {m_btEffects, u"UI_SPECIAL_COLOR_BT_TITLE"},
+  };
+  for (const auto& t : texts) t.control.SetWindowText(GetString(t.key));
+}
+
+BOOL CImageFiltersEditMain::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case kIdEditOpen: OnOpen(); return TRUE;
+      case kIdEditSave: OnSave(); return TRUE;
+      case kIdEditUndo:
+      case kIdEditRedo: OnUndo(); return TRUE;
+      case kIdEditCompare: OnCompare(); return TRUE;
+      case kIdEditResize: OnResize(); return TRUE;
+      case kIdEditRotate: OnRotate(); return TRUE;
+      case kIdEditClose: OnClose(); return TRUE;
+      case kIdEditLightButton: TogglePanel(kLight); return TRUE;
+      case kIdEditColorButton: TogglePanel(kColor); return TRUE;
+      case kIdEditEffectsButton: TogglePanel(kEffects); return TRUE;
+      default: break;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+// ------------------------------------------------------------- the commands
+
+void CImageFiltersEditMain::OnOpen() {
+  CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
+                     u"Picture(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||", this);
+  const CString title = GetString(u"UI_OPEN_PICTURE_DIALOG_TITLE");
+  picker.m_ofn.lpstrTitle = title.GetString();
+  if (picker.DoModal() != IDOK) return;
+  const CString chosen = picker.GetPathName();
+  if (!m_state.OpenFile(chosen)) {
+    Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
+    return;
+  }
+  m_imagePath = chosen;
+  if (IsGifPath(chosen)) {
+    ShowGif(g_editedImagePath);
+  } else {
+    HideGif();
+    EnableEditing(true);
+  }
+  if (m_original.m_hWnd) m_original.ShowWindow(SW_HIDE);
+  Redraw();
+}
+
+void CImageFiltersEditMain::OnSave() {
+  // Nothing was given and nothing opened: there is no picture to hand back.
+  if (g_editedImagePath.IsEmpty()) return OnClose();
+  if (!WriteWorkingFile()) return;
+  m_saved = 1;
+  ++g_imageFileCounter;
+  m_gif.UnLoad();
+  EndDialog(IDOK);
+}
+
+void CImageFiltersEditMain::OnClose() {
+  m_saved = 0;
+  EndDialog(IDCANCEL);
+}
+
+void CImageFiltersEditMain::OnCancel() { EndDialog(IDCANCEL); }
+
+void CImageFiltersEditMain::OnUndo() {
+  if (m_gifMode) return;
+  m_state.Undo();
+  Redraw();
+}
+
+void CImageFiltersEditMain::OnCompare() {
+  if (m_gifMode) return;
+  if (!m_original.m_hWnd) {
+    m_original.Create(kTemplateOriginal, this);
+    m_original.SetWindowPos(nullptr, 490, 370, 223, 145, SWP_NOZORDER);
+    m_original.ShowWindow(SW_HIDE);
+  }
+  m_original.ShowPicture(m_startPath);
+  Redraw();
+  m_original.ShowWindow(m_original.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+}
+
+void CImageFiltersEditMain::OnResize() {
+  if (m_gifMode) return;
+  m_state.BeforeResize();
+  CMMSZoomNew resize(this);
+  resize.m_origWidth = resize.m_width = m_state.m_currentPicture.GetWidth();
+  resize.m_origHeight = resize.m_height = m_state.m_currentPicture.GetHeight();
+  resize.DoModal();
+  m_newWidth = resize.m_resultWidth;
+  m_newHeight = resize.m_resultHeight;
+  m_state.Resize(m_newWidth, m_newHeight);
+  WriteWorkingFile();
+  Redraw();
+}
+
+void CImageFiltersEditMain::OnRotate() {
+  if (m_gifMode || g_editedImagePath.IsEmpty()) return;
+  CMMSRotateNew rotate(this);
+  rotate.SetImagePath(g_editedImagePath);
+  rotate.m_workFolder = m_state.WorkFolder();
+  rotate.DoModal();
+  // The turns are in the working files; the picture comes back from the last one.
+  if (IsGifPath(g_editedImagePath)) {
+    ShowGif(g_editedImagePath);
+    return;
+  }
+  m_state.m_shownPicture.ReleaseImage();
+  Redraw();
+  HideGif();
+  m_state.LoadPicture(g_editedImagePath);
+  EnableEditing(true);
+  Redraw();
+}
+
+bool CImageFiltersEditMain::WriteWorkingFile() {
+  if (g_editedImagePath.IsEmpty()) return false;
+  if (m_state.WriteWorkingFile()) return true;
+  Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED",
+       NextWorkingFile(m_state.WorkFolder(), g_editedImagePath, g_imageFileCounter));
+  return false;
+}
+
+void CImageFiltersEditMain::Tell(LPCWSTR key, const CString& detail) {
+  CString text = GetString(key);
+  text.Replace(u"%s", detail);
+  ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+}
+
+void CImageFiltersEditMain::Redraw() {
+  if (!m_hWnd) return;
+  Invalidate();
+  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+}
+
+// ------------------------------------------------------------------ panels
+
+CPicEditPanel& CImageFiltersEditMain::PanelOf(Panel panel) {
+  switch (panel) {
+    case kLight: return m_light;
+    case kColor: return m_color;
+    default: return m_effects;
+  }
+}
+
+bool CImageFiltersEditMain::PanelShown(Panel panel) {
+  CPicEditPanel& p = PanelOf(panel);
+  return p.m_hWnd && p.IsWindowVisible();
+}
+
+void CImageFiltersEditMain::PlacePanelButtons(int light, int color, int effects) {
+  const struct {
+    CWnd& button;
+    int y;
+  } rows[] = {{m_btLight, light}, {m_btColor, color}, {m_btEffects, effects}};
+  for (const auto& r : rows)
+    r.button.SetWindowPos(nullptr, kColumnX, r.y, kColumnWidth, kButtonHeight, SWP_NOZORDER);
+}
+
+void CImageFiltersEditMain::TogglePanel(Panel panel) {
+  if (m_gifMode) return;
+  CPicEditPanel& chosen = PanelOf(panel);
+  if (PanelShown(panel)) {
+    chosen.ShowWindow(SW_HIDE);
+    PlacePanelButtons(100, 124, 148);
+    Redraw();
+    return;
+  }
+  if (!chosen.m_hWnd && !chosen.CreatePanel()) return;
+  for (Panel other : {kLight, kColor, kEffects})
+    if (other != panel && PanelOf(other).m_hWnd) PanelOf(other).ShowWindow(SW_HIDE);
+  switch (panel) {
+    case kLight:
+      chosen.SetWindowPos(nullptr, kColumnX, 124, kColumnWidth, 193, SWP_NOZORDER);
+      PlacePanelButtons(100, 317, 341);
+      break;
+    case kColor:
+      chosen.SetWindowPos(nullptr, kColumnX, 148, kColumnWidth, 193, SWP_NOZORDER);
+      PlacePanelButtons(100, 124, 341);
+      break;
+    case kEffects:
+      chosen.SetWindowPos(nullptr, kColumnX, 172, kColumnWidth, 197, SWP_NOZORDER);
+      PlacePanelButtons(100, 124, 148);
+      break;
+  }
+  chosen.ShowWindow(SW_SHOW);
+  Redraw();
+}
+
+// --------------------------------------------------------------------- GIFs
+
+bool CImageFiltersEditMain::ShowGif(const CString& path) {
+  m_gif.UnLoad();
+  if (!m_gif.Load(path)) return false;
+  m_gifMode = true;
+  m_state.m_shownPicture.ReleaseImage();
+  CRect area;
+  m_stPicture.GetClientRect(&area);
+  const SIZE size = m_gif.GetSize();
+  const int x = area.Width() / 2 - size.cx / 2 + 70;
+  const int y = area.Height() / 2 - size.cy / 2 + 100;
+  m_gif.SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  m_gif.Draw();
+  EnableEditing(false);
+  // No panel stays open beside a GIF: its Apply would change the pictures
+  // held from before while Save writes the GIF.
+  for (Panel panel : {kLight, kColor, kEffects})
+    if (PanelOf(panel).m_hWnd) PanelOf(panel).ShowWindow(SW_HIDE);
+  if (m_original.m_hWnd) m_original.ShowWindow(SW_HIDE);
+  PlacePanelButtons(100, 124, 148);
+  Redraw();
+  return true;
+}
+
+void CImageFiltersEditMain::HideGif() {
+  m_gifMode = false;
+  m_gif.UnLoad();
+  m_gif.ShowWindow(SW_HIDE);
+}
+
+void CImageFiltersEditMain::EnableEditing(bool enable) {
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_btUndo, &m_btRedo, &m_btCompare, &m_btResize, &m_btRotate})
+    w->EnableWindow(enable);
+  // The panel buttons take the toolkit's grey caption while off.
+  for (CTransparentBT* b : {&m_btLight, &m_btColor, &m_btEffects}) b->EnableButton(enable);
+}
+
+// ------------------------------------------------------ the panels' messages
+
+LRESULT CImageFiltersEditMain::OnColorApply(WPARAM wParam, LPARAM) {
+  if (!m_gifMode && wParam) m_state.ApplyColor(*reinterpret_cast<const _PICEDIT_VALUES*>(wParam));
+  Redraw();
+  return 1;
+}
+
+LRESULT CImageFiltersEditMain::OnLightApply(WPARAM wParam, LPARAM) {
+  if (!m_gifMode && wParam) m_state.ApplyLight(*reinterpret_cast<const _PICEDIT_VALUES*>(wParam));
+  Redraw();
+  return 1;
+}
+
+LRESULT CImageFiltersEditMain::OnEffectApply(WPARAM wParam, LPARAM) {
+  if (!m_gifMode) m_state.ApplyEffect(static_cast<int>(wParam));
+  Redraw();
+  return 1;
+}
+
+LRESULT CImageFiltersEditMain::OnColorReset(WPARAM, LPARAM) {
+  if (!m_gifMode) m_state.ResetColor();
+  Redraw();
+  return 1;
+}
+
+LRESULT CImageFiltersEditMain::OnLightReset(WPARAM, LPARAM) {
+  if (!m_gifMode) m_state.ResetLight();
+  Redraw();
+  return 1;
+}
+
+LRESULT CImageFiltersEditMain::OnEffectReset(WPARAM, LPARAM) {
+  if (!m_gifMode) m_state.ResetEffect();
+  Redraw();
+  return 1;
+}
+
+// ------------------------------------------------------------------ window
+
+BOOL CImageFiltersEditMain::OnEraseBkgnd(CDC* dc) {
+  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
+  return CDialog::OnEraseBkgnd(dc);
+}
+
+LRESULT CImageFiltersEditMain::OnNcHitTest(CPoint point) {
+  const LRESULT hit = CDialog::OnNcHitTest(point);
+  return hit == HTCLIENT ? HTCAPTION : hit;
+}
+
+void CImageFiltersEditMain::OnDestroy() {
+  m_gif.UnLoad();
+  for (Panel panel : {kLight, kColor, kEffects})
+    if (PanelOf(panel).m_hWnd) PanelOf(panel).DestroyWindow();
+  if (m_original.m_hWnd) m_original.DestroyWindow();
+  CDialog::OnDestroy();
+}

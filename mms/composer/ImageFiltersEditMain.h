@@ -1,0 +1,131 @@
+#pragma once
+// CImageFiltersEditMain: the composer's picture editor, a modal dialog on
+// template 185. The caller sets the slide's picture with SetImagePath, runs
+// DoModal and, when m_saved is 1, takes the edited picture from the file
+// g_editedImagePath names (a working file "img<n>.<ext>" in the work
+// folder's "img" folder). The editor never changes the caller's file and
+// never deletes a working file; the composer's main window clears the
+// folder after a hand-off.
+//
+//   CImageFiltersEditMain editor(this);
+//   editor.SetImagePath(slidePicture);
+//   editor.DoModal();
+//   if (editor.m_saved == 1) slidePicture = g_editedImagePath;
+//
+// The pictures and their rules are PictureEditState (PictureEdit.h); the
+// window shows them, places the panel column and plays a GIF, which can
+// only be replaced or saved.
+#include <memory>
+#include <string>
+
+#include "mms/composer/FramePage.h"
+#include "mms/composer/PictureEdit.h"
+#include "mms/composer/PicturePanels.h"
+#include "mms/filters/ImageFilters.h"
+#include "platform/controls/afxctl.h"
+#include "platform/controls/picture.h"
+#include "platform/core/cstring.h"
+#include "platform/window/mfc.h"
+#include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/TransparentButtons.h"
+
+// g_editedImagePath and g_imageFileCounter are declared in PictureEdit.h.
+
+// The compare view: the picture the editor was opened with, small.
+class CMMSOriginalPic : public CDialog, public CCommonManager {
+ public:
+  explicit CMMSOriginalPic(CWnd* parent = nullptr);
+  // Nothing for an empty path; else the file is read and shown.
+  void ShowPicture(const CString& path);
+
+  CImageFiltersP m_loadedPicture, m_shownPicture;
+  CImageArea m_stPicture;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CImageFiltersEditMain : public CDialog, public CCommonManager {
+ public:
+  explicit CImageFiltersEditMain(CWnd* parent = nullptr);
+  ~CImageFiltersEditMain() override;
+
+  // The picture to edit; set before DoModal. An empty path opens the editor
+  // without a picture.
+  void SetImagePath(const CString& path);
+
+  // 1 once the user saved (the picture is g_editedImagePath), else 0.
+  int m_saved = 0;
+  // The size chosen in the last resize; 0 until then.
+  int m_newWidth = 0;
+  int m_newHeight = 0;
+
+  // ---- the commands (public for the test host)
+  void OnOpen();
+  void OnSave();
+  void OnUndo();
+  void OnCompare();
+  void OnResize();
+  void OnRotate();
+  void OnClose();
+  // The panel buttons: open the panel below its button, or close the open one.
+  enum Panel { kLight, kColor, kEffects };
+  void TogglePanel(Panel panel);
+
+  // ---- state
+  CString m_imagePath;
+  std::string m_exeFolder;
+  composer::PictureEditState m_state;
+  CString m_startPath;
+  CString m_skinFolder;
+  CHSVColorNew m_light;
+  CMMSColorNew m_color;
+  CSpecialEditNew m_effects;
+  CMMSOriginalPic m_original;
+  CTransparentBT m_btLight, m_btColor, m_btEffects;
+  CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
+  CImageArea m_stPicture;
+  CPictureEx m_gif;
+  // A GIF is shown: only Open, Save and Close act.
+  bool m_gifMode = false;
+
+  CPicEditPanel& PanelOf(Panel panel);
+  bool PanelShown(Panel panel);
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Escape: the editor ends unsaved.
+  void OnCancel() override;
+  void OnOK() override {}
+  BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnDestroy();
+  LRESULT OnColorApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLightApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEffectApply(WPARAM wParam, LPARAM lParam);
+  LRESULT OnColorReset(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLightReset(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEffectReset(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ApplySkin();
+  void ApplyTexts();
+  // Shows `path` as an animated GIF in GIF mode; false when it cannot be read.
+  bool ShowGif(const CString& path);
+  // Leaves GIF mode: the control unloaded and hidden.
+  void HideGif();
+  void EnableEditing(bool enable);
+  // The panel buttons at their rows with no panel open.
+  void PlacePanelButtons(int light, int color, int effects);
+  // Writes the next working file; a failure is said and changes nothing.
+  bool WriteWorkingFile();
+  void Tell(LPCWSTR key, const CString& detail);
+  void Redraw();
+};

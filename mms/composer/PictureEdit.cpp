@@ -1,0 +1,169 @@
+#include "mms/composer/PictureEdit.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "ui/toolkit/ComposerLink.h"
+
+CString g_editedImagePath;
+int g_imageFileCounter = 0;
+
+namespace composer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
+
+}  // namespace
+
+std::string PictureWorkFolder() {
+  return velmar::ProgramFolder() + "/" + mmslink::kComposerWorkFolder + "/" + mmslink::kPictureEditorFolder;
+}
+
+int PictureKilobytes(int width, int height) {
+  return static_cast<int>(static_cast<long long>(width) * height * 3 / 1024);
+}
+
+CString ExtensionOf(const CString& path) {
+  const int dot = path.ReverseFind(u'.');
+  return dot < 0 ? path : path.Mid(dot + 1);
+}
+
+bool IsGifPath(const CString& path) {
+  CString extension = ExtensionOf(path);
+  extension.MakeUpper();
+  return extension == CString(u"GIF");
+}
+
+CString NextWorkingFile(const std::string& folder, const CString& current, int counter) {
+  CString path(velmar::Utf8ToUtf16(folder + "/img" + std::to_string(counter) + ".").c_str());
+  return path + ExtensionOf(current);
+}
+
+bool WritePictureFile(CImageFiltersP& picture, const CString& path) {
+  const std::string file = Utf8(path);
+  std::error_code ec;
+  return picture.SaveImagetoFile(file.c_str()) == 1 && fs::is_regular_file(file, ec);
+}
+
+PictureEditState::PictureEditState(std::string workFolder) : m_workFolder(std::move(workFolder)) {}
+
+void PictureEditState::LoadPicture(const CString& path) {
+  m_shownPicture.ReleaseImage();
+  const std::string file = Utf8(path);
+  m_basePicture.OpenImageFromFile(file.c_str());
+  m_basePicture.CopyImage(&m_shownPicture);
+  m_shownPicture.CopyImage(&m_currentPicture);
+  m_basePicture.CopyImage(&m_previousPicture);
+}
+
+bool PictureEditState::WriteWorkingFile() {
+  std::error_code ec;
+  fs::create_directories(m_workFolder, ec);
+  const CString next = NextWorkingFile(m_workFolder, g_editedImagePath, g_imageFileCounter);
+  const std::string target = Utf8(next);
+  fs::copy_file(Utf8(g_editedImagePath), target, fs::copy_options::overwrite_existing, ec);
+  bool written = !ec && fs::is_regular_file(target, ec);
+  // A GIF stays the copied bytes; any other picture is the one the editor shows.
+  if (!IsGifPath(g_editedImagePath) && m_shownPicture.IsEmptyOrNot())
+    written = WritePictureFile(m_shownPicture, next);
+  if (!written) {
+    // Never current: the caller's slide would point to a file that is not
+    // there, or to an older picture under the new name.
+    fs::remove(target, ec);
+    return false;
+  }
+  g_editedImagePath = next;
+  ++g_imageFileCounter;
+  return true;
+}
+
+bool PictureEditState::OpenFile(const CString& path) {
+  std::error_code ec;
+  fs::create_directories(m_workFolder, ec);
+  const CString next = NextWorkingFile(m_workFolder, path, g_imageFileCounter);
+  const std::string target = Utf8(next);
+  fs::copy_file(Utf8(path), target, fs::copy_options::overwrite_existing, ec);
+  if (ec || !fs::is_regular_file(target, ec)) {
+    fs::remove(target, ec);
+    return false;
+  }
+  g_editedImagePath = next;
+  ++g_imageFileCounter;
+  if (!IsGifPath(path)) LoadPicture(next);
+  return true;
+}
+
+void PictureEditState::Settle(CImageFiltersP& result) {
+  result.CopyImage(&m_shownPicture);
+  m_shownPicture.CopyImage(&m_currentPicture);
+  m_currentPicture.CopyImage(&m_basePicture);
+}
+
+void PictureEditState::ApplyColor(const _PICEDIT_VALUES& values) {
+  m_red = values.value1, m_green = values.value2, m_blue = values.value3;
+  m_currentPicture.CopyImage(&m_previousPicture);
+  m_currentPicture.CopyImage(&m_beforeColor);
+  m_basePicture.GrayToColorChange(&m_basePicture);
+  m_basePicture.ColorTrans(m_red, m_green, m_blue, &m_basePicture);
+  Settle(m_basePicture);
+}
+
+void PictureEditState::ApplyLight(const _PICEDIT_VALUES& values) {
+  m_brightness = values.value1, m_contrast = values.value2, m_transparency = values.value3;
+  m_currentPicture.CopyImage(&m_previousPicture);
+  m_currentPicture.CopyImage(&m_beforeLight);
+  m_currentPicture.CopyImage(&m_basePicture);
+  m_basePicture.GrayToColorChange(&m_basePicture);
+  m_basePicture.BrightnessAdjust(&m_basePicture, static_cast<float>(m_brightness));
+  m_basePicture.ContrastAdjust(&m_basePicture, static_cast<float>(m_contrast) * 0.01f);
+  Settle(m_basePicture);
+}
+
+void PictureEditState::ApplyEffect(int effect) {
+  m_effect = effect;
+  m_currentPicture.CopyImage(&m_previousPicture);
+  m_currentPicture.CopyImage(&m_beforeEffect);
+  if (effect < kEffectFog || effect > kEffectBlackWhite) return;
+  // Fog works on the base picture, every other effect on the current one;
+  // a grey sketch is made three-channel again first.
+  CImageFiltersP& source = effect == kEffectFog ? m_basePicture : m_currentPicture;
+  source.GrayToColorChange(&source);
+  switch (effect) {
+    case kEffectFog: source.DiffuseImage(&m_effectPicture); break;
+    case kEffectSoften: source.SoftImage(&m_effectPicture); break;
+    case kEffectNegative: source.OpposeImage(&m_effectPicture); break;
+    case kEffectSharpen: source.SharpImage(&m_effectPicture); break;
+    case kEffectSketch: source.EnhanceImage(IMAGE_ENHANCE_LAPLACE, &m_effectPicture); break;
+    case kEffectBlackWhite: source.BWImage(&m_effectPicture); break;
+  }
+  Settle(m_effectPicture);
+}
+
+void PictureEditState::ResetTo(CImageFiltersP& snapshot) {
+  m_currentPicture.CopyImage(&m_previousPicture);
+  snapshot.CopyImage(&m_currentPicture);
+  m_currentPicture.CopyImage(&m_shownPicture);
+  m_currentPicture.CopyImage(&m_basePicture);
+}
+
+void PictureEditState::Undo() {
+  m_previousPicture.CopyImage(&m_shownPicture);
+  m_currentPicture.CopyImage(&m_previousPicture);
+  m_shownPicture.CopyImage(&m_currentPicture);
+  m_shownPicture.CopyImage(&m_basePicture);
+}
+
+void PictureEditState::BeforeResize() { m_currentPicture.CopyImage(&m_previousPicture); }
+
+void PictureEditState::Resize(int width, int height) {
+  m_scaledPicture.ReleaseImage();
+  m_currentPicture.ZoomImage(width, height, &m_scaledPicture);
+  Settle(m_scaledPicture);
+}
+
+}  // namespace composer

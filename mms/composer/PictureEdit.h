@@ -1,0 +1,121 @@
+#pragma once
+// The picture editor's state and rules without windows: the nine picture
+// holders, the changes the panels ask for, undo, resize, opening a file,
+// and the working files every write adds to the "img" folder. The editor
+// window (ImageFiltersEditMain.h) only shows this state and asks for these
+// operations.
+#include <cstdint>
+#include <string>
+
+#include "mms/filters/ImageFilters.h"
+#include "platform/core/cstring.h"
+
+// The values a colour or light panel sends with its Apply: red, green, blue
+// in percent, or brightness, contrast (hundredths) and transparency. The
+// panel owns it; the message carries its address only while it is handled.
+struct _PICEDIT_VALUES {
+  int32_t value1;
+  int32_t value2;
+  int32_t value3;
+};
+static_assert(sizeof(_PICEDIT_VALUES) == 12);
+
+// The current working file: the caller's picture path when the editor
+// opens, then each working file the editor or its rotate dialog writes.
+extern CString g_editedImagePath;
+// Numbers the working files. The composer's main window sets it to 0 when it
+// is constructed; only the editor and its dialogs change it.
+extern int g_imageFileCounter;
+
+namespace composer {
+
+// The panels' messages to the editor (wParam as named, lParam 0; each
+// answered 1).
+inline constexpr UINT WM_PICEDIT_COLOR_APPLY = 11042;   // _PICEDIT_VALUES*
+inline constexpr UINT WM_PICEDIT_EFFECT_APPLY = 11044;  // effect number
+inline constexpr UINT WM_PICEDIT_LIGHT_APPLY = 11045;   // _PICEDIT_VALUES*
+inline constexpr UINT WM_PICEDIT_LIGHT_RESET = 11046;
+inline constexpr UINT WM_PICEDIT_COLOR_RESET = 11047;
+inline constexpr UINT WM_PICEDIT_EFFECT_RESET = 11048;
+
+// The effects of the effects panel, in the order of its radio buttons.
+enum PictureEffect : int { kEffectNone = 0, kEffectFog, kEffectSoften, kEffectNegative, kEffectSharpen,
+                           kEffectSketch, kEffectBlackWhite };
+
+// The folder of the working files: "img" in the composer's work folder of
+// the program folder.
+std::string PictureWorkFolder();
+// The measure of the resize dialog: the uncompressed 24-bit picture in
+// whole kilobytes.
+int PictureKilobytes(int width, int height);
+
+// The text after the last "." (the whole text without one) is "GIF" in any case.
+bool IsGifPath(const CString& path);
+// The text after the last "." of `path`, or the whole path without one.
+CString ExtensionOf(const CString& path);
+// `folder` + "/img" + counter + "." + extension of the current working file.
+CString NextWorkingFile(const std::string& folder, const CString& current, int counter);
+// Writes `picture` to `path` (the format by its extension); false when the
+// picture is empty or the file could not be written whole.
+bool WritePictureFile(CImageFiltersP& picture, const CString& path);
+
+class PictureEditState {
+ public:
+  // `workFolder`: the folder of the working files, made when first written.
+  explicit PictureEditState(std::string workFolder);
+
+  const std::string& WorkFolder() const { return m_workFolder; }
+
+  // Reads `path` into the base picture and makes it shown, current and the
+  // undo picture (an unreadable file leaves them empty).
+  void LoadPicture(const CString& path);
+  // The working file as the editor writes it: the current working file
+  // copied to the next name, then (but for a GIF) the shown picture written
+  // over it. False (nothing made current, the counter unchanged) when the
+  // file could not be made.
+  bool WriteWorkingFile();
+  // A file the user chose becomes the next working file, byte for byte; a
+  // picture that is not a GIF is then read from it. False (nothing changed)
+  // when the copy could not be made.
+  bool OpenFile(const CString& path);
+
+  // The panels' changes. Each Apply works on the current picture and keeps
+  // a snapshot its panel's Reset returns to; every change keeps the
+  // picture before it for Undo.
+  void ApplyColor(const _PICEDIT_VALUES& values);
+  void ApplyLight(const _PICEDIT_VALUES& values);
+  void ApplyEffect(int effect);
+  void ResetColor() { ResetTo(m_beforeColor); }
+  void ResetLight() { ResetTo(m_beforeLight); }
+  void ResetEffect() { ResetTo(m_beforeEffect); }
+  // Undo and Redo are one swap of the picture before and after the last change.
+  void Undo();
+  // Keeps the picture for Undo before the resize dialog opens.
+  void BeforeResize();
+  // The current picture scaled to exactly width x height.
+  void Resize(int width, int height);
+
+  // The values last received from the panels.
+  int m_red = 100, m_green = 100, m_blue = 100;
+  int m_brightness = 0, m_contrast = 0, m_transparency = 0;
+  int m_effect = 0;
+
+  CImageFiltersP m_basePicture;
+  CImageFiltersP m_scaledPicture;
+  CImageFiltersP m_shownPicture;
+  CImageFiltersP m_currentPicture;
+  CImageFiltersP m_previousPicture;
+  CImageFiltersP m_effectPicture;
+  CImageFiltersP m_beforeEffect;
+  CImageFiltersP m_beforeLight;
+  CImageFiltersP m_beforeColor;
+
+ private:
+  // The result of a change becomes shown, current and base.
+  void Settle(CImageFiltersP& result);
+  void ResetTo(CImageFiltersP& snapshot);
+
+  std::string m_workFolder;
+};
+
+}  // namespace composer

@@ -1,0 +1,40 @@
+// PictureEditHost: opens the composer's picture editor on one picture, as a
+// slide's edit does, for trying it on a screen. On the way out it prints
+// the saved flag and the working file, e.g.
+//   build/bin/PictureEditHost /path/to/picture.jpg
+// (run from any folder; the working files go to build/bin/MMSCompose/img).
+#include <cstdio>
+#include <string>
+
+#include "mms/composer/ImageFiltersEditMain.h"
+#include "platform/core/utf.h"
+#include "platform/window/mfc.h"
+
+namespace {
+
+class CPictureEditHostApp : public CWinApp {
+ public:
+  CPictureEditHostApp() : CWinApp(u"PictureEditHost") {}
+  std::string m_picture;
+
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    g_imageFileCounter = 0;
+    CImageFiltersEditMain editor;
+    editor.SetImagePath(CString(velmar::Utf8ToUtf16(m_picture).c_str()));
+    m_pMainWnd = &editor;
+    editor.DoModal();
+    m_pMainWnd = nullptr;
+    std::printf("saved %d %s\n", editor.m_saved, velmar::Utf16ToUtf8(g_editedImagePath.GetString()).c_str());
+    return FALSE;
+  }
+};
+
+CPictureEditHostApp theApp;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) theApp.m_picture = argv[1];
+  return AfxWinMain(argc, argv);
+}

@@ -1,0 +1,325 @@
+// Editing a slide's picture, text and sound in the three editors, removing
+// them, and the reaction when an edit takes the message over its limit.
+// The editors are modal; what they leave is copied into the work folders,
+// from which the message's parts are read when it is written.
+#include <filesystem>
+#include <system_error>
+
+#include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
+#include "mms/composer/HintBoxes.h"
+#include "mms/composer/MMSDlg.h"
+#include "mms/composer/MediaFiles.h"
+#include "mms/composer/MusicPage.h"
+#include "mms/composer/TextPage.h"
+#include "platform/core/filewrite.h"
+#include "platform/core/utf.h"
+
+using namespace composer;
+
+namespace {
+
+CString C(const std::u16string& text) { return CString(text.c_str()); }
+std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
+
+bool FileExists(const std::u16string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(velmar::Utf16ToUtf8(path), ec);
+}
+
+bool CopyBytes(const std::u16string& from, const std::u16string& to) {
+  const std::optional<std::string> bytes = ReadFileBytes(from);
+  return bytes && velmar::ReplaceFileContents(velmar::Utf16ToUtf8(to), *bytes);
+}
+
+}  // namespace
+
+// The selected tab is the slide every edit acts on.
+bool CMMSDlg::SelectCurrentSlide() {
+  m_current = m_tabs.GetCurSel();
+  return m_current >= 0 && m_current < static_cast<int>(m_slides.size()) &&
+         SlideAt(m_presentation.get(), m_current) != nullptr;
+}
+
+int CMMSDlg::IsMediaUsed(const std::u16string& path) const {
+  for (int i = 0; i < SlideCount(m_presentation.get()); ++i) {
+    const TSlide* slide = SlideAt(m_presentation.get(), i);
+    for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO})
+      if (GetMediaName(slide, type) == path) return 1;
+  }
+  return 0;
+}
+
+std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, const std::u16string& extension) const {
+  // A name a slide holds (a stored message's part, say) is never written over.
+  std::u16string name;
+  do {
+    ++counter;
+    name = Wide(folder + "/temp" + std::to_string(counter)) + (extension.empty() ? u"" : u"." + extension);
+  } while (IsMediaUsed(name));
+  return name;
+}
+
+// ------------------------------------------------------------------ picture
+
+int CMMSDlg::RemoveSlidePicture(int index) {
+  TSlide* slide = SlideAt(m_presentation.get(), index);
+  if (!slide) return kSlideOutOfRange;
+  const std::u16string name = GetMediaName(slide, MEDIA_IMAGE);
+  SetSlideMedia(MEDIA_IMAGE, *slide, nullptr);
+  if (!name.empty() && !IsMediaUsed(name)) GetMediaRegistry().RemoveByName(name);
+  return 1;
+}
+
+int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied) {
+  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  if (!slide) return 0;
+  if (!FileExists(path)) return -25;
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes || bytes->empty()) return -1;
+  const std::u16string copy = CopyIntoFolder(path, m_folders.image);
+  if (copy.empty()) return -1;
+  if (slide->image) SetMediaName(slide->image.get(), copy);
+  else InsertMedia(*m_presentation, m_current, MEDIA_IMAGE, copy);
+  if (copied) *copied = copy;
+  return 0;
+}
+
+std::u16string CMMSDlg::KeepPicture(const std::u16string& path) {
+  const std::u16string extension = path.find(u'.') == std::u16string::npos ? u"" : GetFileExtension(path);
+  const std::u16string name = NextWorkFile(m_folders.image, m_pictureCounter, extension);
+  // The bytes as the editor left them, whatever the kind: written again
+  // from the picture shown, a JPEG would lose quality at every edit, even a
+  // cancelled one, and a PNG would stop being one.
+  return CopyBytes(path, name) ? name : std::u16string();
+}
+
+void CMMSDlg::EditPicture() {
+  m_lastEditor = 0;
+  if (!SelectCurrentSlide()) return;
+  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  std::u16string picture = record.picture;
+  RemoveSlidePicture(m_current);
+  if (std::optional<std::u16string> edited = RunPictureEditor(picture)) {
+    picture = *edited;
+    record.picture = picture;
+  }
+  ShowSlidePicture(picture);
+  std::u16string name;
+  if (!picture.empty()) {
+    name = KeepPicture(picture);
+    // No new file: the picture the slide had goes back on it.
+    if (name.empty()) name = picture;
+  }
+  std::u16string copy;
+  if (SetSlidePicture(name, &copy) == -1) {
+    // The slide holds no picture now: neither does its record nor its display.
+    record.picture.clear();
+    ShowSlidePicture({});
+    m_preview->SetPicture(CString());
+    Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(name)));
+    RefreshTotals();
+    return;
+  }
+  if (!copy.empty()) name = copy;
+  ShowSlidePicture(name);
+  record.picture = name;
+  m_preview->SetPicture(C(name));
+  RefreshTotals();
+}
+
+// --------------------------------------------------------------------- text
+
+void CMMSDlg::OnEditText() {
+  m_lastEditor = 1;
+  EditText();
+  RefreshTotals();
+}
+
+void CMMSDlg::EditText() {
+  UpdateData(TRUE);
+  ++m_textCounter;
+  if (!SelectCurrentSlide()) return;
+  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  std::u16string target = GetMediaName(slide, MEDIA_TEXT);
+  if (target.empty()) {
+    --m_textCounter;
+    target = NextWorkFile(m_folders.text, m_textCounter, u"txt");
+  }
+  CMMSWORDDlg page(this);
+  page.SetProgramFolder(m_folders.root);
+  page.SetInitialText(C(record.text));
+  page.DoModal();
+  if (page.m_nSaved == 1) {
+    const std::u16string text = page.GetText().GetString();
+    if (!CopyBytes(CMMSWORDDlg::s_lastSavedPath.GetString(), target)) {
+      // The slide keeps the text it had.
+      Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
+    } else {
+      record.text = text;
+      slide = SlideAt(m_presentation.get(), m_current);
+      if (slide->text) SetMediaName(slide->text.get(), target);
+      else InsertMedia(*m_presentation, m_current, MEDIA_TEXT, target);
+      ShowSlideLabel(text);
+      if (text.empty()) SetSlideMedia(MEDIA_TEXT, *SlideAt(m_presentation.get(), m_current), nullptr);
+    }
+  }
+  // The text the slide holds: a page closed by its close box keeps what was
+  // typed, which was not saved.
+  m_preview->SetText(C(record.text));
+  WriteValues();
+}
+
+// -------------------------------------------------------------------- sound
+
+void CMMSDlg::OnEditMusic() {
+  m_lastEditor = 2;
+  // A sound that cannot be read left the slide too, so the totals change
+  // either way.
+  EditMusic();
+  RefreshTotals();
+}
+
+int CMMSDlg::EditMusic() {
+  if (!SelectCurrentSlide()) return 0;
+  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  const std::u16string music = record.music;
+  SetSlideMedia(MEDIA_AUDIO, *SlideAt(m_presentation.get(), m_current), nullptr);
+  CMediaPlayerDlg page(this);
+  page.SetMusicPath(C(music));
+  page.SetSoundFolder(C(Wide(m_folders.audio)));
+  page.SetSkinFolder(m_skinImageFolder);
+  page.DoModal();
+  std::u16string chosen = music;
+  if (page.m_nSaved == 1) {
+    chosen = page.GetMusicPath().GetString();
+    record.music = chosen;
+  }
+  if (chosen.empty()) {
+    ShowMusicIcon({});
+    m_preview->SetMusic(CString(), CString());
+    return 0;
+  }
+  ShowMusicIcon(chosen);
+  const std::optional<std::string> bytes = ReadFileBytes(chosen);
+  const std::u16string copy = bytes && !bytes->empty() ? CopyIntoFolder(chosen, m_folders.audio) : std::u16string();
+  if (copy.empty()) {
+    // The slide has no sound now: its record and its signs say so.
+    record.music.clear();
+    ShowMusicIcon({});
+    m_preview->SetMusic(CString(), CString());
+    Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(chosen)));
+    return -1;
+  }
+  InsertMedia(*m_presentation, m_current, MEDIA_AUDIO, copy);
+  record.music = copy;
+  m_preview->SetMusic(C(copy), m_skinImageFolder);
+  return 0;
+}
+
+// ----------------------------------------------------------------- removing
+
+void CMMSDlg::TakeOut(int type) {
+  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  switch (type) {
+    case MEDIA_IMAGE:
+      ShowSlidePicture({});
+      record.picture.clear();
+      RemoveSlidePicture(m_current);
+      m_preview->SetPicture(CString());
+      break;
+    case MEDIA_TEXT:
+      ShowSlideLabel({});
+      record.text.clear();
+      SetSlideMedia(MEDIA_TEXT, *slide, nullptr);
+      m_preview->SetText(CString());
+      break;
+    default:
+      ShowMusicIcon({});
+      record.music.clear();
+      SetSlideMedia(MEDIA_AUDIO, *slide, nullptr);
+      m_preview->SetMusic(CString(), CString());
+      break;
+  }
+}
+
+void CMMSDlg::OnRemovePicture() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_IMAGE);
+  RefreshTotals();
+}
+
+void CMMSDlg::OnRemoveText() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_TEXT);
+  RefreshTotals();
+}
+
+void CMMSDlg::OnRemoveMusic() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_AUDIO);
+  RefreshTotals();
+}
+
+void CMMSDlg::RemovePicture() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_IMAGE);
+  ShowSlide(m_current);
+  RefreshTotals();
+}
+
+void CMMSDlg::RemoveText() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_TEXT);
+  ShowSlide(m_current);
+  RefreshTotals();
+}
+
+void CMMSDlg::RemoveMusic() {
+  if (!SelectCurrentSlide()) return;
+  TakeOut(MEDIA_AUDIO);
+  ShowSlide(m_current);
+  RefreshTotals();
+}
+
+LRESULT CMMSDlg::OnEditPictureRequest(WPARAM, LPARAM) {
+  EditPicture();
+  return 0;
+}
+
+LRESULT CMMSDlg::OnEditTextRequest(WPARAM, LPARAM) {
+  OnEditText();
+  return 0;
+}
+
+LRESULT CMMSDlg::OnEditMusicRequest(WPARAM, LPARAM) {
+  OnEditMusic();
+  return 0;
+}
+
+// ------------------------------------------------------- the size limit
+
+void CMMSDlg::ReactToSizeLimit() {
+  // A loop, not a recursion: reopening an editor as often as the user likes
+  // never deepens the stack. The editors' own RefreshTotals only measure.
+  m_inSizeReaction = true;
+  while (m_sizeKB > kMaxSizeKB) {
+    CMMSMsgBox box(this);
+    if (box.DoModal() == -1) break;
+    if (box.m_nChoice == 1) {
+      if (m_lastEditor == 1) OnEditText();
+      else if (m_lastEditor == 2) OnEditMusic();
+      else EditPicture();
+      continue;
+    }
+    const int before = m_sizeKB;
+    if (m_lastEditor == 1) RemoveText();
+    else if (m_lastEditor == 2) RemoveMusic();
+    else RemovePicture();
+    // Nothing more of the last edit to take out: asking again changes nothing.
+    if (m_sizeKB >= before) break;
+  }
+  m_inSizeReaction = false;
+}

@@ -1,0 +1,104 @@
+// The shipped skin leaves room for the shipped texts: each toolbar caption of
+// the windows with a row of tool buttons holds its text on one line in every
+// language, measured as a coloured label draws it. A caption too narrow for a
+// long German word showed half a word broken off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/profile.h"
+#include "platform/controls/paint.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/afxgdi.h"
+#include "platform/window/mfc.h"
+#include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/SkinStatics.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
+
+namespace {
+
+constexpr UINT kHostDialog = 38310;
+constexpr UINT kLabel = 1101;
+
+struct Caption {
+  const char16_t* section;
+  const char16_t* skinKey;
+  const char16_t* textKey;
+};
+
+// What each window writes into its captions.
+const Caption kCaptions[] = {
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_NEW", u"UI_PUBLIC_NEW_FEMININE"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_EDIT", u"UI_PUBLIC_EDIT"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_SEND", u"SMS_BTN_SEND"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_COPY", u"UI_PUBLIC_COPY"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_CUT", u"UI_PUBLIC_CUT"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_PASTE", u"UI_PUBLIC_PASTE"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_DEL", u"UI_PUBLIC_DELETE"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_REPLY", u"SMS_BTN_REPLY"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_FORWARD", u"SMS_BTN_TRANSMIT"},
+    {u"UI_SMS_SECTION", u"UI_SMS_BT_STATIC_SMS_FLASH", u"UI_PUBLIC_REFRESH"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_NEW", u"UI_PUBLIC_NEW"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_EDIT", u"UI_PUBLIC_EDIT"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_DELETE", u"UI_PUBLIC_DELETE"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_COPY", u"UI_PUBLIC_COPY"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_CUT", u"UI_PUBLIC_CUT"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_PASTE", u"UI_PUBLIC_PASTE"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_EXPORT", u"UI_PUBLIC_EXPORT"},
+    {u"UI_PB_SECTION", u"UI_PB_STATIC_IMPORT", u"UI_PUBLIC_IMPORT"},
+    {u"UI_PB_SECTION", u"UI_PB_BT_STATIC_FRESH", u"UI_PUBLIC_REFRESH"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_NEW", u"UI_PUBLIC_NEW"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_EDIT", u"UI_PUBLIC_EDIT"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_DELETE", u"UI_PUBLIC_DELETE"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_EXPORT", u"UI_PUBLIC_EXPORT_BACKUP"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_IMPORT", u"UI_PUBLIC_IMPORT_RECOVER"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_COPY", u"UI_PUBLIC_COPY"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_CUT", u"UI_PUBLIC_CUT"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_PASTE", u"UI_PUBLIC_PASTE"},
+    {u"UI_CALENDAR_SECTION", u"UI_CAL_BT_STATIC_FRESH", u"UI_PUBLIC_REFRESH"},
+    {u"UI_BOOKMARK_SECTION", u"UI_BOOKMARK_STA_REFRESH", u"UI_PUBLIC_REFRESH"},
+    {u"UI_BOOKMARK_SECTION", u"UI_BOOKMARK_STA_NEW", u"UI_PUBLIC_NEW"},
+    {u"UI_BOOKMARK_SECTION", u"UI_BOOKMARK_STA_DEL", u"UI_PUBLIC_DELETE"},
+    {u"UI_BOOKMARK_SECTION", u"UI_BOOKMARK_STA_IMPORT", u"BOOKMARK_LAB_IMPORT"},
+    {u"UI_BOOKMARK_SECTION", u"UI_BOOKMARK_STA_EXPORT", u"BOOKMARK_LAB_EXPORT"},
+    {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_DEL", u"UI_PUBLIC_DELETE"},
+    {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_COPY", u"UI_PUBLIC_COPY"},
+    {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_CUT", u"UI_PUBLIC_CUT"},
+    {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_PASTE", u"UI_PUBLIC_PASTE"},
+};
+
+std::u16string SourceFile(const char* relative) {
+  return velmar::Utf8ToUtf16((velmar::test::SourceDir() / relative).string());
+}
+
+TEST(SkinTexts, EveryToolbarCaptionHoldsItsTextOnOneLineInEveryLanguage) {
+  auto host = MakeDialog<CDialog>(kHostDialog, u"Captions", {0, 0, 300, 100}, WS_POPUP,
+                                  {{u"Static", u"", kLabel, {0, 0, 200, 16}, WS_CHILD | WS_VISIBLE}});
+  ASSERT_TRUE(host);
+  CWnd* label = host->GetDlgItem(kLabel);
+  ASSERT_TRUE(label);
+  CClientDC dc(label);
+  // The skin gives the captions no font keys, so the skin loader makes them
+  // a font of all defaults, which is what they draw with.
+  HFONT font = CreateFontW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"");
+  ASSERT_TRUE(font);
+  HGDIOBJ before = SelectObject(dc.GetSafeHdc(), font);
+
+  const std::u16string skin = SourceFile("resources/SKIN/DEFAULT/Config.ini");
+  for (const char* language : {"English", "German"}) {
+    const std::u16string texts = SourceFile((std::string("resources/Resource/Language/") + language + ".ini").c_str());
+    for (const Caption& c : kCaptions) {
+      const int width = velmar::ini::ReadInt(skin, c.section, std::u16string(c.skinKey) + u".W", 0);
+      const std::u16string text = velmar::ini::ReadString(texts, u"StringTable", c.textKey);
+      SCOPED_TRACE(std::string(language) + " " + velmar::Utf16ToUtf8(c.skinKey) + " \"" + velmar::Utf16ToUtf8(text) + "\"");
+      ASSERT_FALSE(text.empty());
+      CRect needed(0, 0, 0, 0);
+      dc.DrawText(CString(text), needed, DT_CALCRECT | DT_SINGLELINE);
+      EXPECT_LE(needed.Width(), width);
+    }
+  }
+  SelectObject(dc.GetSafeHdc(), before);
+  DeleteObject(font);
+}
+
+}  // namespace
