@@ -12,7 +12,6 @@ class CUILogoDlg : public CShellDialog {
   ~CUILogoDlg() override;
 
   void LoadLogoImages();
-  const CString& BackgroundPath() const { return m_strBackgroundPath; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

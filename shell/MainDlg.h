@@ -152,7 +152,6 @@ class CUIMainDlg : public CShellDialog {
   int UpdaterProcess() const { return m_nUpdaterPid; }
   bool UpdateDelayRunning() const { return m_nUpdateTimer != 0; }
   HMENU SetMenuHandle() const { return m_hSetMenu; }
-  HMENU HelpMenuHandle() const { return m_hHelpMenu; }
 
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   CUIBasicView* BasicView() const { return m_pBasicView; }

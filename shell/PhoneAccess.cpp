@@ -3,11 +3,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/launch.h"
+#include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
-#include "platform/jobrunner/AdbRunner.h"
 #include "platform/window/dialog_template.h"
 #include "shell/FacadeLink.h"
 #include "shell/ModuleViews.h"
@@ -26,7 +27,6 @@ constexpr LPCWSTR kNetworkSection = u"UI_NETWORK_SECTION";
 constexpr LPCWSTR kUsimSection = u"USIM_SECTION";
 // The phone's mass-storage switch takes a moment to show as a mounted disk.
 constexpr int kMountWaitMs = 1800;
-constexpr int kAdbTimeoutMs = 15000;
 
 std::mutex g_locatorLock;
 velmar::desktop::DiskLocator g_locator;
@@ -126,12 +126,15 @@ void CUIBasicView::OnUsbStorage() {
     locator.WaitForMount(key, 0, disk);
     m_bStorageOpened = open(disk) ? 1 : 0;
   } else if (sdk == 7) {
-    // The device layer's adb, by its absolute path, for this phone alone.
-    jobrunner::AdbSettings adb = jobrunner::ReadAdbSettings();
-    adb.path = velmar::launch::ResolveProgram(adb.path);
-    jobrunner::ProcessResult run;
-    if (!adb.path.empty()) run = jobrunner::RunAdb(adb, serial, {"shell", "sdutil", "ums", "enable"}, kAdbTimeoutMs);
-    if (!run.started || run.timedOut || run.exitCode != 0) {
+    // The device layer switches the phone over with its adb (PhoneTransport
+    // as this process has loaded it, bound by name and ordinal; it stays
+    // loaded, as the device layer's libraries do).
+    HMODULE transport = LoadLibraryW(u"PhoneTransport.dll");
+    auto enable = transport ? reinterpret_cast<PFN_AdbEnableUsbStorage>(
+                                  GetProcAddress(transport, MAKEINTRESOURCEA(PT_ORDINAL_ADB_ENABLE_USB_STORAGE)))
+                            : nullptr;
+    const _MEC_ERROR switched = enable ? enable(serial.c_str()) : MEC_ERROR_NOT_STARTED;
+    if (switched != MEC_ERROR_SUCCESS) {
       m_bStorageOpened = 0;
       notice(u"PB_UMS_DISCONNECTED", 1);
       return;

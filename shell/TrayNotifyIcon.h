@@ -19,8 +19,6 @@ class CTrayNotifyIcon;
 class CTrayTimerWnd : public CFrameWnd {
  public:
   CTrayTimerWnd(CTrayNotifyIcon* owner, const HICON* icons, int count, DWORD delayMs);
-  // The index of the icon shown now.
-  int CurrentIndex() const { return m_nCurrentIconIndex; }
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
@@ -72,11 +70,9 @@ class CTrayNotifyIcon : public CObject {
   void HideIcon();
   void ShowIcon();
   BOOL IsShowing() const { return !m_bHidden; }
-  BOOL IsCreated() const { return m_bCreated; }
   BOOL IsAnimated() const { return m_bAnimated; }
   // The windows doing the work, null when there is none (for tests).
   CTrayTimerWnd* TimerWindow() const { return m_pTimerWnd; }
-  CTrayRessurectionWnd* ResurrectionWindow() const { return m_pResurrectionWnd; }
 
   // The owner's steps before creating the icon again: stop the animation
   // (its timer window closes) and close the re-creation window.

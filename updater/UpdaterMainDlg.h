@@ -137,7 +137,6 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   CString ActionHint() const;
   CString LabelText(int id) const;
   bool HeartbeatRunning() const { return m_heartbeatRun.load(); }
-  LANGID LanguageId() const { return m_languageId; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "device/protocol/Commands.h"
 #include "device/protocol/WireFields.h"
@@ -21,6 +22,31 @@ using phonewire::EachAt;
 using phonewire::EncodePayload;
 using phonewire::TailAt;
 using phonewire::TextAt;
+
+// File names and directory paths in UTF-16 travel as little-endian units,
+// ended by a zero unit; the other texts of names are 8-bit, ended by a zero
+// byte. Both sides write and read the units here.
+inline std::string WideNameBytes(std::u16string_view text) {
+  std::string out;
+  out.reserve(2 * text.size());
+  for (char16_t unit : text) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+  return out;
+}
+// The units of `size` bytes at `data` up to the first zero unit (an odd last
+// byte is no unit).
+inline std::u16string WideNameText(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::u16string out;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (!unit) break;
+    out.push_back(unit);
+  }
+  return out;
+}
 
 // A path field: 255 bytes and a terminator. The path of "open directory" is
 // in the phone's encoding of directory paths (UTF-16LE among them), so paths

@@ -32,6 +32,22 @@ constexpr uint32_t kMemoryPcSend = 4;  // a send of a message kept on the PC
 constexpr uint32_t kMemorySim = 5;
 constexpr uint32_t kMemoryPhone = 6;
 constexpr uint32_t kMemorySim2 = 7;
+constexpr bool IsMemory(uint32_t m) { return m == kMemorySim || m == kMemoryPhone || m == kMemorySim2; }
+
+// The device layer's locations of the phone's stores (the numbers of
+// _MEC_LOCATION, which the device layer checks against these).
+constexpr int kLocationSim = 0;
+constexpr int kLocationPhone = 1;
+constexpr int kLocationSim2 = 4;
+
+// The memory code of a location; `otherwise` for a location that is no
+// store of the phone (the PC store), which each command states.
+constexpr uint32_t MemoryOf(int location, uint32_t otherwise = 0) {
+  return location == kLocationSim     ? kMemorySim
+         : location == kLocationPhone ? kMemoryPhone
+         : location == kLocationSim2  ? kMemorySim2
+                                      : otherwise;
+}
 
 // Message kinds on the wire.
 constexpr uint32_t kKindMms = 0;

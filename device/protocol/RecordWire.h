@@ -50,7 +50,8 @@ constexpr bool IsStoreKind(uint32_t k) { return k >= kContacts && k <= kEMails; 
 constexpr uint32_t kMemorySim = msgwire::kMemorySim;
 constexpr uint32_t kMemoryPhone = msgwire::kMemoryPhone;
 constexpr uint32_t kMemorySim2 = msgwire::kMemorySim2;
-constexpr bool IsMemory(uint32_t m) { return m == kMemorySim || m == kMemoryPhone || m == kMemorySim2; }
+using msgwire::IsMemory;
+using msgwire::MemoryOf;
 
 // Statuses of a reply (the PC reports status n as 4096 + n).
 constexpr uint16_t kStatusDone = 0;

@@ -43,6 +43,7 @@ enum PhoneTransportOrdinal : unsigned {
   PT_ORDINAL_GET_PHONE_UPDATE_INFO = 34,
   PT_ORDINAL_GET_PHONE_CUR_MODEM = 35,
   PT_ORDINAL_SET_PHONE_CUR_MODEM = 36,     // SetPhoneCurMmodem
+  PT_ORDINAL_ADB_ENABLE_USB_STORAGE = 37,
 };
 
 using PFN_SetGlableDevice = void (*)(const char*);
@@ -57,3 +58,4 @@ using PFN_RefreshUsimStatus = _MEC_ERROR (*)();
 using PFN_GetPhoneUpdateInfo = _MEC_ERROR (*)();
 using PFN_GetPhoneCurModem = int (*)();
 using PFN_SetPhoneCurMmodem = _MEC_ERROR (*)(int);
+using PFN_AdbEnableUsbStorage = _MEC_ERROR (*)(const char*);

@@ -8,8 +8,9 @@
 //
 // The window shows and drives; the package list and its rules are the model
 // (AppsModel.h), the phone is the device adapter (AppsDevice.h), and each
-// worker owns its thread (AppsWorker.h). Controls are touched on the
-// window's thread only: workers post what they found.
+// worker is a job that owns its thread (ui/toolkit/Job.h). Controls are
+// touched on the window's thread only: workers post what they found, and
+// their ends come there.
 #include <ctime>
 #include <functional>
 #include <string>
@@ -20,9 +21,9 @@
 #include "platform/gdi/imagelist.h"
 #include "platform/window/mfc.h"
 #include "plugins/apps/AppsModel.h"
-#include "plugins/apps/AppsWorker.h"
 #include "plugins/apps/PackagesIds.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/ResManager.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -76,7 +77,7 @@ class CAppsPanel : public CDialog, public CCommonManager {
  public:
   CAppsPanel(UINT templateId, CPackagesPaneDlg& pane) : CDialog(templateId, nullptr), m_pane(pane) {}
   CListCtrl& List() { return m_list; }
-  apps::Worker& PanelWorker() { return m_worker; }
+  toolkit::Job& PanelWorker() { return m_worker; }
   CEdit& SearchBox() { return m_search; }
   // Empties the list; when connected fills it from the kept package list,
   // with `refresh` pulled from the phone first on the worker under the
@@ -98,11 +99,11 @@ class CAppsPanel : public CDialog, public CCommonManager {
   void OnSearchFocus();
   void OnSearchBlur();
   // `cancellable`: the progress window's Cancel asks the work to end.
-  void RunProgress(std::function<void()> work, bool cancellable = false);
+  void RunProgress(toolkit::Job::Work work, bool cancellable = false);
   void SetColumns(const char16_t* widthKeyPrefix, int count);
 
   CPackagesPaneDlg& m_pane;
-  apps::Worker m_worker;
+  toolkit::Job m_worker;
   CListCtrl m_list;
   CEdit m_search;
   CButtonST m_searchButton;
@@ -166,7 +167,7 @@ class CDlgAPWaiting : public CDialog, public CCommonManager {
  public:
   explicit CDlgAPWaiting(CPackagesPaneDlg& pane);
   CListCtrl& List() { return m_list; }
-  apps::Worker& QueueWorker() { return m_worker; }
+  toolkit::Job& QueueWorker() { return m_worker; }
   void ApplyTexts(const ApkMgrStrings& s);
   // Replaces the queue by `records` and lists them; false (the list emptied,
   // the queue kept) when not connected or a run still goes on.
@@ -187,7 +188,7 @@ class CDlgAPWaiting : public CDialog, public CCommonManager {
   LRESULT OnQueueDone(WPARAM, LPARAM);
 
   CPackagesPaneDlg& m_pane;
-  apps::Worker m_worker;
+  toolkit::Job m_worker;
   apps::ApkList m_queue;
   CListCtrl m_list;
   CEdit m_search;
@@ -205,7 +206,6 @@ class CPackagesPaneDlg : public CDialog, public CCommonManager {
 
   bool Connected() const { return m_nState == apps::kLinkUp; }
   int State() const { return m_nState; }
-  bool LoadOnShow() const { return m_bLoadOnShow; }
   bool ShowPending() const { return m_bShowPending; }
   const ApkMgrStrings& Texts() const { return m_texts; }
   CTreeCtrl& Tree() { return m_tree; }

@@ -163,17 +163,17 @@ void CAppsPanel::SetColumns(const char16_t* widthKeyPrefix, int count) {
   }
 }
 
-void CAppsPanel::RunProgress(std::function<void()> work, bool cancellable) {
+void CAppsPanel::RunProgress(toolkit::Job::Work work, bool cancellable) {
   CDlgAPProgress progress(&m_pane);
   if (cancellable) progress.m_onCancel = [this] { m_worker.Cancel(); };
   progress.m_onShown = [this, &progress, work = std::move(work)]() mutable {
     const HWND window = progress.GetSafeHwnd();
-    if (!m_worker.Start(std::move(work), [window] { ::PostMessageW(window, WM_CLOSE, 0, 0); }))
-      ::PostMessageW(window, WM_CLOSE, 0, 0);
+    m_worker.OnEnd([window](const toolkit::JobResult&) { ::PostMessageW(window, WM_CLOSE, 0, 0); });
+    if (!m_worker.Start(std::move(work))) ::PostMessageW(window, WM_CLOSE, 0, 0);
   };
   progress.m_ended = [this] { return !m_worker.Running(); };
   progress.DoModal();
-  m_worker.Join();
+  m_worker.Wait();
 }
 
 bool CAppsPanel::Refill(bool refresh) {
@@ -181,7 +181,12 @@ bool CAppsPanel::Refill(bool refresh) {
   if (!m_pane.Connected() || m_worker.Running()) return false;
   if (refresh) {
     PullResult result = PullResult::kKept;
-    RunProgress([this, &result] { result = PullPackageList(GetAppList(), true, &m_worker.CancelFlag()); }, true);
+    RunProgress(
+        [&result](toolkit::JobContext& job) {
+          result = PullPackageList(GetAppList(), true, &job.StopFlag());
+          return MEC_ERROR_SUCCESS;
+        },
+        true);
     m_lastPull = result;
     if (!m_pane.Connected()) {
       // The link went during the pull: nothing of that phone stays listed.

@@ -69,7 +69,10 @@ void CDlgAPInstalled::OnBackup() {
   localtime_r(&now, &local);
   const std::string folder = m_backupRoot + "/" + BackupStamp(local, dayFirst);
   BackupResult result;
-  RunProgress([this, folder, &result] { result = BackupApks(GetAppList().Copy(), folder, &m_worker.CancelFlag()); });
+  RunProgress([folder, &result](toolkit::JobContext& job) {
+    result = BackupApks(GetAppList().Copy(), folder, &job.StopFlag());
+    return MEC_ERROR_SUCCESS;
+  });
   m_lastBackup = result;
   // The end says what was copied and what was not, and where the copies are.
   std::u16string told = FillCounts(m_pane.Texts().backupFinished.GetString(), {result.copied, result.failed});
@@ -122,18 +125,18 @@ void CDlgAPWaiting::FillList() {
 bool CDlgAPWaiting::StartRun(bool install) {
   const HWND panel = GetSafeHwnd();
   const ApkList queue = m_queue;
-  const std::atomic<bool>* cancel = &m_worker.CancelFlag();
-  return m_worker.Start(
-      [panel, queue, install, cancel] {
-        for (size_t row = 0; row < queue.size(); ++row) {
-          if (cancel->load()) break;
-          ::PostMessageW(panel, kMsgQueueStatus, row, kQueueProceeding);
-          const _MEC_ERROR rc = install ? InstallFromCopy(queue[row].localPath) : Device().Uninstall(queue[row].name);
-          ::PostMessageW(panel, kMsgQueueStatus, row, rc == MEC_ERROR_SUCCESS ? kQueueSuccess : kQueueFailed);
-        }
-        if (!cancel->load()) PullPackageList(GetAppList(), true, cancel);
-      },
-      [panel] { ::PostMessageW(panel, kMsgQueueDone, 0, 0); });
+  m_worker.OnEnd([panel](const toolkit::JobResult&) { ::PostMessageW(panel, kMsgQueueDone, 0, 0); });
+  return m_worker.Start([panel, queue, install](toolkit::JobContext& job) {
+    const std::atomic<bool>* cancel = &job.StopFlag();
+    for (size_t row = 0; row < queue.size(); ++row) {
+      if (cancel->load()) break;
+      ::PostMessageW(panel, kMsgQueueStatus, row, kQueueProceeding);
+      const _MEC_ERROR rc = install ? InstallFromCopy(queue[row].localPath) : Device().Uninstall(queue[row].name);
+      ::PostMessageW(panel, kMsgQueueStatus, row, rc == MEC_ERROR_SUCCESS ? kQueueSuccess : kQueueFailed);
+    }
+    if (!cancel->load()) PullPackageList(GetAppList(), true, cancel);
+    return MEC_ERROR_SUCCESS;
+  });
 }
 
 LRESULT CDlgAPWaiting::OnQueueStatus(WPARAM row, LPARAM status) {
@@ -144,7 +147,7 @@ LRESULT CDlgAPWaiting::OnQueueStatus(WPARAM row, LPARAM status) {
 }
 
 LRESULT CDlgAPWaiting::OnQueueDone(WPARAM, LPARAM) {
-  m_worker.Join();
+  m_worker.Wait();
   m_pane.RebuildTree();
   return 0;
 }

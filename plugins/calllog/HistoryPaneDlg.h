@@ -115,7 +115,6 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   CKindTreeCtrl& Tree() { return m_tree; }
   CSortListCtrl& List() { return m_list; }
   calllog::CallLogModel& Model() { return m_model; }
-  calllog::ShownRows& ShownList() { return m_shown; }
   HTREEITEM Root() const { return m_hRoot; }
   CString TotalText(int which) const;
 

@@ -1,5 +1,8 @@
 #include "plugins/files/FilesLoad.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/window/window.h"
 #include "plugins/files/FilesDevice.h"
 #include "plugins/files/FilesIds.h"
@@ -9,62 +12,31 @@ namespace files {
 
 bool PhoneLoad::Start(HWND window) {
   if (Running()) return false;
-  Reap();
-  if (m_current) {
-    // A load that ended is joined before the next one starts.
-    m_current->thread.join();
-    m_current.reset();
-  }
-  auto load = std::make_unique<Load>();
-  Load* self = load.get();
-  const unsigned number = ++m_number;
-  load->thread = std::thread([this, self, window, number] {
+  const unsigned number = m_number + 1;
+  // The tree the load reads, the model's only once the load has ended.
+  auto dirs = std::make_shared<std::vector<PhoneDir>>();
+  m_job.OnEnd([this, window, number, dirs](const toolkit::JobResult& end) {
     // A failed load leaves the model as it was and posts its result, so
     // the window keeps its tree and says why it is not new.
-    const _MEC_ERROR loaded = Device().LoadDirTree();
-    std::vector<PhoneDir> dirs;
-    if (loaded == MEC_ERROR_SUCCESS) dirs = Device().ReadDirs([self] { return self->cancel.load(); });
-    bool handed = false;
-    {
-      std::lock_guard lock(m_handover);
-      if (!self->cancel) {
-        if (loaded == MEC_ERROR_SUCCESS) m_model.SetDirs(std::move(dirs));
-        handed = true;
-      }
-    }
-    self->ended = true;
-    if (handed) ::PostMessageW(window, kMsgTreeLoaded, number, static_cast<LPARAM>(loaded));
+    if (end.code == MEC_ERROR_SUCCESS) m_model.SetDirs(std::move(*dirs));
+    ::PostMessageW(window, kMsgTreeLoaded, number, static_cast<LPARAM>(end.code));
   });
-  m_current = std::move(load);
-  return true;
+  const bool started = m_job.Start([dirs](toolkit::JobContext& job) {
+    const _MEC_ERROR loaded = Device().LoadDirTree();
+    if (loaded != MEC_ERROR_SUCCESS) return loaded;
+    *dirs = Device().ReadDirs([&job] { return job.Stopping(); });
+    return MEC_ERROR_SUCCESS;
+  });
+  if (started) m_number = number;
+  return started;
 }
 
 void PhoneLoad::Cancel() {
-  if (!m_current) return;
-  {
-    std::lock_guard lock(m_handover);
-    m_current->cancel = true;
-  }
+  // A load that has ended but whose end has not reached the window yet is
+  // let go as well.
+  if (!m_job.Running() && !m_job.Ended()) return;
+  m_job.Abandon();
   ++m_number;
-  m_cancelled.push_back(std::move(m_current));
-  Reap();
-}
-
-void PhoneLoad::Reap() {
-  for (auto it = m_cancelled.begin(); it != m_cancelled.end();) {
-    if ((*it)->ended) {
-      (*it)->thread.join();
-      it = m_cancelled.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void PhoneLoad::Stop() {
-  Cancel();
-  for (auto& load : m_cancelled) load->thread.join();
-  m_cancelled.clear();
 }
 
 }  // namespace files

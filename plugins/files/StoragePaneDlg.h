@@ -57,7 +57,6 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   const std::string& PcPath() const { return m_strPcPath; }
   bool LoadRunning() const { return m_load.Running(); }
   int ConnectionState() const { return m_nConnection; }
-  int ReloadNeeded() const { return m_bReloadNeeded; }
 
   // Starts the phone tree's load; false while one runs.
   bool StartPhoneLoad();
@@ -73,8 +72,6 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   void ResetPhoneSide();
   const files::FileClipboard& Clipboard() const { return m_clip; }
   const std::string& PreviewRoot() const { return m_preview.Root(); }
-  // The end of the last paste or deletion.
-  files::TransferEnd LastEnd() const { return m_lastEnd; }
   // What the context menus would offer now (a right click on a row or on
   // the empty space).
   files::PhoneMenu PhoneMenuNow(bool onRow);

@@ -19,9 +19,9 @@
 //
 // Unless told to hold its load, a stand-in never asks for a wait it will
 // not end: when its load state makes the host wait, its activation starts a
-// load on a thread of its own that sends one progress text to the host's
-// wait window and closes it, as a plug-in's first load does; from then on it
-// answers that no load runs.
+// load (a job of the toolkit's base, which the window owns) that sends one
+// progress text to the host's wait window and closes it, as a plug-in's
+// first load does; from then on it answers that no load runs.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -29,7 +29,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -40,6 +39,7 @@
 #include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PluginModule.h"
 
 #include "plugins/standin/StandInConfig.h"
@@ -92,6 +92,9 @@ using LoadProgress = std::shared_ptr<std::atomic<int>>;
 class CStandInDlg : public CDialog, public CCommonManager {
  public:
   explicit CStandInDlg(LoadProgress load) : m_load(std::move(load)) {}
+  // The load ends before the window and the library go: a thread left
+  // running would run code of a library the host may unload.
+  ~CStandInDlg() override { m_job.Stop(); }
 
  protected:
   BOOL OnInitDialog() override {
@@ -128,8 +131,7 @@ class CStandInDlg : public CDialog, public CCommonManager {
   // The host opens its wait window after this message returns; the load
   // finds it by title, reports and closes it. Ended, the load says so to
   // the host's next question as well, which closes a wait window the load
-  // did not find.
-  // The thread uses nothing of the window, so it may outlive it.
+  // did not find. The load's thread uses nothing of the window.
   void StartLoad() {
     if (Setting("HOLD_LOAD", 0)) {
       Journal("LoadHeld");
@@ -143,20 +145,22 @@ class CStandInDlg : public CDialog, public CCommonManager {
     }
     *m_load = 1;
     std::u16string title = GetString(u"START_LOGO_WIN_STR").str();
-    std::thread([title, load = m_load] {
+    m_job.Start([title, load = m_load](toolkit::JobContext& job) {
       HWND wait = nullptr;
-      for (int i = 0; i < 500 && !wait; ++i) {
+      for (int i = 0; i < 500 && !wait && !job.Stopping(); ++i) {
         wait = ::FindWindowW(nullptr, title.c_str());
         if (!wait) Sleep(10);
       }
-      if (wait) {
+      if (wait && !job.Stopping()) {
         Journal("LoadEnds");
         const char16_t caption[] = u"Reading", count[] = u"1/1";
+        job.Sending();
         ::SendMessageW(wait, kProcessTextMessage, reinterpret_cast<WPARAM>(caption), reinterpret_cast<LPARAM>(count));
       }
       *load = 2;
-      if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
-    }).detach();
+      if (wait && !job.Stopping()) ::PostMessageW(wait, WM_CLOSE, 0, 0);
+      return MEC_ERROR_SUCCESS;
+    });
   }
   LRESULT OnPluginKey(WPARAM wParam, LPARAM lParam) {
     Journal("Key " + std::to_string(wParam) + " " + std::to_string(lParam));
@@ -188,6 +192,7 @@ class CStandInDlg : public CDialog, public CCommonManager {
 
  private:
   LoadProgress m_load;
+  toolkit::Job m_job;
 };
 
 BEGIN_MESSAGE_MAP(CStandInDlg, CDialog)

@@ -203,6 +203,13 @@ TEST_F(UsbStorageTest, AnSdk7PhoneIsSwitchedOverByAdbOnceAndAFailingAdbOpensNoth
   const std::string serial = "127.0.0.1:" + std::to_string(port);
   disks_.Add("sdc", serial, 32, "/media/user/PHONE");
   folder_.SetConfig("ANDROID_PROP_SECTION", "ANDROID_SDK", "7");
+  // The device layer runs adb for the main program: its libraries beside
+  // the program, the facade still absent.
+  for (const auto& entry : std::filesystem::directory_iterator(velmar::test::BuildBinDir())) {
+    const auto name = entry.path().filename();
+    if (entry.path().extension() == ".so" && name != "DeviceFacade.so" && !std::filesystem::exists(folder_.path() / name))
+      std::filesystem::create_symlink(entry.path(), folder_.path() / name);
+  }
   folder_.SetConfig("ADB_SECTION", "ADB_PATH", "adb");
   folder_.SetConfig("ADB_SECTION", "ADB_SERVER_PORT", std::to_string(adb.Port()));
   RunningMain main;

@@ -62,8 +62,6 @@ void Now(uint16_t t[6]) {
   t[5] = static_cast<uint16_t>(tm.tm_sec);
 }
 
-bool IsMemory(uint32_t m) { return m == kMemorySim || m == kMemoryPhone || m == kMemorySim2; }
-
 Time WireTime(const uint16_t t[6]) {
   Time w;
   std::copy_n(t, 6, w.f);

@@ -351,15 +351,7 @@ int PhoneFileSystem::OpenBeneath(const std::string& path, int flags, int mode, i
 }
 
 std::string PhoneFileSystem::DecodePath(const std::string& field, PhoneText text) const {
-  if (text == PhoneText::Wide) {
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < field.size(); i += 2) {
-      char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(field[i]) | (static_cast<uint8_t>(field[i + 1]) << 8));
-      if (!unit) break;
-      wide.push_back(unit);
-    }
-    return velmar::Utf16ToUtf8(wide);
-  }
+  if (text == PhoneText::Wide) return velmar::Utf16ToUtf8(filewire::WideNameText(field.data(), field.size()));
   std::string bytes(field.data(), strnlen(field.data(), field.size()));
   if (text == PhoneText::Latin1) {
     std::u16string wide(bytes.begin(), bytes.end());
@@ -372,10 +364,7 @@ std::string PhoneFileSystem::DecodePath(const std::string& field, PhoneText text
 std::string PhoneFileSystem::EncodeName(const std::string& name) const {
   std::string out;
   if (settings_.names == PhoneText::Wide) {
-    for (char16_t unit : velmar::Utf8ToUtf16(name)) {
-      out.push_back(static_cast<char>(unit & 0xFF));
-      out.push_back(static_cast<char>(unit >> 8));
-    }
+    out = filewire::WideNameBytes(velmar::Utf8ToUtf16(name));
     out.append(2, '\0');
   } else {
     out = name;
@@ -613,10 +602,7 @@ std::vector<uint8_t> PhoneFileSystem::LogicDirectory(const LogicDirRequest& requ
   r.path = found->path;
   r.a = found->a;
   r.b = found->b;
-  for (char16_t unit : velmar::Utf8ToUtf16(found->name)) {
-    r.name.push_back(static_cast<char>(unit & 0xFF));
-    r.name.push_back(static_cast<char>(unit >> 8));
-  }
+  r.name = filewire::WideNameBytes(velmar::Utf8ToUtf16(found->name));
   r.c = found->c;
   r.textD = found->d;
   r.icon = found->icon;

@@ -246,6 +246,13 @@ void Job::Stop() {
   SetCurrent(nullptr);
 }
 
+void Job::Wait() {
+  CheckThread("Job::Wait");
+  if (!m_current || OnJobThread()) return;
+  WaitFor(*m_current);
+  if (m_current->thread.joinable()) m_current->thread.join();
+}
+
 void Job::Abandon() {
   if (m_onProgress || m_onEnd) CheckThread("Job::Abandon");
   if (!m_current) return;

@@ -156,6 +156,9 @@ class Job {
   // other threads send to this thread meanwhile; nothing more is delivered,
   // and the job reads as never started.
   void Stop();
+  // Waits for the running work to end by itself, taking what other threads
+  // send to this thread meanwhile; its end is delivered as usual.
+  void Wait();
   // Lets the running work go without waiting: nothing more is delivered, it
   // no longer counts as running, and its thread is joined by a later
   // Start, Stop or the job's end.

@@ -18,7 +18,10 @@
 // Every call holds the device object for its duration, so MEC_Shutdown on
 // the main program's thread never frees the object under a window's loading
 // thread or a phone notice; the object goes when the last call returns.
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <atomic>
 #include <mutex>
 #include <type_traits>
@@ -32,159 +35,9 @@
 #include "device/types/MecTypes.h"
 #include "platform/core/module.h"
 
-extern "C" {
-
-// ---- life cycle
-
-// 1: the device search (PhoneTransport's). MEC_ERROR_REFUSED_WHILE_CONNECTED
-// while a phone is connected, the transport untouched.
-_MEC_ERROR MEC_SearchDevice();
-// 2: the device-list callback of the search.
-_MEC_ERROR MEC_SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister);
-// 3: builds the device object for `device` (or rebuilds the existing one:
-// every callback its domain objects held is gone; a link still up, or lost
-// and not yet closed, is closed first) and, with `connectNow`, starts the
-// link; an Android phone needs no new search after a link loss.
-// MEC_ERROR_SUCCESS: link state 1 (or, without
-// `connectNow`, the PC store ready and state 0); MEC_ERROR_MISSING_ARGUMENT:
-// null record; MEC_ERROR_NOTHING_OBTAINED: no memory; else the start-up's
-// result, the object staying with state 2.
-_MEC_ERROR MEC_Startup(_MEC_LANGUAGE language, _MEC_DEVICE_INFO* device, bool connectNow, _MEC_CONNECT_TYPE connectType);
-// 4: the caller's link-state callback (state 2: the link is gone), and the
-// facade's own phone notices with PhoneTransport. 9 without a device object.
-_MEC_ERROR MEC_SetCallBackMeStateChanged(MEC_ME_STATE_CALLBACK callback, int unregister);
-// 5: closes the link, after which the link-state callback reports 2 (once
-// per link, on this thread). 9 without a device object, 7 when the link is
-// not up (so of two disconnects, or a disconnect and the phone's close, one
-// closes).
-_MEC_ERROR MEC_Disconnect();
-// 66: closes the link (when up) and deletes the device object, whatever the
-// result: 17 no port name, 6 the link was not up, 9 no device object, else
-// the close's result. The phone notices are unregistered and their running
-// handlers waited for first.
-_MEC_ERROR MEC_Shutdown();
-// 26: does nothing without a device object.
-void MEC_SetCurrentLanguage(int language);
-// 65: the phone's language number; -1 unless connected.
-int MEC_GetMeCurrentLan();
-// 64: 1 null record, 22 size below 5268, 9 no device object.
-_MEC_ERROR MEC_GetFieldSizes(_MEC_FIELD_SIZES* sizes);
-
-// ---- messages
-_MEC_ERROR MEC_LoadMessages(_MEC_LOCATION location);                                           // 6
-int MEC_GetMessageCount(_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
-                        _MEC_LOCATION location, _MEC_MSG_NUM countKind);                      // 7
-_MEC_ERROR MEC_GetFirstMessage(_MEC_MSG_MESSAGE* message);                                      // 8
-_MEC_ERROR MEC_GetNextMessage(_MEC_MSG_MESSAGE* message);
-_MEC_ERROR MEC_GetFirstMessageBox(_MEC_MSG_BOX* box);                                           // 10
-_MEC_ERROR MEC_GetNextMessageBox(_MEC_MSG_BOX* box);
-_MEC_ERROR MEC_DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location);        // 12
-_MEC_ERROR MEC_DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
-_MEC_ERROR MEC_SendMessage(_MEC_MSG_MESSAGE* message);                                          // 14
-_MEC_ERROR MEC_SetMessageStatus(UINT type, UINT boxId, UINT index, int status, _MEC_LOCATION location);
-_MEC_ERROR MEC_SaveMessage(_MEC_MSG_MESSAGE* message);                                          // 16
-_MEC_ERROR MEC_SetMessage(_MEC_MSG_MESSAGE* message);
-_MEC_ERROR MEC_GetMMSContent(_MEC_MSG_MESSAGE* message);                                        // 83
-_MEC_ERROR MEC_SetMMSContent(_MEC_MSG_MESSAGE* message);                                        // 84
-_MEC_ERROR MEC_SetCallBackSmsArriveNew(MEC_SMS_ARRIVE_CALLBACK callback, int unregister);       // 45
-_MEC_ERROR MEC_SetCallBackPhoneArriveNew(MEC_PHONE_ARRIVE_CALLBACK callback, int unregister);   // 46
-_MEC_ERROR MEC_SetCallBackSMSDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister);    // 85
-_MEC_ERROR MEC_SetCallBackSMSChatDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister);  // 88
-
-// ---- calendar
-_MEC_ERROR MEC_LoadCalendars();                                                                 // 18
-_MEC_ERROR MEC_GetCalendarCount(_MEC_LOCATION location, int& count);
-// The phone's calendar capacity first (0: no limit), then the entries it
-// holds: the order the calendar window reads them in.
-_MEC_ERROR MEC_GetMeCalendarCount(unsigned short& total, unsigned short& used);                 // 20
-_MEC_ERROR MEC_GetFirstCalendar(_MEC_LOCATION location, _MEC_CALENDAR* entry);
-_MEC_ERROR MEC_GetNextCalendar(_MEC_CALENDAR* entry, _MEC_LOCATION location);                   // 22
-_MEC_ERROR MEC_SaveCalendar(_MEC_CALENDAR* entry);
-_MEC_ERROR MEC_DeleteCalendar(_MEC_LOCATION location, UINT index);                              // 24
-_MEC_ERROR MEC_DeleteAllCalendar(_MEC_LOCATION location);
-_MEC_ERROR MEC_SetCallBackCalendarLoading(MEC_CALENDAR_LOADING_CALLBACK callback, int unregister);  // 87
-
-// ---- contacts and groups
-_MEC_ERROR MEC_LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE* simType);                    // 27
-_MEC_ERROR MEC_LoadGroup(_MEC_LOCATION location);
-int MEC_GetContactCount(_MEC_LOCATION location);                                                // 29
-_MEC_ERROR MEC_GetFirstContact(TC_PBK_ENTRY* entry);
-_MEC_ERROR MEC_GetNextContact(TC_PBK_ENTRY* entry);                                             // 31
-_MEC_ERROR MEC_SetContact(UINT contactId, TC_PBK_ENTRY* entry);
-_MEC_ERROR MEC_NewContact(TC_PBK_ENTRY* entry);                                                 // 33
-_MEC_ERROR MEC_DeleteContact(UINT contactId, _MEC_LOCATION location);
-int MEC_GetGroupCount(_MEC_LOCATION location);                                                  // 35
-_MEC_ERROR MEC_GetFirstGroup(_MEC_GROUP* group);
-_MEC_ERROR MEC_GetNextGroup(_MEC_GROUP* group);                                                 // 37
-_MEC_ERROR MEC_GetGroup(UINT groupId, _MEC_GROUP* group);
-_MEC_ERROR MEC_SetGroup(_MEC_GROUP* group);                                                     // 39
-_MEC_ERROR MEC_SaveGroup(_MEC_GROUP* group);
-_MEC_ERROR MEC_DeleteGroup(UINT groupId, _MEC_LOCATION location);                               // 41
-_MEC_ERROR MEC_DeleteAllGroup(_MEC_LOCATION location);
-// 43: the PC store's look-up; 1 when any text is null.
-_MEC_ERROR MEC_FindContactByNumber(const WCHAR* number, WCHAR* givenName, WCHAR* familyName);
-_MEC_ERROR MEC_FindContactByName(const char* name, TC_PBK_ENTRY* entry);                        // 44
-_MEC_ERROR MEC_SetCallBackPBDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister);     // 90
-
-// ---- phone files (the file records: 1 null, 22 size below 868 or 40)
-_MEC_ERROR MEC_LoadLogicDirTree(_MEC_LOCATION location);                                        // 47
-_MEC_ERROR MEC_GetFirstLogicDir(uint16_t parentId, _MEC_FILE_SIZE_SIZE* record);
-_MEC_ERROR MEC_GetNextLogicDir(_MEC_FILE_SIZE_SIZE* record);                                    // 49
-_MEC_ERROR MEC_GetFirstLogicFile(uint16_t dirId, _MEC_FILE_SIZE_SIZE* record);
-_MEC_ERROR MEC_GetNextLogicFile(_MEC_FILE_SIZE_SIZE* record);                                   // 51
-_MEC_ERROR MEC_GetFirstFile(const char* phonePath, _MEC_FILE_SIZE_SIZE* record);
-_MEC_ERROR MEC_GetNextFile(_MEC_FILE_SIZE_SIZE* record);                                        // 53
-_MEC_ERROR MEC_GetFileInfo(const char* phonePath, _MEC_FILE_SIZE_SIZE* record);
-_MEC_ERROR MEC_GetFileSystemInfo(const char* phonePath, _MEC_FILE_SYSTEM_ATTRIBUTE* record);    // 55
-_MEC_ERROR MEC_UpLoadFile(const char* pcPath, const char* phonePath, _MEC_LOCATION location);
-_MEC_ERROR MEC_DownLoadFile(const char* phonePath, const char* pcPath, _MEC_LOCATION location, int flag);  // 57
-_MEC_ERROR MEC_DeleteMEFile(const char* phonePath);
-_MEC_ERROR MEC_CopyMEFileToME(const char* from, const char* to);                                // 59
-_MEC_ERROR MEC_MoveMEFileToME(const char* from, const char* to);
-_MEC_ERROR MEC_SetCallBackFileUploading(MEC_FILE_PROGRESS_CALLBACK callback, int unregister);   // 61
-_MEC_ERROR MEC_SetCallBackFileDownloading(MEC_FILE_PROGRESS_CALLBACK callback, int unregister);
-_MEC_ERROR MEC_SetCallBackFileCopying(MEC_FILE_PROGRESS_CALLBACK callback, int unregister);     // 63
-
-// ---- bookmarks
-_MEC_ERROR MEC_LoadBookMarks(_MEC_LOCATION location);                                           // 67
-int MEC_GetBookMarkCount(_MEC_LOCATION location);
-_MEC_ERROR MEC_GetFirstBookMark(_MEC_BOOKMARK_RECORD* record);                                  // 69
-_MEC_ERROR MEC_GetNextBookMark(_MEC_BOOKMARK_RECORD* record);
-_MEC_ERROR MEC_DeleteBookMark(UINT index, _MEC_LOCATION location);                              // 71
-_MEC_ERROR MEC_DeleteAllBookMarks(_MEC_LOCATION location);
-_MEC_ERROR MEC_SaveBookMark(_MEC_BOOKMARK_RECORD* record);                                      // 73
-_MEC_ERROR MEC_SetBookMark(_MEC_BOOKMARK_RECORD* record);
-_MEC_ERROR MEC_SetCallBackBookMarkDownLoading(MEC_BOOKMARK_DOWNLOADING_CALLBACK callback, int unregister);  // 86
-
-// ---- call log
-_MEC_ERROR MEC_LoadCallLogs(_MEC_LOCATION location);                                            // 75
-int MEC_GetCallLogCount(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
-_MEC_ERROR MEC_GetFirstCallLog(_MEC_CALLLOG_RECORD* record);                                    // 77
-_MEC_ERROR MEC_GetNextCallLog(_MEC_CALLLOG_RECORD* record);
-_MEC_ERROR MEC_DeleteCallLog(UINT index, _MEC_LOCATION location);                               // 79
-_MEC_ERROR MEC_DeleteAllCallLogs(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);
-int MEC_GetCallDuration(_MEC_CALLLOG_TYPE type, _MEC_LOCATION location);                        // 81
-_MEC_ERROR MEC_SetCallBackCalllogDownLoading(MEC_DOWNLOADING_CALLBACK callback, int unregister);
-
-// ---- e-mail
-_MEC_ERROR MEC_LoadAccounts(_MEC_LOCATION location);                                            // 91
-_MEC_ERROR MEC_LoadEMails(_MEC_LOCATION location, UINT mailboxId);
-int MEC_GetAccountCount(_MEC_LOCATION location);                                                // 93
-_MEC_ERROR MEC_GetFirstAccount(_MEC_EMAIL_ACCOUNT* account);
-_MEC_ERROR MEC_GetNextAccount(_MEC_EMAIL_ACCOUNT* account);                                     // 95
-int MEC_GetEMailCount(_MEC_LOCATION location, UINT mailboxId);
-_MEC_ERROR MEC_GetFirstEMail(_MEC_EMAIL_RECORD* record);                                        // 97
-_MEC_ERROR MEC_GetNextEMail(_MEC_EMAIL_RECORD* record);
-
-// ---- the phone's USB modem bridge
-int GetCurrentModem();                                                                          // 99
-_MEC_ERROR SetCurrentModem(int on);                                                             // 100
-
-}  // extern "C"
-
 // Every function of the library with its ordinal (89 is unassigned): the
-// one list the ordinal enum, the function types, the export table and the
-// binder are made from.
+// one list the ordinal enum, the prototypes' check, the function types, the
+// export table and the binder are made from.
 #define DEVICE_FACADE_FUNCTIONS(X)          \
   X(1, MEC_SearchDevice)                    \
   X(2, MEC_SetCallBackDeviceFound)          \
@@ -293,7 +146,178 @@ enum class DeviceFacadeOrdinal : unsigned {
   DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_ORDINAL_)
 #undef DEVICE_FACADE_ORDINAL_
 };
-constexpr unsigned kDeviceFacadeLastOrdinal = 100;
+// The highest ordinal of the list, and how many functions it names.
+#define DEVICE_FACADE_ORDINAL_OF_(ordinal, function) ordinal,
+constexpr unsigned kDeviceFacadeLastOrdinal = std::max({DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_ORDINAL_OF_)});
+constexpr size_t kDeviceFacadeFunctionCount = std::size({DEVICE_FACADE_FUNCTIONS(DEVICE_FACADE_ORDINAL_OF_)});
+#undef DEVICE_FACADE_ORDINAL_OF_
+
+// Declares the function of the list at `ordinal`: a prototype the list does
+// not name, or names under another ordinal, does not compile, and a name of
+// the list without its prototype fails below (PFN_<name>), so the list and
+// the prototypes cannot part.
+#define DEVICE_FACADE_API(ordinal, result, function, parameters) \
+  result function parameters;                                    \
+  static_assert(static_cast<unsigned>(DeviceFacadeOrdinal::function) == (ordinal), #function " has another ordinal in the list")
+
+extern "C" {
+
+// ---- life cycle
+
+// 1: the device search (PhoneTransport's). MEC_ERROR_REFUSED_WHILE_CONNECTED
+// while a phone is connected, the transport untouched.
+DEVICE_FACADE_API(1, _MEC_ERROR, MEC_SearchDevice, ());
+// 2: the device-list callback of the search.
+DEVICE_FACADE_API(2, _MEC_ERROR, MEC_SetCallBackDeviceFound, (MEC_DEVICE_FOUND_CALLBACK callback, int unregister));
+// 3: builds the device object for `device` (or rebuilds the existing one:
+// every callback its domain objects held is gone; a link still up, or lost
+// and not yet closed, is closed first) and, with `connectNow`, starts the
+// link; an Android phone needs no new search after a link loss.
+// MEC_ERROR_SUCCESS: link state 1 (or, without
+// `connectNow`, the PC store ready and state 0); MEC_ERROR_MISSING_ARGUMENT:
+// null record; MEC_ERROR_NOTHING_OBTAINED: no memory; else the start-up's
+// result, the object staying with state 2.
+DEVICE_FACADE_API(3, _MEC_ERROR, MEC_Startup,
+                  (_MEC_LANGUAGE language, _MEC_DEVICE_INFO* device, bool connectNow, _MEC_CONNECT_TYPE connectType));
+// 4: the caller's link-state callback (state 2: the link is gone), and the
+// facade's own phone notices with PhoneTransport. 9 without a device object.
+DEVICE_FACADE_API(4, _MEC_ERROR, MEC_SetCallBackMeStateChanged, (MEC_ME_STATE_CALLBACK callback, int unregister));
+// 5: closes the link, after which the link-state callback reports 2 (once
+// per link, on this thread). 9 without a device object, 7 when the link is
+// not up (so of two disconnects, or a disconnect and the phone's close, one
+// closes).
+DEVICE_FACADE_API(5, _MEC_ERROR, MEC_Disconnect, ());
+// 66: closes the link (when up) and deletes the device object, whatever the
+// result: 17 no port name, 6 the link was not up, 9 no device object, else
+// the close's result. The phone notices are unregistered and their running
+// handlers waited for first.
+DEVICE_FACADE_API(66, _MEC_ERROR, MEC_Shutdown, ());
+// 26: does nothing without a device object.
+DEVICE_FACADE_API(26, void, MEC_SetCurrentLanguage, (int language));
+// 65: the phone's language number; -1 unless connected.
+DEVICE_FACADE_API(65, int, MEC_GetMeCurrentLan, ());
+// 64: 1 null record, 22 size below 5268, 9 no device object.
+DEVICE_FACADE_API(64, _MEC_ERROR, MEC_GetFieldSizes, (_MEC_FIELD_SIZES * sizes));
+
+// ---- messages
+DEVICE_FACADE_API(6, _MEC_ERROR, MEC_LoadMessages, (_MEC_LOCATION location));
+DEVICE_FACADE_API(7, int, MEC_GetMessageCount,
+                  (_MEC_MSG_BOX_TYPE boxType, UINT boxId, _MEC_MSG_TYPE type, _MEC_MSG_STATUS status,
+                   _MEC_LOCATION location, _MEC_MSG_NUM countKind));
+DEVICE_FACADE_API(8, _MEC_ERROR, MEC_GetFirstMessage, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(9, _MEC_ERROR, MEC_GetNextMessage, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(10, _MEC_ERROR, MEC_GetFirstMessageBox, (_MEC_MSG_BOX * box));
+DEVICE_FACADE_API(11, _MEC_ERROR, MEC_GetNextMessageBox, (_MEC_MSG_BOX * box));
+DEVICE_FACADE_API(12, _MEC_ERROR, MEC_DeleteMessage, (UINT type, UINT boxId, UINT index, _MEC_LOCATION location));
+DEVICE_FACADE_API(13, _MEC_ERROR, MEC_DeleteAllMessages, (UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type));
+DEVICE_FACADE_API(14, _MEC_ERROR, MEC_SendMessage, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(15, _MEC_ERROR, MEC_SetMessageStatus,
+                  (UINT type, UINT boxId, UINT index, int status, _MEC_LOCATION location));
+DEVICE_FACADE_API(16, _MEC_ERROR, MEC_SaveMessage, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(17, _MEC_ERROR, MEC_SetMessage, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(83, _MEC_ERROR, MEC_GetMMSContent, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(84, _MEC_ERROR, MEC_SetMMSContent, (_MEC_MSG_MESSAGE * message));
+DEVICE_FACADE_API(45, _MEC_ERROR, MEC_SetCallBackSmsArriveNew, (MEC_SMS_ARRIVE_CALLBACK callback, int unregister));
+DEVICE_FACADE_API(46, _MEC_ERROR, MEC_SetCallBackPhoneArriveNew, (MEC_PHONE_ARRIVE_CALLBACK callback, int unregister));
+DEVICE_FACADE_API(85, _MEC_ERROR, MEC_SetCallBackSMSDownLoading, (MEC_DOWNLOADING_CALLBACK callback, int unregister));
+DEVICE_FACADE_API(88, _MEC_ERROR, MEC_SetCallBackSMSChatDownLoading,
+                  (MEC_DOWNLOADING_CALLBACK callback, int unregister));
+
+// ---- calendar
+DEVICE_FACADE_API(18, _MEC_ERROR, MEC_LoadCalendars, ());
+DEVICE_FACADE_API(19, _MEC_ERROR, MEC_GetCalendarCount, (_MEC_LOCATION location, int& count));
+// The phone's calendar capacity first (0: no limit), then the entries it
+// holds: the order the calendar window reads them in.
+DEVICE_FACADE_API(20, _MEC_ERROR, MEC_GetMeCalendarCount, (unsigned short& total, unsigned short& used));
+DEVICE_FACADE_API(21, _MEC_ERROR, MEC_GetFirstCalendar, (_MEC_LOCATION location, _MEC_CALENDAR* entry));
+DEVICE_FACADE_API(22, _MEC_ERROR, MEC_GetNextCalendar, (_MEC_CALENDAR * entry, _MEC_LOCATION location));
+DEVICE_FACADE_API(23, _MEC_ERROR, MEC_SaveCalendar, (_MEC_CALENDAR * entry));
+DEVICE_FACADE_API(24, _MEC_ERROR, MEC_DeleteCalendar, (_MEC_LOCATION location, UINT index));
+DEVICE_FACADE_API(25, _MEC_ERROR, MEC_DeleteAllCalendar, (_MEC_LOCATION location));
+DEVICE_FACADE_API(87, _MEC_ERROR, MEC_SetCallBackCalendarLoading,
+                  (MEC_CALENDAR_LOADING_CALLBACK callback, int unregister));
+
+// ---- contacts and groups
+DEVICE_FACADE_API(27, _MEC_ERROR, MEC_LoadContacts, (_MEC_LOCATION location, _MEC_SIM_TYPE* simType));
+DEVICE_FACADE_API(28, _MEC_ERROR, MEC_LoadGroup, (_MEC_LOCATION location));
+DEVICE_FACADE_API(29, int, MEC_GetContactCount, (_MEC_LOCATION location));
+DEVICE_FACADE_API(30, _MEC_ERROR, MEC_GetFirstContact, (TC_PBK_ENTRY * entry));
+DEVICE_FACADE_API(31, _MEC_ERROR, MEC_GetNextContact, (TC_PBK_ENTRY * entry));
+DEVICE_FACADE_API(32, _MEC_ERROR, MEC_SetContact, (UINT contactId, TC_PBK_ENTRY* entry));
+DEVICE_FACADE_API(33, _MEC_ERROR, MEC_NewContact, (TC_PBK_ENTRY * entry));
+DEVICE_FACADE_API(34, _MEC_ERROR, MEC_DeleteContact, (UINT contactId, _MEC_LOCATION location));
+DEVICE_FACADE_API(35, int, MEC_GetGroupCount, (_MEC_LOCATION location));
+DEVICE_FACADE_API(36, _MEC_ERROR, MEC_GetFirstGroup, (_MEC_GROUP * group));
+DEVICE_FACADE_API(37, _MEC_ERROR, MEC_GetNextGroup, (_MEC_GROUP * group));
+DEVICE_FACADE_API(38, _MEC_ERROR, MEC_GetGroup, (UINT groupId, _MEC_GROUP* group));
+DEVICE_FACADE_API(39, _MEC_ERROR, MEC_SetGroup, (_MEC_GROUP * group));
+DEVICE_FACADE_API(40, _MEC_ERROR, MEC_SaveGroup, (_MEC_GROUP * group));
+DEVICE_FACADE_API(41, _MEC_ERROR, MEC_DeleteGroup, (UINT groupId, _MEC_LOCATION location));
+DEVICE_FACADE_API(42, _MEC_ERROR, MEC_DeleteAllGroup, (_MEC_LOCATION location));
+// 43: the PC store's look-up; 1 when any text is null.
+DEVICE_FACADE_API(43, _MEC_ERROR, MEC_FindContactByNumber, (const WCHAR* number, WCHAR* givenName, WCHAR* familyName));
+DEVICE_FACADE_API(44, _MEC_ERROR, MEC_FindContactByName, (const char* name, TC_PBK_ENTRY* entry));
+DEVICE_FACADE_API(90, _MEC_ERROR, MEC_SetCallBackPBDownLoading, (MEC_DOWNLOADING_CALLBACK callback, int unregister));
+
+// ---- phone files (the file records: 1 null, 22 size below 868 or 40)
+DEVICE_FACADE_API(47, _MEC_ERROR, MEC_LoadLogicDirTree, (_MEC_LOCATION location));
+DEVICE_FACADE_API(48, _MEC_ERROR, MEC_GetFirstLogicDir, (uint16_t parentId, _MEC_FILE_SIZE_SIZE* record));
+DEVICE_FACADE_API(49, _MEC_ERROR, MEC_GetNextLogicDir, (_MEC_FILE_SIZE_SIZE * record));
+DEVICE_FACADE_API(50, _MEC_ERROR, MEC_GetFirstLogicFile, (uint16_t dirId, _MEC_FILE_SIZE_SIZE* record));
+DEVICE_FACADE_API(51, _MEC_ERROR, MEC_GetNextLogicFile, (_MEC_FILE_SIZE_SIZE * record));
+DEVICE_FACADE_API(52, _MEC_ERROR, MEC_GetFirstFile, (const char* phonePath, _MEC_FILE_SIZE_SIZE* record));
+DEVICE_FACADE_API(53, _MEC_ERROR, MEC_GetNextFile, (_MEC_FILE_SIZE_SIZE * record));
+DEVICE_FACADE_API(54, _MEC_ERROR, MEC_GetFileInfo, (const char* phonePath, _MEC_FILE_SIZE_SIZE* record));
+DEVICE_FACADE_API(55, _MEC_ERROR, MEC_GetFileSystemInfo, (const char* phonePath, _MEC_FILE_SYSTEM_ATTRIBUTE* record));
+DEVICE_FACADE_API(56, _MEC_ERROR, MEC_UpLoadFile, (const char* pcPath, const char* phonePath, _MEC_LOCATION location));
+DEVICE_FACADE_API(57, _MEC_ERROR, MEC_DownLoadFile,
+                  (const char* phonePath, const char* pcPath, _MEC_LOCATION location, int flag));
+DEVICE_FACADE_API(58, _MEC_ERROR, MEC_DeleteMEFile, (const char* phonePath));
+DEVICE_FACADE_API(59, _MEC_ERROR, MEC_CopyMEFileToME, (const char* from, const char* to));
+DEVICE_FACADE_API(60, _MEC_ERROR, MEC_MoveMEFileToME, (const char* from, const char* to));
+DEVICE_FACADE_API(61, _MEC_ERROR, MEC_SetCallBackFileUploading, (MEC_FILE_PROGRESS_CALLBACK callback, int unregister));
+DEVICE_FACADE_API(62, _MEC_ERROR, MEC_SetCallBackFileDownloading,
+                  (MEC_FILE_PROGRESS_CALLBACK callback, int unregister));
+DEVICE_FACADE_API(63, _MEC_ERROR, MEC_SetCallBackFileCopying, (MEC_FILE_PROGRESS_CALLBACK callback, int unregister));
+
+// ---- bookmarks
+DEVICE_FACADE_API(67, _MEC_ERROR, MEC_LoadBookMarks, (_MEC_LOCATION location));
+DEVICE_FACADE_API(68, int, MEC_GetBookMarkCount, (_MEC_LOCATION location));
+DEVICE_FACADE_API(69, _MEC_ERROR, MEC_GetFirstBookMark, (_MEC_BOOKMARK_RECORD * record));
+DEVICE_FACADE_API(70, _MEC_ERROR, MEC_GetNextBookMark, (_MEC_BOOKMARK_RECORD * record));
+DEVICE_FACADE_API(71, _MEC_ERROR, MEC_DeleteBookMark, (UINT index, _MEC_LOCATION location));
+DEVICE_FACADE_API(72, _MEC_ERROR, MEC_DeleteAllBookMarks, (_MEC_LOCATION location));
+DEVICE_FACADE_API(73, _MEC_ERROR, MEC_SaveBookMark, (_MEC_BOOKMARK_RECORD * record));
+DEVICE_FACADE_API(74, _MEC_ERROR, MEC_SetBookMark, (_MEC_BOOKMARK_RECORD * record));
+DEVICE_FACADE_API(86, _MEC_ERROR, MEC_SetCallBackBookMarkDownLoading,
+                  (MEC_BOOKMARK_DOWNLOADING_CALLBACK callback, int unregister));
+
+// ---- call log
+DEVICE_FACADE_API(75, _MEC_ERROR, MEC_LoadCallLogs, (_MEC_LOCATION location));
+DEVICE_FACADE_API(76, int, MEC_GetCallLogCount, (_MEC_CALLLOG_TYPE type, _MEC_LOCATION location));
+DEVICE_FACADE_API(77, _MEC_ERROR, MEC_GetFirstCallLog, (_MEC_CALLLOG_RECORD * record));
+DEVICE_FACADE_API(78, _MEC_ERROR, MEC_GetNextCallLog, (_MEC_CALLLOG_RECORD * record));
+DEVICE_FACADE_API(79, _MEC_ERROR, MEC_DeleteCallLog, (UINT index, _MEC_LOCATION location));
+DEVICE_FACADE_API(80, _MEC_ERROR, MEC_DeleteAllCallLogs, (_MEC_CALLLOG_TYPE type, _MEC_LOCATION location));
+DEVICE_FACADE_API(81, int, MEC_GetCallDuration, (_MEC_CALLLOG_TYPE type, _MEC_LOCATION location));
+DEVICE_FACADE_API(82, _MEC_ERROR, MEC_SetCallBackCalllogDownLoading,
+                  (MEC_DOWNLOADING_CALLBACK callback, int unregister));
+
+// ---- e-mail
+DEVICE_FACADE_API(91, _MEC_ERROR, MEC_LoadAccounts, (_MEC_LOCATION location));
+DEVICE_FACADE_API(92, _MEC_ERROR, MEC_LoadEMails, (_MEC_LOCATION location, UINT mailboxId));
+DEVICE_FACADE_API(93, int, MEC_GetAccountCount, (_MEC_LOCATION location));
+DEVICE_FACADE_API(94, _MEC_ERROR, MEC_GetFirstAccount, (_MEC_EMAIL_ACCOUNT * account));
+DEVICE_FACADE_API(95, _MEC_ERROR, MEC_GetNextAccount, (_MEC_EMAIL_ACCOUNT * account));
+DEVICE_FACADE_API(96, int, MEC_GetEMailCount, (_MEC_LOCATION location, UINT mailboxId));
+DEVICE_FACADE_API(97, _MEC_ERROR, MEC_GetFirstEMail, (_MEC_EMAIL_RECORD * record));
+DEVICE_FACADE_API(98, _MEC_ERROR, MEC_GetNextEMail, (_MEC_EMAIL_RECORD * record));
+
+// ---- the phone's USB modem bridge
+DEVICE_FACADE_API(99, int, GetCurrentModem, ());
+DEVICE_FACADE_API(100, _MEC_ERROR, SetCurrentModem, (int on));
+
+}  // extern "C"
 
 // The type of the function of each ordinal, as declared above:
 // PFN_MEC_LoadMessages, and DeviceFacadeFunction<ordinal>.

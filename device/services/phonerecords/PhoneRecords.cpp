@@ -116,19 +116,6 @@ size_t CutNode(TC_PBK_FIELD& node, size_t chars) {
 
 }  // namespace
 
-uint32_t MemoryOf(int location) {
-  switch (location) {
-    case MEC_LOCATION_SIM:
-      return kMemorySim;
-    case MEC_LOCATION_PHONE:
-      return kMemoryPhone;
-    case MEC_LOCATION_SIM2:
-      return kMemorySim2;
-    default:
-      return 0;
-  }
-}
-
 _MEC_ERROR ListAll(StoreKind kind, int location, uint32_t filter, std::vector<Entry>& out, const ListProgress& progress,
                    bool* cancelled, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

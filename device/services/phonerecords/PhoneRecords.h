@@ -32,7 +32,7 @@ constexpr int kCommandTimeoutMs = 30000;
 
 // The memory code of a phone-side location (0 SIM 5, 1 phone 6, 4 second
 // SIM 7); 0 for any other.
-uint32_t MemoryOf(int location);
+using recwire::MemoryOf;
 
 // One entry of a phone store, as it travelled.
 struct Entry {

@@ -44,7 +44,7 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
                         StopAsked stopAsked, bool& stopped) {
   stopped = false;
   ListRequest request;
-  request.memory = MemoryOfLocation(location);
+  request.memory = msgwire::MemoryOf(location);
   uint32_t next = 0;
   _MEC_ERROR unsent = MEC_ERROR_SUCCESS;  // why position `next` could not be asked
   while (true) {
@@ -135,7 +135,7 @@ unsigned int CountParts(const WCHAR* text, const PartLimits& limits, std::vector
 // The request for the first piece of an SMS.
 ReadRequest SmsReadRequest(UINT wireKind, UINT boxId, UINT index, _MEC_LOCATION location) {
   ReadRequest request;
-  request.memory = MemoryOfLocation(location);
+  request.memory = msgwire::MemoryOf(location);
   request.boxId = boxId;
   request.index = index;
   request.offset = 0;
@@ -154,7 +154,7 @@ _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& req
   }
   const ReadReply reply = DecodedReply<ReadReply>(first);
   if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
-  if (!IsMessageMemory(reply.memory)) {
+  if (!msgwire::IsMemory(reply.memory)) {
     SMS_LOG(SMS_LOG_ERROR, "mem_store = %u", reply.memory);
     return MEC_ERROR_COMM_FAILURE;
   }
@@ -177,7 +177,7 @@ _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& req
     return MEC_ERROR_COMM_FAILURE;
   }
   std::vector<uint8_t> data;
-  _MEC_ERROR rc = ReadPieces(more, reply, request, total, IsMessageMemory, data);
+  _MEC_ERROR rc = ReadPieces(more, reply, request, total, msgwire::IsMemory, data);
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // The data is 8-bit (UTF-8) text up to its first zero byte.
@@ -304,7 +304,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
   BoxRequest request;
-  request.memory = MemoryOfLocation(location);
+  request.memory = msgwire::MemoryOf(location);
   request.sequence = static_cast<uint32_t>(sequence);
   _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, request);
   if (rc != MEC_ERROR_SUCCESS) return rc;

@@ -88,7 +88,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT me
                                                  _MEC_MSG_MESSAGE* m) {
   if (!m) return MEC_ERROR_MISSING_ARGUMENT;
   // Only a memory the phone has gives the message a location.
-  if (!IsMessageMemory(memory)) return MEC_ERROR_COMM_FAILURE;
+  if (!msgwire::IsMemory(memory)) return MEC_ERROR_COMM_FAILURE;
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
   ReadRequest request;
@@ -102,7 +102,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMmsFromMeOrSim(UINT boxId, UINT index, UINT me
   if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
   const ReadReply reply = x->Decoded<ReadReply>();
   if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
-  if (!IsMessageMemory(reply.memory)) return MEC_ERROR_COMM_FAILURE;
+  if (!msgwire::IsMemory(reply.memory)) return MEC_ERROR_COMM_FAILURE;
   m->uIndex = reply.index;
   m->uBoxID = reply.boxId;
   m->eType = TypeOfWireKind(reply.kind);

@@ -38,10 +38,8 @@ uint32_t WireKindOfType(int32_t type) {
 }
 
 // Memory code of a location as the save, the status change and the box
-// delete give it: 0 gives 5, 4 gives 7, any other 6.
-uint32_t SaveMemory(int location) {
-  return location == MEC_LOCATION_SIM ? kMemorySim : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemoryPhone;
-}
+// delete give it: the phone's for a location that is no store of the phone.
+uint32_t SaveMemory(int location) { return MemoryOf(location, kMemoryPhone); }
 
 size_t WideLength(const WCHAR* text, size_t max) {
   size_t n = 0;
@@ -334,8 +332,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::SetMessageStatusRead(UINT type, UINT boxId, UINT i
 
 _MEC_ERROR CBI_Sms_Diag_Base::DeleteMessage(UINT type, UINT boxId, UINT index, _MEC_LOCATION location) {
   DeleteRequest request;
-  request.memory =
-      location == MEC_LOCATION_PHONE ? kMemoryPhone : location == MEC_LOCATION_SIM2 ? kMemorySim2 : kMemorySim;
+  // A location that is no store of the phone deletes from the SIM card.
+  request.memory = MemoryOf(location, kMemorySim);
   request.boxId = boxId;
   request.index = index;
   request.sms = type == MEC_MSG_SMS ? 1 : 0;

@@ -37,18 +37,9 @@ _MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, 
   return SendCmdToBack(&x.cmd, &x.reply, timeoutMs, true);
 }
 
-uint32_t MemoryOfLocation(int location) {
-  switch (location) {
-    case MEC_LOCATION_SIM: return msgwire::kMemorySim;
-    case MEC_LOCATION_SIM2: return msgwire::kMemorySim2;
-    case MEC_LOCATION_PHONE: return msgwire::kMemoryPhone;
-    default: return 0;
-  }
-}
-
-bool IsMessageMemory(uint32_t memory) {
-  return memory == msgwire::kMemorySim || memory == msgwire::kMemoryPhone || memory == msgwire::kMemorySim2;
-}
+// The phone's memory codes follow the device layer's locations by number.
+static_assert(msgwire::kLocationSim == MEC_LOCATION_SIM && msgwire::kLocationPhone == MEC_LOCATION_PHONE &&
+              msgwire::kLocationSim2 == MEC_LOCATION_SIM2);
 
 int32_t TypeOfWireKind(uint32_t kind) {
   switch (kind) {

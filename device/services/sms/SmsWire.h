@@ -63,10 +63,6 @@ _MEC_ERROR SendMessageRequest(Exchange& x, uint16_t id, const Request& request, 
   return SendMessageCommand(x, id, payload.data(), payload.size(), timeoutMs);
 }
 
-// Memory code of a location: 0 gives 5, 4 gives 7, 1 gives 6; 0 for others.
-uint32_t MemoryOfLocation(int location);
-// 5, 6 or 7.
-bool IsMessageMemory(uint32_t memory);
 // _MEC_MSG_TYPE of a wire kind.
 int32_t TypeOfWireKind(uint32_t kind);
 

@@ -1,5 +1,6 @@
 #include "device/services/storage/FileText.h"
 
+#include "device/protocol/FileWire.h"
 #include <chrono>
 #include <cstring>
 
@@ -21,13 +22,7 @@ std::string_view UpToZero(const uint8_t* data, size_t size) {
 }  // namespace
 
 std::string WideNameToText(const uint8_t* data, size_t size) {
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    char16_t unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (!unit) break;
-    wide.push_back(unit);
-  }
-  return TextMapperWideToString(wide);
+  return TextMapperWideToString(filewire::WideNameText(data, size));
 }
 
 std::string EightBitNameToText(const uint8_t* data, size_t size) { return std::string(UpToZero(data, size)); }

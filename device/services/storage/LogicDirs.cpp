@@ -39,18 +39,11 @@ void CopyField(char* out, size_t size, const std::string& field) {
 // The display name (UTF-16) for the record's 128-byte name field: at most 63
 // units and a terminator, never half a unit or half a surrogate pair.
 void CopyDisplayName(char* out, const char* name, size_t size) {
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(name[i]) | (static_cast<uint8_t>(name[i + 1]) << 8));
-    if (!unit) break;
-    wide.push_back(unit);
-  }
+  std::u16string wide = filewire::WideNameText(name, size);
   wide.resize(velmar::Utf16CutPoint(wide, MEC_FILE_NAME_SIZE / 2 - 1));
   std::memset(out, 0, MEC_FILE_NAME_SIZE);
-  for (size_t i = 0; i < wide.size(); ++i) {
-    out[2 * i] = static_cast<char>(wide[i] & 0xFF);
-    out[2 * i + 1] = static_cast<char>(wide[i] >> 8);
-  }
+  const std::string bytes = filewire::WideNameBytes(wide);
+  std::memcpy(out, bytes.data(), bytes.size());
 }
 
 bool IsProtectedContent(const std::string& name) {

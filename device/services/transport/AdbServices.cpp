@@ -13,9 +13,11 @@
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
 #include "device/services/transport/TransportState.h"
+#include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/AdbRequests.h"
+#include "platform/jobrunner/AdbRunner.h"
 
 namespace phonetransport {
 
@@ -30,6 +32,8 @@ constexpr int kServerStartPauseMs = 200;
 constexpr size_t kMaxDetailsRecords = 500;
 
 constexpr int kDeviceIdQueryTimeoutMs = 5000;
+// The mass-storage switch of an older phone answers within this.
+constexpr int kUsbStorageTimeoutMs = 15000;
 
 // A request whose outcome the phone reports: MEC_ERROR_SUCCESS done,
 // MEC_ERROR_ADB_REFUSED refused, or the transport's result.
@@ -256,6 +260,18 @@ _MEC_ERROR StartSocketLink(_SOCKET_PARA* para, int attempts) {
   if (channel->StartSocketComm(para, attempts)) return MEC_ERROR_SUCCESS;
   channel->StopSocketComm();
   return MEC_ERROR_COMM_FAILURE;
+}
+
+_MEC_ERROR AdbEnableUsbStorage(const char* serial) {
+  if (!serial || !*serial) return MEC_ERROR_FAILURE;
+  // The device layer's adb, by its absolute path, for this phone alone.
+  jobrunner::AdbSettings adb = jobrunner::ReadAdbSettings();
+  adb.path = velmar::launch::ResolveProgram(adb.path);
+  if (adb.path.empty()) return MEC_ERROR_ADB_REFUSED;
+  const jobrunner::ProcessResult run =
+      jobrunner::RunAdb(adb, serial, {"shell", "sdutil", "ums", "enable"}, kUsbStorageTimeoutMs);
+  PT_LOG(PT_LOG_INFO, "UsbStorage started=%d timedOut=%d exit=%d", run.started, run.timedOut, run.exitCode);
+  return run.started && !run.timedOut && run.exitCode == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_ADB_REFUSED;
 }
 
 CString UpdateInfoFilePath() { return CString(velmar::Utf8ToUtf16(velmar::UserDataFolder() + "/UpdateInfo.ini")); }

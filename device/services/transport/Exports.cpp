@@ -18,4 +18,5 @@ VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(1, SearchDevice), VELMAR_ORDINAL(2, PostCmdT
                      VELMAR_ORDINAL(29, StartSocketLink), VELMAR_ORDINAL(30, GetPhoneAppList),
                      VELMAR_ORDINAL(31, SetUsim1Status), VELMAR_ORDINAL(32, SetUsim2Status),
                      VELMAR_ORDINAL(33, RefreshUsimStatus), VELMAR_ORDINAL(34, GetPhoneUpdateInfo),
-                     VELMAR_ORDINAL(35, GetPhoneCurModem), VELMAR_ORDINAL(36, SetPhoneCurMmodem));
+                     VELMAR_ORDINAL(35, GetPhoneCurModem), VELMAR_ORDINAL(36, SetPhoneCurMmodem),
+                     VELMAR_ORDINAL(37, AdbEnableUsbStorage));

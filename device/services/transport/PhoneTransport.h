@@ -186,6 +186,11 @@ _MEC_ERROR AdbPullFile(const WCHAR* phonePath, const WCHAR* pcPath);
 // MEC_ERROR_ADB_REFUSED; MEC_ERROR_FAILURE: null value or no such number;
 // else the transport's result.
 _MEC_ERROR AdbReadProperty(int number, WCHAR* value);
+// 37: switches the phone `serial` (as adb names it) to USB mass storage
+// with the device layer's adb, whether or not it is linked.
+// MEC_ERROR_SUCCESS once the phone said so; MEC_ERROR_ADB_REFUSED: no adb,
+// or it failed or did not answer in time; MEC_ERROR_FAILURE: no serial.
+_MEC_ERROR AdbEnableUsbStorage(const char* serial);
 // 29: a new current channel with a socket link to the phone-side server.
 // MEC_ERROR_SUCCESS; MEC_ERROR_NOTHING_OBTAINED: no channel could be made;
 // MEC_ERROR_COMM_FAILURE: the link did not open.

@@ -34,7 +34,9 @@ TEST(FacadeBinder, EveryFunctionOfTheListIsItsOrdinalsExportAndNothingElseIsExpo
   }
   DEVICE_FACADE_FUNCTIONS(CHECK_FUNCTION)
 #undef CHECK_FUNCTION
-  EXPECT_EQ(listed.size(), 99u);
+  // No ordinal listed twice; the last one is the highest listed.
+  EXPECT_EQ(listed.size(), kDeviceFacadeFunctionCount);
+  EXPECT_EQ(*listed.rbegin(), kDeviceFacadeLastOrdinal);
   for (unsigned ordinal = 1; ordinal <= kDeviceFacadeLastOrdinal + 1; ++ordinal) {
     if (listed.count(ordinal)) continue;
     EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;

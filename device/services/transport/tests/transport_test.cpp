@@ -222,10 +222,11 @@ TEST_F(Transport, OrdinalsNameTheFunctions) {
                         Case{33, reinterpret_cast<void*>(&RefreshUsimStatus)},
                         Case{34, reinterpret_cast<void*>(&GetPhoneUpdateInfo)},
                         Case{35, reinterpret_cast<void*>(&GetPhoneCurModem)},
-                        Case{36, reinterpret_cast<void*>(&SetPhoneCurMmodem)}})
+                        Case{36, reinterpret_cast<void*>(&SetPhoneCurMmodem)},
+                        Case{37, reinterpret_cast<void*>(&AdbEnableUsbStorage)}})
     EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(c.ordinal)), c.fn) << c.ordinal;
   EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(13)), nullptr) << "13 is unassigned";
-  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(37)), nullptr);
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(38)), nullptr);
   EXPECT_EQ(GetProcAddress(h, "GetPhoneAppList"), reinterpret_cast<void*>(&GetPhoneAppList)) << "a plain name";
   FreeLibrary(h);
 }
