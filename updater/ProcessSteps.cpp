@@ -41,11 +41,18 @@ std::u16string ReadVersionInfo(const std::u16string& file, const char16_t* key) 
 void CUpdateProcessDlg::StartDownloadPackages() {
   m_nStepState = 1;
   m_bPackagesVerified = false;
+  {
+    // Dropped here, not by the window: a clear queued to the window could
+    // run after this run's first progress reports were queued, and take
+    // their package names with it.
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_progress.clear();
+  }
+  // Runs before the window takes any report of this run, which comes later
+  // in its queue.
   m_tasks.Run([this] {
     m_lstDetails.DeleteAllItems();
-    std::lock_guard<std::recursive_mutex> g(m_lock);
     m_lastAnnounced.clear();
-    m_progress.clear();
   });
   SetProgress(0);
   m_tasks.Run([this] { SetButtonText(GetString(u"UPDATER_STR_CANCEL")); });

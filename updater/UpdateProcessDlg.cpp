@@ -3,6 +3,7 @@
 #include "updater/UpdateProcessDlg.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
@@ -245,9 +246,15 @@ LRESULT CUpdateProcessDlg::OnDownloadFinishedStatus() {
 }
 
 LRESULT CUpdateProcessDlg::OnProgressStatus() {
-  if (m_progress.empty()) return 0;
-  const auto [file, percent] = m_progress.front();
-  m_progress.pop_front();
+  std::u16string file;
+  int percent = 0;
+  {
+    // The download's thread adds to the queue meanwhile.
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_progress.empty()) return 0;
+    std::tie(file, percent) = m_progress.front();
+    m_progress.pop_front();
+  }
   if (file != m_lastAnnounced) {
     m_lastAnnounced = file;
     if (!m_firmwarePackage.empty() && m_lastAnnounced == m_firmwarePackage)

@@ -129,6 +129,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   void SetBusy(bool busy) { m_bBusy = busy; }
   const std::u16string& UnpackFolder() const { return m_unpackFolder; }
   const std::u16string& DownloaderPath() const { return m_downloaderPath; }
+  const std::u16string& FirmwarePackage() const { return m_firmwarePackage; }
+  const std::u16string& EfsPackage() const { return m_efsPackage; }
   updater::UpdaterContext& Context() { return m_context; }
   updater::WindowTasks& Tasks() { return m_tasks; }
   CString ElapsedText() const;
