@@ -1,7 +1,8 @@
 // The shipped skin leaves room for the shipped texts: each toolbar caption of
-// the windows with a row of tool buttons holds its text on one line in every
-// language, measured as a coloured label draws it. A caption too narrow for a
-// long German word showed half a word broken off.
+// the windows with a row of tool buttons, and each one-line label below, holds
+// its text on one line in every language, measured as a coloured label draws
+// it. A caption too narrow for a long German word showed half a word broken
+// off, a notice too narrow for its sentence lost its end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,13 +66,17 @@ const Caption kCaptions[] = {
     {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_COPY", u"UI_PUBLIC_COPY"},
     {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_CUT", u"UI_PUBLIC_CUT"},
     {u"UI_FM_SECTION", u"UI_FM_BT_STATIC_PASTE", u"UI_PUBLIC_PASTE"},
+    // The one-line notices above the update's progress.
+    {u"UPDATER_SECTION", u"UI_UPDATE_PROCESS_OS", u"UPDATER_NOTICE_OS"},
+    {u"UPDATER_SECTION", u"UI_UPDATE_PROCESS_KEEPPOWER", u"UPDATER_NOTICE_KEEPPOWER"},
+    {u"UPDATER_SECTION", u"UI_UPDATE_PROCESS_RECOVERY_FACTORY_SETTINGS", u"UPDATER_NOTICE_RECOVERY_FACTORY_SETTINGS"},
 };
 
 std::u16string SourceFile(const char* relative) {
   return velmar::Utf8ToUtf16((velmar::test::SourceDir() / relative).string());
 }
 
-TEST(SkinTexts, EveryToolbarCaptionHoldsItsTextOnOneLineInEveryLanguage) {
+TEST(SkinTexts, EveryCaptionAndOneLineLabelHoldsItsTextInEveryLanguage) {
   auto host = MakeDialog<CDialog>(kHostDialog, u"Captions", {0, 0, 300, 100}, WS_POPUP,
                                   {{u"Static", u"", kLabel, {0, 0, 200, 16}, WS_CHILD | WS_VISIBLE}});
   ASSERT_TRUE(host);
