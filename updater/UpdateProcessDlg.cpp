@@ -245,6 +245,15 @@ LRESULT CUpdateProcessDlg::OnDownloadFinishedStatus() {
   return 0;
 }
 
+void CUpdateProcessDlg::SetBusy(bool busy) {
+  m_bBusy = busy;
+  std::lock_guard<std::mutex> g(m_sleepLockGuard);
+  if (busy)
+    m_sleepLock.Take("Velmar", velmar::Utf16ToUtf8(GetString(u"UPDATER_SLEEP_LOCK_WHY").str()));
+  else
+    m_sleepLock.Release();
+}
+
 LRESULT CUpdateProcessDlg::OnProgressStatus() {
   std::u16string file;
   int percent = 0;

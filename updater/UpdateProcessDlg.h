@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/controls/afxctl.h"
+#include "platform/desktop/sleepinhibit.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
@@ -126,7 +127,9 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   int32_t StepState() const { return m_nStepState.load(); }
   void SetStepState(int32_t state) { m_nStepState = state; }
   bool Busy() const { return m_bBusy.load(); }
-  void SetBusy(bool busy) { m_bBusy = busy; }
+  // While busy (the downloader writes the phone) the window refuses the
+  // suspend query and holds logind's lock against sleeping.
+  void SetBusy(bool busy);
   const std::u16string& UnpackFolder() const { return m_unpackFolder; }
   const std::u16string& DownloaderPath() const { return m_downloaderPath; }
   const std::u16string& FirmwarePackage() const { return m_firmwarePackage; }
@@ -234,6 +237,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   CPackageUnzipper m_unzipper;
 
   std::atomic<bool> m_bBusy{false};
+  std::mutex m_sleepLockGuard;
+  velmar::desktop::SleepInhibitor m_sleepLock;
   std::atomic<int> m_nShowDetails{0};
   std::atomic<int> m_nLastFlashStep{0};
   updater::CDownloadEvent m_downloadEvent;

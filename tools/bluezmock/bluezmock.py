@@ -12,6 +12,9 @@ then takes one command per line on standard input (or from -c), answering
                                         a visible device: class of device
                                         (decimal or 0x...), pairing code,
                                         name (empty when left out)
+  logind                                a mock logind on the same bus
+  wait-inhibitors COUNT                 ok once the mock logind holds COUNT
+                                        inhibitor locks (within 10 s)
   quit
 
 Everything ends with standard input (or quit). Usage for a user's try:
@@ -71,10 +74,39 @@ def start_mock(address):
     raise RuntimeError('the mock daemon did not come up')
 
 
-def run(mock, line):
+def start_logind(address):
+    env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
+    process = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template', 'logind'],
+                               env=env, stdout=subprocess.DEVNULL)
+    bus = dbus.bus.BusConnection(address)
+    for _ in range(500):
+        if bus.name_has_owner('org.freedesktop.login1'):
+            return process, dbus.Interface(bus.get_object('org.freedesktop.login1', '/org/freedesktop/login1'),
+                                           'org.freedesktop.login1.Manager')
+        if process.poll() is not None:
+            break
+        time.sleep(0.02)
+    raise RuntimeError('the mock logind did not come up')
+
+
+def run(mock, line, extra=None):
     words = line.split()
     if not words:
         return
+    if words[0] == 'logind' and len(words) == 1 and extra is not None:
+        process, manager = start_logind(extra['address'])
+        extra['processes'].append(process)
+        extra['logind'] = manager
+        return
+    if words[0] == 'wait-inhibitors' and len(words) == 2 and extra is not None and extra.get('logind'):
+        # logind drops a lock when its holder closes the descriptor, which
+        # it notices a moment later.
+        for _ in range(500):
+            held = len(extra['logind'].ListInhibitors())
+            if held == int(words[1]):
+                return
+            time.sleep(0.02)
+        raise ValueError('the mock logind holds %d inhibitor locks' % held)
     if words[0] == 'adapter' and len(words) == 2:
         mock.AddAdapter(words[1], 'velmar-test')
     elif words[0] == 'remove-adapter' and len(words) == 2:
@@ -93,21 +125,25 @@ def main():
     with tempfile.TemporaryDirectory(prefix='bluezmock-') as folder:
         daemon, address = start_bus(folder)
         mock_process = None
+        extra = {'address': address, 'processes': []}
         try:
             mock_process, mock = start_mock(address)
             for c in commands:
-                run(mock, c)
+                run(mock, c, extra)
             print('bus ' + address, flush=True)
             for line in sys.stdin:
                 line = line.strip()
                 if line == 'quit':
                     break
                 try:
-                    run(mock, line)
+                    run(mock, line, extra)
                     print('ok', flush=True)
                 except Exception as e:  # pylint: disable=broad-except
                     print('error ' + str(e).replace('\n', ' '), flush=True)
         finally:
+            for process in extra['processes']:
+                process.terminate()
+                process.wait()
             if mock_process:
                 mock_process.terminate()
                 mock_process.wait()

@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "tools/bluezmock/BluezMock.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "updater/DeviceDetection.h"
 #include "updater/XmlWorker.h"
@@ -225,12 +226,17 @@ TEST_F(FlashingTest, ADownloaderThatCannotStartFailsTheStep) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 }
 
-TEST_F(FlashingTest, SuspendIsRefusedOnlyWhileTheDownloaderFlashes) {
+TEST_F(FlashingTest, SuspendIsRefusedAndSleepLockedOnlyWhileTheDownloaderFlashes) {
+  // A private system bus with a mock logind, which counts the locks held.
+  velmar::test::BluezMock bus;
+  ASSERT_TRUE(bus.up());
+  ASSERT_TRUE(bus.Command("logind"));
   RunningProcessWindow window(context_, &steps_);
   Unpack(window, Peer());
   const UINT powerBroadcast = 0x0218;
   const LRESULT deny = 0x424D5144;
   EXPECT_NE(SendMessageW(window.hwnd(), powerBroadcast, 0, 0), deny);
+  EXPECT_TRUE(bus.Command("wait-inhibitors 0"));
   SetPeer("Hold", "1");
   window.OnWindowThread([&] {
     window.dlg().SetStepState(7);
@@ -238,10 +244,12 @@ TEST_F(FlashingTest, SuspendIsRefusedOnlyWhileTheDownloaderFlashes) {
   });
   ASSERT_TRUE(vt::WaitUntil([&] { return window.dlg().Busy(); }));
   EXPECT_EQ(SendMessageW(window.hwnd(), powerBroadcast, 0, 0), deny);
+  EXPECT_TRUE(bus.Command("wait-inhibitors 1"));
   velmar::test::WriteFile(folder_.path() / "DownloaderPeer.go", "");
   ASSERT_TRUE(window.WaitForState(14));
   window.Settle();
   EXPECT_NE(SendMessageW(window.hwnd(), powerBroadcast, 0, 0), deny);
+  EXPECT_TRUE(bus.Command("wait-inhibitors 0"));
 }
 
 // The port on a pseudo-terminal of the test's own: the test holds its
