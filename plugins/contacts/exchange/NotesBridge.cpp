@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/launch.h"
@@ -23,6 +22,7 @@
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/exchange/PbProcessDlg.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/LoadJob.h"
 
 using namespace contacts;
@@ -230,29 +230,29 @@ CContactsPaneDlg::BridgeRun CContactsPaneDlg::RunNotesBridge(bool write) {
   }
 
   // The wait window keeps the contacts window drawn and holds off input
-  // while the bridge runs; a thread waits for the bridge and closes it.
-  std::atomic<bool> ended{false};
+  // while the bridge runs; a job waits for the bridge, and its end (on this
+  // thread) closes the wait window.
   std::atomic<int> status{-1};
-  std::thread waiter;
   const int timeoutMs = m_nBridgeTimeoutMs;
+  toolkit::Job waiter;
+  bool waiting = false;
   CUIPbProcessDlg wait(this);
   const CString label = GetString(write ? u"PB_MSG_NOTES_WRITING" : u"PB_MSG_NOTES_READING");
   wait.m_onShown = [&] {
     const HWND window = wait.GetSafeHwnd();
     ::SendMessageW(window, toolkit::kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()), 0);
-    waiter = std::thread([&ended, &status, window, pid, timeoutMs] {
+    waiter.OnEnd([window](const toolkit::JobResult&) { ::PostMessageW(window, WM_CLOSE, 0, 0); });
+    waiting = waiter.Start([&status, pid, timeoutMs](toolkit::JobContext&) {
       status = velmar::launch::WaitForChild(pid, timeoutMs);
-      ended = status != -1;
-      ::PostMessageW(window, WM_CLOSE, 0, 0);
+      return MEC_ERROR_SUCCESS;
     });
   };
   wait.DoModal();
-  if (waiter.joinable()) {
-    waiter.join();
-  } else {
+  if (waiting)
+    waiter.Wait();
+  else
     status = velmar::launch::WaitForChild(pid, timeoutMs);  // the window could not be shown
-    ended = status != -1;
-  }
+  const bool ended = status != -1;
   if (!ended) {
     velmar::launch::EndProcess(pid, bridge);
     Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_TIMEOUT"), {(timeoutMs + 999) / 1000}), 1, 0, 1);
