@@ -79,46 +79,20 @@ std::string EncodedWords(std::string_view text) {
 // ("=?UTF-8?B?...?=" typed into a subject) and decode.
 bool LooksEncoded(std::string_view s) { return s.find("=?") != std::string_view::npos; }
 
-// An unstructured value (the subject): as it stands when it is ASCII and
-// its words fold onto lines of 78 characters, else encoded words.
-std::string Unstructured(const std::string& value, size_t nameLength) {
-  if (!IsAscii(value) || LooksEncoded(value)) return EncodedWords(value);
-  std::string out;
-  size_t line = nameLength;
-  size_t at = 0;
-  while (at < value.size()) {
-    size_t end = value.find(' ', at + 1);
-    if (end == std::string::npos) end = value.size();
-    const std::string_view word(value.data() + at, end - at);
-    if (word.size() > 900) return EncodedWords(value);
-    if (line + word.size() > 78 && !out.empty() && word.front() == ' ') {
-      out += "\n";
-      line = 0;
-    }
-    out += word;
-    line += word.size();
-    at = end;
-  }
-  return out;
-}
-
-// An address list: the phone separates addresses by "," or ";"; each goes
-// on as "name <address>" or "address", one address per line. A name
-// outside ASCII, one that reads as an encoded word, or one too long for a
-// line goes as encoded words, which fold.
 // An ASCII text folded before its blanks onto lines of about 78
-// characters; empty when a word of it is longer than `longest`, which no
-// fold can shorten.
-std::string FoldAtBlanks(const std::string& text, size_t longest) {
+// characters, the first of which already holds `firstLine` characters (a
+// header's name); empty when a word of it is longer than `longest`, which
+// no fold can shorten.
+std::string FoldAtBlanks(const std::string& text, size_t longest, size_t firstLine = 0) {
   std::string out;
-  size_t line = 0;
+  size_t line = firstLine;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find(' ', at + 1);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(at, end - at);  // with its blank before
     if (word.size() > longest) return {};
-    if (line > 0 && line + word.size() > 78 && word[0] == ' ') {
+    if (!out.empty() && line + word.size() > 78 && word[0] == ' ') {
       out += "\n";
       line = 0;
     }
@@ -129,6 +103,18 @@ std::string FoldAtBlanks(const std::string& text, size_t longest) {
   return out;
 }
 
+// An unstructured value (the subject): as it stands when it is ASCII and
+// its words fold onto lines of 78 characters, else encoded words.
+std::string Unstructured(const std::string& value, size_t nameLength) {
+  if (!IsAscii(value) || LooksEncoded(value)) return EncodedWords(value);
+  const std::string folded = FoldAtBlanks(value, 900, nameLength);
+  return folded.empty() && !value.empty() ? EncodedWords(value) : folded;
+}
+
+// An address list: the phone separates addresses by "," or ";"; each goes
+// on as "name <address>" or "address", one address per line. A name
+// outside ASCII, one that reads as an encoded word, or one too long for a
+// line goes as encoded words, which fold.
 std::string AddressList(const std::string& value) {
   std::vector<std::string> items;
   std::string item;
