@@ -270,8 +270,9 @@ HBRUSH CDialoguePaneSingle::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
 void CDialoguePaneSingle::OnComposeChange() {
   CString text;
   m_edCompose.GetWindowText(text);
-  // A conversation without a number has no one to send to.
-  const SendButtons buttons = SendButtonsFor(!text.IsEmpty() && !m_strNumber.IsEmpty(), m_nConnection,
+  // A conversation without a number (none, or a sender's name) has no one
+  // to send to.
+  const SendButtons buttons = SendButtonsFor(!text.IsEmpty() && CanSendTo(m_strNumber.str()), m_nConnection,
                                              GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0),
                                              GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0));
   m_btSend.EnableWindow(buttons.send);

@@ -36,6 +36,10 @@ std::u16string ConversationNumber(const std::u16string& title) {
   return title.substr(open + 1, close - open - 1);
 }
 
+bool CanSendTo(const std::u16string& number) {
+  return std::any_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool InConversation(const std::u16string& number, const ChatMessage& m) {
   return SameOrPrefixed(number, m.from) || SameOrPrefixed(number, m.to);
 }

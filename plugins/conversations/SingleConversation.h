@@ -21,6 +21,10 @@ namespace conversations {
 // its last '>' when it holds both, else the title unchanged.
 std::u16string ConversationNumber(const std::u16string& title);
 
+// Whether a conversation's number can be sent to: it holds a digit. An
+// empty one or a sender's name ("ab'c--", a service's word) cannot.
+bool CanSendTo(const std::u16string& number);
+
 // Whether `m` belongs to the conversation with `number`: its from- or
 // to-number is the number, or one of the two is the other with "+86" in
 // front. Exact otherwise ("0" in front makes another number).

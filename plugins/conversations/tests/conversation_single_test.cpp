@@ -513,12 +513,17 @@ TEST_F(SingleTest, AFailedSendStaysUntilTheNextReload) {
 // A conversation whose messages carry no number has no one to send to: its
 // send buttons stay grey whatever is typed.
 TEST_F(SingleTest, AConversationWithoutANumberCannotSend) {
-  device_.lists[MEC_LOCATION_PC] = {Sms(u"", u"", 9, u"from nowhere")};
-  owner_->BuildConversationList();
-  Open(0, [&](CDialoguePaneSingle& w) {
-    ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"hello"));
-    EXPECT_FALSE(Enabled(w, kIdSingleSend));
-    EXPECT_FALSE(Enabled(w, kIdSingleSendSim2));
-  });
+  // No number at all, and a sender's name, which no SMS can go to.
+  for (const char16_t* from : {u"", u"ab'c--"}) {
+    device_.lists[MEC_LOCATION_PC] = {Sms(from, u"", 9, u"from nowhere")};
+    owner_->BuildConversationList();
+    Open(0, [&](CDialoguePaneSingle& w) {
+      ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"hello"));
+      EXPECT_FALSE(Enabled(w, kIdSingleSend)) << U8(from);
+      EXPECT_FALSE(Enabled(w, kIdSingleSendSim2)) << U8(from);
+    });
+  }
   EXPECT_TRUE(device_.sent.empty());
+  for (const auto& [number, can] : {std::pair{u"", false}, {u"ab'c--", false}, {u"10086", true}, {u"+4930", true}})
+    EXPECT_EQ(CanSendTo(number), can) << U8(number);
 }
