@@ -9,6 +9,7 @@
 #include "platform/core/utf.h"
 #include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/RowImport.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
 #include "ui/toolkit/CountLabel.h"
 
@@ -99,7 +100,7 @@ bool VcardBackup::RestoreContactFromVcard(const CString& path) {
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(file.gcount()));
     if (IsEarlierBackup(head)) TakeEarlierAddressOrder(entry);
-    stored = m_host.StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+    stored = StoreImported(m_host.Stores(), entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
   }
   cards.FreeFields(entry.pFieldList);
   return stored;
