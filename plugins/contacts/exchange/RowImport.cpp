@@ -29,35 +29,6 @@ TC_PBK_FIELD* CopyFieldList(const TC_PBK_FIELD* list) {
   return head;
 }
 
-// The batch's box on the host's boxes. It remembers whether it is open, so
-// an import a source ends by throwing closes it.
-class HostBox final : public toolkit::IBatchBox {
- public:
-  HostBox(ExchangeHost& host, CString text, int operation) : m_host(host), m_text(std::move(text)), m_operation(operation) {}
-  void Open(int total) override {
-    m_total = total;
-    m_open = true;
-    m_host.Notice(m_text, 8, m_operation, total);
-  }
-  void Step(int done) override {
-    m_host.ProgressStep(done);
-    if (done >= m_total) m_open = false;
-  }
-  bool Cancelled() override { return m_host.ProgressCancelled() != 0; }
-  void Close() override {
-    m_open = false;
-    m_host.ProgressClose();
-  }
-  bool IsOpen() const { return m_open; }
-
- private:
-  ExchangeHost& m_host;
-  CString m_text;
-  int m_operation;
-  int m_total = 0;
-  bool m_open = false;
-};
-
 }  // namespace
 
 StoreOutcome StoreImported(ContactStores& stores, TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
@@ -121,7 +92,7 @@ ImportCounts RowImport::Run(const char16_t* textKey, int location, int total, co
                             bool pcAndPhoneOnly, bool progressBox, const SameNameRule* sameName) {
   ImportCounts counts;
   counts.total = total;
-  HostBox box(m_host, m_texts.GetString(textKey), location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone);
+  HostBatchBox box(m_host, m_texts.GetString(textKey), location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone);
   TC_PBK_ENTRY entry{};
   auto clear = [&] {
     CardLibrary::Get().FreeFields(entry.pFieldList);

@@ -12,6 +12,7 @@
 // contacts of its name.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/exchange/ContactImport.h"
 #include "plugins/contacts/exchange/ExchangeHost.h"
+#include "ui/toolkit/BatchRun.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace contacts {
@@ -36,6 +38,35 @@ StoreOutcome ReplaceImported(ContactStores& stores, const TC_PBK_ENTRY& entry, i
 std::map<std::u16string, std::vector<uint32_t>> NamesOf(const std::vector<ContactRef>& contacts);
 // The names of the store at `location` as its cache holds them.
 std::map<std::u16string, std::vector<uint32_t>> NamesOfStore(ContactStores& stores, int location);
+
+// The batch's box on the host's boxes. It remembers whether it is open, so
+// an import a source ends by throwing closes it.
+class HostBatchBox final : public toolkit::IBatchBox {
+ public:
+  HostBatchBox(ExchangeHost& host, CString text, int operation) : m_host(host), m_text(std::move(text)), m_operation(operation) {}
+  void Open(int total) override {
+    m_total = total;
+    m_open = true;
+    m_host.Notice(m_text, 8, m_operation, total);
+  }
+  void Step(int done) override {
+    m_host.ProgressStep(done);
+    if (done >= m_total) m_open = false;
+  }
+  bool Cancelled() override { return m_host.ProgressCancelled() != 0; }
+  void Close() override {
+    m_open = false;
+    m_host.ProgressClose();
+  }
+  bool IsOpen() const { return m_open; }
+
+ private:
+  ExchangeHost& m_host;
+  CString m_text;
+  int m_operation;
+  int m_total = 0;
+  bool m_open = false;
+};
 
 class RowImport {
  public:
