@@ -143,8 +143,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   HMENU ExportMenu() const { return m_hExportMenu; }
   HMENU ImportMenu() const { return m_hImportMenu; }
 
-  // --- the exchange's commands, one handler each (the formats' files
-  // provide them)
+  // --- the exchange's commands, one handler each
+  // (exchange/ExchangeCommands.cpp): the dialogs, then the format's class
   virtual void OnExportOutlook();
   virtual void OnBackupPcData();
   virtual void OnBackupPhoneData();
