@@ -104,7 +104,7 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
     m.fields.eLocation = target;
     // The phone gets an MMS back as it handed it over, byte for byte.
     if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
-    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) {
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
       failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
       break;
     }
@@ -118,17 +118,18 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
 
 int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
                                    const std::vector<StoredMessage>& saved) {
-  auto location = static_cast<_MEC_LOCATION>(target);
-  for (const StoredMessage& m : saved)
-    messages::Device().DeleteMessage(m.fields.eType, m.fields.uBoxID, m.fields.uIndex, location);
-  const std::vector<StoredMessage> now = messages::Device().ReadMessages(location);
+  for (StoredMessage m : saved) {
+    m.fields.eLocation = target;
+    messages::MessagesModel::DeleteStored(m);
+  }
+  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
   int missing = 0;
   for (StoredMessage m : old) {
     bool there = false;
     for (const StoredMessage& n : now) there = there || SameMessage(n, m);
     if (there) continue;
     m.fields.eLocation = target;
-    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) ++missing;
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
   }
   return missing;
 }
@@ -152,15 +153,15 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   }
   CString refusal;
   if (!contents.ok) refusal = BackupFaultText(contents);
-  const uint32_t room = messages::Device().MessageCapacity(static_cast<_MEC_LOCATION>(target));
+  const uint32_t room = messages::MessagesModel::Capacity(target);
   if (contents.ok && room > 0 && contents.records.size() > room) refusal = GetString(u"SMS_FILE_TOO_MANY");
   // What the phone holds now is read whole, MMS contents too, so that a
   // restore that fails half-way can put it back.
-  std::vector<StoredMessage> old = messages::Device().ReadMessages(static_cast<_MEC_LOCATION>(target));
+  std::vector<StoredMessage> old = messages::MessagesModel::ReadMessages(target);
   if (refusal.IsEmpty() && target != MEC_LOCATION_PC) {
     for (StoredMessage& m : old) {
       if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
-      if (messages::Device().FetchMmsContent(m) != MEC_ERROR_SUCCESS || m.data.empty()) {
+      if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) {
         refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
         break;
       }
@@ -178,7 +179,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   CString failure;
   std::vector<StoredMessage> saved;
   bool restored = false;
-  if (messages::Device().DeleteAllMessages(static_cast<_MEC_LOCATION>(target)) != MEC_ERROR_SUCCESS) {
+  if (messages::MessagesModel::DeleteAll(target) != MEC_ERROR_SUCCESS) {
     failure = GetString(u"SMS_LAB_DELETE_FAIL_STR");
   } else {
     if (target == MEC_LOCATION_PC) ShowPcRoot();
@@ -219,7 +220,7 @@ void CMessagesPaneDlg::OnBackupPhone() {
     if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
     if (m->Type() == MEC_MSG_MMS) {
       auto fetched = std::make_shared<StoredMessage>(*m);
-      messages::Device().FetchMmsContent(*fetched);
+      messages::MessagesModel::FetchMms(*fetched);
       m_model.AddToPhoneBackup(std::move(fetched));
     } else {
       m_model.AddToPhoneBackup(m);

@@ -64,7 +64,7 @@ struct Batch {
       return filed;
     }
     if (progress) window.UpdateWindowCaption(shown);
-    const _MEC_ERROR result = Device().Send(record);
+    const _MEC_ERROR result = MessagesModel::Send(record);
     outcome = result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
     // The phone does not answer: what is left of the batch is kept as drafts.
     if (result == MEC_ERROR_COMM_FAILURE) finished = true;
@@ -72,8 +72,7 @@ struct Batch {
   }
   // Deletes the stored message the records were made from.
   void DeleteSource(const StoredMessage& source) {
-    const _MEC_ERROR result = Device().DeleteMessage(source.fields.eType, source.fields.uBoxID, source.fields.uIndex,
-                                                     static_cast<_MEC_LOCATION>(source.Location()));
+    const _MEC_ERROR result = MessagesModel::DeleteStored(source);
     if (result != MEC_ERROR_SUCCESS) {
       window.ShowModalMessageBox(window.GetString(u"SMS_LAB_DELETE_FAIL_STR"), window.GetString(u"MAIN_LAB_TITLE_STR"),
                                  1, 0, nullptr, 1, 0);
@@ -176,7 +175,7 @@ void CMessagesPaneDlg::OnSendSelectedMms() {
     StoredMessage entry = *m;
     bool content = !entry.data.empty();
     if (!content) {
-      content = Device().FetchMmsContent(entry) == MEC_ERROR_SUCCESS && !entry.data.empty();
+      content = MessagesModel::FetchMms(entry) && !entry.data.empty();
       if (content) SyncMessageData(entry);
     }
     total += !CommasToSemicolons(entry.to).empty();

@@ -5,6 +5,8 @@
 
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/smsshared/ReceiversRules.h"
+#include "ui/toolkit/ComposeRules.h"
 
 namespace messages {
 
@@ -75,6 +77,36 @@ bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool
   const int64_t parts = std::max<int64_t>(1, record.fields.uConcatSum);
   full = static_cast<int64_t>(device.MessageCapacity(where)) < used + parts;
   return !full && device.SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+std::vector<std::u16string> ReceiverNumbers(const std::u16string& text) {
+  std::vector<std::u16string> numbers;
+  const std::u16string closed = text + u";";
+  const int n = CountChar(closed, u';');
+  for (int i = 0; i < n; ++i) {
+    const std::u16string entry = EntryAt(closed, i);
+    if (!entry.empty()) numbers.push_back(NumberOf(entry));
+  }
+  return numbers;
+}
+
+const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
+                         const SendOrigin* origin, SendPlan& plan) {
+  plan.numbers = ReceiverNumbers(receiversText);
+  if (plan.numbers.size() > static_cast<size_t>(kMaxReceivers)) return u"SMS_CONTENT_ALL_NUM";
+  if (plan.numbers.empty()) return u"SMS_CONTACT_NULL";
+  plan.text = text;
+  plan.parts = parts;
+  if (!origin) {
+    plan.boxes = kFixedPcBoxes;
+    return nullptr;
+  }
+  plan.store = origin->store;
+  plan.boxes = BoxesOfStore(origin->boxIds, plan.store);
+  const StoredMessage* from = origin->message;
+  if (from && (from->Status() == MEC_MSG_DRAFT || from->Status() == MEC_MSG_UNSENT))
+    plan.source = std::make_unique<StoredMessage>(*from);
+  return nullptr;
 }
 
 const char16_t* StoreFullKey(int store) {

@@ -4,7 +4,9 @@
 // report text of one receiver, the SIM that sends, the boxes of a send's
 // outcomes, and where a record that was handed to the phone ends up.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
@@ -67,6 +69,39 @@ bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool
 
 // The notice of a store that has no room: the PC's, else the phone's.
 const char16_t* StoreFullKey(int store);
+
+// What the compose dialog's Send sends, decided before the send starts:
+// one SMS of `text` to each number, filed in the boxes of `store`.
+struct SendPlan {
+  std::vector<std::u16string> numbers;
+  std::u16string text;
+  int parts = 1;
+  int store = MEC_LOCATION_PC;
+  int sim = 0;  // 0: the record's SIM field stays unset
+  SendBoxes boxes;
+  // The draft or unsent message the text came from: deleted once every
+  // receiver's record is in a store.
+  std::unique_ptr<StoredMessage> source;
+};
+
+// Where a compose dialog sends from: the messages window's store shown, its
+// box ids and the message the dialog was opened on (may be null). A dialog
+// without the window files in the PC store's fixed boxes.
+struct SendOrigin {
+  int store = MEC_LOCATION_PC;
+  uint32_t boxIds[8] = {};
+  const StoredMessage* message = nullptr;
+};
+
+// The non-empty entries of a receivers text ("a;b;;c;"), their numbers.
+std::vector<std::u16string> ReceiverNumbers(const std::u16string& text);
+
+// Plans the send of `text` (`parts` message parts) to the receivers of
+// `receiversText` from `origin` (null: no messages window). Null, or the
+// language key of the notice that refuses the send (no receiver, more than
+// the compose box takes). The SIM is the caller's to choose.
+const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
+                         const SendOrigin* origin, SendPlan& plan);
 
 // The PC's local time, which a message composed or sent now carries.
 _MEC_DATE_TIME LocalNow();

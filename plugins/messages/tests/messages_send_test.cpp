@@ -22,6 +22,7 @@
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -120,6 +121,50 @@ class SendTest : public MessagesWindowTest {
   std::vector<std::string> notices_;
 };
 
+// The plan of the compose dialog's Send: which receivers, the boxes the
+// copies are filed in, and which message goes once they are.
+TEST(SendPlan, ReceiversBoxesAndTheMessageTheTextCameFrom) {
+  std::u16string fifty, fiftyOne;
+  for (int i = 0; i < 51; ++i) (i < 50 ? fifty : fiftyOne) += u"555" + std::u16string(1, u'0' + i % 10) + u";";
+  fiftyOne = fifty + fiftyOne;
+  SendOrigin phone;
+  phone.store = MEC_LOCATION_PHONE;
+  const uint32_t ids[8] = {1, 2, 3, 4, kInbox, kDrafts, kSent, kOutbox};
+  std::copy(std::begin(ids), std::end(ids), phone.boxIds);
+  const StoredMessage draft = InBox(MEC_LOCATION_PHONE, kDrafts, MEC_MSG_DRAFT),
+                      read = InBox(MEC_LOCATION_PHONE, kInbox, MEC_MSG_RECEIVED_READ);
+  struct Case {
+    const char* what;
+    std::u16string receivers;
+    const StoredMessage* from;
+    bool window;
+    const char16_t* refusal;
+    std::vector<std::u16string> numbers;
+    uint32_t sentBox;
+    bool source;
+  } cases[] = {
+      {"entries and numbers", u"<Ann>5550001;;5550002", &draft, true, nullptr, {u"5550001", u"5550002"}, kSent, true},
+      {"a received message stays", u"5550001;", &read, true, nullptr, {u"5550001"}, kSent, false},
+      {"without the window", u"5550001", nullptr, false, nullptr, {u"5550001"}, kFixedPcBoxes.sent, false},
+      {"no receiver", u";;", &draft, true, u"SMS_CONTACT_NULL", {}, 0, false},
+      {"fifty receivers", fifty, nullptr, true, nullptr, {}, kSent, false},
+      {"one too many", fiftyOne, nullptr, true, u"SMS_CONTENT_ALL_NUM", {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    phone.message = c.from;
+    SendPlan plan;
+    const char16_t* refusal = PlanSend(c.receivers, u"hello", 2, c.window ? &phone : nullptr, plan);
+    EXPECT_EQ(refusal ? std::u16string(refusal) : u"", c.refusal ? std::u16string(c.refusal) : u"") << c.what;
+    if (refusal) continue;
+    if (!c.numbers.empty()) EXPECT_EQ(plan.numbers, c.numbers) << c.what;
+    if (c.receivers == fifty) EXPECT_EQ(plan.numbers.size(), 50u);
+    EXPECT_EQ(plan.boxes.sent, c.sentBox) << c.what;
+    EXPECT_EQ(plan.store, c.window ? MEC_LOCATION_PHONE : MEC_LOCATION_PC) << c.what;
+    EXPECT_EQ(plan.parts, 2) << c.what;
+    EXPECT_EQ(plan.source != nullptr, c.source) << c.what;
+  }
+}
+
 TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   bool box = true;
   device_.beforeSend = [&](int) { box = ProgressBoxUp(0); };
@@ -137,6 +182,22 @@ TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   EXPECT_EQ(sent[0].fields.uBoxID, kSent);
   EXPECT_NE(Notices().find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << Notices();
   EXPECT_EQ(dialog.m_bSending.load(), 0);
+}
+
+// A send touches no window but its own: a load's wait window, which the
+// suite finds by its title, is still there after the send has ended.
+TEST_F(SendTest, ASendLeavesALoadsWaitWindowAlone) {
+  const CString title = toolkit::GetLoadTexts().waitTitle;
+  ASSERT_FALSE(title.IsEmpty());
+  HWND wait = CreateWindowExW(0, u"#32770", title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(wait, nullptr);
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"5550001", u"hello");
+  EXPECT_EQ(device_.Sends().size(), 1u);
+  EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSending.load() == 0; }, 10));
+  EXPECT_TRUE(IsWindow(wait));
+  DestroyWindow(wait);
 }
 
 // Cancel in the progress box while the second of three goes: the second is
