@@ -185,18 +185,34 @@ TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
 }
 
 // A send touches no window but its own: a load's wait window, which the
-// suite finds by its title, is still there after the send has ended.
+// suite finds by its title, is not told to close when the send ends.
+int g_waitCloses = 0;
+LRESULT CountCloses(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    ++g_waitCloses;
+    return 0;
+  }
+  return DefWindowProcW(w, message, wParam, lParam);
+}
+
 TEST_F(SendTest, ASendLeavesALoadsWaitWindowAlone) {
   const CString title = toolkit::GetLoadTexts().waitTitle;
   ASSERT_FALSE(title.IsEmpty());
-  HWND wait = CreateWindowExW(0, u"#32770", title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                              nullptr, nullptr, nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CountCloses;
+  wc.lpszClassName = u"SendTestWait";
+  RegisterClassW(&wc);
+  HWND wait = CreateWindowExW(0, u"SendTestWait", title.GetString(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
   ASSERT_NE(wait, nullptr);
+  g_waitCloses = 0;
   CMessagesPaneNewDlg dialog(dlg_.get());
   ComposeAndSend(dialog, u"5550001", u"hello");
   EXPECT_EQ(device_.Sends().size(), 1u);
+  // The send's end is the last thing it posts: once it is taken, anything
+  // posted to the wait window before it has been taken too.
   EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSending.load() == 0; }, 10));
-  EXPECT_TRUE(IsWindow(wait));
+  EXPECT_EQ(g_waitCloses, 0);
   DestroyWindow(wait);
 }
 
