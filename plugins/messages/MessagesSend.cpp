@@ -93,8 +93,7 @@ std::vector<std::u16string> ReceiverNumbers(const std::u16string& text) {
 const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
                          const SendOrigin* origin, SendPlan& plan) {
   plan.numbers = ReceiverNumbers(receiversText);
-  if (plan.numbers.size() > static_cast<size_t>(kMaxReceivers)) return u"SMS_CONTENT_ALL_NUM";
-  if (plan.numbers.empty()) return u"SMS_CONTACT_NULL";
+  if (const char16_t* refusal = ReceiversRefusal(static_cast<int>(plan.numbers.size()))) return refusal;
   plan.text = text;
   plan.parts = parts;
   if (!origin) {
@@ -107,6 +106,44 @@ const char16_t* PlanSend(const std::u16string& receiversText, const std::u16stri
   if (from && (from->Status() == MEC_MSG_DRAFT || from->Status() == MEC_MSG_UNSENT))
     plan.source = std::make_unique<StoredMessage>(*from);
   return nullptr;
+}
+
+const char16_t* ReceiversRefusal(int receivers) {
+  if (receivers > kMaxReceivers) return u"SMS_CONTENT_ALL_NUM";
+  if (receivers == 0) return u"SMS_CONTACT_NULL";
+  return nullptr;
+}
+
+ResendPlan PlanResendSms(const std::vector<MessageRef>& messages) {
+  ResendPlan plan;
+  for (const MessageRef& m : messages) {
+    ResendPlan::Entry entry{m, {}};
+    const std::u16string& to = m->to;
+    const int n = CountChar(to, u';');
+    for (int i = 0; i <= n; ++i) {
+      const std::u16string field = EntryAt(to, i);
+      if (!field.empty()) entry.numbers.push_back(NumberAfterFirstMark(field));
+    }
+    plan.total += static_cast<int>(entry.numbers.size());
+    plan.entries.push_back(std::move(entry));
+  }
+  plan.refusal = ReceiversRefusal(plan.total);
+  return plan;
+}
+
+StoredMessage ResendRecord(const StoredMessage& source, const std::u16string& number, int store, int sim) {
+  StoredMessage record;
+  record.fields.eType = MEC_MSG_SMS;
+  record.to = number.substr(0, 1000);
+  record.data = source.data;
+  record.hasData = true;
+  record.fields.uSizeofMsgData = static_cast<uint32_t>(record.data.size() + 1);
+  record.fields.eLocation = store;
+  record.fields.eStatus = MEC_MSG_DRAFT;
+  record.fields.eSendKind = sim;
+  record.fields.uConcatSum = source.fields.uConcatSum;
+  record.fields.uIsConcat = source.fields.uIsConcat;
+  return record;
 }
 
 const char16_t* StoreFullKey(int store) {

@@ -103,6 +103,28 @@ std::vector<std::u16string> ReceiverNumbers(const std::u16string& text);
 const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
                          const SendOrigin* origin, SendPlan& plan);
 
+// The notice that refuses a send to `receivers` records in all (none, or
+// more than the compose box takes); null when it may go.
+const char16_t* ReceiversRefusal(int receivers);
+
+// What the Send command sends of the selected stored SMS: one record per
+// receiver of each message, in the list's order, each message with the
+// numbers of its receivers.
+struct ResendPlan {
+  struct Entry {
+    MessageRef source;
+    std::vector<std::u16string> numbers;
+  };
+  std::vector<Entry> entries;
+  int total = 0;  // records, the receivers of every entry
+  const char16_t* refusal = nullptr;
+};
+ResendPlan PlanResendSms(const std::vector<MessageRef>& messages);
+
+// The record of `source`'s text to `number`, as a draft of `store` that
+// `sim` sends (its receivers at most 1,000 characters).
+StoredMessage ResendRecord(const StoredMessage& source, const std::u16string& number, int store, int sim);
+
 // The PC's local time, which a message composed or sent now carries.
 _MEC_DATE_TIME LocalNow();
 

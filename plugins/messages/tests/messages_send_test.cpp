@@ -165,6 +165,40 @@ TEST(SendPlan, ReceiversBoxesAndTheMessageTheTextCameFrom) {
   }
 }
 
+// The plan of the Send command for stored SMS: a record per receiver of
+// each message, the numbers after the first mark, the count refused past
+// the compose box's limit.
+TEST(SendPlan, StoredSmsAreSentAgainOnceForEachReceiver) {
+  auto stored = [](std::u16string to) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT);
+    m.to = std::move(to);
+    m.data = u"again";
+    m.fields.uConcatSum = 2;
+    m.fields.uIsConcat = 1;
+    return std::make_shared<const StoredMessage>(m);
+  };
+  std::u16string many;
+  for (int i = 0; i < 26; ++i) many += u"555000;";
+  const ResendPlan plan = PlanResendSms({stored(u"<Ann Lee>5550001;;5550002"), stored(u";")});
+  EXPECT_EQ(plan.refusal, nullptr);
+  EXPECT_EQ(plan.total, 2);
+  ASSERT_EQ(plan.entries.size(), 2u);
+  EXPECT_EQ(plan.entries[0].numbers, (std::vector<std::u16string>{u"5550001", u"5550002"}));
+  EXPECT_TRUE(plan.entries[1].numbers.empty());
+  EXPECT_EQ(std::u16string(PlanResendSms({stored(u";;")}).refusal), u"SMS_CONTACT_NULL");
+  EXPECT_EQ(PlanResendSms({stored(many), stored(many)}).total, 52);
+  EXPECT_EQ(std::u16string(PlanResendSms({stored(many), stored(many)}).refusal), u"SMS_CONTENT_ALL_NUM");
+
+  const StoredMessage record = ResendRecord(*plan.entries[0].source, u"5550002", MEC_LOCATION_PHONE, 2);
+  EXPECT_EQ(record.to, u"5550002");
+  EXPECT_EQ(record.data, u"again");
+  EXPECT_EQ(record.Location(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
+  EXPECT_EQ(record.fields.eSendKind, 2);
+  EXPECT_EQ(record.fields.uConcatSum, 2u);
+  EXPECT_EQ(record.fields.uSizeofMsgData, 6u);
+}
+
 TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   bool box = true;
   device_.beforeSend = [&](int) { box = ProgressBoxUp(0); };
