@@ -7,7 +7,9 @@
 #include "platform/core/utf.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/OffThread.h"
 
 using messages::MessageRef;
 using messages::StoredMessage;
@@ -94,26 +96,40 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   const bool box = total >= 2;
   if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
                                nullptr, total, 0);
+  // The records are saved on a thread of their own while this window goes
+  // on painting; the box is moved on and asked here, between two records.
+  const HWND window = GetSafeHwnd();
   int done = 0;
-  for (StoredMessage& m : records) {
-    if (box && GetDialogState() == 1) {
-      failure = GetString(u"SMS_RESTORE_CANCELLED");
-      break;
+  bool cancelled = false, refused = false;
+  toolkit::RunOffThread([&] {
+    for (StoredMessage& m : records) {
+      if (::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0) {
+        cancelled = true;
+        return;
+      }
+      // Every record goes to the store the user restores into.
+      m.fields.eLocation = target;
+      // The phone gets an MMS back as it handed it over, byte for byte.
+      if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
+      if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
+        refused = true;
+        return;
+      }
+      saved.push_back(m);
+      ++done;
     }
-    // Every record goes to the store the user restores into.
-    m.fields.eLocation = target;
-    // The phone gets an MMS back as it handed it over, byte for byte.
-    if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
-    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
-      failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
-      break;
-    }
-    saved.push_back(m);
-    ++done;
-    if (box) UpdateWindowCaption(done);
-  }
+    ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0);
+  });
+  if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
+  if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
   if (box && done < total) CloseWindowCaption();
   return done == total;
+}
+
+LRESULT CMessagesPaneDlg::OnBackupStep(WPARAM wParam, LPARAM lParam) {
+  if (!lParam) return 0;
+  if (const int done = static_cast<int>(wParam); done > 0) UpdateWindowCaption(done);
+  return GetDialogState() == 1 ? 1 : 0;
 }
 
 int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
@@ -215,18 +231,25 @@ void CMessagesPaneDlg::OnBackupPhone() {
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
-  int done = 0;
-  for (const MessageRef& m : phone) {
-    if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
-    if (m->Type() == MEC_MSG_MMS) {
-      auto fetched = std::make_shared<StoredMessage>(*m);
-      messages::MessagesModel::FetchMms(*fetched);
-      m_model.AddToPhoneBackup(std::move(fetched));
-    } else {
-      m_model.AddToPhoneBackup(m);
+  // The phone's MMS contents are fetched on a thread of their own while
+  // this window goes on painting.
+  const HWND window = GetSafeHwnd();
+  std::vector<MessageRef> gathered;
+  toolkit::RunOffThread([&] {
+    int done = 0;
+    for (const MessageRef& m : phone) {
+      if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
+      if (m->Type() == MEC_MSG_MMS) {
+        auto fetched = std::make_shared<StoredMessage>(*m);
+        messages::MessagesModel::FetchMms(*fetched);
+        gathered.push_back(std::move(fetched));
+      } else {
+        gathered.push_back(m);
+      }
+      ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(++done), 1);
     }
-    UpdateWindowCaption(++done);
-  }
+  });
+  for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
   if (count > 0) CloseWindowCaption();
   WriteBackupFile(path, m_model.PhoneBackup());
 }
