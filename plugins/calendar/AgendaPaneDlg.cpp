@@ -936,34 +936,23 @@ void CAgendaPaneDlg::OnPaste() {
   const bool cut = m_bCutMode;
   const std::vector<_MEC_CALENDAR> work = m_vecClipboard;
   const int n = static_cast<int>(work.size());
-  int pasted = 0;
   const bool phoneCounted = ReadStoreCounts();
+  // A phone whose counts could not be read holds nothing back.
+  int room = -1;
+  if (target == kLocationPc) room = std::max(kPcCapacity - m_nPcCount, 0);
+  else if (target == kLocationPhone && phoneCounted) room = std::max(m_nMeTotal - m_nMeUsed, 0);
   NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), PasteOperation(target, m_nClipLocation, cut));
-  auto buffer = std::make_unique<_MEC_CALENDAR>();
-  const char16_t* full = nullptr;
-  toolkit::BatchRun(n > 1 ? &box : nullptr, n, [&](int i) {
-    const _MEC_CALENDAR& e = work[i];
-    if (target == kLocationPc && kPcCapacity - m_nPcCount - pasted < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-    if (target == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - pasted < 1)
-      full = u"CAL_PHONE_NUM_FULL_TIPS";
-    if (full) return toolkit::BatchStep::End;
-    *buffer = e;
-    buffer->nSaveMode = 0;
-    buffer->Location = target;
-    if (calendar::SaveEntry(*buffer) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Refused;
-    // A source that could not be deleted stays beside its copy.
-    if (cut && calendar::DeleteEntry(e.Location, e.CalendarIndex) == MEC_ERROR_SUCCESS) {
-      std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-      source.erase(std::remove_if(source.begin(), source.end(),
-                                  [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
-                   source.end());
-    }
-    ++pasted;
-    (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*buffer);
-    return toolkit::BatchStep::Done;
-  });
+  const PasteOutcome outcome = PasteEntries(work, target, cut, room, n > 1 ? &box : nullptr);
+  for (const _MEC_CALENDAR& e : outcome.moved) {
+    std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+    source.erase(std::remove_if(source.begin(), source.end(),
+                                [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
+                 source.end());
+  }
+  std::vector<_MEC_CALENDAR>& into = target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+  into.insert(into.end(), outcome.pasted.begin(), outcome.pasted.end());
   // The box has closed before the store's notice.
-  if (full) Notice(GetString(full), 1, 0, 1);
+  if (outcome.full) Notice(GetString(outcome.full), 1, 0, 1);
   ShowStore(m_nCurLocation, m_nCurView);
   if (cut) {
     m_vecClipboard.clear();
