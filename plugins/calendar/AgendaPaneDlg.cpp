@@ -439,9 +439,9 @@ void CAgendaPaneDlg::LoadTreeImages() {
       GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(RGB(255, 0, 255))));
   for (int i = 0; i < 4; ++i) {
     // A missing picture leaves a blank in its place.
-    m_nImages[i] = toolkit::AddSkinPicture(
-        m_images, toolkit::JoinProgramFolder(m_strSkinFolder) + GetSkinString(kSkinSection, kPictures[i].key, kPictures[i].fallback),
-        mask);
+    const CString path = toolkit::JoinProgramFolder(m_strSkinFolder) +
+                         GetSkinString(kSkinSection, kPictures[i].key, kPictures[i].fallback);
+    m_nImages[i] = toolkit::AddSkinPicture(m_images, path, mask);
   }
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   m_tree.Invalidate();

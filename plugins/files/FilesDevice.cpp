@@ -66,11 +66,12 @@ class FacadeDevice final : public FilesDevice {
     std::vector<PhoneFile> out;
     if (id == 0) return out;
     auto r = NewRecord();
-    facade::Walk<O::MEC_GetFirstLogicFile, O::MEC_GetNextLogicFile>(facade_, std::tuple(id, r.get()), std::tuple(r.get()), [&] {
-      out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize,
-                     (r->uFlags & MEC_FILE_FLAG_NAME_CUT) != 0});
-      *r = *NewRecord();
-    });
+    facade::Walk<O::MEC_GetFirstLogicFile, O::MEC_GetNextLogicFile>(
+        facade_, std::tuple(id, r.get()), std::tuple(r.get()), [&] {
+          out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize,
+                         (r->uFlags & MEC_FILE_FLAG_NAME_CUT) != 0});
+          *r = *NewRecord();
+        });
     return out;
   }
 
@@ -111,19 +112,20 @@ class FacadeDevice final : public FilesDevice {
   // directory are read while its parent's walk is open.
   void ReadTree(uint16_t parent, std::vector<PhoneDir>& dirs, const Stop& stop) {
     auto r = NewRecord();
-    facade::Walk<O::MEC_GetFirstLogicDir, O::MEC_GetNextLogicDir>(facade_, std::tuple(parent, r.get()), std::tuple(r.get()), [&] {
-      if (stop && stop()) return false;
-      PhoneDir d;
-      d.id = r->uDirID;
-      d.parentId = parent;
-      d.name = WideName(*r);
-      d.folder = Field(r->szFolder, sizeof r->szFolder);  // the first of its zero-terminated folders
-      d.icon = r->uIcon;
-      dirs.push_back(d);
-      ReadTree(d.id, dirs, stop);
-      *r = *NewRecord();
-      return true;
-    });
+    facade::Walk<O::MEC_GetFirstLogicDir, O::MEC_GetNextLogicDir>(
+        facade_, std::tuple(parent, r.get()), std::tuple(r.get()), [&] {
+          if (stop && stop()) return false;
+          PhoneDir d;
+          d.id = r->uDirID;
+          d.parentId = parent;
+          d.name = WideName(*r);
+          d.folder = Field(r->szFolder, sizeof r->szFolder);  // the first of its zero-terminated folders
+          d.icon = r->uIcon;
+          dirs.push_back(d);
+          ReadTree(d.id, dirs, stop);
+          *r = *NewRecord();
+          return true;
+        });
   }
 
   facade::Binder facade_;

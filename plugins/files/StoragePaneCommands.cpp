@@ -232,8 +232,8 @@ void CStoragePaneDlg::OnPcDelete() {
 
 void CStoragePaneDlg::PcNotice(const char16_t* key, const std::u16string& name) {
   const CString format = GetString(key);
-  Notices().Notice(CString(velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), name).c_str()),
-                   CString(), 1);
+  const std::u16string text = velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), name);
+  Notices().Notice(CString(text.c_str()), CString(), 1);
 }
 
 void CStoragePaneDlg::OnPcRename() {
