@@ -29,6 +29,7 @@ constexpr int kIdTotalNum = 9069;
 constexpr int kIdContactList = 9098;
 constexpr int kIdAdd = 9099;
 constexpr int kIdPickerDelete = 9100;
+constexpr int kIdPickerTitle = 9101;
 
 // The store of each combo entry.
 constexpr _MEC_LOCATION kStoreOfEntry[] = {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2};
@@ -51,6 +52,7 @@ void RegisterTemplate() {
     t.rect = {0, 0, 640, 400};
     t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
     t.items = {
+        {u"Static", u"", kIdPickerTitle, {12, 6, 412, 24}, child},
         {u"Static", u"", kIdSearchLabel, {16, 8, 216, 26}, WS_CHILD},
         {u"Button", u"", kIdPickerClose, {612, 6, 632, 26}, button},
         {WC_COMBOBOXW, u"", kIdStore, {16, 40, 216, 240}, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
@@ -149,8 +151,12 @@ CMessagesPaneSearchPBDlg::CMessagesPaneSearchPBDlg(CWnd* opener, int connectStat
   RegisterTemplate();
 }
 
+// The load's end may still be on its way when the dialog has ended.
+CMessagesPaneSearchPBDlg::~CMessagesPaneSearchPBDlg() { m_load.Stop(); }
+
 void CMessagesPaneSearchPBDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdPickerTitle, m_lbTitle);
   DDX_Control(pDX, kIdSearchLabel, m_lbSearch);
   DDX_Control(pDX, kIdStore, m_cbStore);
   DDX_Control(pDX, kIdChosenLabel, m_lbChosen);
@@ -176,6 +182,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
     const char16_t* className;
     const char16_t* key;
   } skin[] = {
+      {&m_lbTitle, u"CColorStatic", u"UI_SMS_SEARCH_TITLE"},
       {&m_cbStore, u"CComboBox", u"UI_SMS_SEARCH_COMM_BOX"},
       {&m_lbChosen, u"CColorStatic", u"UI_SMS_SEARCH_STATIC_SEL_CONTACT"},
       {&m_lstChosen, u"CSortListCtrl", u"UI_SMS_SEARCH_LIST_SEL"},
@@ -198,6 +205,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
 }
 
 void CMessagesPaneSearchPBDlg::ApplyTexts() {
+  m_lbTitle.SetText(GetString(u"SMS_PICKER_TITLE_STR"));
   m_lbSearch.SetText(GetString(u"SMS_STATIC_SEARCH_CONTACT"));
   m_lbChosen.SetText(GetString(u"SMS_STATIC_SEARCH_SEL_CONTACT"));
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
@@ -244,8 +252,15 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
   m_rows.clear();
   const int entry = m_cbStore.GetCurSel();
   if (entry == 0 || (entry > 0 && entry < 4 && m_nConnectState == 1)) {
-    LoadStoreContacts(kStoreOfEntry[entry]);
-    BuildContactRows(kStoreOfEntry[entry]);
+    const _MEC_LOCATION location = kStoreOfEntry[entry];
+    LoadStoreContacts(location);
+    // Nothing listed may mean nothing loaded yet: the rows come with the
+    // load's end.
+    if (entry > 0 && m_contacts[SlotOf(location)].empty() && StartStoreLoad(location)) {
+      FillContactList();
+      return;
+    }
+    BuildContactRows(location);
   } else {
     for (auto& list : m_contacts) list.clear();
   }
@@ -255,6 +270,28 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
 void CMessagesPaneSearchPBDlg::LoadStoreContacts(_MEC_LOCATION location) {
   for (auto& list : m_contacts) list.clear();
   m_contacts[SlotOf(location)] = Device().ReadContacts(location);
+}
+
+bool CMessagesPaneSearchPBDlg::StartStoreLoad(_MEC_LOCATION location) {
+  bool& started = m_bLoadStarted[SlotOf(location)];
+  if (started || m_load.Running()) return false;
+  m_load.OnEnd([this, location](const toolkit::JobResult&) { StoreLoadEnded(location); });
+  if (!m_load.Start([location](toolkit::JobContext&) { return Device().LoadContacts(location); })) return false;
+  started = true;
+  m_cbStore.EnableWindow(FALSE);
+  return true;
+}
+
+// Whatever the load gave (a failed one lists what the device layer holds,
+// likely nothing), the store shown is read again.
+void CMessagesPaneSearchPBDlg::StoreLoadEnded(_MEC_LOCATION location) {
+  if (!GetSafeHwnd()) return;
+  m_cbStore.EnableWindow(TRUE);
+  const int entry = m_cbStore.GetCurSel();
+  if (entry < 0 || entry >= 4 || kStoreOfEntry[entry] != location) return;
+  LoadStoreContacts(location);
+  BuildContactRows(location);
+  FillContactList();
 }
 
 void CMessagesPaneSearchPBDlg::BuildContactRows(_MEC_LOCATION location) {

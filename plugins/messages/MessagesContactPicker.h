@@ -1,12 +1,16 @@
 #pragma once
 // CMessagesPaneSearchPBDlg: the contact picker (template 9010, titled
-// "Chosen Contact", which other windows find it by). The user picks a store
-// (PC, phone, SIM, second SIM); every telephone number of every contact of
-// it is one checkable row of a grouped list, checked rows are added to the
-// chosen list, and OK hands the chosen numbers, each followed by ";", to the
-// opener (kMsgContactsChosen, wParam a CString) and to the MMS composer
-// through the clipboard. Names and numbers stay UTF-16 from the device layer
-// to the lists, so no character is lost and no name is cut.
+// "Chosen Contact", which other windows find it by; its title band shows
+// the language file's title). The user picks a store (PC, phone, SIM,
+// second SIM); every telephone number of every contact of it is one
+// checkable row of a grouped list, checked rows are added to the chosen
+// list, and OK hands the chosen numbers, each followed by ";", to the opener
+// (kMsgContactsChosen, wParam a CString) and to the MMS composer through the
+// clipboard. Names and numbers stay UTF-16 from the device layer to the
+// lists, so no character is lost and no name is cut. A phone or SIM store
+// the device layer lists nothing of yet (no window has loaded it since the
+// connect) is loaded by a job of the picker's own once per opening, so the
+// phone's numbers can be taken right after connecting.
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "ui/toolkit/CategoryGroupsList.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -42,6 +47,7 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   // `connectState` is the opener's: 1 while the phone is connected, when the
   // phone and SIM stores can be read.
   CMessagesPaneSearchPBDlg(CWnd* opener, int connectState);
+  ~CMessagesPaneSearchPBDlg() override;
 
   struct ChosenEntry {
     int sequence;
@@ -49,6 +55,7 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   };
 
   CColorStatic m_lbSearch, m_lbChosen, m_lbTotal, m_lbTotalNum;  // 9054, 9056, 9063, 9069
+  CColorStatic m_lbTitle;                                        // on the title band
   CComboBox m_cbStore;                                           // 9055
   CSortListCtrl m_lstChosen;                                     // 9058
   CButtonST m_btOk, m_btCancel, m_btClose, m_btAdd, m_btDelete;  // 9059, 9060, 9066, 9099, 9100
@@ -62,6 +69,10 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   int m_nConnectState = 0;
   // The numbers OK handed over.
   CString m_strResult;
+  // The load of a phone-side store the device layer listed nothing of; the
+  // store choice waits while it runs. Each store is loaded once per opening.
+  toolkit::Job m_load;
+  bool m_bLoadStarted[4] = {};
 
   void InsertContactColumns();
   void SetChosenHeadings();
@@ -70,6 +81,10 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   // Empties all four contact lists and reads the one of `location`.
   void LoadStoreContacts(_MEC_LOCATION location);
   void BuildContactRows(_MEC_LOCATION location);
+  // Starts the load of `location` unless it ran before in this opening;
+  // false when none was started.
+  bool StartStoreLoad(_MEC_LOCATION location);
+  void StoreLoadEnded(_MEC_LOCATION location);
   void FillContactList();
   void FillChosenList();
   void OnAdd();
