@@ -151,9 +151,6 @@ CMessagesPaneSearchPBDlg::CMessagesPaneSearchPBDlg(CWnd* opener, int connectStat
   RegisterTemplate();
 }
 
-// The load's end may still be on its way when the dialog has ended.
-CMessagesPaneSearchPBDlg::~CMessagesPaneSearchPBDlg() { m_load.Stop(); }
-
 void CMessagesPaneSearchPBDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, kIdPickerTitle, m_lbTitle);
@@ -252,15 +249,8 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
   m_rows.clear();
   const int entry = m_cbStore.GetCurSel();
   if (entry == 0 || (entry > 0 && entry < 4 && m_nConnectState == 1)) {
-    const _MEC_LOCATION location = kStoreOfEntry[entry];
-    LoadStoreContacts(location);
-    // Nothing listed may mean nothing loaded yet: the rows come with the
-    // load's end.
-    if (entry > 0 && m_contacts[SlotOf(location)].empty() && StartStoreLoad(location)) {
-      FillContactList();
-      return;
-    }
-    BuildContactRows(location);
+    LoadStoreContacts(kStoreOfEntry[entry]);
+    BuildContactRows(kStoreOfEntry[entry]);
   } else {
     for (auto& list : m_contacts) list.clear();
   }
@@ -270,28 +260,6 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
 void CMessagesPaneSearchPBDlg::LoadStoreContacts(_MEC_LOCATION location) {
   for (auto& list : m_contacts) list.clear();
   m_contacts[SlotOf(location)] = Device().ReadContacts(location);
-}
-
-bool CMessagesPaneSearchPBDlg::StartStoreLoad(_MEC_LOCATION location) {
-  bool& started = m_bLoadStarted[SlotOf(location)];
-  if (started || m_load.Running()) return false;
-  m_load.OnEnd([this, location](const toolkit::JobResult&) { StoreLoadEnded(location); });
-  if (!m_load.Start([location](toolkit::JobContext&) { return Device().LoadContacts(location); })) return false;
-  started = true;
-  m_cbStore.EnableWindow(FALSE);
-  return true;
-}
-
-// Whatever the load gave (a failed one lists what the device layer holds,
-// likely nothing), the store shown is read again.
-void CMessagesPaneSearchPBDlg::StoreLoadEnded(_MEC_LOCATION location) {
-  if (!GetSafeHwnd()) return;
-  m_cbStore.EnableWindow(TRUE);
-  const int entry = m_cbStore.GetCurSel();
-  if (entry < 0 || entry >= 4 || kStoreOfEntry[entry] != location) return;
-  LoadStoreContacts(location);
-  BuildContactRows(location);
-  FillContactList();
 }
 
 void CMessagesPaneSearchPBDlg::BuildContactRows(_MEC_LOCATION location) {

@@ -7,10 +7,8 @@
 // list, and OK hands the chosen numbers, each followed by ";", to the opener
 // (kMsgContactsChosen, wParam a CString) and to the MMS composer through the
 // clipboard. Names and numbers stay UTF-16 from the device layer to the
-// lists, so no character is lost and no name is cut. A phone or SIM store
-// the device layer lists nothing of yet (no window has loaded it since the
-// connect) is loaded by a job of the picker's own once per opening, so the
-// phone's numbers can be taken right after connecting.
+// lists, so no character is lost and no name is cut. A store is listed as
+// the device layer holds it: the picker starts no load of its own.
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@
 #include "ui/toolkit/CategoryGroupsList.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonManager.h"
-#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -47,7 +44,6 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   // `connectState` is the opener's: 1 while the phone is connected, when the
   // phone and SIM stores can be read.
   CMessagesPaneSearchPBDlg(CWnd* opener, int connectState);
-  ~CMessagesPaneSearchPBDlg() override;
 
   struct ChosenEntry {
     int sequence;
@@ -69,10 +65,6 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   int m_nConnectState = 0;
   // The numbers OK handed over.
   CString m_strResult;
-  // The load of a phone-side store the device layer listed nothing of; the
-  // store choice waits while it runs. Each store is loaded once per opening.
-  toolkit::Job m_load;
-  bool m_bLoadStarted[4] = {};
 
   void InsertContactColumns();
   void SetChosenHeadings();
@@ -81,10 +73,6 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   // Empties all four contact lists and reads the one of `location`.
   void LoadStoreContacts(_MEC_LOCATION location);
   void BuildContactRows(_MEC_LOCATION location);
-  // Starts the load of `location` unless it ran before in this opening;
-  // false when none was started.
-  bool StartStoreLoad(_MEC_LOCATION location);
-  void StoreLoadEnded(_MEC_LOCATION location);
   void FillContactList();
   void FillChosenList();
   void OnAdd();

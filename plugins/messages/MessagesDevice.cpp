@@ -176,11 +176,6 @@ class FacadeDevice final : public MessagesDevice {
     });
     return read;
   }
-  _MEC_ERROR LoadContacts(_MEC_LOCATION location) override {
-    _MEC_SIM_TYPE sim{};
-    sim.eLocation = location;
-    return facade_.Call<O::MEC_LoadContacts>(MEC_ERROR_NOT_STARTED, location, &sim);
-  }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
     auto record = std::make_unique<_MEC_MSG_MESSAGE>(message.ToFacade());
     record->uSize = sizeof(_MEC_MSG_MESSAGE);
@@ -286,7 +281,6 @@ class CountingDevice final : public MessagesDevice {
     return Target().Send(message);
   }
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override { return Target().ReadContacts(location); }
-  _MEC_ERROR LoadContacts(_MEC_LOCATION location) override { return Target().LoadContacts(location); }
 
  private:
   class Change {

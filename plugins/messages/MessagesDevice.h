@@ -85,10 +85,6 @@ class MessagesDevice {
   // and MEC_GetNextContact), in its order; it starts no load. None when the
   // first read fails.
   virtual std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) { return {}; }
-  // Mirrors the contacts of the phone memory or a SIM card into the device
-  // layer's list (MEC_LoadContacts), so ReadContacts finds them; on the
-  // caller's thread, with no progress of its own.
-  virtual _MEC_ERROR LoadContacts(_MEC_LOCATION location) { return MEC_ERROR_NOT_STARTED; }
 };
 
 // The device the window uses: the one set for tests, else the facade. Every

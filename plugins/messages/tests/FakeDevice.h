@@ -105,19 +105,6 @@ class FakeDevice : public MessagesDevice {
     contactReads.push_back(location);
     return contactStores[location];
   }
-  // What the phone holds that the device layer lists only once loaded: a
-  // load moves a location's contacts into contactStores.
-  std::map<int, std::vector<ContactFields>> unloadedContacts;
-  std::vector<int> contactLoads;
-  _MEC_ERROR LoadContacts(_MEC_LOCATION location) override {
-    std::lock_guard lock(m_);
-    contactLoads.push_back(location);
-    if (auto it = unloadedContacts.find(location); it != unloadedContacts.end()) {
-      contactStores[location] = it->second;
-      unloadedContacts.erase(it);
-    }
-    return MEC_ERROR_SUCCESS;
-  }
   // By location; 0 as the device layer answers when it cannot read them.
   std::map<int, uint32_t> capacity;
   uint32_t MessageCapacity(_MEC_LOCATION location) override { return capacity[location]; }

@@ -189,39 +189,21 @@ TEST_F(PickerTest, RowsPerNumberStoresByConnectionAndTheChosenList) {
     EXPECT_EQ(ListColumn(connected.m_lstContacts, 1), (std::vector<std::string>{"444"}));
     ChooseStore(d, 2);
     EXPECT_EQ(ListColumn(connected.m_lstContacts, 1), (std::vector<std::string>{"555"}));
-    ChooseStore(d, 3);  // no second SIM's contacts: loaded, read again, still none
-    EXPECT_TRUE(PumpUntil([&] { return connected.m_cbStore.IsWindowEnabled() != FALSE; }));
+    ChooseStore(d, 3);  // no second SIM's contacts
     EXPECT_EQ(connected.m_lstContacts.GetItemCount(), 0);
     SendMessageW(d, kMsgPickerClose, 0, 0);
   });
-  EXPECT_EQ(device_.contactReads,
-            (std::vector<int>{MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_SIM2}));
-  EXPECT_EQ(device_.contactLoads, std::vector<int>{MEC_LOCATION_SIM2});
+  EXPECT_EQ(device_.contactReads, (std::vector<int>{MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}));
 }
 
-// Right after connecting no window has loaded the phone's contacts: the
-// picker loads a phone-side store that lists nothing itself, once per
-// opening, and lists it when the load ends. Its title band names it.
-TEST_F(PickerTest, APhoneStoreNotLoadedYetIsLoadedByThePickerOnce) {
-  device_.contactStores.erase(MEC_LOCATION_PHONE);
-  device_.unloadedContacts[MEC_LOCATION_PHONE] = {Contact(u"Kim;Mo;;;", {u"444", u"446"})};
-  for (int opening = 0; opening < 2; ++opening) {
-    CMessagesPaneSearchPBDlg picker(dlg_.get(), 1);
-    Run(picker, [&](HWND d) {
-      EXPECT_EQ(Utf8(picker.m_lbTitle.m_strText), "Chosen Contact");
-      EXPECT_TRUE(picker.m_lbTitle.IsWindowVisible());
-      ChooseStore(d, 1);
-      EXPECT_TRUE(PumpUntil([&] { return picker.m_lstContacts.GetItemCount() == 2; }));
-      EXPECT_TRUE(picker.m_cbStore.IsWindowEnabled());
-      EXPECT_EQ(ListColumn(picker.m_lstContacts, 1), (std::vector<std::string>{"444", "446"}));
-      ChooseStore(d, 0);
-      ChooseStore(d, 1);  // listed now: no second load
-      EXPECT_EQ(picker.m_lstContacts.GetItemCount(), 2);
-      vt::ClickButton(d, 9060);
-    });
-  }
-  // The second opening found the store listed.
-  EXPECT_EQ(device_.contactLoads, std::vector<int>{MEC_LOCATION_PHONE});
+// The title band names the picker in the user's language.
+TEST_F(PickerTest, TheTitleBandNamesThePicker) {
+  CMessagesPaneSearchPBDlg picker(dlg_.get(), 1);
+  Run(picker, [&](HWND d) {
+    EXPECT_EQ(Utf8(picker.m_lbTitle.m_strText), "Chosen Contact");
+    EXPECT_TRUE(picker.m_lbTitle.IsWindowVisible());
+    vt::ClickButton(d, 9060);
+  });
 }
 
 TEST_F(PickerTest, OkPutsTheNumbersOnTheClipboardAndInTheComposeDialogsReceivers) {
