@@ -1,15 +1,18 @@
 // Picture files and drawing into a device context.
-#include <opencv2/imgcodecs.hpp>
+#include <dlfcn.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "mms/filters/ImageCodecs.h"
 #include "mms/filters/ImageFilters.h"
 #include "mms/filters/ImageFiltersAccess.h"
 #include "platform/core/filewrite.h"
+#include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/gdi/gdi.h"
 
@@ -36,6 +39,37 @@ std::string Extension(const std::string& path) {
   return path.substr(dot);
 }
 
+// The file codecs, loaded at the first open or save (ImageCodecs.h says why);
+// both null when the library cannot be loaded, and then nothing opens or
+// saves.
+struct Codecs {
+  PFN_ImageCodecsDecode decode = nullptr;
+  PFN_ImageCodecsEncode encode = nullptr;
+};
+
+// The codec library lies beside this one (the program folder of a test or of
+// a program started from elsewhere may hold neither).
+std::string CodecLibraryPath() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&CodecLibraryPath), &info) || !info.dli_fname) return "ImageCodecs.dll";
+  const std::string self = info.dli_fname;
+  const size_t slash = self.find_last_of('/');
+  return slash == std::string::npos ? std::string("ImageCodecs.dll") : self.substr(0, slash + 1) + "ImageCodecs.so";
+}
+
+const Codecs& FileCodecs() {
+  static Codecs codecs;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    HMODULE library = LoadLibraryA(CodecLibraryPath().c_str());
+    if (!library) return;
+    auto decode = reinterpret_cast<PFN_ImageCodecsDecode>(GetProcAddress(library, MAKEINTRESOURCEA(IMAGECODECS_ORDINAL_DECODE)));
+    auto encode = reinterpret_cast<PFN_ImageCodecsEncode>(GetProcAddress(library, MAKEINTRESOURCEA(IMAGECODECS_ORDINAL_ENCODE)));
+    if (decode && encode) codecs = {decode, encode};
+  });
+  return codecs;
+}
+
 }  // namespace
 
 // The reader is given the file's bytes rather than its name: the file is
@@ -44,9 +78,12 @@ void CImageFiltersP::OpenImageFromFile(LPCSTR path) {
   if (!path || !*path) return;
   ReleaseImage();
   try {
+    const Codecs& codecs = FileCodecs();
+    if (!codecs.decode) return;
     std::vector<uchar> bytes;
     if (!ReadWholeFile(velmar::NormalizePath(path), &bytes) || bytes.empty()) return;
-    cv::Mat picture = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    cv::Mat picture;
+    if (!codecs.decode(bytes.data(), bytes.size(), &picture)) return;
     ImageFiltersAccess::Store(this, std::move(picture));
   } catch (...) {
     ReleaseImage();
@@ -62,8 +99,9 @@ int CImageFiltersP::SaveImagetoFile(LPCSTR path) {
     const std::string file = velmar::NormalizePath(path);
     const std::string extension = Extension(file);
     if (extension.empty()) return 0;
+    const Codecs& codecs = FileCodecs();
     std::vector<uchar> bytes;
-    if (!cv::imencode(extension, *m_pImage, bytes)) return 0;
+    if (!codecs.encode || !codecs.encode(extension.c_str(), m_pImage, &bytes)) return 0;
     velmar::StagedFile staged(file);
     return staged.Write(bytes.data(), bytes.size()) && staged.Commit() ? 1 : 0;
   } catch (...) {
