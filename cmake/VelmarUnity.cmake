@@ -4,6 +4,9 @@
 # too, which one batch would see twice. Paths from the source folder; a file
 # listed here compiles on its own in every target that has it.
 set(VELMAR_UNITY_SKIP
+  # A member of its own in the toolkit's static library: the dial-up
+  # program defines a class of the same name and links the toolkit without it.
+  ui/toolkit/AboutDlg.cpp
   device/services/dialup/tests/link_statistics_test.cpp
   device/services/dialup/tests/modem_device_test.cpp
   device/services/dialup/tests/ras_connection_test.cpp
