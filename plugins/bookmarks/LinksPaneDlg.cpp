@@ -235,21 +235,7 @@ void LoadBookmarkTreeImages(CImageList& states, CImageList& images) {
       GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(RGB(255, 0, 255))));
   const CString folder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   for (const char16_t* key : {u"UI_BOOKMARK_IMG_ITEM", u"UI_BOOKMARK_IMG_ITEM_SEL"}) {
-    CString path = folder + u"\\" + GetSkinString(kSection, key, u"");
-    std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
-    CBitmap bitmap;
-    if (HANDLE loaded =
-            LoadImageW(nullptr, CString(velmar::Utf8ToUtf16(file).c_str()), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE)) {
-      bitmap.Attach(loaded);
-    } else {
-      bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, mask);
-      dc.SelectObject(old);
-    }
-    images.Add(&bitmap, mask);
+    toolkit::AddSkinPicture(images, folder + u"\\" + GetSkinString(kSection, key, u""), mask);
   }
 }
 
@@ -339,7 +325,7 @@ void CLinksPaneDlg::OnFieldChange() {
 }
 
 int CLinksPaneDlg::Notice(const CString& text, int style) {
-  return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), style, 0, nullptr, 1, 0);
+  return Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), style);
 }
 
 BOOL CLinksPaneDlg::OnEraseBkgnd(CDC* dc) {

@@ -21,6 +21,7 @@
 #include "plugins/bookmarks/BookmarkModel.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/MutiTreeCtrl.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -109,15 +110,15 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  public:
-  // A notice box (style 1: OK); tests answer it themselves.
-  virtual int Notice(const CString& text, int style);
-  // The progress box of a delete (operation 1) or an import (2) of `total`
-  // bookmarks: opened, advanced to `done` (at `total` it closes), asked
-  // whether it was cancelled; and the pause after it opened before the first
-  // phone call, so the box is seen. Tests watch these.
-  virtual void OpenProgress(int operation, int total);
-  virtual void AdvanceProgress(int done);
-  virtual bool ProgressCancelled();
+  // The window's boxes: its NoticeBoxes unless a test handed it notices of
+  // its own. The progress box of a delete (operation 1) or an import (2)
+  // closes at its total or on Cancel.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+  // A notice box under the program's title (style 1: OK, 2: OK and Cancel).
+  int Notice(const CString& text, int style);
+  // The pause after the progress box opened before the first phone call,
+  // so the box is seen; tests note it instead.
   virtual void PauseAfterProgressOpened();
   // The favourites folder the import reads and the export writes.
   virtual std::string FavouritesFolder();
@@ -154,6 +155,8 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   std::vector<std::unique_ptr<_MEC_BOOKMARK_RECORD>> m_records;
   const _MEC_BOOKMARK_RECORD* m_pCurrent = nullptr;
   CLinksPaneImportDlg* m_pImport = nullptr;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   bookmarks::BookmarkModel m_model;
   bookmarks::BookmarkLoad m_load{m_model};
 };

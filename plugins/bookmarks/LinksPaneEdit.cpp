@@ -24,14 +24,6 @@ UINT Check(int n) { return static_cast<UINT>(n) << 12; }
 
 }  // namespace
 
-void CLinksPaneDlg::OpenProgress(int operation, int total) {
-  ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, operation, nullptr, total, 0);
-}
-
-void CLinksPaneDlg::AdvanceProgress(int done) { UpdateWindowCaption(done); }
-
-bool CLinksPaneDlg::ProgressCancelled() { return GetDialogState() == 1; }
-
 void CLinksPaneDlg::PauseAfterProgressOpened() { Sleep(1000); }
 
 std::string CLinksPaneDlg::FavouritesFolder() { return bookmarks::FavouritesFolder(); }
@@ -44,11 +36,11 @@ class WindowBox : public toolkit::IBatchBox {
  public:
   WindowBox(CLinksPaneDlg& window, int operation) : window_(window), operation_(operation) {}
   void Open(int total) override {
-    window_.OpenProgress(operation_, total);
+    window_.Notices().OpenProgress(u"", window_.GetString(u"MAIN_LAB_TITLE_STR"), operation_, total);
     window_.PauseAfterProgressOpened();
   }
-  void Step(int done) override { window_.AdvanceProgress(done); }
-  bool Cancelled() override { return window_.ProgressCancelled(); }
+  void Step(int done) override { window_.Notices().StepProgress(done); }
+  bool Cancelled() override { return window_.Notices().ProgressCancelled(); }
   void Close() override {}
 
  private:

@@ -438,24 +438,10 @@ void CAgendaPaneDlg::LoadTreeImages() {
   const auto mask = static_cast<COLORREF>(
       GetSkinInt(u"UI_MAIN_SECTION", u"UI_MAIN_IDC_BUTTON_SIGNAL.TRANS_COLOR", static_cast<int>(RGB(255, 0, 255))));
   for (int i = 0; i < 4; ++i) {
-    CString path = toolkit::JoinProgramFolder(m_strSkinFolder);
-    path += GetSkinString(kSkinSection, kPictures[i].key, kPictures[i].fallback);
-    const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
     // A missing picture leaves a blank in its place.
-    CBitmap bitmap;
-    if (HANDLE loaded = LoadImageW(nullptr, CString(velmar::Utf8ToUtf16(file).c_str()), IMAGE_BITMAP, 16, 16,
-                                   LR_LOADFROMFILE)) {
-      bitmap.Attach(loaded);
-    } else {
-      bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, mask);
-      dc.SelectObject(old);
-    }
-    m_images.Add(&bitmap, mask);
-    m_nImages[i] = m_images.GetImageCount() - 1;
+    const CString path = toolkit::JoinProgramFolder(m_strSkinFolder) +
+                         GetSkinString(kSkinSection, kPictures[i].key, kPictures[i].fallback);
+    m_nImages[i] = toolkit::AddSkinPicture(m_images, path, mask);
   }
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   m_tree.Invalidate();
@@ -634,12 +620,11 @@ LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   m_btRefresh.EnableWindow(TRUE);
   // 5: the phone's account calendars could not be read; its own entries were.
   if (result->load == MEC_ERROR_NOT_SUPPORTED)
-    ShowModalMessageBox(GetString(u"CAL_LOAD_GOOGLE_FAILED_TIPS"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notice(GetString(u"CAL_LOAD_GOOGLE_FAILED_TIPS"), 1, 0, 1);
   // Any other failure left the mirror as the last load made it: the user
   // learns why it is not new, unless he stopped the load himself.
   else if (result->load != MEC_ERROR_SUCCESS && !m_load.WasCancelled())
-    ShowModalMessageBox(toolkit::LoadFailureMessage(*this, u"CAL_LOAD_FAILED", MecErrorReasonKey(result->load)),
-                        GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notice(toolkit::LoadFailureMessage(*this, u"CAL_LOAD_FAILED", MecErrorReasonKey(result->load)), 1, 0, 1);
   m_vecMeCalendar = std::move(result->entries);
   if (start == LoadStart::Click) {
     m_bMeLoaded = 1;
@@ -837,16 +822,7 @@ LRESULT CAgendaPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
 
 // ------------------------------------------------------ delete, clipboard
 
-int CAgendaPaneDlg::Notice(const CString& text, int style, int operation, int total, bool titled) {
-  return ShowModalMessageBox(text, titled ? GetString(u"MAIN_LAB_TITLE_STR") : CString(), style, operation, nullptr,
-                             total, 0);
-}
-
-void CAgendaPaneDlg::ProgressStep(int step) { UpdateWindowCaption(step); }
-
-void CAgendaPaneDlg::ProgressClose() { CloseWindowCaption(); }
-
-int CAgendaPaneDlg::ProgressCancelled() { return GetDialogState(); }
+CString CAgendaPaneDlg::NoticeTitle() { return GetString(u"MAIN_LAB_TITLE_STR"); }
 
 void CAgendaPaneDlg::OnDelete() {
   if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) {
@@ -960,40 +936,23 @@ void CAgendaPaneDlg::OnPaste() {
   const bool cut = m_bCutMode;
   const std::vector<_MEC_CALENDAR> work = m_vecClipboard;
   const int n = static_cast<int>(work.size());
-  int pasted = 0;
   const bool phoneCounted = ReadStoreCounts();
-  const bool progress = n > 1;
-  if (progress) Notice(GetString(u"CAL_PASTE_MSG"), 8, PasteOperation(target, m_nClipLocation, cut), n, false);
-  auto buffer = std::make_unique<_MEC_CALENDAR>();
-  int k = 1;
-  for (const _MEC_CALENDAR& e : work) {
-    if (progress && ProgressCancelled()) break;
-    *buffer = e;
-    buffer->nSaveMode = 0;
-    buffer->Location = target;
-    const char16_t* full = nullptr;
-    if (target == kLocationPc && kPcCapacity - m_nPcCount - pasted < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-    if (target == kLocationPhone && phoneCounted && m_nMeTotal - m_nMeUsed - pasted < 1)
-      full = u"CAL_PHONE_NUM_FULL_TIPS";
-    if (full) {
-      if (progress) ProgressClose();
-      Notice(GetString(full), 1, 0, 1);
-      break;
-    }
-    if (calendar::SaveEntry(*buffer) == MEC_ERROR_SUCCESS) {
-      // A source that could not be deleted stays beside its copy.
-      if (cut && calendar::DeleteEntry(e.Location, e.CalendarIndex) == MEC_ERROR_SUCCESS) {
-        std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-        source.erase(std::remove_if(source.begin(), source.end(),
-                                    [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
-                     source.end());
-      }
-      ++pasted;
-      (target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar).push_back(*buffer);
-    }
-    if (progress) ProgressStep(k);
-    ++k;
+  // A phone whose counts could not be read holds nothing back.
+  int room = -1;
+  if (target == kLocationPc) room = std::max(kPcCapacity - m_nPcCount, 0);
+  else if (target == kLocationPhone && phoneCounted) room = std::max(m_nMeTotal - m_nMeUsed, 0);
+  NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), PasteOperation(target, m_nClipLocation, cut));
+  const PasteOutcome outcome = PasteEntries(work, target, cut, room, n > 1 ? &box : nullptr);
+  for (const _MEC_CALENDAR& e : outcome.moved) {
+    std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+    source.erase(std::remove_if(source.begin(), source.end(),
+                                [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
+                 source.end());
   }
+  std::vector<_MEC_CALENDAR>& into = target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
+  into.insert(into.end(), outcome.pasted.begin(), outcome.pasted.end());
+  // The box has closed before the store's notice.
+  if (outcome.full) Notice(GetString(outcome.full), 1, 0, 1);
   ShowStore(m_nCurLocation, m_nCurView);
   if (cut) {
     m_vecClipboard.clear();

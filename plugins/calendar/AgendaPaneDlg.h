@@ -130,14 +130,11 @@ class CAgendaPaneDlg : public CDialog,
   // The XML and vCalendar backups and their restores (CalendarBackup.h).
   calendar::CalendarBackup& Backup() { return m_backup; }
 
-  // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
-  // progress box of `total` steps (returns at once); titled with the
-  // program's title unless `titled` is false.
-  int Notice(const CString& text, int style, int operation, int total, bool titled = true) override;
-  void ProgressStep(int step) override;
-  void ProgressClose() override;
-  // 1 once the open progress box was cancelled.
-  int ProgressCancelled() override;
+  // The boxes (NoticeHost): the window's NoticeBoxes unless a test handed
+  // it notices of its own, titled with the program's title.
+  toolkit::Notices& Notices() override { return *m_pNotices; }
+  CString NoticeTitle() override;
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
   // What the list views ask (CCalViewOwner).
   void PressButton(int button) override;
@@ -267,6 +264,8 @@ class CAgendaPaneDlg : public CDialog,
   CImageList m_images;
   int m_nImages[4] = {};
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};

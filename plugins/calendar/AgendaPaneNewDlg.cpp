@@ -10,6 +10,7 @@
 #include "plugins/calendar/EntryChoices.h"
 #include "plugins/calendar/EntryTimes.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/Notices.h"
 
 using namespace calendar;
 
@@ -538,7 +539,7 @@ BOOL CAgendaPaneNewDlg::OnEraseBkgnd(CDC* dc) {
 // ----------------------------------------------------------------- save
 
 void CAgendaPaneNewDlg::Notice(const char16_t* key) {
-  ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  toolkit::WindowNotices(*this).Notice(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 void CAgendaPaneNewDlg::OnSave() {

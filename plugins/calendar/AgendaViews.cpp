@@ -296,32 +296,25 @@ bool CUICalView::DeleteSelected() {
   const int n = static_cast<int>(rows.size());
   if (n == 0) return false;
   if (m_pMain->Notice(GetString(u"PB_LAB_DELETE_CONFIRM_STR"), 2, 0, 1) == 2) return false;
-  if (n > 1) m_pMain->Notice(GetString(u"CAL_CAL_DELETE_MESSAGE_TIPS"), 8, 1, n);
-  bool deleted = false, closed = false;
-  int k = 1;
-  for (int row : rows) {
-    const auto index = static_cast<uint32_t>(GetItemData(row));
+  calendar::NoticeBatchBox box(*m_pMain, GetString(u"CAL_CAL_DELETE_MESSAGE_TIPS"), 1, true);
+  bool failed = false;
+  const toolkit::BatchCounts counts = toolkit::BatchRun(n > 1 ? &box : nullptr, n, [&](int i) {
+    const auto index = static_cast<uint32_t>(GetItemData(rows[i]));
     LookUp(index);
-    if (n > 1 && m_pMain->ProgressCancelled()) break;
-    if (calendar::DeleteEntry(m_record.Location, m_record.CalendarIndex) !=
-        MEC_ERROR_SUCCESS) {
-      if (n > 1) m_pMain->ProgressClose();
-      closed = true;
-      m_pMain->Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
-      break;
+    if (calendar::DeleteEntry(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
+      failed = true;
+      return toolkit::BatchStep::End;
     }
-    if (n > 1) m_pMain->ProgressStep(k);
-    ++k;
-    deleted = true;
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; });
     if (it != m_entries.end()) m_entries.erase(it);
     SetDetailText(CString());
-  }
-  // A stop ahead of the last step closes the box too.
-  if (n > 1 && k <= n && !closed) m_pMain->ProgressClose();
+    return toolkit::BatchStep::Done;
+  });
+  // The box has closed before the failure is told.
+  if (failed) m_pMain->Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
   FillList(m_entries);
-  return deleted;
+  return counts.done > 0;
 }
 
 void CUICalView::DeleteCommand() {

@@ -11,19 +11,15 @@
 #include "platform/controls/menu.h"
 #include "platform/window/mfc.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/NoticeHost.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SortListCtrl.h"
 
 // What a list view asks of the calendar window it sits in: the views know
 // the window through this alone (the window implements it).
-class CCalViewOwner {
+// Its boxes are the NoticeHost's.
+class CCalViewOwner : public virtual calendar::NoticeHost {
  public:
-  // The boxes, as the window shows them: `style` 1 OK, 2 OK and Cancel, 8
-  // the progress box of `total` steps.
-  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true) = 0;
-  virtual void ProgressStep(int step) = 0;
-  virtual void ProgressClose() = 0;
-  virtual int ProgressCancelled() = 0;
   // An exchange command of the context menu.
   virtual void RunExchangeCommand(UINT command) = 0;
   // The window's command button `button` pressed (kIdEdit, kIdCopy, ...).

@@ -198,25 +198,18 @@ void CalendarBackup::BackupVcalendar(const CString& folder) {
     m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE"), 1, 0, 1);
     return;
   }
-  const int total = static_cast<int>(m_host.StoreCopy(kLocationPc).size() + m_host.StoreCopy(kLocationPhone).size());
-  m_nVcsOverwrite = 0;
-  int failures = 0, step = 1;
-  const bool progress = total > 1;
-  if (progress) m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), 8, kOpPcToPc, total, false);
   // Both stores as the window holds them, whatever store is shown.
-  bool cancelled = false;
-  for (int location : {kLocationPc, kLocationPhone}) {
-    for (const _MEC_CALENDAR& e : m_host.StoreCopy(location)) {
-      if (progress && m_host.ProgressCancelled()) {
-        cancelled = true;
-        break;
-      }
-      if (WriteVcalendarFile(e, folder, VcsFilePrefix(location)) != 0) ++failures;
-      if (progress) m_host.ProgressStep(step);
-      ++step;
-    }
-    if (cancelled) break;
-  }
+  std::vector<std::pair<int, const _MEC_CALENDAR*>> work;
+  for (int location : {kLocationPc, kLocationPhone})
+    for (const _MEC_CALENDAR& e : m_host.StoreCopy(location)) work.emplace_back(location, &e);
+  const int total = static_cast<int>(work.size());
+  m_nVcsOverwrite = 0;
+  NoticeBatchBox box(m_host, GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), kOpPcToPc);
+  const int failures = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+    const auto [location, entry] = work[i];
+    return WriteVcalendarFile(*entry, folder, VcsFilePrefix(location)) == 0 ? toolkit::BatchStep::Done
+                                                                             : toolkit::BatchStep::Refused;
+  }).refused;
   if (failures)
     m_host.Notice(toolkit::FormatCounts(GetString(u"CAL_VCS_BACKUP_MESSAGE_Error"), {failures}), 1, 0, 1);
   else
@@ -272,37 +265,34 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
     m_host.ShowShownStore();
     return;
   }
-  const bool progress = count > 1;
-  if (progress)
-    m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"), 8,
-           m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc, count, false);
-  int failures = 0, restored = 0, step = 1;
+  NoticeBatchBox box(m_host, GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"),
+                     m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc);
+  int restored = 0;
   bool full = false;
   // The files whose repeat no entry can hold, named in the closing message.
   CString repeats;
-  for (const fs::path& file : files) {
-    if (progress && m_host.ProgressCancelled()) break;
+  const toolkit::BatchCounts counts = toolkit::BatchRun(count > 1 ? &box : nullptr, count, [&](int i) {
     if (kPcCapacity - pcCount - restored < 1) {
-      if (progress) m_host.ProgressClose();
-      m_host.Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
       full = true;
-      break;
+      return toolkit::BatchStep::End;
     }
+    const fs::path& file = files[i];
     const int result = ReadVcalendarFile(WideOf(file.string()));
     if (result == 0) {
       ++restored;
-    } else {
-      ++failures;
-      if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) {
-        if (!repeats.IsEmpty()) repeats += u", ";
-        repeats += WideOf(file.filename().string());
-      }
+      return toolkit::BatchStep::Done;
     }
-    if (progress) m_host.ProgressStep(step);
-    ++step;
-  }
-  // A full store has said why the rest was left.
-  if (!full) {
+    if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) {
+      if (!repeats.IsEmpty()) repeats += u", ";
+      repeats += WideOf(file.filename().string());
+    }
+    return toolkit::BatchStep::Refused;
+  });
+  const int failures = counts.refused;
+  // A full store says why the rest was left, once the box has closed.
+  if (full) {
+    m_host.Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
+  } else {
     if (failures) {
       CString text = toolkit::FormatCounts(GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {failures});
       if (!repeats.IsEmpty()) text += CString(u"\n") + toolkit::FormatText(GetString(u"CAL_VCS_REPEAT_NOT_HELD"), repeats);

@@ -25,12 +25,12 @@ class FacadeDevice final : public CalendarDevice {
     std::vector<_MEC_CALENDAR> entries;
     auto entry = std::make_unique<_MEC_CALENDAR>();
     entry->Location = location;
-    for (_MEC_ERROR r = facade_.Call<O::MEC_GetFirstCalendar>(MEC_ERROR_NOT_STARTED, location, entry.get());
-         r == MEC_ERROR_SUCCESS; r = facade_.Call<O::MEC_GetNextCalendar>(MEC_ERROR_NOT_STARTED, entry.get(), location)) {
-      entries.push_back(*entry);
-      *entry = _MEC_CALENDAR{};
-      entry->Location = location;
-    }
+    facade::Walk<O::MEC_GetFirstCalendar, O::MEC_GetNextCalendar>(
+        facade_, std::tuple(location, entry.get()), std::tuple(entry.get(), location), [&] {
+          entries.push_back(*entry);
+          *entry = _MEC_CALENDAR{};
+          entry->Location = location;
+        });
     return entries;
   }
 

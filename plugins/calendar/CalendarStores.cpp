@@ -43,6 +43,27 @@ bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const Save
   return true;
 }
 
+PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target, bool cut, int room,
+                          toolkit::IBatchBox* box) {
+  PasteOutcome outcome;
+  _MEC_CALENDAR copy{};
+  toolkit::BatchRun(box, static_cast<int>(entries.size()), [&](int i) {
+    if (room >= 0 && static_cast<int>(outcome.pasted.size()) >= room) {
+      outcome.full = target == kLocationPc ? u"CAL_LOCAL_NUM_FULL_TIPS" : u"CAL_PHONE_NUM_FULL_TIPS";
+      return toolkit::BatchStep::End;
+    }
+    const _MEC_CALENDAR& e = entries[i];
+    copy = e;
+    copy.nSaveMode = 0;
+    copy.Location = target;
+    if (SaveEntry(copy) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Refused;
+    if (cut && DeleteEntry(e.Location, e.CalendarIndex) == MEC_ERROR_SUCCESS) outcome.moved.push_back(e);
+    outcome.pasted.push_back(copy);
+    return toolkit::BatchStep::Done;
+  });
+  return outcome;
+}
+
 ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step) {
   ReplaceOutcome outcome;
   std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held

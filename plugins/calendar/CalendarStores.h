@@ -13,6 +13,7 @@
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 #include "plugins/calendar/CalendarDevice.h"
+#include "ui/toolkit/BatchRun.h"
 
 namespace calendar {
 
@@ -46,5 +47,21 @@ struct ReplaceOutcome {
 // be emptied, a save that fails or a stop puts back what every store
 // touched held.
 ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step);
+
+// What a paste did: the entries saved into the target (with their new
+// indexes), the sources a cut deleted, and the notice key of a full store
+// that ended it (null when it did not).
+struct PasteOutcome {
+  std::vector<_MEC_CALENDAR> pasted;
+  std::vector<_MEC_CALENDAR> moved;
+  const char16_t* full = nullptr;
+};
+// Saves `entries` into the store at `target` one by one behind `box` (may
+// be null) while it has room: `room` entries more (negative: no limit, a
+// phone whose counts could not be read). A save that fails leaves that
+// entry out; a cut deletes each source that was saved, and a source that
+// cannot be deleted stays beside its copy.
+PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target, bool cut, int room,
+                          toolkit::IBatchBox* box);
 
 }  // namespace calendar

@@ -1,23 +1,19 @@
 #pragma once
 // ExchangeHost: what the calendar's exchange formats ask of the window they
-// serve (its boxes, its dialogs' parent, the store shown, its copies of the
+// serve (its boxes through NoticeHost, its dialogs' parent, the store shown, its copies of the
 // stores); the window implements it, so a format's class never includes the
 // window.
 #include <vector>
 
 #include "device/types/MecRecords.h"
 #include "platform/window/mfc.h"
+#include "plugins/calendar/NoticeHost.h"
 
 namespace calendar {
 
-class ExchangeHost {
+// The boxes are the NoticeHost's.
+class ExchangeHost : public virtual NoticeHost {
  public:
-  // The boxes: `style` 1 OK, 2 OK and Cancel (2 back for Cancel), 8 the
-  // progress box of `total` steps.
-  virtual int Notice(const CString& text, int style, int operation, int total, bool titled = true) = 0;
-  virtual void ProgressStep(int step) = 0;
-  virtual void ProgressClose() = 0;
-  virtual int ProgressCancelled() = 0;
   // The parent of the folder dialog.
   virtual CWnd* DialogParent() = 0;
   // The store shown, and whether the phone is linked.

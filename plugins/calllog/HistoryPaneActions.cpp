@@ -21,7 +21,7 @@ std::string Path(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); 
 // ------------------------------------------------------------- seams
 
 int CHistoryPaneDlg::Notice(const CString& text, int style) {
-  return ShowModalMessageBox(text, CString(), style, 0, nullptr, 1, 0);
+  return Notices().Notice(text, CString(), style);
 }
 
 CString CHistoryPaneDlg::AskSavePath(bool sheet) {

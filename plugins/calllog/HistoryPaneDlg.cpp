@@ -268,22 +268,9 @@ void CHistoryPaneDlg::InitTreeImages() {
   };
   const CString folder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   for (int kind = 0; kind < 5; ++kind) {
-    CString path = folder + u"\\" + GetSkinString(kSection, kPictures[kind].key, kPictures[kind].fallback);
-    std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
-    CBitmap bitmap;
-    if (HANDLE loaded = LoadImageW(nullptr, CString(velmar::Utf8ToUtf16(file).c_str()), IMAGE_BITMAP, 16, 16,
-                                   LR_LOADFROMFILE)) {
-      bitmap.Attach(loaded);
-    } else {
-      // A blank image keeps the indices of the later ones.
-      bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, mask);
-      dc.SelectObject(old);
-    }
-    m_nImages[kind] = m_treeImages.Add(&bitmap, mask);
+    // A blank image keeps the indices of the later ones.
+    m_nImages[kind] = toolkit::AddSkinPicture(
+        m_treeImages, folder + u"\\" + GetSkinString(kSection, kPictures[kind].key, kPictures[kind].fallback), mask);
   }
   m_tree.SetImageList(&m_treeImages, TVSIL_NORMAL);
 }
@@ -566,7 +553,7 @@ void CHistoryPaneDlg::OnRefresh() {
     LoadWithProgress();
   } else if (m_nConnectionState == kLinkDown) {
     ClearAll();
-    ShowModalMessageBox(GetString(u"CALLLOG_LAB_CONNECT_STR "), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"CALLLOG_LAB_CONNECT_STR "), GetString(u"MAIN_LAB_TITLE_STR"), 1);
   }
 }
 

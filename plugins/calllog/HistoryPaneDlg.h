@@ -18,6 +18,7 @@
 #include "plugins/calllog/CallLogLoad.h"
 #include "plugins/calllog/CallLogModel.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -99,10 +100,14 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   // 1 when the file was written.
   int ExportText();
   int ExportExcel();
-  // Seams to the user: a notice or question (style 1: OK; 2: OK and
-  // Cancel; answers 1 or 2), the save dialog (empty: cancelled) and the
-  // tracking of a context menu.
-  virtual int Notice(const CString& text, int style);
+  // The window's boxes: its NoticeBoxes unless a test handed it notices of
+  // its own.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+  // A notice or question without a title (style 1: OK; 2: OK and Cancel;
+  // answers 1 or 2). Seams to the user: the save dialog (empty: cancelled)
+  // and the tracking of a context menu.
+  int Notice(const CString& text, int style);
   virtual CString AskSavePath(bool sheet);
   virtual void TrackMenu(HMENU popup, POINT screen);
 
@@ -171,6 +176,8 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   std::atomic<bool> m_bLoaded{false};
   std::atomic<int> m_nAutoLoad{1};
   CDialog* m_pProgress = nullptr;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   HMENU m_hExportMenu = nullptr;
 
  private:

@@ -64,4 +64,29 @@ _MEC_ERROR ContactStores::Remove(uint32_t contactId, int location) {
   return result;
 }
 
+bool ContactStores::EmptySide(int side, std::vector<ContactRef>* deleted) {
+  struct Walk {
+    int location;
+    bool keepReserved;
+  };
+  std::vector<Walk> walks;
+  if (side == 0 || side == 1) walks = {{MEC_LOCATION_PHONE, true}, {MEC_LOCATION_SIM, false}, {MEC_LOCATION_SIM2, false}};
+  else if (side == 2) walks = {{MEC_LOCATION_PC, false}};
+  for (const Walk& walk : walks) {
+    std::vector<ContactRef>& cache = *CacheOf(walk.location);
+    // Each contact leaves the cache only once it is off its store, so a
+    // failure leaves the cache telling what the store still holds.
+    while (!cache.empty()) {
+      const ContactRef contact = cache.front();
+      if (walk.keepReserved && contact->mode == 5) {
+        cache.erase(cache.begin());
+        continue;
+      }
+      if (Remove(contact->contactId, walk.location) != MEC_ERROR_SUCCESS) return false;
+      if (deleted) deleted->push_back(contact);
+    }
+  }
+  return true;
+}
+
 }  // namespace contacts

@@ -123,34 +123,10 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
 }
 
 bool CContactsPaneDlg::DeleteStoreContacts(int side, std::vector<ContactRef>* deleted) {
-  struct Walk {
-    int location;
-    bool keepReserved;
-  };
-  std::vector<Walk> walks;
-  if (side == 0 || side == 1) {
-    walks = {{MEC_LOCATION_PHONE, true}, {MEC_LOCATION_SIM, false}, {MEC_LOCATION_SIM2, false}};
-  } else if (side == 2) {
-    walks = {{MEC_LOCATION_PC, false}};
-  } else {
-    return true;
-  }
-  for (const Walk& walk : walks) {
-    std::vector<ContactRef>& cache = *CacheOf(walk.location);
-    // Each contact leaves the cache only once it is off its store, so a
-    // failure leaves the cache telling what the store still holds.
-    while (!cache.empty()) {
-      const ContactRef contact = cache.front();
-      if (walk.keepReserved && contact->mode == 5) {
-        cache.erase(cache.begin());
-        continue;
-      }
-      if (m_stores.Remove(contact->contactId, walk.location) != MEC_ERROR_SUCCESS) {
-        Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
-        return false;
-      }
-      if (deleted) deleted->push_back(contact);
-    }
+  if (side < 0 || side > 2) return true;
+  if (!m_stores.EmptySide(side, deleted)) {
+    Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
+    return false;
   }
   if (side == 2) {
     ShowStore(MEC_LOCATION_PC, kNodePc);

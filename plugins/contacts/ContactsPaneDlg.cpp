@@ -157,7 +157,7 @@ BOOL CContactsPaneDlg::OnInitDialog() {
   SetIniFileName(u"\\App.Config.ini");
   m_strSkinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   m_tree.SetDropOwner(this);
-  InitNotesPaths();
+  m_notes.InitPaths();
   ApplySkin();
   ApplyTexts();
   BuildStoreNodes();

@@ -20,10 +20,14 @@
 #include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
-#include "plugins/contacts/exchange/AddressBookSession.h"
+#include "plugins/contacts/exchange/AddressBookExchange.h"
 #include "plugins/contacts/exchange/ContactImport.h"
+#include "plugins/contacts/exchange/CsvExchange.h"
 #include "plugins/contacts/exchange/ExchangeHost.h"
+#include "plugins/contacts/exchange/NotesBridge.h"
+#include "plugins/contacts/exchange/RowImport.h"
 #include "plugins/contacts/exchange/VcardBackup.h"
+#include "plugins/contacts/exchange/XmlBackup.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
@@ -96,7 +100,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void ReloadStoreCache(int location);
   // ReloadStoreCache, then the cache in the list; the displayed count.
   int ReloadAndShowStore(int location);
-  void ShowStore(int location, uint32_t groupId);
+  void ShowStore(int location, uint32_t groupId) override;
   void FillList(const std::vector<contacts::ContactRef>& records);
   void ClearList();
   void ShowSelectionDetail();
@@ -129,27 +133,18 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void CollectSelectedContacts(Collect into = Collect::Export);
   const std::vector<contacts::ContactRef>& CopyList() const { return m_copyList; }
   const std::vector<contacts::ContactRef>& ExportList() const { return m_exportList; }
-  // Finds the notes program through its registry class entries; true with
-  // its folder in m_strNotesFolder.
-  bool FindNotesPath();
-  void InitNotesPaths();
-  // 0: the XML backup is of the expected kind (1 phone, 2 PC), 1: of the
-  // other; -1 (after a notice) when it cannot be read or names no kind.
-  int CheckBackupFileKind(const CString& path, int expected);
-  // The CSV export of the export list to `path` (exchange/ContactsCsv.cpp);
-  // false, after telling, when the file cannot be written.
-  virtual bool ExportToCsvFile(const CString& path);
-  // The CSV import of `path` into the store of the selected node; false
-  // when the file cannot be read.
-  bool ImportFromCsvFile(const CString& path);
+  // The CSV export of the export list to the chosen `path`
+  // (exchange/CsvExchange.h); false, after telling, when the file cannot be
+  // written.
+  virtual bool ExportToCsvFile(const CString& path) { return m_csv.Export(path, m_exportList); }
+  contacts::CsvExchange& Csv() { return m_csv; }
   // The CSV export command's file choice; a test answers the dialog.
   virtual void OnExportCsv();
-  CString m_strNotesFolder, m_strNotesWritePath, m_strNotesReadPath;
   HMENU ExportMenu() const { return m_hExportMenu; }
   HMENU ImportMenu() const { return m_hImportMenu; }
 
-  // --- the exchange's commands, one handler each (the formats' files
-  // provide them)
+  // --- the exchange's commands, one handler each
+  // (exchange/ExchangeCommands.cpp): the dialogs, then the format's class
   virtual void OnExportOutlook();
   virtual void OnBackupPcData();
   virtual void OnBackupPhoneData();
@@ -162,18 +157,13 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void OnRestoreVcards();
   virtual void OnImportNotes();
   virtual void OnImportAddressBook();
-  // The XML backup of one side (2 the PC store, 1 the phone and the SIM
-  // cards; exchange/XmlBackup.cpp): the save dialog, the side read anew,
-  // the file; WriteXmlBackup tells how the write went. The restore: the
-  // open dialog, the file's side checked, then ReadXmlBackup checks the
-  // whole file (one damaged contact refuses it, nothing changed), asks,
-  // empties the side (a failed delete stops it, what went is put back) and
-  // stores each ITEM back where it came from; the PC store is replaced
-  // whole or, on a refusal or a cancel, left as it was.
+  // The XML backup's save dialog, then the side read anew and written; the
+  // restore's open dialog, the file's side checked, then the restore.
   void BackupToXml(int kind);
-  bool WriteXmlBackup(const CString& path, int kind);
   void RestoreFromXml(int kind);
-  contacts::ImportCounts ReadXmlBackup(const CString& path, int kind);
+  // The XML backup and restore of a side (exchange/XmlBackup.h); the
+  // commands choose the file.
+  contacts::XmlBackupExchange& Xml() { return m_xml; }
 
   // --- the vCard backup folder (exchange/VcardBackup.h)
   // The folder dialog, shown modally; the chosen folder or empty.
@@ -181,75 +171,31 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   contacts::VcardBackup& Vcards() { return m_vcards; }
 
   // --- what the exchange's formats ask (contacts::ExchangeHost)
-  const contacts::ContactStores& Stores() const override { return m_stores; }
+  contacts::ContactStores& Stores() override { return m_stores; }
+  std::vector<contacts::ContactRef> ExportSelection() override;
+  const std::vector<contacts::ContactRef>& Shown() const override { return m_displayed; }
+  Target ImportTarget() const override;
+  int CurrentLocation() const override { return m_nCurrentLocation; }
   void ShowChangedStores() override;
+  void ShowCurrentStore() override;
+  void RedrawStores() override;
+  CWnd* DialogOwner() override { return this; }
+  void ErrorBox(const CString& text, const CString& caption) override;
 
-  // --- storing imported contacts (exchange/ContactImport.h)
-  // Hands `entry` to the device layer at `location`; a stored contact's copy
-  // joins the cache of its location (with `pcAndPhoneOnly` only the PC's and
-  // the phone's cache take one).
-  contacts::StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) override;
-  // The row-by-row import: the progress box (text of `textKey`), one
-  // contact at a time from `next` until it answers false, the box is
-  // cancelled or the link is lost, then the result message.
-  // Without `progressBox` no box is shown (and none can be cancelled).
-  // With `sameName` a contact whose name the store held is replaced, added
-  // or left out as the user chose, and the message counts those left out.
-  contacts::ImportCounts RunRowImport(const char16_t* textKey, int location, int total,
-                                      const contacts::NextImported& next, bool pcAndPhoneOnly,
-                                      bool progressBox = true, const contacts::SameNameRule* sameName = nullptr);
-  // Writes `entry` over each stored contact of `ids` at `location`, each
-  // keeping what the entry does not carry of it (KeepWhatTheImportLacks);
-  // the cache follows. The outcome of the last write (a lost link ends it).
-  contacts::StoreOutcome ReplaceImportedContact(const TC_PBK_ENTRY& entry, int location,
-                                                const std::vector<uint32_t>& ids);
-  // The names of the store at `location` as its cache holds them, each with
-  // its contacts' ids.
-  std::map<std::u16string, std::vector<uint32_t>> NamesOfStore(int location);
+  // The row-by-row import of the exchange (exchange/RowImport.h).
+  contacts::RowImport& Rows() { return m_rows; }
 
-  // --- the notes bridge (exchange/NotesBridge.cpp): the outside program
-  // "PimBridge" of the program folder takes one contact at a time from
-  // "notesw.ini" into the notes program, or leaves the notes program's
-  // contacts in "notesr.ini".
-  enum class BridgeRun { Done, NotesNotFound, NotStarted, TimedOut, Failed };
-  // Runs the bridge with "-write" or "-read" (the notes program's folder
-  // added to its PATH) and waits for it in the wait window, at most
-  // m_nBridgeTimeoutMs; tells the user what kept it from running or ending,
-  // or the failure it reported (an exit status other than 0).
-  BridgeRun RunNotesBridge(bool write);
-  bool RunNotesBridgeWrite() { return RunNotesBridge(true) == BridgeRun::Done; }
-  bool RunNotesBridgeRead() { return RunNotesBridge(false) == BridgeRun::Done; }
-  // Each selected contact alone into "notesw.ini", then a bridge run.
-  void ExportToNotes();
-  // The bridge's "notesr.ini" into the store of the selected node.
-  void ImportFromNotes();
-  // A bridge that has not ended by then is stopped.
-  int m_nBridgeTimeoutMs = 60000;
+  // --- the notes bridge (exchange/NotesBridge.h)
+  contacts::NotesBridge& Notes() { return m_notes; }
 
-  // --- the desktop address book's entries (exchange/AddressBookEntries.cpp):
-  // the display name, e-mail address, nickname and address type of every
-  // entry, in the book's order; empty when there is no address book.
-  std::vector<contacts::AddressBookEntry> ReadAddressBookEntries();
-
-  // --- the desktop address book (exchange/AddressBookExchange.cpp)
-  // Fills m_foundContactIds with the ids of the displayed contacts whose
-  // name text is `name`; true when there is one.
-  bool FindContactsByName(const std::u16string& name);
-  std::vector<uint32_t> m_foundContactIds;
-  // A session with the desktop's address book (the folder of the settings,
-  // else the desktop's own, else, with `mayAsk`, the one the user picks);
-  // null when there is none.
-  std::unique_ptr<contacts::AddressBookSession> OpenAddressBook(bool mayAsk = true);
+  // --- the desktop address book (exchange/AddressBookExchange.h)
+  contacts::AddressBookExchange& AddressBook() { return m_book; }
 
   // Empties one side before a restore: 0 or 1 the phone and the SIM cards
   // (the phone's reserved contacts stay on the phone), 2 the PC; false
   // when a delete failed (told; the rest stays, and no further store of the
   // side is touched). `deleted` gets each contact it deleted.
-  bool DeleteStoreContacts(int side, std::vector<contacts::ContactRef>* deleted = nullptr);
-  // Stores copies of `contacts` again, each where it was (a restore that
-  // did not go through puts back what it deleted); how many the stores
-  // refused.
-  int PutBackContacts(const std::vector<contacts::ContactRef>& contacts);
+  bool DeleteStoreContacts(int side, std::vector<contacts::ContactRef>* deleted = nullptr) override;
   // The cache of the store at `location` (empty for an unknown location).
   std::vector<contacts::ContactRef>* CacheOf(int location);
 
@@ -401,7 +347,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
   contacts::ContactsLoad m_load{m_bIdle};
+  contacts::RowImport m_rows{*this};
+  contacts::CsvExchange m_csv{*this, m_rows};
+  contacts::NotesBridge m_notes{*this, m_rows};
+  contacts::AddressBookExchange m_book{*this, m_rows};
   contacts::VcardBackup m_vcards{*this};
+  contacts::XmlBackupExchange m_xml{*this};
   // The vCard folder dialog, made at its first use and kept.
   std::shared_ptr<class CUIExportVcardDlg> m_pVcardDlg;
 };

@@ -155,7 +155,7 @@ void CPostPaneDlg::FillTree() {
 }
 
 int CPostPaneDlg::Notice(const CString& text) {
-  return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  return Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 BOOL CPostPaneDlg::OnEraseBkgnd(CDC* dc) {

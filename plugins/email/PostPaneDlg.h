@@ -21,6 +21,7 @@
 #include "plugins/email/EMailLoad.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/MutiTreeCtrl.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -62,8 +63,12 @@ class CPostPaneDlg : public CDialog, public CCommonManager {
   // The account copy of an item; null for the root and for none.
   const _MEC_EMAIL_ACCOUNT* AccountOf(HTREEITEM item) const;
 
-  // A notice box (style 1: OK); tests answer it themselves.
-  virtual int Notice(const CString& text);
+  // The window's boxes: its NoticeBoxes unless a test handed it notices of
+  // its own.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+  // A notice box under the program's title (OK).
+  int Notice(const CString& text);
 
   CButtonST m_btClose, m_btLogo, m_btOK, m_btCancel;
   CColorStatic m_stTip;
@@ -102,6 +107,8 @@ class CPostPaneDlg : public CDialog, public CCommonManager {
   // data point at.
   std::vector<_MEC_EMAIL_ACCOUNT> m_accounts;
   std::vector<std::unique_ptr<_MEC_EMAIL_ACCOUNT>> m_copies;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   email::EMailLoad m_load;
   email::EMailExportJob m_export;
 };

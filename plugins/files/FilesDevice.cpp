@@ -58,7 +58,7 @@ class FacadeDevice final : public FilesDevice {
 
   std::vector<PhoneDir> ReadDirs(const Stop& stop) override {
     std::vector<PhoneDir> dirs;
-    Walk(0, dirs, stop);
+    ReadTree(0, dirs, stop);
     return dirs;
   }
 
@@ -66,12 +66,12 @@ class FacadeDevice final : public FilesDevice {
     std::vector<PhoneFile> out;
     if (id == 0) return out;
     auto r = NewRecord();
-    for (_MEC_ERROR e = facade_.Call<O::MEC_GetFirstLogicFile>(MEC_ERROR_NOT_STARTED, id, r.get()); e == MEC_ERROR_SUCCESS;
-         e = facade_.Call<O::MEC_GetNextLogicFile>(MEC_ERROR_NOT_STARTED, r.get())) {
-      out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize,
-                     (r->uFlags & MEC_FILE_FLAG_NAME_CUT) != 0});
-      r = NewRecord();
-    }
+    facade::Walk<O::MEC_GetFirstLogicFile, O::MEC_GetNextLogicFile>(
+        facade_, std::tuple(id, r.get()), std::tuple(r.get()), [&] {
+          out.push_back({Field(r->szName, sizeof r->szName), Field(r->szFolder, sizeof r->szFolder), r->uFileSize,
+                         (r->uFlags & MEC_FILE_FLAG_NAME_CUT) != 0});
+          *r = *NewRecord();
+        });
     return out;
   }
 
@@ -110,21 +110,22 @@ class FacadeDevice final : public FilesDevice {
  private:
   // The device layer keeps one walk per nesting level: the children of a
   // directory are read while its parent's walk is open.
-  void Walk(uint16_t parent, std::vector<PhoneDir>& dirs, const Stop& stop) {
+  void ReadTree(uint16_t parent, std::vector<PhoneDir>& dirs, const Stop& stop) {
     auto r = NewRecord();
-    for (_MEC_ERROR e = facade_.Call<O::MEC_GetFirstLogicDir>(MEC_ERROR_NOT_STARTED, parent, r.get());
-         e == MEC_ERROR_SUCCESS; e = facade_.Call<O::MEC_GetNextLogicDir>(MEC_ERROR_NOT_STARTED, r.get())) {
-      if (stop && stop()) return;
-      PhoneDir d;
-      d.id = r->uDirID;
-      d.parentId = parent;
-      d.name = WideName(*r);
-      d.folder = Field(r->szFolder, sizeof r->szFolder);  // the first of its zero-terminated folders
-      d.icon = r->uIcon;
-      dirs.push_back(d);
-      Walk(d.id, dirs, stop);
-      r = NewRecord();
-    }
+    facade::Walk<O::MEC_GetFirstLogicDir, O::MEC_GetNextLogicDir>(
+        facade_, std::tuple(parent, r.get()), std::tuple(r.get()), [&] {
+          if (stop && stop()) return false;
+          PhoneDir d;
+          d.id = r->uDirID;
+          d.parentId = parent;
+          d.name = WideName(*r);
+          d.folder = Field(r->szFolder, sizeof r->szFolder);  // the first of its zero-terminated folders
+          d.icon = r->uIcon;
+          dirs.push_back(d);
+          ReadTree(d.id, dirs, stop);
+          *r = *NewRecord();
+          return true;
+        });
   }
 
   facade::Binder facade_;

@@ -30,9 +30,9 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
   explicit WindowUi(CStoragePaneDlg& w) : m_w(w) {}
   void OpenProgress(const CString& text, const CString& caption, int operation, int total) override {
     m_w.m_nCancel = 0;
-    m_w.ShowModalMessageBox(text, caption, 8, operation, nullptr, total, 0);
+    m_w.Notices().OpenProgress(text, caption, operation, total);
   }
-  void Progress(int item) override { m_w.UpdateWindowCaption(item); }
+  void Progress(int item) override { m_w.Notices().StepProgress(item); }
   // Asked at every block. The box itself (a library call resolved by name
   // each time) is asked at most every 20 ms, so a fast link is not slowed
   // by the asking; the window keeps its answer.
@@ -45,10 +45,10 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
     return m_w.m_nCancel != 0;
   }
   bool Ask(const CString& text, const CString& caption) override {
-    return m_w.ShowModalMessageBox(text, caption, 2, 0, nullptr, 1, 0) == IDOK;
+    return m_w.Notices().Notice(text, caption, 2) == IDOK;
   }
   void Notice(const CString& text, const CString& caption) override {
-    m_w.ShowModalMessageBox(text, caption, 1, 0, nullptr, 1, 0);
+    m_w.Notices().Notice(text, caption, 1);
   }
   CString Text(const char16_t* key) override { return m_w.GetString(key); }
 
@@ -60,7 +60,7 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
 LRESULT CStoragePaneDlg::OnFileProgressQuery(WPARAM, LPARAM) {
   // Once cancelled, the answer stays until the next progress box: the box
   // reports a cancel once and closes.
-  if (!m_nCancel) m_nCancel = GetDialogState();
+  if (!m_nCancel) m_nCancel = Notices().ProgressCancelled() ? 1 : 0;
   return 0;
 }
 
@@ -102,7 +102,7 @@ void CStoragePaneDlg::PhoneCopyOrCut(bool cut) {
     if (!r) continue;
     if (r->folder) {
       // Folders are not copied: the clipboard stays as it was.
-      ShowModalMessageBox(GetString(u"FILE_CHOSEN_FOLDER"), CString(), 1, 0, nullptr, 1, 0);
+      Notices().Notice(GetString(u"FILE_CHOSEN_FOLDER"), CString(), 1);
       return;
     }
     if (RefuseCutName(*r)) return;
@@ -173,13 +173,13 @@ void CStoragePaneDlg::OnPhoneDelete() {
 
 bool CStoragePaneDlg::RefuseCutName(const PhoneRow& row) {
   if (row.folder || !row.file.nameCut) return false;
-  ShowModalMessageBox(GetString(u"FILE_NAME_TOO_LONG"), CString(), 1, 0, nullptr, 1, 0);
+  Notices().Notice(GetString(u"FILE_NAME_TOO_LONG"), CString(), 1);
   return true;
 }
 
 void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
   if (m_phoneList.GetSelectedCount() >= 2) {
-    ShowModalMessageBox(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 1);
     return;
   }
   if (RefuseCutName(row)) return;
@@ -192,10 +192,10 @@ void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
       velmar::launch::OpenWithDesktop(copy);
       break;
     case PreviewCopies::Result::Refused:
-      ShowModalMessageBox(GetString(u"FILE_PREVIEW_REFUSED"), CString(), 1, 0, nullptr, 1, 0);
+      Notices().Notice(GetString(u"FILE_PREVIEW_REFUSED"), CString(), 1);
       break;
     case PreviewCopies::Result::Failed:
-      ShowModalMessageBox(GetString(u"FILE_CANNOT_PREVIEWFILE"), CString(), 1, 0, nullptr, 1, 0);
+      Notices().Notice(GetString(u"FILE_CANNOT_PREVIEWFILE"), CString(), 1);
       break;
   }
 }
@@ -232,14 +232,14 @@ void CStoragePaneDlg::OnPcDelete() {
 
 void CStoragePaneDlg::PcNotice(const char16_t* key, const std::u16string& name) {
   const CString format = GetString(key);
-  ShowModalMessageBox(CString(velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), name).c_str()),
-                      CString(), 1, 0, nullptr, 1, 0);
+  const std::u16string text = velmar::Format<char16_t>(std::u16string_view(format.GetString(), format.GetLength()), name);
+  Notices().Notice(CString(text.c_str()), CString(), 1);
 }
 
 void CStoragePaneDlg::OnPcRename() {
   const std::vector<int> rows = SelectedRows(m_pcList);
   if (rows.size() >= 2) {
-    ShowModalMessageBox(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 2, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"FILE_CHOOSE_ONE_FILEORFOLDER"), CString(), 2);
     return;
   }
   const PcEntry* e = PcEntryAt(rows.empty() ? 0 : rows.back());
@@ -408,7 +408,7 @@ void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
 // rules: what the menu does not offer, the button does not do.
 void CStoragePaneDlg::RunRowButton(bool PcMenu::*pcRule, int pcCommand, bool PhoneMenu::*phoneRule, int phoneCommand) {
   if (!m_bRowClicked) {
-    ShowModalMessageBox(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 2, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 2);
   } else if (m_nRowList == 1) {
     if (PcMenuNow(true).*pcRule) SendMessage(WM_COMMAND, MAKEWPARAM(pcCommand, 0), 0);
   } else if (PhoneMenuNow(true).*phoneRule) {
@@ -423,7 +423,7 @@ void CStoragePaneDlg::OnDeleteButton() { RunRowButton(&PcMenu::del, kCmdPcDelete
 
 void CStoragePaneDlg::OnPasteButton() {
   if (!m_bListClicked) {
-    ShowModalMessageBox(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 2, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 2);
   } else if (m_nListClicked == 1) {
     if (PcMenuNow(false).paste) OnPcPaste();
   } else {

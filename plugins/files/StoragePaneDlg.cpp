@@ -213,22 +213,9 @@ void CStoragePaneDlg::InitPhoneImages() {
   const CString folder =
       toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   for (const auto& [key, fallback] : kImages) {
-    CString path = folder + GetSkinString(kSection, key, fallback);
-    const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
-    CBitmap bitmap;
-    if (HANDLE loaded = LoadImageW(nullptr, W(file), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE)) {
-      bitmap.Attach(loaded);
-    } else {
-      // A picture the skin lacks leaves a blank in its place, so the
-      // images after it keep their numbers.
-      bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, mask);
-      dc.SelectObject(old);
-    }
-    m_phoneImages.Add(&bitmap, mask);
+    // A picture the skin lacks leaves a blank in its place, so the images
+    // after it keep their numbers.
+    toolkit::AddSkinPicture(m_phoneImages, folder + GetSkinString(kSection, key, fallback), mask);
   }
   m_phoneTree.SetImageList(&m_phoneImages, TVSIL_NORMAL);
   m_phoneList.SetImageList(&m_phoneImages, LVSIL_SMALL);
@@ -358,9 +345,9 @@ LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM result) {
     // The tree stays as it was; the next show tries again, and the user
     // learns why the folders are not new.
     m_bReloadNeeded = 1;
-    ShowModalMessageBox(
+    Notices().Notice(
         toolkit::LoadFailureMessage(*this, u"FILE_LOAD_FAILED", MecErrorReasonKey(static_cast<int32_t>(result))),
-        CString(), 1, 0, nullptr, 1, 0);
+        CString(), 1);
     return 0;
   }
   BuildPhoneTree();

@@ -22,6 +22,7 @@
 #include "plugins/files/FilesPreview.h"
 #include "plugins/files/FilesTransfer.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
@@ -57,6 +58,10 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   const std::string& PcPath() const { return m_strPcPath; }
   bool LoadRunning() const { return m_load.Running(); }
   int ConnectionState() const { return m_nConnection; }
+  // The window's boxes: its NoticeBoxes unless a test handed it notices of
+  // its own.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
   // Starts the phone tree's load; false while one runs.
   bool StartPhoneLoad();
@@ -195,6 +200,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   files::FileClipboard m_clip;
   files::TransferEnd m_lastEnd = files::TransferEnd::Nothing;
   files::PreviewCopies m_preview;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   // The last answer of the progress box to kMsgFileProgressQuery.
   int m_nCancel = 0;
   // Clicks since the last toolbar button: a list, its number (1 PC, 2

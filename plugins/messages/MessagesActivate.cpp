@@ -96,10 +96,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 
   if (m_nConnectionState != kLinkUp) {
     ForwardSysCommand(this, SC_CLOSE, 0);
-    MessagesDevice& device = Device();
-    auto total = [&](int location) {
-      return device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
-    };
+    auto total = [](int location) { return MessagesModel::Count(location); };
     const bool two = TwoSims();
     struct Root {
       int store, label, location;

@@ -7,7 +7,9 @@
 #include "platform/core/utf.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/OffThread.h"
 
 using messages::MessageRef;
 using messages::StoredMessage;
@@ -94,41 +96,56 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   const bool box = total >= 2;
   if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
                                nullptr, total, 0);
+  // The records are saved on a thread of their own while this window goes
+  // on painting; the box is moved on and asked here, between two records.
+  const HWND window = GetSafeHwnd();
   int done = 0;
-  for (StoredMessage& m : records) {
-    if (box && GetDialogState() == 1) {
-      failure = GetString(u"SMS_RESTORE_CANCELLED");
-      break;
+  bool cancelled = false, refused = false;
+  toolkit::RunOffThread([&] {
+    for (StoredMessage& m : records) {
+      if (::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0) {
+        cancelled = true;
+        return;
+      }
+      // Every record goes to the store the user restores into.
+      m.fields.eLocation = target;
+      // The phone gets an MMS back as it handed it over, byte for byte.
+      if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
+      if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
+        refused = true;
+        return;
+      }
+      saved.push_back(m);
+      ++done;
     }
-    // Every record goes to the store the user restores into.
-    m.fields.eLocation = target;
-    // The phone gets an MMS back as it handed it over, byte for byte.
-    if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
-    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) {
-      failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
-      break;
-    }
-    saved.push_back(m);
-    ++done;
-    if (box) UpdateWindowCaption(done);
-  }
+    ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0);
+  });
+  if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
+  if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
   if (box && done < total) CloseWindowCaption();
   return done == total;
 }
 
+LRESULT CMessagesPaneDlg::OnBackupStep(WPARAM wParam, LPARAM lParam) {
+  if (!lParam) return 0;
+  if (const int done = static_cast<int>(wParam); done > 0) UpdateWindowCaption(done);
+  return GetDialogState() == 1 ? 1 : 0;
+}
+
 int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
                                    const std::vector<StoredMessage>& saved) {
-  auto location = static_cast<_MEC_LOCATION>(target);
-  for (const StoredMessage& m : saved)
-    messages::Device().DeleteMessage(m.fields.eType, m.fields.uBoxID, m.fields.uIndex, location);
-  const std::vector<StoredMessage> now = messages::Device().ReadMessages(location);
+  for (StoredMessage m : saved) {
+    m.fields.eLocation = target;
+    messages::MessagesModel::DeleteStored(m);
+  }
+  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
   int missing = 0;
   for (StoredMessage m : old) {
     bool there = false;
     for (const StoredMessage& n : now) there = there || SameMessage(n, m);
     if (there) continue;
     m.fields.eLocation = target;
-    if (messages::Device().SaveMessage(m) != MEC_ERROR_SUCCESS) ++missing;
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
   }
   return missing;
 }
@@ -152,15 +169,15 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   }
   CString refusal;
   if (!contents.ok) refusal = BackupFaultText(contents);
-  const uint32_t room = messages::Device().MessageCapacity(static_cast<_MEC_LOCATION>(target));
+  const uint32_t room = messages::MessagesModel::Capacity(target);
   if (contents.ok && room > 0 && contents.records.size() > room) refusal = GetString(u"SMS_FILE_TOO_MANY");
   // What the phone holds now is read whole, MMS contents too, so that a
   // restore that fails half-way can put it back.
-  std::vector<StoredMessage> old = messages::Device().ReadMessages(static_cast<_MEC_LOCATION>(target));
+  std::vector<StoredMessage> old = messages::MessagesModel::ReadMessages(target);
   if (refusal.IsEmpty() && target != MEC_LOCATION_PC) {
     for (StoredMessage& m : old) {
       if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
-      if (messages::Device().FetchMmsContent(m) != MEC_ERROR_SUCCESS || m.data.empty()) {
+      if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) {
         refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
         break;
       }
@@ -178,7 +195,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   CString failure;
   std::vector<StoredMessage> saved;
   bool restored = false;
-  if (messages::Device().DeleteAllMessages(static_cast<_MEC_LOCATION>(target)) != MEC_ERROR_SUCCESS) {
+  if (messages::MessagesModel::DeleteAll(target) != MEC_ERROR_SUCCESS) {
     failure = GetString(u"SMS_LAB_DELETE_FAIL_STR");
   } else {
     if (target == MEC_LOCATION_PC) ShowPcRoot();
@@ -214,18 +231,25 @@ void CMessagesPaneDlg::OnBackupPhone() {
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
-  int done = 0;
-  for (const MessageRef& m : phone) {
-    if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
-    if (m->Type() == MEC_MSG_MMS) {
-      auto fetched = std::make_shared<StoredMessage>(*m);
-      messages::Device().FetchMmsContent(*fetched);
-      m_model.AddToPhoneBackup(std::move(fetched));
-    } else {
-      m_model.AddToPhoneBackup(m);
+  // The phone's MMS contents are fetched on a thread of their own while
+  // this window goes on painting.
+  const HWND window = GetSafeHwnd();
+  std::vector<MessageRef> gathered;
+  toolkit::RunOffThread([&] {
+    int done = 0;
+    for (const MessageRef& m : phone) {
+      if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
+      if (m->Type() == MEC_MSG_MMS) {
+        auto fetched = std::make_shared<StoredMessage>(*m);
+        messages::MessagesModel::FetchMms(*fetched);
+        gathered.push_back(std::move(fetched));
+      } else {
+        gathered.push_back(m);
+      }
+      ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(++done), 1);
     }
-    UpdateWindowCaption(++done);
-  }
+  });
+  for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
   if (count > 0) CloseWindowCaption();
   WriteBackupFile(path, m_model.PhoneBackup());
 }

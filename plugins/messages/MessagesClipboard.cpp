@@ -9,10 +9,11 @@
 #include "platform/controls/menu.h"
 #include "platform/core/utf.h"
 #include "plugins/messages/ClipboardRules.h"
-#include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/BatchRun.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/Notices.h"
 
 using namespace messages;
 
@@ -74,9 +75,7 @@ void CMessagesPaneDlg::OnDelete() {
       Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
       break;
     }
-    const auto& f = record->fields;
-    if (Device().DeleteMessage(f.eType, f.uBoxID, f.uIndex, static_cast<_MEC_LOCATION>(location)) !=
-        MEC_ERROR_SUCCESS) {
+    if (m_model.Delete(*record) != MEC_ERROR_SUCCESS) {
       if (box) CloseWindowCaption();
       Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
       // The messages deleted before this one are gone from the store: the
@@ -84,7 +83,6 @@ void CMessagesPaneDlg::OnDelete() {
       ShowFolder(location, static_cast<uint32_t>(m_nCurrentBoxId));
       return;
     }
-    m_model.RemoveFromStore(location, f.uIndex, f.eType);
     ++deleted;
     if (box) UpdateWindowCaption(deleted);
   }
@@ -110,7 +108,7 @@ void CMessagesPaneDlg::OnClearFolder() {
   if (Notice(question, 2) == 2) return;
   const int store = m_nCurrentStore;
   const auto boxId = static_cast<uint32_t>(m_nCurrentBoxId);
-  if (Device().DeleteBoxMessages(boxId, static_cast<_MEC_LOCATION>(store)) != MEC_ERROR_SUCCESS) {
+  if (MessagesModel::DeleteBox(boxId, store) != MEC_ERROR_SUCCESS) {
     Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
     return;
   }
@@ -166,7 +164,7 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
     auto copy = std::make_shared<StoredMessage>(*row);
     if (copy->Type() == MEC_MSG_MMS) {
       if (copy->Location() == MEC_LOCATION_PHONE) {
-        Device().FetchMmsContent(*copy);
+        MessagesModel::FetchMms(*copy);
       } else if (!copy->data.empty()) {
         std::error_code error;
         const auto size = std::filesystem::file_size(velmar::Utf16ToUtf8(copy->data), error);
@@ -184,132 +182,57 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
 void CMessagesPaneDlg::OnPaste() {
   _MEC_MSG_BOX* const folder = m_pCurrentFolder;
   if (!folder) return;
-  const int target = folder->eLocation;
-  const bool connected = m_nConnectionState == kLinkUp;
-  const std::vector<MessageRef> pasteList = m_model.PasteList();
-  const int total = static_cast<int>(pasteList.size());
-  const bool reachable = target == MEC_LOCATION_PC || (connected && (target == MEC_LOCATION_PHONE || IsSim(target)));
-  if (!reachable || !MessagesModel::AcceptsAny(*folder, pasteList)) return;
-  const bool root = folder->uBoxID == kWholeStore;
-  const CString title = GetString(u"MAIN_LAB_TITLE_STR");
-
-  // A SIM card takes single-part received SMS only; the others count as not
-  // pasted.
-  std::vector<StoredMessage> work;
-  for (const MessageRef& m : pasteList) {
-    if (!IsSim(target) || SimTakes(*m)) work.push_back(*m);
-  }
-  int candidates = 0;
-  for (const StoredMessage& m : work) candidates += MessagesModel::IsMessage(m) && Accepts(*folder, m);
-  int considered = candidates, attempted = 0;
-  bool notify = false;
+  PastePlan plan = m_model.PlanPaste(*folder, m_nConnectionState == kLinkUp, m_bCut != 0, m_boxIds);
+  const int target = plan.location;
+  if (plan.gate == PastePlan::Gate::Nothing) return;
   m_nPending = 1;
-  bool box = false;
-  auto closeBox = [&] {
-    if (box) CloseWindowCaption();
-    box = false;
-  };
-  const uint32_t shownBox = root ? kWholeStore : folder->uBoxID;
-
-  // A copy must fit whole; a move goes as far as the free slots reach, and
-  // into a store without one it cannot start.
-  if (m_bCut ? GetFreeSlots(target) <= 0 : IsStoreFull(target) != 0) {
-    const char16_t* key = target == MEC_LOCATION_PC      ? u"SMS_COUNT_FULL_PC"
-                          : target == MEC_LOCATION_PHONE ? u"SMS_COUNT_FULL_ME"
-                          : target == MEC_LOCATION_SIM2  ? u"SMS_COUNT_FULL_SIM2"
-                          : TwoSims()                    ? u"SMS_COUNT_FULL_SIM1"
-                                                         : u"SMS_COUNT_FULL_SIM";
-    ShowFolder(target, shownBox);
-    Notice(GetString(key), 1);
+  if (plan.gate == PastePlan::Gate::Full) {
+    ShowFolder(target, plan.shownBox);
+    Notice(GetString(plan.fullKey), 1);
     m_nPending = 0;
     return;
   }
+  auto told = [this](const PasteNotice& notice) {
+    return Counts(GetString(notice.key), notice.first, notice.second, notice.third);
+  };
 
-  const int free = GetFreeSlots(target);
-  const size_t receiversLimit = ReceiversLimit(target);
-  int saved = 0, receiversCut = 0;
-  bool refused = false;
-  for (StoredMessage& record : work) {
-    // A store without a free slot takes nothing, whatever the slots' count.
-    if (free <= 0 || saved >= free) break;
-    if (box && GetDialogState() == 1) break;
-    if (!MessagesModel::IsMessage(record)) continue;
-    const StoredMessage::Fields source = record.fields;
-    if (record.Type() == MEC_MSG_MMS) {
-      record.fields.uMmsOffset = static_cast<uint32_t>(
-          GetMmsBodyOffset(CString(record.data), static_cast<int>(record.fields.uSizeofMsgData)));
-    }
-    record.fields.eLocation = target;
-    if (root) {
-      const std::optional<uint32_t> to = RootBoxFor(record.Status(), target, m_boxIds);
-      if (!to) {
-        // What was saved stays saved, and the user is told how far it went.
-        refused = true;
-        break;
-      }
-      record.fields.uBoxID = *to;
-    } else {
-      if (!Accepts(*folder, record)) continue;
-      record.fields.uBoxID = folder->uBoxID;
-    }
-    notify = true;
-    if (candidates > 1 && !box) {
-      ShowModalMessageBox(CString(), title, 8, kOpPaste, nullptr, candidates, 0);
-      box = true;
-    }
+  toolkit::WindowNotices notices(*this);
+  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpPaste);
+  const int total = static_cast<int>(plan.items.size());
+  int attempted = 0, saved = 0, receiversCut = 0;
+  _MEC_ERROR failure = MEC_ERROR_SUCCESS;
+  const toolkit::BatchCounts counts = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+    PasteItem& item = plan.items[static_cast<size_t>(i)];
     ++attempted;
-    if (box) UpdateWindowCaption(attempted);
-    const bool trimmed = TrimReceivers(record.to, receiversLimit);
-    receiversCut += trimmed;
-    considered = static_cast<int>(work.size());
-    const _MEC_ERROR result = Device().SaveMessage(record);
-    if (result != MEC_ERROR_SUCCESS) {
-      closeBox();
-      const CString text =
-          Counts(GetString(u"SMS_SEND_SUCCESS_STR"), attempted - 1, considered - attempted + 1, considered);
-      if (result == MEC_ERROR_COMM_FAILURE && target != MEC_LOCATION_PC) {
-        Notice(text, 1);
-        ShowFolder(target, shownBox);
-      } else {
-        ShowFolder(target, record.fields.uBoxID);
-        ShowFolderSummary(folder);
-        if (notify) Notice(text, 1);
-        if (m_bCut) m_model.ClearPasteList();
-      }
-      m_nPending = 0;
-      return;
-    }
+    receiversCut += item.trimmed;
+    failure = m_model.SavePasted(item, m_bCut != 0);
+    if (failure == MEC_ERROR_COMM_FAILURE && target != MEC_LOCATION_PC) return toolkit::BatchStep::LinkLost;
+    if (failure != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Stop;
     ++saved;
-    const bool last = saved >= free;
-    if (last) considered = saved;
-    // A move deletes its source only once the copy is stored, and keeps it
-    // when the copy lost receivers the store could not hold.
-    if (m_bCut && !trimmed &&
-        Device().DeleteMessage(source.eType, source.uBoxID, source.uIndex,
-                               static_cast<_MEC_LOCATION>(source.eLocation)) == MEC_ERROR_SUCCESS) {
-      m_model.RemoveFromStore(source.eLocation, source.uIndex, source.eType);
-    }
-    m_model.AddToStore(target, record);
-    if (last) break;
-  }
+    return toolkit::BatchStep::Done;
+  });
 
-  closeBox();
-  if (considered == total) {
-    if (notify || refused) {
-      Notice(Counts(GetString(u"SMS_SEND_SUCCESS_STR"), attempted, considered - attempted, considered), 1);
+  if (counts.stopped || counts.linkLost) {
+    const CString text = told(PasteFailureNotice(plan, attempted));
+    if (counts.linkLost) {
+      Notice(text, 1);
+      ShowFolder(target, plan.shownBox);
+    } else {
+      ShowFolder(target, plan.items[static_cast<size_t>(attempted - 1)].record.fields.uBoxID);
+      ShowFolderSummary(folder);
+      Notice(text, 1);
+      if (m_bCut) m_model.ClearPasteList();
     }
-  } else {
-    const int notPasted = total - attempted;
-    Notice(notPasted > 0 ? Counts(GetString(u"SMS_SEND_RESULT_STR"), attempted, notPasted, total)
-                         : Counts(GetString(u"SMS_SEND_SUCCESS_STR"), attempted, 0, total),
-           1);
+    m_nPending = 0;
+    return;
   }
+  if (const std::optional<PasteNotice> summary = PasteSummary(plan, attempted, saved)) Notice(told(*summary), 1);
   if (receiversCut > 0) {
     CString text;
-    text.Format(GetString(u"SMS_PASTE_RECEIVERS_CUT_STR"), receiversCut, static_cast<int>(receiversLimit));
+    text.Format(GetString(u"SMS_PASTE_RECEIVERS_CUT_STR"), receiversCut, static_cast<int>(plan.receiversLimit));
     Notice(text, 1);
   }
-  ShowFolder(target, shownBox);
+  ShowFolder(target, plan.shownBox);
   ShowFolderSummary(folder);
   if (m_bCut) {
     m_model.ClearClipboard();

@@ -252,7 +252,7 @@ bool CMessagesPaneNewDlg::ReceiversPass() {
   auto lookup = [matchLength](const std::u16string& number) {
     if (number.empty()) return ContactName{};
     const size_t length = static_cast<size_t>(std::max(matchLength, 0));
-    return Device().FindContactByNumber(number.size() > length ? number.substr(number.size() - length) : number);
+    return MessagesModel::FindContact(number.size() > length ? number.substr(number.size() - length) : number);
   };
   const ReceiversRules::Pass pass = m_receivers.Run(Text(m_strReceiversSnapshot), lookup, familyFirst);
   if (pass.counted >= 0 && m_lbReceiversCount.GetSafeHwnd()) {
@@ -294,10 +294,7 @@ void CMessagesPaneNewDlg::OpenContactPicker() {
 // ------------------------------------------------------------------ save
 
 bool CMessagesPaneNewDlg::IsStoreFull(int location) {
-  MessagesDevice& device = Device();
-  const auto where = static_cast<_MEC_LOCATION>(location);
-  const int used = device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, where, 1);
-  return static_cast<int64_t>(device.MessageCapacity(where)) < static_cast<int64_t>(used) + m_nPendingSegments;
+  return MessagesModel::LacksRoom(location, m_nPendingSegments);
 }
 
 void CMessagesPaneNewDlg::OnSave() {
@@ -365,7 +362,7 @@ void CMessagesPaneNewDlg::SaveNew() {
   record->fields.uConcatSum = static_cast<uint32_t>(m_nLatestSegments);
   record->fields.uIsConcat = m_nLatestSegments > 1 ? 1 : 0;
 
-  const _MEC_ERROR result = Device().SaveMessage(*record);
+  const _MEC_ERROR result = MessagesModel::Save(*record);
   if (static_cast<int>(result) == kStoreFullResult) {
     CMessagesPaneCapacityFullDlg full(this);
     full.DoModal();
@@ -416,10 +413,10 @@ void CMessagesPaneNewDlg::SaveEdited() {
   const int status = record->Status();
   if (status == MEC_MSG_SENT || status == MEC_MSG_UNSENT) {
     record->fields.eStatus = MEC_MSG_DRAFT;
-    result = Device().SaveMessage(*record);
+    result = MessagesModel::Save(*record);
     stored = true;
   } else if (status == MEC_MSG_DRAFT) {
-    result = Device().SetMessage(*record);
+    result = MessagesModel::Replace(*record);
     stored = true;
   }
   if (stored && result != MEC_ERROR_SUCCESS) {

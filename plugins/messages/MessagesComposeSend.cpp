@@ -19,21 +19,22 @@ std::u16string Text(const CString& s) { return std::u16string(s.GetString()); }
 
 void CMessagesPaneNewDlg::StartSendThread() {
   auto job = std::make_unique<ComposeSendJob>();
-  job->numbers = ComposeSendJob::Receivers(Text(ReceiversText()) + u";");
-  job->text = Text(ContentText());
-  const int total = static_cast<int>(job->numbers.size());
-  if (total > kMaxReceivers) {
-    Notice(u"SMS_CONTENT_ALL_NUM");
-    m_bSending = 0;
-    return;
+  const std::u16string text = Text(ContentText());
+  SmsCount count;
+  const int parts = CountSmsSegments(CString(text.c_str()), count) == 0 ? count.parts : 1;
+  SendOrigin origin;
+  if (m_pOpener) {
+    origin.store = m_pOpener->m_nCurrentStore;
+    std::copy(std::begin(m_pOpener->m_boxIds), std::end(m_pOpener->m_boxIds), origin.boxIds);
+    origin.message = m_pMessage;
   }
-  if (total == 0) {
-    Notice(u"SMS_CONTACT_NULL");
+  if (const char16_t* refusal = PlanSend(Text(ReceiversText()), text, parts, m_pOpener ? &origin : nullptr, job->plan)) {
+    Notice(refusal);
     m_bSending = 0;
     return;
   }
   const SimChoice sim = ReadSimChoice();
-  job->sim = sim.sim;
+  job->plan.sim = sim.sim;
   if (sim.ask) {
     CMessagesPaneSelSimDlg choice(nullptr);
     choice.DoModal();
@@ -41,22 +42,11 @@ void CMessagesPaneNewDlg::StartSendThread() {
       m_bSending = 0;
       return;
     }
-    job->sim = choice.m_nSim;
+    job->plan.sim = choice.m_nSim;
   }
-  SmsCount count;
-  if (CountSmsSegments(CString(job->text.c_str()), count) == 0) job->parts = count.parts;
-  m_nPendingSegments = job->parts;
-
-  if (m_pOpener) {
-    job->store = m_pOpener->m_nCurrentStore;
-    job->boxes = BoxesOfStore(m_pOpener->m_boxIds, job->store);
-    m_hSendReport = m_pOpener->GetSafeHwnd();
-    if (m_pMessage && (m_pMessage->Status() == MEC_MSG_DRAFT || m_pMessage->Status() == MEC_MSG_UNSENT))
-      job->source = std::make_unique<StoredMessage>(*m_pMessage);
-  } else {
-    job->boxes = kFixedPcBoxes;
-    m_hSendReport = FindOwnWindow(GetString(u"SMS_WIN_TITLE"));
-  }
+  m_nPendingSegments = parts;
+  m_hSendReport = m_pOpener ? m_pOpener->GetSafeHwnd() : FindOwnWindow(GetString(u"SMS_WIN_TITLE"));
+  const int total = static_cast<int>(job->plan.numbers.size());
   if (total > 1) {
     ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, total, 0);
     UpdateWindowCaption(1);
@@ -82,7 +72,7 @@ LRESULT CMessagesPaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
   if (job.SourceDeleteFailed()) {
     Notice(u"SMS_LAB_DELETE_FAIL_STR");
   } else if (job.SourceDeleted() && m_hSendReport) {
-    ::SendMessageW(m_hSendReport, kMsgSendSourceDeleted, reinterpret_cast<WPARAM>(job.source.get()), 0);
+    ::SendMessageW(m_hSendReport, kMsgSendSourceDeleted, reinterpret_cast<WPARAM>(job.plan.source.get()), 0);
   }
   // The window takes the record over; without a window nobody owns it.
   const std::u16string report = job.ReportText(step);
@@ -98,7 +88,6 @@ LRESULT CMessagesPaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMessagesPaneNewDlg::OnSendEnded(WPARAM, LPARAM) {
-  if (m_sendJob) m_sendJob->TakeResult();
   m_bSending = 0;
   return 0;
 }

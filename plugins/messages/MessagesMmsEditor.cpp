@@ -191,7 +191,7 @@ void CMessagesPaneDlg::SaveComposedMms() {
     record->fields.eStatus = MEC_MSG_DRAFT;
     record->fields.uConcatSum = 1;
     FillComposed(*record, copy, m_strEditorSubject, m_strEditorReceivers);
-    result = Device().SaveMessage(*record);
+    result = MessagesModel::Save(*record);
     if (static_cast<int>(result) == kStoreFullResult) {
       RemoveFile(copy);
       CMessagesPaneCapacityFullDlg full(this);
@@ -211,9 +211,9 @@ void CMessagesPaneDlg::SaveComposedMms() {
     const int status = record->Status();
     if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
       record->fields.eStatus = MEC_MSG_DRAFT;
-      result = Device().SaveMessage(*record);
+      result = MessagesModel::Save(*record);
     } else if (status == MEC_MSG_DRAFT) {
-      result = Device().SetMessage(*record);
+      result = MessagesModel::Replace(*record);
       inPlace = true;
     }
     // The hand-back is done: a later save starts from a new edit.
@@ -255,16 +255,13 @@ void CMessagesPaneDlg::SendComposedMms() {
   record->fields.eSendKind = sim;
   FillComposed(*record, copy, m_strEditorSubject, m_strEditorReceivers);
   UpdateWindowCaption(0);
-  const _MEC_ERROR result = Device().Send(*record);
+  const _MEC_ERROR result = MessagesModel::Send(*record);
   const bool filed = FileSendOutcome(*record, result, boxes);
   m_strSendProgress.Empty();
   // The draft that was edited goes once the message that replaces it is
   // filed; any other editor record is not this send's.
   if (filed && m_bEditMode && m_pEditorRecord && m_pEditorRecord->Status() == MEC_MSG_DRAFT) {
-    const StoredMessage& draft = *m_pEditorRecord;
-    if (Device().DeleteMessage(draft.fields.eType, draft.fields.uBoxID, draft.fields.uIndex,
-                               static_cast<_MEC_LOCATION>(draft.Location())) == MEC_ERROR_SUCCESS)
-      m_model.RemoveFromStore(draft.Location(), draft.fields.uIndex, draft.fields.eType);
+    m_model.Delete(*m_pEditorRecord);
   }
   m_pEditorRecord.reset();
   if (!filed) {

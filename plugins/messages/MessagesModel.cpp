@@ -183,6 +183,95 @@ bool MessagesModel::IsFull(int location, int pending) const {
   return static_cast<unsigned>(count + pending) > capacity;
 }
 
+// ----------------------------------------------------- the device layer
+
+namespace {
+
+_MEC_LOCATION Where(int location) { return static_cast<_MEC_LOCATION>(location); }
+
+}  // namespace
+
+int MessagesModel::Count(int location, int parts) {
+  return Device().GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, Where(location), parts);
+}
+
+int MessagesModel::CountInBox(int boxSelector, uint32_t boxId, int type, int status, int location) {
+  return Device().GetMessageCount(boxSelector, boxId, type, status, Where(location), 0);
+}
+
+std::vector<_MEC_MSG_BOX> MessagesModel::Folders(int location) { return Device().ReadFolders(Where(location)); }
+
+std::vector<StoredMessage> MessagesModel::ReadMessages(int location) {
+  return Device().ReadMessages(Where(location));
+}
+
+uint32_t MessagesModel::Capacity(int location) { return Device().MessageCapacity(Where(location)); }
+
+bool MessagesModel::LacksRoom(int location, int parts) {
+  const int used = Count(location, 1);
+  return static_cast<int64_t>(Capacity(location)) < static_cast<int64_t>(used) + parts;
+}
+
+ContactName MessagesModel::FindContact(const std::u16string& tail) { return Device().FindContactByNumber(tail); }
+
+_MEC_ERROR MessagesModel::Save(StoredMessage& m) { return Device().SaveMessage(m); }
+
+_MEC_ERROR MessagesModel::Replace(StoredMessage& m) { return Device().SetMessage(m); }
+
+_MEC_ERROR MessagesModel::Send(StoredMessage& m) { return Device().Send(m); }
+
+bool MessagesModel::FetchMms(StoredMessage& m) { return Device().FetchMmsContent(m) == MEC_ERROR_SUCCESS; }
+
+_MEC_ERROR MessagesModel::DeleteStored(const StoredMessage& m) {
+  const auto& f = m.fields;
+  return Device().DeleteMessage(f.eType, f.uBoxID, f.uIndex, Where(m.Location()));
+}
+
+_MEC_ERROR MessagesModel::Delete(const StoredMessage& m) {
+  const _MEC_ERROR result = DeleteStored(m);
+  if (result == MEC_ERROR_SUCCESS) RemoveFromStore(m.Location(), m.fields.uIndex, m.fields.eType);
+  return result;
+}
+
+_MEC_ERROR MessagesModel::DeleteAll(int location) { return Device().DeleteAllMessages(Where(location)); }
+
+_MEC_ERROR MessagesModel::DeleteBox(uint32_t boxId, int location) {
+  return Device().DeleteBoxMessages(boxId, Where(location));
+}
+
+_MEC_ERROR MessagesModel::MarkRead(const StoredMessage& m) {
+  const auto& f = m.fields;
+  return Device().SetMessageStatus(f.eType, f.uBoxID, f.uIndex, MEC_MSG_RECEIVED_READ, Where(m.Location()));
+}
+
+// ----------------------------------------------------------------- paste
+
+PastePlan MessagesModel::PlanPaste(const _MEC_MSG_BOX& folder, bool connected, bool cut,
+                                   const uint32_t (&boxIds)[kStandardBoxCount]) const {
+  PasteRequest request;
+  request.folder = folder;
+  request.connected = connected;
+  request.cut = cut;
+  request.freeSlots = FreeSlots(folder.eLocation);
+  request.full = IsFull(folder.eLocation, 1);
+  std::copy(std::begin(boxIds), std::end(boxIds), request.boxIds);
+  return messages::PlanPaste(request, m_pasteList);
+}
+
+_MEC_ERROR MessagesModel::SavePasted(PasteItem& item, bool cut) {
+  StoredMessage& record = item.record;
+  const int target = record.Location();
+  const _MEC_ERROR result = Device().SaveMessage(record);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  if (cut && !item.trimmed) {
+    StoredMessage source;
+    source.fields = item.source;
+    Delete(source);
+  }
+  AddToStore(target, record);
+  return result;
+}
+
 // ----------------------------------------------------------------- rules
 
 bool MessagesModel::IsMessage(const StoredMessage& m) {

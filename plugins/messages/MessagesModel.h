@@ -16,6 +16,7 @@
 
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
+#include "plugins/messages/ClipboardRules.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/ResManager.h"
@@ -206,6 +207,47 @@ class MessagesModel {
     ForgetCollected();
     m_pasteList.clear();
   }
+  // ---- a paste of the collected messages into `folder`: planned whole
+  // first (ClipboardRules.h), then each planned record saved
+  PastePlan PlanPaste(const _MEC_MSG_BOX& folder, bool connected, bool cut,
+                      const uint32_t (&boxIds)[kStandardBoxCount]) const;
+  // Saves a planned record into its store and, for a move (`cut`) that kept
+  // the receivers whole, deletes its source only once the copy is stored;
+  // the store lists follow what the device layer answered.
+  _MEC_ERROR SavePasted(PasteItem& item, bool cut);
+
+  // ---- the device layer as the window's commands ask it (MessagesDevice.h),
+  // in value types; the window reaches the device through these only.
+  // The messages of a store, counted as MEC_GetMessageCount counts them
+  // (`parts` 1: message parts).
+  static int Count(int location, int parts = 0);
+  // The messages of one kind in a box (MEC_GetMessageCount's selectors).
+  static int CountInBox(int boxSelector, uint32_t boxId, int type, int status, int location);
+  static std::vector<_MEC_MSG_BOX> Folders(int location);
+  // The device layer's list of a store, read now (not the store list).
+  static std::vector<StoredMessage> ReadMessages(int location);
+  static uint32_t Capacity(int location);
+  // Whether `location` lacks room for `parts` more message parts.
+  static bool LacksRoom(int location, int parts);
+  static ContactName FindContact(const std::u16string& tail);
+  // Saves `m` as a new message of its location; what the device layer wrote
+  // back is in `m`.
+  static _MEC_ERROR Save(StoredMessage& m);
+  // Replaces the stored message of `m`'s index.
+  static _MEC_ERROR Replace(StoredMessage& m);
+  static _MEC_ERROR Send(StoredMessage& m);
+  // Fetches an MMS's content from the phone into a local file; true when
+  // it did.
+  static bool FetchMms(StoredMessage& m);
+  // Deletes a stored message (at its location) from the device layer only.
+  static _MEC_ERROR DeleteStored(const StoredMessage& m);
+  // Deletes a stored message from the device layer and, when it went, from
+  // its store list.
+  _MEC_ERROR Delete(const StoredMessage& m);
+  static _MEC_ERROR DeleteAll(int location);
+  static _MEC_ERROR DeleteBox(uint32_t boxId, int location);
+  static _MEC_ERROR MarkRead(const StoredMessage& m);
+
   // Gathered by the phone's backup.
   const std::vector<MessageRef>& PhoneBackup() const { return m_phoneBackup; }
   void ClearPhoneBackup() { m_phoneBackup.clear(); }

@@ -311,6 +311,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
+  LRESULT OnBackupStep(WPARAM wParam, LPARAM lParam);
   // The end of a send batch: the store's root shown and the summary box.
   void ShowSendSummary(const messages::SendReport& report, int location);
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);

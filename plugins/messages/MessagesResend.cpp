@@ -21,17 +21,6 @@ namespace {
 constexpr size_t kMaxSmsEntries = 5000;
 constexpr size_t kMaxMmsEntries = 50;
 
-std::vector<std::u16string> Fields(const std::u16string& text) {
-  std::vector<std::u16string> fields;
-  const int n = CountChar(text, u';');
-  for (int i = 0; i <= n; ++i) fields.push_back(EntryAt(text, i));
-  return fields;
-}
-
-}  // namespace
-
-namespace {
-
 // What one resend command shares between its messages.
 struct Batch {
   CMessagesPaneDlg& window;
@@ -64,7 +53,7 @@ struct Batch {
       return filed;
     }
     if (progress) window.UpdateWindowCaption(shown);
-    const _MEC_ERROR result = Device().Send(record);
+    const _MEC_ERROR result = MessagesModel::Send(record);
     outcome = result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
     // The phone does not answer: what is left of the batch is kept as drafts.
     if (result == MEC_ERROR_COMM_FAILURE) finished = true;
@@ -72,8 +61,7 @@ struct Batch {
   }
   // Deletes the stored message the records were made from.
   void DeleteSource(const StoredMessage& source) {
-    const _MEC_ERROR result = Device().DeleteMessage(source.fields.eType, source.fields.uBoxID, source.fields.uIndex,
-                                                     static_cast<_MEC_LOCATION>(source.Location()));
+    const _MEC_ERROR result = MessagesModel::DeleteStored(source);
     if (result != MEC_ERROR_SUCCESS) {
       window.ShowModalMessageBox(window.GetString(u"SMS_LAB_DELETE_FAIL_STR"), window.GetString(u"MAIN_LAB_TITLE_STR"),
                                  1, 0, nullptr, 1, 0);
@@ -120,46 +108,28 @@ void CMessagesPaneDlg::SendNotice(const char16_t* key) {
 }
 
 void CMessagesPaneDlg::OnSendSelectedSms() {
-  const std::vector<MessageRef> entries = SelectedOfType(MEC_MSG_SMS, kMaxSmsEntries);
-  int total = 0;
-  for (const MessageRef& m : entries) {
-    for (const std::u16string& f : Fields(m->to)) total += !f.empty();
-  }
-  if (total > kMaxReceivers) return SendNotice(u"SMS_CONTENT_ALL_NUM");
-  if (total == 0) return SendNotice(u"SMS_CONTACT_NULL");
+  const ResendPlan plan = PlanResendSms(SelectedOfType(MEC_MSG_SMS, kMaxSmsEntries));
+  if (plan.refusal) return SendNotice(plan.refusal);
   const int store = m_nCurrentStore;
   Batch batch{*this, BoxesOfStore(m_boxIds, store), store};
   if (!ChooseSendSim(batch.sim)) return;
-  batch.total = total;
-  batch.progress = total > 1;
-  if (batch.progress) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, total, 0);
+  batch.total = plan.total;
+  batch.progress = plan.total > 1;
+  if (batch.progress) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, plan.total, 0);
 
-  for (const MessageRef& entry : entries) {
-    std::vector<std::u16string> numbers;
-    for (const std::u16string& f : Fields(entry->to)) {
-      if (!f.empty()) numbers.push_back(NumberAfterFirstMark(f));
-    }
+  for (const ResendPlan::Entry& entry : plan.entries) {
+    const std::vector<std::u16string>& numbers = entry.numbers;
     bool allFiled = true;
     for (size_t i = 0; i < numbers.size(); ++i) {
       batch.CheckCancel();
       ++batch.current;
-      auto record = std::make_unique<StoredMessage>();
-      record->fields.eType = MEC_MSG_SMS;
-      record->to = numbers[i].substr(0, 1000);
-      record->data = entry->data;
-      record->hasData = true;
-      record->fields.uSizeofMsgData = static_cast<uint32_t>(record->data.size() + 1);
-      record->fields.eLocation = store;
-      record->fields.eStatus = MEC_MSG_DRAFT;
-      record->fields.eSendKind = batch.sim;
-      record->fields.uConcatSum = entry->fields.uConcatSum;
-      record->fields.uIsConcat = entry->fields.uIsConcat;
+      auto record = std::make_unique<StoredMessage>(ResendRecord(*entry.source, numbers[i], store, batch.sim));
       int outcome = kSendNotTried;
       if (!batch.SendOne(*record, outcome, batch.current)) {
         allFiled = false;
         record.reset();
       }
-      if (i + 1 == numbers.size() && allFiled) batch.DeleteSource(*entry);
+      if (i + 1 == numbers.size() && allFiled) batch.DeleteSource(*entry.source);
       batch.Report(std::move(record), outcome, batch.current == batch.total);
       if (!batch.finished && batch.current > 1) RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     }
@@ -176,15 +146,14 @@ void CMessagesPaneDlg::OnSendSelectedMms() {
     StoredMessage entry = *m;
     bool content = !entry.data.empty();
     if (!content) {
-      content = Device().FetchMmsContent(entry) == MEC_ERROR_SUCCESS && !entry.data.empty();
+      content = MessagesModel::FetchMms(entry) && !entry.data.empty();
       if (content) SyncMessageData(entry);
     }
     total += !CommasToSemicolons(entry.to).empty();
     entries.push_back(std::move(entry));
     hasContent.push_back(content);
   }
-  if (total > kMaxReceivers) return SendNotice(u"SMS_CONTENT_ALL_NUM");
-  if (total == 0) return SendNotice(u"SMS_CONTACT_NULL");
+  if (const char16_t* refusal = ReceiversRefusal(total)) return SendNotice(refusal);
   const int store = m_nCurrentStore;
   Batch batch{*this, BoxesOfStore(m_boxIds, store), store};
   if (!ChooseSendSim(batch.sim)) return;

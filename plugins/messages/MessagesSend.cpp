@@ -5,6 +5,8 @@
 
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/smsshared/ReceiversRules.h"
+#include "ui/toolkit/ComposeRules.h"
 
 namespace messages {
 
@@ -75,6 +77,73 @@ bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool
   const int64_t parts = std::max<int64_t>(1, record.fields.uConcatSum);
   full = static_cast<int64_t>(device.MessageCapacity(where)) < used + parts;
   return !full && device.SaveMessage(record) == MEC_ERROR_SUCCESS;
+}
+
+std::vector<std::u16string> ReceiverNumbers(const std::u16string& text) {
+  std::vector<std::u16string> numbers;
+  const std::u16string closed = text + u";";
+  const int n = CountChar(closed, u';');
+  for (int i = 0; i < n; ++i) {
+    const std::u16string entry = EntryAt(closed, i);
+    if (!entry.empty()) numbers.push_back(NumberOf(entry));
+  }
+  return numbers;
+}
+
+const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
+                         const SendOrigin* origin, SendPlan& plan) {
+  plan.numbers = ReceiverNumbers(receiversText);
+  if (const char16_t* refusal = ReceiversRefusal(static_cast<int>(plan.numbers.size()))) return refusal;
+  plan.text = text;
+  plan.parts = parts;
+  if (!origin) {
+    plan.boxes = kFixedPcBoxes;
+    return nullptr;
+  }
+  plan.store = origin->store;
+  plan.boxes = BoxesOfStore(origin->boxIds, plan.store);
+  const StoredMessage* from = origin->message;
+  if (from && (from->Status() == MEC_MSG_DRAFT || from->Status() == MEC_MSG_UNSENT))
+    plan.source = std::make_unique<StoredMessage>(*from);
+  return nullptr;
+}
+
+const char16_t* ReceiversRefusal(int receivers) {
+  if (receivers > kMaxReceivers) return u"SMS_CONTENT_ALL_NUM";
+  if (receivers == 0) return u"SMS_CONTACT_NULL";
+  return nullptr;
+}
+
+ResendPlan PlanResendSms(const std::vector<MessageRef>& messages) {
+  ResendPlan plan;
+  for (const MessageRef& m : messages) {
+    ResendPlan::Entry entry{m, {}};
+    const std::u16string& to = m->to;
+    const int n = CountChar(to, u';');
+    for (int i = 0; i <= n; ++i) {
+      const std::u16string field = EntryAt(to, i);
+      if (!field.empty()) entry.numbers.push_back(NumberAfterFirstMark(field));
+    }
+    plan.total += static_cast<int>(entry.numbers.size());
+    plan.entries.push_back(std::move(entry));
+  }
+  plan.refusal = ReceiversRefusal(plan.total);
+  return plan;
+}
+
+StoredMessage ResendRecord(const StoredMessage& source, const std::u16string& number, int store, int sim) {
+  StoredMessage record;
+  record.fields.eType = MEC_MSG_SMS;
+  record.to = number.substr(0, 1000);
+  record.data = source.data;
+  record.hasData = true;
+  record.fields.uSizeofMsgData = static_cast<uint32_t>(record.data.size() + 1);
+  record.fields.eLocation = store;
+  record.fields.eStatus = MEC_MSG_DRAFT;
+  record.fields.eSendKind = sim;
+  record.fields.uConcatSum = source.fields.uConcatSum;
+  record.fields.uIsConcat = source.fields.uIsConcat;
+  return record;
 }
 
 const char16_t* StoreFullKey(int store) {

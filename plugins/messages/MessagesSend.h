@@ -4,7 +4,9 @@
 // report text of one receiver, the SIM that sends, the boxes of a send's
 // outcomes, and where a record that was handed to the phone ends up.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
@@ -67,6 +69,61 @@ bool FileNotTried(StoredMessage& record, const SendBoxes& boxes, int store, bool
 
 // The notice of a store that has no room: the PC's, else the phone's.
 const char16_t* StoreFullKey(int store);
+
+// What the compose dialog's Send sends, decided before the send starts:
+// one SMS of `text` to each number, filed in the boxes of `store`.
+struct SendPlan {
+  std::vector<std::u16string> numbers;
+  std::u16string text;
+  int parts = 1;
+  int store = MEC_LOCATION_PC;
+  int sim = 0;  // 0: the record's SIM field stays unset
+  SendBoxes boxes;
+  // The draft or unsent message the text came from: deleted once every
+  // receiver's record is in a store.
+  std::unique_ptr<StoredMessage> source;
+};
+
+// Where a compose dialog sends from: the messages window's store shown, its
+// box ids and the message the dialog was opened on (may be null). A dialog
+// without the window files in the PC store's fixed boxes.
+struct SendOrigin {
+  int store = MEC_LOCATION_PC;
+  uint32_t boxIds[8] = {};
+  const StoredMessage* message = nullptr;
+};
+
+// The non-empty entries of a receivers text ("a;b;;c;"), their numbers.
+std::vector<std::u16string> ReceiverNumbers(const std::u16string& text);
+
+// Plans the send of `text` (`parts` message parts) to the receivers of
+// `receiversText` from `origin` (null: no messages window). Null, or the
+// language key of the notice that refuses the send (no receiver, more than
+// the compose box takes). The SIM is the caller's to choose.
+const char16_t* PlanSend(const std::u16string& receiversText, const std::u16string& text, int parts,
+                         const SendOrigin* origin, SendPlan& plan);
+
+// The notice that refuses a send to `receivers` records in all (none, or
+// more than the compose box takes); null when it may go.
+const char16_t* ReceiversRefusal(int receivers);
+
+// What the Send command sends of the selected stored SMS: one record per
+// receiver of each message, in the list's order, each message with the
+// numbers of its receivers.
+struct ResendPlan {
+  struct Entry {
+    MessageRef source;
+    std::vector<std::u16string> numbers;
+  };
+  std::vector<Entry> entries;
+  int total = 0;  // records, the receivers of every entry
+  const char16_t* refusal = nullptr;
+};
+ResendPlan PlanResendSms(const std::vector<MessageRef>& messages);
+
+// The record of `source`'s text to `number`, as a draft of `store` that
+// `sim` sends (its receivers at most 1,000 characters).
+StoredMessage ResendRecord(const StoredMessage& source, const std::u16string& number, int store, int sim);
 
 // The PC's local time, which a message composed or sent now carries.
 _MEC_DATE_TIME LocalNow();

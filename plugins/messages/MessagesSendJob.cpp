@@ -2,21 +2,10 @@
 
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
-#include "ui/toolkit/ComposeRules.h"
 
 namespace messages {
 
 ComposeSendJob::ComposeSendJob() : SmsSendJob(kMsgSendStep, kMsgSendEnded) {}
-
-std::vector<std::u16string> ComposeSendJob::Receivers(const std::u16string& text) {
-  std::vector<std::u16string> numbers;
-  const int n = CountChar(text, u';');
-  for (int i = 0; i < n; ++i) {
-    const std::u16string entry = EntryAt(text, i);
-    if (!entry.empty()) numbers.push_back(NumberOf(entry));
-  }
-  return numbers;
-}
 
 std::u16string ComposeSendJob::ReportText(const Step& step) const {
   const int outcome = !step.tried ? kSendNotTried : step.result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
@@ -26,35 +15,35 @@ std::u16string ComposeSendJob::ReportText(const Step& step) const {
 bool ComposeSendJob::PcStoreFull() const {
   MessagesDevice& device = Device();
   const int used = device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, MEC_LOCATION_PC, 1);
-  return static_cast<int64_t>(device.MessageCapacity(MEC_LOCATION_PC)) < static_cast<int64_t>(used) + parts;
+  return static_cast<int64_t>(device.MessageCapacity(MEC_LOCATION_PC)) < static_cast<int64_t>(used) + plan.parts;
 }
 
 bool ComposeSendJob::Turn(int index, bool send, Step& step) {
   m_sourceDeleted = m_sourceDeleteFailed = false;
   auto record = std::make_unique<StoredMessage>();
   record->fields.eType = MEC_MSG_SMS;
-  record->fields.uBoxID = boxes.draft;
-  record->to = numbers[static_cast<size_t>(index)];
-  record->data = text;
+  record->fields.uBoxID = plan.boxes.draft;
+  record->to = plan.numbers[static_cast<size_t>(index)];
+  record->data = plan.text;
   record->hasData = true;
-  record->fields.uSizeofMsgData = static_cast<uint32_t>(text.size() + 1);
-  record->fields.eLocation = store;
+  record->fields.uSizeofMsgData = static_cast<uint32_t>(plan.text.size() + 1);
+  record->fields.eLocation = plan.store;
   record->fields.eStatus = MEC_MSG_DRAFT;
-  record->fields.uConcatSum = static_cast<uint32_t>(parts);
-  record->fields.uIsConcat = parts > 1 ? 1 : 0;
-  if (store == MEC_LOCATION_PC && PcStoreFull()) {
+  record->fields.uConcatSum = static_cast<uint32_t>(plan.parts);
+  record->fields.uIsConcat = plan.parts > 1 ? 1 : 0;
+  if (plan.store == MEC_LOCATION_PC && PcStoreFull()) {
     // The source stays: this receiver's text is in no other store.
     m_allFiled = false;
     step.notice = u"SMS_COUNT_FULL_PC";
     return false;
   }
-  record->fields.eSendKind = sim;
+  record->fields.eSendKind = plan.sim;
   if (send) {
     step.tried = true;
     step.result = Device().Send(*record);
     // A record no store holds is reported without it, so that the window
     // lists nothing that is not there.
-    if (!FileSendOutcome(*record, step.result, boxes)) {
+    if (!FileSendOutcome(*record, step.result, plan.boxes)) {
       m_allFiled = false;
       record.reset();
     }
@@ -62,15 +51,15 @@ bool ComposeSendJob::Turn(int index, bool send, Step& step) {
     // What was not tried is kept as a draft, in the store its send came
     // from; a full store keeps it out, and the source with it.
     bool full = false;
-    if (!FileNotTried(*record, boxes, store, full)) {
+    if (!FileNotTried(*record, plan.boxes, plan.store, full)) {
       m_allFiled = false;
       record.reset();
-      if (full && !m_fullTold) step.notice = StoreFullKey(store);
+      if (full && !m_fullTold) step.notice = StoreFullKey(plan.store);
       m_fullTold = m_fullTold || full;
     }
   }
-  if (step.last && source && m_allFiled) {
-    const StoredMessage& s = *source;
+  if (step.last && plan.source && m_allFiled) {
+    const StoredMessage& s = *plan.source;
     const _MEC_ERROR deleted = Device().DeleteMessage(s.fields.eType, s.fields.uBoxID, s.fields.uIndex,
                                                       static_cast<_MEC_LOCATION>(s.Location()));
     m_sourceDeleted = deleted == MEC_ERROR_SUCCESS;

@@ -21,18 +21,8 @@ class ComposeSendJob final : public sms::SmsSendJob {
   ComposeSendJob();
   ~ComposeSendJob() override { Stop(); }
 
-  // The non-empty entries of a receivers text ("a;b;;c;"), their numbers.
-  static std::vector<std::u16string> Receivers(const std::u16string& text);
-
-  // ---- the plan, set before Start and read by the job only
-  std::vector<std::u16string> numbers;
-  std::u16string text;
-  int parts = 1;
-  int store = MEC_LOCATION_PC;
-  int sim = 0;  // 0: the record's SIM field stays unset
-  SendBoxes boxes;
-  // The draft or unsent message the text came from.
-  std::unique_ptr<StoredMessage> source;
+  // The plan (PlanSend), set before Start and read by the job only.
+  SendPlan plan;
 
   // ---- for the dialog's step handler, valid while it runs
   // The receiver's record (null when no store holds it), taken once.

@@ -72,32 +72,34 @@ _MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {
 }  // namespace
 
 CString CMessagesPaneDlg::BoxText(const _MEC_MSG_BOX& box, bool subFolder) {
-  MessagesDevice& device = Device();
-  const auto location = static_cast<_MEC_LOCATION>(box.eLocation);
+  const int location = box.eLocation;
+  auto count = [&](int selector, int type, int status) {
+    return MessagesModel::CountInBox(selector, box.uBoxID, type, status, location);
+  };
   CString text;
   if (subFolder) {
     text.Format(u"%s(%d)", FieldText(box.szName, 1024).c_str(),
-                device.GetMessageCount(MEC_MSG_BOX_ALL, box.uBoxID, MEC_MSG_SMS, 0, location, 0));
+                count(MEC_MSG_BOX_ALL, MEC_MSG_SMS, 0));
     return Cut260(text);
   }
   switch (box.eBoxType) {
     case MEC_MSG_BOX_INBOX: {
-      int unread = device.GetMessageCount(MEC_MSG_BOX_INBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_RECEIVED_UNREAD, location, 0);
-      int read = device.GetMessageCount(MEC_MSG_BOX_INBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_RECEIVED_READ, location, 0);
+      const int unread = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_UNREAD);
+      const int read = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_READ);
       text.Format(GetString(BoxKey(box.eBoxType)), unread, unread + read);
       break;
     }
     case MEC_MSG_BOX_OUTBOX:
       text.Format(GetString(BoxKey(box.eBoxType)),
-                  device.GetMessageCount(MEC_MSG_BOX_OUTBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_UNSENT, location, 0));
+                  count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_UNSENT));
       break;
     case MEC_MSG_BOX_DRAFTS:
       text.Format(GetString(BoxKey(box.eBoxType)),
-                  device.GetMessageCount(MEC_MSG_BOX_OUTBOX, box.uBoxID, MEC_MSG_SMS, MEC_MSG_DRAFT, location, 0));
+                  count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_DRAFT));
       break;
     case MEC_MSG_BOX_SENT:
       text.Format(GetString(BoxKey(box.eBoxType)),
-                  device.GetMessageCount(MEC_MSG_BOX_SENT, box.uBoxID, MEC_MSG_SMS, MEC_MSG_SENT, location, 0));
+                  count(MEC_MSG_BOX_SENT, MEC_MSG_SMS, MEC_MSG_SENT));
       break;
     default:
       text = CString(FieldText(box.szName, 1024).c_str());
@@ -129,7 +131,7 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
 
   HTREEITEM lastFolder = nullptr;
   bool first = true;
-  for (const _MEC_MSG_BOX& read : Device().ReadFolders(static_cast<_MEC_LOCATION>(location))) {
+  for (const _MEC_MSG_BOX& read : MessagesModel::Folders(location)) {
     auto box = std::make_unique<_MEC_MSG_BOX>(read);
     const bool subFolder = !first && box->nRootBoxID != -1;
     int image = 0, selected = 0;
@@ -167,18 +169,13 @@ void CMessagesPaneDlg::RebuildPhoneRoot() {
 // The SIM texts name where their count goes; a SIM node never shows the
 // text without it.
 CString CMessagesPaneDlg::SimCountLabel(int label, int location) {
-  const int count =
-      Device().GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
-  return toolkit::FormatCountLabel(StoreLabel(label), count);
+  return toolkit::FormatCountLabel(StoreLabel(label), MessagesModel::Count(location));
 }
 
 void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   const _MEC_MSG_BOX* root = RecordOf(m_tree, node);
   if (!root) return;
-  MessagesDevice& device = Device();
-  auto count = [&](int location) {
-    return device.GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, static_cast<_MEC_LOCATION>(location), 0);
-  };
+  auto count = [](int location) { return MessagesModel::Count(location); };
   CString label;
   if (node == m_hRootItems[kStorePc] || node == m_hRootItems[kStorePhone]) {
     CString text = m_tree.GetItemText(node);
@@ -195,13 +192,13 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   for (HTREEITEM child = m_tree.GetChildItem(node); child; child = m_tree.GetNextSiblingItem(child), first = false) {
     const _MEC_MSG_BOX* box = RecordOf(m_tree, child);
     if (!box) continue;
-    const auto location = static_cast<_MEC_LOCATION>(box->eLocation);
-    const int total = device.GetMessageCount(box->eBoxType, box->uBoxID, 0, 0, location, 0);
+    const int location = box->eLocation;
+    const int total = MessagesModel::CountInBox(box->eBoxType, box->uBoxID, 0, 0, location);
     CString text = m_tree.GetItemText(child);
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
     CString childLabel;
     if (first) {
-      const int unread = device.GetMessageCount(box->eBoxType, box->uBoxID, 0, MEC_MSG_RECEIVED_UNREAD, location, 0);
+      const int unread = MessagesModel::CountInBox(box->eBoxType, box->uBoxID, 0, MEC_MSG_RECEIVED_UNREAD, location);
       childLabel.Format(u"%s(%d/%d)", text.GetString(), unread, total);
       if (unread >= 1) {
         WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", 1);

@@ -31,7 +31,7 @@ void CMessagesPaneDlg::OnView() {
   switch (viewed.Status()) {
     case MEC_MSG_RECEIVED_READ:
     case MEC_MSG_RECEIVED_UNREAD:
-      if (mms && viewed.data.empty()) Device().FetchMmsContent(viewed);
+      if (mms && viewed.data.empty()) MessagesModel::FetchMms(viewed);
       MarkViewedRead(viewed);
       if (mms) {
         PreviewMmsFile(CString(viewed.title.c_str()), CString(viewed.data.c_str()));
@@ -49,7 +49,7 @@ void CMessagesPaneDlg::OnView() {
       break;
     case MEC_MSG_SENT:
       if (mms) {
-        if (viewed.data.empty()) Device().FetchMmsContent(viewed);
+        if (viewed.data.empty()) MessagesModel::FetchMms(viewed);
         PreviewMmsFile(CString(viewed.title.c_str()), CString(viewed.data.c_str()));
       } else {
         CMessagesPaneViewDlg dialog(this);
@@ -77,9 +77,7 @@ void CMessagesPaneDlg::MarkViewedRead(StoredMessage& viewed) {
   if (viewed.Status() == MEC_MSG_RECEIVED_UNREAD) {
     // An MMS whose content could not be fetched stays unread: it was not read.
     if (f.eType == MEC_MSG_MMS && viewed.data.empty()) return;
-    if (Device().SetMessageStatus(f.eType, f.uBoxID, f.uIndex, MEC_MSG_RECEIVED_READ,
-                                  static_cast<_MEC_LOCATION>(viewed.Location())) != MEC_ERROR_SUCCESS)
-      return;
+    if (MessagesModel::MarkRead(viewed) != MEC_ERROR_SUCCESS) return;
   }
   const int location = viewed.Location();
   std::vector<MessageRef> list = m_model.StoreCopy(location);

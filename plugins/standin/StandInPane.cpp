@@ -39,6 +39,7 @@
 #include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/HostMessages.h"
 #include "ui/toolkit/Job.h"
 #include "ui/toolkit/PluginModule.h"
 
@@ -52,10 +53,10 @@ namespace {
 const char* const kName = kStandInConfig.name;
 const UINT kTemplate = kStandInConfig.dialogTemplate;
 const UINT kActivationMessage = kStandInConfig.activation;
-constexpr UINT kPluginKeyMessage = 1710;
-constexpr UINT kDeviceStateMessage = 1102;
-constexpr UINT kLanguageChangedMessage = 1001;
-constexpr UINT kProcessTextMessage = 1403;
+constexpr UINT kPluginKeyMessage = hostmsg::kMsgPluginKey;
+constexpr UINT kDeviceStateMessage = hostmsg::kMsgDeviceState;
+constexpr UINT kLanguageChangedMessage = hostmsg::kMsgLanguageChanged;
+constexpr UINT kProcessTextMessage = hostmsg::kMsgProcessText;
 constexpr UINT kNetsetLanguageMessage = 2003;
 constexpr UINT kNetsetNoApnMessage = 2007;
 constexpr UINT kNetsetMatchApnMessage = 2008;

@@ -6,9 +6,10 @@ namespace sms {
 
 void SmsSendJob::Start(HWND window, int total) {
   Stop();
-  m_window = window;
-  m_total = total;
-  LoadJob::Start(window, false, nullptr);
+  // The end reaches the window as a posted message, so its handler may let
+  // this job go.
+  OnEnd([window, finished = m_finished](const toolkit::JobResult&) { ::PostMessageW(window, finished, 0, 0); });
+  Job::Start([this, window, total](toolkit::JobContext& job) { return Run(job, window, total); });
 }
 
 int SmsSendJob::ProgressCount(const Step& step) {
@@ -17,16 +18,16 @@ int SmsSendJob::ProgressCount(const Step& step) {
   return step.tried && step.index >= 1 ? step.index + 1 : 0;
 }
 
-bool SmsSendJob::Read() {
+_MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, HWND window, int total) {
   bool stop = false;
-  for (int i = 0; i < m_total; ++i) {
+  for (int i = 0; i < total; ++i) {
     // Stopped by the window (it is closing): nothing more is done or told.
-    if (Stopping() && !CancelAsked()) return false;
+    if (job.StopAsked()) return MEC_ERROR_SUCCESS;
     Step step;
     step.index = i;
-    step.total = m_total;
-    step.last = i + 1 == m_total;
-    const bool goOn = Turn(i, !stop && !CancelAsked(), step);
+    step.total = total;
+    step.last = i + 1 == total;
+    const bool goOn = Turn(i, !stop && !job.CancelAsked(), step);
     step.halted = !goOn;
     if (step.tried && step.result == MEC_ERROR_COMM_FAILURE) {
       step.linkLost = true;
@@ -34,10 +35,11 @@ bool SmsSendJob::Read() {
     }
     // The window takes the step before the next turn, so a cancel it sees
     // in its progress box holds for the next receiver.
-    ::SendMessageW(m_window, m_stepMessage, reinterpret_cast<WPARAM>(&step), 0);
+    job.Sending();
+    ::SendMessageW(window, m_stepMessage, reinterpret_cast<WPARAM>(&step), 0);
     if (!goOn) break;
   }
-  return true;
+  return MEC_ERROR_SUCCESS;
 }
 
 }  // namespace sms

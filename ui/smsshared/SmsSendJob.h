@@ -8,13 +8,16 @@
 // phone, the receivers after it are not tried; each still has its turn and
 // its step. The job calls no window member from its thread: the derived
 // job's Turn reaches the device only, and the window hears of everything
-// through messages. The end is posted as the job base's finished message.
+// through messages. The end comes through the job base's end, on the
+// window's thread, which posts the finished message; a send touches no
+// other window (a load's wait window stays as it is).
 #include "device/types/MecTypes.h"
-#include "ui/toolkit/LoadJob.h"
+#include "platform/core/types.h"
+#include "ui/toolkit/Job.h"
 
 namespace sms {
 
-class SmsSendJob : public toolkit::LoadJob {
+class SmsSendJob : public toolkit::Job {
  public:
   // One receiver's turn as the window gets it (the step message's wParam).
   struct Step {
@@ -30,9 +33,11 @@ class SmsSendJob : public toolkit::LoadJob {
 
   // `step` is sent to the window for each turn (wParam the Step, valid
   // during the call); `finished` is posted at the end.
-  SmsSendJob(UINT step, UINT finished) : LoadJob(finished), m_stepMessage(step) {}
+  SmsSendJob(UINT step, UINT finished) : m_stepMessage(step), m_finished(finished) {}
+  ~SmsSendJob() override { Stop(); }
 
-  // Sends to `total` receivers; the window gets the steps and the end.
+  // Sends to `total` receivers; the window gets the steps and the end. A
+  // send started before is stopped first.
   void Start(HWND window, int total);
 
   // The progress box's part, for the window's step handler: the count the
@@ -46,12 +51,11 @@ class SmsSendJob : public toolkit::LoadJob {
   virtual bool Turn(int index, bool send, Step& step) = 0;
 
  private:
-  bool Read() final;
-  using LoadJob::Start;
+  _MEC_ERROR Run(toolkit::JobContext& job, HWND window, int total);
+  using Job::Start;
 
   const UINT m_stepMessage;
-  HWND m_window = nullptr;
-  int m_total = 0;
+  const UINT m_finished;
 };
 
 }  // namespace sms

@@ -1,6 +1,8 @@
 #include "ui/toolkit/SkinStatics.h"
 
 #include "platform/controls/paint.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
 
 namespace {
@@ -61,3 +63,24 @@ void CTransparentImage::OnPaint() {
   m_image.TransparentBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), 0, 0, m_image.GetWidth(),
                          m_image.GetHeight(), m_crTransparent);
 }
+
+namespace toolkit {
+
+int AddSkinPicture(CImageList& list, const CString& path, COLORREF mask) {
+  const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.GetString())));
+  CBitmap bitmap;
+  if (HANDLE loaded = LoadImageW(nullptr, CString(velmar::Utf8ToUtf16(file).c_str()), IMAGE_BITMAP, 16, 16,
+                                 LR_LOADFROMFILE)) {
+    bitmap.Attach(loaded);
+  } else {
+    bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 16, 16, mask);
+    dc.SelectObject(old);
+  }
+  return list.Add(&bitmap, mask);
+}
+
+}  // namespace toolkit

@@ -1,10 +1,11 @@
 #pragma once
 // Labels of the skinned windows: CColorStatic draws its own text in its
 // colour over the parent's background; CTransparentImage draws a picture
-// with one colour left out.
+// with one colour left out; AddSkinPicture fills a tree's image list.
 #include "platform/controls/afxctl.h"
 #include "platform/core/cstring.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/imagelist.h"
 
 class CColorStatic : public CStatic {
  public:
@@ -40,3 +41,13 @@ class CTransparentImage : public CStatic {
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 };
+
+namespace toolkit {
+
+// Adds the 16 x 16 picture of the skin file `path` (its case matched on
+// disk) to `list`, or a blank one of `mask`, the colour left out, where it
+// cannot be read, so that every later picture keeps its place; answers its
+// index.
+int AddSkinPicture(CImageList& list, const CString& path, COLORREF mask);
+
+}  // namespace toolkit

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <atomic>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -398,6 +399,13 @@ class Binder {
   std::array<std::atomic<void*>, kDeviceFacadeLastOrdinal + 1> functions_{};
 };
 
+namespace detail {
+template <DeviceFacadeOrdinal ordinal, class Args>
+_MEC_ERROR CallWith(Binder& facade, const Args& args) {
+  return std::apply([&facade](auto... a) { return facade.Call<ordinal>(MEC_ERROR_NOT_STARTED, a...); }, args);
+}
+}  // namespace detail
+
 // Reads a store the facade hands out record by record: `first`, then `next`
 // until one answers other than success, each filling `record`, which
 // `each` takes (and makes ready for the next read). Returns the answer that
@@ -407,11 +415,30 @@ class Binder {
 //     read.push_back(r);
 //     r = Fresh();
 //   });
+//
+// Where the reads take more than the record (a location, a folder), `first`
+// and `next` get the arguments of their tuples, which point at the record
+// the walk fills; `each` is called without arguments then. An `each` that
+// answers false ends the walk early, which answers MEC_ERROR_SUCCESS.
+//   facade::Walk<O::MEC_GetFirstCalendar, O::MEC_GetNextCalendar>(
+//       facade_, std::tuple(location, &entry), std::tuple(&entry, location), [&] { ... });
+template <DeviceFacadeOrdinal first, DeviceFacadeOrdinal next, class... FirstArgs, class... NextArgs, class Each>
+_MEC_ERROR Walk(Binder& facade, const std::tuple<FirstArgs...>& firstArgs, const std::tuple<NextArgs...>& nextArgs,
+                Each&& each) {
+  _MEC_ERROR result = detail::CallWith<first>(facade, firstArgs);
+  for (; result == MEC_ERROR_SUCCESS; result = detail::CallWith<next>(facade, nextArgs)) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Each&>, bool>) {
+      if (!each()) return MEC_ERROR_SUCCESS;
+    } else {
+      each();
+    }
+  }
+  return result;
+}
+
 template <DeviceFacadeOrdinal first, DeviceFacadeOrdinal next, class Record, class Each>
 _MEC_ERROR Walk(Binder& facade, Record& record, Each&& each) {
-  _MEC_ERROR result = facade.Call<first>(MEC_ERROR_NOT_STARTED, &record);
-  for (; result == MEC_ERROR_SUCCESS; result = facade.Call<next>(MEC_ERROR_NOT_STARTED, &record)) each(record);
-  return result;
+  return Walk<first, next>(facade, std::tuple(&record), std::tuple(&record), [&] { each(record); });
 }
 
 }  // namespace facade

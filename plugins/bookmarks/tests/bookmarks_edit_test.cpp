@@ -32,16 +32,9 @@ std::string U8(const std::u16string& s) { return velmar::Utf16ToUtf8(s); }
 // asked, in order.
 class NotedPane : public CLinksPaneDlg {
  public:
-  NotedPane(FakeDevice& device, std::string folder) : device_(device), folder_(std::move(folder)) {}
-  int Notice(const CString& text, int style) override {
-    device_.events.push_back("notice " + Utf8(text));
-    return style == 2 ? questionAnswer : 1;
+  NotedPane(FakeDevice& device, std::string folder) : device_(device), folder_(std::move(folder)) {
+    SetNotices(boxes_);
   }
-  void OpenProgress(int operation, int total) override {
-    device_.events.push_back("progress " + std::to_string(operation) + " " + std::to_string(total));
-  }
-  void AdvanceProgress(int done) override { device_.events.push_back("advance " + std::to_string(done)); }
-  bool ProgressCancelled() override { return ++polls == cancelAtPoll; }
   void PauseAfterProgressOpened() override { device_.events.push_back("pause"); }
   std::string FavouritesFolder() override { return folder_; }
 
@@ -50,8 +43,23 @@ class NotedPane : public CLinksPaneDlg {
   int polls = 0;
 
  private:
+  struct Boxes : toolkit::Notices {
+    explicit Boxes(NotedPane& pane) : pane(pane) {}
+    int Notice(const CString& text, const CString&, int style) override {
+      pane.device_.events.push_back("notice " + Utf8(text));
+      return style == 2 ? pane.questionAnswer : 1;
+    }
+    void OpenProgress(const CString&, const CString&, int operation, int total) override {
+      pane.device_.events.push_back("progress " + std::to_string(operation) + " " + std::to_string(total));
+    }
+    void StepProgress(int done) override { pane.device_.events.push_back("advance " + std::to_string(done)); }
+    void CloseProgress() override { pane.device_.events.push_back("close"); }
+    bool ProgressCancelled() override { return ++pane.polls == pane.cancelAtPoll; }
+    NotedPane& pane;
+  };
   FakeDevice& device_;
   std::string folder_;
+  Boxes boxes_{*this};
 };
 
 std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }

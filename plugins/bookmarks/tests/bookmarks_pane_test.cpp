@@ -78,11 +78,22 @@ TEST(BookmarkDetails, TimesFollowTheDateStyleAndSomeAddressesCannotBeOpened) {
 // The window with its notices kept instead of shown.
 class NotedLinksDlg : public CLinksPaneDlg {
  public:
-  int Notice(const CString& text, int) override {
-    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
-    return IDOK;
-  }
+  NotedLinksDlg() { SetNotices(boxes_); }
   std::vector<std::string> notices;
+
+ private:
+  struct Boxes : toolkit::Notices {
+    explicit Boxes(std::vector<std::string>& notices) : notices(notices) {}
+    int Notice(const CString& text, const CString&, int) override {
+      notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
+      return IDOK;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+    std::vector<std::string>& notices;
+  } boxes_{notices};
 };
 
 class BookmarksWindowTest : public ::testing::Test {

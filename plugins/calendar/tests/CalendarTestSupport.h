@@ -3,6 +3,7 @@
 // the default skin and the plug-in, a device layer of the test's own, and
 // entries.
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -161,6 +162,50 @@ class FakeDevice : public CalendarDevice {
   }
   int PcCount() override { return pcCount; }
   PhoneCounts PhoneCount() override { return phone; }
+};
+
+// The window's boxes told to the test, one line each: "ask " or "tell "
+// and the text of a titled question or notice ("plain " untitled),
+// "progress <operation>/<total>", "step <n>", "close". Questions are
+// answered from `answers`, then with `answer`; the box reads as cancelled
+// once `cancelAfter` steps were made.
+struct ToldNotices : toolkit::Notices {
+  std::vector<std::string> told;
+  std::deque<int> answers;
+  int answer = 1;
+  int cancelAfter = 0;
+  int steps = 0;
+  int Notice(const CString& text, const CString& caption, int style) override {
+    const std::string line = velmar::Utf16ToUtf8(text.GetString());
+    told.push_back((caption.IsEmpty() ? "plain " : style == 2 ? "ask " : "tell ") + line);
+    if (style != 2) return 1;
+    if (answers.empty()) return answer;
+    const int given = answers.front();
+    answers.pop_front();
+    return given;
+  }
+  void OpenProgress(const CString&, const CString&, int operation, int total) override {
+    told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
+  }
+  void StepProgress(int step) override {
+    told.push_back("step " + std::to_string(step));
+    steps = step;
+  }
+  void CloseProgress() override { told.push_back("close"); }
+  bool ProgressCancelled() override { return cancelAfter && steps >= cancelAfter; }
+};
+
+// The calendar window with its boxes told (`Boxes` a ToldNotices).
+template <class Boxes = ToldNotices>
+class ToldWindow : public CAgendaPaneDlg {
+ public:
+  ToldWindow() { SetNotices(boxes); }
+  Boxes boxes;
+  std::vector<std::string>& told = boxes.told;
+  std::deque<int>& answers = boxes.answers;
+  int& answer = boxes.answer;
+  int& cancelAfter = boxes.cancelAfter;
+  int& steps = boxes.steps;
 };
 
 }  // namespace calendar::test

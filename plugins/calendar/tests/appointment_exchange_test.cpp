@@ -263,26 +263,7 @@ TEST(AppointmentTables, TextsTakeTheSubjectWithoutPrintf) {
 namespace {
 
 // The window with its boxes told to the test, one line each.
-class ExchangeWindow : public CAgendaPaneDlg {
- public:
-  std::vector<std::string> told;
-  int cancelAfter = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total, bool titled) override {
-    if (style == 8) {
-      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-      return 0;
-    }
-    told.push_back((titled ? "tell " : "plain ") + U8(text));
-    return 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
-};
+using ExchangeWindow = ToldWindow<>;
 
 // Saves fail from the `failFrom`th on (0: none), as a phone that went away.
 class ScriptedDevice : public FakeDevice {

@@ -35,30 +35,8 @@ CString W(const std::string& s) { return CString(velmar::Utf8ToUtf16(s).c_str())
 
 // The window with its boxes told to the test, one line each; questions are
 // answered from `answers` (OK when it runs dry).
-class BackupWindow : public CAgendaPaneDlg {
+class BackupWindow : public ToldWindow<> {
  public:
-  std::vector<std::string> told;
-  std::deque<int> answers;
-  int cancelAfter = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total, bool) override {
-    if (style == 8) {
-      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-      return 0;
-    }
-    told.push_back((style == 2 ? "ask " : "tell ") + U8(text));
-    if (style != 2) return 1;
-    if (answers.empty()) return 1;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
   std::string Text(const char16_t* key) { return U8(GetString(key)); }
 };
 

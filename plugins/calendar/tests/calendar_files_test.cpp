@@ -79,24 +79,16 @@ std::string FileText(const std::u16string& text) { return files::FileBytes(text)
 
 // The window with its boxes told to the test, each as a line; questions
 // answered with `answer`.
-class FilesWindow : public CAgendaPaneDlg {
+// The steps are not told, the close says after how many.
+struct FilesNotices : ToldNotices {
+  void StepProgress(int step) override { steps = step; }
+  void CloseProgress() override { told.push_back("close after " + std::to_string(steps)); }
+};
+
+class FilesWindow : public ToldWindow<FilesNotices> {
  public:
-  std::vector<std::string> told;
+  int& cancelAt = cancelAfter;
   std::vector<UINT> exchange;
-  int answer = 1;
-  int cancelAt = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total, bool) override {
-    if (style == 8) {
-      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-      return 0;
-    }
-    told.push_back((style == 2 ? "ask " : "tell ") + U8(text.GetString()));
-    return style == 2 ? answer : 1;
-  }
-  void ProgressStep(int step) override { steps = step; }
-  void ProgressClose() override { told.push_back("close after " + std::to_string(steps)); }
-  int ProgressCancelled() override { return cancelAt && steps >= cancelAt ? 1 : 0; }
   void RunExchangeCommand(UINT command) override {
     exchange.push_back(command);
     if (!onlyRecord) CAgendaPaneDlg::RunExchangeCommand(command);

@@ -31,27 +31,9 @@ std::string U8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
 // The window with its boxes told to the test: each box as a line, the
 // confirmation answered with `answer`.
-class ListWindow : public CAgendaPaneDlg {
+class ListWindow : public ToldWindow<> {
  public:
-  std::vector<std::string> told;
   std::vector<UINT> exchange;
-  int answer = 1;
-  int cancelAfter = 0;
-  int steps = 0;
-  int Notice(const CString& text, int style, int operation, int total, bool) override {
-    if (style == 8) {
-      told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
-      return 0;
-    }
-    told.push_back((style == 2 ? "ask " : "tell ") + U8(text));
-    return style == 2 ? answer : 1;
-  }
-  void ProgressStep(int step) override {
-    told.push_back("step " + std::to_string(step));
-    steps = step;
-  }
-  void ProgressClose() override { told.push_back("close"); }
-  int ProgressCancelled() override { return cancelAfter && steps >= cancelAfter ? 1 : 0; }
   void RunExchangeCommand(UINT command) override {
     exchange.push_back(command);
     CAgendaPaneDlg::RunExchangeCommand(command);

@@ -243,16 +243,15 @@ TEST(IcsStore, FilesThatAreNoCalendarAreToldAndKept) {
 
 namespace {
 
-class ToldWindow : public CAgendaPaneDlg {
- public:
-  std::vector<std::string> told;
-  int Notice(const CString& text, int style, int, int, bool) override {
-    if (style != 8) told.push_back(velmar::Utf16ToUtf8(text.GetString()));
+// Only the notices' texts are told.
+struct TextNotices : ToldNotices {
+  int Notice(const CString& text, const CString&, int) override {
+    told.push_back(velmar::Utf16ToUtf8(text.GetString()));
     return 1;
   }
-  void ProgressStep(int) override {}
-  void ProgressClose() override {}
-  int ProgressCancelled() override { return 0; }
+  void OpenProgress(const CString&, const CString&, int, int) override {}
+  void StepProgress(int) override {}
+  void CloseProgress() override {}
 };
 
 HWND OpenWaitWindow() {
@@ -273,7 +272,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
   velmar::test::TempDir dir;
   const std::u16string file = velmar::Utf8ToUtf16(dir.File("phone.ics"));
   {
-    ToldWindow dlg;
+    ToldWindow<TextNotices> dlg;
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
     _MEC_DEVICE_INFO phone = link.DeviceInfo();

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/utf.h"
 #include "plugins/calllog/CallLogDevice.h"
+#include "ui/toolkit/Notices.h"
 
 namespace calllog::test {
 
@@ -112,6 +114,21 @@ class FakeDevice : public CallLogDevice {
     return calls;
   }
   std::mutex m_;
+};
+
+// The window's notices kept instead of shown; questions answered with
+// `answer`.
+struct NotedNotices : toolkit::Notices {
+  std::vector<std::string> notices;
+  int answer = 1;
+  int Notice(const CString& text, const CString&, int) override {
+    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
+    return answer;
+  }
+  void OpenProgress(const CString&, const CString&, int, int) override {}
+  void StepProgress(int) override {}
+  void CloseProgress() override {}
+  bool ProgressCancelled() override { return false; }
 };
 
 }  // namespace calllog::test

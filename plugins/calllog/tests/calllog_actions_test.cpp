@@ -20,15 +20,13 @@ namespace {
 // The window with the user's answers and the menus it tracks recorded.
 class RecordingWindow : public CHistoryPaneDlg {
  public:
-  std::vector<std::string> notices;
-  int answer = 1;
+  NotedNotices boxes;
+  std::vector<std::string>& notices = boxes.notices;
+  int& answer = boxes.answer;
   CString savePath;
   // Each tracked menu's items as "text:offered", sub-menu items indented.
   std::vector<std::string> menu;
-  int Notice(const CString& text, int) override {
-    notices.push_back(Utf8(text));
-    return answer;
-  }
+  RecordingWindow() { SetNotices(boxes); }
   CString AskSavePath(bool) override { return savePath; }
   void TrackMenu(HMENU popup, POINT) override {
     menu.clear();

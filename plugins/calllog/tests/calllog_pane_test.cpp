@@ -56,11 +56,9 @@ const CString kWaitTitle = u"Velmar - please wait";
 // The window with its notices kept instead of shown.
 class NotedHistoryDlg : public CHistoryPaneDlg {
  public:
-  int Notice(const CString& text, int) override {
-    notices.push_back(velmar::Utf16ToUtf8(text.GetString()));
-    return IDOK;
-  }
-  std::vector<std::string> notices;
+  NotedHistoryDlg() { SetNotices(boxes); }
+  NotedNotices boxes;
+  std::vector<std::string>& notices = boxes.notices;
 };
 
 }  // namespace

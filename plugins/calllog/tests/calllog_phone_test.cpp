@@ -16,6 +16,7 @@
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/tests/CallLogFixture.h"
+#include "plugins/calllog/tests/FakeDevice.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -27,11 +28,9 @@ namespace {
 // The window with every question answered OK and the notices kept.
 class AnsweringWindow : public CHistoryPaneDlg {
  public:
-  std::vector<std::string> notices;
-  int Notice(const CString& text, int) override {
-    notices.push_back(Utf8(text));
-    return 1;
-  }
+  AnsweringWindow() { SetNotices(boxes); }
+  NotedNotices boxes;
+  std::vector<std::string>& notices = boxes.notices;
 };
 
 }  // namespace

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/core/utf.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/AddressBookExchange.h"
 
 using namespace contacts;
 
-std::vector<AddressBookEntry> CContactsPaneDlg::ReadAddressBookEntries() {
+std::vector<AddressBookEntry> AddressBookExchange::ReadEntries() {
   std::vector<AddressBookEntry> entries;
   try {
-    std::unique_ptr<AddressBookSession> session = OpenAddressBook(false);
+    std::unique_ptr<AddressBookSession> session = Open(false);
     std::unique_ptr<BookFolder> folder = session ? session->DefaultContactsFolder() : nullptr;
     if (!folder) return entries;
     std::unique_ptr<BookItems> items = folder->Items();
@@ -30,5 +30,3 @@ std::vector<AddressBookEntry> CContactsPaneDlg::ReadAddressBookEntries() {
   }
   return entries;
 }
-
-void CContactsPaneDlg::OnImportAddressBook() { ReadAddressBookEntries(); }

@@ -4,12 +4,12 @@
 // import hands its contacts over one by one.
 //
 // An import fills a cleared TC_PBK_ENTRY per contact (new field nodes go to
-// the head of its list: PrependField) and the window stores it
-// (CContactsPaneDlg::StoreImportedContact): the device layer writes it, a
-// copy of a stored one joins the cache of its location. A lost link (7)
-// ends the whole import; any other refusal skips that one contact, which is
-// counted apart. CContactsPaneDlg::RunRowImport runs the progress box and
-// the result message around this for the CSV, notes-bridge and XML imports.
+// the head of its list: PrependField) and stores it into the model's stores
+// (StoreImported, RowImport.h): the device layer writes it, a copy of a
+// stored one joins the cache of its location. A lost link (7) ends the
+// whole import; any other refusal skips that one contact, which is counted
+// apart. RowImport runs the progress box and the result message around this
+// for the CSV, notes-bridge and address-book imports.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,8 @@ struct SameNameRule {
   // contacts' ids: rows of one file never count as "already there" for
   // each other.
   std::map<std::u16string, std::vector<uint32_t>> names;
+  // The name an imported contact is compared by; NameOf without one.
+  std::function<std::u16string(const TC_PBK_ENTRY&)> nameOf;
 };
 
 // Fills the cleared entry with the next contact; false when the input has

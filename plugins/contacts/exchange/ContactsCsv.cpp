@@ -1,4 +1,4 @@
-// The contacts CSV file (ContactsCsv.h) and the window's CSV export of the
+// The contacts CSV file (ContactsCsv.h) and the exchange's CSV export of the
 // selected contacts and import into the store of the selected node.
 #include "plugins/contacts/exchange/ContactsCsv.h"
 
@@ -10,12 +10,11 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/CsvExchange.h"
 #include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"
 #include "ui/toolkit/CountLabel.h"
@@ -257,15 +256,15 @@ std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
 
 using namespace contacts;
 
-bool CContactsPaneDlg::ExportToCsvFile(const CString& path) {
+bool CsvExchange::Export(const CString& path, const std::vector<ContactRef>& contacts) {
   std::vector<std::u16string> rows;
-  rows.reserve(m_exportList.size() + 1);
+  rows.reserve(contacts.size() + 1);
   std::u16string header;
   for (const csv::Column& column : csv::kColumns) csv::WriteCsvCell(header, GetString(column.headerKey).str());
   header.append(u"\t\n");
   rows.push_back(std::move(header));
 
-  for (const ContactRef& contact : m_exportList) {
+  for (const ContactRef& contact : contacts) {
     std::array<std::u16string_view, csv::kColumnCount> values{};
     // The field met last wins its column (a plain number and a mobile one
     // share the mobile column).
@@ -284,20 +283,11 @@ bool CContactsPaneDlg::ExportToCsvFile(const CString& path) {
   velmar::StagedFile file(velmar::Utf16ToUtf8(path.str()));
   const std::string bytes = csv::FileBytes(rows);
   if (!file.IsOpen() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
-    Notice(GetString(u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
     return false;
   }
-  Notice(GetString(rows.size() > 1 ? u"PB_LAB_EXPORT_SUCCESS" : u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
+  m_host.Notice(GetString(rows.size() > 1 ? u"PB_LAB_EXPORT_SUCCESS" : u"PB_LAB_CAN_NOT_SAVE_PHONEBOOK_TO_CSV_FILE"), 1, 0, 1);
   return true;
-}
-
-void CContactsPaneDlg::OnImportCsv() {
-  CFileDialog dialog(TRUE, u"csv", u"", OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
-                     u"CSV File(*.csv)|*.csv||", this);
-  if (dialog.DoModal() != IDOK) return;
-  CString extension = dialog.GetFileExt();
-  extension.MakeLower();
-  if (extension == u"csv") ImportFromCsvFile(dialog.GetPathName());
 }
 
 namespace {
@@ -319,13 +309,13 @@ void RowToEntry(const std::vector<std::u16string>& cells, TC_PBK_ENTRY& entry) {
 
 }  // namespace
 
-bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
+bool CsvExchange::Import(const CString& path) {
   if (path.IsEmpty()) return false;
   const std::string native = velmar::Utf16ToUtf8(path.str());
   std::ifstream in(native, std::ios::binary);
   if (!in) return false;
-  const int location = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
-  const uint32_t node = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
+  const ExchangeHost::Target target = m_host.ImportTarget();
+  const int location = target.location;
   // The menu offers the import for the PC and the phone only.
   if (location != MEC_LOCATION_PC && location != MEC_LOCATION_PHONE) return false;
 
@@ -333,7 +323,7 @@ bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(native, error);
   if (error || size > csv::kMaxFileBytes) {
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_CSV_TOO_LARGE"), {static_cast<int>(csv::kMaxFileBytes >> 20)}), 1,
+    m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_CSV_TOO_LARGE"), {static_cast<int>(csv::kMaxFileBytes >> 20)}), 1,
            0, 1);
     return true;
   }
@@ -344,13 +334,13 @@ bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
   auto file = std::make_shared<csv::FileText>(csv::DecodeFile(bytes));
   std::string().swap(bytes);
   if (file->form == csv::FileForm::NotRead) {
-    Notice(GetString(u"PB_MSG_CSV_NOT_READ"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_MSG_CSV_NOT_READ"), 1, 0, 1);
     return true;
   }
 
   // A first reading counts the rows and finds the names the store holds
   // already; the rows are read again, one at a time, as they are stored.
-  const std::map<std::u16string, std::vector<uint32_t>> stored = NamesOfStore(location);
+  const std::map<std::u16string, std::vector<uint32_t>> stored = NamesOfStore(m_host.Stores(), location);
   int total = -1;  // the first row is the header, whatever it holds
   int contacts = 0;
   bool sameName = false;
@@ -369,7 +359,7 @@ bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
   }
   // A file the import reads no contact from is not an import of none.
   if (contacts == 0) {
-    Notice(GetString(u"PB_MSG_CSV_NO_CONTACTS"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_MSG_CSV_NO_CONTACTS"), 1, 0, 1);
     return true;
   }
   // Names the store holds already: the question the other imports ask,
@@ -396,8 +386,8 @@ bool CContactsPaneDlg::ImportFromCsvFile(const CString& path) {
     return true;
   };
   // A lost link shows the current store itself.
-  if (!RunRowImport(u"PB_MSG_ImportFromCsv_STR", location, total, nextContact, true, true, rule ? &*rule : nullptr)
+  if (!m_rows.Run(u"PB_MSG_ImportFromCsv_STR", location, total, nextContact, true, true, rule ? &*rule : nullptr)
            .linkLost)
-    ShowStore(location, node);
+    m_host.ShowStore(location, target.node);
   return true;
 }

@@ -1,29 +1,20 @@
 // The contacts exchange's frame in the contacts window: the import menu and
-// the rebuilding of both drop-down menus, the routing of the exchange
-// commands, and the storing of imported contacts with the progress box and
-// the result message of the row-by-row imports.
+// the rebuilding of both drop-down menus, and the routing of the exchange
+// commands to the formats' classes.
 #include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "platform/core/utf.h"
+#include "platform/controls/commdlg.h"
 #include "platform/controls/menu.h"
-#include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/AddressBookDialogs.h"
 #include "plugins/contacts/exchange/ExportVcardDlg.h"
-#include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
-
-namespace {
-
-// The progress box's operations: copying on the PC, or onto the phone.
-constexpr int kOpToPc = 3;
-constexpr int kOpToPhone = 4;
-
-}  // namespace
 
 // ------------------------------------------------------------------ menus
 
@@ -93,238 +84,81 @@ void CContactsPaneDlg::OnImportCommand(UINT id) {
   }
 }
 
-// ---------------------------------------------------------------- storing
+// ------------------------------------------------------------------- CSV
 
-bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
-  TC_PBK_FIELD* node = CardLibrary::Get().Emit(kind, typeBits, text);
-  if (!node) return false;
-  node->pNext = entry.pFieldList;
-  entry.pFieldList = node;
-  return true;
+void CContactsPaneDlg::OnImportCsv() {
+  CFileDialog dialog(TRUE, u"csv", u"", OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
+                     u"CSV File(*.csv)|*.csv||", this);
+  if (dialog.DoModal() != IDOK) return;
+  CString extension = dialog.GetFileExt();
+  extension.MakeLower();
+  if (extension == u"csv") m_csv.Import(dialog.GetPathName());
 }
 
-AddressParts contacts::SplitAddress(const std::u16string& text) {
-  AddressParts parts;
-  size_t part = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u';') {
-      c = text[++i];
-    } else if (c == u';' && part + 1 < parts.size()) {
-      ++part;
-      continue;
-    }
-    parts[part].push_back(c);
-  }
-  return parts;
+// ------------------------------------------------------------- the notes
+
+void CContactsPaneDlg::OnExportNotes() { m_notes.Export(ExportSelection()); }
+void CContactsPaneDlg::OnImportNotes() { m_notes.Import(); }
+
+// ---------------------------------------------- the desktop address book
+
+void CContactsPaneDlg::OnExportOutlook() {
+  CFrmFieldMapping mapping;
+  mapping.DoModal();
+  if (mapping.IsExportStarted() == 1) m_book.Export();
 }
 
-std::u16string contacts::JoinAddress(const AddressParts& parts) {
-  std::u16string text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) text.push_back(u';');
-    for (char16_t c : parts[i]) {
-      if (c == u';') text.push_back(u'\\');
-      text.push_back(c);
-    }
-  }
-  return text;
-}
-
-namespace {
-
-bool IsAddress(uint32_t id) { return id == FIELD_ID_ADR || id == FIELD_ID_ADR_HOME || id == FIELD_ID_ADR_WORK; }
-
-}  // namespace
-
-void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& stored) {
-  CardLibrary& cards = CardLibrary::Get();
-  // The imported nodes of each field id, in list order.
-  std::map<uint32_t, std::vector<TC_PBK_FIELD*>> imported;
-  for (TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
-    imported[cards.FieldId(node->pszName)].push_back(node);
-  std::map<uint32_t, size_t> taken;
-  std::vector<TC_PBK_FIELD*> kept;
-  for (const ContactField& field : stored.fields) {
-    if (!field.node) continue;
-    std::vector<TC_PBK_FIELD*>& same = imported[field.id];
-    const size_t n = taken[field.id]++;
-    if (n >= same.size()) {
-      // A field the import has none (or no more) of stays as it was.
-      if (TC_PBK_FIELD* copy = cards.CopyNode(field.node.get())) kept.push_back(copy);
-      continue;
-    }
-    if (!IsAddress(field.id)) continue;
-    // An address: the parts the import leaves empty keep the stored ones.
-    TC_PBK_FIELD* old = same[n];
-    AddressParts parts = SplitAddress(cards.Text(field.id, old));
-    const AddressParts stays = SplitAddress(field.text);
-    bool filled = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i].empty() && !stays[i].empty()) {
-        parts[i] = stays[i];
-        filled = true;
-      }
-    }
-    if (!filled) continue;
-    const uint32_t type =
-        field.id == FIELD_ID_ADR_HOME ? PBK_TYPE_HOME : field.id == FIELD_ID_ADR_WORK ? PBK_TYPE_WORK : 0;
-    TC_PBK_FIELD* merged =
-        cards.Emit(PBK_KIND_ADR, type | PBK_TYPE_CHARSET_UTF8, velmar::Utf16ToUtf8(JoinAddress(parts)).c_str());
-    if (!merged) continue;
-    for (TC_PBK_FIELD** link = &entry.pFieldList; *link; link = &(*link)->pNext) {
-      if (*link != old) continue;
-      merged->pNext = old->pNext;
-      old->pNext = nullptr;
-      *link = merged;
-      cards.FreeFields(old);
-      break;
-    }
-    same[n] = merged;
-  }
-  TC_PBK_FIELD** tail = &entry.pFieldList;
-  while (*tail) tail = &(*tail)->pNext;
-  for (TC_PBK_FIELD* copy : kept) {
-    *tail = copy;
-    tail = &copy->pNext;
-  }
-}
-
-StoreOutcome CContactsPaneDlg::StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) {
-  entry.eLocation = static_cast<_MEC_LOCATION>(location);
-  const _MEC_ERROR result = m_stores.Add(entry);
-  if (result == MEC_ERROR_COMM_FAILURE) return StoreOutcome::LinkLost;
-  if (result != MEC_ERROR_SUCCESS) return StoreOutcome::Refused;
-  const bool cached = !pcAndPhoneOnly || location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE;
-  if (std::vector<ContactRef>* cache = cached ? CacheOf(location) : nullptr) {
-    // The cache keeps a copy that owns its fields: the import frees its
-    // entry's list after each contact.
-    cache->push_back(std::make_shared<const StoredContact>(StoredFromEntry(entry)));
-  }
-  return StoreOutcome::Stored;
-}
-
-namespace {
-
-// A copy of a whole field list, made of blocks the card formats' free
-// releases.
-TC_PBK_FIELD* CopyFieldList(const TC_PBK_FIELD* list) {
-  TC_PBK_FIELD* head = nullptr;
-  TC_PBK_FIELD** tail = &head;
-  for (const TC_PBK_FIELD* node = list; node; node = node->pNext) {
-    if (TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(node)) {
-      *tail = copy;
-      tail = &copy->pNext;
-    }
-  }
-  return head;
-}
-
-}  // namespace
-
-std::u16string contacts::NameOf(const TC_PBK_ENTRY& entry) {
-  CardLibrary& cards = CardLibrary::Get();
-  for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
-    if (node->pszName && cards.FieldId(node->pszName) == FIELD_ID_N) return cards.Text(FIELD_ID_N, node);
-  return {};
-}
-
-std::map<std::u16string, std::vector<uint32_t>> CContactsPaneDlg::NamesOfStore(int location) {
-  std::map<std::u16string, std::vector<uint32_t>> names;
-  if (const std::vector<ContactRef>* cache = CacheOf(location)) {
-    for (const ContactRef& contact : *cache)
-      for (const ContactField& field : contact->fields)
-        if (field.id == FIELD_ID_N) {
-          names[field.text].push_back(contact->contactId);
-          break;
-        }
-  }
-  return names;
-}
-
-StoreOutcome CContactsPaneDlg::ReplaceImportedContact(const TC_PBK_ENTRY& entry, int location,
-                                                      const std::vector<uint32_t>& ids) {
-  StoreOutcome outcome = StoreOutcome::Refused;
-  for (uint32_t id : ids) {
-    TC_PBK_ENTRY merged{};
-    merged.eLocation = static_cast<_MEC_LOCATION>(location);
-    merged.uContactId = id;
-    merged.pFieldList = CopyFieldList(entry.pFieldList);
-    std::vector<ContactRef>* cache = CacheOf(location);
-    if (cache) {
-      auto stored = std::find_if(cache->begin(), cache->end(), [&](const ContactRef& c) { return c->contactId == id; });
-      if (stored != cache->end()) KeepWhatTheImportLacks(merged, **stored);
-    }
-    const _MEC_ERROR result = m_stores.Write(id, merged);
-    outcome = result == MEC_ERROR_SUCCESS         ? StoreOutcome::Stored
-              : result == MEC_ERROR_COMM_FAILURE ? StoreOutcome::LinkLost
-                                                 : StoreOutcome::Refused;
-    if (outcome == StoreOutcome::Stored && cache) {
-      for (ContactRef& cached : *cache)
-        if (cached->contactId == id) cached = std::make_shared<const StoredContact>(StoredFromEntry(merged));
-    }
-    CardLibrary::Get().FreeFields(merged.pFieldList);
-    if (outcome == StoreOutcome::LinkLost) break;
-  }
-  return outcome;
-}
-
-ImportCounts CContactsPaneDlg::RunRowImport(const char16_t* textKey, int location, int total,
-                                            const NextImported& next, bool pcAndPhoneOnly, bool progressBox,
-                                            const SameNameRule* sameName) {
-  ImportCounts counts;
-  counts.total = total;
-  if (progressBox) Notice(GetString(textKey), 8, location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
-  TC_PBK_ENTRY entry{};
-  auto clear = [&] {
-    CardLibrary::Get().FreeFields(entry.pFieldList);
-    entry = TC_PBK_ENTRY{};
-  };
-  while (true) {
-    if (progressBox && ProgressCancelled()) {
-      counts.cancelled = true;
-      break;
-    }
-    clear();
-    if (!next(entry)) break;
-    StoreOutcome outcome = StoreOutcome::Stored;
-    const std::vector<uint32_t>* same = nullptr;
-    if (sameName && sameName->choice != SameNameChoice::Add) {
-      auto it = sameName->names.find(NameOf(entry));
-      if (it != sameName->names.end()) same = &it->second;
-    }
-    if (same && sameName->choice == SameNameChoice::LeaveOut) {
-      ++counts.leftOut;
-      if (progressBox) ProgressStep(counts.handled());
-      continue;
-    }
-    if (same) outcome = ReplaceImportedContact(entry, location, *same);
-    else outcome = StoreImportedContact(entry, location, pcAndPhoneOnly);
-    if (outcome == StoreOutcome::LinkLost) {
-      counts.linkLost = true;
-      // The box goes: closed outright before the first contact, else run to
-      // its total, which closes it.
-      if (progressBox && counts.handled() == 0) ProgressClose();
-      else if (progressBox) ProgressStep(total);
-      break;
-    }
-    ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
-    if (progressBox) ProgressStep(counts.handled());
-  }
-  clear();
-  if (progressBox && !counts.linkLost) ProgressClose();
-  // Contacts the store refused are not among the imported ones: the message
-  // counts them apart, and those left out by the same-name question too.
-  if (sameName) {
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_ADDRESS_BOOK_IMPORT_RESULT_STR"),
-                                 {counts.stored, counts.refused, counts.leftOut, counts.total}),
-           1, 0, 1);
+void CContactsPaneDlg::OnImportOutlook() {
+  CBatchImportOutlook ask;
+  ask.DoModal();
+  if (ask.m_bConfirmed) {
+    m_book.Import(static_cast<SameNameChoice>(ask.m_nChoice));
   } else {
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_IMPORT_RESULT_STR"), {counts.stored, counts.refused, counts.total}),
-           1, 0, 1);
+    ShowCurrentStore();
+    RedrawStores();
   }
-  if (counts.linkLost) ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
-  return counts;
+}
+
+void CContactsPaneDlg::OnImportAddressBook() { m_book.ReadEntries(); }
+
+// ------------------------------------------------------- the XML backups
+
+namespace {
+
+constexpr const char16_t* kXmlFilter = u"XML File(*.xml)|*.xml||";
+
+}  // namespace
+
+void CContactsPaneDlg::OnBackupPcData() { BackupToXml(MEC_LOCATION_PC); }
+void CContactsPaneDlg::OnBackupPhoneData() { BackupToXml(MEC_LOCATION_PHONE); }
+void CContactsPaneDlg::OnRestorePcData() { RestoreFromXml(MEC_LOCATION_PC); }
+void CContactsPaneDlg::OnRestorePhoneData() { RestoreFromXml(MEC_LOCATION_PHONE); }
+
+void CContactsPaneDlg::BackupToXml(int kind) {
+  // A save dialog: the backup goes to a new file as well as over an old one.
+  CFileDialog dialog(FALSE, u"xml", u"*.xml", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, kXmlFilter,
+                     nullptr);
+  if (dialog.DoModal() != IDOK) return;
+  // The side read anew, as the phone holds it now.
+  for (int location : LocationsOfSide(kind)) m_stores.Reload(location);
+  m_xml.Write(dialog.GetPathName(), kind);
+}
+
+void CContactsPaneDlg::RestoreFromXml(int kind) {
+  CFileDialog dialog(TRUE, u"xml", nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST, kXmlFilter, nullptr);
+  if (dialog.DoModal() != IDOK) return;
+  const CString path = dialog.GetPathName();
+  const int check = m_xml.CheckFileKind(path, kind);
+  if (check < 0) return;  // unreadable, or names no side: told already
+  if (check == 1) {
+    Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
+    return;
+  }
+  m_xml.Read(path, kind);
+}
+
+void CContactsPaneDlg::ErrorBox(const CString& text, const CString& caption) {
+  ShowModalMessageBox(text, caption, 1, 0, this, 1, 0);
 }
 
 // ------------------------------------------------------ the vCard folder
@@ -347,7 +181,29 @@ void CContactsPaneDlg::OnRestoreVcards() {
   m_vcards.RestoreFromVcardFolder(folder);
 }
 
-void CContactsPaneDlg::ShowChangedStores() {
+// ------------------------------------------- what the formats ask of it
+
+std::vector<ContactRef> CContactsPaneDlg::ExportSelection() {
+  CollectSelectedContacts();
+  return m_exportList;
+}
+
+ExchangeHost::Target CContactsPaneDlg::ImportTarget() const {
+  return {m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation,
+          m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc};
+}
+
+void CContactsPaneDlg::ShowCurrentStore() {
   ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+}
+
+void CContactsPaneDlg::ShowChangedStores() {
+  ShowCurrentStore();
   RefreshStoreCounts();
+}
+
+void CContactsPaneDlg::RedrawStores() {
+  ReloadAndShowStore(m_nCurrentLocation);
+  RefreshStoreCounts();
+  ShowStoreSummary(m_pSelectedRecord);
 }

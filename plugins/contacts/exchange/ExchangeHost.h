@@ -1,12 +1,15 @@
 #pragma once
 // ExchangeHost: what a format of the contacts exchange asks of the window it
-// serves (its boxes, the stores as its model keeps them, storing an
-// imported contact, the stores shown again, the folder the user chooses);
-// the window implements it, so a format's class never includes the window.
-#include "device/types/ContactEntry.h"
+// serves (its boxes, the stores as its model keeps them, the selection, the
+// store shown drawn again, the window that owns its dialogs); the window
+// implements it, so a format's class never includes the window.
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/cstring.h"
 #include "plugins/contacts/ContactStores.h"
-#include "plugins/contacts/exchange/ContactImport.h"
+
+class CWnd;
 
 namespace contacts {
 
@@ -18,13 +21,35 @@ class ExchangeHost {
   virtual void ProgressStep(int step) = 0;
   virtual void ProgressClose() = 0;
   virtual int ProgressCancelled() = 0;
-  // The stores' caches as the model keeps them.
-  virtual const ContactStores& Stores() const = 0;
-  // Hands `entry` to the store at `location`; a stored contact's copy joins
-  // the cache (with `pcAndPhoneOnly` only the PC's and the phone's).
-  virtual StoreOutcome StoreImportedContact(TC_PBK_ENTRY& entry, int location, bool pcAndPhoneOnly) = 0;
+  // The stores' caches and writes as the model keeps them.
+  virtual ContactStores& Stores() = 0;
+  // The selected contacts an export takes (reserved ones left out).
+  virtual std::vector<ContactRef> ExportSelection() = 0;
+  // The contacts the list shows.
+  virtual const std::vector<ContactRef>& Shown() const = 0;
+  // Where an import goes: the selected node's store and node.
+  struct Target {
+    int location = 0;
+    uint32_t node = 0;
+  };
+  virtual Target ImportTarget() const = 0;
+  // The location of the store shown.
+  virtual int CurrentLocation() const = 0;
   // The store and counts shown drawn anew after contacts came in.
   virtual void ShowChangedStores() = 0;
+  // The store of `location` shown from its cache, at node `node`.
+  virtual void ShowStore(int location, uint32_t node) = 0;
+  // The store shown, as its cache holds it (after a lost link).
+  virtual void ShowCurrentStore() = 0;
+  // The store shown read anew, with the counts and the summary.
+  virtual void RedrawStores() = 0;
+  // Empties one side (0 or 1 the phone and the SIM cards, 2 the PC); false
+  // when a delete failed (told). `deleted` gets each contact it deleted.
+  virtual bool DeleteStoreContacts(int side, std::vector<ContactRef>* deleted) = 0;
+  // The window that owns the format's dialogs and message boxes.
+  virtual CWnd* DialogOwner() = 0;
+  // The suite's error box over the window.
+  virtual void ErrorBox(const CString& text, const CString& caption) = 0;
 
  protected:
   ~ExchangeHost() = default;

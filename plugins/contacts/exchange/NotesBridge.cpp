@@ -1,11 +1,5 @@
 // The exchange with a desktop notes program through its outside bridge
-// program: the export hands each selected contact alone to the bridge in
-// "notesw.ini", the import stores the contacts the bridge left in
-// "notesr.ini". The bridge is the program "PimBridge" of the program folder,
-// started with an argument vector (never through a command interpreter),
-// the notes program's folder added to its PATH; the window waits for it in
-// the wait window, stops it when it has not ended in time, and takes a
-// failure it reports (its exit status) as one.
+// program (NotesBridge.h).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,9 +11,10 @@
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
+#include "platform/core/registry.h"
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/NotesBridge.h"
 #include "plugins/contacts/exchange/PbProcessDlg.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/Job.h"
@@ -30,6 +25,19 @@ using namespace contacts;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The default value of a key of the machine's registry; empty when missing.
+std::u16string MachineDefault(const std::u16string& subKey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  WCHAR buffer[260] = {};
+  DWORD size = sizeof(buffer) - sizeof(WCHAR);
+  DWORD type = 0;
+  const LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
+  return std::u16string(buffer);
+}
 
 constexpr const char* kBridgeName = "PimBridge";
 constexpr const char16_t* kCountSection = u"NameCount";
@@ -210,40 +218,61 @@ bool ReadNotesContact(const std::u16string& file, int index, TC_PBK_ENTRY& entry
 
 // ------------------------------------------------------------ the bridge
 
-CContactsPaneDlg::BridgeRun CContactsPaneDlg::RunNotesBridge(bool write) {
+void NotesBridge::InitPaths() {
+  const std::string folder = velmar::ProgramFolder();
+  m_writePath = CString(velmar::Utf8ToUtf16((std::filesystem::path(folder) / "notesw.ini").string()).c_str());
+  m_readPath = CString(velmar::Utf8ToUtf16((std::filesystem::path(folder) / "notesr.ini").string()).c_str());
+}
+
+bool NotesBridge::FindNotesPath() {
+  const std::u16string classId = MachineDefault(u"SOFTWARE\\Classes\\Notes.Link\\CLSID");
+  if (classId.empty()) return false;
+  const std::u16string program = MachineDefault(u"SOFTWARE\\Classes\\CLSID\\" + classId + u"\\LocalServer32");
+  if (program.empty()) return false;
+  const std::filesystem::path path(velmar::Utf16ToUtf8(program));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  // The folder joins the bridge's PATH, where a ':' would split it in two.
+  const std::u16string folder = velmar::Utf8ToUtf16(path.parent_path().string());
+  if (folder.empty() || folder.find(u':') != std::u16string::npos) return false;
+  m_folder = CString(folder.c_str());
+  return true;
+}
+
+NotesBridge::Run NotesBridge::RunBridge(bool write) {
   // Without the notes program the bridge has nothing to talk to.
   if (!FindNotesPath()) {
-    Notice(GetString(u"PB_MSG_NOTES_NOT_FOUND"), 1, 0, 1);
-    return BridgeRun::NotesNotFound;
+    m_host.Notice(GetString(u"PB_MSG_NOTES_NOT_FOUND"), 1, 0, 1);
+    return Run::NotesNotFound;
   }
   const std::string folder = velmar::ProgramFolder();
   // Only the bridge of the program folder, never one found elsewhere.
   const std::string bridge = (fs::path(folder) / kBridgeName).string();
   const std::vector<std::string> argv = {kBridgeName, write ? "-write" : "-read"};
   const pid_t pid = velmar::launch::StartWithEnvironment(
-      bridge, argv, velmar::launch::EnvironmentWithPathFolder(velmar::Utf16ToUtf8(m_strNotesFolder.str())), folder,
+      bridge, argv, velmar::launch::EnvironmentWithPathFolder(velmar::Utf16ToUtf8(m_folder.str())), folder,
       velmar::launch::Output::Discarded);
   if (pid <= 0) {
     const int error = errno;
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_NOT_STARTED"), {error}), 1, 0, 1);
-    return BridgeRun::NotStarted;
+    m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_NOT_STARTED"), {error}), 1, 0, 1);
+    return Run::NotStarted;
   }
 
   // The wait window keeps the contacts window drawn and holds off input
   // while the bridge runs; a job waits for the bridge, and its end (on this
   // thread) closes the wait window.
   std::atomic<int> status{-1};
-  const int timeoutMs = m_nBridgeTimeoutMs;
+  const int waitMs = timeoutMs;
   toolkit::Job waiter;
   bool waiting = false;
-  CUIPbProcessDlg wait(this);
+  CUIPbProcessDlg wait(m_host.DialogOwner());
   const CString label = GetString(write ? u"PB_MSG_NOTES_WRITING" : u"PB_MSG_NOTES_READING");
   wait.m_onShown = [&] {
     const HWND window = wait.GetSafeHwnd();
     ::SendMessageW(window, toolkit::kMsgProcessText, reinterpret_cast<WPARAM>(label.GetString()), 0);
     waiter.OnEnd([window](const toolkit::JobResult&) { ::PostMessageW(window, WM_CLOSE, 0, 0); });
-    waiting = waiter.Start([&status, pid, timeoutMs](toolkit::JobContext&) {
-      status = velmar::launch::WaitForChild(pid, timeoutMs);
+    waiting = waiter.Start([&status, pid, waitMs](toolkit::JobContext&) {
+      status = velmar::launch::WaitForChild(pid, waitMs);
       return MEC_ERROR_SUCCESS;
     });
   };
@@ -251,66 +280,61 @@ CContactsPaneDlg::BridgeRun CContactsPaneDlg::RunNotesBridge(bool write) {
   if (waiting)
     waiter.Wait();
   else
-    status = velmar::launch::WaitForChild(pid, timeoutMs);  // the window could not be shown
+    status = velmar::launch::WaitForChild(pid, waitMs);  // the window could not be shown
   const bool ended = status != -1;
   if (!ended) {
     velmar::launch::EndProcess(pid, bridge);
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_TIMEOUT"), {(timeoutMs + 999) / 1000}), 1, 0, 1);
-    return BridgeRun::TimedOut;
+    m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_TIMEOUT"), {(waitMs + 999) / 1000}), 1, 0, 1);
+    return Run::TimedOut;
   }
   // A bridge that reports a failure did not do its part: what it left is not
   // taken, and no success is claimed.
   if (const int code = velmar::launch::ExitCodeOf(status); code != 0) {
-    Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_FAILED"), {code}), 1, 0, 1);
-    return BridgeRun::Failed;
+    m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_NOTES_BRIDGE_FAILED"), {code}), 1, 0, 1);
+    return Run::Failed;
   }
-  return BridgeRun::Done;
+  return Run::Done;
 }
 
 // ------------------------------------------------------------ export
 
-void CContactsPaneDlg::OnExportNotes() { ExportToNotes(); }
-
-void CContactsPaneDlg::ExportToNotes() {
-  CollectSelectedContacts();
-  for (const ContactRef& contact : m_exportList) {
-    if (!WriteNotesContact(m_strNotesWritePath.str(), ExportValues(*contact))) {
-      Notice(GetString(u"PB_MSG_NOTES_FILE_NOT_WRITTEN"), 1, 0, 1);
+void NotesBridge::Export(const std::vector<ContactRef>& contacts) {
+  for (const ContactRef& contact : contacts) {
+    if (!WriteNotesContact(m_writePath.str(), ExportValues(*contact))) {
+      m_host.Notice(GetString(u"PB_MSG_NOTES_FILE_NOT_WRITTEN"), 1, 0, 1);
       return;
     }
     // A bridge that could not run or finish would fail the same way for
     // every further contact: the export stops, and claims no success.
-    if (!RunNotesBridgeWrite()) return;
+    if (RunBridge(true) != Run::Done) return;
   }
-  if (!m_exportList.empty()) Notice(GetString(u"PB_LAB_EXPORT_SUCCESS"), 1, 0, 1);
+  if (!contacts.empty()) m_host.Notice(GetString(u"PB_LAB_EXPORT_SUCCESS"), 1, 0, 1);
 }
 
 // ------------------------------------------------------------ import
 
-void CContactsPaneDlg::OnImportNotes() { ImportFromNotes(); }
-
-void CContactsPaneDlg::ImportFromNotes() {
-  const std::u16string file = m_strNotesReadPath.str();
+void NotesBridge::Import() {
+  const std::u16string file = m_readPath.str();
   // Only what this run of the bridge leaves is read, never an earlier run's
   // contacts a second time.
   std::error_code error;
   fs::remove(velmar::Utf16ToUtf8(file), error);
-  if (!RunNotesBridgeRead()) return;
+  if (RunBridge(false) != Run::Done) return;
   // A run that left no answer imports nothing, and says so.
   if (!fs::exists(velmar::Utf16ToUtf8(file), error)) {
-    Notice(GetString(u"PB_MSG_NOTES_NO_ANSWER"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_MSG_NOTES_NO_ANSWER"), 1, 0, 1);
     return;
   }
   const int total = velmar::ini::ReadInt(file, kCountSection, kCountKey, 1);
   if (total <= 0) return;
 
-  const int location = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
-  const uint32_t node = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
+  const ExchangeHost::Target target = m_host.ImportTarget();
+  const int location = target.location;
   const bool box = total > 1 && (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE);
   int next = 1;
   // A record with neither name ends the import there; the box closes and
   // the result tells what was stored before it.
   auto nextContact = [&](TC_PBK_ENTRY& entry) { return next <= total && ReadNotesContact(file, next++, entry); };
-  if (!RunRowImport(u"PB_MSG_ImportFromNotes_STR", location, total, nextContact, true, box).linkLost)
-    ShowStore(location, node);
+  if (!m_rows.Run(u"PB_MSG_ImportFromNotes_STR", location, total, nextContact, true, box).linkLost)
+    m_host.ShowStore(location, target.node);
 }

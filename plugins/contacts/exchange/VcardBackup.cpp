@@ -9,6 +9,7 @@
 #include "platform/core/utf.h"
 #include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/RowImport.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
 #include "ui/toolkit/CountLabel.h"
 
@@ -69,17 +70,12 @@ void VcardBackup::RestoreFromVcardFolder(const CString& folder) {
   }
   std::sort(files.begin(), files.end());
   const int total = static_cast<int>(files.size());
-  const bool box = total > 1;
-  if (box) m_host.Notice(GetString(u"PB_MSG_RecoverPhoneBook"), 8, kOpToPc, total);
-  int handled = 0, restored = 0;
-  for (const fs::path& file : files) {
-    // A cancel stops before the next file.
-    if (box && m_host.ProgressCancelled()) break;
-    if (RestoreContactFromVcard(CString(velmar::Utf8ToUtf16(file.string()).c_str()))) ++restored;
-    ++handled;
-    if (box) m_host.ProgressStep(handled);
-  }
-  if (box) m_host.ProgressClose();
+  HostBatchBox box(m_host, GetString(u"PB_MSG_RecoverPhoneBook"), kOpToPc);
+  // A cancel stops before the next file.
+  const int restored = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+    return RestoreContactFromVcard(CString(velmar::Utf8ToUtf16(files[i].string()).c_str())) ? toolkit::BatchStep::Done
+                                                                                          : toolkit::BatchStep::Refused;
+  }).done;
   if (restored) m_host.ShowChangedStores();
   // Files that were no vCard, held nothing or were refused count among the
   // ones not restored, as do those a cancel left unread.
@@ -99,7 +95,7 @@ bool VcardBackup::RestoreContactFromVcard(const CString& path) {
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(file.gcount()));
     if (IsEarlierBackup(head)) TakeEarlierAddressOrder(entry);
-    stored = m_host.StoreImportedContact(entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+    stored = StoreImported(m_host.Stores(), entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
   }
   cards.FreeFields(entry.pFieldList);
   return stored;

@@ -10,12 +10,12 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/controls/commdlg.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
 #include "ui/smsshared/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/ContactEditor.h"
+#include "plugins/contacts/exchange/RowImport.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -316,85 +316,54 @@ void ReadItem(const pugi::xml_node& item, TC_PBK_ENTRY& entry) {
 
 }  // namespace contacts::xmlbackup
 
+namespace contacts {
+
 namespace {
 
 // The progress box's operations: copying on the PC, or onto the phone.
 constexpr int kOpToPc = 3;
 constexpr int kOpToPhone = 4;
 
-constexpr const char16_t* kXmlFilter = u"XML File(*.xml)|*.xml||";
+}  // namespace
 
 std::vector<int> LocationsOfSide(int kind) {
   if (kind == MEC_LOCATION_PC) return {MEC_LOCATION_PC};
   return {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2};
 }
 
-}  // namespace
-
-void CContactsPaneDlg::OnBackupPcData() { BackupToXml(MEC_LOCATION_PC); }
-void CContactsPaneDlg::OnBackupPhoneData() { BackupToXml(MEC_LOCATION_PHONE); }
-void CContactsPaneDlg::OnRestorePcData() { RestoreFromXml(MEC_LOCATION_PC); }
-void CContactsPaneDlg::OnRestorePhoneData() { RestoreFromXml(MEC_LOCATION_PHONE); }
-
-void CContactsPaneDlg::BackupToXml(int kind) {
-  // A save dialog: the backup goes to a new file as well as over an old one.
-  CFileDialog dialog(FALSE, u"xml", u"*.xml", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, kXmlFilter,
-                     nullptr);
-  if (dialog.DoModal() != IDOK) return;
-  for (int location : LocationsOfSide(kind)) ReloadStoreCache(location);
-  WriteXmlBackup(dialog.GetPathName(), kind);
-}
-
-bool CContactsPaneDlg::WriteXmlBackup(const CString& path, int kind) {
+bool XmlBackupExchange::Write(const CString& path, int kind) {
   std::vector<ContactRef> records;
   for (int location : LocationsOfSide(kind))
-    if (const std::vector<ContactRef>* cache = CacheOf(location)) records.insert(records.end(), cache->begin(), cache->end());
+    if (const std::vector<ContactRef>* cache = m_host.Stores().CacheOf(location)) records.insert(records.end(), cache->begin(), cache->end());
   // Written whole under another name and renamed: a failed write leaves an
   // older backup of that name as it was. A new file is the owner's alone, as
   // every backup of private data.
   const bool written =
       velmar::ReplaceFileContents(velmar::Utf16ToUtf8(path.str()), xmlbackup::BackupDocument(records), 0600);
-  if (written) Notice(GetString(u"PB_LAB_BACKUP_SUCCESS"), 1, 0, 1);
-  else ShowModalMessageBox(GetString(u"PB_LAB_BACKUP_FAILED"), GetString(u"PB_LAB_ERROR_STR"), 1, 0, this, 1, 0);
+  if (written) m_host.Notice(GetString(u"PB_LAB_BACKUP_SUCCESS"), 1, 0, 1);
+  else m_host.ErrorBox(GetString(u"PB_LAB_BACKUP_FAILED"), GetString(u"PB_LAB_ERROR_STR"));
   return written;
 }
 
-void CContactsPaneDlg::RestoreFromXml(int kind) {
-  CFileDialog dialog(TRUE, u"xml", nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST, kXmlFilter, nullptr);
-  if (dialog.DoModal() != IDOK) return;
-  const CString path = dialog.GetPathName();
-  const int check = CheckBackupFileKind(path, kind);
-  if (check < 0) return;  // unreadable, or names no side: told already
-  if (check == 1) {
-    Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
-    return;
-  }
-  ReadXmlBackup(path, kind);
-}
-
-namespace {
-
 // What a refused backup is told with.
-CString FaultText(CContactsPaneDlg& w, const xmlbackup::Fault& fault) {
+CString XmlBackupExchange::FaultText(const xmlbackup::Fault& fault) const {
   using xmlbackup::FaultKind;
   CString why;
   switch (fault.kind) {
-    case FaultKind::NoContacts: why = w.GetString(u"PB_MSG_BACKUP_FAULT_EMPTY"); break;
-    case FaultKind::Location: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_LOCATION"), {fault.item}); break;
-    case FaultKind::OtherSide: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_SIDE"), {fault.item}); break;
-    case FaultKind::Index: why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_INDEX"), {fault.item}); break;
+    case FaultKind::NoContacts: why = GetString(u"PB_MSG_BACKUP_FAULT_EMPTY"); break;
+    case FaultKind::Location: why = toolkit::FormatCounts(GetString(u"PB_MSG_BACKUP_FAULT_LOCATION"), {fault.item}); break;
+    case FaultKind::OtherSide: why = toolkit::FormatCounts(GetString(u"PB_MSG_BACKUP_FAULT_SIDE"), {fault.item}); break;
+    case FaultKind::Index: why = toolkit::FormatCounts(GetString(u"PB_MSG_BACKUP_FAULT_INDEX"), {fault.item}); break;
     case FaultKind::Element:
-      why = toolkit::FormatCounts(w.GetString(u"PB_MSG_BACKUP_FAULT_ELEMENT"), {fault.item});
+      why = toolkit::FormatCounts(GetString(u"PB_MSG_BACKUP_FAULT_ELEMENT"), {fault.item});
       why += CString(velmar::Utf8ToUtf16(" <" + fault.element + ">").c_str());
       break;
     case FaultKind::None: break;
   }
-  return toolkit::FormatText(w.GetString(u"PB_MSG_BACKUP_REFUSED"), why);
+  return toolkit::FormatText(GetString(u"PB_MSG_BACKUP_REFUSED"), why);
 }
 
-}  // namespace
-
-int CContactsPaneDlg::PutBackContacts(const std::vector<ContactRef>& contacts) {
+int XmlBackupExchange::PutBack(const std::vector<ContactRef>& contacts) {
   int failed = 0;
   for (const ContactRef& contact : contacts) {
     TC_PBK_ENTRY entry{};
@@ -402,24 +371,24 @@ int CContactsPaneDlg::PutBackContacts(const std::vector<ContactRef>& contacts) {
     entry.uContactId = contact->contactId;
     entry.nModeId = contact->mode;
     entry.pFieldList = CopyNodes(*contact, nullptr);
-    if (StoreImportedContact(entry, contact->location, false) != StoreOutcome::Stored) ++failed;
+    if (StoreImported(m_host.Stores(), entry, contact->location, false) != StoreOutcome::Stored) ++failed;
     CardLibrary::Get().FreeFields(entry.pFieldList);
   }
   return failed;
 }
 
-ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
+ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
   ImportCounts counts;
   pugi::xml_document document;
   if (!document.load_file(velmar::Utf16ToUtf8(path.str()).c_str())) {
-    Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
     return counts;
   }
   // The whole file is checked before anything changes: one damaged contact
   // refuses it, with every store as it was.
   const xmlbackup::Fault fault = xmlbackup::CheckDocument(document.document_element(), kind);
   if (fault.kind != xmlbackup::FaultKind::None) {
-    Notice(FaultText(*this, fault), 1, 0, 1);
+    m_host.Notice(FaultText(fault), 1, 0, 1);
     return counts;
   }
   std::vector<pugi::xml_node> items;
@@ -428,32 +397,28 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   counts.total = total;
   // The question comes first: a progress box open behind it would count a
   // restore the user has not agreed to yet.
-  if (Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) {
+  if (m_host.Notice(GetString(u"CAL_MSG_RESTORE1"), 2, 0, 1) != 1) {
     counts.cancelled = true;
     return counts;
   }
   const bool box = total > 1;
-  if (box) Notice(GetString(u"PB_MSG_RecoverData_STR"), 8, kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
+  if (box) m_host.Notice(GetString(u"PB_MSG_RecoverData_STR"), 8, kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
   // The emptying deletes what the caches list: they are read anew first, as
   // for a backup, so a store not shown yet is emptied too. What it deletes
   // is kept, to be stored again should the restore not go through.
-  for (int location : LocationsOfSide(kind)) ReloadStoreCache(location);
+  for (int location : LocationsOfSide(kind)) m_host.Stores().Reload(location);
   std::vector<ContactRef> deleted;
-  auto redraw = [&] {
-    ReloadAndShowStore(m_nCurrentLocation);
-    RefreshStoreCounts();
-    ShowStoreSummary(m_pSelectedRecord);
-  };
+  auto redraw = [&] { m_host.RedrawStores(); };
   // Put back what was deleted; tells what could not be put back.
   auto putBack = [&](const std::vector<ContactRef>& gone) {
-    if (const int lost = PutBackContacts(gone))
-      Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_NOT_PUT_BACK"), {lost}), 1, 0, 1);
+    if (const int lost = PutBack(gone))
+      m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_NOT_PUT_BACK"), {lost}), 1, 0, 1);
   };
   // A failed emptying stops the restore: nothing is written beside what is
   // left, and what went is put back.
-  if (!DeleteStoreContacts(kind, &deleted)) {
-    if (box) ProgressClose();
-    Notice(GetString(u"PB_MSG_RESTORE_NOT_EMPTIED"), 1, 0, 1);
+  if (!m_host.DeleteStoreContacts(kind, &deleted)) {
+    if (box) m_host.ProgressClose();
+    m_host.Notice(GetString(u"PB_MSG_RESTORE_NOT_EMPTIED"), 1, 0, 1);
     putBack(deleted);
     redraw();
     return counts;
@@ -468,8 +433,8 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   auto undo = [&] {
     for (const auto& w : written) {
       // Taken out of the cache whether or not the store still answers.
-      m_stores.Delete(w.first, w.second);
-      if (std::vector<ContactRef>* cache = CacheOf(w.second))
+      ContactStores::Delete(w.first, w.second);
+      if (std::vector<ContactRef>* cache = m_host.Stores().CacheOf(w.second))
         std::erase_if(*cache, [&](const ContactRef& c) { return c->contactId == w.first; });
     }
     putBack(deleted);
@@ -482,46 +447,46 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   for (int n = 1; n <= total; ++n) {
     clear();
     xmlbackup::ReadItem(items[n - 1], entry);
-    const StoreOutcome outcome = StoreImportedContact(entry, entry.eLocation, false);
+    const StoreOutcome outcome = StoreImported(m_host.Stores(), entry, entry.eLocation, false);
     if (outcome == StoreOutcome::Stored) written.emplace_back(entry.uContactId, entry.eLocation);
     if (outcome == StoreOutcome::LinkLost) {
       counts.linkLost = true;
       if (box) {
-        if (n == 1) ProgressClose();
-        else ProgressStep(total);
+        if (n == 1) m_host.ProgressClose();
+        else m_host.ProgressStep(total);
       }
       break;
     }
     if (outcome == StoreOutcome::Refused && wholeOrNothing) {
       clear();
-      if (box) ProgressClose();
+      if (box) m_host.ProgressClose();
       undo();
-      Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_UNDONE"), {n}), 1, 0, 1);
+      m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_UNDONE"), {n}), 1, 0, 1);
       redraw();
       return ImportCounts{0, 0, total, false, false};
     }
     ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
     if (box) {
-      if (ProgressCancelled()) {
+      if (m_host.ProgressCancelled()) {
         counts.cancelled = true;
         break;
       }
-      ProgressStep(n);
+      m_host.ProgressStep(n);
     }
   }
   clear();
   if (counts.cancelled && wholeOrNothing && counts.stored < total) {
     undo();
-    Notice(GetString(u"PB_MSG_RESTORE_CANCELLED"), 1, 0, 1);
+    m_host.Notice(GetString(u"PB_MSG_RESTORE_CANCELLED"), 1, 0, 1);
     redraw();
     return ImportCounts{0, 0, total, true, false};
   }
   // A contact the store refused is not restored: it counts with those the
   // restore never reached.
-  Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_RESULT_STR"), {counts.stored, total - counts.stored, total}),
+  m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_RESULT_STR"), {counts.stored, total - counts.stored, total}),
          1, 0, 1);
   if (counts.linkLost) {
-    ShowStore(m_nCurrentLocation, m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc);
+    m_host.ShowCurrentStore();
   } else {
     // The store nodes' counts and the summary were drawn for the emptied
     // side: they follow what came back.
@@ -529,3 +494,29 @@ ImportCounts CContactsPaneDlg::ReadXmlBackup(const CString& path, int kind) {
   }
   return counts;
 }
+
+int XmlBackupExchange::CheckFileKind(const CString& path, int expected) {
+  pugi::xml_document document;
+  int kind = 0;
+  if (document.load_file(velmar::Utf16ToUtf8(path.str()).c_str())) {
+    for (pugi::xml_node item : document.document_element().children("ITEM")) {
+      char* text = CStringToMultiByte(CString(velmar::Utf8ToUtf16(item.child("eLocation").text().get()).c_str()));
+      const std::string value = text ? text : "";
+      std::free(text);
+      char* end = nullptr;
+      const long location = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || (end && *end && *end != ' ')) continue;
+      if (location == 0 || location == 1 || location == 3) kind = 1;
+      else if (location == 2) kind = 2;
+    }
+  }
+  // A file that names no kind must not pass as either: the restore would
+  // empty a store and have nothing to write back.
+  if (kind == 0) {
+    m_host.Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);
+    return -1;
+  }
+  return kind == expected ? 0 : 1;
+}
+
+}  // namespace contacts

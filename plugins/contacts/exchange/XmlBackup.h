@@ -1,9 +1,9 @@
 #pragma once
 // The XML backup of one side's contacts (the PC store, or the phone with
 // its SIM cards): the document the backup writes and how one of its ITEM
-// elements becomes a contact again. The window's commands around them (the
-// file dialogs, emptying the side, storing, progress and messages) are in
-// XmlBackup.cpp beside these.
+// elements becomes a contact again, and XmlBackupExchange, the backup and
+// restore of a side beside the model (emptying the side, storing, progress
+// and messages), which asks the window only through ExchangeHost.
 //
 // The file: the declaration line "<?xml version="1.0" encoding="UTF-8"?>"
 // with CR LF, no byte-order mark, the root element "root", one "ITEM" per
@@ -17,7 +17,11 @@
 #include <pugixml.hpp>
 
 #include "device/types/ContactEntry.h"
+#include "platform/core/cstring.h"
 #include "plugins/contacts/ContactsModel.h"
+#include "plugins/contacts/exchange/ContactImport.h"
+#include "plugins/contacts/exchange/ExchangeHost.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace contacts::xmlbackup {
 
@@ -58,3 +62,39 @@ void ReadItem(const pugi::xml_node& item, TC_PBK_ENTRY& entry);
 TC_PBK_FIELD* NewTextNode(const char* name, std::string_view text);
 
 }  // namespace contacts::xmlbackup
+
+namespace contacts {
+
+// The sides: 2 (MEC_LOCATION_PC) the PC store, 1 (MEC_LOCATION_PHONE) the
+// phone with both SIM cards.
+class XmlBackupExchange {
+ public:
+  explicit XmlBackupExchange(ExchangeHost& host) : m_host(host) {}
+
+  // The side (its caches as they stand) into the file `path`, written whole
+  // under another name and renamed; tells how the write went.
+  bool Write(const CString& path, int kind);
+  // 0: the backup is of the expected side, 1: of the other; -1 (after a
+  // notice) when it cannot be read or names no side.
+  int CheckFileKind(const CString& path, int expected);
+  // The restore: checks the whole file (one damaged contact refuses it,
+  // nothing changed), asks, empties the side (a failed delete stops it, what
+  // went is put back) and stores each ITEM back where it came from; the PC
+  // store is replaced whole or, on a refusal or a cancel, left as it was.
+  ImportCounts Read(const CString& path, int kind);
+  // Stores copies of `contacts` again, each where it was; how many the
+  // stores refused.
+  int PutBack(const std::vector<ContactRef>& contacts);
+
+ private:
+  CString GetString(const char16_t* key) const { return m_texts.GetString(key); }
+  CString FaultText(const xmlbackup::Fault& fault) const;
+
+  ExchangeHost& m_host;
+  CResManager m_texts;
+};
+
+// The stores of a side.
+std::vector<int> LocationsOfSide(int kind);
+
+}  // namespace contacts

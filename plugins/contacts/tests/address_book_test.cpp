@@ -781,13 +781,13 @@ TEST_F(AddressBookCommandTest, TheImportAddsReplacesOrLeavesOutByName) {
     std::vector<std::string> names;
   } cases[] = {
       {1082, {"new 2", "new 2"},
-       {"progress 3/2", "step 1", "step 2", "tell Imported: 2. Refused: 0. Left out: 0. In total: 2."},
+       {"progress 3/2", "step 1", "step 2", "close", "tell Imported: 2. Refused: 0. Left out: 0. In total: 2."},
        {"Doe;John;;;", "Roe;Jane;;;", "Doe;John;;;", "Doe;John;;;", "New;Nina;;;"}},
       {1081, {"set 2:1", "set 2:3", "new 2"},
-       {"progress 3/2", "step 1", "step 2", "tell Imported: 2. Refused: 0. Left out: 0. In total: 2."},
+       {"progress 3/2", "step 1", "step 2", "close", "tell Imported: 2. Refused: 0. Left out: 0. In total: 2."},
        {"Doe;John;;;", "Roe;Jane;;;", "Doe;John;;;", "New;Nina;;;"}},
       {1083, {"new 2"},
-       {"progress 3/2", "step 1", "step 2", "tell Imported: 1. Refused: 0. Left out: 1. In total: 2."},
+       {"progress 3/2", "step 1", "step 2", "close", "tell Imported: 1. Refused: 0. Left out: 1. In total: 2."},
        {"Doe;John;;;", "Roe;Jane;;;", "Doe;John;;;", "New;Nina;;;"}},
   };
   const auto original = device_.contacts[MEC_LOCATION_PC];
@@ -869,15 +869,15 @@ TEST_F(AddressBookCommandTest, TheImportCountsWhatWasWrittenAndStopsWhereItMust)
       {"empty", 2, 0, {}, 0, 0, {"tell Imported: 0. Refused: 0. Left out: 0. In total: 0."}, 0},
       {"one, no box", 2, 1, {}, 0, 0, {"tell Imported: 1. Refused: 0. Left out: 0. In total: 1."}, 0},
       {"a refusal is not a write", 1, 3, {E(0), E(6), E(0)}, 0, 0,
-       {"progress 4/3", "step 1", "step 2", "step 3", "tell Imported: 2. Refused: 1. Left out: 0. In total: 3."}, 0},
+       {"progress 4/3", "step 1", "step 2", "step 3", "close", "tell Imported: 2. Refused: 1. Left out: 0. In total: 3."}, 0},
       {"7 in the middle", 1, 4, {E(0), E(7)}, 0, 0,
        {"progress 4/4", "step 1", "step 4", "tell Imported: 1. Refused: 0. Left out: 0. In total: 4."}, 0},
       {"7 at the first", 2, 3, {E(7)}, 0, 0,
        {"progress 3/3", "close", "tell Imported: 0. Refused: 0. Left out: 0. In total: 3."}, 0},
-      // The user cancels once the box shows two: the item in hand is still
-      // written, and counted.
+      // The user cancels once the box shows two: asked before each further
+      // contact, as every import asks, nothing more is written.
       {"cancelled after two", 2, 4, {}, 2, 0,
-       {"progress 3/4", "step 1", "step 2", "tell Imported: 3. Refused: 0. Left out: 0. In total: 4."}, 0},
+       {"progress 3/4", "step 1", "step 2", "close", "tell Imported: 2. Refused: 0. Left out: 0. In total: 4."}, 0},
       {"no contact at the third", 2, 4, {}, 0, 3, {"progress 3/4", "step 1", "step 2", "close"}, 1},
   };
   for (const auto& c : cases) {

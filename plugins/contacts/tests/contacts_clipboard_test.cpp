@@ -339,8 +339,8 @@ TEST_F(ClipboardTest, TheKindOfABackupAndFilesThatNameNone) {
     }
     dlg_->told.clear();
     const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
-    EXPECT_EQ(dlg_->CheckBackupFileKind(path, 1), c.asPhone);
-    EXPECT_EQ(dlg_->CheckBackupFileKind(path, 2), c.asPc);
+    EXPECT_EQ(dlg_->Xml().CheckFileKind(path, 1), c.asPhone);
+    EXPECT_EQ(dlg_->Xml().CheckFileKind(path, 2), c.asPc);
     EXPECT_EQ(dlg_->told.size(), c.asPhone < 0 ? 2u : 0u);
   }
 }
@@ -355,7 +355,7 @@ TEST_F(ClipboardTest, TheNotesProgramIsFoundOnlyInAPlainFolder) {
     RegCloseKey(h);
   };
   // Nothing registered, as on any install here.
-  EXPECT_FALSE(dlg_->FindNotesPath());
+  EXPECT_FALSE(dlg_->Notes().FindNotesPath());
   setDefault(u"SOFTWARE\\Classes\\Notes.Link\\CLSID", u"{AB-CD}");
   const std::u16string server = u"SOFTWARE\\Classes\\CLSID\\{AB-CD}\\LocalServer32";
   struct Case {
@@ -375,8 +375,8 @@ TEST_F(ClipboardTest, TheNotesProgramIsFoundOnlyInAPlainFolder) {
     std::filesystem::create_directories(folder);
     if (c.create) std::ofstream(folder / c.program) << "x";
     setDefault(server, velmar::Utf8ToUtf16((folder / c.program).string()));
-    dlg_->m_strNotesFolder.Empty();
-    EXPECT_EQ(dlg_->FindNotesPath(), c.found);
-    EXPECT_EQ(Utf8(dlg_->m_strNotesFolder), c.found ? folder.string() : "");
+    dlg_->Notes().ForgetFolder();
+    EXPECT_EQ(dlg_->Notes().FindNotesPath(), c.found);
+    EXPECT_EQ(Utf8(dlg_->Notes().Folder()), c.found ? folder.string() : "");
   }
 }

@@ -267,7 +267,7 @@ TEST_F(ExchangeTest, TheRowImportStoresCountsAndStopsAsTheStoreAnswers) {
     dlg_->cancelAfter = c.cancelAfter;
     int cleared = 0;
     const ImportCounts counts =
-        dlg_->RunRowImport(u"PB_MSG_PasteData_STR", c.location, c.total, Rows(c.rows, &cleared), true);
+        dlg_->Rows().Run(u"PB_MSG_PasteData_STR", c.location, c.total, Rows(c.rows, &cleared), true);
     EXPECT_EQ(dlg_->told, c.told);
     EXPECT_EQ(counts.stored, c.stored);
     EXPECT_EQ(counts.refused, c.refused);
@@ -290,12 +290,12 @@ TEST_F(ExchangeTest, TheRowImportStoresCountsAndStopsAsTheStoreAnswers) {
   device_.ResetStores();
   dlg_->ReloadStoreCache(MEC_LOCATION_SIM);
   dlg_->cancelAfter = 0;
-  const ImportCounts sim = dlg_->RunRowImport(u"PB_MSG_PasteData_STR", MEC_LOCATION_SIM, 1, Rows(1), true);
+  const ImportCounts sim = dlg_->Rows().Run(u"PB_MSG_PasteData_STR", MEC_LOCATION_SIM, 1, Rows(1), true);
   EXPECT_EQ(sim.stored, 1);
   EXPECT_EQ(device_.contacts[MEC_LOCATION_SIM].size(), 1u);
   EXPECT_TRUE(dlg_->CacheOf(MEC_LOCATION_SIM)->empty());
   TC_PBK_ENTRY entry{};
-  EXPECT_EQ(dlg_->StoreImportedContact(entry, MEC_LOCATION_SIM, false), StoreOutcome::Stored);
+  EXPECT_EQ(StoreImported(dlg_->Stores(), entry, MEC_LOCATION_SIM, false), StoreOutcome::Stored);
   EXPECT_EQ(dlg_->CacheOf(MEC_LOCATION_SIM)->size(), 1u);
 }
 
@@ -402,7 +402,7 @@ TEST(ExchangeWithThePhone, AnImportStopsWhereTheLinkDropsAndCountsTheRefusedApar
       auto payload = link.Phone().Records().Handle(recwire::kCmdWrite, f.payload);
       return phonesim::Reply{1, payload ? *payload : std::vector<uint8_t>{}};
     });
-    const ImportCounts counts = dlg.RunRowImport(u"PB_MSG_PasteData_STR", MEC_LOCATION_PHONE, 5, Rows(5), true);
+    const ImportCounts counts = dlg.Rows().Run(u"PB_MSG_PasteData_STR", MEC_LOCATION_PHONE, 5, Rows(5), true);
     EXPECT_EQ(counts.stored, 2);
     EXPECT_EQ(counts.refused, 1);
     EXPECT_TRUE(counts.linkLost);

@@ -371,16 +371,16 @@ TEST_F(XmlBackupTest, OverAThousandContactsRoundTripFieldByField) {
   dlg.ReloadStoreCache(MEC_LOCATION_PC);
   const std::filesystem::path file = program_.path() / "pc.xml";
   const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
-  ASSERT_TRUE(dlg.WriteXmlBackup(path, MEC_LOCATION_PC));
+  ASSERT_TRUE(dlg.Xml().Write(path, MEC_LOCATION_PC));
   EXPECT_EQ(dlg.told, std::vector<std::string>{"tell The backup was written."});
   EXPECT_TRUE(ReadByXmllint(file));
-  EXPECT_EQ(dlg.CheckBackupFileKind(path, MEC_LOCATION_PC), 0);
+  EXPECT_EQ(dlg.Xml().CheckFileKind(path, MEC_LOCATION_PC), 0);
   // A backup of private data is its owner's alone.
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   dlg.Reset();
-  const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
+  const ImportCounts counts = dlg.Xml().Read(path, MEC_LOCATION_PC);
   EXPECT_EQ(counts.stored, kCount);
   EXPECT_EQ(dlg.told.back(), "tell Restored: 1200. Not restored: 0. In total: 1200.");
   const std::vector<StoredContact>& back = device.contacts[MEC_LOCATION_PC];
@@ -451,7 +451,7 @@ TEST_F(XmlBackupTest, ThePcStoreIsReplacedWholeOrStaysAsItWas) {
     dlg.Reset(1, c.cancelAtPoll);
     device.newResults = c.newResults;
     device.deleteResults = c.deleteResults;
-    const ImportCounts counts = dlg.ReadXmlBackup(path, MEC_LOCATION_PC);
+    const ImportCounts counts = dlg.Xml().Read(path, MEC_LOCATION_PC);
     EXPECT_EQ(counts.stored, 0);
     EXPECT_EQ(device.log, c.log);
     EXPECT_EQ(dlg.told.back(), c.told);
@@ -485,7 +485,7 @@ TEST_F(XmlBackupTest, AFailedWriteIsToldAndKeepsTheOlderFile) {
       PostMessageW(box, WM_CLOSE, 0, 0);
     };
     vt::AnswerNext(a);
-    EXPECT_FALSE(dlg.WriteXmlBackup(CString(velmar::Utf8ToUtf16(target.string()).c_str()), MEC_LOCATION_PC));
+    EXPECT_FALSE(dlg.Xml().Write(CString(velmar::Utf8ToUtf16(target.string()).c_str()), MEC_LOCATION_PC));
     EXPECT_NE(seen.find(u"The backup could not be written"), std::u16string::npos) << velmar::Utf16ToUtf8(seen);
     EXPECT_NE((title + seen).find(u"Error"), std::u16string::npos);
     EXPECT_TRUE(dlg.told.empty());
@@ -619,7 +619,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
       } sides[] = {{MEC_LOCATION_PHONE, d.phoneFault}, {MEC_LOCATION_PC, d.pcFault}};
       for (const auto& side : sides) {
         dlg.Reset();
-        dlg.ReadXmlBackup(path, side.kind);
+        dlg.Xml().Read(path, side.kind);
         EXPECT_EQ(dlg.told, std::vector<std::string>{std::string("tell This backup was not restored, and nothing was "
                                                                  "changed: ") + side.fault})
             << side.kind;

@@ -268,7 +268,7 @@ TEST_F(NotesBridgeTest, AHangingBridgeIsStoppedAndTheWindowKeepsRunning) {
   std::ofstream(File("PimBridge.read.ini")) << "[NameCount]\r\nCount=1\r\n[1]\r\nfirstName=Late\r\n";
   // Long enough for the window's thread to be given time on a loaded machine:
   // a close posted before any timer is due would end the wait first.
-  dlg_->m_nBridgeTimeoutMs = 1500;
+  dlg_->Notes().timeoutMs = 1500;
   static int ticks;
   static bool waitWindowSeen;
   ticks = 0;
@@ -442,7 +442,7 @@ TEST_F(AddressBookEntriesTest, TheCommandReadsFourPropertiesOfEachEntryAndStores
   // Not set up: no folder in the settings and none of the desktop's; no
   // folder dialog either.
   vt::ClearModalJournal();
-  EXPECT_EQ(dlg_->ReadAddressBookEntries(), std::vector<AddressBookEntry>{});
+  EXPECT_EQ(dlg_->AddressBook().ReadEntries(), std::vector<AddressBookEntry>{});
   EXPECT_EQ(vt::ModalJournal().size(), 0u);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdImportAddressBook, 0);
   unchanged();
@@ -451,7 +451,7 @@ TEST_F(AddressBookEntriesTest, TheCommandReadsFourPropertiesOfEachEntryAndStores
   fs::create_directories(book);
   WritePrivateProfileStringW(u"ADDRESS_BOOK_SECTION", u"ADDRESS_BOOK_FOLDER",
                              velmar::Utf8ToUtf16(book.string()).c_str(), program_.ConfigFile());
-  EXPECT_EQ(dlg_->ReadAddressBookEntries(), std::vector<AddressBookEntry>{});  // no entries
+  EXPECT_EQ(dlg_->AddressBook().ReadEntries(), std::vector<AddressBookEntry>{});  // no entries
   auto card = [&](const char* file, const std::string& lines) {
     std::ofstream(book / file, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:3.0\r\n" << lines << "END:VCARD\r\n";
   };
@@ -460,7 +460,7 @@ TEST_F(AddressBookEntriesTest, TheCommandReadsFourPropertiesOfEachEntryAndStores
   card("2.vcf", "FN:Ann Roe\r\nN:Roe;Ann;;;\r\n");
   card("3.vcf", "N:;;;;\r\nEMAIL;TYPE=x400:c=de;a=dbp;p=acme;s=lee\r\n");
   card("4.vcf", "FN:Team\r\nKIND:group\r\n");
-  EXPECT_EQ(dlg_->ReadAddressBookEntries(),
+  EXPECT_EQ(dlg_->AddressBook().ReadEntries(),
             (std::vector<AddressBookEntry>{{u"John Doe", u"john@x.example", u"Jo", u"SMTP"},
                                            {u"Ann Roe", u"", u"", u""},
                                            {u"", u"c=de;a=dbp;p=acme;s=lee", u"", u"X400"}}));

@@ -83,4 +83,25 @@ inline std::string ReadMaildir(const fs::path& root) {
   return out;
 }
 
+// The window with its notices recorded instead of shown.
+class NotedPostPaneDlg : public CPostPaneDlg {
+ public:
+  NotedPostPaneDlg() { SetNotices(boxes_); }
+  std::vector<std::string> notices;
+
+ private:
+  struct Boxes : toolkit::Notices {
+    explicit Boxes(std::vector<std::string>& notices) : notices(notices) {}
+    int Notice(const CString& text, const CString&, int) override {
+      notices.push_back(Utf8(text));
+      return 1;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+    std::vector<std::string>& notices;
+  } boxes_{notices};
+};
+
 }  // namespace email::test

@@ -54,14 +54,9 @@ bool Heard(HWND w, UINT message, WPARAM wParam) {
 }
 
 // The window with its notices recorded instead of shown.
-class TestPostPaneDlg : public CPostPaneDlg {
+class TestPostPaneDlg : public NotedPostPaneDlg {
  public:
-  int Notice(const CString& text) override {
-    notices.push_back(Utf8(text));
-    return 1;
-  }
   void ClickOK() { ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(kIdOK, BN_CLICKED), 0); }
-  std::vector<std::string> notices;
 };
 
 }  // namespace

@@ -17,14 +17,7 @@ using namespace email::test;
 
 namespace {
 
-class RecordingDlg : public CPostPaneDlg {
- public:
-  int Notice(const CString& text) override {
-    notices.push_back(Utf8(text));
-    return 1;
-  }
-  std::vector<std::string> notices;
-};
+using RecordingDlg = NotedPostPaneDlg;
 
 }  // namespace
 

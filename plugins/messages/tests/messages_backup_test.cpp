@@ -1,6 +1,10 @@
 // The SMS XML backup file (written, read back, probed) and the window's
 // backup and restore commands against the fake device.
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <functional>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -370,6 +374,8 @@ class BackupDevice : public FakeDevice {
   // store would refuse them.
   int saves = 0;
   std::set<int> refusedSaves;
+  // Called with the save's count before it is stored.
+  std::function<void(int)> beforeSave;
   _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
     deleted.push_back(location);
     if (deleteResult == MEC_ERROR_SUCCESS) lists[location].clear();
@@ -383,7 +389,9 @@ class BackupDevice : public FakeDevice {
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR SaveMessage(StoredMessage& message) override {
-    if (refusedSaves.count(++saves)) return static_cast<_MEC_ERROR>(4108);
+    ++saves;
+    if (beforeSave) beforeSave(saves);
+    if (refusedSaves.count(saves)) return static_cast<_MEC_ERROR>(4108);
     return FakeDevice::SaveMessage(message);
   }
 };
@@ -634,6 +642,44 @@ TEST_F(BackupCommandsTest, ARestoreTheStoreRefusesHalfWayPutsTheOldMessagesBack)
     EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), expected.size());
     device_.lists[MEC_LOCATION_PHONE] = {oldSms, oldMms};
   }
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+// The records are stored while the window goes on: Cancel in the progress
+// box holds before the next record, and the store is put back as it was.
+TEST_F(BackupCommandsTest, ACancelledRestorePutsTheStoreBack) {
+  StoredMessage old = InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ);
+  old.data = u"there before";
+  device_.lists[MEC_LOCATION_PC] = {old};
+  Make();
+  std::vector<StoredMessage> file;
+  for (const char16_t* text : {u"one", u"two", u"three"}) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, 1, MEC_MSG_RECEIVED_READ);
+    m.data = text;
+    file.push_back(m);
+  }
+  const std::string path = (dir_ / "pc.xml").string();
+  ASSERT_EQ(WriteBackupXml(path, Refs(file)), BackupWrite::Written);
+  const std::vector<std::string> before = Store(MEC_LOCATION_PC);
+  std::thread::id saver;
+  device_.beforeSave = [&](int n) {
+    if (n != 2) return;
+    saver = std::this_thread::get_id();
+    HWND box = vt::WaitForWindow(u"Velmar", 10000, vt::Shown::Visible);
+    ASSERT_NE(box, nullptr);
+    vt::ClickButton(box, IDCANCEL);
+  };
+  std::string shown;
+  Pick(path);
+  Notice(nullptr, IDOK);
+  Notice(&shown);
+  Command(kCmdRestorePc);
+  device_.beforeSave = nullptr;
+  EXPECT_NE(saver, std::this_thread::get_id());
+  EXPECT_NE(shown.find("It was cancelled."), std::string::npos) << shown;
+  // Two were stored before the cancel was seen, the third never.
+  EXPECT_EQ(device_.saves, 2 + 1);
+  EXPECT_EQ(Store(MEC_LOCATION_PC), before);
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 

@@ -72,6 +72,99 @@ TEST(ClipboardRules, TheBoxOfARecordPastedOnAStoreRoot) {
   for (const Case& c : cases) EXPECT_EQ(RootBoxFor(c.status, c.location, ids), c.box) << c.status << "@" << c.location;
 }
 
+// A paste planned whole before anything is written, and the summary of how
+// far it went: by the folder, the store's room, the statuses collected.
+TEST(ClipboardRules, APasteIsPlannedWholeAndSummedUp) {
+  auto message = [](int status, int parts = 1, std::u16string to = u"") {
+    StoredMessage m = InBox(MEC_LOCATION_PC, 1, status);
+    m.fields.uConcatSum = static_cast<uint32_t>(parts);
+    m.to = std::move(to);
+    return std::make_shared<const StoredMessage>(m);
+  };
+  auto folder = [](int location, uint32_t box) {
+    _MEC_MSG_BOX f = FakeDevice::Box(location, box, MEC_MSG_BOX_INBOX, u"f");
+    f.uSupportMsgType = 7;
+    f.uSupportMsgStatus = 0x3F;
+    return f;
+  };
+  const MessageRef in = message(MEC_MSG_RECEIVED_READ), sent = message(MEC_MSG_SENT),
+                   twoParts = message(MEC_MSG_RECEIVED_READ, 2), preset = message(6),
+                   many = message(MEC_MSG_SENT, 1, Repeat(u"0123456789;", 8));
+  using Gate = PastePlan::Gate;
+  struct Case {
+    const char* what;
+    _MEC_MSG_BOX into;
+    bool connected, cut;
+    int free;
+    bool full;
+    std::vector<MessageRef> collected;
+    Gate gate;
+    size_t items;
+    const char16_t* key;  // the full notice, or the summary's after every save went through
+    int first, second, third;
+  } cases[] = {
+      {"copy into a box", folder(MEC_LOCATION_PC, 5), false, false, 100, false, {in, sent, in}, Gate::Go, 3,
+       u"SMS_SEND_SUCCESS_STR", 3, 0, 3},
+      {"phone without the link", folder(MEC_LOCATION_PHONE, 5), false, false, 100, false, {in}, Gate::Nothing, 0,
+       nullptr, 0, 0, 0},
+      {"SIM root takes single received SMS", folder(MEC_LOCATION_SIM, kWholeStore), true, false, 100, false,
+       {in, twoParts, sent}, Gate::Go, 1, u"SMS_SEND_RESULT_STR", 1, 2, 3},
+      {"copy into a full store", folder(MEC_LOCATION_PHONE, 5), true, false, 1, true, {in, in}, Gate::Full, 0,
+       u"SMS_COUNT_FULL_ME", 0, 0, 0},
+      {"move into a store with one slot", folder(MEC_LOCATION_PHONE, 5), true, true, 1, true, {in, in}, Gate::Go, 1,
+       u"SMS_SEND_RESULT_STR", 1, 1, 2},
+      {"move into a store without a slot", folder(MEC_LOCATION_PC, 5), false, true, 0, true, {in}, Gate::Full, 0,
+       u"SMS_COUNT_FULL_PC", 0, 0, 0},
+      {"a status without a box on a root", folder(MEC_LOCATION_PHONE, kWholeStore), true, false, 100, false,
+       {in, preset, in}, Gate::Go, 1, u"SMS_SEND_SUCCESS_STR", 1, 2, 3},
+  };
+  const uint32_t ids[kStandardBoxCount] = {1, 2, 3, 4, 11, 12, 13, 14};
+  for (const Case& c : cases) {
+    PasteRequest request;
+    request.folder = c.into;
+    request.connected = c.connected;
+    request.cut = c.cut;
+    request.freeSlots = c.free;
+    request.full = c.full;
+    std::copy(std::begin(ids), std::end(ids), request.boxIds);
+    const PastePlan plan = PlanPaste(request, c.collected);
+    EXPECT_EQ(plan.gate, c.gate) << c.what;
+    ASSERT_EQ(plan.items.size(), c.items) << c.what;
+    if (c.gate == Gate::Full) EXPECT_EQ(std::u16string(plan.fullKey), c.key) << c.what;
+    for (const PasteItem& item : plan.items) {
+      EXPECT_EQ(item.record.Location(), c.into.eLocation) << c.what;
+      EXPECT_NE(item.record.fields.uBoxID, kWholeStore) << c.what;
+    }
+    if (c.gate != Gate::Go) continue;
+    const int n = static_cast<int>(c.items);
+    const std::optional<PasteNotice> summary = PasteSummary(plan, n, n);
+    ASSERT_TRUE(summary) << c.what;
+    EXPECT_EQ(std::u16string(summary->key), c.key) << c.what;
+    EXPECT_EQ((std::vector<int>{summary->first, summary->second, summary->third}),
+              (std::vector<int>{c.first, c.second, c.third}))
+        << c.what;
+  }
+
+  // The receivers the phone cannot hold are cut, and the move keeps its
+  // source; a failed second save counts the first as done.
+  PasteRequest request;
+  request.folder = folder(MEC_LOCATION_PHONE, 5);
+  request.connected = true;
+  request.cut = true;
+  request.freeSlots = 10;
+  const PastePlan plan = PlanPaste(request, {sent, many, in});
+  ASSERT_EQ(plan.items.size(), 3u);
+  EXPECT_FALSE(plan.items[0].trimmed);
+  EXPECT_TRUE(plan.items[1].trimmed);
+  EXPECT_LE(plan.items[1].record.to.size(), ReceiversLimit(MEC_LOCATION_PHONE));
+  EXPECT_EQ(plan.items[1].source.eLocation, MEC_LOCATION_PC);
+  const PasteNotice failed = PasteFailureNotice(plan, 2);
+  EXPECT_EQ((std::vector<int>{failed.first, failed.second, failed.third}), (std::vector<int>{1, 2, 3}));
+  // A folder that takes none of the messages plans nothing.
+  request.folder.uSupportMsgStatus = 0;
+  EXPECT_EQ(PlanPaste(request, {in}).gate, Gate::Nothing);
+}
+
 // ----------------------------------------------------------------- window
 
 namespace {

@@ -22,6 +22,7 @@
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/tests/FakeDevice.h"
 #include "plugins/messages/tests/MessagesFixture.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -120,6 +121,84 @@ class SendTest : public MessagesWindowTest {
   std::vector<std::string> notices_;
 };
 
+// The plan of the compose dialog's Send: which receivers, the boxes the
+// copies are filed in, and which message goes once they are.
+TEST(SendPlan, ReceiversBoxesAndTheMessageTheTextCameFrom) {
+  std::u16string fifty, fiftyOne;
+  for (int i = 0; i < 51; ++i) (i < 50 ? fifty : fiftyOne) += u"555" + std::u16string(1, u'0' + i % 10) + u";";
+  fiftyOne = fifty + fiftyOne;
+  SendOrigin phone;
+  phone.store = MEC_LOCATION_PHONE;
+  const uint32_t ids[8] = {1, 2, 3, 4, kInbox, kDrafts, kSent, kOutbox};
+  std::copy(std::begin(ids), std::end(ids), phone.boxIds);
+  const StoredMessage draft = InBox(MEC_LOCATION_PHONE, kDrafts, MEC_MSG_DRAFT),
+                      read = InBox(MEC_LOCATION_PHONE, kInbox, MEC_MSG_RECEIVED_READ);
+  struct Case {
+    const char* what;
+    std::u16string receivers;
+    const StoredMessage* from;
+    bool window;
+    const char16_t* refusal;
+    std::vector<std::u16string> numbers;
+    uint32_t sentBox;
+    bool source;
+  } cases[] = {
+      {"entries and numbers", u"<Ann>5550001;;5550002", &draft, true, nullptr, {u"5550001", u"5550002"}, kSent, true},
+      {"a received message stays", u"5550001;", &read, true, nullptr, {u"5550001"}, kSent, false},
+      {"without the window", u"5550001", nullptr, false, nullptr, {u"5550001"}, kFixedPcBoxes.sent, false},
+      {"no receiver", u";;", &draft, true, u"SMS_CONTACT_NULL", {}, 0, false},
+      {"fifty receivers", fifty, nullptr, true, nullptr, {}, kSent, false},
+      {"one too many", fiftyOne, nullptr, true, u"SMS_CONTENT_ALL_NUM", {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    phone.message = c.from;
+    SendPlan plan;
+    const char16_t* refusal = PlanSend(c.receivers, u"hello", 2, c.window ? &phone : nullptr, plan);
+    EXPECT_EQ(refusal ? std::u16string(refusal) : u"", c.refusal ? std::u16string(c.refusal) : u"") << c.what;
+    if (refusal) continue;
+    if (!c.numbers.empty()) EXPECT_EQ(plan.numbers, c.numbers) << c.what;
+    if (c.receivers == fifty) EXPECT_EQ(plan.numbers.size(), 50u);
+    EXPECT_EQ(plan.boxes.sent, c.sentBox) << c.what;
+    EXPECT_EQ(plan.store, c.window ? MEC_LOCATION_PHONE : MEC_LOCATION_PC) << c.what;
+    EXPECT_EQ(plan.parts, 2) << c.what;
+    EXPECT_EQ(plan.source != nullptr, c.source) << c.what;
+  }
+}
+
+// The plan of the Send command for stored SMS: a record per receiver of
+// each message, the numbers after the first mark, the count refused past
+// the compose box's limit.
+TEST(SendPlan, StoredSmsAreSentAgainOnceForEachReceiver) {
+  auto stored = [](std::u16string to) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT);
+    m.to = std::move(to);
+    m.data = u"again";
+    m.fields.uConcatSum = 2;
+    m.fields.uIsConcat = 1;
+    return std::make_shared<const StoredMessage>(m);
+  };
+  std::u16string many;
+  for (int i = 0; i < 26; ++i) many += u"555000;";
+  const ResendPlan plan = PlanResendSms({stored(u"<Ann Lee>5550001;;5550002"), stored(u";")});
+  EXPECT_EQ(plan.refusal, nullptr);
+  EXPECT_EQ(plan.total, 2);
+  ASSERT_EQ(plan.entries.size(), 2u);
+  EXPECT_EQ(plan.entries[0].numbers, (std::vector<std::u16string>{u"5550001", u"5550002"}));
+  EXPECT_TRUE(plan.entries[1].numbers.empty());
+  EXPECT_EQ(std::u16string(PlanResendSms({stored(u";;")}).refusal), u"SMS_CONTACT_NULL");
+  EXPECT_EQ(PlanResendSms({stored(many), stored(many)}).total, 52);
+  EXPECT_EQ(std::u16string(PlanResendSms({stored(many), stored(many)}).refusal), u"SMS_CONTENT_ALL_NUM");
+
+  const StoredMessage record = ResendRecord(*plan.entries[0].source, u"5550002", MEC_LOCATION_PHONE, 2);
+  EXPECT_EQ(record.to, u"5550002");
+  EXPECT_EQ(record.data, u"again");
+  EXPECT_EQ(record.Location(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
+  EXPECT_EQ(record.fields.eSendKind, 2);
+  EXPECT_EQ(record.fields.uConcatSum, 2u);
+  EXPECT_EQ(record.fields.uSizeofMsgData, 6u);
+}
+
 TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   bool box = true;
   device_.beforeSend = [&](int) { box = ProgressBoxUp(0); };
@@ -137,6 +216,38 @@ TEST_F(SendTest, OneReceiverGoesWithoutProgressBoxAndIsListedInTheSentBox) {
   EXPECT_EQ(sent[0].fields.uBoxID, kSent);
   EXPECT_NE(Notices().find("Done: 1. Not done: 0. In total: 1."), std::string::npos) << Notices();
   EXPECT_EQ(dialog.m_bSending.load(), 0);
+}
+
+// A send touches no window but its own: a load's wait window, which the
+// suite finds by its title, is not told to close when the send ends.
+int g_waitCloses = 0;
+LRESULT CountCloses(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    ++g_waitCloses;
+    return 0;
+  }
+  return DefWindowProcW(w, message, wParam, lParam);
+}
+
+TEST_F(SendTest, ASendLeavesALoadsWaitWindowAlone) {
+  const CString title = toolkit::GetLoadTexts().waitTitle;
+  ASSERT_FALSE(title.IsEmpty());
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CountCloses;
+  wc.lpszClassName = u"SendTestWait";
+  RegisterClassW(&wc);
+  HWND wait = CreateWindowExW(0, u"SendTestWait", title.GetString(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(wait, nullptr);
+  g_waitCloses = 0;
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"5550001", u"hello");
+  EXPECT_EQ(device_.Sends().size(), 1u);
+  // The send's end is the last thing it posts: once it is taken, anything
+  // posted to the wait window before it has been taken too.
+  EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSending.load() == 0; }, 10));
+  EXPECT_EQ(g_waitCloses, 0);
+  DestroyWindow(wait);
 }
 
 // Cancel in the progress box while the second of three goes: the second is

@@ -355,6 +355,36 @@ TEST_F(SkinControlsTest, ATransparentImageLeavesItsColourOut) {
   EXPECT_EQ(Rendered(*host_, {130, 110}), kBackground);
 }
 
+// A tree's pictures keep their places: one the skin lacks is a blank of
+// the left-out colour, and a name is found whatever its case on disk.
+TEST_F(SkinControlsTest, ASkinPictureThatCannotBeReadLeavesABlankInItsPlace) {
+  CImage picture;
+  picture.Create(16, 16, 24);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) picture.SetPixel(x, y, kBlue);
+  ASSERT_EQ(picture.Save(velmar::Utf8ToUtf16(dir_.File("Node.bmp")).c_str()), S_OK);
+
+  CImageList list;
+  ASSERT_TRUE(list.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1));
+  const COLORREF mask = RGB(255, 0, 255);
+  EXPECT_EQ(toolkit::AddSkinPicture(list, CString(velmar::Utf8ToUtf16(dir_.File("missing.bmp")).c_str()), mask), 0);
+  EXPECT_EQ(toolkit::AddSkinPicture(list, CString(velmar::Utf8ToUtf16(dir_.File("NODE.BMP")).c_str()), mask), 1);
+  ASSERT_EQ(list.GetImageCount(), 2);
+
+  // Drawn over white: the blank leaves it, the picture covers it.
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap surface;
+  ASSERT_TRUE(surface.CreateBitmap(32, 16, 1, 24, nullptr));
+  CBitmap* old = dc.SelectObject(&surface);
+  dc.FillSolidRect(0, 0, 32, 16, RGB(255, 255, 255));
+  list.Draw(&dc, 0, CPoint(0, 0), ILD_NORMAL);
+  list.Draw(&dc, 1, CPoint(16, 0), ILD_NORMAL);
+  EXPECT_EQ(dc.GetPixel(8, 8), RGB(255, 255, 255));
+  EXPECT_EQ(dc.GetPixel(24, 8), kBlue);
+  dc.SelectObject(old);
+}
+
 TEST_F(SkinControlsTest, GreyTextFollowsTheFlag) {
   CTransparentBT radio;
   ASSERT_TRUE(radio.Create(u"WWWW", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(10, 10, 200, 30), host_.get(), kRadio));

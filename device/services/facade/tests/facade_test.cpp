@@ -559,6 +559,18 @@ TEST_F(Facade, TheBinderWalksAStoreRecordByRecord) {
   EXPECT_EQ((facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(binder, record, take)),
             MEC_ERROR_NO_MORE_RECORDS);
   EXPECT_EQ(taken, 4);
+
+  // The form with the reads' arguments: an `each` that answers false ends
+  // the walk there, as a success.
+  record = fresh();
+  int read = 0;
+  EXPECT_EQ((facade::Walk<O::MEC_GetFirstBookMark, O::MEC_GetNextBookMark>(binder, std::tuple(&record),
+                                                                          std::tuple(&record), [&] {
+                                                                            record = fresh();
+                                                                            return ++read < 2;
+                                                                          })),
+            MEC_ERROR_SUCCESS);
+  EXPECT_EQ(read, 2);
 }
 
 TEST_F(Facade, FindByNumberWithNullTextsNeverReachesTheStore) {
