@@ -48,6 +48,8 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# Each CTest is labelled with its program: "ctest -L shell_tests".
+get_filename_component(program "${TEST_EXECUTABLE}" NAME)
 set(out "")
 set(group_suites)
 set(group_count 0)
@@ -63,7 +65,7 @@ macro(flush_group)
     string(APPEND out
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT ${timeout}"
-      " COST ${group_count})\n")
+      " COST ${group_count} LABELS ${program})\n")
   endif()
   set(group_suites)
   set(group_count 0)
@@ -73,7 +75,7 @@ foreach(suite IN LISTS suites)
     foreach(test IN LISTS tests_${suite})
       string(APPEND out
         "add_test([==[${suite}.${test}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
-        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300)\n")
+        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300 LABELS ${program})\n")
     endforeach()
   elseif(count_${suite} GREATER_EQUAL GROUP_TESTS)
     set(small_suites ${group_suites})
