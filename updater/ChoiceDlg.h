@@ -9,6 +9,7 @@
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/SkinStatics.h"
 #include "updater/UpdaterTemplates.h"
 
 class CUpdaterMainDlg;
@@ -37,6 +38,7 @@ class CChoiceDlg : public CDialog, public CCommonManager {
 
   // For the tests: the list, a row's check and the Update button.
   CListCtrl& List() { return m_lstPackages; }
+  CColorStatic& Title() { return m_stTitle; }
   bool UpdateEnabled() const;
 
  protected:
@@ -58,6 +60,7 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   CUpdateConfirmDlg* m_pConfirm = nullptr;
   CUpdateProcessDlg* m_pProcess = nullptr;
   HICON m_hIcon = nullptr;
+  CColorStatic m_stTitle;
   CListCtrl m_lstPackages;
   CEdit m_edDescription;
   CButtonST m_btBack, m_btUpdate, m_btCancel;

@@ -25,6 +25,18 @@ void CUpdaterMainDlg::StopDeviceThread() {
 void CUpdaterMainDlg::DetectDeviceLoop() {
   IPlugWatch* monitor = m_context.monitor;
   if (!monitor) return;
+  // A monitor that tells its changes is asked again only then, so an idle
+  // updater is not woken; one that cannot is asked every period.
+  m_deviceChanged = false;
+  auto changed = [](void* self) {
+    auto* dlg = static_cast<CUpdaterMainDlg*>(self);
+    {
+      std::lock_guard<std::mutex> g(dlg->m_waitLock);
+      dlg->m_deviceChanged = true;
+    }
+    dlg->m_wake.notify_all();
+  };
+  const bool told = monitor->WatchChanges(changed, this) == 0;
   while (m_deviceRun) {
     int32_t state = 0;
     monitor->GetDeviceState(&state);
@@ -37,8 +49,16 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
       SetDeviceStatusText(shown);
       OnDeviceStateChanged(state);
     }
-    if (!WaitWhileRunning(m_deviceRun, Timing().devicePollMs)) break;
+    if (told) {
+      std::unique_lock<std::mutex> lock(m_waitLock);
+      m_wake.wait(lock, [&] { return !m_deviceRun.load() || m_deviceChanged; });
+      m_deviceChanged = false;
+      if (!m_deviceRun) break;
+    } else if (!WaitWhileRunning(m_deviceRun, Timing().devicePollMs)) {
+      break;
+    }
   }
+  if (told) monitor->WatchChanges(nullptr, nullptr);
 }
 
 CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {

@@ -32,6 +32,7 @@ void CUpdaterMainDlg::SendHandleToCM() {
 void CUpdaterMainDlg::StartHeartbeat() {
   if (m_heartbeat.joinable()) return;
   m_heartbeatRun = true;
+  m_heartbeatStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_heartbeat = std::thread([this] { DetectCMLoop(); });
 }
 
@@ -41,11 +42,23 @@ void CUpdaterMainDlg::StopHeartbeat() {
     m_heartbeatRun = false;
   }
   m_wake.notify_all();
+  if (m_heartbeatStop) SetEvent(m_heartbeatStop);
   if (m_heartbeat.joinable()) m_heartbeat.join();
+  if (m_heartbeatStop) CloseHandle(m_heartbeatStop);
+  m_heartbeatStop = nullptr;
 }
 
 void CUpdaterMainDlg::DetectCMLoop() {
   const HWND self = m_hWnd;
+  // The heartbeat only asks whether the main program still runs, and its
+  // process tells that by ending: after the first answer the thread sleeps
+  // on that process and asks again once it has ended, so an idle suite is
+  // never woken for it. A main program in this very process (a process
+  // cannot wait for its own end), or one whose process cannot be watched,
+  // is asked every period instead.
+  HANDLE program = nullptr;
+  if (m_context.mainProgram && m_mainProgramProcess && m_mainProgramProcess != GetCurrentProcessId())
+    program = OpenProcess(SYNCHRONIZE, FALSE, m_mainProgramProcess);
   while (m_heartbeatRun) {
     if (m_context.mainProgram) {
       // A main program that does not answer within the time-out counts as
@@ -56,8 +69,17 @@ void CUpdaterMainDlg::DetectCMLoop() {
         break;
       }
     }
+    if (program && m_heartbeatStop) {
+      const HANDLE waits[] = {m_heartbeatStop, program};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+      // Asked once more: the answer of a main program that has ended is 0.
+      CloseHandle(program);
+      program = nullptr;
+      continue;
+    }
     if (!WaitWhileRunning(m_heartbeatRun, Timing().heartbeatPeriodMs)) break;
   }
+  if (program) CloseHandle(program);
   m_heartbeatRun = false;
 }
 

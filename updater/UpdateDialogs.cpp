@@ -181,6 +181,7 @@ CChoiceDlg::~CChoiceDlg() {
 
 void CChoiceDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_CHOICE_TITLE, m_stTitle);
   DDX_Control(pDX, IDC_CHOICE_LIST, m_lstPackages);
   DDX_Control(pDX, IDC_CHOICE_DESCRIPTION, m_edDescription);
   DDX_Control(pDX, IDC_CHOICE_BACK, m_btBack);
@@ -193,12 +194,14 @@ BOOL CChoiceDlg::OnInitDialog() {
   m_hIcon = ApplyWindowLook(*this);
   SetPropertyFileName(u"\\App.Config.ini");
   LoadDialogImage(this, kSection, u"UI_UPDATE_CHOICE_DLG");
+  LoadCtrlProperty(&m_stTitle, u"CColorStatic", kSection, u"UI_UPDATE_CHOICE_DLGTITLE");
   LoadCtrlProperty(&m_lstPackages, u"CListCtrl", kSection, u"UI_UPDATE_CHOICE_PACKAGE_LIST");
   LoadCtrlProperty(&m_edDescription, u"CEdit", kSection, u"UI_UPDATE_CHOICE_DESCRIPTION_EDT");
   LoadCtrlProperty(&m_btBack, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_BACK_BTN");
   LoadCtrlProperty(&m_btUpdate, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_UPDATE_BTN");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_CANCEL_BTN");
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
+  m_stTitle.SetText(GetString(u"UPDATER_CAPTION_STR"));
   m_btBack.SetWindowText(GetString(u"UPDATER_STR_BACK"));
   m_btUpdate.SetWindowText(GetString(u"UPDATER_STR_UPDATE"));
   m_btCancel.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));

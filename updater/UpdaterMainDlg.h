@@ -209,8 +209,14 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // The heartbeat and the device watch: run flags, their wake-up and threads.
   std::atomic<bool> m_heartbeatRun{false};
   std::atomic<bool> m_deviceRun{false};
+  // The device monitor told a change the device watch has not asked about
+  // yet (under m_waitLock).
+  bool m_deviceChanged = false;
   std::mutex m_waitLock;
   std::condition_variable m_wake;
   std::thread m_heartbeat;
+  // Set when the heartbeat is to stop: it ends the wait on the main
+  // program's process.
+  HANDLE m_heartbeatStop = nullptr;
   std::thread m_deviceThread;
 };

@@ -61,6 +61,7 @@ velmar::DialogTemplate ChoiceTemplate() {
   t.rect = {0, 0, 480, 360};
   t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
   t.items = {
+      {u"Static", u"", IDC_CHOICE_TITLE, {12, 6, 300, 24}, kLabel},
       {WC_LISTVIEWW, u"", IDC_CHOICE_LIST, {12, 40, 468, 210},
        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL, WS_EX_CLIENTEDGE},
       {u"Edit", u"", IDC_CHOICE_DESCRIPTION, {12, 218, 468, 300}, kReadOnlyText},

@@ -40,6 +40,7 @@ enum : int {
   IDC_CHOICE_LIST = 1002,
   IDC_CHOICE_DESCRIPTION = 1003,
   IDC_CHOICE_UPDATE = 1004,
+  IDC_CHOICE_TITLE = 1044,  // the window title on the skin's title band
 };
 
 // The update process window.

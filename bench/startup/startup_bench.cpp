@@ -115,6 +115,9 @@ class Screen {
     if (server_.display().empty()) return;
     x_ = XOpenDisplay(server_.display().c_str());
     if (!x_) return;
+    // A window can go between its map and our look at it (the start-up
+    // logo): the look then fails, which must not end the bench.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     pidAtom_ = XInternAtom(x_, "_NET_WM_PID", False);
     windowAtom_ = XInternAtom(x_, "_VELMAR_WINDOW", False);
     XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);

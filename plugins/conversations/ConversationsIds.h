@@ -26,6 +26,7 @@ inline constexpr int kIdSearch = 22025;
 inline constexpr int kIdSearchPicture = 22026;
 inline constexpr int kIdRefresh = 22034;
 inline constexpr int kIdColour = 22044;
+inline constexpr int kIdTitle = 22053;  // the window's title on the skin's title band
 
 // Controls of the progress window.
 inline constexpr int kIdProgressCaption = 22044;
@@ -67,6 +68,7 @@ inline constexpr int kIdNewSentLabel = 22047;
 inline constexpr int kIdNewFailedLabel = 22048;
 inline constexpr int kIdNewSendSim2 = 22049;
 inline constexpr int kIdNewSend = 22051;
+inline constexpr int kIdNewTitle = 22052;  // the dialog's title on the skin's title band
 // The receiver buttons, made at run time: 25000 to 25049.
 inline constexpr int kIdNewReceiverButton = 25000;
 

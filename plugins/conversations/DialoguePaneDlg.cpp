@@ -41,6 +41,7 @@ constexpr SkinEntry kSkinEntries[] = {
     {kIdNew, u"CButtonST", u"UI_SMS_CHAT_NEW_SMS"},        {kIdDelete, u"CButtonST", u"UI_SMS_CHAT_DEL_SMS"},
     {kIdClear, u"CButtonST", u"UI_SMS_CHAT_CLR_SMS"},      {kIdSearch, u"CEdit", u"UI_SMS_CHAT_SEARCH"},
     {kIdSearchPicture, u"CButtonST", u"UI_SMS_CHAT_SEARCH_PIC"}, {kIdRefresh, u"CButtonST", u"UI_SMS_CHAT_FLASH"},
+    {kIdTitle, u"CColorStatic", u"UI_SMS_CHAT_TITLE"},
 };
 
 // Template 22000: the window without a title bar; the skin places every
@@ -58,6 +59,7 @@ void RegisterMainTemplate() {
     bt(kIdClose, 872, 5, 20, 20);
     bt(kIdMinimise, 848, 5, 20, 20);
     bt(kIdLogo, 8, 2, 32, 32);
+    t.items.push_back({u"Static", u"", kIdTitle, {44, 8, 344, 26}, WS_CHILD | WS_VISIBLE});
     bt(kIdNew, 20, 52, 80, 24);
     bt(kIdDelete, 110, 52, 80, 24);
     bt(kIdClear, 200, 52, 80, 24);
@@ -152,6 +154,7 @@ void CDialoguePaneDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdSearch, m_edSearch);
   DDX_Control(pDX, kIdRefresh, m_btRefresh);
   DDX_Control(pDX, kIdColour, m_stColour);
+  DDX_Control(pDX, kIdTitle, m_stTitle);
 }
 
 BOOL CDialoguePaneDlg::OnInitDialog() {
@@ -178,6 +181,7 @@ BOOL CDialoguePaneDlg::OnInitDialog() {
 
 void CDialoguePaneDlg::ApplyTexts() {
   SetWindowText(GetString(u"SMS_CHAT_TITLE_STR"));
+  m_stTitle.SetText(GetString(u"SMS_CHAT_TITLE_STR"));
   m_btNew.SetWindowText(GetString(u"SMS_CHAT_BTN_NEW"));
   m_btDelete.SetWindowText(GetString(u"SMS_CHAT_BTN_DEL"));
   m_btClear.SetWindowText(GetString(u"SMS_CHAT_BTN_CLR"));

@@ -84,6 +84,7 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   int m_bSearchHint = 1;
   CButtonST m_btRefresh;
   CColorStatic m_stColour;
+  CColorStatic m_stTitle;
   CDialog* m_pProgress = nullptr;
 
  protected:

@@ -29,6 +29,7 @@ constexpr int kReceiverButtonHeight = 24;
 // The list and the frame take place and font only: the skin loader would
 // take them for objects of the classes the other names stand for.
 constexpr SkinEntry kSkinEntries[] = {
+    {kIdNewTitle, u"CColorStatic", u"UI_SMS_CHAT_NEW_TITLE"},
     {kIdNewClose, u"CButtonST", u"UI_SMS_CHAT_NEW_BT_CLOSE"},
     {kIdNewMinimise, u"CButtonST", u"UI_SMS_CHAT_NEW_BT_MIN"},
     {kIdNewContacts, u"CButtonST", u"UI_SMS_CHAT_NEW_BT_CONTACT"},
@@ -65,6 +66,7 @@ void RegisterNewTemplate() {
     auto bt = [&](int id, int x, int y, int w, int h, DWORD style) {
       t.items.push_back({u"Button", u"", id, {x, y, x + w, y + h}, style});
     };
+    t.items.push_back({u"Static", u"", kIdNewTitle, {12, 6, 412, 24}, child});
     bt(kIdNewClose, 452, 8, 20, 20, button);
     bt(kIdNewMinimise, 428, 8, 20, 20, button & ~WS_VISIBLE);
     t.items.push_back({u"Edit", u"", kIdNewReceivers, {15, 40, 420, 62}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
@@ -158,6 +160,7 @@ void CDialoguePaneNewDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdNewPickerOk, m_btPickerOk);
   DDX_Control(pDX, kIdNewPickerCancel, m_btPickerCancel);
   DDX_Control(pDX, kIdNewReceiverCount, m_stReceiverCount);
+  DDX_Control(pDX, kIdNewTitle, m_stTitle);
   DDX_Control(pDX, kIdNewSentLabel, m_stSent);
   DDX_Control(pDX, kIdNewFailedLabel, m_stFailed);
   DDX_Control(pDX, kIdNewSendSim2, m_btSendSim2);
@@ -205,6 +208,7 @@ void CDialoguePaneNewDlg::ApplySkin() {
 
 void CDialoguePaneNewDlg::ApplyTexts() {
   SetWindowText(GetString(u"SMS_NEW_CHAT_STR"));
+  m_stTitle.SetText(GetString(u"SMS_NEW_CHAT_STR"));
   m_countTexts = CountTexts::FromTexts(*this);
   m_stCount.SetText(EmptyCountLine(m_countTexts));
   m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));

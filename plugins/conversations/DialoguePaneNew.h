@@ -68,6 +68,7 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
   CButtonST m_btPickerOk, m_btPickerCancel;
   CString m_strSkinFolder;
   CColorStatic m_stReceiverCount, m_stSent, m_stFailed;
+  CColorStatic m_stTitle;
   // 0 one SIM card, 1 SIM 1, 2 SIM 2.
   int m_nSimChoice = 1;
   CButtonST m_btSendSim2;

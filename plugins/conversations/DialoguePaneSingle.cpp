@@ -1,9 +1,11 @@
 #include "plugins/conversations/DialoguePaneSingle.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/paint.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/conversations/ComposeWindow.h"
 #include "plugins/conversations/ConversationsDevice.h"
@@ -193,7 +195,22 @@ void CDialoguePaneSingle::ShowMessages() {
   // Whatever the list showed goes: a search shows fewer entries than a load.
   if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
   m_rowStarts.assign(1, 0);
-  const EntryStyle style = EntryStyle::FromTexts(*this);
+  EntryStyle style = EntryStyle::FromTexts(*this);
+  // A line is drawn 2 pixels into its cell and cut at the cell's end: one
+  // that would pass it breaks before, measured in the list's own font.
+  CClientDC dc(&m_list);
+  HGDIOBJ before = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(m_list.SendMessage(WM_GETFONT))) before = ::SelectObject(dc.GetSafeHdc(), font);
+  CRect client;
+  m_list.GetClientRect(&client);
+  const int room = std::min(m_list.GetColumnWidth(0), static_cast<int>(client.Width())) - TextIndent(0) - 1;
+  if (room > 0) {
+    style.fits = [&dc, room](std::u16string_view line) {
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc.GetSafeHdc(), line.data(), static_cast<int>(line.size()), &size);
+      return size.cx <= room;
+    };
+  }
   const _MEC_DATE_TIME today = Today();
   m_list.SetRedraw(FALSE);
   for (size_t k = 0; k < m_messages.size(); ++k) {
@@ -206,6 +223,7 @@ void CDialoguePaneSingle::ShowMessages() {
   for (int start : m_rowStarts) {
     if (start < m_list.GetItemCount()) m_list.ExpandRow(start);
   }
+  if (before) ::SelectObject(dc.GetSafeHdc(), before);
   m_list.SetRedraw(TRUE);
   m_list.Invalidate();
 }
@@ -252,8 +270,9 @@ HBRUSH CDialoguePaneSingle::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
 void CDialoguePaneSingle::OnComposeChange() {
   CString text;
   m_edCompose.GetWindowText(text);
-  // A conversation without a number has no one to send to.
-  const SendButtons buttons = SendButtonsFor(!text.IsEmpty() && !m_strNumber.IsEmpty(), m_nConnection,
+  // A conversation without a number (none, or a sender's name) has no one
+  // to send to.
+  const SendButtons buttons = SendButtonsFor(!text.IsEmpty() && CanSendTo(m_strNumber.str()), m_nConnection,
                                              GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0),
                                              GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0));
   m_btSend.EnableWindow(buttons.send);

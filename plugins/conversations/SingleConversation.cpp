@@ -36,17 +36,32 @@ std::u16string ConversationNumber(const std::u16string& title) {
   return title.substr(open + 1, close - open - 1);
 }
 
+bool CanSendTo(const std::u16string& number) {
+  return std::any_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool InConversation(const std::u16string& number, const ChatMessage& m) {
   return SameOrPrefixed(number, m.from) || SameOrPrefixed(number, m.to);
 }
 
-WrappedText WrapMessageText(const std::u16string& text) {
+WrappedText WrapMessageText(const std::u16string& text, const LineFits& fits) {
   WrappedText out;
   int room = kLineUnits;
+  size_t lineStart = 0;  // where the current line begins in out.text
   for (char16_t c : text) {
     const char16_t one[2] = {c, 0};
     // Whatever the test answers but "in the alphabet" counts as two units.
     const bool narrow = TextMapperIsGsm7Bit(one) == 1;
+    if (fits && out.text.size() > lineStart) {
+      std::u16string line = out.text.substr(lineStart);
+      line += c;
+      if (!fits(line)) {
+        out.text += u"\r\n";
+        lineStart = out.text.size();
+        room = kLineUnits;
+        ++out.lines;
+      }
+    }
     if (room >= 2) {
       out.text += c;
       room -= narrow ? 1 : 2;
@@ -54,15 +69,18 @@ WrappedText WrapMessageText(const std::u16string& text) {
       if (narrow) {
         out.text += c;
         out.text += u"\r\n";
+        lineStart = out.text.size();
         room = kLineUnits;
       } else {
         out.text += u"\r\n";
+        lineStart = out.text.size();
         out.text += c;
         room = kLineUnits - 2;
       }
       ++out.lines;
     } else {
       out.text += u"\r\n";
+      lineStart = out.text.size();
       out.text += c;
       room = kLineUnits - (narrow ? 1 : 2);
       ++out.lines;
@@ -98,7 +116,7 @@ Entry EntryOf(const ChatMessage& m, const EntryStyle& style, const _MEC_DATE_TIM
   std::u16string body = m.text.substr(0, kMaxBodyChars);
   EraseAll(body, u"\r\n");
   EraseAll(body, u"\n");
-  const WrappedText wrapped = WrapMessageText(body);
+  const WrappedText wrapped = WrapMessageText(body, style.fits);
 
   Entry entry;
   entry.text = CString((header + u"\r\n" + wrapped.text + u"\r\n").c_str()) + status;

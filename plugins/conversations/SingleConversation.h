@@ -3,8 +3,10 @@
 // number a conversation title stands for, which cached messages belong to
 // it, each message's entry (header, text wrapped to 66 units a line, status
 // line), and what its compose box counts and sends.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
@@ -19,18 +21,26 @@ namespace conversations {
 // its last '>' when it holds both, else the title unchanged.
 std::u16string ConversationNumber(const std::u16string& title);
 
+// Whether a conversation's number can be sent to: it holds a digit. An
+// empty one or a sender's name ("ab'c--", a service's word) cannot.
+bool CanSendTo(const std::u16string& number);
+
 // Whether `m` belongs to the conversation with `number`: its from- or
 // to-number is the number, or one of the two is the other with "+86" in
 // front. Exact otherwise ("0" in front makes another number).
 bool InConversation(const std::u16string& number, const ChatMessage& m);
 
 // A message text broken into lines of 66 units: a character of the GSM 7-bit
-// alphabet takes one unit, any other two. Lines are joined by CR LF.
+// alphabet takes one unit, any other two. Lines are joined by CR LF. With
+// `fits`, a line also breaks before a character that would make it wider
+// than the list's column (66 wide letters are wider than it), so a long word
+// goes on in the next line and no part of it is hidden behind an ellipsis.
 struct WrappedText {
   std::u16string text;
   int lines = 1;
 };
-WrappedText WrapMessageText(const std::u16string& text);
+using LineFits = std::function<bool(std::u16string_view line)>;
+WrappedText WrapMessageText(const std::u16string& text, const LineFits& fits = {});
 
 // The texts an entry is written with, read once per display.
 struct EntryStyle {
@@ -38,6 +48,7 @@ struct EntryStyle {
   CString received;  // SMS_CHAT_SINGLE_RCEV
   CString local;     // SMS_CHAT_SINGLE_LOCAL, the number part of a sent message
   CString sent;      // SMS_CHAT_SINGLE_SENT
+  LineFits fits;     // whether a text line fits the list's column; none: any does
   static EntryStyle FromTexts(const CResManager& texts);
 };
 

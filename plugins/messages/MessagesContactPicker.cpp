@@ -29,6 +29,7 @@ constexpr int kIdTotalNum = 9069;
 constexpr int kIdContactList = 9098;
 constexpr int kIdAdd = 9099;
 constexpr int kIdPickerDelete = 9100;
+constexpr int kIdPickerTitle = 9101;
 
 // The store of each combo entry.
 constexpr _MEC_LOCATION kStoreOfEntry[] = {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2};
@@ -51,6 +52,7 @@ void RegisterTemplate() {
     t.rect = {0, 0, 640, 400};
     t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
     t.items = {
+        {u"Static", u"", kIdPickerTitle, {12, 6, 412, 24}, child},
         {u"Static", u"", kIdSearchLabel, {16, 8, 216, 26}, WS_CHILD},
         {u"Button", u"", kIdPickerClose, {612, 6, 632, 26}, button},
         {WC_COMBOBOXW, u"", kIdStore, {16, 40, 216, 240}, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
@@ -151,6 +153,7 @@ CMessagesPaneSearchPBDlg::CMessagesPaneSearchPBDlg(CWnd* opener, int connectStat
 
 void CMessagesPaneSearchPBDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kIdPickerTitle, m_lbTitle);
   DDX_Control(pDX, kIdSearchLabel, m_lbSearch);
   DDX_Control(pDX, kIdStore, m_cbStore);
   DDX_Control(pDX, kIdChosenLabel, m_lbChosen);
@@ -176,6 +179,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
     const char16_t* className;
     const char16_t* key;
   } skin[] = {
+      {&m_lbTitle, u"CColorStatic", u"UI_SMS_SEARCH_TITLE"},
       {&m_cbStore, u"CComboBox", u"UI_SMS_SEARCH_COMM_BOX"},
       {&m_lbChosen, u"CColorStatic", u"UI_SMS_SEARCH_STATIC_SEL_CONTACT"},
       {&m_lstChosen, u"CSortListCtrl", u"UI_SMS_SEARCH_LIST_SEL"},
@@ -198,6 +202,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
 }
 
 void CMessagesPaneSearchPBDlg::ApplyTexts() {
+  m_lbTitle.SetText(GetString(u"SMS_PICKER_TITLE_STR"));
   m_lbSearch.SetText(GetString(u"SMS_STATIC_SEARCH_CONTACT"));
   m_lbChosen.SetText(GetString(u"SMS_STATIC_SEARCH_SEL_CONTACT"));
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));

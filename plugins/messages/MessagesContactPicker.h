@@ -1,12 +1,14 @@
 #pragma once
 // CMessagesPaneSearchPBDlg: the contact picker (template 9010, titled
-// "Chosen Contact", which other windows find it by). The user picks a store
-// (PC, phone, SIM, second SIM); every telephone number of every contact of
-// it is one checkable row of a grouped list, checked rows are added to the
-// chosen list, and OK hands the chosen numbers, each followed by ";", to the
-// opener (kMsgContactsChosen, wParam a CString) and to the MMS composer
-// through the clipboard. Names and numbers stay UTF-16 from the device layer
-// to the lists, so no character is lost and no name is cut.
+// "Chosen Contact", which other windows find it by; its title band shows
+// the language file's title). The user picks a store (PC, phone, SIM,
+// second SIM); every telephone number of every contact of it is one
+// checkable row of a grouped list, checked rows are added to the chosen
+// list, and OK hands the chosen numbers, each followed by ";", to the opener
+// (kMsgContactsChosen, wParam a CString) and to the MMS composer through the
+// clipboard. Names and numbers stay UTF-16 from the device layer to the
+// lists, so no character is lost and no name is cut. A store is listed as
+// the device layer holds it: the picker starts no load of its own.
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
   };
 
   CColorStatic m_lbSearch, m_lbChosen, m_lbTotal, m_lbTotalNum;  // 9054, 9056, 9063, 9069
+  CColorStatic m_lbTitle;                                        // on the title band
   CComboBox m_cbStore;                                           // 9055
   CSortListCtrl m_lstChosen;                                     // 9058
   CButtonST m_btOk, m_btCancel, m_btClose, m_btAdd, m_btDelete;  // 9059, 9060, 9066, 9099, 9100

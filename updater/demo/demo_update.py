@@ -38,6 +38,8 @@ def answer(folder, base):
     data = open(path, "rb").read()
     md5 = hashlib.md5(data).hexdigest()
     url = base.rstrip("/") + "/" + PACKAGE
+    # CurrentVersion is the package's own version (the choice list shows it),
+    # not the version the phone runs now.
     xml = (
         "<UpdateConfig>"
         "<PackageDescription><Version>QA8_BB_1.0.3</Version><Device>QA8_CN1</Device>"
@@ -45,7 +47,7 @@ def answer(folder, base):
         "</PackageDescription>"
         "<UpdateFiles>"
         f"<UpdateFile Filename={quoteattr(PACKAGE)} Size=\"{len(data)}\" MD5=\"{md5}\" URL={quoteattr(url)} "
-        "Class=\"Firmware Version\" CurrentVersion=\"QA8_BB_1.0.2\" Version=\"QA8_BB_1.0.3\" "
+        "Class=\"Firmware Version\" CurrentVersion=\"QA8_BB_1.0.3\" Version=\"QA8_BB_1.0.3\" "
         "PriorityFlag=\"Normal\">The phone's firmware QA8_BB_1.0.3.</UpdateFile>"
         "</UpdateFiles><Ftp/></UpdateConfig>"
     )

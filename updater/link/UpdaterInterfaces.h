@@ -72,6 +72,16 @@ class IPlugWatch {
   virtual int32_t GetDeviceState(int32_t* state) = 0;
   // Asks the phone to leave its storage mode (mode 1; `pid` its product id).
   virtual int32_t SwitchDeviceMode(int32_t mode, const char* pid) = 0;
+  // From now on `changed(context)` runs, on a thread of the monitor's, each
+  // time the state may have changed, so the caller asks again only then;
+  // a null `changed` ends that, and no call runs once it has returned. 0
+  // when the monitor tells changes; otherwise (this default) the caller
+  // asks every period.
+  virtual int32_t WatchChanges(void (*changed)(void* context), void* context) {
+    (void)changed;
+    (void)context;
+    return -1;
+  }
 
  protected:
   ~IPlugWatch() = default;

@@ -17,6 +17,7 @@
 // switch come from there (docs/phone-protocol.md, "USB modes").
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "platform/core/utf.h"
 #include "platform/core/winsock.h"
 #include "platform/jobrunner/AdbRunner.h"
+#include "platform/jobrunner/DeviceChanges.h"
 #include "updater/link/UpdateSettings.h"
 #include "updater/link/UpdaterInterfaces.h"
 #include "updater/link/UpdaterRecords.h"
@@ -158,11 +160,32 @@ class Monitor : public IPlugWatch {
     {
       std::lock_guard<std::mutex> g(lock_);
       serial_ = serial;
+      // The server may have started since the watch last looked for it.
+      if (changes_ && r.started && !r.timedOut && r.exitCode == 0) changes_->Rearm();
     }
     if (!serial.empty() || Listed(kStorageServiceKey, ids.vid, ids.storagePid)) *state = DEVICE_STATE_NORMAL;
     else *state = DEVICE_STATE_NO_PHONE;
     return 0;
   }
+
+  int32_t WatchChanges(void (*changed)(void* context), void* context) override {
+    std::unique_ptr<jobrunner::DeviceChanges> old;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      old = std::move(changes_);
+    }
+    old.reset();  // joined outside the lock: its callback may be asking
+    // The simulated phone tells no changes: it is asked every period.
+    if (!changed || SimulatorPort()) return changed ? -1 : 0;
+    auto watch = std::make_unique<jobrunner::DeviceChanges>(jobrunner::ReadAdbSettings().serverPort,
+                                                            [changed, context] { changed(context); });
+    if (!watch->Watching()) return -1;
+    std::lock_guard<std::mutex> g(lock_);
+    changes_ = std::move(watch);
+    return 0;
+  }
+
+  void Stop() { WatchChanges(nullptr, nullptr); }
 
   // Mode 1: the phone leaves its storage mode for its flashing mode.
   int32_t SwitchDeviceMode(int32_t mode, const char* pid) override {
@@ -189,6 +212,7 @@ class Monitor : public IPlugWatch {
  private:
   std::mutex lock_;
   std::string serial_;  // the phone of the last poll
+  std::unique_ptr<jobrunner::DeviceChanges> changes_;
 };
 
 Monitor& TheMonitor() {
@@ -200,7 +224,7 @@ Monitor& TheMonitor() {
 
 VELMAR_EXPORT IPlugWatch* GetPlugWatchInterface() { return &TheMonitor(); }
 
-VELMAR_EXPORT void UnInit() {}
+VELMAR_EXPORT void UnInit() { TheMonitor().Stop(); }
 
 static_assert(std::is_same_v<decltype(&GetPlugWatchInterface), PFN_GetPlugWatchInterface>);
 static_assert(std::is_same_v<decltype(&UnInit), PFN_UnInit>);

@@ -4,6 +4,9 @@
 // process matters, the window in the test's process where the timing does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/core/launch.h"
 #include "platform/core/sync.h"
@@ -100,28 +103,73 @@ TEST_F(LinkTest, WithoutTheAgentTheUserIsToldAndTheProgramEndsWithCodeZero) {
   EXPECT_EQ(velmar::launch::WaitForChild(pid, 10000), 0);
 }
 
-TEST_F(LinkTest, OneArgumentRegistersAndBeatsEveryThreeSecondsUntilTheMainProgramGoes) {
+// The main program's process, played by this test program started again in
+// the role of MainProgramRole.AnswersUntilEnded: its window answers the
+// heartbeat and journals every notice; it ends when killed, as a main
+// program that crashed does.
+constexpr const char* kMainRole = "UPDATER_TEST_MAIN_JOURNAL";
+
+class MainProgramProcess {
+ public:
+  explicit MainProgramProcess(const fs::path& folder) : journal_(folder / "main-notices.txt") {
+    velmar::test::ScopedEnv role(kMainRole, journal_.string());
+    pid_ = velmar::launch::Start(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=MainProgramRole.AnswersUntilEnded"});
+  }
+  ~MainProgramProcess() { Kill(); }
+  // Its window's handle as the main program prints it; empty when no window
+  // came up.
+  std::string Argument() const {
+    const fs::path window = journal_.string() + ".window";
+    if (!vt::WaitUntil([&] { return fs::exists(window); }, 30000)) return {};
+    return velmar::test::ReadFile(window);
+  }
+  // The notices its window was sent, as "<command> <value>".
+  std::vector<std::string> Notices() const {
+    std::vector<std::string> lines;
+    std::ifstream in(journal_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    velmar::launch::WaitForChild(pid_, 10000);
+    pid_ = 0;
+  }
+
+ private:
+  fs::path journal_;
+  pid_t pid_ = 0;
+};
+
+TEST(MainProgramRole, AnswersUntilEnded) {
+  const char* journal = std::getenv(kMainRole);
+  if (!journal) GTEST_SKIP() << "the main program's process of another test";
   FakeMainProgram main;
-  const pid_t pid = Start({main.Argument()});
+  main.JournalTo(journal);
+  const std::string window = std::string(journal) + ".window";
+  velmar::test::WriteFile(window + ".part", main.Argument());
+  fs::rename(window + ".part", window);
+  for (;;) pause();
+}
+
+TEST_F(LinkTest, OneArgumentRegistersBeatsAndEndsWithTheMainProgramsProcess) {
+  MainProgramProcess main(folder_.path());
+  const std::string argument = main.Argument();
+  ASSERT_FALSE(argument.empty());
+  const pid_t pid = Start({argument});
   HWND window = WaitForUpdater();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }, 20000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }, 20000));
   const auto notices = main.Notices();
-  ASSERT_GE(notices.size(), 3u);
-  EXPECT_EQ(notices[0].command, updater::UPDATER_NOTICE_REGISTER);
-  EXPECT_EQ(notices[0].value, static_cast<int32_t>(velmar::HwndValue(window)));
-  EXPECT_EQ(notices[1].command, updater::UPDATER_NOTICE_HEARTBEAT);
-  EXPECT_EQ(notices[1].value, 0);
-  const auto period = notices[2].atMs - notices[1].atMs;
-  EXPECT_GE(period, 2500u);
-  EXPECT_LE(period, 6000u);
-  // The main program quits: the next heartbeat finds no window and the
-  // updater closes itself, well before a heartbeat and the 10 s answer wait
-  // (the bound leaves room for a sanitized process's exit on a busy machine).
-  main.Destroy();
-  const auto gone = GetTickCount64();
+  EXPECT_EQ(notices[0], "1 " + std::to_string(static_cast<int32_t>(velmar::HwndValue(window))));
+  EXPECT_EQ(notices[1], "2 0");
+  // The main program crashes: the updater sees its process end and closes
+  // itself (the bound leaves room for a sanitized process's exit on a busy
+  // machine).
+  main.Kill();
   EXPECT_EQ(velmar::launch::WaitForChild(pid, 15000), 0);
-  EXPECT_LE(GetTickCount64() - gone, 9000u);
 }
 
 TEST_F(LinkTest, TwoArgumentsRunAloneAndSendNothing) {
@@ -179,6 +227,24 @@ TEST_F(InProcessLinkTest, AMainProgramThatAnswersZeroOrNotAtAllClosesTheUpdater)
     EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
     main.Resume();
   }
+}
+
+// The heartbeat goes once and then sleeps on the main program's process:
+// over many of its periods no second one goes, and the process's end is
+// seen at once.
+TEST_F(InProcessLinkTest, TheHeartbeatSleepsOnTheMainProgramsProcessUntilItEnds) {
+  updater::Timing().heartbeatPeriodMs = 50;
+  MainProgramProcess main(folder_.path());
+  const std::string argument = main.Argument();
+  ASSERT_FALSE(argument.empty());
+  RunningUpdater updater({argument});
+  ASSERT_TRUE(updater.up());
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }));
+  vt::PumpFor(1000);
+  EXPECT_EQ(main.Notices(), (std::vector<std::string>{main.Notices().front(), "2 0"}));
+  EXPECT_FALSE(updater.ended());
+  main.Kill();
+  EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
 }
 
 TEST_F(InProcessLinkTest, CheckRequestsShowTheWindowOnlyWhenTheUserAsked) {

@@ -3,6 +3,10 @@
 // choice of packages, and what their buttons send.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/core/utf.h"
@@ -51,6 +55,29 @@ TEST(UpdateOffer, ListTextsColumnsAndOneLine) {
   const std::u16string line = updater::OneLine(u"<html>\r\n<body>" + std::u16string(500, u'x'));
   EXPECT_EQ(line.size(), 200u);
   EXPECT_EQ(line.substr(0, 16), u"<html>  <body>xx");
+}
+
+// The demo update of ./run.sh --phonesim, as its script writes the answer:
+// the choice list's version of its package is the version offered, the one
+// the confirmation names, never the one the phone runs now.
+TEST(UpdateOffer, DemoAnswerListsTheOfferedVersion) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "demo-answer";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "QA8_firmware.zip") << "zip";
+  const std::string command = std::string(VELMAR_PYTHON3) + " " + VELMAR_DEMO_UPDATE_SCRIPT + " answer " +
+                              folder.string() + " http://127.0.0.1:1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(folder / "answer.xml");
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CXmlWorker answer;
+  ASSERT_EQ(answer.SetDoc(velmar::Utf8ToUtf16(xml)), S_OK);
+  updater::OfferDescription offer;
+  ASSERT_TRUE(updater::ReadOfferDescription(answer, &offer));
+  std::vector<updater::PackageRow> rows;
+  ASSERT_TRUE(updater::ReadPackageRows(answer, &rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].version, offer.newFirmware);
+  EXPECT_EQ(rows[0].version, offer.version);
 }
 
 // An answer offering five packages from two servers.
@@ -155,13 +182,21 @@ TEST_F(OfferTest, AnOfferShowsTheConfirmationAndItsListThenTheChosenPackagesDown
   EXPECT_EQ(folder_.Update("UPDATE", "FEATURE_CMUPDATE_CLOSE_UIMAIN"), "1");
   // The confirmation: the device and the firmware version (the last of
   // its class, letter case ignored); firmware-only hides the software one.
-  std::u16string text, rows[5][4];
+  std::u16string text, rows[5][4], choiceTitle;
+  CRect titlePlace;
   bool updateEnabled = false;
   updater_->OnWindowThread([&] {
     text = Confirm().DescriptionText().str();
     for (int i = 0; i < 5; ++i)
       for (int c = 0; c < 4; ++c) rows[i][c] = Choice().List().GetItemText(i, c).str();
+    choiceTitle = Choice().Title().m_strText.str();
+    Choice().Title().GetWindowRect(&titlePlace);
+    Choice().ScreenToClient(&titlePlace);
   });
+  // The choice names itself on its title band, as the confirmation does.
+  EXPECT_EQ(choiceTitle, Text("UPDATER_CAPTION_STR"));
+  EXPECT_LT(titlePlace.top, 30);
+  EXPECT_GT(titlePlace.Width(), 200);
   EXPECT_EQ(text, Text("UPDATER_MAIN_LBL_DeviceName_Cap") + u"Velmar X1\r\n\r\n" +
                       Text("UPDATER_MAIN_LBL_FirmwareVersion_Cap") + u"4.4\r\n\r\n" + Text("UPDATER_DESCRIPTION_STR") +
                       u"\r\nBetter radio");

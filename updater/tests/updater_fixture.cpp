@@ -204,6 +204,8 @@ LRESULT FakeMainProgram::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
       std::lock_guard<std::mutex> g(g_main->lock_);
       g_main->notices_.push_back({notice.command, notice.value, GetTickCount64()});
+      if (!g_main->journal_.empty())
+        std::ofstream(g_main->journal_, std::ios::app) << notice.command << " " << notice.value << std::endl;
     }
     if (notice.command == updater::UPDATER_NOTICE_HEARTBEAT) return g_main->answerZero_ ? 0 : 1;
     return 0;

@@ -73,6 +73,12 @@ class FakeMainProgram {
   void Resume();
   // The window goes (its thread ends).
   void Destroy();
+  // Each notice is also written to `file` as a line "<command> <value>", for
+  // a test in another process.
+  void JournalTo(const std::filesystem::path& file) {
+    std::lock_guard<std::mutex> g(lock_);
+    journal_ = file;
+  }
 
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -83,6 +89,7 @@ class FakeMainProgram {
   std::condition_variable resumed_;
   bool hung_ = false;
   std::vector<Notice> notices_;
+  std::filesystem::path journal_;
   std::atomic<bool> answerZero_{false};
   std::atomic<DWORD> threadId_{0};
 };

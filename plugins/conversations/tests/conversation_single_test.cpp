@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
 #include "platform/textmapper/TextMapper.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
@@ -88,6 +89,27 @@ TEST(SingleConversationRules, WrapIntoLinesOf66Units) {
     EXPECT_EQ(w.text, c.wrapped) << U8(c.text);
     EXPECT_EQ(w.lines, c.lines) << U8(c.text);
   }
+  // With the column's measure a line also breaks where the next character
+  // would not fit (here: 10 characters), and the 66 units still hold.
+  const LineFits ten = [](std::u16string_view line) { return line.size() <= 10; };
+  const struct {
+    std::u16string text, wrapped;
+    int lines;
+  } narrow[] = {
+      {u"abcdefghijklmnop", u"abcdefghij\r\nklmnop", 2},
+      {u"abcdefghij", u"abcdefghij", 1},
+      {std::u16string(25, u'x'), std::u16string(10, u'x') + u"\r\n" + std::u16string(10, u'x') + u"\r\nxxxxx", 3},
+  };
+  for (const auto& c : narrow) {
+    const WrappedText w = WrapMessageText(c.text, ten);
+    EXPECT_EQ(w.text, c.wrapped) << U8(c.text);
+    EXPECT_EQ(w.lines, c.lines) << U8(c.text);
+  }
+  const LineFits all = [](std::u16string_view) { return true; };
+  EXPECT_EQ(WrapMessageText(gsm70, all).text, std::u16string(66, u'a') + u"\r\n" + std::u16string(4, u'a'));
+  // A character too wide alone still takes a line of its own.
+  const LineFits none = [](std::u16string_view) { return false; };
+  EXPECT_EQ(WrapMessageText(u"ab", none).text, u"a\r\nb");
 }
 
 TEST(SingleConversationRules, EntriesHeaderTextAndStatus) {
@@ -257,7 +279,7 @@ class SingleTest : public ::testing::Test {
     device_.contacts[u"00138000"] = {u"Wei", u"Lin"};
     device_.lists[MEC_LOCATION_PC] = {Sms(u"5550001", u"", 9, u"other"), Sms(u"+8613800138000", u"", 5, u"xxABCxx"),
                                       Sms(u"013800138000", u"", 4, u"not ours")};
-    device_.lists[MEC_LOCATION_PHONE] = {Sms(u"", u"13800138000", 3, std::u16string(70, u'y').c_str(), MEC_MSG_SENT),
+    device_.lists[MEC_LOCATION_PHONE] = {Sms(u"", u"13800138000", 3, std::u16string(70, u'i').c_str(), MEC_MSG_SENT),
                                          Sms(u"13800138000", u"", 2, u"first")};
     owner_ = std::make_unique<CDialoguePaneDlg>();
     ASSERT_TRUE(owner_->CreateHidden());
@@ -315,8 +337,8 @@ TEST_F(SingleTest, OpensTheConversationsMessagesNewestFirstEachAsRows) {
     EXPECT_EQ(w.m_rowStarts, (std::vector<int>{0, 3, 7}));
     EXPECT_EQ(ListRows(w.m_list),
               (Strings{"3|Wei Lin<+8613800138000>\r\nxxABCxx\r\nReceived 2026-12-01", "-1|xxABCxx", "-2|Received 2026-12-01",
-                       "4| <Me>\r\n" + std::string(66, 'y') + "\r\nyyyy\r\nSent 2026-12-01", "-1|" + std::string(66, 'y'),
-                       "-2|yyyy", "-3|Sent 2026-12-01", "3|Wei Lin<13800138000>\r\nfirst\r\nReceived 2026-12-01",
+                       "4| <Me>\r\n" + std::string(66, 'i') + "\r\niiii\r\nSent 2026-12-01", "-1|" + std::string(66, 'i'),
+                       "-2|iiii", "-3|Sent 2026-12-01", "3|Wei Lin<13800138000>\r\nfirst\r\nReceived 2026-12-01",
                        "-1|first", "-2|Received 2026-12-01"}));
     EXPECT_EQ(Count(w), "Typed:  0  units,  0 SMS");
     EXPECT_FALSE(Enabled(w, kIdSingleSend));
@@ -327,6 +349,34 @@ TEST_F(SingleTest, OpensTheConversationsMessagesNewestFirstEachAsRows) {
     // Enter ends the window when no send runs.
     vt::PressKey(w.m_edSearch.GetSafeHwnd(), VK_RETURN);
     EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
+  });
+  EXPECT_TRUE(ran);
+}
+
+// 66 wide letters are wider than the list's column: a long word goes on in
+// the next row, every row fits the column whole and nothing of the word is
+// hidden (it showed cut with an ellipsis in its middle).
+TEST_F(SingleTest, ALongWordWrapsAtTheColumnsWidthAndNoRowIsCut) {
+  const std::u16string word = std::u16string(70, u'W') + u"/end";
+  device_.lists[MEC_LOCATION_PHONE].push_back(Sms(u"13800138000", u"", 6, word.c_str()));
+  bool ran = false;
+  Open(2, [&](CDialoguePaneSingle& w) {
+    ran = true;
+    CClientDC dc(&w.m_list);
+    HGDIOBJ before = nullptr;
+    if (HFONT font = reinterpret_cast<HFONT>(w.m_list.SendMessage(WM_GETFONT))) before = ::SelectObject(dc.GetSafeHdc(), font);
+    const int room = w.m_list.GetColumnWidth(0) - TextIndent(0);
+    std::u16string shown;
+    for (int row = 0; row < w.m_list.GetItemCount(); ++row) {
+      const CString text = w.m_list.GetItemText(row, 0);
+      if (static_cast<long>(w.m_list.GetItemData(row)) >= 1) continue;  // heads hold the whole entry
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc.GetSafeHdc(), text.GetString(), text.GetLength(), &size);
+      EXPECT_LE(size.cx, room) << Utf8(text);
+      shown += text.str();
+    }
+    if (before) ::SelectObject(dc.GetSafeHdc(), before);
+    EXPECT_NE(shown.find(word), std::u16string::npos);
   });
   EXPECT_TRUE(ran);
 }
@@ -463,12 +513,17 @@ TEST_F(SingleTest, AFailedSendStaysUntilTheNextReload) {
 // A conversation whose messages carry no number has no one to send to: its
 // send buttons stay grey whatever is typed.
 TEST_F(SingleTest, AConversationWithoutANumberCannotSend) {
-  device_.lists[MEC_LOCATION_PC] = {Sms(u"", u"", 9, u"from nowhere")};
-  owner_->BuildConversationList();
-  Open(0, [&](CDialoguePaneSingle& w) {
-    ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"hello"));
-    EXPECT_FALSE(Enabled(w, kIdSingleSend));
-    EXPECT_FALSE(Enabled(w, kIdSingleSendSim2));
-  });
+  // No number at all, and a sender's name, which no SMS can go to.
+  for (const char16_t* from : {u"", u"ab'c--"}) {
+    device_.lists[MEC_LOCATION_PC] = {Sms(from, u"", 9, u"from nowhere")};
+    owner_->BuildConversationList();
+    Open(0, [&](CDialoguePaneSingle& w) {
+      ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"hello"));
+      EXPECT_FALSE(Enabled(w, kIdSingleSend)) << U8(from);
+      EXPECT_FALSE(Enabled(w, kIdSingleSendSim2)) << U8(from);
+    });
+  }
   EXPECT_TRUE(device_.sent.empty());
+  for (const auto& [number, can] : {std::pair{u"", false}, {u"ab'c--", false}, {u"10086", true}, {u"+4930", true}})
+    EXPECT_EQ(CanSendTo(number), can) << U8(number);
 }

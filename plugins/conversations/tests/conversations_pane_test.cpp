@@ -106,9 +106,12 @@ TEST(DialoguePanePlugIn, LoadStateAsTheHostReadsIt) {
   DestroyWindow(host);
 }
 
-// The two columns take the list's width but the scroll bar's room.
+// The two columns take the list's width but the scroll bar's room; the
+// title band names the window.
 TEST_F(PaneTest, TheRowsFillTheListsWidth) {
   ShowConnected();
+  EXPECT_EQ(Utf8(dlg_->m_stTitle.m_strText), "Conversations");
+  EXPECT_TRUE(dlg_->m_stTitle.IsWindowVisible());
   CRect area;
   dlg_->List().GetClientRect(&area);
   const int used = dlg_->List().GetColumnWidth(0) + dlg_->List().GetColumnWidth(1);

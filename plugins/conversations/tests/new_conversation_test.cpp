@@ -258,6 +258,9 @@ TEST_F(NewDialogTest, ATypedNumberBecomesTheContactsNameWithAReceiverButton) {
   bool ran = false;
   Open([&](CDialoguePaneNewDlg& d) {
     ran = true;
+    // Its title band names it.
+    EXPECT_EQ(Utf8(d.m_stTitle.m_strText), "New conversation");
+    EXPECT_TRUE(Shown(d.m_stTitle.GetSafeHwnd()));
     EXPECT_FALSE(Enabled(d, kIdNewSend));
     EXPECT_FALSE(Shown(GetDlgItem(d.m_hWnd, kIdNewSendSim2)));  // one SIM
     EXPECT_FALSE(Shown(GetDlgItem(d.m_hWnd, kIdNewContactList)));

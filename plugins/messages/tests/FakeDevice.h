@@ -101,6 +101,7 @@ class FakeDevice : public MessagesDevice {
   std::map<int, std::vector<ContactFields>> contactStores;
   std::vector<int> contactReads;
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
+    std::lock_guard lock(m_);
     contactReads.push_back(location);
     return contactStores[location];
   }

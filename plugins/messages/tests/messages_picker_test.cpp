@@ -196,6 +196,16 @@ TEST_F(PickerTest, RowsPerNumberStoresByConnectionAndTheChosenList) {
   EXPECT_EQ(device_.contactReads, (std::vector<int>{MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}));
 }
 
+// The title band names the picker in the user's language.
+TEST_F(PickerTest, TheTitleBandNamesThePicker) {
+  CMessagesPaneSearchPBDlg picker(dlg_.get(), 1);
+  Run(picker, [&](HWND d) {
+    EXPECT_EQ(Utf8(picker.m_lbTitle.m_strText), "Chosen Contact");
+    EXPECT_TRUE(picker.m_lbTitle.IsWindowVisible());
+    vt::ClickButton(d, 9060);
+  });
+}
+
 TEST_F(PickerTest, OkPutsTheNumbersOnTheClipboardAndInTheComposeDialogsReceivers) {
   // Nothing chosen: an empty text, on the clipboard too.
   PutOnClipboard(u"the user's");
