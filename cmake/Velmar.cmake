@@ -102,15 +102,17 @@ function(velmar_test_flags target)
   endif()
 endfunction()
 
-# velmar_test(NAME SOURCES ... [LIBS ...] [NO_PCH])
+# velmar_test(NAME SOURCES ... [LIBS ...] [NO_PCH] [PROCESS_PER_SUITE])
 # One test executable per module; each test shows by name in CTest. Every test
 # program links the test support (tools/testsupport): private folders per
-# process, helpers, sanitizer defaults.
+# process, helpers, sanitizer defaults. PROCESS_PER_SUITE: every suite runs
+# in a process of its own (suites that each start a display server of their
+# own, whose connection state a process keeps), not packed with others.
 function(velmar_test name)
   if(NOT VELMAR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PROCESS_PER_SUITE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} VelmarTestSupport GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMAR_TEST_DIR})
@@ -120,23 +122,34 @@ function(velmar_test name)
     target_precompile_headers(${name} REUSE_FROM velmar_test_pch)
   endif()
   velmar_test_flags(${name})
-  velmar_test_suites(${name})
+  if(A_PROCESS_PER_SUITE)
+    velmar_test_suites(${name} 1)
+  else()
+    velmar_test_suites(${name})
+  endif()
 endfunction()
 
-# velmar_test_suites(TARGET): one CTest per GoogleTest suite of the program
-# (cmake/VelmarSuites.cmake says why), listed when CTest starts, as
-# gtest_discover_tests' PRE_TEST mode does, so a new test needs no new
-# configure run.
+# velmar_test_suites(TARGET [GROUP_TESTS]): the program's CTests, its small
+# suites packed into shared processes of up to GROUP_TESTS tests (default
+# 20; 1 gives every suite a process of its own; cmake/VelmarSuites.cmake says
+# why), listed when CTest starts, as gtest_discover_tests' PRE_TEST mode
+# does, so a new test needs no new configure run.
 function(velmar_test_suites target)
+  set(group 20)
+  if(ARGC GREATER 1)
+    set(group ${ARGV1})
+  endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(tests_file "${base}_suites.cmake")
   string(CONCAT content
     "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
     "  if(NOT EXISTS \"${tests_file}\" OR NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
-    "     NOT \"${tests_file}\" IS_NEWER_THAN \"${VELMAR_SUITES_SCRIPT}\")\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"${VELMAR_SUITES_SCRIPT}\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"${base}_include.cmake\")\n"
     "    set(TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")\n"
     "    set(TEST_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
     "    set(CTEST_FILE \"${tests_file}\")\n"
+    "    set(GROUP_TESTS ${group})\n"
     "    include(\"${VELMAR_SUITES_SCRIPT}\")\n"
     "  endif()\n"
     "  include(\"${tests_file}\")\n"

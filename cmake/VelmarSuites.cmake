@@ -1,15 +1,21 @@
 # Run by CTest before the tests (velmar_test in cmake/Velmar.cmake): lists
-# the tests of one test program and writes one CTest per GoogleTest suite
-# into CTEST_FILE.
+# the tests of one test program and writes its CTests into CTEST_FILE.
 #
-# A suite runs its tests in one process: a test process of the sanitized
-# build costs a tenth of a second to start and end before its first test,
-# and the suites that link a simulated phone share it. A suite whose name
-# ends in "Corpus" keeps one CTest per test (one per outside sample file),
-# so a failing file names itself in the test list. The output of a failed
-# suite names each failed test.
+# A test process of the sanitized build costs about a second of CPU to
+# start and end (loading and relocating the instrumented libraries, the
+# leak check's scan, the suppressed leaks of the font libraries) before and
+# after its first test: the small suites of a program share one process,
+# packed in their listed order up to GROUP_TESTS tests, and a suite of that
+# many tests or more has its own. A CTest's name is its suites' names joined
+# by "+", so "ctest -R Suite" still finds every suite; the output of a failed
+# CTest names each failed test. A suite whose name ends in "Corpus" keeps one
+# CTest per test (one per outside sample file), so a failing file names
+# itself in the test list.
 #
-# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, CTEST_FILE.
+# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, CTEST_FILE, GROUP_TESTS.
+if(NOT GROUP_TESTS)
+  set(GROUP_TESTS 20)
+endif()
 
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${TEST_WORKING_DIR}"
@@ -42,22 +48,51 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# Each CTest is labelled with its program: "ctest -L shell_tests".
+get_filename_component(program "${TEST_EXECUTABLE}" NAME)
 set(out "")
+set(group_suites)
+set(group_count 0)
+# One CTest for the suites gathered so far. The time-out is a safety net
+# only (no test waits on a time of its own); the cost makes a fresh run
+# start the longest processes first.
+macro(flush_group)
+  if(group_suites)
+    list(JOIN group_suites "+" name)
+    list(TRANSFORM group_suites APPEND ".*" OUTPUT_VARIABLE filters)
+    list(JOIN filters ":" filter)
+    math(EXPR timeout "300 + 60 * ${group_count}")
+    string(APPEND out
+      "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT ${timeout}"
+      " COST ${group_count} LABELS ${program})\n")
+  endif()
+  set(group_suites)
+  set(group_count 0)
+endmacro()
 foreach(suite IN LISTS suites)
   if(suite MATCHES "Corpus$")
     foreach(test IN LISTS tests_${suite})
       string(APPEND out
         "add_test([==[${suite}.${test}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
-        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300)\n")
+        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300 LABELS ${program})\n")
     endforeach()
+  elseif(count_${suite} GREATER_EQUAL GROUP_TESTS)
+    set(small_suites ${group_suites})
+    set(small_count ${group_count})
+    set(group_suites ${suite})
+    set(group_count ${count_${suite}})
+    flush_group()
+    set(group_suites ${small_suites})
+    set(group_count ${small_count})
   else()
-    # The time-out is a safety net only (no test waits on a time of its
-    # own); the cost makes a fresh run start the longest suites first.
-    math(EXPR timeout "300 + 60 * ${count_${suite}}")
-    string(APPEND out
-      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT ${timeout}"
-      " COST ${count_${suite}})\n")
+    math(EXPR after "${group_count} + ${count_${suite}}")
+    if(after GREATER GROUP_TESTS)
+      flush_group()
+    endif()
+    list(APPEND group_suites "${suite}")
+    math(EXPR group_count "${group_count} + ${count_${suite}}")
   endif()
 endforeach()
+flush_group()
 file(WRITE "${CTEST_FILE}" "${out}")
