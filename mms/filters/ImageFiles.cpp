@@ -1,5 +1,4 @@
 // Picture files and drawing into a device context.
-#include <dlfcn.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
@@ -50,11 +49,8 @@ struct Codecs {
 // The codec library lies beside this one (the program folder of a test or of
 // a program started from elsewhere may hold neither).
 std::string CodecLibraryPath() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&CodecLibraryPath), &info) || !info.dli_fname) return "ImageCodecs.dll";
-  const std::string self = info.dli_fname;
-  const size_t slash = self.find_last_of('/');
-  return slash == std::string::npos ? std::string("ImageCodecs.dll") : self.substr(0, slash + 1) + "ImageCodecs.so";
+  const std::string folder = LoadedFolderOf(reinterpret_cast<const void*>(&CodecLibraryPath));
+  return folder.empty() ? std::string("ImageCodecs.dll") : folder + "ImageCodecs.so";
 }
 
 const Codecs& FileCodecs() {

@@ -33,6 +33,14 @@ std::string MapLibraryName(const std::string& raw) {
 
 std::string LastLoadError() { return t_loadError; }
 
+std::string LoadedFolderOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  const std::string file = info.dli_fname;
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
 HMODULE LoadLibraryA(LPCSTR name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);

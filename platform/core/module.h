@@ -20,6 +20,9 @@ BOOL FreeLibrary(HMODULE module);
 std::string MapLibraryName(const std::string& name);
 // dlerror() text of the last failed load on this thread.
 std::string LastLoadError();
+// The folder, with its final "/", of the loaded library or program that holds
+// `address` (a function of its own); "" when none does.
+std::string LoadedFolderOf(const void* address);
 
 struct VelmarOrdinalEntry {
   unsigned ordinal;
