@@ -153,6 +153,42 @@ TEST(CtlRender, AMultiLineEditThatScrollsSidewaysBreaksNoLongValue) {
   dlg.DestroyWindow();
 }
 
+// A box of several lines draws no caret; with the keys' focus it is
+// outlined inside its border, and only then.
+TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  const RECT box{10, 40, 185, 100};
+  for (DWORD style : {DWORD{0}, DWORD{ES_READONLY}}) {
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | style, CRect(box), &dlg, 1050);
+    edit.SetWindowText(u"Phone\r\nMessages: 5");
+    auto pixels = [&] {
+      HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
+      EXPECT_NE(pic, nullptr);
+      std::vector<COLORREF> all;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
+      DeleteObject(pic);
+      return all;
+    };
+    auto changed = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+      int n = 0;
+      for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+      return n;
+    };
+    ::SetFocus(GetDlgItem(dlg.GetSafeHwnd(), kEdit));
+    const auto without = pixels();
+    ::SetFocus(edit.GetSafeHwnd());
+    EXPECT_GT(changed(without, pixels()), 100) << style;  // the outline's dots round the box
+    ::SetFocus(GetDlgItem(dlg.GetSafeHwnd(), kEdit));
+    EXPECT_EQ(changed(without, pixels()), 0) << style;
+    edit.DestroyWindow();
+  }
+  dlg.DestroyWindow();
+}
+
 TEST(CtlRender, AListDrawsScrollBarsOnlyWhereRowsOrColumnsExceedIt) {
   RegisterDialog();
   RenderDialog dlg;
