@@ -20,6 +20,7 @@ constexpr int kIdTimeEdit = 9073;
 constexpr int kIdReplyButton = CMessagesPaneViewDlg::kReply;
 constexpr int kIdForwardButton = CMessagesPaneViewDlg::kForward;
 constexpr int kIdCloseButton = 9092;
+constexpr int kIdTitle = 9101;
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -33,6 +34,7 @@ void RegisterTemplate() {
     t.rect = {0, 0, 360, 280};
     t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
     t.items = {
+        {u"Static", u"", kIdTitle, {12, 5, 312, 23}, child},
         {u"Button", u"", kIdCloseButton, {332, 4, 352, 24}, button},
         {u"Static", u"", kIdSenderLabel, {12, 42, 92, 58}, child},
         {u"Edit", u"", kIdSenderEdit, {96, 38, 348, 60}, readOnly | ES_AUTOHSCROLL},
@@ -74,6 +76,7 @@ void CMessagesPaneViewDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdForwardButton, m_btForward);
   DDX_Control(pDX, IDCANCEL, m_btCancel);
   DDX_Control(pDX, kIdCloseButton, m_btClose);
+  DDX_Control(pDX, kIdTitle, m_lbTitle);
 }
 
 BOOL CMessagesPaneViewDlg::OnInitDialog() {
@@ -96,6 +99,7 @@ BOOL CMessagesPaneViewDlg::OnInitDialog() {
       {&m_btForward, u"CButtonST", u"UI_SMS_VIEW_BTN_FORWARD"},
       {&m_btCancel, u"CButtonST", u"UI_SMS_VIEW_BTN_CANCEL"},
       {&m_btClose, u"CButtonST", u"UI_SMS_NEW_BT_CLOSE"},
+      {&m_lbTitle, u"CColorStatic", u"UI_SMS_VIEW_TITLE"},
   };
   for (const auto& s : skin) LoadCtrlProperty(s.control, s.className, u"UI_SMS_SECTION", s.key);
   // A sent message has no Reply: Forward and Cancel take the sent box's places.
@@ -113,6 +117,7 @@ BOOL CMessagesPaneViewDlg::OnInitDialog() {
 
 void CMessagesPaneViewDlg::ApplyTexts() {
   const bool sent = !m_bReceived;
+  m_lbTitle.SetText(GetString(u"SMS_VIEW_TITLE_STR"));
   m_lbSender.SetText(GetString(sent ? u"SMS_CHAT_PB_RECV_CHAR" : u"SMS_STATIC_VIEW_SENDER"));
   m_lbContent.SetText(GetString(u"SMS_STATIC_VIEW_SMS_CONTENT"));
   m_lbTime.SetText(GetString(sent ? u"SMS_STATIC_VIEW_SENTTIME" : u"SMS_STATIC_VIEW_RECVTIME"));

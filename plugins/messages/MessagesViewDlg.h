@@ -31,6 +31,7 @@ class CMessagesPaneViewDlg : public CDialog, public CCommonManager {
   int m_nConnectState = 0;
   int m_bReceived = 1;
   CColorStatic m_lbSender, m_lbContent, m_lbTime;  // 9069, 9070, 9072
+  CColorStatic m_lbTitle;                           // 9101, on the title band
   CEdit m_edSender, m_edContent, m_edTime;         // 9068, 9071, 9073
   CButtonST m_btReply, m_btForward, m_btCancel, m_btClose;  // 9074, 9067, 2, 9092
 

@@ -149,6 +149,7 @@ TEST_F(ViewTest, AnUnreadSmsIsReadOnThePhoneThenShown) {
     EXPECT_EQ(device_.statusSets,
               std::vector<std::string>{"1:21:" + std::to_string(index) + ":1:" + std::to_string(MEC_LOCATION_PHONE)});
     EXPECT_EQ(StatusInStore(index), result == MEC_ERROR_SUCCESS ? MEC_MSG_RECEIVED_READ : MEC_MSG_RECEIVED_UNREAD);
+    EXPECT_NE(texts.find("9101=View message|"), std::string::npos) << texts;  // on the title band
     EXPECT_NE(texts.find("9069=From:|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("9068=5550001|"), std::string::npos) << texts;
     EXPECT_NE(texts.find("9071=text " + std::to_string(index) + "|"), std::string::npos) << texts;
