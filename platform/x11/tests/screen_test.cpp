@@ -895,19 +895,23 @@ class WindowManagerTest : public ScreenTest {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    // The manager's marks on the root window come early in openbox's start,
+    // and a window mapped before the start ends may never be managed: the
+    // manager is up once it has framed a window of ours.
+    Window probe = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(x_, probe);
+    XFlush(x_);
     wmUp_ = WaitUntil(
         [&] {
-          Atom type;
-          int format;
-          unsigned long count = 0, after;
-          unsigned char* data = nullptr;
-          XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                             &data);
-          if (data) XFree(data);
-          return count == 1;
+          Window root = 0, parent = 0, *children = nullptr;
+          unsigned n = 0;
+          if (!XQueryTree(x_, probe, &root, &parent, &children, &n)) return false;
+          if (children) XFree(children);
+          return parent != root;
         },
         15000);
+    XDestroyWindow(x_, probe);
+    XFlush(x_);
   }
   void TearDown() override {
     ScreenTest::TearDown();
