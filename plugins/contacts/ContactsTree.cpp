@@ -47,24 +47,7 @@ CString SkinPicture(const CString& skinFolder, const PictureKey& picture) {
   return CString(velmar::Utf8ToUtf16(file).c_str());
 }
 
-// Adds the picture, or a blank one where it cannot be read, so that every
-// later picture keeps its place; answers its index.
-int AddPicture(CImageList& list, const CString& file, COLORREF mask) {
-  CBitmap bitmap;
-  HANDLE loaded = LoadImageW(nullptr, file, IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE);
-  if (loaded) {
-    bitmap.Attach(loaded);
-  } else {
-    bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, 16, 16, mask);
-    dc.SelectObject(old);
-  }
-  list.Add(&bitmap, mask);
-  return list.GetImageCount() - 1;
-}
+int AddPicture(CImageList& list, const CString& file, COLORREF mask) { return toolkit::AddSkinPicture(list, file, mask); }
 
 void SetName(_MEC_GROUP& record, const CString& label) {
   const std::string name = velmar::Utf16ToUtf8(label.GetString());

@@ -30,22 +30,10 @@ CString SkinPicture(LPCWSTR pictureKey, LPCWSTR fallback) {
   return CString(velmar::Utf8ToUtf16(file).c_str());
 }
 
-// Adds the picture, or a blank image of the list's size where it cannot be
-// read, so that every later image keeps the index the window gives it.
+// A blank picture stands in for one that cannot be read, so that every later
+// image keeps the index the window gives it.
 void AddPicture(CImageList& list, LPCWSTR key, LPCWSTR fallback, COLORREF mask) {
-  CBitmap bitmap;
-  HANDLE loaded = LoadImageW(nullptr, SkinPicture(key, fallback), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE);
-  if (loaded) {
-    bitmap.Attach(loaded);
-  } else {
-    bitmap.CreateBitmap(16, 16, 1, 24, nullptr);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, 16, 16, mask);
-    dc.SelectObject(old);
-  }
-  list.Add(&bitmap, mask);
+  toolkit::AddSkinPicture(list, SkinPicture(key, fallback), mask);
 }
 
 // Box type -> the language key of its node and summary text.
