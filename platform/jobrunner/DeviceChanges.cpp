@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -76,16 +78,19 @@ bool ReadExactly(int fd, char* out, size_t size) {
   return true;
 }
 
-// A connection that the adb server answers with its device list at once and
-// again on every change; -1 when no server takes it. The request and its
-// answer are short and local, so they are awaited (bounded by the socket's
-// time-out) before the connection is watched.
-int OpenAdbTrack(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  timeval limit{2, 0};
+void SetTimeouts(int fd, int ms) {
+  timeval limit{ms / 1000, (ms % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+}  // namespace
+
+int OpenAdbDeviceTrack(int port, int readTimeoutMs) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // The request and its answer are short and local.
+  SetTimeouts(fd, 2000);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
@@ -99,22 +104,22 @@ int OpenAdbTrack(int port) {
     close(fd);
     return -1;
   }
+  SetTimeouts(fd, readTimeoutMs);
   return fd;
 }
 
-// One list message of the server ("<4 hex digits><list>"); false when the
-// connection has ended or sent something else.
-bool ReadAdbList(int fd) {
+// One list message of the server ("<4 hex digits><list>").
+bool ReadAdbDeviceList(int fd, std::string* list) {
   char length[5] = {};
   if (!ReadExactly(fd, length, 4)) return false;
   char* end = nullptr;
   const unsigned long size = std::strtoul(length, &end, 16);
   if (end != length + 4 || size > (1u << 20)) return false;
-  std::string list(size, '\0');
-  return size == 0 || ReadExactly(fd, list.data(), size);
+  std::string text(size, '\0');
+  if (size > 0 && !ReadExactly(fd, text.data(), size)) return false;
+  if (list) *list = std::move(text);
+  return true;
 }
-
-}  // namespace
 
 struct DeviceChanges::State {
   int port = 0;
@@ -125,7 +130,7 @@ struct DeviceChanges::State {
   std::thread thread;
 
   void Run() {
-    int adb = OpenAdbTrack(port);
+    int adb = OpenAdbDeviceTrack(port, 2000);
     while (!stop) {
       pollfd fds[3] = {{wake, POLLIN, 0}, {events, POLLIN, 0}, {adb, POLLIN, 0}};
       if (poll(fds, 3, -1) < 0) {
@@ -136,17 +141,17 @@ struct DeviceChanges::State {
         uint64_t value = 0;
         if (read(wake, &value, sizeof value) < 0) value = 0;
         if (stop) break;
-        if (adb < 0) adb = OpenAdbTrack(port);
+        if (adb < 0) adb = OpenAdbDeviceTrack(port, 2000);
       }
       bool tell = false;
       if (events >= 0 && (fds[1].revents & POLLIN)) {
         tell = PhoneDeviceEvent(events);
         // A device came or went: the adb server may have come with it.
-        if (tell && adb < 0) adb = OpenAdbTrack(port);
+        if (tell && adb < 0) adb = OpenAdbDeviceTrack(port, 2000);
       }
       if (adb >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
         // A list, or the server's end, which takes its devices with it.
-        if (!ReadAdbList(adb)) {
+        if (!ReadAdbDeviceList(adb, nullptr)) {
           close(adb);
           adb = -1;
         }

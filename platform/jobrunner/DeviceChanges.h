@@ -10,8 +10,18 @@
 // the next `Rearm`, which connects to the server again.
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace jobrunner {
+
+// A connection to the adb server on 127.0.0.1:`port` that has asked for its
+// device list, which the server sends at once and again on every change; -1
+// when no server takes it. The request is awaited for up to two seconds;
+// later reads wait up to `readTimeoutMs` (0: for ever).
+int OpenAdbDeviceTrack(int port, int readTimeoutMs);
+// The next device list of such a connection ("serial<TAB>state" lines);
+// false when the connection has ended or sent something else.
+bool ReadAdbDeviceList(int fd, std::string* list);
 
 class DeviceChanges {
  public:

@@ -7,13 +7,9 @@
 // the server is up; while no server answers, it starts one as the suite
 // does, at growing intervals. One launcher per program folder: a second
 // one ends at once.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,65 +19,17 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/AdbRunner.h"
+#include "platform/jobrunner/DeviceChanges.h"
 
 namespace {
 
 constexpr int kStartServerTimeoutMs = 20000;
 
-bool SendAll(int fd, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, std::string& into, size_t size) {
-  into.resize(size);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::recv(fd, into.data() + got, size - got, 0);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A connection to the adb server that has asked for its device list; -1
-// when no server answers.
-int TrackDevices(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string status;
-  const std::string request = "host:track-devices";
-  char length[8];
-  std::snprintf(length, sizeof length, "%04zx", request.size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !SendAll(fd, length + request) ||
-      !ReadAll(fd, status, 4) || status != "OKAY") {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The next device list the server sends: the serials of the devices ready
-// for use ("device"). False when the connection ended or sent garbage.
+// The next device list of the server: the serials of the devices ready for
+// use ("device"). False when the connection ended or sent garbage.
 bool NextDeviceList(int fd, std::set<std::string>& ready) {
-  std::string length, list;
-  if (!ReadAll(fd, length, 4)) return false;
-  size_t size = 0;
-  for (char c : length) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return false;
-    size = size * 16 + static_cast<size_t>(digit);
-  }
-  if (!ReadAll(fd, list, size)) return false;
+  std::string list;
+  if (!jobrunner::ReadAdbDeviceList(fd, &list)) return false;
   ready.clear();
   std::istringstream lines(list);
   for (std::string line; std::getline(lines, line);) {
@@ -106,7 +54,7 @@ int main() {
   std::set<std::string> known;
   int waitSeconds = 1;
   for (;;) {
-    const int fd = TrackDevices(adb.serverPort);
+    const int fd = jobrunner::OpenAdbDeviceTrack(adb.serverPort, 0);
     if (fd < 0) {
       jobrunner::RunAdb(adb, {}, {"start-server"}, kStartServerTimeoutMs);
       ::sleep(static_cast<unsigned>(waitSeconds));
