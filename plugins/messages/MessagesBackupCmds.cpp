@@ -9,7 +9,7 @@
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
-#include "ui/toolkit/OffThread.h"
+#include "ui/toolkit/Job.h"
 
 using messages::MessageRef;
 using messages::StoredMessage;
@@ -78,10 +78,18 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
     return;
   }
   ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 14, nullptr, count, 0);
-  const messages::BackupWrite result =
-      messages::WriteBackupXml(Narrow(path), list, [this](int done) { UpdateWindowCaption(done); });
+  // The file is made and written by a job; the box follows its progress.
+  m_storeJob.OnProgress([this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
+  m_storeJob.OnEnd(nullptr);
+  bool written = false;
+  m_storeJob.Start([&written, file = Narrow(path), list, count](toolkit::JobContext& job) {
+    written = messages::WriteBackupXml(file, list, [&job, count](int done) { job.Step(done - 1, count); }) ==
+              messages::BackupWrite::Written;
+    return written ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+  });
+  m_storeJob.WaitModal();
   CloseWindowCaption();
-  BackupNotice(result == messages::BackupWrite::Written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
+  BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
 
 int CMessagesPaneDlg::GetBackupLocation(const CString& path) { return messages::BackupLocationOf(Narrow(path)); }
@@ -96,16 +104,24 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   const bool box = total >= 2;
   if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
                                nullptr, total, 0);
-  // The records are saved on a thread of their own while this window goes
-  // on painting; the box is moved on and asked here, between two records.
+  // The records are saved by a job while this window goes on painting; it
+  // asks the window before each record (kMsgRestoreStep), which moves the
+  // box on and answers whether the user cancelled it, so a Cancel holds
+  // before the next record.
   const HWND window = GetSafeHwnd();
   int done = 0;
   bool cancelled = false, refused = false;
-  toolkit::RunOffThread([&] {
+  m_storeJob.OnProgress(nullptr);
+  m_storeJob.OnEnd(nullptr);
+  m_storeJob.Start([&, window](toolkit::JobContext& job) {
+    auto step = [&] {
+      job.Sending();
+      return ::SendMessageW(window, messages::kMsgRestoreStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0;
+    };
     for (StoredMessage& m : records) {
-      if (::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0) {
+      if (job.Stopping() || step()) {
         cancelled = true;
-        return;
+        return MEC_ERROR_SUCCESS;
       }
       // Every record goes to the store the user restores into.
       m.fields.eLocation = target;
@@ -113,20 +129,22 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
       if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
       if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
         refused = true;
-        return;
+        return MEC_ERROR_SUCCESS;
       }
       saved.push_back(m);
       ++done;
     }
-    ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0);
+    step();
+    return MEC_ERROR_SUCCESS;
   });
+  m_storeJob.WaitModal();
   if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
   if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
   if (box && done < total) CloseWindowCaption();
   return done == total;
 }
 
-LRESULT CMessagesPaneDlg::OnBackupStep(WPARAM wParam, LPARAM lParam) {
+LRESULT CMessagesPaneDlg::OnRestoreStep(WPARAM wParam, LPARAM lParam) {
   if (!lParam) return 0;
   if (const int done = static_cast<int>(wParam); done > 0) UpdateWindowCaption(done);
   return GetDialogState() == 1 ? 1 : 0;
@@ -231,12 +249,12 @@ void CMessagesPaneDlg::OnBackupPhone() {
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
-  // The phone's MMS contents are fetched on a thread of their own while
-  // this window goes on painting.
-  const HWND window = GetSafeHwnd();
+  // The phone's MMS contents are fetched by a job while this window goes on
+  // painting; the box follows its progress.
   std::vector<MessageRef> gathered;
-  toolkit::RunOffThread([&] {
-    int done = 0;
+  m_storeJob.OnProgress([this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
+  m_storeJob.OnEnd(nullptr);
+  m_storeJob.Start([&gathered, phone, count](toolkit::JobContext& job) {
     for (const MessageRef& m : phone) {
       if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
       if (m->Type() == MEC_MSG_MMS) {
@@ -246,9 +264,11 @@ void CMessagesPaneDlg::OnBackupPhone() {
       } else {
         gathered.push_back(m);
       }
-      ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(++done), 1);
+      job.Step(static_cast<int>(gathered.size()) - 1, count);
     }
+    return MEC_ERROR_SUCCESS;
   });
+  m_storeJob.WaitModal();
   for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
   if (count > 0) CloseWindowCaption();
   WriteBackupFile(path, m_model.PhoneBackup());

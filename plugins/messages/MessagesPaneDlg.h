@@ -20,9 +20,11 @@
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
+#include "plugins/messages/MessagesSendJob.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -161,9 +163,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void EnableCommandButtons(BOOL enable);
   // --- sending stored messages again (MessagesResend.cpp): the selected
   // drafts and unsent messages, one record per receiver (SMS) or message
-  // (MMS), each reported to this window.
+  // (MMS), sent by a job whose turns are reported to this window; each
+  // command returns once its job has ended.
   void OnSendSelectedSms();
   void OnSendSelectedMms();
+  // Opens the progress box of the job's plan and runs the job to its end.
+  void RunResend(std::unique_ptr<messages::ResendJob> job);
   // The selected messages of a type, in list order, at most `most`.
   std::vector<messages::MessageRef> SelectedOfType(int type, size_t most);
   // The SIM that sends (0 on a one-SIM phone); false when the user cancelled.
@@ -311,7 +316,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
-  LRESULT OnBackupStep(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRestoreStep(WPARAM wParam, LPARAM lParam);
+  // One record of the Send command's job (wParam its step).
+  LRESULT OnResendStep(WPARAM wParam, LPARAM lParam);
   // The end of a send batch: the store's root shown and the summary box.
   void ShowSendSummary(const messages::SendReport& report, int location);
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);
@@ -401,7 +408,14 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int Notice(const CString& text, int style);
   // The folder records of box nodes; a node's item data points into it.
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
+  // Stops the window's jobs, which then tell it nothing more.
+  void StopJobs();
   messages::MessagesModel m_model;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
+  // The Send command's job and whether its progress box shows.
+  std::unique_ptr<messages::ResendJob> m_resend;
+  bool m_bResendBox = false;
+  // The backup and restore commands' work on the stores and files.
+  toolkit::Job m_storeJob;
 };

@@ -213,17 +213,27 @@ bool Job::OnJobThread() const {
   return m_current && m_current->thread.get_id() == std::this_thread::get_id();
 }
 
-void Job::WaitFor(JobRun& run) {
+void Job::WaitFor(JobRun& run, bool modal) {
   std::unique_lock lock(run.lock);
   while (!run.exited) {
     const unsigned seen = run.sends;
     lock.unlock();
+    if (modal) TakeModal(false);
     // The job may be sending to a window of this thread: the peek takes
     // such sends, so neither side waits for the other.
     MSG m;
     ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
     lock.lock();
     run.wake.wait_for(lock, kSendLook, [&] { return run.exited || run.sends != seen; });
+  }
+}
+
+void Job::TakeModal(bool end) {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&m);
+  // The job's own mailbox only; other posted messages wait.
+  if (m_mailbox) {
+    while (::PeekMessageW(&m, m_mailbox, kMsgStep, end ? kMsgEnd : kMsgStep, PM_REMOVE)) ::DispatchMessageW(&m);
   }
 }
 
@@ -251,6 +261,16 @@ void Job::Wait() {
   if (!m_current || OnJobThread()) return;
   WaitFor(*m_current);
   if (m_current->thread.joinable()) m_current->thread.join();
+}
+
+void Job::WaitModal() {
+  CheckThread("Job::WaitModal");
+  if (!m_current || OnJobThread()) return;
+  const std::shared_ptr<JobRun> run = m_current;
+  WaitFor(*run, true);
+  if (run->thread.joinable()) run->thread.join();
+  // The end was posted before the run counted as exited.
+  TakeModal(true);
 }
 
 void Job::Abandon() {

@@ -159,6 +159,12 @@ class Job {
   // Waits for the running work to end by itself, taking what other threads
   // send to this thread meanwhile; its end is delivered as usual.
   void Wait();
+  // Waits for the running work to end as a modal box would: meanwhile this
+  // thread paints its windows, takes what other threads send it and hands
+  // the job's progress to its delegate; other input waits in the queue, so
+  // no command of the window runs halfway through another. Returns once the
+  // end was delivered (nothing is, when a Stop came meanwhile).
+  void WaitModal();
   // Lets the running work go without waiting: nothing more is delivered, it
   // no longer counts as running, and its thread is joined by a later
   // Start, Stop or the job's end.
@@ -183,7 +189,10 @@ class Job {
   void Deliver(bool end, unsigned generation);
   void Reap();
   void SetCurrent(std::shared_ptr<JobRun> run);
-  void WaitFor(JobRun& run);
+  void WaitFor(JobRun& run, bool modal = false);
+  // WaitModal's look at the queue: paints, and delivers the job's waiting
+  // step, and its end once `end`.
+  void TakeModal(bool end);
   void CheckThread(const char* what) const;
 
   std::function<void(const JobProgress&)> m_onProgress;

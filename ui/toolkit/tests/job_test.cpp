@@ -279,6 +279,56 @@ TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
   EXPECT_STREQ(g_faults[1], "Job::Stop");
 }
 
+// A command that waits for its job as a modal box would: the job's steps
+// and its sends are taken meanwhile, the end has come when the wait
+// returns, and the input posted meanwhile is still waiting.
+std::vector<UINT> g_modalSeen;
+LRESULT ModalRecording(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_APP || msg == WM_APP + 1) {
+    g_modalSeen.push_back(msg);
+    return 1;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(JobTest, AModalWaitDeliversStepsSendsAndTheEndButLeavesInputQueued) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ModalRecording;
+  wc.lpszClassName = u"JobTestModal";
+  RegisterClassW(&wc);
+  const HWND window =
+      CreateWindowExW(0, u"JobTestModal", u"Modal", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_modalSeen.clear();
+  Job job;
+  std::atomic<int> shown{-1};
+  std::optional<JobResult> end;
+  job.OnProgress([&](const JobProgress& p) { shown = p.index; });
+  job.OnEnd([&](const JobResult& r) { end = r; });
+  // A click that comes while the job runs.
+  PostMessageW(window, WM_APP + 1, 0, 0);
+  ASSERT_TRUE(job.Start([&, window](JobContext& c) {
+    c.Step(0, 2);
+    // The first step reaches the window while the work goes on.
+    for (int i = 0; i < 2000 && shown.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (shown.load() != 0) return c.Fail(MEC_ERROR_FAILURE, nullptr);
+    c.Sending();
+    SendMessageW(window, WM_APP, 0, 0);
+    c.Step(1, 2);
+    return MEC_ERROR_SUCCESS;
+  }));
+  job.WaitModal();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->Done());
+  EXPECT_EQ(shown.load(), 1);
+  EXPECT_EQ(g_modalSeen, std::vector<UINT>{WM_APP}) << "the posted input was taken during the wait";
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(g_modalSeen, (std::vector<UINT>{WM_APP, WM_APP + 1}));
+  EXPECT_TRUE(g_faults.empty());
+  DestroyWindow(window);
+}
+
 // The load's form: a cancel still closes the wait window and posts the end;
 // a stop posts nothing.
 class GatedLoad final : public toolkit::LoadJob {
