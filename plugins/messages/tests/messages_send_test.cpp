@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <algorithm>
@@ -509,6 +510,53 @@ TEST_F(ResendTest, ACancelIntoAFullStoreKeepsTheStoredDraft) {
   EXPECT_NE(Notices().find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << Notices();
 }
 
+// The records go on a job while the command waits: whatever becomes of
+// each copy, the stored draft goes once, after its last copy, and stays
+// while a copy is in no store; a phone that stops answering leaves the
+// copies after it as drafts.
+TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
+  struct Case {
+    const char* what;
+    std::vector<int> results;
+    std::vector<int> neverLeft;
+    int saveResult;
+    int deleteResult;
+    size_t sends;
+    bool draftKept;
+    const char* notice;
+  } cases[] = {
+      {"both sent", {}, {}, 0, 0, 2, false, "Done: 2. Not done: 0. In total: 2."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, true, "Done: 1. Not done: 1."},
+      {"the phone stops answering at the first", {7}, {}, 0, 0, 1, false, "Done: 0. Not done: 2."},
+      {"the delete fails", {}, {}, 0, MEC_ERROR_FAILURE, 2, true, "could not be deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.lists.clear();
+    device_.sends.clear();
+    device_.deletes.clear();
+    device_.saved.clear();
+    notices_.clear();
+    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
+    device_.sendResults = c.results;
+    device_.neverLeft = c.neverLeft;
+    device_.saveResult = c.saveResult;
+    device_.deleteResult = c.deleteResult;
+    std::thread::id sender;
+    device_.beforeSend = [&](int) { sender = std::this_thread::get_id(); };
+    Draft(u"5550001;5550002");
+    Select({u"see you at eight"});
+    Command(kCmdSendSms);
+    EXPECT_NE(sender, std::this_thread::get_id()) << "sent on the window's thread";
+    EXPECT_EQ(device_.Sends().size(), c.sends);
+    EXPECT_EQ(device_.deletes.size(), c.deleteResult == 0 && c.draftKept ? 0u : 1u);
+    bool kept = false;
+    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC)) kept = kept || m->fields.uIndex == 7;
+    EXPECT_EQ(kept, c.draftKept);
+    EXPECT_NE(Notices().find(c.notice), std::string::npos) << Notices();
+  }
+}
+
 TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {
   std::u16string many;
   for (int i = 0; i < 30; ++i) many += velmar::Utf8ToUtf16(std::to_string(5550000 + i)) + u";";
@@ -552,6 +600,30 @@ TEST_F(ResendTest, AnMmsIsFetchedFirstAndGoesWithABoxWithoutCancel) {
   EXPECT_NE(sends[0].fields.time.uYear, 0);
   EXPECT_FALSE(cancelShown);
   EXPECT_EQ(device_.deletes.size(), 1u);
+}
+
+// Each MMS goes on its own: one the phone did not take holds up none after
+// it; it is filed as unsent in place of its draft.
+TEST_F(ResendTest, AnMmsThePhoneDidNotTakeHoldsUpNoOther) {
+  for (uint32_t index : {9u, 10u}) {
+    StoredMessage mms = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT, MEC_MSG_MMS);
+    mms.to = u"5550001";
+    mms.title = u"Holiday";
+    mms.hasTitle = true;
+    mms.data = u"/tmp/holiday.mms";
+    mms.fields.uIndex = index;
+    device_.lists[MEC_LOCATION_PC].push_back(mms);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, mms);
+  }
+  device_.sendResults = {MEC_ERROR_COMM_FAILURE};
+  device_.neverLeft = {};
+  Select({u"Holiday"});
+  Command(kCmdSendMms);
+  ASSERT_EQ(device_.Sends().size(), 2u);
+  EXPECT_EQ(InStore(MEC_MSG_UNSENT).size(), 1u);
+  EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 1u);
+  EXPECT_EQ(device_.deletes.size(), 2u);
+  EXPECT_NE(Notices().find("Done: 1. Not done: 1. In total: 2."), std::string::npos) << Notices();
 }
 
 // ------------------------------------------------------- with the phone
