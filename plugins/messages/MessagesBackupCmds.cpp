@@ -35,6 +35,38 @@ bool SameMessage(const StoredMessage& a, const StoredMessage& b) {
   return a.fields.uIndex == b.fields.uIndex && a.fields.eType == b.fields.eType;
 }
 
+// After a restore that failed: the messages it stored (`saved`) go again and
+// what the store held before (`old`) comes back; the number that could not.
+int PutStoreBack(int target, const std::vector<StoredMessage>& old, const std::vector<StoredMessage>& saved) {
+  for (StoredMessage m : saved) {
+    m.fields.eLocation = target;
+    messages::MessagesModel::DeleteStored(m);
+  }
+  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
+  int missing = 0;
+  for (StoredMessage m : old) {
+    bool there = false;
+    for (const StoredMessage& n : now) there = there || SameMessage(n, m);
+    if (there) continue;
+    m.fields.eLocation = target;
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
+  }
+  return missing;
+}
+
+// Reads the whole store, the phone's MMS contents too, so that a restore
+// that fails half-way can put it back; false when an MMS could not be read.
+bool ReadWhole(int target, std::vector<StoredMessage>& old) {
+  old = messages::MessagesModel::ReadMessages(target);
+  if (target == MEC_LOCATION_PC) return true;
+  for (StoredMessage& m : old) {
+    if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
+    if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) return false;
+    m.fields.uMmsOffset = 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 // What is wrong with a refused file, in the user's words: the message of
@@ -70,6 +102,23 @@ CString CMessagesPaneDlg::AskBackupPath(bool save, bool phone) {
   return dialog.GetPathName();
 }
 
+bool CMessagesPaneDlg::RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress) {
+  m_storeJob.OnProgress(std::move(progress));
+  m_storeJob.OnEnd(nullptr);
+  if (!m_storeJob.Start(std::move(work))) return false;
+  m_storeJob.WaitModal();
+  return m_storeJob.Ended();
+}
+
+void CMessagesPaneDlg::ReadStoreByJob(int location) {
+  messages::MessagesModel::ReadList read;
+  if (RunStoreJob([&read, location](toolkit::JobContext&) {
+        read = messages::MessagesModel::Read(location);
+        return MEC_ERROR_SUCCESS;
+      }))
+    m_model.TakeStore(std::move(read));
+}
+
 void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<MessageRef>& list) {
   int count = 0;
   for (const MessageRef& m : list) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
@@ -78,21 +127,18 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
     return;
   }
   ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 14, nullptr, count, 0);
-  // The file is made and written by a job; the box follows its progress.
-  m_storeJob.OnProgress([this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
-  m_storeJob.OnEnd(nullptr);
+  // The file is made and written by the job; the box follows its progress.
   bool written = false;
-  m_storeJob.Start([&written, file = Narrow(path), list, count](toolkit::JobContext& job) {
-    written = messages::WriteBackupXml(file, list, [&job, count](int done) { job.Step(done - 1, count); }) ==
-              messages::BackupWrite::Written;
-    return written ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
-  });
-  m_storeJob.WaitModal();
+  RunStoreJob(
+      [&written, file = Narrow(path), list, count](toolkit::JobContext& job) {
+        written = messages::WriteBackupXml(file, list, [&job, count](int done) { job.Step(done - 1, count); }) ==
+                  messages::BackupWrite::Written;
+        return written ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+      },
+      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
   CloseWindowCaption();
   BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
-
-int CMessagesPaneDlg::GetBackupLocation(const CString& path) { return messages::BackupLocationOf(Narrow(path)); }
 
 int CMessagesPaneDlg::GetMmsBodyOffset(const CString& path, int size) {
   return static_cast<int>(messages::MmsBodyOffset(Narrow(path), static_cast<uint32_t>(size)));
@@ -111,15 +157,13 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   const HWND window = GetSafeHwnd();
   int done = 0;
   bool cancelled = false, refused = false;
-  m_storeJob.OnProgress(nullptr);
-  m_storeJob.OnEnd(nullptr);
-  m_storeJob.Start([&, window](toolkit::JobContext& job) {
-    auto step = [&] {
+  RunStoreJob([&, window](toolkit::JobContext& job) {
+    auto cancelledThere = [&] {
       job.Sending();
       return ::SendMessageW(window, messages::kMsgRestoreStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0;
     };
     for (StoredMessage& m : records) {
-      if (job.Stopping() || step()) {
+      if (job.Stopping() || cancelledThere()) {
         cancelled = true;
         return MEC_ERROR_SUCCESS;
       }
@@ -134,10 +178,9 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
       saved.push_back(m);
       ++done;
     }
-    step();
+    cancelledThere();
     return MEC_ERROR_SUCCESS;
   });
-  m_storeJob.WaitModal();
   if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
   if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
   if (box && done < total) CloseWindowCaption();
@@ -150,24 +193,6 @@ LRESULT CMessagesPaneDlg::OnRestoreStep(WPARAM wParam, LPARAM lParam) {
   return GetDialogState() == 1 ? 1 : 0;
 }
 
-int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
-                                   const std::vector<StoredMessage>& saved) {
-  for (StoredMessage m : saved) {
-    m.fields.eLocation = target;
-    messages::MessagesModel::DeleteStored(m);
-  }
-  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
-  int missing = 0;
-  for (StoredMessage m : old) {
-    bool there = false;
-    for (const StoredMessage& n : now) there = there || SameMessage(n, m);
-    if (there) continue;
-    m.fields.eLocation = target;
-    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
-  }
-  return missing;
-}
-
 void CMessagesPaneDlg::RestoreInto(int target) {
   const CString path = AskBackupPath(false, target != MEC_LOCATION_PC);
   if (path.IsEmpty()) return;
@@ -175,32 +200,38 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  messages::BackupContents contents = messages::ReadBackupXml(Narrow(path), messages::MmsDataFolder());
+  // The file is read and checked whole by the job, and the store's room read.
+  messages::BackupContents contents;
+  int from = 3;
+  uint32_t room = 0;
+  const bool read = RunStoreJob([&, file = Narrow(path)](toolkit::JobContext&) {
+    contents = messages::ReadBackupXml(file, messages::MmsDataFolder());
+    from = messages::BackupLocationOf(file);
+    room = messages::MessagesModel::Capacity(target);
+    return MEC_ERROR_SUCCESS;
+  });
+  if (!read) return;
   if (contents.fault == messages::BackupFault::NotBackup) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  const int from = GetBackupLocation(path);
   if (target == MEC_LOCATION_PC ? from != MEC_LOCATION_PC : (from == MEC_LOCATION_PC || from == 3)) {
     BackupNotice(u"SMS_RESTORE_STR", 1);
     return;
   }
   CString refusal;
   if (!contents.ok) refusal = BackupFaultText(contents);
-  const uint32_t room = messages::MessagesModel::Capacity(target);
   if (contents.ok && room > 0 && contents.records.size() > room) refusal = GetString(u"SMS_FILE_TOO_MANY");
-  // What the phone holds now is read whole, MMS contents too, so that a
-  // restore that fails half-way can put it back.
-  std::vector<StoredMessage> old = messages::MessagesModel::ReadMessages(target);
-  if (refusal.IsEmpty() && target != MEC_LOCATION_PC) {
-    for (StoredMessage& m : old) {
-      if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
-      if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) {
-        refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
-        break;
-      }
-      m.fields.uMmsOffset = 0;
-    }
+  // What the store holds now is read whole, so that a restore that fails
+  // half-way can put it back.
+  std::vector<StoredMessage> old;
+  if (refusal.IsEmpty()) {
+    bool whole = false;
+    RunStoreJob([&](toolkit::JobContext&) {
+      whole = ReadWhole(target, old);
+      return MEC_ERROR_SUCCESS;
+    });
+    if (!whole) refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
   }
   if (!refusal.IsEmpty()) {
     CString text;
@@ -213,14 +244,23 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   CString failure;
   std::vector<StoredMessage> saved;
   bool restored = false;
-  if (messages::MessagesModel::DeleteAll(target) != MEC_ERROR_SUCCESS) {
+  _MEC_ERROR deleted = MEC_ERROR_FAILURE;
+  RunStoreJob([&](toolkit::JobContext&) {
+    deleted = messages::MessagesModel::DeleteAll(target);
+    return deleted;
+  });
+  if (deleted != MEC_ERROR_SUCCESS) {
     failure = GetString(u"SMS_LAB_DELETE_FAIL_STR");
   } else {
     if (target == MEC_LOCATION_PC) ShowPcRoot();
     restored = RestoreBackupFile(std::move(contents.records), target, failure, saved);
   }
   if (!restored) {
-    const int missing = PutStoreBack(target, old, saved);
+    int missing = static_cast<int>(old.size());
+    RunStoreJob([&](toolkit::JobContext&) {
+      missing = PutStoreBack(target, old, saved);
+      return MEC_ERROR_SUCCESS;
+    });
     CString text;
     if (missing == 0) {
       text.Format(GetString(u"SMS_RESTORE_UNDONE"), failure.GetString());
@@ -229,7 +269,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     }
     ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   }
-  ReadStore(target);
+  ReadStoreByJob(target);
   ShowFolder(target, messages::kWholeStore);
   m_edSummary.SetWindowText(u"");
 }
@@ -244,31 +284,29 @@ void CMessagesPaneDlg::OnBackupPhone() {
   const CString path = AskBackupPath(true, true);
   if (path.IsEmpty()) return;
   m_model.ClearPhoneBackup();
-  ReadStore(MEC_LOCATION_PHONE);
+  ReadStoreByJob(MEC_LOCATION_PHONE);
   const std::vector<MessageRef> phone = StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
-  // The phone's MMS contents are fetched by a job while this window goes on
-  // painting; the box follows its progress.
+  // The phone's MMS contents are fetched by the job; the box follows it.
   std::vector<MessageRef> gathered;
-  m_storeJob.OnProgress([this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
-  m_storeJob.OnEnd(nullptr);
-  m_storeJob.Start([&gathered, phone, count](toolkit::JobContext& job) {
-    for (const MessageRef& m : phone) {
-      if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
-      if (m->Type() == MEC_MSG_MMS) {
-        auto fetched = std::make_shared<StoredMessage>(*m);
-        messages::MessagesModel::FetchMms(*fetched);
-        gathered.push_back(std::move(fetched));
-      } else {
-        gathered.push_back(m);
-      }
-      job.Step(static_cast<int>(gathered.size()) - 1, count);
-    }
-    return MEC_ERROR_SUCCESS;
-  });
-  m_storeJob.WaitModal();
+  RunStoreJob(
+      [&gathered, phone, count](toolkit::JobContext& job) {
+        for (const MessageRef& m : phone) {
+          if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
+          if (m->Type() == MEC_MSG_MMS) {
+            auto fetched = std::make_shared<StoredMessage>(*m);
+            messages::MessagesModel::FetchMms(*fetched);
+            gathered.push_back(std::move(fetched));
+          } else {
+            gathered.push_back(m);
+          }
+          job.Step(static_cast<int>(gathered.size()) - 1, count);
+        }
+        return MEC_ERROR_SUCCESS;
+      },
+      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
   for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
   if (count > 0) CloseWindowCaption();
   WriteBackupFile(path, m_model.PhoneBackup());

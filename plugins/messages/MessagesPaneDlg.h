@@ -194,19 +194,20 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void PreviewMmsFile(const CString& title, const CString& mmsPath);
   // The viewed message, read in its store: on the phone and in the store list.
   void MarkViewedRead(messages::StoredMessage& viewed);
-  // --- the backup file (MessagesBackupCmds.cpp)
+  // --- the backup file (MessagesBackupCmds.cpp): each command's work on
+  // the stores and files runs on the store job, which the command waits for.
+  // Runs `work` on it, the box following `progress`; false when the window
+  // stopped it first.
+  bool RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress = nullptr);
+  // ReadStore by the store job.
+  void ReadStoreByJob(int location);
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the emptied store `target`
   // up to the first one it refuses or a Cancel; true when every record was
   // stored. `failure` says what stopped it, `saved` holds what was stored.
   bool RestoreBackupFile(std::vector<messages::StoredMessage> records, int target, CString& failure,
                          std::vector<messages::StoredMessage>& saved);
-  // After a restore that failed: the messages it stored go again and what
-  // the store held before (`old`) comes back; the number that could not.
-  int PutStoreBack(int target, const std::vector<messages::StoredMessage>& old,
-                   const std::vector<messages::StoredMessage>& saved);
   CString BackupFaultText(const messages::BackupContents& contents);
-  int GetBackupLocation(const CString& path);
   static int GetMmsBodyOffset(const CString& path, int size);
   // The file a backup (save) or restore (open) dialog chose; empty when
   // cancelled.
