@@ -194,10 +194,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void PreviewMmsFile(const CString& title, const CString& mmsPath);
   // The viewed message, read in its store: on the phone and in the store list.
   void MarkViewedRead(messages::StoredMessage& viewed);
-  // --- the backup file (MessagesBackupCmds.cpp): each command's work on
-  // the stores and files runs on the store job, which the command waits for.
-  // Runs `work` on it, the box following `progress`; false when the window
-  // stopped it first.
+  // --- the store job (MessagesBackupCmds.cpp): the reads and writes of
+  // the stores and files a command makes and waits for (backup, restore,
+  // the composed MMS's send). Runs `work` on it, the box following
+  // `progress`; false when the window stopped it first.
   bool RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress = nullptr);
   // ReadStore by the store job.
   void ReadStoreByJob(int location);
@@ -417,6 +417,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The Send command's job and whether its progress box shows.
   std::unique_ptr<messages::ResendJob> m_resend;
   bool m_bResendBox = false;
-  // The backup and restore commands' work on the stores and files.
+  // The commands' work on the stores and files (RunStoreJob).
   toolkit::Job m_storeJob;
 };

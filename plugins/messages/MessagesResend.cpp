@@ -7,7 +7,6 @@
 // stored message goes once, and only when every record made from it is
 // filed: a receiver that is in no store is still in it.
 
-#include "ui/toolkit/ComposeRules.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
