@@ -119,6 +119,15 @@ void CMessagesPaneDlg::ReadStoreByJob(int location) {
     m_model.TakeStore(std::move(read));
 }
 
+bool CMessagesPaneDlg::FetchMmsByJob(StoredMessage& message) {
+  bool fetched = false;
+  RunStoreJob([&fetched, &message](toolkit::JobContext&) {
+    fetched = messages::MessagesModel::FetchMms(message);
+    return MEC_ERROR_SUCCESS;
+  });
+  return fetched;
+}
+
 void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<MessageRef>& list) {
   int count = 0;
   for (const MessageRef& m : list) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
