@@ -128,6 +128,15 @@ bool CMessagesPaneDlg::FetchMmsByJob(StoredMessage& message) {
   return fetched;
 }
 
+_MEC_ERROR CMessagesPaneDlg::SaveByJob(StoredMessage& message, bool replace) {
+  _MEC_ERROR result = MEC_ERROR_FAILURE;
+  RunStoreJob([&result, &message, replace](toolkit::JobContext&) {
+    result = replace ? messages::MessagesModel::Replace(message) : messages::MessagesModel::Save(message);
+    return MEC_ERROR_SUCCESS;
+  });
+  return result;
+}
+
 void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<MessageRef>& list) {
   int count = 0;
   for (const MessageRef& m : list) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);

@@ -108,7 +108,12 @@ void CMessagesPaneDlg::OnClearFolder() {
   if (Notice(question, 2) == 2) return;
   const int store = m_nCurrentStore;
   const auto boxId = static_cast<uint32_t>(m_nCurrentBoxId);
-  if (MessagesModel::DeleteBox(boxId, store) != MEC_ERROR_SUCCESS) {
+  _MEC_ERROR cleared = MEC_ERROR_FAILURE;
+  RunStoreJob([&cleared, boxId, store](toolkit::JobContext&) {
+    cleared = MessagesModel::DeleteBox(boxId, store);
+    return MEC_ERROR_SUCCESS;
+  });
+  if (cleared != MEC_ERROR_SUCCESS) {
     Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
     return;
   }

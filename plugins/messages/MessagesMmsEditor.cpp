@@ -191,7 +191,7 @@ void CMessagesPaneDlg::SaveComposedMms() {
     record->fields.eStatus = MEC_MSG_DRAFT;
     record->fields.uConcatSum = 1;
     FillComposed(*record, copy, m_strEditorSubject, m_strEditorReceivers);
-    result = MessagesModel::Save(*record);
+    result = SaveByJob(*record, false);
     if (static_cast<int>(result) == kStoreFullResult) {
       RemoveFile(copy);
       CMessagesPaneCapacityFullDlg full(this);
@@ -211,9 +211,9 @@ void CMessagesPaneDlg::SaveComposedMms() {
     const int status = record->Status();
     if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
       record->fields.eStatus = MEC_MSG_DRAFT;
-      result = MessagesModel::Save(*record);
+      result = SaveByJob(*record, false);
     } else if (status == MEC_MSG_DRAFT) {
-      result = MessagesModel::Replace(*record);
+      result = SaveByJob(*record, true);
       inPlace = true;
     }
     // The hand-back is done: a later save starts from a new edit.

@@ -196,7 +196,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void MarkViewedRead(messages::StoredMessage& viewed);
   // --- the store job (MessagesBackupCmds.cpp): the reads and writes of
   // the stores and files a command makes and waits for (backup, restore,
-  // the composed MMS's send, MMS fetches, the read mark, copy and cut). Runs `work` on it, the box following
+  // the composed MMS's save and send, MMS fetches, the read mark, copy and
+  // cut, clearing a folder). Runs `work` on it, the box following
   // `progress`; false when the window stopped it first.
   bool RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress = nullptr);
   // ReadStore by the store job.
@@ -204,6 +205,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // An MMS's content fetched from the phone by the store job; false when it
   // could not be.
   bool FetchMmsByJob(messages::StoredMessage& message);
+  // The message saved as a new record, or over its stored self
+  // (`replace`), by the store job.
+  _MEC_ERROR SaveByJob(messages::StoredMessage& message, bool replace);
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the emptied store `target`
   // up to the first one it refuses or a Cancel; true when every record was
