@@ -5,9 +5,9 @@
 // command buttons. The plug-in object creates it hidden; the main program
 // shows it through its activation message.
 //
-// The rules it follows are its model's (CalendarModel.h); the device layer
-// is reached through the device adapter (CalendarDevice.h). Its controls are
-// touched on its own thread only.
+// Its copies of the stores, the clipboard and the rules over them are its
+// model's (CalendarModel.h), which reaches the device adapter; the window
+// asks it and renders. Its controls are touched on its own thread only.
 #include <memory>
 #include <vector>
 
@@ -103,9 +103,6 @@ class CAgendaPaneDlg : public CDialog,
   void OnCopy();
   void OnCut();
   void OnPaste();
-  // The selected entries of the day or list view: into the export list while
-  // an export collects, else into the clipboard. Neither touches the other.
-  void CollectSelection() override;
   // The backup, restore, export and import commands, by the list views'
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
@@ -124,9 +121,6 @@ class CAgendaPaneDlg : public CDialog,
   // store shown (CalendarFiles.h).
   calendar::CalendarFiles& Files() { return m_files; }
 
-  // Reads the stores' counts (m_nPcCount, and with a phone linked
-  // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
-  bool ReadStoreCounts() override;
   // The XML and vCalendar backups and their restores (CalendarBackup.h).
   calendar::CalendarBackup& Backup() { return m_backup; }
 
@@ -136,32 +130,22 @@ class CAgendaPaneDlg : public CDialog,
   CString NoticeTitle() override;
   void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
+  // The stores' copies, the clipboard, the store chosen, the link and the
+  // counts (the list views and the exchange formats ask it too).
+  calendar::CalendarModel& Model() override { return m_model; }
+
   // What the list views ask (CCalViewOwner).
   void PressButton(int button) override;
   void ShowDetail(const CString& text) override;
   void EntryRowsSelected(int selected) override;
-  bool ClipboardHolds() const override { return !m_vecClipboard.empty(); }
-  int ShownLocation() const override { return m_nCurLocation; }
   int* DragFlag() override { return &m_bDragging; }
-  void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) override;
   void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
 
-  // What the backups ask (calendar::ExchangeHost).
+  // What the exchange formats ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
-  bool PhoneLinked() const override;
-  int PcCountRead() const override { return m_nPcCount; }
-  int PhoneTotal() const override { return m_nMeTotal; }
-  int PhoneUsed() const override { return m_nMeUsed; }
-  const std::vector<_MEC_CALENDAR>& ExportEntries() const override { return m_vecExportCalendar; }
-  int ReadPcCount() override;
-  std::vector<_MEC_CALENDAR>& StoreCopy(int location) override;
-  const std::vector<_MEC_CALENDAR>& ShownEntries() const override { return m_vecShowCalendar; }
-  void ShowShownStore() override { ShowStore(m_nCurLocation, m_nCurView); }
+  void ShowShownStore() override { ShowStore(m_model.ShownLocation(), m_nCurView); }
   void ShowEveryEntry() override;
-  void CollectForExport() override {
-    m_bExportSelection = true;
-    CollectSelection();
-  }
+  void CollectForExport() override { m_model.CollectExports(SelectedIndexes()); }
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
@@ -224,26 +208,12 @@ class CAgendaPaneDlg : public CDialog,
   CEdit m_edDetail;
   CDateTimeCtrl m_picker;
 
-  // ---- data
-  std::vector<_MEC_CALENDAR> m_vecPcCalendar, m_vecMeCalendar, m_vecShowCalendar;
-  std::vector<_MEC_CALENDAR> m_vecClipboard, m_vecExportCalendar;
-
   // ---- state
   CString m_strSkinFolder;
-  int m_nCurLocation = 2;
-  int m_nClipLocation = 0;
   int m_nCurView = 0;
   int m_nCurDate = 0;
-  int m_nShowCount = 0;
-  int m_nConnectState = 0;
-  int m_bPcLoaded = 0, m_bMeLoaded = 0;
-  int m_bFirstLoadPending = 1;
-  bool m_bAutoLoad = true;
   int m_nShown = 0;
-  bool m_bCutMode = false, m_bCopyMode = false, m_bExportSelection = false;
   int m_bDragging = 0;
-  int m_nPcCount = 0;
-  unsigned short m_nMeTotal = 0, m_nMeUsed = 0;
   // The editor's one-minute-alarm flag, kept here until the editor takes it.
   int m_nOneMinuteAlarm = 0;
   calendar::CalTreeNode* m_pSelectedNode = nullptr;
@@ -255,6 +225,9 @@ class CAgendaPaneDlg : public CDialog,
 
  private:
   calendar::CalTreeNode* NodeRecord(HTREEITEM node) const;
+  // The CalendarIndex of each selected entry row of the day or list view, in
+  // row order; none in the month and week views.
+  std::vector<uint32_t> SelectedIndexes() const;
   HTREEITEM FindStoreNode(int location) const;
 
   std::unique_ptr<CCalView> m_views[calendar::kViewCount];
@@ -266,6 +239,7 @@ class CAgendaPaneDlg : public CDialog,
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
+  calendar::CalendarModel m_model;
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};
