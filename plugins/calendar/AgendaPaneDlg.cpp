@@ -181,7 +181,6 @@ void CAgendaPaneDlg::ReleaseTreeData() {
       if (node) m_tree.SetItemData(node, 0);
   }
   m_nodeRecords.clear();
-  m_pSelectedNode = nullptr;
   m_backup.ReleaseDialog();
 }
 
@@ -325,10 +324,10 @@ void CAgendaPaneDlg::ShowView(int view) {
   if (m_edDetail.GetSafeHwnd()) m_edDetail.ShowWindow(view == kViewDay || view == kViewAll ? SW_SHOW : SW_HIDE);
 }
 
-void CAgendaPaneDlg::ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view) {
+void CAgendaPaneDlg::ShowEntriesInView(int view) {
   CCalView* target = View(view);
   if (!target) return;
-  target->ShowEntries(entries);
+  target->ShowEntries(m_model.Shown());
   target->StoreEntries(m_model.Shown());
 }
 
@@ -343,10 +342,10 @@ void CAgendaPaneDlg::OnViewButton(UINT id) {
   } else if (view == kViewDay) {
     m_views[view]->SetDate(m_nCurDate);
   }
-  ShowEntriesInView(m_model.Shown(), view);
+  ShowEntriesInView(view);
   if (view == kViewDay || view == kViewAll) {
     m_views[view]->SetDetailText(CString());
-    ShowStoreSummary(FindStoreNode(m_model.ShownLocation()), view);
+    ShowStoreSummary(view);
   }
   // Relabelling the skinned captions repaints the background under them;
   // the controls they do not cover are drawn again with it.
@@ -385,7 +384,7 @@ void CAgendaPaneDlg::OnPickerChange(NMHDR*, LRESULT* result) {
       break;
     case kViewDay:
       m_views[kViewDay]->SetDate(m_nCurDate);
-      ShowEntriesInView(m_model.Shown(), kViewDay);
+      ShowEntriesInView(kViewDay);
       break;
     default: break;
   }
@@ -441,7 +440,6 @@ void CAgendaPaneDlg::LoadTreeImages() {
 void CAgendaPaneDlg::BuildStoreTree() {
   m_tree.DeleteAllItems();
   m_nodeRecords.clear();
-  m_pSelectedNode = nullptr;
   LoadTreeImages();
   auto insert = [&](int location, const CString& text, int image, int selected) {
     auto record = std::make_unique<CalTreeNode>();
@@ -488,7 +486,7 @@ void CAgendaPaneDlg::RefreshStoreCounts() {
   UpdateStoreCount(m_hPhoneNode);
 }
 
-void CAgendaPaneDlg::ShowStoreSummary(HTREEITEM, int view) {
+void CAgendaPaneDlg::ShowStoreSummary(int view) {
   if (view != kViewDay && view != kViewAll) return;
   m_edDetail.SetWindowText(u"");
   int number = m_model.ShownCount();
@@ -513,7 +511,6 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   HTREEITEM node = m_tree.HitTest(m_tree.m_ptLastPress, &flags);
   CalTreeNode* record = node && (flags & TVHT_ONITEM) ? NodeRecord(node) : nullptr;
   if (!record) return;
-  m_pSelectedNode = record;
   m_model.SetShownLocation(record->location);
   m_tree.SelectItem(node);
   if (record->location == kLocationPc) {
@@ -535,16 +532,16 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
 // phone); the phone itself is read by the load job.
 void CAgendaPaneDlg::LoadStore(int location) {
   m_model.Reload(location);
-  ShowEntriesInView(m_model.Shown(), m_nCurView);
+  ShowEntriesInView(m_nCurView);
 }
 
 void CAgendaPaneDlg::ShowStore(int location, int view) {
   if (view >= 0 && view < kViewCount) {
     RefreshStoreCounts();
     m_model.ShowStore(location);
-    ShowEntriesInView(m_model.Shown(), view);
+    ShowEntriesInView(view);
   }
-  ShowStoreSummary(FindStoreNode(location), view);
+  ShowStoreSummary(view);
 }
 
 void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
@@ -689,7 +686,6 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
   LoadStore(kLocationPc);
   m_model.SetPcLoaded();
   m_tree.SelectItem(m_hPcNode);
-  m_pSelectedNode = NodeRecord(m_hPcNode);
   m_model.SetShownLocation(kLocationPc);
   ShowStore(kLocationPc, m_nCurView);
   m_nOneMinuteAlarm = OneMinuteAlarmFlag(AndroidSdkSetting(), m_nOneMinuteAlarm);
@@ -731,7 +727,7 @@ LRESULT CAgendaPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
       list->ApplyHeadingTexts();
       list->LoadContextMenu();
     }
-  ShowEntriesInView(m_model.Shown(), m_nCurView);
+  ShowEntriesInView(m_nCurView);
   if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) OnViewButton(kIdViewMonth + m_nCurView);
   const DWORD self = GetCurrentProcessId();
   for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, u"NewCalDialog"); w;
@@ -838,11 +834,12 @@ bool CAgendaPaneDlg::CanDropOnNode(HTREEITEM node) {
   if (record->location != kLocationPc && !(record->location == kLocationPhone && m_model.PhoneLinked()))
     return false;
   m_btPaste.EnableWindow(TRUE);
-  if (m_pSelectedNode && m_pSelectedNode->location == kLocationPc && !m_model.PcLoaded()) {
+  // The store chosen before the drop is read if it was not yet.
+  const int chosen = m_model.ShownLocation();
+  if (chosen == kLocationPc && !m_model.PcLoaded()) {
     LoadStore(kLocationPc);
     m_model.SetPcLoaded();
-  } else if (m_pSelectedNode && m_pSelectedNode->location == kLocationPhone && m_model.PhoneLinked() &&
-             !m_model.PhoneLoaded()) {
+  } else if (chosen == kLocationPhone && m_model.PhoneLinked() && !m_model.PhoneLoaded()) {
     // The load's window is modal: the dragging list lets go of the mouse.
     ReleaseCapture();
     StartPhoneLoad(LoadStart::Click);
@@ -853,7 +850,6 @@ bool CAgendaPaneDlg::CanDropOnNode(HTREEITEM node) {
 void CAgendaPaneDlg::SelectDropNode(HTREEITEM node) {
   CalTreeNode* record = NodeRecord(node);
   if (!record) return;
-  m_pSelectedNode = record;
   m_model.SetShownLocation(record->location);
   m_tree.SelectItem(node);
 }

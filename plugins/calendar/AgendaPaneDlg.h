@@ -70,23 +70,10 @@ class CAgendaPaneDlg : public CDialog,
 
   void ApplySkin();
   void ApplyTexts();
-  void SetViewButtons(int view);
-  void ShowView(int view);
-  void ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view);
-
-  void BuildStoreTree();
-  void LoadTreeImages();
-  void UpdateStoreCount(HTREEITEM node);
   void RefreshStoreCounts() override;
-  void ShowStoreSummary(HTREEITEM node, int view);
   int GetPickerDate() const;
-  void SetPickerDate(int yyyymmdd);
-
-  void LoadStore(int location);
+  // The copy of the store at `location` shown in `view`.
   void ShowStore(int location, int view);
-  // Reads the phone on the load's thread: behind the host's wait window for
-  // an activation, inside a modal progress window otherwise.
-  void StartPhoneLoad(calendar::LoadStart start);
   calendar::CalendarLoad& Load() { return m_load; }
 
   // IDropTreeOwner: rows dragged out of the day and list views carry the
@@ -108,12 +95,7 @@ class CAgendaPaneDlg : public CDialog,
   // The exports collect the selection first.
   void RunExchangeCommand(UINT command) override;
 
-  // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
-  // every command the window takes (not for notifications); the handles the
-  // buttons hold now.
-  void RebuildExchangeMenus(WPARAM wParam);
-  void BuildExportMenu(CMenu& menu);
-  void BuildImportMenu(CMenu& menu);
+  // The handles of the Export and Import buttons' menus now.
   HMENU ExportMenu() const { return m_hExportMenu; }
   HMENU ImportMenu() const { return m_hImportMenu; }
 
@@ -139,7 +121,7 @@ class CAgendaPaneDlg : public CDialog,
   void ShowDetail(const CString& text) override;
   void EntryRowsSelected(int selected) override;
   int* DragFlag() override { return &m_bDragging; }
-  void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
+  void ShowShownStoreSummary() override { ShowStoreSummary(m_nCurView); }
 
   // What the exchange formats ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
@@ -209,21 +191,33 @@ class CAgendaPaneDlg : public CDialog,
   CDateTimeCtrl m_picker;
 
   // ---- state
-  CString m_strSkinFolder;
   int m_nCurView = 0;
   int m_nCurDate = 0;
-  int m_nShown = 0;
   int m_bDragging = 0;
-  // The editor's one-minute-alarm flag, kept here until the editor takes it.
-  int m_nOneMinuteAlarm = 0;
-  calendar::CalTreeNode* m_pSelectedNode = nullptr;
   // The progress window while a modal load runs.
   AgendaPaneProcessDlg* m_pProcessDlg = nullptr;
-  // The first automatic load makes the loads report their progress.
-  bool m_bProgressRegistered = false;
-  calendar::LoadStart m_loadStart = calendar::LoadStart::None;
 
  private:
+  void SetViewButtons(int view);
+  void ShowView(int view);
+  // The shown entries into `view`.
+  void ShowEntriesInView(int view);
+  void BuildStoreTree();
+  void LoadTreeImages();
+  void UpdateStoreCount(HTREEITEM node);
+  // The detail box's count of the entries shown in the day or list view.
+  void ShowStoreSummary(int view);
+  void SetPickerDate(int yyyymmdd);
+  // Reads the store at `location` from the device side and shows it.
+  void LoadStore(int location);
+  // Reads the phone on the load's thread: behind the host's wait window for
+  // an activation, inside a modal progress window otherwise.
+  void StartPhoneLoad(calendar::LoadStart start);
+  // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
+  // every command the window takes (not for notifications).
+  void RebuildExchangeMenus(WPARAM wParam);
+  void BuildExportMenu(CMenu& menu);
+  void BuildImportMenu(CMenu& menu);
   calendar::CalTreeNode* NodeRecord(HTREEITEM node) const;
   // The CalendarIndex of each selected entry row of the day or list view, in
   // row order; none in the month and week views.
@@ -240,6 +234,13 @@ class CAgendaPaneDlg : public CDialog,
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
   calendar::CalendarModel m_model;
+  CString m_strSkinFolder;
+  int m_nShown = 0;
+  // The editor's one-minute-alarm flag, kept here until the editor takes it.
+  int m_nOneMinuteAlarm = 0;
+  // The first automatic load makes the loads report their progress.
+  bool m_bProgressRegistered = false;
+  calendar::LoadStart m_loadStart = calendar::LoadStart::None;
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};
