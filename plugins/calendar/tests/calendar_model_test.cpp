@@ -179,19 +179,18 @@ TEST(CalendarModelStores, TheCopiesFollowWhatTheStoresTook) {
   EXPECT_NE(model.Clear(kLocationPc), MEC_ERROR_SUCCESS);
   EXPECT_EQ(model.ShownCount(), 2);
 
-  model.LinkChanged(kLinkUp);
-  model.Reload(kLocationPhone);
-  model.ShowStore(kLocationPc);
-  // The PC shown: the phone's copy goes, the shown entries stay.
-  EXPECT_FALSE(model.LinkChanged(kLinkDown));
-  EXPECT_TRUE(model.Phone().empty());
-  EXPECT_EQ(model.ShownCount(), 2);
-  model.LinkChanged(kLinkUp);
-  model.Reload(kLocationPhone);
-  model.SetShownLocation(kLocationPhone);
-  EXPECT_TRUE(model.LinkChanged(kLinkDown));
-  EXPECT_TRUE(model.Shown().empty());
-  EXPECT_FALSE(model.PhoneLinked());
+  // The phone's copy goes with the phone; the shown entries only when they
+  // are the phone's.
+  for (const int shown : {kLocationPc, kLocationPhone}) {
+    model.LinkChanged(kLinkUp);
+    model.Reload(kLocationPhone);
+    model.SetShownLocation(shown);
+    model.ShowStore(shown);
+    EXPECT_EQ(model.LinkChanged(kLinkDown), shown == kLocationPhone) << shown;
+    EXPECT_TRUE(model.Phone().empty());
+    EXPECT_EQ(model.ShownCount(), shown == kLocationPhone ? 0 : 2) << shown;
+    EXPECT_FALSE(model.PhoneLinked());
+  }
 }
 
 // The clipboard and the export list are filled from the shown entries
