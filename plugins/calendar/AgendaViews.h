@@ -147,7 +147,6 @@ class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager 
   virtual int FirstTextColumn() const { return 0; }
   // Looks the entry up in the view's list and keeps its index and store.
   void LookUp(uint32_t index);
-  int RowCount() const { return GetItemCount(); }
 
   void OnClick(NMHDR* header, LRESULT* result);
   void OnRClick(NMHDR* header, LRESULT* result);
