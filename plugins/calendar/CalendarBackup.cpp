@@ -171,7 +171,7 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
     return true;
   });
   if (progress && step < n) m_host.ProgressClose();
-  // The window's copies as the stores hold them now.
+  // The model's copies as the stores hold them now.
   model.Reread(outcome.touched);
   m_host.ShowShownStore();
   if (!outcome.failed) m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
