@@ -142,7 +142,8 @@ namespace {
 // "subject#index " of each entry.
 std::string HeldBy(const std::vector<_MEC_CALENDAR>& list) {
   std::string out;
-  for (const _MEC_CALENDAR& e : list) out += velmar::Utf16ToUtf8(e.Subject) + "#" + std::to_string(e.CalendarIndex) + " ";
+  for (const _MEC_CALENDAR& e : list)
+    out += velmar::Utf16ToUtf8(e.Subject) + "#" + std::to_string(e.CalendarIndex) + " ";
   return out;
 }
 // A batch box that is never looked at.
@@ -159,7 +160,8 @@ struct SilentBox : toolkit::IBatchBox {
 // (and the shown ones, when it is shown) along.
 TEST(CalendarModelStores, TheCopiesFollowWhatTheStoresTook) {
   test::FakeDevice device;
-  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"), test::Entry(2, kLocationPc, 20120305, u"B"),
+  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"),
+                                 test::Entry(2, kLocationPc, 20120305, u"B"),
                                  test::Entry(3, kLocationPc, 20120306, u"C")};
   device.entries[kLocationPhone] = {test::Entry(7, kLocationPhone, 20120305, u"P")};
   CalendarModel model;
@@ -199,7 +201,8 @@ TEST(CalendarModelStores, TheCopiesFollowWhatTheStoresTook) {
 TEST(CalendarModelStores, TheClipboardPastesWithinTheRulesAndTheRoom) {
   test::FakeDevice device;
   device.keeps = true;
-  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"), test::Entry(2, kLocationPc, 20120305, u"B")};
+  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"),
+                                 test::Entry(2, kLocationPc, 20120305, u"B")};
   CalendarModel model;
   model.Reset();
   model.Reload(kLocationPc);
