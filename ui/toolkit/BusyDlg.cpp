@@ -1,33 +1,10 @@
 #include "ui/toolkit/BusyDlg.h"
 
-#include <mutex>
-#include <set>
-
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "platform/window/dialog_template.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
-
-namespace {
-
-void RegisterTemplate(const toolkit::BusyBoxLook& look) {
-  static std::mutex lock;
-  static std::set<UINT> registered;
-  std::lock_guard guard(lock);
-  if (!registered.insert(look.templateId).second) return;
-  velmar::DialogTemplate t;
-  t.id = look.templateId;
-  t.rect = look.window;
-  t.style = WS_POPUP | DS_CENTER;
-  t.items = {
-      {u"Static", u"", look.picture, look.pictureRect, WS_CHILD | WS_VISIBLE},
-      {u"Static", u"", look.status, look.statusRect, WS_CHILD | WS_VISIBLE | SS_CENTER},
-  };
-  velmar::RegisterDialogTemplate(t);
-}
-
-}  // namespace
+#include "ui/toolkit/LoadProgressDlg.h"
 
 BEGIN_MESSAGE_MAP(CBusyDlg, CDialog)
 ON_WM_ERASEBKGND()
@@ -36,7 +13,8 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CBusyDlg::CBusyDlg(CWnd* parent, const toolkit::BusyBoxLook& look) : CDialog(look.templateId, parent), m_look(look) {
-  RegisterTemplate(look);
+  toolkit::RegisterStaticsTemplate(look.templateId, look.window,
+                                   {{look.picture, look.pictureRect}, {look.status, look.statusRect, SS_CENTER}});
 }
 
 void CBusyDlg::DoDataExchange(CDataExchange* pDX) {
