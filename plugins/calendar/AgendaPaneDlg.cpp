@@ -563,7 +563,7 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
   m_pProcessDlg = &dlg;
   dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
-  dlg.m_onCancel = [&] { m_load.Cancel(); };
+  dlg.CancelsJob(m_load);
   dlg.DoModal();
   m_pProcessDlg = nullptr;
   m_load.Stop();
