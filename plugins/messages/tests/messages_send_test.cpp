@@ -111,6 +111,19 @@ class SendTest : public MessagesWindowTest {
     dlg_->Model().AddToStore(MEC_LOCATION_PC, draft);
     return draft;
   }
+  // An empty PC store and the device's answers for one case of a table.
+  void Fresh(std::vector<int> results, std::vector<int> neverLeft, int saveResult, int deleteResult) {
+    device_.lists.clear();
+    device_.sends.clear();
+    device_.deletes.clear();
+    device_.saved.clear();
+    notices_.clear();
+    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
+    device_.sendResults = std::move(results);
+    device_.neverLeft = std::move(neverLeft);
+    device_.saveResult = saveResult;
+    device_.deleteResult = deleteResult;
+  }
   std::vector<StoredMessage> InStore(int status) {
     std::vector<StoredMessage> found;
     for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
@@ -291,16 +304,7 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    device_.lists.clear();
-    device_.sends.clear();
-    device_.deletes.clear();
-    device_.saved.clear();
-    notices_.clear();
-    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
-    device_.sendResults = c.results;
-    device_.neverLeft = c.neverLeft;
-    device_.saveResult = c.saveResult;
-    device_.deleteResult = c.deleteResult;
+    Fresh(c.results, c.neverLeft, c.saveResult, c.deleteResult);
     const StoredMessage draft = Draft(u"5550001;5550002");
     dlg_->m_bEditMode = 1;
     dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
@@ -532,16 +536,7 @@ TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    device_.lists.clear();
-    device_.sends.clear();
-    device_.deletes.clear();
-    device_.saved.clear();
-    notices_.clear();
-    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
-    device_.sendResults = c.results;
-    device_.neverLeft = c.neverLeft;
-    device_.saveResult = c.saveResult;
-    device_.deleteResult = c.deleteResult;
+    Fresh(c.results, c.neverLeft, c.saveResult, c.deleteResult);
     std::thread::id sender;
     device_.beforeSend = [&](int) { sender = std::this_thread::get_id(); };
     Draft(u"5550001;5550002");
