@@ -111,18 +111,31 @@ class SendTest : public MessagesWindowTest {
     dlg_->Model().AddToStore(MEC_LOCATION_PC, draft);
     return draft;
   }
-  // An empty PC store and the device's answers for one case of a table.
-  void Fresh(std::vector<int> results, std::vector<int> neverLeft, int saveResult, int deleteResult) {
+  // A send of a stored draft to two receivers: what the device answers,
+  // and what becomes of the draft.
+  struct DraftCase {
+    const char* what;
+    std::vector<int> results;
+    std::vector<int> neverLeft;
+    int saveResult;
+    int deleteResult;
+    size_t sends;
+    size_t deletes;
+    bool draftKept;
+    const char* notice;
+  };
+  // An empty PC store and the device's answers for one case.
+  void Fresh(const DraftCase& c) {
     device_.lists.clear();
     device_.sends.clear();
     device_.deletes.clear();
     device_.saved.clear();
     notices_.clear();
     dlg_->Model().SetStore(MEC_LOCATION_PC, {});
-    device_.sendResults = std::move(results);
-    device_.neverLeft = std::move(neverLeft);
-    device_.saveResult = saveResult;
-    device_.deleteResult = deleteResult;
+    device_.sendResults = c.results;
+    device_.neverLeft = c.neverLeft;
+    device_.saveResult = c.saveResult;
+    device_.deleteResult = c.deleteResult;
   }
   std::vector<StoredMessage> InStore(int status) {
     std::vector<StoredMessage> found;
@@ -286,25 +299,16 @@ TEST_F(SendTest, CancelKeepsTheReceiversNotTriedAsDrafts) {
 // goes once, after the last receiver is filed, and stays while a receiver is
 // in no store.
 TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
-  struct Case {
-    const char* what;
-    std::vector<int> results;
-    std::vector<int> neverLeft;
-    int saveResult;
-    int deleteResult;
-    size_t deletes;
-    bool draftKept;
-    const char* notice;
-  } cases[] = {
-      {"both sent", {0, 0}, {7}, 0, 0, 1, false, "Done: 2. Not done: 0."},
-      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 1, false, "Done: 1. Not done: 1."},
-      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 1, false, "Done: 1. Not done: 1."},
-      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 0, true, "Done: 1. Not done: 1."},
-      {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 1, true, "could not be deleted"},
+  const DraftCase cases[] = {
+      {"both sent", {0, 0}, {7}, 0, 0, 2, 1, false, "Done: 2. Not done: 0."},
+      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 2, 1, false, "Done: 1. Not done: 1."},
+      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 2, 1, false, "Done: 1. Not done: 1."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, 0, true, "Done: 1. Not done: 1."},
+      {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 2, 1, true, "could not be deleted"},
   };
-  for (const Case& c : cases) {
+  for (const DraftCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Fresh(c.results, c.neverLeft, c.saveResult, c.deleteResult);
+    Fresh(c);
     const StoredMessage draft = Draft(u"5550001;5550002");
     dlg_->m_bEditMode = 1;
     dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
@@ -315,7 +319,7 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     ComposeAndSend(dialog, u"", u"");
     // A draft that went is no longer shown as the selected message.
     if (!c.draftKept) EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()).find("see you at eight"), std::string::npos);
-    EXPECT_EQ(device_.Sends().size(), 2u);
+    EXPECT_EQ(device_.Sends().size(), c.sends);
     ASSERT_EQ(device_.deletes.size(), c.deletes);
     if (c.deletes) {
       EXPECT_EQ(device_.deletes[0].index, 7u);
@@ -519,24 +523,15 @@ TEST_F(ResendTest, ACancelIntoAFullStoreKeepsTheStoredDraft) {
 // while a copy is in no store; a phone that stops answering leaves the
 // copies after it as drafts.
 TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
-  struct Case {
-    const char* what;
-    std::vector<int> results;
-    std::vector<int> neverLeft;
-    int saveResult;
-    int deleteResult;
-    size_t sends;
-    bool draftKept;
-    const char* notice;
-  } cases[] = {
-      {"both sent", {}, {}, 0, 0, 2, false, "Done: 2. Not done: 0. In total: 2."},
-      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, true, "Done: 1. Not done: 1."},
-      {"the phone stops answering at the first", {7}, {}, 0, 0, 1, false, "Done: 0. Not done: 2."},
-      {"the delete fails", {}, {}, 0, MEC_ERROR_FAILURE, 2, true, "could not be deleted"},
+  const DraftCase cases[] = {
+      {"both sent", {}, {}, 0, 0, 2, 1, false, "Done: 2. Not done: 0. In total: 2."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, 0, true, "Done: 1. Not done: 1."},
+      {"the phone stops answering at the first", {7}, {}, 0, 0, 1, 1, false, "Done: 0. Not done: 2."},
+      {"the delete fails", {}, {}, 0, MEC_ERROR_FAILURE, 2, 1, true, "could not be deleted"},
   };
-  for (const Case& c : cases) {
+  for (const DraftCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Fresh(c.results, c.neverLeft, c.saveResult, c.deleteResult);
+    Fresh(c);
     std::thread::id sender;
     device_.beforeSend = [&](int) { sender = std::this_thread::get_id(); };
     Draft(u"5550001;5550002");
@@ -544,7 +539,7 @@ TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
     Command(kCmdSendSms);
     EXPECT_NE(sender, std::this_thread::get_id()) << "sent on the window's thread";
     EXPECT_EQ(device_.Sends().size(), c.sends);
-    EXPECT_EQ(device_.deletes.size(), c.deleteResult == 0 && c.draftKept ? 0u : 1u);
+    EXPECT_EQ(device_.deletes.size(), c.deletes);
     bool kept = false;
     for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC)) kept = kept || m->fields.uIndex == 7;
     EXPECT_EQ(kept, c.draftKept);

@@ -73,6 +73,15 @@ struct Gate {
   }
 };
 
+// A hidden window of class `name` (registered once) run by `proc`.
+HWND MakeWindow(const char16_t* name, WNDPROC proc, const char16_t* title) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, name, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 std::vector<const char*> g_faults;
 void RecordFault(const char* what) { g_faults.push_back(what); }
 
@@ -226,12 +235,8 @@ struct Closing {
 };
 
 TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Closing::Proc;
-  wc.lpszClassName = u"JobTestClosing";
-  RegisterClassW(&wc);
   Closing window;
-  window.hwnd = CreateWindowExW(0, u"JobTestClosing", u"Closing", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  window.hwnd = MakeWindow(u"JobTestClosing", Closing::Proc, u"Closing");
   ASSERT_NE(window.hwnd, nullptr);
   SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
   window.job.OnEnd([&](const JobResult&) { ++window.endsSeen; });
@@ -292,12 +297,7 @@ LRESULT ModalRecording(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 TEST_F(JobTest, AModalWaitDeliversStepsSendsAndTheEndButLeavesInputQueued) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = ModalRecording;
-  wc.lpszClassName = u"JobTestModal";
-  RegisterClassW(&wc);
-  const HWND window =
-      CreateWindowExW(0, u"JobTestModal", u"Modal", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const HWND window = MakeWindow(u"JobTestModal", ModalRecording, u"Modal");
   ASSERT_NE(window, nullptr);
   g_modalSeen.clear();
   Job job;
@@ -356,13 +356,7 @@ LRESULT Recording(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothing) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Recording;
-  wc.lpszClassName = u"JobTestRecording";
-  RegisterClassW(&wc);
-  auto make = [](const char16_t* title) {
-    return CreateWindowExW(0, u"JobTestRecording", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  };
+  auto make = [](const char16_t* title) { return MakeWindow(u"JobTestRecording", Recording, title); };
   const HWND window = make(u"Pane");
   const HWND wait = make(u"Waiting for the phone");
   toolkit::SetLoadTexts({u"Waiting for the phone", u"Phone", u"SIM", u"SIM2"});
