@@ -279,6 +279,41 @@ TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
   EXPECT_STREQ(g_faults[1], "Job::Stop");
 }
 
+// A work that waits for a call on the window's thread: a Wait there runs
+// the call; a Stop (the window closing) drops it and frees the work, so
+// neither thread waits for the other.
+class CallingJob final : public Job {
+ public:
+  ~CallingJob() override { Stop(); }
+  using Job::CallOnWindow;
+};
+
+TEST_F(JobTest, AWorkWaitingForACallOnTheWindowGetsItInAWaitAndIsFreedByAStop) {
+  toolkit::WindowThread windowThread;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "wait");
+    CallingJob job;
+    job.OnEnd([](const JobResult&) {});
+    std::atomic<bool> asking{false};
+    std::atomic<int> answered{-1};
+    int ran = 0;
+    ASSERT_TRUE(job.Start([&](JobContext& c) {
+      asking = true;
+      answered = job.CallOnWindow(c, [&] {
+        windowThread.Check("the job's call");
+        ++ran;
+      }, true);
+      return MEC_ERROR_SUCCESS;
+    }));
+    while (!asking) std::this_thread::yield();
+    if (stop) job.Stop();
+    else job.Wait();
+    EXPECT_EQ(answered.load(), stop ? 0 : 1);
+    EXPECT_EQ(ran, stop ? 0 : 1);
+  }
+  EXPECT_TRUE(g_faults.empty());
+}
+
 // The load's form: a cancel still closes the wait window and posts the end;
 // a stop posts nothing.
 class GatedLoad final : public toolkit::LoadJob {
