@@ -35,7 +35,7 @@ class BatchJob::WindowSideBox final : public IBatchBox {
   IBatchBox* box_;
 };
 
-BatchCounts BatchJob::Run(IBatchBox* box, int total, std::function<BatchStep(int index)> step) {
+BatchCounts BatchJob::Run(IBatchBox* box, int total, std::function<BatchStep(int index)> step, CancelPoll poll) {
   struct Outcome {
     BatchCounts counts;
     std::exception_ptr failure;
@@ -44,10 +44,10 @@ BatchCounts BatchJob::Run(IBatchBox* box, int total, std::function<BatchStep(int
   // The end's delegate gives the job its window, through which the box's
   // calls come back to this thread.
   OnEnd([](const JobResult&) {});
-  const bool started = Start([this, outcome, box, total, step = std::move(step)](JobContext& context) {
+  const bool started = Start([this, outcome, box, total, poll, step = std::move(step)](JobContext& context) {
     WindowSideBox side(*this, context, box);
     try {
-      outcome->counts = BatchRun(&side, total, step);
+      outcome->counts = BatchRun(&side, total, step, poll);
     } catch (...) {
       outcome->failure = std::current_exception();
     }

@@ -31,7 +31,8 @@ class BatchJob final : public Job {
   // the job's, ends the batch before its next record; a Stop (the window
   // closing) too. A step that throws ends the batch: its exception comes
   // out here, after the box calls made before it.
-  BatchCounts Run(IBatchBox* box, int total, std::function<BatchStep(int index)> step);
+  BatchCounts Run(IBatchBox* box, int total, std::function<BatchStep(int index)> step,
+                  CancelPoll poll = CancelPoll::BeforeEach);
 
  private:
   class WindowSideBox;

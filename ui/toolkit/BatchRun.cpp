@@ -2,11 +2,12 @@
 
 namespace toolkit {
 
-BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(int index)>& step) {
+BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(int index)>& step, CancelPoll poll) {
   BatchCounts counts;
+  const bool after = poll == CancelPoll::AfterEach;
   if (box) box->Open(total);
   for (int index = 0; index < total; ++index) {
-    if (box && box->Cancelled()) {
+    if (!after && box && box->Cancelled()) {
       counts.cancelled = true;
       break;
     }
@@ -19,9 +20,13 @@ BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(in
       return counts;
     }
     ++(result == BatchStep::Done ? counts.done : result == BatchStep::Refused ? counts.refused : counts.skipped);
+    if (after && box && box->Cancelled()) {
+      counts.cancelled = true;
+      break;
+    }
     if (box) box->Step(counts.handled());
   }
-  if (box) box->Close();
+  if (box && !(after && (counts.cancelled || counts.handled() == total))) box->Close();
   return counts;
 }
 

@@ -91,6 +91,7 @@ struct Case {
   const char* box;
   int done, refused, skipped, ran;
   bool cancelled, stopped, linkLost;
+  toolkit::CancelPoll poll = toolkit::CancelPoll::BeforeEach;
 };
 
 TEST_F(BatchRunTest, TheBoxAndTheCountsFollowHowTheBatchEndsOnTheWindowsThreadAndAsAJob) {
@@ -111,6 +112,20 @@ TEST_F(BatchRunTest, TheBoxAndTheCountsFollowHowTheBatchEndsOnTheWindowsThreadAn
       {"the link goes before any", {LinkLost, Done, Done}, 0, "open 3;close;", 0, 0, 0, 1, false, false, true},
       {"the link goes after one left out", {Skipped, LinkLost}, 0, "open 3;step 1;step 3;", 0, 0, 1, 2, false, false,
        true},
+      // Asked after each record: the one in hand is kept, its step not
+      // shown; a box cancelled or run to its total is left alone.
+      {"after each: all done", {Done, Done, Done}, 0, "open 3;step 1;step 2;step 3;", 3, 0, 0, 3, false, false,
+       false, toolkit::CancelPoll::AfterEach},
+      {"after each: cancelled after the second", {Done, Refused, Done}, 2, "open 3;step 1;", 1, 1, 0, 2, true, false,
+       false, toolkit::CancelPoll::AfterEach},
+      {"after each: cancelled after the last", {Done, Done, Done}, 3, "open 3;step 1;step 2;", 3, 0, 0, 3, true,
+       false, false, toolkit::CancelPoll::AfterEach},
+      {"after each: input ends early", {Done}, 0, "open 3;step 1;close;", 1, 0, 0, 2, false, false, false,
+       toolkit::CancelPoll::AfterEach},
+      {"after each: a failure runs the box to its total", {Done, Stop}, 0, "open 3;step 1;step 3;", 1, 0, 0, 2, false,
+       true, false, toolkit::CancelPoll::AfterEach},
+      {"after each: the link goes before any", {LinkLost}, 0, "open 3;close;", 0, 0, 0, 1, false, false, true,
+       toolkit::CancelPoll::AfterEach},
   };
   const std::thread::id window = std::this_thread::get_id();
   toolkit::BatchJob job;
@@ -125,7 +140,8 @@ TEST_F(BatchRunTest, TheBoxAndTheCountsFollowHowTheBatchEndsOnTheWindowsThreadAn
       ++ran;
       return static_cast<size_t>(index) < c.steps.size() ? c.steps[static_cast<size_t>(index)] : End;
     };
-    const toolkit::BatchCounts counts = asJob ? job.Run(&box, 3, step) : toolkit::BatchRun(&box, 3, step);
+    const toolkit::BatchCounts counts =
+        asJob ? job.Run(&box, 3, step, c.poll) : toolkit::BatchRun(&box, 3, step, c.poll);
     EXPECT_EQ(box.log, c.box);
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(counts.done, c.done);
