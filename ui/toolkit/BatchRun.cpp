@@ -13,6 +13,10 @@ BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(in
     }
     const BatchStep result = step(index);
     if (result == BatchStep::End) break;
+    if (result == BatchStep::Abort) {
+      counts.stopped = true;
+      break;
+    }
     if (result == BatchStep::Stop || result == BatchStep::LinkLost) {
       (result == BatchStep::Stop ? counts.stopped : counts.linkLost) = true;
       if (box && result == BatchStep::LinkLost && counts.handled() == 0) box->Close();
@@ -26,7 +30,8 @@ BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(in
     }
     if (box) box->Step(counts.handled());
   }
-  if (box && !(after && (counts.cancelled || counts.handled() == total))) box->Close();
+  const bool atTotal = !counts.cancelled && !counts.stopped && counts.handled() == total;
+  if (box && !(after && atTotal)) box->Close();
   return counts;
 }
 

@@ -31,6 +31,7 @@ enum class BatchStep {
   Refused,   // not handled, counted apart; the batch goes on
   Skipped,   // left out on purpose (the user's choice); the batch goes on
   Stop,      // a failure that ends the batch: the box runs to its total
+  Abort,     // a failure that ends a batch its caller takes back: the box closes
   LinkLost,  // the phone is gone: the batch ends
   End,       // no record left: the input ended before the total
 };
@@ -40,7 +41,7 @@ struct BatchCounts {
   int refused = 0;
   int skipped = 0;
   bool cancelled = false;
-  bool stopped = false;  // a step answered Stop
+  bool stopped = false;  // a step answered Stop or Abort
   bool linkLost = false;
   // The records handled so far, the box's count.
   int handled() const { return done + refused + skipped; }
@@ -52,9 +53,8 @@ enum class CancelPoll {
   // next record.
   BeforeEach,
   // After each record, the last one too, before its step is shown: the
-  // record in hand is kept and counted, and its step is not shown. The box
-  // is left alone once the user cancelled it (the Cancel closed it) or it
-  // was stepped to its total (it closes itself there).
+  // record in hand is kept and counted, and its step is not shown. A box
+  // stepped to its total is left alone (it closes itself there).
   AfterEach,
 };
 
@@ -63,9 +63,9 @@ enum class CancelPoll {
 // `box` may be null (a batch too small for a box).
 //
 // The box: opened first; stepped to the records handled after each Done,
-// Refused or Skipped; on Stop run to its total; on LinkLost closed outright
-// before the first record was handled, else run to its total; otherwise
-// closed when the batch ends.
+// Refused or Skipped; on Stop run to its total; on Abort closed; on LinkLost
+// closed outright before the first record was handled, else run to its
+// total; otherwise closed when the batch ends.
 BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(int index)>& step,
                      CancelPoll poll = CancelPoll::BeforeEach);
 

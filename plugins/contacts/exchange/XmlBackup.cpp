@@ -474,7 +474,7 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
         if (outcome == StoreOutcome::LinkLost) return toolkit::BatchStep::LinkLost;
         if (outcome == StoreOutcome::Refused && wholeOrNothing) {
           refusedAt = i + 1;
-          return toolkit::BatchStep::Stop;
+          return toolkit::BatchStep::Abort;
         }
         return outcome == StoreOutcome::Stored ? toolkit::BatchStep::Done : toolkit::BatchStep::Refused;
       },

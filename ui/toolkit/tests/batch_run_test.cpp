@@ -112,14 +112,17 @@ TEST_F(BatchRunTest, TheBoxAndTheCountsFollowHowTheBatchEndsOnTheWindowsThreadAn
       {"the link goes before any", {LinkLost, Done, Done}, 0, "open 3;close;", 0, 0, 0, 1, false, false, true},
       {"the link goes after one left out", {Skipped, LinkLost}, 0, "open 3;step 1;step 3;", 0, 0, 1, 2, false, false,
        true},
+      {"an abort closes the box", {Done, Abort, Done}, 0, "open 3;step 1;close;", 1, 0, 0, 2, false, true, false},
       // Asked after each record: the one in hand is kept, its step not
-      // shown; a box cancelled or run to its total is left alone.
+      // shown; a box run to its total is left alone.
       {"after each: all done", {Done, Done, Done}, 0, "open 3;step 1;step 2;step 3;", 3, 0, 0, 3, false, false,
        false, toolkit::CancelPoll::AfterEach},
-      {"after each: cancelled after the second", {Done, Refused, Done}, 2, "open 3;step 1;", 1, 1, 0, 2, true, false,
-       false, toolkit::CancelPoll::AfterEach},
-      {"after each: cancelled after the last", {Done, Done, Done}, 3, "open 3;step 1;step 2;", 3, 0, 0, 3, true,
+      {"after each: cancelled after the second", {Done, Refused, Done}, 2, "open 3;step 1;close;", 1, 1, 0, 2, true,
        false, false, toolkit::CancelPoll::AfterEach},
+      {"after each: cancelled after the last", {Done, Done, Done}, 3, "open 3;step 1;step 2;close;", 3, 0, 0, 3, true,
+       false, false, toolkit::CancelPoll::AfterEach},
+      {"after each: an abort first", {Abort}, 0, "open 3;close;", 0, 0, 0, 1, false, true, false,
+       toolkit::CancelPoll::AfterEach},
       {"after each: input ends early", {Done}, 0, "open 3;step 1;close;", 1, 0, 0, 2, false, false, false,
        toolkit::CancelPoll::AfterEach},
       {"after each: a failure runs the box to its total", {Done, Stop}, 0, "open 3;step 1;step 3;", 1, 0, 0, 2, false,
