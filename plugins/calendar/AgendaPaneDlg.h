@@ -148,6 +148,7 @@ class CAgendaPaneDlg : public CDialog,
 
   // What the backups ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
+  toolkit::BatchJob& Batches() override { return m_batches; }
   bool PhoneLinked() const override;
   int PcCountRead() const override { return m_nPcCount; }
   int PhoneTotal() const override { return m_nMeTotal; }
@@ -269,6 +270,9 @@ class CAgendaPaneDlg : public CDialog,
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};
+  // The imports' and restores' writes; like the load, its thread is waited
+  // for before anything else goes.
+  toolkit::BatchJob m_batches;
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };

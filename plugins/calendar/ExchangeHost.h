@@ -8,6 +8,7 @@
 #include "device/types/MecRecords.h"
 #include "platform/window/mfc.h"
 #include "plugins/calendar/NoticeHost.h"
+#include "ui/toolkit/BatchJob.h"
 
 namespace calendar {
 
@@ -16,6 +17,9 @@ class ExchangeHost : public virtual NoticeHost {
  public:
   // The parent of the folder dialog.
   virtual CWnd* DialogParent() = 0;
+  // The job an import's or a restore's entries are written on: its steps
+  // call the stores only, never the window.
+  virtual toolkit::BatchJob& Batches() = 0;
   // The store shown, and whether the phone is linked.
   virtual int ShownLocation() const = 0;
   virtual bool PhoneLinked() const = 0;
