@@ -46,11 +46,13 @@ BatchCounts BatchJob::Run(IBatchBox* box, int total, std::function<BatchStep(int
   OnEnd([](const JobResult&) {});
   const bool started = Start([this, outcome, box, total, poll, step = std::move(step)](JobContext& context) {
     WindowSideBox side(*this, context, box);
+    m_stepContext = &context;
     try {
       outcome->counts = BatchRun(&side, total, step, poll);
     } catch (...) {
       outcome->failure = std::current_exception();
     }
+    m_stepContext = nullptr;
     return MEC_ERROR_SUCCESS;
   });
   if (!started) {
@@ -61,6 +63,10 @@ BatchCounts BatchJob::Run(IBatchBox* box, int total, std::function<BatchStep(int
   Await();
   if (outcome->failure) std::rethrow_exception(outcome->failure);
   return outcome->counts;
+}
+
+bool BatchJob::OnWindow(const std::function<void()>& call) {
+  return m_stepContext && CallOnWindow(*m_stepContext, call, true);
 }
 
 }  // namespace toolkit

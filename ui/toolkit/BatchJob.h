@@ -33,9 +33,16 @@ class BatchJob final : public Job {
   // out here, after the box calls made before it.
   BatchCounts Run(IBatchBox* box, int total, std::function<BatchStep(int index)> step,
                   CancelPoll poll = CancelPoll::BeforeEach);
+  // From a step, on the job's thread: runs `call` on the window's thread in
+  // order with the box's calls and waits for it (a notice the user answers
+  // before the batch goes on). False when the batch was stopped first and
+  // the call never ran.
+  bool OnWindow(const std::function<void()>& call);
 
  private:
   class WindowSideBox;
+  // The running batch's context, set and read on the job's thread only.
+  JobContext* m_stepContext = nullptr;
 };
 
 }  // namespace toolkit

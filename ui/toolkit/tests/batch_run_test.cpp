@@ -247,6 +247,24 @@ TEST_F(BatchRunTest, WhileAJobBatchRunsTheWindowPaintsAndAnswersButTakesNoComman
   DestroyWindow(hwnd);
 }
 
+TEST_F(BatchRunTest, AStepsNoticeComesOnTheWindowsThreadBetweenTheBoxsSteps) {
+  toolkit::BatchJob job;
+  RecordingBox box;
+  toolkit::WindowThread window;
+  const toolkit::BatchCounts counts = job.Run(&box, 3, [&](int index) {
+    if (index != 1) return BatchStep::Done;
+    // The user answers the notice before the batch goes on.
+    EXPECT_TRUE(job.OnWindow([&] {
+      window.Check("a step's notice");
+      box.log += "notice;";
+    }));
+    return BatchStep::Refused;
+  });
+  EXPECT_EQ(counts.refused, 1);
+  EXPECT_EQ(box.log, "open 3;step 1;notice;step 2;step 3;close;");
+  EXPECT_TRUE(g_batchFaults.empty());
+}
+
 TEST_F(BatchRunTest, AJobStepThatThrowsEndsTheBatchAndItsExceptionComesOutOnTheWindowsThread) {
   toolkit::BatchJob job;
   RecordingBox box;
