@@ -15,13 +15,11 @@
 #include "platform/window/window.h"
 #include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/BatchRun.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 
 namespace {
 
 using toolkit::BatchStep;
-
-std::vector<std::string> g_batchFaults;
-void RecordBatchFault(const char* what) { g_batchFaults.emplace_back(what); }
 
 // Every call is checked to come from the thread that made the box (the
 // window's); a cancel comes at a given poll, or once `cancel` is set.
@@ -53,14 +51,7 @@ class RecordingBox : public toolkit::IBatchBox {
   int polls_ = 0;
 };
 
-class BatchRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_batchFaults.clear();
-    toolkit::SetThreadFaultHandler(RecordBatchFault);
-  }
-  void TearDown() override { toolkit::SetThreadFaultHandler(nullptr); }
-};
+using BatchRunTest = ThreadFaultsTest;
 
 // A latch a step waits on until the test opens it.
 struct StepGate {
@@ -155,7 +146,7 @@ TEST_F(BatchRunTest, TheBoxAndTheCountsFollowHowTheBatchEndsOnTheWindowsThreadAn
     EXPECT_EQ(counts.stopped, c.stopped);
     EXPECT_EQ(counts.linkLost, c.linkLost);
   }
-  EXPECT_TRUE(g_batchFaults.empty()) << g_batchFaults.front();
+  EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
 TEST_F(BatchRunTest, WithoutABoxTheStepsStillRunAndCount) {
@@ -195,7 +186,7 @@ TEST_F(BatchRunTest, ACancelDuringAStepKeepsTheRecordInHandAndEndsBeforeTheNext)
     EXPECT_TRUE(counts.cancelled);
     EXPECT_EQ(box.log, "open 4;step 1;step 2;close;");
   }
-  EXPECT_TRUE(g_batchFaults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 std::atomic<int> g_batchPainted{0};
@@ -214,12 +205,7 @@ LRESULT BatchWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(BatchRunTest, WhileAJobBatchRunsTheWindowPaintsAndAnswersButTakesNoCommand) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = BatchWindow;
-  wc.lpszClassName = u"BatchJobTestWindow";
-  RegisterClassW(&wc);
-  const HWND hwnd =
-      CreateWindowExW(0, u"BatchJobTestWindow", u"Batch", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const HWND hwnd = MakeTestWindow(u"BatchJobTestWindow", BatchWindow, u"Batch", WS_POPUP | WS_VISIBLE);
   ASSERT_NE(hwnd, nullptr);
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
@@ -262,7 +248,7 @@ TEST_F(BatchRunTest, AStepsNoticeComesOnTheWindowsThreadBetweenTheBoxsSteps) {
   });
   EXPECT_EQ(counts.refused, 1);
   EXPECT_EQ(box.log, "open 3;step 1;notice;step 2;step 3;close;");
-  EXPECT_TRUE(g_batchFaults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(BatchRunTest, AJobStepThatThrowsEndsTheBatchAndItsExceptionComesOutOnTheWindowsThread) {

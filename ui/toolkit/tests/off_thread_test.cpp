@@ -8,6 +8,7 @@
 
 #include "platform/window/window.h"
 #include "ui/toolkit/OffThread.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ LRESULT Counting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(OffThread, TheWindowsThreadAnswersWhileTheWorkRuns) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Counting;
-  wc.lpszClassName = u"OffThreadTest";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, u"OffThreadTest", u"Off", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND window = MakeTestWindow(u"OffThreadTest", Counting, u"Off");
   ASSERT_NE(window, nullptr);
   const std::thread::id caller = std::this_thread::get_id();
   std::thread::id worker;
