@@ -3,11 +3,13 @@
 // display text of contact fields. Every function is exported by name (C
 // linkage); importers that load the library bind them by the ordinals below.
 // 8-bit texts and paths are UTF-8; paths may be written with "\" or "/".
+#include <atomic>
 #include <cstdint>
 
 #include "device/types/ContactEntry.h"
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
+#include "platform/core/module.h"
 #include "platform/core/types.h"
 
 // Ordinals of the library's exports, the one list every importer binds by;
@@ -82,3 +84,43 @@ using PFN_free_field_list = void (*)(TC_PBK_FIELD*);
 // path), and a file read into an entry.
 using PFN_EncodeCalendarTovCalendarFile = int32_t (*)(const _MEC_CALENDAR*, LPCWSTR);
 using PFN_DecodeCalendarFromvCalendarFile = int32_t (*)(LPCWSTR, _MEC_CALENDAR*);
+
+// The signature of each ordinal, so that an importer binds a function typed
+// by its ordinal alone and the export table is checked against the same list.
+template <CardFormatsOrdinal ordinal>
+struct CardFormatsSignature;
+#define VELMAR_CARDFORMATS_SIGNATURE(ordinal, type) \
+  template <>                                       \
+  struct CardFormatsSignature<ordinal> {            \
+    using Type = type;                              \
+  }
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_DECODE_CONTACT, PFN_DecodeContactFromVcardFile);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_ENCODE_CONTACT, PFN_EncodeContactToVcardFile);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_BUILD_VCARD_FILE_NAME, PFN_BuildVcardFileName);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_ENCODE_CALENDAR, PFN_EncodeCalendarTovCalendarFile);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_DECODE_CALENDAR, PFN_DecodeCalendarFromvCalendarFile);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_STRING_TO_WIDE, PFN_stringToLPCWSTR);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_COPY_VCARD, PFN_WriteVcardToAnother);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT, PFN_emit_vcard_content);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID, PFN_map_field_name_to_id);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_FIELD_TEXT, PFN_decode_link_note);
+VELMAR_CARDFORMATS_SIGNATURE(CARDFORMATS_ORDINAL_FREE_FIELD_LIST, PFN_free_field_list);
+#undef VELMAR_CARDFORMATS_SIGNATURE
+
+template <CardFormatsOrdinal ordinal>
+using CardFormatsFunction = typename CardFormatsSignature<ordinal>::Type;
+
+// The function of `ordinal` of the card formats the suite ships
+// ("CardFormats.dll" beside the program), typed, bound at the first call
+// that finds it; null while the library or the ordinal is missing, and a
+// later call looks again.
+template <CardFormatsOrdinal ordinal>
+CardFormatsFunction<ordinal> BindCardFormats() {
+  static std::atomic<void*> bound{nullptr};
+  void* function = bound.load(std::memory_order_acquire);
+  if (!function) {
+    if (HMODULE library = LoadLibraryW(u"CardFormats.dll")) function = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
+    if (function) bound.store(function, std::memory_order_release);
+  }
+  return reinterpret_cast<CardFormatsFunction<ordinal>>(function);
+}

@@ -8,8 +8,8 @@
 #include "mms/composer/HintBoxes.h"
 #include "mms/composer/MediaFiles.h"
 #include "platform/controls/commdlg.h"
-#include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 
 using namespace composer;
@@ -105,18 +105,11 @@ void CMMSWORDDlg::OnSave() {
   namespace fs = std::filesystem;
   const std::string folder = m_programFolder + "/Text";
   const std::string path = folder + "/result" + std::to_string(s_saveCounter) + ".txt";
-  std::string bytes = "\xFF\xFE";
-  const std::u16string text = m_text.GetString();
-  bytes.reserve(2 + text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
   std::error_code ec;
   fs::create_directories(folder, ec);
   // A text that is not written is said, and the page stays with it: the
   // caller would otherwise copy a file that is not there.
-  if (!velmar::ReplaceFileContents(path, bytes)) {
+  if (!velmar::WriteUtf16LeFile(path, m_text.GetString())) {
     CString message = GetString(u"UI_MMS_TEXT_SAVE_FAIL");
     message.Replace(u"%s", CString(velmar::Utf8ToUtf16(folder).c_str()));
     ShowModalMessageBox(message, CString(), 1, 0, this, 1, 0);

@@ -10,6 +10,7 @@
 #include "mms/codec/MmsContentTypes.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
+#include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/ComposerLink.h"
 
@@ -24,17 +25,6 @@ bool WriteWhole(const std::string& path, const BYTE* data, size_t size) {
 size_t Bytes(int size) { return static_cast<size_t>(std::max(size, 0)); }
 
 std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
-
-// The text file's bytes: UTF-16 little-endian, no byte order mark, no zero.
-std::string Utf16LeBytes(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-  }
-  return out;
-}
 
 bool MakeFolder(const std::string& path) {
   std::error_code ec;
@@ -121,7 +111,7 @@ std::vector<CMMSResContent> WriteParts(const tSMIL_ViewStruct& view, const Previ
     }
     for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
       const std::string file = folders.text + "/tmptext" + std::to_string(counters.texts++) + ".txt";
-      if (velmar::ReplaceFileContents(file, Utf16LeBytes(it->text), 0600)) record.text = std::u16string(it->text);
+      if (velmar::ReplaceFileContents(file, velmar::Utf16LeBytes(it->text), 0600)) record.text = std::u16string(it->text);
     }
     for (auto it = page.audios.rbegin(); it != page.audios.rend(); ++it) {
       const std::string type = GetAudioType(it->name);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -13,7 +12,6 @@
 #include <pugixml.hpp>
 
 #include "device/types/CardFormats.h"
-#include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarCsv.h"
 #include "plugins/calendar/CalendarIds.h"
@@ -251,39 +249,14 @@ bool IsVcsFileName(const std::string& name) {
   return end == ".vcs";
 }
 
-namespace {
-
-struct VcsCalls {
-  PFN_EncodeCalendarTovCalendarFile encode = nullptr;
-  PFN_DecodeCalendarFromvCalendarFile decode = nullptr;
-};
-
-// Bound at the first use that finds the library; until then each use tries
-// again.
-VcsCalls Calls() {
-  static std::mutex mutex;
-  static VcsCalls calls;
-  std::lock_guard lock(mutex);
-  if (calls.encode && calls.decode) return calls;
-  HMODULE library = LoadLibraryW(u"CardFormats.dll");
-  if (!library) return calls;
-  calls.encode = reinterpret_cast<PFN_EncodeCalendarTovCalendarFile>(
-      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_ENCODE_CALENDAR)));
-  calls.decode = reinterpret_cast<PFN_DecodeCalendarFromvCalendarFile>(
-      GetProcAddress(library, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_DECODE_CALENDAR)));
-  return calls;
-}
-
-}  // namespace
-
 int EncodeVcsFile(const _MEC_CALENDAR& entry, const CString& path) {
-  const VcsCalls calls = Calls();
-  return calls.encode ? calls.encode(&entry, path.GetString()) : -1;
+  const auto encode = BindCardFormats<CARDFORMATS_ORDINAL_ENCODE_CALENDAR>();
+  return encode ? encode(&entry, path.GetString()) : -1;
 }
 
 int DecodeVcsFile(const CString& path, _MEC_CALENDAR& entry) {
-  const VcsCalls calls = Calls();
-  return calls.decode ? calls.decode(path.GetString(), &entry) : -1;
+  const auto decode = BindCardFormats<CARDFORMATS_ORDINAL_DECODE_CALENDAR>();
+  return decode ? decode(path.GetString(), &entry) : -1;
 }
 
 }  // namespace calendar

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/types/CardFormats.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
-#include "platform/core/module.h"
+#include "ui/smsshared/CardLibrary.h"
 
 namespace messages {
 
@@ -35,41 +34,6 @@ bool HasValue(const TC_PBK_FIELD& node) {
   std::memcpy(&first, node.pValue->pData, std::min<size_t>(sizeof(first), node.pValue->nLength + 1u));
   return first != 0;
 }
-
-// The card formats the suite ships ("CardFormats.dll" beside the program),
-// loaded at first use and bound by ordinal: field ids and display texts of
-// a contact's field nodes. Without the library every text is empty.
-class CardTexts {
- public:
-  static CardTexts& Get() {
-    static CardTexts texts;
-    return texts;
-  }
-  uint32_t FieldId(const char* name) { return Bound() && map_ && name ? map_(name) : 0; }
-  std::u16string Text(uint32_t id, const TC_PBK_FIELD* node) {
-    if (!Bound() || !decode_ || !node) return {};
-    // Room for the longest field of a contact: a name or number is never cut.
-    std::u16string buffer(4096, u'\0');
-    if (decode_(id, node, buffer.data(), static_cast<int32_t>(buffer.size())) != 0) return {};
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    return buffer;
-  }
-
- private:
-  bool Bound() {
-    std::call_once(once_, [this] {
-      HMODULE library = LoadLibraryW(u"CardFormats.dll");
-      if (!library) return;
-      auto bind = [&](unsigned ordinal) { return GetProcAddress(library, MAKEINTRESOURCEA(ordinal)); };
-      map_ = reinterpret_cast<PFN_map_field_name_to_id>(bind(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID));
-      decode_ = reinterpret_cast<PFN_decode_link_note>(bind(CARDFORMATS_ORDINAL_FIELD_TEXT));
-    });
-    return map_ != nullptr;
-  }
-  std::once_flag once_;
-  PFN_map_field_name_to_id map_ = nullptr;
-  PFN_decode_link_note decode_ = nullptr;
-};
 
 // The facade as the main program has loaded it: the same library, so the
 // same process-wide device object. A facade that is missing (or lacks an
@@ -167,8 +131,8 @@ class FacadeDevice final : public MessagesDevice {
       ContactFields contact;
       for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
         if (!HasValue(*node)) continue;
-        const uint32_t id = CardTexts::Get().FieldId(node->pszName);
-        contact.push_back({id, CardTexts::Get().Text(id, node)});
+        const uint32_t id = contacts::CardLibrary::Get().FieldId(node->pszName);
+        contact.push_back({id, contacts::CardLibrary::Get().Text(id, node)});
       }
       read.push_back(std::move(contact));
       entry = TC_PBK_ENTRY{};

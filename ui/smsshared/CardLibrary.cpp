@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/module.h"
 
 namespace contacts {
 
@@ -14,15 +13,12 @@ CardLibrary& CardLibrary::Get() {
 
 void CardLibrary::Bind() {
   std::lock_guard lock(mutex_);
-  if (library_) return;
-  library_ = LoadLibraryW(u"CardFormats.dll");
-  if (!library_) return;
-  auto bind = [&](unsigned ordinal) { return GetProcAddress(library_, MAKEINTRESOURCEA(ordinal)); };
-  map_ = reinterpret_cast<PFN_map_field_name_to_id>(bind(CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID));
-  decode_ = reinterpret_cast<PFN_decode_link_note>(bind(CARDFORMATS_ORDINAL_FIELD_TEXT));
-  emit_ = reinterpret_cast<PFN_emit_vcard_content>(bind(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT));
-  free_ = reinterpret_cast<PFN_free_field_list>(bind(CARDFORMATS_ORDINAL_FREE_FIELD_LIST));
-  decodeFile_ = reinterpret_cast<PFN_DecodeContactFromVcardFile>(bind(CARDFORMATS_ORDINAL_DECODE_CONTACT));
+  if (map_) return;
+  map_ = BindCardFormats<CARDFORMATS_ORDINAL_MAP_FIELD_NAME_TO_ID>();
+  decode_ = BindCardFormats<CARDFORMATS_ORDINAL_FIELD_TEXT>();
+  emit_ = BindCardFormats<CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT>();
+  free_ = BindCardFormats<CARDFORMATS_ORDINAL_FREE_FIELD_LIST>();
+  decodeFile_ = BindCardFormats<CARDFORMATS_ORDINAL_DECODE_CONTACT>();
 }
 
 int32_t CardLibrary::DecodeFile(const char* path, TC_PBK_ENTRY& entry) {

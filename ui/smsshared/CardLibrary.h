@@ -33,7 +33,6 @@ class CardLibrary {
  private:
   void Bind();
   std::mutex mutex_;
-  HMODULE library_ = nullptr;
   PFN_map_field_name_to_id map_ = nullptr;
   PFN_decode_link_note decode_ = nullptr;
   PFN_emit_vcard_content emit_ = nullptr;

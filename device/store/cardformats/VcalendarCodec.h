@@ -38,6 +38,3 @@ extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPC
 // argument is null (nothing touched), the file cannot be opened, or its first
 // two lines are not exactly "BEGIN:VCALENDAR" and "VERSION:1.0".
 extern "C" int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry);
-
-static_assert(std::is_same_v<PFN_EncodeCalendarTovCalendarFile, decltype(&EncodeCalendarTovCalendarFile)>);
-static_assert(std::is_same_v<PFN_DecodeCalendarFromvCalendarFile, decltype(&DecodeCalendarFromvCalendarFile)>);
