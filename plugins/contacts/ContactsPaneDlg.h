@@ -32,6 +32,7 @@
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/ProgressPace.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
 
@@ -346,6 +347,9 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   contacts::ContactStores m_stores;
   // Gone before the stores its steps write to.
   toolkit::BatchJob m_batches;
+  // The progress box's total and the pace of its counts.
+  int m_progressTotal = 0;
+  toolkit::ProgressPace m_stepPace;
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;
