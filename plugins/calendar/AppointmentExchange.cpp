@@ -174,7 +174,7 @@ void AppointmentCommands::ExportToOutlook() {
   try {
     if (!OpenStore(m_host, m_texts, *store)) return;
     m_host.CollectForExport();
-    for (const _MEC_CALENDAR& entry : m_host.ExportEntries()) {
+    for (const _MEC_CALENDAR& entry : m_host.Model().Exports()) {
       std::unique_ptr<Appointment> item = store->Add();
       WriteAppointment(entry, *item);
       item->Save();
@@ -192,14 +192,15 @@ void AppointmentCommands::ExportToOutlook() {
 
 void AppointmentCommands::ImportFromOutlook() {
   // A phone whose counts could not be read is not held to them.
-  const bool phoneCounted = m_host.ReadStoreCounts();
-  const int pcCount = m_host.PcCountRead(), phoneTotal = m_host.PhoneTotal(), phoneUsed = m_host.PhoneUsed();
+  CalendarModel& model = m_host.Model();
+  const bool phoneCounted = model.ReadCounts();
+  const int pcCount = model.PcCount(), phoneTotal = model.PhoneTotal(), phoneUsed = model.PhoneUsed();
   std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(m_host.DialogParent(), false);
   if (!store) return;
-  const int shown = m_host.ShownLocation();
+  const int shown = model.ShownLocation();
   const int target = shown == kLocationPhone ? kLocationPhone : kLocationPc;
   // The appointments are read and saved on the window's batch job; what it
-  // tells comes from these texts, and what it saved joins the window's copy
+  // tells comes from these texts, and what it saved joins the model's copy
   // at the end.
   const CString noTime = GetString(u"CAL_ICS_NO_TIME"), refused = GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1");
   std::vector<_MEC_CALENDAR> stored;
@@ -250,7 +251,7 @@ void AppointmentCommands::ImportFromOutlook() {
     // The box closes itself at its last step, and a Cancel has closed it.
     if (count > 1) box.Close();
   }
-  auto& copy = m_host.StoreCopy(target);
+  auto& copy = model.Store(target);
   copy.insert(copy.end(), stored.begin(), stored.end());
   if (full) m_host.Notice(GetString(full), 1, 0, 1);
   m_host.ShowShownStore();
