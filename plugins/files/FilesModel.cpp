@@ -174,4 +174,13 @@ std::string PcPathFromChain(const std::vector<std::u16string>& chain) {
   return {};
 }
 
+void FilesModel::RegisterProgress() { Device().RegisterProgress(); }
+
+std::vector<PhoneFile> FilesModel::PhoneFiles(uint16_t dirId) { return Device().ReadFiles(dirId); }
+
+std::optional<_MEC_DATE_TIME> FilesModel::PhoneFileTime(const std::string& path) {
+  if (path.size() > kMaxInfoPath) return std::nullopt;
+  return Device().FileTime(path);
+}
+
 }  // namespace files

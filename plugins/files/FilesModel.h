@@ -113,6 +113,16 @@ class FilesModel {
   }
   void ClearDirs() { SetDirs({}); }
 
+  // ---- the phone as the window asks it (FilesDevice.h)
+  // Routes the device layer's transfer progress to this process once the
+  // link is up.
+  static void RegisterProgress();
+  // The files of the phone folder `dirId`, as the device layer lists them.
+  static std::vector<PhoneFile> PhoneFiles(uint16_t dirId);
+  // The phone's time of a file; none for a path longer than the device
+  // layer's field, which is never asked.
+  static std::optional<_MEC_DATE_TIME> PhoneFileTime(const std::string& path);
+
  private:
   mutable std::mutex m_lock;
   std::vector<PhoneDir> m_dirs;

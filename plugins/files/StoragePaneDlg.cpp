@@ -310,7 +310,7 @@ LRESULT CStoragePaneDlg::OnDeviceState(WPARAM state, LPARAM) {
   m_nConnection = static_cast<int>(state);
   if (state == kLinkUp) {
     if (m_bShown) StartPhoneLoad();
-    Device().RegisterProgress();
+    FilesModel::RegisterProgress();
   } else if (state == kLinkDown) {
     m_bReloadNeeded = 1;
     // The load's phone calls may wait for their time-outs: the window lets
@@ -462,7 +462,7 @@ void CStoragePaneDlg::RefreshPhoneList() {
   if (!dir) return;  // the root lists folders only
   const CString kb = GetString(u"DATAREC_UNIT_KB_STR");
   const CString fileText = GetString(u"FILE_LAB_FILETYPE_FILE_STR");
-  for (PhoneFile& f : Device().ReadFiles(dir->id)) {
+  for (PhoneFile& f : FilesModel::PhoneFiles(dir->id)) {
     // A name that cannot be a PC file name is not offered: every command on
     // it would build a path from it.
     if (!IsSafePhoneName(f.name)) continue;
@@ -476,9 +476,7 @@ void CStoragePaneDlg::RefreshPhoneList() {
              CString(), kImageFile, std::move(row));
       continue;
     }
-    const std::string path = f.Path();
-    std::optional<_MEC_DATE_TIME> time;
-    if (path.size() <= kMaxInfoPath) time = Device().FileTime(path);
+    const std::optional<_MEC_DATE_TIME> time = FilesModel::PhoneFileTime(f.Path());
     addRow(CString(name.c_str()), FormatPhoneSize(f.size, kb), FormatPhoneType(name, fileText), FormatStamp(time),
            kImageFile, std::move(row));
   }

@@ -259,7 +259,7 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
 
 void CMessagesPaneSearchPBDlg::LoadStoreContacts(_MEC_LOCATION location) {
   for (auto& list : m_contacts) list.clear();
-  m_contacts[SlotOf(location)] = Device().ReadContacts(location);
+  m_contacts[SlotOf(location)] = MessagesModel::ReadContacts(location);
 }
 
 void CMessagesPaneSearchPBDlg::BuildContactRows(_MEC_LOCATION location) {
