@@ -18,12 +18,18 @@ LRESULT Counting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-TEST(OffThread, TheWindowsThreadAnswersWhileTheWorkRuns) {
+// A window of this thread that counts what it is sent.
+HWND CountingWindow() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = Counting;
   wc.lpszClassName = u"OffThreadTest";
   RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, u"OffThreadTest", u"Off", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_sent = 0;
+  return CreateWindowExW(0, u"OffThreadTest", u"Off", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(OffThread, TheWindowsThreadAnswersWhileTheWorkRuns) {
+  HWND window = CountingWindow();
   ASSERT_NE(window, nullptr);
   const std::thread::id caller = std::this_thread::get_id();
   std::thread::id worker;
@@ -45,13 +51,8 @@ TEST(OffThread, TheWindowsThreadAnswersWhileTheWorkRuns) {
 }
 
 TEST(OffThread, AJobRunToItsEndGivesTheWorksResult) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Counting;
-  wc.lpszClassName = u"OffThreadJobTest";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, u"OffThreadJobTest", u"Off", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CountingWindow();
   ASSERT_NE(window, nullptr);
-  g_sent = 0;
   toolkit::Job job;
   const std::thread::id caller = std::this_thread::get_id();
   std::thread::id worker;
