@@ -176,7 +176,16 @@ std::string PcPathFromChain(const std::vector<std::u16string>& chain) {
 
 void FilesModel::RegisterProgress() { Device().RegisterProgress(); }
 
-std::vector<PhoneFile> FilesModel::PhoneFiles(uint16_t dirId) { return Device().ReadFiles(dirId); }
+std::vector<FilesModel::ListedFile> FilesModel::PhoneListing(uint16_t dirId) {
+  std::vector<ListedFile> listed;
+  for (PhoneFile& f : Device().ReadFiles(dirId)) {
+    if (!IsSafePhoneName(f.name)) continue;
+    std::optional<_MEC_DATE_TIME> time;
+    if (!f.nameCut) time = PhoneFileTime(f.Path());
+    listed.push_back({std::move(f), time});
+  }
+  return listed;
+}
 
 std::optional<_MEC_DATE_TIME> FilesModel::PhoneFileTime(const std::string& path) {
   if (path.size() > kMaxInfoPath) return std::nullopt;
