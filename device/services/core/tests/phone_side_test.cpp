@@ -236,7 +236,7 @@ Kind PhoneSide::Make(const std::string& which) {
       Set(b.Url, "http://example.com/" + n);
       return b;
     };
-    k.record = [entry](const std::string& n) {
+    k.record = [](const std::string& n) {
       Bookmark w{n, "http://example.com/" + n, ""};
       return Encode(w);
     };
