@@ -9,6 +9,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesModel.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
