@@ -1,9 +1,9 @@
 #include "plugins/apps/AppsDevice.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "device/services/facade/DeviceSlot.h"
 #include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
@@ -57,8 +57,7 @@ class TransportDevice final : public AppsDevice {
   HMODULE m_library = nullptr;
 };
 
-TransportDevice g_transport;
-std::atomic<AppsDevice*> g_device{nullptr};
+facade::DeviceSlot<AppsDevice, TransportDevice> g_device;
 
 }  // namespace
 
@@ -70,11 +69,8 @@ ApkDetails DetailsFromRecord(const char* record) {
   return d;
 }
 
-AppsDevice& Device() {
-  AppsDevice* set = g_device.load();
-  return set ? *set : g_transport;
-}
+AppsDevice& Device() { return g_device.Get(); }
 
-void SetDevice(AppsDevice* device) { g_device = device; }
+void SetDevice(AppsDevice* device) { g_device.Set(device); }
 
 }  // namespace apps

@@ -93,7 +93,7 @@ ON_NOTIFY(TVN_SELCHANGINGW, kIdTree, &CPackagesPaneDlg::OnPanelSelecting)
 ON_NOTIFY(TVN_SELCHANGEDW, kIdTree, &CPackagesPaneDlg::OnPanelSelected)
 END_MESSAGE_MAP()
 
-CPackagesPaneDlg::CPackagesPaneDlg() : CDialog(kTemplatePane, nullptr) {}
+CPackagesPaneDlg::CPackagesPaneDlg() : CDialog(kTemplatePane, nullptr) { m_windowNotices.SetBusyBox(PackagesBusyBox()); }
 
 CPackagesPaneDlg::~CPackagesPaneDlg() {
   // The workers end before the windows they post to.
@@ -147,9 +147,7 @@ BOOL CPackagesPaneDlg::OnEraseBkgnd(CDC* dc) {
 
 LRESULT CPackagesPaneDlg::OnNcHitTest(CPoint point) { return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
 
-int CPackagesPaneDlg::Ask(const CString& text, UINT type) {
-  return ::MessageBoxW(m_installed.GetSafeHwnd() ? m_installed.GetSafeHwnd() : GetSafeHwnd(), text, m_texts.title, type);
-}
+int CPackagesPaneDlg::Ask(const CString& text, UINT type) { return Notices().Message(text, m_texts.title, type); }
 
 // ------------------------------------------------------------ texts, tree
 

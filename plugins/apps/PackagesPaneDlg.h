@@ -3,8 +3,9 @@
 // top-level window with the panel tree on the left and one panel at a time
 // beside it: the system applications (CDlgAPSystem, 17009), the installed
 // applications (CDlgAPInstalled, 17010) and the install and uninstall queue
-// (CDlgAPWaiting, 17011). CDlgAPProgress (17014) runs modally while a list
-// load or a backup runs on a panel's worker.
+// (CDlgAPWaiting, 17011). The window's notices (toolkit::Notices) show its
+// questions and ends as the desktop's message boxes, and its busy box
+// (17014) modally while a list load or a backup runs on a panel's worker.
 //
 // The window shows and drives; the package list and its rules are the model
 // (AppsModel.h), the phone is the device adapter (AppsDevice.h), and each
@@ -17,13 +18,13 @@
 #include <vector>
 
 #include "platform/controls/afxctl.h"
-#include "platform/controls/picture.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/window/mfc.h"
 #include "plugins/apps/AppsModel.h"
 #include "plugins/apps/PackagesIds.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/ResManager.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -44,32 +45,17 @@ struct ApkMgrStrings {
   bool Load(const CResManager& texts);
 };
 
-// The modal progress window. `m_onShown` starts the work once the window
-// exists; the window ends when the work posts WM_CLOSE, or at once when
-// `m_ended` already says the work is over.
-class CDlgAPProgress : public CDialog, public CCommonManager {
- public:
-  explicit CDlgAPProgress(CWnd* parent);
-  std::function<void()> m_onShown;
-  std::function<bool()> m_ended;
-  // Escape or Cancel, where the work can be stopped: asks it to end; its
-  // end closes the window. Without it Escape does nothing: the work ends it.
-  std::function<void()> m_onCancel;
-  CPictureEx m_picture;
-  CColorStatic m_status;
-
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override {
-    if (m_onCancel) m_onCancel();
-  }
-  void DoDataExchange(CDataExchange* pDX) override;
-  BOOL OnEraseBkgnd(CDC* dc);
-  LRESULT OnNcHitTest(CPoint point);
-  void OnClose();
-  DECLARE_MESSAGE_MAP()
-};
+// The busy box the panels' workers run under: "proceeding" under the
+// skin's animation ([UI_AP_PROGRESS]).
+inline toolkit::BusyBoxLook PackagesBusyBox() {
+  toolkit::BusyBoxLook look;
+  look.templateId = apps::kTemplateProgress;
+  look.picture = apps::kIdProgressPicture;
+  look.status = apps::kIdProgressStatus;
+  look.section = u"UI_AP_PROGRESS";
+  look.statusText = u"APK_MGRDLG_PROCEEDING";
+  return look;
+}
 
 // What the system and installed panels share: a list of the kept packages
 // under a search box, refilled on a worker under the progress window.
@@ -98,7 +84,8 @@ class CAppsPanel : public CDialog, public CCommonManager {
   void OnSearchChange();
   void OnSearchFocus();
   void OnSearchBlur();
-  // `cancellable`: the progress window's Cancel asks the work to end.
+  // Runs `work` on the panel's worker under the pane's busy box;
+  // `cancellable`: the box's Cancel asks the work to end.
   void RunProgress(toolkit::Job::Work work, bool cancellable = false);
   void SetColumns(const char16_t* widthKeyPrefix, int count);
 
@@ -225,8 +212,12 @@ class CPackagesPaneDlg : public CDialog, public CCommonManager {
   // Shows the queue panel, queues `records` and starts their run.
   void StartInstallQueue(const apps::ApkList& records);
   void StartUninstallQueue(const apps::ApkList& records);
-  // The pane's message box, captioned with the module's name.
+  // The pane's message box (the desktop's, `type` as MessageBoxW takes
+  // it), captioned with the module's name.
   int Ask(const CString& text, UINT type);
+  // The boxes the window shows: its own until a test hands it others.
+  toolkit::Notices& Notices() { return *m_notices; }
+  void SetNotices(toolkit::Notices& notices) { m_notices = &notices; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -260,4 +251,6 @@ class CPackagesPaneDlg : public CDialog, public CCommonManager {
   bool m_bLoadOnShow = true;
   bool m_bShowPending = false;
   CRect m_panelRect;
+  toolkit::WindowNotices m_windowNotices{*this, this};
+  toolkit::Notices* m_notices = &m_windowNotices;
 };

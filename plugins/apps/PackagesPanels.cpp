@@ -1,15 +1,11 @@
 // The panels of the applications window (system, installed, queue), their
-// list fills and search boxes, and the progress window their workers run
-// under.
+// list fills and search boxes, and their workers under the pane's busy box.
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
-#include "platform/core/paths.h"
-#include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPaneDlg.h"
-#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace apps;
@@ -31,7 +27,7 @@ void AddSearch(velmar::DialogTemplate& t, int edit, int button, int label) {
   t.items.push_back({u"Button", u"", button, {434, 19, 454, 39}, kChild | BS_PUSHBUTTON});
 }
 
-// The panels (children of the pane, placed by it) and the progress window.
+// The panels: children of the pane, placed by it.
 void RegisterTemplates() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -64,16 +60,6 @@ void RegisterTemplates() {
     AddSearch(waiting, kIdQueueSearch, kIdQueueSearchButton, 0);
     waiting.items.push_back({WC_LISTVIEWW, u"", kIdQueueList, {0, 70, 464, 352}, kList});
     velmar::RegisterDialogTemplate(waiting);
-
-    velmar::DialogTemplate progress;
-    progress.id = kTemplateProgress;
-    progress.rect = {0, 0, 330, 115};
-    progress.style = WS_POPUP | DS_CENTER;
-    progress.items = {
-        {u"Static", u"", kIdProgressPicture, {141, 36, 189, 84}, kChild},
-        {u"Static", u"", kIdProgressStatus, {20, 90, 310, 108}, kChild | SS_CENTER},
-    };
-    velmar::RegisterDialogTemplate(progress);
   });
 }
 
@@ -97,52 +83,6 @@ void AddRows(CListCtrl& list, const std::vector<Row>& rows) {
 
 }  // namespace
 
-// ------------------------------------------------------------- progress
-
-BEGIN_MESSAGE_MAP(CDlgAPProgress, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_NCHITTEST()
-ON_WM_CLOSE()
-END_MESSAGE_MAP()
-
-CDlgAPProgress::CDlgAPProgress(CWnd* parent) : CDialog(kTemplateProgress, parent) { RegisterTemplates(); }
-
-void CDlgAPProgress::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, kIdProgressPicture, m_picture);
-  DDX_Control(pDX, kIdProgressStatus, m_status);
-}
-
-BOOL CDlgAPProgress::OnInitDialog() {
-  CDialog::OnInitDialog();
-  CResManager texts;
-  SetWindowText(texts.GetString(u"START_LOGO_WIN_STR"));
-  LoadDialogImage(this, u"UI_AP_PROGRESS", u"BACKGROUND");
-  LoadCtrlProperty(&m_picture, u"", u"UI_AP_PROGRESS", u"GIF_PROGRESS");
-  LoadCtrlProperty(&m_status, u"CColorStatic", u"UI_AP_PROGRESS", u"STATUS");
-  const CString folder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\RESOURCE\\SKIN\\DEFAULT\\"));
-  const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").GetString())));
-  if (m_picture.Load(CString(velmar::Utf8ToUtf16(file).c_str()))) m_picture.Draw();
-  m_status.SetText(texts.GetString(u"APK_MGRDLG_PROCEEDING"));
-  if (m_onShown) m_onShown();
-  // A work that ended before this window was there has posted its close to
-  // no window: its end is kept, and read here.
-  if (m_ended && m_ended()) PostMessage(WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
-void CDlgAPProgress::OnClose() {
-  m_picture.Stop();
-  EndDialog(IDOK);
-}
-
-BOOL CDlgAPProgress::OnEraseBkgnd(CDC* dc) {
-  if (BOOL drawn = DrawBackground(this, dc)) return drawn;
-  return CDialog::OnEraseBkgnd(dc);
-}
-
-LRESULT CDlgAPProgress::OnNcHitTest(CPoint point) { return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point)); }
-
 // ------------------------------------------------------- the list panels
 
 BEGIN_MESSAGE_MAP(CAppsPanel, CDialog)
@@ -164,16 +104,7 @@ void CAppsPanel::SetColumns(const char16_t* widthKeyPrefix, int count) {
 }
 
 void CAppsPanel::RunProgress(toolkit::Job::Work work, bool cancellable) {
-  CDlgAPProgress progress(&m_pane);
-  if (cancellable) progress.m_onCancel = [this] { m_worker.Cancel(); };
-  progress.m_onShown = [this, &progress, work = std::move(work)]() mutable {
-    const HWND window = progress.GetSafeHwnd();
-    m_worker.OnEnd([window](const toolkit::JobResult&) { ::PostMessageW(window, WM_CLOSE, 0, 0); });
-    if (!m_worker.Start(std::move(work))) ::PostMessageW(window, WM_CLOSE, 0, 0);
-  };
-  progress.m_ended = [this] { return !m_worker.Running(); };
-  progress.DoModal();
-  m_worker.Wait();
+  m_pane.Notices().RunBusy(m_worker, std::move(work), cancellable);
 }
 
 bool CAppsPanel::Refill(bool refresh) {

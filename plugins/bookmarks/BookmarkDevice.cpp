@@ -1,31 +1,19 @@
 #include "plugins/bookmarks/BookmarkDevice.h"
 
-#include <atomic>
-
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 
 namespace bookmarks {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls back on
-// the thread that asked for the load, through a plain function.
-thread_local const BookmarkDevice::Progress* t_progress = nullptr;
-
-void OnDownloading(_MEC_LOCATION, int index, unsigned short total, bool& cancel) {
-  if (t_progress && *t_progress && !(*t_progress)(index, static_cast<int>(total))) cancel = true;
-}
 
 class FacadeDevice final : public BookmarkDevice {
   using O = DeviceFacadeOrdinal;
 
  public:
   _MEC_ERROR LoadBookMarks(_MEC_LOCATION where, const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackBookMarkDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadBookMarks>(MEC_ERROR_NOT_STARTED, where);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackBookMarkDownLoading, O::MEC_LoadBookMarks>(facade_, progress,
+                                                                                                 where);
   }
 
   std::vector<_MEC_BOOKMARK_RECORD> ReadBookMarks(_MEC_LOCATION where) override {
@@ -62,16 +50,12 @@ class FacadeDevice final : public BookmarkDevice {
   facade::Binder facade_;
 };
 
-std::atomic<BookmarkDevice*> g_override{nullptr};
+facade::DeviceSlot<BookmarkDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-BookmarkDevice& Device() {
-  if (BookmarkDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+BookmarkDevice& Device() { return g_device.Get(); }
 
-void SetDevice(BookmarkDevice* device) { g_override.store(device); }
+void SetDevice(BookmarkDevice* device) { g_device.Set(device); }
 
 }  // namespace bookmarks

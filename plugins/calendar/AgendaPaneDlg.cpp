@@ -13,7 +13,6 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
-#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -151,16 +150,8 @@ void CAgendaPaneDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAgendaPaneDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_nConnectState = 0;
-  m_bMeLoaded = 0;
-  m_bPcLoaded = 0;
-  m_nShowCount = 0;
-  m_bFirstLoadPending = 1;
-  m_nCurLocation = kLocationPc;
+  m_model.Reset();
   m_hPcNode = m_hPhoneNode = nullptr;
-  m_vecPcCalendar.clear();
-  m_vecMeCalendar.clear();
-  m_vecShowCalendar.clear();
   SetIniFileName(u"\\App.Config.ini");
   m_strSkinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   m_tree.SetDropOwner(this);
@@ -190,15 +181,14 @@ void CAgendaPaneDlg::ReleaseTreeData() {
       if (node) m_tree.SetItemData(node, 0);
   }
   m_nodeRecords.clear();
-  m_pSelectedNode = nullptr;
   m_backup.ReleaseDialog();
 }
 
 int CAgendaPaneDlg::GetLoadState() {
-  m_bAutoLoad = AutoLoadSetting();
+  m_model.SetAutoLoad(AutoLoadSetting());
   // The activation's load runs on: the host keeps its wait window up.
   if (m_loadStart == LoadStart::Activation && m_load.Running()) return 1;
-  return LoadState({m_bFirstLoadPending != 0, m_bAutoLoad, m_bMeLoaded != 0, m_nConnectState});
+  return m_model.LoadState();
 }
 
 CCalView* CAgendaPaneDlg::View(int view) const {
@@ -334,11 +324,11 @@ void CAgendaPaneDlg::ShowView(int view) {
   if (m_edDetail.GetSafeHwnd()) m_edDetail.ShowWindow(view == kViewDay || view == kViewAll ? SW_SHOW : SW_HIDE);
 }
 
-void CAgendaPaneDlg::ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view) {
+void CAgendaPaneDlg::ShowEntriesInView(int view) {
   CCalView* target = View(view);
   if (!target) return;
-  target->ShowEntries(entries);
-  target->StoreEntries(m_vecShowCalendar);
+  target->ShowEntries(m_model.Shown());
+  target->StoreEntries(m_model.Shown());
 }
 
 void CAgendaPaneDlg::OnViewButton(UINT id) {
@@ -352,10 +342,10 @@ void CAgendaPaneDlg::OnViewButton(UINT id) {
   } else if (view == kViewDay) {
     m_views[view]->SetDate(m_nCurDate);
   }
-  ShowEntriesInView(m_vecShowCalendar, view);
+  ShowEntriesInView(view);
   if (view == kViewDay || view == kViewAll) {
     m_views[view]->SetDetailText(CString());
-    ShowStoreSummary(FindStoreNode(m_nCurLocation), view);
+    ShowStoreSummary(view);
   }
   // Relabelling the skinned captions repaints the background under them;
   // the controls they do not cover are drawn again with it.
@@ -386,15 +376,15 @@ void CAgendaPaneDlg::OnPickerChange(NMHDR*, LRESULT* result) {
   switch (m_nCurView) {
     case kViewMonth:
       m_views[kViewMonth]->SetDate(m_nCurDate);
-      m_views[kViewMonth]->ShowEntries(m_vecShowCalendar);
+      m_views[kViewMonth]->ShowEntries(m_model.Shown());
       break;
     case kViewWeek:
       m_views[kViewWeek]->SetDate(m_nCurDate);
-      m_views[kViewWeek]->ShowEntries(m_vecShowCalendar);
+      m_views[kViewWeek]->ShowEntries(m_model.Shown());
       break;
     case kViewDay:
       m_views[kViewDay]->SetDate(m_nCurDate);
-      ShowEntriesInView(m_vecShowCalendar, kViewDay);
+      ShowEntriesInView(kViewDay);
       break;
     default: break;
   }
@@ -450,7 +440,6 @@ void CAgendaPaneDlg::LoadTreeImages() {
 void CAgendaPaneDlg::BuildStoreTree() {
   m_tree.DeleteAllItems();
   m_nodeRecords.clear();
-  m_pSelectedNode = nullptr;
   LoadTreeImages();
   auto insert = [&](int location, const CString& text, int image, int selected) {
     auto record = std::make_unique<CalTreeNode>();
@@ -471,13 +460,10 @@ void CAgendaPaneDlg::UpdateStoreCount(HTREEITEM node) {
   if (!record) return;
   const CString label = m_tree.GetItemText(node);
   if (record->location == kLocationPc) {
-    m_nPcCount = calendar::PcCount();
-    m_tree.SetItemText(node, CountLabel(label, m_nPcCount, kPcCapacity));
+    m_tree.SetItemText(node, CountLabel(label, m_model.ReadPcCount(), kPcCapacity));
   } else {
-    const PhoneCounts counts = calendar::PhoneCount();
-    m_nMeTotal = counts.total;
-    m_nMeUsed = counts.used;
-    m_tree.SetItemText(node, CountLabel(label, m_nMeUsed, m_nMeTotal));
+    const PhoneCounts counts = m_model.ReadPhoneCounts();
+    m_tree.SetItemText(node, CountLabel(label, counts.used, counts.total));
   }
 }
 
@@ -493,21 +479,6 @@ void CAgendaPaneDlg::EntryRowsSelected(int selected) {
   if (selected != 1 && m_btEdit.GetSafeHwnd()) m_btEdit.EnableWindow(FALSE);
 }
 
-void CAgendaPaneDlg::StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) {
-  if (location == kLocationPc) m_vecPcCalendar = entries;
-  else if (location == kLocationPhone) m_vecMeCalendar = entries;
-  m_vecShowCalendar = entries;
-  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
-}
-
-bool CAgendaPaneDlg::PhoneLinked() const { return m_nConnectState == kLinkUp; }
-
-int CAgendaPaneDlg::ReadPcCount() { return m_nPcCount = calendar::PcCount(); }
-
-std::vector<_MEC_CALENDAR>& CAgendaPaneDlg::StoreCopy(int location) {
-  return location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-}
-
 void CAgendaPaneDlg::ShowEveryEntry() { OnViewButton(kIdViewAll); }
 
 void CAgendaPaneDlg::RefreshStoreCounts() {
@@ -515,18 +486,16 @@ void CAgendaPaneDlg::RefreshStoreCounts() {
   UpdateStoreCount(m_hPhoneNode);
 }
 
-void CAgendaPaneDlg::ShowStoreSummary(HTREEITEM, int view) {
+void CAgendaPaneDlg::ShowStoreSummary(int view) {
   if (view != kViewDay && view != kViewAll) return;
   m_edDetail.SetWindowText(u"");
-  int number = m_nShowCount;
+  int number = m_model.ShownCount();
   // The list view counts every entry of the store; the day view the
   // entries of its day, and says which day.
   CString text = GetString(u"CAL_TREE_BOOT_ALL");
   if (view == kViewDay) {
     const int day = m_views[kViewDay]->Date();
-    number = 0;
-    for (const _MEC_CALENDAR& e : m_vecShowCalendar)
-      if (e.StartDate == day) ++number;
+    number = m_model.ShownOn(day);
     const bool dayFirst = GetString(u"UI_DATE_STYLE ").CompareNoCase(u"DDMMYYYY") == 0;
     text = toolkit::FormatText(GetString(u"CAL_DETAIL_DAY_ENTRIES"), EntryTimeText(day, 0, dayFirst));
   }
@@ -542,20 +511,19 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   HTREEITEM node = m_tree.HitTest(m_tree.m_ptLastPress, &flags);
   CalTreeNode* record = node && (flags & TVHT_ONITEM) ? NodeRecord(node) : nullptr;
   if (!record) return;
-  m_pSelectedNode = record;
-  m_nCurLocation = record->location;
+  m_model.SetShownLocation(record->location);
   m_tree.SelectItem(node);
   if (record->location == kLocationPc) {
-    if (!m_bPcLoaded) {
+    if (!m_model.PcLoaded()) {
       LoadStore(kLocationPc);
-      m_bPcLoaded = 1;
+      m_model.SetPcLoaded();
     }
-  } else if (m_nShown && m_nConnectState == kLinkUp && !m_bMeLoaded) {
+  } else if (m_nShown && m_model.PhoneLinked() && !m_model.PhoneLoaded()) {
     // Its end shows the phone's entries.
     StartPhoneLoad(LoadStart::Click);
     return;
   }
-  ShowStore(m_nCurLocation, m_nCurView);
+  ShowStore(m_model.ShownLocation(), m_nCurView);
 }
 
 // ---------------------------------------------------------------- stores
@@ -563,24 +531,17 @@ void CAgendaPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
 // Reads the store's copy on the device side (the phone's mirror for the
 // phone); the phone itself is read by the load job.
 void CAgendaPaneDlg::LoadStore(int location) {
-  std::vector<_MEC_CALENDAR>& list = location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-  list = calendar::ReadStore(location);
-  m_vecShowCalendar = list;
-  ShowEntriesInView(m_vecShowCalendar, m_nCurView);
-  m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
+  m_model.Reload(location);
+  ShowEntriesInView(m_nCurView);
 }
 
 void CAgendaPaneDlg::ShowStore(int location, int view) {
   if (view >= 0 && view < kViewCount) {
     RefreshStoreCounts();
-    const std::vector<_MEC_CALENDAR> shown = location == kLocationPc      ? m_vecPcCalendar
-                                             : location == kLocationPhone ? m_vecMeCalendar
-                                                                          : std::vector<_MEC_CALENDAR>{};
-    m_vecShowCalendar = shown;
-    m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
-    ShowEntriesInView(m_vecShowCalendar, view);
+    m_model.ShowStore(location);
+    ShowEntriesInView(view);
   }
-  ShowStoreSummary(FindStoreNode(location), view);
+  ShowStoreSummary(view);
 }
 
 void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
@@ -602,7 +563,7 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
   m_pProcessDlg = &dlg;
   dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
-  dlg.m_onCancel = [&] { m_load.Cancel(); };
+  dlg.CancelsJob(m_load);
   dlg.DoModal();
   m_pProcessDlg = nullptr;
   m_load.Stop();
@@ -616,7 +577,7 @@ LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   const LoadStart start = m_loadStart;
   m_loadStart = LoadStart::None;
   // The phone went while it was read: what was read is not its contents.
-  if (m_nConnectState != kLinkUp) return 1;
+  if (!m_model.PhoneLinked()) return 1;
   m_btRefresh.EnableWindow(TRUE);
   // 5: the phone's account calendars could not be read; its own entries were.
   if (result->load == MEC_ERROR_NOT_SUPPORTED)
@@ -625,12 +586,8 @@ LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   // learns why it is not new, unless he stopped the load himself.
   else if (result->load != MEC_ERROR_SUCCESS && !m_load.WasCancelled())
     Notice(toolkit::LoadFailureMessage(*this, u"CAL_LOAD_FAILED", MecErrorReasonKey(result->load)), 1, 0, 1);
-  m_vecMeCalendar = std::move(result->entries);
-  if (start == LoadStart::Click) {
-    m_bMeLoaded = 1;
-    m_bFirstLoadPending = 0;
-  }
-  ShowStore(m_nCurLocation, m_nCurView);
+  m_model.PhoneRead(std::move(result->entries), start == LoadStart::Click);
+  ShowStore(m_model.ShownLocation(), m_nCurView);
   if (start == LoadStart::Activation) {
     ForwardSysCommand(this, SC_CLOSE, 0);
     RefreshStoreCounts();
@@ -642,7 +599,7 @@ LRESULT CAgendaPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
 
 void CAgendaPaneDlg::OnRefresh() {
   // A load runs already: its end shows the phone as it is.
-  if (m_nConnectState != kLinkUp || m_load.Running()) return;
+  if (!m_model.PhoneLinked() || m_load.Running()) return;
   StartPhoneLoad(LoadStart::Refresh);
 }
 
@@ -656,8 +613,8 @@ void CAgendaPaneDlg::OpenEditor() {
 
 void CAgendaPaneDlg::NewEntryOn(int yyyymmdd) {
   if (!m_pEntryEditor) return;
-  m_pEntryEditor->SetConnectState(m_nConnectState);
-  m_pEntryEditor->SetLocation(m_nCurLocation);
+  m_pEntryEditor->SetConnectState(m_model.Link());
+  m_pEntryEditor->SetLocation(m_model.ShownLocation());
   OpenEditor();
   m_pEntryEditor->SetDate(yyyymmdd);
 }
@@ -669,13 +626,11 @@ void CAgendaPaneDlg::OnEditEntry() {
   if (!m_pEntryEditor || !m_pCurView) return;
   const std::optional<uint32_t> id = m_pCurView->SelectedEntry();
   if (!id) return;
-  for (const _MEC_CALENDAR& e : m_vecShowCalendar)
-    if (e.CalendarIndex == *id) {
-      const auto copy = std::make_unique<_MEC_CALENDAR>(e);
-      m_pEntryEditor->LoadEntry(*copy);
-      OpenEditor();
-      return;
-    }
+  if (const _MEC_CALENDAR* entry = m_model.FindShown(*id)) {
+    const auto copy = std::make_unique<_MEC_CALENDAR>(*entry);
+    m_pEntryEditor->LoadEntry(*copy);
+    OpenEditor();
+  }
 }
 
 void CAgendaPaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
@@ -691,18 +646,16 @@ void CAgendaPaneDlg::OnClose() {
 LRESULT CAgendaPaneDlg::OnEntryAdded(WPARAM wParam, LPARAM) {
   std::unique_ptr<_MEC_CALENDAR> entry(reinterpret_cast<_MEC_CALENDAR*>(wParam));
   if (!entry) return 1;
-  if (entry->Location == kLocationPc) m_vecPcCalendar.push_back(*entry);
-  else if (entry->Location == kLocationPhone) m_vecMeCalendar.push_back(*entry);
-  ShowStore(m_nCurLocation, m_nCurView);
+  m_model.Added(*entry);
+  ShowStore(m_model.ShownLocation(), m_nCurView);
   return 1;
 }
 
 LRESULT CAgendaPaneDlg::OnEntryChanged(WPARAM wParam, LPARAM) {
   std::unique_ptr<_MEC_CALENDAR> entry(reinterpret_cast<_MEC_CALENDAR*>(wParam));
   if (!entry) return 1;
-  if (entry->Location == kLocationPc) ReplaceEntry(m_vecPcCalendar, *entry);
-  else if (entry->Location == kLocationPhone) ReplaceEntry(m_vecMeCalendar, *entry);
-  ShowStore(m_nCurLocation, m_nCurView);
+  m_model.Changed(*entry);
+  ShowStore(m_model.ShownLocation(), m_nCurView);
   return 1;
 }
 
@@ -729,30 +682,21 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
     auto editor = std::make_unique<CAgendaPaneNewDlg>(this);
     if (editor->CreateHidden()) m_pEntryEditor = editor.release();
   }
-  m_bAutoLoad = AutoLoadSetting();
+  m_model.SetAutoLoad(AutoLoadSetting());
   LoadStore(kLocationPc);
-  m_bPcLoaded = 1;
+  m_model.SetPcLoaded();
   m_tree.SelectItem(m_hPcNode);
-  m_pSelectedNode = NodeRecord(m_hPcNode);
-  m_nCurLocation = kLocationPc;
+  m_model.SetShownLocation(kLocationPc);
   ShowStore(kLocationPc, m_nCurView);
   m_nOneMinuteAlarm = OneMinuteAlarmFlag(AndroidSdkSetting(), m_nOneMinuteAlarm);
   if (m_pEntryEditor) m_pEntryEditor->SetOneMinuteAlarm(static_cast<BYTE>(m_nOneMinuteAlarm));
-  m_bCutMode = false;
-  if (m_nConnectState != kLinkUp) {
-    m_btRefresh.EnableWindow(FALSE);
-    m_bMeLoaded = 0;
-    m_bFirstLoadPending = 1;
-  } else {
-    m_btRefresh.EnableWindow(TRUE);
-    if (m_bFirstLoadPending && m_bAutoLoad && !m_bMeLoaded) {
-      m_bFirstLoadPending = 0;
-      m_bMeLoaded = 1;
-      m_nShown = static_cast<int>(wParam);
-      // The load's end shows the window.
-      StartPhoneLoad(LoadStart::Activation);
-      return 1;
-    }
+  m_model.ForgetCut();
+  m_btRefresh.EnableWindow(m_model.PhoneLinked());
+  if (m_model.ActivationLoadDue()) {
+    m_nShown = static_cast<int>(wParam);
+    // The load's end shows the window.
+    StartPhoneLoad(LoadStart::Activation);
+    return 1;
   }
   ForwardSysCommand(this, SC_CLOSE, 0);
   RefreshStoreCounts();
@@ -763,19 +707,13 @@ LRESULT CAgendaPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CAgendaPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
-  m_nConnectState = static_cast<int>(wParam);
+  const bool shownGone = m_model.LinkChanged(static_cast<int>(wParam));
   if (wParam == static_cast<WPARAM>(kLinkUp)) {
-    if (m_nShown && !m_bMeLoaded && m_bAutoLoad) m_btRefresh.EnableWindow(TRUE);
+    if (m_nShown && !m_model.PhoneLoaded() && m_model.AutoLoad()) m_btRefresh.EnableWindow(TRUE);
   } else if (wParam == static_cast<WPARAM>(kLinkDown)) {
-    m_bFirstLoadPending = 1;
-    m_bMeLoaded = 0;
-    m_vecMeCalendar.clear();
-    if (m_nCurLocation == kLocationPhone) {
-      m_vecShowCalendar.clear();
-      m_nShowCount = 0;
+    if (shownGone)
       for (auto& view : m_views)
         if (view) view->ClearRows();
-    }
     RefreshStoreCounts();
     m_btRefresh.EnableWindow(FALSE);
   }
@@ -789,7 +727,7 @@ LRESULT CAgendaPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
       list->ApplyHeadingTexts();
       list->LoadContextMenu();
     }
-  ShowEntriesInView(m_vecShowCalendar, m_nCurView);
+  ShowEntriesInView(m_nCurView);
   if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) OnViewButton(kIdViewMonth + m_nCurView);
   const DWORD self = GetCurrentProcessId();
   for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, u"NewCalDialog"); w;
@@ -829,18 +767,11 @@ void CAgendaPaneDlg::OnDelete() {
     auto* grid = dynamic_cast<CUICalGridView*>(m_pCurView);
     const std::optional<uint32_t> id = grid ? grid->SelectedEntry() : std::nullopt;
     if (id && Notice(GetString(u"PB_LAB_DELETE_CONFIRM_STR"), 2, 0, 1) != 2) {
-      const auto it = std::find_if(m_vecShowCalendar.begin(), m_vecShowCalendar.end(),
-                                   [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == *id; });
-      const int location = it != m_vecShowCalendar.end() ? it->Location : 0;
-      if (it != m_vecShowCalendar.end() &&
-          calendar::DeleteEntry(it->Location, it->CalendarIndex) == MEC_ERROR_SUCCESS) {
-        m_vecShowCalendar.erase(it);
-        m_nShowCount = static_cast<int>(m_vecShowCalendar.size());
+      const _MEC_CALENDAR* entry = m_model.FindShown(*id);
+      if (entry && m_model.Delete(entry->Location, *id) == MEC_ERROR_SUCCESS) {
         grid->SetSelectedEntryId(-1);
-        grid->ShowEntries(m_vecShowCalendar);
-        grid->StoreEntries(m_vecShowCalendar);
-        if (location == kLocationPc) m_vecPcCalendar = m_vecShowCalendar;
-        else if (location == kLocationPhone) m_vecMeCalendar = m_vecShowCalendar;
+        grid->ShowEntries(m_model.Shown());
+        grid->StoreEntries(m_model.Shown());
       } else {
         Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
       }
@@ -851,54 +782,24 @@ void CAgendaPaneDlg::OnDelete() {
   RefreshStoreCounts();
 }
 
-void CAgendaPaneDlg::OnCopy() {
-  if (!m_bCopyMode) {
-    m_bCopyMode = true;
-    m_bCutMode = false;
-  }
-  m_nClipLocation = m_nCurLocation;
-  CollectSelection();
-}
+void CAgendaPaneDlg::OnCopy() { m_model.Copy(SelectedIndexes()); }
 
-void CAgendaPaneDlg::OnCut() {
-  if (!m_bCutMode) {
-    m_bCutMode = true;
-    m_bCopyMode = false;
-  }
-  m_nClipLocation = m_nCurLocation;
-  CollectSelection();
-}
+void CAgendaPaneDlg::OnCut() { m_model.Cut(SelectedIndexes()); }
 
-void CAgendaPaneDlg::CollectSelection() {
-  // An export collects into its own list: the clipboard (and a cut waiting
-  // in it) stays as it is.
-  const bool exporting = m_bExportSelection;
-  m_bExportSelection = false;
-  std::vector<_MEC_CALENDAR>& target = exporting ? m_vecExportCalendar : m_vecClipboard;
-  target.clear();
-  if (!exporting && !m_bCopyMode && !m_bCutMode) return;
+std::vector<uint32_t> CAgendaPaneDlg::SelectedIndexes() const {
+  std::vector<uint32_t> indexes;
   CUICalView* list = CurrentList();
-  if (!list || (m_nCurView != kViewDay && m_nCurView != kViewAll)) return;
-  for (int row = 0; row < list->GetItemCount(); ++row) {
-    if (!(list->GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) || !list->IsEntryRow(row)) continue;
-    const auto index = static_cast<uint32_t>(list->GetItemData(row));
-    const auto it = std::find_if(m_vecShowCalendar.begin(), m_vecShowCalendar.end(),
-                                 [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; });
-    if (it != m_vecShowCalendar.end()) target.push_back(*it);
-  }
+  if (!list || (m_nCurView != kViewDay && m_nCurView != kViewAll)) return indexes;
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    if ((list->GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) && list->IsEntryRow(row))
+      indexes.push_back(static_cast<uint32_t>(list->GetItemData(row)));
+  return indexes;
 }
 
 void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
-  // An export writes the selection: it collects into its own list.
   switch (command) {
-    case kCmdExportCsv:
-      m_bExportSelection = true;
-      m_files.ExportCsv();
-      break;
-    case kCmdExportText:
-      m_bExportSelection = true;
-      m_files.ExportText();
-      break;
+    case kCmdExportCsv: m_files.ExportCsv(); break;
+    case kCmdExportText: m_files.ExportText(); break;
     case kCmdImportCsv: m_files.ImportCsv(); break;
     case kCmdImportText: m_files.ImportText(); break;
     case kCmdBackupPc: case kCmdBackupPhone: m_backup.BackupXml(); break;
@@ -911,53 +812,16 @@ void CAgendaPaneDlg::RunExchangeCommand(UINT command) {
   }
 }
 
-bool CAgendaPaneDlg::ReadStoreCounts() {
-  m_nPcCount = calendar::PcCount();
-  m_nMeTotal = m_nMeUsed = 0;
-  // A phone whose counts could not be read is not held to them.
-  if (m_nConnectState != kLinkUp) return false;
-  const PhoneCounts counts = calendar::PhoneCount();
-  m_nMeTotal = counts.total;
-  m_nMeUsed = counts.used;
-  return counts.total > 0;
-}
-
 void CAgendaPaneDlg::OnPaste() {
-  const int target = m_nCurLocation;
-  if (target == kLocationPhone && m_nConnectState != kLinkUp) {
-    Notice(GetString(u"CAL_PASTE_PHONE_DISCONNECT"), 1, 0, 1);
+  if (const char16_t* refused = m_model.PasteRefusal()) {
+    Notice(GetString(refused), 1, 0, 1);
     return;
   }
-  if (target == m_nClipLocation && m_bCutMode) {
-    Notice(GetString(u"CAL_COPY_CUT_TYPE_FAILED_TIPS"), 1, 0, 1);
-    return;
-  }
-  if (!m_bCutMode && !m_bCopyMode) return;
-  const bool cut = m_bCutMode;
-  const std::vector<_MEC_CALENDAR> work = m_vecClipboard;
-  const int n = static_cast<int>(work.size());
-  const bool phoneCounted = ReadStoreCounts();
-  // A phone whose counts could not be read holds nothing back.
-  int room = -1;
-  if (target == kLocationPc) room = std::max(kPcCapacity - m_nPcCount, 0);
-  else if (target == kLocationPhone && phoneCounted) room = std::max(m_nMeTotal - m_nMeUsed, 0);
-  NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), PasteOperation(target, m_nClipLocation, cut));
-  const PasteOutcome outcome = PasteEntries(work, target, cut, room, n > 1 ? &box : nullptr);
-  for (const _MEC_CALENDAR& e : outcome.moved) {
-    std::vector<_MEC_CALENDAR>& source = e.Location == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-    source.erase(std::remove_if(source.begin(), source.end(),
-                                [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; }),
-                 source.end());
-  }
-  std::vector<_MEC_CALENDAR>& into = target == kLocationPc ? m_vecPcCalendar : m_vecMeCalendar;
-  into.insert(into.end(), outcome.pasted.begin(), outcome.pasted.end());
+  if (!m_model.PasteWaiting()) return;
+  NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), m_model.PasteOperation());
   // The box has closed before the store's notice.
-  if (outcome.full) Notice(GetString(outcome.full), 1, 0, 1);
-  ShowStore(m_nCurLocation, m_nCurView);
-  if (cut) {
-    m_vecClipboard.clear();
-    m_bCutMode = m_bCopyMode = false;
-  }
+  if (const char16_t* full = m_model.Paste(box)) Notice(GetString(full), 1, 0, 1);
+  ShowStore(m_model.ShownLocation(), m_nCurView);
 }
 
 // ------------------------------------------------------------ drop on tree
@@ -966,15 +830,16 @@ bool CAgendaPaneDlg::CanDropOnNode(HTREEITEM node) {
   if (!node) return false;
   m_btPaste.EnableWindow(FALSE);
   const CalTreeNode* record = NodeRecord(node);
-  if (m_vecClipboard.empty() || !record || record->kind != 3) return false;
-  if (record->location != kLocationPc && !(record->location == kLocationPhone && m_nConnectState == kLinkUp))
+  if (!m_model.ClipboardHolds() || !record || record->kind != 3) return false;
+  if (record->location != kLocationPc && !(record->location == kLocationPhone && m_model.PhoneLinked()))
     return false;
   m_btPaste.EnableWindow(TRUE);
-  if (m_pSelectedNode && m_pSelectedNode->location == kLocationPc && !m_bPcLoaded) {
+  // The store chosen before the drop is read if it was not yet.
+  const int chosen = m_model.ShownLocation();
+  if (chosen == kLocationPc && !m_model.PcLoaded()) {
     LoadStore(kLocationPc);
-    m_bPcLoaded = 1;
-  } else if (m_pSelectedNode && m_pSelectedNode->location == kLocationPhone && m_nConnectState == kLinkUp &&
-             !m_bMeLoaded) {
+    m_model.SetPcLoaded();
+  } else if (chosen == kLocationPhone && m_model.PhoneLinked() && !m_model.PhoneLoaded()) {
     // The load's window is modal: the dragging list lets go of the mouse.
     ReleaseCapture();
     StartPhoneLoad(LoadStart::Click);
@@ -985,8 +850,7 @@ bool CAgendaPaneDlg::CanDropOnNode(HTREEITEM node) {
 void CAgendaPaneDlg::SelectDropNode(HTREEITEM node) {
   CalTreeNode* record = NodeRecord(node);
   if (!record) return;
-  m_pSelectedNode = record;
-  m_nCurLocation = record->location;
+  m_model.SetShownLocation(record->location);
   m_tree.SelectItem(node);
 }
 

@@ -5,9 +5,9 @@
 // command buttons. The plug-in object creates it hidden; the main program
 // shows it through its activation message.
 //
-// The rules it follows are its model's (CalendarModel.h); the device layer
-// is reached through the device adapter (CalendarDevice.h). Its controls are
-// touched on its own thread only.
+// Its copies of the stores, the clipboard and the rules over them are its
+// model's (CalendarModel.h), which reaches the device adapter; the window
+// asks it and renders. Its controls are touched on its own thread only.
 #include <memory>
 #include <vector>
 
@@ -70,23 +70,10 @@ class CAgendaPaneDlg : public CDialog,
 
   void ApplySkin();
   void ApplyTexts();
-  void SetViewButtons(int view);
-  void ShowView(int view);
-  void ShowEntriesInView(std::vector<_MEC_CALENDAR> entries, int view);
-
-  void BuildStoreTree();
-  void LoadTreeImages();
-  void UpdateStoreCount(HTREEITEM node);
   void RefreshStoreCounts() override;
-  void ShowStoreSummary(HTREEITEM node, int view);
   int GetPickerDate() const;
-  void SetPickerDate(int yyyymmdd);
-
-  void LoadStore(int location);
+  // The copy of the store at `location` shown in `view`.
   void ShowStore(int location, int view);
-  // Reads the phone on the load's thread: behind the host's wait window for
-  // an activation, inside a modal progress window otherwise.
-  void StartPhoneLoad(calendar::LoadStart start);
   calendar::CalendarLoad& Load() { return m_load; }
 
   // IDropTreeOwner: rows dragged out of the day and list views carry the
@@ -103,20 +90,12 @@ class CAgendaPaneDlg : public CDialog,
   void OnCopy();
   void OnCut();
   void OnPaste();
-  // The selected entries of the day or list view: into the export list while
-  // an export collects, else into the clipboard. Neither touches the other.
-  void CollectSelection() override;
   // The backup, restore, export and import commands, by the list views'
   // command ids (the Export and Import menus' commands come as these too).
   // The exports collect the selection first.
   void RunExchangeCommand(UINT command) override;
 
-  // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
-  // every command the window takes (not for notifications); the handles the
-  // buttons hold now.
-  void RebuildExchangeMenus(WPARAM wParam);
-  void BuildExportMenu(CMenu& menu);
-  void BuildImportMenu(CMenu& menu);
+  // The handles of the Export and Import buttons' menus now.
   HMENU ExportMenu() const { return m_hExportMenu; }
   HMENU ImportMenu() const { return m_hImportMenu; }
 
@@ -124,9 +103,6 @@ class CAgendaPaneDlg : public CDialog,
   // store shown (CalendarFiles.h).
   calendar::CalendarFiles& Files() { return m_files; }
 
-  // Reads the stores' counts (m_nPcCount, and with a phone linked
-  // m_nMeTotal and m_nMeUsed); true when the phone's room is known.
-  bool ReadStoreCounts() override;
   // The XML and vCalendar backups and their restores (CalendarBackup.h).
   calendar::CalendarBackup& Backup() { return m_backup; }
 
@@ -136,32 +112,22 @@ class CAgendaPaneDlg : public CDialog,
   CString NoticeTitle() override;
   void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
+  // The stores' copies, the clipboard, the store chosen, the link and the
+  // counts (the list views and the exchange formats ask it too).
+  calendar::CalendarModel& Model() override { return m_model; }
+
   // What the list views ask (CCalViewOwner).
   void PressButton(int button) override;
   void ShowDetail(const CString& text) override;
   void EntryRowsSelected(int selected) override;
-  bool ClipboardHolds() const override { return !m_vecClipboard.empty(); }
-  int ShownLocation() const override { return m_nCurLocation; }
   int* DragFlag() override { return &m_bDragging; }
-  void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) override;
-  void ShowShownStoreSummary() override { ShowStoreSummary(nullptr, m_nCurView); }
+  void ShowShownStoreSummary() override { ShowStoreSummary(m_nCurView); }
 
-  // What the backups ask (calendar::ExchangeHost).
+  // What the exchange formats ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
-  bool PhoneLinked() const override;
-  int PcCountRead() const override { return m_nPcCount; }
-  int PhoneTotal() const override { return m_nMeTotal; }
-  int PhoneUsed() const override { return m_nMeUsed; }
-  const std::vector<_MEC_CALENDAR>& ExportEntries() const override { return m_vecExportCalendar; }
-  int ReadPcCount() override;
-  std::vector<_MEC_CALENDAR>& StoreCopy(int location) override;
-  const std::vector<_MEC_CALENDAR>& ShownEntries() const override { return m_vecShowCalendar; }
-  void ShowShownStore() override { ShowStore(m_nCurLocation, m_nCurView); }
+  void ShowShownStore() override { ShowStore(m_model.ShownLocation(), m_nCurView); }
   void ShowEveryEntry() override;
-  void CollectForExport() override {
-    m_bExportSelection = true;
-    CollectSelection();
-  }
+  void CollectForExport() override { m_model.CollectExports(SelectedIndexes()); }
 
   // State the host and the tests read.
   HTREEITEM PcNode() const { return m_hPcNode; }
@@ -224,37 +190,38 @@ class CAgendaPaneDlg : public CDialog,
   CEdit m_edDetail;
   CDateTimeCtrl m_picker;
 
-  // ---- data
-  std::vector<_MEC_CALENDAR> m_vecPcCalendar, m_vecMeCalendar, m_vecShowCalendar;
-  std::vector<_MEC_CALENDAR> m_vecClipboard, m_vecExportCalendar;
-
   // ---- state
-  CString m_strSkinFolder;
-  int m_nCurLocation = 2;
-  int m_nClipLocation = 0;
   int m_nCurView = 0;
   int m_nCurDate = 0;
-  int m_nShowCount = 0;
-  int m_nConnectState = 0;
-  int m_bPcLoaded = 0, m_bMeLoaded = 0;
-  int m_bFirstLoadPending = 1;
-  bool m_bAutoLoad = true;
-  int m_nShown = 0;
-  bool m_bCutMode = false, m_bCopyMode = false, m_bExportSelection = false;
   int m_bDragging = 0;
-  int m_nPcCount = 0;
-  unsigned short m_nMeTotal = 0, m_nMeUsed = 0;
-  // The editor's one-minute-alarm flag, kept here until the editor takes it.
-  int m_nOneMinuteAlarm = 0;
-  calendar::CalTreeNode* m_pSelectedNode = nullptr;
   // The progress window while a modal load runs.
   AgendaPaneProcessDlg* m_pProcessDlg = nullptr;
-  // The first automatic load makes the loads report their progress.
-  bool m_bProgressRegistered = false;
-  calendar::LoadStart m_loadStart = calendar::LoadStart::None;
 
  private:
+  void SetViewButtons(int view);
+  void ShowView(int view);
+  // The shown entries into `view`.
+  void ShowEntriesInView(int view);
+  void BuildStoreTree();
+  void LoadTreeImages();
+  void UpdateStoreCount(HTREEITEM node);
+  // The detail box's count of the entries shown in the day or list view.
+  void ShowStoreSummary(int view);
+  void SetPickerDate(int yyyymmdd);
+  // Reads the store at `location` from the device side and shows it.
+  void LoadStore(int location);
+  // Reads the phone on the load's thread: behind the host's wait window for
+  // an activation, inside a modal progress window otherwise.
+  void StartPhoneLoad(calendar::LoadStart start);
+  // The Export and Import buttons' menus (ExchangeMenus.cpp), made anew for
+  // every command the window takes (not for notifications).
+  void RebuildExchangeMenus(WPARAM wParam);
+  void BuildExportMenu(CMenu& menu);
+  void BuildImportMenu(CMenu& menu);
   calendar::CalTreeNode* NodeRecord(HTREEITEM node) const;
+  // The CalendarIndex of each selected entry row of the day or list view, in
+  // row order; none in the month and week views.
+  std::vector<uint32_t> SelectedIndexes() const;
   HTREEITEM FindStoreNode(int location) const;
 
   std::unique_ptr<CCalView> m_views[calendar::kViewCount];
@@ -266,6 +233,14 @@ class CAgendaPaneDlg : public CDialog,
   HMENU m_hExportMenu = nullptr, m_hImportMenu = nullptr;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
+  calendar::CalendarModel m_model;
+  CString m_strSkinFolder;
+  int m_nShown = 0;
+  // The editor's one-minute-alarm flag, kept here until the editor takes it.
+  int m_nOneMinuteAlarm = 0;
+  // The first automatic load makes the loads report their progress.
+  bool m_bProgressRegistered = false;
+  calendar::LoadStart m_loadStart = calendar::LoadStart::None;
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};

@@ -575,25 +575,8 @@ void CAgendaPaneNewDlg::OnSave() {
   record->nSaveMode = change ? 1 : 0;
   if (change) record->CalendarIndex = m_pEntry->CalendarIndex;
 
-  // A change adds no entry, so only new entries need room.
-  if (!change) {
-    if (record->Location == kLocationPc && kPcCapacity - calendar::PcCount() < 1) {
-      Notice(u"CAL_LOCAL_NUM_FULL_TIPS");
-      return;
-    }
-    if (record->Location == kLocationPhone && m_nConnectState == kLinkUp) {
-      // A total of 0 is a phone whose counts could not be read: its own
-      // answer to the write tells then.
-      const PhoneCounts counts = calendar::PhoneCount();
-      if (counts.total != 0 && counts.used >= counts.total) {
-        Notice(u"CAL_PHONE_NUM_FULL_TIPS");
-        return;
-      }
-    }
-  }
-  const _MEC_ERROR result = calendar::SaveEntry(*record);
-  if (result != MEC_ERROR_SUCCESS) {
-    Notice(result == MEC_ERROR_NOT_SUPPORTED ? u"CAL_SAVE_GOOGLE_FAILED_TIPS" : u"CAL_SAVE_FAILED_TIPS");
+  if (const char16_t* refused = SaveEditedEntry(*record, m_nConnectState == kLinkUp)) {
+    Notice(refused);
     return;
   }
   // The window frees the record it is handed.

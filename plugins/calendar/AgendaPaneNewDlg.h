@@ -135,7 +135,6 @@ class CAgendaPaneNewDlg : public CDialog, public CCommonManager {
   void ApplyDateFormat();
   void Reset();
   void ShowEntry();
-  void ChooseRadio(int location);
   void LimitText(CEdit& edit, CString& text, CString& accepted);
   // The pickers into the held times and back.
   void ReadPickers();

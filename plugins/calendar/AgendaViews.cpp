@@ -7,7 +7,6 @@
 #include "platform/controls/paint.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
-#include "plugins/calendar/CalendarStores.h"
 
 using namespace calendar;
 
@@ -216,8 +215,8 @@ calendar::MenuState CUICalView::MenuStateNow() const {
   MenuFacts facts;
   facts.rows = EntryRowCount();
   facts.selected = SelectedEntryRowCount();
-  facts.clipboard = m_pMain && m_pMain->ClipboardHolds();
-  facts.location = m_pMain ? m_pMain->ShownLocation() : m_nStoreLocation;
+  facts.clipboard = m_pMain && m_pMain->Model().ClipboardHolds();
+  facts.location = m_pMain ? m_pMain->Model().ShownLocation() : m_nStoreLocation;
   return ContextMenuState(facts);
 }
 
@@ -301,7 +300,7 @@ bool CUICalView::DeleteSelected() {
   const toolkit::BatchCounts counts = toolkit::BatchRun(n > 1 ? &box : nullptr, n, [&](int i) {
     const auto index = static_cast<uint32_t>(GetItemData(rows[i]));
     LookUp(index);
-    if (calendar::DeleteEntry(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
+    if (m_pMain->Model().Delete(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
       failed = true;
       return toolkit::BatchStep::End;
     }
@@ -319,7 +318,7 @@ bool CUICalView::DeleteSelected() {
 
 void CUICalView::DeleteCommand() {
   if (!m_pMain || SelectedEntryRowCount() == 0) return;
-  if (DeleteSelected()) m_pMain->StoreEntriesChanged(m_record.Location, m_entries);
+  DeleteSelected();
   m_pMain->RefreshStoreCounts();
   // Nothing is selected after a delete: the detail box tells the store's
   // count again, as after a click on the store.
@@ -331,12 +330,11 @@ void CUICalView::ClearCommand() {
   // Clear empties the whole store, not only the rows shown: the question
   // says so.
   if (m_pMain->Notice(GetString(u"CAL_CLEAR_CONFIRM_STR"), 2, 0, 1) == 2) return;
-  if (calendar::ClearStore(m_nStoreLocation) != MEC_ERROR_SUCCESS) {
+  if (m_pMain->Model().Clear(m_nStoreLocation) != MEC_ERROR_SUCCESS) {
     m_pMain->Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
     return;
   }
   m_entries.clear();
-  m_pMain->StoreEntriesChanged(m_nStoreLocation, m_entries);
   FillList(m_entries);
   m_pMain->RefreshStoreCounts();
   SetDetailText(CString());

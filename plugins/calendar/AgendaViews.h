@@ -29,15 +29,11 @@ class CCalViewOwner : public virtual calendar::NoticeHost {
   // `selected` entry rows are selected: Delete, Copy and Cut follow whether
   // any is, Edit whether exactly one is.
   virtual void EntryRowsSelected(int selected) = 0;
-  // What the context menu's state reads: whether the clipboard holds
-  // entries, and the store shown.
-  virtual bool ClipboardHolds() const = 0;
-  virtual int ShownLocation() const = 0;
+  // The window's state over the stores: the context menu reads the
+  // clipboard and the store shown of it, and a delete or clear goes through it.
+  virtual calendar::CalendarModel& Model() = 0;
   // The flag the store tree reads while rows are dragged out of a view.
   virtual int* DragFlag() = 0;
-  // The view deleted entries of the store at `location`: `entries` is what
-  // the store shows now.
-  virtual void StoreEntriesChanged(int location, const std::vector<_MEC_CALENDAR>& entries) = 0;
   // The stores' counts read anew, and the detail box back to the shown
   // store's summary.
   virtual void RefreshStoreCounts() = 0;
@@ -151,7 +147,6 @@ class CUICalView : public CSortListCtrl, public CCalView, public CCommonManager 
   virtual int FirstTextColumn() const { return 0; }
   // Looks the entry up in the view's list and keeps its index and store.
   void LookUp(uint32_t index);
-  int RowCount() const { return GetItemCount(); }
 
   void OnClick(NMHDR* header, LRESULT* result);
   void OnRClick(NMHDR* header, LRESULT* result);

@@ -173,7 +173,7 @@ void AppointmentCommands::ExportToOutlook() {
   try {
     if (!OpenStore(m_host, m_texts, *store)) return;
     m_host.CollectForExport();
-    for (const _MEC_CALENDAR& entry : m_host.ExportEntries()) {
+    for (const _MEC_CALENDAR& entry : m_host.Model().Exports()) {
       std::unique_ptr<Appointment> item = store->Add();
       WriteAppointment(entry, *item);
       item->Save();
@@ -191,11 +191,12 @@ void AppointmentCommands::ExportToOutlook() {
 
 void AppointmentCommands::ImportFromOutlook() {
   // A phone whose counts could not be read is not held to them.
-  const bool phoneCounted = m_host.ReadStoreCounts();
-  const int pcCount = m_host.PcCountRead(), phoneTotal = m_host.PhoneTotal(), phoneUsed = m_host.PhoneUsed();
+  CalendarModel& model = m_host.Model();
+  const bool phoneCounted = model.ReadCounts();
+  const int pcCount = model.PcCount(), phoneTotal = model.PhoneTotal(), phoneUsed = model.PhoneUsed();
   std::unique_ptr<AppointmentStore> store = ChooseAppointmentStore(m_host.DialogParent(), false);
   if (!store) return;
-  const int shown = m_host.ShownLocation();
+  const int shown = model.ShownLocation();
   const int target = shown == kLocationPhone ? kLocationPhone : kLocationPc;
   int count = 0, saved = 0, processed = 0, stepped = 0;
   bool progress = false, failed = false;
@@ -235,7 +236,7 @@ void AppointmentCommands::ImportFromOutlook() {
         entry->nSaveMode = 0;
         // A save that fails (a phone gone, a full store) is no import.
         if (calendar::SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
-          m_host.StoreCopy(target).push_back(*entry);
+          model.Store(target).push_back(*entry);
           ++saved;
           kept = true;
         }

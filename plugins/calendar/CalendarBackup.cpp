@@ -73,11 +73,11 @@ void CalendarBackup::BackupXml() {
 bool CalendarBackup::WriteXmlBackup(const CString& path) {
   // Written whole under another name and renamed: a failed write leaves an
   // older backup of that name as it was. The outcome is told once known.
-  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_host.ShownEntries()), kPrivateFileMode)) {
+  if (!velmar::ReplaceFileContents(Utf8Of(path), XmlBackupDocument(m_host.Model().Shown()), kPrivateFileMode)) {
     m_host.Notice(GetString(u"CAL_BACKUP_FILE_FAILED_TIPS"), 1, 0, 1);
     return false;
   }
-  m_host.Notice(GetString(m_host.ShownEntries().empty() ? u"CAL_VCS_BACKUP_MESSAGE" : u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
+  m_host.Notice(GetString(m_host.Model().Shown().empty() ? u"CAL_VCS_BACKUP_MESSAGE" : u"CAL_VCS_BACKUP_MESSAGE_OK"), 1, 0, 1);
   return true;
 }
 
@@ -127,10 +127,11 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
   // The file is read and checked whole before anything changes: a file that
   // does not read, a damaged item, or more entries than the stores can take
   // leave every store as it is, and the user is told why.
-  const bool phoneCounted = m_host.ReadStoreCounts();
+  CalendarModel& model = m_host.Model();
+  const bool phoneCounted = model.ReadCounts();
   // No more items than the two stores can hold are read (a phone whose
   // room is unknown is taken to hold what the PC does).
-  const size_t most = kPcCapacity + (phoneCounted ? static_cast<size_t>(m_host.PhoneTotal()) : kPcCapacity);
+  const size_t most = kPcCapacity + (phoneCounted ? static_cast<size_t>(model.PhoneTotal()) : kPcCapacity);
   XmlBackupRead read = ReadXmlBackupFile(Utf8Of(path), most);
   if (read.fault) {
     m_host.Notice(toolkit::FormatText(GetString(u"CAL_RESTORE_REFUSED"), FaultText(*read.fault)), 1, 0, 1);
@@ -139,7 +140,7 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
   std::map<int, std::vector<_MEC_CALENDAR>> items;
   for (const _MEC_CALENDAR& e : read.entries) items[e.Location].push_back(e);
   read.entries.clear();
-  if (items.count(kLocationPhone) && !m_host.PhoneLinked()) {
+  if (items.count(kLocationPhone) && !model.PhoneLinked()) {
     m_host.Notice(GetString(u"CAL_RESTORE_NO_PHONE"), 1, 0, 1);
     return;
   }
@@ -148,7 +149,7 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
     m_host.Notice(GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (phoneCounted && items[kLocationPhone].size() > static_cast<size_t>(m_host.PhoneTotal())) {
+  if (phoneCounted && items[kLocationPhone].size() > static_cast<size_t>(model.PhoneTotal())) {
     m_host.Notice(GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
@@ -161,7 +162,7 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
   for (const auto& [location, list] : items) n += static_cast<int>(list.size());
   const bool progress = n > 1;
   if (progress)
-    m_host.Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
+    m_host.Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, model.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
            n, false);
   int step = 0;
   const ReplaceOutcome outcome = ReplaceStores(items, [&](int) {
@@ -170,8 +171,8 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
     return true;
   });
   if (progress && step < n) m_host.ProgressClose();
-  // The window's copies as the stores hold them now.
-  for (int location : outcome.touched) m_host.StoreCopy(location) = ReadStore(location);
+  // The model's copies as the stores hold them now.
+  model.Reread(outcome.touched);
   m_host.ShowShownStore();
   if (!outcome.failed) m_host.Notice(GetString(u"CAL_VCS_RECOVERY_MESSAGE_OK"), 1, 0, 1);
   else m_host.Notice(GetString(outcome.whole ? u"CAL_RESTORE_UNDONE" : u"CAL_RESTORE_NOT_UNDONE"), 1, 0, 1);
@@ -194,14 +195,15 @@ void CalendarBackup::OnRestoreVcalendar() {
 }
 
 void CalendarBackup::BackupVcalendar(const CString& folder) {
-  if (m_host.StoreCopy(kLocationPc).empty() && m_host.StoreCopy(kLocationPhone).empty()) {
+  CalendarModel& model = m_host.Model();
+  if (model.Pc().empty() && model.Phone().empty()) {
     m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE"), 1, 0, 1);
     return;
   }
   // Both stores as the window holds them, whatever store is shown.
   std::vector<std::pair<int, const _MEC_CALENDAR*>> work;
   for (int location : {kLocationPc, kLocationPhone})
-    for (const _MEC_CALENDAR& e : m_host.StoreCopy(location)) work.emplace_back(location, &e);
+    for (const _MEC_CALENDAR& e : model.Store(location)) work.emplace_back(location, &e);
   const int total = static_cast<int>(work.size());
   m_nVcsOverwrite = 0;
   NoticeBatchBox box(m_host, GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), kOpPcToPc);
@@ -249,7 +251,7 @@ int CalendarBackup::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
 // ----------------------------------------------------- vCalendar restore
 
 void CalendarBackup::RestoreVcalendar(const CString& folder) {
-  const int pcCount = m_host.ReadPcCount();
+  const int pcCount = m_host.Model().ReadPcCount();
   // The folder's vCalendar files, in name order so that a backup comes back
   // in the order it was written.
   std::vector<fs::path> files;
@@ -266,7 +268,7 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
     return;
   }
   NoticeBatchBox box(m_host, GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"),
-                     m_host.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc);
+                     m_host.Model().ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc);
   int restored = 0;
   bool full = false;
   // The files whose repeat no entry can hold, named in the closing message.
@@ -320,7 +322,7 @@ int CalendarBackup::ReadVcalendarFile(const CString& path) {
   // A file whose entry the store refused is not restored.
   const _MEC_ERROR saved = calendar::SaveEntry(entry);
   if (saved != MEC_ERROR_SUCCESS) return static_cast<int>(saved);
-  m_host.StoreCopy(kLocationPc).push_back(entry);
+  m_host.Model().Pc().push_back(entry);
   return 0;
 }
 

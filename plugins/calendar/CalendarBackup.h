@@ -2,10 +2,10 @@
 // CalendarBackup: the calendar's backups as a class of their own beside the
 // model: the XML file of the shown store and its restore into the stores its
 // items name, and the vCalendar folder of both stores (one file per entry)
-// and its restore into the PC store. It reaches the stores through the
-// model (CalendarStores.h) and the window only through ExchangeHost, which
-// the window implements (its boxes, its dialogs' parent, its copies of the
-// stores).
+// and its restore into the PC store. It writes the stores through
+// CalendarStores.h and asks the window only through ExchangeHost, which the
+// window implements (its boxes, its dialogs' parent, its CalendarModel with
+// the copies of the stores).
 #include <memory>
 #include <vector>
 

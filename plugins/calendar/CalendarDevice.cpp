@@ -1,21 +1,13 @@
 #include "plugins/calendar/CalendarDevice.h"
 
-#include <atomic>
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 
 namespace calendar {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls back on
-// the thread that asked for the load, through a plain function.
-thread_local const CalendarDevice::Progress* t_progress = nullptr;
-
-void OnCalendarLoading(_MEC_LOCATION location, int index, int total, bool& cancel) {
-  if (t_progress && *t_progress && !(*t_progress)(static_cast<int>(location), index, total)) cancel = true;
-}
 
 class FacadeDevice final : public CalendarDevice {
   using O = DeviceFacadeOrdinal;
@@ -35,11 +27,7 @@ class FacadeDevice final : public CalendarDevice {
   }
 
   _MEC_ERROR LoadPhone(const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackCalendarLoading>(MEC_ERROR_NOT_STARTED, &OnCalendarLoading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadCalendars>(MEC_ERROR_NOT_STARTED);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackCalendarLoading, O::MEC_LoadCalendars>(facade_, progress);
   }
 
   _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) override {
@@ -73,16 +61,12 @@ class FacadeDevice final : public CalendarDevice {
   facade::Binder facade_;
 };
 
-std::atomic<CalendarDevice*> g_override{nullptr};
+facade::DeviceSlot<CalendarDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-CalendarDevice& Device() {
-  if (CalendarDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+CalendarDevice& Device() { return g_device.Get(); }
 
-void SetDevice(CalendarDevice* device) { g_override.store(device); }
+void SetDevice(CalendarDevice* device) { g_device.Set(device); }
 
 }  // namespace calendar

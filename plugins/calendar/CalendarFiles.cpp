@@ -44,8 +44,8 @@ void ExportTo(CalendarFiles& w, Format format) {
   // A save dialog must take a name that does not exist yet.
   CFileDialog dialog(FALSE, kind.extension, kind.initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                      kind.filter, nullptr);
-  w.Host().CollectSelection();
-  if (w.Host().ExportEntries().empty()) return;
+  w.Host().CollectForExport();
+  if (w.Host().Model().Exports().empty()) return;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   std::error_code error;
@@ -65,7 +65,7 @@ bool WriteEntries(CalendarFiles& w, Format format, const CString& path) {
   // The text file asks for the store's title by its key with a blank.
   if (format == Format::Text) titles[14] = w.GetString(u"UI_PUBLIC_STROELOCALE ").GetString();
   std::u16string text = files::HeaderLine(format, titles);
-  for (const _MEC_CALENDAR& e : w.Host().ExportEntries()) text += files::EntryLine(format, e);
+  for (const _MEC_CALENDAR& e : w.Host().Model().Exports()) text += files::EntryLine(format, e);
   const std::string bytes = files::FileBytes(text);
   // Whole or not at all: a file that was there stays as it was when the new
   // one cannot be written.
@@ -74,7 +74,7 @@ bool WriteEntries(CalendarFiles& w, Format format, const CString& path) {
     w.Host().Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
     return false;
   }
-  const int written = static_cast<int>(w.Host().ExportEntries().size());
+  const int written = static_cast<int>(w.Host().Model().Exports().size());
   if (written == 0) w.Host().Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
   else w.Host().Notice(toolkit::FormatCountLabel(w.GetString(u"CAL_STRING_EXPORTED_MSG"), written), 1, 0, 1);
   return true;
@@ -107,8 +107,9 @@ CString LineFaultText(CalendarFiles& w, int line, const files::CellFault& fault)
 // was; then saved, and taken out again when a save fails or the user stops
 // half way. The closing message names the store.
 void Import(CalendarFiles& w, Format format, const std::u16string& text) {
-  const int target = w.Host().ShownLocation() == kLocationPhone ? kLocationPhone : kLocationPc;
-  if (target == kLocationPhone && !w.Host().PhoneLinked()) {
+  CalendarModel& model = w.Host().Model();
+  const int target = model.ShownLocation() == kLocationPhone ? kLocationPhone : kLocationPc;
+  if (target == kLocationPhone && !model.PhoneLinked()) {
     w.Host().Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
     return;
   }
@@ -134,12 +135,12 @@ void Import(CalendarFiles& w, Format format, const std::u16string& text) {
     entries.push_back(entry);
   }
   const int n = static_cast<int>(entries.size());
-  const bool phoneCounted = w.Host().ReadStoreCounts();
-  if (target == kLocationPc && kPcCapacity - w.Host().PcCountRead() < n) {
+  const bool phoneCounted = model.ReadCounts();
+  if (target == kLocationPc && kPcCapacity - model.PcCount() < n) {
     w.Host().Notice(w.GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (target == kLocationPhone && phoneCounted && w.Host().PhoneTotal() - w.Host().PhoneUsed() < n) {
+  if (target == kLocationPhone && phoneCounted && model.PhoneTotal() - model.PhoneUsed() < n) {
     w.Host().Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
@@ -157,13 +158,13 @@ void Import(CalendarFiles& w, Format format, const std::u16string& text) {
     if (progress) w.Host().ProgressClose();
     if (!whole) {
       // The window shows the store as it is.
-      w.Host().StoreCopy(target) = ReadStore(target);
+      model.Reread({target});
       w.Host().ShowShownStore();
     }
     w.Host().Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
     return;
   }
-  auto& list = w.Host().StoreCopy(target);
+  auto& list = model.Store(target);
   list.insert(list.end(), entries.begin(), entries.end());
   w.Host().ShowShownStore();
   w.Host().Notice(toolkit::FormatCountLabel(

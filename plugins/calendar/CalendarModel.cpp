@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <optional>
 
+#include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CommonConfig.h"
 
 namespace calendar {
@@ -205,6 +207,183 @@ std::vector<int> StartDaysBetween(const _MEC_CALENDAR& entry, int first, int las
     if (on) found.push_back(NumberOf(ymd));
   }
   return found;
+}
+
+// ------------------------------------------------------------ the model
+
+namespace {
+
+// The first entry of `list` with `index`.
+std::vector<_MEC_CALENDAR>::iterator FindIndex(std::vector<_MEC_CALENDAR>& list, uint32_t index) {
+  return std::find_if(list.begin(), list.end(), [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; });
+}
+
+}  // namespace
+
+void CalendarModel::Reset() {
+  m_pc.clear();
+  m_phone.clear();
+  m_shown.clear();
+  m_location = kLocationPc;
+  m_pcLoaded = false;
+  m_flags.connectState = 0;
+  m_flags.phoneLoaded = false;
+  m_flags.firstLoadPending = true;
+}
+
+std::vector<_MEC_CALENDAR>& CalendarModel::Store(int location) { return location == kLocationPc ? m_pc : m_phone; }
+
+int CalendarModel::ShownOn(int yyyymmdd) const {
+  return static_cast<int>(
+      std::count_if(m_shown.begin(), m_shown.end(), [&](const _MEC_CALENDAR& e) { return e.StartDate == yyyymmdd; }));
+}
+
+const _MEC_CALENDAR* CalendarModel::FindShown(uint32_t index) const {
+  for (const _MEC_CALENDAR& e : m_shown)
+    if (e.CalendarIndex == index) return &e;
+  return nullptr;
+}
+
+void CalendarModel::Reload(int location) {
+  std::vector<_MEC_CALENDAR>& copy = Store(location);
+  copy = ReadStore(location);
+  m_shown = copy;
+}
+
+void CalendarModel::ShowStore(int location) {
+  m_shown = location == kLocationPc || location == kLocationPhone ? Store(location) : std::vector<_MEC_CALENDAR>{};
+}
+
+void CalendarModel::Reread(const std::vector<int>& locations) {
+  for (int location : locations) Store(location) = ReadStore(location);
+}
+
+void CalendarModel::Added(const _MEC_CALENDAR& entry) {
+  if (entry.Location == kLocationPc || entry.Location == kLocationPhone) Store(entry.Location).push_back(entry);
+}
+
+void CalendarModel::Changed(const _MEC_CALENDAR& entry) {
+  if (entry.Location == kLocationPc || entry.Location == kLocationPhone) ReplaceEntry(Store(entry.Location), entry);
+}
+
+void CalendarModel::PhoneRead(std::vector<_MEC_CALENDAR> entries, bool byClick) {
+  m_phone = std::move(entries);
+  if (byClick) {
+    m_flags.phoneLoaded = true;
+    m_flags.firstLoadPending = false;
+  }
+}
+
+_MEC_ERROR CalendarModel::Delete(int location, uint32_t index) {
+  const _MEC_ERROR result = DeleteEntry(location, index);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  std::vector<_MEC_CALENDAR>& copy = Store(location);
+  if (const auto it = FindIndex(copy, index); it != copy.end()) copy.erase(it);
+  const auto shown = std::find_if(m_shown.begin(), m_shown.end(), [&](const _MEC_CALENDAR& e) {
+    return e.CalendarIndex == index && e.Location == location;
+  });
+  if (shown != m_shown.end()) m_shown.erase(shown);
+  return result;
+}
+
+_MEC_ERROR CalendarModel::Clear(int location) {
+  const _MEC_ERROR result = ClearStore(location);
+  if (result != MEC_ERROR_SUCCESS) return result;
+  Store(location).clear();
+  m_shown.clear();
+  return result;
+}
+
+void CalendarModel::Collect(std::vector<_MEC_CALENDAR>& into, const std::vector<uint32_t>& indexes) const {
+  into.clear();
+  for (uint32_t index : indexes)
+    if (const _MEC_CALENDAR* e = FindShown(index)) into.push_back(*e);
+}
+
+void CalendarModel::Copy(const std::vector<uint32_t>& indexes) {
+  m_copy = true;
+  m_cut = false;
+  m_clipLocation = m_location;
+  Collect(m_clipboard, indexes);
+}
+
+void CalendarModel::Cut(const std::vector<uint32_t>& indexes) {
+  m_cut = true;
+  m_copy = false;
+  m_clipLocation = m_location;
+  Collect(m_clipboard, indexes);
+}
+
+void CalendarModel::CollectExports(const std::vector<uint32_t>& indexes) { Collect(m_exports, indexes); }
+
+const char16_t* CalendarModel::PasteRefusal() const {
+  if (m_location == kLocationPhone && !PhoneLinked()) return u"CAL_PASTE_PHONE_DISCONNECT";
+  // A cut put back where it came from would delete what it pasted.
+  if (m_location == m_clipLocation && m_cut) return u"CAL_COPY_CUT_TYPE_FAILED_TIPS";
+  return nullptr;
+}
+
+int CalendarModel::PasteOperation() const { return calendar::PasteOperation(m_location, m_clipLocation, m_cut); }
+
+const char16_t* CalendarModel::Paste(toolkit::IBatchBox& box) {
+  const int target = m_location;
+  const bool cut = m_cut;
+  const std::vector<_MEC_CALENDAR> work = m_clipboard;
+  const bool phoneCounted = ReadCounts();
+  // A phone whose counts could not be read holds nothing back.
+  int room = -1;
+  if (target == kLocationPc) room = std::max(kPcCapacity - m_pcCount, 0);
+  else if (target == kLocationPhone && phoneCounted) room = std::max(PhoneTotal() - PhoneUsed(), 0);
+  const PasteOutcome outcome = PasteEntries(work, target, cut, room, work.size() > 1 ? &box : nullptr);
+  for (const _MEC_CALENDAR& e : outcome.moved) {
+    std::vector<_MEC_CALENDAR>& source = Store(e.Location);
+    std::erase_if(source, [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; });
+  }
+  std::vector<_MEC_CALENDAR>& into = Store(target);
+  into.insert(into.end(), outcome.pasted.begin(), outcome.pasted.end());
+  if (cut) {
+    m_clipboard.clear();
+    m_cut = m_copy = false;
+  }
+  return outcome.full;
+}
+
+bool CalendarModel::ReadCounts() {
+  m_pcCount = calendar::PcCount();
+  m_phoneCounts = {};
+  // A phone whose counts could not be read is not held to them.
+  if (!PhoneLinked()) return false;
+  m_phoneCounts = PhoneCount();
+  return m_phoneCounts.total > 0;
+}
+
+int CalendarModel::ReadPcCount() { return m_pcCount = calendar::PcCount(); }
+
+PhoneCounts CalendarModel::ReadPhoneCounts() { return m_phoneCounts = PhoneCount(); }
+
+bool CalendarModel::PhoneLinked() const { return m_flags.connectState == kLinkUp; }
+
+bool CalendarModel::LinkChanged(int state) {
+  m_flags.connectState = state;
+  if (state != kLinkDown) return false;
+  m_flags.firstLoadPending = true;
+  m_flags.phoneLoaded = false;
+  m_phone.clear();
+  if (m_location != kLocationPhone) return false;
+  m_shown.clear();
+  return true;
+}
+
+bool CalendarModel::ActivationLoadDue() {
+  if (!PhoneLinked()) {
+    m_flags.phoneLoaded = false;
+    m_flags.firstLoadPending = true;
+    return false;
+  }
+  if (!m_flags.firstLoadPending || !m_flags.autoLoad || m_flags.phoneLoaded) return false;
+  m_flags.firstLoadPending = false;
+  m_flags.phoneLoaded = true;
+  return true;
 }
 
 }  // namespace calendar

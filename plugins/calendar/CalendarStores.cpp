@@ -43,6 +43,21 @@ bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const Save
   return true;
 }
 
+const char16_t* SaveEditedEntry(_MEC_CALENDAR& entry, bool phoneLinked) {
+  if (entry.nSaveMode == 0) {
+    if (entry.Location == kLocationPc && kPcCapacity - PcCount() < 1) return u"CAL_LOCAL_NUM_FULL_TIPS";
+    if (entry.Location == kLocationPhone && phoneLinked) {
+      // A total of 0 is a phone whose counts could not be read: its own
+      // answer to the write tells then.
+      const PhoneCounts counts = PhoneCount();
+      if (counts.total != 0 && counts.used >= counts.total) return u"CAL_PHONE_NUM_FULL_TIPS";
+    }
+  }
+  const _MEC_ERROR result = SaveEntry(entry);
+  if (result == MEC_ERROR_SUCCESS) return nullptr;
+  return result == MEC_ERROR_NOT_SUPPORTED ? u"CAL_SAVE_GOOGLE_FAILED_TIPS" : u"CAL_SAVE_FAILED_TIPS";
+}
+
 PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target, bool cut, int room,
                           toolkit::IBatchBox* box) {
   PasteOutcome outcome;

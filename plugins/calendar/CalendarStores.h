@@ -48,6 +48,12 @@ struct ReplaceOutcome {
 // touched held.
 ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step);
 
+// Saves an entry the editor made (nSaveMode 0) or changed (1). A change
+// adds no entry, so only a new one needs room in its store; the phone is
+// held to its counts only when linked and they could be read. The notice
+// key that refused or failed it, or null once it is saved.
+const char16_t* SaveEditedEntry(_MEC_CALENDAR& entry, bool phoneLinked);
+
 // What a paste did: the entries saved into the target (with their new
 // indexes), the sources a cut deleted, and the notice key of a full store
 // that ended it (null when it did not).

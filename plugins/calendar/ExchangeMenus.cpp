@@ -88,9 +88,10 @@ void CAgendaPaneDlg::BuildExportMenu(CMenu& menu) {
   CMenu* popup = menu.GetSubMenu(0);
   if (!popup) return;
   for (const MenuItem& item : kExportItems) popup->AppendMenu(MF_STRING, item.id, GetString(item.key));
-  if (m_nCurLocation == kLocationPc || m_nCurLocation == kLocationPhone) {
-    popup->EnableMenuItem(kMenuBackupPc, Grey(m_nCurLocation == kLocationPc));
-    popup->EnableMenuItem(kMenuBackupPhone, Grey(m_nCurLocation == kLocationPhone));
+  const int location = m_model.ShownLocation();
+  if (location == kLocationPc || location == kLocationPhone) {
+    popup->EnableMenuItem(kMenuBackupPc, Grey(location == kLocationPc));
+    popup->EnableMenuItem(kMenuBackupPhone, Grey(location == kLocationPhone));
   }
   popup->DeleteMenu(kMenuExportPlaceholder, MF_BYCOMMAND);
   // Entry rows only: the day view's hour rows hold nothing to export.
@@ -105,9 +106,10 @@ void CAgendaPaneDlg::BuildImportMenu(CMenu& menu) {
   CMenu* popup = menu.GetSubMenu(0);
   if (!popup) return;
   for (const MenuItem& item : kImportItems) popup->AppendMenu(MF_STRING, item.id, GetString(item.key));
-  if (m_nCurLocation == kLocationPc || m_nCurLocation == kLocationPhone) {
-    popup->EnableMenuItem(kMenuRestorePc, Grey(m_nCurLocation == kLocationPc));
-    popup->EnableMenuItem(kMenuRestorePhone, Grey(m_nCurLocation == kLocationPhone));
+  const int location = m_model.ShownLocation();
+  if (location == kLocationPc || location == kLocationPhone) {
+    popup->EnableMenuItem(kMenuRestorePc, Grey(location == kLocationPc));
+    popup->EnableMenuItem(kMenuRestorePhone, Grey(location == kLocationPhone));
   }
   popup->DeleteMenu(kMenuImportPlaceholder, MF_BYCOMMAND);
 }

@@ -1,20 +1,11 @@
 #include "plugins/calllog/CallLogDevice.h"
 
-#include <atomic>
-
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 
 namespace calllog {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls back on
-// the thread that asked for the load, through a plain function.
-thread_local const CallLogDevice::Progress* t_progress = nullptr;
-
-void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
-  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
-}
 
 std::u16string FieldText(const WCHAR* text, size_t max) {
   size_t n = 0;
@@ -27,11 +18,7 @@ class FacadeDevice final : public CallLogDevice {
 
  public:
   _MEC_ERROR LoadCallLogs(_MEC_LOCATION where, const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackCalllogDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadCallLogs>(MEC_ERROR_NOT_STARTED, where);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackCalllogDownLoading, O::MEC_LoadCallLogs>(facade_, progress, where);
   }
 
   std::vector<_MEC_CALLLOG_RECORD> ReadCallLogs(_MEC_CALLLOG_TYPE type, _MEC_LOCATION where) override {
@@ -76,16 +63,12 @@ class FacadeDevice final : public CallLogDevice {
   facade::Binder facade_;
 };
 
-std::atomic<CallLogDevice*> g_override{nullptr};
+facade::DeviceSlot<CallLogDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-CallLogDevice& Device() {
-  if (CallLogDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+CallLogDevice& Device() { return g_device.Get(); }
 
-void SetDevice(CallLogDevice* device) { g_override.store(device); }
+void SetDevice(CallLogDevice* device) { g_device.Set(device); }
 
 }  // namespace calllog

@@ -1,12 +1,11 @@
 #include "plugins/contacts/ContactsDevice.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 #include "device/types/CardFormats.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
@@ -15,14 +14,6 @@
 namespace contacts {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls it back
-// on the thread that asked for the load, through a plain function.
-thread_local const ContactsDevice::Progress* t_progress = nullptr;
-
-void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
-  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
-}
 
 // A field node counts when its value's first word is not zero.
 bool HasValue(const TC_PBK_FIELD& node) {
@@ -56,11 +47,8 @@ class FacadeDevice final : public ContactsDevice {
   }
 
   _MEC_ERROR LoadContacts(_MEC_LOCATION location, _MEC_SIM_TYPE& sim, const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackPBDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadContacts>(MEC_ERROR_NOT_STARTED, location, &sim);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackPBDownLoading, O::MEC_LoadContacts>(facade_, progress, location,
+                                                                                          &sim);
   }
 
   std::vector<StoredContact> ReadContacts(_MEC_LOCATION location) override {
@@ -103,7 +91,7 @@ class FacadeDevice final : public ContactsDevice {
   facade::Binder facade_;
 };
 
-std::atomic<ContactsDevice*> g_override{nullptr};
+facade::DeviceSlot<ContactsDevice, FacadeDevice> g_device;
 
 }  // namespace
 
@@ -142,12 +130,8 @@ TC_PBK_FIELD* CopyNodes(const StoredContact& contact, const std::function<bool(c
   return head;
 }
 
-ContactsDevice& Device() {
-  if (ContactsDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+ContactsDevice& Device() { return g_device.Get(); }
 
-void SetDevice(ContactsDevice* device) { g_override.store(device); }
+void SetDevice(ContactsDevice* device) { g_device.Set(device); }
 
 }  // namespace contacts

@@ -1,24 +1,13 @@
 #include "plugins/conversations/ConversationsDevice.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 #include "device/types/ContactEntry.h"
 #include "ui/smsshared/CardLibrary.h"
 
 namespace conversations {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls back on
-// the thread that asked for the load, through a plain function.
-thread_local const ConversationsDevice::Progress* t_progress = nullptr;
-
-void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
-  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
-}
 
 class FacadeDevice final : public ConversationsDevice {
   using O = DeviceFacadeOrdinal;
@@ -27,30 +16,13 @@ class FacadeDevice final : public ConversationsDevice {
   // The conversations' own progress slot: the device layer uses it while the
   // messages window has none registered.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackSMSChatDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, location);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackSMSChatDownLoading, O::MEC_LoadMessages>(facade_, progress,
+                                                                                               location);
   }
 
   std::vector<ChatMessage> ReadMessages(_MEC_LOCATION location) override {
     std::vector<ChatMessage> read;
-    // One record for the whole walk: the device layer frees the texts the
-    // record held at each read, and those of the last one are freed here.
-    auto record = std::make_unique<_MEC_MSG_MESSAGE>();
-    record->eLocation = location;
-    facade::Walk<O::MEC_GetFirstMessage, O::MEC_GetNextMessage>(facade_, *record, [&](auto&) {
-      read.push_back(ChatMessage::FromFacade(*record));
-      WCHAR* title = record->pTitle;
-      WCHAR* data = record->pMsgData;
-      *record = _MEC_MSG_MESSAGE{};
-      record->pTitle = title;
-      record->pMsgData = data;
-      record->eLocation = location;
-    });
-    std::free(record->pTitle);
-    std::free(record->pMsgData);
+    facade::WalkMessages(facade_, location, [&](const _MEC_MSG_MESSAGE& r) { read.push_back(ChatMessage::FromFacade(r)); });
     return read;
   }
 
@@ -96,16 +68,12 @@ class FacadeDevice final : public ConversationsDevice {
   facade::Binder facade_;
 };
 
-std::atomic<ConversationsDevice*> g_override{nullptr};
+facade::DeviceSlot<ConversationsDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-ConversationsDevice& Device() {
-  if (ConversationsDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+ConversationsDevice& Device() { return g_device.Get(); }
 
-void SetDevice(ConversationsDevice* device) { g_override.store(device); }
+void SetDevice(ConversationsDevice* device) { g_device.Set(device); }
 
 }  // namespace conversations

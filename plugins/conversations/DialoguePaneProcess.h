@@ -12,16 +12,5 @@ class CDialoguePaneProcess : public CLoadProgressDlg {
       : CLoadProgressDlg(parent,
                          {conversations::kTemplateProgress, conversations::kIdProgressAnimation,
                           conversations::kIdProgressCaption, conversations::kIdProgressCount},
-                         Look()) {}
-
- private:
-  static LoadProgressLook Look() {
-    LoadProgressLook look;
-    look.textSection = u"UI_MAIN_SECTION";
-    look.labelKey = u"UI_MAIN_CAPTION_PROCESS";
-    look.countKey = u"UI_MAIN_NUM_PROCESS";
-    look.labelText = nullptr;
-    look.labelFromLoad = true;
-    return look;
-  }
+                         LoadProgressLook::MainWindow()) {}
 };

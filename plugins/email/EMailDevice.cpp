@@ -1,8 +1,7 @@
 #include "plugins/email/EMailDevice.h"
 
-#include <atomic>
-
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 
 namespace email {
 
@@ -54,16 +53,12 @@ class FacadeDevice final : public EMailDevice {
   facade::Binder facade_;
 };
 
-std::atomic<EMailDevice*> g_override{nullptr};
+facade::DeviceSlot<EMailDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-EMailDevice& Device() {
-  if (EMailDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+EMailDevice& Device() { return g_device.Get(); }
 
-void SetDevice(EMailDevice* device) { g_override.store(device); }
+void SetDevice(EMailDevice* device) { g_device.Set(device); }
 
 }  // namespace email

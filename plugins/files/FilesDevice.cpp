@@ -1,32 +1,14 @@
 #include "plugins/files/FilesDevice.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 
 namespace files {
 
 namespace {
-
-// The progress of the transfer running on this thread: the facade calls back
-// on the thread that asked for the transfer, through a plain function.
-thread_local const FilesDevice::Progress* t_progress = nullptr;
-
-void OnFileProgress(_MEC_LOCATION, int bytesDone, bool& cancel) {
-  cancel = t_progress && *t_progress && !(*t_progress)(bytesDone);
-}
-
-struct ProgressScope {
-  // The callbacks are registered again for each transfer: a device layer
-  // started after the window's last link message has none.
-  ProgressScope(FilesDevice& device, const FilesDevice::Progress& p) {
-    device.RegisterProgress();
-    t_progress = &p;
-  }
-  ~ProgressScope() { t_progress = nullptr; }
-};
 
 std::unique_ptr<_MEC_FILE_SIZE_SIZE> NewRecord() {
   auto r = std::make_unique<_MEC_FILE_SIZE_SIZE>();
@@ -82,32 +64,42 @@ class FacadeDevice final : public FilesDevice {
   }
 
   _MEC_ERROR Upload(const std::string& pcPath, const std::string& phonePath, const Progress& progress) override {
-    ProgressScope scope(*this, progress);
-    return facade_.Call<O::MEC_UpLoadFile>(MEC_ERROR_NOT_STARTED, pcPath.c_str(), phonePath.c_str(), MEC_LOCATION_PHONE);
+    return Transfer(progress, [&] {
+      return facade_.Call<O::MEC_UpLoadFile>(MEC_ERROR_NOT_STARTED, pcPath.c_str(), phonePath.c_str(),
+                                             MEC_LOCATION_PHONE);
+    });
   }
 
   _MEC_ERROR Download(const std::string& phonePath, const std::string& pcPath, const Progress& progress) override {
-    ProgressScope scope(*this, progress);
-    return facade_.Call<O::MEC_DownLoadFile>(MEC_ERROR_NOT_STARTED, phonePath.c_str(), pcPath.c_str(),
-                                             MEC_LOCATION_PHONE, 0);
+    return Transfer(progress, [&] {
+      return facade_.Call<O::MEC_DownLoadFile>(MEC_ERROR_NOT_STARTED, phonePath.c_str(), pcPath.c_str(),
+                                               MEC_LOCATION_PHONE, 0);
+    });
   }
 
   _MEC_ERROR CopyOnPhone(const std::string& from, const std::string& to, const Progress& progress) override {
-    ProgressScope scope(*this, progress);
-    return facade_.Call<O::MEC_CopyMEFileToME>(MEC_ERROR_NOT_STARTED, from.c_str(), to.c_str());
+    return Transfer(progress, [&] { return facade_.Call<O::MEC_CopyMEFileToME>(MEC_ERROR_NOT_STARTED, from.c_str(), to.c_str()); });
   }
 
   _MEC_ERROR DeleteOnPhone(const std::string& path) override {
     return facade_.Call<O::MEC_DeleteMEFile>(MEC_ERROR_NOT_STARTED, path.c_str());
   }
 
+  // The three transfers report through one relay.
   void RegisterProgress() override {
-    facade_.Call<O::MEC_SetCallBackFileUploading>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
-    facade_.Call<O::MEC_SetCallBackFileDownloading>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
-    facade_.Call<O::MEC_SetCallBackFileCopying>(MEC_ERROR_NOT_STARTED, &OnFileProgress, 0);
+    facade::RegisterProgress<O::MEC_SetCallBackFileUploading, O::MEC_SetCallBackFileDownloading,
+                             O::MEC_SetCallBackFileCopying>(facade_);
   }
 
  private:
+  // The relay is registered again for each transfer: a device layer started
+  // after the window's last link message has none.
+  template <class Call>
+  _MEC_ERROR Transfer(const Progress& progress, Call&& call) {
+    return facade::WithProgress<O::MEC_SetCallBackFileUploading, O::MEC_SetCallBackFileDownloading,
+                                O::MEC_SetCallBackFileCopying>(facade_, progress, std::forward<Call>(call));
+  }
+
   // The device layer keeps one walk per nesting level: the children of a
   // directory are read while its parent's walk is open.
   void ReadTree(uint16_t parent, std::vector<PhoneDir>& dirs, const Stop& stop) {
@@ -131,16 +123,12 @@ class FacadeDevice final : public FilesDevice {
   facade::Binder facade_;
 };
 
-std::atomic<FilesDevice*> g_override{nullptr};
+facade::DeviceSlot<FilesDevice, FacadeDevice> g_device;
 
 }  // namespace
 
-FilesDevice& Device() {
-  if (FilesDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+FilesDevice& Device() { return g_device.Get(); }
 
-void SetDevice(FilesDevice* device) { g_override.store(device); }
+void SetDevice(FilesDevice* device) { g_device.Set(device); }
 
 }  // namespace files

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/services/facade/DeviceSlot.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
 #include "ui/smsshared/CardLibrary.h"
@@ -16,15 +17,6 @@
 namespace messages {
 
 namespace {
-
-// The progress of the load running on this thread: the facade calls its
-// progress back on the thread that asked for the load, through a plain
-// function without a context.
-thread_local const MessagesDevice::Progress* t_progress = nullptr;
-
-void OnDownloading(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
-  cancel = t_progress && *t_progress && !(*t_progress)(location, index, static_cast<int>(total));
-}
 
 // A field node counts when its value's first word is not zero.
 bool HasValue(const TC_PBK_FIELD& node) {
@@ -43,11 +35,7 @@ class FacadeDevice final : public MessagesDevice {
 
  public:
   _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
-    t_progress = &progress;
-    facade_.Call<O::MEC_SetCallBackSMSDownLoading>(MEC_ERROR_NOT_STARTED, &OnDownloading, 0);
-    const _MEC_ERROR result = facade_.Call<O::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, location);
-    t_progress = nullptr;
-    return result;
+    return facade::LoadWithProgress<O::MEC_SetCallBackSMSDownLoading, O::MEC_LoadMessages>(facade_, progress, location);
   }
 
   int GetMessageCount(int boxSelector, uint32_t boxId, int type, int status, _MEC_LOCATION location,
@@ -62,22 +50,7 @@ class FacadeDevice final : public MessagesDevice {
     // Room for the store at once: 10,000 messages moved from buffer to
     // buffer as the list grows cost a click more than their reading.
     read.reserve(static_cast<size_t>(std::max(0, GetMessageCount(MEC_MSG_BOX_ALL, 0, 0, 0, location, 0))));
-    // The device layer fills the two texts on the C heap and frees what the
-    // record held at the next read: the same record goes to every read, and
-    // the texts of the last one are freed here.
-    auto record = std::make_unique<_MEC_MSG_MESSAGE>();
-    record->eLocation = location;
-    facade::Walk<O::MEC_GetFirstMessage, O::MEC_GetNextMessage>(facade_, *record, [&](auto&) {
-      read.push_back(StoredMessage::FromFacade(*record));
-      WCHAR* title = record->pTitle;
-      WCHAR* data = record->pMsgData;
-      *record = _MEC_MSG_MESSAGE{};
-      record->pTitle = title;
-      record->pMsgData = data;
-      record->eLocation = location;
-    });
-    std::free(record->pTitle);
-    std::free(record->pMsgData);
+    facade::WalkMessages(facade_, location, [&](const _MEC_MSG_MESSAGE& r) { read.push_back(StoredMessage::FromFacade(r)); });
     return read;
   }
 
@@ -176,13 +149,9 @@ class FacadeDevice final : public MessagesDevice {
   facade::Binder facade_;
 };
 
-std::atomic<MessagesDevice*> g_override{nullptr};
+facade::DeviceSlot<MessagesDevice, FacadeDevice> g_target;
 
-MessagesDevice& Target() {
-  if (MessagesDevice* d = g_override.load()) return *d;
-  static FacadeDevice facade;
-  return facade;
-}
+MessagesDevice& Target() { return g_target.Get(); }
 
 // One count per store location, and one more for a location of no store.
 constexpr int kCountedLocations = 5;
@@ -269,7 +238,7 @@ MessagesDevice& Device() {
   return counting;
 }
 
-void SetDevice(MessagesDevice* device) { g_override.store(device); }
+void SetDevice(MessagesDevice* device) { g_target.Set(device); }
 
 uint64_t StoreGeneration(int location) { return GenerationOf(location).load(); }
 

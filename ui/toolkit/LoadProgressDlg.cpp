@@ -6,26 +6,33 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/LoadJob.h"
+
+namespace toolkit {
+
+void RegisterStaticsTemplate(UINT templateId, const RECT& window, std::initializer_list<StaticItem> items) {
+  static std::mutex lock;
+  static std::set<UINT> registered;
+  std::lock_guard guard(lock);
+  if (!registered.insert(templateId).second) return;
+  velmar::DialogTemplate t;
+  t.id = templateId;
+  t.rect = window;
+  t.style = WS_POPUP | DS_CENTER;
+  for (const StaticItem& item : items)
+    t.items.push_back({u"Static", u"", item.id, item.place, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | item.style)});
+  velmar::RegisterDialogTemplate(t);
+}
+
+}  // namespace toolkit
 
 namespace {
 
 void RegisterTemplate(const LoadProgressIds& ids, const LoadProgressLook& look) {
-  static std::mutex lock;
-  static std::set<UINT> registered;
-  std::lock_guard guard(lock);
-  if (!registered.insert(ids.templateId).second) return;
-  velmar::DialogTemplate t;
-  t.id = ids.templateId;
-  t.rect = look.window;
-  t.style = WS_POPUP | DS_CENTER;
-  t.items = {
-      {u"Static", u"", ids.animation, look.animation, WS_CHILD | WS_VISIBLE},
-      {u"Static", u"", ids.label, look.label, WS_CHILD | WS_VISIBLE},
-      {u"Static", u"", ids.count, look.count, WS_CHILD | WS_VISIBLE},
-  };
-  velmar::RegisterDialogTemplate(t);
+  toolkit::RegisterStaticsTemplate(ids.templateId, look.window,
+                                   {{ids.animation, look.animation}, {ids.label, look.label}, {ids.count, look.count}});
 }
 
 }  // namespace
@@ -64,6 +71,7 @@ BOOL CLoadProgressDlg::OnInitDialog() {
   LoadCtrlProperty(&m_count, u"CColorStatic", m_look.textSection, m_look.countKey);
   if (m_look.labelText) m_label.SetText(GetString(m_look.labelText));
   if (m_onShown) m_onShown();
+  if (m_loadOver && m_loadOver()) PostMessage(WM_CLOSE);
   return TRUE;
 }
 
@@ -79,11 +87,7 @@ BOOL CLoadProgressDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CLoadProgressDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 LRESULT CLoadProgressDlg::OnProcessText(WPARAM wParam, LPARAM lParam) {

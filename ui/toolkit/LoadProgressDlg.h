@@ -11,12 +11,28 @@
 //     explicit CLinksPaneProcess(CWnd* parent) : CLoadProgressDlg(parent, kProgressIds) {}
 //   };
 #include <functional>
+#include <initializer_list>
 
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/LoadJob.h"
 #include "ui/toolkit/SkinStatics.h"
+
+namespace toolkit {
+
+// A static control of a wait window's template: its number, its place
+// (pixels) and any style beside WS_CHILD | WS_VISIBLE.
+struct StaticItem {
+  int id;
+  RECT place;
+  DWORD style = 0;
+};
+// Registers, once per template number, a centred popup window of `window`
+// holding `items`: the load-progress and busy windows' templates.
+void RegisterStaticsTemplate(UINT templateId, const RECT& window, std::initializer_list<StaticItem> items);
+
+}  // namespace toolkit
 
 struct LoadProgressIds {
   UINT templateId;
@@ -38,6 +54,18 @@ struct LoadProgressLook {
   // Whether each progress text's label (wParam) replaces the label: a load
   // of several stores names the one it reads.
   bool labelFromLoad = false;
+
+  // The main window's progress look ([UI_MAIN_SECTION]): label and count
+  // empty until the load's first text, which names the store it reads.
+  static LoadProgressLook MainWindow() {
+    LoadProgressLook look;
+    look.textSection = u"UI_MAIN_SECTION";
+    look.labelKey = u"UI_MAIN_CAPTION_PROCESS";
+    look.countKey = u"UI_MAIN_NUM_PROCESS";
+    look.labelText = nullptr;
+    look.labelFromLoad = true;
+    return look;
+  }
 };
 
 class CLoadProgressDlg : public CDialog, public CCommonManager {
@@ -50,6 +78,9 @@ class CLoadProgressDlg : public CDialog, public CCommonManager {
   // Escape: true when the window may go now; false when it asked the load
   // to stop, whose end then closes it. Without it Escape does nothing.
   std::function<bool()> m_onCancel;
+  // Whether the load has ended already: its close went out before this
+  // window existed, so the window closes at once.
+  std::function<bool()> m_loadOver;
   // Escape cancels `job`: it ends at its next record, and its end closes
   // the window (at once when it has ended already).
   void CancelsJob(toolkit::Job& job) {

@@ -1,18 +1,35 @@
 #pragma once
 // Notices: the notice boxes a window's commands show, one seam for every
-// window: a notice or question, and the progress box of a command that
-// works through many items on the window's thread. A window hands its
-// commands a WindowNotices (its NoticeBoxes, through CCommonManager); tests
-// hand them one that records and answers.
+// window: a notice or question (the skin's notice box, or the desktop's
+// message box with an icon), the progress box of a command that works
+// through many items on the window's thread, and the busy box over a job of
+// unknown length. A window hands its commands a WindowNotices (its
+// NoticeBoxes, through CCommonManager); tests hand them one that records
+// and answers.
+#include <optional>
 #include <utility>
 
 #include "platform/core/cstring.h"
+#include "platform/core/types.h"
 #include "ui/toolkit/BatchRun.h"
+#include "ui/toolkit/Job.h"
 
 class CCommonManager;
 class CWnd;
 
 namespace toolkit {
+
+// A busy box: its template and control numbers, its layout (pixels), the
+// skin section that places its background ("BACKGROUND"), picture
+// ("GIF_PROGRESS") and status ("STATUS"), and the status's language key.
+struct BusyBoxLook {
+  UINT templateId = 0;
+  int picture = 0, status = 0;
+  RECT window{0, 0, 330, 115};
+  RECT pictureRect{141, 36, 189, 84}, statusRect{20, 90, 310, 108};
+  const char16_t* section = u"";
+  const char16_t* statusText = u"";
+};
 
 class Notices {
  public:
@@ -29,21 +46,37 @@ class Notices {
   virtual void CloseProgress() = 0;
   // Whether the user cancelled the box.
   virtual bool ProgressCancelled() = 0;
+  // The desktop's message box: `type` as MessageBoxW takes it (its buttons
+  // and an MB_ICON… icon), titled `caption`; its end code (IDOK, IDCANCEL…).
+  // Where the notices have no such box, the notice box with the same
+  // buttons, whose end codes are IDOK and IDCANCEL too.
+  virtual int Message(const CString& text, const CString& caption, UINT type);
+  // Runs `work` on `job` under a busy box, modal on the window's thread,
+  // and returns once the job has ended; `cancellable`: the box's Escape asks
+  // the job to end. The job's end delegate is the box's. Where the notices
+  // have no busy box, waits for the job.
+  virtual void RunBusy(Job& job, Job::Work work, bool cancellable);
 };
 
 // The notice boxes of a skinned window, owned by `parent` (may be null).
 class WindowNotices final : public Notices {
  public:
   explicit WindowNotices(CCommonManager& window, CWnd* parent = nullptr) : window_(window), parent_(parent) {}
+  // The busy box RunBusy shows (none: RunBusy only waits).
+  void SetBusyBox(const BusyBoxLook& look) { busy_ = look; }
   int Notice(const CString& text, const CString& caption, int style) override;
   void OpenProgress(const CString& text, const CString& caption, int operation, int total) override;
   void StepProgress(int done) override;
   void CloseProgress() override;
   bool ProgressCancelled() override;
+  // Owned by the parent's window (none without a parent).
+  int Message(const CString& text, const CString& caption, UINT type) override;
+  void RunBusy(Job& job, Job::Work work, bool cancellable) override;
 
  private:
   CCommonManager& window_;
   CWnd* parent_;
+  std::optional<BusyBoxLook> busy_;
 };
 
 // A batch's progress box on a window's notices.

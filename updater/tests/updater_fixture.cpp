@@ -434,7 +434,9 @@ UpdateServer::UpdateServer(const std::filesystem::path& folder, std::vector<std:
           const bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
           close(fd);
           return reached;
-        });
+        },
+        // Only a bound: a loaded machine can take many seconds to start Python.
+        60000);
 }
 
 UpdateServer::~UpdateServer() {

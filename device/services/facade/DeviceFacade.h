@@ -20,9 +20,12 @@
 // thread or a phone notice; the object goes when the last call returns.
 #include <algorithm>
 #include <array>
-#include <cstddef>
-#include <iterator>
 #include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
@@ -439,6 +442,170 @@ _MEC_ERROR Walk(Binder& facade, const std::tuple<FirstArgs...>& firstArgs, const
 template <DeviceFacadeOrdinal first, DeviceFacadeOrdinal next, class Record, class Each>
 _MEC_ERROR Walk(Binder& facade, Record& record, Each&& each) {
   return Walk<first, next>(facade, std::tuple(&record), std::tuple(&record), [&] { each(record); });
+}
+
+// Reads the messages of `location` the facade has mirrored, each handed to
+// `each` as read. The device layer puts a message's two texts on the C
+// heap and frees what the record held at the next read, so one record goes
+// to every read and the texts of the last are freed here. Returns the
+// answer that ended the walk.
+template <class Each>
+_MEC_ERROR WalkMessages(Binder& facade, _MEC_LOCATION location, Each&& each) {
+  using O = DeviceFacadeOrdinal;
+  auto record = std::make_unique<_MEC_MSG_MESSAGE>();
+  record->eLocation = location;
+  struct FreeLastTexts {
+    _MEC_MSG_MESSAGE& r;
+    ~FreeLastTexts() {
+      std::free(r.pTitle);
+      std::free(r.pMsgData);
+    }
+  } last{*record};
+  return Walk<O::MEC_GetFirstMessage, O::MEC_GetNextMessage>(facade, *record, [&](_MEC_MSG_MESSAGE& r) {
+    each(static_cast<const _MEC_MSG_MESSAGE&>(r));
+    WCHAR* title = r.pTitle;
+    WCHAR* data = r.pMsgData;
+    r = _MEC_MSG_MESSAGE{};
+    r.pTitle = title;
+    r.pMsgData = data;
+    r.eLocation = location;
+  });
+}
+
+// ---- a load's progress
+//
+// The device layer reports a load's (or a transfer's) progress through a
+// plain function registered with the facade, on the thread that asked for
+// the load, and stops it when that function sets its `cancel`. An adapter
+// hands its progress (any callable) to the load instead:
+//   return facade::LoadWithProgress<O::MEC_SetCallBackBookMarkDownLoading, O::MEC_LoadBookMarks>(
+//       facade_, progress, where);
+// The progress gets what the callback reports after the location (index
+// and total of a load, the bytes done of a transfer), with the location
+// first when it takes one more argument; an answer of false cancels. An
+// empty std::function lets the load run. A progress that throws cancels the
+// load, and its exception leaves the helper once the load has returned.
+
+namespace detail {
+
+// What the progress callbacks report between the location and the cancel.
+template <class Callback>
+struct ReportedBy;
+template <class Count>
+struct ReportedBy<void (*)(_MEC_LOCATION, int, Count, bool&)> {  // a load: index, total
+  using type = std::tuple<int, Count>;
+};
+template <>
+struct ReportedBy<void (*)(_MEC_LOCATION, int, bool&)> {  // a transfer: bytes done
+  using type = std::tuple<int>;
+};
+
+template <class Registration>
+struct RegisteredCallback;
+template <class Callback>
+struct RegisteredCallback<_MEC_ERROR (*)(Callback, int)> {
+  using type = Callback;
+};
+
+// The progress of the call running on this thread, reached by the plain
+// function registered at `registrations` (one function for them all).
+template <class Callback, class Reported, DeviceFacadeOrdinal... registrations>
+class ProgressRelay;
+template <class Callback, class... Reported, DeviceFacadeOrdinal... registrations>
+class ProgressRelay<Callback, std::tuple<Reported...>, registrations...> {
+ public:
+  static void Report(_MEC_LOCATION where, Reported... reported, bool& cancel) {
+    Slot* slot = t_slot;
+    if (!slot) return;
+    if (slot->failure) {
+      cancel = true;
+      return;
+    }
+    try {
+      if (!slot->ask(slot->progress, where, reported...)) cancel = true;
+    } catch (...) {
+      slot->failure = std::current_exception();
+      cancel = true;
+    }
+  }
+  static_assert(std::is_same_v<decltype(&Report), Callback>, "the relay has the callback's own signature");
+
+  static void Register(Binder& facade) {
+    (facade.Call<registrations>(MEC_ERROR_NOT_STARTED, &Report, 0), ...);
+  }
+
+  // Runs `call` with `progress` in this thread's slot; the slot is as it
+  // was once `call` returns or throws.
+  template <class Progress, class Call>
+  static auto Run(const Progress& progress, Call&& call) {
+    Slot slot{&progress, &Ask<Progress>, nullptr};
+    struct Restore {
+      Slot* previous;
+      ~Restore() { t_slot = previous; }
+    } restore{t_slot};
+    t_slot = &slot;
+    auto result = std::forward<Call>(call)();
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    return result;
+  }
+
+ private:
+  struct Slot {
+    const void* progress;
+    bool (*ask)(const void*, _MEC_LOCATION, Reported...);
+    std::exception_ptr failure;
+  };
+
+  template <class Progress>
+  static bool Ask(const void* p, _MEC_LOCATION where, Reported... reported) {
+    const Progress& progress = *static_cast<const Progress*>(p);
+    if constexpr (std::is_constructible_v<bool, const Progress&>) {
+      if (!static_cast<bool>(progress)) return true;
+    }
+    if constexpr (std::is_invocable_v<const Progress&, int, Reported...>) {
+      return progress(static_cast<int>(where), reported...);
+    } else {
+      return progress(reported...);
+    }
+  }
+
+  static inline thread_local Slot* t_slot = nullptr;
+};
+
+template <DeviceFacadeOrdinal first, DeviceFacadeOrdinal... more>
+struct RelayFor {
+  using Callback = typename RegisteredCallback<DeviceFacadeFunction<first>>::type;
+  static_assert((std::is_same_v<Callback, typename RegisteredCallback<DeviceFacadeFunction<more>>::type> && ...),
+                "one relay serves registrations of one callback type");
+  using type = ProgressRelay<Callback, typename ReportedBy<Callback>::type, first, more...>;
+};
+
+}  // namespace detail
+
+// Registers the relay at each of `registrations` (the device layer keeps
+// the function until the device object is rebuilt): where a window
+// registers on the link's arrival, before any load.
+template <DeviceFacadeOrdinal... registrations>
+void RegisterProgress(Binder& facade) {
+  detail::RelayFor<registrations...>::type::Register(facade);
+}
+
+// Registers the relay at `registrations` and runs `call` with `progress`
+// hearing the device layer's callback on this thread; the result is
+// `call`'s.
+template <DeviceFacadeOrdinal... registrations, class Progress, class Call>
+auto WithProgress(Binder& facade, const Progress& progress, Call&& call) {
+  using Relay = typename detail::RelayFor<registrations...>::type;
+  Relay::Register(facade);
+  return Relay::Run(progress, std::forward<Call>(call));
+}
+
+// The load of `load` with `args`, its progress registered at
+// `registration`: MEC_ERROR_NOT_STARTED without the library.
+template <DeviceFacadeOrdinal registration, DeviceFacadeOrdinal load, class Progress, class... Args>
+_MEC_ERROR LoadWithProgress(Binder& facade, const Progress& progress, Args&&... args) {
+  return WithProgress<registration>(
+      facade, progress, [&] { return facade.Call<load>(MEC_ERROR_NOT_STARTED, std::forward<Args>(args)...); });
 }
 
 }  // namespace facade

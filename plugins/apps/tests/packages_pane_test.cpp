@@ -16,6 +16,8 @@
 #include "plugins/apps/PackagesPanePlugIn.h"
 #include "plugins/apps/tests/FakeDevice.h"
 #include "plugins/apps/tests/PackagesFixture.h"
+#include "ui/toolkit/BusyDlg.h"
+#include "ui/toolkit/Notices.h"
 
 using namespace apps;
 using namespace apps::test;
@@ -181,12 +183,58 @@ TEST_F(PackagesPaneTest, ALinkLostDuringAPullLeavesNothingListed) {
   EXPECT_EQ(dlg_->InstalledPanel().List().GetItemCount(), 0);
 }
 
-// A work that has ended before its progress window exists still ends that
-// window.
+// A work that has ended before its busy box exists still ends that box.
 TEST_F(PackagesPaneTest, ProgressWindowEndsForAWorkAlreadyOver) {
-  CDlgAPProgress progress(dlg_.get());
+  CBusyDlg progress(dlg_.get(), PackagesBusyBox());
   progress.m_ended = [] { return true; };
   EXPECT_EQ(progress.DoModal(), IDOK);
+}
+
+// The window's boxes go through the notices it is handed: the workers
+// under the busy box (a refresh may be cancelled, a backup not), the
+// questions and ends as the desktop's message boxes with their icons.
+TEST_F(PackagesPaneTest, TheBoxesGoThroughTheWindowsNotices) {
+  struct Told : toolkit::Notices {
+    std::vector<std::string> told;
+    int Notice(const CString& text, const CString&, int) override {
+      told.push_back("notice " + Utf8(text));
+      return 1;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+    int Message(const CString& text, const CString& caption, UINT type) override {
+      const char* icon = (type & 0xF0u) == MB_ICONWARNING       ? "warning"
+                         : (type & 0xF0u) == MB_ICONQUESTION    ? "question"
+                         : (type & 0xF0u) == MB_ICONINFORMATION ? "information"
+                                                                      : "none";
+      told.push_back(std::string(icon) + (type & MB_OKCANCEL ? " ok-cancel " : " ok ") + Utf8(caption) + ": " +
+                     Utf8(text).substr(0, 24));
+      return IDCANCEL;
+    }
+    void RunBusy(toolkit::Job& job, toolkit::Job::Work work, bool cancellable) override {
+      told.push_back(cancellable ? "busy, cancellable" : "busy");
+      toolkit::Notices::RunBusy(job, std::move(work), cancellable);
+    }
+  } notices;
+  dlg_->SetNotices(notices);
+  SendMessageW(w_, kMsgDeviceState, kLinkUp, 0);
+  ShowAndLoad();
+  ASSERT_TRUE(dlg_->SelectPanel(kPanelInstalled));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->InstalledPanel().List().GetSafeHwnd(), 0));
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->InstalledPanel().m_uninstall.GetSafeHwnd()));
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->InstalledPanel().m_backup.GetSafeHwnd()));
+  phone_.files.clear();
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->InstalledPanel().m_refresh.GetSafeHwnd()));
+  EXPECT_EQ(notices.told, (std::vector<std::string>{
+                              "busy, cancellable",
+                              "question ok-cancel Applications: Uninstall the selected a",
+                              "question ok-cancel Applications: Copy the phone's applica",
+                              "busy, cancellable",
+                              "warning ok Applications: The phone did not hand o",
+                          }));
+  EXPECT_EQ(dlg_->QueuePanel().List().GetItemCount(), 0) << "the question's Cancel queues nothing";
 }
 
 TEST_F(PackagesPaneTest, AFailedPullSaysSoAndLeavesTheListsEmpty) {

@@ -297,10 +297,10 @@ class AppointmentExchangeTest : public ::testing::Test {
     SendMessageW(W(), kMsgActivate, 1, 0);
     if (connected) {
       SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
-      dlg_->m_vecMeCalendar = device_.entries[kLocationPhone];
+      dlg_->Model().Phone() = device_.entries[kLocationPhone];
     }
     SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
-    dlg_->m_nCurLocation = location;
+    dlg_->Model().SetShownLocation(location);
     dlg_->ShowStore(location, kViewAll);
   }
   HWND W() { return dlg_->GetSafeHwnd(); }
@@ -341,8 +341,8 @@ TEST_F(AppointmentExchangeTest, TheExportWritesTheSelectedEntries) {
   EXPECT_EQ(Subjects(calendar_.items), (Lines{"A", "C"}));
   EXPECT_EQ(calendar_.CallsOf("Save"), 2);
   EXPECT_EQ(dlg_->told, Lines{"tell 2 entries were exported."});
-  EXPECT_EQ(Subjects(dlg_->m_vecExportCalendar), (Lines{"A", "C"}));
-  EXPECT_TRUE(dlg_->m_vecClipboard.empty());
+  EXPECT_EQ(Subjects(dlg_->Model().Exports()), (Lines{"A", "C"}));
+  EXPECT_TRUE(dlg_->Model().Clipboard().empty());
 
   // Nothing selected: nothing to write.
   dlg_->told.clear();
@@ -416,7 +416,7 @@ TEST_F(AppointmentExchangeTest, TheImportAddsToTheCurrentStoreAndRefusesRepeatsI
   Open();
   Command(kCmdImportOutlook);
   EXPECT_EQ(asked_, std::vector<bool>{false});
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), (Lines{"One", "Weekly"}));
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), (Lines{"One", "Weekly"}));
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(device_.saved[0].Location, kLocationPc);
   EXPECT_EQ(device_.saved[0].AlarmType1, 4);
@@ -446,7 +446,7 @@ TEST_F(AppointmentExchangeTest, TheImportStopsWhereTheStoreIsFullOrTheUserCancel
   Command(kCmdImportOutlook);
   EXPECT_EQ(Subjects(device_.saved), (Lines{"A", "B"}));
   EXPECT_EQ(device_.saved[0].Location, kLocationPhone);
-  EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), (Lines{"A", "B"}));
+  EXPECT_EQ(Subjects(dlg_->Model().Phone()), (Lines{"A", "B"}));
   EXPECT_EQ(dlg_->told, (Lines{"progress 15/3", "step 1", "step 2", "close", "tell The phone's calendar is full.",
                                "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
 
@@ -454,7 +454,7 @@ TEST_F(AppointmentExchangeTest, TheImportStopsWhereTheStoreIsFullOrTheUserCancel
   device_.saved.clear();
   device_.pcCount = 999;
   dlg_->told.clear();
-  dlg_->m_nCurLocation = kLocationPc;
+  dlg_->Model().SetShownLocation(kLocationPc);
   Command(kCmdImportOutlook);
   EXPECT_EQ(Subjects(device_.saved), Lines{"A"});
   EXPECT_EQ(dlg_->told[3], "tell The PC's calendar is full (1000 entries).");
@@ -475,7 +475,7 @@ TEST_F(AppointmentExchangeTest, FailedSavesAndErrorsAreNoImport) {
   Open();
   device_.failOnly = 2;
   Command(kCmdImportOutlook);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), (Lines{"A", "C"}));
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), (Lines{"A", "C"}));
   EXPECT_EQ(dlg_->told.back(), "tell Not every entry of the file could be imported.\r\n2 entries were imported.");
 
   // An error while the third is read: the box closes, the two stay.
@@ -486,7 +486,7 @@ TEST_F(AppointmentExchangeTest, FailedSavesAndErrorsAreNoImport) {
   calendar_.failAt = "Subject#3";
   dlg_->told.clear();
   Command(kCmdImportOutlook);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), (Lines{"A", "C", "A", "B"}));
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), (Lines{"A", "C", "A", "B"}));
   EXPECT_EQ(dlg_->told, (Lines{"progress 12/3", "step 1", "step 2", "close",
                                "tell Not every entry of the file could be imported.\r\n2 entries were imported."}));
 }
@@ -496,6 +496,6 @@ TEST_F(AppointmentExchangeTest, AnImportIntoAPhoneThatIsGoneImportsNothing) {
   device_.failFrom = 1;
   Open(kLocationPhone);
   Command(kCmdImportOutlook);
-  EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
+  EXPECT_TRUE(dlg_->Model().Phone().empty());
   EXPECT_EQ(dlg_->told, (Lines{"progress 15/2", "step 1", "step 2", "tell Not every entry of the file could be imported."}));
 }

@@ -100,9 +100,9 @@ class CalendarBackupTest : public ::testing::Test {
   void Stores(std::vector<_MEC_CALENDAR> pc, std::vector<_MEC_CALENDAR> phone, int location = kLocationPc) {
     device_.entries[kLocationPc] = pc;
     device_.entries[kLocationPhone] = phone;
-    dlg_->m_vecPcCalendar = pc;
-    dlg_->m_vecMeCalendar = phone;
-    dlg_->m_nCurLocation = location;
+    dlg_->Model().Pc() = pc;
+    dlg_->Model().Phone() = phone;
+    dlg_->Model().SetShownLocation(location);
     dlg_->ShowStore(location, dlg_->m_nCurView);
   }
   void Command(UINT id) { dlg_->RunExchangeCommand(id); }
@@ -302,7 +302,7 @@ TEST_F(CalendarBackupTest, TheBackupWritesTheShownStoreAndAsksBeforeReplacing) {
   // The file exists: asked with its path; Cancel keeps it as it was.
   const std::string before = velmar::test::ReadFile(file);
   dlg_->told.clear();
-  dlg_->m_vecShowCalendar = {};
+  dlg_->Model().Shown() = {};
   dlg_->answers = {2};
   AnswerPicker(file);
   Command(kCmdBackupPc);
@@ -366,13 +366,13 @@ TEST_F(CalendarBackupTest, RestoreReplacesOnlyTheStoresTheFileNamesAfterAsking) 
     Command(kCmdRestorePc);
     EXPECT_EQ(dlg_->told, c.told);
     EXPECT_EQ(device_.deleted, c.deleted);
-    EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), c.pcAfter);
-    EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), c.phoneAfter);
+    EXPECT_EQ(Subjects(dlg_->Model().Pc()), c.pcAfter);
+    EXPECT_EQ(Subjects(dlg_->Model().Phone()), c.phoneAfter);
     EXPECT_EQ(Subjects(device_.entries[kLocationPc]), c.pcAfter);
     EXPECT_EQ(Subjects(device_.entries[kLocationPhone]), c.phoneAfter);
     // The all view shows the PC store as it is now.
     EXPECT_EQ(dlg_->m_nCurView, kViewAll);
-    EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), c.pcAfter);
+    EXPECT_EQ(Subjects(dlg_->Model().Shown()), c.pcAfter);
   }
 }
 
@@ -390,7 +390,7 @@ TEST_F(CalendarBackupTest, ItemsAreSavedAsReadWithTheirAlarmsCounted) {
   EXPECT_EQ(device_.saved[0].AlarmNum, 2);
   EXPECT_EQ(device_.saved[0].nSaveMode, 0);
   EXPECT_EQ(device_.saved[1].AlarmNum, 0);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Has two@2 @2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Has two@2 @2 ");
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
 }
 
@@ -467,7 +467,7 @@ TEST_F(CalendarBackupTest, DamagedBackupsAreRefusedAndEveryStoreStaysAsItWas) {
     EXPECT_EQ(dlg_->told, std::vector<std::string>{c.told});
     EXPECT_TRUE(device_.deleted.empty());
     EXPECT_TRUE(device_.Dump() == before);
-    EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Dentist@2 Gym@2 ");
+    EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Dentist@2 Gym@2 ");
   }
 
   // A file past the size a backup has is not read at all; phone items
@@ -534,8 +534,8 @@ TEST_F(CalendarBackupTest, AFailureHalfWayPutsBothStoresBack) {
     EXPECT_EQ(std::vector<std::string>(dlg_->told.begin() + 1, dlg_->told.end()), c.told);
     EXPECT_TRUE(contents(device_.entries[kLocationPc]) == contents(pc));
     EXPECT_TRUE(contents(device_.entries[kLocationPhone]) == contents(phone));
-    EXPECT_TRUE(contents(dlg_->m_vecPcCalendar) == contents(pc));
-    EXPECT_TRUE(contents(dlg_->m_vecMeCalendar) == contents(phone));
+    EXPECT_TRUE(contents(dlg_->Model().Pc()) == contents(pc));
+    EXPECT_TRUE(contents(dlg_->Model().Phone()) == contents(phone));
   }
   device_.refuseDeleteAll.clear();
   dlg_->cancelAfter = 0;
@@ -575,7 +575,7 @@ TEST_F(CalendarBackupTest, TheVcalendarBackupWritesAFilePerEntryAndAsksOnceToRep
 
   // Again into the same folder: one question; Cancel keeps all three.
   const std::string before = velmar::test::ReadFile(folder_ / "PC_3.vcs");
-  dlg_->m_vecPcCalendar[0].Subject[0] = u'X';
+  dlg_->Model().Pc()[0].Subject[0] = u'X';
   dlg_->told.clear();
   dlg_->answers = {2};
   dlg_->Backup().BackupVcalendar(W(folder_.string()));
@@ -660,7 +660,7 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   dlg_->told.clear();
   AnswerFolder(folder_);
   Command(kCmdRestoreVcs);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Call home@2 From outside@2 ");
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(device_.saved[1].StartDate, 20140102);
   std::string error = T(u"CAL_VCS_RECOVERY_MESSAGE_Error");
@@ -682,7 +682,7 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   dlg_->told.clear();
   dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "Call home@2 From outside@2 Call home@2 From outside@2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Call home@2 From outside@2 Call home@2 From outside@2 ");
 }
 
 // Files another program wrote (python3-vobject, folded lines): a repeat the
@@ -698,11 +698,11 @@ TEST_F(CalendarBackupTest, FilesOfAnotherWriterComeInByTheirRepeatOrAreNamed) {
       << out;
   Stores({}, {});
   dlg_->Backup().RestoreVcalendar(W(folder_.string()));
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "second-tuesday@2 workdays@2 ");
-  ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
-  EXPECT_EQ(dlg_->m_vecPcCalendar[0].RepeatType, 4);
-  EXPECT_EQ(dlg_->m_vecPcCalendar[1].RepeatType, 2);
-  EXPECT_EQ(U8(dlg_->m_vecPcCalendar[1].Description).size(), 3u * 69u);
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "second-tuesday@2 workdays@2 ");
+  ASSERT_EQ(dlg_->Model().Pc().size(), 2u);
+  EXPECT_EQ(dlg_->Model().Pc()[0].RepeatType, 4);
+  EXPECT_EQ(dlg_->Model().Pc()[1].RepeatType, 2);
+  EXPECT_EQ(U8(dlg_->Model().Pc()[1].Description).size(), 3u * 69u);
   const std::string summary =
       U8(toolkit::FormatCounts(dlg_->GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {2})) + "\n" +
       U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_REPEAT_NOT_HELD"), u"every-other-monday.vcs, five-days.vcs"));
@@ -722,7 +722,7 @@ TEST_F(CalendarBackupTest, AFolderWithoutVcsFilesOrAFullPcStoreSaysSo) {
   dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 12/2", "step 1", "close",
                                                   "tell " + T(u"CAL_LOCAL_NUM_FULL_TIPS")}));
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A@2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A@2 ");
 }
 
 // ------------------------------------------------------- folder dialog
@@ -785,7 +785,7 @@ TEST_F(CalendarBackupTest, TheFolderDialogTakesOnlyAPickedFolder) {
   vt::AnswerNext(look);
   Command(kCmdRestoreVcs);
   EXPECT_EQ(shown, "");
-  EXPECT_TRUE(dlg_->m_vecPcCalendar.size() == 1u);
+  EXPECT_TRUE(dlg_->Model().Pc().size() == 1u);
 }
 
 // ---------------------------------------------- through the simulated phone
@@ -805,7 +805,7 @@ TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
     SendMessageW(w, kMsgActivate, 1, 0);
     OpenHostWaitWindow();
     ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
-    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    ASSERT_EQ(dlg.Model().Phone().size(), 4u);
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, dlg.m_nCurView);
     auto subjects = [](std::vector<_MEC_CALENDAR> list) {
@@ -814,7 +814,7 @@ TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
       std::sort(out.begin(), out.end());
       return out;
     };
-    const std::vector<std::string> before = subjects(dlg.m_vecMeCalendar);
+    const std::vector<std::string> before = subjects(dlg.Model().Phone());
 
     AnswerPicker(file);
     dlg.RunExchangeCommand(kCmdBackupPhone);
@@ -843,7 +843,7 @@ TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
     ASSERT_EQ(MEC_LoadCalendars(), MEC_ERROR_SUCCESS);
     EXPECT_TRUE(dump() == stored);
 
-    const _MEC_CALENDAR gone = dlg.m_vecMeCalendar[0];
+    const _MEC_CALENDAR gone = dlg.Model().Phone()[0];
     ASSERT_EQ(MEC_DeleteCalendar(MEC_LOCATION_PHONE, gone.CalendarIndex), MEC_ERROR_SUCCESS);
     dlg.told.clear();
     AnswerPicker(file);
@@ -854,7 +854,7 @@ TEST(CalendarBackupWithThePhone, AnXmlBackupBringsADeletedPhoneEntryBack) {
     // The phone read anew holds the four entries once each.
     ASSERT_EQ(MEC_LoadCalendars(), MEC_ERROR_SUCCESS);
     EXPECT_EQ(subjects(Device().ReadEntries(MEC_LOCATION_PHONE)), before);
-    EXPECT_EQ(subjects(dlg.m_vecMeCalendar), before);
+    EXPECT_EQ(subjects(dlg.Model().Phone()), before);
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     dlg.ReleaseTreeData();

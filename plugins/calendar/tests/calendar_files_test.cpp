@@ -117,7 +117,7 @@ class CalendarFilesTest : public ::testing::Test {
   HWND W() { return dlg_->GetSafeHwnd(); }
   void Show(int location, int view) {
     SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewMonth + view, BN_CLICKED), 0);
-    dlg_->m_nCurLocation = location;
+    dlg_->Model().SetShownLocation(location);
     dlg_->ShowStore(location, view);
   }
   std::string File(const std::string& name) { return (program_.path() / name).string(); }
@@ -275,7 +275,7 @@ TEST(CalendarFileCells, RecordsSpanTheLinesTheirQuotedCellsHold) {
 // -------------------------------------------------------------- the files
 
 TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
-  dlg_->m_vecExportCalendar = GoldenEntries();
+  dlg_->Model().Exports() = GoldenEntries();
   const fs::path data = velmar::test::SourceDir() / "plugins/calendar/tests/data";
   ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("out.csv")));
   ASSERT_TRUE(dlg_->Files().WriteTextFile(Path("out.txt")));
@@ -320,7 +320,7 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
     entries.push_back(late);
     entries[0].AlarmNum = 1;
     entries[1].AlarmNum = 1;
-    dlg_->m_vecExportCalendar = entries;
+    dlg_->Model().Exports() = entries;
     device_.saved.clear();
     const std::string name = format == Format::Csv ? "trip.csv" : "trip.txt";
     ASSERT_TRUE(format == Format::Csv ? dlg_->Files().WriteCsvFile(Path(name)) : dlg_->Files().WriteTextFile(Path(name)));
@@ -347,11 +347,11 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
                                                      << " repeat " << got.RepeatType << " alarms " << got.AlarmNum;
     }
     // Each entry joined the PC's list.
-    EXPECT_EQ(dlg_->m_vecPcCalendar.size(), format == Format::Csv ? 4u : 8u);
-    EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
+    EXPECT_EQ(dlg_->Model().Pc().size(), format == Format::Csv ? 4u : 8u);
+    EXPECT_TRUE(dlg_->Model().Phone().empty());
   }
   // The held form: without an end date the start time is not written.
-  dlg_->m_vecExportCalendar = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
+  dlg_->Model().Exports() = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
   ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("open.csv")));
   const std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(File("open.csv")));
   ASSERT_EQ(lines.size(), 2u);
@@ -366,7 +366,7 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
   odd.RepeatType = -1;
   odd.AllDay = 5;
   odd.AlarmType1 = 4;
-  dlg_->m_vecExportCalendar = {odd};
+  dlg_->Model().Exports() = {odd};
   ASSERT_TRUE(dlg_->Files().WriteTextFile(Path("odd.txt")));
   EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported into the PC.; ");
   ASSERT_EQ(device_.saved.size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(CalendarFilesTest, AnImportIsWholeOrNothing) {
             "progress 12/3; close after 2; tell The import could not be finished; the calendar is as it was.; ");
   EXPECT_TRUE(device_.Dump() == before);
   EXPECT_EQ(device_.deleted.size(), 4u);
-  EXPECT_EQ(dlg_->m_vecPcCalendar.size(), 0u);
+  EXPECT_EQ(dlg_->Model().Pc().size(), 0u);
   // A file that is not there.
   EXPECT_EQ(Import(Format::Csv, "missing.csv"), "tell Not every entry of the file could be imported.; ");
 }
@@ -483,7 +483,7 @@ TEST_F(CalendarFilesTest, TheLimitsOfTheFilesAndTheStores) {
   EXPECT_EQ(Import(Format::Csv, "two.csv"), "progress 15/2; tell 2 entries were imported into the phone.; ");
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(device_.saved[0].Location, kLocationPhone);
-  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
+  EXPECT_EQ(dlg_->Model().Phone().size(), 2u);
 }
 
 // ------------------------------------------------- the menus and commands
@@ -494,8 +494,8 @@ TEST_F(CalendarFilesTest, TheMenusFollowStoreViewAndSelection) {
   device_.entries[kLocationPc][1].CalendarIndex = 8;
   device_.entries[kLocationPhone] = device_.entries[kLocationPc];
   for (auto& e : device_.entries[kLocationPhone]) e.Location = kLocationPhone;
-  dlg_->m_vecPcCalendar = device_.entries[kLocationPc];
-  dlg_->m_vecMeCalendar = device_.entries[kLocationPhone];
+  dlg_->Model().Pc() = device_.entries[kLocationPc];
+  dlg_->Model().Phone() = device_.entries[kLocationPhone];
   dlg_->m_nCurDate = 20120305;
   // Enabled items as their ids' last two digits.
   auto enabled = [&](HMENU menu) {
@@ -566,7 +566,7 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
   device_.entries[kLocationPc] = {Make(kLocationPc, 20120305, 905, 20120305, 1000, u"A, first"),
                                   Make(kLocationPc, 20120306, 905, 20120306, 1000, u"B")};
   device_.entries[kLocationPc][1].CalendarIndex = 8;
-  dlg_->m_vecPcCalendar = device_.entries[kLocationPc];
+  dlg_->Model().Pc() = device_.entries[kLocationPc];
   Show(kLocationPc, kViewAll);
   CUICalView* list = dlg_->CurrentList();
   list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -601,13 +601,13 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
   EXPECT_TRUE(dlg_->told.empty());
 
   // Import > CSV of a name typed in capitals.
-  dlg_->m_vecExportCalendar = device_.entries[kLocationPc];
+  dlg_->Model().Exports() = device_.entries[kLocationPc];
   ASSERT_TRUE(dlg_->Files().WriteCsvFile(Path("UPPER.CSV")));
   dlg_->told.clear();
   vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(File("UPPER.CSV"))});
   SendMessageW(W(), WM_COMMAND, kMenuImportCsv, 0);
   EXPECT_EQ(dlg_->Told(), "progress 12/2; tell 2 entries were imported into the PC.; ");
-  EXPECT_EQ(U8(dlg_->m_vecPcCalendar.back().Subject), "B");
+  EXPECT_EQ(U8(dlg_->Model().Pc().back().Subject), "B");
   EXPECT_EQ(list->GetItemCount(), 4);
   // The text import of a file of another kind does nothing.
   dlg_->told.clear();
@@ -629,7 +629,7 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
     ASSERT_TRUE(ConnectAndActivate(dlg, link));
-    ASSERT_FALSE(dlg.m_vecMeCalendar.empty());
+    ASSERT_FALSE(dlg.Model().Phone().empty());
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, kViewAll);
@@ -649,14 +649,14 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     SendMessageW(w, WM_COMMAND, kMenuImportCsv, 0);
     EXPECT_NE(dlg.Told().find("tell " + std::to_string(count) + " entries were imported into the PC."), std::string::npos)
         << dlg.Told();
-    ASSERT_EQ(static_cast<int>(dlg.m_vecPcCalendar.size()), count);
+    ASSERT_EQ(static_cast<int>(dlg.Model().Pc().size()), count);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(" + std::to_string(count) + "/1000)");
     // The PC list shows the phone's entries, each with its times and texts.
     ASSERT_EQ(list->GetItemCount(), count);
     std::vector<std::string> pc, ph;
-    for (const _MEC_CALENDAR& e : dlg.m_vecPcCalendar)
+    for (const _MEC_CALENDAR& e : dlg.Model().Pc())
       pc.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
-    for (const _MEC_CALENDAR& e : dlg.m_vecMeCalendar)
+    for (const _MEC_CALENDAR& e : dlg.Model().Phone())
       ph.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
     std::sort(pc.begin(), pc.end());
     std::sort(ph.begin(), ph.end());

@@ -67,12 +67,12 @@ class CalendarListsTest : public ::testing::Test {
   }
   void Show(int location, int view) {
     SendMessageW(W(), WM_COMMAND, MAKEWPARAM(kIdViewMonth + view, BN_CLICKED), 0);
-    dlg_->m_nCurLocation = location;
+    dlg_->Model().SetShownLocation(location);
     dlg_->ShowStore(location, view);
   }
   void Connect() {
     SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
-    dlg_->m_vecMeCalendar = device_.entries[kLocationPhone];
+    dlg_->Model().Phone() = device_.entries[kLocationPhone];
   }
   HWND W() { return dlg_->GetSafeHwnd(); }
   CUICalView& List() { return *dlg_->CurrentList(); }
@@ -235,7 +235,7 @@ TEST_F(CalendarListsTest, TheSummaryNamesWhatItCountsAndFollowsADelete) {
   // A delete leaves nothing selected: the box counts again, never blank.
   Select({0});
   Click(kIdDelete);
-  ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
+  ASSERT_EQ(dlg_->Model().Pc().size(), 2u);
   EXPECT_EQ(U8(List().DetailText()), "All entries\r\nTotal:2");
   Click(kIdViewDay);
   dlg_->View(kViewDay)->SetDate(20120305);
@@ -292,8 +292,8 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"ask Delete the selected entries?", "progress 1/3", "step 1", "close",
                                                   "tell Deleting failed; the rest was kept."}));
   EXPECT_EQ(List().GetItemCount(), 3);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 D#4 ");
-  EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), "B#2 C#3 D#4 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "B#2 C#3 D#4 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Shown()), "B#2 C#3 D#4 ");
   // The list view shown again counts what is left.
   Click(kIdViewAll);
   EXPECT_EQ(U8(List().DetailText()).substr(U8(List().DetailText()).rfind(':')), ":3");
@@ -303,7 +303,7 @@ TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   Select({2});
   SendMessageW(W(), kMsgPluginKey, WM_KEYDOWN, VK_DELETE);
   EXPECT_EQ(dlg_->told, std::vector<std::string>{"ask Delete the selected entries?"});
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 C#3 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "B#2 C#3 ");
 }
 
 TEST_F(CalendarListsTest, DeleteInTheMonthViewTakesTheGridsEntry) {
@@ -317,15 +317,15 @@ TEST_F(CalendarListsTest, DeleteInTheMonthViewTakesTheGridsEntry) {
   grid->SetSelectedEntryId(2);
   Click(kIdDelete);
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:2"});
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A#1 ");
   EXPECT_EQ(grid->SelectedEntryId(), -1);
-  EXPECT_EQ(dlg_->m_nShowCount, 1);
+  EXPECT_EQ(dlg_->Model().ShownCount(), 1);
   // An entry the view no longer shows fails and changes nothing.
   grid->SetSelectedEntryId(9);
   dlg_->told.clear();
   Click(kIdDelete);
   EXPECT_EQ(dlg_->told.back(), "tell Deleting failed; the rest was kept.");
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A#1 ");
 }
 
 TEST_F(CalendarListsTest, ClearEmptiesTheWholeStoreAfterSayingSo) {
@@ -337,16 +337,16 @@ TEST_F(CalendarListsTest, ClearEmptiesTheWholeStoreAfterSayingSo) {
   device_.deleteAllAnswer = MEC_ERROR_FAILURE;
   Command(kCmdClear);
   EXPECT_EQ(dlg_->told.back(), "tell Deleting failed; the rest was kept.");
-  EXPECT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
+  EXPECT_EQ(dlg_->Model().Pc().size(), 2u);
   device_.deleteAllAnswer = MEC_ERROR_SUCCESS;
   dlg_->told.clear();
   Command(kCmdClear);
   ASSERT_FALSE(dlg_->told.empty());
   EXPECT_EQ(dlg_->told[0], "ask Delete every entry of this store, not only the ones shown?");
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:all"});
-  EXPECT_TRUE(dlg_->m_vecPcCalendar.empty());
-  EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
-  EXPECT_EQ(dlg_->m_nShowCount, 0);
+  EXPECT_TRUE(dlg_->Model().Pc().empty());
+  EXPECT_TRUE(dlg_->Model().Shown().empty());
+  EXPECT_EQ(dlg_->Model().ShownCount(), 0);
   EXPECT_EQ(List().EntryRowCount(), 0);
 }
 
@@ -383,19 +383,19 @@ TEST_F(CalendarListsTest, PasteByTargetSourceAndMode) {
     Show(c.source, kViewAll);
     SelectAll();
     Click(c.cut ? kIdCut : kIdCopy);
-    ASSERT_EQ(dlg_->m_vecClipboard.size(), 2u);
+    ASSERT_EQ(dlg_->Model().Clipboard().size(), 2u);
     Show(c.target, kViewAll);
     dlg_->told.clear();
     Click(kIdPaste);
     EXPECT_EQ(dlg_->told, c.told);
-    EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), c.pc);
-    EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), c.phone);
+    EXPECT_EQ(Subjects(dlg_->Model().Pc()), c.pc);
+    EXPECT_EQ(Subjects(dlg_->Model().Phone()), c.phone);
     EXPECT_EQ(device_.deleted, c.deleted);
     // The target is shown; a pasted cut is gone from the clipboard, a copy
     // stays to be pasted again.
-    EXPECT_EQ(Subjects(dlg_->m_vecShowCalendar), c.target == kLocationPc ? c.pc : c.phone);
+    EXPECT_EQ(Subjects(dlg_->Model().Shown()), c.target == kLocationPc ? c.pc : c.phone);
     const bool pastedCut = c.cut && c.source != c.target;
-    EXPECT_EQ(dlg_->m_vecClipboard.empty(), pastedCut);
+    EXPECT_EQ(dlg_->Model().Clipboard().empty(), pastedCut);
     dlg_->ReleaseTreeData();
     dlg_.reset();
   }
@@ -416,7 +416,7 @@ TEST_F(CalendarListsTest, PasteStopsWhenTheTargetIsFullOrCancelled) {
   Click(kIdPaste);
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 6/3", "step 1", "close",
                                                   "tell The PC's calendar is full (1000 entries)."}));
-  EXPECT_EQ(dlg_->m_vecPcCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->Model().Pc().size(), 1u);
   // The phone's room is its total less what it holds.
   device_.phone = {7, 6};
   Show(kLocationPhone, kViewAll);
@@ -439,7 +439,7 @@ TEST_F(CalendarListsTest, PasteStopsWhenTheTargetIsFullOrCancelled) {
   Show(kLocationPc, kViewAll);
   Click(kIdPaste);
   EXPECT_EQ(device_.saved.size(), 2u);
-  EXPECT_EQ(dlg_->m_vecShowCalendar.size(), dlg_->m_vecPcCalendar.size());
+  EXPECT_EQ(dlg_->Model().Shown().size(), dlg_->Model().Pc().size());
   EXPECT_EQ(List().GetItemCount(), 3);
 }
 
@@ -455,8 +455,8 @@ TEST_F(CalendarListsTest, ACutWhoseSourceStaysLeavesBoth) {
   Click(kIdCut);
   Show(kLocationPhone, kViewAll);
   Click(kIdPaste);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 ");
-  EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), "A#100 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A#1 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Phone()), "A#100 ");
   // The cut is over: the button does nothing until the next copy or cut.
   Click(kIdPaste);
   EXPECT_EQ(device_.saved.size(), 1u);
@@ -474,12 +474,12 @@ TEST_F(CalendarListsTest, AnExportBetweenCutAndPasteLeavesTheClipboard) {
   Select({1});
   Command(kCmdExportCsv);
   EXPECT_EQ(dlg_->exchange, std::vector<UINT>{kCmdExportCsv});
-  EXPECT_EQ(Subjects(dlg_->m_vecExportCalendar), "B#2 ");
-  EXPECT_EQ(Subjects(dlg_->m_vecClipboard), "A#1 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Exports()), "B#2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Clipboard()), "A#1 ");
   Show(kLocationPhone, kViewAll);
   Click(kIdPaste);
-  EXPECT_EQ(Subjects(dlg_->m_vecMeCalendar), "A#100 ");
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "B#2 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Phone()), "A#100 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "B#2 ");
   EXPECT_EQ(device_.deleted, std::vector<std::string>{"2:1"});
 }
 
@@ -489,10 +489,10 @@ TEST_F(CalendarListsTest, CopyInTheMonthViewCollectsNothing) {
   Open(kViewAll);
   SelectAll();
   Click(kIdCopy);
-  ASSERT_EQ(dlg_->m_vecClipboard.size(), 1u);
+  ASSERT_EQ(dlg_->Model().Clipboard().size(), 1u);
   Show(kLocationPc, kViewMonth);
   dlg_->OnCopy();
-  EXPECT_TRUE(dlg_->m_vecClipboard.empty());
+  EXPECT_TRUE(dlg_->Model().Clipboard().empty());
 }
 
 // ------------------------------------------------------------ drop on tree
@@ -508,7 +508,7 @@ TEST_F(CalendarListsTest, DropsOnTheTree) {
   drag.hdr = {List().GetSafeHwnd(), kIdAllView, static_cast<UINT>(LVN_BEGINDRAG)};
   SendMessageW(W(), WM_NOTIFY, kIdAllView, reinterpret_cast<LPARAM>(&drag));
   EXPECT_EQ(dlg_->m_bDragging, 1);
-  ASSERT_EQ(dlg_->m_vecClipboard.size(), 1u);
+  ASSERT_EQ(dlg_->Model().Clipboard().size(), 1u);
   // The phone refuses while disconnected; the PC takes it.
   EXPECT_FALSE(dlg_->CanDropOnNode(dlg_->PhoneNode()));
   EXPECT_FALSE(Enabled(kIdPaste));
@@ -522,11 +522,11 @@ TEST_F(CalendarListsTest, DropsOnTheTree) {
   const CPoint on = node.CenterPoint();
   SendMessageW(dlg_->Tree().GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
   EXPECT_EQ(dlg_->m_bDragging, 0);
-  EXPECT_EQ(Subjects(dlg_->m_vecPcCalendar), "A#1 A#100 ");
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A#1 A#100 ");
   dlg_->m_bDragging = 1;
   SendMessageW(dlg_->Tree().GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(2, 400));
   EXPECT_EQ(dlg_->m_bDragging, 0);
-  EXPECT_EQ(dlg_->m_vecPcCalendar.size(), 2u);
+  EXPECT_EQ(dlg_->Model().Pc().size(), 2u);
   // A release over the list itself ends it too.
   dlg_->m_bDragging = 1;
   SendMessageW(List().GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -547,7 +547,7 @@ TEST(CalendarListsWithThePhone, CopyTheDentistToThePcAndDeleteOnThePhone) {
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
     ASSERT_TRUE(ConnectAndActivate(dlg, link));
-    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    ASSERT_EQ(dlg.Model().Phone().size(), 4u);
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, kViewAll);
@@ -561,9 +561,9 @@ TEST(CalendarListsWithThePhone, CopyTheDentistToThePcAndDeleteOnThePhone) {
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdCopy, BN_CLICKED), 0);
     dlg.DropOnNode(dlg.PcNode());
     EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(1/1000)");
-    ASSERT_EQ(dlg.m_vecPcCalendar.size(), 1u);
-    EXPECT_EQ(velmar::Utf16ToUtf8(dlg.m_vecPcCalendar[0].Subject), "Dentist");
-    EXPECT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    ASSERT_EQ(dlg.Model().Pc().size(), 1u);
+    EXPECT_EQ(velmar::Utf16ToUtf8(dlg.Model().Pc()[0].Subject), "Dentist");
+    EXPECT_EQ(dlg.Model().Phone().size(), 4u);
     // Deleted on the phone: gone from it, also when it is read again.
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, kViewAll);
@@ -571,7 +571,7 @@ TEST(CalendarListsWithThePhone, CopyTheDentistToThePcAndDeleteOnThePhone) {
     list->SetItemState(dentist, LVIS_SELECTED, LVIS_SELECTED);
     vt::AnswerNext({vt::ModalKind::Dialog, 0, u"", IDOK});
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdDelete, BN_CLICKED), 0);
-    EXPECT_EQ(dlg.m_vecMeCalendar.size(), 3u);
+    EXPECT_EQ(dlg.Model().Phone().size(), 3u);
     std::vector<_MEC_CALENDAR> reread;
     ASSERT_EQ(MEC_LoadCalendars(), MEC_ERROR_SUCCESS);
     reread = Device().ReadEntries(MEC_LOCATION_PHONE);

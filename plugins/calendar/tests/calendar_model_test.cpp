@@ -6,6 +6,7 @@
 
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/tests/CalendarTestSupport.h"
 
 using namespace calendar;
 
@@ -134,3 +135,109 @@ TEST(CalendarRepeats, EachRepeatKindNamesItsDaysInARange) {
   for (const auto& c : cases)
     EXPECT_EQ(StartDaysBetween(entry(c.start, c.repeat), c.first, c.last), c.days) << c.start << " kind " << c.repeat;
 }
+
+// ------------------------------------------------- the model over its stores
+
+namespace {
+// "subject#index " of each entry.
+std::string HeldBy(const std::vector<_MEC_CALENDAR>& list) {
+  std::string out;
+  for (const _MEC_CALENDAR& e : list)
+    out += velmar::Utf16ToUtf8(e.Subject) + "#" + std::to_string(e.CalendarIndex) + " ";
+  return out;
+}
+// A batch box that is never looked at.
+struct SilentBox : toolkit::IBatchBox {
+  void Open(int) override {}
+  void Step(int) override {}
+  bool Cancelled() override { return false; }
+  void Close() override {}
+};
+}  // namespace
+
+// The copies follow the stores only where the store took the change: a
+// refused delete or clear keeps them, a phone that goes takes its entries
+// (and the shown ones, when it is shown) along.
+TEST(CalendarModelStores, TheCopiesFollowWhatTheStoresTook) {
+  test::FakeDevice device;
+  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"),
+                                 test::Entry(2, kLocationPc, 20120305, u"B"),
+                                 test::Entry(3, kLocationPc, 20120306, u"C")};
+  device.entries[kLocationPhone] = {test::Entry(7, kLocationPhone, 20120305, u"P")};
+  CalendarModel model;
+  model.Reset();
+  model.Reload(kLocationPc);
+  EXPECT_EQ(HeldBy(model.Shown()), "A#1 B#2 C#3 ");
+  EXPECT_EQ(model.ShownOn(20120305), 2);
+
+  device.refuseDelete = {2};
+  EXPECT_NE(model.Delete(kLocationPc, 2), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(HeldBy(model.Pc()), "A#1 B#2 C#3 ");
+  EXPECT_EQ(model.Delete(kLocationPc, 1), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(HeldBy(model.Pc()), "B#2 C#3 ");
+  EXPECT_EQ(HeldBy(model.Shown()), "B#2 C#3 ");
+
+  device.refuseDeleteAll = {kLocationPc};
+  EXPECT_NE(model.Clear(kLocationPc), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(model.ShownCount(), 2);
+
+  // The phone's copy goes with the phone; the shown entries only when they
+  // are the phone's.
+  for (const int shown : {kLocationPc, kLocationPhone}) {
+    model.LinkChanged(kLinkUp);
+    model.Reload(kLocationPhone);
+    model.SetShownLocation(shown);
+    model.ShowStore(shown);
+    EXPECT_EQ(model.LinkChanged(kLinkDown), shown == kLocationPhone) << shown;
+    EXPECT_TRUE(model.Phone().empty());
+    EXPECT_EQ(model.ShownCount(), shown == kLocationPhone ? 0 : 2) << shown;
+    EXPECT_FALSE(model.PhoneLinked());
+  }
+}
+
+// The clipboard and the export list are filled from the shown entries
+// apart; a paste is refused by its rules, held to the target's room, and a
+// cut moves what was pasted and empties the clipboard.
+TEST(CalendarModelStores, TheClipboardPastesWithinTheRulesAndTheRoom) {
+  test::FakeDevice device;
+  device.keeps = true;
+  device.entries[kLocationPc] = {test::Entry(1, kLocationPc, 20120305, u"A"),
+                                 test::Entry(2, kLocationPc, 20120305, u"B")};
+  CalendarModel model;
+  model.Reset();
+  model.Reload(kLocationPc);
+  SilentBox box;
+
+  model.Copy({2, 99, 1});
+  model.CollectExports({1});
+  EXPECT_EQ(HeldBy(model.Clipboard()), "B#2 A#1 ");
+  EXPECT_EQ(HeldBy(model.Exports()), "A#1 ");
+  EXPECT_EQ(model.PasteOperation(), PasteOperation(kLocationPc, kLocationPc, false));
+
+  // Into a phone that is not linked: refused.
+  model.SetShownLocation(kLocationPhone);
+  EXPECT_EQ(std::u16string(model.PasteRefusal()), u"CAL_PASTE_PHONE_DISCONNECT");
+  // A copy into its own store, with room for one of the two.
+  model.SetShownLocation(kLocationPc);
+  EXPECT_EQ(model.PasteRefusal(), nullptr);
+  device.pcCount = kPcCapacity - 1;
+  EXPECT_EQ(std::u16string(model.Paste(box)), u"CAL_LOCAL_NUM_FULL_TIPS");
+  EXPECT_EQ(HeldBy(model.Pc()), "A#1 B#2 B#100 ");
+  EXPECT_TRUE(model.PasteWaiting());
+
+  // A cut put back where it came from is refused; into the linked phone it
+  // moves, within the phone's room (whose counts could not be read: none).
+  device.pcCount = 3;
+  model.ShowStore(kLocationPc);
+  model.Cut({1});
+  EXPECT_EQ(std::u16string(model.PasteRefusal()), u"CAL_COPY_CUT_TYPE_FAILED_TIPS");
+  model.LinkChanged(kLinkUp);
+  model.SetShownLocation(kLocationPhone);
+  EXPECT_EQ(model.Paste(box), nullptr);
+  EXPECT_EQ(HeldBy(model.Pc()), "B#2 B#100 ");
+  EXPECT_EQ(HeldBy(model.Phone()), "A#101 ");
+  EXPECT_FALSE(model.ClipboardHolds());
+  EXPECT_FALSE(model.PasteWaiting());
+  EXPECT_EQ(HeldBy(model.Exports()), "A#1 ");
+}
+

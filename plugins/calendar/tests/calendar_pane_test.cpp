@@ -216,8 +216,8 @@ TEST_F(CalendarWindowTest, ActivationWhileDisconnectedShowsThePcStore) {
   EXPECT_EQ(Label(dlg_->Tree(), dlg_->PhoneNode()), "Phone(0/0)");
   EXPECT_FALSE(Enabled(kIdRefresh));
   EXPECT_EQ(device_.phoneReads, 0);
-  EXPECT_EQ(dlg_->m_vecShowCalendar.size(), 1u);
-  EXPECT_EQ(dlg_->m_nCurLocation, kLocationPc);
+  EXPECT_EQ(dlg_->Model().Shown().size(), 1u);
+  EXPECT_EQ(dlg_->Model().ShownLocation(), kLocationPc);
 }
 
 TEST_F(CalendarWindowTest, ConnectedWithoutAutoLoadShowsAtOnceAndReadsNoPhone) {
@@ -238,12 +238,12 @@ TEST_F(CalendarWindowTest, ConnectedWithoutAutoLoadShowsAtOnceAndReadsNoPhone) {
   SendMessageW(dlg_->Tree().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   SendMessageW(dlg_->Tree().GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(device_.phoneReads, 1);
-  EXPECT_EQ(dlg_->m_nCurLocation, kLocationPhone);
-  ASSERT_EQ(dlg_->m_vecShowCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->Model().ShownLocation(), kLocationPhone);
+  ASSERT_EQ(dlg_->Model().Shown().size(), 1u);
   // A lost link empties the phone's list and what shows of it.
   SendMessageW(W(), kMsgDeviceState, kLinkDown, 0);
-  EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
-  EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
+  EXPECT_TRUE(dlg_->Model().Shown().empty());
+  EXPECT_TRUE(dlg_->Model().Phone().empty());
   EXPECT_FALSE(Enabled(kIdRefresh));
 }
 
@@ -308,10 +308,10 @@ TEST_F(CalendarWindowTest, EntriesFromTheEditorJoinTheirStore) {
   SendMessageW(W(), kMsgEntryChanged, reinterpret_cast<WPARAM>(new _MEC_CALENDAR(Entry(9, kLocationPc, 20110101, u"New"))), 0);
   SendMessageW(W(), kMsgEntryAdded, reinterpret_cast<WPARAM>(new _MEC_CALENDAR(Entry(10, kLocationPc, 20120101, u"Add"))), 0);
   SendMessageW(W(), kMsgEntryAdded, reinterpret_cast<WPARAM>(new _MEC_CALENDAR(Entry(11, 7, 20120101, u"Lost"))), 0);
-  ASSERT_EQ(dlg_->m_vecPcCalendar.size(), 4u);
-  EXPECT_EQ(dlg_->m_vecPcCalendar[0].CalendarIndex, 2u);
-  EXPECT_EQ(dlg_->m_vecPcCalendar[1].CalendarIndex, 1u);
-  EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->m_vecPcCalendar[1].Subject), "Ball");
+  ASSERT_EQ(dlg_->Model().Pc().size(), 4u);
+  EXPECT_EQ(dlg_->Model().Pc()[0].CalendarIndex, 2u);
+  EXPECT_EQ(dlg_->Model().Pc()[1].CalendarIndex, 1u);
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->Model().Pc()[1].Subject), "Ball");
   EXPECT_EQ(dlg_->CurrentList()->GetItemCount(), 4);
   EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->CurrentView()->DetailText().GetString()), "All entries\r\nTotal:4");
 }
@@ -435,7 +435,7 @@ TEST(CalendarWithThePhone, AfterConnectTheTreeCountsBothStores) {
     ASSERT_EQ(MEC_GetMeCalendarCount(total, used), MEC_ERROR_SUCCESS);
     EXPECT_EQ(used, 4);
     EXPECT_EQ(Label(dlg.Tree(), dlg.PhoneNode()), "Phone(4/" + std::to_string(total) + ")");
-    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 4u);
+    ASSERT_EQ(dlg.Model().Phone().size(), 4u);
     // The month of March 2012, picked from the date box's calendar, shows
     // them on their days; the week view of that week on the Monday.
     ClickPhoneNodeOf(dlg);
@@ -545,8 +545,8 @@ TEST_F(CalendarWindowTest, FourWaysALoadStarts) {
     EXPECT_EQ(ProgressWindowOpened(), c.progressWindow);
     EXPECT_EQ(device_.phoneReads, c.reads);
     EXPECT_EQ(dlg_->GetLoadState(), c.loadStateAfter);
-    EXPECT_EQ(dlg_->m_bMeLoaded, c.meLoaded);
-    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), c.reads ? 3u : 0u);
+    EXPECT_EQ(static_cast<int>(dlg_->Model().PhoneLoaded()), c.meLoaded);
+    EXPECT_EQ(dlg_->Model().Phone().size(), c.reads ? 3u : 0u);
     EXPECT_TRUE(Enabled(kIdRefresh));
     if (wait && IsWindow(wait)) DestroyWindow(wait);
   }
@@ -560,7 +560,7 @@ TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
   SendMessageW(W(), kMsgActivate, 1, 0);
   OpenWaitWindow();
   ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
-  EXPECT_TRUE(dlg_->m_vecMeCalendar.empty());
+  EXPECT_TRUE(dlg_->Model().Phone().empty());
   EXPECT_EQ(Label(dlg_->Tree(), dlg_->PhoneNode()), "Phone(0/500)");
   EXPECT_TRUE(g_waitTexts.empty());
 
@@ -578,14 +578,14 @@ TEST_F(CalendarWindowTest, AnEmptyPhoneAndAnAccountLoadThatFails) {
   for (const vt::ModalRecord& r : vt::ModalJournal())
     if (r.kind == vt::ModalKind::Dialog && r.title == u"Velmar") ++notices;
   EXPECT_EQ(notices, 1);
-  ASSERT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
-  EXPECT_EQ(dlg_->m_vecShowCalendar.size(), 1u);
-  EXPECT_EQ(dlg_->m_nCurLocation, kLocationPhone);
+  ASSERT_EQ(dlg_->Model().Phone().size(), 1u);
+  EXPECT_EQ(dlg_->Model().Shown().size(), 1u);
+  EXPECT_EQ(dlg_->Model().ShownLocation(), kLocationPhone);
 
   // A store that is neither empties what shows.
   dlg_->ShowStore(3, kViewMonth);
-  EXPECT_TRUE(dlg_->m_vecShowCalendar.empty());
-  EXPECT_EQ(dlg_->m_nShowCount, 0);
+  EXPECT_TRUE(dlg_->Model().Shown().empty());
+  EXPECT_EQ(dlg_->Model().ShownCount(), 0);
 }
 
 // Cancel in the progress window ends the load at its next entry, and a
@@ -598,7 +598,7 @@ TEST_F(CalendarWindowTest, ACancelledOrFailedRefreshKeepsTheEntriesAndOnlyTheFai
   SendMessageW(W(), kMsgActivate, 1, 0);
   OpenWaitWindow();
   ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
-  ASSERT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
+  ASSERT_EQ(dlg_->Model().Phone().size(), 2u);
   auto notices = [] {
     int n = 0;
     for (const vt::ModalRecord& r : vt::ModalJournal())
@@ -633,7 +633,7 @@ TEST_F(CalendarWindowTest, ACancelledOrFailedRefreshKeepsTheEntriesAndOnlyTheFai
     EXPECT_EQ(device_.phoneReads, reads + 1);
     EXPECT_EQ(reachedEnd.load(), !c.cancel) << "the cancel ends the load at its next entry";
     EXPECT_EQ(notices(), c.told);
-    EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 2u);
+    EXPECT_EQ(dlg_->Model().Phone().size(), 2u);
     EXPECT_FALSE(dlg_->Load().Running());
     EXPECT_TRUE(Enabled(kIdRefresh));
   }
@@ -657,7 +657,7 @@ TEST_F(CalendarWindowTest, RefreshWhileTheLoadRunsDoesNotWait) {
   OpenWaitWindow();
   ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(W()) != FALSE; }));
   EXPECT_EQ(device_.phoneReads, 1);
-  EXPECT_EQ(dlg_->m_vecMeCalendar.size(), 1u);
+  EXPECT_EQ(dlg_->Model().Phone().size(), 1u);
   EXPECT_EQ(dlg_->GetLoadState(), 0);
   device_.duringLoad = nullptr;
 }
@@ -698,7 +698,7 @@ TEST_F(CalendarWindowTest, GridClicksBecomeMessagesToTheWindow) {
     auto* grid = dynamic_cast<CUICalGridView*>(dlg_->View(view));
     ASSERT_NE(grid, nullptr);
     grid->SetDate(20120305);
-    grid->ShowEntries(dlg_->m_vecPcCalendar);
+    grid->ShowEntries(dlg_->Model().Pc());
     DeleteObject(velmar::RenderWindow(W()));
     Posted(W());
     auto cellOf = [&](int date) -> CWVCellData* {

@@ -390,9 +390,9 @@ TEST(CalendarEditorInTheWindow, ADoubleClickedDayGetsTheNewEntry) {
   EXPECT_EQ(start.wYear * 10000 + start.wMonth * 100 + start.wDay, 20120322);
   ASSERT_TRUE(vt::TypeText(editor->m_edSubject.GetSafeHwnd(), u"Flight"));
   ASSERT_TRUE(vt::ClickButton(editor->GetSafeHwnd(), kIdEdSave));
-  ASSERT_TRUE(vt::WaitUntil([&] { return window.m_vecPcCalendar.size() == 1; }));
-  EXPECT_EQ(velmar::Utf16ToUtf8(window.m_vecPcCalendar[0].Subject), "Flight");
-  EXPECT_EQ(window.m_vecPcCalendar[0].StartDate, 20120322);
+  ASSERT_TRUE(vt::WaitUntil([&] { return window.Model().Pc().size() == 1; }));
+  EXPECT_EQ(velmar::Utf16ToUtf8(window.Model().Pc()[0].Subject), "Flight");
+  EXPECT_EQ(window.Model().Pc()[0].StartDate, 20120322);
 
   program.SetText(u"CAL_EDIT_SUBJECT", u"Title:");
   SendMessageW(window.GetSafeHwnd(), kMsgLanguageChanged, 0, 0);
@@ -441,7 +441,7 @@ TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
     SendMessageW(w, kMsgActivate, 1, 0);
     ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
     // The fixture's entry reads with its repeat, all day and alarms.
-    const _MEC_CALENDAR* yoga = Find(window.m_vecMeCalendar, "Yoga");
+    const _MEC_CALENDAR* yoga = Find(window.Model().Phone(), "Yoga");
     ASSERT_NE(yoga, nullptr);
     EXPECT_EQ(yoga->RepeatType, 3);
     EXPECT_EQ(yoga->AllDay, 1);
@@ -452,7 +452,7 @@ TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
     // A new phone entry, weekly, with alarms 10 and 15 minutes before.
     CAgendaPaneNewDlg* editor = window.m_pEntryEditor;
     ASSERT_NE(editor, nullptr);
-    window.m_nCurLocation = kLocationPhone;
+    window.Model().SetShownLocation(kLocationPhone);
     SendMessageW(w, kMsgNewOnDate, 20120313, 0);
     ASSERT_EQ(editor->PhoneFlag(), 1);
     ASSERT_TRUE(vt::TypeText(editor->m_edSubject.GetSafeHwnd(), u"Swim"));
@@ -463,8 +463,8 @@ TEST(CalendarEditorWithThePhone, RepeatAllDayAndAlarmsGoThereAndBack) {
     ASSERT_GE(fifteen, 0);
     ASSERT_TRUE(vt::ChooseComboItem(editor->m_cbAlarms[1].GetSafeHwnd(), fifteen));
     ASSERT_TRUE(vt::ClickButton(editor->GetSafeHwnd(), kIdEdSave));
-    ASSERT_TRUE(vt::WaitUntil([&] { return Find(window.m_vecMeCalendar, "Swim") != nullptr; }));
-    const _MEC_CALENDAR saved = *Find(window.m_vecMeCalendar, "Swim");
+    ASSERT_TRUE(vt::WaitUntil([&] { return Find(window.Model().Phone(), "Swim") != nullptr; }));
+    const _MEC_CALENDAR saved = *Find(window.Model().Phone(), "Swim");
     EXPECT_EQ(saved.RepeatType, 3);
     EXPECT_EQ(saved.AlarmType1, 3);
     EXPECT_EQ(saved.AlarmType2, 4);

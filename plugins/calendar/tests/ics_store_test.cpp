@@ -288,7 +288,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
     SendMessageW(w, kMsgActivate, 1, 0);
     OpenWaitWindow();
     ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, 30000));
-    ASSERT_EQ(dlg.m_vecMeCalendar.size(), 5u);
+    ASSERT_EQ(dlg.Model().Phone().size(), 5u);
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, kViewAll);
@@ -328,7 +328,7 @@ TEST(CalendarIcsWithThePhone, ThePhonesEntriesGoIntoAFileAndFromItIntoThePc) {
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     dlg.told.clear();
-    dlg.m_nCurLocation = kLocationPhone;
+    dlg.Model().SetShownLocation(kLocationPhone);
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, file});
     SendMessageW(list->GetSafeHwnd(), WM_COMMAND, kCmdImportOutlook, 0);
     EXPECT_EQ(dlg.told, std::vector<std::string>{"Not every entry of the file could be imported."});

@@ -14,16 +14,6 @@ class CUIPbProcessDlg : public CLoadProgressDlg {
   static constexpr int kIdCaption = 1082;
   static constexpr int kIdCount = 1083;
 
-  explicit CUIPbProcessDlg(CWnd* parent) : CLoadProgressDlg(parent, {IDD, kIdAnimation, kIdCaption, kIdCount}, Look()) {}
-
- private:
-  static LoadProgressLook Look() {
-    LoadProgressLook look;
-    look.textSection = u"UI_MAIN_SECTION";
-    look.labelKey = u"UI_MAIN_CAPTION_PROCESS";
-    look.countKey = u"UI_MAIN_NUM_PROCESS";
-    look.labelText = nullptr;
-    look.labelFromLoad = true;
-    return look;
-  }
+  explicit CUIPbProcessDlg(CWnd* parent)
+      : CLoadProgressDlg(parent, {IDD, kIdAnimation, kIdCaption, kIdCount}, LoadProgressLook::MainWindow()) {}
 };

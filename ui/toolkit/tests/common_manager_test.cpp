@@ -4,6 +4,7 @@
 // the background picture and the title-bar commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/tests/toolkit_fixture.h"
+#include "ui/toolkit/BusyDlg.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
 
@@ -355,4 +357,77 @@ TEST_F(CommonManagerTest, WindowNoticesCarryABatchOnTheProgressBox) {
                             "GetDialogState\nUpdateWindowCaption|1\n"
                             "GetDialogState\nUpdateWindowCaption|2\n"
                             "GetDialogState\nCloseWindowCaption\n");
+}
+
+// The desktop's message box through a window's notices (not the skinned
+// notice box), and the notice box with the same buttons where the notices
+// have no such box.
+TEST_F(CommonManagerTest, WindowNoticesShowTheDesktopsMessageBox) {
+  InstallLibraries();
+  CCommonManager window;
+  HMODULE notices = CCommonManager::NoticeBoxesModule();
+  toolkit::WindowNotices shown(window);
+  velmar::testing::ClearModalJournal();
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::MessageBox, 0, u"Uninstall?", IDCANCEL});
+  EXPECT_EQ(shown.Message(u"Uninstall?", u"Applications", MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+  const auto journal = velmar::testing::ModalJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].kind, velmar::testing::ModalKind::MessageBox);
+  EXPECT_EQ(journal[0].title, u"Applications");
+  EXPECT_EQ(Calls(notices), "");
+
+  struct Told : toolkit::Notices {
+    std::vector<int> styles;
+    int Notice(const CString&, const CString&, int style) override {
+      styles.push_back(style);
+      return 2;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+  } told;
+  EXPECT_EQ(told.Message(u"Uninstall?", u"Applications", MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+  EXPECT_EQ(told.Message(u"Done.", u"Applications", MB_OK | MB_ICONINFORMATION), IDCANCEL);
+  EXPECT_EQ(told.styles, (std::vector<int>{2, 1}));
+}
+
+// A job under the busy box: the box is up while the work runs and goes with
+// its end; its Escape cancels a job that may stop and is ignored otherwise.
+TEST_F(CommonManagerTest, ABusyBoxLastsAsLongAsItsJob) {
+  InstallLibraries();
+  CCommonManager window;
+  toolkit::WindowNotices shown(window);
+  toolkit::BusyBoxLook look;
+  look.templateId = 31900;
+  look.picture = 31901;
+  look.status = 31902;
+  look.section = u"UI_AP_PROGRESS";
+  look.statusText = u"APK_MGRDLG_PROCEEDING";
+  shown.SetBusyBox(look);
+
+  for (const bool cancellable : {true, false}) {
+    SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
+    toolkit::Job job;
+    std::atomic<bool> release{false}, boxUp{false};
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, 0, u"", IDOK, u"", [&](HWND box) {
+                                   boxUp = IsWindow(box) != FALSE;
+                                   SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                                   release = true;
+                                 }});
+    bool cancelSeen = false;
+    shown.RunBusy(
+        job,
+        [&](toolkit::JobContext& context) {
+          while (!release && !context.CancelAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          // The release comes after the Escape: a cancel shows by then.
+          cancelSeen = context.CancelAsked();
+          return MEC_ERROR_SUCCESS;
+        },
+        cancellable);
+    EXPECT_TRUE(boxUp);
+    EXPECT_FALSE(job.Running());
+    EXPECT_TRUE(job.Ended());
+    EXPECT_EQ(cancelSeen, cancellable);
+  }
 }

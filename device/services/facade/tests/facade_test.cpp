@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -850,6 +851,69 @@ TEST_F(AdbFacade, ShutdownWhileADownloadRuns) {
 
 // The calendar window reads the phone's capacity first, then the entries
 // it holds.
+// The adapters' load through the binder: the progress hears each record
+// on the loading thread, its false stops the device layer's load there, a
+// progress that throws cancels the load and leaves the helper after it, and
+// nothing of a finished load's progress is called afterwards.
+TEST_F(AdbFacade, ALoadsProgressReachesTheCallerAndItsCancelTheDeviceLayer) {
+  using O = DeviceFacadeOrdinal;
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                  std::filesystem::path(link_.Folder().path()) / "DeviceFacade.so");
+  facade::Binder binder;
+  Sim().Messages().Clear();
+  for (uint32_t i = 1; i <= 3; ++i) PhoneHasSms(i, "+4915112345678", "message " + std::to_string(i));
+  auto load = [&](const auto& progress) {
+    return facade::LoadWithProgress<O::MEC_SetCallBackSMSDownLoading, O::MEC_LoadMessages>(binder, progress,
+                                                                                           MEC_LOCATION_PHONE);
+  };
+  auto walked = [&] {
+    std::vector<std::string> texts;
+    facade::WalkMessages(binder, MEC_LOCATION_PHONE, [&](const _MEC_MSG_MESSAGE& m) {
+      texts.push_back(m.pMsgData ? velmar::Utf16ToUtf8(m.pMsgData) : "");
+    });
+    return texts;
+  };
+  const auto caller = std::this_thread::get_id();
+
+  // The form with the location; its false at the second record stops the
+  // load, the records before it stay.
+  std::vector<int> seen;
+  EXPECT_EQ(load([&](int location, int index, int total) {
+              EXPECT_EQ(std::this_thread::get_id(), caller);
+              EXPECT_EQ(location, MEC_LOCATION_PHONE);
+              if (index >= 0) EXPECT_EQ(total, 3);
+              seen.push_back(index);
+              return index < 1;
+            }),
+            MEC_ERROR_SUCCESS);
+  EXPECT_EQ(seen.back(), 1);
+  EXPECT_EQ(walked(), std::vector<std::string>{"message 1"});
+
+  // The form without it, and an empty progress: the load runs to its end.
+  int steps = 0;
+  EXPECT_EQ(load([&](int, int) { return ++steps > 0; }), MEC_ERROR_SUCCESS);
+  EXPECT_GE(steps, 3);
+  EXPECT_EQ(load(std::function<bool(int, int, int)>()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(walked().size(), 3u);
+
+  // A progress that throws stops the load at once and its exception comes
+  // after it; the relay stays registered, but a later load on this thread
+  // no longer reaches that progress.
+  int thrown = 0;
+  EXPECT_THROW(load([&](int, int index, int) -> bool {
+                 if (index == 0) {
+                   ++thrown;
+                   throw std::runtime_error("progress failed");
+                 }
+                 return true;
+               }),
+               std::runtime_error);
+  EXPECT_EQ(thrown, 1);
+  EXPECT_EQ(MEC_LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(thrown, 1);
+  EXPECT_EQ(walked().size(), 3u);
+}
+
 TEST_F(AdbFacade, PhoneCalendarCountGivesTheCapacityFirst) {
   Sim().Records().Clear();
   Sim().Records().SetCapacity(recwire::kCalendar, recwire::kMemoryPhone, 500);
