@@ -344,10 +344,11 @@ void Job::Await() {
   int quitCode = 0;
   bool quit = false;
   for (;;) {
-    unsigned seen;
+    unsigned seen, seenSends;
     {
       std::lock_guard lock(run->lock);
       seen = run->posts;
+      seenSends = run->sends;
     }
     MSG m;
     // A quit taken by a peek is posted again once the job is over.
@@ -369,7 +370,7 @@ void Job::Await() {
     if (m_current != run) break;
     std::unique_lock lock(run->lock);
     if (run->exited && (run->endDelivered || !run->mailbox || run->m_stop)) break;
-    run->wake.wait_for(lock, kSendLook, [&] { return run->posts != seen; });
+    run->wake.wait_for(lock, kSendLook, [&] { return run->posts != seen || run->sends != seenSends; });
   }
   if (m_current == run && run->thread.joinable()) {
     WaitFor(*run);

@@ -168,6 +168,13 @@ class Job {
   bool Running() const;
   // Whether the last work started has ended (true until the next Start).
   bool Ended() const;
+  // Waits for the running work to end, delivering its progress, its calls
+  // and its end as they come, painting and taking what other threads send;
+  // everything else posted to this thread (input, commands) waits in its
+  // queue, so no command of the window runs halfway through the job's.
+  // Returns once the end was delivered, or the job was stopped or let go
+  // meanwhile.
+  void Await();
 
  protected:
   // A step due for the window, on the job's thread, after it went to
@@ -181,12 +188,6 @@ class Job {
   // False when the job was stopped or let go first (the call never runs)
   // or the job has no window (no delegate was set before Start).
   bool CallOnWindow(JobContext& context, std::function<void()> call, bool wait);
-  // Waits for the running work to end, delivering its progress, its calls
-  // and its end as they come, painting and taking what other threads send;
-  // everything else posted to this thread (input, commands) waits in its
-  // queue, so no command of the window runs halfway through the job's.
-  // Returns once the end was delivered, or the job was stopped meanwhile.
-  void Await();
 
  private:
   friend class JobContext;
