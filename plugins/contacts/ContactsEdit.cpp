@@ -43,9 +43,20 @@ void CContactsPaneDlg::SetNewSmsFunction(NewSmsFunction function) { g_newSms = f
 // ------------------------------------------------------------ notice boxes
 
 int CContactsPaneDlg::Notice(const CString& text, int style, int operation, int total) {
+  if (style == 8) {
+    m_progressTotal = total;
+    m_stepPace.Reset();
+  }
   return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), style, operation, this, total, 0);
 }
-void CContactsPaneDlg::ProgressStep(int step) { UpdateWindowCaption(step); }
+void CContactsPaneDlg::ProgressStep(int step) {
+  // Each count is a send to the box's thread: one per contact of a large
+  // import would keep that thread from the user's Cancel for seconds. The
+  // first, then at most one per interval, and always the total (which
+  // closes the box).
+  if (step < m_progressTotal && !m_stepPace.Due(step - 1, m_progressTotal)) return;
+  UpdateWindowCaption(step);
+}
 void CContactsPaneDlg::ProgressClose() { CloseWindowCaption(); }
 int CContactsPaneDlg::ProgressCancelled() { return GetDialogState(); }
 

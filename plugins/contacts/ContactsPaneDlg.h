@@ -32,6 +32,7 @@
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/ProgressPace.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
 
@@ -172,6 +173,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // --- what the exchange's formats ask (contacts::ExchangeHost)
   contacts::ContactStores& Stores() override { return m_stores; }
+  toolkit::BatchJob& Batches() override { return m_batches; }
   std::vector<contacts::ContactRef> ExportSelection() override;
   const std::vector<contacts::ContactRef>& Shown() const override { return m_displayed; }
   Target ImportTarget() const override;
@@ -343,6 +345,11 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void TakeLoadResult();
   // The stores' caches and every write to the stores.
   contacts::ContactStores m_stores;
+  // Gone before the stores its steps write to.
+  toolkit::BatchJob m_batches;
+  // The progress box's total and the pace of its counts.
+  int m_progressTotal = 0;
+  toolkit::ProgressPace m_stepPace;
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;

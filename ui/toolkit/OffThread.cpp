@@ -52,8 +52,7 @@ _MEC_ERROR RunJobToEnd(Job& job, Job::Work work) {
     return rc;
   });
   if (!started) return MEC_ERROR_BUSY;
-  WaitPainting([&] { return !job.Running(); });
-  job.Wait();
+  job.Await();
   return code->load();
 }
 

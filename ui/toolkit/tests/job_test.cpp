@@ -17,6 +17,7 @@
 #include "platform/window/window.h"
 #include "ui/toolkit/Job.h"
 #include "ui/toolkit/LoadJob.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 
 namespace {
 
@@ -73,17 +74,7 @@ struct Gate {
   }
 };
 
-std::vector<const char*> g_faults;
-void RecordFault(const char* what) { g_faults.push_back(what); }
-
-class JobTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_faults.clear();
-    toolkit::SetThreadFaultHandler(RecordFault);
-  }
-  void TearDown() override { toolkit::SetThreadFaultHandler(nullptr); }
-};
+using JobTest = ThreadFaultsTest;
 
 TEST_F(JobTest, ProgressAndEndComeOnTheStartingThreadPacedAndInOrder) {
   const std::thread::id window = std::this_thread::get_id();
@@ -115,7 +106,7 @@ TEST_F(JobTest, ProgressAndEndComeOnTheStartingThreadPacedAndInOrder) {
   EXPECT_NE(workThread, window);
   EXPECT_TRUE(end->Done());
   EXPECT_EQ(end->code, MEC_ERROR_SUCCESS);
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
   // Paced: the first step, at most one per interval, and the last.
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.back().index, kTotal - 1);
@@ -150,7 +141,7 @@ TEST_F(JobTest, CancelDuringAStepEndsItAsCancelledAndAnyThreadMayAsk) {
   EXPECT_EQ(end->end, JobResult::End::Cancelled);
   EXPECT_FALSE(end->Done());
   EXPECT_EQ(stepsAfter, 0);
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(JobTest, AFailureEndsWithItsDeviceResultAndReason) {
@@ -226,12 +217,8 @@ struct Closing {
 };
 
 TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Closing::Proc;
-  wc.lpszClassName = u"JobTestClosing";
-  RegisterClassW(&wc);
   Closing window;
-  window.hwnd = CreateWindowExW(0, u"JobTestClosing", u"Closing", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  window.hwnd = MakeTestWindow(u"JobTestClosing", Closing::Proc, u"Closing");
   ASSERT_NE(window.hwnd, nullptr);
   SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
   window.job.OnEnd([&](const JobResult&) { ++window.endsSeen; });
@@ -254,7 +241,7 @@ TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   EXPECT_EQ(window.endsSeen, 0) << "a stopped job delivers nothing";
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
@@ -271,12 +258,47 @@ TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
     return MEC_ERROR_SUCCESS;
   }));
   ASSERT_TRUE(PumpUntil([&] { return ended; }));
-  ASSERT_EQ(g_faults.size(), 1u);
-  EXPECT_STREQ(g_faults[0], "Window::ShowCount");
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0], "Window::ShowCount");
   // A job with delegates is driven from the thread that started it only.
   std::thread([&] { job.Stop(); }).join();
-  ASSERT_EQ(g_faults.size(), 2u);
-  EXPECT_STREQ(g_faults[1], "Job::Stop");
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[1], "Job::Stop");
+}
+
+// A work that waits for a call on the window's thread: a Wait there runs
+// the call; a Stop (the window closing) drops it and frees the work, so
+// neither thread waits for the other.
+class CallingJob final : public Job {
+ public:
+  ~CallingJob() override { Stop(); }
+  using Job::CallOnWindow;
+};
+
+TEST_F(JobTest, AWorkWaitingForACallOnTheWindowGetsItInAWaitAndIsFreedByAStop) {
+  toolkit::WindowThread windowThread;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "wait");
+    CallingJob job;
+    job.OnEnd([](const JobResult&) {});
+    std::atomic<bool> asking{false};
+    std::atomic<int> answered{-1};
+    int ran = 0;
+    ASSERT_TRUE(job.Start([&](JobContext& c) {
+      asking = true;
+      answered = job.CallOnWindow(c, [&] {
+        windowThread.Check("the job's call");
+        ++ran;
+      }, true);
+      return MEC_ERROR_SUCCESS;
+    }));
+    while (!asking) std::this_thread::yield();
+    if (stop) job.Stop();
+    else job.Wait();
+    EXPECT_EQ(answered.load(), stop ? 0 : 1);
+    EXPECT_EQ(ran, stop ? 0 : 1);
+  }
+  EXPECT_TRUE(faults.empty());
 }
 
 // The load's form: a cancel still closes the wait window and posts the end;
@@ -306,13 +328,7 @@ LRESULT Recording(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothing) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Recording;
-  wc.lpszClassName = u"JobTestRecording";
-  RegisterClassW(&wc);
-  auto make = [](const char16_t* title) {
-    return CreateWindowExW(0, u"JobTestRecording", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  };
+  auto make = [](const char16_t* title) { return MakeTestWindow(u"JobTestRecording", Recording, title); };
   const HWND window = make(u"Pane");
   const HWND wait = make(u"Waiting for the phone");
   toolkit::SetLoadTexts({u"Waiting for the phone", u"Phone", u"SIM", u"SIM2"});

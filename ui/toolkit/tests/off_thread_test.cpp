@@ -9,6 +9,7 @@
 
 #include "platform/window/window.h"
 #include "ui/toolkit/OffThread.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ LRESULT Counting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // A window of this thread that counts what it is sent.
 HWND CountingWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Counting;
-  wc.lpszClassName = u"OffThreadTest";
-  RegisterClassW(&wc);
   g_sent = 0;
-  return CreateWindowExW(0, u"OffThreadTest", u"Off", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  return MakeTestWindow(u"OffThreadTest", Counting, u"Off");
 }
 
 TEST(OffThread, TheWindowsThreadAnswersWhileTheWorkRuns) {
