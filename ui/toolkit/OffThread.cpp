@@ -1,45 +1,23 @@
 #include "ui/toolkit/OffThread.h"
 
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
-
-#include "platform/window/window.h"
 
 namespace toolkit {
 
-namespace {
-
-// Paints this thread's windows and takes what other threads send to it
-// until `done` answers true.
-template <typename Done>
-void WaitPainting(const Done& done) {
-  while (!done()) {
-    MSG m;
-    // Messages sent from other threads are taken by the peek itself.
-    while (::PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&m);
-    ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
-
 void RunOffThread(const std::function<void()>& work) {
-  std::atomic<bool> done{false};
   std::exception_ptr failure;
-  std::thread thread([&] {
+  Job job;
+  job.Start([&](JobContext&) {
     try {
       work();
     } catch (...) {
       failure = std::current_exception();
     }
-    done = true;
+    return MEC_ERROR_SUCCESS;
   });
-  WaitPainting([&] { return done.load(); });
-  thread.join();
+  job.Await();
   if (failure) std::rethrow_exception(failure);
 }
 

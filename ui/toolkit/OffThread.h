@@ -11,7 +11,8 @@
 
 namespace toolkit {
 
-// Runs `work` on a thread of its own and returns when it has ended.
+// Runs `work` on a job of its own and returns when it has ended; what the
+// work throws comes out here.
 void RunOffThread(const std::function<void()>& work);
 
 // Runs `work` as a job of `job` (one the window keeps for such calls, with
