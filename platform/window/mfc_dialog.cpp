@@ -210,12 +210,20 @@ void CDialog::EndDialog(int nResult) {
 INT_PTR CDialog::DoModal() {
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
   if (!owner) {
-    // Without a parent the application's main window owns it, when this
-    // thread runs that window.
-    CWnd* main = AfxGetMainWnd();
-    if (main && main != this && main->m_hWnd &&
-        GetWindowThreadProcessId(main->m_hWnd, nullptr) == GetCurrentThreadId())
-      owner = main->m_hWnd;
+    // Without a parent the window the user works in owns it: this thread's
+    // active window while it is shown, else the application's main window
+    // when this thread runs that window. A box owned by a hidden main window
+    // would be kept under the shown one by the window manager, and would
+    // leave that window open to clicks behind it.
+    HWND active = ::GetActiveWindow();
+    if (active && active != m_hWnd && ::IsWindowVisible(active)) {
+      owner = active;
+    } else {
+      CWnd* main = AfxGetMainWnd();
+      if (main && main != this && main->m_hWnd &&
+          GetWindowThreadProcessId(main->m_hWnd, nullptr) == GetCurrentThreadId())
+        owner = main->m_hWnd;
+    }
   }
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
   m_nModalResult = -1;

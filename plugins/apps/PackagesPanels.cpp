@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/controls/commctrl.h"
+#include "platform/core/paths.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPaneDlg.h"

@@ -122,4 +122,28 @@ void BookmarkModel::SetList(std::vector<_MEC_BOOKMARK_RECORD> list) {
   m_list = std::move(list);
 }
 
+int BookmarkModel::PhoneCount() { return Device().GetBookMarkCount(MEC_LOCATION_PHONE); }
+
+_MEC_ERROR BookmarkModel::Add(_MEC_BOOKMARK_RECORD& record) {
+  const _MEC_ERROR rc = Device().SaveBookMark(record);
+  if (rc == MEC_ERROR_SUCCESS) Append(record);
+  return rc;
+}
+
+_MEC_ERROR BookmarkModel::Update(_MEC_BOOKMARK_RECORD& record) {
+  const _MEC_ERROR rc = Device().SetBookMark(record);
+  if (rc == MEC_ERROR_SUCCESS) ReadList();
+  return rc;
+}
+
+_MEC_ERROR BookmarkModel::Delete(const _MEC_BOOKMARK_RECORD& record) {
+  return Device().DeleteBookMark(record.bmIndex, static_cast<_MEC_LOCATION>(record.eLocation));
+}
+
+_MEC_ERROR BookmarkModel::DeleteAll() {
+  const _MEC_ERROR rc = Device().DeleteAllBookMarks(MEC_LOCATION_PHONE);
+  if (rc == MEC_ERROR_SUCCESS) Clear();
+  return rc;
+}
+
 }  // namespace bookmarks

@@ -67,6 +67,20 @@ class BookmarkModel {
   void SetList(std::vector<_MEC_BOOKMARK_RECORD> list);
   void Append(const _MEC_BOOKMARK_RECORD& record);
 
+  // ---- the phone's bookmarks as the window's commands change them; the
+  // list follows what the device layer answered.
+  // How many bookmarks the phone memory holds.
+  static int PhoneCount();
+  // Saves `record` as a new bookmark (the device layer may fill in its
+  // index) and lists it.
+  _MEC_ERROR Add(_MEC_BOOKMARK_RECORD& record);
+  // Replaces the bookmark of the record's index and reads the list again.
+  _MEC_ERROR Update(_MEC_BOOKMARK_RECORD& record);
+  // Deletes one bookmark on the phone; the list is read again after a batch.
+  static _MEC_ERROR Delete(const _MEC_BOOKMARK_RECORD& record);
+  // Deletes every bookmark of the phone memory and, when they went, the list.
+  _MEC_ERROR DeleteAll();
+
  private:
   mutable std::mutex m_lock;
   std::vector<_MEC_BOOKMARK_RECORD> m_list;

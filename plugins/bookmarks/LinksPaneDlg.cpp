@@ -7,7 +7,6 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/bookmarks/BookmarkDevice.h"
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/LinksPaneProcess.h"
 #include "ui/toolkit/Captionless.h"
@@ -250,7 +249,7 @@ void CLinksPaneDlg::InitTree() {
 void CLinksPaneDlg::UpdateRootText() {
   if (!m_hRoot) return;
   CString text;
-  text.Format(GetString(u"BOOKMARK_ROOT_ME"), Device().GetBookMarkCount(MEC_LOCATION_PHONE));
+  text.Format(GetString(u"BOOKMARK_ROOT_ME"), BookmarkModel::PhoneCount());
   m_tree.SetItemText(m_hRoot, text);
 }
 

@@ -159,4 +159,6 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   toolkit::Notices* m_pNotices = &m_windowNotices;
   bookmarks::BookmarkModel m_model;
   bookmarks::BookmarkLoad m_load{m_model};
+  // A command's phone call that may take long (the delete of them all).
+  toolkit::Job m_phoneJob;
 };

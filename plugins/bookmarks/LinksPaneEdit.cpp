@@ -4,11 +4,11 @@
 #include "platform/core/launch.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
-#include "plugins/bookmarks/BookmarkDevice.h"
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/Favourites.h"
 #include "plugins/bookmarks/LinksPaneDlg.h"
 #include "ui/toolkit/BatchRun.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace bookmarks;
 
@@ -131,18 +131,16 @@ void CLinksPaneDlg::OnSave() {
     record.LastTime = m_pCurrent->LastTime;
     record.CreateTime = m_pCurrent->CreateTime;
     record.BookMark = m_pCurrent->BookMark;
-    if (Device().SetBookMark(record) != MEC_ERROR_SUCCESS) {
+    if (m_model.Update(record) != MEC_ERROR_SUCCESS) {
       Notice(GetString(u"BOOKMARK_LAB_UPDATE_FAIL_STR"), 1);
       return;
     }
-    m_model.ReadList();
   } else {
     record.CreateTime = LocalTimeNow();
-    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) {
+    if (m_model.Add(record) != MEC_ERROR_SUCCESS) {
       Notice(GetString(u"BOOKMARK_LAB_SAVE_FAIL_STR"), 1);
       return;
     }
-    m_model.Append(record);
   }
   Rebuild();
 }
@@ -163,15 +161,18 @@ void CLinksPaneDlg::OnDelete() {
     if (m_tree.GetCheck(i) == 3 && RecordOf(i)) checked.push_back(RecordOf(i));
   }
   if (rootState == 3) {
-    if (Device().DeleteAllBookMarks(MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS) {
+    // The phone may take a while over many bookmarks: the window paints
+    // meanwhile.
+    BookmarkModel& model = m_model;
+    if (toolkit::RunJobToEnd(m_phoneJob, [&model](toolkit::JobContext&) { return model.DeleteAll(); }) ==
+        MEC_ERROR_SUCCESS) {
       DeleteTreeItems();
-      m_model.Clear();
       m_tree.SetItemState(m_hRoot, Check(1), TVIS_STATEIMAGEMASK, TRUE);
     }
   } else {
     WalkWithProgress(1, static_cast<int>(checked.size()), u"BOOKMARK_LAB_DELETE_FAIL_STR", [&](int i) {
       const _MEC_BOOKMARK_RECORD* r = checked[static_cast<size_t>(i)];
-      return Device().DeleteBookMark(r->bmIndex, static_cast<_MEC_LOCATION>(r->eLocation)) == MEC_ERROR_SUCCESS;
+      return BookmarkModel::Delete(*r) == MEC_ERROR_SUCCESS;
     });
     // However the walk ended, the tree shows what the phone kept.
     m_model.ReadList();

@@ -2,7 +2,6 @@
 // shortcut files into the favourites folder, and favourites chosen in the
 // import dialog saved to the phone.
 #include "platform/core/utf.h"
-#include "plugins/bookmarks/BookmarkDevice.h"
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/Favourites.h"
 #include "plugins/bookmarks/LinksPaneDlg.h"
@@ -78,9 +77,7 @@ void CLinksPaneDlg::OnImport() {
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
     record.CreateTime = LocalTimeNow();
-    if (Device().SaveBookMark(record) != MEC_ERROR_SUCCESS) return false;
-    m_model.Append(record);
-    return true;
+    return m_model.Add(record) == MEC_ERROR_SUCCESS;
   });
   if (!chosen.empty()) Rebuild();
 }

@@ -125,6 +125,7 @@ class CAgendaPaneDlg : public CDialog,
 
   // What the exchange formats ask (calendar::ExchangeHost).
   CWnd* DialogParent() override { return this; }
+  toolkit::BatchJob& Batches() override { return m_batches; }
   void ShowShownStore() override { ShowStore(m_model.ShownLocation(), m_nCurView); }
   void ShowEveryEntry() override;
   void CollectForExport() override { m_model.CollectExports(SelectedIndexes()); }
@@ -244,6 +245,9 @@ class CAgendaPaneDlg : public CDialog,
   calendar::CalendarBackup m_backup{*this};
   calendar::CalendarFiles m_files{*this};
   calendar::AppointmentCommands m_appointments{*this};
+  // The imports' and restores' writes; like the load, its thread is waited
+  // for before anything else goes.
+  toolkit::BatchJob m_batches;
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/utf.h"
 #include "plugins/calendar/CalendarCsv.h"
@@ -198,64 +199,65 @@ void AppointmentCommands::ImportFromOutlook() {
   if (!store) return;
   const int shown = model.ShownLocation();
   const int target = shown == kLocationPhone ? kLocationPhone : kLocationPc;
-  int count = 0, saved = 0, processed = 0, stepped = 0;
-  bool progress = false, failed = false;
+  // The appointments are read and saved on the window's batch job; what it
+  // tells comes from these texts, and what it saved joins the model's copy
+  // at the end.
+  const CString noTime = GetString(u"CAL_ICS_NO_TIME"), refused = GetString(u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1");
+  std::vector<_MEC_CALENDAR> stored;
+  const char16_t* full = nullptr;
+  int count = 0;
+  bool failed = false;
+  toolkit::BatchCounts counts;
+  NoticeBatchBox box(m_host, GetString(u"CAL_OUTLOOK_IMPORT_MSG"), target == kLocationPhone ? 15 : 12);
+  toolkit::BatchJob& batch = m_host.Batches();
   try {
     if (!OpenStore(m_host, m_texts, *store)) return;
     count = store->Count();
     std::unique_ptr<Appointment> item = store->GetFirst();
-    progress = count > 1;
-    if (progress) m_host.Notice(GetString(u"CAL_OUTLOOK_IMPORT_MSG"), 8, target == kLocationPhone ? 15 : 12, count, false);
     auto entry = std::make_unique<_MEC_CALENDAR>();
-    for (int i = 0; i < count && item; ++i) {
-      const char16_t* full = nullptr;
-      if (shown == kLocationPc && kPcCapacity - pcCount - saved < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
-      if (shown == kLocationPhone && phoneCounted && phoneTotal - phoneUsed - saved < 1)
-        full = u"CAL_PHONE_NUM_FULL_TIPS";
-      if (full) {
-        if (progress) m_host.ProgressClose();
-        progress = false;
-        m_host.Notice(GetString(full), 1, 0, 1);
-        break;
-      }
-      *entry = {};
-      std::u16string rule;
-      const AppointmentRead read = ReadAppointment(*item, *entry, &rule);
-      item = store->GetNext();
-      bool kept = false;
-      if (read != AppointmentRead::Read) {
-        // Refused by name: the appointment, and the rule no entry holds.
-        const CString subject(FieldText(entry->Subject).c_str());
-        CString text = toolkit::FormatText(
-            GetString(read == AppointmentRead::NoTime ? u"CAL_ICS_NO_TIME" : u"STR_CALENDAR_IMPORT_OUTLOOK_TIPS1"), subject);
-        if (!rule.empty()) text += CString(u"\n") + CString(rule.c_str());
-        m_host.Notice(text, 1, 0, 1);
-      } else {
-        entry->Location = target;
-        entry->nEntryKind = 0;
-        entry->nSaveMode = 0;
-        // A save that fails (a phone gone, a full store) is no import.
-        if (calendar::SaveEntry(*entry) == MEC_ERROR_SUCCESS) {
-          model.Store(target).push_back(*entry);
-          ++saved;
-          kept = true;
-        }
-      }
-      if (progress && m_host.ProgressCancelled()) {
-        progress = false;
-        break;
-      }
-      if (progress) m_host.ProgressStep(stepped = i + 1);
-      if (kept) ++processed;
-    }
+    // The Cancel is asked after each appointment: the one in hand is kept.
+    counts = batch.Run(
+        count > 1 ? &box : nullptr, count,
+        [&](int) {
+          if (!item) return toolkit::BatchStep::End;
+          const int saved = static_cast<int>(stored.size());
+          if (shown == kLocationPc && kPcCapacity - pcCount - saved < 1) full = u"CAL_LOCAL_NUM_FULL_TIPS";
+          if (shown == kLocationPhone && phoneCounted && phoneTotal - phoneUsed - saved < 1)
+            full = u"CAL_PHONE_NUM_FULL_TIPS";
+          if (full) return toolkit::BatchStep::End;
+          *entry = {};
+          std::u16string rule;
+          const AppointmentRead read = ReadAppointment(*item, *entry, &rule);
+          item = store->GetNext();
+          if (read != AppointmentRead::Read) {
+            // Refused by name: the appointment, and the rule no entry holds.
+            const CString subject(FieldText(entry->Subject).c_str());
+            CString text = toolkit::FormatText(read == AppointmentRead::NoTime ? noTime : refused, subject);
+            if (!rule.empty()) text += CString(u"\n") + CString(rule.c_str());
+            batch.OnWindow([&] { m_host.Notice(text, 1, 0, 1); });
+            return toolkit::BatchStep::Refused;
+          }
+          entry->Location = target;
+          entry->nEntryKind = 0;
+          entry->nSaveMode = 0;
+          // A save that fails (a phone gone, a full store) is no import.
+          if (calendar::SaveEntry(*entry) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Refused;
+          stored.push_back(*entry);
+          return toolkit::BatchStep::Done;
+        },
+        toolkit::CancelPoll::AfterEach);
   } catch (const AppointmentError&) {
     failed = true;
+    // The box closes itself at its last step, and a Cancel has closed it.
+    if (count > 1) box.Close();
   }
-  // The box closes itself at its last step.
-  if (progress && stepped < count) m_host.ProgressClose();
+  auto& copy = model.Store(target);
+  copy.insert(copy.end(), stored.begin(), stored.end());
+  if (full) m_host.Notice(GetString(full), 1, 0, 1);
   m_host.ShowShownStore();
-  if (!failed && processed == count) {
-    m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), processed), 1, 0, 1);
+  const int saved = static_cast<int>(stored.size());
+  if (!failed && !full && !counts.cancelled && counts.done == count) {
+    m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), saved), 1, 0, 1);
     return;
   }
   CString text = GetString(u"CAL_IMPORT_FAILED_TIPS");

@@ -21,6 +21,7 @@
 #include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/UIVcalendarDlg.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/Notices.h"
 
 namespace fs = std::filesystem;
 
@@ -160,17 +161,9 @@ void CalendarBackup::ReadXmlBackup(const CString& path) {
   // emptied, a save that fails or a Cancel puts back what every store held.
   int n = 0;
   for (const auto& [location, list] : items) n += static_cast<int>(list.size());
-  const bool progress = n > 1;
-  if (progress)
-    m_host.Notice(GetString(u"CAL_XML_RECOVERY_MSG"), 8, model.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc,
-           n, false);
-  int step = 0;
-  const ReplaceOutcome outcome = ReplaceStores(items, [&](int) {
-    if (progress && m_host.ProgressCancelled()) return false;
-    if (progress) m_host.ProgressStep(++step);
-    return true;
-  });
-  if (progress && step < n) m_host.ProgressClose();
+  toolkit::NoticesBatchBox box(m_host.Notices(), GetString(u"CAL_XML_RECOVERY_MSG"), CString(),
+                               model.ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc);
+  const ReplaceOutcome outcome = ReplaceStores(items, m_host.Batches(), n > 1 ? &box : nullptr);
   // The model's copies as the stores hold them now.
   model.Reread(outcome.touched);
   m_host.ShowShownStore();

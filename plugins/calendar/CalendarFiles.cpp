@@ -15,6 +15,7 @@
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarStores.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/Notices.h"
 
 namespace calendar {
 
@@ -144,18 +145,12 @@ void Import(CalendarFiles& w, Format format, const std::u16string& text) {
     w.Host().Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  const bool progress = n > 1;
-  if (progress)
-    w.Host().Notice(w.GetString(KindOf(format).progressKey), 8, target == kLocationPhone ? kOpToPhone : kOpToPc, n, false);
+  // Untitled, as the import's box always was.
+  toolkit::NoticesBatchBox box(w.Host().Notices(), w.GetString(KindOf(format).progressKey), CString(),
+                               target == kLocationPhone ? kOpToPhone : kOpToPc);
   bool whole = true;
-  const bool saved = SaveAllOrNone(entries, target, [&](int count) {
-    if (!progress) return true;
-    if (w.Host().ProgressCancelled()) return false;
-    w.Host().ProgressStep(count);
-    return true;
-  }, whole);
+  const bool saved = SaveAllOrNone(entries, target, w.Host().Batches(), n > 1 ? &box : nullptr, whole);
   if (!saved) {
-    if (progress) w.Host().ProgressClose();
     if (!whole) {
       // The window shows the store as it is.
       model.Reread({target});

@@ -24,23 +24,27 @@ int PcCount() { return Device().PcCount(); }
 
 PhoneCounts PhoneCount() { return Device().PhoneCount(); }
 
-bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const SavedStep& step, bool& whole) {
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, toolkit::BatchJob& batch,
+                   toolkit::IBatchBox* box, bool& whole) {
   std::vector<uint32_t> added;
   whole = true;
-  for (_MEC_CALENDAR& entry : entries) {
-    bool failed = SaveEntry(entry) != MEC_ERROR_SUCCESS;
-    if (!failed) {
-      added.push_back(entry.CalendarIndex);
-      failed = step && !step(static_cast<int>(added.size()));
-    }
-    if (failed) {
-      // Half an import is none: what came in goes again.
-      for (uint32_t index : added)
-        if (DeleteEntry(location, index) != MEC_ERROR_SUCCESS) whole = false;
-      return false;
-    }
-  }
-  return true;
+  const int total = static_cast<int>(entries.size());
+  const toolkit::BatchCounts counts = batch.Run(
+      box, total,
+      [&](int i) {
+        _MEC_CALENDAR& entry = entries[static_cast<size_t>(i)];
+        if (SaveEntry(entry) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Abort;
+        added.push_back(entry.CalendarIndex);
+        return toolkit::BatchStep::Done;
+      },
+      toolkit::CancelPoll::AfterEach);
+  if (!counts.cancelled && counts.done == total) return true;
+  // Half an import is none: what came in goes again.
+  batch.Run(nullptr, static_cast<int>(added.size()), [&](int i) {
+    if (DeleteEntry(location, added[static_cast<size_t>(i)]) != MEC_ERROR_SUCCESS) whole = false;
+    return toolkit::BatchStep::Done;
+  });
+  return false;
 }
 
 const char16_t* SaveEditedEntry(_MEC_CALENDAR& entry, bool phoneLinked) {
@@ -79,39 +83,48 @@ PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target,
   return outcome;
 }
 
-ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step) {
+ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, toolkit::BatchJob& batch,
+                             toolkit::IBatchBox* box) {
   ReplaceOutcome outcome;
   std::vector<std::pair<int, std::vector<_MEC_CALENDAR>>> replaced;  // each store touched and what it held
-  int saved = 0;
+  // The entries in the order they are saved: the phone's, then the PC's.
+  std::vector<const _MEC_CALENDAR*> order;
   for (int location : {kLocationPhone, kLocationPc}) {
     const auto it = items.find(location);
-    if (outcome.failed || it == items.end() || it->second.empty()) continue;
-    std::vector<_MEC_CALENDAR> before = ReadStore(location);
-    if (ClearStore(location) != MEC_ERROR_SUCCESS) {
-      // A store that could not be emptied holds what it held.
-      outcome.failed = true;
-      break;
-    }
-    replaced.emplace_back(location, std::move(before));
-    outcome.touched.push_back(location);
-    for (_MEC_CALENDAR entry : it->second) {
-      entry.nSaveMode = 0;
-      if (SaveEntry(entry) != MEC_ERROR_SUCCESS || (step && !step(saved + 1))) {
-        outcome.failed = true;
-        break;
-      }
-      ++saved;
-    }
+    if (it != items.end())
+      for (const _MEC_CALENDAR& entry : it->second) order.push_back(&entry);
   }
+  auto locationOf = [&](size_t i) { return order[i]->Location; };
+  const toolkit::BatchCounts counts = batch.Run(
+      box, static_cast<int>(order.size()),
+      [&](int index) {
+        const auto i = static_cast<size_t>(index);
+        const int location = locationOf(i);
+        // A store is emptied before its first entry is saved.
+        if (i == 0 || locationOf(i - 1) != location) {
+          std::vector<_MEC_CALENDAR> before = ReadStore(location);
+          // A store that could not be emptied holds what it held.
+          if (ClearStore(location) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Abort;
+          replaced.emplace_back(location, std::move(before));
+          outcome.touched.push_back(location);
+        }
+        _MEC_CALENDAR entry = *order[i];
+        entry.nSaveMode = 0;
+        return SaveEntry(entry) == MEC_ERROR_SUCCESS ? toolkit::BatchStep::Done : toolkit::BatchStep::Abort;
+      },
+      toolkit::CancelPoll::AfterEach);
+  outcome.failed = counts.stopped || counts.cancelled;
   if (outcome.failed) {
     // Back to what the stores held, the restored entries gone.
-    for (auto& [location, before] : replaced) {
+    batch.Run(nullptr, static_cast<int>(replaced.size()), [&](int i) {
+      auto& [location, before] = replaced[static_cast<size_t>(i)];
       if (ClearStore(location) != MEC_ERROR_SUCCESS) outcome.whole = false;
       for (_MEC_CALENDAR entry : before) {
         entry.nSaveMode = 0;
         if (SaveEntry(entry) != MEC_ERROR_SUCCESS) outcome.whole = false;
       }
-    }
+      return toolkit::BatchStep::Done;
+    });
   }
   return outcome;
 }

@@ -13,6 +13,7 @@
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 #include "plugins/calendar/CalendarDevice.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/BatchRun.h"
 
 namespace calendar {
@@ -27,14 +28,15 @@ _MEC_ERROR ClearStore(int location);
 int PcCount();
 PhoneCounts PhoneCount();
 
-// Called after each entry saved with how many are saved so far; false stops
-// the write (the user's Cancel), which then takes back what it wrote.
-using SavedStep = std::function<bool(int saved)>;
+// The two writes run their entries on `batch` behind `box` (may be null),
+// the user's Cancel asked after each entry saved; a Cancel takes back what
+// the write did, as a failure does.
 
 // Saves every entry of `entries` into its store, in order, or none: a save
-// that fails or a stop deletes again what came in. True when all were
+// that fails or a Cancel deletes again what came in. True when all were
 // saved; otherwise `whole` says whether the store is as it was.
-bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, const SavedStep& step, bool& whole);
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, toolkit::BatchJob& batch,
+                   toolkit::IBatchBox* box, bool& whole);
 
 // What a replace did: every store it touched, and how it ended.
 struct ReplaceOutcome {
@@ -44,9 +46,10 @@ struct ReplaceOutcome {
 };
 // Replaces the stores `items` names with their entries, the phone first (it
 // may fail for want of a link before the PC changed). A store that cannot
-// be emptied, a save that fails or a stop puts back what every store
+// be emptied, a save that fails or a Cancel puts back what every store
 // touched held.
-ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, const SavedStep& step);
+ReplaceOutcome ReplaceStores(const std::map<int, std::vector<_MEC_CALENDAR>>& items, toolkit::BatchJob& batch,
+                             toolkit::IBatchBox* box);
 
 // Saves an entry the editor made (nSaveMode 0) or changed (1). A change
 // adds no entry, so only a new one needs room in its store; the phone is

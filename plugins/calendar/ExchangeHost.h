@@ -7,6 +7,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/NoticeHost.h"
+#include "ui/toolkit/BatchJob.h"
 
 namespace calendar {
 
@@ -15,6 +16,9 @@ class ExchangeHost : public virtual NoticeHost {
  public:
   // The parent of the folder dialog.
   virtual CWnd* DialogParent() = 0;
+  // The job an import's or a restore's entries are written on: its steps
+  // call the stores only, never the window.
+  virtual toolkit::BatchJob& Batches() = 0;
   // The window's state over the stores.
   virtual CalendarModel& Model() = 0;
   // The selected entry rows into the model's export list.

@@ -226,4 +226,31 @@ void CallLogModel::SetRows(std::vector<CallLogRow> rows) {
   m_rows = std::move(rows);
 }
 
+int CallLogModel::Count(int kind) {
+  return Device().GetCallLogCount(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE);
+}
+
+int CallLogModel::Duration(int kind) {
+  return Device().GetCallDuration(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE);
+}
+
+int CallLogModel::DeleteRows(const std::vector<uint32_t>& clIndexes) {
+  CallLogDevice& device = Device();
+  int kept = 0;
+  for (uint32_t index : clIndexes) {
+    if (device.DeleteCallLog(index, MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS) {
+      RemoveIndex(index);
+    } else {
+      ++kept;
+    }
+  }
+  return kept;
+}
+
+_MEC_ERROR CallLogModel::DeleteKind(int kind) {
+  const _MEC_ERROR rc = Device().DeleteAllCallLogs(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE);
+  if (rc == MEC_ERROR_SUCCESS) RemoveKind(kind);
+  return rc;
+}
+
 }  // namespace calllog

@@ -124,6 +124,19 @@ class CallLogModel {
   // For the tests: a store of their own.
   void SetRows(std::vector<CallLogRow> rows);
 
+  // ---- the phone's call log as the window asks it; the store follows
+  // what the device layer answered.
+  // The phone's entries of `kind` (MEC_CALLLOG_ALL: every kind); -1 when
+  // the device layer cannot count.
+  static int Count(int kind);
+  // The seconds the phone's entries of `kind` add up to.
+  static int Duration(int kind);
+  // Deletes the phone's entries of these indexes one by one, taking out of
+  // the store each that went; how many the phone kept.
+  int DeleteRows(const std::vector<uint32_t>& clIndexes);
+  // Deletes every phone entry of `kind` and, when they went, their rows.
+  _MEC_ERROR DeleteKind(int kind);
+
  private:
   mutable std::mutex m_lock;
   std::vector<CallLogRow> m_rows;

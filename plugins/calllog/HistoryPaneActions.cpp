@@ -5,10 +5,10 @@
 #include "platform/controls/commdlg.h"
 #include "platform/controls/menu.h"
 #include "platform/core/utf.h"
-#include "plugins/calllog/CallLogDevice.h"
 #include "plugins/calllog/CallLogExport.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/HistoryPaneDlg.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace calllog;
 
@@ -117,15 +117,15 @@ void CHistoryPaneDlg::OnDelete() {
   if (!node || m_list.GetItemCount() == 0) return;
   if (Notice(GetString(u"CALLLOG_ALERT_DEL"), 2) == 2) return;
   const int kind = KindOf(node);
-  CallLogDevice& device = Device();
+  std::vector<uint32_t> indexes;
+  for (const CallLogRow& row : SelectedRows()) indexes.push_back(row.clIndex);
+  // One phone call per row: the window paints while they run.
   int failed = 0;
-  for (const CallLogRow& row : SelectedRows()) {
-    if (device.DeleteCallLog(row.clIndex, MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS) {
-      m_model.RemoveIndex(row.clIndex);
-    } else {
-      ++failed;
-    }
-  }
+  CallLogModel& model = m_model;
+  toolkit::RunJobToEnd(m_phoneJob, [&model, &indexes, &failed](toolkit::JobContext&) {
+    failed = model.DeleteRows(indexes);
+    return MEC_ERROR_SUCCESS;
+  });
   // One notice for the whole delete: the rows the phone kept stay listed.
   if (failed) Notice(GetString(u"CALLLOG_ALERT_DELFAIL"), 1);
   FreeListRows();
@@ -144,12 +144,12 @@ void CHistoryPaneDlg::OnDeleteAll() {
   HTREEITEM node = m_tree.GetSelectedItem();
   const int kind = KindOf(node);
   if (!node || kind < 0) return;
-  const bool deleted =
-      Device().DeleteAllCallLogs(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS;
+  CallLogModel& model = m_model;
+  const bool deleted = toolkit::RunJobToEnd(m_phoneJob, [&model, kind](toolkit::JobContext&) {
+                         return model.DeleteKind(kind);
+                       }) == MEC_ERROR_SUCCESS;
   FreeListRows();
-  if (deleted) {
-    m_model.RemoveKind(kind);
-  } else {
+  if (!deleted) {
     // The phone kept its calls: they stay listed, and the user is told.
     Notice(GetString(u"CALLLOG_ALERT_DELFAIL"), 1);
     FillList(kind);

@@ -9,7 +9,6 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/calllog/CallLogDevice.h"
 #include "plugins/calllog/CallLogIds.h"
 #include "plugins/calllog/HistoryPaneProcess.h"
 #include "ui/toolkit/Captionless.h"
@@ -289,12 +288,10 @@ void CHistoryPaneDlg::ApplyTexts() {
   }
   m_rowTexts = RowTexts::Read(*this);
   if (m_hRoot) {
-    CallLogDevice& device = Device();
-    m_tree.SetItemText(m_hRoot, NodeText(0, device.GetCallLogCount(MEC_CALLLOG_ALL, MEC_LOCATION_PHONE)));
+    m_tree.SetItemText(m_hRoot, NodeText(0, CallLogModel::Count(MEC_CALLLOG_ALL)));
     for (auto& [node, record] : m_kinds) {
       if (node == m_hRoot) continue;
-      m_tree.SetItemText(node, NodeText(record.Type, device.GetCallLogCount(
-                                                         static_cast<_MEC_CALLLOG_TYPE>(record.Type), MEC_LOCATION_PHONE)));
+      m_tree.SetItemText(node, NodeText(record.Type, CallLogModel::Count(record.Type)));
     }
     ShowTotals(m_hRoot);
   }
@@ -349,9 +346,8 @@ void CHistoryPaneDlg::ClearAll() {
 }
 
 void CHistoryPaneDlg::RefreshCounts() {
-  CallLogDevice& device = Device();
   for (auto& [node, record] : m_kinds) {
-    record.Count = device.GetCallLogCount(static_cast<_MEC_CALLLOG_TYPE>(record.Type), MEC_LOCATION_PHONE);
+    record.Count = CallLogModel::Count(record.Type);
     m_tree.SetItemText(node, NodeText(record.Type, record.Count));
   }
 }
@@ -366,10 +362,7 @@ void CHistoryPaneDlg::SetTotals(const Totals& totals) {
 }
 
 void CHistoryPaneDlg::ShowTotals(HTREEITEM node) {
-  CallLogDevice& device = Device();
-  SetTotals(TotalsFor(node == m_hRoot, KindOf(node), [&](int kind) {
-    return device.GetCallDuration(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE);
-  }));
+  SetTotals(TotalsFor(node == m_hRoot, KindOf(node), CallLogModel::Duration));
 }
 
 CString CHistoryPaneDlg::TotalText(int which) const {
@@ -443,7 +436,6 @@ void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
   if (!result) {
     if (!fromFinish) return;
   } else if (*result) {
-    CallLogDevice& device = Device();
     // The tree anew below the root, the root with its record.
     m_kinds.clear();
     for (HTREEITEM child = m_tree.GetChildItem(m_hRoot); child;) {
@@ -452,10 +444,10 @@ void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
       child = next;
     }
     m_tree.SelectItem(m_hRoot);
-    m_kinds.push_back({m_hRoot, KindRecord{MEC_CALLLOG_ALL, calllog::Shown(device.GetCallLogCount(MEC_CALLLOG_ALL, MEC_LOCATION_PHONE))}});
+    m_kinds.push_back({m_hRoot, KindRecord{MEC_CALLLOG_ALL, calllog::Shown(CallLogModel::Count(MEC_CALLLOG_ALL))}});
     m_tree.SetItemText(m_hRoot, NodeText(0, m_kinds.back().second.Count));
     for (int kind : kChildKinds) {
-      const int count = calllog::Shown(device.GetCallLogCount(static_cast<_MEC_CALLLOG_TYPE>(kind), MEC_LOCATION_PHONE));
+      const int count = calllog::Shown(CallLogModel::Count(kind));
       HTREEITEM node = m_tree.InsertItem(NodeText(kind, count), m_nImages[kind], m_nImages[kind], m_hRoot, TVI_LAST);
       m_kinds.push_back({node, KindRecord{kind, count}});
     }
@@ -463,7 +455,7 @@ void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
     if (!m_tree.GetSelectedItem()) m_tree.SelectItem(m_hRoot);
     FreeListRows();
     if (KindRecord* record = RecordOf(m_tree.GetSelectedItem())) {
-      record->Count = device.GetCallLogCount(static_cast<_MEC_CALLLOG_TYPE>(record->Type), MEC_LOCATION_PHONE);
+      record->Count = CallLogModel::Count(record->Type);
       FillList(record->Type);
     }
     ShowTotals(m_hRoot);
@@ -576,8 +568,7 @@ void CHistoryPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   if (KindRecord* record = RecordOf(hit)) {
     FreeListRows();
     FillList(record->Type);
-    m_btExport.EnableWindow(
-        Device().GetCallLogCount(static_cast<_MEC_CALLLOG_TYPE>(record->Type), MEC_LOCATION_PHONE) != 0);
+    m_btExport.EnableWindow(CallLogModel::Count(record->Type) != 0);
     ShowTotals(hit);
   }
   SetCursor(previous);

@@ -7,8 +7,10 @@
 //
 // What the window holds and decides is its model (CallLogModel.h), the
 // phone's call log is read by its load job (CallLogLoad.h: a thread of its
-// own), and the device layer is reached through the device adapter
-// (CallLogDevice.h). Controls are touched on the window's thread only.
+// own), and the device layer is reached through the model and the job only
+// (the model asks the device adapter, CallLogDevice.h); a delete that may
+// take long runs as a job while the window paints. Controls are touched on
+// the window's thread only.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -190,4 +192,6 @@ class CHistoryPaneDlg : public CDialog, public CCommonManager {
   calllog::CallLogModel m_model;
   calllog::ShownRows m_shown;
   calllog::CallLogLoad m_load{m_model};
+  // A command's phone calls that may take long (a delete of many, a delete-all).
+  toolkit::Job m_phoneJob;
 };

@@ -43,11 +43,25 @@ void CContactsPaneDlg::SetNewSmsFunction(NewSmsFunction function) { g_newSms = f
 // ------------------------------------------------------------ notice boxes
 
 int CContactsPaneDlg::Notice(const CString& text, int style, int operation, int total) {
-  return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), style, operation, this, total, 0);
+  if (style == 8) {
+    m_progressTotal = total;
+    m_stepPace.Reset();
+  }
+  const CString caption = GetString(u"MAIN_LAB_TITLE_STR");
+  if (style != 8) return Notices().Notice(text, caption, style);
+  Notices().OpenProgress(text, caption, operation, total);
+  return 0;
 }
-void CContactsPaneDlg::ProgressStep(int step) { UpdateWindowCaption(step); }
-void CContactsPaneDlg::ProgressClose() { CloseWindowCaption(); }
-int CContactsPaneDlg::ProgressCancelled() { return GetDialogState(); }
+void CContactsPaneDlg::ProgressStep(int step) {
+  // Each count is a send to the box's thread: one per contact of a large
+  // import would keep that thread from the user's Cancel for seconds. The
+  // first, then at most one per interval, and always the total (which
+  // closes the box).
+  if (step < m_progressTotal && !m_stepPace.Due(step - 1, m_progressTotal)) return;
+  Notices().StepProgress(step);
+}
+void CContactsPaneDlg::ProgressClose() { Notices().CloseProgress(); }
+int CContactsPaneDlg::ProgressCancelled() { return Notices().ProgressCancelled() ? 1 : 0; }
 
 std::vector<ContactRef>* CContactsPaneDlg::CacheOf(int location) {
   switch (location) {

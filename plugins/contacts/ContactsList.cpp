@@ -242,7 +242,7 @@ void CContactsPaneDlg::TakeLoadResult() {
     m_bFirstLoadPending = 1;
     // A load the user stopped himself is no failure to tell.
     if (!m_load.WasCancelled())
-      ShowModalMessageBox(GetString(u"PB_MSG_LOAD_FAILED"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 0, 0);
+      Notices().Notice(GetString(u"PB_MSG_LOAD_FAILED"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
   }
 }
 

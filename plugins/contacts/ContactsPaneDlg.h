@@ -30,8 +30,10 @@
 #include "plugins/contacts/exchange/XmlBackup.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
+#include "ui/toolkit/ProgressPace.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
 
@@ -172,6 +174,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
 
   // --- what the exchange's formats ask (contacts::ExchangeHost)
   contacts::ContactStores& Stores() override { return m_stores; }
+  toolkit::BatchJob& Batches() override { return m_batches; }
   std::vector<contacts::ContactRef> ExportSelection() override;
   const std::vector<contacts::ContactRef>& Shown() const override { return m_displayed; }
   Target ImportTarget() const override;
@@ -199,8 +202,12 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The cache of the store at `location` (empty for an unknown location).
   std::vector<contacts::ContactRef>* CacheOf(int location);
 
-  // --- the notice boxes the commands ask and tell through (a test window
-  // answers them itself). Captions are the suite's title.
+  // --- the notice boxes: every box of the window goes through its Notices
+  // (tests hand it another with SetNotices); the exchange formats ask and
+  // tell through the four below, captioned with the suite's title (a test
+  // window may answer them itself).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
   int Notice(const CString& text, int style, int operation, int total) override;
   void ProgressStep(int step) override;
   void ProgressClose() override;
@@ -343,6 +350,13 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void TakeLoadResult();
   // The stores' caches and every write to the stores.
   contacts::ContactStores m_stores;
+  // Gone before the stores its steps write to.
+  toolkit::BatchJob m_batches;
+  // The progress box's total and the pace of its counts.
+  int m_progressTotal = 0;
+  toolkit::ProgressPace m_stepPace;
+  toolkit::WindowNotices m_windowNotices{*this, this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   std::vector<contacts::ContactRef> m_displayed;
   // The contacts of the list's rows; a row's item data points to one.
   std::vector<contacts::ContactRef> m_rowRecords;

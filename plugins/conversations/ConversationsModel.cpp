@@ -72,6 +72,28 @@ void CollectMessages(_MEC_LOCATION location, std::vector<ChatMessage>& cache) {
   }
 }
 
+ContactName FindContact(const std::u16string& number) { return Device().FindContactByNumber(number); }
+
+std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) { return Device().ReadContacts(location); }
+
+void DeleteMessages(const std::vector<StoredAt>& messages) {
+  for (const StoredAt& m : messages) Device().DeleteMessage(MEC_MSG_SMS, 0, m.index, m.location);
+}
+
+bool ClearAllStores(bool twoSims) {
+  struct Clear {
+    uint32_t box;
+    _MEC_LOCATION location;
+  };
+  std::vector<Clear> phone = {{0, MEC_LOCATION_PHONE}, {1, MEC_LOCATION_PHONE}, {3, MEC_LOCATION_PHONE}, {0, MEC_LOCATION_SIM}};
+  if (twoSims) phone.push_back({0, MEC_LOCATION_SIM2});
+  bool failed = false;
+  for (const Clear& c : phone) failed |= Device().DeleteAllMessages(c.box, c.location, MEC_MSG_SMS) != MEC_ERROR_SUCCESS;
+  if (failed) return false;
+  for (uint32_t box : {57281u, 57282u, 57284u}) Device().DeleteAllMessages(box, MEC_LOCATION_PC, MEC_MSG_SMS);
+  return true;
+}
+
 std::vector<ChatMessage> ReadCache() {
   std::vector<ChatMessage> cache;
   for (_MEC_LOCATION location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
@@ -199,7 +221,7 @@ void ConversationsModel::Filter(const std::u16string& text, int matchLength) {
     const std::u16string tail = TrimNumberForMatch(c.head.PeerKey(), matchLength);
     auto it = names.find(tail);
     if (it == names.end()) {
-      const ContactName name = Device().FindContactByNumber(tail);
+      const ContactName name = FindContact(tail);
       // Either order the rows may show it in.
       it = names.emplace(tail, name.given + u" " + name.family + u"\n" + name.family + u" " + name.given).first;
     }
@@ -240,6 +262,14 @@ std::vector<size_t> ConversationsModel::MessagesOf(size_t position) const {
   return positions;
 }
 
+std::vector<StoredAt> ConversationsModel::StoredOf(size_t position) const {
+  std::vector<StoredAt> stored;
+  for (size_t i : MessagesOf(position)) {
+    stored.push_back({m_cache[i].index, static_cast<_MEC_LOCATION>(m_cache[i].location)});
+  }
+  return stored;
+}
+
 std::vector<RowTexts> ConversationsModel::Rows(const RowStyle& style, const _MEC_DATE_TIME& today) const {
   std::map<std::u16string, ContactName> names;
   std::vector<RowTexts> rows;
@@ -248,7 +278,7 @@ std::vector<RowTexts> ConversationsModel::Rows(const RowStyle& style, const _MEC
     const std::u16string key = c.head.PeerKey();
     const std::u16string tail = TrimNumberForMatch(key, style.matchLength);
     auto it = names.find(tail);
-    if (it == names.end()) it = names.emplace(tail, Device().FindContactByNumber(tail)).first;
+    if (it == names.end()) it = names.emplace(tail, FindContact(tail)).first;
     const ContactName& name = it->second;
     const std::u16string shown =
         style.familyFirst ? name.family + u" " + name.given : name.given + u" " + name.family;

@@ -16,6 +16,7 @@
 #include "device/types/MecTypes.h"
 #include "platform/core/cstring.h"
 #include "plugins/conversations/ChatMessage.h"
+#include "plugins/conversations/ConversationsDevice.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace conversations {
@@ -46,6 +47,22 @@ int NumberMatchLength();
 void CollectMessages(_MEC_LOCATION location, std::vector<ChatMessage>& cache);
 // The cache as a rebuild reads it: PC store, phone, SIM, second SIM.
 std::vector<ChatMessage> ReadCache();
+// The contact the PC store keeps for a number (its match tail).
+ContactName FindContact(const std::u16string& number);
+// The contacts of a store, for the contact picker.
+std::vector<ContactFields> ReadContacts(_MEC_LOCATION location);
+// Where the device layer keeps a message of the cache.
+struct StoredAt {
+  uint32_t index = 0;
+  _MEC_LOCATION location = MEC_LOCATION_PC;
+};
+// Deletes each message on the device; one the device layer refuses stays,
+// and the rest still go.
+void DeleteMessages(const std::vector<StoredAt>& messages);
+// Clears the phone's boxes and the SIM cards (the second only with
+// `twoSims`); only when all of them cleared does the PC store follow.
+// Whether they all cleared.
+bool ClearAllStores(bool twoSims);
 
 // How the row texts are written; read once per fill.
 struct RowStyle {
@@ -99,6 +116,8 @@ class ConversationsModel {
   // The cache positions of the messages the grouping put into the shown
   // conversation at `position` (none outside the conversations).
   std::vector<size_t> MessagesOf(size_t position) const;
+  // Where the device layer keeps those messages, for their delete.
+  std::vector<StoredAt> StoredOf(size_t position) const;
 
   // The rows of the shown conversations; contacts are looked up once per
   // number for the whole fill.

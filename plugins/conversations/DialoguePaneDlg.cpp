@@ -9,13 +9,13 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/conversations/ConversationRows.h"
-#include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/DialoguePaneProcess.h"
 #include "plugins/conversations/DialoguePaneNew.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace conversations;
 
@@ -307,16 +307,15 @@ void CDialoguePaneDlg::OnNewConversation() {
 // Deletes exactly the messages the grouping put into the selected
 // conversation, on the device and so in the cache read again after.
 void CDialoguePaneDlg::OnDeleteConversation() {
-  if (ShowModalMessageBox(GetString(u"SMS_LAB_DELETE_CONFIRM_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 2, 0, nullptr, 1, 0) ==
-      kCancelled)
+  if (Notices().Notice(GetString(u"SMS_LAB_DELETE_CONFIRM_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 2) == kCancelled)
     return;
   const int position = SelectedConversation();
   if (position >= 0) {
-    const std::vector<ChatMessage>& cache = m_model.Cache();
-    for (size_t i : m_model.MessagesOf(static_cast<size_t>(position))) {
-      // A message the device layer refuses stays; no box is shown.
-      Device().DeleteMessage(MEC_MSG_SMS, 0, cache[i].index, static_cast<_MEC_LOCATION>(cache[i].location));
-    }
+    // A message the device layer refuses stays; no box is shown.
+    toolkit::RunJobToEnd(m_phoneJob, [stored = m_model.StoredOf(static_cast<size_t>(position))](toolkit::JobContext&) {
+      DeleteMessages(stored);
+      return MEC_ERROR_SUCCESS;
+    });
   }
   BuildConversationList();
   m_btDelete.EnableWindow(FALSE);
@@ -326,30 +325,23 @@ void CDialoguePaneDlg::OnDeleteConversation() {
 // with two); only when all of them cleared does the PC store follow. The
 // list shows what is left either way.
 void CDialoguePaneDlg::OnClearAll() {
-  if (ShowModalMessageBox(GetString(u"SMS_LAB_CLEAR_CONFIRM_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 2, 0, nullptr, 1, 0) ==
-      kCancelled)
+  if (Notices().Notice(GetString(u"SMS_LAB_CLEAR_CONFIRM_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 2) == kCancelled)
     return;
-  struct Clear {
-    uint32_t box;
-    _MEC_LOCATION location;
-  };
-  std::vector<Clear> phone = {{0, MEC_LOCATION_PHONE}, {1, MEC_LOCATION_PHONE}, {3, MEC_LOCATION_PHONE}, {0, MEC_LOCATION_SIM}};
-  if (TwoSims()) phone.push_back({0, MEC_LOCATION_SIM2});
-  bool failed = false;
-  for (const Clear& c : phone) failed |= Device().DeleteAllMessages(c.box, c.location, MEC_MSG_SMS) != MEC_ERROR_SUCCESS;
-  if (failed) {
-    ShowModalMessageBox(GetString(u"SMS_CLEAR_FAIL_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  const bool cleared = toolkit::RunJobToEnd(m_phoneJob, [twoSims = TwoSims()](toolkit::JobContext&) {
+                         return ClearAllStores(twoSims) ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+                       }) == MEC_ERROR_SUCCESS;
+  if (!cleared) {
+    Notices().Notice(GetString(u"SMS_CLEAR_FAIL_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
     BuildConversationList();
     return;
   }
-  for (uint32_t box : {57281u, 57282u, 57284u}) Device().DeleteAllMessages(box, MEC_LOCATION_PC, MEC_MSG_SMS);
   BuildConversationList();
   m_btClear.EnableWindow(FALSE);
 }
 
 void CDialoguePaneDlg::OnRefresh() {
   if (m_nConnectionState != kLinkUp) {
-    ShowModalMessageBox(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
     return;
   }
   // The progress window carries the title a load looks for: a load still

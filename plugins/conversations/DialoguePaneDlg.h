@@ -9,8 +9,9 @@
 // What the window holds and decides is its model (ConversationsModel.h);
 // the phone is loaded by its load job (ConversationsLoad.h, a thread of its
 // own that touches no control); the device layer is reached through the
-// adapter (ConversationsDevice.h). Controls are touched on the window's
-// thread only.
+// model (which asks the adapter, ConversationsDevice.h), a delete that may
+// take long as a job while the window paints; every box goes through
+// Notices(). Controls are touched on the window's thread only.
 #include <atomic>
 #include <functional>
 
@@ -21,6 +22,7 @@
 #include "plugins/conversations/ConversationsModel.h"
 #include "plugins/conversations/MultiLineListCtrl.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -69,6 +71,10 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
 
   conversations::ConversationsModel& Model() { return m_model; }
   conversations::CMultiLineListCtrl& List() { return m_list; }
+  // The boxes the window's commands show: the window's own notice boxes
+  // until SetNotices hands it others (the caller keeps them alive).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
   bool LoadRunning() const { return m_load.Running(); }
 
   // ---- controls and state
@@ -128,4 +134,9 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   conversations::ConversationsModel m_model;
   conversations::CMultiLineListCtrl m_list;
   conversations::ConversationsLoad m_load;
+  // A command's phone calls that may take long (a conversation's delete,
+  // the clear of every store).
+  toolkit::Job m_phoneJob;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

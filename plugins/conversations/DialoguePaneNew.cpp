@@ -6,7 +6,6 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/conversations/ComposeWindow.h"
-#include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/ConversationsModel.h"
 #include "plugins/conversations/ConversationsSend.h"
@@ -22,6 +21,8 @@ namespace {
 constexpr const char16_t* kSection = u"UI_SMS_CHAT_SECTION";
 constexpr const char16_t* kReceiverButtonKey = u"UI_SMS_CHAT_NEW_BT_CONTACT_SEL";
 // A receiver button's size when the skin gives it none.
+// The notice boxes' operation of the send's progress box.
+constexpr int kSendProgress = 10;
 constexpr int kReceiverButtonWidth = 85;
 constexpr int kReceiverButtonHeight = 24;
 
@@ -171,8 +172,7 @@ BOOL CDialoguePaneNewDlg::OnInitDialog() {
   m_edCompose.LimitText(kMaxComposeChars);
   SetWindowText(GetString(u"SMS_NEW_CHAT_STR"));
   SetIniFileName(u"\\App.Config.ini");
-  m_box = ReceiversBox([](const std::u16string& number) { return Device().FindContactByNumber(number); },
-                       FamilyFirst(*this), NumberMatchLength());
+  m_box = ReceiversBox(FindContact, FamilyFirst(*this), NumberMatchLength());
 
   const CString headings = GetString(u"SMS_LAB_SEARCH_LIST_HEADDER_STR");
   const std::u16string h = headings.str();
@@ -356,7 +356,7 @@ void CDialoguePaneNewDlg::FillLocationBox() {
 
 void CDialoguePaneNewDlg::LoadContacts(_MEC_LOCATION location) {
   for (auto& contacts : m_contacts) contacts.clear();
-  m_contacts[SlotOf(location)] = Device().ReadContacts(location);
+  m_contacts[SlotOf(location)] = ReadContacts(location);
 }
 
 void CDialoguePaneNewDlg::AddContactRows(const std::vector<ContactFields>& contacts) {
@@ -462,7 +462,7 @@ void CDialoguePaneNewDlg::StartSend() {
   if (m_nSending || (m_pJob && m_pJob->Running())) return;
   const std::u16string receivers = TextOf(m_edReceivers);
   if (HasOverlongNumber(receivers)) {
-    ShowModalMessageBox(GetString(u"PB_MSG_INVALID_NUMBER"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"PB_MSG_INVALID_NUMBER"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
     return;
   }
   PressedButton().SetWindowText(GetString(u"SMS_BTN_SENDING"));
@@ -472,7 +472,7 @@ void CDialoguePaneNewDlg::StartSend() {
   auto job = std::make_unique<NewConversationSendJob>();
   job->plan = PlanSend(receivers);
   if (job->plan.entries > kMaxReceiverEntries) {
-    ShowModalMessageBox(GetString(u"SMS_CONTENT_ALL_NUM"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"SMS_CONTENT_ALL_NUM"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
     PressedButton().SetWindowText(PressedButtonText());
     LockForSend(false);
     return;
@@ -482,8 +482,8 @@ void CDialoguePaneNewDlg::StartSend() {
   job->parts = m_nParts;
   const int total = static_cast<int>(job->plan.targets.size());
   if (total > 1) {
-    ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, job->plan.entries, 0);
-    UpdateWindowCaption(1);
+    Notices().OpenProgress(u"", GetString(u"MAIN_LAB_TITLE_STR"), kSendProgress, job->plan.entries);
+    Notices().StepProgress(1);
   }
   m_nSending = 1;
   m_pJob = std::move(job);
@@ -492,9 +492,9 @@ void CDialoguePaneNewDlg::StartSend() {
 
 LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
   const auto& step = *reinterpret_cast<const sms::SmsSendJob::Step*>(wParam);
-  if (const int shown = sms::SmsSendJob::ProgressCount(step)) UpdateWindowCaption(shown);
+  if (const int shown = sms::SmsSendJob::ProgressCount(step)) Notices().StepProgress(shown);
   // Cancel in the progress box holds for the receivers after this one.
-  if (m_pJob && step.total > 1 && !step.last && GetDialogState() == 1) m_pJob->Cancel();
+  if (m_pJob && step.total > 1 && !step.last && Notices().ProgressCancelled()) m_pJob->Cancel();
   if (step.tried && step.result == MEC_ERROR_SUCCESS) return 0;
   const int index = m_pJob ? m_pJob->plan.targets[static_cast<size_t>(step.index)].index : -1;
   // No answer: this receiver and every later one stay unsent.
@@ -507,7 +507,7 @@ LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
 
 LRESULT CDialoguePaneNewDlg::OnSendFinished(WPARAM, LPARAM) {
   // The box is told the end once more, whatever ended the send.
-  if (m_pJob) UpdateWindowCaption(m_pJob->plan.entries);
+  if (m_pJob) Notices().StepProgress(m_pJob->plan.entries);
   m_pJob.reset();
   if (m_pOwner) m_pOwner->BuildConversationList();
   m_edCompose.SetWindowText(u"");

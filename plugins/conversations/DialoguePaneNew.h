@@ -23,6 +23,7 @@
 #include "plugins/conversations/SingleConversation.h"
 #include "ui/toolkit/CategoryGroupsList.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -46,6 +47,10 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
   void LoadContacts(_MEC_LOCATION location);
   void AddContactRows(const std::vector<conversations::ContactFields>& contacts);
   void FillContactList();
+  // The boxes the dialog shows: its own notice boxes until SetNotices hands
+  // it others (the caller keeps them alive).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
   // ---- controls and state
   CEdit m_edCompose, m_edReceivers;
@@ -121,4 +126,6 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
   conversations::ReceiversBox m_box;
   conversations::CountTexts m_countTexts;
   std::unique_ptr<conversations::NewConversationSendJob> m_pJob;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/textmapper/TextMapper.h"
-#include "plugins/conversations/ConversationsDevice.h"
 
 namespace conversations {
 
@@ -108,7 +107,7 @@ Entry EntryOf(const ChatMessage& m, const EntryStyle& style, const _MEC_DATE_TIM
     number = style.local;
     status = style.sent + time;
   }
-  const ContactName name = Device().FindContactByNumber(TrimNumberForMatch(number.str(), style.row.matchLength));
+  const ContactName name = FindContact(TrimNumberForMatch(number.str(), style.row.matchLength));
   const std::u16string& first = style.row.familyFirst ? name.family : name.given;
   const std::u16string& second = style.row.familyFirst ? name.given : name.family;
   const std::u16string header = first + u" " + second + u"<" + number.str() + u">";

@@ -174,4 +174,22 @@ std::string PcPathFromChain(const std::vector<std::u16string>& chain) {
   return {};
 }
 
+void FilesModel::RegisterProgress() { Device().RegisterProgress(); }
+
+std::vector<FilesModel::ListedFile> FilesModel::PhoneListing(uint16_t dirId) {
+  std::vector<ListedFile> listed;
+  for (PhoneFile& f : Device().ReadFiles(dirId)) {
+    if (!IsSafePhoneName(f.name)) continue;
+    std::optional<_MEC_DATE_TIME> time;
+    if (!f.nameCut) time = PhoneFileTime(f.Path());
+    listed.push_back({std::move(f), time});
+  }
+  return listed;
+}
+
+std::optional<_MEC_DATE_TIME> FilesModel::PhoneFileTime(const std::string& path) {
+  if (path.size() > kMaxInfoPath) return std::nullopt;
+  return Device().FileTime(path);
+}
+
 }  // namespace files

@@ -113,6 +113,24 @@ class FilesModel {
   }
   void ClearDirs() { SetDirs({}); }
 
+  // ---- the phone as the window asks it (FilesDevice.h)
+  // Routes the device layer's transfer progress to this process once the
+  // link is up.
+  static void RegisterProgress();
+  // A file of a phone folder as the phone list shows it, with its phone
+  // time: none for a cut name (its path would be another file's).
+  struct ListedFile {
+    PhoneFile file;
+    std::optional<_MEC_DATE_TIME> time;
+  };
+  // The files of the phone folder `dirId` the list offers, in the phone's
+  // order; a name that cannot be a PC file name is left out (every command
+  // on it would build a path from it). A call to the phone per file.
+  static std::vector<ListedFile> PhoneListing(uint16_t dirId);
+  // The phone's time of a file; none for a path longer than the device
+  // layer's field, which is never asked.
+  static std::optional<_MEC_DATE_TIME> PhoneFileTime(const std::string& path);
+
  private:
   mutable std::mutex m_lock;
   std::vector<PhoneDir> m_dirs;

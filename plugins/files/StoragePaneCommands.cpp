@@ -14,6 +14,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/files/FilesIds.h"
 #include "plugins/files/StoragePaneDlg.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace files;
 namespace fs = std::filesystem;
@@ -183,11 +184,16 @@ void CStoragePaneDlg::PreviewPhoneFile(const PhoneRow& row) {
     return;
   }
   if (RefuseCutName(row)) return;
-  const std::string phonePath = row.file.Path();
-  std::optional<_MEC_DATE_TIME> time;
-  if (phonePath.size() <= kMaxInfoPath) time = Device().FileTime(phonePath);
+  // The download may take seconds: it runs as a job while the window paints.
   std::string copy;
-  switch (m_preview.Prepare(row.file, time, copy)) {
+  PreviewCopies::Result prepared = PreviewCopies::Result::Failed;
+  PreviewCopies& preview = m_preview;
+  const PhoneFile file = row.file;
+  toolkit::RunJobToEnd(m_phoneJob, [&preview, &file, &copy, &prepared](toolkit::JobContext&) {
+    prepared = preview.Prepare(file, FilesModel::PhoneFileTime(file.Path()), copy);
+    return MEC_ERROR_SUCCESS;
+  });
+  switch (prepared) {
     case PreviewCopies::Result::Ready:
       velmar::launch::OpenWithDesktop(copy);
       break;

@@ -13,6 +13,7 @@
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/LoadJob.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace files;
 
@@ -310,7 +311,7 @@ LRESULT CStoragePaneDlg::OnDeviceState(WPARAM state, LPARAM) {
   m_nConnection = static_cast<int>(state);
   if (state == kLinkUp) {
     if (m_bShown) StartPhoneLoad();
-    Device().RegisterProgress();
+    FilesModel::RegisterProgress();
   } else if (state == kLinkDown) {
     m_bReloadNeeded = 1;
     // The load's phone calls may wait for their time-outs: the window lets
@@ -462,24 +463,24 @@ void CStoragePaneDlg::RefreshPhoneList() {
   if (!dir) return;  // the root lists folders only
   const CString kb = GetString(u"DATAREC_UNIT_KB_STR");
   const CString fileText = GetString(u"FILE_LAB_FILETYPE_FILE_STR");
-  for (PhoneFile& f : Device().ReadFiles(dir->id)) {
-    // A name that cannot be a PC file name is not offered: every command on
-    // it would build a path from it.
-    if (!IsSafePhoneName(f.name)) continue;
+  // A call to the phone per file: the window paints meanwhile.
+  std::vector<FilesModel::ListedFile> listed;
+  toolkit::RunJobToEnd(m_phoneJob, [id = dir->id, &listed](toolkit::JobContext&) {
+    listed = FilesModel::PhoneListing(id);
+    return MEC_ERROR_SUCCESS;
+  });
+  for (FilesModel::ListedFile& l : listed) {
+    const PhoneFile& f = l.file;
     const std::u16string name = velmar::Utf8ToUtf16(f.name);
     PhoneRow row;
     row.file = f;
     if (f.nameCut) {
-      // Shown as what it is, a name that goes on; its path would be
-      // another file's, so not even its time is asked for.
+      // Shown as what it is, a name that goes on.
       addRow(CString((name + u"\u2026").c_str()), FormatPhoneSize(f.size, kb), GetString(u"FILE_LAB_NAME_TOO_LONG"),
              CString(), kImageFile, std::move(row));
       continue;
     }
-    const std::string path = f.Path();
-    std::optional<_MEC_DATE_TIME> time;
-    if (path.size() <= kMaxInfoPath) time = Device().FileTime(path);
-    addRow(CString(name.c_str()), FormatPhoneSize(f.size, kb), FormatPhoneType(name, fileText), FormatStamp(time),
+    addRow(CString(name.c_str()), FormatPhoneSize(f.size, kb), FormatPhoneType(name, fileText), FormatStamp(l.time),
            kImageFile, std::move(row));
   }
 }

@@ -200,6 +200,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   files::FileClipboard m_clip;
   files::TransferEnd m_lastEnd = files::TransferEnd::Nothing;
   files::PreviewCopies m_preview;
+  // A command's phone call that may take long (a preview's download).
+  toolkit::Job m_phoneJob;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
   // The last answer of the progress box to kMsgFileProgressQuery.

@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/OffThread.h"
 
 using messages::MessageRef;
 using messages::StoredMessage;
@@ -105,8 +106,7 @@ CString CMessagesPaneDlg::AskBackupPath(bool save, bool phone) {
 bool CMessagesPaneDlg::RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress) {
   m_storeJob.OnProgress(std::move(progress));
   m_storeJob.OnEnd(nullptr);
-  if (!m_storeJob.Start(std::move(work))) return false;
-  m_storeJob.WaitModal();
+  if (toolkit::RunJobToEnd(m_storeJob, std::move(work)) == MEC_ERROR_BUSY) return false;
   return m_storeJob.Ended();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesModel.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
@@ -259,7 +260,7 @@ void CMessagesPaneSearchPBDlg::OnStoreChange() {
 
 void CMessagesPaneSearchPBDlg::LoadStoreContacts(_MEC_LOCATION location) {
   for (auto& list : m_contacts) list.clear();
-  m_contacts[SlotOf(location)] = Device().ReadContacts(location);
+  m_contacts[SlotOf(location)] = MessagesModel::ReadContacts(location);
 }
 
 void CMessagesPaneSearchPBDlg::BuildContactRows(_MEC_LOCATION location) {

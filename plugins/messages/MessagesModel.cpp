@@ -214,6 +214,8 @@ bool MessagesModel::LacksRoom(int location, int parts) {
 
 ContactName MessagesModel::FindContact(const std::u16string& tail) { return Device().FindContactByNumber(tail); }
 
+std::vector<ContactFields> MessagesModel::ReadContacts(_MEC_LOCATION location) { return Device().ReadContacts(location); }
+
 _MEC_ERROR MessagesModel::Save(StoredMessage& m) { return Device().SaveMessage(m); }
 
 _MEC_ERROR MessagesModel::Replace(StoredMessage& m) { return Device().SetMessage(m); }

@@ -230,6 +230,8 @@ class MessagesModel {
   // Whether `location` lacks room for `parts` more message parts.
   static bool LacksRoom(int location, int parts);
   static ContactName FindContact(const std::u16string& tail);
+  // The contacts of a store, for the contact picker.
+  static std::vector<ContactFields> ReadContacts(_MEC_LOCATION location);
   // Saves `m` as a new message of its location; what the device layer wrote
   // back is in `m`.
   static _MEC_ERROR Save(StoredMessage& m);

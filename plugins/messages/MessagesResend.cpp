@@ -86,7 +86,7 @@ void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
                         resend.Mms() && resend.Total() == 1 ? 11 : 10, nullptr, resend.Total(), 0);
   }
   resend.Start(GetSafeHwnd());
-  resend.WaitModal();
+  resend.Await();
 }
 
 LRESULT CMessagesPaneDlg::OnResendStep(WPARAM wParam, LPARAM) {

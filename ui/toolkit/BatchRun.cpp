@@ -2,16 +2,21 @@
 
 namespace toolkit {
 
-BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(int index)>& step) {
+BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(int index)>& step, CancelPoll poll) {
   BatchCounts counts;
+  const bool after = poll == CancelPoll::AfterEach;
   if (box) box->Open(total);
   for (int index = 0; index < total; ++index) {
-    if (box && box->Cancelled()) {
+    if (!after && box && box->Cancelled()) {
       counts.cancelled = true;
       break;
     }
     const BatchStep result = step(index);
     if (result == BatchStep::End) break;
+    if (result == BatchStep::Abort) {
+      counts.stopped = true;
+      break;
+    }
     if (result == BatchStep::Stop || result == BatchStep::LinkLost) {
       (result == BatchStep::Stop ? counts.stopped : counts.linkLost) = true;
       if (box && result == BatchStep::LinkLost && counts.handled() == 0) box->Close();
@@ -19,9 +24,14 @@ BatchCounts BatchRun(IBatchBox* box, int total, const std::function<BatchStep(in
       return counts;
     }
     ++(result == BatchStep::Done ? counts.done : result == BatchStep::Refused ? counts.refused : counts.skipped);
+    if (after && box && box->Cancelled()) {
+      counts.cancelled = true;
+      break;
+    }
     if (box) box->Step(counts.handled());
   }
-  if (box) box->Close();
+  const bool atTotal = !counts.cancelled && !counts.stopped && counts.handled() == total;
+  if (box && !(after && atTotal)) box->Close();
   return counts;
 }
 

@@ -20,6 +20,10 @@ struct JobRun : JobContext {
   std::condition_variable wake;
   bool exited = false;
   unsigned sends = 0;
+  unsigned posts = 0;  // messages posted to the mailbox, for Await
+  std::deque<std::function<void()>> calls;
+  unsigned callsQueued = 0;
+  unsigned callsDone = 0;
   bool stepPending = false;
   bool endDelivered = false;
   JobProgress latest;
@@ -31,6 +35,7 @@ namespace {
 // The mailbox window's own messages (wParam: the run's generation).
 constexpr UINT kMsgStep = WM_USER + 1;
 constexpr UINT kMsgEnd = WM_USER + 2;
+constexpr UINT kMsgCall = WM_USER + 3;
 
 // How long Stop waits before it looks again for what other threads send:
 // the job's own sends and its end wake it at once, so this only covers a
@@ -70,9 +75,11 @@ struct JobMailbox {
   }
 
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kMsgStep || msg == kMsgEnd) {
-      if (auto* job = reinterpret_cast<Job*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
-        job->Deliver(msg == kMsgEnd, static_cast<unsigned>(wParam));
+    if (msg == kMsgStep || msg == kMsgEnd || msg == kMsgCall) {
+      if (auto* job = reinterpret_cast<Job*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+        if (msg == kMsgCall) job->RunCall(static_cast<unsigned>(wParam));
+        else job->Deliver(msg == kMsgEnd, static_cast<unsigned>(wParam));
+      }
       return 0;
     }
     // A window that closes what it finds by title never closes this one.
@@ -183,6 +190,7 @@ bool Job::Start(Work work) {
     if (deliver && run->mailbox) ::PostMessageW(run->mailbox, kMsgEnd, run->generation, 0);
     {
       std::lock_guard lock(run->lock);
+      ++run->posts;
       run->exited = true;
     }
     run->wake.notify_all();
@@ -213,27 +221,20 @@ bool Job::OnJobThread() const {
   return m_current && m_current->thread.get_id() == std::this_thread::get_id();
 }
 
-void Job::WaitFor(JobRun& run, bool modal) {
+void Job::WaitFor(JobRun& run) {
   std::unique_lock lock(run.lock);
   while (!run.exited) {
     const unsigned seen = run.sends;
     lock.unlock();
-    if (modal) TakeModal(false);
     // The job may be sending to a window of this thread: the peek takes
     // such sends, so neither side waits for the other.
     MSG m;
     ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    // A work that waits for a call on this thread gets it (a stopped one
+    // no longer waits, and its calls are dropped).
+    while (run.mailbox && ::PeekMessageW(&m, run.mailbox, kMsgCall, kMsgCall, PM_REMOVE)) ::DispatchMessageW(&m);
     lock.lock();
     run.wake.wait_for(lock, kSendLook, [&] { return run.exited || run.sends != seen; });
-  }
-}
-
-void Job::TakeModal(bool end) {
-  MSG m;
-  while (::PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&m);
-  // The job's own mailbox only; other posted messages wait.
-  if (m_mailbox) {
-    while (::PeekMessageW(&m, m_mailbox, kMsgStep, end ? kMsgEnd : kMsgStep, PM_REMOVE)) ::DispatchMessageW(&m);
   }
 }
 
@@ -249,7 +250,7 @@ void Job::Stop() {
   m_abandoned.clear();
   if (m_current) runs.push_back(m_current);
   for (auto& run : runs) {
-    run->Ask(run->m_stop);
+    AskToStop(*run);
     WaitFor(*run);
     if (run->thread.joinable()) run->thread.join();
   }
@@ -263,21 +264,11 @@ void Job::Wait() {
   if (m_current->thread.joinable()) m_current->thread.join();
 }
 
-void Job::WaitModal() {
-  CheckThread("Job::WaitModal");
-  if (!m_current || OnJobThread()) return;
-  const std::shared_ptr<JobRun> run = m_current;
-  WaitFor(*run, true);
-  if (run->thread.joinable()) run->thread.join();
-  // The end was posted before the run counted as exited.
-  TakeModal(true);
-}
-
 void Job::Abandon() {
   if (m_onProgress || m_onEnd) CheckThread("Job::Abandon");
   if (!m_current) return;
   ++m_generation;
-  m_current->Ask(m_current->m_stop);
+  AskToStop(*m_current);
   m_abandoned.push_back(m_current);
   SetCurrent(nullptr);
   Reap();
@@ -299,6 +290,95 @@ void Job::Reap() {
   }
 }
 
+void Job::AskToStop(JobRun& run) {
+  run.Ask(run.m_stop);
+  // Taken and let go, so a work about to wait for a call sees the flag.
+  { std::lock_guard lock(run.lock); }
+  run.wake.notify_all();
+}
+
+bool Job::CallOnWindow(JobContext& context, std::function<void()> call, bool wait) {
+  auto& run = static_cast<JobRun&>(context);
+  if (!run.mailbox || run.m_stop) return false;
+  unsigned ticket;
+  {
+    std::lock_guard lock(run.lock);
+    run.calls.push_back(std::move(call));
+    ticket = ++run.callsQueued;
+  }
+  ::PostMessageW(run.mailbox, kMsgCall, run.generation, 0);
+  {
+    std::lock_guard lock(run.lock);
+    ++run.posts;
+  }
+  run.wake.notify_all();
+  if (!wait) return true;
+  std::unique_lock lock(run.lock);
+  run.wake.wait(lock, [&] { return run.callsDone >= ticket || run.m_stop.load(); });
+  return run.callsDone >= ticket;
+}
+
+void Job::RunCall(unsigned generation) {
+  CheckThread("a job's call");
+  if (!m_current || generation != m_generation.load() || m_current->generation != generation) return;
+  std::shared_ptr<JobRun> run = m_current;
+  std::function<void()> call;
+  {
+    std::lock_guard lock(run->lock);
+    if (run->calls.empty()) return;
+    call = std::move(run->calls.front());
+    run->calls.pop_front();
+  }
+  call();
+  {
+    std::lock_guard lock(run->lock);
+    ++run->callsDone;
+  }
+  run->wake.notify_all();
+}
+
+void Job::Await() {
+  CheckThread("Job::Await");
+  const std::shared_ptr<JobRun> run = m_current;
+  if (!run || OnJobThread()) return;
+  int quitCode = 0;
+  bool quit = false;
+  for (;;) {
+    unsigned seen, seenSends;
+    {
+      std::lock_guard lock(run->lock);
+      seen = run->posts;
+      seenSends = run->sends;
+    }
+    MSG m;
+    // A quit taken by a peek is posted again once the job is over.
+    auto take = [&](HWND hwnd, UINT from, UINT to) {
+      while (::PeekMessageW(&m, hwnd, from, to, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          quit = true;
+          quitCode = static_cast<int>(m.wParam);
+          return;
+        }
+        ::DispatchMessageW(&m);
+        if (m_current != run) return;
+      }
+    };
+    if (run->mailbox) take(run->mailbox, 0, 0);
+    if (m_current == run) take(nullptr, WM_PAINT, WM_PAINT);
+    // Stopped from a send meanwhile, or the end's delegate started the next
+    // work: this run is no longer the one to wait for.
+    if (m_current != run) break;
+    std::unique_lock lock(run->lock);
+    if (run->exited && (run->endDelivered || !run->mailbox || run->m_stop)) break;
+    run->wake.wait_for(lock, kSendLook, [&] { return run->posts != seen || run->sends != seenSends; });
+  }
+  if (m_current == run && run->thread.joinable()) {
+    WaitFor(*run);
+    run->thread.join();
+  }
+  if (quit) ::PostQuitMessage(quitCode);
+}
+
 void Job::Paced(JobContext&, const JobProgress&) {}
 
 void Job::Hand(JobRun& run, const JobProgress& progress) {
@@ -312,7 +392,14 @@ void Job::Hand(JobRun& run, const JobProgress& progress) {
       post = !run.stepPending;
       run.stepPending = true;
     }
-    if (post) ::PostMessageW(run.mailbox, kMsgStep, run.generation, 0);
+    if (post) {
+      ::PostMessageW(run.mailbox, kMsgStep, run.generation, 0);
+      {
+        std::lock_guard lock(run.lock);
+        ++run.posts;
+      }
+      run.wake.notify_all();
+    }
   }
   Paced(run, progress);
 }

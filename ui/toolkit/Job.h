@@ -30,6 +30,7 @@
 // its destructor, before those members go.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -159,12 +160,6 @@ class Job {
   // Waits for the running work to end by itself, taking what other threads
   // send to this thread meanwhile; its end is delivered as usual.
   void Wait();
-  // Waits for the running work to end as a modal box would: meanwhile this
-  // thread paints its windows, takes what other threads send it and hands
-  // the job's progress to its delegate; other input waits in the queue, so
-  // no command of the window runs halfway through another. Returns once the
-  // end was delivered (nothing is, when a Stop came meanwhile).
-  void WaitModal();
   // Lets the running work go without waiting: nothing more is delivered, it
   // no longer counts as running, and its thread is joined by a later
   // Start, Stop or the job's end.
@@ -173,6 +168,13 @@ class Job {
   bool Running() const;
   // Whether the last work started has ended (true until the next Start).
   bool Ended() const;
+  // Waits for the running work to end, delivering its progress, its calls
+  // and its end as they come, painting and taking what other threads send;
+  // everything else posted to this thread (input, commands) waits in its
+  // queue, so no command of the window runs halfway through the job's.
+  // Returns once the end was delivered, or the job was stopped or let go
+  // meanwhile.
+  void Await();
 
  protected:
   // A step due for the window, on the job's thread, after it went to
@@ -181,18 +183,22 @@ class Job {
   virtual void Paced(JobContext& context, const JobProgress& progress);
   // Whether the job's thread is the calling one.
   bool OnJobThread() const;
+  // From the work: runs `call` on the window's thread, in order with what
+  // the job delivered before; with `wait` the work waits until it has run.
+  // False when the job was stopped or let go first (the call never runs)
+  // or the job has no window (no delegate was set before Start).
+  bool CallOnWindow(JobContext& context, std::function<void()> call, bool wait);
 
  private:
   friend class JobContext;
   friend struct JobMailbox;
   void Hand(JobRun& run, const JobProgress& progress);
   void Deliver(bool end, unsigned generation);
+  void RunCall(unsigned generation);
+  void AskToStop(JobRun& run);
   void Reap();
   void SetCurrent(std::shared_ptr<JobRun> run);
-  void WaitFor(JobRun& run, bool modal = false);
-  // WaitModal's look at the queue: paints, and delivers the job's waiting
-  // step, and its end once `end`.
-  void TakeModal(bool end);
+  void WaitFor(JobRun& run);
   void CheckThread(const char* what) const;
 
   std::function<void(const JobProgress&)> m_onProgress;

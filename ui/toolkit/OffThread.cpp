@@ -1,34 +1,37 @@
 #include "ui/toolkit/OffThread.h"
 
 #include <atomic>
-#include <chrono>
 #include <exception>
-#include <thread>
-
-#include "platform/window/window.h"
+#include <memory>
 
 namespace toolkit {
 
 void RunOffThread(const std::function<void()>& work) {
-  std::atomic<bool> done{false};
   std::exception_ptr failure;
-  std::thread thread([&] {
+  Job job;
+  job.Start([&](JobContext&) {
     try {
       work();
     } catch (...) {
       failure = std::current_exception();
     }
-    done = true;
+    return MEC_ERROR_SUCCESS;
   });
-  while (!done) {
-    MSG m;
-    // Messages sent from other threads are taken by the peek itself.
-    while (::PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&m);
-    ::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  thread.join();
+  job.Await();
   if (failure) std::rethrow_exception(failure);
+}
+
+_MEC_ERROR RunJobToEnd(Job& job, Job::Work work) {
+  // Shared with the work: a job let go while this waits still has both.
+  auto code = std::make_shared<std::atomic<_MEC_ERROR>>(MEC_ERROR_FAILURE);
+  const bool started = job.Start([code, work = std::move(work)](JobContext& context) {
+    const _MEC_ERROR rc = work(context);
+    *code = rc;
+    return rc;
+  });
+  if (!started) return MEC_ERROR_BUSY;
+  job.Await();
+  return code->load();
 }
 
 }  // namespace toolkit

@@ -242,6 +242,38 @@ TEST(WindowsDialog, IsDrivenFromTheTestThreadWhileModal) {
   EXPECT_EQ(d.m_age, 12);
 }
 
+// Without a parent a modal dialog belongs to the window the user works in:
+// the window manager keeps it above that window, which takes no input
+// until it ends.
+TEST(WindowsDialog, WithoutAParentTheShownActiveWindowOwnsIt) {
+  RegisterTemplates();
+  CPersonDlg working;
+  ASSERT_TRUE(working.Create(IDD_PERSON));
+  working.ShowWindow(SW_SHOW);
+  SetActiveWindow(working.m_hWnd);
+  HWND owner = nullptr;
+  bool ownerEnabled = true;
+  vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Person", 0, {}, [&](HWND dlg) {
+                    owner = GetWindow(dlg, GW_OWNER);
+                    ownerEnabled = IsWindowEnabled(working.m_hWnd);
+                    vt::PressKey(GetDlgItem(dlg, IDC_NAME), VK_ESCAPE);
+                  }});
+  CPersonDlg box;
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_EQ(owner, working.m_hWnd);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(working.IsWindowEnabled());
+  // A hidden window is nobody's owner.
+  working.ShowWindow(SW_HIDE);
+  vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Person", 0, {}, [&](HWND dlg) {
+                    owner = GetWindow(dlg, GW_OWNER);
+                    vt::PressKey(GetDlgItem(dlg, IDC_NAME), VK_ESCAPE);
+                  }});
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_NE(owner, working.m_hWnd);
+  EXPECT_TRUE(working.DestroyWindow());
+}
+
 TEST(WindowsDialog, ModelessStaysUntilDestroyed) {
   RegisterTemplates();
   CPersonDlg d;

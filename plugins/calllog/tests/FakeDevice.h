@@ -47,6 +47,8 @@ class FakeDevice : public CallLogDevice {
   std::set<uint32_t> refuseDelete;
   bool refuseDeleteAll = false;
   std::vector<uint32_t> deleted;
+  // Runs at each delete and delete-all, on the thread that calls it.
+  std::function<void()> beforeDelete;
   // Runs on the load thread before each record's progress call.
   std::function<void(int index)> beforeRecord;
   std::atomic<int> loads{0};
@@ -82,6 +84,7 @@ class FakeDevice : public CallLogDevice {
     return sum;
   }
   _MEC_ERROR DeleteCallLog(uint32_t index, _MEC_LOCATION) override {
+    if (beforeDelete) beforeDelete();
     if (refuseDelete.count(index)) return MEC_ERROR_FAILURE;
     std::lock_guard lock(m_);
     deleted.push_back(index);
@@ -89,6 +92,7 @@ class FakeDevice : public CallLogDevice {
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR DeleteAllCallLogs(_MEC_CALLLOG_TYPE type, _MEC_LOCATION) override {
+    if (beforeDelete) beforeDelete();
     if (refuseDeleteAll) return MEC_ERROR_FAILURE;
     std::lock_guard lock(m_);
     std::erase_if(calls, [&](const _MEC_CALLLOG_RECORD& c) { return type == MEC_CALLLOG_ALL || c.Type == type; });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/menu.h"
@@ -194,6 +195,22 @@ TEST_F(CallLogActionsTest, DeleteAllTakesTheNodesKindOrEverything) {
   EXPECT_EQ(dlg_->Model().Size(), 0u);
   EXPECT_EQ(TreeTexts(dlg_->Tree())[0], "All calls(0)");
   EXPECT_EQ(Utf8(dlg_->TotalText(0)), "0s");
+}
+
+// A delete of many rows or of a kind waits on the phone: it runs on a job's
+// thread, never holding the window's.
+TEST_F(CallLogActionsTest, DeletesWaitForThePhoneOffTheWindowsThread) {
+  const std::thread::id window = std::this_thread::get_id();
+  std::vector<bool> onWindowThread;
+  device_.beforeDelete = [&] { onWindowThread.push_back(std::this_thread::get_id() == window); };
+  Command(kCmdSelectAll);
+  for (int item : {2, 3}) dlg_->List().SetItemState(item, 0, LVIS_SELECTED);
+  dlg_->OnDelete();
+  EXPECT_EQ(device_.deleted, (std::vector<uint32_t>{11, 12}));
+  dlg_->Tree().SelectItem(dlg_->Root());
+  Command(kCmdDeleteAll);
+  EXPECT_EQ(dlg_->Model().Size(), 0u);
+  EXPECT_EQ(onWindowThread, (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(CallLogActionsTest, AddHandsOneNumberToTheContactsWindow) {

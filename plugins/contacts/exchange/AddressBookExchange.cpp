@@ -124,11 +124,13 @@ void AddressBookExchange::Import(SameNameChoice choice) {
     const int total = items->Count();
     std::unique_ptr<BookItem> item = items->GetFirst();
     bool first = true;
+    // The book is read on the batch's thread: its texts are read here.
+    const std::string notContact = velmar::Utf16ToUtf8(GetString(u"PB_MSG_ADDRESS_BOOK_NOT_CONTACT").GetString());
     auto next = [&](TC_PBK_ENTRY& entry) {
       if (!std::exchange(first, false)) item = items->GetNext();
       if (!item) return false;
       ContactItem* contact = item->AsContact();
-      if (!contact) throw AddressBookError(velmar::Utf16ToUtf8(GetString(u"PB_MSG_ADDRESS_BOOK_NOT_CONTACT").GetString()));
+      if (!contact) throw AddressBookError(notContact);
       for (const ImportedField& field : ImportedFields(*contact))
         PrependField(entry, field.kind, field.typeBits, field.text.c_str());
       name = ComparedName(*contact);

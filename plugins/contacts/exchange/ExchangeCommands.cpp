@@ -158,7 +158,7 @@ void CContactsPaneDlg::RestoreFromXml(int kind) {
 }
 
 void CContactsPaneDlg::ErrorBox(const CString& text, const CString& caption) {
-  ShowModalMessageBox(text, caption, 1, 0, this, 1, 0);
+  Notices().Notice(text, caption, 1);
 }
 
 // ------------------------------------------------------ the vCard folder

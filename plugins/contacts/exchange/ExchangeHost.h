@@ -8,6 +8,7 @@
 
 #include "platform/core/cstring.h"
 #include "plugins/contacts/ContactStores.h"
+#include "ui/toolkit/BatchJob.h"
 
 class CWnd;
 
@@ -23,6 +24,9 @@ class ExchangeHost {
   virtual int ProgressCancelled() = 0;
   // The stores' caches and writes as the model keeps them.
   virtual ContactStores& Stores() = 0;
+  // The job the window's imports and restores run their records on: a
+  // record's step touches the stores and the device only, never the window.
+  virtual toolkit::BatchJob& Batches() = 0;
   // The selected contacts an export takes (reserved ones left out).
   virtual std::vector<ContactRef> ExportSelection() = 0;
   // The contacts the list shows.

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "ui/smsshared/CardLibrary.h"
-#include "ui/toolkit/BatchRun.h"
 #include "ui/toolkit/CountLabel.h"
 
 namespace contacts {
@@ -101,7 +100,7 @@ ImportCounts RowImport::Run(const char16_t* textKey, int location, int total, co
   ContactStores& stores = m_host.Stores();
   toolkit::BatchCounts batch;
   try {
-    batch = toolkit::BatchRun(progressBox ? &box : nullptr, total, [&](int) {
+    batch = m_host.Batches().Run(progressBox ? &box : nullptr, total, [&](int) {
       clear();
       if (!next(entry)) return toolkit::BatchStep::End;
       const std::vector<uint32_t>* same = nullptr;

@@ -4,8 +4,9 @@
 // progress box, one contact at a time from a NextImported source into the
 // stores (a refused one counted apart, a lost link ending the whole import,
 // a cancel asked between contacts), the same-name rule, and the result
-// message. The loop is the toolkit's BatchRun; the boxes and the store shown
-// are the host's.
+// message. The loop is the toolkit's BatchRun, its records on the host's
+// batch job (read from the source and stored off the window's thread); the
+// boxes and the store shown are the host's, on the window's thread.
 //
 // Beside it, how an imported contact reaches the model's stores: stored
 // (its copy joins the cache of its location) or written over the stored

@@ -71,10 +71,11 @@ void VcardBackup::RestoreFromVcardFolder(const CString& folder) {
   std::sort(files.begin(), files.end());
   const int total = static_cast<int>(files.size());
   HostBatchBox box(m_host, GetString(u"PB_MSG_RecoverPhoneBook"), kOpToPc);
+  ContactStores& stores = m_host.Stores();
   // A cancel stops before the next file.
-  const int restored = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
-    return RestoreContactFromVcard(CString(velmar::Utf8ToUtf16(files[i].string()).c_str())) ? toolkit::BatchStep::Done
-                                                                                          : toolkit::BatchStep::Refused;
+  const int restored = m_host.Batches().Run(total > 1 ? &box : nullptr, total, [&](int i) {
+    return RestoreVcardFile(stores, CString(velmar::Utf8ToUtf16(files[i].string()).c_str())) ? toolkit::BatchStep::Done
+                                                                                           : toolkit::BatchStep::Refused;
   }).done;
   if (restored) m_host.ShowChangedStores();
   // Files that were no vCard, held nothing or were refused count among the
@@ -83,7 +84,7 @@ void VcardBackup::RestoreFromVcardFolder(const CString& folder) {
          0, 1);
 }
 
-bool VcardBackup::RestoreContactFromVcard(const CString& path) {
+bool VcardBackup::RestoreVcardFile(ContactStores& stores, const CString& path) {
   TC_PBK_ENTRY entry{};
   CardLibrary& cards = CardLibrary::Get();
   bool stored = false;
@@ -95,7 +96,7 @@ bool VcardBackup::RestoreContactFromVcard(const CString& path) {
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(file.gcount()));
     if (IsEarlierBackup(head)) TakeEarlierAddressOrder(entry);
-    stored = StoreImported(m_host.Stores(), entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
+    stored = StoreImported(stores, entry, MEC_LOCATION_PC, false) == StoreOutcome::Stored;
   }
   cards.FreeFields(entry.pFieldList);
   return stored;

@@ -27,9 +27,9 @@ class VcardBackup {
   int WriteVcardFile(const StoredContact& contact, const std::string& path);
   // Reads every vCard file of `folder` into new contacts of the PC store.
   void RestoreFromVcardFolder(const CString& folder);
-  // One file into one new PC contact; false when the file is no vCard,
-  // holds nothing to restore or the store refused it.
-  bool RestoreContactFromVcard(const CString& path);
+  // One file into one new contact of the PC store of `stores`; false when
+  // the file is no vCard, holds nothing to restore or the store refused it.
+  static bool RestoreVcardFile(ContactStores& stores, const CString& path);
 
  private:
   CString GetString(const char16_t* key) const { return m_texts.GetString(key); }

@@ -324,6 +324,20 @@ namespace {
 constexpr int kOpToPc = 3;
 constexpr int kOpToPhone = 4;
 
+// The restore's box, opened before the emptying: the batch steps, asks and
+// closes it.
+class OpenedBox final : public toolkit::IBatchBox {
+ public:
+  explicit OpenedBox(toolkit::IBatchBox& box) : m_box(box) {}
+  void Open(int) override {}
+  void Step(int done) override { m_box.Step(done); }
+  bool Cancelled() override { return m_box.Cancelled(); }
+  void Close() override { m_box.Close(); }
+
+ private:
+  toolkit::IBatchBox& m_box;
+};
+
 }  // namespace
 
 std::vector<int> LocationsOfSide(int kind) {
@@ -402,7 +416,9 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
     return counts;
   }
   const bool box = total > 1;
-  if (box) m_host.Notice(GetString(u"PB_MSG_RecoverData_STR"), 8, kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone, total);
+  HostBatchBox progress(m_host, GetString(u"PB_MSG_RecoverData_STR"), kind == MEC_LOCATION_PC ? kOpToPc : kOpToPhone);
+  // Opened before the emptying, so the restore shows from its start.
+  if (box) progress.Open(total);
   // The emptying deletes what the caches list: they are read anew first, as
   // for a backup, so a store not shown yet is emptied too. What it deletes
   // is kept, to be stored again should the restore not go through.
@@ -417,7 +433,7 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
   // A failed emptying stops the restore: nothing is written beside what is
   // left, and what went is put back.
   if (!m_host.DeleteStoreContacts(kind, &deleted)) {
-    if (box) m_host.ProgressClose();
+    if (box) progress.Close();
     m_host.Notice(GetString(u"PB_MSG_RESTORE_NOT_EMPTIED"), 1, 0, 1);
     putBack(deleted);
     redraw();
@@ -444,37 +460,36 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
     CardLibrary::Get().FreeFields(entry.pFieldList);
     entry = TC_PBK_ENTRY{};
   };
-  for (int n = 1; n <= total; ++n) {
-    clear();
-    xmlbackup::ReadItem(items[n - 1], entry);
-    const StoreOutcome outcome = StoreImported(m_host.Stores(), entry, entry.eLocation, false);
-    if (outcome == StoreOutcome::Stored) written.emplace_back(entry.uContactId, entry.eLocation);
-    if (outcome == StoreOutcome::LinkLost) {
-      counts.linkLost = true;
-      if (box) {
-        if (n == 1) m_host.ProgressClose();
-        else m_host.ProgressStep(total);
-      }
-      break;
-    }
-    if (outcome == StoreOutcome::Refused && wholeOrNothing) {
-      clear();
-      if (box) m_host.ProgressClose();
-      undo();
-      m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_UNDONE"), {n}), 1, 0, 1);
-      redraw();
-      return ImportCounts{0, 0, total, false, false};
-    }
-    ++(outcome == StoreOutcome::Stored ? counts.stored : counts.refused);
-    if (box) {
-      if (m_host.ProgressCancelled()) {
-        counts.cancelled = true;
-        break;
-      }
-      m_host.ProgressStep(n);
-    }
-  }
+  ContactStores& stores = m_host.Stores();
+  OpenedBox opened(progress);
+  int refusedAt = 0;
+  // A cancel is asked after each stored contact: the one in hand is kept.
+  const toolkit::BatchCounts batch = m_host.Batches().Run(
+      box ? &opened : nullptr, total,
+      [&](int i) {
+        clear();
+        xmlbackup::ReadItem(items[static_cast<size_t>(i)], entry);
+        const StoreOutcome outcome = StoreImported(stores, entry, entry.eLocation, false);
+        if (outcome == StoreOutcome::Stored) written.emplace_back(entry.uContactId, entry.eLocation);
+        if (outcome == StoreOutcome::LinkLost) return toolkit::BatchStep::LinkLost;
+        if (outcome == StoreOutcome::Refused && wholeOrNothing) {
+          refusedAt = i + 1;
+          return toolkit::BatchStep::Abort;
+        }
+        return outcome == StoreOutcome::Stored ? toolkit::BatchStep::Done : toolkit::BatchStep::Refused;
+      },
+      toolkit::CancelPoll::AfterEach);
   clear();
+  if (refusedAt) {
+    undo();
+    m_host.Notice(toolkit::FormatCounts(GetString(u"PB_MSG_RESTORE_UNDONE"), {refusedAt}), 1, 0, 1);
+    redraw();
+    return ImportCounts{0, 0, total, false, false};
+  }
+  counts.stored = batch.done;
+  counts.refused = batch.refused;
+  counts.cancelled = batch.cancelled;
+  counts.linkLost = batch.linkLost;
   if (counts.cancelled && wholeOrNothing && counts.stored < total) {
     undo();
     m_host.Notice(GetString(u"PB_MSG_RESTORE_CANCELLED"), 1, 0, 1);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/contacts/ContactsDevice.h"
@@ -98,9 +99,12 @@ class FakeDevice : public ContactsDevice {
   std::vector<_MEC_ERROR> newResults;
   int newCalls = 0;
   std::vector<std::string> log;
+  // The thread of each store call.
+  std::vector<std::thread::id> newThreads;
   uint32_t nextId = 1000;
   _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) override {
     log.push_back("new " + std::to_string(entry.eLocation));
+    newThreads.push_back(std::this_thread::get_id());
     if (++newCalls == failNewAt) return MEC_ERROR_FAILURE;
     if (newCalls <= static_cast<int>(newResults.size()) && newResults[newCalls - 1] != MEC_ERROR_SUCCESS)
       return newResults[newCalls - 1];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
@@ -17,6 +18,7 @@
 #include "plugins/contacts/exchange/ContactsCsv.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "plugins/contacts/tests/FakeDevice.h"
+#include "ui/toolkit/Job.h"
 
 using namespace contacts;
 using namespace contacts::test;
@@ -25,17 +27,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::vector<std::string> g_offThread;
+void NoteOffThread(const char* what) { g_offThread.emplace_back(what); }
+
+// Its boxes and its stores are the window's: each call is checked to come
+// from the window's thread.
 class CsvWindow : public CContactsPaneDlg {
  public:
   std::vector<std::string> told;
+  int steps = 0;
   int Notice(const CString& text, int style, int operation, int total) override {
+    thread_.Check("Notice");
     if (style == 8) told.push_back("progress " + std::to_string(operation) + "/" + std::to_string(total));
     else told.push_back("tell " + Utf8(text));
     return style == 8 ? 0 : 1;
   }
-  void ProgressStep(int) override {}
-  void ProgressClose() override {}
-  int ProgressCancelled() override { return 0; }
+  void ProgressStep(int) override {
+    thread_.Check("ProgressStep");
+    ++steps;
+  }
+  void ProgressClose() override { thread_.Check("ProgressClose"); }
+  int ProgressCancelled() override {
+    thread_.Check("ProgressCancelled");
+    return 0;
+  }
+  ContactStores& Stores() override {
+    thread_.Check("Stores");
+    return CContactsPaneDlg::Stores();
+  }
+
+ private:
+  toolkit::WindowThread thread_;
 };
 
 struct FieldSpec {
@@ -111,6 +133,8 @@ std::u16string EmptyCells() {
 class CsvTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_offThread.clear();
+    toolkit::SetThreadFaultHandler(NoteOffThread);
     fs::create_symlink(velmar::test::BuildBinDir() / "CardFormats.so", program_.path() / "CardFormats.so");
     dlg_ = std::make_unique<CsvWindow>();
     ASSERT_TRUE(dlg_->CreateHidden());
@@ -120,6 +144,8 @@ class CsvTest : public ::testing::Test {
   void TearDown() override {
     vt::ClearAnswers();
     dlg_->ReleaseTreeData();
+    toolkit::SetThreadFaultHandler(nullptr);
+    EXPECT_TRUE(g_offThread.empty()) << "a window member called off its thread: " << g_offThread.front();
   }
   // The PC store holds `contacts`; all of them are selected in its list.
   void PcHolds(std::vector<StoredContact> contacts) {
@@ -262,6 +288,18 @@ TEST_F(CsvTest, AnExportedFileReadsBackIntoTheSameFields) {
 }
 
 // Files written by hand or by other programs: what each row gives.
+// The rows are stored on the window's batch job, off its thread; the box
+// and the stores are asked on the window's thread only (TearDown checks).
+TEST_F(CsvTest, TheRowsAreStoredOffTheWindowsThreadBehindItsBox) {
+  const fs::path file = program_.path() / "rows.csv";
+  velmar::test::WriteFile(file, Utf16File(kHeader + Row({u"Doe;Jane"}) + Row({u"Roe;Rick"}) + Row({u"Poe;Pat"})));
+  EXPECT_EQ(Import(file).size(), 3u);
+  ASSERT_EQ(device_.newThreads.size(), 3u);
+  for (std::thread::id thread : device_.newThreads) EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/3", "tell Imported: 3. Refused: 0. In total: 3."}));
+  EXPECT_EQ(dlg_->steps, 3);
+}
+
 TEST_F(CsvTest, TheReaderTakesRowsCellsAndQuotesAsWritten) {
   const std::u16string head = u"h\t \n";
   struct Case {

@@ -3,7 +3,10 @@
 // relay, and a picture of it with the default skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +20,49 @@
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "plugins/contacts/tests/FakeDevice.h"
 #include "ui/toolkit/PluginModule.h"
+#include "ui/toolkit/ProgressPace.h"
 
 using namespace contacts;
 using namespace contacts::test;
 namespace fs = std::filesystem;
+
+// ----------------------------------------------------------- the progress box
+
+// Each count is a send to the box's thread: the window hands them paced
+// (the first, at most one per interval, always the total, which closes the
+// box), so a large import leaves that thread free for the user's Cancel.
+TEST(ContactsProgress, TheBoxsCountsArePacedAndEndOnTheTotal) {
+  ProgramWithSkin program;
+  // The notice boxes' stand-in, which journals the calls, in place of the real ones.
+  fs::copy_file(velmar::test::BuildTestDir() / "toolkit-peers" / "NoticeBoxes.so", program.path() / "NoticeBoxes.so",
+                fs::copy_options::overwrite_existing);
+  CContactsPaneDlg dlg;
+  ASSERT_TRUE(dlg.CreateHidden());
+  HMODULE notices = CCommonManager::NoticeBoxesModule();
+  ASSERT_NE(notices, nullptr);
+  constexpr int kTotal = 5000;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto began = std::chrono::steady_clock::now();
+    dlg.Notice(u"Copying", 8, 3, kTotal);
+    for (int done = 1; done <= kTotal; ++done) dlg.ProgressStep(done);
+    const auto took = std::chrono::steady_clock::now() - began;
+    auto calls = reinterpret_cast<const char* (*)()>(GetProcAddress(notices, "StandInCalls"));
+    ASSERT_NE(calls, nullptr);
+    std::vector<int> counts;
+    std::istringstream journal(calls());
+    const std::string step = "UpdateWindowCaption|";
+    for (std::string line; std::getline(journal, line);)
+      if (line.rfind(step, 0) == 0) counts.push_back(std::stoi(line.substr(step.size())));
+    // Each box starts its own pace; the journal holds both runs.
+    if (run == 1) counts.erase(counts.begin(), std::find(counts.begin() + 1, counts.end(), 1));
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 1);
+    EXPECT_EQ(counts.back(), kTotal);
+    EXPECT_LE(static_cast<long>(counts.size()), took / toolkit::ProgressPace::kInterval + 2) << "a send per contact";
+  }
+  dlg.ReleaseTreeData();
+}
 
 // ----------------------------------------------------------- the plug-in
 

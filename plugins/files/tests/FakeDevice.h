@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "plugins/files/FilesDevice.h"
 
@@ -53,6 +54,7 @@ class FakeDevice : public FilesDevice {
   _MEC_ERROR Upload(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
   // Writes the phone path as the file's bytes.
   _MEC_ERROR Download(const std::string& phone, const std::string& pc, const Progress&) override {
+    downloadThreads.push_back(std::this_thread::get_id());
     calls.push_back("down " + phone);
     std::ofstream(pc, std::ios::binary | std::ios::trunc) << phone;
     return MEC_ERROR_SUCCESS;
@@ -66,7 +68,8 @@ class FakeDevice : public FilesDevice {
 
   std::vector<PhoneDir> dirs;
   std::map<uint16_t, std::vector<PhoneFile>> files;
-  std::vector<std::string> calls;  // transfers and deletions, on the window's thread
+  std::vector<std::string> calls;  // transfers and deletions, one at a time
+  std::vector<std::thread::id> downloadThreads;
   std::atomic<int> loads{0};
   std::atomic<int> timeQueries{0};
   std::atomic<int> registrations{0};

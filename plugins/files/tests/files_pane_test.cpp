@@ -325,6 +325,24 @@ TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
   EXPECT_FALSE(std::filesystem::exists(copy.substr(0, copy.size() - 1)));
 }
 
+// A preview's download waits on the phone: it runs on a job's thread, never
+// holding the window's.
+TEST_F(FilesPane, APreviewDownloadsOffTheWindowsThread) {
+  velmar::test::TempDir bin("bin");
+  velmar::test::ScopedEnv path("PATH", bin.path().string());  // no desktop opener
+  device_.dirs = ThreeLevels();
+  device_.files[4] = {{"a.jpg", "/Music/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  dlg_->PhoneTree().SelectItem(ChildNamed(dlg_->PhoneTree(), dlg_->PhoneRoot(), "Music"));
+  ASSERT_TRUE(velmar::testing::DoubleClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
+  ASSERT_EQ(device_.downloadThreads.size(), 1u);
+  EXPECT_NE(device_.downloadThreads[0], std::this_thread::get_id());
+}
+
 TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
   velmar::test::TempDir home("home");
   home.Write("Music/Live/show.mp3", "x");

@@ -17,6 +17,7 @@
 #include "platform/window/window.h"
 #include "ui/toolkit/Job.h"
 #include "ui/toolkit/LoadJob.h"
+#include "ui/toolkit/tests/toolkit_fixture.h"
 
 namespace {
 
@@ -73,26 +74,7 @@ struct Gate {
   }
 };
 
-// A hidden window of class `name` (registered once) run by `proc`.
-HWND MakeWindow(const char16_t* name, WNDPROC proc, const char16_t* title) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, name, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-}
-
-std::vector<const char*> g_faults;
-void RecordFault(const char* what) { g_faults.push_back(what); }
-
-class JobTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_faults.clear();
-    toolkit::SetThreadFaultHandler(RecordFault);
-  }
-  void TearDown() override { toolkit::SetThreadFaultHandler(nullptr); }
-};
+using JobTest = ThreadFaultsTest;
 
 TEST_F(JobTest, ProgressAndEndComeOnTheStartingThreadPacedAndInOrder) {
   const std::thread::id window = std::this_thread::get_id();
@@ -124,7 +106,7 @@ TEST_F(JobTest, ProgressAndEndComeOnTheStartingThreadPacedAndInOrder) {
   EXPECT_NE(workThread, window);
   EXPECT_TRUE(end->Done());
   EXPECT_EQ(end->code, MEC_ERROR_SUCCESS);
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
   // Paced: the first step, at most one per interval, and the last.
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.back().index, kTotal - 1);
@@ -159,7 +141,7 @@ TEST_F(JobTest, CancelDuringAStepEndsItAsCancelledAndAnyThreadMayAsk) {
   EXPECT_EQ(end->end, JobResult::End::Cancelled);
   EXPECT_FALSE(end->Done());
   EXPECT_EQ(stepsAfter, 0);
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(JobTest, AFailureEndsWithItsDeviceResultAndReason) {
@@ -236,7 +218,7 @@ struct Closing {
 
 TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
   Closing window;
-  window.hwnd = MakeWindow(u"JobTestClosing", Closing::Proc, u"Closing");
+  window.hwnd = MakeTestWindow(u"JobTestClosing", Closing::Proc, u"Closing");
   ASSERT_NE(window.hwnd, nullptr);
   SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&window));
   window.job.OnEnd([&](const JobResult&) { ++window.endsSeen; });
@@ -259,7 +241,7 @@ TEST_F(JobTest, StopWhileTheWindowClosesTakesTheJobsSendsAndEndsIt) {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   EXPECT_EQ(window.endsSeen, 0) << "a stopped job delivers nothing";
-  EXPECT_TRUE(g_faults.empty());
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
@@ -276,57 +258,47 @@ TEST_F(JobTest, TheThreadAssertCatchesAWindowMemberCalledFromTheJob) {
     return MEC_ERROR_SUCCESS;
   }));
   ASSERT_TRUE(PumpUntil([&] { return ended; }));
-  ASSERT_EQ(g_faults.size(), 1u);
-  EXPECT_STREQ(g_faults[0], "Window::ShowCount");
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0], "Window::ShowCount");
   // A job with delegates is driven from the thread that started it only.
   std::thread([&] { job.Stop(); }).join();
-  ASSERT_EQ(g_faults.size(), 2u);
-  EXPECT_STREQ(g_faults[1], "Job::Stop");
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[1], "Job::Stop");
 }
 
-// A command that waits for its job as a modal box would: the job's steps
-// and its sends are taken meanwhile, the end has come when the wait
-// returns, and the input posted meanwhile is still waiting.
-std::vector<UINT> g_modalSeen;
-LRESULT ModalRecording(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_APP || msg == WM_APP + 1) {
-    g_modalSeen.push_back(msg);
-    return 1;
+// A work that waits for a call on the window's thread: a Wait there runs
+// the call; a Stop (the window closing) drops it and frees the work, so
+// neither thread waits for the other.
+class CallingJob final : public Job {
+ public:
+  ~CallingJob() override { Stop(); }
+  using Job::CallOnWindow;
+};
+
+TEST_F(JobTest, AWorkWaitingForACallOnTheWindowGetsItInAWaitAndIsFreedByAStop) {
+  toolkit::WindowThread windowThread;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "wait");
+    CallingJob job;
+    job.OnEnd([](const JobResult&) {});
+    std::atomic<bool> asking{false};
+    std::atomic<int> answered{-1};
+    int ran = 0;
+    ASSERT_TRUE(job.Start([&](JobContext& c) {
+      asking = true;
+      answered = job.CallOnWindow(c, [&] {
+        windowThread.Check("the job's call");
+        ++ran;
+      }, true);
+      return MEC_ERROR_SUCCESS;
+    }));
+    while (!asking) std::this_thread::yield();
+    if (stop) job.Stop();
+    else job.Wait();
+    EXPECT_EQ(answered.load(), stop ? 0 : 1);
+    EXPECT_EQ(ran, stop ? 0 : 1);
   }
-  return DefWindowProcW(h, msg, w, l);
-}
-
-TEST_F(JobTest, AModalWaitDeliversStepsSendsAndTheEndButLeavesInputQueued) {
-  const HWND window = MakeWindow(u"JobTestModal", ModalRecording, u"Modal");
-  ASSERT_NE(window, nullptr);
-  g_modalSeen.clear();
-  Job job;
-  std::atomic<int> shown{-1};
-  std::optional<JobResult> end;
-  job.OnProgress([&](const JobProgress& p) { shown = p.index; });
-  job.OnEnd([&](const JobResult& r) { end = r; });
-  // A click that comes while the job runs.
-  PostMessageW(window, WM_APP + 1, 0, 0);
-  ASSERT_TRUE(job.Start([&, window](JobContext& c) {
-    c.Step(0, 2);
-    // The first step reaches the window while the work goes on.
-    for (int i = 0; i < 2000 && shown.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (shown.load() != 0) return c.Fail(MEC_ERROR_FAILURE, nullptr);
-    c.Sending();
-    SendMessageW(window, WM_APP, 0, 0);
-    c.Step(1, 2);
-    return MEC_ERROR_SUCCESS;
-  }));
-  job.WaitModal();
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->Done());
-  EXPECT_EQ(shown.load(), 1);
-  EXPECT_EQ(g_modalSeen, std::vector<UINT>{WM_APP}) << "the posted input was taken during the wait";
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-  EXPECT_EQ(g_modalSeen, (std::vector<UINT>{WM_APP, WM_APP + 1}));
-  EXPECT_TRUE(g_faults.empty());
-  DestroyWindow(window);
+  EXPECT_TRUE(faults.empty());
 }
 
 // The load's form: a cancel still closes the wait window and posts the end;
@@ -356,7 +328,7 @@ LRESULT Recording(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothing) {
-  auto make = [](const char16_t* title) { return MakeWindow(u"JobTestRecording", Recording, title); };
+  auto make = [](const char16_t* title) { return MakeTestWindow(u"JobTestRecording", Recording, title); };
   const HWND window = make(u"Pane");
   const HWND wait = make(u"Waiting for the phone");
   toolkit::SetLoadTexts({u"Waiting for the phone", u"Phone", u"SIM", u"SIM2"});

@@ -8,6 +8,7 @@
 
 #include "platform/window/mfc.h"
 #include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/Job.h"
 
 class ToolkitTest : public ::testing::Test {
  protected:
@@ -18,6 +19,28 @@ class ToolkitTest : public ::testing::Test {
   velmar::test::ProgramFolder program_;
   const std::string dir_ = program_.path().string();
 };
+
+// Records what the toolkit reports as called off the window's thread
+// (toolkit::WindowThread, the job base) instead of ending the process.
+class ThreadFaultsTest : public ::testing::Test {
+ protected:
+  static inline std::vector<std::string> faults;
+  void SetUp() override {
+    faults.clear();
+    toolkit::SetThreadFaultHandler([](const char* what) { faults.emplace_back(what); });
+  }
+  void TearDown() override { toolkit::SetThreadFaultHandler(nullptr); }
+};
+
+// A small top-level window of `proc` (its class `className` registered
+// here) titled `title`; null when it could not be made.
+inline HWND MakeTestWindow(const char16_t* className, WNDPROC proc, const char16_t* title, DWORD style = WS_POPUP) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, className, title, style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
 
 // A modeless dialog of class `Dlg` made from a template registered here
 // (a popup without parent); null when it could not be made.
