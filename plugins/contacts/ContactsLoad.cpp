@@ -4,17 +4,6 @@
 
 namespace contacts {
 
-namespace {
-
-toolkit::LoadStore StoreOf(int location) {
-  if (location == MEC_LOCATION_PHONE) return toolkit::LoadStore::Phone;
-  if (location == MEC_LOCATION_SIM) return toolkit::LoadStore::Sim;
-  if (location == MEC_LOCATION_SIM2) return toolkit::LoadStore::Sim2;
-  return toolkit::LoadStore::Other;
-}
-
-}  // namespace
-
 void ContactsLoad::Start(HWND window, bool twoSims, bool waitComing) {
   // The running load reads m_twoSims: it ends before the next one is set up.
   Stop();
@@ -34,7 +23,7 @@ std::optional<LoadResult> ContactsLoad::TakeLoad() {
 bool ContactsLoad::Read() {
   ContactsDevice& device = Device();
   const ContactsDevice::Progress progress = [this](int location, int index, int total) {
-    return Progress(StoreOf(location), index, total);
+    return Progress(toolkit::LoadStoreOf(location), index, total);
   };
   LoadResult result;
   result.complete = device.LoadGroup(MEC_LOCATION_PHONE) == MEC_ERROR_SUCCESS &&

@@ -6,17 +6,6 @@
 
 namespace conversations {
 
-namespace {
-
-toolkit::LoadStore StoreOf(int location) {
-  if (location == MEC_LOCATION_PHONE) return toolkit::LoadStore::Phone;
-  if (location == MEC_LOCATION_SIM) return toolkit::LoadStore::Sim;
-  if (location == MEC_LOCATION_SIM2) return toolkit::LoadStore::Sim2;
-  return toolkit::LoadStore::Other;
-}
-
-}  // namespace
-
 ConversationsLoad::ConversationsLoad() : LoadJob(kMsgLoadFinished) {}
 
 void ConversationsLoad::Start(HWND window, bool loadDue, bool waitComing, HWND waitWindow) {
@@ -49,7 +38,7 @@ ConversationsLoad::Result ConversationsLoad::ReloadMessageCache(bool loadDue) {
   Result result;
   if (loadDue) {
     const ConversationsDevice::Progress progress = [this](int location, int index, int total) {
-      return Progress(StoreOf(location), index, total);
+      return Progress(toolkit::LoadStoreOf(location), index, total);
     };
     // The answers are not looked at: what the mirror holds is read below.
     Device().LoadMessages(MEC_LOCATION_PHONE, progress);

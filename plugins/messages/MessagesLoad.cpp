@@ -69,11 +69,7 @@ std::vector<MessagesModel::ReadList> LoadJob::TakeStores() {
 }
 
 bool LoadJob::OnDownloadProgress(int location, int index, int total) {
-  toolkit::LoadStore store = toolkit::LoadStore::Other;
-  if (location == MEC_LOCATION_PHONE) store = toolkit::LoadStore::Phone;
-  else if (location == MEC_LOCATION_SIM) store = toolkit::LoadStore::Sim;
-  else if (location == MEC_LOCATION_SIM2) store = toolkit::LoadStore::Sim2;
-  return Progress(store, index, total);
+  return Progress(toolkit::LoadStoreOf(location), index, total);
 }
 
 }  // namespace messages

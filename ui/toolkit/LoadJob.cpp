@@ -7,6 +7,15 @@
 
 namespace toolkit {
 
+LoadStore LoadStoreOf(int location) {
+  switch (location) {
+    case MEC_LOCATION_PHONE: return LoadStore::Phone;
+    case MEC_LOCATION_SIM: return LoadStore::Sim;
+    case MEC_LOCATION_SIM2: return LoadStore::Sim2;
+    default: return LoadStore::Other;
+  }
+}
+
 namespace {
 
 // A wait window that does not take a progress text within this time is

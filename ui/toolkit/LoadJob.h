@@ -46,6 +46,8 @@ void SetLoadTexts(const LoadTexts& texts);
 
 // The store a load reads, which its progress texts name (Other: no label).
 enum class LoadStore { Phone, Sim, Sim2, Other };
+// The store of a device location (MEC_LOCATION_…).
+LoadStore LoadStoreOf(int location);
 
 class LoadJob : public Job {
  public:
