@@ -9,6 +9,7 @@
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/OffThread.h"
 
 using messages::MessageRef;
@@ -33,6 +34,38 @@ const char16_t* FaultKey(messages::BackupFault fault) {
 
 bool SameMessage(const StoredMessage& a, const StoredMessage& b) {
   return a.fields.uIndex == b.fields.uIndex && a.fields.eType == b.fields.eType;
+}
+
+// After a restore that failed: the messages it stored (`saved`) go again and
+// what the store held before (`old`) comes back; the number that could not.
+int PutStoreBack(int target, const std::vector<StoredMessage>& old, const std::vector<StoredMessage>& saved) {
+  for (StoredMessage m : saved) {
+    m.fields.eLocation = target;
+    messages::MessagesModel::DeleteStored(m);
+  }
+  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
+  int missing = 0;
+  for (StoredMessage m : old) {
+    bool there = false;
+    for (const StoredMessage& n : now) there = there || SameMessage(n, m);
+    if (there) continue;
+    m.fields.eLocation = target;
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
+  }
+  return missing;
+}
+
+// Reads the whole store, the phone's MMS contents too, so that a restore
+// that fails half-way can put it back; false when an MMS could not be read.
+bool ReadWhole(int target, std::vector<StoredMessage>& old) {
+  old = messages::MessagesModel::ReadMessages(target);
+  if (target == MEC_LOCATION_PC) return true;
+  for (StoredMessage& m : old) {
+    if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
+    if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) return false;
+    m.fields.uMmsOffset = 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,6 +103,40 @@ CString CMessagesPaneDlg::AskBackupPath(bool save, bool phone) {
   return dialog.GetPathName();
 }
 
+bool CMessagesPaneDlg::RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress) {
+  m_storeJob.OnProgress(std::move(progress));
+  m_storeJob.OnEnd(nullptr);
+  if (toolkit::RunJobToEnd(m_storeJob, std::move(work)) == MEC_ERROR_BUSY) return false;
+  return m_storeJob.Ended();
+}
+
+void CMessagesPaneDlg::ReadStoreByJob(int location) {
+  messages::MessagesModel::ReadList read;
+  if (RunStoreJob([&read, location](toolkit::JobContext&) {
+        read = messages::MessagesModel::Read(location);
+        return MEC_ERROR_SUCCESS;
+      }))
+    m_model.TakeStore(std::move(read));
+}
+
+bool CMessagesPaneDlg::FetchMmsByJob(StoredMessage& message) {
+  bool fetched = false;
+  RunStoreJob([&fetched, &message](toolkit::JobContext&) {
+    fetched = messages::MessagesModel::FetchMms(message);
+    return MEC_ERROR_SUCCESS;
+  });
+  return fetched;
+}
+
+_MEC_ERROR CMessagesPaneDlg::SaveByJob(StoredMessage& message, bool replace) {
+  _MEC_ERROR result = MEC_ERROR_FAILURE;
+  RunStoreJob([&result, &message, replace](toolkit::JobContext&) {
+    result = replace ? messages::MessagesModel::Replace(message) : messages::MessagesModel::Save(message);
+    return MEC_ERROR_SUCCESS;
+  });
+  return result;
+}
+
 void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<MessageRef>& list) {
   int count = 0;
   for (const MessageRef& m : list) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
@@ -78,13 +145,18 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
     return;
   }
   ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 14, nullptr, count, 0);
-  const messages::BackupWrite result =
-      messages::WriteBackupXml(Narrow(path), list, [this](int done) { UpdateWindowCaption(done); });
+  // The file is made and written by the job; the box follows its progress.
+  bool written = false;
+  RunStoreJob(
+      [&written, file = Narrow(path), list, count](toolkit::JobContext& job) {
+        written = messages::WriteBackupXml(file, list, [&job, count](int done) { job.Step(done - 1, count); }) ==
+                  messages::BackupWrite::Written;
+        return written ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+      },
+      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
   CloseWindowCaption();
-  BackupNotice(result == messages::BackupWrite::Written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
+  BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
-
-int CMessagesPaneDlg::GetBackupLocation(const CString& path) { return messages::BackupLocationOf(Narrow(path)); }
 
 int CMessagesPaneDlg::GetMmsBodyOffset(const CString& path, int size) {
   return static_cast<int>(messages::MmsBodyOffset(Narrow(path), static_cast<uint32_t>(size)));
@@ -96,16 +168,22 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   const bool box = total >= 2;
   if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
                                nullptr, total, 0);
-  // The records are saved on a thread of their own while this window goes
-  // on painting; the box is moved on and asked here, between two records.
+  // The records are saved by a job while this window goes on painting; it
+  // asks the window before each record (kMsgRestoreStep), which moves the
+  // box on and answers whether the user cancelled it, so a Cancel holds
+  // before the next record.
   const HWND window = GetSafeHwnd();
   int done = 0;
   bool cancelled = false, refused = false;
-  toolkit::RunOffThread([&] {
+  RunStoreJob([&, window](toolkit::JobContext& job) {
+    auto cancelledThere = [&] {
+      job.Sending();
+      return ::SendMessageW(window, messages::kMsgRestoreStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0;
+    };
     for (StoredMessage& m : records) {
-      if (::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0) {
+      if (job.Stopping() || cancelledThere()) {
         cancelled = true;
-        return;
+        return MEC_ERROR_SUCCESS;
       }
       // Every record goes to the store the user restores into.
       m.fields.eLocation = target;
@@ -113,12 +191,13 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
       if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
       if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
         refused = true;
-        return;
+        return MEC_ERROR_SUCCESS;
       }
       saved.push_back(m);
       ++done;
     }
-    ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(done), box ? 1 : 0);
+    cancelledThere();
+    return MEC_ERROR_SUCCESS;
   });
   if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
   if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
@@ -126,28 +205,10 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   return done == total;
 }
 
-LRESULT CMessagesPaneDlg::OnBackupStep(WPARAM wParam, LPARAM lParam) {
+LRESULT CMessagesPaneDlg::OnRestoreStep(WPARAM wParam, LPARAM lParam) {
   if (!lParam) return 0;
   if (const int done = static_cast<int>(wParam); done > 0) UpdateWindowCaption(done);
   return GetDialogState() == 1 ? 1 : 0;
-}
-
-int CMessagesPaneDlg::PutStoreBack(int target, const std::vector<StoredMessage>& old,
-                                   const std::vector<StoredMessage>& saved) {
-  for (StoredMessage m : saved) {
-    m.fields.eLocation = target;
-    messages::MessagesModel::DeleteStored(m);
-  }
-  const std::vector<StoredMessage> now = messages::MessagesModel::ReadMessages(target);
-  int missing = 0;
-  for (StoredMessage m : old) {
-    bool there = false;
-    for (const StoredMessage& n : now) there = there || SameMessage(n, m);
-    if (there) continue;
-    m.fields.eLocation = target;
-    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) ++missing;
-  }
-  return missing;
 }
 
 void CMessagesPaneDlg::RestoreInto(int target) {
@@ -157,32 +218,38 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  messages::BackupContents contents = messages::ReadBackupXml(Narrow(path), messages::MmsDataFolder());
+  // The file is read and checked whole by the job, and the store's room read.
+  messages::BackupContents contents;
+  int from = 3;
+  uint32_t room = 0;
+  const bool read = RunStoreJob([&, file = Narrow(path)](toolkit::JobContext&) {
+    contents = messages::ReadBackupXml(file, messages::MmsDataFolder());
+    from = messages::BackupLocationOf(file);
+    room = messages::MessagesModel::Capacity(target);
+    return MEC_ERROR_SUCCESS;
+  });
+  if (!read) return;
   if (contents.fault == messages::BackupFault::NotBackup) {
     BackupNotice(u"SMS_RESTORE_FILE_FORMAT_STR", 1);
     return;
   }
-  const int from = GetBackupLocation(path);
   if (target == MEC_LOCATION_PC ? from != MEC_LOCATION_PC : (from == MEC_LOCATION_PC || from == 3)) {
     BackupNotice(u"SMS_RESTORE_STR", 1);
     return;
   }
   CString refusal;
   if (!contents.ok) refusal = BackupFaultText(contents);
-  const uint32_t room = messages::MessagesModel::Capacity(target);
   if (contents.ok && room > 0 && contents.records.size() > room) refusal = GetString(u"SMS_FILE_TOO_MANY");
-  // What the phone holds now is read whole, MMS contents too, so that a
-  // restore that fails half-way can put it back.
-  std::vector<StoredMessage> old = messages::MessagesModel::ReadMessages(target);
-  if (refusal.IsEmpty() && target != MEC_LOCATION_PC) {
-    for (StoredMessage& m : old) {
-      if (m.Type() != MEC_MSG_MMS || !m.data.empty()) continue;
-      if (!messages::MessagesModel::FetchMms(m) || m.data.empty()) {
-        refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
-        break;
-      }
-      m.fields.uMmsOffset = 0;
-    }
+  // What the store holds now is read whole, so that a restore that fails
+  // half-way can put it back.
+  std::vector<StoredMessage> old;
+  if (refusal.IsEmpty()) {
+    bool whole = false;
+    RunStoreJob([&](toolkit::JobContext&) {
+      whole = ReadWhole(target, old);
+      return MEC_ERROR_SUCCESS;
+    });
+    if (!whole) refusal = GetString(u"SMS_RESTORE_PHONE_UNREAD");
   }
   if (!refusal.IsEmpty()) {
     CString text;
@@ -195,14 +262,23 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   CString failure;
   std::vector<StoredMessage> saved;
   bool restored = false;
-  if (messages::MessagesModel::DeleteAll(target) != MEC_ERROR_SUCCESS) {
+  _MEC_ERROR deleted = MEC_ERROR_FAILURE;
+  RunStoreJob([&](toolkit::JobContext&) {
+    deleted = messages::MessagesModel::DeleteAll(target);
+    return deleted;
+  });
+  if (deleted != MEC_ERROR_SUCCESS) {
     failure = GetString(u"SMS_LAB_DELETE_FAIL_STR");
   } else {
     if (target == MEC_LOCATION_PC) ShowPcRoot();
     restored = RestoreBackupFile(std::move(contents.records), target, failure, saved);
   }
   if (!restored) {
-    const int missing = PutStoreBack(target, old, saved);
+    int missing = static_cast<int>(old.size());
+    RunStoreJob([&](toolkit::JobContext&) {
+      missing = PutStoreBack(target, old, saved);
+      return MEC_ERROR_SUCCESS;
+    });
     CString text;
     if (missing == 0) {
       text.Format(GetString(u"SMS_RESTORE_UNDONE"), failure.GetString());
@@ -211,7 +287,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     }
     ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   }
-  ReadStore(target);
+  ReadStoreByJob(target);
   ShowFolder(target, messages::kWholeStore);
   m_edSummary.SetWindowText(u"");
 }
@@ -226,29 +302,29 @@ void CMessagesPaneDlg::OnBackupPhone() {
   const CString path = AskBackupPath(true, true);
   if (path.IsEmpty()) return;
   m_model.ClearPhoneBackup();
-  ReadStore(MEC_LOCATION_PHONE);
+  ReadStoreByJob(MEC_LOCATION_PHONE);
   const std::vector<MessageRef> phone = StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
-  // The phone's MMS contents are fetched on a thread of their own while
-  // this window goes on painting.
-  const HWND window = GetSafeHwnd();
+  // The phone's MMS contents are fetched by the job; the box follows it.
   std::vector<MessageRef> gathered;
-  toolkit::RunOffThread([&] {
-    int done = 0;
-    for (const MessageRef& m : phone) {
-      if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
-      if (m->Type() == MEC_MSG_MMS) {
-        auto fetched = std::make_shared<StoredMessage>(*m);
-        messages::MessagesModel::FetchMms(*fetched);
-        gathered.push_back(std::move(fetched));
-      } else {
-        gathered.push_back(m);
-      }
-      ::SendMessageW(window, messages::kMsgBackupStep, static_cast<WPARAM>(++done), 1);
-    }
-  });
+  RunStoreJob(
+      [&gathered, phone, count](toolkit::JobContext& job) {
+        for (const MessageRef& m : phone) {
+          if (!m || (m->Type() != MEC_MSG_SMS && m->Type() != MEC_MSG_MMS)) continue;
+          if (m->Type() == MEC_MSG_MMS) {
+            auto fetched = std::make_shared<StoredMessage>(*m);
+            messages::MessagesModel::FetchMms(*fetched);
+            gathered.push_back(std::move(fetched));
+          } else {
+            gathered.push_back(m);
+          }
+          job.Step(static_cast<int>(gathered.size()) - 1, count);
+        }
+        return MEC_ERROR_SUCCESS;
+      },
+      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
   for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
   if (count > 0) CloseWindowCaption();
   WriteBackupFile(path, m_model.PhoneBackup());

@@ -108,7 +108,12 @@ void CMessagesPaneDlg::OnClearFolder() {
   if (Notice(question, 2) == 2) return;
   const int store = m_nCurrentStore;
   const auto boxId = static_cast<uint32_t>(m_nCurrentBoxId);
-  if (MessagesModel::DeleteBox(boxId, store) != MEC_ERROR_SUCCESS) {
+  _MEC_ERROR cleared = MEC_ERROR_FAILURE;
+  RunStoreJob([&cleared, boxId, store](toolkit::JobContext&) {
+    cleared = MessagesModel::DeleteBox(boxId, store);
+    return MEC_ERROR_SUCCESS;
+  });
+  if (cleared != MEC_ERROR_SUCCESS) {
     Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
     return;
   }
@@ -156,24 +161,33 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
   if (box) {
     ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, mode ? kOpCut : kOpCopy, nullptr, total, 0);
   }
-  int count = 0;
-  for (const MessageRef& row : rows) {
-    ++count;
-    // Each record on the lists is a copy of its own: what happens to the
-    // message after Copy or Cut does not change what is pasted.
-    auto copy = std::make_shared<StoredMessage>(*row);
-    if (copy->Type() == MEC_MSG_MMS) {
-      if (copy->Location() == MEC_LOCATION_PHONE) {
-        MessagesModel::FetchMms(*copy);
-      } else if (!copy->data.empty()) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(velmar::Utf16ToUtf8(copy->data), error);
-        if (!error) copy->fields.uSizeofMsgData = static_cast<uint32_t>(size);
-      }
-    }
-    m_model.AddToPasteList(std::move(copy));
-    if (box) UpdateWindowCaption(count);
-  }
+  // The copies are made by the store job (an MMS on the phone fetched), the
+  // box following its progress.
+  std::vector<MessageRef> copies;
+  std::function<void(const toolkit::JobProgress&)> progress;
+  if (box) progress = [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); };
+  RunStoreJob(
+      [&copies, rows, total](toolkit::JobContext& job) {
+        for (const MessageRef& row : rows) {
+          // Each record on the lists is a copy of its own: what happens to
+          // the message after Copy or Cut does not change what is pasted.
+          auto copy = std::make_shared<StoredMessage>(*row);
+          if (copy->Type() == MEC_MSG_MMS) {
+            if (copy->Location() == MEC_LOCATION_PHONE) {
+              MessagesModel::FetchMms(*copy);
+            } else if (!copy->data.empty()) {
+              std::error_code error;
+              const auto size = std::filesystem::file_size(velmar::Utf16ToUtf8(copy->data), error);
+              if (!error) copy->fields.uSizeofMsgData = static_cast<uint32_t>(size);
+            }
+          }
+          copies.push_back(std::move(copy));
+          job.Step(static_cast<int>(copies.size()) - 1, total);
+        }
+        return MEC_ERROR_SUCCESS;
+      },
+      std::move(progress));
+  for (MessageRef& copy : copies) m_model.AddToPasteList(std::move(copy));
   m_model.KeepCollected(mode != 0);
 }
 

@@ -31,7 +31,7 @@ void CMessagesPaneDlg::OnEditMessage() {
   // The composer works on the window's own copy, which the hand-back saves.
   m_bEditMode = 1;
   auto record = std::make_unique<StoredMessage>(*m_pSelected);
-  if (record->data.empty() && MessagesModel::FetchMms(*record)) SyncMessageData(*record);
+  if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
   m_pEditorRecord = std::move(record);
   OpenMmsEditor(subject, path, receivers);
@@ -48,7 +48,7 @@ void CMessagesPaneDlg::OnForward() {
   // The composer's hand-back works on the editor record: it is the
   // forwarded message, never one left from an earlier edit.
   auto record = std::make_unique<StoredMessage>(*m_pSelected);
-  if (record->data.empty() && MessagesModel::FetchMms(*record)) SyncMessageData(*record);
+  if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str());
   m_bEditMode = 1;
   m_pEditorRecord = std::move(record);

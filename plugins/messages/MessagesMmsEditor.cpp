@@ -191,7 +191,7 @@ void CMessagesPaneDlg::SaveComposedMms() {
     record->fields.eStatus = MEC_MSG_DRAFT;
     record->fields.uConcatSum = 1;
     FillComposed(*record, copy, m_strEditorSubject, m_strEditorReceivers);
-    result = MessagesModel::Save(*record);
+    result = SaveByJob(*record, false);
     if (static_cast<int>(result) == kStoreFullResult) {
       RemoveFile(copy);
       CMessagesPaneCapacityFullDlg full(this);
@@ -211,9 +211,9 @@ void CMessagesPaneDlg::SaveComposedMms() {
     const int status = record->Status();
     if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
       record->fields.eStatus = MEC_MSG_DRAFT;
-      result = MessagesModel::Save(*record);
+      result = SaveByJob(*record, false);
     } else if (status == MEC_MSG_DRAFT) {
-      result = MessagesModel::Replace(*record);
+      result = SaveByJob(*record, true);
       inPlace = true;
     }
     // The hand-back is done: a later save starts from a new edit.
@@ -255,14 +255,20 @@ void CMessagesPaneDlg::SendComposedMms() {
   record->fields.eSendKind = sim;
   FillComposed(*record, copy, m_strEditorSubject, m_strEditorReceivers);
   UpdateWindowCaption(0);
-  const _MEC_ERROR result = MessagesModel::Send(*record);
-  const bool filed = FileSendOutcome(*record, result, boxes);
-  m_strSendProgress.Empty();
   // The draft that was edited goes once the message that replaces it is
   // filed; any other editor record is not this send's.
-  if (filed && m_bEditMode && m_pEditorRecord && m_pEditorRecord->Status() == MEC_MSG_DRAFT) {
-    m_model.Delete(*m_pEditorRecord);
-  }
+  const bool replaces = m_bEditMode && m_pEditorRecord && m_pEditorRecord->Status() == MEC_MSG_DRAFT;
+  const StoredMessage edited = replaces ? *m_pEditorRecord : StoredMessage();
+  _MEC_ERROR result = MEC_ERROR_FAILURE;
+  bool filed = false, draftDeleted = false;
+  RunStoreJob([&](toolkit::JobContext&) {
+    result = MessagesModel::Send(*record);
+    filed = FileSendOutcome(*record, result, boxes);
+    if (filed && replaces) draftDeleted = MessagesModel::DeleteStored(edited) == MEC_ERROR_SUCCESS;
+    return MEC_ERROR_SUCCESS;
+  });
+  m_strSendProgress.Empty();
+  if (draftDeleted) m_model.RemoveFromStore(edited.Location(), edited.fields.uIndex, edited.fields.eType);
   m_pEditorRecord.reset();
   if (!filed) {
     RemoveFile(copy);

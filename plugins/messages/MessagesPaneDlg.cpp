@@ -124,7 +124,7 @@ CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
 }
 
 CMessagesPaneDlg::~CMessagesPaneDlg() {
-  StopLoadThread();
+  StopJobs();
   if (m_list.GetSafeHwnd()) ClearList();
   if (m_hPreviewLibrary) FreeLibrary(m_hPreviewLibrary);
   if (m_hNewMenu) DestroyMenu(m_hNewMenu);
@@ -210,8 +210,14 @@ int CMessagesPaneDlg::GetLoadState() {
   return state;
 }
 
-void CMessagesPaneDlg::Cleanup() {
+void CMessagesPaneDlg::StopJobs() {
   StopLoadThread();
+  if (m_resend) m_resend->Stop();
+  m_storeJob.Stop();
+}
+
+void CMessagesPaneDlg::Cleanup() {
+  StopJobs();
   m_pCurrentForSend = nullptr;
   m_pSaved.reset();
   if (m_tree.GetSafeHwnd()) {
@@ -301,7 +307,8 @@ ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
 ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
 ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
 ON_MESSAGE(kMsgSendSourceDeleted, &CMessagesPaneDlg::OnSendSourceDeleted)
-ON_MESSAGE(kMsgBackupStep, &CMessagesPaneDlg::OnBackupStep)
+ON_MESSAGE(kMsgRestoreStep, &CMessagesPaneDlg::OnRestoreStep)
+ON_MESSAGE(kMsgResendStep, &CMessagesPaneDlg::OnResendStep)
 ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)

@@ -20,9 +20,11 @@
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
+#include "plugins/messages/MessagesSendJob.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -161,9 +163,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void EnableCommandButtons(BOOL enable);
   // --- sending stored messages again (MessagesResend.cpp): the selected
   // drafts and unsent messages, one record per receiver (SMS) or message
-  // (MMS), each reported to this window.
+  // (MMS), sent by a job whose turns are reported to this window; each
+  // command returns once its job has ended.
   void OnSendSelectedSms();
   void OnSendSelectedMms();
+  // Opens the progress box of the job's plan and runs the job to its end.
+  void RunResend(std::unique_ptr<messages::ResendJob> job);
   // The selected messages of a type, in list order, at most `most`.
   std::vector<messages::MessageRef> SelectedOfType(int type, size_t most);
   // The SIM that sends (0 on a one-SIM phone); false when the user cancelled.
@@ -189,19 +194,27 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void PreviewMmsFile(const CString& title, const CString& mmsPath);
   // The viewed message, read in its store: on the phone and in the store list.
   void MarkViewedRead(messages::StoredMessage& viewed);
-  // --- the backup file (MessagesBackupCmds.cpp)
+  // --- the store job (MessagesBackupCmds.cpp): the reads and writes of
+  // the stores and files a command makes and waits for (backup, restore,
+  // the composed MMS's save and send, MMS fetches, the read mark, copy and
+  // cut, clearing a folder). Runs `work` on it, the box following
+  // `progress`; false when the window stopped it first.
+  bool RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress = nullptr);
+  // ReadStore by the store job.
+  void ReadStoreByJob(int location);
+  // An MMS's content fetched from the phone by the store job; false when it
+  // could not be.
+  bool FetchMmsByJob(messages::StoredMessage& message);
+  // The message saved as a new record, or over its stored self
+  // (`replace`), by the store job.
+  _MEC_ERROR SaveByJob(messages::StoredMessage& message, bool replace);
   void WriteBackupFile(const CString& path, const std::vector<messages::MessageRef>& list);
   // Saves records read from a backup file into the emptied store `target`
   // up to the first one it refuses or a Cancel; true when every record was
   // stored. `failure` says what stopped it, `saved` holds what was stored.
   bool RestoreBackupFile(std::vector<messages::StoredMessage> records, int target, CString& failure,
                          std::vector<messages::StoredMessage>& saved);
-  // After a restore that failed: the messages it stored go again and what
-  // the store held before (`old`) comes back; the number that could not.
-  int PutStoreBack(int target, const std::vector<messages::StoredMessage>& old,
-                   const std::vector<messages::StoredMessage>& saved);
   CString BackupFaultText(const messages::BackupContents& contents);
-  int GetBackupLocation(const CString& path);
   static int GetMmsBodyOffset(const CString& path, int size);
   // The file a backup (save) or restore (open) dialog chose; empty when
   // cancelled.
@@ -311,7 +324,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
-  LRESULT OnBackupStep(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRestoreStep(WPARAM wParam, LPARAM lParam);
+  // One record of the Send command's job (wParam its step).
+  LRESULT OnResendStep(WPARAM wParam, LPARAM lParam);
   // The end of a send batch: the store's root shown and the summary box.
   void ShowSendSummary(const messages::SendReport& report, int location);
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);
@@ -401,7 +416,14 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int Notice(const CString& text, int style);
   // The folder records of box nodes; a node's item data points into it.
   std::vector<std::unique_ptr<_MEC_MSG_BOX>> m_boxRecords;
+  // Stops the window's jobs, which then tell it nothing more.
+  void StopJobs();
   messages::MessagesModel m_model;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
+  // The Send command's job and whether its progress box shows.
+  std::unique_ptr<messages::ResendJob> m_resend;
+  bool m_bResendBox = false;
+  // The commands' work on the stores and files (RunStoreJob).
+  toolkit::Job m_storeJob;
 };

@@ -31,7 +31,7 @@ void CMessagesPaneDlg::OnView() {
   switch (viewed.Status()) {
     case MEC_MSG_RECEIVED_READ:
     case MEC_MSG_RECEIVED_UNREAD:
-      if (mms && viewed.data.empty()) MessagesModel::FetchMms(viewed);
+      if (mms && viewed.data.empty()) FetchMmsByJob(viewed);
       MarkViewedRead(viewed);
       if (mms) {
         PreviewMmsFile(CString(viewed.title.c_str()), CString(viewed.data.c_str()));
@@ -49,7 +49,7 @@ void CMessagesPaneDlg::OnView() {
       break;
     case MEC_MSG_SENT:
       if (mms) {
-        if (viewed.data.empty()) MessagesModel::FetchMms(viewed);
+        if (viewed.data.empty()) FetchMmsByJob(viewed);
         PreviewMmsFile(CString(viewed.title.c_str()), CString(viewed.data.c_str()));
       } else {
         CMessagesPaneViewDlg dialog(this);
@@ -77,7 +77,12 @@ void CMessagesPaneDlg::MarkViewedRead(StoredMessage& viewed) {
   if (viewed.Status() == MEC_MSG_RECEIVED_UNREAD) {
     // An MMS whose content could not be fetched stays unread: it was not read.
     if (f.eType == MEC_MSG_MMS && viewed.data.empty()) return;
-    if (MessagesModel::MarkRead(viewed) != MEC_ERROR_SUCCESS) return;
+    _MEC_ERROR marked = MEC_ERROR_FAILURE;
+    RunStoreJob([&marked, &viewed](toolkit::JobContext&) {
+      marked = MessagesModel::MarkRead(viewed);
+      return MEC_ERROR_SUCCESS;
+    });
+    if (marked != MEC_ERROR_SUCCESS) return;
   }
   const int location = viewed.Location();
   std::vector<MessageRef> list = m_model.StoreCopy(location);

@@ -8,7 +8,8 @@ void SmsSendJob::Start(HWND window, int total) {
   Stop();
   // The end reaches the window as a posted message, so its handler may let
   // this job go.
-  OnEnd([window, finished = m_finished](const toolkit::JobResult&) { ::PostMessageW(window, finished, 0, 0); });
+  if (m_finished)
+    OnEnd([window, finished = m_finished](const toolkit::JobResult&) { ::PostMessageW(window, finished, 0, 0); });
   Job::Start([this, window, total](toolkit::JobContext& job) { return Run(job, window, total); });
 }
 
@@ -29,7 +30,7 @@ _MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, HWND window, int total) {
     step.last = i + 1 == total;
     const bool goOn = Turn(i, !stop && !job.CancelAsked(), step);
     step.halted = !goOn;
-    if (step.tried && step.result == MEC_ERROR_COMM_FAILURE) {
+    if (m_lostLinkEnds && step.tried && step.result == MEC_ERROR_COMM_FAILURE) {
       step.linkLost = true;
       stop = true;
     }

@@ -32,8 +32,12 @@ class SmsSendJob : public toolkit::Job {
   };
 
   // `step` is sent to the window for each turn (wParam the Step, valid
-  // during the call); `finished` is posted at the end.
-  SmsSendJob(UINT step, UINT finished) : m_stepMessage(step), m_finished(finished) {}
+  // during the call); `finished` is posted at the end (0: nothing is, the
+  // window waits for the end itself). A job whose receivers are not held
+  // up by another's lost link (each MMS tries on its own) is made with
+  // `lostLinkEnds` false.
+  SmsSendJob(UINT step, UINT finished, bool lostLinkEnds = true)
+      : m_stepMessage(step), m_finished(finished), m_lostLinkEnds(lostLinkEnds) {}
   ~SmsSendJob() override { Stop(); }
 
   // Sends to `total` receivers; the window gets the steps and the end. A
@@ -56,6 +60,7 @@ class SmsSendJob : public toolkit::Job {
 
   const UINT m_stepMessage;
   const UINT m_finished;
+  const bool m_lostLinkEnds;
 };
 
 }  // namespace sms

@@ -2,6 +2,7 @@
 // backup and restore commands against the fake device.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <functional>
@@ -376,12 +377,28 @@ class BackupDevice : public FakeDevice {
   std::set<int> refusedSaves;
   // Called with the save's count before it is stored.
   std::function<void(int)> beforeSave;
+  // The reads and writes of the stores made on `window`'s thread, when set.
+  std::thread::id window;
+  std::atomic<int> onWindow{0};
+  void Note() {
+    if (window != std::thread::id{} && std::this_thread::get_id() == window) ++onWindow;
+  }
+  std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override {
+    Note();
+    return FakeDevice::ReadMessages(location);
+  }
+  _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
+    Note();
+    return FakeDevice::DeleteMessage(type, boxId, index, location);
+  }
   _MEC_ERROR DeleteAllMessages(_MEC_LOCATION location) override {
+    Note();
     deleted.push_back(location);
     if (deleteResult == MEC_ERROR_SUCCESS) lists[location].clear();
     return deleteResult;
   }
   _MEC_ERROR FetchMmsContent(StoredMessage& message) override {
+    Note();
     if (fetchFails) return MEC_ERROR_COMM_FAILURE;
     message.data = velmar::Utf8ToUtf16(mmsFile);
     message.hasData = true;
@@ -389,6 +406,7 @@ class BackupDevice : public FakeDevice {
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR SaveMessage(StoredMessage& message) override {
+    Note();
     ++saves;
     if (beforeSave) beforeSave(saves);
     if (refusedSaves.count(saves)) return static_cast<_MEC_ERROR>(4108);
@@ -628,6 +646,8 @@ TEST_F(BackupCommandsTest, ARestoreTheStoreRefusesHalfWayPutsTheOldMessagesBack)
       {{2}, "The restore could not be finished. Message 2 of the file could not be stored. The messages are as they were."},
       {{3, 5}, "Message 3 of the file could not be stored. Of the 2 messages that were there, 1 could not be put back."},
   };
+  // From here on the stores are read and written off the window's thread.
+  device_.window = std::this_thread::get_id();
   for (const Case& c : cases) {
     device_.saves = 0;
     device_.refusedSaves = c.refused;
@@ -642,6 +662,7 @@ TEST_F(BackupCommandsTest, ARestoreTheStoreRefusesHalfWayPutsTheOldMessagesBack)
     EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), expected.size());
     device_.lists[MEC_LOCATION_PHONE] = {oldSms, oldMms};
   }
+  EXPECT_EQ(device_.onWindow.load(), 0) << "a store read or written on the window's thread";
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 

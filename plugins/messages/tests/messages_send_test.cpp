@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <algorithm>
@@ -109,6 +110,32 @@ class SendTest : public MessagesWindowTest {
     device_.lists[MEC_LOCATION_PC].push_back(draft);
     dlg_->Model().AddToStore(MEC_LOCATION_PC, draft);
     return draft;
+  }
+  // A send of a stored draft to two receivers: what the device answers,
+  // and what becomes of the draft.
+  struct DraftCase {
+    const char* what;
+    std::vector<int> results;
+    std::vector<int> neverLeft;
+    int saveResult;
+    int deleteResult;
+    size_t sends;
+    size_t deletes;
+    bool draftKept;
+    const char* notice;
+  };
+  // An empty PC store and the device's answers for one case.
+  void Fresh(const DraftCase& c) {
+    device_.lists.clear();
+    device_.sends.clear();
+    device_.deletes.clear();
+    device_.saved.clear();
+    notices_.clear();
+    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
+    device_.sendResults = c.results;
+    device_.neverLeft = c.neverLeft;
+    device_.saveResult = c.saveResult;
+    device_.deleteResult = c.deleteResult;
   }
   std::vector<StoredMessage> InStore(int status) {
     std::vector<StoredMessage> found;
@@ -272,34 +299,16 @@ TEST_F(SendTest, CancelKeepsTheReceiversNotTriedAsDrafts) {
 // goes once, after the last receiver is filed, and stays while a receiver is
 // in no store.
 TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
-  struct Case {
-    const char* what;
-    std::vector<int> results;
-    std::vector<int> neverLeft;
-    int saveResult;
-    int deleteResult;
-    size_t deletes;
-    bool draftKept;
-    const char* notice;
-  } cases[] = {
-      {"both sent", {0, 0}, {7}, 0, 0, 1, false, "Done: 2. Not done: 0."},
-      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 1, false, "Done: 1. Not done: 1."},
-      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 1, false, "Done: 1. Not done: 1."},
-      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 0, true, "Done: 1. Not done: 1."},
-      {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 1, true, "could not be deleted"},
+  const DraftCase cases[] = {
+      {"both sent", {0, 0}, {7}, 0, 0, 2, 1, false, "Done: 2. Not done: 0."},
+      {"the phone stops answering at the second", {0, 7}, {}, 0, 0, 2, 1, false, "Done: 1. Not done: 1."},
+      {"the link was down before the second went", {0, 7}, {7}, 0, 0, 2, 1, false, "Done: 1. Not done: 1."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, 0, true, "Done: 1. Not done: 1."},
+      {"the delete fails", {0, 0}, {7}, 0, MEC_ERROR_FAILURE, 2, 1, true, "could not be deleted"},
   };
-  for (const Case& c : cases) {
+  for (const DraftCase& c : cases) {
     SCOPED_TRACE(c.what);
-    device_.lists.clear();
-    device_.sends.clear();
-    device_.deletes.clear();
-    device_.saved.clear();
-    notices_.clear();
-    dlg_->Model().SetStore(MEC_LOCATION_PC, {});
-    device_.sendResults = c.results;
-    device_.neverLeft = c.neverLeft;
-    device_.saveResult = c.saveResult;
-    device_.deleteResult = c.deleteResult;
+    Fresh(c);
     const StoredMessage draft = Draft(u"5550001;5550002");
     dlg_->m_bEditMode = 1;
     dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
@@ -310,7 +319,7 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     ComposeAndSend(dialog, u"", u"");
     // A draft that went is no longer shown as the selected message.
     if (!c.draftKept) EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()).find("see you at eight"), std::string::npos);
-    EXPECT_EQ(device_.Sends().size(), 2u);
+    EXPECT_EQ(device_.Sends().size(), c.sends);
     ASSERT_EQ(device_.deletes.size(), c.deletes);
     if (c.deletes) {
       EXPECT_EQ(device_.deletes[0].index, 7u);
@@ -509,6 +518,35 @@ TEST_F(ResendTest, ACancelIntoAFullStoreKeepsTheStoredDraft) {
   EXPECT_NE(Notices().find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << Notices();
 }
 
+// The records go on a job while the command waits: whatever becomes of
+// each copy, the stored draft goes once, after its last copy, and stays
+// while a copy is in no store; a phone that stops answering leaves the
+// copies after it as drafts.
+TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
+  const DraftCase cases[] = {
+      {"both sent", {}, {}, 0, 0, 2, 1, false, "Done: 2. Not done: 0. In total: 2."},
+      {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, 0, true, "Done: 1. Not done: 1."},
+      {"the phone stops answering at the first", {7}, {}, 0, 0, 1, 1, false, "Done: 0. Not done: 2."},
+      {"the delete fails", {}, {}, 0, MEC_ERROR_FAILURE, 2, 1, true, "could not be deleted"},
+  };
+  for (const DraftCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh(c);
+    std::thread::id sender;
+    device_.beforeSend = [&](int) { sender = std::this_thread::get_id(); };
+    Draft(u"5550001;5550002");
+    Select({u"see you at eight"});
+    Command(kCmdSendSms);
+    EXPECT_NE(sender, std::this_thread::get_id()) << "sent on the window's thread";
+    EXPECT_EQ(device_.Sends().size(), c.sends);
+    EXPECT_EQ(device_.deletes.size(), c.deletes);
+    bool kept = false;
+    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC)) kept = kept || m->fields.uIndex == 7;
+    EXPECT_EQ(kept, c.draftKept);
+    EXPECT_NE(Notices().find(c.notice), std::string::npos) << Notices();
+  }
+}
+
 TEST_F(ResendTest, FiftyOneReceiversInAllAreRefused) {
   std::u16string many;
   for (int i = 0; i < 30; ++i) many += velmar::Utf8ToUtf16(std::to_string(5550000 + i)) + u";";
@@ -552,6 +590,30 @@ TEST_F(ResendTest, AnMmsIsFetchedFirstAndGoesWithABoxWithoutCancel) {
   EXPECT_NE(sends[0].fields.time.uYear, 0);
   EXPECT_FALSE(cancelShown);
   EXPECT_EQ(device_.deletes.size(), 1u);
+}
+
+// Each MMS goes on its own: one the phone did not take holds up none after
+// it; it is filed as unsent in place of its draft.
+TEST_F(ResendTest, AnMmsThePhoneDidNotTakeHoldsUpNoOther) {
+  for (uint32_t index : {9u, 10u}) {
+    StoredMessage mms = InBox(MEC_LOCATION_PC, kDrafts, MEC_MSG_DRAFT, MEC_MSG_MMS);
+    mms.to = u"5550001";
+    mms.title = u"Holiday";
+    mms.hasTitle = true;
+    mms.data = u"/tmp/holiday.mms";
+    mms.fields.uIndex = index;
+    device_.lists[MEC_LOCATION_PC].push_back(mms);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, mms);
+  }
+  device_.sendResults = {MEC_ERROR_COMM_FAILURE};
+  device_.neverLeft = {};
+  Select({u"Holiday"});
+  Command(kCmdSendMms);
+  ASSERT_EQ(device_.Sends().size(), 2u);
+  EXPECT_EQ(InStore(MEC_MSG_UNSENT).size(), 1u);
+  EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 1u);
+  EXPECT_EQ(device_.deletes.size(), 2u);
+  EXPECT_NE(Notices().find("Done: 1. Not done: 1. In total: 2."), std::string::npos) << Notices();
 }
 
 // ------------------------------------------------------- with the phone
