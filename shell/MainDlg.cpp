@@ -1014,8 +1014,10 @@ LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
   if (wParam < std::size(kModuleInfoKeys)) {
     m_stModuleInfo.SetText(GetString(kModuleInfoKeys[wParam]));
   } else {
-    m_stModuleInfo.SetText(GetString(kNoModuleInfoKey));
+    // The rotation is on before its text shows, so whoever reads the text
+    // finds the state that goes with it.
     m_bTipRotation = TRUE;
+    m_stModuleInfo.SetText(GetString(kNoModuleInfoKey));
   }
   UpdateTipTimer(IsWindowVisible() != FALSE);
   return 1;

@@ -299,8 +299,9 @@ TEST_F(ModuleViewTest, ThePointerOverAModuleNamesItAndLeavingSaysNone) {
   ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SMS_MODULE_INFO")); }));
   EXPECT_FALSE(main.dlg().TipRotation());
   velmar::MovePointer({r.left - 300, r.top - 300});
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")); }));
-  EXPECT_TRUE(main.dlg().TipRotation());
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")) && main.dlg().TipRotation();
+  }));
 }
 
 TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone) {
