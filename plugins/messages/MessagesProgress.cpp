@@ -12,16 +12,11 @@ constexpr int kIdCount = 9101;
 RECT Pixels(int x, int y, int w, int h) { return RECT{x * 3 / 2, y * 13 / 8, (x + w) * 3 / 2, (y + h) * 13 / 8}; }
 
 LoadProgressLook Look() {
-  LoadProgressLook look;
+  LoadProgressLook look = LoadProgressLook::MainWindow();
   look.window = Pixels(0, 0, 220, 71);
   look.animation = Pixels(95, 28, 86, 8);
   look.label = Pixels(41, 6, 17, 8);
   look.count = Pixels(133, 10, 17, 8);
-  look.textSection = u"UI_MAIN_SECTION";
-  look.labelKey = u"UI_MAIN_CAPTION_PROCESS";
-  look.countKey = u"UI_MAIN_NUM_PROCESS";
-  look.labelText = nullptr;
-  look.labelFromLoad = true;
   return look;
 }
 
