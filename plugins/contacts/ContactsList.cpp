@@ -207,17 +207,19 @@ void CContactsPaneDlg::OnListRightClick(NMHDR*, LRESULT* result) {
 
 // ------------------------------------------------------------ the phone side
 
-void CContactsPaneDlg::StartLoad(bool waitComing) {
+void CContactsPaneDlg::StartLoad(bool waitComing, HWND waitWindow) {
   m_bIdle = 0;
   // One load at a time: Refresh comes back when this one has ended.
   m_btRefresh.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, TwoSims(), waitComing);
+  m_load.Start(m_hWnd, TwoSims(), waitComing, waitWindow);
 }
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
   m_load.Stop();
   CUIPbProcessDlg progress(this);
-  progress.m_onShown = [this] { StartLoad(false); };
+  // The load closes this very window: a search by its title could meet
+  // another wait window of the process first.
+  progress.m_onShown = [this, &progress] { StartLoad(false, progress.m_hWnd); };
   // Escape ends the load at its next record; its end closes the window.
   progress.m_onCancel = [this] {
     m_load.Cancel();

@@ -31,8 +31,9 @@ class ContactsLoad final : public toolkit::LoadJob {
 
   // Starts a load for `window` (one before it is stopped first); a wait
   // window the host is about to open (`waitComing`) is waited for a while so
-  // that a quick load still closes it.
-  void Start(HWND window, bool twoSims, bool waitComing);
+  // that a quick load still closes it; `waitWindow`, when given, is the
+  // wait window itself, found by no title.
+  void Start(HWND window, bool twoSims, bool waitComing, HWND waitWindow = nullptr);
   // The SIM descriptions and whether the load finished, once.
   std::optional<LoadResult> TakeLoad();
 

@@ -117,7 +117,7 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- loading the phone side
   // Starts the load job; the window waits in a progress window until it
   // ends when `modal` (a click on a phone-side node).
-  void StartLoad(bool waitComing);
+  void StartLoad(bool waitComing, HWND waitWindow = nullptr);
   virtual void LoadPhoneStoresWithProgress();
   bool LoadRunning() const { return m_load.Running(); }
   // Whether the user asked the running or the last load to stop.
