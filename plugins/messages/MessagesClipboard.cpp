@@ -60,34 +60,40 @@ void CMessagesPaneDlg::OnDelete() {
   const int total = static_cast<int>(records.size());
   if (total == 0) return;
   if (Notice(GetString(u"SMS_LAB_DELETE_CONFIRM_STR"), 2) == 2) return;
-  const bool box = total > 1;
-  if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, kOpDelete, nullptr, total, 0);
 
+  // The phone's deletes run on the batch's thread; what they did reaches
+  // the store copies here, once the batch is over.
   int location = m_nCurrentStore;
-  int deleted = 0;
-  for (const MessageRef& record : records) {
+  bool missing = false, refused = false;
+  std::vector<MessageRef> deleted;
+  toolkit::WindowNotices notices(*this);
+  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpDelete);
+  const toolkit::BatchCounts counts = m_batches.Run(total > 1 ? &box : nullptr, total, [&](int i) {
+    const MessageRef& record = records[static_cast<size_t>(i)];
     if (!record) {
-      if (box) CloseWindowCaption();
-      return;
+      missing = true;
+      return toolkit::BatchStep::End;
     }
     location = record->Location();
-    if (box && GetDialogState() == 1) {
-      Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
-      break;
+    if (MessagesModel::DeleteStored(*record) != MEC_ERROR_SUCCESS) {
+      refused = true;
+      return toolkit::BatchStep::Abort;
     }
-    if (m_model.Delete(*record) != MEC_ERROR_SUCCESS) {
-      if (box) CloseWindowCaption();
-      Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
-      // The messages deleted before this one are gone from the store: the
-      // list must not go on showing them.
-      ShowFolder(location, static_cast<uint32_t>(m_nCurrentBoxId));
-      return;
-    }
-    ++deleted;
-    if (box) UpdateWindowCaption(deleted);
+    deleted.push_back(record);
+    return toolkit::BatchStep::Done;
+  });
+  for (const MessageRef& m : deleted) m_model.RemoveFromStore(m->Location(), m->fields.uIndex, m->fields.eType);
+  if (missing) return;
+  if (refused) {
+    Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
+    // The messages deleted before this one are gone from the store: the
+    // list must not go on showing them.
+    ShowFolder(location, static_cast<uint32_t>(m_nCurrentBoxId));
+    return;
   }
-  if (box && deleted < total) CloseWindowCaption();
-  Notice(Counts(GetString(u"SMS_SEND_SUCCESS_STR"), deleted, total - deleted, total), 1);
+  if (counts.cancelled) Notice(GetString(u"SMS_LAB_DELETE_FAIL_STR"), 1);
+  const int done = static_cast<int>(deleted.size());
+  Notice(Counts(GetString(u"SMS_SEND_SUCCESS_STR"), done, total - done, total), 1);
   m_edSummary.SetWindowText(u"");
   ShowFolder(location, static_cast<uint32_t>(m_nCurrentBoxId));
 }

@@ -22,6 +22,7 @@
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/MessagesSendJob.h"
 #include "plugins/messages/StoredMessage.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/Job.h"
@@ -426,4 +427,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool m_bResendBox = false;
   // The commands' work on the stores and files (RunStoreJob).
   toolkit::Job m_storeJob;
+  // The records of a delete, one at a time behind the box.
+  toolkit::BatchJob m_batches;
 };

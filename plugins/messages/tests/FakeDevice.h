@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,12 +216,15 @@ class FakeDevice : public MessagesDevice {
     int location;
   };
   std::vector<Deleted> deletes;
+  // The thread of each delete.
+  std::vector<std::thread::id> deleteThreads;
   int deleteResult = MEC_ERROR_SUCCESS;
   // Every delete is also logged beside the saves (see `log`); an index in
   // `refusedDeletes` is refused as a lost link would.
   _MEC_ERROR DeleteMessage(int type, uint32_t boxId, uint32_t index, _MEC_LOCATION location) override {
     std::lock_guard lock(m_);
     deletes.push_back({type, boxId, index, location});
+    deleteThreads.push_back(std::this_thread::get_id());
     log.push_back("delete " + std::to_string(location) + ":" + std::to_string(index));
     if (refusedDeletes.count(index)) return MEC_ERROR_COMM_FAILURE;
     if (deleteResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(deleteResult);

@@ -301,6 +301,8 @@ TEST_F(ClipboardTest, ARefusedDeleteStopsThereAndTheListShowsWhatTheStoreStillHo
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_TRUE(Told(1, "could not be deleted")) << shown_[1];
   EXPECT_EQ(device_.log, (std::vector<std::string>{"delete 1:1", "delete 1:2", "delete 1:3"}));
+  // The phone's deletes wait off the window's thread.
+  for (std::thread::id thread : device_.deleteThreads) EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(Texts(MEC_LOCATION_PHONE), (std::vector<std::string>{"m3", "m4", "m5", "m6"}));
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PHONE), 4u);
   std::vector<std::string> rows = Shown();
