@@ -71,7 +71,9 @@ void Screen::InstallClipboard() {
     XDeleteProperty(dpy_, helper, atoms_.clipboardProperty);
     XConvertSelection(dpy_, atoms_.clipboard, atoms_.utf8String, atoms_.clipboardProperty, helper, CurrentTime);
     XFlush(dpy_);
-    if (!clipCv.wait_for(g, std::chrono::seconds(2), [this] { return clip.done; })) {
+    // An owner that has not answered in this time is taken as gone; a busy
+    // machine can keep a live one from answering within a second or two.
+    if (!clipCv.wait_for(g, std::chrono::seconds(5), [this] { return clip.done; })) {
       clip = ClipRequest{};
       return std::nullopt;
     }
