@@ -3,11 +3,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "device/services/facade/DeviceSlot.h"
 #include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
 #include "plugins/apps/AppsModel.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace apps {
 
@@ -57,7 +57,7 @@ class TransportDevice final : public AppsDevice {
   HMODULE m_library = nullptr;
 };
 
-facade::DeviceSlot<AppsDevice, TransportDevice> g_device;
+toolkit::DeviceSlot<AppsDevice, TransportDevice> g_device;
 
 }  // namespace
 

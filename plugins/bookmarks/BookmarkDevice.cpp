@@ -1,7 +1,7 @@
 #include "plugins/bookmarks/BookmarkDevice.h"
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace bookmarks {
 
@@ -50,7 +50,7 @@ class FacadeDevice final : public BookmarkDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<BookmarkDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<BookmarkDevice, FacadeDevice> g_device;
 
 }  // namespace
 

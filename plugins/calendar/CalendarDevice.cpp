@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace calendar {
 
@@ -61,7 +61,7 @@ class FacadeDevice final : public CalendarDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<CalendarDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<CalendarDevice, FacadeDevice> g_device;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "plugins/calllog/CallLogDevice.h"
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace calllog {
 
@@ -63,7 +63,7 @@ class FacadeDevice final : public CallLogDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<CallLogDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<CallLogDevice, FacadeDevice> g_device;
 
 }  // namespace
 

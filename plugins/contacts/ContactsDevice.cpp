@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
 #include "device/types/CardFormats.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
 #include "ui/smsshared/CardLibrary.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace contacts {
 
@@ -91,7 +91,7 @@ class FacadeDevice final : public ContactsDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<ContactsDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<ContactsDevice, FacadeDevice> g_device;
 
 }  // namespace
 

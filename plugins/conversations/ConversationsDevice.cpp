@@ -1,9 +1,9 @@
 #include "plugins/conversations/ConversationsDevice.h"
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
 #include "device/types/ContactEntry.h"
 #include "ui/smsshared/CardLibrary.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace conversations {
 
@@ -68,7 +68,7 @@ class FacadeDevice final : public ConversationsDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<ConversationsDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<ConversationsDevice, FacadeDevice> g_device;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "plugins/email/EMailDevice.h"
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace email {
 
@@ -53,7 +53,7 @@ class FacadeDevice final : public EMailDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<EMailDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<EMailDevice, FacadeDevice> g_device;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace files {
 
@@ -123,7 +123,7 @@ class FacadeDevice final : public FilesDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<FilesDevice, FacadeDevice> g_device;
+toolkit::DeviceSlot<FilesDevice, FacadeDevice> g_device;
 
 }  // namespace
 

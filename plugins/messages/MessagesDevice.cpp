@@ -9,10 +9,10 @@
 #include <string>
 
 #include "device/services/facade/DeviceFacade.h"
-#include "device/services/facade/DeviceSlot.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
 #include "ui/smsshared/CardLibrary.h"
+#include "ui/toolkit/DeviceSlot.h"
 
 namespace messages {
 
@@ -149,7 +149,7 @@ class FacadeDevice final : public MessagesDevice {
   facade::Binder facade_;
 };
 
-facade::DeviceSlot<MessagesDevice, FacadeDevice> g_target;
+toolkit::DeviceSlot<MessagesDevice, FacadeDevice> g_target;
 
 MessagesDevice& Target() { return g_target.Get(); }
 

@@ -1,14 +1,14 @@
 #pragma once
 // DeviceSlot: the device a window's adapter hands out, which a test may
 // swap for its own. One per adapter:
-//   facade::DeviceSlot<BookmarkDevice, FacadeDevice> g_device;
+//   toolkit::DeviceSlot<BookmarkDevice, FacadeDevice> g_device;
 //   BookmarkDevice& Device() { return g_device.Get(); }
 //   void SetDevice(BookmarkDevice* device) { g_device.Set(device); }
-// Needs nothing of the facade: an adapter of another library of the device
-// layer uses it too.
+// It knows nothing of the device layer: the applications adapter, which
+// reaches the phone's transport rather than the facade, uses it too.
 #include <atomic>
 
-namespace facade {
+namespace toolkit {
 
 template <class Interface, class Real>
 class DeviceSlot {
@@ -27,4 +27,4 @@ class DeviceSlot {
   std::atomic<Interface*> set_{nullptr};
 };
 
-}  // namespace facade
+}  // namespace toolkit
