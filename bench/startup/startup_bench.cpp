@@ -225,9 +225,16 @@ void Reap(pid_t pid, std::chrono::milliseconds limit) {
 // The fields of /proc/<pid>/stat after the program's name (the 3rd field,
 // the state, first); empty once the process is gone.
 std::vector<std::string> StatFields(pid_t pid) {
-  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> fields;
+  std::string stat;
+  // A process that ends between the open and the read makes the read fail
+  // with ESRCH, which the file buffer throws: such a process has no fields.
+  try {
+    std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
+    stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return fields;
+  }
   const size_t name = stat.rfind(')');
   if (name == std::string::npos) return fields;
   std::istringstream rest(stat.substr(name + 2));
