@@ -112,7 +112,15 @@ void Exec(RecordEngineHandle h, const char* sql) {
 }  // namespace
 
 void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module) {
-  if (!h || module != MEC_MODULE_USERS) return;
+  if (!h) return;
+  if (module == MEC_MODULE_DIALUP) {
+    // Each saved connection asks for the highest index of its location:
+    // without this index that is a scan of every record, and years of
+    // connections make each save slower. Older files gain it at their next open.
+    Exec(h, "CREATE INDEX IF NOT EXISTS net_location_index ON net(Location, indexID);");
+    return;
+  }
+  if (module != MEC_MODULE_USERS) return;
   Exec(h, kUniqueUserNames);
   // The users whose password a super user reset and who have not set their
   // own since; older files gain the table at their next open.

@@ -179,6 +179,24 @@ TEST_F(DialRecords, CountAndListSeeOnlyTheCurrentUsersRows) {
   EXPECT_EQ(store_->GetDialRecordCount(MEC_LOCATION_PHONE), 1);
 }
 
+TEST_F(DialRecords, TheNextIndexIsOverEveryUserOfTheLocationAndReadFromTheIndexNotAScan) {
+  EXPECT_EQ(store_->GetNextDialRecordIndex(MEC_LOCATION_PC), 0);
+  Save(Record(4, At(2010, 6, 16), 1), "alice");
+  Save(Record(9, At(2010, 6, 16), 1), "bob");
+  Save(Record(30, At(2010, 6, 16), 1, 0, 0, u"x", "", MEC_LOCATION_PHONE), "alice");
+  CBI_DBOP::SetName("carol");
+  EXPECT_EQ(store_->GetNextDialRecordIndex(MEC_LOCATION_PC), 10);
+  EXPECT_EQ(store_->GetNextDialRecordIndex(MEC_LOCATION_PHONE), 31);
+
+  // A save asks this each time: over years of records a scan of the table
+  // made every save slower than the last.
+  QueryTable plan(db_, "EXPLAIN QUERY PLAN select coalesce(max(indexID) + 1, 0) from net where Location = 2;");
+  std::string steps;
+  for (int row = 1; row <= plan.Rows(); ++row) steps += std::string(plan.Text(row, plan.Columns() - 1)) + "\n";
+  EXPECT_NE(steps.find("net_location_index"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("SCAN net\n"), std::string::npos) << steps;
+}
+
 TEST_F(DialRecords, TotalsOfAnEmptyTableAreZero) {
   _MEC_CONNECT_TOTAL all = Totals(true);
   EXPECT_EQ(all.uRecordCount, 0u);
