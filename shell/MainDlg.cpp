@@ -431,7 +431,8 @@ void CUIMainDlg::ReadTips() {
 }
 
 void CUIMainDlg::UpdateTipTimer(bool shown) {
-  const bool wanted = !m_bQuitting && m_bTipRotation && m_tips.size() > 1 && shown;
+  // Minimised, the window still counts as visible, but nobody reads its tips.
+  const bool wanted = !m_bQuitting && m_bTipRotation && m_tips.size() > 1 && shown && !IsIconic();
   if (wanted && !m_nTipTimer) {
     m_nTipTimer = SetTimer(TIMER_TIPS, 5000);
   } else if (!wanted && m_nTipTimer) {
@@ -802,7 +803,11 @@ LRESULT CUIMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
     ::ShowWindow(m_hWnd, SW_FORCEMINIMIZE);
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  // Minimising and restoring change no visibility: the size message says it.
+  if (message == WM_SIZE && (wParam == SIZE_MINIMIZED || wParam == SIZE_RESTORED))
+    UpdateTipTimer(IsWindowVisible() != FALSE);
+  return result;
 }
 
 void CUIMainDlg::OnSysCommand(UINT nID, LPARAM lParam) {

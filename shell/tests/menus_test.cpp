@@ -233,8 +233,8 @@ TEST_F(MenusTest, TipsRotateThroughTheDefinedKeysUntilAModuleIsHovered) {
 }
 
 // The tips' timer runs only while the tips change what the window shows:
-// not while a module's description is up, not while the window is hidden,
-// and not at all with a single tip.
+// not while a module's description is up, not while the window is hidden
+// or minimised, and not at all with a single tip.
 TEST_F(MenusTest, TheTipsTimerRunsOnlyWhileTheTipsChangeTheLine) {
   {
     RunningMain main;
@@ -248,6 +248,12 @@ TEST_F(MenusTest, TheTipsTimerRunsOnlyWhileTheTipsChangeTheLine) {
     ShowWindow(main.hwnd(), SW_HIDE);
     EXPECT_EQ(period(), 0u);
     ShowWindow(main.hwnd(), SW_SHOW);
+    EXPECT_EQ(period(), 5000u);
+    // Minimised, the window still counts as visible.
+    SendMessageW(main.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(IsIconic(main.hwnd()));
+    EXPECT_EQ(period(), 0u);
+    SendMessageW(main.hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_EQ(period(), 5000u);
   }
   const std::u16string texts = velmar::Utf8ToUtf16((folder_.path() / "Resource" / "Language" / "English.ini").string());
