@@ -133,6 +133,7 @@ void CUpdaterMainDlg::ProcessCheckNewVersionMsg(const _UPDATER_COMMAND* record) 
     ShowMainDlg();
   }
   m_context.checkIdle = false;
+  m_context.answerOfThisCheck = false;
   if (!m_pClientInfo || !m_context.agent) return;
   m_pClientInfo->SetValues(block);
   const std::string xml = m_pClientInfo->GetXml();
