@@ -109,6 +109,9 @@ bool Perform(const Request& request, const std::function<bool(const char*, size_
   // A transfer that stalls for a minute has failed.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  if (request.limitMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.limitMs);
+  if (request.mostBytes > 0)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.mostBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -168,7 +171,7 @@ std::string UpdateServer(const std::string& settingsFile) {
 }
 
 bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
-               std::string* answer) {
+               std::string* answer, int limitMs) {
   constexpr size_t kMostAnswer = 1 << 20;
   bool tls = false;
   if (server.empty() || !AllowedAddress(server, &tls) || tls) return false;
@@ -177,6 +180,8 @@ bool AskServer(const std::string& server, const std::string& clientInfo, const s
   request.url = server;
   request.body = &clientInfo;
   request.contentType = "text/xml; charset=utf-8";
+  request.limitMs = limitMs;
+  request.mostBytes = static_cast<long long>(kMostAnswer);
   long status = 0;
   const bool done = Perform(
       request,

@@ -37,9 +37,12 @@ std::string DownloadFolder(const std::string& settingsFile);
 std::string UpdateServer(const std::string& settingsFile);
 
 // A version check: `clientInfo` (UTF-8) posted to `server`. True with the
-// answer when the server answered 200 with a body of at most 1 MB.
+// answer when the server answered 200 with a body of at most 1 MB within
+// `limitMs` from the start (a server that drips its answer never keeps the
+// check open longer).
+inline constexpr int kCheckLimitMs = 120000;
 bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
-               std::string* answer);
+               std::string* answer, int limitMs = kCheckLimitMs);
 // True for an address the agent may fetch from: https and ftps anywhere,
 // ftp anywhere with TLS asked for first (`explicitTls`) but from the
 // loopback address, http only from the loopback address.
@@ -60,6 +63,10 @@ struct Request {
   std::string user, password;
   const std::string* body = nullptr;
   std::string contentType;
+  // The whole request ends after this long (0: only a stall ends it).
+  long limitMs = 0;
+  // A body announced larger is refused before it comes (0: no bound).
+  long long mostBytes = 0;
 };
 bool Perform(const Request& request, const std::function<bool(const char*, size_t)>& sink,
              const std::function<void(long long done, long long total)>& onProgress, const std::atomic<bool>& cancel,
