@@ -51,7 +51,10 @@ bool AllowedAddress(const std::string& url, bool* explicitTls);
 using Progress = std::function<void(const std::string& file, int percent)>;
 // Every package into `folder`; false at the first that cannot be fetched
 // (nothing of it is left) or when `cancel` is set. A package already there
-// whose MD5 is the one named is kept.
+// whose MD5 is the one named is kept. Nothing is fetched when the packages'
+// announced sizes do not fit the folder's free space; a package that runs
+// past its announced size (or, without one, would fill the disk) is stopped
+// and fails.
 bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
                        const Progress& progress);
 

@@ -5,6 +5,8 @@
 // whole run of the updater through it.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -81,11 +83,17 @@ class DownloadTest : public ::testing::Test {
     FreeLibrary(module_);
   }
   fs::path Download() const { return program_.path() / "download"; }
-  std::string Selection(const std::vector<std::pair<std::string, std::string>>& files) {
+  // Each file with the size it has where it is served (1 for one that is not).
+  std::string Selection(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::map<std::string, std::string> sizes = {}) {
     std::string entries;
-    for (const auto& [name, url] : files)
-      entries += "<UpdateFile Filename=\"" + name + "\" Size=\"1\" MD5=\"\" URL=\"" + url +
+    for (const auto& [name, url] : files) {
+      std::error_code error;
+      const auto size = fs::file_size(served_.path() / name, error);
+      if (!sizes.count(name)) sizes[name] = error ? "1" : std::to_string(size);
+      entries += "<UpdateFile Filename=\"" + name + "\" Size=\"" + sizes[name] + "\" MD5=\"\" URL=\"" + url +
                  "\" Class=\"Firmware Version\" CurrentVersion=\"1\"/>";
+    }
     return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
   }
   std::vector<std::string> DownloadFolder() const {
@@ -132,6 +140,10 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
       Selection({{"fw.zip", "http://example.invalid/fw.zip"}}),
       Selection({{"../../x", server.Url("fw.zip")}}),
       "not a selection",
+      // A server that sends more than the answer announced is stopped.
+      Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "299999"}}),
+      // Packages that cannot fit the disk are not begun.
+      Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "4611686018427387904"}}),
   };
   for (const auto& selection : rows) {
     SCOPED_TRACE(selection);
@@ -140,6 +152,11 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
     ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download 0") == before + 1; }));
     for (const auto& name : DownloadFolder()) EXPECT_EQ(name, "fw.zip");
     EXPECT_FALSE(fs::exists(program_.path() / "x"));
+    // What arrived of the first row was all of fw.zip; nothing more ever stays.
+    if (fs::exists(Download() / "fw.zip")) {
+      EXPECT_EQ(fs::file_size(Download() / "fw.zip"), 300000u);
+      fs::remove(Download() / "fw.zip");
+    }
   }
   EXPECT_EQ(CountPrefix(sink_.Events(), "download 1"), 0u);
 }
@@ -248,9 +265,11 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
   UpdateServer server(served.path());
   ASSERT_TRUE(server.up());
   const std::string selection =
-      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+      std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
       "\" URL=\"" + server.Url("fw.zip") +
-      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"1\" MD5=\"" +
+      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"" +
+      std::to_string(fs::file_size(served.path() / "efs.zip")) + "\" MD5=\"" +
       Md5Sum(served.path() / "efs.zip") + "\" URL=\"" + server.Url("efs.zip") +
       "\" Class=\"EFS Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
   RunningUpdater updater;
@@ -301,7 +320,8 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   velmar::test::WriteFile(
       served.path() / "answer.xml",
       "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New</Description>"
-      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" +
+      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+          std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" +
           Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
           "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
           "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>");
