@@ -231,16 +231,17 @@ void CUpdateProcessDlg::StartUpdateFirmware() {
   SetProgress(0);
   m_nShowDetails = ReadUpdateSettings(m_context.folders.settingsFile).showDownloadDetails;
   UPDATER_TRACE(u"ShowDownloadDetails:%d", m_nShowDetails.load());
-  ResetElapsedTime();
+  // The run's time goes on from its download; a flashing the device watch
+  // handed over after the window's run had ended starts its own count.
+  StartElapsedTimer();
   ReportStep(GetString(u"UPDATER_STARTUPDATE_FIRMWARE_STR"));
   WritePrivateProfileStringW(kUpdateSection, kUpdateStateKey, u"1", m_context.folders.settingsFile.c_str());
+  // Each outcome is listed once (its step detail is the row).
   if (BeginUpdateFirmware()) {
     m_nStepState = 10;
-    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
     ReportStep(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
   } else {
     m_nStepState = 11;
-    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     ReportStep(GetString(u"UPDATER_UPDATEFAILED"));
   }

@@ -45,10 +45,11 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
     m_context.deviceReady = ready;
     m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
     const int shown = ready ? 1 : 2;
-    if (shown != m_nShownStatus.exchange(shown)) {
-      SetDeviceStatusText(shown);
-      OnDeviceStateChanged(state);
-    }
+    // The label tells the flashing mode from the normal one; only a change
+    // between ready and not ready is a change of the phone.
+    const int label = m_context.flashMode ? kShownFlashMode : shown;
+    if (label != m_nShownLabel.exchange(label)) SetDeviceStatusText(label);
+    if (shown != m_nShownStatus.exchange(shown)) OnDeviceStateChanged(state);
     if (told) {
       std::unique_lock<std::mutex> lock(m_waitLock);
       m_wake.wait(lock, [&] { return !m_deviceRun.load() || m_deviceChanged; });
@@ -62,6 +63,7 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
 }
 
 CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
+  if (shown == kShownFlashMode) return GetString(u"UPDATER_MAIN_LBL_DeviceStatus_FlashMode");
   return GetString(shown == 1 ? u"UPDATER_MAIN_LBL_DeviceStatus_Ready" : u"UPDATER_MAIN_LBL_DeviceStatus_NotReady");
 }
 

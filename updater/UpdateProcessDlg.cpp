@@ -298,6 +298,7 @@ LRESULT CUpdateProcessDlg::OnUnpackStatus() {
 
 LRESULT CUpdateProcessDlg::OnDeviceStatus() {
   if (m_bInStep || m_nStepState != 7) return 0;
+  SetCurrentStep(GetString(u"UPDATER_STEP_PREPARE_PHONE"));
   if (!m_pDeviceSteps) {
     UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
     return 0;
@@ -430,7 +431,8 @@ void CUpdateProcessDlg::ReportStep(const CString& text) {
 
 void CUpdateProcessDlg::AppendDetailLine(const CString& text) {
   m_tasks.Run([this, text] {
-    if (!m_lstDetails.IsWindowVisible()) return;
+    // A step that only empties the step detail adds no empty row.
+    if (!m_lstDetails.IsWindowVisible() || text.IsEmpty()) return;
     const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), text);
     m_lstDetails.EnsureVisible(row, FALSE);
     ProcessPendingMessages();

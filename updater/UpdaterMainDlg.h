@@ -118,6 +118,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // --- the device watch
   void DetectDeviceLoop();
   void OnDeviceStateChanged(int32_t state);
+  // `shown`: 1 ready, 2 not ready, kShownFlashMode ready in its flashing mode.
+  static constexpr int kShownFlashMode = 3;
   void SetDeviceStatusText(int shown);
   CString GetDeviceStatusText(int shown);
   void ShowDeviceInfo(const updater::_UPDATER_DEVICE_INFO* device);
@@ -202,8 +204,10 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // The update windows' flags live in the context; these are the window's own.
   // The process of the main program's window: the one commands come from.
   DWORD m_mainProgramProcess = 0;
-  // The device status last shown: 1 ready, 2 not ready.
+  // The device status last shown: 1 ready, 2 not ready; and what its label
+  // says (the same, or kShownFlashMode for a phone in its flashing mode).
   std::atomic<int> m_nShownStatus{2};
+  std::atomic<int> m_nShownLabel{2};
   std::atomic<bool> m_deviceInfoShown{false};
 
   // The heartbeat and the device watch: run flags, their wake-up and threads.

@@ -110,8 +110,13 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
     sim.Usb().SetFlashOutcome(row.outcome);
     RunningProcessWindow window(context_, &steps_);
     Unpack(window, velmar::test::BuildBinDir() / "Downloader.so");
+    // Three seconds of the run so far: the flashing goes on counting.
+    for (int tick = 0; tick < 3; ++tick) SendMessageW(window.hwnd(), WM_TIMER, updater::ELAPSED_TIMER, 0);
+    ASSERT_GE(window.dlg().Text(updater::IDC_PROCESS_ELAPSED).str(), u"00:00:03");
     const int flashed = sim.Usb().RunsFlashed();
     const auto added = Flash(window);
+    EXPECT_GE(window.dlg().Text(updater::IDC_PROCESS_ELAPSED).str(), u"00:00:03");
+    EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_STEP).str(), Text("UPDATER_STEP_UPDATE_FIRMWARE"));
     EXPECT_EQ(window.dlg().StepState(), row.state);
     EXPECT_EQ(folder_.Update("UPDATE", "UPDATE_STATE"), "1");
     ASSERT_FALSE(added.empty());
@@ -123,7 +128,8 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
       EXPECT_EQ(sim.Usb().RunsFlashed(), flashed + 1);
       EXPECT_EQ(listed, row.details ? steps : std::vector<std::u16string>{});
       EXPECT_EQ(added.back(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
-      EXPECT_EQ(std::count(added.begin(), added.end(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR")), row.details ? 1 : 2);
+      // Listed once, whether the steps are listed or not.
+      EXPECT_EQ(std::count(added.begin(), added.end(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR")), 1);
       // The run is complete: the download folder is empty again.
       EXPECT_FALSE(fs::exists(Utf8(window.dlg().UnpackFolder())));
       EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_PERCENT).str(), u"100%");
@@ -178,8 +184,11 @@ TEST_F(FlashingTest, EachResultOfTheDownloaderAndItsReports) {
     SetPeer("Error", row.error);
     added = Flash(window);
     EXPECT_EQ(window.dlg().StepState(), 11);
-    EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
-                            "UPDATER_UPDATEFAILED"}));
+    // A code without a text empties the step detail and adds no empty row.
+    auto expected = Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                           "UPDATER_UPDATEFAILED"});
+    if (!row.text[0]) expected.erase(expected.begin() + 1);
+    EXPECT_EQ(added, expected);
   }
   // Code 1: the phone was flashed after all.
   SetPeer("Error", "1");
@@ -217,8 +226,10 @@ TEST_F(FlashingTest, ADownloaderThatCannotStartFailsTheStep) {
     row.prepare();
     const auto added = Flash(window);
     EXPECT_EQ(window.dlg().StepState(), 11);
-    ASSERT_GE(added.size(), 2u);
-    EXPECT_EQ(added[added.size() - 4], Text("UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR"));
+    ASSERT_GE(added.size(), 3u);
+    EXPECT_EQ(std::vector<std::u16string>(added.end() - 3, added.end()),
+              Texts({"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR", "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                     "UPDATER_UPDATEFAILED"}));
   }
   // The link was never loaded: the peer never saw the parameters after the
   // refusals.

@@ -136,6 +136,8 @@ TEST_F(PackagesTest, WhatIsUnpackedAndTheFileOfBothKinds) {
   // A damaged firmware archive: the EFS archive is not tried.
   EXPECT_EQ(Run(window, {{"fw.zip", "Firmware Version", {}}, kEfs}), 8);
   EXPECT_FALSE(fs::exists(Unpack() / "efs"));
+  // The heading moved on from the download to the unpacking.
+  EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_STEP).str(), Text("UPDATER_STEP_UNPACK_PACKAGE"));
   // Both: the flag file for the installer.
   EXPECT_EQ(Run(window, {kFirmware, kEfs}), 7);
   EXPECT_TRUE(fs::exists(Unpack() / "Downloader.dll"));
