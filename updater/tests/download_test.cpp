@@ -14,6 +14,7 @@
 #include "updater/ClientInfo.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/XmlWorker.h"
+#include "tools/phonesim/PhoneSim.h"
 #include "updater/tests/updater_fixture.h"
 
 namespace {
@@ -341,3 +342,60 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped device monitor on phonesim's USB modes: a run that unpacked
+// while no phone was there waits; the phone coming up in its flashing mode
+// hands the run over to the flashing, which the project's downloader does.
+TEST(UpdaterRun, APhoneThatComesUpInItsFlashingModeAfterTheUnpackingIsFlashed) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  updater::Timing() = {};
+  updater::Timing().devicePollMs = 50;
+  updater::Timing().flashHandOffMs = 0;
+  phonesim::PhoneSim sim(phonesim::Fixture("android.phone"));
+  sim.Usb().Enable(phonesim::ReadUsbIds(folder.path().string()));
+  const int control = sim.Usb().ListenControl();
+  ASSERT_GT(control, 0);
+  velmar::test::ScopedEnv usb("VELMAR_PHONESIM_USB", std::to_string(control));
+  ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::None));
+  velmar::test::TempDir served("served");
+  MakeZip(served.path() / "fw.zip",
+          {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), 0100755u << 16},
+           {"fw.img", "firmware"}});
+  UpdateServer server(served.path());
+  ASSERT_TRUE(server.up());
+  const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+                                std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" +
+                                Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
+                                "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
+  {
+    RunningUpdater updater;
+    ASSERT_TRUE(updater.up());
+    CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+    // The watch has asked the monitor: no phone.
+    ASSERT_TRUE(vt::WaitUntil([&] { return updater.Label(updater::IDC_MAIN_STATUS) == Text("UPDATER_MAIN_LBL_DeviceStatus_NotReady"); }));
+    updater.OnWindowThread([&] {
+      updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+      ASSERT_TRUE(process->ReadChosenPackages());
+      process->ShowWindow(SW_SHOW);
+      process->StartWorkerThread(1);
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+    ASSERT_EQ(process->StepState(), 7);
+    EXPECT_EQ(updater.context().rawDeviceState.load(), updater::DEVICE_STATE_NO_PHONE);
+    EXPECT_TRUE(vt::WaitUntil([&] { return process->Text(updater::IDC_PROCESS_STEP).str() == Text("UPDATER_STEP_PREPARE_PHONE"); }));
+    ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::Diag));
+    EXPECT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 14 || s == 11; }, 30000));
+    EXPECT_EQ(process->StepState(), 14);
+    EXPECT_EQ(sim.Usb().RunsFlashed(), 1);
+    // The phone stays in its flashing mode: ready for flashing, no new hand-off.
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.context().rawDeviceState.load() == updater::DEVICE_STATE_FLASH_READY; }));
+  }
+  updater::Timing() = {};
+  sim.Stop();
+}
+
+}  // namespace
+
