@@ -208,15 +208,18 @@ bool CUpdateProcessDlg::BeginUpdateFirmware() {
   }
   SetBusy(true);
   m_nLastFlashStep = 256;
+  m_bLastFlashStepDone = false;
   UPDATER_TRACE(u"start Download");
   int32_t error = 0;
   bool result = m_pDownloader->DoDownload(&error, 1) != 0;
   SetBusy(false);
   if (!result) {
-    if (error == 1) {
+    // Code 1 reads as "flashed after all": believed only of a downloader
+    // that reported its last step done, never of one that stopped before.
+    if (error == 1 && m_bLastFlashStepDone) {
       result = true;
     } else {
-      const char16_t* key = FlashErrorKey(error);
+      const char16_t* key = FlashErrorKey(error == 1 ? 0 : error);
       ReportStep(key ? GetString(key) : CString());
     }
   }
@@ -251,6 +254,7 @@ void CUpdateProcessDlg::StartUpdateFirmware() {
 void CUpdateProcessDlg::OnFlashStatus(const DOWNLOAD_STATUS& status) {
   // A record that is not a plain step report changes nothing.
   if (status.status != 0) return;
+  if (status.step == kFlashSteps && status.percent >= 100) m_bLastFlashStepDone = true;
   SetProgress(status.percent);
   if (status.step == m_nLastFlashStep.exchange(status.step)) return;
   UPDATER_TRACE(u"Firmware Update Step:%d", status.step);

@@ -241,6 +241,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   velmar::desktop::SleepInhibitor m_sleepLock;
   std::atomic<int> m_nShowDetails{0};
   std::atomic<int> m_nLastFlashStep{0};
+  // The downloader reported its last step done (100 percent of it).
+  std::atomic<bool> m_bLastFlashStepDone{false};
   updater::CDownloadEvent m_downloadEvent;
   updater::DOWNLOAD_PARAM m_downloadParam{};
   updater::IFirmwareDownloader* m_pDownloader = nullptr;

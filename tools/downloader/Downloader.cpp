@@ -18,8 +18,10 @@ using namespace updater;
 
 constexpr int kAnswerWaitMs = 5000;
 // Error codes of the downloader's table.
+constexpr int32_t kFlashedAfterAll = 1;
 constexpr int32_t kNoPhone = 2;
 constexpr int32_t kHandshakeFailed = 7;
+constexpr int32_t kDownloadFailed = 10;
 
 std::vector<unsigned char> Frame(unsigned char command, const std::vector<unsigned char>& payload) {
   std::vector<unsigned char> frame{0x7E, command, static_cast<unsigned char>(payload.size())};
@@ -101,7 +103,9 @@ class Downloader : public IFirmwareDownloader {
         return false;
       }
       if (payload[1] != 0xFF) {
-        code = payload[1];
+        // The phone's code as the error, but never the one that reads as
+        // "flashed after all": a step that failed is a failed download.
+        code = payload[1] == kFlashedAfterAll ? kDownloadFailed : payload[1];
         return false;
       }
       // The step is done: the same step again, further along.

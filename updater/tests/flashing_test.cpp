@@ -100,7 +100,11 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
     int details;
     int outcome;  // phonesim's: -1 every step flashed
     int32_t state;
-  } rows[] = {{"steps listed", 1, -1, 14}, {"only the bar", 0, -1, 14}, {"a failed download", 1, 10, 11}};
+  } rows[] = {{"steps listed", 1, -1, 14},
+              {"only the bar", 0, -1, 14},
+              {"a failed download", 1, 10, 11},
+              // The phone's own code 1 is a failed step, never "flashed after all".
+              {"a step failed with the phone's code 1", 1, 1, 11}};
   std::vector<std::u16string> steps;
   for (int step = 1; step <= updater::kFlashSteps; ++step) steps.push_back(Text(Utf8(updater::FlashStepKey(step)).c_str()));
   for (const auto& row : rows) {
@@ -190,11 +194,20 @@ TEST_F(FlashingTest, EachResultOfTheDownloaderAndItsReports) {
     if (!row.text[0]) expected.erase(expected.begin() + 1);
     EXPECT_EQ(added, expected);
   }
-  // Code 1: the phone was flashed after all.
+  // Code 1 before the last step was reported done: a failure all the same.
   SetPeer("Error", "1");
+  SetPeer("Status", "0,15,60");
+  added = Flash(window);
+  EXPECT_EQ(window.dlg().StepState(), 11);
+  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_DOWN_SP1_STR",
+                          "UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR", "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                          "UPDATER_UPDATEFAILED"}));
+  // Code 1 after it: the phone was flashed after all.
+  SetPeer("Status", "0,23,100");
   added = Flash(window);
   EXPECT_EQ(window.dlg().StepState(), 14);
-  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"}));
+  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_SUCCESS_STR",
+                          "UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"}));
   // The downloader was handed the unpack folder.
   EXPECT_EQ(velmar::test::ReadFile(folder_.path() / "DownloaderPeer.log").substr(0, Utf8(window.dlg().UnpackFolder()).size()),
             Utf8(window.dlg().UnpackFolder()));
