@@ -7,6 +7,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -274,6 +279,90 @@ TEST_F(FlashingTest, SuspendIsRefusedAndSleepLockedOnlyWhileTheDownloaderFlashes
   window.Settle();
   EXPECT_NE(SendMessageW(window.hwnd(), powerBroadcast, 0, 0), deny);
   EXPECT_TRUE(bus.Command("wait-inhibitors 0"));
+}
+
+// The project's downloader against a phone of the test's own behind the
+// callbacks: each answer as the phone sends it, or damaged on the way.
+class ScriptedPhone : public updater::IDownloadEvent {
+ public:
+  enum class Fault { None, BadSum, OtherStep, Code1 };
+  static constexpr int kFaultStep = 5;
+  explicit ScriptedPhone(Fault fault) : fault_(fault) {}
+  int32_t NotifyUIChange(const updater::DOWNLOAD_STATUS*) override { return 0; }
+  int32_t OpenPort(int32_t, int32_t, int32_t, int32_t) override { return open_ = true; }
+  int32_t ClosePort() override { return !(open_ = false); }
+  int32_t IsPortOpen() override { return open_; }
+  int32_t ReadPort(updater::PORT_READ_REQUEST* request) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const size_t n = std::min(out_.size(), static_cast<size_t>(request->size));
+    std::copy(out_.begin(), out_.begin() + static_cast<long>(n), request->buffer);
+    out_.erase(0, n);
+    return static_cast<int32_t>(n);
+  }
+  int32_t WritePort(updater::PORT_WRITE_REQUEST* request) override {
+    const std::string frame(reinterpret_cast<const char*>(request->data), static_cast<size_t>(request->size));
+    const unsigned char command = static_cast<unsigned char>(frame[1]);
+    std::string payload;
+    if (command == 0x01) payload = "VELMAR";
+    if (command == 0x03) payload = "\x01";
+    bool damage = false;
+    if (command == 0x02) {
+      const unsigned char step = static_cast<unsigned char>(frame[3]);
+      payload = {static_cast<char>(step), static_cast<char>(0xFF)};
+      if (step == kFaultStep) {
+        if (fault_ == Fault::OtherStep) payload[0] = static_cast<char>(step + 1);
+        if (fault_ == Fault::Code1) payload[1] = 1;
+        damage = fault_ == Fault::BadSum;
+      }
+    }
+    std::string answer = {'\x7E', static_cast<char>(command | 0x80), static_cast<char>(payload.size())};
+    answer += payload;
+    unsigned char sum = 0;
+    for (size_t i = 1; i < answer.size(); ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(answer[i]));
+    answer.push_back(static_cast<char>(damage ? sum + 1 : sum));
+    std::lock_guard<std::mutex> g(lock_);
+    out_ += answer;
+    return request->size;
+  }
+  int32_t GetPortInQueue() override {
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<int32_t>(out_.size());
+  }
+
+ private:
+  Fault fault_;
+  bool open_ = false;
+  std::mutex lock_;
+  std::string out_;
+};
+
+TEST(Downloader, ADamagedAnswerOrOneAboutAnotherStepNeverEndsFlashed) {
+  HMODULE module = LoadLibraryW(velmar::Utf8ToUtf16((velmar::test::BuildBinDir() / "Downloader.so").string()).c_str());
+  ASSERT_NE(module, nullptr);
+  auto create = reinterpret_cast<updater::PFN_CreateDownloader>(GetProcAddress(module, updater::kCreateDownloader));
+  ASSERT_NE(create, nullptr);
+  updater::IFirmwareDownloader* downloader = create();
+  updater::DOWNLOAD_PARAM param{};
+  std::strcpy(param.path, "/unpacked");
+  ASSERT_TRUE(downloader->SetDownloadParam(&param));
+  const struct {
+    const char* name;
+    ScriptedPhone::Fault fault;
+    bool flashed;
+    int32_t error;
+  } rows[] = {{"every answer whole", ScriptedPhone::Fault::None, true, 0},
+              {"a wrong sum: the frame is dropped and the step has no answer", ScriptedPhone::Fault::BadSum, false, 0},
+              {"an answer about another step", ScriptedPhone::Fault::OtherStep, false, 0},
+              {"the phone's code 1", ScriptedPhone::Fault::Code1, false, 10}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedPhone phone(row.fault);
+    ASSERT_TRUE(downloader->SetEventSink(&phone));
+    int32_t error = -1;
+    EXPECT_EQ(downloader->DoDownload(&error, 1) != 0, row.flashed);
+    EXPECT_EQ(error, row.error);
+  }
+  FreeLibrary(module);
 }
 
 // The port on a pseudo-terminal of the test's own: the test holds its
