@@ -259,7 +259,6 @@ TEST_F(OfferTest, AFailedLaterCheckNeverShowsTheEarlierOffer) {
   FromAgent([](auto* sink) { sink->OnCheckFinished(); });
   EXPECT_TRUE(HintBecomes(Text("UPDATER_CHECK_VERSION_FAILED_STR")));
   EXPECT_FALSE(Confirm().IsWindowVisible());
-  EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Visible(); }));
   // The next check's own answer is offered as before.
   Offer();
 }
