@@ -1,4 +1,4 @@
-// The device watch: a thread of the main window asks the device monitor for
+// The device watch: a job of the main window asks the device monitor for
 // the phone's state and shows what changed.
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
@@ -8,9 +8,12 @@
 using namespace updater;
 
 void CUpdaterMainDlg::StartDeviceThread() {
-  if (m_deviceThread.joinable()) return;
+  if (m_deviceWatch.Running()) return;
   m_deviceRun = true;
-  m_deviceThread = std::thread([this] { DetectDeviceLoop(); });
+  m_deviceWatch.Start([this](toolkit::JobContext&) {
+    DetectDeviceLoop();
+    return MEC_ERROR_SUCCESS;
+  });
 }
 
 void CUpdaterMainDlg::StopDeviceThread() {
@@ -19,7 +22,7 @@ void CUpdaterMainDlg::StopDeviceThread() {
     m_deviceRun = false;
   }
   m_wake.notify_all();
-  if (m_deviceThread.joinable()) m_deviceThread.join();
+  m_deviceWatch.Stop();
 }
 
 void CUpdaterMainDlg::DetectDeviceLoop() {

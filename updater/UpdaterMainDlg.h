@@ -7,21 +7,22 @@
 // versions and, in its action hint, what the updater does.
 //
 // The window, its handlers and the update windows run on one thread (the
-// window thread). The heartbeat and the device watch are threads of their
-// own, the agent calls the event object on its threads: none of them touches
-// a control, they hand their changes to the window thread (WindowTasks).
+// window thread). The heartbeat and the device watch are jobs of the
+// toolkit's job base, the agent calls the event object on its threads: none
+// of them touches a control, they hand their changes to the window thread
+// (WindowTasks).
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/core/sysinfo.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/ClientInfo.h"
@@ -218,9 +219,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   bool m_deviceChanged = false;
   std::mutex m_waitLock;
   std::condition_variable m_wake;
-  std::thread m_heartbeat;
+  toolkit::Job m_heartbeat;
   // Set when the heartbeat is to stop: it ends the wait on the main
   // program's process.
   HANDLE m_heartbeatStop = nullptr;
-  std::thread m_deviceThread;
+  toolkit::Job m_deviceWatch;
 };
