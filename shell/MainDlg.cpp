@@ -132,6 +132,7 @@ ON_MESSAGE(WM_SMS_UNREAD_FLAG, &CUIMainDlg::OnUnreadFlag)
 ON_MESSAGE(WM_SHELL_PHONE_ARRIVE, &CUIMainDlg::OnPhoneArriveNotice)
 ON_MESSAGE(WM_SHELL_ASK_LANGUAGE, &CUIMainDlg::OnAskLanguage)
 ON_MESSAGE(WM_SHELL_SHOW_RUNNING, &CUIMainDlg::OnShowRunning)
+ON_MESSAGE(WM_SHELL_UPDATER_READY, &CUIMainDlg::OnUpdaterReady)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------

@@ -146,7 +146,9 @@ class CUIMainDlg : public CShellDialog {
   // and, with [UPDATE] ENABLE_UPDATE of UpdateCfg.ini, the start delay.
   void StartUpdater();
   // Kind 1: check now; 2: check after the start delay; 5: initialise. The
-  // registered updater's answer, 0 without one.
+  // registered updater's answer, 0 without one. A command to an updater
+  // that has ended (its run finished, or it went otherwise) starts it again
+  // and goes once it has registered; so does one sent before it registered.
   LRESULT SendUpdaterCommand(int kind);
   HWND UpdaterWindow() const { return m_hUpdaterWnd; }
   int UpdaterProcess() const { return m_nUpdaterPid; }
@@ -223,6 +225,9 @@ class CUIMainDlg : public CShellDialog {
   void OnUpdateDelayTimer();
   // On the quit path only: the start delay stops and the updater is closed.
   void StopUpdater();
+  // The updater program: started with this window's handle, no start delay.
+  void LaunchUpdater();
+  LRESULT OnUpdaterReady(WPARAM, LPARAM);
   // WM_NEW_SMS and WM_SMS_FULL: the new-message sound.
   LRESULT OnSmsSound(WPARAM wParam, LPARAM lParam);
   // WM_SMS_UNREAD_FLAG: blink while unread messages exist and the reminder
@@ -323,6 +328,10 @@ class CUIMainDlg : public CShellDialog {
   bool m_bPluginsClosed = false;
   HWND m_hUpdaterWnd = nullptr;
   int m_nUpdaterPid = 0;
+  // StartUpdater ran: the suite runs the updater.
+  bool m_bUpdaterStarted = false;
+  // Commands waiting for the updater to register, in order.
+  std::vector<int> m_pendingUpdaterCommands;
   UINT_PTR m_nUpdateTimer = 0;
   bool m_bQuitting = false;
   HMENU m_hSetMenu = nullptr;

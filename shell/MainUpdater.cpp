@@ -34,11 +34,8 @@ void CUIMainDlg::StartUpdater() {
     velmar::launch::EndProcess(running.front(), path);
     PumpMessages(1000);
   }
-  char handle[32];
-  std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(m_hWnd));
-  // A missing updater starts nothing; no command ever reaches anybody.
-  const pid_t pid = velmar::launch::Start({path, handle}, velmar::ProgramFolder());
-  m_nUpdaterPid = pid > 0 ? pid : 0;
+  m_bUpdaterStarted = true;
+  LaunchUpdater();
   if (const auto settings = UpdateSettings(); settings.enableUpdate == 1) {
     // One timer for the whole delay, so the window sleeps until the check is
     // due instead of counting seconds; a delay of 0 or less checks after the
@@ -48,6 +45,15 @@ void CUIMainDlg::StartUpdater() {
   }
 }
 
+void CUIMainDlg::LaunchUpdater() {
+  m_hUpdaterWnd = nullptr;
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(m_hWnd));
+  // A missing updater starts nothing; no command ever reaches anybody.
+  const pid_t pid = velmar::launch::Start({UpdaterPath(), handle}, velmar::ProgramFolder());
+  m_nUpdaterPid = pid > 0 ? pid : 0;
+}
+
 void CUIMainDlg::OnUpdateDelayTimer() {
   if (!m_nUpdateTimer) return;
   KillTimer(TIMER_UPDATE_DELAY);
@@ -55,18 +61,46 @@ void CUIMainDlg::OnUpdateDelayTimer() {
   SendUpdaterCommand(2);
 }
 
+namespace {
+
+// The record of a command kind; false for a kind that is no command.
+bool UpdaterCommandOf(int kind, int32_t* command, int32_t* sub) {
+  switch (kind) {
+    case 1: *command = updater::UPDATER_COMMAND_UPDATE, *sub = updater::UPDATER_CHECK_BY_USER; return true;
+    case 2: *command = updater::UPDATER_COMMAND_UPDATE, *sub = updater::UPDATER_CHECK_AUTOMATIC; return true;
+    case 5: *command = updater::UPDATER_COMMAND_INIT_AGENT, *sub = 0; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 LRESULT CUIMainDlg::SendUpdaterCommand(int kind) {
   int32_t command = 0, sub = 0;
-  switch (kind) {
-    case 1: command = updater::UPDATER_COMMAND_UPDATE, sub = updater::UPDATER_CHECK_BY_USER; break;
-    case 2: command = updater::UPDATER_COMMAND_UPDATE, sub = updater::UPDATER_CHECK_AUTOMATIC; break;
-    case 5: command = updater::UPDATER_COMMAND_INIT_AGENT; break;
-    default: return 0;
+  if (!UpdaterCommandOf(kind, &command, &sub)) return 0;
+  const bool running = m_nUpdaterPid > 0 && velmar::launch::ChildRunning(m_nUpdaterPid);
+  if (!running || !m_hUpdaterWnd || !::IsWindow(m_hUpdaterWnd)) {
+    // The updater ends itself after a completed run (and may end
+    // otherwise): the command waits while it starts again.
+    m_hUpdaterWnd = nullptr;
+    m_pendingUpdaterCommands.push_back(kind);
+    // Only an updater the suite runs at all ([UI_MAIN_SECTION]
+    // UI_HAVING_ONLINEUPDATE) is started again.
+    if (!running && m_bUpdaterStarted) LaunchUpdater();
+    // Nothing started it: nothing waits for it either.
+    if (!m_bUpdaterStarted || m_nUpdaterPid <= 0) m_pendingUpdaterCommands.clear();
+    return 0;
   }
   auto record = updater::EncodeCommand(updater::CommandFromSettings(command, sub, UpdateSettings()));
-  if (!m_hUpdaterWnd) return 0;
   COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), record.data()};
   return ::SendMessageW(m_hUpdaterWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+LRESULT CUIMainDlg::OnUpdaterReady(WPARAM, LPARAM) {
+  std::vector<int> pending;
+  pending.swap(m_pendingUpdaterCommands);
+  for (int kind : pending) SendUpdaterCommand(kind);
+  return 0;
 }
 
 LRESULT CUIMainDlg::OnPluginRequest(WPARAM wParam, LPARAM) {
@@ -98,8 +132,10 @@ BOOL CUIMainDlg::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
     // It is sent the phone's details from now on: only the updater this
     // window started may register.
     const DWORD from = velmar::CurrentMessageSenderProcessId();
-    if (m_nUpdaterPid > 0 && from == static_cast<DWORD>(m_nUpdaterPid))
+    if (m_nUpdaterPid > 0 && from == static_cast<DWORD>(m_nUpdaterPid)) {
       m_hUpdaterWnd = velmar::HwndFromValue(static_cast<DWORD>(notice.value));
+      if (!m_pendingUpdaterCommands.empty()) PostMessage(WM_SHELL_UPDATER_READY, 0, 0);
+    }
   }
   return CShellDialog::OnCopyData(sender, data);
 }
@@ -109,4 +145,5 @@ void CUIMainDlg::StopUpdater() {
   m_nUpdateTimer = 0;
   if (m_hUpdaterWnd) ::PostMessageW(m_hUpdaterWnd, WM_CLOSE, 0, 0);
   m_hUpdaterWnd = nullptr;
+  m_pendingUpdaterCommands.clear();
 }

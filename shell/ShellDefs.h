@@ -59,6 +59,9 @@ constexpr UINT WM_SHELL_ASK_LANGUAGE = 1161;
 // Posted by a second start of the suite to the running one's main window:
 // come to the front.
 constexpr UINT WM_SHELL_SHOW_RUNNING = 1162;
+// Posted to itself when the updater registered: the commands that waited
+// for it go out once the registration's send has returned.
+constexpr UINT WM_SHELL_UPDATER_READY = 1163;
 constexpr UINT WM_PROCESS_TEXT = hostmsg::kMsgProcessText;
 constexpr UINT WM_PLUGIN_KEY = hostmsg::kMsgPluginKey;
 

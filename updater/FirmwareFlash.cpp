@@ -208,15 +208,18 @@ bool CUpdateProcessDlg::BeginUpdateFirmware() {
   }
   SetBusy(true);
   m_nLastFlashStep = 256;
+  m_bLastFlashStepDone = false;
   UPDATER_TRACE(u"start Download");
   int32_t error = 0;
   bool result = m_pDownloader->DoDownload(&error, 1) != 0;
   SetBusy(false);
   if (!result) {
-    if (error == 1) {
+    // Code 1 reads as "flashed after all": believed only of a downloader
+    // that reported its last step done, never of one that stopped before.
+    if (error == 1 && m_bLastFlashStepDone) {
       result = true;
     } else {
-      const char16_t* key = FlashErrorKey(error);
+      const char16_t* key = FlashErrorKey(error == 1 ? 0 : error);
       ReportStep(key ? GetString(key) : CString());
     }
   }
@@ -231,16 +234,17 @@ void CUpdateProcessDlg::StartUpdateFirmware() {
   SetProgress(0);
   m_nShowDetails = ReadUpdateSettings(m_context.folders.settingsFile).showDownloadDetails;
   UPDATER_TRACE(u"ShowDownloadDetails:%d", m_nShowDetails.load());
-  ResetElapsedTime();
+  // The run's time goes on from its download; a flashing the device watch
+  // handed over after the window's run had ended starts its own count.
+  StartElapsedTimer();
   ReportStep(GetString(u"UPDATER_STARTUPDATE_FIRMWARE_STR"));
   WritePrivateProfileStringW(kUpdateSection, kUpdateStateKey, u"1", m_context.folders.settingsFile.c_str());
+  // Each outcome is listed once (its step detail is the row).
   if (BeginUpdateFirmware()) {
     m_nStepState = 10;
-    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
     ReportStep(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
   } else {
     m_nStepState = 11;
-    if (m_nShowDetails == 0) AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     ReportStep(GetString(u"UPDATER_UPDATEFAILED"));
   }
@@ -250,6 +254,7 @@ void CUpdateProcessDlg::StartUpdateFirmware() {
 void CUpdateProcessDlg::OnFlashStatus(const DOWNLOAD_STATUS& status) {
   // A record that is not a plain step report changes nothing.
   if (status.status != 0) return;
+  if (status.step == kFlashSteps && status.percent >= 100) m_bLastFlashStepDone = true;
   SetProgress(status.percent);
   if (status.step == m_nLastFlashStep.exchange(status.step)) return;
   UPDATER_TRACE(u"Firmware Update Step:%d", status.step);

@@ -1,4 +1,4 @@
-// The device watch: a thread of the main window asks the device monitor for
+// The device watch: a job of the main window asks the device monitor for
 // the phone's state and shows what changed.
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
@@ -8,9 +8,12 @@
 using namespace updater;
 
 void CUpdaterMainDlg::StartDeviceThread() {
-  if (m_deviceThread.joinable()) return;
+  if (m_deviceWatch.Running()) return;
   m_deviceRun = true;
-  m_deviceThread = std::thread([this] { DetectDeviceLoop(); });
+  m_deviceWatch.Start([this](toolkit::JobContext&) {
+    DetectDeviceLoop();
+    return MEC_ERROR_SUCCESS;
+  });
 }
 
 void CUpdaterMainDlg::StopDeviceThread() {
@@ -19,7 +22,7 @@ void CUpdaterMainDlg::StopDeviceThread() {
     m_deviceRun = false;
   }
   m_wake.notify_all();
-  if (m_deviceThread.joinable()) m_deviceThread.join();
+  m_deviceWatch.Stop();
 }
 
 void CUpdaterMainDlg::DetectDeviceLoop() {
@@ -45,10 +48,11 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
     m_context.deviceReady = ready;
     m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
     const int shown = ready ? 1 : 2;
-    if (shown != m_nShownStatus.exchange(shown)) {
-      SetDeviceStatusText(shown);
-      OnDeviceStateChanged(state);
-    }
+    // The label tells the flashing mode from the normal one; only a change
+    // between ready and not ready is a change of the phone.
+    const int label = m_context.flashMode ? kShownFlashMode : shown;
+    if (label != m_nShownLabel.exchange(label)) SetDeviceStatusText(label);
+    if (shown != m_nShownStatus.exchange(shown)) OnDeviceStateChanged(state);
     if (told) {
       std::unique_lock<std::mutex> lock(m_waitLock);
       m_wake.wait(lock, [&] { return !m_deviceRun.load() || m_deviceChanged; });
@@ -62,6 +66,7 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
 }
 
 CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
+  if (shown == kShownFlashMode) return GetString(u"UPDATER_MAIN_LBL_DeviceStatus_FlashMode");
   return GetString(shown == 1 ? u"UPDATER_MAIN_LBL_DeviceStatus_Ready" : u"UPDATER_MAIN_LBL_DeviceStatus_NotReady");
 }
 

@@ -30,10 +30,13 @@ void CUpdaterMainDlg::SendHandleToCM() {
 }
 
 void CUpdaterMainDlg::StartHeartbeat() {
-  if (m_heartbeat.joinable()) return;
+  if (m_heartbeat.Running()) return;
   m_heartbeatRun = true;
   m_heartbeatStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_heartbeat = std::thread([this] { DetectCMLoop(); });
+  m_heartbeat.Start([this](toolkit::JobContext&) {
+    DetectCMLoop();
+    return MEC_ERROR_SUCCESS;
+  });
 }
 
 void CUpdaterMainDlg::StopHeartbeat() {
@@ -43,7 +46,8 @@ void CUpdaterMainDlg::StopHeartbeat() {
   }
   m_wake.notify_all();
   if (m_heartbeatStop) SetEvent(m_heartbeatStop);
-  if (m_heartbeat.joinable()) m_heartbeat.join();
+  // Its last notice is answered meanwhile, should it be to this thread.
+  m_heartbeat.Stop();
   if (m_heartbeatStop) CloseHandle(m_heartbeatStop);
   m_heartbeatStop = nullptr;
 }
@@ -133,6 +137,7 @@ void CUpdaterMainDlg::ProcessCheckNewVersionMsg(const _UPDATER_COMMAND* record) 
     ShowMainDlg();
   }
   m_context.checkIdle = false;
+  m_context.answerOfThisCheck = false;
   if (!m_pClientInfo || !m_context.agent) return;
   m_pClientInfo->SetValues(block);
   const std::string xml = m_pClientInfo->GetXml();

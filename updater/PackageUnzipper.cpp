@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/core/confined.h"
@@ -12,6 +13,20 @@ namespace {
 
 constexpr uint32_t kDirectoryAttribute = 16;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
+
+// What a package may unpack to: at most this many times its own size (a
+// firmware image packs a few times smaller, a zip bomb a thousand times),
+// and never less than kLeastBound; never more than the disk has, less a
+// reserve the system keeps.
+constexpr long long kMostRatio = 100;
+constexpr long long kLeastBound = 16ll << 20;
+constexpr long long kDiskReserve = 64ll << 20;
+
+long long FreeBytes(const std::string& folder) {
+  std::error_code error;
+  const auto space = std::filesystem::space(folder, error);
+  return error ? 0 : static_cast<long long>(space.available);
+}
 
 }  // namespace
 
@@ -33,11 +48,21 @@ std::string CPackageUnzipper::ConfinedName(const std::string& raw) {
   for (char& c : name)
     if (c == '\\') c = '/';
   // A drive ("C:x") or a stream name: a ':' is never part of a plain path.
-  if (name.find(':') != std::string::npos) return {};
-  std::string trimmed = name;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  if (!velmar::ConfinedFolder::IsConfinedPath(trimmed)) return {};
-  return name;
+  if (name.find(':') != std::string::npos || name.empty() || name.front() == '/') return {};
+  // "./a.txt" and "a//b.txt" are the paths "a.txt" and "a/b.txt", as every
+  // unzip program takes them; a ".." part stays and refuses the name.
+  const bool folder = name.back() == '/';
+  std::string normal;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") normal += (normal.empty() ? "" : "/") + part;
+    start = end + 1;
+  }
+  if (normal.empty() || !velmar::ConfinedFolder::IsConfinedPath(normal)) return {};
+  return folder ? normal + "/" : normal;
 }
 
 bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16string& target) {
@@ -62,6 +87,12 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
   std::vector<std::string> names;
   std::vector<uint32_t> attributes;
   std::vector<bool> executable;
+  std::vector<long long> sizes;
+  std::error_code sizeError;
+  const long long archiveSize = static_cast<long long>(std::filesystem::file_size(path, sizeError));
+  const long long bound = std::min(std::max(archiveSize * kMostRatio, kLeastBound),
+                                   FreeBytes(velmar::Utf16ToUtf8(target)) - kDiskReserve);
+  long long declared = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (!raw) return Fail("item " + std::to_string(i) + " cannot be read");
@@ -73,6 +104,13 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
       return Fail(std::string("a link entry: ") + raw);
     const std::string name = ConfinedName(raw);
     if (name.empty()) return Fail(std::string("an entry outside its folder: ") + raw);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+      return Fail("item " + std::to_string(i) + " cannot be read");
+    declared += static_cast<long long>(std::min<zip_uint64_t>(stat.size, 1ull << 62));
+    if (declared > bound) return Fail("the items would take more than " + std::to_string(bound) + " bytes");
+    sizes.push_back(static_cast<long long>(stat.size));
     names.push_back(name);
     attributes.push_back(external & 0xFF);
     // As Info-ZIP's unzip does: an item its owner could run stays runnable.
@@ -80,6 +118,9 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
   }
 
   std::vector<char> buffer(1 << 20);
+  // What the items declare is checked above; what they really hold is
+  // counted as it comes, in case the archive lies.
+  long long total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     if (m_callback) m_callback(&m_cancel);
     if (m_cancel) return Fail("cancelled");
@@ -94,11 +135,27 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     if (!item) return Fail(m_name + " cannot be opened in the archive");
     auto file = folder.Create(m_name, executable[static_cast<size_t>(i)]);
     bool written = file != nullptr;
+    std::string damage;
+    long long itemBytes = 0;
     for (zip_int64_t n; written && (n = zip_fread(item, buffer.data(), buffer.size())) != 0;) {
-      if (n < 0) written = false;
-      else written = file->Write(buffer.data(), static_cast<size_t>(n));
+      if (n < 0) {
+        const zip_error_t* error = zip_file_get_error(item);
+        damage = zip_error_code_zip(error) == ZIP_ER_CRC ? m_name + " is damaged: its CRC does not match"
+                                                          : m_name + " cannot be read from the archive";
+        written = false;
+        break;
+      }
+      itemBytes += n;
+      total += n;
+      if (itemBytes > sizes[static_cast<size_t>(i)] || total > bound) {
+        damage = m_name + " holds more than the archive declares";
+        written = false;
+        break;
+      }
+      written = file->Write(buffer.data(), static_cast<size_t>(n));
     }
     zip_fclose(item);
+    if (!damage.empty()) return Fail(damage);
     if (!written || !file->Close()) return Fail(m_name + " cannot be written");
     if (m_cancel) return Fail("cancelled");
   }

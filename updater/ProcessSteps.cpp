@@ -139,6 +139,7 @@ bool CUpdateProcessDlg::UnpackPackages() {
   }
   m_nStepState = 5;
   m_bUnpackCancel = false;
+  SetCurrentStep(GetString(u"UPDATER_STEP_UNPACK_PACKAGE"));
   ReportStep(GetString(u"UPDATER_UNZIP_PACKAGE_STR"));
   SetButtonText(GetString(u"UPDATER_STR_CANCEL"));
   // Nothing of a package is unpacked before its bytes are the ones the

@@ -3,6 +3,7 @@
 #include "updater/UpdateProcessDlg.h"
 
 #include <cstdio>
+#include <memory>
 #include <tuple>
 
 #include "platform/controls/commctrl.h"
@@ -46,7 +47,6 @@ END_MESSAGE_MAP()
 CUpdateProcessDlg::CUpdateProcessDlg(UpdaterContext& context) : CDialog(IDD, nullptr), m_context(context) {
   RegisterUpdaterTemplates();
   SetIniFileName(u"\\App.Config.ini");
-  for (auto& done : m_workerDone) done = true;
   m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -298,6 +298,7 @@ LRESULT CUpdateProcessDlg::OnUnpackStatus() {
 
 LRESULT CUpdateProcessDlg::OnDeviceStatus() {
   if (m_bInStep || m_nStepState != 7) return 0;
+  SetCurrentStep(GetString(u"UPDATER_STEP_PREPARE_PHONE"));
   if (!m_pDeviceSteps) {
     UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
     return 0;
@@ -430,7 +431,8 @@ void CUpdateProcessDlg::ReportStep(const CString& text) {
 
 void CUpdateProcessDlg::AppendDetailLine(const CString& text) {
   m_tasks.Run([this, text] {
-    if (!m_lstDetails.IsWindowVisible()) return;
+    // A step that only empties the step detail adds no empty row.
+    if (!m_lstDetails.IsWindowVisible() || text.IsEmpty()) return;
     const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), text);
     m_lstDetails.EnsureVisible(row, FALSE);
     ProcessPendingMessages();
@@ -512,11 +514,8 @@ void CUpdateProcessDlg::FinishUpdate() {
 
 bool CUpdateProcessDlg::StartWorkerThread(int kind) {
   if (kind < 1 || kind > 4) return false;
-  const size_t slot = static_cast<size_t>(kind - 1);
-  if (m_workers[slot].joinable()) {
-    if (!m_workerDone[slot]) return false;
-    m_workers[slot].join();
-  }
+  toolkit::Job& worker = m_workers[static_cast<size_t>(kind - 1)];
+  if (worker.Running()) return false;
   if (kind == 1) {
     // Taken here, on the window's thread, for the worker.
     m_selectionText.clear();
@@ -526,12 +525,10 @@ bool CUpdateProcessDlg::StartWorkerThread(int kind) {
   }
   m_bStop = false;
   ResetEvent(m_hStopEvent);
-  m_workerDone[slot] = false;
-  m_workers[slot] = std::thread([this, kind, slot] {
+  return worker.Start([this, kind](toolkit::JobContext&) {
     RunWorker(kind);
-    m_workerDone[slot] = true;
+    return MEC_ERROR_SUCCESS;
   });
-  return true;
 }
 
 void CUpdateProcessDlg::RunWorker(int kind) {
@@ -561,22 +558,29 @@ void CUpdateProcessDlg::StopWorkers() {
   }
   SetEvent(m_hStopEvent);
   m_wake.notify_all();
-  for (auto& worker : m_workers)
-    if (worker.joinable()) worker.join();
+  // Each waits on the stop asked above; the window's thread takes what the
+  // worker sends it meanwhile.
+  for (auto& worker : m_workers) worker.Stop();
 }
 
 void CUpdateProcessDlg::BringUp() {
-  m_tasks.Run([this] {
+  // The window's thread shows the window and says so; the worker sleeps
+  // until then, or until the window stops it.
+  auto shown = std::make_shared<bool>(false);
+  m_tasks.Run([this, shown] {
     SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ShowWindow(SW_SHOW);
-  });
-  while (!IsWindowVisible() && WaitOrStop(200)) {
-  }
-  m_tasks.Run([this] {
     ProcessPendingMessages();
     SetForegroundWindow();
     SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    {
+      std::lock_guard<std::mutex> g(m_waitLock);
+      *shown = true;
+    }
+    m_wake.notify_all();
   });
+  std::unique_lock<std::mutex> lock(m_waitLock);
+  m_wake.wait(lock, [&] { return *shown || m_bStop.load(); });
 }
 
 void CUpdateProcessDlg::OnClose() {

@@ -12,23 +12,23 @@
 //
 // Threads: the window's own thread handles every message; the agent's
 // threads only store under the window lock and post WM_UPDATE_PROGRESS; the
-// workers (std::threads, one per kind) report through the reporting
-// operations, which hand their work to the window's thread and never wait
-// for it. A worker waits only on StopRequested()/WaitOrStop(), so closing the
-// window stops every worker at its next check and joins it.
+// workers (a job of the toolkit's job base per kind) report through the
+// reporting operations, which hand their work to the window's thread and
+// never wait for it. A worker waits only on StopRequested()/WaitOrStop(), so
+// closing the window stops every worker at its next check and waits for it.
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/desktop/sleepinhibit.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/PackageUnzipper.h"
@@ -241,6 +241,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   velmar::desktop::SleepInhibitor m_sleepLock;
   std::atomic<int> m_nShowDetails{0};
   std::atomic<int> m_nLastFlashStep{0};
+  // The downloader reported its last step done (100 percent of it).
+  std::atomic<bool> m_bLastFlashStepDone{false};
   updater::CDownloadEvent m_downloadEvent;
   updater::DOWNLOAD_PARAM m_downloadParam{};
   updater::IFirmwareDownloader* m_pDownloader = nullptr;
@@ -251,6 +253,6 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   HANDLE m_hStopEvent = nullptr;
   std::mutex m_waitLock;
   std::condition_variable m_wake;
-  std::array<std::thread, 4> m_workers;
-  std::array<std::atomic<bool>, 4> m_workerDone{};
+  // The workers, one job per kind.
+  std::array<toolkit::Job, 4> m_workers;
 };

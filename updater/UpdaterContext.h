@@ -41,6 +41,10 @@ struct UpdaterContext {
   std::u16string packageVersion;
   std::u16string packageDevice;  // at most 31 characters
   int32_t packageSet = 0;
+  // The answer document holds the answer of the check under way (or of the
+  // last one): false from a check's start until its answer arrives, so a
+  // check that ends without one never shows an earlier answer again.
+  bool answerOfThisCheck = false;
 
   bool Attached() const { return mainProgram != nullptr; }
 };

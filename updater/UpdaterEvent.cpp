@@ -69,6 +69,7 @@ void CUpdaterEvent::OnCheckResult(const char* answer) {
     UpdaterContext& context = m_main.Context();
     context.checkIdle = true;
     if (!context.answer || !given) return;
+    context.answerOfThisCheck = true;
     if (context.answer->SetDoc(text) != S_OK) {
       // Network text of any length: one short line of it.
       m_main.SetActionHint(CString(OneLine(text)));
@@ -140,7 +141,9 @@ bool CUpdaterEvent::HasNoUpdateFiles() const {
 void CUpdaterEvent::ShowCheckOutcome(bool afterResult) {
   // An update the user is looking at is not disturbed.
   if (m_main.AnUpdateWindowIsVisible()) return;
-  if (!HasUpdateConfig()) {
+  // A check that ended without an answer of its own has failed: the answer
+  // kept from an earlier check is not offered again.
+  if (!HasUpdateConfig() || !m_main.Context().answerOfThisCheck) {
     m_main.SetActionHint(GetString(u"UPDATER_CHECK_VERSION_FAILED_STR"));
     return;
   }

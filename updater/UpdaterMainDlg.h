@@ -7,21 +7,22 @@
 // versions and, in its action hint, what the updater does.
 //
 // The window, its handlers and the update windows run on one thread (the
-// window thread). The heartbeat and the device watch are threads of their
-// own, the agent calls the event object on its threads: none of them touches
-// a control, they hand their changes to the window thread (WindowTasks).
+// window thread). The heartbeat and the device watch are jobs of the
+// toolkit's job base, the agent calls the event object on its threads: none
+// of them touches a control, they hand their changes to the window thread
+// (WindowTasks).
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/core/sysinfo.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/ClientInfo.h"
@@ -118,6 +119,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // --- the device watch
   void DetectDeviceLoop();
   void OnDeviceStateChanged(int32_t state);
+  // `shown`: 1 ready, 2 not ready, kShownFlashMode ready in its flashing mode.
+  static constexpr int kShownFlashMode = 3;
   void SetDeviceStatusText(int shown);
   CString GetDeviceStatusText(int shown);
   void ShowDeviceInfo(const updater::_UPDATER_DEVICE_INFO* device);
@@ -202,8 +205,10 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // The update windows' flags live in the context; these are the window's own.
   // The process of the main program's window: the one commands come from.
   DWORD m_mainProgramProcess = 0;
-  // The device status last shown: 1 ready, 2 not ready.
+  // The device status last shown: 1 ready, 2 not ready; and what its label
+  // says (the same, or kShownFlashMode for a phone in its flashing mode).
   std::atomic<int> m_nShownStatus{2};
+  std::atomic<int> m_nShownLabel{2};
   std::atomic<bool> m_deviceInfoShown{false};
 
   // The heartbeat and the device watch: run flags, their wake-up and threads.
@@ -214,9 +219,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   bool m_deviceChanged = false;
   std::mutex m_waitLock;
   std::condition_variable m_wake;
-  std::thread m_heartbeat;
+  toolkit::Job m_heartbeat;
   // Set when the heartbeat is to stop: it ends the wait on the main
   // program's process.
   HANDLE m_heartbeatStop = nullptr;
-  std::thread m_deviceThread;
+  toolkit::Job m_deviceWatch;
 };

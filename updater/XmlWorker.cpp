@@ -12,6 +12,15 @@ struct CXmlWorker::Document {
   pugi::xml_node parent;  // the document itself at the top level
   pugi::xml_node main;
   pugi::xml_node child;
+  // The child an index read reached last, and under which element: the
+  // readers go through the children in order, so the next index starts
+  // from there instead of from the first child (a list of 20,000 packages
+  // is read in one pass, not in 200 million steps).
+  pugi::xml_node indexedParent;
+  pugi::xml_node indexedChild;
+  int indexedAt = -1;
+  // The main element's child `index`, or nothing.
+  pugi::xml_node ChildAt(int index);
 };
 
 namespace {
@@ -66,6 +75,25 @@ pugi::xml_node NextElementSibling(pugi::xml_node n) {
 
 }  // namespace
 
+pugi::xml_node CXmlWorker::Document::ChildAt(int index) {
+  if (index < 0 || !main) return {};
+  pugi::xml_node n;
+  int at = 0;
+  if (indexedParent == main && indexedChild && indexedAt >= 0 && indexedAt <= index) {
+    n = indexedChild;
+    at = indexedAt;
+  } else {
+    n = FirstElement(main);
+  }
+  for (; n && at < index; ++at) n = NextElementSibling(n);
+  if (n) {
+    indexedParent = main;
+    indexedChild = n;
+    indexedAt = index;
+  }
+  return n;
+}
+
 CXmlWorker::CXmlWorker() : doc_(std::make_unique<Document>()) { ResetPos(); }
 CXmlWorker::~CXmlWorker() = default;
 
@@ -114,8 +142,7 @@ HRESULT CXmlWorker::FindChildElemAndEnter(std::u16string_view name) {
 HRESULT CXmlWorker::EnterChildAt(int index) {
   if (!doc_ || !doc_->main) return E_FAIL;
   Document& d = *doc_;
-  pugi::xml_node n = index >= 0 ? FirstElement(d.main) : pugi::xml_node();
-  for (int i = 0; n && i < index; ++i) n = NextElementSibling(n);
+  const pugi::xml_node n = d.ChildAt(index);
   if (!n) {
     d.child = {};
     return E_FAIL;
@@ -174,20 +201,9 @@ HRESULT CXmlWorker::GetChildData(std::u16string_view name, std::u16string* text)
   return S_OK;
 }
 
-namespace {
-
-// The main element's child `index`, or nothing.
-pugi::xml_node ChildAt(pugi::xml_node main, int index) {
-  pugi::xml_node n = index >= 0 ? FirstElement(main) : pugi::xml_node();
-  for (int i = 0; n && i < index; ++i) n = NextElementSibling(n);
-  return n;
-}
-
-}  // namespace
-
 HRESULT CXmlWorker::GetChildDataAt(int index, std::u16string* text) {
   if (!doc_ || !doc_->main || !text) return E_FAIL;
-  const pugi::xml_node n = ChildAt(doc_->main, index);
+  const pugi::xml_node n = doc_->ChildAt(index);
   doc_->child = {};
   if (!n) return E_FAIL;
   *text = Wide(n.text().get());
@@ -196,7 +212,7 @@ HRESULT CXmlWorker::GetChildDataAt(int index, std::u16string* text) {
 
 HRESULT CXmlWorker::GetChildAttribAt(int index, std::u16string_view attribute, std::u16string* value) {
   if (!doc_ || !doc_->main || !value) return E_FAIL;
-  const pugi::xml_node n = ChildAt(doc_->main, index);
+  const pugi::xml_node n = doc_->ChildAt(index);
   doc_->child = {};
   if (!n) return E_FAIL;
   *value = Wide(n.attribute(Utf8(attribute).c_str()).value());
@@ -205,7 +221,7 @@ HRESULT CXmlWorker::GetChildAttribAt(int index, std::u16string_view attribute, s
 
 HRESULT CXmlWorker::SetChildAttribAt(int index, std::u16string_view attribute, std::u16string_view value) {
   if (!doc_ || !doc_->main || !IsXmlName(attribute)) return E_FAIL;
-  pugi::xml_node n = ChildAt(doc_->main, index);
+  pugi::xml_node n = doc_->ChildAt(index);
   doc_->child = {};
   if (!n) return E_FAIL;
   const std::string name = Utf8(attribute);
@@ -221,6 +237,9 @@ HRESULT CXmlWorker::SetDoc(std::u16string_view text) {
                                                               pugi::encoding_utf8);
   const bool ok = result && doc_->xml.document_element();
   if (!ok) doc_->xml.reset();
+  // The nodes of the old document are gone.
+  doc_->indexedParent = doc_->indexedChild = {};
+  doc_->indexedAt = -1;
   ResetPos();
   return ok ? S_OK : E_FAIL;
 }

@@ -10,6 +10,8 @@
 #include "platform/core/utf.h"
 #include "tools/testsupport/TestSupport.h"
 #include "updater/PackageUnzipper.h"
+#include "updater/UpdateOffer.h"
+#include "updater/XmlWorker.h"
 #include "updater/link/PackageDigest.h"
 
 namespace {
@@ -76,8 +78,30 @@ void Unpack(benchmark::State& state) {
   state.counters["MB/s"] = 64.0 * static_cast<double>(state.iterations()) / ours;
 }
 
+// An update answer of 22,000 packages (some 990 KB, under the agent's 1 MB
+// cap) read as the confirmation and the choice read it, on the window's
+// thread. The goal: under 100 ms.
+void ReadLargeAnswer(benchmark::State& state) {
+  std::u16string text = u"<UpdateConfig><PackageDescription><Version>2</Version><Device>D</Device>"
+                        u"<Description>x</Description></PackageDescription><UpdateFiles>";
+  for (int i = 0; i < 22000; ++i)
+    text += u"<UpdateFile Filename=\"p" + velmar::Utf8ToUtf16(std::to_string(i)) +
+            u".zip\" Size=\"1\" Class=\"Firmware Version\" Version=\"2\" CurrentVersion=\"1\">d</UpdateFile>";
+  text += u"</UpdateFiles><Ftp/></UpdateConfig>";
+  CXmlWorker answer;
+  if (answer.SetDoc(text) != S_OK) state.SkipWithError("the answer does not parse");
+  for (auto _ : state) {
+    updater::OfferDescription offer;
+    std::vector<updater::PackageRow> rows;
+    if (!updater::ReadOfferDescription(answer, &offer) || !updater::ReadPackageRows(answer, &rows) ||
+        rows.size() != 22000)
+      state.SkipWithError("the answer was not read");
+  }
+}
+
 }  // namespace
 
+BENCHMARK(ReadLargeAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Md5)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Unpack)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

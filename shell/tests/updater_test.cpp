@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,35 @@ TEST_F(UpdaterTest, ARegisterFromAnotherProcessIsRefusedAndTheHeartbeatIsAnswere
   notice[0] = 2;
   EXPECT_EQ(SendMessageW(main.hwnd(), WM_COPYDATA, reinterpret_cast<WPARAM>(other->m_hWnd), reinterpret_cast<LPARAM>(&data)), 1);
   other->DestroyWindow();
+}
+
+// The updater ends itself after a completed run: a later Check now starts
+// it again and reaches it once it has registered, as does the options
+// window's request to initialise and check.
+TEST_F(UpdaterTest, ACommandToAnUpdaterThatEndedStartsItAgain) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  ASSERT_TRUE(Registered(main));
+  const pid_t first = main.dlg().UpdaterProcess();
+  PostMessageW(main.dlg().UpdaterWindow(), WM_CLOSE, 0, 0);
+  ASSERT_NE(velmar::launch::WaitForChild(first, 10000), -1);
+
+  SendMessageW(main.hwnd(), shell::WM_PLUGIN_REQUEST, 2604, 0);
+  EXPECT_TRUE(vt::WaitUntil([&] { return Count("command 2 1 device=Demo Phone") == 1; }, 15000));
+  EXPECT_EQ(Count("started for"), 2u);
+  EXPECT_NE(main.dlg().UpdaterProcess(), first);
+  // Both commands of 2605 wait for the new copy and go in their order.
+  const pid_t second = main.dlg().UpdaterProcess();
+  PostMessageW(main.dlg().UpdaterWindow(), WM_CLOSE, 0, 0);
+  ASSERT_NE(velmar::launch::WaitForChild(second, 10000), -1);
+  SendMessageW(main.hwnd(), shell::WM_PLUGIN_REQUEST, 2605, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return Count("command 2 3 ") == 1; }, 15000));
+  const auto log = Log();
+  const auto init = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("command 1 0 ", 0) == 0; });
+  const auto check = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("command 2 3 ", 0) == 0; });
+  EXPECT_LT(init, check);
+  EXPECT_EQ(Count("started for"), 3u);
+  main.Quit();
 }
 
 // The real updater beside the main window, with the updater tests'

@@ -18,15 +18,22 @@ using namespace updater;
 
 constexpr int kAnswerWaitMs = 5000;
 // Error codes of the downloader's table.
+constexpr int32_t kFailed = 0;
+constexpr int32_t kFlashedAfterAll = 1;
 constexpr int32_t kNoPhone = 2;
 constexpr int32_t kHandshakeFailed = 7;
+constexpr int32_t kDownloadFailed = 10;
+
+unsigned char Sum(const unsigned char* bytes, size_t count) {
+  unsigned char sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<unsigned char>(sum + bytes[i]);
+  return sum;
+}
 
 std::vector<unsigned char> Frame(unsigned char command, const std::vector<unsigned char>& payload) {
   std::vector<unsigned char> frame{0x7E, command, static_cast<unsigned char>(payload.size())};
-  unsigned char sum = static_cast<unsigned char>(command + payload.size());
-  for (unsigned char b : payload) sum = static_cast<unsigned char>(sum + b);
   frame.insert(frame.end(), payload.begin(), payload.end());
-  frame.push_back(sum);
+  frame.push_back(Sum(frame.data() + 1, frame.size() - 1));
   return frame;
 }
 
@@ -68,9 +75,11 @@ class Downloader : public IFirmwareDownloader {
       while (!in_.empty() && in_[0] != 0x7E) in_.erase(in_.begin());
       if (in_.size() >= 4 && in_.size() >= 4u + in_[2]) {
         const unsigned char got = in_[1], length = in_[2];
+        // A frame whose sum is wrong was damaged on the way: it is dropped.
+        const bool whole = Sum(in_.data() + 1, 2u + length) == in_[3u + length];
         payload.assign(in_.begin() + 3, in_.begin() + 3 + length);
         in_.erase(in_.begin(), in_.begin() + 4 + length);
-        if (got == (command | 0x80)) return true;
+        if (whole && got == (command | 0x80)) return true;
         continue;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -96,18 +105,22 @@ class Downloader : public IFirmwareDownloader {
     if (!Send(0x01, {}, 0) || !Answer(0x01, payload)) return false;
     for (int step = 1; step <= kFlashSteps; ++step) {
       Report(step, (step - 1) * 100 / kFlashSteps);
-      if (!Send(0x02, {static_cast<unsigned char>(step)}, 1) || !Answer(0x02, payload) || payload.size() != 2) {
-        code = 0;
+      // The answer must be to this step: one about another says nothing of it.
+      if (!Send(0x02, {static_cast<unsigned char>(step)}, 1) || !Answer(0x02, payload) || payload.size() != 2 ||
+          payload[0] != step) {
+        code = kFailed;
         return false;
       }
       if (payload[1] != 0xFF) {
-        code = payload[1];
+        // The phone's code as the error, but never the one that reads as
+        // "flashed after all": a step that failed is a failed download.
+        code = payload[1] == kFlashedAfterAll ? kDownloadFailed : payload[1];
         return false;
       }
       // The step is done: the same step again, further along.
       Report(step, step * 100 / kFlashSteps);
     }
-    code = 0;
+    code = kFailed;
     return Send(0x03, {}, 1) && Answer(0x03, payload) && payload.size() == 1 && payload[0] == 1;
   }
 

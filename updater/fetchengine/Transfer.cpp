@@ -3,7 +3,12 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/filewrite.h"
@@ -21,9 +26,16 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsLoopback(const std::string& host) {
-  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]" ||
-         host.rfind("127.", 0) == 0;
+// Only an address that is the loopback address as written: a name is
+// looked up elsewhere, and "127.0.0.1.example" is somebody else's host.
+// "localhost" is curl's own, never looked up.
+bool IsLoopback(std::string host) {
+  if (host == "localhost") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 struct Transfer {
@@ -97,6 +109,9 @@ bool Perform(const Request& request, const std::function<bool(const char*, size_
   // A transfer that stalls for a minute has failed.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  if (request.limitMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.limitMs);
+  if (request.mostBytes > 0)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.mostBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -156,7 +171,7 @@ std::string UpdateServer(const std::string& settingsFile) {
 }
 
 bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
-               std::string* answer) {
+               std::string* answer, int limitMs) {
   constexpr size_t kMostAnswer = 1 << 20;
   bool tls = false;
   if (server.empty() || !AllowedAddress(server, &tls) || tls) return false;
@@ -165,6 +180,8 @@ bool AskServer(const std::string& server, const std::string& clientInfo, const s
   request.url = server;
   request.body = &clientInfo;
   request.contentType = "text/xml; charset=utf-8";
+  request.limitMs = limitMs;
+  request.mostBytes = static_cast<long long>(kMostAnswer);
   long status = 0;
   const bool done = Perform(
       request,
@@ -179,8 +196,9 @@ bool AskServer(const std::string& server, const std::string& clientInfo, const s
 
 namespace {
 
-// One package from one address into `path`, whole or not at all.
-bool FetchInto(const Request& request, const std::string& path, const Package& package,
+// One package from one address into `path`, whole or not at all, and at
+// most `mostBytes` of it.
+bool FetchInto(Request request, const std::string& path, const Package& package, long long mostBytes,
                const std::atomic<bool>& cancel, const Progress& progress) {
   velmar::StagedFile file(path, 0644);
   if (!file.IsOpen()) return false;
@@ -191,10 +209,25 @@ bool FetchInto(const Request& request, const std::string& path, const Package& p
     if (percent != last && progress) progress(package.filename, percent);
     last = percent;
   };
-  const bool fetched =
-      Perform(request, [&](const char* data, size_t size) { return file.Write(data, size); }, report, cancel);
+  request.mostBytes = mostBytes;
+  long long written = 0;
+  const bool fetched = Perform(
+      request,
+      [&](const char* data, size_t size) {
+        // A server that sends more than it announced is stopped here.
+        written += static_cast<long long>(size);
+        return written <= mostBytes && file.Write(data, size);
+      },
+      report, cancel);
   if (!fetched) return false;  // the staged file goes with the object
   return file.Commit();
+}
+
+// What may still be written into `folder`.
+long long FreeBytes(const std::string& folder) {
+  std::error_code error;
+  const auto space = std::filesystem::space(folder, error);
+  return error ? 0 : static_cast<long long>(space.available);
 }
 
 }  // namespace
@@ -202,22 +235,38 @@ bool FetchInto(const Request& request, const std::string& path, const Package& p
 bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
                        const Progress& progress) {
   if (folder.empty()) return false;
+  auto pathOf = [&](const Package& package) {
+    return folder + (folder.back() == '/' ? "" : "/") + package.filename;
+  };
+  // Kept from an earlier run of the same update.
+  auto kept = [&](const Package& package) {
+    const std::string path = pathOf(package);
+    return !package.md5.empty() && velmar::FileExists(path) && updater::Md5Matches(path, package.md5);
+  };
+  // Every package to fetch must fit before the first byte is written.
+  long long needed = 0;
+  for (const Package& package : selection.packages)
+    if (package.size > 0 && !kept(package)) needed += package.size;
+  if (needed > FreeBytes(folder)) return false;
   for (const Package& package : selection.packages) {
     if (cancel) return false;
-    const std::string path = folder + (folder.back() == '/' ? "" : "/") + package.filename;
-    // Kept from an earlier run of the same update.
-    if (!package.md5.empty() && velmar::FileExists(path) && updater::Md5Matches(path, package.md5)) {
+    const std::string path = pathOf(package);
+    if (kept(package)) {
       if (progress) progress(package.filename, 100);
       continue;
     }
+    // A package without an announced size may take what the disk has, but
+    // for a reserve the system keeps.
+    constexpr long long kReserve = 64ll << 20;
+    const long long most = package.size > 0 ? package.size : std::max(0ll, FreeBytes(folder) - kReserve);
     bool fetched = false;
     if (!package.url.empty()) {
-      fetched = FetchInto({package.url}, path, package, cancel, progress);
+      fetched = FetchInto({package.url}, path, package, most, cancel, progress);
     } else {
       for (const Server& server : selection.servers) {
         if (cancel) break;
         const std::string url = "ftp://" + server.ip + ":" + server.port + "/" + package.filename;
-        if ((fetched = FetchInto({url, server.user, server.password}, path, package, cancel, progress))) break;
+        if ((fetched = FetchInto({url, server.user, server.password}, path, package, most, cancel, progress))) break;
       }
     }
     if (!fetched) return false;

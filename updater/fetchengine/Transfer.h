@@ -37,9 +37,12 @@ std::string DownloadFolder(const std::string& settingsFile);
 std::string UpdateServer(const std::string& settingsFile);
 
 // A version check: `clientInfo` (UTF-8) posted to `server`. True with the
-// answer when the server answered 200 with a body of at most 1 MB.
+// answer when the server answered 200 with a body of at most 1 MB within
+// `limitMs` from the start (a server that drips its answer never keeps the
+// check open longer).
+inline constexpr int kCheckLimitMs = 120000;
 bool AskServer(const std::string& server, const std::string& clientInfo, const std::atomic<bool>& cancel,
-               std::string* answer);
+               std::string* answer, int limitMs = kCheckLimitMs);
 // True for an address the agent may fetch from: https and ftps anywhere,
 // ftp anywhere with TLS asked for first (`explicitTls`) but from the
 // loopback address, http only from the loopback address.
@@ -48,7 +51,10 @@ bool AllowedAddress(const std::string& url, bool* explicitTls);
 using Progress = std::function<void(const std::string& file, int percent)>;
 // Every package into `folder`; false at the first that cannot be fetched
 // (nothing of it is left) or when `cancel` is set. A package already there
-// whose MD5 is the one named is kept.
+// whose MD5 is the one named is kept. Nothing is fetched when the packages'
+// announced sizes do not fit the folder's free space; a package that runs
+// past its announced size (or, without one, would fill the disk) is stopped
+// and fails.
 bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
                        const Progress& progress);
 
@@ -60,6 +66,10 @@ struct Request {
   std::string user, password;
   const std::string* body = nullptr;
   std::string contentType;
+  // The whole request ends after this long (0: only a stall ends it).
+  long limitMs = 0;
+  // A body announced larger is refused before it comes (0: no bound).
+  long long mostBytes = 0;
 };
 bool Perform(const Request& request, const std::function<bool(const char*, size_t)>& sink,
              const std::function<void(long long done, long long total)>& onProgress, const std::atomic<bool>& cancel,

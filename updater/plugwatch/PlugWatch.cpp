@@ -1,6 +1,7 @@
 // PlugWatch: the device monitor the updater loads by name. Two sources:
 //
-// The machine. The phone in its flashing mode (state 1) is a device the
+// The machine. The phone in its flashing mode (state 3 at the first answer
+// that finds it there, state 1 while it stays) is a device the
 // diagnostic driver's Enum key lists with the configured ids (UpdateCfg.ini
 // [UPDATE] DEVICE_VID and DEVICE_PID; App.Config.ini [BI_DEV_SECTION]
 // BI_DEV_DIAG_SERVICE); in its normal mode (state 2) a phone the suite's adb
@@ -131,19 +132,24 @@ class Monitor : public IPlugWatch {
 
   int32_t GetDeviceState(int32_t* state) override {
     if (!state) return -1;
+    *state = Arrived(CurrentState());
+    return 0;
+  }
+
+  // The state as the machine (or the simulated phone) shows it now, with the
+  // flashing mode as DEVICE_STATE_FLASH_READY.
+  int32_t CurrentState() {
     if (const int port = SimulatorPort()) {
       const std::string answer = AskSimulator(port, "state");
-      *state = answer == "state diag"                                  ? DEVICE_STATE_FLASH_READY
-               : answer == "state normal" || answer == "state storage" ? DEVICE_STATE_NORMAL
+      return answer == "state diag"                                    ? DEVICE_STATE_FLASH_READY
+             : answer == "state normal" || answer == "state storage" ? DEVICE_STATE_NORMAL
                                                                        : DEVICE_STATE_NO_PHONE;
-      return 0;
     }
     const PhoneIds ids = ReadPhoneIds();
     if (Listed(ids.diagService, ids.vid, ids.diagPid)) {
       std::lock_guard<std::mutex> g(lock_);
       serial_.clear();
-      *state = DEVICE_STATE_FLASH_READY;
-      return 0;
+      return DEVICE_STATE_FLASH_READY;
     }
     const jobrunner::ProcessResult r = jobrunner::RunAdb(jobrunner::ReadAdbSettings(), "", {"devices"}, kAdbWaitMs);
     std::string serial;
@@ -163,9 +169,19 @@ class Monitor : public IPlugWatch {
       // The server may have started since the watch last looked for it.
       if (changes_ && r.started && !r.timedOut && r.exitCode == 0) changes_->Rearm();
     }
-    if (!serial.empty() || Listed(kStorageServiceKey, ids.vid, ids.storagePid)) *state = DEVICE_STATE_NORMAL;
-    else *state = DEVICE_STATE_NO_PHONE;
-    return 0;
+    if (!serial.empty() || Listed(kStorageServiceKey, ids.vid, ids.storagePid)) return DEVICE_STATE_NORMAL;
+    return DEVICE_STATE_NO_PHONE;
+  }
+
+  // A phone that has just come up in its flashing mode (the last answer
+  // found it in no other mode, or found none) is DEVICE_STATE_FLASH_START:
+  // the updater hands a run that waits for it over to the flashing. While
+  // it stays there it is DEVICE_STATE_FLASH_READY.
+  int32_t Arrived(int32_t state) {
+    std::lock_guard<std::mutex> g(lock_);
+    const bool wasFlashing = lastWasFlashing_;
+    lastWasFlashing_ = state == DEVICE_STATE_FLASH_READY;
+    return lastWasFlashing_ && !wasFlashing ? DEVICE_STATE_FLASH_START : state;
   }
 
   int32_t WatchChanges(void (*changed)(void* context), void* context) override {
@@ -212,6 +228,7 @@ class Monitor : public IPlugWatch {
  private:
   std::mutex lock_;
   std::string serial_;  // the phone of the last poll
+  bool lastWasFlashing_ = false;
   std::unique_ptr<jobrunner::DeviceChanges> changes_;
 };
 

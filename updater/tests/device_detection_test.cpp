@@ -476,6 +476,8 @@ TEST(PlugWatchMachine, TheStorageDiskIsTheAttachedPhoneAndIsEjected) {
   velmar::test::WriteFile(velmar::registry::FilePath(),
                           "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\option\\Enum]\n"
                           "\"Count\"=dword:1\n\"0\"=\"USB\\\\VID_1782&PID_4D00&MI_00\\\\7\"\n");
+  // Just come up in it: the hand-off's state; then while it stays there.
+  EXPECT_EQ(state(), updater::DEVICE_STATE_FLASH_START);
   EXPECT_EQ(state(), updater::DEVICE_STATE_FLASH_READY);
   FreeLibrary(module);
   velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty");

@@ -105,6 +105,10 @@ TEST_F(DeviceWatchTest, AttachedAReadyPhoneStartsNoCheck) {
   // Polls go on; none of them asks the agent.
   const size_t polls = folder_.MonitorCalls().size();
   ASSERT_TRUE(State(1));
+  // A phone in its flashing mode is not shown as merely ready.
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_STATUS, Text("UPDATER_MAIN_LBL_DeviceStatus_FlashMode")));
+  ASSERT_TRUE(State(2));
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_STATUS, Text("UPDATER_MAIN_LBL_DeviceStatus_Ready")));
   EXPECT_GE(folder_.MonitorCalls().size(), polls);
   EXPECT_EQ(Checks(), 0u);
 }

@@ -5,6 +5,8 @@
 // whole run of the updater through it.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -12,6 +14,7 @@
 #include "updater/ClientInfo.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/XmlWorker.h"
+#include "tools/phonesim/PhoneSim.h"
 #include "updater/tests/updater_fixture.h"
 
 namespace {
@@ -81,11 +84,17 @@ class DownloadTest : public ::testing::Test {
     FreeLibrary(module_);
   }
   fs::path Download() const { return program_.path() / "download"; }
-  std::string Selection(const std::vector<std::pair<std::string, std::string>>& files) {
+  // Each file with the size it has where it is served (1 for one that is not).
+  std::string Selection(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::map<std::string, std::string> sizes = {}) {
     std::string entries;
-    for (const auto& [name, url] : files)
-      entries += "<UpdateFile Filename=\"" + name + "\" Size=\"1\" MD5=\"\" URL=\"" + url +
+    for (const auto& [name, url] : files) {
+      std::error_code error;
+      const auto size = fs::file_size(served_.path() / name, error);
+      if (!sizes.count(name)) sizes[name] = error ? "1" : std::to_string(size);
+      entries += "<UpdateFile Filename=\"" + name + "\" Size=\"" + sizes[name] + "\" MD5=\"\" URL=\"" + url +
                  "\" Class=\"Firmware Version\" CurrentVersion=\"1\"/>";
+    }
     return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
   }
   std::vector<std::string> DownloadFolder() const {
@@ -132,6 +141,10 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
       Selection({{"fw.zip", "http://example.invalid/fw.zip"}}),
       Selection({{"../../x", server.Url("fw.zip")}}),
       "not a selection",
+      // A server that sends more than the answer announced is stopped.
+      Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "299999"}}),
+      // Packages that cannot fit the disk are not begun.
+      Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "4611686018427387904"}}),
   };
   for (const auto& selection : rows) {
     SCOPED_TRACE(selection);
@@ -140,6 +153,11 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
     ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download 0") == before + 1; }));
     for (const auto& name : DownloadFolder()) EXPECT_EQ(name, "fw.zip");
     EXPECT_FALSE(fs::exists(program_.path() / "x"));
+    // What arrived of the first row was all of fw.zip; nothing more ever stays.
+    if (fs::exists(Download() / "fw.zip")) {
+      EXPECT_EQ(fs::file_size(Download() / "fw.zip"), 300000u);
+      fs::remove(Download() / "fw.zip");
+    }
   }
   EXPECT_EQ(CountPrefix(sink_.Events(), "download 1"), 0u);
 }
@@ -248,9 +266,11 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
   UpdateServer server(served.path());
   ASSERT_TRUE(server.up());
   const std::string selection =
-      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+      std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
       "\" URL=\"" + server.Url("fw.zip") +
-      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"1\" MD5=\"" +
+      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"" +
+      std::to_string(fs::file_size(served.path() / "efs.zip")) + "\" MD5=\"" +
       Md5Sum(served.path() / "efs.zip") + "\" URL=\"" + server.Url("efs.zip") +
       "\" Class=\"EFS Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
   RunningUpdater updater;
@@ -301,7 +321,8 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   velmar::test::WriteFile(
       served.path() / "answer.xml",
       "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New</Description>"
-      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" +
+      "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+          std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" +
           Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
           "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
           "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>");
@@ -321,3 +342,60 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped device monitor on phonesim's USB modes: a run that unpacked
+// while no phone was there waits; the phone coming up in its flashing mode
+// hands the run over to the flashing, which the project's downloader does.
+TEST(UpdaterRun, APhoneThatComesUpInItsFlashingModeAfterTheUnpackingIsFlashed) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  updater::Timing() = {};
+  updater::Timing().devicePollMs = 50;
+  updater::Timing().flashHandOffMs = 0;
+  phonesim::PhoneSim sim(phonesim::Fixture("android.phone"));
+  sim.Usb().Enable(phonesim::ReadUsbIds(folder.path().string()));
+  const int control = sim.Usb().ListenControl();
+  ASSERT_GT(control, 0);
+  velmar::test::ScopedEnv usb("VELMAR_PHONESIM_USB", std::to_string(control));
+  ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::None));
+  velmar::test::TempDir served("served");
+  MakeZip(served.path() / "fw.zip",
+          {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), 0100755u << 16},
+           {"fw.img", "firmware"}});
+  UpdateServer server(served.path());
+  ASSERT_TRUE(server.up());
+  const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+                                std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" +
+                                Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
+                                "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
+  {
+    RunningUpdater updater;
+    ASSERT_TRUE(updater.up());
+    CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+    // The watch has asked the monitor: no phone.
+    ASSERT_TRUE(vt::WaitUntil([&] { return updater.Label(updater::IDC_MAIN_STATUS) == Text("UPDATER_MAIN_LBL_DeviceStatus_NotReady"); }));
+    updater.OnWindowThread([&] {
+      updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+      ASSERT_TRUE(process->ReadChosenPackages());
+      process->ShowWindow(SW_SHOW);
+      process->StartWorkerThread(1);
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+    ASSERT_EQ(process->StepState(), 7);
+    EXPECT_EQ(updater.context().rawDeviceState.load(), updater::DEVICE_STATE_NO_PHONE);
+    EXPECT_TRUE(vt::WaitUntil([&] { return process->Text(updater::IDC_PROCESS_STEP).str() == Text("UPDATER_STEP_PREPARE_PHONE"); }));
+    ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::Diag));
+    EXPECT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 14 || s == 11; }, 30000));
+    EXPECT_EQ(process->StepState(), 14);
+    EXPECT_EQ(sim.Usb().RunsFlashed(), 1);
+    // The phone stays in its flashing mode: ready for flashing, no new hand-off.
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.context().rawDeviceState.load() == updater::DEVICE_STATE_FLASH_READY; }));
+  }
+  updater::Timing() = {};
+  sim.Stop();
+}
+
+}  // namespace
+

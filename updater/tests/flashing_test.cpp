@@ -7,6 +7,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -100,7 +105,11 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
     int details;
     int outcome;  // phonesim's: -1 every step flashed
     int32_t state;
-  } rows[] = {{"steps listed", 1, -1, 14}, {"only the bar", 0, -1, 14}, {"a failed download", 1, 10, 11}};
+  } rows[] = {{"steps listed", 1, -1, 14},
+              {"only the bar", 0, -1, 14},
+              {"a failed download", 1, 10, 11},
+              // The phone's own code 1 is a failed step, never "flashed after all".
+              {"a step failed with the phone's code 1", 1, 1, 11}};
   std::vector<std::u16string> steps;
   for (int step = 1; step <= updater::kFlashSteps; ++step) steps.push_back(Text(Utf8(updater::FlashStepKey(step)).c_str()));
   for (const auto& row : rows) {
@@ -110,8 +119,13 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
     sim.Usb().SetFlashOutcome(row.outcome);
     RunningProcessWindow window(context_, &steps_);
     Unpack(window, velmar::test::BuildBinDir() / "Downloader.so");
+    // Three seconds of the run so far: the flashing goes on counting.
+    for (int tick = 0; tick < 3; ++tick) SendMessageW(window.hwnd(), WM_TIMER, updater::ELAPSED_TIMER, 0);
+    ASSERT_GE(window.dlg().Text(updater::IDC_PROCESS_ELAPSED).str(), u"00:00:03");
     const int flashed = sim.Usb().RunsFlashed();
     const auto added = Flash(window);
+    EXPECT_GE(window.dlg().Text(updater::IDC_PROCESS_ELAPSED).str(), u"00:00:03");
+    EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_STEP).str(), Text("UPDATER_STEP_UPDATE_FIRMWARE"));
     EXPECT_EQ(window.dlg().StepState(), row.state);
     EXPECT_EQ(folder_.Update("UPDATE", "UPDATE_STATE"), "1");
     ASSERT_FALSE(added.empty());
@@ -123,7 +137,8 @@ TEST_F(FlashingTest, TheDownloaderFlashesTheSimulatedPhone) {
       EXPECT_EQ(sim.Usb().RunsFlashed(), flashed + 1);
       EXPECT_EQ(listed, row.details ? steps : std::vector<std::u16string>{});
       EXPECT_EQ(added.back(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
-      EXPECT_EQ(std::count(added.begin(), added.end(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR")), row.details ? 1 : 2);
+      // Listed once, whether the steps are listed or not.
+      EXPECT_EQ(std::count(added.begin(), added.end(), Text("UPDATER_UPDATE_FIRMWARE_SUCCEED_STR")), 1);
       // The run is complete: the download folder is empty again.
       EXPECT_FALSE(fs::exists(Utf8(window.dlg().UnpackFolder())));
       EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_PERCENT).str(), u"100%");
@@ -178,14 +193,26 @@ TEST_F(FlashingTest, EachResultOfTheDownloaderAndItsReports) {
     SetPeer("Error", row.error);
     added = Flash(window);
     EXPECT_EQ(window.dlg().StepState(), 11);
-    EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
-                            "UPDATER_UPDATEFAILED"}));
+    // A code without a text empties the step detail and adds no empty row.
+    auto expected = Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                           "UPDATER_UPDATEFAILED"});
+    if (!row.text[0]) expected.erase(expected.begin() + 1);
+    EXPECT_EQ(added, expected);
   }
-  // Code 1: the phone was flashed after all.
+  // Code 1 before the last step was reported done: a failure all the same.
   SetPeer("Error", "1");
+  SetPeer("Status", "0,15,60");
+  added = Flash(window);
+  EXPECT_EQ(window.dlg().StepState(), 11);
+  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_DOWN_SP1_STR",
+                          "UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR", "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                          "UPDATER_UPDATEFAILED"}));
+  // Code 1 after it: the phone was flashed after all.
+  SetPeer("Status", "0,23,100");
   added = Flash(window);
   EXPECT_EQ(window.dlg().StepState(), 14);
-  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"}));
+  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_SUCCESS_STR",
+                          "UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"}));
   // The downloader was handed the unpack folder.
   EXPECT_EQ(velmar::test::ReadFile(folder_.path() / "DownloaderPeer.log").substr(0, Utf8(window.dlg().UnpackFolder()).size()),
             Utf8(window.dlg().UnpackFolder()));
@@ -217,8 +244,10 @@ TEST_F(FlashingTest, ADownloaderThatCannotStartFailsTheStep) {
     row.prepare();
     const auto added = Flash(window);
     EXPECT_EQ(window.dlg().StepState(), 11);
-    ASSERT_GE(added.size(), 2u);
-    EXPECT_EQ(added[added.size() - 4], Text("UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR"));
+    ASSERT_GE(added.size(), 3u);
+    EXPECT_EQ(std::vector<std::u16string>(added.end() - 3, added.end()),
+              Texts({"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR", "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                     "UPDATER_UPDATEFAILED"}));
   }
   // The link was never loaded: the peer never saw the parameters after the
   // refusals.
@@ -250,6 +279,90 @@ TEST_F(FlashingTest, SuspendIsRefusedAndSleepLockedOnlyWhileTheDownloaderFlashes
   window.Settle();
   EXPECT_NE(SendMessageW(window.hwnd(), powerBroadcast, 0, 0), deny);
   EXPECT_TRUE(bus.Command("wait-inhibitors 0"));
+}
+
+// The project's downloader against a phone of the test's own behind the
+// callbacks: each answer as the phone sends it, or damaged on the way.
+class ScriptedPhone : public updater::IDownloadEvent {
+ public:
+  enum class Fault { None, BadSum, OtherStep, Code1 };
+  static constexpr int kFaultStep = 5;
+  explicit ScriptedPhone(Fault fault) : fault_(fault) {}
+  int32_t NotifyUIChange(const updater::DOWNLOAD_STATUS*) override { return 0; }
+  int32_t OpenPort(int32_t, int32_t, int32_t, int32_t) override { return open_ = true; }
+  int32_t ClosePort() override { return !(open_ = false); }
+  int32_t IsPortOpen() override { return open_; }
+  int32_t ReadPort(updater::PORT_READ_REQUEST* request) override {
+    std::lock_guard<std::mutex> g(lock_);
+    const size_t n = std::min(out_.size(), static_cast<size_t>(request->size));
+    std::copy(out_.begin(), out_.begin() + static_cast<long>(n), request->buffer);
+    out_.erase(0, n);
+    return static_cast<int32_t>(n);
+  }
+  int32_t WritePort(updater::PORT_WRITE_REQUEST* request) override {
+    const std::string frame(reinterpret_cast<const char*>(request->data), static_cast<size_t>(request->size));
+    const unsigned char command = static_cast<unsigned char>(frame[1]);
+    std::string payload;
+    if (command == 0x01) payload = "VELMAR";
+    if (command == 0x03) payload = "\x01";
+    bool damage = false;
+    if (command == 0x02) {
+      const unsigned char step = static_cast<unsigned char>(frame[3]);
+      payload = {static_cast<char>(step), static_cast<char>(0xFF)};
+      if (step == kFaultStep) {
+        if (fault_ == Fault::OtherStep) payload[0] = static_cast<char>(step + 1);
+        if (fault_ == Fault::Code1) payload[1] = 1;
+        damage = fault_ == Fault::BadSum;
+      }
+    }
+    std::string answer = {'\x7E', static_cast<char>(command | 0x80), static_cast<char>(payload.size())};
+    answer += payload;
+    unsigned char sum = 0;
+    for (size_t i = 1; i < answer.size(); ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(answer[i]));
+    answer.push_back(static_cast<char>(damage ? sum + 1 : sum));
+    std::lock_guard<std::mutex> g(lock_);
+    out_ += answer;
+    return request->size;
+  }
+  int32_t GetPortInQueue() override {
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<int32_t>(out_.size());
+  }
+
+ private:
+  Fault fault_;
+  bool open_ = false;
+  std::mutex lock_;
+  std::string out_;
+};
+
+TEST(Downloader, ADamagedAnswerOrOneAboutAnotherStepNeverEndsFlashed) {
+  HMODULE module = LoadLibraryW(velmar::Utf8ToUtf16((velmar::test::BuildBinDir() / "Downloader.so").string()).c_str());
+  ASSERT_NE(module, nullptr);
+  auto create = reinterpret_cast<updater::PFN_CreateDownloader>(GetProcAddress(module, updater::kCreateDownloader));
+  ASSERT_NE(create, nullptr);
+  updater::IFirmwareDownloader* downloader = create();
+  updater::DOWNLOAD_PARAM param{};
+  std::strcpy(param.path, "/unpacked");
+  ASSERT_TRUE(downloader->SetDownloadParam(&param));
+  const struct {
+    const char* name;
+    ScriptedPhone::Fault fault;
+    bool flashed;
+    int32_t error;
+  } rows[] = {{"every answer whole", ScriptedPhone::Fault::None, true, 0},
+              {"a wrong sum: the frame is dropped and the step has no answer", ScriptedPhone::Fault::BadSum, false, 0},
+              {"an answer about another step", ScriptedPhone::Fault::OtherStep, false, 0},
+              {"the phone's code 1", ScriptedPhone::Fault::Code1, false, 10}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedPhone phone(row.fault);
+    ASSERT_TRUE(downloader->SetEventSink(&phone));
+    int32_t error = -1;
+    EXPECT_EQ(downloader->DoDownload(&error, 1) != 0, row.flashed);
+    EXPECT_EQ(error, row.error);
+  }
+  FreeLibrary(module);
 }
 
 // The port on a pseudo-terminal of the test's own: the test holds its

@@ -246,6 +246,23 @@ TEST_F(OfferTest, AnOfferShowsTheConfirmationAndItsListThenTheChosenPackagesDown
   updater_->OnWindowThread([&] { updater_->dlg().ProcessWindow()->OnOK(); });
 }
 
+// A later check that fails (the server answered 500: the agent ends it
+// without an answer) says so; the offer of the earlier check stays away.
+TEST_F(OfferTest, AFailedLaterCheckNeverShowsTheEarlierOffer) {
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  Offer();
+  updater_->OnWindowThread([&] { Confirm().SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  ASSERT_TRUE(HintBecomes(Text("UPDATER_CANCELDOWNLOAD_STR")));
+  updater_->SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "CheckNewVersion 1") == 1; }));
+  FromAgent([](auto* sink) { sink->OnCheckFinished(); });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_CHECK_VERSION_FAILED_STR")));
+  EXPECT_FALSE(Confirm().IsWindowVisible());
+  // The next check's own answer is offered as before.
+  Offer();
+}
+
 TEST_F(OfferTest, BothCancelsDeclineAndTellTheMainWindowAndTheChoiceCanBeSkipped) {
   updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
   ASSERT_TRUE(updater_->up());

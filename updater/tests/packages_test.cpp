@@ -4,12 +4,14 @@
 // without following links.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <map>
 
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "updater/PackageUnzipper.h"
 #include "updater/XmlWorker.h"
 #include "updater/tests/updater_fixture.h"
 
@@ -117,6 +119,52 @@ class PackagesTest : public ::testing::Test {
 const Package kFirmware{"fw.zip", "Firmware Version", {{"Downloader.dll", "downloader"}}};
 const Package kEfs{"efs.zip", "EFS Version", {{"efs/data.bin", "efs"}}};
 
+// Archives as other programs write them, one read at a time.
+TEST(PackageUnzipper, DotAndDoubleSeparatorNamesBoundedBytesAndDamageSaidAsItIs) {
+  velmar::test::TempDir made("made");
+  const fs::path names = made.path() / "names.zip", bomb = made.path() / "bomb.zip";
+  MakeZips({{names, {{"./a.txt", "a"}, {"b//c.txt", "c"}, {"d/./e/", "", 16}, {"d\\.\\f.txt", "f"}}},
+            // 40 MB of zeros pack into some 40 KB: a thousand to one.
+            {bomb, {{"ok.txt", "ok"}, {"zeros.bin", std::string(40 << 20, '\0')}}}});
+  // A stored item whose bytes were altered after its CRC was written.
+  const fs::path damaged = made.path() / "damaged.zip";
+  {
+    int error = 0;
+    zip_t* archive = zip_open(damaged.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    static const char kBytes[] = "the firmware image as it was packed";
+    zip_source_t* source = zip_source_buffer(archive, kBytes, sizeof kBytes - 1, 0);
+    const zip_int64_t index = zip_file_add(archive, "image.bin", source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    std::string bytes = velmar::test::ReadFile(damaged);
+    const size_t at = bytes.find("as it was");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'A';
+    velmar::test::WriteFile(damaged, bytes);
+  }
+  velmar::test::TempDir target("target");
+  CPackageUnzipper unzipper;
+  auto into = [&](const char* folder) { return velmar::Utf8ToUtf16((target.path() / folder).string()); };
+
+  ASSERT_TRUE(unzipper.UnzipAll(velmar::Utf8ToUtf16(names.string()), into("names"))) << unzipper.LastError();
+  EXPECT_EQ(velmar::test::ReadFile(target.path() / "names" / "a.txt"), "a");
+  EXPECT_EQ(velmar::test::ReadFile(target.path() / "names" / "b" / "c.txt"), "c");
+  EXPECT_TRUE(fs::is_directory(target.path() / "names" / "d" / "e"));
+  EXPECT_EQ(velmar::test::ReadFile(target.path() / "names" / "d" / "f.txt"), "f");
+
+  EXPECT_FALSE(unzipper.UnzipAll(velmar::Utf8ToUtf16(bomb.string()), into("bomb")));
+  EXPECT_NE(unzipper.LastError().find("would take more than"), std::string::npos) << unzipper.LastError();
+  // Refused before anything of it was written.
+  EXPECT_FALSE(fs::exists(target.path() / "bomb" / "ok.txt"));
+  EXPECT_FALSE(fs::exists(target.path() / "bomb" / "zeros.bin"));
+
+  EXPECT_FALSE(unzipper.UnzipAll(velmar::Utf8ToUtf16(damaged.string()), into("damaged")));
+  EXPECT_EQ(unzipper.LastError(), "image.bin is damaged: its CRC does not match");
+  EXPECT_FALSE(fs::exists(target.path() / "damaged" / "image.bin"));
+}
+
 TEST_F(PackagesTest, WhatIsUnpackedAndTheFileOfBothKinds) {
   const Package software{"app.zip", "Software Version", {{"app", "x"}}};
   Prepare({kFirmware, kEfs, software});
@@ -136,6 +184,8 @@ TEST_F(PackagesTest, WhatIsUnpackedAndTheFileOfBothKinds) {
   // A damaged firmware archive: the EFS archive is not tried.
   EXPECT_EQ(Run(window, {{"fw.zip", "Firmware Version", {}}, kEfs}), 8);
   EXPECT_FALSE(fs::exists(Unpack() / "efs"));
+  // The heading moved on from the download to the unpacking.
+  EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_STEP).str(), Text("UPDATER_STEP_UNPACK_PACKAGE"));
   // Both: the flag file for the installer.
   EXPECT_EQ(Run(window, {kFirmware, kEfs}), 7);
   EXPECT_TRUE(fs::exists(Unpack() / "Downloader.dll"));

@@ -197,4 +197,43 @@ TEST(XmlWorker, ReadsNoDocumentTypeAndRefusesWhatDoesNotParse) {
   }
 }
 
+// Index reads start where the last one ended when they can: reads in any
+// order, under another element, and after the document changed, each reach
+// the child they name. (bench/updater times a 22,000-package answer.)
+TEST_F(XmlWorkerTest, IndexReadsReachTheirChildInAnyOrder) {
+  ASSERT_EQ(answer_.FindElem(u"UpdateConfig"), S_OK);
+  ASSERT_EQ(answer_.FindChildElemAndEnter(u"UpdateFiles"), S_OK);
+  const char16_t* names[] = {u"fw.bin", u"efs.bin", u"sw.zip", u"d.bin", u"e.bin"};
+  std::u16string value;
+  for (int i : {0, 1, 2, 3, 4, 4, 2, 0, 3, 1}) {
+    ASSERT_EQ(answer_.GetChildAttribAt(i, u"Filename", &value), S_OK) << i;
+    EXPECT_EQ(value, names[i]);
+  }
+  EXPECT_EQ(answer_.GetChildAttribAt(5, u"Filename", &value), E_FAIL);
+  EXPECT_EQ(answer_.GetChildDataAt(3, &value), S_OK);
+  EXPECT_EQ(value, u"D");
+  // Another element's children.
+  ASSERT_EQ(answer_.LeaveElem(), S_OK);
+  ASSERT_EQ(answer_.FindChildElemAndEnter(u"Ftp"), S_OK);
+  ASSERT_EQ(answer_.EnterChildAt(1), S_OK);
+  EXPECT_EQ(answer_.GetChildDataAt(0, &value), S_OK);
+  EXPECT_EQ(value, u"10.0.0.2");
+  ASSERT_EQ(answer_.LeaveElem(), S_OK);
+  ASSERT_EQ(answer_.EnterChildAt(0), S_OK);
+  EXPECT_EQ(answer_.GetChildDataAt(2, &value), S_OK);
+  EXPECT_EQ(value, u"first");
+  // A new document: the old one's children are gone.
+  ASSERT_EQ(answer_.SetDoc(u"<UpdateConfig><UpdateFiles><UpdateFile Filename=\"new.bin\"/></UpdateFiles></UpdateConfig>"),
+            S_OK);
+  ASSERT_EQ(answer_.FindElem(u"UpdateConfig"), S_OK);
+  ASSERT_EQ(answer_.FindChildElemAndEnter(u"UpdateFiles"), S_OK);
+  EXPECT_EQ(answer_.GetChildAttribAt(0, u"Filename", &value), S_OK);
+  EXPECT_EQ(value, u"new.bin");
+  EXPECT_EQ(answer_.GetChildAttribAt(3, u"Filename", &value), E_FAIL);
+  // Children added after a read are reached too.
+  ASSERT_EQ(answer_.AddChildElem(u"UpdateFile", u"added"), S_OK);
+  EXPECT_EQ(answer_.GetChildDataAt(1, &value), S_OK);
+  EXPECT_EQ(value, u"added");
+}
+
 }  // namespace

@@ -1,0 +1,108 @@
+// What the update agent's transfers allow: the addresses it fetches from, and
+// how long a version check may take.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "updater/fetchengine/Transfer.h"
+
+namespace {
+
+TEST(AllowedAddress, PlainTextOnlyFromTheLoopbackAddressAsWritten) {
+  const struct {
+    const char* url;
+    bool allowed, explicitTls;
+  } rows[] = {
+      {"https://updates.example/x", true, false},
+      {"ftps://updates.example/x", true, false},
+      {"ftp://updates.example/x", true, true},
+      {"http://updates.example/x", false, false},
+      {"http://127.0.0.1:8080/x", true, false},
+      {"http://127.5.6.7/x", true, false},
+      {"http://localhost/x", true, false},
+      {"http://[::1]:80/x", true, false},
+      {"ftp://127.0.0.1/x", true, false},
+      // Names that only begin like the loopback address are other hosts.
+      {"http://127.0.0.1.nip.io/x", false, false},
+      {"http://127.evil.example/x", false, false},
+      {"ftp://127.0.0.1.example/x", true, true},
+      {"http://localhost.example/x", false, false},
+      {"http://[::2]/x", false, false},
+      {"file:///etc/passwd", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.url);
+    bool tls = !row.explicitTls;
+    EXPECT_EQ(fetch::AllowedAddress(row.url, &tls), row.allowed);
+    if (row.allowed) EXPECT_EQ(tls, row.explicitTls);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An update server on the loopback address that answers a check one byte at
+// a time, every `gapMs`, for as long as the client reads.
+class DrippingServer {
+ public:
+  explicit DrippingServer(int gapMs) : gapMs_(gapMs) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~DrippingServer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    const int client = accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    char request[4096];
+    (void)recv(client, request, sizeof request, 0);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\n\r\n";
+    bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+    while (open && !stop_) {
+      open = send(client, "<", 1, MSG_NOSIGNAL) == 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs_));
+    }
+    close(client);
+  }
+  int gapMs_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Every byte comes well within the stall rule, so only the check's own
+// limit ends it.
+TEST(AskServer, AnAnswerThatDripsEndsAtTheChecksLimit) {
+  DrippingServer server(50);
+  ASSERT_GT(server.port(), 0);
+  std::atomic<bool> cancel{false};
+  std::string answer;
+  EXPECT_FALSE(fetch::AskServer("http://127.0.0.1:" + std::to_string(server.port()) + "/check", "<clientinfo/>",
+                                cancel, &answer, 500));
+}
+
+}  // namespace
