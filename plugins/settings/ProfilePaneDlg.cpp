@@ -60,6 +60,9 @@ int PageOfButton(UINT id) {
   }
 }
 
+// A default argument may not name a local variable (GCC holds to that).
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+
 // Template: a popup without a title bar, the settings windows' size; the
 // skin places every control again, these places only serve a skin that
 // leaves one out. The modem and rate page buttons start hidden.
@@ -70,8 +73,7 @@ void RegisterTemplate() {
     t.id = kTemplateWindow;
     t.rect = {0, 0, 600, 400};
     t.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
-    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
-    auto bt = [&](int id, int x, int y, int w, int h, DWORD style = button) {
+    auto bt = [&](int id, int x, int y, int w, int h, DWORD style = kButtonStyle) {
       t.items.push_back({u"Button", u"", id, {x, y, x + w, y + h}, style});
     };
     bt(kIdLogo, 6, 0, 32, 32);
@@ -85,11 +87,11 @@ void RegisterTemplate() {
     bt(kIdConnButton, 16, 108, 120, 28);
     bt(kIdTcpIpButton, 16, 144, 120, 28);
     bt(kIdProtocolButton, 16, 180, 120, 28);
-    bt(kIdRateButton, 16, 216, 120, 28, button & ~WS_VISIBLE);
-    bt(kIdModemButton, 16, 252, 120, 28, button & ~WS_VISIBLE);
+    bt(kIdRateButton, 16, 216, 120, 28, kButtonStyle & ~WS_VISIBLE);
+    bt(kIdModemButton, 16, 252, 120, 28, kButtonStyle & ~WS_VISIBLE);
     t.items.push_back({u"Static", u"", kIdPagePlace, {152, 52, 584, 352}, WS_CHILD});
     bt(kIdRestore, 16, 362, 120, 28);
-    bt(kIdOk, 328, 364, 80, 24, button | BS_DEFPUSHBUTTON);
+    bt(kIdOk, 328, 364, 80, 24, kButtonStyle | BS_DEFPUSHBUTTON);
     bt(kIdCancel, 416, 364, 80, 24);
     bt(kIdApply, 504, 364, 80, 24);
     velmar::RegisterDialogTemplate(t);
