@@ -28,7 +28,7 @@ namespace dialer {
 struct LinkSample {
   float kbSent = 0;
   float kbReceived = 0;
-  float sendRate = 0;     // kilobits per second
+  float sendRate = 0;     // kilobytes per second
   float receiveRate = 0;
   uint32_t seconds = 0;   // since the statistics base
 };
