@@ -185,6 +185,34 @@ std::string Squeeze(const std::string& line) {
 
 }  // namespace
 
+std::vector<std::string> PppdArguments(const PppdSettings& settings, const std::string& port, const Entry& entry,
+                                       const std::u16string& userName, const std::string& chatFile,
+                                       const std::string& optionsFile) {
+  // The port first, then the peers file: pppd takes the device from any
+  // user, and noauth and replacedefaultroute from that root-owned file only.
+  std::vector<std::string> args = {settings.pppd, port,  "call",    settings.peers, "115200", "nodetach", "logfd", "1",
+                                   "lock",        "maxfail", "1",   "noipdefault",  "ipparam", "velmar"};
+  // The peers file's replacedefaultroute makes this route replace a LAN's.
+  if (entry.options & RASEO_RemoteDefaultGateway) args.push_back("defaultroute");
+  if (!(entry.options & RASEO_SpecificNameServers)) args.push_back("usepeerdns");
+  if ((entry.options & RASEO_SpecificIpAddr) && !(entry.ipAddress == IpAddress{}))
+    args.push_back(ToText(entry.ipAddress) + ":");
+  if (entry.options & RASEO_RequireCHAP) {
+    for (const char* a : {"refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  } else {
+    for (const char* a : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  }
+  if (!userName.empty()) {
+    args.push_back("user");
+    args.push_back(Utf16ToUtf8(userName));
+  }
+  args.push_back("connect");
+  args.push_back(ShellWord(settings.chat) + " -v -s -S -f " + ShellWord(chatFile));
+  args.push_back("file");
+  args.push_back(optionsFile);
+  return args;
+}
+
 PppdSettings PppdSettings::FromEnvironment() {
   PppdSettings s;
   if (const char* pppd = std::getenv("VELMAR_PPPD"); pppd && *pppd) s.pppd = pppd;
@@ -283,25 +311,8 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
     return ERROR_CANNOT_START;
   }
 
-  std::vector<std::string> args = {settings_.pppd, port, "115200", "nodetach", "logfd", "1", "noauth", "lock",
-                                   "maxfail", "1", "noipdefault", "ipparam", "velmar"};
-  if (entry.options & RASEO_RemoteDefaultGateway) args.push_back("defaultroute");
-  if (!(entry.options & RASEO_SpecificNameServers)) args.push_back("usepeerdns");
-  if ((entry.options & RASEO_SpecificIpAddr) && !(entry.ipAddress == IpAddress{}))
-    args.push_back(ToText(entry.ipAddress) + ":");
-  if (entry.options & RASEO_RequireCHAP) {
-    for (const char* a : {"refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
-  } else {
-    for (const char* a : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
-  }
-  if (!params.userName.empty()) {
-    args.push_back("user");
-    args.push_back(Utf16ToUtf8(params.userName));
-  }
-  args.push_back("connect");
-  args.push_back(ShellWord(settings_.chat) + " -v -s -S -f " + ShellWord(chatFile));
-  args.push_back("file");
-  args.push_back(link->optionsFile);
+  std::vector<std::string> args =
+      PppdArguments(settings_, port, entry, params.userName, chatFile, link->optionsFile);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
