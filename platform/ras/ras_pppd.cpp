@@ -21,6 +21,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "platform/ras/resolver.h"
 #include "platform/window/window.h"
 
 extern char** environ;
@@ -52,6 +53,10 @@ struct PppdRas::Link {
   ULONGLONG startTick = 0;
   std::vector<HANDLE> events;
   std::condition_variable endedCv;
+  // The entry's own name servers, and the interface they were given to the
+  // resolver for (0: none given).
+  std::vector<IpAddress> nameServers;
+  int resolverLink = 0;
 };
 
 DWORD PppdExitError(int status) {
@@ -293,6 +298,9 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   link->message = message;
   link->workDir = dirTemplate;
   link->optionsFile = link->workDir + "/options";
+  if (entry.options & RASEO_SpecificNameServers)
+    for (const IpAddress& server : {entry.dns, entry.dnsAlt})
+      if (!(server == IpAddress{})) link->nameServers.push_back(server);
   const std::string chatFile = link->workDir + "/chat";
 
   std::string chat =
@@ -411,6 +419,15 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
         link->baseSent = sent;
         link->baseReceived = received;
       }
+      // The entry's own name servers reach the resolver before the link is
+      // reported up, so the first name looked up on it finds them.
+      if (!link->nameServers.empty()) {
+        const int ifindex = InterfaceIndex(link->iface);
+        g.unlock();
+        const bool given = SetLinkNameServers(ifindex, link->nameServers);
+        g.lock();
+        if (given) link->resolverLink = ifindex;
+      }
       advance(RASCS_Connected);
     } else if (!link->connected && link->cause == 0) {
       if (line.find("NO CARRIER") != std::string::npos) link->cause = ERROR_NO_CARRIER;
@@ -426,6 +443,9 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   }
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
+  // The name servers go with the link (resolved forgets an interface that
+  // is gone by itself; one that stays must not keep them).
+  if (link->resolverLink > 0) RevertLinkNameServers(link->resolverLink);
 
   std::vector<HANDLE> events;
   bool report = false;
@@ -479,8 +499,21 @@ DWORD PppdRas::GetConnectStatus(HRASCONN handle, ConnectionStatus& out) {
   return ERROR_SUCCESS;
 }
 
+// An interface name from pppd's log names a folder of sysClassNet only.
+static bool PlainInterfaceName(const std::string& iface) {
+  return !iface.empty() && iface.find('/') == std::string::npos && iface[0] != '.';
+}
+
+int PppdRas::InterfaceIndex(const std::string& iface) {
+  if (!PlainInterfaceName(iface)) return 0;
+  std::ifstream in(settings_.sysClassNet + "/" + iface + "/ifindex");
+  int index = 0;
+  in >> index;
+  return in ? index : 0;
+}
+
 bool PppdRas::Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received) {
-  if (link.iface.empty() || link.iface.find('/') != std::string::npos || link.iface[0] == '.') return false;
+  if (!PlainInterfaceName(link.iface)) return false;
   std::string dir = settings_.sysClassNet + "/" + link.iface + "/statistics/";
   if (!FileExists(dir + "tx_bytes")) return false;
   sent = ReadCounter(dir + "tx_bytes");

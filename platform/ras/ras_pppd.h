@@ -7,7 +7,9 @@
 // connection, the PPP link, the authentication, the IP addresses (the
 // moment pppd runs its ip-up scripts) and the end (when it runs ip-down and
 // exits; its exit status gives the error). Traffic comes from the
-// interface's counters in /sys/class/net.
+// interface's counters in /sys/class/net. An entry's own name servers go to
+// the system's resolver for the link's interface while it is up
+// (resolver.h); the network's come by pppd's usepeerdns.
 //
 // The modems are the device keys of the registry with a "FriendlyName" and
 // a "Device Parameters\PortName" (the machine's USB serial ports among them).
@@ -74,6 +76,8 @@ class PppdRas : public RasApi {
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
   bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
+  // The interface's index (its "ifindex" in sysClassNet); 0 when unknown.
+  int InterfaceIndex(const std::string& iface);
 
   PppdSettings settings_;
   std::mutex lock_;

@@ -26,6 +26,7 @@
 #include "platform/ras/ras_pppd.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "tools/bluezmock/BluezMock.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -303,6 +304,48 @@ TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
   ASSERT_EQ(ras.GetConnectionStatistics(h, s), ERROR_SUCCESS);
   EXPECT_EQ(s.bytesSent, 10u);
   EXPECT_EQ(s.bytesReceived, 2u);
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
+// An entry's own name servers reach the system's resolver (a mock
+// systemd-resolved on a private system bus) for the link's interface when the
+// link is up, and go when it ends: hung up, or dropped by the network. The
+// network's own (usepeerdns) are pppd's business: nothing is given then.
+TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
+  velmar::test::BluezMock bus;
+  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
+  ASSERT_TRUE(bus.Command("resolved"));
+  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  PppdRas ras(settings_);
+  velmar::ras::Entry own = PapEntry();
+  own.options |= RASEO_SpecificNameServers;
+  own.dns = {9, 9, 9, 9};
+  own.dnsAlt = {1, 1, 1, 1};
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", own), ERROR_SUCCESS);
+  for (const char* scenario : {"connect", "drop"}) {
+    SCOPED_TRACE(scenario);
+    velmar::test::ScopedEnv play("VELMAR_PPPD_SCENARIO", scenario);
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    EXPECT_TRUE(bus.Command("link-dns 42 9.9.9.9,1.1.1.1"));
+    if (std::string(scenario) == "drop") {
+      HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      ASSERT_EQ(ras.ConnectionNotification(h, ended), ERROR_SUCCESS);
+      EXPECT_EQ(WaitForSingleObject(ended, 5000), WAIT_OBJECT_0);
+      CloseHandle(ended);
+      EXPECT_TRUE(bus.Command("link-dns 42 -"));
+    }
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    EXPECT_TRUE(bus.Command("link-dns 42 -"));
+  }
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  EXPECT_TRUE(bus.Command("link-dns 42 -"));
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
 }
 
