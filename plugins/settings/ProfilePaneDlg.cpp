@@ -238,7 +238,11 @@ LRESULT CProfilePaneDlg::OnLanguage(WPARAM, LPARAM) {
 LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
   ApplyAllTexts();
   const CString file = ProfileFilePath();
-  const int sim = static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kCurrentSimKey, 0, file.GetString()));
+  int sim = static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kCurrentSimKey, 0, file.GetString()));
+  // A phone with two SIM cards always shows one SIM's profile: with none
+  // remembered, the one dialling uses.
+  if (CCommonConfig(u"App.Config.ini").ReadInteger(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) != 0)
+    sim = SimToShow(sim, static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kProfileOfSimKey, 0, file.GetString())));
   if (sim == 1 || sim == 2) {
     m_rbSim1.SetCheck(sim == 1 ? BST_CHECKED : BST_UNCHECKED);
     m_rbSim2.SetCheck(sim == 2 ? BST_CHECKED : BST_UNCHECKED);

@@ -107,7 +107,7 @@ int CProfilePaneDlg::SaveProfile(CCommonConfig* file, const CString& section) {
   v.networkDns = Checked(tcpIp->m_rbNetworkDns);
   v.mainDns = AddressOf(tcpIp->m_ipMainDns);
   v.standbyDns = AddressOf(tcpIp->m_ipStandbyDns);
-  if (!WriteProfileValues(*file, section, v)) {
+  if (!StoreUserProfile(*file, section, v)) {
     ShowModalMessageBox(GetString(u"DATAREC_SET_NOT_STORED_STR"), CString(), 1, 0, nullptr, 1, 0);
     return 0;
   }
