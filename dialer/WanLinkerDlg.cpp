@@ -13,7 +13,6 @@
 #include "device/services/dialup/DialMessages.h"
 #include "device/types/DialerWindow.h"
 #include "dialer/ConnectionRecord.h"
-#include "dialer/DialAboutDlg.h"
 #include "dialer/DialStates.h"
 #include "dialer/DialerIds.h"
 #include "platform/controls/menu.h"
@@ -36,6 +35,8 @@ namespace {
 CBIRas* g_processRas = nullptr;
 
 constexpr UINT IDI_DIALUP = 128;
+static_assert(IDI_DIALUP == CAboutDlg::kIconResource);
+
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -238,7 +239,7 @@ LRESULT CWanLinkerDlg::OnNcHitTest(CPoint point) {
 
 void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {
   if ((command & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about;
+    CAboutDlg about(this, kAboutTexts);
     about.DoModal();
     return;
   }

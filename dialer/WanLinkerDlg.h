@@ -17,6 +17,7 @@
 #include "dialer/DialStates.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
@@ -32,6 +33,11 @@ struct LinkSample {
   float receiveRate = 0;
   uint32_t seconds = 0;   // since the statistics base
 };
+
+// The about box: the toolkit's, with this program's title and the versions
+// of [UI_NETSET_SECTION] of "App.Config.ini".
+inline constexpr AboutTexts kAboutTexts{u"DATAREC_ABOUT_TITLE_STR", u"UI_NETSET_SECTION", u"ABOUT_DIALSOFT_VERSION",
+                                        u"ABOUT_DIALSOFT_INTERVERSION"};
 
 // The one CBIRas of the process: the main window makes it, the record views
 // use it; null before and after the window.
