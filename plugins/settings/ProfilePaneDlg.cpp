@@ -305,6 +305,7 @@ void CProfilePaneDlg::ChooseSim(int sim) {
 }
 
 void CProfilePaneDlg::OnDestroy() {
+  m_phoneJob.Stop();
   // The pages go with their windows, after this one's.
   m_pCurrentPage = nullptr;
   for (CProfilePage*& page : m_pPages) page = nullptr;
