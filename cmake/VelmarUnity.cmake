@@ -19,7 +19,6 @@ set(VELMAR_UNITY_SKIP
   device/store/localstore/dbop_email.cpp
   dialer/AllRecordView.cpp
   dialer/ConnRecordDlg.cpp
-  dialer/DialAboutDlg.cpp
   dialer/tests/record_menu_test.cpp
   mms/codec/MmsPageModel.cpp
   mms/codec/tests/mms_outside_decoder_test.cpp

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "device/services/dialup/CBIRas.h"
 #include "dialer/DialerIds.h"
 #include "dialer/RecordViews.h"
 #include "dialer/TrafficFormat.h"
@@ -236,8 +235,8 @@ void CUIConnAllRecordView::RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) cons
 void CUIConnAllRecordView::LoadRecords(bool chosenDays) {
   m_btClear.EnableWindow(FALSE);
   ClearRows();
-  CBIRas* ras = Ras();
-  if (!ras) return;
+  dialer::DialLink* link = Link();
+  if (!link) return;
   // Both days whole, to the second, as the store's totals count them: a
   // connection that started at 00:00:00 of the first day is listed too.
   long long from = 0, to = 0;
@@ -248,11 +247,9 @@ void CUIConnAllRecordView::LoadRecords(bool chosenDays) {
     to = Stamp(last);
   }
   const bool neverKb = NeverKb(), dayFirst = DayFirst();
-  _MEC_CALL_ENTRY e{};
-  e.eLocation = MEC_LOCATION_PC;
-  bool read = false;
-  for (_MEC_ERROR rc = ras->GetFirstCallRecord(&e); rc == MEC_ERROR_SUCCESS; rc = ras->GetNextCallRecord(&e)) {
-    read = true;
+  const std::vector<_MEC_CALL_ENTRY> records = link->Records();
+  const bool read = !records.empty();
+  for (const _MEC_CALL_ENTRY& e : records) {
     const long long start = Stamp(e.RecordTime);
     if (!chosenDays || (start >= from && start <= to)) AddRecord(e, neverKb, dayFirst);
   }
@@ -268,8 +265,8 @@ void CUIConnAllRecordView::UpdateButtons() {
 }
 
 void CUIConnAllRecordView::UpdateTotals() {
-  CBIRas* ras = Ras();
-  if (!ras) return;
+  dialer::DialLink* link = Link();
+  if (!link) return;
   _MEC_CONNECT_TOTAL total{};
   if (AllRecordsShown()) {
     total.bAll = 1;
@@ -279,7 +276,7 @@ void CUIConnAllRecordView::UpdateTotals() {
     total.FromTime = StoreTime(first);
     total.ToTime = StoreTime(last);
   }
-  if (ras->GetDataConnectRecordsTotal(&total, MEC_LOCATION_PC) != MEC_ERROR_SUCCESS) return;
+  if (link->Totals(total) != MEC_ERROR_SUCCESS) return;
   const bool neverKb = NeverKb();
   SetLabel(m_stTime, FormatDuration(total.DurationActive).c_str());
   SetLabel(m_stData, FormatRecordSize(static_cast<double>(total.TXBytes) + total.RXBytes, neverKb).c_str());
@@ -325,30 +322,28 @@ void CUIConnAllRecordView::OnLastDayChanged() {
 }
 
 void CUIConnAllRecordView::OnDelete() {
-  CBIRas* ras = Ras();
-  if (!ras || m_list.GetSelectedCount() == 0) return;
-  if (ShowModalMessageBox(GetString(u"DATAREC_MSG_DELETE_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2, 0, nullptr,
-                          1, 0) == 1) {
+  dialer::DialLink* link = Link();
+  if (!link || m_list.GetSelectedCount() == 0) return;
+  if (Notices().Notice(GetString(u"DATAREC_MSG_DELETE_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2) == 1) {
     m_btDelete.EnableWindow(FALSE);
     m_btSave.EnableWindow(FALSE);
     m_btClear.EnableWindow(FALSE);
     for (int row = 0; row < m_list.GetItemCount(); ++row)
       if (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)
-        ras->DeleteDialRecord(RecordIndex(row), MEC_LOCATION_PC);
+        link->DeleteRecord(RecordIndex(row));
   }
   ReloadByMode();
 }
 
 void CUIConnAllRecordView::OnClear() {
-  CBIRas* ras = Ras();
-  if (!ras) return;
-  if (ShowModalMessageBox(GetString(u"DATAREC_MSG_CLEAR_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2, 0, nullptr,
-                          1, 0) != 1) {
+  dialer::DialLink* link = Link();
+  if (!link) return;
+  if (Notices().Notice(GetString(u"DATAREC_MSG_CLEAR_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2) != 1) {
     ReloadByMode();
     return;
   }
   // Only what the list shows: all records, or the chosen days'.
-  for (int row = 0; row < m_list.GetItemCount(); ++row) ras->DeleteDialRecord(RecordIndex(row), MEC_LOCATION_PC);
+  for (int row = 0; row < m_list.GetItemCount(); ++row) link->DeleteRecord(RecordIndex(row));
   ReloadByMode();
   UpdateButtons();
 }

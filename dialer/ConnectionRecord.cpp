@@ -5,7 +5,7 @@
 #include <iterator>
 #include <limits>
 
-#include "dialer/WanLinkerDlg.h"
+#include "dialer/DialLink.h"
 #include "platform/core/utf.h"
 
 namespace dialer {

@@ -8,7 +8,6 @@ namespace dialer {
 
 // Dialog templates.
 constexpr UINT IDD_WANLINKER = 102;
-constexpr UINT IDD_ABOUT = 100;
 
 // The main window's controls.
 constexpr int IDC_BT_CONNECT = 1000;

@@ -10,6 +10,7 @@
 #include "platform/core/textfile.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/SortListCtrl.h"
 
@@ -62,7 +63,7 @@ bool ExportSelectedRows(CSortListCtrl& list, const CString& path) {
                          ExportText(titles, rows, list.GetItemCount()));
 }
 
-void SaveSelectedRows(CWnd* view, CSortListCtrl& list, CCommonManager& texts) {
+void SaveSelectedRows(CWnd* view, CSortListCtrl& list, CCommonManager& texts, toolkit::Notices& notices) {
   if (list.GetSelectedCount() == 0) return;
   // No file-must-exist: an export is a new file as often as not.
   CFileDialog dialog(FALSE, u"txt", u"*.txt", OFN_HIDEREADONLY | OFN_NOCHANGEDIR, u"TXT File(*.txt)|*.txt||", view);
@@ -71,11 +72,10 @@ void SaveSelectedRows(CWnd* view, CSortListCtrl& list, CCommonManager& texts) {
   if (velmar::FileExists(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str())))) {
     // The language text names where the path goes; it is never a format of its own.
     const CString question = toolkit::FormatText(texts.GetString(u"DATAREC_BACKUP_FILE_Error "), path);
-    if (texts.ShowModalMessageBox(question, CString(), 2, 0, nullptr, 1, 0) == 2) return;
+    if (notices.Notice(question, CString(), 2) == 2) return;
   }
   if (!ExportSelectedRows(list, path))
-    texts.ShowModalMessageBox(toolkit::FormatText(texts.GetString(u"DATAREC_SAVE_FILE_FAILED_STR"), path), CString(),
-                              1, 0, nullptr, 1, 0);
+    notices.Notice(toolkit::FormatText(texts.GetString(u"DATAREC_SAVE_FILE_FAILED_STR"), path), CString(), 1);
 }
 
 }  // namespace dialer

@@ -10,6 +10,9 @@
 class CCommonManager;
 class CSortListCtrl;
 class CWnd;
+namespace toolkit {
+class Notices;
+}
 
 namespace dialer {
 
@@ -30,6 +33,6 @@ bool ExportSelectedRows(CSortListCtrl& list, const CString& path);
 // The save flow of a record view: nothing without a selected row; the save
 // dialog; the overwrite question for a file that exists (Cancel ends it);
 // the export, and a notice when the file cannot be written.
-void SaveSelectedRows(CWnd* view, CSortListCtrl& list, CCommonManager& texts);
+void SaveSelectedRows(CWnd* view, CSortListCtrl& list, CCommonManager& texts, toolkit::Notices& notices);
 
 }  // namespace dialer

@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "device/services/dialup/CBIRas.h"
 #include "dialer/DialerIds.h"
 #include "dialer/RecordExport.h"
 #include "dialer/TrafficFormat.h"
@@ -107,7 +106,7 @@ END_MESSAGE_MAP()
 
 CUIConnRecordView::CUIConnRecordView(UINT templateId) : CFormView(templateId) { RegisterRecordViewTemplates(); }
 
-CBIRas* CUIConnRecordView::Ras() const { return dialer::ProcessRas(); }
+dialer::DialLink* CUIConnRecordView::Link() const { return dialer::ProcessLink(); }
 
 BOOL CUIConnRecordView::OnEraseBkgnd(CDC* dc) { return EraseWithParentBackground(this, dc); }
 
@@ -137,7 +136,7 @@ UINT CUIConnRecordView::RecordIndex(int item) const { return m_rows.IndexOf(m_li
 
 void CUIConnRecordView::UpdateSaveButton() { m_btSave.EnableWindow(m_list.GetSelectedCount() > 0); }
 
-void CUIConnRecordView::OnSaveAs() { SaveSelectedRows(this, m_list, *this); }
+void CUIConnRecordView::OnSaveAs() { SaveSelectedRows(this, m_list, *this, Notices()); }
 
 void CUIConnRecordView::SelectAllRows(bool select) {
   for (int row = 0; row < m_list.GetItemCount(); ++row)
@@ -183,14 +182,12 @@ void CUIConnSummaryView::OnInitialUpdate() {
 
 void CUIConnSummaryView::Reload() {
   ClearRows();
-  CBIRas* ras = Ras();
-  if (!ras) return;
+  dialer::DialLink* link = Link();
+  if (!link) return;
   const bool neverKb = NeverKb(), dayFirst = DayFirst();
-  _MEC_CALL_ENTRY entry{};
-  entry.eLocation = MEC_LOCATION_PC;
-  _MEC_ERROR rc = First(*ras, &entry);
-  if (rc != MEC_ERROR_SUCCESS) return;
-  for (; rc == MEC_ERROR_SUCCESS; rc = Next(*ras, &entry)) {
+  const std::vector<_MEC_CALL_ENTRY> entries = link->Summaries(Kind());
+  if (entries.empty()) return;
+  for (const _MEC_CALL_ENTRY& entry : entries) {
     AddRecordRow({Period(entry, dayFirst), FormatDuration(entry.DurationActive), FormatRecordSize(entry.TXBytes, neverKb),
                   FormatRecordSize(entry.RXBytes, neverKb),
                   FormatRecordSize(static_cast<double>(entry.TXBytes) + entry.RXBytes, neverKb)},
@@ -209,8 +206,7 @@ BOOL CUIConnSummaryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 IMPLEMENT_DYNCREATE(CUIConnDayRecordView, CUIConnSummaryView)
 CUIConnDayRecordView::CUIConnDayRecordView()
     : CUIConnSummaryView(IDD_DAY_RECORDS, IDC_DAY_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_DAYRECORD") {}
-_MEC_ERROR CUIConnDayRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstDayRecord(e); }
-_MEC_ERROR CUIConnDayRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextDayRecord(e); }
+dialer::RecordPeriod CUIConnDayRecordView::Kind() const { return dialer::RecordPeriod::Day; }
 std::u16string CUIConnDayRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
   return FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, dayFirst);
 }
@@ -219,8 +215,7 @@ std::u16string CUIConnDayRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFi
 IMPLEMENT_DYNCREATE(CUIConnWeekRecordView, CUIConnSummaryView)
 CUIConnWeekRecordView::CUIConnWeekRecordView()
     : CUIConnSummaryView(IDD_WEEK_RECORDS, IDC_WEEK_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_WEEKRECORD") {}
-_MEC_ERROR CUIConnWeekRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstWeekRecord(e); }
-_MEC_ERROR CUIConnWeekRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextWeekRecord(e); }
+dialer::RecordPeriod CUIConnWeekRecordView::Kind() const { return dialer::RecordPeriod::Week; }
 std::u16string CUIConnWeekRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
   return FormatWeekRange(e.WeekRange, sizeof e.WeekRange, dayFirst);
 }
@@ -228,8 +223,7 @@ std::u16string CUIConnWeekRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayF
 IMPLEMENT_DYNCREATE(CUIConnMonthRecordView, CUIConnSummaryView)
 CUIConnMonthRecordView::CUIConnMonthRecordView()
     : CUIConnSummaryView(IDD_MONTH_RECORDS, IDC_MONTH_LIST, u"UI_NET_MONTHLIST_LIST", u"DATAREC_LIST_HENDER_MONTHRECORD") {}
-_MEC_ERROR CUIConnMonthRecordView::First(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListFirstMonthRecord(e); }
-_MEC_ERROR CUIConnMonthRecordView::Next(CBIRas& ras, _MEC_CALL_ENTRY* e) { return ras.ListNextMonthRecord(e); }
+dialer::RecordPeriod CUIConnMonthRecordView::Kind() const { return dialer::RecordPeriod::Month; }
 std::u16string CUIConnMonthRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
   return FormatMonth(e.RecordTime.uYear, e.RecordTime.uMonth, dayFirst);
 }

@@ -3,23 +3,25 @@
 // their run-time class: all connections (or those of a range of days) with
 // their totals, and the totals per day, per week and per month. Each shows
 // one sortable list and saves its selected rows as text. They read and
-// delete through the process-wide CBIRas (dialer::ProcessRas()).
+// delete through the process's dial-up link (dialer::ProcessLink()).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "device/types/MecRecords.h"
+#include "dialer/DialLink.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/SortListCtrl.h"
 #include "ui/toolkit/TransparentButtons.h"
 
-class CBIRas;
-
 namespace dialer {
+
+class DialLink;
 
 // The kinds of ShowRecordView, and the views' templates.
 enum RecordKind : int { RECORDS_ALL = 0, RECORDS_DAY = 1, RECORDS_WEEK = 2, RECORDS_MONTH = 3 };
@@ -65,6 +67,9 @@ class CUIConnRecordView : public CFormView, public CCommonManager {
   void OnSaveAs();
   void SelectAllRows(bool select);
   CSortListCtrl& List() { return m_list; }
+  // The boxes of the view's commands (tests hand it theirs).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
   // The record index of the list's row `item`.
   UINT RecordIndex(int item) const;
@@ -87,11 +92,14 @@ class CUIConnRecordView : public CFormView, public CCommonManager {
   void InitList(LPCWSTR headingsKey);
   bool NeverKb() const;
   bool DayFirst() const;
-  CBIRas* Ras() const;
+  // The process's dial-up link (its record store); null without one.
+  dialer::DialLink* Link() const;
   DECLARE_MESSAGE_MAP()
 
  private:
   dialer::RecordRows m_rows;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };
 
 // A list of totals per day, week or month.
@@ -105,8 +113,7 @@ class CUIConnSummaryView : public CUIConnRecordView {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  virtual _MEC_ERROR First(CBIRas& ras, _MEC_CALL_ENTRY* entry) = 0;
-  virtual _MEC_ERROR Next(CBIRas& ras, _MEC_CALL_ENTRY* entry) = 0;
+  virtual dialer::RecordPeriod Kind() const = 0;
   // The first column: the day, the week or the month.
   virtual std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) = 0;
 
@@ -122,8 +129,7 @@ class CUIConnDayRecordView : public CUIConnSummaryView {
   CUIConnDayRecordView();
 
  protected:
-  _MEC_ERROR First(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
-  _MEC_ERROR Next(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
+  dialer::RecordPeriod Kind() const override;
   std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
 };
 
@@ -133,8 +139,7 @@ class CUIConnWeekRecordView : public CUIConnSummaryView {
   CUIConnWeekRecordView();
 
  protected:
-  _MEC_ERROR First(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
-  _MEC_ERROR Next(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
+  dialer::RecordPeriod Kind() const override;
   std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
 };
 
@@ -144,8 +149,7 @@ class CUIConnMonthRecordView : public CUIConnSummaryView {
   CUIConnMonthRecordView();
 
  protected:
-  _MEC_ERROR First(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
-  _MEC_ERROR Next(CBIRas& ras, _MEC_CALL_ENTRY* entry) override;
+  dialer::RecordPeriod Kind() const override;
   std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
 };
 

@@ -7,6 +7,7 @@
 #include "dialer/WanLinkerDlg.h"
 #include "platform/ras/ras.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace dialer;
 
@@ -17,46 +18,30 @@ HWND CWanLinkerDlg::ProfileWindow() const {
 }
 
 void CWanLinkerDlg::OnConnectButton() {
-  m_bConnectPressed = true;
-  if (!m_pRas) return;
-  switch (m_pRas->m_eDataState) {
-    case DATA_DISCONNECTED:
-      StartConnection();
-      break;
-    case DATA_CONNECTTING:
-      m_pRas->Cancel();
-      break;
-    case DATA_CONNECTED:
-      m_pRas->DisConnect();
-      break;
-    default:  // a hang-up is under way: a second click changes nothing
-      break;
-  }
+  if (m_model && m_model->PressConnect()) StartConnection();
 }
 
 void CWanLinkerDlg::StartConnection() {
   // The key is spelled with a blank at its end, which the lookup ignores.
   if (CCommonConfig(u"App.Config.ini").ReadInteger(kNetsetSection, u"UI_HAVING_APNRATESET ", 0) == 0) {
-    m_uCleanupTries = 0;
-    m_pRas->Connect();
+    m_model->Dial();
     return;
   }
-  m_pNetwork->initNetWork();
-  if (m_pNetwork->m_stNetWorkCfg.APN[0] == 0) {
+  if (m_link->ProfileApn().empty()) {
     // The profile plug-in may match an APN and write it into the profile.
     if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_AUTOMATCH_APN, 1, 0);
   }
-  m_pNetwork->initNetWork();
-  if (m_pNetwork->m_stNetWorkCfg.APN[0] == 0) {
+  if (m_link->ProfileApn().empty()) {
     Notice(GetString(u"DATA_ERROR_NO_APN"), GetString(u"MAIN_LAB_TITLE_STR"));
     if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_NO_APN, 1, 0);
     return;
   }
-  // Blocks the window while it talks to the modem (each exchange waits up
-  // to 10 s).
-  if (m_pNetwork->SetAPNCGEQREQ(m_pNetwork->m_stNetWorkCfg) == MEC_ERROR_SUCCESS) {
-    m_uCleanupTries = 0;
-    m_pRas->Connect();
+  // Each exchange with the modem may wait up to 10 s: the window keeps
+  // painting meanwhile, and its input waits until the set-up is done.
+  DialLink& link = *m_link;
+  if (toolkit::RunJobToEnd(m_modemJob, [&link](toolkit::JobContext&) { return link.SetUpModem(); }) ==
+      MEC_ERROR_SUCCESS) {
+    m_model->Dial();
     return;
   }
   // The network object tells of a missing modem itself (posted to this
@@ -81,6 +66,6 @@ LRESULT CWanLinkerDlg::OnDialError(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWanLinkerDlg::OnNoService(WPARAM, LPARAM) {
   // Before the first click nobody asked for a connection.
-  if (m_bConnectPressed) Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
+  if (m_model && m_model->ConnectPressed()) Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
   return 1;
 }

@@ -9,11 +9,9 @@
 #include <iterator>
 #include <mutex>
 
-#include "device/services/dialup/DialLog.h"
+#include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/DialMessages.h"
 #include "device/types/DialerWindow.h"
-#include "dialer/ConnectionRecord.h"
-#include "dialer/DialAboutDlg.h"
 #include "dialer/DialStates.h"
 #include "dialer/DialerIds.h"
 #include "platform/controls/menu.h"
@@ -33,9 +31,9 @@ namespace dialer {
 
 namespace {
 
-CBIRas* g_processRas = nullptr;
-
 constexpr UINT IDI_DIALUP = 128;
+static_assert(IDI_DIALUP == CAboutDlg::kIconResource);
+
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -79,7 +77,6 @@ void RegisterIcon() {
 
 }  // namespace
 
-CBIRas* ProcessRas() { return g_processRas; }
 
 }  // namespace dialer
 
@@ -149,14 +146,10 @@ BOOL CWanLinkerDlg::OnInitDialog() {
   m_uCurrentLanguage = GetCurrentLanguageId();
   BuildSettingsMenu();
 
-  m_pNetwork = new CBI_NetWork_AT_Base;
-  m_pRas = new CBIRas;
-  dialer::g_processRas = m_pRas;
-  m_pRas->RegWinHandle(m_hWnd, WM_DIAL_STATE, WM_DIAL_HANGUP, WM_DIAL_DISCONNECTED, WM_DIAL_ERROR);
-  m_pRas->m_eDataState = DATA_DISCONNECTED;
-  m_pNetwork->initNetWork();
+  m_link = std::make_unique<DialLink>(m_hWnd);
+  m_model = std::make_unique<DialModel>(*m_link);
 
-  RefreshStatus(m_pRas->m_eDataState);
+  RefreshStatus(m_model->State());
   SetLabel(m_stHint, GetString(u"DATA_STR_CONNNET"));
   return TRUE;
 }
@@ -201,13 +194,10 @@ void CWanLinkerDlg::ApplySkin() {
 
 // Before the service exists messages go straight to their handlers.
 LRESULT CWanLinkerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (m_pRas && m_hWnd) {
+  if (m_link && m_hWnd) {
     // Re-armed by every message: the clean-up runs soon after things calm down.
     SetTimer(TIMER_ENTRY_CLEANUP, TIMER_ENTRY_CLEANUP_FIRST_MS, nullptr);
-    m_pRas->GetRasConnH(&m_hRasConn);
-    unsigned long dialMsg = 0;
-    m_pRas->GetRasDialMsg(&dialMsg);
-    m_uiRasDialMsg = static_cast<UINT>(dialMsg);
+    m_uiRasDialMsg = m_link->DialEventMessage();
     if (m_uiRasDialMsg != 0 && message == m_uiRasDialMsg) {
       OnDialEvent(wParam, lParam);
       return 1;
@@ -238,7 +228,7 @@ LRESULT CWanLinkerDlg::OnNcHitTest(CPoint point) {
 
 void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {
   if ((command & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about;
+    CAboutDlg about(this, kAboutTexts);
     about.DoModal();
     return;
   }
@@ -273,11 +263,11 @@ LRESULT CWanLinkerDlg::OnQuitRequest(WPARAM, LPARAM) {
 }
 
 void CWanLinkerDlg::QuitOrRefuse() {
-  if (!m_pRas || m_pRas->m_eDataState == DATA_DISCONNECTED) {
+  if (!m_model || m_model->MayQuit()) {
     PostQuitMessage(0);
     return;
   }
-  ShowModalMessageBox(GetString(u"DATAREC_DataIsBusy_STR"), CString(), 2, 0, nullptr, 1, 0);
+  Notices().Notice(GetString(u"DATAREC_DataIsBusy_STR"), CString(), 2);
 }
 
 // ---- the data states and the dial events
@@ -289,7 +279,7 @@ LRESULT CWanLinkerDlg::OnDialState(WPARAM wParam, LPARAM) {
 
 void CWanLinkerDlg::EnterState(long state) {
   const StateEntry* e = FindStateEntry(state);
-  if (!e) return;
+  if (!e || !m_model) return;
   if (e->labels) ShowLabels();
   if (e->hintKey) SetLabel(m_stHint, GetString(e->hintKey));
   if (e->statusKey) SetLabel(m_stStatus, GetString(e->statusKey));
@@ -300,78 +290,37 @@ void CWanLinkerDlg::EnterState(long state) {
   }
   if (e->enableButton) m_btConnect.EnableWindow(TRUE);
   if (e->timer == StatisticsTimer::Stop) StopStatisticsTimer();
-  if (state == DATA_DISCONNECTED) WriteConnectionRecord();
-  if (e->firstSample && m_pRas) {
-    m_pRas->MakeLastGetLinkTickCount();
-    if (TakeSample()) ShowStatistics();
+  const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const DialModel::Entered entered = m_model->Enter(state, user.str(), now);
+  if (entered.recordRefused) Notice(GetString(u"DATAREC_RECORD_NOT_SAVED_STR"));
+  if (e->firstSample) {
+    if (entered.sampled) ShowStatistics();
     StartStatisticsTimer();
-    m_pRas->StopNetBiosService();
+    m_link->StopNetworkComponents();
   }
-  m_nPhase = e->phase;
+}
+
+const dialer::LinkSample& CWanLinkerDlg::Sample() const {
+  static const dialer::LinkSample kNone;
+  return m_model ? m_model->Sample() : kNone;
 }
 
 void CWanLinkerDlg::OnDialEvent(WPARAM state, LPARAM error) {
-  if (error != 0) {
-    ShowDialError(static_cast<DWORD>(error), 1);
-    HRASCONN h = nullptr;
-    m_pRas->GetRasConnH(&h);
-    velmar::ras::ConnectionStatus status;
-    const bool connected = velmar::ras::Api()->GetConnectStatus(h, status) == ERROR_SUCCESS &&
-                           status.state == RASCS_Connected;
-    m_pRas->SetRasDataState(connected ? DATA_CONNECTED : DATA_DISCONNECTED);
-    if (h) m_pRas->ClrAndHandupRasConn();
-    return;
-  }
-  if (state == RASCS_Connected) {
-    m_pRas->SetRasDataState(DATA_CONNECTED);
-    HRASCONN h = nullptr;
-    HANDLE ev = nullptr;
-    m_pRas->GetRasConnH(&h);
-    m_pRas->GetEventH(&ev);
-    m_hDisconnectEvent = ev;
-    if (h && ev) m_pRas->MonitorDisconnectNotify();
-  } else if (state == RASCS_Disconnected) {
-    m_pRas->SetRasDataState(DATA_DISCONNECTED);
-  }
+  // The error's box first; then the state follows the line.
+  if (error != 0) ShowDialError(static_cast<DWORD>(error), 1);
+  m_model->DialEvent(state, error);
 }
 
 LRESULT CWanLinkerDlg::OnDialHangUp(WPARAM, LPARAM) {
-  if (!m_pRas) return 1;
-  HRASCONN h = nullptr;
-  m_pRas->GetRasConnH(&h);
-  velmar::ras::ConnectionStatus status;
-  const bool connected =
-      velmar::ras::Api()->GetConnectStatus(h, status) == ERROR_SUCCESS && status.state == RASCS_Connected;
-  m_pRas->SetRasDataState(connected ? DATA_CONNECTED : DATA_DISCONNECTED);
+  if (m_model) m_model->HangUpDone();
   return 1;
 }
 
 LRESULT CWanLinkerDlg::OnDialDisconnected(WPARAM, LPARAM) {
-  if (m_pRas) m_pRas->SetRasDataState(DATA_DISCONNECTED);
+  if (m_model) m_model->Disconnected();
   return 1;
-}
-
-// ---- the record of a finished connection
-
-void CWanLinkerDlg::WriteConnectionRecord() {
-  const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
-  // A repeated disconnected state (the hang-up result and the monitor's
-  // report of one connection) or the start: nothing to write.
-  if (m_nPhase == PHASE_NONE || !m_pRas) return;
-  m_nPhase = PHASE_NONE;
-  m_pRas->MakeConnDurTickCount();
-  // A dial cancelled or failed before the connected state.
-  if (m_pRas->m_uInterval == 0) return;
-  // After the hang-up this usually finds nothing: the last tick's sample stays.
-  TakeSample();
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  DataLogRecord record = MakeConnectionRecord(m_sample, user.str(), now);
-  // A connection shorter than a second is not stored, by rule; any other
-  // refusal loses the record, and the user hears of it.
-  if (record.seconds == 0 || m_pRas->SaveDataLogRecords(record)) return;
-  DIAL_LOG(DIAL_LOG_ERROR, "the connection's record was not stored (%u s)", static_cast<unsigned>(record.seconds));
-  Notice(GetString(u"DATAREC_RECORD_NOT_SAVED_STR"));
 }
 
 // ---- timers
@@ -392,44 +341,17 @@ void CWanLinkerDlg::OnTimer(UINT_PTR id) {
 }
 
 void CWanLinkerDlg::OnStatisticsTick() {
-  if (!m_pRas) return;
-  const long state = m_pRas->m_eDataState;
-  if (state != DATA_CONNECTED && state != DATA_DISCONNECTTING) return;
-  if (TakeSample()) RefreshStatus(state);
-}
-
-bool CWanLinkerDlg::TakeSample() {
-  float sent = 0, received = 0, sendRate = 0, receiveRate = 0;
-  int64_t seconds = 0;
-  if (m_pRas->GetRASConnectParams(&sent, &received, &sendRate, &receiveRate, &seconds) != MEC_ERROR_SUCCESS)
-    return false;
-  m_sample = {sent, received, sendRate, receiveRate, static_cast<uint32_t>(seconds)};
-  return true;
+  if (m_model && m_model->Tick()) RefreshStatus(m_model->State());
 }
 
 // The phone-book entry the service writes for a dial goes again once no
-// connection uses it. The suite's phone book is a file of its own, so the
-// clean-up never reaches an entry of the user's.
+// connection uses it.
 void CWanLinkerDlg::OnEntryCleanupTick() {
-  if (m_uCleanupTries >= kEntryCleanupTries) {
+  if (!m_model || m_model->CleanUpEntry()) {
     KillTimer(TIMER_ENTRY_CLEANUP);
-    m_uCleanupTries = 0;
     return;
   }
-  ++m_uCleanupTries;
   SetTimer(TIMER_ENTRY_CLEANUP, TIMER_ENTRY_CLEANUP_MS, nullptr);
-  if (!m_pRas) return;
-  const std::shared_ptr<velmar::ras::RasApi> ras = velmar::ras::Api();
-  HRASCONN h = nullptr;
-  m_pRas->GetRasConnH(&h);
-  velmar::ras::ConnectionStatus status;
-  const WCHAR* name = m_pRas->m_stNetWorkCfg.CfgName;
-  const std::u16string entry(name, std::find(name, name + std::size(m_pRas->m_stNetWorkCfg.CfgName), u'\0'));
-  if (ras->GetConnectStatus(h, status) == ERROR_INVALID_HANDLE &&
-      ras->ValidateEntryName(entry) == ERROR_ALREADY_EXISTS && ras->DeleteEntry(entry) == ERROR_SUCCESS) {
-    KillTimer(TIMER_ENTRY_CLEANUP);
-    m_uCleanupTries = 0;
-  }
 }
 
 // ---- the end
@@ -437,14 +359,9 @@ void CWanLinkerDlg::OnEntryCleanupTick() {
 void CWanLinkerDlg::OnDestroy() {
   KillTimer(TIMER_STATISTICS);
   KillTimer(TIMER_ENTRY_CLEANUP);
-  delete m_pNetwork;
-  m_pNetwork = nullptr;
-  // The service hangs up a connection still running and ends its threads;
-  // what they had not delivered yet is dropped.
-  CBIRas* ras = m_pRas;
-  m_pRas = nullptr;
-  dialer::g_processRas = nullptr;
-  delete ras;
+  m_modemJob.Stop();
+  m_model.reset();
+  m_link.reset();
   if (m_pProfilePlugIn) {
     m_pProfilePlugIn->Close();
     delete m_pProfilePlugIn;
@@ -457,7 +374,7 @@ void CWanLinkerDlg::OnDestroy() {
 }
 
 void CWanLinkerDlg::Notice(const CString& text, const CString& caption) {
-  ShowModalMessageBox(text, caption, 1, 0, nullptr, 1, 0);
+  Notices().Notice(text, caption, 1);
 }
 
 void CWanLinkerDlg::SetLabel(CColorStatic& label, const CString& text) {

@@ -1,41 +1,38 @@
 #pragma once
-// CWanLinkerDlg: the dial-up program's main window. It drives the device
-// layer's dial-up service in this process (one CBIRas for the connection
-// and the record store, one CBI_NetWork_AT_Base for the profile and the
-// modem's AT set-up) and shows the connection's state and statistics; the
-// service tells every change by window message (WM_DIAL_*, the dial
-// events). It hosts the dial-up profile plug-in for the profile pages.
+// CWanLinkerDlg: the dial-up program's main window, a view over its model
+// (DialModel.h: the connection's phase, the statistics, the rules), which
+// drives the device layer's dial-up service in this process through its
+// adapter (DialLink.h). The service tells every change by window message
+// (WM_DIAL_*, the dial events); the window hands each to the model and
+// shows the result. It hosts the dial-up profile plug-in for the profile
+// pages; the modem's set-up before a dial runs on a job.
 //
 // The window's class is kDialerWindowClass: the main program and the
 // service's network objects find it by that class, whatever language its
 // title is in. Everything runs on the window's thread; the service's
 // hang-up and monitor threads reach it only by messages.
 #include <cstdint>
+#include <memory>
 
-#include "device/services/dialup/CBIRas.h"
-#include "device/services/dialup/CBI_NetWork.h"
+#include "dialer/DialLink.h"
+#include "dialer/DialModel.h"
 #include "dialer/DialStates.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
 namespace dialer {
 
-// The last statistics sample of the connection.
-struct LinkSample {
-  float kbSent = 0;
-  float kbReceived = 0;
-  float sendRate = 0;     // kilobits per second
-  float receiveRate = 0;
-  uint32_t seconds = 0;   // since the statistics base
-};
-
-// The one CBIRas of the process: the main window makes it, the record views
-// use it; null before and after the window.
-CBIRas* ProcessRas();
+// The about box: the toolkit's, with this program's title and the versions
+// of [UI_NETSET_SECTION] of "App.Config.ini".
+inline constexpr AboutTexts kAboutTexts{u"DATAREC_ABOUT_TITLE_STR", u"UI_NETSET_SECTION", u"ABOUT_DIALSOFT_VERSION",
+                                        u"ABOUT_DIALSOFT_INTERVERSION"};
 
 }  // namespace dialer
 
@@ -74,14 +71,16 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   HMENU SettingsMenu() const { return m_hSettingsMenu; }
   UINT CurrentLanguageCommand() const { return m_uCurrentLanguage; }
 
-  // For the tests: the state the window keeps.
-  int Phase() const { return m_nPhase; }
-  const dialer::LinkSample& Sample() const { return m_sample; }
+  // For the tests: the state the window shows.
+  int Phase() const { return m_model ? m_model->Phase() : dialer::PHASE_NONE; }
+  const dialer::LinkSample& Sample() const;
   bool StatisticsTimerRunning() const { return m_bStatisticsTimer; }
   // The skin key of the connect button's picture now.
   const CString& ConnectButtonKey() const { return m_strConnectKey; }
   PluginModule* ProfilePlugIn() const { return m_pProfilePlugIn; }
-  CBI_NetWork_AT_Base* Network() const { return m_pNetwork; }
+  // The boxes of the window's commands (tests hand it theirs).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -116,13 +115,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void LoadProfilePlugIn();
   void OnDialEvent(WPARAM state, LPARAM error);
   void EnterState(long state);
-  // One statistics sample into m_sample; false (nothing changed) when the
-  // service has none.
-  bool TakeSample();
   void OnStatisticsTick();
-  // On the end of a connection: one record in the PC store's dial-up
-  // records (none for a connection that never reached the connected state).
-  void WriteConnectionRecord();
   void AppendAboutItem();
   void RetextAboutItem();
   void OnEntryCleanupTick();
@@ -137,16 +130,15 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
 
   HICON m_hIcon = nullptr;
   PluginModule* m_pProfilePlugIn = nullptr;
-  CBI_NetWork_AT_Base* m_pNetwork = nullptr;
-  CBIRas* m_pRas = nullptr;
+  std::unique_ptr<dialer::DialLink> m_link;
+  std::unique_ptr<dialer::DialModel> m_model;
+  // The modem's set-up before a dial: seconds of AT exchanges, off the
+  // window's thread.
+  toolkit::Job m_modemJob;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
   UINT m_uiRasDialMsg = 0;
-  HANDLE m_hDisconnectEvent = nullptr;
-  HRASCONN m_hRasConn = nullptr;
-  int m_nPhase = dialer::PHASE_NONE;
-  dialer::LinkSample m_sample;
   bool m_bStatisticsTimer = false;
-  unsigned m_uCleanupTries = 0;
-  bool m_bConnectPressed = false;
   CString m_strConnectKey = u"UI_NET_BT_DATA_CONNECT";
   UINT m_uCurrentLanguage = 0;
   HMENU m_hSettingsMenu = nullptr;

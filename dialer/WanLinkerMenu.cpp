@@ -102,7 +102,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
   m_uCurrentLanguage = command;
   SetLanguage(file, locale);
   config.WriteString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
-  if (m_pRas) RefreshStatus(m_pRas->m_eDataState);
+  if (m_model) RefreshStatus(m_model->State());
   RetextAboutItem();
   // This program's own profile window: one of the main program may carry
   // the same title.
@@ -110,7 +110,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
 }
 
 LRESULT CWanLinkerDlg::OnLanguageChanged(WPARAM, LPARAM) {
-  if (m_pRas) RefreshStatus(m_pRas->m_eDataState);
+  if (m_model) RefreshStatus(m_model->State());
   RetextAboutItem();
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
   return 1;

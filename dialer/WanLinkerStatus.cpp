@@ -24,11 +24,11 @@ void CWanLinkerDlg::ShowLabels() {
 void CWanLinkerDlg::ShowStatistics() {
   const bool neverKb = NeverKb();
   auto amount = [&](float kb) { return CString(FormatTraffic(kb, neverKb).c_str()); };
-  SetLabel(m_stSent, GetString(u"DATAREC_SET_Transport_STR") + amount(m_sample.kbSent));
-  SetLabel(m_stReceived, GetString(u"DATAREC_SET_RECEIVED_STR") + amount(m_sample.kbReceived));
-  SetLabel(m_stConnTime, GetString(u"DATAREC_LAB_STR_CURRENTTIME") + CString(FormatDuration(m_sample.seconds).c_str()));
-  SetLabel(m_stTxRate, GetString(u"DATAREC_LAB_STR_TRANSPORTRATE") + amount(m_sample.sendRate) + u"/S");
-  SetLabel(m_stRxRate, GetString(u"DATAREC_LAB_STR_RECEIVERATE") + amount(m_sample.receiveRate) + u"/S");
+  SetLabel(m_stSent, GetString(u"DATAREC_SET_Transport_STR") + amount(Sample().kbSent));
+  SetLabel(m_stReceived, GetString(u"DATAREC_SET_RECEIVED_STR") + amount(Sample().kbReceived));
+  SetLabel(m_stConnTime, GetString(u"DATAREC_LAB_STR_CURRENTTIME") + CString(FormatDuration(Sample().seconds).c_str()));
+  SetLabel(m_stTxRate, GetString(u"DATAREC_LAB_STR_TRANSPORTRATE") + amount(Sample().sendRate) + u"/S");
+  SetLabel(m_stRxRate, GetString(u"DATAREC_LAB_STR_RECEIVERATE") + amount(Sample().receiveRate) + u"/S");
   SetLabel(m_stHint, GetString(u"DATA_STR_DISCONNECT"));
 }
 

@@ -48,7 +48,7 @@ constexpr ProfileKey kProfileKeys[] = {
     {u"APN", false},        {u"AutoGetAPN", true},   {u"AutoGetDNS", true},   {u"MainDNS ", false},
     {u"StandbyDNS ", false}, {u"AutoGetQos", true},  {u"NetSetValue", true},  {u"AutoGetPDP", true},
     {u"AssignedIP ", false}, {u"PDPType ", false},   {u"AuthType", false},    {u"AskUserAndPwd", true},
-    {u"SaveUserAndPwd", true},
+    {u"SaveUserAndPwd", true}, {u"UserEdited", true},
 };
 
 void RegisterTemplate() {
@@ -168,6 +168,9 @@ void CUIBasicView::CopyNetworkProfile(int sim) {
       WritePrivateProfileStringW(u"STR_NETWORK_CFG_DEFAULT", key.name, text, file.GetString());
     }
   }
+  // Which SIM the profile in use is now: the profile window stores the
+  // user's edits of that SIM into it as well.
+  WritePrivateProfileStringW(u"STR_NETWORK_CFG_DEFAULT", u"ProfileOfSim", sim == 1 ? u"1" : u"2", file.GetString());
 }
 
 void CUIBasicView::OnNetWork() {

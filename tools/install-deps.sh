@@ -8,18 +8,25 @@ while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done < "$here/packages.txt"
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  # An array keeps the command whole whether or not a prefix is needed.
-  as_root=()
+# An array keeps the command whole whether or not a prefix is needed.
+as_root=()
+need_root() {
   if [[ $(id -u) -ne 0 ]]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "Missing packages need root: run as root or install sudo." >&2
+      echo "$1 needs root: run as root or install sudo." >&2
       exit 1
     fi
     as_root=(sudo -E)
   fi
+}
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  need_root "Installing packages"
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The dial-up program runs pppd as the user with "call velmar": the options
+# pppd takes from root only live in this root-owned peers file.
+"$here/install-ppp-peers.sh"

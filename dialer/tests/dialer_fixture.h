@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/DialMessages.h"
 #include "dialer/DialerIds.h"
 #include "dialer/WanLinkerDlg.h"

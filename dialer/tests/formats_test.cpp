@@ -63,14 +63,15 @@ TEST_F(StatisticsInTheWindow, SamplesAreShownAfterTheirLabels) {
   EXPECT_EQ(w_.Text(d.m_stConnTime), folder_.English("DATAREC_LAB_STR_CURRENTTIME") + "00:00:00");
   EXPECT_EQ(w_.Text(d.m_stSent), folder_.English("DATAREC_SET_Transport_STR") + "0.00 KB");
 
-  // 7232 bytes in a second: 7.06 KB, and 7232 / 128 = 56.5 kilobits a second.
+  // 7232 bytes in a second: 7.06 KB, and the rate that growth: 7.06 KB a
+  // second, in the unit the label shows.
   backend_.ras->AddTraffic(backend_.ras->LastHandle(), 7232, 2048);
   g_now += 3725000;
   Tick();
   EXPECT_EQ(w_.Text(d.m_stSent), folder_.English("DATAREC_SET_Transport_STR") + "7.06 KB");
   EXPECT_EQ(w_.Text(d.m_stReceived), folder_.English("DATAREC_SET_RECEIVED_STR") + "2.00 KB");
-  EXPECT_EQ(w_.Text(d.m_stTxRate), folder_.English("DATAREC_LAB_STR_TRANSPORTRATE") + "56.50 KB/S");
-  EXPECT_EQ(w_.Text(d.m_stRxRate), folder_.English("DATAREC_LAB_STR_RECEIVERATE") + "16.00 KB/S");
+  EXPECT_EQ(w_.Text(d.m_stTxRate), folder_.English("DATAREC_LAB_STR_TRANSPORTRATE") + "7.06 KB/S");
+  EXPECT_EQ(w_.Text(d.m_stRxRate), folder_.English("DATAREC_LAB_STR_RECEIVERATE") + "2.00 KB/S");
   EXPECT_EQ(w_.Text(d.m_stConnTime), folder_.English("DATAREC_LAB_STR_CURRENTTIME") + "01:02:05");
   EXPECT_EQ(w_.Text(d.m_stHint), folder_.English("DATA_STR_DISCONNECT"));
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <thread>
 
-#include "dialer/DialAboutDlg.h"
 #include "dialer/tests/dialer_fixture.h"
+#include "platform/core/profile.h"
 #include "platform/controls/menu.h"
 
 using namespace dialer;
@@ -338,48 +338,54 @@ TEST(AboutBox, SystemMenuItemByTheSwitch) {
     // A right click opens the system menu; its item opens the box.
     vt::ClearModalJournal();
     vt::AnswerNext({vt::ModalKind::Menu, 0, {}, static_cast<int>(IDM_ABOUTBOX), {}, {}});
-    vt::AnswerNext({vt::ModalKind::Dialog, 0, velmar::Utf8ToUtf16(folder.English("DATAREC_SYSMENU_ABOUT_STR")), IDOK,
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, velmar::Utf8ToUtf16(folder.English("DATAREC_ABOUT_TITLE_STR")), IDOK,
                     {}, {}});
     SendMessageW(w.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(10, 10));
     EXPECT_EQ(vt::PendingAnswers(), 0u) << "the menu and the box both came";
   }
 }
 
-// Ctrl+Shift+S shows the internal version; S alone, with Shift or with Ctrl
-// shows nothing; Escape keeps the box; a press anywhere closes it.
-TEST(AboutBox, KeysAndClicks) {
+// The toolkit's about box with the dial-up program's texts, in the language
+// chosen: its title in the title band and as the window's title, the
+// language file's notice; Ctrl+Shift+S shows the internal version (S alone,
+// with Shift or with Ctrl shows nothing); Escape closes it.
+TEST(AboutBox, TextsInTheLanguageChosenKeysAndEscape) {
   DialerFolder folder;
+  folder.Setting("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\German.ini");
   folder.Setting("UI_NETSET_SECTION", "ABOUT_DIALSOFT_VERSION", "WanLinker 1.2");
-  folder.Setting("UI_NETSET_SECTION", "ABOUT_COPYRIGHT", "(c) the Velmar developers");
   folder.Setting("UI_NETSET_SECTION", "ABOUT_DIALSOFT_INTERVERSION", "1.2.3-internal");
+  const std::u16string german = velmar::Utf8ToUtf16(folder.File("Resource/Language/German.ini"));
+  auto text = [&](const char16_t* key) {
+    return velmar::Utf16ToUtf8(velmar::ini::ReadString(german, u"StringTable", key));
+  };
   std::atomic<INT_PTR> result{-1};
   std::thread box([&] {
-    CAboutDlg about;
+    CAboutDlg about(nullptr, dialer::kAboutTexts);
     result = about.DoModal();
   });
-  HWND window = vt::WaitForWindow(velmar::Utf8ToUtf16(folder.English("DATAREC_SYSMENU_ABOUT_STR")), 10000,
-                                  vt::Shown::Visible);
+  HWND window = vt::WaitForWindow(velmar::Utf8ToUtf16(text(u"DATAREC_ABOUT_TITLE_STR")), 10000, vt::Shown::Visible);
   ASSERT_NE(window, nullptr);
   auto label = [&](int id) { return velmar::Utf16ToUtf8(velmar::WindowTextOf(GetDlgItem(window, id))); };
   auto hold = [&](UINT key, bool down) { PostMessageW(window, down ? WM_KEYDOWN : WM_KEYUP, key, 0); };
-  EXPECT_EQ(label(1080), "WanLinker 1.2");
-  EXPECT_EQ(label(1081), "(c) the Velmar developers");
-  EXPECT_EQ(label(1079), "");
+  EXPECT_EQ(label(1064), "Über das DFÜ-Programm");
+  EXPECT_EQ(label(1050), "WanLinker 1.2");
+  std::string notice = text(u"ABOUT_COPY_RIGHT_STR");
+  notice.replace(notice.find("\\n"), 2, "\n");
+  EXPECT_EQ(label(1062), notice);
+  EXPECT_EQ(label(1063), "");
   for (const std::vector<UINT>& keys : std::vector<std::vector<UINT>>{{}, {VK_SHIFT}, {VK_CONTROL}}) {
     for (UINT k : keys) hold(k, true);
     vt::PressKey(window, 'S');
     for (UINT k : keys) hold(k, false);
-    EXPECT_EQ(label(1079), "") << keys.size();
+    EXPECT_EQ(label(1063), "") << keys.size();
   }
-  vt::PressKey(window, VK_ESCAPE);
-  EXPECT_TRUE(IsWindow(window));
   hold(VK_CONTROL, true);
   hold(VK_SHIFT, true);
   vt::PressKey(window, 'S');
   hold(VK_SHIFT, false);
   hold(VK_CONTROL, false);
-  EXPECT_EQ(label(1079), "1.2.3-internal");
-  PostMessageW(GetDlgItem(window, 1081), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(label(1063), "1.2.3-internal");
+  vt::PressKey(window, VK_ESCAPE);
   box.join();
   EXPECT_EQ(result.load(), IDOK);
 }

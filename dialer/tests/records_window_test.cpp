@@ -146,6 +146,48 @@ TEST_F(RecordsWindow, SummaryViewsSumThePeriods) {
   EXPECT_TRUE(dlg_->View(RECORDS_DAY)->m_btSave.IsWindowEnabled());
 }
 
+// In German every label of the all-records view shows whole beside its value
+// (1023 KB sent: the widest amount a total shows), and the buttons' captions
+// fit on one line.
+TEST_F(RecordsWindow, GermanTextsFitTheirPlaces) {
+  folder_.Setting("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\German.ini");
+  Store(Ras(), 2011, 8, 12, 9, 0, 0, 3600, 1023, 1000);
+  Open();
+  CUIConnAllRecordView& all = All();
+  auto width = [](CWnd& control) {
+    HWND hwnd = control.GetSafeHwnd();
+    CString text;
+    control.GetWindowText(text);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    CRect client;
+    control.GetClientRect(&client);
+    return std::pair{static_cast<int>(size.cx), client.Width()};
+  };
+  std::vector<CWnd*> controls;
+  for (CColorStatic& label : all.m_labels) controls.push_back(&label);
+  for (CWnd* c : std::initializer_list<CWnd*>{&all.m_stTime, &all.m_stCount, &all.m_stData, &all.m_stSent,
+                                              &all.m_stReceived})
+    controls.push_back(c);
+  for (CWnd* control : controls) {
+    const auto [text, room] = width(*control);
+    EXPECT_LE(text, room) << ReadTotal(*static_cast<CColorStatic*>(control));
+  }
+  EXPECT_EQ(ReadTotal(all.m_stSent), "1023.000(KB)");
+  // A button's caption keeps a margin to the button's edges.
+  for (CButtonST* button : {&all.m_btSave, &all.m_btDelete, &all.m_btClear}) {
+    const auto [text, room] = width(*button);
+    CString caption;
+    button->GetWindowText(caption);
+    EXPECT_LE(text + 8, room) << Utf8(caption);
+  }
+}
+
 // The week list takes its place from the day list's skin key.
 TEST_F(RecordsWindow, TheWeekListIsPlacedByTheDayListsKey) {
   WritePrivateProfileStringA("UI_NETWORK_SECTION", "UI_NET_DAYLIST_LIST.X", "7",

@@ -21,6 +21,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "platform/ras/resolver.h"
 #include "platform/window/window.h"
 
 extern char** environ;
@@ -52,6 +53,10 @@ struct PppdRas::Link {
   ULONGLONG startTick = 0;
   std::vector<HANDLE> events;
   std::condition_variable endedCv;
+  // The entry's own name servers, and the interface they were given to the
+  // resolver for (0: none given).
+  std::vector<IpAddress> nameServers;
+  int resolverLink = 0;
 };
 
 DWORD PppdExitError(int status) {
@@ -185,6 +190,34 @@ std::string Squeeze(const std::string& line) {
 
 }  // namespace
 
+std::vector<std::string> PppdArguments(const PppdSettings& settings, const std::string& port, const Entry& entry,
+                                       const std::u16string& userName, const std::string& chatFile,
+                                       const std::string& optionsFile) {
+  // The port first, then the peers file: pppd takes the device from any
+  // user, and noauth and replacedefaultroute from that root-owned file only.
+  std::vector<std::string> args = {settings.pppd, port,  "call",    settings.peers, "115200", "nodetach", "logfd", "1",
+                                   "lock",        "maxfail", "1",   "noipdefault",  "ipparam", "velmar"};
+  // The peers file's replacedefaultroute makes this route replace a LAN's.
+  if (entry.options & RASEO_RemoteDefaultGateway) args.push_back("defaultroute");
+  if (!(entry.options & RASEO_SpecificNameServers)) args.push_back("usepeerdns");
+  if ((entry.options & RASEO_SpecificIpAddr) && !(entry.ipAddress == IpAddress{}))
+    args.push_back(ToText(entry.ipAddress) + ":");
+  if (entry.options & RASEO_RequireCHAP) {
+    for (const char* a : {"refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  } else {
+    for (const char* a : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
+  }
+  if (!userName.empty()) {
+    args.push_back("user");
+    args.push_back(Utf16ToUtf8(userName));
+  }
+  args.push_back("connect");
+  args.push_back(ShellWord(settings.chat) + " -v -s -S -f " + ShellWord(chatFile));
+  args.push_back("file");
+  args.push_back(optionsFile);
+  return args;
+}
+
 PppdSettings PppdSettings::FromEnvironment() {
   PppdSettings s;
   if (const char* pppd = std::getenv("VELMAR_PPPD"); pppd && *pppd) s.pppd = pppd;
@@ -265,6 +298,9 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   link->message = message;
   link->workDir = dirTemplate;
   link->optionsFile = link->workDir + "/options";
+  if (entry.options & RASEO_SpecificNameServers)
+    for (const IpAddress& server : {entry.dns, entry.dnsAlt})
+      if (!(server == IpAddress{})) link->nameServers.push_back(server);
   const std::string chatFile = link->workDir + "/chat";
 
   std::string chat =
@@ -283,25 +319,8 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
     return ERROR_CANNOT_START;
   }
 
-  std::vector<std::string> args = {settings_.pppd, port, "115200", "nodetach", "logfd", "1", "noauth", "lock",
-                                   "maxfail", "1", "noipdefault", "ipparam", "velmar"};
-  if (entry.options & RASEO_RemoteDefaultGateway) args.push_back("defaultroute");
-  if (!(entry.options & RASEO_SpecificNameServers)) args.push_back("usepeerdns");
-  if ((entry.options & RASEO_SpecificIpAddr) && !(entry.ipAddress == IpAddress{}))
-    args.push_back(ToText(entry.ipAddress) + ":");
-  if (entry.options & RASEO_RequireCHAP) {
-    for (const char* a : {"refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
-  } else {
-    for (const char* a : {"refuse-chap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap"}) args.push_back(a);
-  }
-  if (!params.userName.empty()) {
-    args.push_back("user");
-    args.push_back(Utf16ToUtf8(params.userName));
-  }
-  args.push_back("connect");
-  args.push_back(ShellWord(settings_.chat) + " -v -s -S -f " + ShellWord(chatFile));
-  args.push_back("file");
-  args.push_back(link->optionsFile);
+  std::vector<std::string> args =
+      PppdArguments(settings_, port, entry, params.userName, chatFile, link->optionsFile);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -400,6 +419,15 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
         link->baseSent = sent;
         link->baseReceived = received;
       }
+      // The entry's own name servers reach the resolver before the link is
+      // reported up, so the first name looked up on it finds them.
+      if (!link->nameServers.empty()) {
+        const int ifindex = InterfaceIndex(link->iface);
+        g.unlock();
+        const bool given = SetLinkNameServers(ifindex, link->nameServers);
+        g.lock();
+        if (given) link->resolverLink = ifindex;
+      }
       advance(RASCS_Connected);
     } else if (!link->connected && link->cause == 0) {
       if (line.find("NO CARRIER") != std::string::npos) link->cause = ERROR_NO_CARRIER;
@@ -415,6 +443,9 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   }
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
+  // The name servers go with the link (resolved forgets an interface that
+  // is gone by itself; one that stays must not keep them).
+  if (link->resolverLink > 0) RevertLinkNameServers(link->resolverLink);
 
   std::vector<HANDLE> events;
   bool report = false;
@@ -468,8 +499,21 @@ DWORD PppdRas::GetConnectStatus(HRASCONN handle, ConnectionStatus& out) {
   return ERROR_SUCCESS;
 }
 
+// An interface name from pppd's log names a folder of sysClassNet only.
+static bool PlainInterfaceName(const std::string& iface) {
+  return !iface.empty() && iface.find('/') == std::string::npos && iface[0] != '.';
+}
+
+int PppdRas::InterfaceIndex(const std::string& iface) {
+  if (!PlainInterfaceName(iface)) return 0;
+  std::ifstream in(settings_.sysClassNet + "/" + iface + "/ifindex");
+  int index = 0;
+  in >> index;
+  return in ? index : 0;
+}
+
 bool PppdRas::Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received) {
-  if (link.iface.empty() || link.iface.find('/') != std::string::npos || link.iface[0] == '.') return false;
+  if (!PlainInterfaceName(link.iface)) return false;
   std::string dir = settings_.sysClassNet + "/" + link.iface + "/statistics/";
   if (!FileExists(dir + "tx_bytes")) return false;
   sent = ReadCounter(dir + "tx_bytes");

@@ -7,15 +7,24 @@
 // connection, the PPP link, the authentication, the IP addresses (the
 // moment pppd runs its ip-up scripts) and the end (when it runs ip-down and
 // exits; its exit status gives the error). Traffic comes from the
-// interface's counters in /sys/class/net.
+// interface's counters in /sys/class/net. An entry's own name servers go to
+// the system's resolver for the link's interface while it is up
+// (resolver.h); the network's come by pppd's usepeerdns.
 //
 // The modems are the device keys of the registry with a "FriendlyName" and
 // a "Device Parameters\PortName" (the machine's USB serial ports among them).
-// Real dialling needs a kernel with PPP and a user allowed to run pppd with
-// "noauth" (root, or a user of group dip where /etc/ppp/options allows it).
+// pppd runs as the user (Debian's is setuid root for group dip): what only
+// root may ask of it (noauth: the phone's network does not authenticate
+// itself to us; replacedefaultroute: the link's route replaces a LAN's) is
+// in the root-owned peers file /etc/ppp/peers/velmar (velmar.peers beside
+// this file, installed by tools/install-deps.sh), named by "call"; the rest
+// of the options are a user's. Real dialling needs a kernel with PPP and a
+// user of groups dip (pppd) and dialout (the modem's port).
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/ras/ras.h"
 
@@ -26,6 +35,7 @@ struct PppdSettings {
   std::string chat = "/usr/sbin/chat";
   std::string sysClassNet = "/sys/class/net";
   std::string phoneBook;  // empty: DefaultPhoneBookPath() at each call
+  std::string peers = "velmar";  // the peers file pppd reads by "call"
   unsigned hangUpWaitMs = 5000;  // SIGTERM, then SIGKILL after this long
 
   // The defaults, with the program in place of pppd and the folder of the
@@ -66,12 +76,22 @@ class PppdRas : public RasApi {
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
   bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
+  // The interface's index (its "ifindex" in sysClassNet); 0 when unknown.
+  int InterfaceIndex(const std::string& iface);
 
   PppdSettings settings_;
   std::mutex lock_;
   std::map<HRASCONN, std::shared_ptr<Link>> links_;
   uintptr_t nextHandle_ = 0x5000;
 };
+
+// pppd's argument vector for a dial of `entry` on `port`: the program, the
+// port, "call" of the peers file, the options the entry asks for, the user
+// name, the connect command running chat on `chatFile`, and "file" of
+// `optionsFile` (the password). Only options pppd takes from any user.
+std::vector<std::string> PppdArguments(const PppdSettings& settings, const std::string& port, const Entry& entry,
+                                       const std::u16string& userName, const std::string& chatFile,
+                                       const std::string& optionsFile);
 
 // What pppd's exit status says of a dial that did not connect.
 DWORD PppdExitError(int status);

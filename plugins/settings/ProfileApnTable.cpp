@@ -113,16 +113,28 @@ MatchResult WriteMatch(const CCommonConfig& file, const _TYPE_CFG_NETWORK& recor
   auto write = [&](const CString& key, const CString& value) {
     if (written) written = file.WriteString(section, key, value);
   };
+  // A profile the user stored keeps what the user set: the match only
+  // fills what it lacks, and only while it has no APN. Any profile keeps a
+  // user name and password the table has none for.
+  const bool userEdited = file.ReadInteger(section, kUserEditedKey, 0) == 1;
+  const bool userHasApn = !file.ReadString(section, u"APN", u"").IsEmpty();
+  if (userEdited && userHasApn) return result;
+  auto fill = [&](const CString& key, const CString& value, bool keepStored) {
+    if (keepStored && !file.ReadString(section, key, u"").IsEmpty()) return;
+    write(key, value);
+  };
   const CString apn = field(record.APN, std::size(record.APN));
   const CString name = field(record.CfgName, std::size(record.CfgName));
-  write(u"APN", apn);
+  const CString userName = field(record.UserName, std::size(record.UserName));
+  const CString password = field(record.PassWord, std::size(record.PassWord));
+  fill(u"APN", apn, userEdited);
   result.apns.push_back(apn.str());
-  write(u"Number", field(record.Number, std::size(record.Number)));
-  write(u"CfgName", name);
+  fill(u"Number", field(record.Number, std::size(record.Number)), userEdited);
+  fill(u"CfgName", name, userEdited);
   result.names.push_back(name.str());
-  write(u"UserName", field(record.UserName, std::size(record.UserName)));
-  write(u"PassWord", field(record.PassWord, std::size(record.PassWord)));
-  write(u"AuthType", field(record.AuthType, std::size(record.AuthType)));
+  fill(u"UserName", userName, userEdited || userName.IsEmpty());
+  fill(u"PassWord", password, userEdited || password.IsEmpty());
+  fill(u"AuthType", field(record.AuthType, std::size(record.AuthType)), userEdited);
   auto alternatives = [&](const WCHAR* list, const char16_t* key, std::vector<std::u16string>& shown) {
     const std::vector<std::u16string> pieces = ListPieces(list);
     for (size_t k = 0; k < pieces.size(); ++k) {

@@ -47,7 +47,11 @@ struct MatchResult {
 // Writes the record's "APN", "Number", "CfgName", "UserName", "PassWord" and
 // "AuthType", then each non-empty alternative k as "APN<k>" and
 // "CfgName<k>", into [STR_NETWORK_CFG_DEFAULT] of `file` (kept owner-only);
-// stops at the first write that fails (`written` false then).
+// stops at the first write that fails (`written` false then). What the user
+// set is never replaced: a profile the user stored (its "UserEdited" mark)
+// is left alone while it has an APN, and without one only its empty keys
+// are filled; a user name or password the record lacks never empties the
+// stored one. Nothing written and nothing shown when the profile is left.
 MatchResult WriteMatch(const CCommonConfig& file, const _TYPE_CFG_NETWORK& record, const WCHAR* apnList,
                        const WCHAR* nameList, bool& written);
 

@@ -60,6 +60,9 @@ int PageOfButton(UINT id) {
   }
 }
 
+// A default argument may not name a local variable (GCC holds to that).
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+
 // Template: a popup without a title bar, the settings windows' size; the
 // skin places every control again, these places only serve a skin that
 // leaves one out. The modem and rate page buttons start hidden.
@@ -70,8 +73,7 @@ void RegisterTemplate() {
     t.id = kTemplateWindow;
     t.rect = {0, 0, 600, 400};
     t.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
-    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
-    auto bt = [&](int id, int x, int y, int w, int h, DWORD style = button) {
+    auto bt = [&](int id, int x, int y, int w, int h, DWORD style = kButtonStyle) {
       t.items.push_back({u"Button", u"", id, {x, y, x + w, y + h}, style});
     };
     bt(kIdLogo, 6, 0, 32, 32);
@@ -85,11 +87,11 @@ void RegisterTemplate() {
     bt(kIdConnButton, 16, 108, 120, 28);
     bt(kIdTcpIpButton, 16, 144, 120, 28);
     bt(kIdProtocolButton, 16, 180, 120, 28);
-    bt(kIdRateButton, 16, 216, 120, 28, button & ~WS_VISIBLE);
-    bt(kIdModemButton, 16, 252, 120, 28, button & ~WS_VISIBLE);
+    bt(kIdRateButton, 16, 216, 120, 28, kButtonStyle & ~WS_VISIBLE);
+    bt(kIdModemButton, 16, 252, 120, 28, kButtonStyle & ~WS_VISIBLE);
     t.items.push_back({u"Static", u"", kIdPagePlace, {152, 52, 584, 352}, WS_CHILD});
     bt(kIdRestore, 16, 362, 120, 28);
-    bt(kIdOk, 328, 364, 80, 24, button | BS_DEFPUSHBUTTON);
+    bt(kIdOk, 328, 364, 80, 24, kButtonStyle | BS_DEFPUSHBUTTON);
     bt(kIdCancel, 416, 364, 80, 24);
     bt(kIdApply, 504, 364, 80, 24);
     velmar::RegisterDialogTemplate(t);
@@ -236,7 +238,11 @@ LRESULT CProfilePaneDlg::OnLanguage(WPARAM, LPARAM) {
 LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
   ApplyAllTexts();
   const CString file = ProfileFilePath();
-  const int sim = static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kCurrentSimKey, 0, file.GetString()));
+  int sim = static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kCurrentSimKey, 0, file.GetString()));
+  // A phone with two SIM cards always shows one SIM's profile: with none
+  // remembered, the one dialling uses.
+  if (CCommonConfig(u"App.Config.ini").ReadInteger(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) != 0)
+    sim = SimToShow(sim, static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kProfileOfSimKey, 0, file.GetString())));
   if (sim == 1 || sim == 2) {
     m_rbSim1.SetCheck(sim == 1 ? BST_CHECKED : BST_UNCHECKED);
     m_rbSim2.SetCheck(sim == 2 ? BST_CHECKED : BST_UNCHECKED);
@@ -299,6 +305,7 @@ void CProfilePaneDlg::ChooseSim(int sim) {
 }
 
 void CProfilePaneDlg::OnDestroy() {
+  m_phoneJob.Stop();
   // The pages go with their windows, after this one's.
   m_pCurrentPage = nullptr;
   for (CProfilePage*& page : m_pPages) page = nullptr;

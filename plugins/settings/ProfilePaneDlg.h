@@ -17,6 +17,7 @@
 #include "plugins/settings/ProfileNetwork.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
@@ -109,5 +110,7 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
 
  private:
   std::unique_ptr<profile::NetworkObject> m_pNetwork;
+  // The APN match's question to the phone, off the window's thread.
+  toolkit::Job m_phoneJob;
   std::unique_ptr<CCommonConfig> m_pProfileFile;
 };

@@ -75,9 +75,26 @@ bool WriteProfileValues(const CCommonConfig& file, const CString& section, const
   } else if (!text(u"AssignedIP", FormatAddress(v.address)) || !number(u"AutoGetPDP", 0)) {
     return false;
   }
-  if (v.networkDns) return number(u"AutoGetDNS", 1) && text(u"MainDNS", u"") && text(u"StandbyDNS", u"");
-  return text(u"MainDNS", FormatAddress(v.mainDns)) && text(u"StandbyDNS", FormatAddress(v.standbyDns)) &&
-         number(u"AutoGetDNS", 0);
+  if (v.networkDns) {
+    if (!number(u"AutoGetDNS", 1) || !text(u"MainDNS", u"") || !text(u"StandbyDNS", u"")) return false;
+  } else if (!text(u"MainDNS", FormatAddress(v.mainDns)) || !text(u"StandbyDNS", FormatAddress(v.standbyDns)) ||
+             !number(u"AutoGetDNS", 0)) {
+    return false;
+  }
+  return number(kUserEditedKey, 1);
+}
+
+bool StoreUserProfile(const CCommonConfig& file, const CString& section, const StoredValues& values) {
+  if (!WriteProfileValues(file, section, values)) return false;
+  const int sim = section == kSim1Section ? 1 : section == kSim2Section ? 2 : 0;
+  if (sim == 0 || file.ReadInteger(kDefaultSection, kProfileOfSimKey, 0) != sim) return true;
+  return WriteProfileValues(file, kDefaultSection, values);
+}
+
+int SimToShow(int remembered, int inUse) {
+  if (remembered == 1 || remembered == 2) return remembered;
+  if (inUse == 1 || inUse == 2) return inUse;
+  return 1;
 }
 
 CString CutToEditLimit(const CString& text) {

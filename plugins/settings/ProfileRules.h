@@ -19,6 +19,14 @@ inline constexpr LPCWSTR kSim1Section = u"USIM_CARD1";
 inline constexpr LPCWSTR kSim2Section = u"USIM_CARD2";
 // The SIM whose profile the window shows; the key ends in a blank.
 inline constexpr LPCWSTR kCurrentSimKey = u"CURSETTINGSIM ";
+// 1 in a section the user stored through the profile window: the automatic
+// APN match leaves such a profile as the user set it (it only fills it where
+// it has no APN). The main program copies it with the SIM's profile.
+inline constexpr LPCWSTR kUserEditedKey = u"UserEdited";
+// Of the profile in use on a phone with two SIM cards: the SIM whose profile
+// the main program copied into it (1 or 2), so that a store into that SIM's
+// section reaches the profile dialling reads too.
+inline constexpr LPCWSTR kProfileOfSimKey = u"ProfileOfSim";
 
 // The section the pages load from and save to: the profile in use on a
 // phone with one SIM card, else the checked SIM's; empty when neither SIM
@@ -92,10 +100,21 @@ struct StoredValues {
 // exist yet) before anything is written to it. False when it cannot be.
 bool KeepProfileFileOwnerOnly();
 
-// Writes the section in the order the keys have always been written; stops
-// at the first write that fails. False then, or when the file could not be
-// kept owner-only (nothing written).
+// Writes the section in the order the keys have always been written, then
+// the user's mark (kUserEditedKey); stops at the first write that fails.
+// False then, or when the file could not be kept owner-only (nothing
+// written).
 bool WriteProfileValues(const CCommonConfig& file, const CString& section, const StoredValues& values);
+
+// The user's store of `section`: the section, and the profile in use as well
+// when `section` is the SIM section it was copied from (kProfileOfSimKey),
+// so that what the user stored is what the next dial uses.
+bool StoreUserProfile(const CCommonConfig& file, const CString& section, const StoredValues& values);
+
+// The SIM radio a window checks when it opens on a phone with two SIM
+// cards: the remembered SIM ("CURSETTINGSIM "), else the SIM of the profile
+// in use, else SIM 1; `remembered` and `inUse` as read (0 when absent).
+int SimToShow(int remembered, int inUse);
 
 // Cuts an edit's text to its first 64 characters (never inside a surrogate
 // pair); the text as it was when it is not longer.

@@ -6,6 +6,7 @@
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfilePaneDlg.h"
 #include "plugins/settings/ProfileRules.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace profile;
 
@@ -107,7 +108,7 @@ int CProfilePaneDlg::SaveProfile(CCommonConfig* file, const CString& section) {
   v.networkDns = Checked(tcpIp->m_rbNetworkDns);
   v.mainDns = AddressOf(tcpIp->m_ipMainDns);
   v.standbyDns = AddressOf(tcpIp->m_ipStandbyDns);
-  if (!WriteProfileValues(*file, section, v)) {
+  if (!StoreUserProfile(*file, section, v)) {
     ShowModalMessageBox(GetString(u"DATAREC_SET_NOT_STORED_STR"), CString(), 1, 0, nullptr, 1, 0);
     return 0;
   }
@@ -157,8 +158,15 @@ void CProfilePaneDlg::RestoreDefaults() {
 
 int CProfilePaneDlg::MatchApn() {
   if (CCommonConfig(u"App.Config.ini").ReadInteger(u"UI_NETSET_SECTION", u"UI_AUTOMATCH_APN", 0) == 0) return 1;
+  if (!m_pNetwork) return 0;
+  // The phone's modem answers in up to seconds: asked on a job, the window
+  // keeps painting meanwhile and its input waits until the answer is in.
   std::u16string operatorCode;
-  if (!m_pNetwork || m_pNetwork->OperatorCode(operatorCode) != MEC_ERROR_SUCCESS) return 0;
+  profile::NetworkObject& network = *m_pNetwork;
+  if (toolkit::RunJobToEnd(m_phoneJob, [&network, &operatorCode](toolkit::JobContext&) {
+        return network.OperatorCode(operatorCode);
+      }) != MEC_ERROR_SUCCESS)
+    return 0;
   const int code = LeadingDecimal(operatorCode);
   _TYPE_CFG_NETWORK record{};
   std::fill(std::begin(m_szApnList), std::end(m_szApnList), u'\0');

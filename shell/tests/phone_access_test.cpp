@@ -356,6 +356,7 @@ TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesAsEmptyOrZeroAndTheFileIsTheOwners
   Write("USIM_CARD2", "MainDNS", "10.0.0.1");
   Write("USIM_CARD2", "AutoGetDNS", "1");
   Write("USIM_CARD2", "NetSetValue", "7");
+  Write("USIM_CARD2", "UserEdited", "1");
   Write("STR_NETWORK_CFG_DEFAULT", "Number", "*99#");
   Write("STR_NETWORK_CFG_DEFAULT", "AskUserAndPwd", "1");
   fs::permissions(Profile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -372,7 +373,9 @@ TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesAsEmptyOrZeroAndTheFileIsTheOwners
       {"UserName", "web"}, {"PassWord", "s3cret"}, {"Number", ""},       {"CfgName", ""},     {"APN", "internet.example"},
       {"AutoGetAPN", "0"}, {"AutoGetDNS", "1"},    {"MainDNS", "10.0.0.1"}, {"StandbyDNS", ""}, {"AutoGetQos", "0"},
       {"NetSetValue", "7"}, {"AutoGetPDP", "0"},   {"AssignedIP", ""},   {"PDPType", ""},     {"AuthType", ""},
-      {"AskUserAndPwd", "0"}, {"SaveUserAndPwd", "0"},
+      {"AskUserAndPwd", "0"}, {"SaveUserAndPwd", "0"}, {"UserEdited", "1"},
+      // The SIM it now holds, for the profile window's stores.
+      {"ProfileOfSim", "2"},
   };
   for (const auto& [key, value] : expected) EXPECT_EQ(Read("STR_NETWORK_CFG_DEFAULT", key), value) << key;
   struct stat st {};

@@ -15,6 +15,11 @@ then takes one command per line on standard input (or from -c), answering
   logind                                a mock logind on the same bus
   wait-inhibitors COUNT                 ok once the mock logind holds COUNT
                                         inhibitor locks (within 10 s)
+  resolved                              a mock systemd-resolved on the same
+                                        bus (resolved.py beside this file)
+  link-dns IFINDEX SERVERS              ok when the mock resolved holds
+                                        SERVERS for the interface (joined by
+                                        ",", "-" for none)
   quit
 
 Everything ends with standard input (or quit). Usage for a user's try:
@@ -89,9 +94,35 @@ def start_logind(address):
     raise RuntimeError('the mock logind did not come up')
 
 
+def start_resolved(address):
+    env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
+    process = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--system', '--template',
+                                os.path.join(HERE, 'resolved.py')],
+                               env=env, stdout=subprocess.DEVNULL)
+    bus = dbus.bus.BusConnection(address)
+    for _ in range(500):
+        if bus.name_has_owner('org.freedesktop.resolve1'):
+            return process, dbus.Interface(bus.get_object('org.freedesktop.resolve1', '/org/freedesktop/resolve1'),
+                                           'org.velmar.ResolvedMock')
+        if process.poll() is not None:
+            break
+        time.sleep(0.02)
+    raise RuntimeError('the mock resolved did not come up')
+
+
 def run(mock, line, extra=None):
     words = line.split()
     if not words:
+        return
+    if words[0] == 'resolved' and len(words) == 1 and extra is not None:
+        process, resolved = start_resolved(extra['address'])
+        extra['processes'].append(process)
+        extra['resolved'] = resolved
+        return
+    if words[0] == 'link-dns' and len(words) == 3 and extra is not None and extra.get('resolved'):
+        held = str(extra['resolved'].LinkDNS(int(words[1])))
+        if held != words[2]:
+            raise ValueError('the mock resolved holds %s for link %s' % (held, words[1]))
         return
     if words[0] == 'logind' and len(words) == 1 and extra is not None:
         process, manager = start_logind(extra['address'])

@@ -40,9 +40,9 @@ void RegisterTemplate() {
 
 // Settings are read from App.Config.ini whatever file other code pointed the
 // INI functions at last.
-CString AppSetting(LPCWSTR key) {
+CString AppSetting(LPCWSTR section, LPCWSTR key) {
   SetIniFileName(u"\\App.Config.ini");
-  return GetIniString(u"APP_SECTION", key, u"");
+  return GetIniString(section, key, u"");
 }
 
 }  // namespace
@@ -52,7 +52,9 @@ ON_WM_ERASEBKGND()
 ON_BN_CLICKED(IDC_CLOSE, &CAboutDlg::OnCloseButton)
 END_MESSAGE_MAP()
 
-CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD, parent) { RegisterTemplate(); }
+CAboutDlg::CAboutDlg(CWnd* parent, const AboutTexts& texts) : CDialog(IDD, parent), m_texts(texts) {
+  RegisterTemplate();
+}
 
 void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -77,15 +79,15 @@ BOOL CAboutDlg::OnInitDialog() {
   const struct {
     CColorStatic& label;
     CString text;
-  } texts[] = {{m_stVersion, AppSetting(u"APP_PCSOFT_VERSION")},
+  } texts[] = {{m_stVersion, AppSetting(m_texts.settingsSection, m_texts.versionKey)},
                {m_stNotice, GetString(u"ABOUT_COPY_RIGHT_STR")},
                {m_stInternal, CString()},
-               {m_stTitle, GetString(u"TRAY_MENU_ABOUT")}};
+               {m_stTitle, GetString(m_texts.titleKey)}};
   for (const auto& t : texts) {
     t.label.SetText(t.text);
     t.label.SetWindowText(t.text);
   }
-  SetWindowText(GetString(u"TRAY_MENU_ABOUT"));
+  SetWindowText(GetString(m_texts.titleKey));
   return TRUE;
 }
 
@@ -97,7 +99,7 @@ BOOL CAboutDlg::PreTranslateMessage(MSG* msg) {
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == 'S') {
     if ((GetKeyState(VK_SHIFT) & 0x8000) && (GetKeyState(VK_CONTROL) & 0x8000)) {
-      CString internal = AppSetting(u"APP_PCSOFT_INTERVERSION");
+      CString internal = AppSetting(m_texts.settingsSection, m_texts.internalVersionKey);
       m_stInternal.SetText(internal);
       m_stInternal.SetWindowText(internal);
     }

@@ -100,7 +100,6 @@ class CBIRas {
   _MEC_ERROR MonitorDisconnectNotify();
 
   // ---- link statistics and the connection log
-  static constexpr uint32_t bitsPerByte = 8;
   static constexpr uint32_t bytesPerKB = 1024;
   static constexpr uint32_t milisecsPerSec = 1000;
 
@@ -113,7 +112,7 @@ class CBIRas {
   // MEC_ERROR_SUCCESS.
   _MEC_ERROR MakeConnDurTickCount();
   // One sample: kilobytes sent and received in this connection (64-bit
-  // totals), the rates in kilobits per second over the last five samples
+  // totals), the rates in kilobytes per second over the last five samples
   // (the latest alone until there are five, or when five span under a
   // second) and the seconds since the base. MEC_ERROR_MISSING_ARGUMENT when
   // the counters cannot be read (the outputs stay).
@@ -217,13 +216,13 @@ class CBIRas {
   ULONGLONG m_ullTotalSent = 0, m_ullTotalReceived = 0;
   ULONGLONG m_ullPrevSent = 0, m_ullPrevReceived = 0;
   float m_fKBSent = 0, m_fKBReceived = 0;
-  float m_fSendRate = 0, m_fReceiveRate = 0;  // kilobits per second
+  float m_fSendRate = 0, m_fReceiveRate = 0;  // kilobytes per second
   uint32_t m_uConnectedSeconds = 0;
   SYSTEMTIME m_stStartTime{};
   DWORD m_dwStartTick = 0, m_dwLastTick = 0, m_dwCurrentTick = 0;
   RxTxRate m_stRing[5] = {};
   uint32_t m_uRingPos = 0;
   uint32_t m_uWindowFull = 0;
-  uint32_t m_uRateDivisor = bytesPerKB / bitsPerByte;
+  uint32_t m_uRateDivisor = bytesPerKB;
   UINT m_uUniqueIndex = 0;  // the last index handed out
 };

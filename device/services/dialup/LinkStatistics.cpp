@@ -49,7 +49,9 @@ _MEC_ERROR CBIRas::InitConnectionPara() {
   std::memset(m_stRing, 0, sizeof m_stRing);
   m_uRingPos = 0;
   m_uWindowFull = 0;
-  m_uRateDivisor = bytesPerKB / bitsPerByte;
+  // Kilobytes per second: the window shows a rate in the amounts' unit
+  // ("KB/S"), so it must grow as they do.
+  m_uRateDivisor = bytesPerKB;
   return MEC_ERROR_SUCCESS;
 }
 

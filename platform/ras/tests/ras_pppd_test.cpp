@@ -4,10 +4,15 @@
 // log, hang-up, a line that drops, and traffic from the interface counters.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +26,7 @@
 #include "platform/ras/ras_pppd.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "tools/bluezmock/BluezMock.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +150,7 @@ TEST_F(PppdDial, ArgumentVectorChatScriptAndPasswordFile) {
   std::string chatFile = Recorded("chat-file ").at(0);
   std::string dir = chatFile.substr(0, chatFile.rfind('/'));
   EXPECT_EQ(Recorded("arg "),
-            (std::vector<std::string>{port_, "115200", "nodetach", "logfd", "1", "noauth", "lock", "maxfail", "1",
+            (std::vector<std::string>{port_, "call", "velmar", "115200", "nodetach", "logfd", "1", "lock", "maxfail", "1",
                                       "noipdefault", "ipparam", "velmar", "defaultroute", "usepeerdns", "refuse-chap",
                                       "refuse-mschap", "refuse-mschap-v2", "refuse-eap", "user", "alice", "connect",
                                       "'/usr/sbin/chat' -v -s -S -f '" + chatFile + "'", "file", dir + "/options"}));
@@ -189,8 +195,8 @@ TEST_F(PppdDial, EntryOptionsChooseTheArguments) {
   ASSERT_EQ(ras.Dial(p, w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
   w.Until(RASCS_Connected);
   std::vector<std::string> args = Recorded("arg ");
-  ASSERT_GE(args.size(), 18u);
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 12, args.begin() + 18),
+  ASSERT_GE(args.size(), 19u);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 13, args.begin() + 19),
             (std::vector<std::string>{"10.1.2.3:", "refuse-pap", "refuse-mschap", "refuse-mschap-v2", "refuse-eap",
                                       "connect"}));
   std::ifstream in(record_);
@@ -301,6 +307,48 @@ TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
 }
 
+// An entry's own name servers reach the system's resolver (a mock
+// systemd-resolved on a private system bus) for the link's interface when the
+// link is up, and go when it ends: hung up, or dropped by the network. The
+// network's own (usepeerdns) are pppd's business: nothing is given then.
+TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
+  velmar::test::BluezMock bus;
+  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
+  ASSERT_TRUE(bus.Command("resolved"));
+  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  PppdRas ras(settings_);
+  velmar::ras::Entry own = PapEntry();
+  own.options |= RASEO_SpecificNameServers;
+  own.dns = {9, 9, 9, 9};
+  own.dnsAlt = {1, 1, 1, 1};
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", own), ERROR_SUCCESS);
+  for (const char* scenario : {"connect", "drop"}) {
+    SCOPED_TRACE(scenario);
+    velmar::test::ScopedEnv play("VELMAR_PPPD_SCENARIO", scenario);
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    EXPECT_TRUE(bus.Command("link-dns 42 9.9.9.9,1.1.1.1"));
+    if (std::string(scenario) == "drop") {
+      HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      ASSERT_EQ(ras.ConnectionNotification(h, ended), ERROR_SUCCESS);
+      EXPECT_EQ(WaitForSingleObject(ended, 5000), WAIT_OBJECT_0);
+      CloseHandle(ended);
+      EXPECT_TRUE(bus.Command("link-dns 42 -"));
+    }
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    EXPECT_TRUE(bus.Command("link-dns 42 -"));
+  }
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  EXPECT_TRUE(bus.Command("link-dns 42 -"));
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
 // Nothing that could change the chat script or the modem's commands is
 // dialled, and a dial that cannot start says why at once.
 TEST_F(PppdDial, RefusedBeforePppdRuns) {
@@ -356,6 +404,103 @@ TEST_F(PppdDial, PhoneBookEntries) {
   EXPECT_EQ(velmar::test::ReadFile(settings_.phoneBook).find("cr\\et"), std::string::npos);
   EXPECT_EQ(ras.DeleteEntry(u"Velmar"), ERROR_SUCCESS);
   EXPECT_EQ(ras.DeleteEntry(u"Velmar"), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+}
+
+// The real pppd takes the argument vector from a user who is not root: what
+// only root may ask of it comes from the peers file that the install step
+// writes (an options file of the user's own, "file", would not do: pppd
+// refuses privileged options from it as from the command line). pppd runs
+// with "dryrun", which parses and checks every option and stops before the
+// link; a kernel without PPP stops it just before, after the options were
+// taken (exit 4). An option refused for want of root exits 2.
+TEST(RealPppd, TakesTheArgumentsFromAUserWhoIsNotRoot) {
+  const std::string pppd = "/usr/sbin/pppd";
+  ASSERT_TRUE(velmar::FileExists(pppd)) << "tools/packages.txt installs ppp";
+  const std::string peers = "/etc/ppp/peers/velmar";
+  const bool root = geteuid() == 0;
+  if (!velmar::FileExists(peers) && root)
+    ASSERT_EQ(std::system(((velmar::test::SourceDir() / "tools" / "install-ppp-peers.sh").string() + " >/dev/null").c_str()), 0);
+  const group* dip = getgrnam("dip");
+  ASSERT_NE(dip, nullptr);
+  // As root: a user of group dip only, as a desktop user who may dial is.
+  const uid_t user = root ? 65534 : getuid();
+  const gid_t userGroup = root ? 65534 : getgid();
+  if (!root) {
+    if (access(pppd.c_str(), X_OK) != 0) GTEST_SKIP() << "this user may not run pppd (not in group dip)";
+    if (!velmar::FileExists(peers)) GTEST_SKIP() << peers << " is missing: run tools/install-deps.sh";
+  }
+
+  // The user's files, as a dial writes them: its folder, the chat script,
+  // the password file; and a terminal for the port. The folder lies where
+  // that user can reach it (the test's own temporary folder is root's).
+  char folder[] = "/tmp/velmar-pppd-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string work = folder;
+  struct Remove {
+    std::string path;
+    ~Remove() { fs::remove_all(path); }
+  } removeLater{work};
+  const std::string chatFile = work + "/chat", optionsFile = work + "/options";
+  velmar::test::WriteFile(chatFile, "'' 'AT'\n");
+  velmar::test::WriteFile(optionsFile, "password \"x\"\n");
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string port = ptsname(master);
+  for (const std::string& path : {work, chatFile, optionsFile, port})
+    ASSERT_EQ(chown(path.c_str(), user, userGroup), 0) << path;
+  chmod(optionsFile.c_str(), 0600);
+
+  PppdSettings settings;
+  settings.pppd = pppd;
+  velmar::ras::Entry pap;
+  pap.options = RASEO_RemoteDefaultGateway | RASEO_RequirePAP;
+  velmar::ras::Entry chap;
+  chap.options = RASEO_RequireCHAP | RASEO_SpecificIpAddr | RASEO_SpecificNameServers;
+  chap.ipAddress = {10, 1, 2, 3};
+  const struct {
+    const char* name;
+    velmar::ras::Entry entry;
+    std::u16string user;
+  } rows[] = {{"PAP, the default route, the network's name servers", pap, u"alice"},
+              {"CHAP, a fixed address, own name servers, no user", chap, u""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> args = velmar::ras::PppdArguments(settings, port, r.entry, r.user, chatFile, optionsFile);
+    args.push_back("dryrun");
+    std::vector<std::string> command;
+    if (root)
+      command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(userGroup),
+                 "--groups=" + std::to_string(dip->gr_gid), "--inh-caps=-all", "--"};
+    command.insert(command.end(), args.begin(), args.end());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      std::vector<char*> argv;
+      for (std::string& a : command) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    const int exitCode = WEXITSTATUS(status);
+    EXPECT_TRUE(exitCode == 0 || exitCode == 4) << "pppd exited " << exitCode << ": " << said;
+    EXPECT_EQ(said.find("privilege"), std::string::npos) << said;
+  }
+  close(master);
 }
 
 }  // namespace

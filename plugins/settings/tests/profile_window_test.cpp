@@ -114,8 +114,9 @@ TEST_F(ProfileWindowTest, TheShownSectionFollowsTheSimCardsAndTheRememberedSim) 
     const char* shown;
   } rows[] = {
       {0, nullptr, false, false, "inuse"}, {0, "1", true, false, "inuse"},  {0, "2", false, true, "inuse"},
-      {1, nullptr, false, false, ""},      {1, "0", false, false, ""},      {1, "1", true, false, "first"},
-      {1, "2", false, true, "second"},     {1, "3", false, false, ""},
+      // Two SIM cards always show one SIM's profile: none remembered, SIM 1.
+      {1, nullptr, true, false, "first"},  {1, "0", true, false, "first"},  {1, "1", true, false, "first"},
+      {1, "2", false, true, "second"},     {1, "3", true, false, "first"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.twoSims) + " " + (r.remembered ? r.remembered : "-"));
@@ -128,11 +129,13 @@ TEST_F(ProfileWindowTest, TheShownSectionFollowsTheSimCardsAndTheRememberedSim) 
     EXPECT_EQ(On(Dlg()->m_rbSim2), r.sim2);
     EXPECT_EQ(Text(Conn().m_edApn), r.shown);
   }
-  // Two SIM cards, neither chosen: OK stores nothing and still closes.
-  const std::string before = folder_.ProfileText();
-  Press(kIdOk);
-  EXPECT_FALSE(IsWindowVisible(W()));
-  EXPECT_EQ(folder_.ProfileText(), before);
+  // None remembered: the SIM whose profile dialling uses (the main
+  // program's copy names it).
+  folder_.Profile("[STR_NETWORK_CFG_DEFAULT]\nAPN=inuse\nProfileOfSim=2\n" + cards);
+  plugin_.reset();
+  Show();
+  EXPECT_TRUE(On(Dlg()->m_rbSim2));
+  EXPECT_EQ(Text(Conn().m_edApn), "second");
 }
 
 TEST_F(ProfileWindowTest, TheSimRadiosRememberTheSimAndLoadItsProfile) {
@@ -429,10 +432,11 @@ TEST_F(ProfileWindowTest, TheMatchFillsTheProfileInUseFromTheTableByTheSimsOpera
         {u"APN3", "alt3"}, {u"CfgName1", "Demo one"}, {u"CfgName2", "<absent>"}},
        {"demo.apn", "alt1", "alt2", "alt3"},
        {"Demo net", "Demo one"}},
-      // Values the entry lacks are emptied: the entry is the operator's
-      // whole profile.
+      // Values the entry lacks are emptied (the entry is the operator's
+      // whole profile), but never a user name or password.
       {"a code with a leading zero, APN3 without APN2, on a phone with two SIMs", "460001234567890", 1,
-       {{u"APN", "cmnet"}, {u"Number", ""}, {u"CfgName", ""}, {u"PassWord", ""}, {u"AuthType", ""},
+       {{u"APN", "cmnet"}, {u"Number", ""}, {u"CfgName", ""}, {u"UserName", "me"}, {u"PassWord", "mine"},
+        {u"AuthType", ""},
         {u"APN1", "cmwap"}, {u"APN2", "<absent>"}, {u"APN3", "<absent>"}},
        {"cmnet", "cmwap"},
        {""}},
@@ -474,6 +478,66 @@ TEST_F(ProfileWindowTest, TheMatchFillsTheProfileInUseFromTheTableByTheSimsOpera
   EXPECT_EQ(Key(u"PassWord"), "Typed-Secret");
   const std::string log = folder_.Log();
   EXPECT_EQ(log.find("Secret"), std::string::npos) << log;
+}
+
+// What the user types is what dialling uses, through a restart of the host
+// and every later match; a fresh profile still gets the table's.
+TEST_F(ProfileWindowTest, TheMatchNeverReplacesWhatTheUserStored) {
+  folder_.ApnTable(kTable);
+  folder_.Setting("UI_NETSET_SECTION", "UI_AUTOMATCH_APN", 1);
+  SimModem modem(folder_, "001010123456789");
+  auto type = [&](const char16_t* apn, const char16_t* user, const char16_t* password) {
+    for (auto [edit, text] : {std::pair{&Conn().m_edApn, apn}, {&Conn().m_edUser, user}, {&Conn().m_edPassword, password}})
+      ASSERT_TRUE(vt::TypeText(edit->m_hWnd, text));
+  };
+  auto restart = [&] {
+    plugin_.reset();
+    Make();
+    EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, 1, 0), 1);
+  };
+
+  // One SIM card: a fresh profile gets the table's; the user's replaces it
+  // and stays.
+  Make();
+  EXPECT_EQ(Key(u"APN"), "demo.apn");
+  Show();
+  type(u"my.apn.test", u"alice", u"s3cret");
+  Press(kIdOk);
+  restart();
+  Show();
+  for (const auto& [key, value] : {std::pair{u"APN", "my.apn.test"}, {u"UserName", "alice"}, {u"PassWord", "s3cret"}})
+    EXPECT_EQ(Key(key), value) << velmar::Utf16ToUtf8(key);
+  EXPECT_EQ(Text(Conn().m_edApn), "my.apn.test");
+
+  // A stored profile without an APN gets the table's APN, and keeps the rest.
+  type(u"", u"bob", u"");
+  Press(kIdOk);
+  restart();
+  for (const auto& [key, value] :
+       {std::pair{u"APN", "demo.apn"}, {u"UserName", "bob"}, {u"PassWord", "Tab1e-Secret"}, {u"Number", "*99***1#"}})
+    EXPECT_EQ(Key(key), value) << velmar::Utf16ToUtf8(key);
+
+  // Two SIM cards, the profile in use copied from SIM 1: what the user
+  // stores for SIM 1 is the profile in use too.
+  folder_.Setting("USIM_SECTION", "HAVE_DOUBLE_CARD", 1);
+  folder_.Profile("[STR_NETWORK_CFG_DEFAULT]\nAPN=copied\nProfileOfSim=1\n[USIM_CARD1]\nAPN=copied\n"
+                  "[USIM_CARD2]\nAPN=second\n");
+  plugin_.reset();
+  Show();
+  ASSERT_TRUE(On(Dlg()->m_rbSim1));
+  type(u"my.apn.test", u"alice", u"s3cret");
+  Press(kIdOk);
+  restart();
+  for (const char16_t* section : {kDefaultSection, kSim1Section})
+    for (const auto& [key, value] : {std::pair{u"APN", "my.apn.test"}, {u"UserName", "alice"}, {u"PassWord", "s3cret"}})
+      EXPECT_EQ(Key(key, section), value) << velmar::Utf16ToUtf8(section) << " " << velmar::Utf16ToUtf8(key);
+  // SIM 2's profile is not the one in use: stored for SIM 2 alone.
+  Show();
+  Press(kIdSim2);
+  type(u"other.apn", u"carol", u"pw");
+  Press(kIdOk);
+  EXPECT_EQ(Key(u"APN", kSim2Section), "other.apn");
+  EXPECT_EQ(Key(u"APN"), "my.apn.test");
 }
 
 TEST_F(ProfileWindowTest, WithoutAMatchTheProfileStaysAsItWas) {

@@ -56,18 +56,23 @@ class LinkTest : public ::testing::Test {
   HRASCONN line_ = nullptr;
 };
 
-// The first five samples give the latest interval's rate (bytes / 128), from
-// the sixth on the average over the last five (bytes / whole seconds / 128).
+// The first five samples give the latest interval's rate, from the sixth on
+// the average over the last five (bytes / whole seconds), in kilobytes per
+// second: the unit the window shows ("KB/S"), so a rate matches how fast the
+// amounts grow.
 TEST_F(LinkTest, RatesOverTheLastFiveSamples) {
-  const ULONGLONG bytes[] = {1280, 2560, 3840, 5120, 6400, 7680, 8960};
+  const ULONGLONG bytes[] = {10240, 20480, 30720, 40960, 51200, 61440, 71680};
   const float rates[] = {10, 20, 30, 40, 50, 40, 50};
   ULONGLONG total = 0;
+  float kbBefore = 0;
   for (int i = 0; i < 7; ++i) {
     total += bytes[i];
     Sample s = Take(1000, bytes[i], bytes[i] / 2);
     EXPECT_FLOAT_EQ(s.sendRate, rates[i]) << "sample " << i + 1;
     EXPECT_FLOAT_EQ(s.receiveRate, rates[i] / 2) << "sample " << i + 1;
     EXPECT_FLOAT_EQ(s.kbSent, total / 1024.0f) << "sample " << i + 1;
+    if (i < 5) EXPECT_FLOAT_EQ(s.sendRate, s.kbSent - kbBefore) << "one second's growth, sample " << i + 1;
+    kbBefore = s.kbSent;
     EXPECT_EQ(s.seconds, i + 1);
   }
   EXPECT_EQ(ras_->m_uInterval, 1000u);
@@ -79,8 +84,8 @@ TEST_F(LinkTest, RatesOverTheLastFiveSamples) {
 // Five samples within one second: the latest interval's rate, never a
 // division by zero.
 TEST_F(LinkTest, WindowUnderOneSecond) {
-  for (int i = 0; i < 5; ++i) Take(100, 640, 0);
-  Sample s = Take(100, 1280, 256);
+  for (int i = 0; i < 5; ++i) Take(100, 5120, 0);
+  Sample s = Take(100, 10240, 2048);
   EXPECT_FLOAT_EQ(s.sendRate, 10);
   EXPECT_FLOAT_EQ(s.receiveRate, 2);
   EXPECT_EQ(s.seconds, 0);

@@ -1,0 +1,100 @@
+#include "dialer/DialModel.h"
+
+#include "device/services/dialup/CBIRas.h"
+#include "device/services/dialup/DialLog.h"
+#include "dialer/ConnectionRecord.h"
+#include "dialer/DialerIds.h"
+#include "platform/ras/ras.h"
+
+namespace dialer {
+
+bool DialModel::MayQuit() const { return State() == DATA_DISCONNECTED; }
+
+bool DialModel::PressConnect() {
+  m_connectPressed = true;
+  switch (State()) {
+    case DATA_DISCONNECTED:
+      return true;
+    case DATA_CONNECTTING:
+      m_link.Cancel();
+      return false;
+    case DATA_CONNECTED:
+      m_link.Disconnect();
+      return false;
+    default:  // a hang-up is under way
+      return false;
+  }
+}
+
+void DialModel::Dial() {
+  m_cleanupTries = 0;
+  m_link.Connect();
+}
+
+DialModel::Entered DialModel::Enter(long state, const std::u16string& userName, const SYSTEMTIME& now) {
+  Entered entered;
+  entered.entry = FindStateEntry(state);
+  if (!entered.entry) return entered;
+  if (state == DATA_DISCONNECTED) entered.recordRefused = FinishConnection(userName, now);
+  if (entered.entry->firstSample) {
+    m_link.StartStatistics();
+    entered.sampled = m_link.Sample(m_sample);
+  }
+  m_phase = entered.entry->phase;
+  return entered;
+}
+
+// A repeated disconnected state (the hang-up result and the monitor's report
+// of one connection) or the start finds phase 0: nothing to write.
+bool DialModel::FinishConnection(const std::u16string& userName, const SYSTEMTIME& now) {
+  if (m_phase == PHASE_NONE) return false;
+  m_phase = PHASE_NONE;
+  // A dial cancelled or failed before the connected state.
+  if (m_link.ConnectedMilliseconds() == 0) return false;
+  // After the hang-up this usually finds nothing: the last tick's sample stays.
+  m_link.Sample(m_sample);
+  DataLogRecord record = MakeConnectionRecord(m_sample, userName, now);
+  // A connection shorter than a second is not stored, by rule; any other
+  // refusal loses the record, and the user hears of it.
+  if (record.seconds == 0 || m_link.SaveRecord(record)) return false;
+  DIAL_LOG(DIAL_LOG_ERROR, "the connection's record was not stored (%u s)", static_cast<unsigned>(record.seconds));
+  return true;
+}
+
+bool DialModel::Tick() {
+  const long state = State();
+  if (state != DATA_CONNECTED && state != DATA_DISCONNECTTING) return false;
+  return m_link.Sample(m_sample);
+}
+
+void DialModel::DialEvent(WPARAM connectionState, LPARAM error) {
+  if (error != 0) {
+    const bool hasLine = m_link.Connection() != nullptr;
+    m_link.SetState(m_link.ConnectionUp() ? DATA_CONNECTED : DATA_DISCONNECTED);
+    if (hasLine) m_link.HangUp();
+    return;
+  }
+  if (connectionState == RASCS_Connected) {
+    m_link.SetState(DATA_CONNECTED);
+    if (m_link.Connection() && m_link.DisconnectEvent()) m_link.MonitorDisconnection();
+  } else if (connectionState == RASCS_Disconnected) {
+    m_link.SetState(DATA_DISCONNECTED);
+  }
+}
+
+void DialModel::HangUpDone() { m_link.SetState(m_link.ConnectionUp() ? DATA_CONNECTED : DATA_DISCONNECTED); }
+
+void DialModel::Disconnected() { m_link.SetState(DATA_DISCONNECTED); }
+
+bool DialModel::CleanUpEntry() {
+  if (m_cleanupTries >= kEntryCleanupTries) {
+    m_cleanupTries = 0;
+    return true;
+  }
+  ++m_cleanupTries;
+  if (!m_link.RemoveUnusedEntry()) return false;
+  m_cleanupTries = 0;
+  return true;
+}
+
+}  // namespace dialer

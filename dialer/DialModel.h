@@ -1,0 +1,72 @@
+#pragma once
+// The dial-up program's state and rules without a window: the connection
+// phase that decides the one record per connection, the last statistics
+// sample, the connect button by the data state, the answers to the
+// service's notices and dial events, the phone-book entry's clean-up tries
+// and the quit rule. It drives the dial-up services through DialLink; the
+// main window (WanLinkerDlg.h) shows what it keeps and asks it what to do.
+#include <string>
+
+#include "dialer/DialLink.h"
+#include "dialer/DialStates.h"
+#include "platform/core/types.h"
+
+namespace dialer {
+
+class DialModel {
+ public:
+  explicit DialModel(DialLink& link) : m_link(link) {}
+
+  long State() const { return m_link.State(); }
+  int Phase() const { return m_phase; }
+  const LinkSample& Sample() const { return m_sample; }
+  bool ConnectPressed() const { return m_connectPressed; }
+  // The quit rules: the program ends only while no connection exists or
+  // changes.
+  bool MayQuit() const;
+
+  // The connect button: cancels a dial or ends a connection itself; true
+  // when a connection is to be started (the window checks the profile
+  // first). A click during a hang-up changes nothing.
+  bool PressConnect();
+  // Starts the connection (the entry clean-up counts anew).
+  void Dial();
+
+  // What entering `state` did beside the window's texts.
+  struct Entered {
+    const StateEntry* entry = nullptr;  // null: no data state, nothing done
+    bool sampled = false;               // connected: the first sample taken
+    bool recordRefused = false;         // the store refused the record
+  };
+  // Enters `state`: the end of a connection leaves its record (`userName`
+  // from the profile, ended `now`) once; the connected state sets the
+  // statistics base and takes the first sample.
+  Entered Enter(long state, const std::u16string& userName, const SYSTEMTIME& now);
+  // A statistics tick: true when a new sample was taken (connected or
+  // disconnecting).
+  bool Tick();
+
+  // A dial event of the service (`error` 0: none): the state follows the
+  // connection; with an error the line is hung up.
+  void DialEvent(WPARAM connectionState, LPARAM error);
+  // The hang-up's result: the state follows the connection.
+  void HangUpDone();
+  // The service saw the connection end.
+  void Disconnected();
+
+  // One tick of the phone-book entry's clean-up: true when its timer is to
+  // stop (the entry removed, or the tries used up).
+  bool CleanUpEntry();
+  void ResetCleanUp() { m_cleanupTries = 0; }
+
+ private:
+  bool FinishConnection(const std::u16string& userName, const SYSTEMTIME& now);
+
+  DialLink& m_link;
+  int m_phase = PHASE_NONE;
+  LinkSample m_sample;
+  unsigned m_cleanupTries = 0;
+  bool m_connectPressed = false;
+};
+
+}  // namespace dialer

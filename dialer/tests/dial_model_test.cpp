@@ -1,0 +1,137 @@
+// The dial-up program's model without a window: the connect button by the
+// data state, one record per connection (none for a dial that never got up),
+// the sample kept, the dial events, the entry clean-up's tries and the quit
+// rule, over the dial-up service with the scripted backend.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dialer/DialModel.h"
+#include "dialer/tests/dialer_fixture.h"
+#include "platform/core/sync.h"
+
+using namespace dialer;
+using namespace dialer::test;
+
+namespace {
+
+DWORD g_modelNow = 0;
+DWORD ModelClock() { return g_modelNow; }
+
+class DialModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialup::SetLinkClock(ModelClock);
+    g_modelNow = 500000;
+    // The service's notices need a window; nothing here reads them.
+    window_ = CreateWindowExW(0, u"Static", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    link_ = std::make_unique<DialLink>(window_);
+    model_ = std::make_unique<DialModel>(*link_);
+  }
+  void TearDown() override {
+    model_.reset();
+    link_.reset();
+    DestroyWindow(window_);
+    dialup::SetLinkClock(nullptr);
+  }
+  // Enters `state` as the window does when the service reports it.
+  DialModel::Entered Enter(long state) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return model_->Enter(state, u"alice", now);
+  }
+  // A dial that gets up: the service's own states, then the connected one.
+  void ConnectAndUp() {
+    ASSERT_TRUE(model_->PressConnect());
+    model_->Dial();
+    Enter(DATA_CONNECTTING);
+    link_->SetState(DATA_CONNECTED);
+    ASSERT_TRUE(Enter(DATA_CONNECTED).entry);
+  }
+
+  DialerFolder folder_;
+  ScriptedBackend backend_;
+  HWND window_ = nullptr;
+  std::unique_ptr<DialLink> link_;
+  std::unique_ptr<DialModel> model_;
+};
+
+}  // namespace
+
+TEST_F(DialModelTest, OneRecordPerConnectionAndNoneForADialThatNeverGotUp) {
+  EXPECT_TRUE(model_->MayQuit());
+  ConnectAndUp();
+  EXPECT_EQ(model_->Phase(), PHASE_CONNECTED);
+  EXPECT_FALSE(model_->MayQuit());
+  backend_.ras->AddTraffic(backend_.ras->LastHandle(), 10240, 2048);
+  g_modelNow += 65000;
+  ASSERT_TRUE(model_->Tick());
+  EXPECT_FLOAT_EQ(model_->Sample().kbSent, 10.0f);
+  EXPECT_EQ(model_->Sample().seconds, 65u);
+  // The hang-up's result and the service's own report: one record.
+  link_->SetState(DATA_DISCONNECTED);
+  EXPECT_FALSE(Enter(DATA_DISCONNECTED).recordRefused);
+  Enter(DATA_DISCONNECTED);
+  EXPECT_EQ(model_->Phase(), PHASE_NONE);
+  const std::vector<_MEC_CALL_ENTRY> records = link_->Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].DurationActive, 65u);
+  EXPECT_EQ(records[0].TXBytes, 10u);
+  EXPECT_FALSE(model_->Tick()) << "no sample while disconnected";
+
+  // Cancelled while dialling: no record.
+  ASSERT_TRUE(model_->PressConnect());
+  model_->Dial();
+  Enter(DATA_CONNECTTING);
+  Enter(DATA_CANCELING);
+  Enter(DATA_DISCONNECTED);
+  EXPECT_EQ(link_->Records().size(), 1u);
+}
+
+TEST_F(DialModelTest, TheConnectButtonByTheDataState) {
+  const struct {
+    long state;
+    bool starts;
+  } rows[] = {{DATA_DISCONNECTED, true},
+              {DATA_CONNECTTING, false},
+              {DATA_CANCELING, false},
+              {DATA_CONNECTED, false},
+              {DATA_DISCONNECTTING, false}};
+  EXPECT_FALSE(model_->ConnectPressed());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
+    link_->Service().m_eDataState = r.state;
+    EXPECT_EQ(model_->PressConnect(), r.starts);
+    EXPECT_TRUE(model_->ConnectPressed());
+    EXPECT_EQ(model_->MayQuit(), r.state == DATA_DISCONNECTED);
+  }
+}
+
+// A dial event with an error while the line still counts as up: connected,
+// then hung up; the hang-up's result then follows the line.
+TEST_F(DialModelTest, DialEventsSetTheStateTheLineHas) {
+  ConnectAndUp();
+  model_->DialEvent(RASCS_Connected, 0);
+  EXPECT_EQ(model_->State(), DATA_CONNECTED);
+  model_->DialEvent(RASCS_Connected, 678);
+  // The service hangs up on a thread of its own, which then tells the window.
+  EXPECT_TRUE(vt::WaitUntil([&] { return backend_.ras->CountOf("HangUp") == 1; }));
+  model_->HangUpDone();
+  EXPECT_EQ(model_->State(), DATA_DISCONNECTED);
+  link_->SetState(DATA_CONNECTED);
+  model_->Disconnected();
+  EXPECT_EQ(model_->State(), DATA_DISCONNECTED);
+}
+
+// Eight tries, then the clean-up stops; an entry no connection uses goes at
+// once.
+TEST_F(DialModelTest, TheEntryCleanUpStopsAfterEightTries) {
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(model_->CleanUpEntry()) << i;
+  EXPECT_TRUE(model_->CleanUpEntry());
+  velmar::ras::Entry entry;
+  entry.deviceName = kModem;
+  ASSERT_EQ(backend_.ras->SetEntryProperties(u"Velmar", entry), ERROR_SUCCESS);
+  std::memcpy(link_->Service().m_stNetWorkCfg.CfgName, u"Velmar", sizeof u"Velmar");
+  EXPECT_TRUE(model_->CleanUpEntry());
+  EXPECT_EQ(backend_.ras->ValidateEntryName(u"Velmar"), static_cast<DWORD>(ERROR_SUCCESS));
+}
