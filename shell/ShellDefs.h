@@ -62,10 +62,12 @@ constexpr UINT WM_SHELL_SHOW_RUNNING = 1162;
 // Posted to itself when the updater registered: the commands that waited
 // for it go out once the registration's send has returned.
 constexpr UINT WM_SHELL_UPDATER_READY = 1163;
+// The main window's own: new messages wait in its queue (shell/SmsNotice.h).
+constexpr UINT WM_SHELL_SMS_ARRIVED = 1164;
 constexpr UINT WM_PROCESS_TEXT = hostmsg::kMsgProcessText;
 constexpr UINT WM_PLUGIN_KEY = hostmsg::kMsgPluginKey;
 
-// The notice windows' titles, by which the new-message notice finds them.
+// The notice windows' titles.
 constexpr LPCWSTR kNewSmsNoticeTitle = u"SMS ReivDlg";
 constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 
