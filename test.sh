@@ -5,8 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
+# The outside sample files: VELMAR_CORPUS_DIR when set, else the build's
+# default (see README.md); the tests they feed skip without them.
+corpus=()
+if [[ -n "${VELMAR_CORPUS_DIR:-}" ]]; then corpus=(-DVELMAR_CORPUS_DIR="$VELMAR_CORPUS_DIR"); fi
 cmake -S . -B build-test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELMAR_SANITIZE=ON -DVELMAR_TESTS=ON -DVELMAR_BENCH=ON
+  -DVELMAR_SANITIZE=ON -DVELMAR_TESTS=ON -DVELMAR_BENCH=ON "${corpus[@]}"
 cmake --build build-test -j "$(nproc)"
 cd build-test
 ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -8,9 +8,16 @@
 # packed in their listed order up to GROUP_TESTS tests, and a suite of that
 # many tests or more has its own. A CTest's name is its suites' names joined
 # by "+", so "ctest -R Suite" still finds every suite; the output of a failed
-# CTest names each failed test. A suite whose name ends in "Corpus" keeps one
-# CTest per test (one per outside sample file), so a failing file names
-# itself in the test list.
+# CTest names each failed test.
+#
+# A test fed by the outside sample files (VELMAR_CORPUS_DIR) has "Corpus" in
+# its suite's or its own name and a CTest of its own (one per sample file
+# for a suite over the files), so a failing file names itself in the test
+# list. Without the files such a test skips (GTEST_SKIP, saying which folder
+# and setting) and CTest shows it as not run, never as passed: the skip
+# expression is GoogleTest's count of skipped tests, which a failed test
+# never adds to, and it is set on these one-test CTests only, for CTest
+# takes a match as a skip whatever the exit code.
 #
 # Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, CTEST_FILE, GROUP_TESTS.
 if(NOT GROUP_TESTS)
@@ -61,6 +68,16 @@ macro(flush_group)
     list(JOIN group_suites "+" name)
     list(TRANSFORM group_suites APPEND ".*" OUTPUT_VARIABLE filters)
     list(JOIN filters ":" filter)
+    set(negatives)
+    foreach(s IN LISTS group_suites)
+      if(minus_${s})
+        list(APPEND negatives "${minus_${s}}")
+      endif()
+    endforeach()
+    if(negatives)
+      list(JOIN negatives ":" negatives)
+      string(APPEND filter "-${negatives}")
+    endif()
     math(EXPR timeout "300 + 60 * ${group_count}")
     string(APPEND out
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
@@ -70,14 +87,38 @@ macro(flush_group)
   set(group_suites)
   set(group_count 0)
 endmacro()
+macro(add_corpus_test test)
+  string(APPEND out
+    "add_test([==[${test}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${test}]==])\n"
+    "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300"
+    " LABELS ${program} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] [0-9]+ tests?, listed below]==])\n")
+endmacro()
 foreach(suite IN LISTS suites)
-  if(suite MATCHES "Corpus$")
+  # The tests of a suite that are corpus-fed by their own name leave it.
+  set(kept)
+  foreach(test IN LISTS tests_${suite})
+    if(suite MATCHES "Corpus" OR test MATCHES "Corpus")
+      add_corpus_test("${suite}.${test}")
+    else()
+      list(APPEND kept "${test}")
+    endif()
+  endforeach()
+  list(LENGTH kept count_${suite})
+  if(count_${suite} EQUAL 0)
+    continue()
+  elseif(NOT kept STREQUAL tests_${suite})
+    # What is left of a suite runs as "Suite.*" minus its corpus tests.
+    set(negative)
     foreach(test IN LISTS tests_${suite})
-      string(APPEND out
-        "add_test([==[${suite}.${test}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
-        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] TIMEOUT 300 LABELS ${program})\n")
+      list(FIND kept "${test}" at)
+      if(at EQUAL -1)
+        list(APPEND negative "${suite}.${test}")
+      endif()
     endforeach()
-  elseif(count_${suite} GREATER_EQUAL GROUP_TESTS)
+    list(JOIN negative ":" negative)
+    set(minus_${suite} "${negative}")
+  endif()
+  if(count_${suite} GREATER_EQUAL GROUP_TESTS)
     set(small_suites ${group_suites})
     set(small_count ${group_count})
     set(group_suites ${suite})

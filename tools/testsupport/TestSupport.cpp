@@ -1,4 +1,5 @@
 #include "tools/testsupport/TestSupport.h"
+#include "tools/testsupport/Corpus.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -194,6 +195,15 @@ void AddSkinAndPlugIn(const fs::path& dir, const char* plugin) {
 
 BuildProgramFolder::BuildProgramFolder() : env_("VELMAR_PROGRAM_DIR", BuildBinDir().string()) {}
 
+std::optional<std::string> CorpusMissing(std::string_view sub) {
+  const fs::path dir = CorpusDir() / sub;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) return std::nullopt;
+  return "no outside sample files in " + dir.string() +
+         ": point VELMAR_CORPUS_DIR at the sample folder (cmake -DVELMAR_CORPUS_DIR=<folder>; see README.md)";
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

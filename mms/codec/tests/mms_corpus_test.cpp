@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/TestSupport.h"
 #include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsMultipart.h"
@@ -23,7 +24,7 @@ std::vector<std::string> CorpusFiles() {
   for (const auto& e : std::filesystem::directory_iterator(kCorpus, ec))
     if (e.is_regular_file()) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  if (names.empty()) names.push_back("missing");  // shows up as a failing test
+  if (names.empty()) names.push_back("missing");  // shows up as a skipped test
   return names;
 }
 
@@ -65,6 +66,7 @@ class MmsCorpus : public ::testing::TestWithParam<std::string> {};
 }  // namespace
 
 TEST_P(MmsCorpus, Decodes) {
+  if (auto why = velmar::test::CorpusMissing("mms/python-messaging")) GTEST_SKIP() << *why;
   const std::vector<BYTE> file = mmstest::ReadFile(kCorpus + "/" + GetParam());
   ASSERT_FALSE(file.empty()) << "cannot read " << kCorpus << "/" << GetParam();
 

@@ -13,6 +13,7 @@
 #include "mms/composer/tests/ComposerFixture.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/Corpus.h"
 
 namespace {
 
@@ -354,6 +355,7 @@ TEST(ComposerRules, PictureAndSoundTypesOfAStoredMessage) {
 class ComposerOpenCorpus : public ComposerWindowTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ComposerOpenCorpus, OpensWithoutAFault) {
+  if (auto why = velmar::test::CorpusMissing("mms")) GTEST_SKIP() << *why;
   vt::Answer any;
   any.threadId = GetCurrentThreadId();
   any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
@@ -374,6 +376,7 @@ std::vector<std::string> CorpusFiles() {
     if (e.is_regular_file() && ext == ".mms") files.push_back(e.path().string());
   }
   std::sort(files.begin(), files.end());
+  if (files.empty()) files.push_back("missing");  // shows up as a skipped test
   return files;
 }
 

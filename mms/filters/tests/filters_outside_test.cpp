@@ -13,6 +13,7 @@
 
 #include "mms/filters/ImageFilters.h"
 #include "mms/filters/tests/FiltersFixture.h"
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/TestSupport.h"
 
 using namespace filters_test;
@@ -118,6 +119,7 @@ TEST(ImageFilterOpsOutside, EdgeFiltersThresholdsAndMeanShiftMatchPythonOpenCV) 
 // the holder empty, for the toolkit's GIF control shows those.
 TEST(ImageFilesOutside, CorpusPicturesOpenAsPillowDecodesThem) {
   if (!std::filesystem::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+  if (auto why = velmar::test::CorpusMissing("mms/python-messaging")) GTEST_SKIP() << *why;
   velmar::test::TempDir dir;
   const std::pair<std::string, const char*> starts[] = {{"\xFF\xD8\xFF", ".jpg"}, {"GIF8", ".gif"}};
   for (const auto& entry : std::filesystem::directory_iterator(velmar::test::CorpusDir() / "mms/python-messaging")) {

@@ -13,6 +13,7 @@
 #include "platform/core/module.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/Corpus.h"
 #include "ui/toolkit/ComposerLink.h"
 
 namespace {
@@ -281,6 +282,7 @@ TEST_F(PreviewTest, PreviewMmsByNameShowsOnlyTheFileOfEachCall) {
 class PreviewCorpus : public PreviewTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(PreviewCorpus, PreviewsWithoutAFault) {
+  if (auto why = velmar::test::CorpusMissing("mms")) GTEST_SKIP() << *why;
   vt::Answer any;
   any.threadId = GetCurrentThreadId();
   any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
@@ -302,6 +304,7 @@ std::vector<std::string> CorpusFiles() {
     if (e.is_regular_file() && ext == ".mms") files.push_back(e.path().string());
   }
   std::sort(files.begin(), files.end());
+  if (files.empty()) files.push_back("missing");  // shows up as a skipped test
   return files;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/module.h"
 #include "platform/core/utf.h"
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/skin/VEmailFile.h"
 #include "ui/toolkit/SkinLibraries.h"
@@ -224,9 +225,11 @@ TEST_F(VEmailReaderTest, ExportedByOrdinalOnly) {
 
 // Bodies Python's quoted-printable encoder wrote, and every well-formed
 // quoted-printable value of the outside vCard and vCalendar files: the reader
-// gives the bytes Python's decoder gives.
-TEST_F(VEmailReaderTest, DecodesAsPythonsQuopri) {
+// gives the bytes Python's decoder gives. Without the outside files the
+// encoder's bodies are checked and the test shows as skipped.
+TEST_F(VEmailReaderTest, DecodesCorpusValuesAsPythonsQuopri) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const auto missing = velmar::test::CorpusMissing();
   fs::path out = dir_.path() / "quopri";
   std::string output;
   ASSERT_EQ(velmar::test::RunProgram({"/usr/bin/python3", velmar::test::SourceDir().string() + "/ui/skin/tests/vemail_quopri.py",
@@ -247,6 +250,7 @@ TEST_F(VEmailReaderTest, DecodesAsPythonsQuopri) {
   }
   // The encoder's bodies and the corpus values (the corpus has hundreds).
   EXPECT_EQ(std::to_string(cases) + "\n", output);
+  if (missing) GTEST_SKIP() << "checked the encoder's " << cases << " bodies only: " << *missing;
   EXPECT_GT(cases, 100);
 }
 

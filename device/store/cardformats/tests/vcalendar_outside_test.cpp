@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/TestSupport.h"
 #include "device/store/cardformats/tests/vcalendar_test_util.h"
 
@@ -30,6 +31,13 @@ std::vector<std::string> CorpusFiles() {
       files.push_back(std::filesystem::relative(it->path(), kCorpus).generic_string());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The files one test each; a stand-in when there are none, which skips.
+std::vector<std::string> CorpusCases() {
+  std::vector<std::string> files = CorpusFiles();
+  if (files.empty()) files.push_back("missing");
   return files;
 }
 
@@ -71,6 +79,7 @@ const std::map<std::string, Expected> kExpected = {
 class VcalendarCorpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(VcalendarCorpus, ReadsAndRoundTrips) {
+  if (auto why = velmar::test::CorpusMissing("vcal")) GTEST_SKIP() << *why;
   ScopedTimeZone zone("Europe/Oslo");
   const std::string& name = GetParam();
   _MEC_CALENDAR r;
@@ -106,7 +115,7 @@ TEST_P(VcalendarCorpus, ReadsAndRoundTrips) {
   EXPECT_EQ(std::memcmp(&r, &back, sizeof r), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, VcalendarCorpus, testing::ValuesIn(CorpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, VcalendarCorpus, testing::ValuesIn(CorpusCases()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            for (char& c : n)
@@ -115,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VcalendarCorpus, testing::ValuesIn(CorpusFiles()
                          });
 
 TEST(VcalendarCorpusList, HoldsTheKnownFiles) {
+  if (auto why = velmar::test::CorpusMissing("vcal")) GTEST_SKIP() << *why;
   auto files = CorpusFiles();
   for (const auto& [name, expected] : kExpected)
     EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
@@ -122,13 +132,16 @@ TEST(VcalendarCorpusList, HoldsTheKnownFiles) {
 
 // Corpus files cut, flipped and spliced at seeded random places: the reader
 // answers 0 or -1 and leaves terminated texts (the sanitizers watch the rest).
+// Without the corpus the built-in seed alone is damaged, and the test shows
+// as skipped.
 TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
+  const auto missing = velmar::test::CorpusMissing("vcal");
   ScopedTimeZone zone("Europe/Berlin");
   std::vector<std::string> seeds;
   for (const std::string& name : CorpusFiles()) seeds.push_back(caltest::ReadFile((kCorpus / name).string()));
   seeds.push_back("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nSUMMARY;ENCODING=QUOTED-PRINTABLE:a=\r\n=\r\n=C3=\r\n"
                   "DTSTART:99999999T999999Z\r\nDTEND:T\r\nRRULE:\r\n");
-  ASSERT_GT(seeds.size(), 1u);
+  if (!missing) ASSERT_GT(seeds.size(), 1u);
   const char pieces[] = {'\0', '\r', '\n', ':', ';', '=', 'T', 'Z', ' ', '\xC3', '\xFF'};
   std::mt19937 random(20110315);
   TempDir dir;
@@ -149,6 +162,7 @@ TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
     for (const WCHAR* field : {r.Subject, r.Local, r.Description})
       ASSERT_LE(velmar::WLen(field), 1000u) << round;
   }
+  if (missing) GTEST_SKIP() << "damaged the built-in seed only: " << *missing;
 }
 
 std::string ReadWithVobject(const std::string& file, const TempDir& dir, int& status) {

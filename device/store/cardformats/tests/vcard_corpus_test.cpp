@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/TestSupport.h"
 #include "device/types/CardFormats.h"
 #include "device/store/cardformats/tests/card_test_util.h"
@@ -28,6 +29,7 @@ std::vector<std::string> CorpusFiles() {
       files.push_back(std::filesystem::relative(it->path(), kCorpus).generic_string());
   }
   std::sort(files.begin(), files.end());
+  if (files.empty()) files.push_back("missing");  // shows up as a skipped test
   return files;
 }
 
@@ -96,6 +98,7 @@ void ExpectWellFormed(const TC_PBK_FIELD* list, bool child) {
 class VcardCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VcardCorpus, ReadsAndWritesBack) {
+  if (auto why = velmar::test::CorpusMissing("vcard")) GTEST_SKIP() << *why;
   const std::string& name = GetParam();
   std::string path = (kCorpus / name).string();
   PbkEntryHolder entryHolder;
@@ -133,6 +136,7 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(File, VcardCorpus, ::testing::ValuesIn(CorpusFiles()), TestName);
 
 TEST(VcardCorpusFolder, HoldsTheFiles) {
+  if (auto why = velmar::test::CorpusMissing("vcard")) GTEST_SKIP() << *why;
   auto files = CorpusFiles();
   EXPECT_GE(files.size(), 50u);
   for (const auto& [name, fields] : kNamesAndNumbers)
