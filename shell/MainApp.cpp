@@ -1,22 +1,15 @@
 #include "shell/MainApp.h"
 
 #include "platform/core/sync.h"
-#include "platform/gdi/gdiplus.h"
 #include "shell/MainDlg.h"
 #include "shell/ShellDefs.h"
 #include "shell/SmsNotice.h"
 
-CUIMainApp::CUIMainApp() : CWinApp(u"Velmar") {}
-
-CUIMainApp::~CUIMainApp() {
-  if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
-}
-
-namespace {
+CUIMainApp::CUIMainApp() : ProgramApp(u"Velmar", shell::kInstanceMutexName) {}
 
 // The suite runs already for this user: its window comes to the front. One
 // that has no main window yet (its login is open) is named in a notice.
-void ShowRunningSuite() {
+void CUIMainApp::OnAlreadyRunning() {
   struct Search {
     std::u16string title;
     int told = 0;
@@ -40,30 +33,9 @@ void ShowRunningSuite() {
   if (search.told == 0) AfxMessageBox(shell::LoadLanguageText(u"MAIN_INFO_ALREADY_RUNNING"), MB_OK);
 }
 
-}  // namespace
-
-BOOL CUIMainApp::InitInstance() {
-  m_hMutex = CreateMutexW(nullptr, TRUE, shell::kInstanceMutexName);
-  if (!m_hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-    ShowRunningSuite();
-    return FALSE;
-  }
-
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
-  CWinApp::InitInstance();
-
+void CUIMainApp::RunMainWindow() {
   CUIMainDlg dlg;
-  m_pMainWnd = &dlg;
-  dlg.DoModal();
-  m_pMainWnd = nullptr;
-  return FALSE;
-}
-
-int CUIMainApp::ExitInstance() {
-  if (m_hMutex) CloseHandle(m_hMutex);
-  m_hMutex = nullptr;
-  return CWinApp::ExitInstance();
+  RunModal(dlg);
 }
 
 namespace {

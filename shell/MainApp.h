@@ -1,15 +1,13 @@
 #pragma once
 // CUIMainApp: the main program's application object. One instance per user:
-// a second start ends at once, silently.
-#include "platform/window/mfc.h"
+// a second start brings the running suite's window to the front.
+#include "ui/toolkit/ProgramApp.h"
 
-class CUIMainApp : public CWinApp {
+class CUIMainApp : public toolkit::ProgramApp {
  public:
   CUIMainApp();
-  ~CUIMainApp() override;
-  BOOL InitInstance() override;
-  int ExitInstance() override;
 
-  HANDLE m_hMutex = nullptr;
-  ULONG_PTR m_gdiplusToken = 0;
+ protected:
+  void OnAlreadyRunning() override;
+  void RunMainWindow() override;
 };
