@@ -4,6 +4,7 @@
 
 #include "dialer/DialerIds.h"
 #include "platform/window/dialog_template.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace dialer;
 
@@ -143,11 +144,7 @@ void CUIConnRecordDlg::OnCloseButton() { EndDialog(IDCANCEL); }
 void CUIConnRecordDlg::OnMinimise() { PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 
 LRESULT CUIConnRecordDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 BOOL CUIConnRecordDlg::OnEraseBkgnd(CDC* dc) {

@@ -25,6 +25,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/ras/ras.h"
 #include "platform/window/dialog_template.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace dialer;
@@ -229,11 +230,7 @@ BOOL CWanLinkerDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CWanLinkerDlg::OnNcHitTest(CPoint point) {
-  CPoint client = point;
-  ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  return area.PtInRect(client) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CWanLinkerDlg::OnSysCommand(UINT command, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
 #include "ui/toolkit/AboutDlg.h"
+#include "ui/toolkit/Captionless.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdaterMainDlg.h"
 
@@ -201,12 +202,8 @@ HBRUSH CUpdaterMainDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
 }
 
 LRESULT CUpdaterMainDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
   // Dragged from anywhere in it.
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CUpdaterMainDlg::OnPaint() {

@@ -2,6 +2,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/UpdateConfirmDlg.h"
@@ -27,13 +28,6 @@ HICON ApplyWindowLook(CDialog& dialog) {
   if (GetIniInt(u"FEATURE_SWITCH", u"TASKBAR_HAVE_LOG0_TITLEBAR_NONE", 0) != 0)
     dialog.ModifyStyleEx(0, WS_EX_TOOLWINDOW);
   return icon;
-}
-
-LRESULT DragAnywhere(CWnd& window, CPoint point) {
-  CRect client;
-  window.GetClientRect(&client);
-  window.ClientToScreen(&client);
-  return client.PtInRect(point) ? HTCAPTION : HTNOWHERE;
 }
 
 }  // namespace
@@ -155,8 +149,7 @@ HBRUSH CUpdateConfirmDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
 }
 
 LRESULT CUpdateConfirmDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = DragAnywhere(*this, point);
-  return hit == HTCAPTION ? hit : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 // ---------------------------------------------------------------------------
@@ -308,6 +301,5 @@ BOOL CChoiceDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CChoiceDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = DragAnywhere(*this, point);
-  return hit == HTCAPTION ? hit : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/HostMessages.h"
 #include "updater/TraceLog.h"
@@ -400,11 +401,7 @@ BOOL CUpdateProcessDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CUpdateProcessDlg::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerTemplates.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace composer;
 
@@ -96,9 +97,9 @@ BOOL CHintBox::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CHintBox::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
   // Dragged by its body (its system commands go nowhere, so it stays put).
-  return !m_look.plainErase && hit == HTCLIENT ? HTCAPTION : hit;
+  if (m_look.plainErase) return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 CDelMsgBox::CDelMsgBox(CWnd* parent) : CHintBox(kDelMsg, parent) {}

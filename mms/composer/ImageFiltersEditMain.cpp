@@ -9,6 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace composer;
 
@@ -424,8 +425,7 @@ BOOL CImageFiltersEditMain::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CImageFiltersEditMain::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
-  return hit == HTCLIENT ? HTCAPTION : hit;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CImageFiltersEditMain::OnDestroy() {

@@ -11,6 +11,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
 
@@ -324,8 +325,7 @@ BOOL CMMSDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
-  return hit == HTCLIENT ? HTCAPTION : hit;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CMMSDlg::OnDestroy() {

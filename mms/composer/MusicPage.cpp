@@ -8,6 +8,7 @@
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace composer;
 using velmar::media::DispatchRef;
@@ -277,8 +278,7 @@ BOOL CMediaPlayerDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMediaPlayerDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
-  return hit == HTCLIENT ? HTCAPTION : hit;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 void CMediaPlayerDlg::OnDestroy() {

@@ -7,6 +7,7 @@
 #include "mms/composer/ImageEditTemplates.h"
 #include "mms/composer/PictureEdit.h"
 #include "platform/core/utf.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace composer;
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr LPCWSTR kRotateSection = u"UI_MMS_PIC_ROTATE_SECTION";
 constexpr LPCWSTR kResizeSection = u"UI_MMS_PIC_RESIZE_SECTION";
-
-LRESULT CaptionHit(LRESULT hit) { return hit == HTCLIENT ? HTCAPTION : hit; }
 
 }  // namespace
 
@@ -133,7 +132,9 @@ BOOL CMMSRotateNew::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CMMSRotateNew::OnNcHitTest(CPoint point) { return CaptionHit(CDialog::OnNcHitTest(point)); }
+LRESULT CMMSRotateNew::OnNcHitTest(CPoint point) {
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
+}
 
 void CMMSRotateNew::OnDestroy() {
   for (CToolTipCtrl& tip : m_tips)
@@ -297,4 +298,6 @@ BOOL CMMSZoomNew::OnEraseBkgnd(CDC* dc) {
   return CDialog::OnEraseBkgnd(dc);
 }
 
-LRESULT CMMSZoomNew::OnNcHitTest(CPoint point) { return CaptionHit(CDialog::OnNcHitTest(point)); }
+LRESULT CMMSZoomNew::OnNcHitTest(CPoint point) {
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
+}

@@ -11,6 +11,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/textfile.h"
 #include "platform/core/utf.h"
+#include "ui/toolkit/Captionless.h"
 
 using namespace composer;
 
@@ -140,6 +141,5 @@ BOOL CMMSWORDDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CMMSWORDDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
-  return hit == HTCLIENT ? HTCAPTION : hit;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

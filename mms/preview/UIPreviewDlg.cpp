@@ -8,6 +8,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 namespace preview {
@@ -337,8 +338,7 @@ BOOL CUIPreviewDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CUIPreviewDlg::OnNcHitTest(CPoint point) {
-  const LRESULT hit = CDialog::OnNcHitTest(point);
-  return hit == HTCLIENT ? HTCAPTION : hit;
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 }  // namespace preview

@@ -3,6 +3,7 @@
 #include "platform/core/sync.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
@@ -59,12 +60,10 @@ void CMessagesPaneDlg::ApplyTexts() {
 }
 
 LRESULT CMessagesPaneDlg::OnNcHitTest(CPoint point) {
+  if (!m_bDragging) return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
+  if (!toolkit::InClientArea(*this, point)) return CDialog::OnNcHitTest(point);
   CPoint client = point;
   ScreenToClient(&client);
-  CRect area;
-  GetClientRect(&area);
-  if (!area.PtInRect(client)) return CDialog::OnNcHitTest(point);
-  if (!m_bDragging) return HTCAPTION;
   CRect tree;
   m_tree.GetWindowRect(&tree);
   ScreenToClient(&tree);

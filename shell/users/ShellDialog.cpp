@@ -1,6 +1,7 @@
 #include "shell/users/ShellDialog.h"
 
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/Captionless.h"
 
 BEGIN_MESSAGE_MAP(CShellDialog, CDialog)
 ON_WM_ERASEBKGND()
@@ -18,9 +19,5 @@ BOOL CShellDialog::OnEraseBkgnd(CDC* dc) {
 }
 
 LRESULT CShellDialog::OnNcHitTest(CPoint point) {
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  if (client.PtInRect(point)) return HTCAPTION;
-  return CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }

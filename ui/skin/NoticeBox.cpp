@@ -7,6 +7,7 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/dialog_template.h"
+#include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 
 using notice::kSection;
@@ -248,10 +249,7 @@ BOOL CCommonMessageBox::OnEraseBkgnd(CDC* dc) {
 
 LRESULT CCommonMessageBox::OnNcHitTest(CPoint point) {
   // The whole box drags like a title bar.
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  return client.PtInRect(point) ? HTCAPTION : CDialog::OnNcHitTest(point);
+  return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
 HBRUSH CCommonMessageBox::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
