@@ -15,6 +15,15 @@ source that a CMakeLists.txt of another module compiles is checked for that
 module too (its includes must be allowed to both), and no plug-in compiles
 another plug-in's sources.
 
+The same check reads the thread rule of the section "Threads": window and
+program code (plugins/, shell/, dialer/, updater/, mms/composer and
+mms/preview; tests, the stand-in plug-in and the updater's fetch engine
+aside) starts no thread (std::thread, std::jthread, pthread_create,
+CreateThread, AfxBeginThread): its long work runs on the toolkit's job
+base. The section's table of files that still start one, each with its
+reason, lets those files in; a file on it that starts none is a fault too,
+so the list only shrinks.
+
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
        check_includes.py --self-test SOURCE_DIR
          (the rules of SOURCE_DIR's docs/ARCHITECTURE.md against a small
@@ -58,6 +67,68 @@ def read_tables(doc_path):
     layers = [(row[0], row[1]) for row in tables[0] if row and row[0]]
     outside = [(row[0], row[1]) for row in tables[1] if row and row[0]]
     return layers, outside
+
+
+THREAD_SECTION = "## Threads"
+THREAD_TABLE = "window or program file that still starts a thread"
+THREAD_START = re.compile(r"std::(j)?thread[ ({]|pthread_create|CreateThread\(|AfxBeginThread\(")
+THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/")
+THREAD_EXEMPT = ("plugins/standin/", "updater/fetchengine/")
+
+
+def read_thread_allowance(doc_path):
+    """The files of the section "Threads" that may still start a thread:
+    {path: reason}, from the table whose first column is THREAD_TABLE."""
+    with open(doc_path, encoding="utf-8") as f:
+        text = f.read()
+    start = text.find(THREAD_SECTION + "\n")
+    if start < 0:
+        sys.exit(f"{doc_path}: no section '{THREAD_SECTION}'")
+    end = text.find("\n## ", start + len(THREAD_SECTION))
+    allowance, inside = {}, False
+    for line in text[start:end if end >= 0 else len(text)].splitlines():
+        if not line.startswith("|"):
+            inside = False
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if cells[0].lower() == THREAD_TABLE:
+            inside = True
+        elif inside and not set("".join(cells)) <= set("-: "):
+            for path in CODE.findall(cells[0]):
+                allowance[path] = cells[1] if len(cells) > 1 else ""
+    return allowance
+
+
+def check_threads(root, rows_exist=True):
+    """One line per thread started in window or program code outside the
+    allowance, and per allowed file that starts none."""
+    doc = os.path.join(root, "docs", "ARCHITECTURE.md")
+    allowance = read_thread_allowance(doc)
+    faults, starting = [], set()
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        for name in sorted(filenames):
+            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
+            if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or not path.startswith(THREAD_FOLDERS)
+                    or path.startswith(THREAD_EXEMPT)):
+                continue
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for lineno, line in enumerate(f, 1):
+                    if not THREAD_START.search(line.split("//", 1)[0]):
+                        continue
+                    starting.add(path)
+                    if path not in allowance:
+                        faults.append(f"{path}:{lineno}: window or program code starts a thread (run the work on the "
+                                      f"toolkit's job base, ui/toolkit/Job.h)")
+    for path, reason in sorted(allowance.items()):
+        if not reason:
+            faults.append(f"docs/ARCHITECTURE.md: {path} may start a thread but the table gives no reason")
+        if path not in starting and (rows_exist or os.path.isfile(os.path.join(root, path))):
+            faults.append(f"docs/ARCHITECTURE.md: {path} starts no thread any more: take it off the table of files "
+                          f"that still start one")
+    return faults
 
 
 def module_of(path, patterns):
@@ -243,14 +314,16 @@ def check(root, rows_exist=True):
     for node in sorted(edges):
         if node not in state:
             visit(node, [node])
-    return faults
+    return faults + check_threads(root, rows_exist)
 
 
 def self_test(source_root):
     """The include rules of `source_root` against a small tree: a plug-in
     and the main program reach the device layer through the facade's
     public header and the shared types only; a plug-in neither includes
-    nor compiles another plug-in's files; a row names folders that exist."""
+    nor compiles another plug-in's files; a row names folders that exist;
+    window and program code starts no thread but where the table of the
+    section "Threads" lets it."""
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text=""):
             path = os.path.join(root, rel)
@@ -311,6 +384,29 @@ def self_test(source_root):
             'shell/accountstore/Accounts.cpp:4: shell/accountstore may not include device/services/facade '
             '("device/services/facade/DeviceFacade.h")',
         ]
+        # Threads: window and program code starts none, tests and the fetch
+        # engine aside; a file the table lets start one does, else it leaves
+        # the table.
+        write("dialer/DialWindow.cpp", "void Go() {\n  std::thread watch([] {});\n  CreateThread(0, 0, 0, 0, 0, 0);\n}\n")
+        write("dialer/tests/dial_test.cpp", "std::thread t([] {});\n")
+        write("updater/fetchengine/Fetch.cpp", "std::thread t([] {});\n")
+        write("mms/preview/Preview.h", "// runs on the window's thread, never a std::thread of its own\n"
+                                       "std::jthread later{[] {}};\n")
+        expected += [
+            "dialer/DialWindow.cpp:2: window or program code starts a thread (run the work on the toolkit's job base, "
+            "ui/toolkit/Job.h)",
+            "dialer/DialWindow.cpp:3: window or program code starts a thread (run the work on the toolkit's job base, "
+            "ui/toolkit/Job.h)",
+            "mms/preview/Preview.h:2: window or program code starts a thread (run the work on the toolkit's job base, "
+            "ui/toolkit/Job.h)",
+        ]
+        allowance = sorted(read_thread_allowance(os.path.join(root, "docs", "ARCHITECTURE.md")))
+        if allowance:
+            write(allowance[0], "std::thread kept([] {});\n")
+        if len(allowance) > 1:
+            write(allowance[1], "// its thread is gone\n")
+            expected.append(f"docs/ARCHITECTURE.md: {allowance[1]} starts no thread any more: take it off the table "
+                            f"of files that still start one")
         got = sorted(check(root, rows_exist=False))
         if got != sorted(expected):
             print("self-test: expected\n  " + "\n  ".join(sorted(expected)) + "\ngot\n  " + "\n  ".join(got))
@@ -333,7 +429,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) break the layers of docs/ARCHITECTURE.md")
+        print(f"{len(faults)} fault(s) against the layers and thread rule of docs/ARCHITECTURE.md")
         return 1
     return 0
 
