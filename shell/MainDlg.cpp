@@ -130,6 +130,7 @@ ON_MESSAGE(WM_NEW_SMS, &CUIMainDlg::OnSmsSound)
 ON_MESSAGE(WM_SMS_FULL, &CUIMainDlg::OnSmsSound)
 ON_MESSAGE(WM_SMS_UNREAD_FLAG, &CUIMainDlg::OnUnreadFlag)
 ON_MESSAGE(WM_SHELL_PHONE_ARRIVE, &CUIMainDlg::OnPhoneArriveNotice)
+ON_MESSAGE(WM_SHELL_SMS_ARRIVED, &CUIMainDlg::OnSmsArrived)
 ON_MESSAGE(WM_SHELL_ASK_LANGUAGE, &CUIMainDlg::OnAskLanguage)
 ON_MESSAGE(WM_SHELL_SHOW_RUNNING, &CUIMainDlg::OnShowRunning)
 END_MESSAGE_MAP()
@@ -504,12 +505,15 @@ void CUIMainDlg::ShowModuleView(int mode) {
   if (!State().foundDevices.empty()) m_pBasicView->m_foundDevices = State().foundDevices;
 }
 
-void CUIMainDlg::PostToPlugin(PluginSlot slot, UINT message, WPARAM wParam, LPARAM lParam) {
+HWND CUIMainDlg::PluginWindow(PluginSlot slot) const {
   PluginModule* plugin = m_plugins[slot];
-  if (!plugin) return;
   HWND window = nullptr;
-  plugin->GetWindowHandle(&window, nullptr);
-  if (window) ::PostMessageW(window, message, wParam, lParam);
+  if (plugin) plugin->GetWindowHandle(&window, nullptr);
+  return window;
+}
+
+void CUIMainDlg::PostToPlugin(PluginSlot slot, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HWND window = PluginWindow(slot)) ::PostMessageW(window, message, wParam, lParam);
 }
 
 int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
@@ -719,7 +723,8 @@ void CUIMainDlg::BroadcastLanguageChange() {
   Invalidate();
   for (PluginSlot slot : {SLOT_MESSAGES, SLOT_CONTACTS, SLOT_CALENDAR})
     PostToPlugin(slot, WM_LANGUAGE_CHANGED, 0, 0);
-  if (HWND notice = FindOwnWindow(kNewSmsNoticeTitle)) ::PostMessageW(notice, WM_LANGUAGE_CHANGED, 0, 0);
+  if (m_pReceiverDlg && m_pReceiverDlg->GetSafeHwnd())
+    ::PostMessageW(m_pReceiverDlg->GetSafeHwnd(), WM_LANGUAGE_CHANGED, 0, 0);
   // The outside programs still carry the old language's titles: they are
   // found by their role.
   if (HWND dialer = FindOutsideWindow(kDialerWindowClass, u"DATAREC_FORM_TITLE_STR"))

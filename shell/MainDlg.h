@@ -17,6 +17,7 @@
 #include "shell/ConnectModeSet.h"
 #include "shell/NoticeWindows.h"
 #include "shell/ShellDefs.h"
+#include "shell/SmsNotice.h"
 #include "shell/StartupDialogs.h"
 #include "shell/TrayNotifyIcon.h"
 #include "shell/users/ShellDialog.h"
@@ -76,7 +77,8 @@ class CUIMainDlg : public CShellDialog {
   // the window is going.
   static HWND MainWindowHandle();
   // The device layer's new-message callback (its notification thread): the
-  // record is copied and handed to a notice thread of its own at once.
+  // record is copied and posted to the main window (WM_SHELL_SMS_ARRIVED),
+  // which passes it on from its own thread; none is there, it is dropped.
   static void OnSmsArrive(const _MEC_MSG_MESSAGE* message);
   // The device layer's incoming-call callback (its notification thread):
   // the notice is posted to the main window, which shows it; the
@@ -154,6 +156,10 @@ class CUIMainDlg : public CShellDialog {
   HMENU SetMenuHandle() const { return m_hSetMenu; }
 
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
+  // The window of the plug-in in `slot`, null while it has none.
+  HWND PluginWindow(shell::PluginSlot slot) const;
+  // The windows a new message goes to now (shell/SmsNotice.h).
+  shell::SmsReceivers SmsReceiversNow() const;
   CUIBasicView* BasicView() const { return m_pBasicView; }
   CWnd* CurrentView() const { return m_pCurrentView; }
   BOOL TipRotation() const { return m_bTipRotation; }
@@ -225,6 +231,8 @@ class CUIMainDlg : public CShellDialog {
   void StopUpdater();
   // WM_NEW_SMS and WM_SMS_FULL: the new-message sound.
   LRESULT OnSmsSound(WPARAM wParam, LPARAM lParam);
+  // WM_SHELL_SMS_ARRIVED: the new messages OnSmsArrive queued, passed on.
+  LRESULT OnSmsArrived(WPARAM wParam, LPARAM lParam);
   // WM_SMS_UNREAD_FLAG: blink while unread messages exist and the reminder
   // is on, else the steady icon of the link state.
   LRESULT OnUnreadFlag(WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,9 @@
 // layer, the notification sounds, the unread-message blinking of the tray
 // icon and the main tray icon itself.
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "platform/controls/paint.h"
 #include "platform/controls/shellapi.h"
@@ -21,6 +24,11 @@ constexpr LPCWSTR kRememberSection = u"REMEMBER_SELECTION_SECTION";
 constexpr LPCWSTR kUnreadFlagKey = u"SMS_UNREAD_FLAG ";
 constexpr LPCWSTR kUnreadHintKey = u"SMS_UNREAD_HINT ";
 
+// New messages copied on the device layer's thread, waiting for the main
+// window's thread to pass them on.
+std::mutex g_arrivedLock;
+std::deque<std::unique_ptr<ArrivedSms>> g_arrived;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -28,13 +36,37 @@ constexpr LPCWSTR kUnreadHintKey = u"SMS_UNREAD_HINT ";
 
 void CUIMainDlg::OnSmsArrive(const _MEC_MSG_MESSAGE* message) {
   if (!message) return;
-  _MEC_MSG_MESSAGE* copy = CopyArrivedMessage(*message);
-  HANDLE thread = CreateThread(nullptr, 0, &SmsNoticeThread, copy, 0, nullptr);
-  if (!thread) {
-    FreeArrivedMessage(copy);
-    return;
+  // Copied before the callback returns; the main window passes it on from
+  // its own thread, so the device layer's thread never waits on a window.
+  auto copy = std::make_unique<ArrivedSms>(*message);
+  std::lock_guard<std::mutex> hold(g_arrivedLock);
+  const HWND main = MainWindowHandle();
+  if (!main) return;
+  g_arrived.push_back(std::move(copy));
+  if (!::PostMessageW(main, WM_SHELL_SMS_ARRIVED, 0, 0)) g_arrived.pop_back();
+}
+
+LRESULT CUIMainDlg::OnSmsArrived(WPARAM, LPARAM) {
+  for (;;) {
+    std::unique_ptr<ArrivedSms> sms;
+    {
+      std::lock_guard<std::mutex> hold(g_arrivedLock);
+      if (g_arrived.empty()) return 0;
+      sms = std::move(g_arrived.front());
+      g_arrived.pop_front();
+    }
+    PassOnSms(*sms, SmsReceiversNow());
   }
-  CloseHandle(thread);
+}
+
+SmsReceivers CUIMainDlg::SmsReceiversNow() const {
+  SmsReceivers to;
+  if (m_pReceiverDlg) to.newNotice = m_pReceiverDlg->GetSafeHwnd();
+  if (m_pFullDlg) to.fullNotice = m_pFullDlg->GetSafeHwnd();
+  to.messages = PluginWindow(SLOT_MESSAGES);
+  to.conversations = PluginWindow(SLOT_CONVERSATIONS);
+  to.main = GetSafeHwnd();
+  return to;
 }
 
 void CUIMainDlg::OnPhoneArrive() {

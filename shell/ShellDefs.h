@@ -59,10 +59,12 @@ constexpr UINT WM_SHELL_ASK_LANGUAGE = 1161;
 // Posted by a second start of the suite to the running one's main window:
 // come to the front.
 constexpr UINT WM_SHELL_SHOW_RUNNING = 1162;
+// The main window's own: new messages wait in its queue (shell/SmsNotice.h).
+constexpr UINT WM_SHELL_SMS_ARRIVED = 1163;
 constexpr UINT WM_PROCESS_TEXT = hostmsg::kMsgProcessText;
 constexpr UINT WM_PLUGIN_KEY = hostmsg::kMsgPluginKey;
 
-// The notice windows' titles, by which the new-message notice finds them.
+// The notice windows' titles.
 constexpr LPCWSTR kNewSmsNoticeTitle = u"SMS ReivDlg";
 constexpr LPCWSTR kStoreFullNoticeTitle = u"SMS FullDlg";
 

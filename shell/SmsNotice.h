@@ -1,11 +1,14 @@
 #pragma once
 // The road of a new message from the device layer to the windows: the
-// device layer's callback copies the record and hands it to a notice thread
-// of its own, which shows the right notice window and sends the message, in
-// order and each send answered before the next, to the notice window, the
-// messages and conversations windows and the main window; then frees the
-// copy. The thread finds them by their titles, among this process's windows
-// only (the messages and conversations windows get the copy's address).
+// device layer's callback (its notification thread) copies the record
+// (ArrivedSms) into the main window's queue and posts the main window
+// WM_SHELL_SMS_ARRIVED; on its own thread the main window passes each one on
+// (PassOnSms) to the windows it holds by handle: the notice window, the
+// messages and conversations windows and itself, in order, each send
+// answered before the next.
+#include <memory>
+#include <string>
+
 #include "device/types/MecRecords.h"
 #include "platform/core/cstring.h"
 #include "platform/window/window.h"
@@ -19,20 +22,40 @@ CString LoadLanguageText(LPCWSTR key);
 // APP_STRING_FILE of App.Config.ini (the folder alone when it is unset).
 CString GetLanguageFilePath();
 
-// The top-level window of this process titled exactly `title`, hidden ones
-// too; null for an empty title or none.
-HWND FindOwnWindow(const CString& title);
-
 // A copy of an arriving record that owns its texts: the data and the title
 // (MMS and push subjects) are copied with their terminators, so nothing of
 // the device layer's record is used after the callback returns.
-_MEC_MSG_MESSAGE* CopyArrivedMessage(const _MEC_MSG_MESSAGE& message);
-void FreeArrivedMessage(_MEC_MSG_MESSAGE* copy);
+class ArrivedSms {
+ public:
+  explicit ArrivedSms(const _MEC_MSG_MESSAGE& message);
+  ArrivedSms(const ArrivedSms&) = delete;
+  ArrivedSms& operator=(const ArrivedSms&) = delete;
 
-// The notice thread: takes the copy (CopyArrivedMessage), delivers it and
-// frees it. A record whose box is 0xffffffff says the phone's message store
-// is full: WM_SMS_FULL to the store-full notice, the messages and
-// conversations windows and the main window, and no WM_NEW_SMS.
-DWORD SmsNoticeThread(LPVOID copy);
+  // The record, its texts pointing into this copy.
+  const _MEC_MSG_MESSAGE& Record() const { return m_record; }
+  // A record whose box is 0xffffffff says the phone's message store is full.
+  bool StoreFull() const { return m_record.uBoxID == 0xFFFFFFFFu; }
+
+ private:
+  _MEC_MSG_MESSAGE m_record{};
+  std::u16string m_data, m_title;
+};
+
+// The windows a new message goes to; a null one is left out.
+struct SmsReceivers {
+  HWND newNotice = nullptr;
+  HWND fullNotice = nullptr;
+  HWND messages = nullptr;
+  HWND conversations = nullptr;
+  HWND main = nullptr;
+};
+
+// On the main window's thread: shows the right notice window (without
+// taking the keyboard) and sends, in order, WM_NEW_SMS to the new-message
+// notice (lParam 1), the messages and the conversations windows (wParam
+// the record, valid during the send) and the main window; for a full store
+// WM_SMS_FULL to the store-full notice, the messages and conversations
+// windows and the main window, and no WM_NEW_SMS.
+void PassOnSms(const ArrivedSms& sms, const SmsReceivers& to);
 
 }  // namespace shell

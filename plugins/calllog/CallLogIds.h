@@ -52,8 +52,8 @@ inline constexpr UINT kCmdDeselectAll = 32789;
 
 // Window messages.
 using hostmsg::kMsgDeviceState;
-inline constexpr UINT kMsgAddContact = 1302;       // WM_ADD_CONTACT, to the contacts window
-inline constexpr UINT kMsgContactsUpdated = 1303;  // WM_CONTACTS_UPDATED
+using hostmsg::kMsgAddContact;       // to the contacts window
+using hostmsg::kMsgContactsUpdated;  // from the contacts window
 inline constexpr UINT kMsgActivate = 1402;         // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgProcessText;
 // The load thread's end, handled on the window's thread.

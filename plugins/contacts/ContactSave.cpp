@@ -18,8 +18,6 @@ using namespace contacts::editor;
 
 namespace {
 
-constexpr UINT kMsgContactsUpdated = 1303;  // WM_CONTACTS_UPDATED, to the call log
-
 std::u16string Text(const CEdit& edit) {
   CString text;
   edit.GetWindowText(text);

@@ -101,7 +101,8 @@ inline constexpr UINT kMsgContactAdded = 1106;       // from the contact editor
 inline constexpr UINT kMsgActivate = 1107;           // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgContactChanged = 1108;     // from the contact editor
 inline constexpr UINT kMsgEditorLanguage = 1109;     // to the contact editor
-inline constexpr UINT kMsgAddContact = 1302;         // WM_ADD_CONTACT, from the call log
+using hostmsg::kMsgAddContact;                       // from the call log
+using hostmsg::kMsgContactsUpdated;                  // to the call log
 inline constexpr UINT kMsgEditorPanelsResized = 1304;  // container to editor
 inline constexpr UINT kMsgPhonePanelResized = 1305;  // field panels to container: 1305 to 1309
 inline constexpr UINT kMsgShowPanelControl = 1310;  // a field panel to the container: scroll to a control (lParam)

@@ -74,7 +74,7 @@ inline constexpr int kIdNewReceiverButton = 25000;
 
 // Window messages.
 using hostmsg::kMsgDeviceState;
-inline constexpr UINT kMsgSmsLoaded = 1110;         // WM_SMS_LOADED
+using hostmsg::kMsgSmsLoaded;                       // from the messages window
 using hostmsg::kMsgNewSms;
 inline constexpr UINT kMsgActivate = 1124;          // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgOpenConversation = 1128;  // WM_OPEN_CONVERSATION

@@ -87,8 +87,8 @@ using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgComposeSaved = 1103;
 inline constexpr UINT kMsgSendProgress = 1104;
 inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
-inline constexpr UINT kMsgSmsLoaded = 1110;          // WM_SMS_LOADED
-inline constexpr UINT kMsgContactsChosen = 1111;     // WM_CONTACTS_CHOSEN, to the compose dialog
+using hostmsg::kMsgSmsLoaded;                        // from the conversations window
+using hostmsg::kMsgContactsChosen;                   // to the compose dialog
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs
 using hostmsg::kMsgNewSms;
 inline constexpr UINT kMsgEditorSend = 1129;         // routed by the editor-notice window

@@ -1,5 +1,5 @@
 // New messages from the device layer to the windows: the notice windows
-// (count, text, placement, hiding), the notice thread's deliveries in order,
+// (count, text, placement, hiding), the main window's deliveries in order,
 // the sounds of "GeneralCfg.xml", and the unread blinking of the tray icon.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -147,7 +147,7 @@ TEST_F(NoticeWindowTest, ALanguageChangeKeepsTheCountAndAHostileTextFormatsSafel
 }
 
 // ---------------------------------------------------------------------------
-// The notice thread's deliveries
+// A new message passed on by the main window
 
 struct Delivery {
   std::string window;
@@ -204,9 +204,7 @@ TEST_F(NoticeThreadTest, EachWindowGetsTheNoticeInOrderAndAFullStoreGetsNoNewMes
                     main = English("MAIN_LAB_TITLE_STR");
   HWND newNotice = Window("SMS ReivDlg");
   HWND fullNotice = Window("SMS FullDlg");
-  Window(messages);
-  Window(chat);
-  Window(main);
+  const shell::SmsReceivers receivers{newNotice, fullNotice, Window(messages), Window(chat), Window(main)};
 
   using Road = std::vector<std::tuple<std::string, UINT, bool, LPARAM>>;
   const Road newMessage = {{"SMS ReivDlg", shell::WM_NEW_SMS, false, 1},
@@ -240,12 +238,13 @@ TEST_F(NoticeThreadTest, EachWindowGetsTheNoticeInOrderAndAFullStoreGetsNoNewMes
     std::copy(from.begin(), from.end(), record.szFromNumber);
     record.pMsgData = c.withData ? data.data() : nullptr;
     record.pTitle = c.box == 15 ? title.data() : nullptr;
-    CUIMainDlg::OnSmsArrive(&record);
+    const shell::ArrivedSms copy(record);
     // The device layer's record and its texts are gone once the callback
     // returned; the windows read the copy.
     std::fill(data.begin(), data.end(), u'#');
     std::fill(title.begin(), title.end(), u'#');
     std::memset(&record, 0xAB, sizeof record);
+    shell::PassOnSms(copy, receivers);
 
     ASSERT_TRUE(vt::WaitUntil([&] { return g_deliveries.size() == c.expected.size(); }, 10000));
     vt::PumpFor(100);
@@ -272,11 +271,12 @@ TEST_F(NoticeThreadTest, EachWindowGetsTheNoticeInOrderAndAFullStoreGetsNoNewMes
 }
 
 TEST_F(NoticeThreadTest, AWindowThatIsNotThereIsLeftOut) {
-  Window(English("MAIN_LAB_TITLE_STR"));
-  Window(English("SMS_CHAT_TITLE_STR"));
+  shell::SmsReceivers receivers;
+  receivers.main = Window(English("MAIN_LAB_TITLE_STR"));
+  receivers.conversations = Window(English("SMS_CHAT_TITLE_STR"));
   _MEC_MSG_MESSAGE record{};
   record.uBoxID = 15;
-  CUIMainDlg::OnSmsArrive(&record);
+  shell::PassOnSms(shell::ArrivedSms(record), receivers);
   ASSERT_TRUE(vt::WaitUntil([&] { return g_deliveries.size() == 2; }, 10000));
   EXPECT_EQ(g_deliveries[0].window, English("SMS_CHAT_TITLE_STR"));
   EXPECT_EQ(g_deliveries[1].window, English("MAIN_LAB_TITLE_STR"));

@@ -67,7 +67,7 @@ using PFN_PreviewMms = void (*)(CString title, CString path);
 
 // Messages the composer's main window answers.
 using hostmsg::kMsgLanguageChanged;  // from the main program
-inline constexpr UINT kMsgContactsChosen = 1111;   // WM_CONTACTS_CHOSEN, from the contact picker
+using hostmsg::kMsgContactsChosen;  // from the contact picker
 inline constexpr UINT kMsgEditorQuit = 2010;       // WM_MMS_EDITOR_QUIT, from the main program's quit
 
 }  // namespace mmslink

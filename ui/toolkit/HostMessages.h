@@ -1,8 +1,8 @@
 #pragma once
 // The window messages a host program (the main program, the dial-up
-// program) and its plug-ins exchange, numbered once for both sides. The
-// numbers are fixed: windows of separately built libraries and of other
-// processes answer them.
+// program) and its plug-ins exchange, and those the plug-ins' windows send
+// each other, numbered once for every side. The numbers are fixed: windows
+// of separately built libraries and of other processes answer them.
 #include "platform/core/types.h"
 
 namespace hostmsg {
@@ -13,7 +13,16 @@ inline constexpr UINT kMsgLanguageChanged = 1001;
 inline constexpr UINT kMsgModuleInfo = 1003;
 // To every plug-in window: the phone link went up or down.
 inline constexpr UINT kMsgDeviceState = 1102;
-// A new message arrived (main window, messages and conversations).
+// The messages and the conversations windows to each other: the phone's
+// messages are loaded (no parameters).
+inline constexpr UINT kMsgSmsLoaded = 1110;
+// The contact picker to the window that opened it (the new-message dialog,
+// wParam the chosen receivers as a CString*, valid during the send) or to
+// the composer (no parameters: it reads the receivers' file).
+inline constexpr UINT kMsgContactsChosen = 1111;
+// A new message arrived (main window, messages and conversations), sent by
+// the main window on its thread; to the messages and conversations windows
+// wParam is the record (a const _MEC_MSG_MESSAGE*, valid during the send).
 inline constexpr UINT kMsgNewSms = 1122;
 // The request number a plug-in's Create takes at start-up.
 inline constexpr UINT kMsgPluginRequest = 1125;
@@ -21,6 +30,12 @@ inline constexpr UINT kMsgPluginRequest = 1125;
 inline constexpr UINT kMsgUnreadFlag = 1129;
 // The phone's message store is full.
 inline constexpr UINT kMsgSmsFull = 1133;
+// The call log to the contacts window: a new contact with the number of
+// wParam (a const char16_t* text, valid during the send).
+inline constexpr UINT kMsgAddContact = 1302;
+// The contacts window to the call log: the PC contacts changed, so the
+// names it shows may have (no parameters).
+inline constexpr UINT kMsgContactsUpdated = 1303;
 // A progress text for the window that waits (wParam the label, lParam the
 // "(%d/%d)" count).
 inline constexpr UINT kMsgProcessText = 1403;
