@@ -15,6 +15,7 @@
 #include "ui/toolkit/HostMessages.h"
 #include "updater/TraceLog.h"
 #include "updater/XmlWorker.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -337,7 +338,7 @@ void CUpdateProcessDlg::OnOK() {
   StopElapsedTimer();
   const ButtonAction action = ButtonActionIn(m_nStepState.load());
   m_nStepState = action.nextState;
-  if (action.cancelDownload && m_context.agent) m_context.agent->CancelDownload();
+  if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_bUnpackCancel = true;
   if (action.result) {
     SendResult(static_cast<WPARAM>(action.result));
