@@ -11,6 +11,7 @@
 #include "updater/TraceLog.h"
 #include "updater/link/UpdateSettings.h"
 #include "updater/link/UsbIds.h"
+#include "updater/UpdateServices.h"
 
 namespace updater {
 
@@ -200,7 +201,7 @@ void UsbDeviceSteps::WaitForStorageDevice(CUpdateProcessDlg& window) {
 
 void UsbDeviceSteps::SwitchDeviceAndFlash(CUpdateProcessDlg& window, const std::u16string& pid) {
   if (!m_context.flashMode) {
-    if (m_context.monitor) m_context.monitor->SwitchDeviceMode(1, velmar::Utf16ToUtf8(pid).c_str());
+    DeviceMonitor(m_context).SwitchToFlashing(pid);
     // The device watch sets the flag once the monitor sees the phone in its
     // flashing mode.
     while (!m_context.flashMode)

@@ -4,6 +4,7 @@
 #include "updater/TraceLog.h"
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -26,8 +27,8 @@ void CUpdaterMainDlg::StopDeviceThread() {
 }
 
 void CUpdaterMainDlg::DetectDeviceLoop() {
-  IPlugWatch* monitor = m_context.monitor;
-  if (!monitor) return;
+  const DeviceMonitor monitor(m_context);
+  if (!monitor.Loaded()) return;
   // A monitor that tells its changes is asked again only then, so an idle
   // updater is not woken; one that cannot is asked every period.
   m_deviceChanged = false;
@@ -39,10 +40,9 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
     }
     dlg->m_wake.notify_all();
   };
-  const bool told = monitor->WatchChanges(changed, this) == 0;
+  const bool told = monitor.WatchChanges(changed, this);
   while (m_deviceRun) {
-    int32_t state = 0;
-    monitor->GetDeviceState(&state);
+    const int32_t state = monitor.State();
     m_context.rawDeviceState = state;
     const bool ready = state != DEVICE_STATE_NO_PHONE;
     m_context.deviceReady = ready;
@@ -62,7 +62,7 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
       break;
     }
   }
-  if (told) monitor->WatchChanges(nullptr, nullptr);
+  if (told) monitor.WatchChanges(nullptr, nullptr);
 }
 
 CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
@@ -101,8 +101,7 @@ void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
     return;
   }
   if (m_deviceInfoShown) return;
-  _UPDATER_DEVICE_INFO record{};
-  if (m_context.monitor) m_context.monitor->GetDeviceInfo(reinterpret_cast<char*>(&record), state);
+  const _UPDATER_DEVICE_INFO record = DeviceMonitor(m_context).Info(state);
   // No IMEI: the monitor has nothing yet; the next change asks again.
   if (GetField(record.imei).empty()) return;
   m_deviceInfoShown = true;

@@ -4,6 +4,7 @@
 #include "updater/TraceLog.h"
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -103,7 +104,7 @@ BOOL CUpdaterMainDlg::OnCopyData(CWnd* sender, COPYDATASTRUCT* data) {
 void CUpdaterMainDlg::HandleCommand(const _UPDATER_COMMAND& record) {
   switch (record.command) {
     case UPDATER_COMMAND_INIT_AGENT:
-      if (m_context.agent) m_context.agent->Init();
+      UpdateAgent(m_context).Init();
       break;
     case UPDATER_COMMAND_UPDATE:
       UPDATER_TRACE(u"Received UPDATER_COMMAND_UPDATE Msg.");
@@ -138,10 +139,10 @@ void CUpdaterMainDlg::ProcessCheckNewVersionMsg(const _UPDATER_COMMAND* record) 
   }
   m_context.checkIdle = false;
   m_context.answerOfThisCheck = false;
-  if (!m_pClientInfo || !m_context.agent) return;
+  if (!m_pClientInfo || !UpdateAgent(m_context).Loaded()) return;
   m_pClientInfo->SetValues(block);
   const std::string xml = m_pClientInfo->GetXml();
-  m_context.agent->CheckNewVersion(copy.sub, xml.c_str());
+  UpdateAgent(m_context).CheckNewVersion(copy.sub, xml);
 }
 
 void CUpdaterMainDlg::RequestCheck(const _UPDATER_DEVICE_INFO* device) {

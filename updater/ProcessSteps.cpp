@@ -12,6 +12,7 @@
 #include "updater/XmlWorker.h"
 #include "updater/link/PackageDigest.h"
 #include "updater/link/UpdateSettings.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -94,8 +95,8 @@ void CUpdateProcessDlg::StartDownloadPackages() {
   // The selection names every server's user and password: the trace gets
   // them masked, as text.
   UPDATER_TRACE(MaskPasswords(m_selectionText));
-  if (StopRequested() || !m_context.agent) return;
-  m_context.agent->DownloadPackages(velmar::Utf16ToUtf8(m_selectionText).c_str());
+  if (StopRequested()) return;
+  UpdateAgent(m_context).DownloadPackages(m_selectionText);
 }
 
 bool CUpdateProcessDlg::ResetPackageFolder(int mode) {

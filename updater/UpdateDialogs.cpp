@@ -10,6 +10,7 @@
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
 #include "updater/XmlWorker.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -127,7 +128,7 @@ void CUpdateConfirmDlg::OnNext() {
 void CUpdateConfirmDlg::OnCancel() {
   ShowWindow(SW_HIDE);
   UpdaterContext& context = m_main.Context();
-  if (context.agent) context.agent->DeclineUpdate();
+  UpdateAgent(context).DeclineUpdate();
   if (context.mainWindow) ::SendMessageW(context.mainWindow, WM_UPDATER_RESULT, 4, 0);
 }
 
@@ -274,7 +275,7 @@ void CChoiceDlg::OnBack() {
 
 void CChoiceDlg::OnCancel() {
   UpdaterContext& context = m_main.Context();
-  if (context.agent) context.agent->DeclineUpdate();
+  UpdateAgent(context).DeclineUpdate();
   ShowWindow(SW_HIDE);
   // The main window tells the update was turned down, as after the
   // confirmation's Cancel, so its hint shows no earlier text.

@@ -16,6 +16,7 @@
 #include "ui/toolkit/HostMessages.h"
 #include "updater/TraceLog.h"
 #include "updater/XmlWorker.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -27,10 +28,6 @@ constexpr WPARAM kQuerySuspend = 0;       // PBT_APMQUERYSUSPEND
 constexpr LRESULT kQueryDeny = 0x424D5144;  // BROADCAST_QUERY_DENY
 constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
-// The states of a run that is not over yet: the button cancels.
-bool RunActive(int32_t state) {
-  return state == 1 || state == 3 || state == 5 || state == 7 || state == 9 || state == 12;
-}
 
 }  // namespace
 
@@ -228,10 +225,9 @@ LRESULT CUpdateProcessDlg::OnStateTextStatus() {
 }
 
 LRESULT CUpdateProcessDlg::OnDownloadFinishedStatus() {
-  // Only a download that runs ends here: after a cancel the window is gone
-  // and the run over, whatever the agent still reports.
-  if (m_nStepState != 1) return 0;
-  if (m_bDownloadResult) {
+  const DownloadEnd end = DownloadEndIn(m_nStepState, m_bDownloadResult);
+  if (end == DownloadEnd::Ignore) return 0;
+  if (end == DownloadEnd::Unpack) {
     m_nStepState = 3;
     ReportStep(GetString(u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"));
     SetProgressFull();
@@ -265,13 +261,9 @@ LRESULT CUpdateProcessDlg::OnProgressStatus() {
     std::tie(file, percent) = m_progress.front();
     m_progress.pop_front();
   }
-  if (file != m_lastAnnounced) {
-    m_lastAnnounced = file;
-    if (!m_firmwarePackage.empty() && m_lastAnnounced == m_firmwarePackage)
-      ReportStep(GetString(u"UPDATER_DOWNLOADING_PKG_FIRMWARE_STR"));
-    else if (!m_efsPackage.empty() && m_lastAnnounced == m_efsPackage)
-      ReportStep(GetString(u"UPDATER_DOWNLOADING_PKG_SOFTWARE_STR"));
-  }
+  const char16_t* announce = AnnouncedPackageKey(file, m_lastAnnounced, m_firmwarePackage, m_efsPackage);
+  m_lastAnnounced = file;
+  if (announce) ReportStep(GetString(announce));
   SetProgress(percent);
   return 0;
 }
@@ -345,32 +337,16 @@ void CUpdateProcessDlg::SendResult(WPARAM code) {
 
 void CUpdateProcessDlg::OnOK() {
   StopElapsedTimer();
-  switch (m_nStepState.load()) {
-    case 1:
-      m_nStepState = 2;
-      if (m_context.agent) m_context.agent->CancelDownload();
-      SendResult(4);
-      break;
-    case 2: SendResult(4); break;
-    case 4: SendResult(5); break;
-    case 5:
-      m_nStepState = 6;
-      m_bUnpackCancel = true;
-      SendResult(8);
-      break;
-    case 6:
-    case 7: SendResult(8); break;
-    case 8: SendResult(10); break;
-    case 11: SendResult(12); break;
-    case 12: SendResult(13); break;
-    case 13: SendResult(11); break;
-    case 14:
-      ShowWindow(SW_HIDE);
-      if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
-      break;
-    default:
-      break;
+  const ButtonAction action = ButtonActionIn(m_nStepState.load());
+  m_nStepState = action.nextState;
+  if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
+  if (action.cancelUnpack) m_bUnpackCancel = true;
+  if (action.result) {
+    SendResult(static_cast<WPARAM>(action.result));
+  } else if (action.hide) {
+    ShowWindow(SW_HIDE);
   }
+  if (action.endProgram && m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
 }
 
 void CUpdateProcessDlg::OnCancel() {}
@@ -455,28 +431,18 @@ void CUpdateProcessDlg::SetProgressFull() {
   });
 }
 
-CString CUpdateProcessDlg::ElapsedText() const {
-  CString text;
-  text.Format(u"%02d:%02d:%02d", m_nHours, m_nMinutes, m_nSeconds);
-  return text;
-}
+CString CUpdateProcessDlg::ElapsedText() const { return CString(m_clock.Text()); }
 
 void CUpdateProcessDlg::ResetElapsedTime() {
   m_tasks.Run([this] {
-    m_nHours = m_nMinutes = m_nSeconds = 0;
+    m_clock.Reset();
     SetLabel(m_stElapsed, ElapsedText());
   });
 }
 
 void CUpdateProcessDlg::OnTimer(UINT_PTR id) {
   if (id != ELAPSED_TIMER) return CDialog::OnTimer(id);
-  if (++m_nSeconds == 60) {
-    m_nSeconds = 0;
-    if (++m_nMinutes == 60) {
-      m_nMinutes = 0;
-      ++m_nHours;
-    }
-  }
+  m_clock.Tick();
   SetLabel(m_stElapsed, ElapsedText());
 }
 

@@ -33,6 +33,7 @@
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/PackageUnzipper.h"
 #include "updater/UpdateDocuments.h"
+#include "updater/UpdateRun.h"
 #include "updater/UpdaterContext.h"
 #include "updater/FirmwareFlash.h"
 #include "updater/UpdaterTemplates.h"
@@ -221,7 +222,7 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager {
   std::u16string m_lastAnnounced;
 
   UINT_PTR m_nTimer = 0;
-  int m_nHours = 0, m_nMinutes = 0, m_nSeconds = 0;
+  updater::RunClock m_clock;
   bool m_bDriverInstalled = false;
   bool m_bUnpackResult = false;
   bool m_bUnpackCancel = false;

@@ -16,6 +16,7 @@
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterEvent.h"
 #include "updater/XmlWorker.h"
+#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -111,9 +112,9 @@ CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
   UPDATER_TRACE(u"Init FetchEngine");
   const std::string settingsFile = velmar::Utf16ToUtf8(m_context.folders.settingsFile);
   UPDATER_TRACE(u"FetchEngine SetFilePath");
-  m_context.agent->SetFilePath(settingsFile.c_str());
+  UpdateAgent(m_context).SetFilePath(settingsFile);
   UPDATER_TRACE(u"Init FetchEngine start");
-  m_context.agent->Init();
+  UpdateAgent(m_context).Init();
 
   UPDATER_TRACE(u"Load Device Monitor");
   if (!LoadPlugWatch()) {

@@ -3,13 +3,11 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
@@ -26,16 +24,59 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The parts of `text` between `separator`s.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// A dotted IPv4 address in 127.0.0.0/8: four decimal parts of 0 to 255.
+bool IsLoopbackV4(const std::string& host) {
+  const auto parts = Split(host, '.');
+  if (parts.size() != 4) return false;
+  for (const auto& part : parts) {
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (std::stoi(part) > 255) return false;
+  }
+  return parts[0] == "127";
+}
+
+// An IPv6 address that is ::1, in any of its spellings.
+bool IsLoopbackV6(const std::string& host) {
+  std::vector<std::string> groups;
+  const size_t gap = host.find("::");
+  if (gap != std::string::npos) {
+    if (host.find("::", gap + 1) != std::string::npos) return false;
+    const std::string head = host.substr(0, gap), tail = host.substr(gap + 2);
+    std::vector<std::string> front = head.empty() ? std::vector<std::string>{} : Split(head, ':');
+    std::vector<std::string> back = tail.empty() ? std::vector<std::string>{} : Split(tail, ':');
+    if (front.size() + back.size() > 7) return false;
+    groups = front;
+    groups.resize(8 - back.size(), "0");
+    groups.insert(groups.end(), back.begin(), back.end());
+  } else {
+    groups = Split(host, ':');
+  }
+  if (groups.size() != 8) return false;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const std::string& g = groups[i];
+    if (g.empty() || g.size() > 4 || g.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    if (std::stoul(g, nullptr, 16) != (i == 7 ? 1u : 0u)) return false;
+  }
+  return true;
+}
+
 // Only an address that is the loopback address as written: a name is
 // looked up elsewhere, and "127.0.0.1.example" is somebody else's host.
 // "localhost" is curl's own, never looked up.
 bool IsLoopback(std::string host) {
   if (host == "localhost") return true;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  return IsLoopbackV4(host) || IsLoopbackV6(host);
 }
 
 struct Transfer {

@@ -28,6 +28,9 @@ TEST(AllowedAddress, PlainTextOnlyFromTheLoopbackAddressAsWritten) {
       {"http://127.5.6.7/x", true, false},
       {"http://localhost/x", true, false},
       {"http://[::1]:80/x", true, false},
+      {"http://[0:0:0:0:0:0:0:1]/x", true, false},
+      {"http://127.0.0.256/x", false, false},
+      {"http://127.1/x", true, false},  // 127.0.0.1 written short
       {"ftp://127.0.0.1/x", true, false},
       // Names that only begin like the loopback address are other hosts.
       {"http://127.0.0.1.nip.io/x", false, false},
