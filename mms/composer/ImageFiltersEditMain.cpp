@@ -177,8 +177,9 @@ BOOL CImageFiltersEditMain::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ------------------------------------------------------------- the commands
 
 void CImageFiltersEditMain::OnOpen() {
+  // Every kind a message carries: PNG and ".jpeg" pictures too.
   CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
-                     u"Picture(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||", this);
+                     u"Picture(*.bmp;*.jpg;*.jpeg;*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png||", this);
   const CString title = GetString(u"UI_OPEN_PICTURE_DIALOG_TITLE");
   picker.m_ofn.lpstrTitle = title.GetString();
   if (picker.DoModal() != IDOK) return;

@@ -111,7 +111,11 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
   };
   for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
   // The four values the window shows.
-  DDX_Text(pDX, kIdSize, m_sizeKB);
+  // The size, or "?" for a message that cannot be encoded; what the edit
+  // holds is read back as a number when it is one.
+  CString size = m_sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(m_sizeKB)).c_str());
+  DDX_Text(pDX, kIdSize, size);
+  if (pDX->m_bSaveAndValidate) m_sizeKB = SizeFromText(size.GetString());
   DDX_Text(pDX, kIdTotal, m_totalSeconds);
   DDX_Text(pDX, kIdSlideSeconds, m_slideSeconds);
   DDX_Text(pDX, kIdTextLabel, m_labelText);

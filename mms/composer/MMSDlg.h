@@ -57,12 +57,18 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Encodes the message and writes it whole to `path`, or reports what it
   // could not read or write (then nothing is written).
   WriteResult WriteMmsFile(const std::u16string& path);
-  // Measures size and duration and shows them. Measuring never speaks: a
-  // file that cannot be read leaves its part out of the measure.
+  // Measures size and duration and shows them. A part that cannot go into
+  // the message (a file that cannot be read, no picture a message carries)
+  // leaves the size unknown and is said by name, once.
   void RefreshTotals();
   void RefreshTotalsUnchecked();
-  // The message's encoded length now (0 when it cannot be encoded).
-  size_t MeasureMessage();
+  // The message's encoded length now; nothing when it cannot be encoded
+  // (`failure`, when given, names the file at fault).
+  std::optional<size_t> MeasureMessage(WriteResult* failure = nullptr);
+  // m_sizeKB from a measure, or kSizeUnknown; a file at fault is said once.
+  void MeasureSize();
+  // The size of a message that cannot be encoded: the window shows "?".
+  static constexpr int kSizeUnknown = -1;
 
   // ---- the hand-off (HostNotice.cpp)
   // Writes the hand-off file and sends the notice of `op`. False (the user
@@ -134,7 +140,9 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int EditMusic();
   // The picture of the current slide becomes a copy of `path` in the Image
   // folder (`copied`, when given, names it): 0 done (or no slide), -1 the
-  // file cannot be read or is empty, -25 it does not exist.
+  // file cannot be read or is empty, kNotAPicture its bytes are no picture a
+  // message carries, -25 it does not exist.
+  static constexpr int kNotAPicture = -2;
   int SetSlidePicture(const std::u16string& path, std::u16string* copied = nullptr);
   // 1 done, -4 no such slide.
   int RemoveSlidePicture(int index);
@@ -198,6 +206,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int m_lastEditor = 0;
   // The size-limit reaction runs: a RefreshTotals inside it only measures.
   bool m_inSizeReaction = false;
+  // The file the last failed measure named.
+  std::u16string m_unmeasurable;
   int m_pictureCounter = 0, m_textCounter = 0;
   int m_nextAttachmentId = 0;
   // The command line opened a stored message that is not loaded: Save and

@@ -7,6 +7,7 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MMSDlg.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -72,10 +73,14 @@ WriteResult CMMSDlg::AddSlideToPage(int index) {
   if (slide->image) {
     const std::optional<std::vector<BYTE>> data = ReadWhole(slide->image->name);
     if (!data || data->empty()) return Failed(slide->image->name);
+    // The kind from the bytes, whatever the name says; a file that is no
+    // picture a message carries names itself, not the hand-off file.
+    const std::string type = mmsslides::PictureContentType(mmsslides::DetectPicture(data->data(), data->size()));
+    if (type.empty()) return Failed(slide->image->name);
     MmsMediaItem image;
     image.size = static_cast<int>(data->size());
     image.data = *data;
-    image.contentType = ImageContentType(slide->image->name);
+    image.contentType = type;
     image.begin = slide->image->begin;
     image.end = slide->image->end;
     image.carried = Region(u"Img", m_presentation.get());
@@ -124,19 +129,40 @@ WriteResult CMMSDlg::WriteMmsFile(const std::u16string& path) {
   return {};
 }
 
-size_t CMMSDlg::MeasureMessage() {
+std::optional<size_t> CMMSDlg::MeasureMessage(WriteResult* failure) {
   MmsCodecSession session;
-  // A part that cannot be read is left out of the measure.
-  BuildPageModel();
-  size_t length = 0;
-  if (MmsPartListPtr parts = BuildPartList()) length = EncodeMultipartBody(parts.get()).size();
+  WriteResult built = BuildPageModel();
+  std::vector<BYTE> body;
+  if (built.ok) {
+    if (MmsPartListPtr parts = BuildPartList()) body = EncodeMultipartBody(parts.get());
+    if (body.empty()) built = Failed(u"");
+  }
   ResetPageModel();
-  return length;
+  if (failure) *failure = built;
+  if (!built.ok) return std::nullopt;
+  return body.size();
+}
+
+void CMMSDlg::MeasureSize() {
+  WriteResult failure;
+  const std::optional<size_t> length = MeasureMessage(&failure);
+  // A message that cannot be encoded has no size: never "1 KB", and the
+  // limit's reaction does not run on it.
+  m_sizeKB = length ? SizeKB(*length) : kSizeUnknown;
+  if (length) {
+    m_unmeasurable.clear();
+    return;
+  }
+  // Said once for each file at fault, not at every change after it.
+  if (!failure.failedFile.empty() && failure.failedFile != m_unmeasurable) {
+    m_unmeasurable = failure.failedFile;
+    Tell(u"UI_MMS_PART_UNSENDABLE", CString(failure.failedFile.c_str()));
+  }
 }
 
 void CMMSDlg::RefreshTotalsUnchecked() {
   UpdateData(TRUE);
-  m_sizeKB = SizeKB(MeasureMessage());
+  MeasureSize();
   std::vector<int32_t> durations;
   for (const auto& record : m_slides) durations.push_back(record->duration);
   m_totalSeconds = TotalSeconds(durations);
@@ -145,7 +171,7 @@ void CMMSDlg::RefreshTotalsUnchecked() {
 
 void CMMSDlg::RefreshTotals() {
   UpdateData(TRUE);
-  m_sizeKB = SizeKB(MeasureMessage());
+  MeasureSize();
   if (m_sizeKB <= kMaxSizeKB) {
     std::vector<int32_t> durations;
     for (const auto& record : m_slides) durations.push_back(record->duration);

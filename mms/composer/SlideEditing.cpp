@@ -12,6 +12,7 @@
 #include "mms/composer/MediaFiles.h"
 #include "mms/composer/MusicPage.h"
 #include "mms/composer/TextPage.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
 
@@ -77,6 +78,11 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
   if (!FileExists(path)) return -25;
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes || bytes->empty()) return -1;
+  // Refused here, by name, rather than at Send: a message carries BMP, GIF,
+  // JPEG and PNG pictures, told by their bytes.
+  if (mmsslides::DetectPicture(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) ==
+      mmsslides::PictureKind::kNone)
+    return kNotAPicture;
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
   if (slide->image) SetMediaName(slide->image.get(), copy);
@@ -112,12 +118,12 @@ void CMMSDlg::EditPicture() {
     if (name.empty()) name = picture;
   }
   std::u16string copy;
-  if (SetSlidePicture(name, &copy) == -1) {
+  if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture) {
     // The slide holds no picture now: neither does its record nor its display.
     record.picture.clear();
     ShowSlidePicture({});
     m_preview->SetPicture(CString());
-    Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(name)));
+    Tell(set == kNotAPicture ? u"UI_MMS_PICTURE_NOT_SENDABLE" : u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(name)));
     RefreshTotals();
     return;
   }

@@ -237,7 +237,7 @@ void CMMSDlg::OnSlideDurationEdit() {
 void CMMSDlg::WriteTotals() {
   const bool keep = m_applyingValues;
   m_applyingValues = true;
-  m_edSize.SetWindowText(Label(m_sizeKB));
+  m_edSize.SetWindowText(m_sizeKB == kSizeUnknown ? CString(u"?") : Label(m_sizeKB));
   m_edTotal.SetWindowText(Label(m_totalSeconds));
   m_applyingValues = keep;
 }

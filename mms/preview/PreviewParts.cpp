@@ -8,6 +8,7 @@
 #include <set>
 
 #include "mms/codec/MmsContentTypes.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/textfile.h"
@@ -35,15 +36,7 @@ bool MakeFolder(const std::string& path) {
 }  // namespace
 
 std::string GetImageType(const BYTE* data, int size) {
-  if (!data || size <= 0) return "Invalid";
-  const size_t n = Bytes(size);
-  auto starts = [&](std::string_view magic) {
-    return n >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-  };
-  if (starts("BM")) return "BMP";
-  if (starts("GIF87a") || starts("GIF89a")) return "GIF";
-  if (starts("\xFF\xD8\xFF")) return "JPG";
-  return "Invalid";
+  return mmsslides::PictureTypeName(mmsslides::DetectPicture(data, data && size > 0 ? Bytes(size) : 0));
 }
 
 std::string GetAudioType(std::string_view name) {

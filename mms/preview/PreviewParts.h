@@ -28,8 +28,8 @@ struct CMMSResContent {
   int32_t duration = 0;  // ms
 };
 
-// "BMP" ("BM"), "GIF" ("GIF87a", "GIF89a"), "JPG" (FF D8 FF: every JPEG,
-// the cameras' Exif ones too) or "Invalid" (PNG among them).
+// "BMP", "GIF", "JPG" (every JPEG, the cameras' Exif ones too), "PNG", or
+// "Invalid", from the first bytes.
 std::string GetImageType(const BYTE* data, int size);
 // The type from the extension of a sound part's name, in any case: "mid",
 // "mp3", "wav", else "Invalid".

@@ -234,6 +234,25 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_EQ(reader.View().attachments.size(), 1u);
 }
 
+TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
+  CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));
+  ASSERT_EQ(dlg.m_slides.size(), 1u);
+  EXPECT_EQ(dlg.m_slides[0]->picture, (Work() / "Image" / "img_0.PNG").u16string());
+  EXPECT_EQ(TextOf(kIdSize), u"2") << "measured, not the 1 KB of a message that cannot be encoded";
+  NoticeReceiver receiver;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+  MmsCodec reader;
+  ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
+  ASSERT_EQ(reader.View().slides.size(), 1u);
+  ASSERT_EQ(reader.View().slides[0].images.size(), 1u);
+  const auto& picture = reader.View().slides[0].images.front();
+  EXPECT_EQ(picture.contentType, "image/png");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), static_cast<size_t>(picture.size)), png);
+}
+
 TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   std::vector<Page> many(25);
   for (size_t i = 0; i < many.size(); ++i) many[i].text = u"p" + velmar::Utf8ToUtf16(std::to_string(i));
@@ -333,7 +352,8 @@ TEST(ComposerRules, PictureAndSoundTypesOfAStoredMessage) {
       {kExifJpeg, "JPG"},
       {std::string("\0\0\0\0\0\0JFIF", 10), "JPG"},
       {std::string("\0\0\0\0\0\0JFI", 9), "Invalid"},
-      {"\x89PNG\r\n\x1a\n", "Invalid"},
+      {"\x89PNG\r\n\x1a\n", "PNG"},
+      {"\x89PNG", "Invalid"},
       {"", "Invalid"},
       {"B", "Invalid"},
   };

@@ -81,15 +81,14 @@ TEST(ComposerRules, CommandLineReceiversSubjectsAndTypedDurations) {
     int seconds;
   } durations[] = {{u"7", 7}, {u"abc", 0}, {u"", 0}, {u"-5", -5}, {u"12s", 12}, {u"99999999999", 1000000}};
   for (const auto& d : durations) EXPECT_EQ(SlideSecondsFromText(d.typed), d.seconds) << velmar::Utf16ToUtf8(d.typed);
+  const struct {
+    std::u16string shown;
+    int size;
+  } sizes[] = {{u"301", 301}, {u"0", 0}, {u"?", -1}, {u"", -1}, {u"12 KB", -1}, {u"-3", -1}};
+  for (const auto& z : sizes) EXPECT_EQ(SizeFromText(z.shown), z.size) << velmar::Utf16ToUtf8(z.shown);
 }
 
 TEST(ComposerRules, ContentTypesAndPartNames) {
-  const struct {
-    std::u16string path;
-    std::string picture;
-  } pictures[] = {{u"a.jpeg", ""}, {u"x.BMP", "image/bmp"}, {u"p.JPG", "image/jpeg"}, {u"g.gif", "image/gif"},
-                  {u"s.png", ""}};
-  for (const auto& p : pictures) EXPECT_EQ(ImageContentType(p.path), p.picture) << velmar::Utf16ToUtf8(p.path);
   const struct {
     std::u16string extension;
     std::string type;

@@ -606,4 +606,106 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
   EXPECT_TRUE(text.find("Hi") != std::string::npos || text.find(std::string("H\0i\0", 4)) != std::string::npos) << text;
 }
 
+// A picture of `width` x `height` pixels that no encoder shrinks much, in
+// the format of `path`'s extension, written by the picture library.
+std::string NoisyPicture(const std::string& path, int width, int height) {
+  const std::string bmp = path + ".bmp";
+  std::string bytes = "BM";
+  const int row = (width * 3 + 3) / 4 * 4;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(54 + row * height), 4), put(0, 4), put(54, 4), put(40, 4);
+  put(static_cast<uint32_t>(width), 4), put(static_cast<uint32_t>(height), 4), put(1, 2), put(24, 2);
+  put(0, 4), put(static_cast<uint32_t>(row * height), 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  uint32_t seed = 7;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 3; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      bytes.push_back(static_cast<char>(seed >> 24));
+    }
+    bytes.append(static_cast<size_t>(row - width * 3), '\0');
+  }
+  velmar::test::WriteFile(bmp, bytes);
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(bmp.c_str());
+  EXPECT_EQ(picture.SaveImagetoFile(path.c_str()), 1) << path;
+  return path;
+}
+
+TEST_F(EditingTest, APngAndAJpegPictureGoThroughTheEditorAndAreSentMeasuredWithTheirTypes) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string png = NoisyPicture(dir_.File("shot.png"), 60, 60);
+  const std::string jpeg = NoisyPicture(dir_.File("photo.jpeg"), 60, 60);
+  // Each chosen in the editor, made brighter and saved onto its own slide.
+  auto edit = [&](const std::string& file) {
+    Drive([&, file](HWND e) {
+      Pick(file);
+      Click(e, kIdEditOpen);
+      _PICEDIT_VALUES light{10, 100, 0};
+      SendMessageW(e, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&light), 0);
+      Click(e, kIdEditSave);
+    });
+    ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  };
+  edit(png);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  edit(jpeg);
+  EXPECT_EQ(fs::path(SlideItem(0, MEDIA_IMAGE)).extension(), ".png");
+  EXPECT_EQ(fs::path(SlideItem(1, MEDIA_IMAGE)).extension(), ".jpeg");
+  EXPECT_TRUE(boxes_.empty());
+
+  ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
+  const std::u16string shownSize = TextOf(kIdSize);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes((Work() / "Send" / mmslink::kHandOffFile).string());
+  // The size shown is the message's, not the "1 KB" of a message that could not be encoded.
+  EXPECT_EQ(shownSize, U(std::to_string(SizeKB(body.size()))));
+  EXPECT_GT(body.size(), 10000u);
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  std::map<std::string, std::string> byType;
+  for (const MmsPart& part : parts->parts)
+    byType[part.contentType] = std::string(reinterpret_cast<const char*>(part.data), static_cast<size_t>(part.dataLength));
+  EXPECT_EQ(byType["image/png"], Bytes(SlideItem(0, MEDIA_IMAGE)));
+  EXPECT_EQ(byType["image/jpeg"], Bytes(SlideItem(1, MEDIA_IMAGE)));
+}
+
+TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsNamedWithAnUnknownSize) {
+  CMMSDlg& dlg = Make({"Con"});
+  // A picture file of a kind no message carries, whatever its name.
+  const std::string tiff = NoisyPicture(dir_.File("scan.tiff"), 8, 8);
+  velmar::test::WriteFile(dir_.File("fake.jpg"), velmar::test::ReadFile(tiff));
+  for (const std::string& file : {tiff, dir_.File("fake.jpg")}) {
+    EXPECT_EQ(dlg.SetSlidePicture(U(file)), CMMSDlg::kNotAPicture) << file;
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << file;
+  }
+  Drive([&](HWND e) {
+    Pick(tiff);
+    Click(e, kIdEditOpen);
+    Click(e, kIdEditSave);
+  });
+  Answer(IDOK);
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(".tiff"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+
+  // A picture whose file goes after it was placed: the size is unknown, and
+  // the file is named once, however often the message is measured.
+  const std::u16string placed = PlacePicture(NoisyPicture(dir_.File("gone.png"), 8, 8));
+  fs::remove(velmar::Utf16ToUtf8(placed));
+  Answer(IDOK);
+  dlg.RefreshTotals();
+  dlg.RefreshTotals();
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[1].find("gone.png"), std::string::npos) << boxes_[1];
+  EXPECT_EQ(TextOf(kIdSize), u"?");
+  EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
+  EXPECT_FALSE(dlg.m_inSizeReaction);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "mms/codec/MmsCodec.h"
+#include "mms/filters/ImageFilters.h"
 #include "mms/preview/PreviewParts.h"
 #include "mms/preview/tests/PreviewFixture.h"
 
@@ -34,7 +35,7 @@ TEST(PreviewTypes, PicturesByTheirFirstBytesAndSoundsByTheirNamesExtension) {
       {"GIF90a", "Invalid"},
       {JpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
       {ExifJpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
-      {PngBytes(4, 4, RGB(0, 0, 255)), "Invalid"},
+      {PngBytes(4, 4, RGB(0, 0, 255)), "PNG"},
       {std::string("\xFF\xD8", 2), "Invalid"},
       {"B", "Invalid"},
       {"", "Invalid"},
@@ -94,7 +95,7 @@ TEST_F(PreviewPartsTest, EachPageBecomesASlideOfNumberedPartFiles) {
 TEST_F(PreviewPartsTest, AnUnknownPartSkipsOnlyItselfAndALaterOneReplacesAnEarlier) {
   const auto slides = Write(EncodeMessage({
       {1000,
-       {{"shot.png", "image/png", PngBytes(4, 4, RGB(1, 2, 3))}, {"shot.jpg", "image/jpeg", JpegBytes(4, 4, RGB(9, 9, 9))}},
+       {{"scan.tif", "image/tiff", std::string("II*\0\x08\0\0\0", 8)}, {"shot.jpg", "image/jpeg", JpegBytes(4, 4, RGB(9, 9, 9))}},
        {TextPart("1.txt", u"first"), TextPart("2.txt", u"second")},
        {{"voice.amr", "audio/amr", "#!AMR"}, {"tune.wav", "audio/wav", "RIFF"}}},
   }));
@@ -104,6 +105,17 @@ TEST_F(PreviewPartsTest, AnUnknownPartSkipsOnlyItselfAndALaterOneReplacesAnEarli
   EXPECT_EQ(fs::path(slides[0].music).filename(), "tmpAudio0.wav");
   EXPECT_EQ(FilesIn(dir_.path() / "MMSCompose" / "Image"), std::set<std::string>{"tmpimg0.JPG"});
   EXPECT_EQ(counters_.texts, 2);
+}
+
+TEST_F(PreviewPartsTest, APngPictureIsWrittenAndReadBackAsAPicture) {
+  const std::string png = PngBytes(6, 4, RGB(1, 2, 3));
+  const auto slides = Write(EncodeMessage({{1000, {{"shot.png", "image/png", png}}, {}, {}}}));
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_EQ(fs::path(slides[0].picture).filename(), "tmpimg0.PNG");
+  EXPECT_EQ(velmar::test::ReadFile(slides[0].picture), png);
+  CImageFiltersP shown;
+  shown.OpenImageFromFile(velmar::Utf16ToUtf8(slides[0].picture).c_str());
+  EXPECT_EQ(shown.GetWidth(), 6);
 }
 
 TEST_F(PreviewPartsTest, APartThatCannotBeWrittenIsLeftOutOfItsSlide) {
