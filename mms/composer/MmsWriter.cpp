@@ -166,7 +166,9 @@ void CMMSDlg::RefreshTotalsUnchecked() {
   std::vector<int32_t> durations;
   for (const auto& record : m_slides) durations.push_back(record->duration);
   m_totalSeconds = TotalSeconds(durations);
-  UpdateData(FALSE);
+  // Written as the window's own values: the duration edit's change is no
+  // typing, so a loaded page time (2.5 s) is not cut to whole seconds.
+  WriteValues();
 }
 
 void CMMSDlg::RefreshTotals() {
@@ -177,7 +179,7 @@ void CMMSDlg::RefreshTotals() {
     for (const auto& record : m_slides) durations.push_back(record->duration);
     m_totalSeconds = TotalSeconds(durations);
   }
-  UpdateData(FALSE);
+  WriteValues();
   // Over the limit: reopen or undo the editor that made the message grow.
   if (m_sizeKB > kMaxSizeKB && !m_inSizeReaction) ReactToSizeLimit();
 }

@@ -221,7 +221,11 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_TRUE(Enabled(kIdSave)) << "a loaded message may be saved again";
   EXPECT_TRUE(Enabled(kIdSend));
 
-  // Saved again, it keeps its pages and their times.
+  // Edited and saved again, it keeps its pages and their times: measuring
+  // after the edit writes the window's values without cutting 2.5 s to 2.
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
+  EXPECT_EQ(SlideAt(dlg.m_presentation.get(), 0)->duration, 2500);
+  EXPECT_EQ(TextOf(kIdTotal), u"4");
   NoticeReceiver receiver;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
   ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
