@@ -250,19 +250,20 @@ void CImageFiltersEditMain::OnResize() {
 
 void CImageFiltersEditMain::OnRotate() {
   if (m_gifMode || g_editedImagePath.IsEmpty()) return;
+  // The picture is turned as it is shown: the colour, light and effect
+  // changes since the last working file are turned with it, not lost.
   CMMSRotateNew rotate(this);
   rotate.SetImagePath(g_editedImagePath);
+  rotate.SetPicture(m_state.m_shownPicture);
   rotate.m_workFolder = m_state.WorkFolder();
+  const CString before = g_editedImagePath;
   rotate.DoModal();
-  // The turns are in the working files; the picture comes back from the last one.
-  if (IsGifPath(g_editedImagePath)) {
-    ShowGif(g_editedImagePath);
+  // No turn written: the picture stays as it was, changes and Undo included.
+  if (g_editedImagePath == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
+    Redraw();
     return;
   }
-  m_state.m_shownPicture.ReleaseImage();
-  Redraw();
-  HideGif();
-  m_state.LoadPicture(g_editedImagePath);
+  m_state.TakeTurned(rotate.m_sourcePicture);
   EnableEditing(true);
   Redraw();
 }

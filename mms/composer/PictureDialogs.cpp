@@ -70,7 +70,11 @@ BOOL CMMSRotateNew::OnInitDialog() {
     m_tips[i].AddTool(&tips[i].button, GetString(tips[i].text));
     m_tips[i].Activate(TRUE);
   }
-  if (!m_imagePath.IsEmpty()) {
+  if (m_givenPicture.IsEmptyOrNot()) {
+    m_givenPicture.CopyImage(&m_sourcePicture);
+    m_sourcePicture.CopyImage(&m_workPicture);
+    m_workPicture.CopyImage(&m_shownPicture);
+  } else if (!m_imagePath.IsEmpty()) {
     const std::string file = velmar::Utf16ToUtf8(m_imagePath.GetString());
     m_sourcePicture.OpenImageFromFile(file.c_str());
     m_sourcePicture.CopyImage(&m_workPicture);

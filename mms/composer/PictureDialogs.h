@@ -29,6 +29,9 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   ~CMMSRotateNew() override;
   // The file to turn: the editor's current working file.
   void SetImagePath(const CString& path) { m_imagePath = path; }
+  // The picture to turn as the editor shows it, with the changes not yet in
+  // any working file; without one the dialog reads the file.
+  void SetPicture(CImageFiltersP& picture) { picture.CopyImage(&m_givenPicture); }
   // One turn or mirror of the picture, written as the next working file.
   // Nothing without a picture; a file that cannot be written is said and
   // leaves the current working file as it was.
@@ -36,7 +39,7 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
 
   CString m_skinFolder;
   CString m_imagePath;
-  CImageFiltersP m_sourcePicture, m_shownPicture, m_workPicture;
+  CImageFiltersP m_sourcePicture, m_shownPicture, m_workPicture, m_givenPicture;
   std::string m_workFolder;
   int m_lastAction = kNone;
   CButtonST m_btHorizontal, m_btClockwise, m_btCounter, m_btVertical, m_btOk, m_btCancel, m_btClose;

@@ -395,7 +395,7 @@ TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
   EXPECT_TRUE(SameBytes(other, Working(0, ".bmp")));
 }
 
-TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLightChange) {
+TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateTurnsThePictureAsShown) {
   const std::string start = WritePixels(dir_.File("slide.bmp"), 6, 4,
                                         [](int x, int) { return x == 0 ? RGB(255, 0, 0) : RGB(100, 100, 100); });
   CImageFiltersEditMain editor;
@@ -420,11 +420,23 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLight
     e.OnRotate();
     const Reading turned = Held(e.m_state.m_shownPicture);
     EXPECT_EQ(turned.width, 4);
-    EXPECT_EQ(turned.At(0, 0), (Rgb{255, 0, 0}));  // the red left column is on top
-    EXPECT_EQ(turned.At(0, 5), (Rgb{100, 100, 100}));  // and the brightness is gone
+    EXPECT_EQ(turned.At(0, 0), (Rgb{255, 40, 40}));  // the red left column is on top
+    EXPECT_EQ(turned.At(0, 5), (Rgb{140, 140, 140}));  // and the brightness is kept
+    // Undo goes back to the picture before the turn, brightness and all.
+    e.OnUndo();
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).width, 6);
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(5, 0), (Rgb{140, 140, 140}));
+    e.OnUndo();
+    // A rotate dialog closed without a turn changes nothing.
+    _PICEDIT_VALUES darker{-40, 100, 0};
+    ::SendMessageW(e.m_hWnd, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&darker), 0);
+    DriveNextDialog([](HWND rotate) { vt::ClickButton(rotate, IDCANCEL); });
+    e.OnRotate();
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 5), (Rgb{100, 100, 100}));
     e.OnSave();
   });
   EXPECT_EQ(Pillow(Working(0, ".bmp")).At(0, 3), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pillow(Working(1, ".bmp")).At(0, 5), (Rgb{140, 140, 140})) << "the turn's file";
   EXPECT_EQ(Identify(Working(0, ".bmp")), "BMP3 6 4");
   EXPECT_EQ(Identify(Working(1, ".bmp")), "BMP3 4 6");
   EXPECT_EQ(Utf8Of(g_editedImagePath), Working(2, ".bmp"));
