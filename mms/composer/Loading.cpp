@@ -31,15 +31,18 @@ bool WriteWhole(const std::string& path, const BYTE* data, size_t size) {
 }  // namespace
 
 void CMMSDlg::LoadFromFile(const std::u16string& path) {
+  // The user is told which message did not open: an empty composer alone
+  // would look like the message had been lost.
+  const auto unreadable = [&] { Tell(u"UI_MMS_MESSAGE_UNREADABLE", CString(path.c_str())); };
   std::FILE* f = velmar::OpenRegularFileForRead(velmar::Utf16ToUtf8(path));
-  if (!f) return;
+  if (!f) return unreadable();
   std::vector<BYTE> bytes;
   BYTE block[65536];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) return;
+  if (failed) return unreadable();
   if (bytes.empty()) {
     m_edSubject.SetWindowText(u"Untitled");
     // Nothing stored that an edit could lose.
@@ -47,6 +50,8 @@ void CMMSDlg::LoadFromFile(const std::u16string& path) {
     return;
   }
   if (LoadMmsFile(bytes.data(), bytes.size())) m_openedUnloaded = false;
+  // Over the limit the limit box has said so; otherwise it is no message.
+  else if (SizeKB(bytes.size()) <= kMaxSizeKB) unreadable();
 }
 
 bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {

@@ -293,6 +293,20 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   EXPECT_FALSE(Enabled(kIdSave));
 }
 
+TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOver) {
+  dir_.Write("junk.mms", "not a message at all");
+  for (const std::string& file : {dir_.File("gone.mms"), dir_.File("junk.mms")}) {
+    boxes_.clear();
+    CollectBox();
+    Make({"open", file, "Stored", "5550001", "Con"});
+    ASSERT_EQ(boxes_.size(), 1u) << file;
+    EXPECT_NE(boxes_[0].find(file), std::string::npos) << boxes_[0];
+    EXPECT_FALSE(Enabled(kIdSave)) << file;
+    EXPECT_FALSE(Enabled(kIdSend)) << file;
+    EXPECT_EQ(TextOf(kIdSubject), u"Stored");
+  }
+}
+
 TEST_F(LoadingTest, LoadingTwiceReplacesTheSameFiles) {
   Page first;
   first.picture = "BM first";

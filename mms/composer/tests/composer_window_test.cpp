@@ -48,6 +48,8 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
       {"four words", {"open", "/m/old.mms", "Trip", "Con"}, false, false, u"", u"", true},
   };
   for (const auto& c : cases) {
+    // "/m/old.mms" does not exist: the composer says so.
+    if (c.args.size() == 5) CollectBox();
     CMMSDlg& dlg = Make(c.args);
     EXPECT_EQ(Enabled(kIdSend), c.sendAtStart) << c.name;
     EXPECT_EQ(TextOf(kIdSubject), c.subject) << c.name;

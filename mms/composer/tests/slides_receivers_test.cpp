@@ -100,6 +100,7 @@ TEST_F(ReceiversTest, ThePickersNumbersArePastedAfterThoseTyped) {
 TEST_F(ReceiversTest, TheSubjectCountsToFortyAndALongerOneIsCutWhereverItComesFrom) {
   NoticeReceiver receiver;
   const std::u16string sixty(60, u's');
+  CollectBox();  // "/m/none.mms" cannot be opened
   CMMSDlg& dlg = Make({"open", "/m/none.mms", velmar::Utf16ToUtf8(sixty), "1,,2", "Con"});
   EXPECT_EQ(TextOf(kIdSubject), sixty.substr(0, 40));
   EXPECT_EQ(TextOf(kIdSubjectCounter), u"40/40");
