@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kMaxSlides = 20;
 constexpr BYTE kContentTypeField = 0x84;
+// The largest file that is not over 300 KB as the size shows it (whole KB).
+constexpr uint64_t kMaxMessageFileBytes = (kMaxSizeKB + 1) * 1024ull - 1;
 
 std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
 
@@ -34,22 +36,22 @@ void CMMSDlg::LoadFromFile(const std::u16string& path) {
   // The user is told which message did not open: an empty composer alone
   // would look like the message had been lost.
   const auto unreadable = [&] { Tell(u"UI_MMS_MESSAGE_UNREADABLE", CString(path.c_str())); };
-  std::FILE* f = velmar::OpenRegularFileForRead(velmar::Utf16ToUtf8(path));
-  if (!f) return unreadable();
-  std::vector<BYTE> bytes;
-  BYTE block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return unreadable();
+  // Kind and size before a byte is read: a message over the limit is
+  // refused as its size alone says, however large the file.
+  const velmar::BoundedRead read = velmar::ReadRegularFile(velmar::Utf16ToUtf8(path), kMaxMessageFileBytes);
+  if (read.status == velmar::BoundedRead::kTooLarge) {
+    RefuseOverLimit();
+    return;
+  }
+  if (read.status != velmar::BoundedRead::kRead) return unreadable();
+  const std::string& bytes = read.bytes;
   if (bytes.empty()) {
     m_edSubject.SetWindowText(u"Untitled");
     // Nothing stored that an edit could lose.
     m_openedUnloaded = false;
     return;
   }
-  if (LoadMmsFile(bytes.data(), bytes.size())) m_openedUnloaded = false;
+  if (LoadMmsFile(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size())) m_openedUnloaded = false;
   // Over the limit the limit box has said so; otherwise it is no message.
   else if (SizeKB(bytes.size()) <= kMaxSizeKB) unreadable();
 }
@@ -58,10 +60,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   m_sizeKB = SizeKB(count);
   WriteValues();
   if (m_sizeKB > kMaxSizeKB) {
-    m_sizeKB = 1;
-    WriteValues();
-    CMMSMsgBox box(this);
-    box.DoModal();
+    RefuseOverLimit();
     return false;
   }
   // A composed file is the multipart body alone; a message from the phone
@@ -152,6 +151,13 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   m_preview->SetText(CString(first.text.c_str()));
   m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
   return true;
+}
+
+void CMMSDlg::RefuseOverLimit() {
+  m_sizeKB = 1;
+  WriteValues();
+  CMMSMsgBox box(this);
+  box.DoModal();
 }
 
 void CMMSDlg::BuildDisplayRecords() {

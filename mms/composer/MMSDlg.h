@@ -97,6 +97,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // box, or not a message).
   bool LoadMmsFile(const BYTE* data, size_t count);
   void BuildDisplayRecords();
+  // A stored message over 300 KB: size 1 and the limit box, nothing loaded.
+  void RefuseOverLimit();
 
   // ---- attachments (Attachments.cpp)
   // -1 when the size limit or the codec's 40 refused it, else 0.

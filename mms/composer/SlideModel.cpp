@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
+#include "mms/composer/MediaFiles.h"
 #include "platform/core/utf.h"
 
 int TMediaItem::SetType(int type) { return type == MEDIA_AUDIO ? 0 : kSlideBadItemType; }
@@ -212,9 +212,10 @@ std::optional<std::u16string> ReadSlideText(const TSlide* slide) {
 std::optional<std::u16string> ReadUnicodeTextFile(const std::u16string& path) {
   // The whole path: a path cut short would open another file.
   if (path.empty()) return std::nullopt;
-  std::ifstream in(velmar::Utf16ToUtf8(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only a regular file, and only as much as a media file may hold.
+  std::optional<std::string> read = composer::ReadFileBytes(path);
+  if (!read) return std::nullopt;
+  std::string& bytes = *read;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
     bytes.erase(0, 2);
   // An odd last byte is the low half of a last character.

@@ -67,19 +67,16 @@ PreviewFolders MakePreviewFolders(const std::string& programFolder) {
 }
 
 DecodedMessage::Read DecodedMessage::Load(const std::string& path) {
-  std::FILE* file = velmar::OpenRegularFileForRead(path);
-  if (!file) return Read::NotOpened;
-  std::vector<BYTE> bytes;
-  BYTE block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return Read::NotOpened;
+  // Kind and size before a byte is read: a FIFO never holds the preview,
+  // and a file no message can be is not read at all.
+  const velmar::BoundedRead read = velmar::ReadRegularFile(path, kMaxMessageBytes);
+  if (read.status == velmar::BoundedRead::kNotReadable) return Read::NotOpened;
   // The view of the message before points into its body: both go together.
   codec_ = std::make_unique<MmsCodec>();
   body_.clear();
-  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(bytes.size()), bytes.data());
+  if (read.status == velmar::BoundedRead::kTooLarge) return Read::NotDecoded;
+  const auto* bytes = reinterpret_cast<const BYTE*>(read.bytes.data());
+  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(read.bytes.size()), bytes);
   if (!record || record->body.empty()) return Read::NotDecoded;
   body_ = std::move(record->body);
   if (!codec_->fnPAR_ParseMmsContent(body_.data(), static_cast<int>(body_.size()))) return Read::NotDecoded;

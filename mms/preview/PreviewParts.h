@@ -55,9 +55,13 @@ struct PartCounters {
 // the attachments point into it.
 class DecodedMessage {
  public:
+  // The largest file read as a message: a few times what any carrier
+  // takes, far less than the memory a crafted file could ask for.
+  static constexpr uint64_t kMaxMessageBytes = 8ull << 20;
   enum class Read { NotOpened, NotDecoded, Decoded };
   // Reads and decodes the file at `path` (a whole message, or a composed
-  // body alone). NotOpened leaves this object as it was.
+  // body alone); a file over kMaxMessageBytes is NotDecoded, unread.
+  // NotOpened leaves this object as it was.
   Read Load(const std::string& path);
   const tSMIL_ViewStruct& View() const { return codec_->View(); }
   const MmsCodec& Codec() const { return *codec_; }

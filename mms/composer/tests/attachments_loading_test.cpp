@@ -3,6 +3,7 @@
 // codec's encoder here, hostile attachment names, and every MMS file of the
 // outside corpus.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -291,11 +292,24 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   EXPECT_EQ(TextOf(kIdSize), u"1");
   EXPECT_EQ(big.m_slides.size(), 1u);
   EXPECT_FALSE(Enabled(kIdSave));
+  big.DestroyWindow();
+
+  // A huge file is refused by its size alone, never read.
+  said.clear();
+  vt::AnswerNext(box);
+  dir_.Write("huge.mms", "");
+  fs::resize_file(dir_.File("huge.mms"), 2ull << 30);
+  CMMSDlg& huge = Make({"open", dir_.File("huge.mms"), "Stored", "5550001", "Con"});
+  EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+  EXPECT_EQ(huge.m_slides.size(), 1u);
+  EXPECT_FALSE(Enabled(kIdSave));
 }
 
 TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOver) {
   dir_.Write("junk.mms", "not a message at all");
-  for (const std::string& file : {dir_.File("gone.mms"), dir_.File("junk.mms")}) {
+  ASSERT_EQ(mkfifo(dir_.File("pipe.mms").c_str(), 0600), 0);
+  for (const std::string& file : {dir_.File("gone.mms"), dir_.File("junk.mms"), dir_.File("pipe.mms")}) {
     boxes_.clear();
     CollectBox();
     Make({"open", file, "Stored", "5550001", "Con"});

@@ -3,6 +3,7 @@
 // the composer window opening them from a slide, removing what they added,
 // and its reaction when an edit takes the message over 300 KB.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -111,6 +112,30 @@ TEST_F(EditingTest, TheTextPageReadsThreeEncodingsAndStopsAtThreeHundredThousand
   }
   EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(dir_.File("missing.txt")), nullptr), u"");
   EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+// Files chosen by the user or named by a stored message are outside input:
+// a FIFO holds nothing up, and a huge file is refused by its size, unread
+// (a sparse file of 2 GB would take that much memory and minutes to read).
+TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string fifo = dir_.File("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir_.File("huge.txt");
+  velmar::test::WriteFile(huge, "");
+  fs::resize_file(huge, 2ull << 30);
+  EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(fifo), nullptr), u"");
+  boxes_.clear();
+  Answer(kIdBoxOk1013);
+  EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(huge), nullptr), u"");
+  ASSERT_EQ(boxes_.size(), 1u) << "the text page's limit box";
+  for (const std::string& file : {fifo, huge}) {
+    EXPECT_EQ(ReadFileBytes(U(file)), std::nullopt) << file;
+    EXPECT_EQ(CopyIntoFolder(U(file), (Work() / "Audio").string()), u"") << file;
+    EXPECT_EQ(ReadUnicodeTextFile(U(file)), std::nullopt) << file;
+  }
+  EXPECT_EQ(dlg.SetSlidePicture(U(fifo)), -25);
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
 }
 
 TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {

@@ -2,6 +2,7 @@
 // the part files and slide records of the pages, the attachments saved into
 // a folder, the place of each area, and the demo phone's message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -133,6 +134,12 @@ TEST_F(PreviewPartsTest, LoadingSaysWhetherTheFileOpenedAndDecoded) {
   EXPECT_EQ(message_.Load(dir_.path().string()), DecodedMessage::Read::NotOpened) << "a folder";
   dir_.Write("junk.mms", "not a message");
   EXPECT_EQ(message_.Load(dir_.File("junk.mms")), DecodedMessage::Read::NotDecoded);
+  // A FIFO never holds the preview; a file no message can be is not read.
+  ASSERT_EQ(mkfifo(dir_.File("pipe.mms").c_str(), 0600), 0);
+  EXPECT_EQ(message_.Load(dir_.File("pipe.mms")), DecodedMessage::Read::NotOpened);
+  dir_.Write("huge.mms", "");
+  fs::resize_file(dir_.File("huge.mms"), 2ull << 30);
+  EXPECT_EQ(message_.Load(dir_.File("huge.mms")), DecodedMessage::Read::NotDecoded);
   // A composed body without header fields reads as well.
   dir_.Write("body.mms", EncodeMessage({{1000, {}, {TextPart("t.txt", u"x")}, {}}}, {}, true));
   EXPECT_EQ(message_.Load(dir_.File("body.mms")), DecodedMessage::Read::Decoded);
