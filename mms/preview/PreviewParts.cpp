@@ -123,11 +123,13 @@ SaveCount SaveAttachments(const MmsCodec& codec, const std::string& folder) {
     // A part without a name of its own is saved as "Attach<k>".
     const std::string_view own = attachment.name == kUnnamedAttachment ? std::string_view() : attachment.name;
     std::string name = ConfinedPartName(own, i, attachment.contentType);
-    // Two attachments of one name: the second keeps a name of its own.
+    // Two attachments of one name: the second keeps a name of its own,
+    // "Attach<k>", else a number before it until no earlier one of this
+    // save has it, so no file of this save is written over another.
     if (!taken.insert(name).second) {
-      name = ConfinedPartName("", i, attachment.contentType);
-      if (!taken.insert(name).second) name = std::to_string(i) + "_" + name;
-      taken.insert(name);
+      const std::string fallback = ConfinedPartName("", i, attachment.contentType);
+      name = fallback;
+      for (int k = i; !taken.insert(name).second; ++k) name = std::to_string(k) + "_" + fallback;
     }
     // The user's own files: the usual mode, not the part files' private one.
     const std::string bytes(reinterpret_cast<const char*>(attachment.data), Bytes(attachment.size));

@@ -184,6 +184,27 @@ TEST_F(PreviewPartsTest, AttachmentsStayInsideTheChosenFolderUnderSafeNames) {
   EXPECT_EQ(none.failed, 7);
 }
 
+// Names an earlier attachment of the save took, its "Attach<k>" fallback
+// included: each file keeps its own, and the count is the files there.
+TEST_F(PreviewPartsTest, AttachmentsOfOneNameNeverOverwriteOneAnother) {
+  const std::string message = EncodeMessage({{1000, {}, {TextPart("t.txt", u"x")}, {}}},
+                                             {{"Attach2.txt", "text/plain", "1"},
+                                              {"2_Attach2.txt", "text/plain", "2"},
+                                              {"Attach2.txt", "text/plain", "3"},
+                                              {"Attach2.txt", "text/plain", "4"}});
+  dir_.Write("m.mms", message);
+  ASSERT_EQ(message_.Load(dir_.File("m.mms")), DecodedMessage::Read::Decoded);
+  const fs::path chosen = dir_.path() / "chosen";
+  fs::create_directories(chosen);
+  const SaveCount saved = SaveAttachments(message_.Codec(), chosen.string());
+  const std::set<std::string> files = FilesIn(chosen);
+  EXPECT_EQ(files.size(), 4u);
+  EXPECT_EQ(saved.written, static_cast<int>(files.size()));
+  std::set<std::string> contents;
+  for (const std::string& f : files) contents.insert(velmar::test::ReadFile(chosen / f));
+  EXPECT_EQ(contents, (std::set<std::string>{"1", "2", "3", "4"}));
+}
+
 // ------------------------------------------------------------ the layout
 
 struct LayoutRow {
