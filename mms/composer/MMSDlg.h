@@ -145,6 +145,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // file cannot be read or is empty, kNotAPicture its bytes are no picture a
   // message carries, -25 it does not exist.
   static constexpr int kNotAPicture = -2;
+  // ... or its header declares sides past the picture bounds.
+  static constexpr int kPictureTooLarge = -3;
   int SetSlidePicture(const std::u16string& path, std::u16string* copied = nullptr);
   // 1 done, -4 no such slide.
   int RemoveSlidePicture(int index);

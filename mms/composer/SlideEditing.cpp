@@ -15,6 +15,7 @@
 #include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/pictureheader.h"
 
 using namespace composer;
 
@@ -80,9 +81,10 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
   if (!bytes || bytes->empty()) return -1;
   // Refused here, by name, rather than at Send: a message carries BMP, GIF,
   // JPEG and PNG pictures, told by their bytes.
-  if (mmsslides::DetectPicture(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) ==
-      mmsslides::PictureKind::kNone)
-    return kNotAPicture;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  if (mmsslides::DetectPicture(data, bytes->size()) == mmsslides::PictureKind::kNone) return kNotAPicture;
+  // Sides no phone's message needs: never decoded, here or on the phone.
+  if (!velmar::gdi::WithinPictureBounds(velmar::gdi::ReadPictureHeader(data, bytes->size()))) return kPictureTooLarge;
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
   if (slide->image) SetMediaName(slide->image.get(), copy);
@@ -118,12 +120,15 @@ void CMMSDlg::EditPicture() {
     if (name.empty()) name = picture;
   }
   std::u16string copy;
-  if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture) {
+  if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture || set == kPictureTooLarge) {
     // The slide holds no picture now: neither does its record nor its display.
     record.picture.clear();
     ShowSlidePicture({});
     m_preview->SetPicture(CString());
-    Tell(set == kNotAPicture ? u"UI_MMS_PICTURE_NOT_SENDABLE" : u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(name)));
+    Tell(set == kNotAPicture       ? u"UI_MMS_PICTURE_NOT_SENDABLE"
+         : set == kPictureTooLarge ? u"UI_MMS_PICTURE_TOO_LARGE"
+                                   : u"UI_MMS_MEDIA_UNREADABLE",
+         C(FileNameOf(name)));
     RefreshTotals();
     return;
   }

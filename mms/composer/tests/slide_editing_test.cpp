@@ -707,6 +707,12 @@ TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsName
     EXPECT_EQ(dlg.SetSlidePicture(U(file)), CMMSDlg::kNotAPicture) << file;
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << file;
   }
+  // A PNG whose header declares 16,000 x 16,000 pixels.
+  std::string huge = velmar::test::ReadFile(NoisyPicture(dir_.File("small.png"), 2, 2));
+  huge.replace(16, 8, std::string("\0\0\x3E\x80\0\0\x3E\x80", 8));
+  velmar::test::WriteFile(dir_.File("huge.png"), huge);
+  EXPECT_EQ(dlg.SetSlidePicture(U(dir_.File("huge.png"))), CMMSDlg::kPictureTooLarge);
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
   Drive([&](HWND e) {
     Pick(tiff);
     Click(e, kIdEditOpen);
