@@ -22,12 +22,13 @@ void RegisterPage() {
   t.id = kTemplatePage;
   t.rect = {0, 0, 346, 178};
   t.style = WS_CHILD;
-  // The first control lies on top: the hints over the areas, which they
-  // let a double click through to (no SS_NOTIFY).
+  // The first control lies on top: the hints over the areas. Each answers a
+  // double click as its area does, over its whole width: the music hint
+  // reaches far right of the music area.
   t.items = {
-      {u"Static", u"", kIdPagePictureHint, {14, 78, 166, 98}, kChild},
-      {u"Static", u"", kIdPageMusicHint, {178, 33, 338, 53}, kChild},
-      {u"Static", u"", kIdPageTextHint, {182, 116, 334, 136}, kChild},
+      {u"Static", u"", kIdPagePictureHint, {14, 78, 166, 98}, kChild | SS_NOTIFY},
+      {u"Static", u"", kIdPageMusicHint, {178, 33, 338, 53}, kChild | SS_NOTIFY},
+      {u"Static", u"", kIdPageTextHint, {182, 116, 334, 136}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPagePicture, {10, 7, 170, 167}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageMusic, {178, 11, 242, 75}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageText, {178, 86, 338, 167}, kChild | SS_NOTIFY},

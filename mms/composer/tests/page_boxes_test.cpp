@@ -150,6 +150,25 @@ TEST_F(SlidePageTest, ADoubleClickAsksThePagesOwnWindowOnly) {
             (std::vector<UINT>{WM_SLIDE_EDIT_PICTURE, WM_SLIDE_EDIT_TEXT, WM_SLIDE_EDIT_MUSIC}));
   decoy.DestroyWindow();
 
+  // A hint answers over its whole width: the pointer stops at it (no
+  // click falls through to the bare page) right of the music area too.
+  host_.requests.clear();
+  for (const auto& a : areas) {
+    HWND hint = vt::FindControl(host_.m_page.m_hWnd, a.hint);
+    ShowWindow(hint, SW_SHOW);
+    RECT r{};
+    GetWindowRect(hint, &r);
+    EXPECT_NE(SendMessageW(hint, WM_NCHITTEST, 0, MAKELPARAM(r.right - 3, r.top + 3)), HTTRANSPARENT) << a.hint;
+    SendMessageW(hint, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(r.right - r.left - 3, 3));
+  }
+  EXPECT_EQ(host_.requests,
+            (std::vector<UINT>{WM_SLIDE_EDIT_PICTURE, WM_SLIDE_EDIT_TEXT, WM_SLIDE_EDIT_MUSIC}));
+  HWND music = vt::FindControl(host_.m_page.m_hWnd, kIdPageMusic);
+  RECT hintRect{}, musicRect{};
+  GetWindowRect(vt::FindControl(host_.m_page.m_hWnd, kIdPageMusicHint), &hintRect);
+  GetWindowRect(music, &musicRect);
+  EXPECT_GT(hintRect.right, musicRect.right) << "the fixture: the hint reaches past the music area";
+
   EXPECT_TRUE(decoy.got.empty());
 }
 
