@@ -43,6 +43,8 @@ inline constexpr int kIdMaxFrameText = 1155;
 inline constexpr int kIdMaxVolumeText = 1219;
 inline constexpr int kIdTextMaxText = 1216;
 inline constexpr int kIdMsgBoxText = 1154;
+// The title in the blue band of each box but CDelMinNum.
+inline constexpr int kIdBoxTitle = 1995;
 
 // The main window (template 102).
 inline constexpr int kIdReceivers = 1161;

@@ -93,6 +93,12 @@ std::u16string CommaListToSemicolons(const std::u16string& text) {
   return out;
 }
 
+std::u16string ReceiversFromCommandLine(const std::u16string& text) {
+  std::u16string out = CommaListToSemicolons(text);
+  while (!out.empty() && out.back() == u';') out.pop_back();
+  return out;
+}
+
 std::u16string CutSubject(const std::u16string& subject) {
   if (subject.size() <= kMaxSubject) return subject;
   size_t keep = kMaxSubject;

@@ -47,6 +47,10 @@ inline constexpr int kMaxReceivers = 50;
 int CountReceivers(const std::u16string& text);
 // The comma-separated fields joined by ";", empty ones kept: "1,,2" -> "1;;2".
 std::u16string CommaListToSemicolons(const std::u16string& text);
+// The receivers of the command line as the edit shows them: joined by ";",
+// without the ";" the messages window ends its list with ("5550001;" ->
+// "5550001"), so a reopened draft does not show one more separator.
+std::u16string ReceiversFromCommandLine(const std::u16string& text);
 // The subject as the edit holds it: at most 40 characters, never half a
 // surrogate pair.
 inline constexpr size_t kMaxSubject = 40;

@@ -42,7 +42,7 @@ void RegisterBox(UINT id, int text, std::initializer_list<int> buttons) {
   t.id = id;
   t.rect = {0, 0, 400, 170};
   t.style = WS_POPUP | DS_CENTER;
-  t.items = {{u"Static", u"", text, {16, 48, 384, 100}, kChild}};
+  t.items = {{u"Static", u"", text, {16, 48, 384, 100}, kChild}, {u"Static", u"", kIdBoxTitle, {12, 6, 388, 24}, kChild}};
   int x = buttons.size() == 1 ? 160 : 112;
   for (int b : buttons) {
     t.items.push_back({u"Button", u"", b, {x, 130, x + 80, 154}, kChild | WS_TABSTOP | BS_PUSHBUTTON});

@@ -133,6 +133,7 @@ void CImageFiltersEditMain::ApplySkin() {
       {m_btRotate, u"UI_MMS_PIC_EDIT_ROTATEIMAGE"},   {m_btClose, u"UI_MMS_PIC_EDIT_CLOSE"},
   };
   for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kSection, b.key);
+  ShowBandTitle(*this, *this, m_stTitle, kSection, u"UI_MMS_PIC_EDIT_TITLE", u"UI_MMS_PIC_EDIT_TITLE");
 }
 
 void CImageFiltersEditMain::ApplyTexts() {
@@ -318,6 +319,7 @@ void CImageFiltersEditMain::TogglePanel(Panel panel) {
   if (PanelShown(panel)) {
     chosen.ShowWindow(SW_HIDE);
     PlacePanelButtons(100, 124, 148);
+    MarkOpenPanel();
     Redraw();
     return;
   }
@@ -339,7 +341,20 @@ void CImageFiltersEditMain::TogglePanel(Panel panel) {
       break;
   }
   chosen.ShowWindow(SW_SHOW);
+  MarkOpenPanel();
   Redraw();
+}
+
+void CImageFiltersEditMain::MarkOpenPanel() {
+  // The radio mark of each panel button says whether its panel is open.
+  const struct {
+    Panel panel;
+    CTransparentBT& button;
+  } rows[] = {{kLight, m_btLight}, {kColor, m_btColor}, {kEffects, m_btEffects}};
+  for (const auto& r : rows) {
+    r.button.SetCheck(PanelShown(r.panel) ? BST_CHECKED : BST_UNCHECKED);
+    r.button.Invalidate();
+  }
 }
 
 // --------------------------------------------------------------------- GIFs
@@ -363,6 +378,7 @@ bool CImageFiltersEditMain::ShowGif(const CString& path) {
     if (PanelOf(panel).m_hWnd) PanelOf(panel).ShowWindow(SW_HIDE);
   if (m_original.m_hWnd) m_original.ShowWindow(SW_HIDE);
   PlacePanelButtons(100, 124, 148);
+  MarkOpenPanel();
   Redraw();
   return true;
 }

@@ -254,7 +254,7 @@ void CMMSDlg::ApplyCommandLine() {
     m_openedUnloaded = true;
     LoadFromFile(Wide(m_args[1]));
     m_edSubject.SetWindowText(CString(CutSubject(Wide(m_args[2])).c_str()));
-    SetReceiversText(CommaListToSemicolons(Wide(m_args[3])));
+    SetReceiversText(ReceiversFromCommandLine(Wide(m_args[3])));
   } else if (m_args.size() == 1) {
     m_connection = CString(Wide(m_args[0]).c_str());
   }

@@ -19,6 +19,15 @@ LRESULT CaptionHit(LRESULT hit) { return hit == HTCLIENT ? HTCAPTION : hit; }
 
 }  // namespace
 
+void ShowBandTitle(CCommonManager& skin, CWnd& dialog, CColorStatic& title, LPCWSTR section, LPCWSTR skinKey,
+                   LPCWSTR textKey) {
+  title.SubclassDlgItem(kIdPicEditTitle, &dialog);
+  skin.LoadCtrlProperty(&title, u"CColorStatic", section, skinKey);
+  const CString text = skin.GetString(textKey);
+  title.SetText(text);
+  title.SetWindowText(text);
+}
+
 // ------------------------------------------------------------ CMMSRotateNew
 
 BEGIN_MESSAGE_MAP(CMMSRotateNew, CDialog)
@@ -56,6 +65,7 @@ BOOL CMMSRotateNew::OnInitDialog() {
   LoadDialogImage(this, kRotateSection, u"UI_MMS_PIC_ROTATE_IMAGE");
   for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kRotateSection, b.skin);
   LoadCtrlProperty(&m_stPicture, u"CStatic", kRotateSection, u"UI_MMS_PIC_LOAD");
+  ShowBandTitle(*this, *this, m_stTitle, kRotateSection, u"UI_MMS_PIC_ROTATE_TITLE", u"UI_MMS_PIC_EDIT_ROTATE_IMAGE");
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
   const struct {
@@ -190,6 +200,7 @@ BOOL CMMSZoomNew::OnInitDialog() {
     l.label.SetText(text);
     l.label.SetWindowText(text);
   }
+  ShowBandTitle(*this, *this, m_stTitle, kResizeSection, u"UI_MMS_PIC_RESIZE_TITLE", u"UI_MMS_PIC_EDIT_RESIZE_IMAGE");
   LoadCtrlProperty(&m_btOk, u"CButtonST", kResizeSection, u"UI_MMS_PIC_RESIZE_OK");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kResizeSection, u"UI_MMS_PIC_RESIZE_NO");
   LoadCtrlProperty(&m_ckKeepRatio, u"CTransparentBT", kResizeSection, u"UI_MMS_PIC_RESIZE_STAY_RATIO");

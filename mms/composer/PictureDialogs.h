@@ -20,6 +20,11 @@ inline constexpr int kResizeLimitAfterWidthKB = 300;
 inline constexpr int kResizeLimitAfterHeightKB = 270;
 }  // namespace composer
 
+// The title in the blue band of the editor's dialogs (control
+// kIdPicEditTitle), skinned by `skinKey` of `section`, its text `textKey`.
+void ShowBandTitle(CCommonManager& skin, CWnd& dialog, CColorStatic& title, LPCWSTR section, LPCWSTR skinKey,
+                   LPCWSTR textKey);
+
 class CMMSRotateNew : public CDialog, public CCommonManager {
  public:
   // What the last button did: 1 upside down, 2 clockwise, 3 counter-clockwise, 4 left to right.
@@ -45,6 +50,7 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   CButtonST m_btHorizontal, m_btClockwise, m_btCounter, m_btVertical, m_btOk, m_btCancel, m_btClose;
   CToolTipCtrl m_tips[4];
   CImageArea m_stPicture;
+  CColorStatic m_stTitle;
 
  protected:
   BOOL OnInitDialog() override;
@@ -67,7 +73,7 @@ class CMMSZoomNew : public CDialog, public CCommonManager {
   CTransparentBT m_ckKeepRatio;
   CButtonST m_btOk, m_btCancel;
   CString m_skinFolder;
-  CColorStatic m_stHint, m_stWidthHint, m_stHeightHint, m_stPixel, m_stPixel1, m_stWarning;
+  CColorStatic m_stHint, m_stWidthHint, m_stHeightHint, m_stPixel, m_stPixel1, m_stWarning, m_stTitle;
   // The picture's size, set by the editor with m_width and m_height.
   int m_origWidth = 0, m_origHeight = 0;
   // The size handed back: the typed one after OK, else the starting one.

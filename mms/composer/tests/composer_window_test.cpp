@@ -43,7 +43,7 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
   } cases[] = {
       {"Con", {"Con"}, false, true, u"", u"", true},
       {"Discon", {"Discon"}, false, false, u"", u"", true},
-      {"open", {"open", "/m/old.mms", "Trip", "123,456", "Con"}, false, false, u"Trip", u"123;456", false},
+      {"open", {"open", "/m/old.mms", "Trip", "123,456;", "Con"}, false, false, u"Trip", u"123;456", false},
       {"three words", {"a", "b", "c"}, false, false, u"", u"", true},
       {"four words", {"open", "/m/old.mms", "Trip", "Con"}, false, false, u"", u"", true},
   };
@@ -124,6 +124,37 @@ TEST_F(CommandLineTest, ARenderKeepsTheButtonsHintsAndEmptyAreasInSight) {
   for (int y = hint.top; y < hint.bottom; ++y)
     for (int x = hint.left; x < hint.right; ++x) ink = ink || GetRValue(shot.GetPixel(x, y)) < 200;
   EXPECT_TRUE(ink) << "the picture hint's text";
+}
+
+// The slide's label is drawn over the window's background, never over its
+// own earlier text: redrawn ten times, it is the same on the window's
+// surface, not bolder at each redraw.
+TEST_F(CommandLineTest, TheSlideLabelLooksTheSameHoweverOftenItIsRedrawn) {
+  CMMSDlg& dlg = Make({"Con"});
+  dlg.ShowSlideLabel(u"Slide one here");
+  dlg.UpdateWindow();
+  RECT label{};
+  GetWindowRect(Control(kIdTextLabel), &label);
+  MapWindowPoints(nullptr, dlg.m_hWnd, reinterpret_cast<POINT*>(&label), 2);
+  auto ink = [&] {
+    long long sum = 0;
+    EXPECT_TRUE(velmar::WithWindowSurface(dlg.m_hWnd, [&](HBITMAP surface) {
+      CImage picture;
+      picture.Attach(surface);
+      for (int y = label.top; y < label.bottom; ++y)
+        for (int x = label.left; x < label.right; ++x) sum += 255 - GetGValue(picture.GetPixel(x, y));
+      picture.Detach();
+    }));
+    return sum;
+  };
+  const long long once = ink();
+  EXPECT_GT(once, 0) << "the label's text is on the surface";
+  for (int i = 0; i < 10; ++i) {
+    dlg.ShowSlideLabel(u"Slide one here");
+    dlg.UpdateData(FALSE);
+    dlg.UpdateWindow();
+  }
+  EXPECT_EQ(ink(), once);
 }
 
 TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {

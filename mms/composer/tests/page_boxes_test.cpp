@@ -281,6 +281,37 @@ TEST_F(HintBoxTest, TheLimitBoxEndsWithOkAndItsChoiceAndSwallowsSystemCommands) 
   EXPECT_STREQ(CMaxVolumeHintDlg().GetRuntimeClass()->m_lpszClassName, "CMaxVolumeHintDlg");
 }
 
+// The boxes on the skin's banded background carry the composer's name in
+// the band, in white, which stayed an empty blue strip.
+TEST_F(HintBoxTest, TheBandedBoxesShowTheComposersNameInTheirBand) {
+  const struct {
+    const char* name;
+    std::function<INT_PTR(std::function<void(HWND)>)> run;
+    int button;
+  } boxes[] = {
+      {"delete", [](auto d) { CDelMsgBox b; return RunBox(b, d); }, kIdBoxNo},
+      {"size limit", [](auto d) { CMMSMsgBox b; return RunBox(b, d); }, kIdMsgBoxNo},
+      {"attachment limit", [](auto d) { CMaxVolumeHintDlg b; return RunBox(b, d); }, kIdBoxOk1013},
+      {"text limit", [](auto d) { CMMSMaxTextBox b; return RunBox(b, d); }, kIdBoxOk1013},
+      {"slides", [](auto d) { CMaxFrameBox b; return RunBox(b, d); }, kIdBoxYes},
+  };
+  for (const auto& b : boxes) {
+    std::u16string title;
+    int white = 0;
+    b.run([&](HWND box) {
+      for (const vt::ControlInfo& c : vt::ReadControls(box))
+        if (c.id == kIdBoxTitle && c.visible) title = c.text;
+      CImage shot;
+      shot.Attach(velmar::RenderWindow(box));
+      for (int y = 6; y < 24; ++y)
+        for (int x = 12; x < 200; ++x) white += shot.GetPixel(x, y) == RGB(255, 255, 255);
+      Press(box, b.button);
+    });
+    EXPECT_EQ(CString(title.c_str()), Text(u"UI_MMS_WND_TITLE")) << b.name;
+    EXPECT_GT(white, 20) << b.name << ": the title's white text in the band";
+  }
+}
+
 TEST(HintBoxLanguage, AMissingTextKeyLeavesItsControlEmpty) {
   velmar::test::ProgramFolder folder;
   folder.Write("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Lang.ini\n");

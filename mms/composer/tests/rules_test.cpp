@@ -72,6 +72,10 @@ TEST(ComposerRules, TheNoticeIsZeroedFilledAtItsOffsetsAndCutBetweenCharacters) 
 TEST(ComposerRules, CommandLineReceiversSubjectsAndTypedDurations) {
   EXPECT_EQ(CommaListToSemicolons(u"1,,2"), u"1;;2");
   EXPECT_EQ(CommaListToSemicolons(u"123;456,7"), u"123;456;7");
+  // The messages window ends a reopened draft's receivers with ";".
+  EXPECT_EQ(ReceiversFromCommandLine(u"5550001;"), u"5550001");
+  EXPECT_EQ(ReceiversFromCommandLine(u"1,,2;"), u"1;;2");
+  EXPECT_EQ(ReceiversFromCommandLine(u";"), u"");
   // Forty characters; a pair of surrogates that would be cut in half goes whole.
   EXPECT_EQ(CutSubject(std::u16string(45, u'a')), std::u16string(40, u'a'));
   EXPECT_EQ(CutSubject(std::u16string(39, u'a') + u"\U0001F600"), std::u16string(39, u'a'));
