@@ -59,13 +59,14 @@ class CMMSDlg : public CDialog, public CCommonManager {
   WriteResult WriteMmsFile(const std::u16string& path);
   // Measures size and duration and shows them. A part that cannot go into
   // the message (a file that cannot be read, no picture a message carries)
-  // leaves the size unknown and is said by name, once.
+  // leaves the size unknown ("?"); Send and Save name it.
   void RefreshTotals();
   void RefreshTotalsUnchecked();
   // The message's encoded length now; nothing when it cannot be encoded
   // (`failure`, when given, names the file at fault).
   std::optional<size_t> MeasureMessage(WriteResult* failure = nullptr);
-  // m_sizeKB from a measure, or kSizeUnknown; a file at fault is said once.
+  // m_sizeKB from a measure, or kSizeUnknown (m_unmeasurable then names
+  // the file at fault).
   void MeasureSize();
   // The size of a message that cannot be encoded: the window shows "?".
   static constexpr int kSizeUnknown = -1;
@@ -210,7 +211,7 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int m_lastEditor = 0;
   // The size-limit reaction runs: a RefreshTotals inside it only measures.
   bool m_inSizeReaction = false;
-  // The file the last failed measure named.
+  // The file the last measure could not put into the message.
   std::u16string m_unmeasurable;
   int m_pictureCounter = 0, m_textCounter = 0;
   int m_nextAttachmentId = 0;

@@ -147,25 +147,16 @@ void CMMSDlg::MeasureSize() {
   WriteResult failure;
   const std::optional<size_t> length = MeasureMessage(&failure);
   // A message that cannot be encoded has no size: never "1 KB", and the
-  // limit's reaction does not run on it.
+  // limit's reaction does not run on it. Measuring stays silent (it runs
+  // after every change); Send and Save name the file at fault.
   m_sizeKB = length ? SizeKB(*length) : kSizeUnknown;
-  if (length) {
-    m_unmeasurable.clear();
-    return;
-  }
-  // Said once for each file at fault, not at every change after it.
-  if (!failure.failedFile.empty() && failure.failedFile != m_unmeasurable) {
-    m_unmeasurable = failure.failedFile;
-    Tell(u"UI_MMS_PART_UNSENDABLE", CString(failure.failedFile.c_str()));
-  }
+  m_unmeasurable = length ? std::u16string() : failure.failedFile;
 }
 
 void CMMSDlg::RefreshTotalsUnchecked() {
   UpdateData(TRUE);
   MeasureSize();
-  std::vector<int32_t> durations;
-  for (const auto& record : m_slides) durations.push_back(record->duration);
-  m_totalSeconds = TotalSeconds(durations);
+  m_totalSeconds = TotalSeconds(m_model.TimesMs());
   // Written as the window's own values: the duration edit's change is no
   // typing, so a loaded page time (2.5 s) is not cut to whole seconds.
   WriteValues();

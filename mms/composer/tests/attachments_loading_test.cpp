@@ -252,8 +252,8 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   MmsCodec reader;
   ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
   ASSERT_EQ(reader.View().slides.size(), 1u);
-  ASSERT_EQ(reader.View().slides[0].images.size(), 1u);
-  const auto& picture = reader.View().slides[0].images.front();
+  ASSERT_EQ(reader.View().slides.front().images.size(), 1u);
+  const auto& picture = reader.View().slides.front().images.front();
   EXPECT_EQ(picture.contentType, "image/png");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), static_cast<size_t>(picture.size)), png);
 }
@@ -312,12 +312,13 @@ TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOv
   for (const std::string& file : {dir_.File("gone.mms"), dir_.File("junk.mms"), dir_.File("pipe.mms")}) {
     boxes_.clear();
     CollectBox();
-    Make({"open", file, "Stored", "5550001", "Con"});
+    CMMSDlg& dlg = Make({"open", file, "Stored", "5550001", "Con"});
     ASSERT_EQ(boxes_.size(), 1u) << file;
     EXPECT_NE(boxes_[0].find(file), std::string::npos) << boxes_[0];
     EXPECT_FALSE(Enabled(kIdSave)) << file;
     EXPECT_FALSE(Enabled(kIdSend)) << file;
     EXPECT_EQ(TextOf(kIdSubject), u"Stored");
+    dlg.DestroyWindow();
   }
 }
 

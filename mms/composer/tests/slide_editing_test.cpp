@@ -136,6 +136,15 @@ TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
   }
   EXPECT_EQ(dlg.SetSlidePicture(U(fifo)), -25);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  // Nor is a FIFO attached: it is named and left out.
+  boxes_.clear();
+  Pick(fifo);
+  Answer(0);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
+  EXPECT_TRUE(dlg.m_attachments.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("pipe.txt"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(TextOf(kIdSize), u"1");
 }
 
 TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
@@ -718,22 +727,19 @@ TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsName
     Click(e, kIdEditOpen);
     Click(e, kIdEditSave);
   });
-  Answer(IDOK);
+  Answer(0);
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(".tiff"), std::string::npos) << boxes_[0];
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
   EXPECT_EQ(TextOf(kIdSize), u"1");
 
-  // A picture whose file goes after it was placed: the size is unknown, and
-  // the file is named once, however often the message is measured.
+  // A picture whose file goes after it was placed: the size is unknown, not
+  // the "1 KB" of a message that cannot be encoded (Send names the file).
   const std::u16string placed = PlacePicture(NoisyPicture(dir_.File("gone.png"), 8, 8));
   fs::remove(velmar::Utf16ToUtf8(placed));
-  Answer(IDOK);
   dlg.RefreshTotals();
-  dlg.RefreshTotals();
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_NE(boxes_[1].find("gone.png"), std::string::npos) << boxes_[1];
+  EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(TextOf(kIdSize), u"?");
   EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
   EXPECT_FALSE(dlg.m_inSizeReaction);
