@@ -352,7 +352,10 @@ void CImageFiltersEditMain::MarkOpenPanel() {
     CTransparentBT& button;
   } rows[] = {{kLight, m_btLight}, {kColor, m_btColor}, {kEffects, m_btEffects}};
   for (const auto& r : rows) {
-    r.button.SetCheck(PanelShown(r.panel) ? BST_CHECKED : BST_UNCHECKED);
+    // The panel's own visibility: while the editor opens it is not shown yet.
+    CPicEditPanel& p = PanelOf(r.panel);
+    const bool open = p.m_hWnd && (p.GetStyle() & WS_VISIBLE);
+    r.button.SetCheck(open ? BST_CHECKED : BST_UNCHECKED);
     r.button.Invalidate();
   }
 }

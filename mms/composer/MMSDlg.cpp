@@ -110,7 +110,9 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
       {kIdTabs, m_tabs},                    {kIdGroup, m_stGroup},
   };
   for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
-  // The four values the window shows.
+  // The three values the window shows. The slide's label is set by
+  // ShowSlideLabel alone: set again, the transparent label would be drawn
+  // over its own text, bolder at each redraw.
   // The size, or "?" for a message that cannot be encoded; what the edit
   // holds is read back as a number when it is one.
   CString size = m_sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(m_sizeKB)).c_str());
@@ -118,7 +120,6 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
   if (pDX->m_bSaveAndValidate) m_sizeKB = SizeFromText(size.GetString());
   DDX_Text(pDX, kIdTotal, m_totalSeconds);
   DDX_Text(pDX, kIdSlideSeconds, m_slideSeconds);
-  DDX_Text(pDX, kIdTextLabel, m_labelText);
 }
 
 BOOL CMMSDlg::OnInitDialog() {
