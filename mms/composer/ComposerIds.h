@@ -7,7 +7,6 @@
 namespace composer {
 
 // Dialog templates and menus.
-inline constexpr UINT kTemplateAbout = 100;
 inline constexpr UINT kTemplateMain = 102;
 inline constexpr UINT kTemplatePage = 184;
 inline constexpr UINT kTemplateMsgBox = 168;          // CMMSMsgBox
@@ -101,7 +100,6 @@ inline constexpr int kIdMusicClose = 1206;
 inline constexpr int kIdMusicPlayer = 1217;
 
 // The about box (template 100).
-inline constexpr int kIdAboutVersion = 1050;
 
 // The slide context menu (menu 180, first popup).
 inline constexpr UINT kCmdNewSlide = 32798;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "mms/composer/SlideModel.h"
-#include "mms/slides/PictureKind.h"
 #include "platform/core/utf.h"
 
 namespace composer {
@@ -139,10 +138,6 @@ std::string AttachmentContentType(const std::u16string& extension) {
 
 std::string AttachmentPartName(int n, const std::u16string& path) {
   return "Attach" + std::to_string(n) + "." + Extension(path);
-}
-
-std::string DetectImageType(const uint8_t* data, int size) {
-  return mmsslides::PictureTypeName(mmsslides::DetectPicture(data, data && size > 0 ? static_cast<size_t>(size) : 0));
 }
 
 std::string DetectAudioType(const std::string& contentType) {

@@ -78,9 +78,6 @@ std::string AttachmentPartName(int n, const std::u16string& path);
 
 // ---- a stored message
 
-// A picture's type from its bytes: "BMP", "GIF", "JPG", "PNG", else
-// "Invalid". Nothing past `size` is read.
-std::string DetectImageType(const uint8_t* data, int size);
 // A sound's type from its content type: "mid", "mp3" or "wav" by the last
 // three characters, "amr" for audio/amr and "mp3" for audio/mpeg, else
 // "Invalid".

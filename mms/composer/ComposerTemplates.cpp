@@ -100,16 +100,6 @@ void RegisterMain() {
   velmar::RegisterDialogTemplate(t);
 }
 
-void RegisterAbout() {
-  velmar::DialogTemplate t;
-  t.id = kTemplateAbout;
-  t.rect = {0, 0, 320, 130};
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER;
-  t.items = {{u"Static", u"", kIdAboutVersion, {16, 20, 304, 64}, kChild},
-             {u"Button", u"", IDOK, {120, 86, 200, 110}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON}};
-  velmar::RegisterDialogTemplate(t);
-}
-
 // The text page: the text, Open and Save under it, the close sign at the
 // top right; dragged by its body.
 void RegisterTextPage() {
@@ -176,7 +166,6 @@ void RegisterComposerTemplates() {
     RegisterBox(kTemplateTextMax, kIdTextMaxText, {kIdBoxOk1013});
     RegisterBox(kTemplateMsgBox, kIdMsgBoxText, {kIdMsgBoxYes, kIdMsgBoxNo});
     RegisterMain();
-    RegisterAbout();
     RegisterSlideMenu();
     RegisterTextPage();
     RegisterMusicPage();

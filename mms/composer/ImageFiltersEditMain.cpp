@@ -280,7 +280,7 @@ bool CImageFiltersEditMain::WriteWorkingFile() {
 void CImageFiltersEditMain::Tell(LPCWSTR key, const CString& detail) {
   CString text = GetString(key);
   text.Replace(u"%s", detail);
-  ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+  m_notices.Notice(text, CString(), 1);
 }
 
 void CImageFiltersEditMain::Redraw() {

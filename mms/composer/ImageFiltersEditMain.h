@@ -27,6 +27,7 @@
 #include "platform/core/cstring.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
 
@@ -131,4 +132,5 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   bool WriteWorkingFile();
   void Tell(LPCWSTR key, const CString& detail);
   void Redraw();
+  toolkit::WindowNotices m_notices{*this};
 };

@@ -2,7 +2,6 @@
 // the command line, skin and texts, painting, and the ways it ends.
 #include "mms/composer/MMSDlg.h"
 
-#include "mms/composer/AboutDlg.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/ComposerTemplates.h"
@@ -11,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
 
@@ -70,17 +70,11 @@ CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
   RegisterComposerTemplates();
   g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
-  for (int32_t& d : m_durations) d = 1;
   m_exeFolder = velmar::ProgramFolder();
   m_folders = MakeWorkFolders(m_exeFolder);
 }
 
 CMMSDlg::~CMMSDlg() {
-  if (m_presentation) {
-    DestroyLayout(*m_presentation);
-    DestroySlides(*m_presentation);
-  }
-  m_slides.clear();
   m_attachments.clear();
   if (m_icon) DestroyIcon(m_icon);
 }
@@ -141,15 +135,15 @@ BOOL CMMSDlg::OnInitDialog() {
   if (m_icon) {
     SetIcon(m_icon, TRUE);
     SetIcon(m_icon, FALSE);
+    // The suite's about box shows the program's icon resource.
+    velmar::RegisterIconResource(CAboutDlg::kIconResource,
+                                 velmar::Utf16ToUtf8(m_skinImageFolder.GetString()) + "/logo/Logo.png");
   }
   SetWindowText(GetString(u"UI_MMS_WND_TITLE"));
   m_edSubject.SetLimitText(40);
   m_preview = new CFramePageDlg;
   m_preview->CreatePage(&m_tabs);
   AddSlide();
-  auto record = std::make_unique<CMMSResContent>();
-  record->duration = kNewSlideMs;
-  m_slides.push_back(std::move(record));
   RefreshTotals();
   ApplyCommandLine();
   CreatePlayer();
@@ -269,7 +263,7 @@ void CMMSDlg::ApplyCommandLine() {
 void CMMSDlg::CreatePlayer() {
   m_playerReady = m_player.Create(u"", WS_CHILD | WS_POPUP, CRect(0, 0, 1, 1), this, kIdPlayer) != FALSE;
   if (!m_playerReady) {
-    ::MessageBoxW(m_hWnd, GetString(u"UI_FAIL_CREATE_MEDIAPLAER"), GetString(u"UI_MMS_WND_TITLE"), MB_OK);
+    Notices().Message(GetString(u"UI_FAIL_CREATE_MEDIAPLAER"), GetString(u"UI_MMS_WND_TITLE"), MB_OK);
     return;
   }
   m_player.SetAutoStart(false);
@@ -284,7 +278,7 @@ void CMMSDlg::EnableSend() {
 void CMMSDlg::Tell(LPCWSTR key, const CString& detail) {
   CString text = GetString(key);
   text.Replace(u"%s", detail);
-  ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+  Notices().Notice(text, CString(), 1);
 }
 
 void CMMSDlg::EndComposer(int result) {

@@ -25,6 +25,7 @@
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -97,7 +98,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // True when the message was loaded (false: over 300 KB, after the limit
   // box, or not a message).
   bool LoadMmsFile(const BYTE* data, size_t count);
-  void BuildDisplayRecords();
   // A stored message over 300 KB: size 1 and the limit box, nothing loaded.
   void RefuseOverLimit();
 
@@ -180,11 +180,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // ---- state
   CMyTab m_tabs;
   CFramePageDlg* m_preview = nullptr;
-  std::unique_ptr<TPresentation> m_presentation;
-  std::vector<std::unique_ptr<CMMSResContent>> m_slides;
+  // The slides, their records and times: the window shows them and forwards
+  // the commands.
+  composer::SlideModel m_model;
   std::vector<std::unique_ptr<AttachmentEntry>> m_attachments;
-  int32_t m_durations[20];
-  int32_t m_loadedDurations[20] = {};
   int m_sizeKB = 0;
   int m_totalSeconds = 1;
   int m_slideSeconds = 1;
@@ -268,4 +267,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
 
   std::vector<std::string> m_args;
   bool m_ended = false;
+
+ public:
+  // The boxes the window's commands show; tests hand one that records.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+
+ private:
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

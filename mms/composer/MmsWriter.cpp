@@ -42,13 +42,13 @@ WriteResult CMMSDlg::BuildPageModel() {
   MmsCodecSession session;
   ResetPageModel();
   InitPageModel();
-  const int count = SlideCount(m_presentation.get());
+  const int count = m_model.Count();
   for (int i = 1; i < count; ++i) InsertPage();
   for (int i = 0; i < count; ++i) {
     if (i < kMmsMaxPages) {
       MmsPageModel& model = session->PageModel();
       model.currentPage = i;
-      model.pages[static_cast<size_t>(i)].duration = SlideAt(m_presentation.get(), i)->duration;
+      model.pages[static_cast<size_t>(i)].duration = m_model.Slide(i)->duration;
     }
     const WriteResult slide = AddSlideToPage(i);
     if (!slide.ok) return slide;
@@ -59,7 +59,7 @@ WriteResult CMMSDlg::BuildPageModel() {
 }
 
 WriteResult CMMSDlg::AddSlideToPage(int index) {
-  const TSlide* slide = SlideAt(m_presentation.get(), index);
+  const TSlide* slide = m_model.Slide(index);
   if (!slide) return Failed(u"");
   if (slide->text) {
     MmsTextItem text;
@@ -67,7 +67,7 @@ WriteResult CMMSDlg::AddSlideToPage(int index) {
     text.begin = slide->text->begin;
     text.end = slide->text->end;
     text.length = static_cast<int>(text.text.size());
-    text.carried = Region(u"Text", m_presentation.get());
+    text.carried = Region(u"Text", &m_model.Presentation());
     if (AddPageText(&text) != kMmsOk) return Failed(slide->text->name);
   }
   if (slide->image) {
@@ -83,7 +83,7 @@ WriteResult CMMSDlg::AddSlideToPage(int index) {
     image.contentType = type;
     image.begin = slide->image->begin;
     image.end = slide->image->end;
-    image.carried = Region(u"Img", m_presentation.get());
+    image.carried = Region(u"Img", &m_model.Presentation());
     if (AddPageImage(&image) != kMmsOk) return Failed(slide->image->name);
   }
   if (slide->audio) {
@@ -166,9 +166,7 @@ void CMMSDlg::RefreshTotals() {
   UpdateData(TRUE);
   MeasureSize();
   if (m_sizeKB <= kMaxSizeKB) {
-    std::vector<int32_t> durations;
-    for (const auto& record : m_slides) durations.push_back(record->duration);
-    m_totalSeconds = TotalSeconds(durations);
+    m_totalSeconds = TotalSeconds(m_model.TimesMs());
   }
   WriteValues();
   // Over the limit: reopen or undo the editor that made the message grow.

@@ -115,7 +115,7 @@ void CMMSRotateNew::Turn(Action action) {
   if (!WritePictureFile(m_shownPicture, next)) {
     CString text = GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED");
     text.Replace(u"%s", next);
-    ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+    m_notices.Notice(text, CString(), 1);
     return;
   }
   g_editedImagePath = next;

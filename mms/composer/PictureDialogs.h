@@ -11,6 +11,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
@@ -61,6 +62,9 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   void OnDestroy();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  toolkit::WindowNotices m_notices{*this};
 };
 
 class CMMSZoomNew : public CDialog, public CCommonManager {

@@ -39,18 +39,10 @@ bool CopyBytes(const std::u16string& from, const std::u16string& to) {
 // The selected tab is the slide every edit acts on.
 bool CMMSDlg::SelectCurrentSlide() {
   m_current = m_tabs.GetCurSel();
-  return m_current >= 0 && m_current < static_cast<int>(m_slides.size()) &&
-         SlideAt(m_presentation.get(), m_current) != nullptr;
+  return m_model.Record(m_current) != nullptr && m_model.Slide(m_current) != nullptr;
 }
 
-int CMMSDlg::IsMediaUsed(const std::u16string& path) const {
-  for (int i = 0; i < SlideCount(m_presentation.get()); ++i) {
-    const TSlide* slide = SlideAt(m_presentation.get(), i);
-    for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO})
-      if (GetMediaName(slide, type) == path) return 1;
-  }
-  return 0;
-}
+int CMMSDlg::IsMediaUsed(const std::u16string& path) const { return m_model.IsMediaUsed(path) ? 1 : 0; }
 
 std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, const std::u16string& extension) const {
   // A name a slide holds (a stored message's part, say) is never written over.
@@ -65,7 +57,7 @@ std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, co
 // ------------------------------------------------------------------ picture
 
 int CMMSDlg::RemoveSlidePicture(int index) {
-  TSlide* slide = SlideAt(m_presentation.get(), index);
+  TSlide* slide = m_model.Slide(index);
   if (!slide) return kSlideOutOfRange;
   const std::u16string name = GetMediaName(slide, MEDIA_IMAGE);
   SetSlideMedia(MEDIA_IMAGE, *slide, nullptr);
@@ -74,7 +66,7 @@ int CMMSDlg::RemoveSlidePicture(int index) {
 }
 
 int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied) {
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  TSlide* slide = m_model.Slide(m_current);
   if (!slide) return 0;
   if (!FileExists(path)) return -25;
   const std::optional<std::string> bytes = ReadFileBytes(path);
@@ -88,7 +80,7 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
   if (slide->image) SetMediaName(slide->image.get(), copy);
-  else InsertMedia(*m_presentation, m_current, MEDIA_IMAGE, copy);
+  else InsertMedia(m_model.Presentation(), m_current, MEDIA_IMAGE, copy);
   if (copied) *copied = copy;
   return 0;
 }
@@ -105,7 +97,7 @@ std::u16string CMMSDlg::KeepPicture(const std::u16string& path) {
 void CMMSDlg::EditPicture() {
   m_lastEditor = 0;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  CMMSResContent& record = *m_model.Record(m_current);
   std::u16string picture = record.picture;
   RemoveSlidePicture(m_current);
   if (std::optional<std::u16string> edited = RunPictureEditor(picture)) {
@@ -151,8 +143,8 @@ void CMMSDlg::EditText() {
   UpdateData(TRUE);
   ++m_textCounter;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  CMMSResContent& record = *m_model.Record(m_current);
+  TSlide* slide = m_model.Slide(m_current);
   std::u16string target = GetMediaName(slide, MEDIA_TEXT);
   if (target.empty()) {
     --m_textCounter;
@@ -169,11 +161,11 @@ void CMMSDlg::EditText() {
       Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
     } else {
       record.text = text;
-      slide = SlideAt(m_presentation.get(), m_current);
+      slide = m_model.Slide(m_current);
       if (slide->text) SetMediaName(slide->text.get(), target);
-      else InsertMedia(*m_presentation, m_current, MEDIA_TEXT, target);
+      else InsertMedia(m_model.Presentation(), m_current, MEDIA_TEXT, target);
       ShowSlideLabel(text);
-      if (text.empty()) SetSlideMedia(MEDIA_TEXT, *SlideAt(m_presentation.get(), m_current), nullptr);
+      if (text.empty()) SetSlideMedia(MEDIA_TEXT, *m_model.Slide(m_current), nullptr);
     }
   }
   // The text the slide holds: a page closed by its close box keeps what was
@@ -194,9 +186,9 @@ void CMMSDlg::OnEditMusic() {
 
 int CMMSDlg::EditMusic() {
   if (!SelectCurrentSlide()) return 0;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  CMMSResContent& record = *m_model.Record(m_current);
   const std::u16string music = record.music;
-  SetSlideMedia(MEDIA_AUDIO, *SlideAt(m_presentation.get(), m_current), nullptr);
+  SetSlideMedia(MEDIA_AUDIO, *m_model.Slide(m_current), nullptr);
   CMediaPlayerDlg page(this);
   page.SetMusicPath(C(music));
   page.SetSoundFolder(C(Wide(m_folders.audio)));
@@ -223,7 +215,7 @@ int CMMSDlg::EditMusic() {
     Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(chosen)));
     return -1;
   }
-  InsertMedia(*m_presentation, m_current, MEDIA_AUDIO, copy);
+  InsertMedia(m_model.Presentation(), m_current, MEDIA_AUDIO, copy);
   record.music = copy;
   m_preview->SetMusic(C(copy), m_skinImageFolder);
   return 0;
@@ -232,8 +224,8 @@ int CMMSDlg::EditMusic() {
 // ----------------------------------------------------------------- removing
 
 void CMMSDlg::TakeOut(int type) {
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  CMMSResContent& record = *m_model.Record(m_current);
+  TSlide* slide = m_model.Slide(m_current);
   switch (type) {
     case MEDIA_IMAGE:
       ShowSlidePicture({});

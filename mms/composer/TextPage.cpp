@@ -115,7 +115,7 @@ void CMMSWORDDlg::OnSave() {
   if (!velmar::WriteUtf16LeFile(path, m_text.GetString())) {
     CString message = GetString(u"UI_MMS_TEXT_SAVE_FAIL");
     message.Replace(u"%s", CString(velmar::Utf8ToUtf16(folder).c_str()));
-    ShowModalMessageBox(message, CString(), 1, 0, this, 1, 0);
+    m_notices.Notice(message, CString(), 1);
     m_nSaved = 0;
     return;
   }

@@ -35,10 +35,6 @@ bool MakeFolder(const std::string& path) {
 
 }  // namespace
 
-std::string GetImageType(const BYTE* data, int size) {
-  return mmsslides::PictureTypeName(mmsslides::DetectPicture(data, data && size > 0 ? Bytes(size) : 0));
-}
-
 std::string GetAudioType(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "Invalid";
@@ -47,11 +43,6 @@ std::string GetAudioType(std::string_view name) {
   for (const char* type : {"mid", "mp3", "wav"})
     if (extension == type) return type;
   return "Invalid";
-}
-
-std::u16string GetFileExtension(const std::u16string& path) {
-  const size_t dot = path.rfind(u'.');
-  return dot == std::u16string::npos ? path : path.substr(dot + 1);
 }
 
 PreviewFolders MakePreviewFolders(const std::string& programFolder) {
@@ -94,7 +85,8 @@ std::vector<CMMSResContent> WriteParts(const tSMIL_ViewStruct& view, const Previ
     // Items are kept newest first: in document order a later one replaces
     // an earlier one of its kind.
     for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
-      const std::string type = GetImageType(it->data, it->size);
+      const std::string type =
+          mmsslides::PictureTypeName(mmsslides::DetectPicture(it->data, static_cast<size_t>(std::max(it->size, 0))));
       if (type == "Invalid") continue;
       const std::string file = folders.image + "/tmpimg" + std::to_string(counters.pictures++) + "." + type;
       if (WriteWhole(file, it->data, Bytes(it->size))) record.picture = Wide(file);

@@ -15,27 +15,16 @@
 #include <vector>
 
 #include "mms/codec/MmsCodec.h"
+#include "mms/slides/PictureKind.h"
+#include "mms/slides/SlideRecord.h"
 #include "platform/core/types.h"
 
 namespace preview {
 
-// One slide as the dialog shows it (the composer's slide record): the text
-// itself, the paths of its picture and sound part files, its time.
-struct CMMSResContent {
-  std::u16string text;
-  std::u16string picture;
-  std::u16string music;
-  int32_t duration = 0;  // ms
-};
-
-// "BMP", "GIF", "JPG" (every JPEG, the cameras' Exif ones too), "PNG", or
-// "Invalid", from the first bytes.
-std::string GetImageType(const BYTE* data, int size);
 // The type from the extension of a sound part's name, in any case: "mid",
 // "mp3", "wav", else "Invalid".
 std::string GetAudioType(std::string_view name);
-// The text after the last ".", the whole text when there is none.
-std::u16string GetFileExtension(const std::u16string& path);
+using mmsslides::GetFileExtension;
 
 // The part folders, below the composer's work folder of the program folder
 // (they share it; the file names differ).

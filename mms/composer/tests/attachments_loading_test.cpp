@@ -200,20 +200,20 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", kExifJpeg, "image/jpeg", "#!AMR\n..", "audio/amr"},
                               {1500, u"", "GIF89a....", "image/gif", "ID3...", "audio/mpeg"}},
                              {"note"}));
-  ASSERT_EQ(SlideCount(dlg.m_presentation.get()), 2);
+  ASSERT_EQ(dlg.m_model.Count(), 2);
   EXPECT_EQ(dlg.m_tabs.GetItemCount(), 2);
-  ASSERT_EQ(dlg.m_slides.size(), 2u);
-  EXPECT_EQ(dlg.m_slides[0]->text, u"Hello there");
-  EXPECT_EQ(dlg.m_slides[0]->picture, (Work() / "Image" / "img_0.JPG").u16string());
-  EXPECT_EQ(dlg.m_slides[0]->music, (Work() / "Audio" / "Audio_0.amr").u16string());
-  EXPECT_EQ(dlg.m_slides[1]->picture, (Work() / "Image" / "img_1.GIF").u16string());
-  EXPECT_EQ(dlg.m_slides[1]->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
+  ASSERT_EQ(dlg.m_model.RecordCount(), 2u);
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.JPG").u16string());
+  EXPECT_EQ(dlg.m_model.Record(0)->music, (Work() / "Audio" / "Audio_0.amr").u16string());
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string());
+  EXPECT_EQ(dlg.m_model.Record(1)->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), kExifJpeg);
   const std::u16string text = u"Hello there";
   EXPECT_EQ(velmar::test::ReadFile(Work() / "TXT" / "txt_0.txt"),
             std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  EXPECT_EQ(dlg.m_durations[0], 2);
-  EXPECT_EQ(dlg.m_durations[1], 1);
+  EXPECT_EQ(dlg.m_model.Seconds(0), 2);
+  EXPECT_EQ(dlg.m_model.Seconds(1), 1);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   EXPECT_EQ(TextOf(kIdSlideSeconds), u"2");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
@@ -225,7 +225,7 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   // Edited and saved again, it keeps its pages and their times: measuring
   // after the edit writes the window's values without cutting 2.5 s to 2.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
-  EXPECT_EQ(SlideAt(dlg.m_presentation.get(), 0)->duration, 2500);
+  EXPECT_EQ(dlg.m_model.Slide(0)->duration, 2500);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   NoticeReceiver receiver;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
@@ -242,8 +242,8 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
 TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
   CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));
-  ASSERT_EQ(dlg.m_slides.size(), 1u);
-  EXPECT_EQ(dlg.m_slides[0]->picture, (Work() / "Image" / "img_0.PNG").u16string());
+  ASSERT_EQ(dlg.m_model.RecordCount(), 1u);
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
   EXPECT_EQ(TextOf(kIdSize), u"2") << "measured, not the 1 KB of a message that cannot be encoded";
   NoticeReceiver receiver;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
@@ -262,15 +262,15 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   std::vector<Page> many(25);
   for (size_t i = 0; i < many.size(); ++i) many[i].text = u"p" + velmar::Utf8ToUtf16(std::to_string(i));
   CMMSDlg& dlg = Open(Encode(many));
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 20);
+  EXPECT_EQ(dlg.m_model.Count(), 20);
   EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
-  EXPECT_EQ(dlg.m_slides.back()->text, u"p19");
+  EXPECT_EQ(dlg.m_model.Record(dlg.m_model.Count() - 1)->text, u"p19");
   dlg.DestroyWindow();
 
   CMMSDlg& only = Open(AttachmentsOnly({"a", "b"}), "attachments.mms");
-  EXPECT_EQ(SlideCount(only.m_presentation.get()), 1);
-  ASSERT_EQ(only.m_slides.size(), 1u);
-  EXPECT_EQ(only.m_slides[0]->duration, 1000);
+  EXPECT_EQ(only.m_model.Count(), 1);
+  ASSERT_EQ(only.m_model.RecordCount(), 1u);
+  EXPECT_EQ(only.m_model.Record(0)->duration, 1000);
   EXPECT_EQ(only.m_cbAttachments.GetCount(), 2);
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / "f1.bin"), "b");
   EXPECT_EQ(TextOf(kIdTotal), u"1");
@@ -290,7 +290,7 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   CMMSDlg& big = Open(Encode({large}), "big.mms");
   EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
   EXPECT_EQ(TextOf(kIdSize), u"1");
-  EXPECT_EQ(big.m_slides.size(), 1u);
+  EXPECT_EQ(big.m_model.RecordCount(), 1u);
   EXPECT_FALSE(Enabled(kIdSave));
   big.DestroyWindow();
 
@@ -302,7 +302,7 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   CMMSDlg& huge = Make({"open", dir_.File("huge.mms"), "Stored", "5550001", "Con"});
   EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
   EXPECT_EQ(TextOf(kIdSize), u"1");
-  EXPECT_EQ(huge.m_slides.size(), 1u);
+  EXPECT_EQ(huge.m_model.RecordCount(), 1u);
   EXPECT_FALSE(Enabled(kIdSave));
 }
 
@@ -372,30 +372,8 @@ TEST_F(LoadingTest, AttachmentNamesFromTheMessageStayInsideTheAttachFolder) {
   EXPECT_FALSE(fs::exists("/tmp/ab.TXT"));
 }
 
-TEST(ComposerRules, PictureAndSoundTypesOfAStoredMessage) {
-  const struct {
-    std::string data;
-    std::string type;
-  } pictures[] = {
-      {"BM", "BMP"},
-      {"GIF87a", "GIF"},
-      {"GIF89a..", "GIF"},
-      {"GIF8", "Invalid"},
-      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "JPG"},
-      {kExifJpeg, "JPG"},
-      {std::string("\0\0\0\0\0\0JFIF", 10), "JPG"},
-      {std::string("\0\0\0\0\0\0JFI", 9), "Invalid"},
-      {"\x89PNG\r\n\x1a\n", "PNG"},
-      {"\x89PNG", "Invalid"},
-      {"", "Invalid"},
-      {"B", "Invalid"},
-  };
-  for (const auto& p : pictures) {
-    // Exactly the picture's bytes, so the sanitizer sees any read past them.
-    std::vector<uint8_t> exact(p.data.begin(), p.data.end());
-    EXPECT_EQ(DetectImageType(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size())), p.type)
-        << p.data.size();
-  }
+// The pictures' kinds are the shared module's (mms/slides); the sounds':
+TEST(ComposerRules, SoundTypesOfAStoredMessage) {
   const struct {
     std::string contentType, type;
   } sounds[] = {{"audio/x-wav", "wav"}, {"audio/mid", "mid"}, {"audio/mp3", "mp3"}, {"audio/amr", "amr"},
@@ -412,8 +390,8 @@ TEST_P(ComposerOpenCorpus, OpensWithoutAFault) {
   any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
   vt::AnswerNext(any);
   CMMSDlg& dlg = Make({"open", GetParam(), "Corpus", "5550001", "Con"});
-  EXPECT_GE(SlideCount(dlg.m_presentation.get()), 1);
-  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_slides.size());
+  EXPECT_GE(dlg.m_model.Count(), 1);
+  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_model.RecordCount());
   for (const auto& entry : fs::recursive_directory_iterator(Work()))
     EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
 }

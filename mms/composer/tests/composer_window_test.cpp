@@ -59,9 +59,9 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
     EXPECT_EQ(Enabled(kIdSend), c.sendAfterTyping) << c.name;
     if (c.args.size() != 1 && c.args.size() != 5) EXPECT_TRUE(dlg.m_connection.IsEmpty()) << c.name;
     // The first slide under tab 1, an empty message of 1 KB and 1 s.
-    EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1) << c.name;
+    EXPECT_EQ(dlg.m_model.Count(), 1) << c.name;
     EXPECT_EQ(dlg.m_tabs.GetItemCount(), 1) << c.name;
-    EXPECT_EQ(dlg.m_slides.size(), 1u) << c.name;
+    EXPECT_EQ(dlg.m_model.RecordCount(), 1u) << c.name;
     EXPECT_EQ(TextOf(kIdSize), u"1") << c.name;
     EXPECT_EQ(TextOf(kIdTotal), u"1") << c.name;
     dlg.DestroyWindow();
@@ -202,7 +202,7 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   velmar::test::WriteFile(config, english);
   SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(texts(), before);
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1);
+  EXPECT_EQ(dlg.m_model.Count(), 1);
 }
 
 // ----------------------------------------------------------- the notices
@@ -297,7 +297,7 @@ TEST_F(RefusalTest, APictureGoneBeforeSendStopsTheNoticeAndIsNamed) {
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550001");
   const std::string picture = WriteBmp((Work() / "Image" / "gone.bmp").string(), 8, 8, RGB(1, 2, 3));
-  ASSERT_EQ(InsertMedia(*dlg.m_presentation, 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
+  ASSERT_EQ(InsertMedia(dlg.m_model.Presentation(), 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
   fs::remove(picture);
   CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -372,9 +372,8 @@ using MessageTest = ComposerWindowTest;
 
 TEST_F(MessageTest, ATwoSlideMessageDecodesInOrderAndAnOutsideDecoderReadsIt) {
   CMMSDlg& dlg = Make({"Con"});
-  TPresentation& p = *dlg.m_presentation;
-  AppendEmptySlide(p);
-  dlg.m_slides.push_back(std::make_unique<CMMSResContent>());
+  TPresentation& p = dlg.m_model.Presentation();
+  dlg.m_model.Append();
   const std::u16string picture = velmar::Utf8ToUtf16(WriteBmp((Work() / "Image" / "red.BMP").string(), 4, 4, RGB(200, 0, 0)));
   InsertMedia(p, 0, MEDIA_IMAGE, picture);
   InsertMedia(p, 0, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_0.txt", u"Hello")));

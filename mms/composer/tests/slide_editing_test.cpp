@@ -70,11 +70,11 @@ class EditingTest : public ComposerWindowTest {
   std::u16string PlacePicture(const std::string& file) {
     std::u16string copy;
     EXPECT_EQ(dlg_->SetSlidePicture(U(file), &copy), 0);
-    dlg_->m_slides[static_cast<size_t>(dlg_->m_current)]->picture = copy;
+    dlg_->m_model.Record(static_cast<size_t>(dlg_->m_current))->picture = copy;
     return copy;
   }
   std::u16string SlideItem(int slide, int type) const {
-    return GetMediaName(SlideAt(dlg_->m_presentation.get(), slide), type);
+    return GetMediaName(dlg_->m_model.Slide(slide), type);
   }
 };
 
@@ -363,7 +363,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   const std::u16string item = SlideItem(0, MEDIA_TEXT);
   EXPECT_EQ(fs::path(item).parent_path(), Work() / "TXT");
   EXPECT_EQ(ReadUnicodeTextFile(item), u"Hello there");
-  EXPECT_EQ(dlg.m_slides[0]->text, u"Hello there");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
   EXPECT_EQ(dlg.m_preview->m_strText, CString(u"Hello there"));
   EXPECT_EQ(dlg.m_lastEditor, 1);
@@ -378,7 +378,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   });
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditText));
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT), u"");
-  EXPECT_EQ(dlg.m_slides[0]->text, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"");
   EXPECT_EQ(TextOf(kIdTextLabel), u"");
 }
 
@@ -404,7 +404,7 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
   EXPECT_EQ(second, U((Work() / "Audio" / "a_1.wav").string()));
   EXPECT_EQ(Bytes(first), Wav(300));
   EXPECT_EQ(Bytes(second), Wav(400));
-  EXPECT_EQ(dlg.m_slides[1]->music, second);
+  EXPECT_EQ(dlg.m_model.Record(1)->music, second);
 
   // Removed from the menu: the sign goes, the file stays.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveMusic));
@@ -450,9 +450,9 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   ASSERT_EQ(depths.size(), 5u);
   for (const void* d : depths) EXPECT_EQ(d, depths[0]) << "the reaction is a loop";
   EXPECT_EQ(SlideItem(0, MEDIA_AUDIO), u"") << "exactly the sound is out";
-  EXPECT_EQ(dlg.m_slides[0]->music, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->music, u"");
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT).empty(), false) << "the text stays";
-  EXPECT_EQ(dlg.m_slides[0]->text, u"kept");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"kept");
   EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
   EXPECT_FALSE(dlg.m_inSizeReaction);
 }
@@ -473,7 +473,7 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
     const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
-    EXPECT_EQ(dlg.m_slides[0]->picture, kept) << n;
+    EXPECT_EQ(dlg.m_model.Record(0)->picture, kept) << n;
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
     EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
   }
@@ -495,12 +495,12 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
   EXPECT_EQ(kept, U((image / "temp3.png").string()));
   EXPECT_EQ(Bytes(kept), Bytes(U(png)));
-  EXPECT_EQ(dlg.m_slides[1]->picture, kept);
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, kept);
 
   // Removed: the item and the record go, the file stays, the menu greys it.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_slides[1]->picture, u"");
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, u"");
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(kept)));
   dlg.UpdateContextMenu();
   CMenu* pictureMenu = dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2);
@@ -550,7 +550,7 @@ TEST_F(EditingTest, APictureEditThatTakesTheMessageOverTheLimitCanBeTakenOutAgai
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_slides[0]->picture, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, u"");
   EXPECT_NE(SlideItem(0, MEDIA_AUDIO), u"") << "the sound was not the edit's";
   EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
 }

@@ -26,27 +26,8 @@ std::set<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-TEST(PreviewTypes, PicturesByTheirFirstBytesAndSoundsByTheirNamesExtension) {
-  const struct {
-    std::string data, type;
-  } pictures[] = {
-      {"BM\x36\x00", "BMP"},
-      {"GIF87a..", "GIF"},
-      {"GIF89a", "GIF"},
-      {"GIF90a", "Invalid"},
-      {JpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
-      {ExifJpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
-      {PngBytes(4, 4, RGB(0, 0, 255)), "PNG"},
-      {std::string("\xFF\xD8", 2), "Invalid"},
-      {"B", "Invalid"},
-      {"", "Invalid"},
-  };
-  for (const auto& p : pictures) {
-    // Exactly the picture's bytes, so the sanitizer sees any read past them.
-    std::vector<BYTE> exact(p.data.begin(), p.data.end());
-    EXPECT_EQ(GetImageType(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size())), p.type)
-        << p.data.substr(0, 6);
-  }
+// The pictures' kinds are the shared module's (mms/slides); the sounds':
+TEST(PreviewTypes, SoundsByTheirNamesExtension) {
   const struct {
     std::string name, type;
   } sounds[] = {{"a.mid", "mid"},   {"X.MP3", "mp3"},        {"tune.Wav", "wav"}, {"voice.amr", "Invalid"},
