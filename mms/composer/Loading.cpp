@@ -106,17 +106,17 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
           mmsslides::PictureTypeName(mmsslides::DetectPicture(it->data, static_cast<size_t>(std::max(it->size, 0))));
       const std::string file = m_folders.image + "/img_" + number + "." + type;
       if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
-        InsertMedia(m_model.Presentation(), k, MEDIA_IMAGE, Wide(file));
+        m_model.SetMedia(k, MEDIA_IMAGE, Wide(file));
     }
     for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
       const std::string file = m_folders.text + "/txt_" + number + ".txt";
       if (WriteWhole(file, reinterpret_cast<const BYTE*>(it->text.data()), it->text.size() * sizeof(char16_t)))
-        InsertMedia(m_model.Presentation(), k, MEDIA_TEXT, Wide(file));
+        m_model.SetMedia(k, MEDIA_TEXT, Wide(file));
     }
     for (auto it = page.audios.rbegin(); it != page.audios.rend(); ++it) {
       const std::string file = m_folders.audio + "/Audio_" + number + "." + DetectAudioType(it->contentType);
       if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
-        InsertMedia(m_model.Presentation(), k, MEDIA_AUDIO, Wide(file));
+        m_model.SetMedia(k, MEDIA_AUDIO, Wide(file));
     }
     pageTimes.push_back(page.duration);
   }

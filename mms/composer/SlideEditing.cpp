@@ -57,17 +57,13 @@ std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, co
 // ------------------------------------------------------------------ picture
 
 int CMMSDlg::RemoveSlidePicture(int index) {
-  TSlide* slide = m_model.Slide(index);
-  if (!slide) return kSlideOutOfRange;
-  const std::u16string name = GetMediaName(slide, MEDIA_IMAGE);
-  SetSlideMedia(MEDIA_IMAGE, *slide, nullptr);
-  if (!name.empty() && !IsMediaUsed(name)) GetMediaRegistry().RemoveByName(name);
+  if (!m_model.Slide(index)) return kSlideOutOfRange;
+  m_model.ClearMedia(index, MEDIA_IMAGE);
   return 1;
 }
 
 int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied) {
-  TSlide* slide = m_model.Slide(m_current);
-  if (!slide) return 0;
+  if (!m_model.Slide(m_current)) return 0;
   if (!FileExists(path)) return -25;
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes || bytes->empty()) return -1;
@@ -79,8 +75,7 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
   if (!velmar::gdi::WithinPictureBounds(velmar::gdi::ReadPictureHeader(data, bytes->size()))) return kPictureTooLarge;
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
-  if (slide->image) SetMediaName(slide->image.get(), copy);
-  else InsertMedia(m_model.Presentation(), m_current, MEDIA_IMAGE, copy);
+  m_model.SetMedia(m_current, MEDIA_IMAGE, copy);
   if (copied) *copied = copy;
   return 0;
 }
@@ -161,11 +156,9 @@ void CMMSDlg::EditText() {
       Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
     } else {
       record.text = text;
-      slide = m_model.Slide(m_current);
-      if (slide->text) SetMediaName(slide->text.get(), target);
-      else InsertMedia(m_model.Presentation(), m_current, MEDIA_TEXT, target);
+      m_model.SetMedia(m_current, MEDIA_TEXT, target);
       ShowSlideLabel(text);
-      if (text.empty()) SetSlideMedia(MEDIA_TEXT, *m_model.Slide(m_current), nullptr);
+      if (text.empty()) m_model.ClearMedia(m_current, MEDIA_TEXT);
     }
   }
   // The text the slide holds: a page closed by its close box keeps what was
@@ -188,7 +181,7 @@ int CMMSDlg::EditMusic() {
   if (!SelectCurrentSlide()) return 0;
   CMMSResContent& record = *m_model.Record(m_current);
   const std::u16string music = record.music;
-  SetSlideMedia(MEDIA_AUDIO, *m_model.Slide(m_current), nullptr);
+  m_model.ClearMedia(m_current, MEDIA_AUDIO);
   CMediaPlayerDlg page(this);
   page.SetMusicPath(C(music));
   page.SetSoundFolder(C(Wide(m_folders.audio)));
@@ -215,7 +208,7 @@ int CMMSDlg::EditMusic() {
     Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(chosen)));
     return -1;
   }
-  InsertMedia(m_model.Presentation(), m_current, MEDIA_AUDIO, copy);
+  m_model.SetMedia(m_current, MEDIA_AUDIO, copy);
   record.music = copy;
   m_preview->SetMusic(C(copy), m_skinImageFolder);
   return 0;
@@ -225,7 +218,6 @@ int CMMSDlg::EditMusic() {
 
 void CMMSDlg::TakeOut(int type) {
   CMMSResContent& record = *m_model.Record(m_current);
-  TSlide* slide = m_model.Slide(m_current);
   switch (type) {
     case MEDIA_IMAGE:
       ShowSlidePicture({});
@@ -236,13 +228,13 @@ void CMMSDlg::TakeOut(int type) {
     case MEDIA_TEXT:
       ShowSlideLabel({});
       record.text.clear();
-      SetSlideMedia(MEDIA_TEXT, *slide, nullptr);
+      m_model.ClearMedia(m_current, MEDIA_TEXT);
       m_preview->SetText(CString());
       break;
     default:
       ShowMusicIcon({});
       record.music.clear();
-      SetSlideMedia(MEDIA_AUDIO, *slide, nullptr);
+      m_model.ClearMedia(m_current, MEDIA_AUDIO);
       m_preview->SetMusic(CString(), CString());
       break;
   }

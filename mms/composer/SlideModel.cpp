@@ -337,6 +337,21 @@ void SlideModel::RecordFromSlide(int index) {
   record->music = GetMediaName(slide, MEDIA_AUDIO);
 }
 
+int SlideModel::SetMedia(int index, int type, const std::u16string& path) {
+  TSlide* slide = Slide(index);
+  if (!slide) return kSlideOutOfRange;
+  if (std::unique_ptr<TMediaItem>* slot = slide->Slot(type); slot && *slot) return SetMediaName(slot->get(), path);
+  return InsertMedia(*presentation_, index, type, path);
+}
+
+void SlideModel::ClearMedia(int index, int type) {
+  TSlide* slide = Slide(index);
+  if (!slide) return;
+  const std::u16string name = GetMediaName(slide, type);
+  SetSlideMedia(type, *slide, nullptr);
+  if (type == MEDIA_IMAGE && !name.empty() && !IsMediaUsed(name)) GetMediaRegistry().RemoveByName(name);
+}
+
 bool SlideModel::IsMediaUsed(const std::u16string& path) const {
   for (int i = 0; i < Count(); ++i)
     for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO})

@@ -277,6 +277,14 @@ class SlideModel {
 
   // The record's text, picture and music from the slide's items.
   void RecordFromSlide(int index);
+
+  // The slide's item of `type` names `path`: the item there takes the
+  // path, or a new one is placed (a text or picture in its region).
+  // kSlideOutOfRange without such a slide.
+  int SetMedia(int index, int type, const std::u16string& path);
+  // Takes the slide's item of `type` out; a picture no slide uses any more
+  // leaves the shared registry too.
+  void ClearMedia(int index, int type);
   // The path in the slot of `type` of the slide at `index`.
   std::u16string MediaName(int index, int type) const { return GetMediaName(Slide(index), type); }
   // True when any slide's text, picture or sound item has exactly this path.
