@@ -194,6 +194,15 @@ class LoadingTest : public ComposerWindowTest {
     dir_.Write(name, std::string(message.begin(), message.end()));
     return Make({"open", dir_.File(name), "Stored", "5550001", "Con"});
   }
+  // Saves the message as a draft and decodes what the messages window gets.
+  void SaveAgain(CMMSDlg& dlg, MmsCodec& reader) {
+    NoticeReceiver receiver;
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+    ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
+    saved_ = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(saved_.data(), static_cast<int>(saved_.size())));
+  }
+  std::vector<uint8_t> saved_;  // what the reader's view points into
 };
 
 TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
@@ -227,12 +236,8 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
   EXPECT_EQ(dlg.m_model.Slide(0)->duration, 2500);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
-  NoticeReceiver receiver;
-  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
-  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
   MmsCodec reader;
-  ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
   std::vector<int> durations;
   for (const SmilSlide& s : reader.View().slides) durations.push_back(s.duration);
   EXPECT_EQ(durations, (std::vector<int>{2500, 1500}));
@@ -245,12 +250,8 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   ASSERT_EQ(dlg.m_model.RecordCount(), 1u);
   EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
   EXPECT_EQ(TextOf(kIdSize), u"2") << "measured, not the 1 KB of a message that cannot be encoded";
-  NoticeReceiver receiver;
-  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
-  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
   MmsCodec reader;
-  ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
   ASSERT_EQ(reader.View().slides.size(), 1u);
   ASSERT_EQ(reader.View().slides.front().images.size(), 1u);
   const auto& picture = reader.View().slides.front().images.front();
