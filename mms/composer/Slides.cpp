@@ -133,7 +133,9 @@ void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
   if (const CMMSResContent* shown = m_model.Record(m_current)) {
     UpdateData(TRUE);
     m_slideSeconds = m_model.Seconds(m_current);
-    ApplySlideDuration();
+    // Looking at a slide changes no time: a stored page of 2.5 s keeps it
+    // (its whole seconds are what the edit shows).
+    if (shown->duration / 1000 != m_slideSeconds) ApplySlideDuration();
     const CMMSResContent& record = *shown;
     m_preview->SetPicture(C(record.picture));
     m_preview->SetText(C(record.text));
@@ -141,7 +143,7 @@ void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
     ShowSlideLabel(record.text);
     ShowMusicIcon(record.music);
     ShowSlidePicture(record.picture);
-    UpdateData(FALSE);
+    WriteValues();
   }
   if (result) *result = 0;
 }

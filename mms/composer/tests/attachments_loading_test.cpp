@@ -231,8 +231,14 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_TRUE(Enabled(kIdSave)) << "a loaded message may be saved again";
   EXPECT_TRUE(Enabled(kIdSend));
 
-  // Edited and saved again, it keeps its pages and their times: measuring
-  // after the edit writes the window's values without cutting 2.5 s to 2.
+  // Edited and saved again, it keeps its pages and their times: looking at
+  // each slide and measuring after the edit write the window's values
+  // without cutting 2.5 s to 2 or 1.5 s to 1.
+  for (int tab : {1, 0}) {
+    dlg.m_tabs.SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  }
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
   EXPECT_EQ(dlg.m_model.Slide(0)->duration, 2500);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
