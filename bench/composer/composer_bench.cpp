@@ -40,19 +40,20 @@ void RefreshTotalsOfTwentySlides(benchmark::State& state) {
   std::mt19937 random(7);
   for (int i = 0; i < kSlides; ++i) {
     if (i > 0) {
-      AppendEmptySlide(*dlg.m_presentation);
-      dlg.m_slides.push_back(std::make_unique<CMMSResContent>());
+      dlg.m_model.Append();
     }
-    // Picture bytes that do not compress; the composer never decodes them to measure.
+    // Picture bytes that do not compress behind a BMP's mark: the composer
+    // tells the kind by the first bytes and never decodes them to measure.
     std::string picture(kPictureBytes, '\0');
     for (char& c : picture) c = static_cast<char>(random());
+    picture[0] = 'B', picture[1] = 'M';
     const fs::path image = work / mmslink::kImageFolder / ("img_" + std::to_string(i) + ".BMP");
     velmar::test::WriteFile(image, picture);
     const std::u16string text = u"Slide " + velmar::Utf8ToUtf16(std::to_string(i + 1));
     const fs::path textFile = work / mmslink::kTextFolder / ("txt_" + std::to_string(i) + ".txt");
     velmar::test::WriteFile(textFile, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    InsertMedia(*dlg.m_presentation, i, MEDIA_IMAGE, velmar::Utf8ToUtf16(image.string()));
-    InsertMedia(*dlg.m_presentation, i, MEDIA_TEXT, velmar::Utf8ToUtf16(textFile.string()));
+    InsertMedia(dlg.m_model.Presentation(), i, MEDIA_IMAGE, velmar::Utf8ToUtf16(image.string()));
+    InsertMedia(dlg.m_model.Presentation(), i, MEDIA_TEXT, velmar::Utf8ToUtf16(textFile.string()));
   }
   for (auto _ : state) dlg.RefreshTotals();
   state.counters["size_KB"] = dlg.m_sizeKB;

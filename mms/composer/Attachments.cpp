@@ -28,6 +28,14 @@ int CMMSDlg::OnAddAttachment() {
   const std::u16string path = dialog.GetPathName().GetString();
   m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{m_nextAttachmentId, path}));
   RefreshTotalsUnchecked();
+  // A file that cannot be read is not kept, and is named: the message could
+  // not be sent with it.
+  if (m_sizeKB == kSizeUnknown && m_unmeasurable == path) {
+    m_attachments.pop_back();
+    RefreshTotalsUnchecked();
+    Tell(u"UI_MMS_ATTACHMENT_UNREADABLE", CString(path.c_str()));
+    return -1;
+  }
   if (m_sizeKB > kMaxSizeKB) {
     CMaxVolumeHintDlg box(this);
     box.DoModal();

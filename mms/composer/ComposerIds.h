@@ -7,7 +7,6 @@
 namespace composer {
 
 // Dialog templates and menus.
-inline constexpr UINT kTemplateAbout = 100;
 inline constexpr UINT kTemplateMain = 102;
 inline constexpr UINT kTemplatePage = 184;
 inline constexpr UINT kTemplateMsgBox = 168;          // CMMSMsgBox
@@ -43,6 +42,8 @@ inline constexpr int kIdMaxFrameText = 1155;
 inline constexpr int kIdMaxVolumeText = 1219;
 inline constexpr int kIdTextMaxText = 1216;
 inline constexpr int kIdMsgBoxText = 1154;
+// The title in the blue band of each box but CDelMinNum.
+inline constexpr int kIdBoxTitle = 1995;
 
 // The main window (template 102).
 inline constexpr int kIdReceivers = 1161;
@@ -99,7 +100,6 @@ inline constexpr int kIdMusicClose = 1206;
 inline constexpr int kIdMusicPlayer = 1217;
 
 // The about box (template 100).
-inline constexpr int kIdAboutVersion = 1050;
 
 // The slide context menu (menu 180, first popup).
 inline constexpr UINT kCmdNewSlide = 32798;

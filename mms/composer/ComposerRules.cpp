@@ -21,11 +21,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 std::string Extension(const std::u16string& path) { return velmar::Utf16ToUtf8(GetFileExtension(path)); }
 
 }  // namespace
@@ -97,6 +92,12 @@ std::u16string CommaListToSemicolons(const std::u16string& text) {
   return out;
 }
 
+std::u16string ReceiversFromCommandLine(const std::u16string& text) {
+  std::u16string out = CommaListToSemicolons(text);
+  while (!out.empty() && out.back() == u';') out.pop_back();
+  return out;
+}
+
 std::u16string CutSubject(const std::u16string& subject) {
   if (subject.size() <= kMaxSubject) return subject;
   size_t keep = kMaxSubject;
@@ -105,19 +106,19 @@ std::u16string CutSubject(const std::u16string& subject) {
   return subject.substr(0, keep);
 }
 
+int SizeFromText(const std::u16string& text) {
+  const std::string digits = velmar::Utf16ToUtf8(text);
+  char* end = nullptr;
+  const long value = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || value < 0 || value > 1000000) return -1;
+  return static_cast<int>(value);
+}
+
 int SlideSecondsFromText(const std::u16string& text) {
   const std::string digits = velmar::Utf16ToUtf8(text);
   // Whatever strtol makes of it, kept inside an int.
   const long value = std::strtol(digits.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
-}
-
-std::string ImageContentType(const std::u16string& path) {
-  const std::string ext = Upper(Extension(path));
-  if (ext == "BMP") return "image/bmp";
-  if (ext == "JPG") return "image/jpeg";
-  if (ext == "GIF") return "image/gif";
-  return {};
 }
 
 std::string AudioContentType(const std::u16string& path) { return "audio/" + Extension(path); }
@@ -137,18 +138,6 @@ std::string AttachmentContentType(const std::u16string& extension) {
 
 std::string AttachmentPartName(int n, const std::u16string& path) {
   return "Attach" + std::to_string(n) + "." + Extension(path);
-}
-
-std::string DetectImageType(const uint8_t* data, int size) {
-  const size_t n = data && size > 0 ? static_cast<size_t>(size) : 0;
-  auto starts = [&](size_t at, std::string_view magic) {
-    return n >= at + magic.size() && std::memcmp(data + at, magic.data(), magic.size()) == 0;
-  };
-  if (starts(0, "BM")) return "BMP";
-  if (starts(0, "GIF87a") || starts(0, "GIF89a")) return "GIF";
-  // Every JPEG, the cameras' Exif ones too, begins FF D8 FF.
-  if (starts(0, "\xFF\xD8\xFF") || starts(6, "JFIF")) return "JPG";
-  return "Invalid";
 }
 
 std::string DetectAudioType(const std::string& contentType) {

@@ -47,6 +47,10 @@ inline constexpr int kMaxReceivers = 50;
 int CountReceivers(const std::u16string& text);
 // The comma-separated fields joined by ";", empty ones kept: "1,,2" -> "1;;2".
 std::u16string CommaListToSemicolons(const std::u16string& text);
+// The receivers of the command line as the edit shows them: joined by ";",
+// without the ";" the messages window ends its list with ("5550001;" ->
+// "5550001"), so a reopened draft does not show one more separator.
+std::u16string ReceiversFromCommandLine(const std::u16string& text);
 // The subject as the edit holds it: at most 40 characters, never half a
 // surrogate pair.
 inline constexpr size_t kMaxSubject = 40;
@@ -58,11 +62,12 @@ std::u16string CutSubject(const std::u16string& subject);
 // ("12s" -> 12), 0 when it starts with no number; not yet held to bounds.
 int SlideSecondsFromText(const std::u16string& text);
 
+// The size the size edit holds: its number, or -1 ("?", or anything else
+// that is no whole number).
+int SizeFromText(const std::u16string& text);
+
 // ---- content types and names
 
-// A slide's picture by its extension: "image/bmp", "image/jpeg" (JPG only),
-// "image/gif", else empty (the codec decides).
-std::string ImageContentType(const std::u16string& path);
 // A slide's sound: "audio/" and the extension as written.
 std::string AudioContentType(const std::u16string& path);
 // An attachment by its extension, lower-cased: the table's type, else
@@ -73,10 +78,6 @@ std::string AttachmentPartName(int n, const std::u16string& path);
 
 // ---- a stored message
 
-// A picture's type from its bytes: "BMP" ("BM"), "GIF" (GIF87a, GIF89a),
-// "JPG" (FF D8 FF, or "JFIF" at 6), else "Invalid" (PNG included). Nothing
-// past `size` is read.
-std::string DetectImageType(const uint8_t* data, int size);
 // A sound's type from its content type: "mid", "mp3" or "wav" by the last
 // three characters, "amr" for audio/amr and "mp3" for audio/mpeg, else
 // "Invalid".

@@ -22,12 +22,13 @@ void RegisterPage() {
   t.id = kTemplatePage;
   t.rect = {0, 0, 346, 178};
   t.style = WS_CHILD;
-  // The first control lies on top: the hints over the areas, which they
-  // let a double click through to (no SS_NOTIFY).
+  // The first control lies on top: the hints over the areas. Each answers a
+  // double click as its area does, over its whole width: the music hint
+  // reaches far right of the music area.
   t.items = {
-      {u"Static", u"", kIdPagePictureHint, {14, 78, 166, 98}, kChild},
-      {u"Static", u"", kIdPageMusicHint, {178, 33, 338, 53}, kChild},
-      {u"Static", u"", kIdPageTextHint, {182, 116, 334, 136}, kChild},
+      {u"Static", u"", kIdPagePictureHint, {14, 78, 166, 98}, kChild | SS_NOTIFY},
+      {u"Static", u"", kIdPageMusicHint, {178, 33, 338, 53}, kChild | SS_NOTIFY},
+      {u"Static", u"", kIdPageTextHint, {182, 116, 334, 136}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPagePicture, {10, 7, 170, 167}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageMusic, {178, 11, 242, 75}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageText, {178, 86, 338, 167}, kChild | SS_NOTIFY},
@@ -41,7 +42,7 @@ void RegisterBox(UINT id, int text, std::initializer_list<int> buttons) {
   t.id = id;
   t.rect = {0, 0, 400, 170};
   t.style = WS_POPUP | DS_CENTER;
-  t.items = {{u"Static", u"", text, {16, 48, 384, 100}, kChild}};
+  t.items = {{u"Static", u"", text, {16, 48, 384, 100}, kChild}, {u"Static", u"", kIdBoxTitle, {12, 6, 388, 24}, kChild}};
   int x = buttons.size() == 1 ? 160 : 112;
   for (int b : buttons) {
     t.items.push_back({u"Button", u"", b, {x, 130, x + 80, 154}, kChild | WS_TABSTOP | BS_PUSHBUTTON});
@@ -96,16 +97,6 @@ void RegisterMain() {
       {u"Button", u"", kIdClose, {628, 426, 708, 450}, button},
       {u"Button", u"", kIdGroup, {370, 86, 712, 362}, WS_CHILD | BS_GROUPBOX},
   };
-  velmar::RegisterDialogTemplate(t);
-}
-
-void RegisterAbout() {
-  velmar::DialogTemplate t;
-  t.id = kTemplateAbout;
-  t.rect = {0, 0, 320, 130};
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER;
-  t.items = {{u"Static", u"", kIdAboutVersion, {16, 20, 304, 64}, kChild},
-             {u"Button", u"", IDOK, {120, 86, 200, 110}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON}};
   velmar::RegisterDialogTemplate(t);
 }
 
@@ -175,7 +166,6 @@ void RegisterComposerTemplates() {
     RegisterBox(kTemplateTextMax, kIdTextMaxText, {kIdBoxOk1013});
     RegisterBox(kTemplateMsgBox, kIdMsgBoxText, {kIdMsgBoxYes, kIdMsgBoxNo});
     RegisterMain();
-    RegisterAbout();
     RegisterSlideMenu();
     RegisterTextPage();
     RegisterMusicPage();

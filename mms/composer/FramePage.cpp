@@ -84,6 +84,9 @@ ON_WM_ERASEBKGND()
 ON_STN_DBLCLK(kIdPagePicture, &CFramePageDlg::OnPictureDblClk)
 ON_STN_DBLCLK(kIdPageText, &CFramePageDlg::OnTextDblClk)
 ON_STN_DBLCLK(kIdPageMusic, &CFramePageDlg::OnMusicDblClk)
+ON_STN_DBLCLK(kIdPagePictureHint, &CFramePageDlg::OnPictureDblClk)
+ON_STN_DBLCLK(kIdPageTextHint, &CFramePageDlg::OnTextDblClk)
+ON_STN_DBLCLK(kIdPageMusicHint, &CFramePageDlg::OnMusicDblClk)
 END_MESSAGE_MAP()
 
 CFramePageDlg::CFramePageDlg(CWnd* parent) : CDialog(kTemplatePage, parent) { RegisterComposerTemplates(); }

@@ -11,20 +11,24 @@ namespace {
 constexpr LPCWSTR kDelete = u"UI_FRAME_DELETE_HINT_SECTION";
 constexpr LPCWSTR kDeleteImage = u"UI_FRAME_DELETE_HINT_IMAGE";
 constexpr LPCWSTR kTextMax = u"UI_MMS_TEXT_MAX_SECTION";
+constexpr LPCWSTR kDeleteTitle = u"UI_FRAME_DELETE_HINT_TITLE";
 
 // The boxes with one OK button share their skin keys.
 HintBoxLook OneButton(UINT templateId, int staticId, LPCWSTR text, int buttonId) {
   return {templateId, kDelete, kDeleteImage, staticId, text, u"UI_FRAME_DELETE_HINT",
-          {{buttonId, u"UI_PUBLIC_OK", u"UI_FRAME_DELETE_HINT_OK"}}};
+          {{buttonId, u"UI_PUBLIC_OK", u"UI_FRAME_DELETE_HINT_OK"}}, false, kDeleteTitle};
 }
 
 const HintBoxLook kDelMsg{kTemplateDelMsg, kDelete, kDeleteImage, kIdDelMsgText, u"UI_DELETE_FRAME_HINT",
                           u"UI_FRAME_DELETE_FRAME_HINT",
                           {{kIdBoxYes, u"UI_PUBLIC_OK", u"UI_FRAME_DELETE_FRAME_OK"},
-                           {kIdBoxNo, u"UI_PUBLIC_CANCEL", u"UI_FRAME_DELETE_FRAME_NO"}}};
+                           {kIdBoxNo, u"UI_PUBLIC_CANCEL", u"UI_FRAME_DELETE_FRAME_NO"}},
+                          false,
+                          kDeleteTitle};
 const HintBoxLook kDelMinNum = [] {
   HintBoxLook look = OneButton(kTemplateDelMinNum, kIdDelMinNumText, u"UI_FRAME_DELETE_MIN_FRAME_HINT", kIdBoxYes);
   look.plainErase = true;
+  look.titleSkin = nullptr;
   return look;
 }();
 const HintBoxLook kFrameMinHint =
@@ -33,11 +37,15 @@ const HintBoxLook kMaxFrame = OneButton(kTemplateMaxFrame, kIdMaxFrameText, u"UI
 const HintBoxLook kMaxVolume = OneButton(kTemplateMaxVolume, kIdMaxVolumeText, u"UI_MAX_VOLUME_HINT", kIdBoxOk1013);
 const HintBoxLook kTextMaxLook{kTemplateTextMax, kTextMax, u"UI_MMS_TEXT_MAX_IMAGE", kIdTextMaxText,
                                u"UI_TEXT_VOLUME_REACH_MAX", u"UI_MMS_TEXT_MAX_HINT",
-                               {{kIdBoxOk1013, u"UI_PUBLIC_OK", u"UI_MMS_TEXT_MAX_OK"}}};
+                               {{kIdBoxOk1013, u"UI_PUBLIC_OK", u"UI_MMS_TEXT_MAX_OK"}},
+                               false,
+                               u"UI_MMS_TEXT_MAX_TITLE"};
 const HintBoxLook kMsgBox{kTemplateMsgBox, kDelete, kDeleteImage, kIdMsgBoxText, u"UI_VOLUME_REACH_MAX",
                           u"UI_FRAME_MAX_HINT",
                           {{kIdMsgBoxYes, u"UI_PUBLIC_OK", u"UI_FRAME_MAX_HINT_OK"},
-                           {kIdMsgBoxNo, u"UI_VOLUME_REACH_MAX_NO", u"UI_FRAME_MAX_HINT_NO"}}};
+                           {kIdMsgBoxNo, u"UI_VOLUME_REACH_MAX_NO", u"UI_FRAME_MAX_HINT_NO"}},
+                          false,
+                          kDeleteTitle};
 
 }  // namespace
 
@@ -71,6 +79,16 @@ BOOL CHintBox::OnInitDialog() {
   m_stText.SetText(text);
   m_stText.SetWindowText(text);
   for (size_t i = 0; i < m_buttons.size(); ++i) m_buttons[i]->SetWindowText(GetString(m_look.buttons[i].text));
+  // The composer's name in the background's blue band, which stayed empty.
+  m_stTitle.SubclassDlgItem(kIdBoxTitle, this);
+  if (m_look.titleSkin) {
+    LoadCtrlProperty(&m_stTitle, u"CColorStatic", m_look.section, m_look.titleSkin);
+    const CString title = GetString(u"UI_MMS_WND_TITLE");
+    m_stTitle.SetText(title);
+    m_stTitle.SetWindowText(title);
+  } else {
+    m_stTitle.ShowWindow(SW_HIDE);
+  }
   return TRUE;
 }
 

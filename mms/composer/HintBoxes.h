@@ -25,6 +25,8 @@ struct HintBoxLook {
   };
   std::vector<Button> buttons;
   bool plainErase = false;  // the platform's erase and hit test (CDelMinNum)
+  // The skin key of the title in the background's band (none: no band).
+  LPCWSTR titleSkin = nullptr;
 };
 
 class CHintBox : public CDialog, public CCommonManager {
@@ -46,6 +48,7 @@ class CHintBox : public CDialog, public CCommonManager {
 
   const HintBoxLook& m_look;
   CColorStatic m_stText;
+  CColorStatic m_stTitle;
   std::vector<CButtonST*> m_buttons;
 };
 

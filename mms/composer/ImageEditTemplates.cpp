@@ -51,6 +51,7 @@ void RegisterEditor() {
       {u"Button", u"", kIdEditColorButton, {490, 124, 712, 148}, kButton},
       {u"Button", u"", kIdEditEffectsButton, {490, 148, 712, 172}, kButton},
       {u"Static", u"", kIdEditGif, {30, 100, 130, 200}, WS_CHILD},
+      {u"Static", u"", kIdPicEditTitle, {12, 6, 692, 24}, kChild},
   };
   velmar::RegisterDialogTemplate(t);
 }
@@ -73,6 +74,7 @@ void RegisterRotate() {
       {u"Button", u"", IDOK, {184, 252, 264, 276}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {u"Button", u"", IDCANCEL, {270, 252, 350, 276}, kButton},
       {u"Button", u"", kIdRotateClose, {328, 8, 352, 32}, kButton},
+      {u"Static", u"", kIdPicEditTitle, {12, 6, 312, 24}, kChild},
   };
   velmar::RegisterDialogTemplate(t);
 }
@@ -92,6 +94,7 @@ void RegisterResize() {
       {u"Static", u"", kIdResizeWarning, {16, 150, 234, 170}, WS_CHILD},
       {u"Button", u"", kIdResizeOk, {40, 176, 120, 200}, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {u"Button", u"", kIdResizeCancel, {130, 176, 210, 200}, kButton},
+      {u"Static", u"", kIdPicEditTitle, {12, 6, 238, 24}, kChild},
   };
   velmar::RegisterDialogTemplate(t);
 }

@@ -134,6 +134,7 @@ void CImageFiltersEditMain::ApplySkin() {
       {m_btRotate, u"UI_MMS_PIC_EDIT_ROTATEIMAGE"},   {m_btClose, u"UI_MMS_PIC_EDIT_CLOSE"},
   };
   for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kSection, b.key);
+  ShowBandTitle(*this, *this, m_stTitle, kSection, u"UI_MMS_PIC_EDIT_TITLE", u"UI_MMS_PIC_EDIT_TITLE");
 }
 
 void CImageFiltersEditMain::ApplyTexts() {
@@ -178,8 +179,9 @@ BOOL CImageFiltersEditMain::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ------------------------------------------------------------- the commands
 
 void CImageFiltersEditMain::OnOpen() {
+  // Every kind a message carries: PNG and ".jpeg" pictures too.
   CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
-                     u"Picture(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||", this);
+                     u"Picture(*.bmp;*.jpg;*.jpeg;*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png||", this);
   const CString title = GetString(u"UI_OPEN_PICTURE_DIALOG_TITLE");
   picker.m_ofn.lpstrTitle = title.GetString();
   if (picker.DoModal() != IDOK) return;
@@ -250,19 +252,20 @@ void CImageFiltersEditMain::OnResize() {
 
 void CImageFiltersEditMain::OnRotate() {
   if (m_gifMode || g_editedImagePath.IsEmpty()) return;
+  // The picture is turned as it is shown: the colour, light and effect
+  // changes since the last working file are turned with it, not lost.
   CMMSRotateNew rotate(this);
   rotate.SetImagePath(g_editedImagePath);
+  rotate.SetPicture(m_state.m_shownPicture);
   rotate.m_workFolder = m_state.WorkFolder();
+  const CString before = g_editedImagePath;
   rotate.DoModal();
-  // The turns are in the working files; the picture comes back from the last one.
-  if (IsGifPath(g_editedImagePath)) {
-    ShowGif(g_editedImagePath);
+  // No turn written: the picture stays as it was, changes and Undo included.
+  if (g_editedImagePath == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
+    Redraw();
     return;
   }
-  m_state.m_shownPicture.ReleaseImage();
-  Redraw();
-  HideGif();
-  m_state.LoadPicture(g_editedImagePath);
+  m_state.TakeTurned(rotate.m_sourcePicture);
   EnableEditing(true);
   Redraw();
 }
@@ -278,7 +281,7 @@ bool CImageFiltersEditMain::WriteWorkingFile() {
 void CImageFiltersEditMain::Tell(LPCWSTR key, const CString& detail) {
   CString text = GetString(key);
   text.Replace(u"%s", detail);
-  ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+  m_notices.Notice(text, CString(), 1);
 }
 
 void CImageFiltersEditMain::Redraw() {
@@ -317,6 +320,7 @@ void CImageFiltersEditMain::TogglePanel(Panel panel) {
   if (PanelShown(panel)) {
     chosen.ShowWindow(SW_HIDE);
     PlacePanelButtons(100, 124, 148);
+    MarkOpenPanel();
     Redraw();
     return;
   }
@@ -338,7 +342,23 @@ void CImageFiltersEditMain::TogglePanel(Panel panel) {
       break;
   }
   chosen.ShowWindow(SW_SHOW);
+  MarkOpenPanel();
   Redraw();
+}
+
+void CImageFiltersEditMain::MarkOpenPanel() {
+  // The radio mark of each panel button says whether its panel is open.
+  const struct {
+    Panel panel;
+    CTransparentBT& button;
+  } rows[] = {{kLight, m_btLight}, {kColor, m_btColor}, {kEffects, m_btEffects}};
+  for (const auto& r : rows) {
+    // The panel's own visibility: while the editor opens it is not shown yet.
+    CPicEditPanel& p = PanelOf(r.panel);
+    const bool open = p.m_hWnd && (p.GetStyle() & WS_VISIBLE);
+    r.button.SetCheck(open ? BST_CHECKED : BST_UNCHECKED);
+    r.button.Invalidate();
+  }
 }
 
 // --------------------------------------------------------------------- GIFs
@@ -362,6 +382,7 @@ bool CImageFiltersEditMain::ShowGif(const CString& path) {
     if (PanelOf(panel).m_hWnd) PanelOf(panel).ShowWindow(SW_HIDE);
   if (m_original.m_hWnd) m_original.ShowWindow(SW_HIDE);
   PlacePanelButtons(100, 124, 148);
+  MarkOpenPanel();
   Redraw();
   return true;
 }

@@ -27,6 +27,7 @@
 #include "platform/core/cstring.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
 
@@ -90,12 +91,15 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CTransparentBT m_btLight, m_btColor, m_btEffects;
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
   CImageArea m_stPicture;
+  CColorStatic m_stTitle;
   CPictureEx m_gif;
   // A GIF is shown: only Open, Save and Close act.
   bool m_gifMode = false;
 
   CPicEditPanel& PanelOf(Panel panel);
   bool PanelShown(Panel panel);
+  // Checks the panel button of the open panel, unchecks the others.
+  void MarkOpenPanel();
 
  protected:
   BOOL OnInitDialog() override;
@@ -128,4 +132,5 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   bool WriteWorkingFile();
   void Tell(LPCWSTR key, const CString& detail);
   void Redraw();
+  toolkit::WindowNotices m_notices{*this};
 };

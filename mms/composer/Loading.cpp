@@ -18,8 +18,9 @@ using namespace composer;
 
 namespace {
 
-constexpr int kMaxSlides = 20;
 constexpr BYTE kContentTypeField = 0x84;
+// The largest file that is not over 300 KB as the size shows it (whole KB).
+constexpr uint64_t kMaxMessageFileBytes = (kMaxSizeKB + 1) * 1024ull - 1;
 
 std::u16string Wide(const std::string& utf8) { return velmar::Utf8ToUtf16(utf8); }
 
@@ -31,32 +32,34 @@ bool WriteWhole(const std::string& path, const BYTE* data, size_t size) {
 }  // namespace
 
 void CMMSDlg::LoadFromFile(const std::u16string& path) {
-  std::FILE* f = velmar::OpenRegularFileForRead(velmar::Utf16ToUtf8(path));
-  if (!f) return;
-  std::vector<BYTE> bytes;
-  BYTE block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return;
+  // The user is told which message did not open: an empty composer alone
+  // would look like the message had been lost.
+  const auto unreadable = [&] { Tell(u"UI_MMS_MESSAGE_UNREADABLE", CString(path.c_str())); };
+  // Kind and size before a byte is read: a message over the limit is
+  // refused as its size alone says, however large the file.
+  const velmar::BoundedRead read = velmar::ReadRegularFile(velmar::Utf16ToUtf8(path), kMaxMessageFileBytes);
+  if (read.status == velmar::BoundedRead::kTooLarge) {
+    RefuseOverLimit();
+    return;
+  }
+  if (read.status != velmar::BoundedRead::kRead) return unreadable();
+  const std::string& bytes = read.bytes;
   if (bytes.empty()) {
     m_edSubject.SetWindowText(u"Untitled");
     // Nothing stored that an edit could lose.
     m_openedUnloaded = false;
     return;
   }
-  if (LoadMmsFile(bytes.data(), bytes.size())) m_openedUnloaded = false;
+  if (LoadMmsFile(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size())) m_openedUnloaded = false;
+  // Over the limit the limit box has said so; otherwise it is no message.
+  else if (SizeKB(bytes.size()) <= kMaxSizeKB) unreadable();
 }
 
 bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   m_sizeKB = SizeKB(count);
   WriteValues();
   if (m_sizeKB > kMaxSizeKB) {
-    m_sizeKB = 1;
-    WriteValues();
-    CMMSMsgBox box(this);
-    box.DoModal();
+    RefuseOverLimit();
     return false;
   }
   // A composed file is the multipart body alone; a message from the phone
@@ -72,9 +75,8 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   const tSMIL_ViewStruct& view = codec.View();
 
   // The empty first slide of the start-up goes.
-  if (m_tabs.GetItemCount() > 0 && m_presentation && SlideCount(m_presentation.get()) > 0) {
-    RemoveSlide(*m_presentation->slides, 0);
-    if (!m_slides.empty()) m_slides.erase(m_slides.begin());
+  if (m_tabs.GetItemCount() > 0 && m_model.Count() > 0) {
+    m_model.Remove(0);
     m_tabs.DeleteItem(0);
     m_tabs.m_nPageCount = m_tabs.GetItemCount();
   }
@@ -89,6 +91,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   }
 
   int made = 0;
+  std::vector<int32_t> pageTimes;
   for (const SmilSlide& page : view.slides) {
     if (made == kMaxSlides) break;
     const int k = made;
@@ -99,64 +102,53 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     // an earlier one of its kind. An item whose file cannot be written is
     // left out, so no slide names a missing file.
     for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
-      const std::string file = m_folders.image + "/img_" + number + "." + DetectImageType(it->data, it->size);
+      const std::string type =
+          mmsslides::PictureTypeName(mmsslides::DetectPicture(it->data, static_cast<size_t>(std::max(it->size, 0))));
+      const std::string file = m_folders.image + "/img_" + number + "." + type;
       if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
-        InsertMedia(*m_presentation, k, MEDIA_IMAGE, Wide(file));
+        m_model.SetMedia(k, MEDIA_IMAGE, Wide(file));
     }
     for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
       const std::string file = m_folders.text + "/txt_" + number + ".txt";
       if (WriteWhole(file, reinterpret_cast<const BYTE*>(it->text.data()), it->text.size() * sizeof(char16_t)))
-        InsertMedia(*m_presentation, k, MEDIA_TEXT, Wide(file));
+        m_model.SetMedia(k, MEDIA_TEXT, Wide(file));
     }
     for (auto it = page.audios.rbegin(); it != page.audios.rend(); ++it) {
       const std::string file = m_folders.audio + "/Audio_" + number + "." + DetectAudioType(it->contentType);
       if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
-        InsertMedia(*m_presentation, k, MEDIA_AUDIO, Wide(file));
+        m_model.SetMedia(k, MEDIA_AUDIO, Wide(file));
     }
-    m_loadedDurations[k] = page.duration;
+    pageTimes.push_back(page.duration);
   }
-  BuildDisplayRecords();
+  // Each slide's record from its items, and the page's time to the
+  // millisecond, so a message saved again keeps it.
+  int64_t totalMs = 0;
+  for (int i = 0; i < made; ++i) {
+    m_model.RecordFromSlide(i);
+    m_model.SetLoadedTime(i, pageTimes[static_cast<size_t>(i)]);
+    totalMs += pageTimes[static_cast<size_t>(i)];
+  }
   if (made == 0) {
     AddSlide();
-    auto record = std::make_unique<CMMSResContent>();
-    record->duration = kNewSlideMs;
-    m_slides.push_back(std::move(record));
-    m_loadedDurations[0] = kNewSlideMs;
-  }
-
-  int64_t totalMs = 0;
-  for (size_t i = 0; i < m_slides.size(); ++i) {
-    m_durations[i] = m_loadedDurations[i] / 1000;
-    totalMs += m_loadedDurations[i];
-    // The slide model carries the page's time too, so a save keeps it.
-    if (TSlide* slide = SlideAt(m_presentation.get(), static_cast<int>(i)); slide && made > 0) {
-      slide->duration = std::max(m_loadedDurations[i], 0);
-      SetMediaDuration(slide->duration, *slide);
-      NormaliseSlideTiming(*slide);
-    }
+    totalMs = kNewSlideMs;
   }
   m_totalSeconds = static_cast<int>(totalMs / 1000);
-  m_slideSeconds = m_loadedDurations[0] / 1000;
+  m_slideSeconds = m_model.Record(0)->duration / 1000;
   m_tabs.SetCurSel(0);
   m_current = 0;
   WriteValues();
   ShowSlide(0);
   m_preview->ShowWindow(SW_SHOW);
-  const CMMSResContent& first = *m_slides.front();
+  const CMMSResContent& first = *m_model.Record(0);
   m_preview->SetPicture(CString(first.picture.c_str()));
   m_preview->SetText(CString(first.text.c_str()));
   m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
   return true;
 }
 
-void CMMSDlg::BuildDisplayRecords() {
-  for (int i = static_cast<int>(m_slides.size()); i < SlideCount(m_presentation.get()); ++i) {
-    const TSlide* slide = SlideAt(m_presentation.get(), i);
-    auto record = std::make_unique<CMMSResContent>();
-    record->text = ReadSlideText(slide).value_or(std::u16string());
-    record->picture = GetMediaName(slide, MEDIA_IMAGE);
-    record->music = GetMediaName(slide, MEDIA_AUDIO);
-    record->duration = m_loadedDurations[i];
-    m_slides.push_back(std::move(record));
-  }
+void CMMSDlg::RefuseOverLimit() {
+  m_sizeKB = 1;
+  WriteValues();
+  CMMSMsgBox box(this);
+  box.DoModal();
 }

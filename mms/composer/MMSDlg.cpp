@@ -2,7 +2,6 @@
 // the command line, skin and texts, painting, and the ways it ends.
 #include "mms/composer/MMSDlg.h"
 
-#include "mms/composer/AboutDlg.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/ComposerTemplates.h"
@@ -11,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
+#include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
@@ -71,17 +71,11 @@ CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
   RegisterComposerTemplates();
   g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
-  for (int32_t& d : m_durations) d = 1;
   m_exeFolder = velmar::ProgramFolder();
   m_folders = MakeWorkFolders(m_exeFolder);
 }
 
 CMMSDlg::~CMMSDlg() {
-  if (m_presentation) {
-    DestroyLayout(*m_presentation);
-    DestroySlides(*m_presentation);
-  }
-  m_slides.clear();
   m_attachments.clear();
   if (m_icon) DestroyIcon(m_icon);
 }
@@ -111,11 +105,16 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
       {kIdTabs, m_tabs},                    {kIdGroup, m_stGroup},
   };
   for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
-  // The four values the window shows.
-  DDX_Text(pDX, kIdSize, m_sizeKB);
+  // The three values the window shows. The slide's label is set by
+  // ShowSlideLabel alone: set again, the transparent label would be drawn
+  // over its own text, bolder at each redraw.
+  // The size, or "?" for a message that cannot be encoded; what the edit
+  // holds is read back as a number when it is one.
+  CString size = m_sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(m_sizeKB)).c_str());
+  DDX_Text(pDX, kIdSize, size);
+  if (pDX->m_bSaveAndValidate) m_sizeKB = SizeFromText(size.GetString());
   DDX_Text(pDX, kIdTotal, m_totalSeconds);
   DDX_Text(pDX, kIdSlideSeconds, m_slideSeconds);
-  DDX_Text(pDX, kIdTextLabel, m_labelText);
 }
 
 BOOL CMMSDlg::OnInitDialog() {
@@ -137,15 +136,15 @@ BOOL CMMSDlg::OnInitDialog() {
   if (m_icon) {
     SetIcon(m_icon, TRUE);
     SetIcon(m_icon, FALSE);
+    // The suite's about box shows the program's icon resource.
+    velmar::RegisterIconResource(CAboutDlg::kIconResource,
+                                 velmar::Utf16ToUtf8(m_skinImageFolder.GetString()) + "/logo/Logo.png");
   }
   SetWindowText(GetString(u"UI_MMS_WND_TITLE"));
   m_edSubject.SetLimitText(40);
   m_preview = new CFramePageDlg;
   m_preview->CreatePage(&m_tabs);
   AddSlide();
-  auto record = std::make_unique<CMMSResContent>();
-  record->duration = kNewSlideMs;
-  m_slides.push_back(std::move(record));
   RefreshTotals();
   ApplyCommandLine();
   CreatePlayer();
@@ -251,7 +250,7 @@ void CMMSDlg::ApplyCommandLine() {
     m_openedUnloaded = true;
     LoadFromFile(Wide(m_args[1]));
     m_edSubject.SetWindowText(CString(CutSubject(Wide(m_args[2])).c_str()));
-    SetReceiversText(CommaListToSemicolons(Wide(m_args[3])));
+    SetReceiversText(ReceiversFromCommandLine(Wide(m_args[3])));
   } else if (m_args.size() == 1) {
     m_connection = CString(Wide(m_args[0]).c_str());
   }
@@ -265,7 +264,7 @@ void CMMSDlg::ApplyCommandLine() {
 void CMMSDlg::CreatePlayer() {
   m_playerReady = m_player.Create(u"", WS_CHILD | WS_POPUP, CRect(0, 0, 1, 1), this, kIdPlayer) != FALSE;
   if (!m_playerReady) {
-    ::MessageBoxW(m_hWnd, GetString(u"UI_FAIL_CREATE_MEDIAPLAER"), GetString(u"UI_MMS_WND_TITLE"), MB_OK);
+    Notices().Message(GetString(u"UI_FAIL_CREATE_MEDIAPLAER"), GetString(u"UI_MMS_WND_TITLE"), MB_OK);
     return;
   }
   m_player.SetAutoStart(false);
@@ -280,7 +279,7 @@ void CMMSDlg::EnableSend() {
 void CMMSDlg::Tell(LPCWSTR key, const CString& detail) {
   CString text = GetString(key);
   text.Replace(u"%s", detail);
-  ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+  Notices().Notice(text, CString(), 1);
 }
 
 void CMMSDlg::EndComposer(int result) {

@@ -25,6 +25,7 @@
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -57,12 +58,19 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Encodes the message and writes it whole to `path`, or reports what it
   // could not read or write (then nothing is written).
   WriteResult WriteMmsFile(const std::u16string& path);
-  // Measures size and duration and shows them. Measuring never speaks: a
-  // file that cannot be read leaves its part out of the measure.
+  // Measures size and duration and shows them. A part that cannot go into
+  // the message (a file that cannot be read, no picture a message carries)
+  // leaves the size unknown ("?"); Send and Save name it.
   void RefreshTotals();
   void RefreshTotalsUnchecked();
-  // The message's encoded length now (0 when it cannot be encoded).
-  size_t MeasureMessage();
+  // The message's encoded length now; nothing when it cannot be encoded
+  // (`failure`, when given, names the file at fault).
+  std::optional<size_t> MeasureMessage(WriteResult* failure = nullptr);
+  // m_sizeKB from a measure, or kSizeUnknown (m_unmeasurable then names
+  // the file at fault).
+  void MeasureSize();
+  // The size of a message that cannot be encoded: the window shows "?".
+  static constexpr int kSizeUnknown = -1;
 
   // ---- the hand-off (HostNotice.cpp)
   // Writes the hand-off file and sends the notice of `op`. False (the user
@@ -90,7 +98,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // True when the message was loaded (false: over 300 KB, after the limit
   // box, or not a message).
   bool LoadMmsFile(const BYTE* data, size_t count);
-  void BuildDisplayRecords();
+  // A stored message over 300 KB: size 1 and the limit box, nothing loaded.
+  void RefuseOverLimit();
 
   // ---- attachments (Attachments.cpp)
   // -1 when the size limit or the codec's 40 refused it, else 0.
@@ -134,7 +143,11 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int EditMusic();
   // The picture of the current slide becomes a copy of `path` in the Image
   // folder (`copied`, when given, names it): 0 done (or no slide), -1 the
-  // file cannot be read or is empty, -25 it does not exist.
+  // file cannot be read or is empty, kNotAPicture its bytes are no picture a
+  // message carries, -25 it does not exist.
+  static constexpr int kNotAPicture = -2;
+  // ... or its header declares sides past the picture bounds.
+  static constexpr int kPictureTooLarge = -3;
   int SetSlidePicture(const std::u16string& path, std::u16string* copied = nullptr);
   // 1 done, -4 no such slide.
   int RemoveSlidePicture(int index);
@@ -167,11 +180,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // ---- state
   CMyTab m_tabs;
   CFramePageDlg* m_preview = nullptr;
-  std::unique_ptr<TPresentation> m_presentation;
-  std::vector<std::unique_ptr<CMMSResContent>> m_slides;
+  // The slides, their records and times: the window shows them and forwards
+  // the commands.
+  composer::SlideModel m_model;
   std::vector<std::unique_ptr<AttachmentEntry>> m_attachments;
-  int32_t m_durations[20];
-  int32_t m_loadedDurations[20] = {};
   int m_sizeKB = 0;
   int m_totalSeconds = 1;
   int m_slideSeconds = 1;
@@ -198,6 +210,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int m_lastEditor = 0;
   // The size-limit reaction runs: a RefreshTotals inside it only measures.
   bool m_inSizeReaction = false;
+  // The file the last measure could not put into the message.
+  std::u16string m_unmeasurable;
   int m_pictureCounter = 0, m_textCounter = 0;
   int m_nextAttachmentId = 0;
   // The command line opened a stored message that is not loaded: Save and
@@ -253,4 +267,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
 
   std::vector<std::string> m_args;
   bool m_ended = false;
+
+ public:
+  // The boxes the window's commands show; tests hand one that records.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+
+ private:
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

@@ -1,24 +1,21 @@
 #include "mms/composer/MediaFiles.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 
 namespace composer {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFileBytes(const std::u16string& path) {
+std::optional<std::string> ReadFileBytes(const std::u16string& path, uint64_t maxBytes) {
   if (path.empty()) return std::nullopt;
-  std::ifstream in(velmar::Utf16ToUtf8(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  velmar::BoundedRead read = velmar::ReadRegularFile(velmar::Utf16ToUtf8(path), maxBytes);
+  if (read.status != velmar::BoundedRead::kRead) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 std::u16string FileNameOf(const std::u16string& path) {

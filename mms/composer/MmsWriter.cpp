@@ -7,6 +7,7 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MMSDlg.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -41,13 +42,13 @@ WriteResult CMMSDlg::BuildPageModel() {
   MmsCodecSession session;
   ResetPageModel();
   InitPageModel();
-  const int count = SlideCount(m_presentation.get());
+  const int count = m_model.Count();
   for (int i = 1; i < count; ++i) InsertPage();
   for (int i = 0; i < count; ++i) {
     if (i < kMmsMaxPages) {
       MmsPageModel& model = session->PageModel();
       model.currentPage = i;
-      model.pages[static_cast<size_t>(i)].duration = SlideAt(m_presentation.get(), i)->duration;
+      model.pages[static_cast<size_t>(i)].duration = m_model.Slide(i)->duration;
     }
     const WriteResult slide = AddSlideToPage(i);
     if (!slide.ok) return slide;
@@ -58,7 +59,7 @@ WriteResult CMMSDlg::BuildPageModel() {
 }
 
 WriteResult CMMSDlg::AddSlideToPage(int index) {
-  const TSlide* slide = SlideAt(m_presentation.get(), index);
+  const TSlide* slide = m_model.Slide(index);
   if (!slide) return Failed(u"");
   if (slide->text) {
     MmsTextItem text;
@@ -66,19 +67,23 @@ WriteResult CMMSDlg::AddSlideToPage(int index) {
     text.begin = slide->text->begin;
     text.end = slide->text->end;
     text.length = static_cast<int>(text.text.size());
-    text.carried = Region(u"Text", m_presentation.get());
+    text.carried = Region(u"Text", &m_model.Presentation());
     if (AddPageText(&text) != kMmsOk) return Failed(slide->text->name);
   }
   if (slide->image) {
     const std::optional<std::vector<BYTE>> data = ReadWhole(slide->image->name);
     if (!data || data->empty()) return Failed(slide->image->name);
+    // The kind from the bytes, whatever the name says; a file that is no
+    // picture a message carries names itself, not the hand-off file.
+    const std::string type = mmsslides::PictureContentType(mmsslides::DetectPicture(data->data(), data->size()));
+    if (type.empty()) return Failed(slide->image->name);
     MmsMediaItem image;
     image.size = static_cast<int>(data->size());
     image.data = *data;
-    image.contentType = ImageContentType(slide->image->name);
+    image.contentType = type;
     image.begin = slide->image->begin;
     image.end = slide->image->end;
-    image.carried = Region(u"Img", m_presentation.get());
+    image.carried = Region(u"Img", &m_model.Presentation());
     if (AddPageImage(&image) != kMmsOk) return Failed(slide->image->name);
   }
   if (slide->audio) {
@@ -124,34 +129,46 @@ WriteResult CMMSDlg::WriteMmsFile(const std::u16string& path) {
   return {};
 }
 
-size_t CMMSDlg::MeasureMessage() {
+std::optional<size_t> CMMSDlg::MeasureMessage(WriteResult* failure) {
   MmsCodecSession session;
-  // A part that cannot be read is left out of the measure.
-  BuildPageModel();
-  size_t length = 0;
-  if (MmsPartListPtr parts = BuildPartList()) length = EncodeMultipartBody(parts.get()).size();
+  WriteResult built = BuildPageModel();
+  std::vector<BYTE> body;
+  if (built.ok) {
+    if (MmsPartListPtr parts = BuildPartList()) body = EncodeMultipartBody(parts.get());
+    if (body.empty()) built = Failed(u"");
+  }
   ResetPageModel();
-  return length;
+  if (failure) *failure = built;
+  if (!built.ok) return std::nullopt;
+  return body.size();
+}
+
+void CMMSDlg::MeasureSize() {
+  WriteResult failure;
+  const std::optional<size_t> length = MeasureMessage(&failure);
+  // A message that cannot be encoded has no size: never "1 KB", and the
+  // limit's reaction does not run on it. Measuring stays silent (it runs
+  // after every change); Send and Save name the file at fault.
+  m_sizeKB = length ? SizeKB(*length) : kSizeUnknown;
+  m_unmeasurable = length ? std::u16string() : failure.failedFile;
 }
 
 void CMMSDlg::RefreshTotalsUnchecked() {
   UpdateData(TRUE);
-  m_sizeKB = SizeKB(MeasureMessage());
-  std::vector<int32_t> durations;
-  for (const auto& record : m_slides) durations.push_back(record->duration);
-  m_totalSeconds = TotalSeconds(durations);
-  UpdateData(FALSE);
+  MeasureSize();
+  m_totalSeconds = TotalSeconds(m_model.TimesMs());
+  // Written as the window's own values: the duration edit's change is no
+  // typing, so a loaded page time (2.5 s) is not cut to whole seconds.
+  WriteValues();
 }
 
 void CMMSDlg::RefreshTotals() {
   UpdateData(TRUE);
-  m_sizeKB = SizeKB(MeasureMessage());
+  MeasureSize();
   if (m_sizeKB <= kMaxSizeKB) {
-    std::vector<int32_t> durations;
-    for (const auto& record : m_slides) durations.push_back(record->duration);
-    m_totalSeconds = TotalSeconds(durations);
+    m_totalSeconds = TotalSeconds(m_model.TimesMs());
   }
-  UpdateData(FALSE);
+  WriteValues();
   // Over the limit: reopen or undo the editor that made the message grow.
   if (m_sizeKB > kMaxSizeKB && !m_inSizeReaction) ReactToSizeLimit();
 }

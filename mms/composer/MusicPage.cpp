@@ -172,7 +172,7 @@ void CMediaPlayerDlg::SetStatus(const CString& text) {
 void CMediaPlayerDlg::Tell(LPCWSTR key, const CString& detail) {
   CString text = GetString(key);
   text.Replace(u"%s", detail);
-  ShowModalMessageBox(text, CString(), 1, 0, this, 1, 0);
+  m_notices.Notice(text, CString(), 1);
 }
 
 void CMediaPlayerDlg::OnAddFile() {

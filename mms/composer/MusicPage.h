@@ -12,6 +12,7 @@
 #include "platform/gdi/imagelist.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -89,4 +90,7 @@ class CMediaPlayerDlg : public CDialog, public CCommonManager {
   HICON m_icon = nullptr;
   CString m_initialPath, m_soundFolder, m_skinFolder;
   velmar::media::DispatchRef m_controls, m_playlist, m_media;
+
+ private:
+  toolkit::WindowNotices m_notices{*this, this};
 };

@@ -18,6 +18,15 @@ constexpr LPCWSTR kResizeSection = u"UI_MMS_PIC_RESIZE_SECTION";
 
 }  // namespace
 
+void ShowBandTitle(CCommonManager& skin, CWnd& dialog, CColorStatic& title, LPCWSTR section, LPCWSTR skinKey,
+                   LPCWSTR textKey) {
+  title.SubclassDlgItem(kIdPicEditTitle, &dialog);
+  skin.LoadCtrlProperty(&title, u"CColorStatic", section, skinKey);
+  const CString text = skin.GetString(textKey);
+  title.SetText(text);
+  title.SetWindowText(text);
+}
+
 // ------------------------------------------------------------ CMMSRotateNew
 
 BEGIN_MESSAGE_MAP(CMMSRotateNew, CDialog)
@@ -55,6 +64,7 @@ BOOL CMMSRotateNew::OnInitDialog() {
   LoadDialogImage(this, kRotateSection, u"UI_MMS_PIC_ROTATE_IMAGE");
   for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kRotateSection, b.skin);
   LoadCtrlProperty(&m_stPicture, u"CStatic", kRotateSection, u"UI_MMS_PIC_LOAD");
+  ShowBandTitle(*this, *this, m_stTitle, kRotateSection, u"UI_MMS_PIC_ROTATE_TITLE", u"UI_MMS_PIC_EDIT_ROTATE_IMAGE");
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
   const struct {
@@ -69,7 +79,11 @@ BOOL CMMSRotateNew::OnInitDialog() {
     m_tips[i].AddTool(&tips[i].button, GetString(tips[i].text));
     m_tips[i].Activate(TRUE);
   }
-  if (!m_imagePath.IsEmpty()) {
+  if (m_givenPicture.IsEmptyOrNot()) {
+    m_givenPicture.CopyImage(&m_sourcePicture);
+    m_sourcePicture.CopyImage(&m_workPicture);
+    m_workPicture.CopyImage(&m_shownPicture);
+  } else if (!m_imagePath.IsEmpty()) {
     const std::string file = velmar::Utf16ToUtf8(m_imagePath.GetString());
     m_sourcePicture.OpenImageFromFile(file.c_str());
     m_sourcePicture.CopyImage(&m_workPicture);
@@ -100,7 +114,7 @@ void CMMSRotateNew::Turn(Action action) {
   if (!WritePictureFile(m_shownPicture, next)) {
     CString text = GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED");
     text.Replace(u"%s", next);
-    ShowModalMessageBox(text, CString(), 1, 0, nullptr, 1, 0);
+    m_notices.Notice(text, CString(), 1);
     return;
   }
   g_editedImagePath = next;
@@ -187,6 +201,7 @@ BOOL CMMSZoomNew::OnInitDialog() {
     l.label.SetText(text);
     l.label.SetWindowText(text);
   }
+  ShowBandTitle(*this, *this, m_stTitle, kResizeSection, u"UI_MMS_PIC_RESIZE_TITLE", u"UI_MMS_PIC_EDIT_RESIZE_IMAGE");
   LoadCtrlProperty(&m_btOk, u"CButtonST", kResizeSection, u"UI_MMS_PIC_RESIZE_OK");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kResizeSection, u"UI_MMS_PIC_RESIZE_NO");
   LoadCtrlProperty(&m_ckKeepRatio, u"CTransparentBT", kResizeSection, u"UI_MMS_PIC_RESIZE_STAY_RATIO");

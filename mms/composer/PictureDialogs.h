@@ -11,6 +11,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
@@ -19,6 +20,11 @@ namespace composer {
 inline constexpr int kResizeLimitAfterWidthKB = 300;
 inline constexpr int kResizeLimitAfterHeightKB = 270;
 }  // namespace composer
+
+// The title in the blue band of the editor's dialogs (control
+// kIdPicEditTitle), skinned by `skinKey` of `section`, its text `textKey`.
+void ShowBandTitle(CCommonManager& skin, CWnd& dialog, CColorStatic& title, LPCWSTR section, LPCWSTR skinKey,
+                   LPCWSTR textKey);
 
 class CMMSRotateNew : public CDialog, public CCommonManager {
  public:
@@ -29,6 +35,9 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   ~CMMSRotateNew() override;
   // The file to turn: the editor's current working file.
   void SetImagePath(const CString& path) { m_imagePath = path; }
+  // The picture to turn as the editor shows it, with the changes not yet in
+  // any working file; without one the dialog reads the file.
+  void SetPicture(CImageFiltersP& picture) { picture.CopyImage(&m_givenPicture); }
   // One turn or mirror of the picture, written as the next working file.
   // Nothing without a picture; a file that cannot be written is said and
   // leaves the current working file as it was.
@@ -36,12 +45,13 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
 
   CString m_skinFolder;
   CString m_imagePath;
-  CImageFiltersP m_sourcePicture, m_shownPicture, m_workPicture;
+  CImageFiltersP m_sourcePicture, m_shownPicture, m_workPicture, m_givenPicture;
   std::string m_workFolder;
   int m_lastAction = kNone;
   CButtonST m_btHorizontal, m_btClockwise, m_btCounter, m_btVertical, m_btOk, m_btCancel, m_btClose;
   CToolTipCtrl m_tips[4];
   CImageArea m_stPicture;
+  CColorStatic m_stTitle;
 
  protected:
   BOOL OnInitDialog() override;
@@ -52,6 +62,9 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   void OnDestroy();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  toolkit::WindowNotices m_notices{*this};
 };
 
 class CMMSZoomNew : public CDialog, public CCommonManager {
@@ -64,7 +77,7 @@ class CMMSZoomNew : public CDialog, public CCommonManager {
   CTransparentBT m_ckKeepRatio;
   CButtonST m_btOk, m_btCancel;
   CString m_skinFolder;
-  CColorStatic m_stHint, m_stWidthHint, m_stHeightHint, m_stPixel, m_stPixel1, m_stWarning;
+  CColorStatic m_stHint, m_stWidthHint, m_stHeightHint, m_stPixel, m_stPixel1, m_stWarning, m_stTitle;
   // The picture's size, set by the editor with m_width and m_height.
   int m_origWidth = 0, m_origHeight = 0;
   // The size handed back: the typed one after OK, else the starting one.

@@ -158,6 +158,11 @@ void PictureEditState::Undo() {
   m_shownPicture.CopyImage(&m_basePicture);
 }
 
+void PictureEditState::TakeTurned(CImageFiltersP& turned) {
+  m_currentPicture.CopyImage(&m_previousPicture);
+  Settle(turned);
+}
+
 void PictureEditState::BeforeResize() { m_currentPicture.CopyImage(&m_previousPicture); }
 
 void PictureEditState::Resize(int width, int height) {

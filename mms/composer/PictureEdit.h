@@ -90,6 +90,9 @@ class PictureEditState {
   void ResetEffect() { ResetTo(m_beforeEffect); }
   // Undo and Redo are one swap of the picture before and after the last change.
   void Undo();
+  // The picture the rotate dialog turned becomes current; Undo goes back to
+  // the picture before the turns.
+  void TakeTurned(CImageFiltersP& turned);
   // Keeps the picture for Undo before the resize dialog opens.
   void BeforeResize();
   // The current picture scaled to exactly width x height.

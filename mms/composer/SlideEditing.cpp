@@ -12,8 +12,10 @@
 #include "mms/composer/MediaFiles.h"
 #include "mms/composer/MusicPage.h"
 #include "mms/composer/TextPage.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/pictureheader.h"
 
 using namespace composer;
 
@@ -37,18 +39,10 @@ bool CopyBytes(const std::u16string& from, const std::u16string& to) {
 // The selected tab is the slide every edit acts on.
 bool CMMSDlg::SelectCurrentSlide() {
   m_current = m_tabs.GetCurSel();
-  return m_current >= 0 && m_current < static_cast<int>(m_slides.size()) &&
-         SlideAt(m_presentation.get(), m_current) != nullptr;
+  return m_model.Record(m_current) != nullptr && m_model.Slide(m_current) != nullptr;
 }
 
-int CMMSDlg::IsMediaUsed(const std::u16string& path) const {
-  for (int i = 0; i < SlideCount(m_presentation.get()); ++i) {
-    const TSlide* slide = SlideAt(m_presentation.get(), i);
-    for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO})
-      if (GetMediaName(slide, type) == path) return 1;
-  }
-  return 0;
-}
+int CMMSDlg::IsMediaUsed(const std::u16string& path) const { return m_model.IsMediaUsed(path) ? 1 : 0; }
 
 std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, const std::u16string& extension) const {
   // A name a slide holds (a stored message's part, say) is never written over.
@@ -63,24 +57,25 @@ std::u16string CMMSDlg::NextWorkFile(const std::string& folder, int& counter, co
 // ------------------------------------------------------------------ picture
 
 int CMMSDlg::RemoveSlidePicture(int index) {
-  TSlide* slide = SlideAt(m_presentation.get(), index);
-  if (!slide) return kSlideOutOfRange;
-  const std::u16string name = GetMediaName(slide, MEDIA_IMAGE);
-  SetSlideMedia(MEDIA_IMAGE, *slide, nullptr);
-  if (!name.empty() && !IsMediaUsed(name)) GetMediaRegistry().RemoveByName(name);
+  if (!m_model.Slide(index)) return kSlideOutOfRange;
+  m_model.ClearMedia(index, MEDIA_IMAGE);
   return 1;
 }
 
 int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied) {
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
-  if (!slide) return 0;
+  if (!m_model.Slide(m_current)) return 0;
   if (!FileExists(path)) return -25;
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes || bytes->empty()) return -1;
+  // Refused here, by name, rather than at Send: a message carries BMP, GIF,
+  // JPEG and PNG pictures, told by their bytes.
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  if (mmsslides::DetectPicture(data, bytes->size()) == mmsslides::PictureKind::kNone) return kNotAPicture;
+  // Sides no phone's message needs: never decoded, here or on the phone.
+  if (!velmar::gdi::WithinPictureBounds(velmar::gdi::ReadPictureHeader(data, bytes->size()))) return kPictureTooLarge;
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
-  if (slide->image) SetMediaName(slide->image.get(), copy);
-  else InsertMedia(*m_presentation, m_current, MEDIA_IMAGE, copy);
+  m_model.SetMedia(m_current, MEDIA_IMAGE, copy);
   if (copied) *copied = copy;
   return 0;
 }
@@ -97,7 +92,7 @@ std::u16string CMMSDlg::KeepPicture(const std::u16string& path) {
 void CMMSDlg::EditPicture() {
   m_lastEditor = 0;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  CMMSResContent& record = *m_model.Record(m_current);
   std::u16string picture = record.picture;
   RemoveSlidePicture(m_current);
   if (std::optional<std::u16string> edited = RunPictureEditor(picture)) {
@@ -112,12 +107,15 @@ void CMMSDlg::EditPicture() {
     if (name.empty()) name = picture;
   }
   std::u16string copy;
-  if (SetSlidePicture(name, &copy) == -1) {
+  if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture || set == kPictureTooLarge) {
     // The slide holds no picture now: neither does its record nor its display.
     record.picture.clear();
     ShowSlidePicture({});
     m_preview->SetPicture(CString());
-    Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(name)));
+    Tell(set == kNotAPicture       ? u"UI_MMS_PICTURE_NOT_SENDABLE"
+         : set == kPictureTooLarge ? u"UI_MMS_PICTURE_TOO_LARGE"
+                                   : u"UI_MMS_MEDIA_UNREADABLE",
+         C(FileNameOf(name)));
     RefreshTotals();
     return;
   }
@@ -140,8 +138,8 @@ void CMMSDlg::EditText() {
   UpdateData(TRUE);
   ++m_textCounter;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  CMMSResContent& record = *m_model.Record(m_current);
+  TSlide* slide = m_model.Slide(m_current);
   std::u16string target = GetMediaName(slide, MEDIA_TEXT);
   if (target.empty()) {
     --m_textCounter;
@@ -158,11 +156,9 @@ void CMMSDlg::EditText() {
       Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
     } else {
       record.text = text;
-      slide = SlideAt(m_presentation.get(), m_current);
-      if (slide->text) SetMediaName(slide->text.get(), target);
-      else InsertMedia(*m_presentation, m_current, MEDIA_TEXT, target);
+      m_model.SetMedia(m_current, MEDIA_TEXT, target);
       ShowSlideLabel(text);
-      if (text.empty()) SetSlideMedia(MEDIA_TEXT, *SlideAt(m_presentation.get(), m_current), nullptr);
+      if (text.empty()) m_model.ClearMedia(m_current, MEDIA_TEXT);
     }
   }
   // The text the slide holds: a page closed by its close box keeps what was
@@ -183,9 +179,9 @@ void CMMSDlg::OnEditMusic() {
 
 int CMMSDlg::EditMusic() {
   if (!SelectCurrentSlide()) return 0;
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+  CMMSResContent& record = *m_model.Record(m_current);
   const std::u16string music = record.music;
-  SetSlideMedia(MEDIA_AUDIO, *SlideAt(m_presentation.get(), m_current), nullptr);
+  m_model.ClearMedia(m_current, MEDIA_AUDIO);
   CMediaPlayerDlg page(this);
   page.SetMusicPath(C(music));
   page.SetSoundFolder(C(Wide(m_folders.audio)));
@@ -212,7 +208,7 @@ int CMMSDlg::EditMusic() {
     Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(chosen)));
     return -1;
   }
-  InsertMedia(*m_presentation, m_current, MEDIA_AUDIO, copy);
+  m_model.SetMedia(m_current, MEDIA_AUDIO, copy);
   record.music = copy;
   m_preview->SetMusic(C(copy), m_skinImageFolder);
   return 0;
@@ -221,8 +217,7 @@ int CMMSDlg::EditMusic() {
 // ----------------------------------------------------------------- removing
 
 void CMMSDlg::TakeOut(int type) {
-  CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  CMMSResContent& record = *m_model.Record(m_current);
   switch (type) {
     case MEDIA_IMAGE:
       ShowSlidePicture({});
@@ -233,13 +228,13 @@ void CMMSDlg::TakeOut(int type) {
     case MEDIA_TEXT:
       ShowSlideLabel({});
       record.text.clear();
-      SetSlideMedia(MEDIA_TEXT, *slide, nullptr);
+      m_model.ClearMedia(m_current, MEDIA_TEXT);
       m_preview->SetText(CString());
       break;
     default:
       ShowMusicIcon({});
       record.music.clear();
-      SetSlideMedia(MEDIA_AUDIO, *slide, nullptr);
+      m_model.ClearMedia(m_current, MEDIA_AUDIO);
       m_preview->SetMusic(CString(), CString());
       break;
   }

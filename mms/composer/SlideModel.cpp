@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
+#include "mms/composer/MediaFiles.h"
 #include "platform/core/utf.h"
 
 int TMediaItem::SetType(int type) { return type == MEDIA_AUDIO ? 0 : kSlideBadItemType; }
@@ -212,9 +212,10 @@ std::optional<std::u16string> ReadSlideText(const TSlide* slide) {
 std::optional<std::u16string> ReadUnicodeTextFile(const std::u16string& path) {
   // The whole path: a path cut short would open another file.
   if (path.empty()) return std::nullopt;
-  std::ifstream in(velmar::Utf16ToUtf8(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only a regular file, and only as much as a media file may hold.
+  std::optional<std::string> read = composer::ReadFileBytes(path);
+  if (!read) return std::nullopt;
+  std::string& bytes = *read;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
     bytes.erase(0, 2);
   // An odd last byte is the low half of a last character.
@@ -223,11 +224,6 @@ std::optional<std::u16string> ReadUnicodeTextFile(const std::u16string& path) {
   const size_t zero = text.find(u'\0');
   if (zero != std::u16string::npos) text.resize(zero);
   return text;
-}
-
-std::u16string GetFileExtension(const std::u16string& path) {
-  const size_t dot = path.rfind(u'.');
-  return dot == std::u16string::npos ? path : path.substr(dot + 1);
 }
 
 // ---------------------------------------------------------------- registry
@@ -251,3 +247,116 @@ TMediaRegistry& GetMediaRegistry() {
   static TMediaRegistry registry;
   return registry;
 }
+
+// ---------------------------------------------------------------- the model
+
+namespace composer {
+
+SlideModel::SlideModel() : presentation_(CreatePresentation()) {
+  for (int32_t& s : seconds_) s = 1;
+}
+
+SlideModel::~SlideModel() {
+  DestroyLayout(*presentation_);
+  DestroySlides(*presentation_);
+}
+
+CMMSResContent* SlideModel::Record(int index) {
+  return index >= 0 && index < static_cast<int>(records_.size()) ? &records_[static_cast<size_t>(index)] : nullptr;
+}
+
+const CMMSResContent* SlideModel::Record(int index) const {
+  return index >= 0 && index < static_cast<int>(records_.size()) ? &records_[static_cast<size_t>(index)] : nullptr;
+}
+
+int SlideModel::Append() {
+  if (Count() >= kMaxSlides) return kTooManySlides;
+  AppendEmptySlide(*presentation_);
+  CMMSResContent record;
+  record.duration = kNewSlideMs;
+  records_.push_back(record);
+  seconds_[Count() - 1] = 1;
+  return 0;
+}
+
+bool SlideModel::Remove(int index) {
+  if (!Slide(index)) return false;
+  RemoveSlide(*presentation_->slides, index);
+  if (index < static_cast<int>(records_.size())) records_.erase(records_.begin() + index);
+  std::copy(seconds_ + index + 1, seconds_ + kMaxSlides, seconds_ + index);
+  seconds_[kMaxSlides - 1] = 1;
+  return true;
+}
+
+int SlideModel::Seconds(int index) const { return index >= 0 && index < kMaxSlides ? seconds_[index] : 1; }
+
+int SlideModel::SetSeconds(int index, int seconds) {
+  CMMSResContent* record = Record(index);
+  TSlide* slide = Slide(index);
+  if (!record || !slide) return 0;
+  // Never negative: a negative time would make a negative slide, total and
+  // timer period.
+  seconds = std::clamp(seconds, 0, kMaxSlideSeconds);
+  record->duration = seconds * 1000;
+  seconds_[index] = seconds;
+  slide->duration = seconds * 1000;
+  SetMediaDuration(slide->duration, *slide);
+  NormaliseSlideTiming(*slide);
+  return seconds;
+}
+
+void SlideModel::SetLoadedTime(int index, int32_t ms) {
+  CMMSResContent* record = Record(index);
+  TSlide* slide = Slide(index);
+  if (!record || !slide) return;
+  record->duration = ms;
+  seconds_[index] = ms / 1000;
+  slide->duration = std::max(ms, 0);
+  SetMediaDuration(slide->duration, *slide);
+  NormaliseSlideTiming(*slide);
+}
+
+int SlideModel::SecondsOf(int count) const {
+  int total = 0;
+  for (int i = 0; i < std::min(count, kMaxSlides); ++i) total += seconds_[i];
+  return total;
+}
+
+std::vector<int32_t> SlideModel::TimesMs() const {
+  std::vector<int32_t> times;
+  for (const CMMSResContent& r : records_) times.push_back(r.duration);
+  return times;
+}
+
+void SlideModel::RecordFromSlide(int index) {
+  CMMSResContent* record = Record(index);
+  const TSlide* slide = Slide(index);
+  if (!record || !slide) return;
+  record->text = ReadSlideText(slide).value_or(std::u16string());
+  record->picture = GetMediaName(slide, MEDIA_IMAGE);
+  record->music = GetMediaName(slide, MEDIA_AUDIO);
+}
+
+int SlideModel::SetMedia(int index, int type, const std::u16string& path) {
+  TSlide* slide = Slide(index);
+  if (!slide) return kSlideOutOfRange;
+  if (std::unique_ptr<TMediaItem>* slot = slide->Slot(type); slot && *slot) return SetMediaName(slot->get(), path);
+  return InsertMedia(*presentation_, index, type, path);
+}
+
+void SlideModel::ClearMedia(int index, int type) {
+  TSlide* slide = Slide(index);
+  if (!slide) return;
+  const std::u16string name = GetMediaName(slide, type);
+  SetSlideMedia(type, *slide, nullptr);
+  if (type == MEDIA_IMAGE && !name.empty() && !IsMediaUsed(name)) GetMediaRegistry().RemoveByName(name);
+}
+
+bool SlideModel::IsMediaUsed(const std::u16string& path) const {
+  for (int i = 0; i < Count(); ++i)
+    for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO})
+      if (MediaName(i, type) == path) return true;
+  return false;
+}
+
+}  // namespace composer

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "mms/slides/PictureKind.h"
+#include "mms/slides/SlideRecord.h"
+
 // A slide's slots; the same number is the item's kind.
 enum MmsMediaType : int { MEDIA_TEXT = 0, MEDIA_IMAGE = 1, MEDIA_AUDIO = 2, MEDIA_VIDEO = 3, MEDIA_REF = 4 };
 
@@ -133,15 +136,6 @@ struct TPresentation {
   std::unique_ptr<CTCList<TSlide>> slides;
 };
 
-// The main window's display record of one slide, in slide order beside the
-// slide list.
-struct CMMSResContent {
-  std::u16string text;     // the slide's text as ReadSlideText gave it
-  std::u16string picture;  // the picture's path
-  std::u16string music;    // the sound's path
-  int32_t duration = 0;    // ms; set by whoever makes the record
-};
-
 // --- presentation and slides
 std::unique_ptr<TPresentation> CreatePresentation();
 std::unique_ptr<TLayout> CreateLayout();
@@ -208,7 +202,7 @@ std::optional<std::u16string> ReadSlideText(const TSlide* slide);
 // high byte); nothing for an empty path or a file that does not open.
 std::optional<std::u16string> ReadUnicodeTextFile(const std::u16string& path);
 // The text after the last ".", case kept; the whole path without one.
-std::u16string GetFileExtension(const std::u16string& path);
+using mmsslides::GetFileExtension;
 
 // --- the shared media registry: one process-wide holder, made on first use
 // without a list; the composer never adds entries.
@@ -230,3 +224,76 @@ class TMediaRegistry {
   std::unique_ptr<std::vector<Entry>> list;
 };
 TMediaRegistry& GetMediaRegistry();
+
+namespace composer {
+
+inline constexpr int kMaxSlides = 20;
+inline constexpr int kTooManySlides = -26;
+inline constexpr int kMaxSlideSeconds = 60;
+
+// The message's slides as the composer holds them: the presentation above
+// and, one per slide in the same order, the record the window shows and
+// the slide's time in whole seconds. The window renders this model and
+// forwards the user's commands to it; its rules (the 20 slides, the 0..60
+// seconds, the times a deletion moves, a loaded page's exact time) live
+// here, tested without a window.
+class SlideModel {
+ public:
+  SlideModel();
+  ~SlideModel();
+  SlideModel(const SlideModel&) = delete;
+  SlideModel& operator=(const SlideModel&) = delete;
+
+  int Count() const { return SlideCount(presentation_.get()); }
+  // Null for an index outside the slides.
+  TSlide* Slide(int index) const { return SlideAt(presentation_.get(), index); }
+  CMMSResContent* Record(int index);
+  const CMMSResContent* Record(int index) const;
+  // The records, one per slide (so the same as Count once a slide is made).
+  size_t RecordCount() const { return records_.size(); }
+  TPresentation& Presentation() { return *presentation_; }
+  const TPresentation& Presentation() const { return *presentation_; }
+
+  // A slide of 1000 ms at the end with an empty record of 1 s; 0, or
+  // kTooManySlides (nothing added) when 20 exist.
+  int Append();
+  // The slide at `index` with its record and its seconds; the later slides'
+  // seconds move down one place. False for an index outside the slides.
+  bool Remove(int index);
+
+  // The slide's time in whole seconds as the window shows it (1 past the slides).
+  int Seconds(int index) const;
+  // Held to 0..60 s: the record, the seconds, the slide and its items'
+  // timing take it. Answers the seconds kept (0 outside the slides).
+  int SetSeconds(int index, int seconds);
+  // A stored page's time: the record, the slide and its items take it to
+  // the millisecond, the seconds its whole part, so a message saved again
+  // keeps 2.5 s.
+  void SetLoadedTime(int index, int32_t ms);
+  // The seconds of the first `count` slides added up.
+  int SecondsOf(int count) const;
+  // The records' times in ms, in slide order.
+  std::vector<int32_t> TimesMs() const;
+
+  // The record's text, picture and music from the slide's items.
+  void RecordFromSlide(int index);
+
+  // The slide's item of `type` names `path`: the item there takes the
+  // path, or a new one is placed (a text or picture in its region).
+  // kSlideOutOfRange without such a slide.
+  int SetMedia(int index, int type, const std::u16string& path);
+  // Takes the slide's item of `type` out; a picture no slide uses any more
+  // leaves the shared registry too.
+  void ClearMedia(int index, int type);
+  // The path in the slot of `type` of the slide at `index`.
+  std::u16string MediaName(int index, int type) const { return GetMediaName(Slide(index), type); }
+  // True when any slide's text, picture or sound item has exactly this path.
+  bool IsMediaUsed(const std::u16string& path) const;
+
+ private:
+  std::unique_ptr<TPresentation> presentation_;
+  std::vector<CMMSResContent> records_;
+  int32_t seconds_[kMaxSlides];
+};
+
+}  // namespace composer

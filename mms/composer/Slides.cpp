@@ -14,9 +14,6 @@
 using namespace composer;
 
 namespace {
-constexpr int kMaxSlides = 20;
-constexpr int kTooManySlides = -26;
-constexpr int kMaxSlideSeconds = 60;
 constexpr size_t kLabelChars = 8;
 
 CString Label(int n) { return CString(velmar::Utf8ToUtf16(std::to_string(n)).c_str()); }
@@ -24,15 +21,13 @@ CString C(const std::u16string& text) { return CString(text.c_str()); }
 }  // namespace
 
 int CMMSDlg::AddSlide() {
-  if (!m_presentation) m_presentation = CreatePresentation();
-  if (SlideCount(m_presentation.get()) >= kMaxSlides) {
+  if (m_model.Append() == kTooManySlides) {
     CMaxFrameBox box(this);
     box.DoModal();
     return kTooManySlides;
   }
-  AppendEmptySlide(*m_presentation);
   AddSlideTab();
-  m_current = SlideCount(m_presentation.get()) - 1;
+  m_current = m_model.Count() - 1;
   return 0;
 }
 
@@ -72,17 +67,13 @@ void CMMSDlg::OnInsertSlide() {
   }
   if (AddSlide() == kTooManySlides) return;
   m_tabs.SetCurSel(m_tabs.GetItemCount() - 1);
-  auto record = std::make_unique<CMMSResContent>();
-  record->duration = kNewSlideMs;
-  m_slides.push_back(std::move(record));
-  m_durations[m_current] = 1;
-  ShowSlide(static_cast<int>(m_slides.size()) - 1);
+  ShowSlide(m_model.Count() - 1);
   RefreshTotals();
   UpdateData(FALSE);
 }
 
 void CMMSDlg::OnDeleteSlide() {
-  if (m_slides.size() == 1) {
+  if (m_model.Count() == 1) {
     CFrameMinHint box(this);
     box.DoModal();
     return;
@@ -93,12 +84,12 @@ void CMMSDlg::OnDeleteSlide() {
     box.DoModal();
     return;
   }
-  if (m_current < SlideCount(m_presentation.get())) DeleteSlide();
+  if (m_current < m_model.Count()) DeleteSlide();
   RefreshTotals();
 }
 
 void CMMSDlg::DeleteSlide() {
-  if (SlideCount(m_presentation.get()) <= 1) {
+  if (m_model.Count() <= 1) {
     CFrameMinHint box(this);
     box.DoModal();
     return;
@@ -109,36 +100,27 @@ void CMMSDlg::DeleteSlide() {
     UpdateData(FALSE);
     return;
   }
-  const TSlide* slide = SlideAt(m_presentation.get(), m_current);
-  if (!slide) return;
-  const std::u16string picture = GetMediaName(slide, MEDIA_IMAGE);
-  const int32_t seconds = m_durations[m_current];
-  std::copy(m_durations + m_current + 1, m_durations + kMaxSlides, m_durations + m_current);
-  m_durations[kMaxSlides - 1] = 1;
+  if (!m_model.Slide(m_current)) return;
+  const std::u16string picture = m_model.MediaName(m_current, MEDIA_IMAGE);
   m_tabs.DeleteItem(m_current);
   m_tabs.m_nPageCount = m_tabs.GetItemCount();
-  m_totalSeconds -= seconds;
-  RemoveSlide(*m_presentation->slides, m_current);
+  m_totalSeconds -= m_model.Seconds(m_current);
+  // The slide, its record and its time go together; later times move down.
+  m_model.Remove(m_current);
   const int last = m_tabs.GetItemCount() - 1;
   m_tabs.SetCurSel(last);
   Invalidate();
   RenumberTabs();
-  if (m_current < static_cast<int>(m_slides.size())) m_slides.erase(m_slides.begin() + m_current);
-  const CMMSResContent& shown = *m_slides.back();
+  const CMMSResContent& shown = *m_model.Record(m_model.Count() - 1);
   m_preview->SetPicture(C(shown.picture));
   m_preview->SetText(C(shown.text));
   m_preview->SetMusic(C(shown.music), m_skinImageFolder);
-  ShowSlide(static_cast<int>(m_slides.size()) - 1);
-  m_slideSeconds = m_durations[last];
+  ShowSlide(m_model.Count() - 1);
+  m_slideSeconds = m_model.Seconds(last);
   // The selected tab is the current slide, so the next edit or removal
   // acts on the slide the user sees selected.
   m_current = last;
-  bool used = false;
-  for (int i = 0; i < SlideCount(m_presentation.get()) && !picture.empty(); ++i) {
-    const TSlide* other = SlideAt(m_presentation.get(), i);
-    for (int type : {MEDIA_TEXT, MEDIA_IMAGE, MEDIA_AUDIO}) used = used || GetMediaName(other, type) == picture;
-  }
-  if (!picture.empty() && !used) GetMediaRegistry().RemoveByName(picture);
+  if (!picture.empty() && !m_model.IsMediaUsed(picture)) GetMediaRegistry().RemoveByName(picture);
   RefreshTotals();
   UpdateData(FALSE);
 }
@@ -148,18 +130,20 @@ void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
   m_resumeIndex = 0;
   m_btPlay.EnableWindow(TRUE);
   m_current = m_tabs.GetCurSel();
-  if (m_current >= 0 && m_current < static_cast<int>(m_slides.size())) {
+  if (const CMMSResContent* shown = m_model.Record(m_current)) {
     UpdateData(TRUE);
-    m_slideSeconds = m_durations[m_current];
-    ApplySlideDuration();
-    const CMMSResContent& record = *m_slides[static_cast<size_t>(m_current)];
+    m_slideSeconds = m_model.Seconds(m_current);
+    // Looking at a slide changes no time: a stored page of 2.5 s keeps it
+    // (its whole seconds are what the edit shows).
+    if (shown->duration / 1000 != m_slideSeconds) ApplySlideDuration();
+    const CMMSResContent& record = *shown;
     m_preview->SetPicture(C(record.picture));
     m_preview->SetText(C(record.text));
     m_preview->SetMusic(C(record.music), m_skinImageFolder);
     ShowSlideLabel(record.text);
     ShowMusicIcon(record.music);
     ShowSlidePicture(record.picture);
-    UpdateData(FALSE);
+    WriteValues();
   }
   if (result) *result = 0;
 }
@@ -176,11 +160,11 @@ void CMMSDlg::OnSlideContextMenu(NMHDR* note, LRESULT* result) {
 
 void CMMSDlg::UpdateContextMenu() {
   CMenu* slide = m_contextMenu.GetSubMenu(0);
-  const int selected = m_tabs.GetCurSel();
-  if (!slide || selected < 0 || selected >= static_cast<int>(m_slides.size())) return;
-  const CMMSResContent& record = *m_slides[static_cast<size_t>(selected)];
+  const CMMSResContent* selected = m_model.Record(m_tabs.GetCurSel());
+  if (!slide || !selected) return;
+  const CMMSResContent& record = *selected;
   auto state = [](bool on) { return MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED); };
-  slide->EnableMenuItem(kCmdDeleteSlide, state(SlideCount(m_presentation.get()) != 1));
+  slide->EnableMenuItem(kCmdDeleteSlide, state(m_model.Count() != 1));
   for (CMenu* sub : {slide->GetSubMenu(2), slide->GetSubMenu(3), slide->GetSubMenu(4)})
     if (sub)
       for (UINT id : {kCmdEditPicture, kCmdEditText, kCmdEditMusic, kCmdRemovePicture, kCmdRemoveText, kCmdRemoveMusic})
@@ -196,15 +180,9 @@ void CMMSDlg::UpdateContextMenu() {
 // ---------------------------------------------------------- durations
 
 void CMMSDlg::SetSlideSeconds(int seconds) {
-  if (m_current < 0 || m_current >= static_cast<int>(m_slides.size())) return;
-  // Held to 0..60: a negative duration would make a negative slide, total
-  // and timer period.
-  seconds = std::clamp(seconds, 0, kMaxSlideSeconds);
-  m_slideSeconds = seconds;
-  m_slides[static_cast<size_t>(m_current)]->duration = seconds * 1000;
-  m_durations[m_current] = seconds;
-  m_totalSeconds = std::accumulate(m_durations, m_durations + std::min(m_tabs.GetItemCount(), kMaxSlides), 0);
-  ApplySlideDuration();
+  if (!m_model.Record(m_current)) return;
+  m_slideSeconds = m_model.SetSeconds(m_current, seconds);
+  m_totalSeconds = m_model.SecondsOf(m_tabs.GetItemCount());
 }
 
 void CMMSDlg::OnSlideDurationUp() {
@@ -237,7 +215,7 @@ void CMMSDlg::OnSlideDurationEdit() {
 void CMMSDlg::WriteTotals() {
   const bool keep = m_applyingValues;
   m_applyingValues = true;
-  m_edSize.SetWindowText(Label(m_sizeKB));
+  m_edSize.SetWindowText(m_sizeKB == kSizeUnknown ? CString(u"?") : Label(m_sizeKB));
   m_edTotal.SetWindowText(Label(m_totalSeconds));
   m_applyingValues = keep;
 }
@@ -251,7 +229,7 @@ void CMMSDlg::WriteValues() {
 
 void CMMSDlg::ApplySlideDuration() {
   m_slideSeconds = std::min(m_slideSeconds, kMaxSlideSeconds);
-  TSlide* slide = SlideAt(m_presentation.get(), m_current);
+  TSlide* slide = m_model.Slide(m_current);
   if (!slide) return;
   const int32_t ms = m_slideSeconds * 1000;
   slide->duration = std::max(ms, 0);
@@ -265,14 +243,15 @@ void CMMSDlg::OnPlay() {
   m_playIndex = m_resumeIndex;
   m_playing = 1;
   m_btPlay.EnableWindow(FALSE);
-  if (SlideCount(m_presentation.get()) > 0) PlaySlide(m_playIndex);
+  if (m_model.Count() > 0) PlaySlide(m_playIndex);
 }
 
 void CMMSDlg::PlaySlide(int index) {
-  if (index < 0 || index >= static_cast<int>(m_slides.size())) return;
-  m_slideShowPeriod = static_cast<UINT>(m_durations[index]) * 1000;
+  const CMMSResContent* shown = m_model.Record(index);
+  if (!shown) return;
+  m_slideShowPeriod = static_cast<UINT>(m_model.Seconds(index)) * 1000;
   SetTimer(kTimerSlideShow, m_slideShowPeriod);
-  const CMMSResContent& record = *m_slides[static_cast<size_t>(index)];
+  const CMMSResContent& record = *shown;
   ShowSlideLabel(record.text);
   ShowSlidePicture(record.picture);
   ShowMusicIcon(record.music);
@@ -290,7 +269,7 @@ void CMMSDlg::PlaySlideSound(const std::u16string& path) {
 void CMMSDlg::OnTimer(UINT_PTR id) {
   if (m_playing == 1) {
     ++m_playIndex;
-    if (m_playIndex == static_cast<int>(m_slides.size())) {
+    if (m_playIndex == static_cast<int>(m_model.RecordCount())) {
       // The timer runs on; its later ticks find the show stopped.
       m_playing = 0;
       m_btPlay.EnableWindow(TRUE);
@@ -313,9 +292,10 @@ void CMMSDlg::OnPause() {
 // ---------------------------------------------------------- display
 
 void CMMSDlg::ShowSlide(int index) {
-  if (index < 0 || index >= static_cast<int>(m_slides.size())) return;
+  const CMMSResContent* shown = m_model.Record(index);
+  if (!shown) return;
   UpdateData(TRUE);
-  const CMMSResContent& record = *m_slides[static_cast<size_t>(index)];
+  const CMMSResContent& record = *shown;
   m_slideSeconds = record.duration / 1000;
   WriteValues();
   ShowSlideLabel(record.text);

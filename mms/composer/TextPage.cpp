@@ -78,13 +78,16 @@ BOOL CMMSWORDDlg::OnInitDialog() {
 }
 
 std::u16string CMMSWORDDlg::LoadTextFile(const std::u16string& path, CWnd* parent) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return {};
-  if (bytes->size() > kMaxTextFileBytes) {
+  // Kind and size before a byte is read: a FIFO would hold the page for
+  // good, and a text over the limit is refused without reading it.
+  const velmar::BoundedRead read = velmar::ReadRegularFile(velmar::Utf16ToUtf8(path), kMaxTextFileBytes);
+  if (read.status == velmar::BoundedRead::kTooLarge) {
     CMMSMaxTextBox box(parent);
     box.DoModal();
     return {};
   }
+  if (read.status != velmar::BoundedRead::kRead) return {};
+  const std::string* bytes = &read.bytes;
   const auto at = [&](size_t i) { return i < bytes->size() ? static_cast<unsigned char>((*bytes)[i]) : -1; };
   // The whole text in every encoding: no buffer cuts a long UTF-16 text.
   if (at(0) == 0xFF && at(1) == 0xFE) return Utf16Le(*bytes, 2);
@@ -113,7 +116,7 @@ void CMMSWORDDlg::OnSave() {
   if (!velmar::WriteUtf16LeFile(path, m_text.GetString())) {
     CString message = GetString(u"UI_MMS_TEXT_SAVE_FAIL");
     message.Replace(u"%s", CString(velmar::Utf8ToUtf16(folder).c_str()));
-    ShowModalMessageBox(message, CString(), 1, 0, this, 1, 0);
+    m_notices.Notice(message, CString(), 1);
     m_nSaved = 0;
     return;
   }

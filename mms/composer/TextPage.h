@@ -8,6 +8,7 @@
 
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 
 class CMMSWORDDlg : public CDialog, public CCommonManager {
@@ -58,4 +59,7 @@ class CMMSWORDDlg : public CDialog, public CCommonManager {
   CString m_text;
   CString m_initialText;
   std::string m_programFolder;
+
+ private:
+  toolkit::WindowNotices m_notices{*this, this};
 };

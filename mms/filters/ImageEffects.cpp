@@ -1,6 +1,7 @@
 // The picture editor's pixel effects: fog, soften, sharpen, negative, and
 // black and white. Each works on a three-channel copy.
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,9 +28,9 @@ class FogDraws {
   uint32_t state_ = 1;
 };
 
-// A 3 x 3 kernel over the inner pixels in raster order, written back at
-// once: the neighbours above and to the left already hold their new values
-// when a pixel is computed. The outermost rows and columns stay.
+// Soften's 3 x 3 kernel over the inner pixels in raster order, written
+// back at once: the neighbours above and to the left already hold their new
+// values when a pixel is computed. The outermost rows and columns stay.
 cv::Mat InPlaceKernel(const cv::Mat& picture, const int (&k)[9], int divisor) {
   cv::Mat p = ThreeChannelCopy(picture);
   for (int r = 1; r + 1 < p.rows; ++r) {
@@ -76,9 +77,22 @@ int CImageFiltersP::SoftImage(CImageFiltersP* result) {
   return Apply(*this, result, [](const cv::Mat& picture) { return InPlaceKernel(picture, kSoften, 16); });
 }
 
+// From a copy of the picture: run in place, each pixel would take the
+// already sharpened pixels above and left of it, and the error grows along
+// every row into grey stripes with most values clipped. The outermost rows
+// and columns stay.
 int CImageFiltersP::SharpImage(CImageFiltersP* result) {
-  static const int kSharpen[9] = {-1, -1, -1, -1, 9, -1, -1, -1, -1};
-  return Apply(*this, result, [](const cv::Mat& picture) { return InPlaceKernel(picture, kSharpen, 1); });
+  return Apply(*this, result, [](const cv::Mat& picture) {
+    const cv::Mat source = ThreeChannelCopy(picture);
+    cv::Mat out = source.clone();
+    if (source.rows < 3 || source.cols < 3) return out;
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 9, -1, -1, -1, -1);
+    cv::Mat sharpened;
+    cv::filter2D(source, sharpened, CV_8U, kernel);
+    const cv::Rect inner(1, 1, source.cols - 2, source.rows - 2);
+    sharpened(inner).copyTo(out(inner));
+    return out;
+  });
 }
 
 int CImageFiltersP::OpposeImage(CImageFiltersP* result) {

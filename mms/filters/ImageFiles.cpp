@@ -14,20 +14,19 @@
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/pictureheader.h"
 
 namespace {
 
 // The whole file, read only from a regular file (never a FIFO or a device,
-// which a reader could wait on for ever).
+// which a reader could wait on for ever), and only up to the largest file a
+// picture within the bounds can be: an uncompressed BMP of its pixels.
 bool ReadWholeFile(const std::string& path, std::vector<uchar>* bytes) {
-  std::FILE* file = velmar::OpenRegularFileForRead(path);
-  if (!file) return false;
-  uchar block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + n);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+  constexpr uint64_t kMaxPictureFileBytes = 4 * velmar::gdi::kMaxPicturePixels + (1 << 20);
+  velmar::BoundedRead read = velmar::ReadRegularFile(path, kMaxPictureFileBytes);
+  if (read.status != velmar::BoundedRead::kRead) return false;
+  bytes->assign(read.bytes.begin(), read.bytes.end());
+  return true;
 }
 
 // ".jpg" of "C:/x/a.b/pic.jpg"; "" when the last part of the path has no dot.
@@ -78,6 +77,10 @@ void CImageFiltersP::OpenImageFromFile(LPCSTR path) {
     if (!codecs.decode) return;
     std::vector<uchar> bytes;
     if (!ReadWholeFile(velmar::NormalizePath(path), &bytes) || bytes.empty()) return;
+    // The sides the file declares, before the decoder allocates them: a few
+    // hundred bytes can ask for gigabytes. Only kinds whose header says
+    // their sides are decoded.
+    if (!velmar::gdi::WithinPictureBounds(velmar::gdi::ReadPictureHeader(bytes.data(), bytes.size()))) return;
     cv::Mat picture;
     if (!codecs.decode(bytes.data(), bytes.size(), &picture)) return;
     ImageFiltersAccess::Store(this, std::move(picture));

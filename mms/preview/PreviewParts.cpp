@@ -8,6 +8,7 @@
 #include <set>
 
 #include "mms/codec/MmsContentTypes.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/textfile.h"
@@ -34,18 +35,6 @@ bool MakeFolder(const std::string& path) {
 
 }  // namespace
 
-std::string GetImageType(const BYTE* data, int size) {
-  if (!data || size <= 0) return "Invalid";
-  const size_t n = Bytes(size);
-  auto starts = [&](std::string_view magic) {
-    return n >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-  };
-  if (starts("BM")) return "BMP";
-  if (starts("GIF87a") || starts("GIF89a")) return "GIF";
-  if (starts("\xFF\xD8\xFF")) return "JPG";
-  return "Invalid";
-}
-
 std::string GetAudioType(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "Invalid";
@@ -54,11 +43,6 @@ std::string GetAudioType(std::string_view name) {
   for (const char* type : {"mid", "mp3", "wav"})
     if (extension == type) return type;
   return "Invalid";
-}
-
-std::u16string GetFileExtension(const std::u16string& path) {
-  const size_t dot = path.rfind(u'.');
-  return dot == std::u16string::npos ? path : path.substr(dot + 1);
 }
 
 PreviewFolders MakePreviewFolders(const std::string& programFolder) {
@@ -74,19 +58,16 @@ PreviewFolders MakePreviewFolders(const std::string& programFolder) {
 }
 
 DecodedMessage::Read DecodedMessage::Load(const std::string& path) {
-  std::FILE* file = velmar::OpenRegularFileForRead(path);
-  if (!file) return Read::NotOpened;
-  std::vector<BYTE> bytes;
-  BYTE block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return Read::NotOpened;
+  // Kind and size before a byte is read: a FIFO never holds the preview,
+  // and a file no message can be is not read at all.
+  const velmar::BoundedRead read = velmar::ReadRegularFile(path, kMaxMessageBytes);
+  if (read.status == velmar::BoundedRead::kNotReadable) return Read::NotOpened;
   // The view of the message before points into its body: both go together.
   codec_ = std::make_unique<MmsCodec>();
   body_.clear();
-  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(bytes.size()), bytes.data());
+  if (read.status == velmar::BoundedRead::kTooLarge) return Read::NotDecoded;
+  const auto* bytes = reinterpret_cast<const BYTE*>(read.bytes.data());
+  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(read.bytes.size()), bytes);
   if (!record || record->body.empty()) return Read::NotDecoded;
   body_ = std::move(record->body);
   if (!codec_->fnPAR_ParseMmsContent(body_.data(), static_cast<int>(body_.size()))) return Read::NotDecoded;
@@ -104,7 +85,8 @@ std::vector<CMMSResContent> WriteParts(const tSMIL_ViewStruct& view, const Previ
     // Items are kept newest first: in document order a later one replaces
     // an earlier one of its kind.
     for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
-      const std::string type = GetImageType(it->data, it->size);
+      const std::string type =
+          mmsslides::PictureTypeName(mmsslides::DetectPicture(it->data, static_cast<size_t>(std::max(it->size, 0))));
       if (type == "Invalid") continue;
       const std::string file = folders.image + "/tmpimg" + std::to_string(counters.pictures++) + "." + type;
       if (WriteWhole(file, it->data, Bytes(it->size))) record.picture = Wide(file);
@@ -133,11 +115,13 @@ SaveCount SaveAttachments(const MmsCodec& codec, const std::string& folder) {
     // A part without a name of its own is saved as "Attach<k>".
     const std::string_view own = attachment.name == kUnnamedAttachment ? std::string_view() : attachment.name;
     std::string name = ConfinedPartName(own, i, attachment.contentType);
-    // Two attachments of one name: the second keeps a name of its own.
+    // Two attachments of one name: the second keeps a name of its own,
+    // "Attach<k>", else a number before it until no earlier one of this
+    // save has it, so no file of this save is written over another.
     if (!taken.insert(name).second) {
-      name = ConfinedPartName("", i, attachment.contentType);
-      if (!taken.insert(name).second) name = std::to_string(i) + "_" + name;
-      taken.insert(name);
+      const std::string fallback = ConfinedPartName("", i, attachment.contentType);
+      name = fallback;
+      for (int k = i; !taken.insert(name).second; ++k) name = std::to_string(k) + "_" + fallback;
     }
     // The user's own files: the usual mode, not the part files' private one.
     const std::string bytes(reinterpret_cast<const char*>(attachment.data), Bytes(attachment.size));

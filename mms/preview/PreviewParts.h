@@ -15,27 +15,16 @@
 #include <vector>
 
 #include "mms/codec/MmsCodec.h"
+#include "mms/slides/PictureKind.h"
+#include "mms/slides/SlideRecord.h"
 #include "platform/core/types.h"
 
 namespace preview {
 
-// One slide as the dialog shows it (the composer's slide record): the text
-// itself, the paths of its picture and sound part files, its time.
-struct CMMSResContent {
-  std::u16string text;
-  std::u16string picture;
-  std::u16string music;
-  int32_t duration = 0;  // ms
-};
-
-// "BMP" ("BM"), "GIF" ("GIF87a", "GIF89a"), "JPG" (FF D8 FF: every JPEG,
-// the cameras' Exif ones too) or "Invalid" (PNG among them).
-std::string GetImageType(const BYTE* data, int size);
 // The type from the extension of a sound part's name, in any case: "mid",
 // "mp3", "wav", else "Invalid".
 std::string GetAudioType(std::string_view name);
-// The text after the last ".", the whole text when there is none.
-std::u16string GetFileExtension(const std::u16string& path);
+using mmsslides::GetFileExtension;
 
 // The part folders, below the composer's work folder of the program folder
 // (they share it; the file names differ).
@@ -55,9 +44,13 @@ struct PartCounters {
 // the attachments point into it.
 class DecodedMessage {
  public:
+  // The largest file read as a message: a few times what any carrier
+  // takes, far less than the memory a crafted file could ask for.
+  static constexpr uint64_t kMaxMessageBytes = 8ull << 20;
   enum class Read { NotOpened, NotDecoded, Decoded };
   // Reads and decodes the file at `path` (a whole message, or a composed
-  // body alone). NotOpened leaves this object as it was.
+  // body alone); a file over kMaxMessageBytes is NotDecoded, unread.
+  // NotOpened leaves this object as it was.
   Read Load(const std::string& path);
   const tSMIL_ViewStruct& View() const { return codec_->View(); }
   const MmsCodec& Codec() const { return *codec_; }

@@ -127,7 +127,7 @@ void CUIPreviewDlg::OnViewAttachment() {
   told.Replace(u"%1", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.written))));
   told.Replace(u"%2", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.failed))));
   told.Replace(u"%3", m_attachFolder);
-  ShowModalMessageBox(told, CString(), 1, 0, this, 1, 0);
+  m_notices.Notice(told, CString(), 1);
 }
 
 // ------------------------------------------------------------ the window
@@ -178,7 +178,7 @@ void CUIPreviewDlg::CreatePlayer() {
   m_playerReady = m_player.Create(u"", WS_POPUP | WS_CHILD, CRect(0, 0, 1, 1), this, kIdPlayer) != FALSE;
   if (!m_playerReady) {
     // The preview goes on without sound.
-    ::MessageBoxW(m_hWnd, GetString(u"UI_PREVIEW_FAIL_CREATE_MEDIAPLAYER"), nullptr, MB_OK);
+    m_notices.Message(GetString(u"UI_PREVIEW_FAIL_CREATE_MEDIAPLAYER"), CString(), MB_OK);
   }
 }
 

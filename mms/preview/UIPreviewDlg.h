@@ -16,6 +16,7 @@
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/MediaPlayer2.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -102,6 +103,9 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   bool IsGif(const CString& path) const;
 
   DecodedMessage m_message;
+
+ private:
+  toolkit::WindowNotices m_notices{*this, this};
 };
 
 }  // namespace preview

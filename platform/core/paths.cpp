@@ -160,6 +160,44 @@ std::FILE* OpenRegularFileForRead(const std::string& path) {
   return file;
 }
 
+BoundedRead ReadRegularFile(const std::string& path, uint64_t maxBytes) {
+  BoundedRead read;
+  std::FILE* file = OpenRegularFileForRead(path);
+  if (!file) return read;
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0) {
+    std::fclose(file);
+    return read;
+  }
+  read.size = static_cast<uint64_t>(st.st_size);
+  if (read.size > maxBytes) {
+    std::fclose(file);
+    read.status = BoundedRead::kTooLarge;
+    return read;
+  }
+  // A file that grows while it is read still stops at the bound.
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+    if (read.bytes.size() + n > maxBytes) {
+      std::fclose(file);
+      read.bytes.clear();
+      read.status = BoundedRead::kTooLarge;
+      return read;
+    }
+    read.bytes.append(block, n);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    read.bytes.clear();
+    return read;
+  }
+  read.size = read.bytes.size();
+  read.status = BoundedRead::kRead;
+  return read;
+}
+
 bool IsPrivateFolder(const std::string& dir) {
   struct stat st {};
   return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;

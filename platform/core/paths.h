@@ -2,6 +2,7 @@
 // The program folder and path spelling. Settings files write paths with "\";
 // they are turned into "/" paths here, and relative ".\" names are joined to
 // the program folder.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,17 @@ std::string MatchPathCase(const std::string& path);
 // a FIFO, a device such as /dev/zero), so a reader of outside files always
 // comes to an end. The open never blocks.
 std::FILE* OpenRegularFileForRead(const std::string& path);
+
+// A regular file read whole, its kind and size checked before a byte is
+// read: kNotReadable for a missing file, a folder, a FIFO or a device, or a
+// failed read; kTooLarge (with `size` set, nothing read) for a file of more
+// than `maxBytes` bytes.
+struct BoundedRead {
+  enum Outcome { kRead, kNotReadable, kTooLarge } status = kNotReadable;
+  std::string bytes;
+  uint64_t size = 0;
+};
+BoundedRead ReadRegularFile(const std::string& path, uint64_t maxBytes);
 
 }  // namespace velmar
 

@@ -2,17 +2,17 @@
 // gdk-pixbuf's animation, counted against the file's own blocks.
 #include "platform/gdi/animation.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/core/paths.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/pictureheader.h"
 
 using namespace velmar::gdi::detail;
 
 namespace velmar::gdi {
 
-bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs) {
+bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs, std::vector<size_t>* frameEnds) {
   delaysCs.clear();
+  if (frameEnds) frameEnds->clear();
   auto at = [&](size_t i) -> int { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
   if (bytes.size() < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) return false;
   size_t pos = 13;
@@ -50,6 +50,7 @@ bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs) {
       pos += 1;  // LZW minimum code size
       if (!skipBlocks()) break;
       delaysCs.push_back(pendingDelay);
+      if (frameEnds) frameEnds->push_back(pos);
       pendingDelay = 0;
       continue;
     }
@@ -94,19 +95,47 @@ HBITMAP PictureFrames::Frame(int frame) const {
 
 bool PictureFrames::Load(LPCWSTR path) { return Load(PathFromWide(path)); }
 
+namespace {
+
+// The animation of these bytes, through a loader fed from memory.
+GdkPixbufAnimation* AnimationOf(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GError* err = nullptr;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+  if (err) g_clear_error(&err);
+  const bool closed = gdk_pixbuf_loader_close(loader, &err);
+  if (err) g_clear_error(&err);
+  GdkPixbufAnimation* anim = written && closed ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
+  if (anim) g_object_ref(anim);
+  g_object_unref(loader);
+  return anim;
+}
+
+}  // namespace
+
 bool PictureFrames::Load(const std::string& path) {
   d_.reset();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+  // Read only from a regular file (a FIFO would hold the window for good),
+  // and no larger than a picture within the bounds can be.
+  constexpr uint64_t kMaxFileBytes = 4 * kMaxPicturePixels + (1 << 20);
+  const BoundedRead read = ReadRegularFile(path, kMaxFileBytes);
+  if (read.status != BoundedRead::kRead) return false;
+  std::string bytes = read.bytes;
+  const PictureHeader header =
+      ReadPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  if (header.known && !WithinPictureBounds(header)) return false;
   std::vector<int> fileDelays;
-  bool gif = ReadGifTimings(bytes, fileDelays);
+  std::vector<size_t> frameEnds;
+  bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
+  // Every frame is composed to the whole picture: too many of them for the
+  // bound, and only the first is kept, the rest of the file never decoded.
+  if (gif && header.known && header.width * header.height * 4 * static_cast<int64_t>(fileDelays.size()) > kMaxFramesBytes) {
+    bytes.resize(frameEnds.front());
+    bytes.push_back('\x3B');
+    fileDelays.resize(1);
+  }
 
-  GError* err = nullptr;
-  GdkPixbufAnimation* anim = gdk_pixbuf_animation_new_from_file(path.c_str(), &err);
-  if (err) g_error_free(err);
+  GdkPixbufAnimation* anim = AnimationOf(bytes);
   if (!anim) return false;
   auto data = std::make_unique<Data>();
   data->size = SIZE{gdk_pixbuf_animation_get_width(anim), gdk_pixbuf_animation_get_height(anim)};

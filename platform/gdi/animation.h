@@ -2,6 +2,7 @@
 // The frames of an animated picture: every frame of a GIF, composed to the
 // full picture size, with its display time; any other picture file gives one
 // frame. The animated-picture control plays these.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,14 @@ class PictureFrames {
   PictureFrames(const PictureFrames&) = delete;
   PictureFrames& operator=(const PictureFrames&) = delete;
 
-  // False when the file cannot be read or decoded; what was loaded before is gone either way.
+  // The most memory the composed frames of one picture take. An animation
+  // whose frames would take more (a GIF of a few kilobytes can compose 200
+  // frames of 2000 x 2000) shows its first frame only.
+  static constexpr int64_t kMaxFramesBytes = 128LL << 20;
+
+  // False when the file cannot be read or decoded, or is no regular file or
+  // declares sides past the picture bounds (pictureheader.h); what was
+  // loaded before is gone either way.
   bool Load(const std::string& path);
   bool Load(LPCWSTR path);
   void Unload();
@@ -38,6 +46,7 @@ class PictureFrames {
 
 // The display time of every frame (hundredths of a second, as stored) read
 // from a GIF file's blocks; false for data that is not a well-formed GIF.
-bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs);
+// `frameEnds`, when given, gets the offset just past each frame's data.
+bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs, std::vector<size_t>* frameEnds = nullptr);
 
 }  // namespace velmar::gdi

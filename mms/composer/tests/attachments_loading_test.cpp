@@ -3,6 +3,7 @@
 // codec's encoder here, hostile attachment names, and every MMS file of the
 // outside corpus.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -194,26 +195,35 @@ class LoadingTest : public ComposerWindowTest {
     dir_.Write(name, std::string(message.begin(), message.end()));
     return Make({"open", dir_.File(name), "Stored", "5550001", "Con"});
   }
+  // Saves the message as a draft and decodes what the messages window gets.
+  void SaveAgain(CMMSDlg& dlg, MmsCodec& reader) {
+    NoticeReceiver receiver;
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+    ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
+    saved_ = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(saved_.data(), static_cast<int>(saved_.size())));
+  }
+  std::vector<uint8_t> saved_;  // what the reader's view points into
 };
 
 TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", kExifJpeg, "image/jpeg", "#!AMR\n..", "audio/amr"},
                               {1500, u"", "GIF89a....", "image/gif", "ID3...", "audio/mpeg"}},
                              {"note"}));
-  ASSERT_EQ(SlideCount(dlg.m_presentation.get()), 2);
+  ASSERT_EQ(dlg.m_model.Count(), 2);
   EXPECT_EQ(dlg.m_tabs.GetItemCount(), 2);
-  ASSERT_EQ(dlg.m_slides.size(), 2u);
-  EXPECT_EQ(dlg.m_slides[0]->text, u"Hello there");
-  EXPECT_EQ(dlg.m_slides[0]->picture, (Work() / "Image" / "img_0.JPG").u16string());
-  EXPECT_EQ(dlg.m_slides[0]->music, (Work() / "Audio" / "Audio_0.amr").u16string());
-  EXPECT_EQ(dlg.m_slides[1]->picture, (Work() / "Image" / "img_1.GIF").u16string());
-  EXPECT_EQ(dlg.m_slides[1]->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
+  ASSERT_EQ(dlg.m_model.RecordCount(), 2u);
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.JPG").u16string());
+  EXPECT_EQ(dlg.m_model.Record(0)->music, (Work() / "Audio" / "Audio_0.amr").u16string());
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string());
+  EXPECT_EQ(dlg.m_model.Record(1)->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), kExifJpeg);
   const std::u16string text = u"Hello there";
   EXPECT_EQ(velmar::test::ReadFile(Work() / "TXT" / "txt_0.txt"),
             std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  EXPECT_EQ(dlg.m_durations[0], 2);
-  EXPECT_EQ(dlg.m_durations[1], 1);
+  EXPECT_EQ(dlg.m_model.Seconds(0), 2);
+  EXPECT_EQ(dlg.m_model.Seconds(1), 1);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   EXPECT_EQ(TextOf(kIdSlideSeconds), u"2");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
@@ -222,32 +232,53 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_TRUE(Enabled(kIdSave)) << "a loaded message may be saved again";
   EXPECT_TRUE(Enabled(kIdSend));
 
-  // Saved again, it keeps its pages and their times.
-  NoticeReceiver receiver;
-  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
-  const std::vector<uint8_t> body = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
+  // Edited and saved again, it keeps its pages and their times: looking at
+  // each slide and measuring after the edit write the window's values
+  // without cutting 2.5 s to 2 or 1.5 s to 1.
+  for (int tab : {1, 0}) {
+    dlg.m_tabs.SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  }
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
+  EXPECT_EQ(dlg.m_model.Slide(0)->duration, 2500);
+  EXPECT_EQ(TextOf(kIdTotal), u"4");
   MmsCodec reader;
-  ASSERT_TRUE(reader.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size())));
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
   std::vector<int> durations;
   for (const SmilSlide& s : reader.View().slides) durations.push_back(s.duration);
   EXPECT_EQ(durations, (std::vector<int>{2500, 1500}));
   EXPECT_EQ(reader.View().attachments.size(), 1u);
 }
 
+TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
+  CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));
+  ASSERT_EQ(dlg.m_model.RecordCount(), 1u);
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
+  EXPECT_EQ(TextOf(kIdSize), u"2") << "measured, not the 1 KB of a message that cannot be encoded";
+  MmsCodec reader;
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
+  ASSERT_EQ(reader.View().slides.size(), 1u);
+  ASSERT_EQ(reader.View().slides.front().images.size(), 1u);
+  const auto& picture = reader.View().slides.front().images.front();
+  EXPECT_EQ(picture.contentType, "image/png");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), static_cast<size_t>(picture.size)), png);
+}
+
 TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   std::vector<Page> many(25);
   for (size_t i = 0; i < many.size(); ++i) many[i].text = u"p" + velmar::Utf8ToUtf16(std::to_string(i));
   CMMSDlg& dlg = Open(Encode(many));
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 20);
+  EXPECT_EQ(dlg.m_model.Count(), 20);
   EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
-  EXPECT_EQ(dlg.m_slides.back()->text, u"p19");
+  EXPECT_EQ(dlg.m_model.Record(dlg.m_model.Count() - 1)->text, u"p19");
   dlg.DestroyWindow();
 
   CMMSDlg& only = Open(AttachmentsOnly({"a", "b"}), "attachments.mms");
-  EXPECT_EQ(SlideCount(only.m_presentation.get()), 1);
-  ASSERT_EQ(only.m_slides.size(), 1u);
-  EXPECT_EQ(only.m_slides[0]->duration, 1000);
+  EXPECT_EQ(only.m_model.Count(), 1);
+  ASSERT_EQ(only.m_model.RecordCount(), 1u);
+  EXPECT_EQ(only.m_model.Record(0)->duration, 1000);
   EXPECT_EQ(only.m_cbAttachments.GetCount(), 2);
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / "f1.bin"), "b");
   EXPECT_EQ(TextOf(kIdTotal), u"1");
@@ -267,8 +298,36 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   CMMSDlg& big = Open(Encode({large}), "big.mms");
   EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
   EXPECT_EQ(TextOf(kIdSize), u"1");
-  EXPECT_EQ(big.m_slides.size(), 1u);
+  EXPECT_EQ(big.m_model.RecordCount(), 1u);
   EXPECT_FALSE(Enabled(kIdSave));
+  big.DestroyWindow();
+
+  // A huge file is refused by its size alone, never read.
+  said.clear();
+  vt::AnswerNext(box);
+  dir_.Write("huge.mms", "");
+  fs::resize_file(dir_.File("huge.mms"), 2ull << 30);
+  CMMSDlg& huge = Make({"open", dir_.File("huge.mms"), "Stored", "5550001", "Con"});
+  EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+  EXPECT_EQ(huge.m_model.RecordCount(), 1u);
+  EXPECT_FALSE(Enabled(kIdSave));
+}
+
+TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOver) {
+  dir_.Write("junk.mms", "not a message at all");
+  ASSERT_EQ(mkfifo(dir_.File("pipe.mms").c_str(), 0600), 0);
+  for (const std::string& file : {dir_.File("gone.mms"), dir_.File("junk.mms"), dir_.File("pipe.mms")}) {
+    boxes_.clear();
+    CollectBox();
+    CMMSDlg& dlg = Make({"open", file, "Stored", "5550001", "Con"});
+    ASSERT_EQ(boxes_.size(), 1u) << file;
+    EXPECT_NE(boxes_[0].find(file), std::string::npos) << boxes_[0];
+    EXPECT_FALSE(Enabled(kIdSave)) << file;
+    EXPECT_FALSE(Enabled(kIdSend)) << file;
+    EXPECT_EQ(TextOf(kIdSubject), u"Stored");
+    dlg.DestroyWindow();
+  }
 }
 
 TEST_F(LoadingTest, LoadingTwiceReplacesTheSameFiles) {
@@ -321,29 +380,8 @@ TEST_F(LoadingTest, AttachmentNamesFromTheMessageStayInsideTheAttachFolder) {
   EXPECT_FALSE(fs::exists("/tmp/ab.TXT"));
 }
 
-TEST(ComposerRules, PictureAndSoundTypesOfAStoredMessage) {
-  const struct {
-    std::string data;
-    std::string type;
-  } pictures[] = {
-      {"BM", "BMP"},
-      {"GIF87a", "GIF"},
-      {"GIF89a..", "GIF"},
-      {"GIF8", "Invalid"},
-      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "JPG"},
-      {kExifJpeg, "JPG"},
-      {std::string("\0\0\0\0\0\0JFIF", 10), "JPG"},
-      {std::string("\0\0\0\0\0\0JFI", 9), "Invalid"},
-      {"\x89PNG\r\n\x1a\n", "Invalid"},
-      {"", "Invalid"},
-      {"B", "Invalid"},
-  };
-  for (const auto& p : pictures) {
-    // Exactly the picture's bytes, so the sanitizer sees any read past them.
-    std::vector<uint8_t> exact(p.data.begin(), p.data.end());
-    EXPECT_EQ(DetectImageType(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size())), p.type)
-        << p.data.size();
-  }
+// The pictures' kinds are the shared module's (mms/slides); the sounds':
+TEST(ComposerRules, SoundTypesOfAStoredMessage) {
   const struct {
     std::string contentType, type;
   } sounds[] = {{"audio/x-wav", "wav"}, {"audio/mid", "mid"}, {"audio/mp3", "mp3"}, {"audio/amr", "amr"},
@@ -361,8 +399,8 @@ TEST_P(ComposerOpenCorpus, OpensWithoutAFault) {
   any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
   vt::AnswerNext(any);
   CMMSDlg& dlg = Make({"open", GetParam(), "Corpus", "5550001", "Con"});
-  EXPECT_GE(SlideCount(dlg.m_presentation.get()), 1);
-  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_slides.size());
+  EXPECT_GE(dlg.m_model.Count(), 1);
+  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_model.RecordCount());
   for (const auto& entry : fs::recursive_directory_iterator(Work()))
     EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
 }

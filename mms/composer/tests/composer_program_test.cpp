@@ -23,7 +23,9 @@ using ComposerProgramTest = ComposerWindowTest;
 TEST_F(ComposerProgramTest, ASecondComposerEndsAtOnceAndTheQuitClosesTheFirstWithItsNotice) {
   NoticeReceiver receiver;
   const std::string program = (velmar::test::BuildBinDir() / mmslink::kComposerProgram).string();
-  const pid_t first = velmar::launch::Start({program, "open", "/m/old.mms", "First", "5550001", "Con"});
+  // An empty stored message: it opens without a box to answer.
+  dir_.Write("old.mms", "");
+  const pid_t first = velmar::launch::Start({program, "open", dir_.File("old.mms"), "First", "5550001", "Con"});
   ASSERT_GT(first, 0);
   // A failed step leaves no composer behind.
   struct Stop {

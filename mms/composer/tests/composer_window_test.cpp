@@ -43,11 +43,13 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
   } cases[] = {
       {"Con", {"Con"}, false, true, u"", u"", true},
       {"Discon", {"Discon"}, false, false, u"", u"", true},
-      {"open", {"open", "/m/old.mms", "Trip", "123,456", "Con"}, false, false, u"Trip", u"123;456", false},
+      {"open", {"open", "/m/old.mms", "Trip", "123,456;", "Con"}, false, false, u"Trip", u"123;456", false},
       {"three words", {"a", "b", "c"}, false, false, u"", u"", true},
       {"four words", {"open", "/m/old.mms", "Trip", "Con"}, false, false, u"", u"", true},
   };
   for (const auto& c : cases) {
+    // "/m/old.mms" does not exist: the composer says so.
+    if (c.args.size() == 5) CollectBox();
     CMMSDlg& dlg = Make(c.args);
     EXPECT_EQ(Enabled(kIdSend), c.sendAtStart) << c.name;
     EXPECT_EQ(TextOf(kIdSubject), c.subject) << c.name;
@@ -57,9 +59,9 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
     EXPECT_EQ(Enabled(kIdSend), c.sendAfterTyping) << c.name;
     if (c.args.size() != 1 && c.args.size() != 5) EXPECT_TRUE(dlg.m_connection.IsEmpty()) << c.name;
     // The first slide under tab 1, an empty message of 1 KB and 1 s.
-    EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1) << c.name;
+    EXPECT_EQ(dlg.m_model.Count(), 1) << c.name;
     EXPECT_EQ(dlg.m_tabs.GetItemCount(), 1) << c.name;
-    EXPECT_EQ(dlg.m_slides.size(), 1u) << c.name;
+    EXPECT_EQ(dlg.m_model.RecordCount(), 1u) << c.name;
     EXPECT_EQ(TextOf(kIdSize), u"1") << c.name;
     EXPECT_EQ(TextOf(kIdTotal), u"1") << c.name;
     dlg.DestroyWindow();
@@ -124,6 +126,30 @@ TEST_F(CommandLineTest, ARenderKeepsTheButtonsHintsAndEmptyAreasInSight) {
   EXPECT_TRUE(ink) << "the picture hint's text";
 }
 
+// The slide's label is drawn over the window's background: set again with
+// the same text, the screen repaints it over its own earlier text, bolder at
+// each redraw. Writing the window's values (every duration change) leaves it.
+WNDPROC g_labelProc = nullptr;
+int g_labelTextsSet = 0;
+LRESULT CountLabelTexts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) ++g_labelTextsSet;
+  return CallWindowProcW(g_labelProc, hwnd, message, wParam, lParam);
+}
+
+TEST_F(CommandLineTest, TheSlideLabelIsNotSetAgainWhenTheWindowsValuesAreWritten) {
+  CMMSDlg& dlg = Make({"Con"});
+  dlg.ShowSlideLabel(u"Slide one here");
+  HWND label = Control(kIdTextLabel);
+  g_labelProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountLabelTexts)));
+  g_labelTextsSet = 0;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
+  dlg.RefreshTotals();
+  EXPECT_EQ(g_labelTextsSet, 0);
+  EXPECT_EQ(TextOf(kIdTextLabel), u"Slide on...");
+  EXPECT_EQ(TextOf(kIdSlideSeconds), u"4");
+  SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_labelProc));
+}
+
 TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {
   CMediaPlayerCtrl::RefuseCreation(true);
   std::u16string said;
@@ -176,7 +202,7 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   velmar::test::WriteFile(config, english);
   SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(texts(), before);
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 1);
+  EXPECT_EQ(dlg.m_model.Count(), 1);
 }
 
 // ----------------------------------------------------------- the notices
@@ -271,7 +297,7 @@ TEST_F(RefusalTest, APictureGoneBeforeSendStopsTheNoticeAndIsNamed) {
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550001");
   const std::string picture = WriteBmp((Work() / "Image" / "gone.bmp").string(), 8, 8, RGB(1, 2, 3));
-  ASSERT_EQ(InsertMedia(*dlg.m_presentation, 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
+  ASSERT_EQ(InsertMedia(dlg.m_model.Presentation(), 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
   fs::remove(picture);
   CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -346,9 +372,8 @@ using MessageTest = ComposerWindowTest;
 
 TEST_F(MessageTest, ATwoSlideMessageDecodesInOrderAndAnOutsideDecoderReadsIt) {
   CMMSDlg& dlg = Make({"Con"});
-  TPresentation& p = *dlg.m_presentation;
-  AppendEmptySlide(p);
-  dlg.m_slides.push_back(std::make_unique<CMMSResContent>());
+  TPresentation& p = dlg.m_model.Presentation();
+  dlg.m_model.Append();
   const std::u16string picture = velmar::Utf8ToUtf16(WriteBmp((Work() / "Image" / "red.BMP").string(), 4, 4, RGB(200, 0, 0)));
   InsertMedia(p, 0, MEDIA_IMAGE, picture);
   InsertMedia(p, 0, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_0.txt", u"Hello")));

@@ -150,6 +150,25 @@ TEST_F(SlidePageTest, ADoubleClickAsksThePagesOwnWindowOnly) {
             (std::vector<UINT>{WM_SLIDE_EDIT_PICTURE, WM_SLIDE_EDIT_TEXT, WM_SLIDE_EDIT_MUSIC}));
   decoy.DestroyWindow();
 
+  // A hint answers over its whole width: the pointer stops at it (no
+  // click falls through to the bare page) right of the music area too.
+  host_.requests.clear();
+  for (const auto& a : areas) {
+    HWND hint = vt::FindControl(host_.m_page.m_hWnd, a.hint);
+    ShowWindow(hint, SW_SHOW);
+    RECT r{};
+    GetWindowRect(hint, &r);
+    EXPECT_NE(SendMessageW(hint, WM_NCHITTEST, 0, MAKELPARAM(r.right - 3, r.top + 3)), HTTRANSPARENT) << a.hint;
+    SendMessageW(hint, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(r.right - r.left - 3, 3));
+  }
+  EXPECT_EQ(host_.requests,
+            (std::vector<UINT>{WM_SLIDE_EDIT_PICTURE, WM_SLIDE_EDIT_TEXT, WM_SLIDE_EDIT_MUSIC}));
+  HWND music = vt::FindControl(host_.m_page.m_hWnd, kIdPageMusic);
+  RECT hintRect{}, musicRect{};
+  GetWindowRect(vt::FindControl(host_.m_page.m_hWnd, kIdPageMusicHint), &hintRect);
+  GetWindowRect(music, &musicRect);
+  EXPECT_GT(hintRect.right, musicRect.right) << "the fixture: the hint reaches past the music area";
+
   EXPECT_TRUE(decoy.got.empty());
 }
 
@@ -260,6 +279,37 @@ TEST_F(HintBoxTest, TheLimitBoxEndsWithOkAndItsChoiceAndSwallowsSystemCommands) 
     EXPECT_EQ(CString(label.c_str()), Text(o.key));
   }
   EXPECT_STREQ(CMaxVolumeHintDlg().GetRuntimeClass()->m_lpszClassName, "CMaxVolumeHintDlg");
+}
+
+// The boxes on the skin's banded background carry the composer's name in
+// the band, in white, which stayed an empty blue strip.
+TEST_F(HintBoxTest, TheBandedBoxesShowTheComposersNameInTheirBand) {
+  const struct {
+    const char* name;
+    std::function<INT_PTR(std::function<void(HWND)>)> run;
+    int button;
+  } boxes[] = {
+      {"delete", [](auto d) { CDelMsgBox b; return RunBox(b, d); }, kIdBoxNo},
+      {"size limit", [](auto d) { CMMSMsgBox b; return RunBox(b, d); }, kIdMsgBoxNo},
+      {"attachment limit", [](auto d) { CMaxVolumeHintDlg b; return RunBox(b, d); }, kIdBoxOk1013},
+      {"text limit", [](auto d) { CMMSMaxTextBox b; return RunBox(b, d); }, kIdBoxOk1013},
+      {"slides", [](auto d) { CMaxFrameBox b; return RunBox(b, d); }, kIdBoxYes},
+  };
+  for (const auto& b : boxes) {
+    std::u16string title;
+    int white = 0;
+    b.run([&](HWND box) {
+      for (const vt::ControlInfo& c : vt::ReadControls(box))
+        if (c.id == kIdBoxTitle && c.visible) title = c.text;
+      CImage shot;
+      shot.Attach(velmar::RenderWindow(box));
+      for (int y = 6; y < 24; ++y)
+        for (int x = 12; x < 200; ++x) white += shot.GetPixel(x, y) == RGB(255, 255, 255);
+      Press(box, b.button);
+    });
+    EXPECT_EQ(CString(title.c_str()), Text(u"UI_MMS_WND_TITLE")) << b.name;
+    EXPECT_GT(white, 20) << b.name << ": the title's white text in the band";
+  }
 }
 
 TEST(HintBoxLanguage, AMissingTextKeyLeavesItsControlEmpty) {

@@ -395,7 +395,7 @@ TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
   EXPECT_TRUE(SameBytes(other, Working(0, ".bmp")));
 }
 
-TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLightChange) {
+TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateTurnsThePictureAsShown) {
   const std::string start = WritePixels(dir_.File("slide.bmp"), 6, 4,
                                         [](int x, int) { return x == 0 ? RGB(255, 0, 0) : RGB(100, 100, 100); });
   CImageFiltersEditMain editor;
@@ -420,14 +420,76 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateLosesTheLight
     e.OnRotate();
     const Reading turned = Held(e.m_state.m_shownPicture);
     EXPECT_EQ(turned.width, 4);
-    EXPECT_EQ(turned.At(0, 0), (Rgb{255, 0, 0}));  // the red left column is on top
-    EXPECT_EQ(turned.At(0, 5), (Rgb{100, 100, 100}));  // and the brightness is gone
+    EXPECT_EQ(turned.At(0, 0), (Rgb{255, 40, 40}));  // the red left column is on top
+    EXPECT_EQ(turned.At(0, 5), (Rgb{140, 140, 140}));  // and the brightness is kept
+    // Undo goes back to the picture before the turn, brightness and all.
+    e.OnUndo();
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).width, 6);
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(5, 0), (Rgb{140, 140, 140}));
+    e.OnUndo();
+    // A rotate dialog closed without a turn changes nothing.
+    _PICEDIT_VALUES darker{-40, 100, 0};
+    ::SendMessageW(e.m_hWnd, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&darker), 0);
+    DriveNextDialog([](HWND rotate) { vt::ClickButton(rotate, IDCANCEL); });
+    e.OnRotate();
+    EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 5), (Rgb{100, 100, 100}));
     e.OnSave();
   });
   EXPECT_EQ(Pillow(Working(0, ".bmp")).At(0, 3), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pillow(Working(1, ".bmp")).At(0, 5), (Rgb{140, 140, 140})) << "the turn's file";
   EXPECT_EQ(Identify(Working(0, ".bmp")), "BMP3 6 4");
   EXPECT_EQ(Identify(Working(1, ".bmp")), "BMP3 4 6");
   EXPECT_EQ(Utf8Of(g_editedImagePath), Working(2, ".bmp"));
+}
+
+// The editor and its two dialogs name themselves in their background's
+// blue band; the panel buttons' radio marks say which panel is open.
+TEST_F(PictureEditorTest, TitlesInTheBandsAndThePanelButtonsMarkTheOpenPanel) {
+  auto titleOf = [](HWND dialog) {
+    std::u16string title;
+    for (const vt::ControlInfo& c : vt::ReadControls(dialog))
+      if (c.id == kIdPicEditTitle && c.visible) title = c.text;
+    CImage shot;
+    shot.Attach(velmar::RenderWindow(dialog));
+    int white = 0;
+    for (int y = 6; y < 24; ++y)
+      for (int x = 12; x < 120; ++x) white += shot.GetPixel(x, y) == RGB(255, 255, 255);
+    return std::make_pair(title, white);
+  };
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(Plain("slide.bmp", 6, 4, RGB(200, 100, 60))));
+  std::vector<std::pair<std::u16string, int>> titles;
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    titles.push_back(titleOf(e.m_hWnd));
+    auto marks = [&] {
+      return std::vector<int>{e.m_btLight.GetCheck(), e.m_btColor.GetCheck(), e.m_btEffects.GetCheck()};
+    };
+    EXPECT_EQ(marks(), (std::vector<int>{BST_CHECKED, BST_UNCHECKED, BST_UNCHECKED})) << "the light panel opens first";
+    e.TogglePanel(CImageFiltersEditMain::kColor);
+    EXPECT_EQ(marks(), (std::vector<int>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED}));
+    e.TogglePanel(CImageFiltersEditMain::kEffects);
+    EXPECT_EQ(marks(), (std::vector<int>{BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED}));
+    e.TogglePanel(CImageFiltersEditMain::kEffects);
+    EXPECT_EQ(marks(), (std::vector<int>{BST_UNCHECKED, BST_UNCHECKED, BST_UNCHECKED})) << "none open";
+    DriveNextDialog([&](HWND rotate) {
+      titles.push_back(titleOf(rotate));
+      vt::ClickButton(rotate, kIdRotateClose);
+    });
+    e.OnRotate();
+    DriveNextDialog([&](HWND resize) {
+      titles.push_back(titleOf(resize));
+      vt::ClickButton(resize, kIdResizeCancel);
+    });
+    e.OnResize();
+    e.OnClose();
+  });
+  const CString expected[] = {Text(u"UI_MMS_PIC_EDIT_TITLE"), Text(u"UI_MMS_PIC_EDIT_ROTATE_IMAGE"),
+                              Text(u"UI_MMS_PIC_EDIT_RESIZE_IMAGE")};
+  ASSERT_EQ(titles.size(), 3u);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    EXPECT_EQ(CString(titles[i].first.c_str()), expected[i]) << i;
+    EXPECT_GT(titles[i].second, 20) << i << ": the title's white text in the band";
+  }
 }
 
 TEST_F(PictureEditorTest, ItsPanelsChangeThePictureAndUndoTakesItBack) {

@@ -72,6 +72,10 @@ TEST(ComposerRules, TheNoticeIsZeroedFilledAtItsOffsetsAndCutBetweenCharacters) 
 TEST(ComposerRules, CommandLineReceiversSubjectsAndTypedDurations) {
   EXPECT_EQ(CommaListToSemicolons(u"1,,2"), u"1;;2");
   EXPECT_EQ(CommaListToSemicolons(u"123;456,7"), u"123;456;7");
+  // The messages window ends a reopened draft's receivers with ";".
+  EXPECT_EQ(ReceiversFromCommandLine(u"5550001;"), u"5550001");
+  EXPECT_EQ(ReceiversFromCommandLine(u"1,,2;"), u"1;;2");
+  EXPECT_EQ(ReceiversFromCommandLine(u";"), u"");
   // Forty characters; a pair of surrogates that would be cut in half goes whole.
   EXPECT_EQ(CutSubject(std::u16string(45, u'a')), std::u16string(40, u'a'));
   EXPECT_EQ(CutSubject(std::u16string(39, u'a') + u"\U0001F600"), std::u16string(39, u'a'));
@@ -81,15 +85,14 @@ TEST(ComposerRules, CommandLineReceiversSubjectsAndTypedDurations) {
     int seconds;
   } durations[] = {{u"7", 7}, {u"abc", 0}, {u"", 0}, {u"-5", -5}, {u"12s", 12}, {u"99999999999", 1000000}};
   for (const auto& d : durations) EXPECT_EQ(SlideSecondsFromText(d.typed), d.seconds) << velmar::Utf16ToUtf8(d.typed);
+  const struct {
+    std::u16string shown;
+    int size;
+  } sizes[] = {{u"301", 301}, {u"0", 0}, {u"?", -1}, {u"", -1}, {u"12 KB", -1}, {u"-3", -1}};
+  for (const auto& z : sizes) EXPECT_EQ(SizeFromText(z.shown), z.size) << velmar::Utf16ToUtf8(z.shown);
 }
 
 TEST(ComposerRules, ContentTypesAndPartNames) {
-  const struct {
-    std::u16string path;
-    std::string picture;
-  } pictures[] = {{u"a.jpeg", ""}, {u"x.BMP", "image/bmp"}, {u"p.JPG", "image/jpeg"}, {u"g.gif", "image/gif"},
-                  {u"s.png", ""}};
-  for (const auto& p : pictures) EXPECT_EQ(ImageContentType(p.path), p.picture) << velmar::Utf16ToUtf8(p.path);
   const struct {
     std::u16string extension;
     std::string type;

@@ -3,6 +3,7 @@
 // the composer window opening them from a slide, removing what they added,
 // and its reaction when an edit takes the message over 300 KB.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -69,11 +70,11 @@ class EditingTest : public ComposerWindowTest {
   std::u16string PlacePicture(const std::string& file) {
     std::u16string copy;
     EXPECT_EQ(dlg_->SetSlidePicture(U(file), &copy), 0);
-    dlg_->m_slides[static_cast<size_t>(dlg_->m_current)]->picture = copy;
+    dlg_->m_model.Record(static_cast<size_t>(dlg_->m_current))->picture = copy;
     return copy;
   }
   std::u16string SlideItem(int slide, int type) const {
-    return GetMediaName(SlideAt(dlg_->m_presentation.get(), slide), type);
+    return GetMediaName(dlg_->m_model.Slide(slide), type);
   }
 };
 
@@ -111,6 +112,39 @@ TEST_F(EditingTest, TheTextPageReadsThreeEncodingsAndStopsAtThreeHundredThousand
   }
   EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(dir_.File("missing.txt")), nullptr), u"");
   EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
+// Files chosen by the user or named by a stored message are outside input:
+// a FIFO holds nothing up, and a huge file is refused by its size, unread
+// (a sparse file of 2 GB would take that much memory and minutes to read).
+TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string fifo = dir_.File("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir_.File("huge.txt");
+  velmar::test::WriteFile(huge, "");
+  fs::resize_file(huge, 2ull << 30);
+  EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(fifo), nullptr), u"");
+  boxes_.clear();
+  Answer(kIdBoxOk1013);
+  EXPECT_EQ(CMMSWORDDlg::LoadTextFile(U(huge), nullptr), u"");
+  ASSERT_EQ(boxes_.size(), 1u) << "the text page's limit box";
+  for (const std::string& file : {fifo, huge}) {
+    EXPECT_EQ(ReadFileBytes(U(file)), std::nullopt) << file;
+    EXPECT_EQ(CopyIntoFolder(U(file), (Work() / "Audio").string()), u"") << file;
+    EXPECT_EQ(ReadUnicodeTextFile(U(file)), std::nullopt) << file;
+  }
+  EXPECT_EQ(dlg.SetSlidePicture(U(fifo)), -25);
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  // Nor is a FIFO attached: it is named and left out.
+  boxes_.clear();
+  Pick(fifo);
+  Answer(0);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
+  EXPECT_TRUE(dlg.m_attachments.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("pipe.txt"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(TextOf(kIdSize), u"1");
 }
 
 TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
@@ -329,7 +363,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   const std::u16string item = SlideItem(0, MEDIA_TEXT);
   EXPECT_EQ(fs::path(item).parent_path(), Work() / "TXT");
   EXPECT_EQ(ReadUnicodeTextFile(item), u"Hello there");
-  EXPECT_EQ(dlg.m_slides[0]->text, u"Hello there");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
   EXPECT_EQ(dlg.m_preview->m_strText, CString(u"Hello there"));
   EXPECT_EQ(dlg.m_lastEditor, 1);
@@ -344,7 +378,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   });
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditText));
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT), u"");
-  EXPECT_EQ(dlg.m_slides[0]->text, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"");
   EXPECT_EQ(TextOf(kIdTextLabel), u"");
 }
 
@@ -370,7 +404,7 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
   EXPECT_EQ(second, U((Work() / "Audio" / "a_1.wav").string()));
   EXPECT_EQ(Bytes(first), Wav(300));
   EXPECT_EQ(Bytes(second), Wav(400));
-  EXPECT_EQ(dlg.m_slides[1]->music, second);
+  EXPECT_EQ(dlg.m_model.Record(1)->music, second);
 
   // Removed from the menu: the sign goes, the file stays.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveMusic));
@@ -416,9 +450,9 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   ASSERT_EQ(depths.size(), 5u);
   for (const void* d : depths) EXPECT_EQ(d, depths[0]) << "the reaction is a loop";
   EXPECT_EQ(SlideItem(0, MEDIA_AUDIO), u"") << "exactly the sound is out";
-  EXPECT_EQ(dlg.m_slides[0]->music, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->music, u"");
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT).empty(), false) << "the text stays";
-  EXPECT_EQ(dlg.m_slides[0]->text, u"kept");
+  EXPECT_EQ(dlg.m_model.Record(0)->text, u"kept");
   EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
   EXPECT_FALSE(dlg.m_inSizeReaction);
 }
@@ -439,7 +473,7 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
     const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
-    EXPECT_EQ(dlg.m_slides[0]->picture, kept) << n;
+    EXPECT_EQ(dlg.m_model.Record(0)->picture, kept) << n;
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
     EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
   }
@@ -461,12 +495,12 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
   EXPECT_EQ(kept, U((image / "temp3.png").string()));
   EXPECT_EQ(Bytes(kept), Bytes(U(png)));
-  EXPECT_EQ(dlg.m_slides[1]->picture, kept);
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, kept);
 
   // Removed: the item and the record go, the file stays, the menu greys it.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_slides[1]->picture, u"");
+  EXPECT_EQ(dlg.m_model.Record(1)->picture, u"");
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(kept)));
   dlg.UpdateContextMenu();
   CMenu* pictureMenu = dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2);
@@ -516,7 +550,7 @@ TEST_F(EditingTest, APictureEditThatTakesTheMessageOverTheLimitCanBeTakenOutAgai
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_slides[0]->picture, u"");
+  EXPECT_EQ(dlg.m_model.Record(0)->picture, u"");
   EXPECT_NE(SlideItem(0, MEDIA_AUDIO), u"") << "the sound was not the edit's";
   EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
 }
@@ -604,6 +638,111 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
   EXPECT_EQ(byType["audio/wav"], Wav(2000));
   const std::string text = byType["text/plain"];
   EXPECT_TRUE(text.find("Hi") != std::string::npos || text.find(std::string("H\0i\0", 4)) != std::string::npos) << text;
+}
+
+// A picture of `width` x `height` pixels that no encoder shrinks much, in
+// the format of `path`'s extension, written by the picture library.
+std::string NoisyPicture(const std::string& path, int width, int height) {
+  const std::string bmp = path + ".bmp";
+  std::string bytes = "BM";
+  const int row = (width * 3 + 3) / 4 * 4;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(54 + row * height), 4), put(0, 4), put(54, 4), put(40, 4);
+  put(static_cast<uint32_t>(width), 4), put(static_cast<uint32_t>(height), 4), put(1, 2), put(24, 2);
+  put(0, 4), put(static_cast<uint32_t>(row * height), 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  uint32_t seed = 7;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 3; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      bytes.push_back(static_cast<char>(seed >> 24));
+    }
+    bytes.append(static_cast<size_t>(row - width * 3), '\0');
+  }
+  velmar::test::WriteFile(bmp, bytes);
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(bmp.c_str());
+  EXPECT_EQ(picture.SaveImagetoFile(path.c_str()), 1) << path;
+  return path;
+}
+
+TEST_F(EditingTest, APngAndAJpegPictureGoThroughTheEditorAndAreSentMeasuredWithTheirTypes) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string png = NoisyPicture(dir_.File("shot.png"), 60, 60);
+  const std::string jpeg = NoisyPicture(dir_.File("photo.jpeg"), 60, 60);
+  // Each chosen in the editor, made brighter and saved onto its own slide.
+  auto edit = [&](const std::string& file) {
+    Drive([&, file](HWND e) {
+      Pick(file);
+      Click(e, kIdEditOpen);
+      _PICEDIT_VALUES light{10, 100, 0};
+      SendMessageW(e, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&light), 0);
+      Click(e, kIdEditSave);
+    });
+    ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  };
+  edit(png);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  edit(jpeg);
+  EXPECT_EQ(fs::path(SlideItem(0, MEDIA_IMAGE)).extension(), ".png");
+  EXPECT_EQ(fs::path(SlideItem(1, MEDIA_IMAGE)).extension(), ".jpeg");
+  EXPECT_TRUE(boxes_.empty());
+
+  ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
+  const std::u16string shownSize = TextOf(kIdSize);
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
+  const std::vector<uint8_t> body = velmar::test::ReadBytes((Work() / "Send" / mmslink::kHandOffFile).string());
+  // The size shown is the message's, not the "1 KB" of a message that could not be encoded.
+  EXPECT_EQ(shownSize, U(std::to_string(SizeKB(body.size()))));
+  EXPECT_GT(body.size(), 10000u);
+  MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
+  ASSERT_NE(parts, nullptr);
+  std::map<std::string, std::string> byType;
+  for (const MmsPart& part : parts->parts)
+    byType[part.contentType] = std::string(reinterpret_cast<const char*>(part.data), static_cast<size_t>(part.dataLength));
+  EXPECT_EQ(byType["image/png"], Bytes(SlideItem(0, MEDIA_IMAGE)));
+  EXPECT_EQ(byType["image/jpeg"], Bytes(SlideItem(1, MEDIA_IMAGE)));
+}
+
+TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsNamedWithAnUnknownSize) {
+  CMMSDlg& dlg = Make({"Con"});
+  // A picture file of a kind no message carries, whatever its name.
+  const std::string tiff = NoisyPicture(dir_.File("scan.tiff"), 8, 8);
+  velmar::test::WriteFile(dir_.File("fake.jpg"), velmar::test::ReadFile(tiff));
+  for (const std::string& file : {tiff, dir_.File("fake.jpg")}) {
+    EXPECT_EQ(dlg.SetSlidePicture(U(file)), CMMSDlg::kNotAPicture) << file;
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << file;
+  }
+  // A PNG whose header declares 16,000 x 16,000 pixels.
+  std::string huge = velmar::test::ReadFile(NoisyPicture(dir_.File("small.png"), 2, 2));
+  huge.replace(16, 8, std::string("\0\0\x3E\x80\0\0\x3E\x80", 8));
+  velmar::test::WriteFile(dir_.File("huge.png"), huge);
+  EXPECT_EQ(dlg.SetSlidePicture(U(dir_.File("huge.png"))), CMMSDlg::kPictureTooLarge);
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  Drive([&](HWND e) {
+    Pick(tiff);
+    Click(e, kIdEditOpen);
+    Click(e, kIdEditSave);
+  });
+  Answer(0);
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(".tiff"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
+  EXPECT_EQ(TextOf(kIdSize), u"1");
+
+  // A picture whose file goes after it was placed: the size is unknown, not
+  // the "1 KB" of a message that cannot be encoded (Send names the file).
+  const std::u16string placed = PlacePicture(NoisyPicture(dir_.File("gone.png"), 8, 8));
+  fs::remove(velmar::Utf16ToUtf8(placed));
+  dlg.RefreshTotals();
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(TextOf(kIdSize), u"?");
+  EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
+  EXPECT_FALSE(dlg.m_inSizeReaction);
 }
 
 }  // namespace

@@ -228,3 +228,46 @@ TEST(SlideModel, TheComposersRegistryHasNoListSoRemovingFindsNothing) {
 }
 
 }  // namespace
+
+// The composer's model: slides, records and times kept in step by its rules.
+TEST(ComposerSlideModel, SlidesRecordsAndTimesMoveTogether) {
+  composer::SlideModel model;
+  for (int i = 0; i < composer::kMaxSlides; ++i) ASSERT_EQ(model.Append(), 0) << i;
+  EXPECT_EQ(model.Append(), composer::kTooManySlides);
+  EXPECT_EQ(model.Count(), 20);
+  EXPECT_EQ(model.RecordCount(), 20u);
+  // Held to 0..60, into the record, the seconds and the slide.
+  const struct {
+    int asked, kept;
+  } seconds[] = {{7, 7}, {61, 60}, {-5, 0}};
+  for (const auto& s : seconds) {
+    EXPECT_EQ(model.SetSeconds(1, s.asked), s.kept) << s.asked;
+    EXPECT_EQ(model.Seconds(1), s.kept);
+    EXPECT_EQ(model.Record(1)->duration, s.kept * 1000);
+    EXPECT_EQ(model.Slide(1)->duration, s.kept * 1000);
+  }
+  // A stored page's time stays exact; only the shown seconds are whole.
+  model.SetLoadedTime(2, 2500);
+  EXPECT_EQ(model.Seconds(2), 2);
+  EXPECT_EQ(model.Slide(2)->duration, 2500);
+  EXPECT_EQ(model.Record(2)->duration, 2500);
+  model.SetSeconds(3, 9);
+  // Deleting slide 2 moves the later times down and the last back to 1 s.
+  ASSERT_TRUE(model.Remove(2));
+  EXPECT_FALSE(model.Remove(19));
+  EXPECT_EQ(model.Count(), 19);
+  EXPECT_EQ(model.RecordCount(), 19u);
+  EXPECT_EQ(model.Seconds(2), 9);
+  EXPECT_EQ(model.Record(2)->duration, 9000);
+  EXPECT_EQ(model.Seconds(19), 1);
+  EXPECT_EQ(model.SecondsOf(3), 1 + 0 + 9);
+  EXPECT_EQ(model.Record(19), nullptr);
+  EXPECT_EQ(model.Slide(-1), nullptr);
+  // Media: a path is used while a slide holds it.
+  ASSERT_EQ(InsertMedia(model.Presentation(), 0, MEDIA_IMAGE, u"/w/a.png"), 0);
+  EXPECT_TRUE(model.IsMediaUsed(u"/w/a.png"));
+  model.RecordFromSlide(0);
+  EXPECT_EQ(model.Record(0)->picture, u"/w/a.png");
+  ASSERT_TRUE(model.Remove(0));
+  EXPECT_FALSE(model.IsMediaUsed(u"/w/a.png"));
+}

@@ -100,6 +100,7 @@ TEST_F(ReceiversTest, ThePickersNumbersArePastedAfterThoseTyped) {
 TEST_F(ReceiversTest, TheSubjectCountsToFortyAndALongerOneIsCutWhereverItComesFrom) {
   NoticeReceiver receiver;
   const std::u16string sixty(60, u's');
+  CollectBox();  // "/m/none.mms" cannot be opened
   CMMSDlg& dlg = Make({"open", "/m/none.mms", velmar::Utf16ToUtf8(sixty), "1,,2", "Con"});
   EXPECT_EQ(TextOf(kIdSubject), sixty.substr(0, 40));
   EXPECT_EQ(TextOf(kIdSubjectCounter), u"40/40");
@@ -168,7 +169,7 @@ class SlidesTest : public ComposerWindowTest {
 TEST_F(SlidesTest, InsertingStopsAtTwentySlidesAndAtTheSizeLimit) {
   CMMSDlg& dlg = Make({"Con"});
   Insert(19);
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 20);
+  EXPECT_EQ(dlg.m_model.Count(), 20);
   EXPECT_EQ(dlg.m_tabs.GetCurSel(), 19);
   EXPECT_EQ(Tabs().back(), u"20");
   EXPECT_EQ(TextOf(kIdTotal), u"20");
@@ -176,9 +177,9 @@ TEST_F(SlidesTest, InsertingStopsAtTwentySlidesAndAtTheSizeLimit) {
   Insert(1);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Said(0, u"UI_FRAME_NUM_REACH_MAX")) << boxes_[0];
-  EXPECT_EQ(SlideCount(dlg.m_presentation.get()), 20);
+  EXPECT_EQ(dlg.m_model.Count(), 20);
   EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
-  EXPECT_EQ(dlg.m_slides.size(), 20u);
+  EXPECT_EQ(dlg.m_model.RecordCount(), 20u);
   dlg.DestroyWindow();
 
   CMMSDlg& second = Make({"Con"});
@@ -187,7 +188,7 @@ TEST_F(SlidesTest, InsertingStopsAtTwentySlidesAndAtTheSizeLimit) {
   Insert(1);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_TRUE(Said(1, u"UI_VOLUME_REACH_MAX")) << boxes_[1];
-  EXPECT_EQ(SlideCount(second.m_presentation.get()), 1);
+  EXPECT_EQ(second.m_model.Count(), 1);
   EXPECT_EQ(second.m_tabs.GetItemCount(), 1);
   EXPECT_EQ(TextOf(kIdTotal), u"1");
 }
@@ -209,19 +210,19 @@ TEST_F(SlidesTest, DeletingTheSecondOfThreeMovesTheDurationsAndSelectsTheLast) {
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdDeleteSlide));
   EXPECT_TRUE(Said(1, u"UI_DELETE_FRAME_HINT")) << boxes_[1];
   EXPECT_EQ(Tabs(), (std::vector<std::u16string>{u"1", u"2"}));
-  EXPECT_EQ(dlg.m_durations[0], 1);
-  EXPECT_EQ(dlg.m_durations[1], 3);
-  EXPECT_EQ(dlg.m_durations[2], 1);
-  EXPECT_EQ(dlg.m_slides[1]->duration, 3000);
-  EXPECT_EQ(SlideAt(dlg.m_presentation.get(), 1)->duration, 3000);
+  EXPECT_EQ(dlg.m_model.Seconds(0), 1);
+  EXPECT_EQ(dlg.m_model.Seconds(1), 3);
+  EXPECT_EQ(dlg.m_model.Seconds(2), 1);
+  EXPECT_EQ(dlg.m_model.Record(1)->duration, 3000);
+  EXPECT_EQ(dlg.m_model.Slide(1)->duration, 3000);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   EXPECT_EQ(TextOf(kIdSlideSeconds), u"3");
   // The selected tab is the current slide: the next change acts on it.
   EXPECT_EQ(dlg.m_tabs.GetCurSel(), 1);
   EXPECT_EQ(dlg.m_current, 1);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
-  EXPECT_EQ(dlg.m_durations[1], 4);
-  EXPECT_EQ(dlg.m_durations[0], 1);
+  EXPECT_EQ(dlg.m_model.Seconds(1), 4);
+  EXPECT_EQ(dlg.m_model.Seconds(0), 1);
 }
 
 TEST_F(SlidesTest, DurationsAreHeldBetweenZeroAndSixtySeconds) {
@@ -244,9 +245,9 @@ TEST_F(SlidesTest, DurationsAreHeldBetweenZeroAndSixtySeconds) {
   };
   for (const auto& c : cases) {
     c.act();
-    EXPECT_EQ(dlg.m_durations[0], c.seconds) << c.name;
-    EXPECT_EQ(dlg.m_slides[0]->duration, c.seconds * 1000) << c.name;
-    EXPECT_EQ(SlideAt(dlg.m_presentation.get(), 0)->duration, c.seconds * 1000) << c.name;
+    EXPECT_EQ(dlg.m_model.Seconds(0), c.seconds) << c.name;
+    EXPECT_EQ(dlg.m_model.Record(0)->duration, c.seconds * 1000) << c.name;
+    EXPECT_EQ(dlg.m_model.Slide(0)->duration, c.seconds * 1000) << c.name;
     EXPECT_EQ(TextOf(kIdTotal), velmar::Utf8ToUtf16(std::to_string(c.seconds))) << c.name;
     EXPECT_EQ(TextOf(kIdSlideSeconds), c.shown) << c.name;
   }
@@ -258,7 +259,7 @@ TEST_F(SlidesTest, TheSlideShowPlaysEachSlideForItsDurationPausesAndResumes) {
   for (int slide = 0; slide < 3; ++slide) {
     ClickTab(slide);
     for (int up = 0; up < slide; ++up) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
-    dlg.m_slides[static_cast<size_t>(slide)]->text = u"Slide " + velmar::Utf8ToUtf16(std::to_string(slide + 1));
+    dlg.m_model.Record(static_cast<size_t>(slide))->text = u"Slide " + velmar::Utf8ToUtf16(std::to_string(slide + 1));
   }
   auto tick = [&] { SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0); };
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
@@ -294,28 +295,28 @@ TEST_F(SlidesTest, TheSlideShowPlaysEachSlideForItsDurationPausesAndResumes) {
 
 TEST_F(SlidesTest, ASlidesSoundGoesToThePlayerInItsDispatchOrder) {
   CMMSDlg& dlg = Make({"Con"});
-  dlg.m_slides[0]->music = (Work() / "Audio" / "tune.wav").u16string();
+  dlg.m_model.Record(0)->music = (Work() / "Audio" / "tune.wav").u16string();
   dlg.m_player.ClearCalls();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
   std::vector<int> ids;
   for (const auto& call : dlg.m_player.Calls()) ids.push_back(call.id);
   EXPECT_EQ(ids, (std::vector<int>{2010, 1026, 1017, 2001}));
-  EXPECT_TRUE(dlg.m_player.Calls()[1].argument == velmar::media::DispatchValue(dlg.m_slides[0]->music));
+  EXPECT_TRUE(dlg.m_player.Calls()[1].argument == velmar::media::DispatchValue(dlg.m_model.Record(0)->music));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPause));
   EXPECT_EQ(dlg.m_player.Calls().back().id, 2003);
 }
 
 TEST_F(SlidesTest, TheLabelShowsEightCharactersAndTheMenuFollowsTheSlide) {
   CMMSDlg& dlg = Make({"Con"});
-  dlg.m_slides[0]->text = u"123456789";
+  dlg.m_model.Record(0)->text = u"123456789";
   dlg.ShowSlide(0);
   EXPECT_EQ(TextOf(kIdTextLabel), u"12345678...");
-  dlg.m_slides[0]->text = u"12345678";
+  dlg.m_model.Record(0)->text = u"12345678";
   dlg.ShowSlide(0);
   EXPECT_EQ(TextOf(kIdTextLabel), u"12345678");
 
   Insert(1);
-  dlg.m_slides[1]->picture = u"/p/a.jpg";
+  dlg.m_model.Record(1)->picture = u"/p/a.jpg";
   auto grayed = [&](UINT id) {
     CMenu* slide = dlg.m_contextMenu.GetSubMenu(0);
     for (CMenu* menu : {slide, slide->GetSubMenu(2), slide->GetSubMenu(3), slide->GetSubMenu(4)}) {

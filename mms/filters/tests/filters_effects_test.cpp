@@ -1,6 +1,7 @@
 // Filters and the picture editor's effects.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -126,6 +127,28 @@ TEST(ImageEffects, SoftenAndSharpenKeepAPlainPictureAndTheBorder) {
     Hold(thin, picture);
     EXPECT_EQ(thin.SoftImage(&result), 1);
     EXPECT_TRUE(SamePicture(Held(result), picture));
+  }
+}
+
+// Sharpen reads the picture as it was, never its own output: OpenCV's own
+// kernel filter gives the same inner pixels, and the border stays.
+TEST(ImageEffects, SharpenMatchesOpenCvsKernelFilterInsideAndKeepsTheBorder) {
+  cv::Mat noisy(37, 53, CV_8UC3);
+  cv::RNG rng(12345);
+  rng.fill(noisy, cv::RNG::UNIFORM, 0, 256);
+  for (const cv::Mat& picture : {EdgeFixture(), noisy}) {
+    CImageFiltersP held, result;
+    Hold(held, picture);
+    ASSERT_EQ(held.SharpImage(&result), 1);
+    const cv::Mat ours = Held(result);
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 9, -1, -1, -1, -1);
+    cv::Mat theirs;
+    cv::filter2D(picture, theirs, CV_8U, kernel);
+    const cv::Rect inner(1, 1, picture.cols - 2, picture.rows - 2);
+    EXPECT_TRUE(SamePicture(ours(inner).clone(), theirs(inner).clone()));
+    cv::Mat border = picture.clone();
+    ours(inner).copyTo(border(inner));
+    EXPECT_TRUE(SamePicture(ours, border));
   }
 }
 

@@ -372,6 +372,33 @@ TEST(ImageFiles, OpeningKeepsEmptiesOrReadsThreeChannels) {
   }
 }
 
+// A picture is decoded only when its header declares sides within the
+// bounds: a 12-megapixel camera picture opens; a truncated JPEG whose frame
+// says 7,000 a side (the decoder would fill 147 MB with grey, and 3 GB for
+// 32,000) never reaches the decoder.
+TEST(ImageFiles, PicturesDeclaringHugeSidesAreRefusedBeforeDecodingAndACameraPictureOpens) {
+  velmar::test::TempDir dir;
+  std::vector<uchar> camera;
+  ASSERT_TRUE(cv::imencode(".jpg", Plain(3000, 4000, kC), camera));
+  dir.Write("camera.jpg", std::string(camera.begin(), camera.end()));
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(dir.File("camera.jpg").c_str());
+  EXPECT_EQ(picture.GetWidth(), 4000);
+  EXPECT_EQ(picture.GetHeight(), 3000);
+
+  std::vector<uchar> small;
+  ASSERT_TRUE(cv::imencode(".jpg", Plain(16, 16, kC), small));
+  std::string jpeg(small.begin(), small.end());
+  const size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  for (size_t at : {frame + 5, frame + 7}) jpeg[at] = '\x1B', jpeg[at + 1] = '\x58';  // 7000
+  jpeg.resize(jpeg.find("\xFF\xDA") + 40);
+  dir.Write("huge.jpg", jpeg);
+  Hold(picture, Plain(1, 1, kA));
+  picture.OpenImageFromFile(dir.File("huge.jpg").c_str());
+  EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+}
+
 TEST(ImageFiles, SavingReportsWhatTheWriterDidAndKeepsTheOldFileOnFailure) {
   velmar::test::TempDir dir;
   CImageFiltersP picture;

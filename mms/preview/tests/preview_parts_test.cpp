@@ -2,11 +2,13 @@
 // the part files and slide records of the pages, the attachments saved into
 // a folder, the place of each area, and the demo phone's message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
 
 #include "mms/codec/MmsCodec.h"
+#include "mms/filters/ImageFilters.h"
 #include "mms/preview/PreviewParts.h"
 #include "mms/preview/tests/PreviewFixture.h"
 
@@ -24,27 +26,8 @@ std::set<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-TEST(PreviewTypes, PicturesByTheirFirstBytesAndSoundsByTheirNamesExtension) {
-  const struct {
-    std::string data, type;
-  } pictures[] = {
-      {"BM\x36\x00", "BMP"},
-      {"GIF87a..", "GIF"},
-      {"GIF89a", "GIF"},
-      {"GIF90a", "Invalid"},
-      {JpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
-      {ExifJpegBytes(4, 4, RGB(0, 0, 255)), "JPG"},
-      {PngBytes(4, 4, RGB(0, 0, 255)), "Invalid"},
-      {std::string("\xFF\xD8", 2), "Invalid"},
-      {"B", "Invalid"},
-      {"", "Invalid"},
-  };
-  for (const auto& p : pictures) {
-    // Exactly the picture's bytes, so the sanitizer sees any read past them.
-    std::vector<BYTE> exact(p.data.begin(), p.data.end());
-    EXPECT_EQ(GetImageType(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size())), p.type)
-        << p.data.substr(0, 6);
-  }
+// The pictures' kinds are the shared module's (mms/slides); the sounds':
+TEST(PreviewTypes, SoundsByTheirNamesExtension) {
   const struct {
     std::string name, type;
   } sounds[] = {{"a.mid", "mid"},   {"X.MP3", "mp3"},        {"tune.Wav", "wav"}, {"voice.amr", "Invalid"},
@@ -94,7 +77,7 @@ TEST_F(PreviewPartsTest, EachPageBecomesASlideOfNumberedPartFiles) {
 TEST_F(PreviewPartsTest, AnUnknownPartSkipsOnlyItselfAndALaterOneReplacesAnEarlier) {
   const auto slides = Write(EncodeMessage({
       {1000,
-       {{"shot.png", "image/png", PngBytes(4, 4, RGB(1, 2, 3))}, {"shot.jpg", "image/jpeg", JpegBytes(4, 4, RGB(9, 9, 9))}},
+       {{"scan.tif", "image/tiff", std::string("II*\0\x08\0\0\0", 8)}, {"shot.jpg", "image/jpeg", JpegBytes(4, 4, RGB(9, 9, 9))}},
        {TextPart("1.txt", u"first"), TextPart("2.txt", u"second")},
        {{"voice.amr", "audio/amr", "#!AMR"}, {"tune.wav", "audio/wav", "RIFF"}}},
   }));
@@ -104,6 +87,17 @@ TEST_F(PreviewPartsTest, AnUnknownPartSkipsOnlyItselfAndALaterOneReplacesAnEarli
   EXPECT_EQ(fs::path(slides[0].music).filename(), "tmpAudio0.wav");
   EXPECT_EQ(FilesIn(dir_.path() / "MMSCompose" / "Image"), std::set<std::string>{"tmpimg0.JPG"});
   EXPECT_EQ(counters_.texts, 2);
+}
+
+TEST_F(PreviewPartsTest, APngPictureIsWrittenAndReadBackAsAPicture) {
+  const std::string png = PngBytes(6, 4, RGB(1, 2, 3));
+  const auto slides = Write(EncodeMessage({{1000, {{"shot.png", "image/png", png}}, {}, {}}}));
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_EQ(fs::path(slides[0].picture).filename(), "tmpimg0.PNG");
+  EXPECT_EQ(velmar::test::ReadFile(slides[0].picture), png);
+  CImageFiltersP shown;
+  shown.OpenImageFromFile(velmar::Utf16ToUtf8(slides[0].picture).c_str());
+  EXPECT_EQ(shown.GetWidth(), 6);
 }
 
 TEST_F(PreviewPartsTest, APartThatCannotBeWrittenIsLeftOutOfItsSlide) {
@@ -121,6 +115,12 @@ TEST_F(PreviewPartsTest, LoadingSaysWhetherTheFileOpenedAndDecoded) {
   EXPECT_EQ(message_.Load(dir_.path().string()), DecodedMessage::Read::NotOpened) << "a folder";
   dir_.Write("junk.mms", "not a message");
   EXPECT_EQ(message_.Load(dir_.File("junk.mms")), DecodedMessage::Read::NotDecoded);
+  // A FIFO never holds the preview; a file no message can be is not read.
+  ASSERT_EQ(mkfifo(dir_.File("pipe.mms").c_str(), 0600), 0);
+  EXPECT_EQ(message_.Load(dir_.File("pipe.mms")), DecodedMessage::Read::NotOpened);
+  dir_.Write("huge.mms", "");
+  fs::resize_file(dir_.File("huge.mms"), 2ull << 30);
+  EXPECT_EQ(message_.Load(dir_.File("huge.mms")), DecodedMessage::Read::NotDecoded);
   // A composed body without header fields reads as well.
   dir_.Write("body.mms", EncodeMessage({{1000, {}, {TextPart("t.txt", u"x")}, {}}}, {}, true));
   EXPECT_EQ(message_.Load(dir_.File("body.mms")), DecodedMessage::Read::Decoded);
@@ -163,6 +163,27 @@ TEST_F(PreviewPartsTest, AttachmentsStayInsideTheChosenFolderUnderSafeNames) {
   const SaveCount none = SaveAttachments(message_.Codec(), (dir_.path() / "outside.txt").string());
   EXPECT_EQ(none.written, 0);
   EXPECT_EQ(none.failed, 7);
+}
+
+// Names an earlier attachment of the save took, its "Attach<k>" fallback
+// included: each file keeps its own, and the count is the files there.
+TEST_F(PreviewPartsTest, AttachmentsOfOneNameNeverOverwriteOneAnother) {
+  const std::string message = EncodeMessage({{1000, {}, {TextPart("t.txt", u"x")}, {}}},
+                                             {{"Attach2.txt", "text/plain", "1"},
+                                              {"2_Attach2.txt", "text/plain", "2"},
+                                              {"Attach2.txt", "text/plain", "3"},
+                                              {"Attach2.txt", "text/plain", "4"}});
+  dir_.Write("m.mms", message);
+  ASSERT_EQ(message_.Load(dir_.File("m.mms")), DecodedMessage::Read::Decoded);
+  const fs::path chosen = dir_.path() / "chosen";
+  fs::create_directories(chosen);
+  const SaveCount saved = SaveAttachments(message_.Codec(), chosen.string());
+  const std::set<std::string> files = FilesIn(chosen);
+  EXPECT_EQ(files.size(), 4u);
+  EXPECT_EQ(saved.written, static_cast<int>(files.size()));
+  std::set<std::string> contents;
+  for (const std::string& f : files) contents.insert(velmar::test::ReadFile(chosen / f));
+  EXPECT_EQ(contents, (std::set<std::string>{"1", "2", "3", "4"}));
 }
 
 // ------------------------------------------------------------ the layout

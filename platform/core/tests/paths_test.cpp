@@ -221,3 +221,38 @@ TEST(PrivateFolders, LockFilesAreNeverOpenedThroughALink) {
 
   for (int i = 0; i < planted; ++i) EXPECT_FALSE(elsewhere.Exists("made-" + std::to_string(i))) << i;
 }
+
+namespace {
+
+// A bounded read never waits on a FIFO nor reads a byte of a file over the
+// bound, and says which it was.
+TEST(Paths, ABoundedReadChecksKindAndSizeBeforeReading) {
+  velmar::test::TempDir dir("bounded");
+  dir.Write("small.bin", "12345");
+  dir.Write("large.bin", std::string(70000, 'x'));
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    uint64_t max;
+    velmar::BoundedRead::Outcome status;
+    std::string bytes;
+    uint64_t size;
+  } cases[] = {
+      {dir.File("small.bin"), 5, velmar::BoundedRead::kRead, "12345", 5},
+      {dir.File("small.bin"), 4, velmar::BoundedRead::kTooLarge, "", 5},
+      {dir.File("large.bin"), 69999, velmar::BoundedRead::kTooLarge, "", 70000},
+      {dir.File("pipe"), 100, velmar::BoundedRead::kNotReadable, "", 0},
+      {dir.path().string(), 100, velmar::BoundedRead::kNotReadable, "", 0},
+      {dir.File("missing"), 100, velmar::BoundedRead::kNotReadable, "", 0},
+      {"/dev/zero", 100, velmar::BoundedRead::kNotReadable, "", 0},
+  };
+  for (const auto& c : cases) {
+    const velmar::BoundedRead read = velmar::ReadRegularFile(c.path, c.max);
+    EXPECT_EQ(read.status, c.status) << c.path << " " << c.max;
+    EXPECT_EQ(read.bytes, c.bytes) << c.path;
+    EXPECT_EQ(read.size, c.size) << c.path;
+  }
+  EXPECT_EQ(velmar::ReadRegularFile(dir.File("large.bin"), 70000).bytes.size(), 70000u);
+}
+
+}  // namespace

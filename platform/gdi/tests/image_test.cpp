@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/gdi/gdiplus.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/imagelist.h"
+#include "platform/gdi/pictureheader.h"
 #include "platform/gdi/tests/gdi_fixtures.h"
 
 using gdi_test::Canvas;
@@ -456,3 +458,80 @@ TEST(GdiImageList, MaskedStripOfFrames) {
   EXPECT_FALSE(velmar::gdi::CurrentDragImage().dragging);
   DeleteObject(strip);
 }
+
+namespace {
+
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Le16(uint32_t v) { return {char(v), char(v >> 8)}; }
+
+// A GIF whose logical screen is width x height, with `frames` frames of one
+// pixel each: a few bytes per frame, each composed to the whole screen.
+std::string ManyFrameGif(int width, int height, int frames) {
+  std::string gif = "GIF89a" + Le16(width) + Le16(height) + std::string("\x80\0\0", 3) + std::string("\xFF\0\0\0\0\xFF", 6);
+  for (int i = 0; i < frames; ++i) {
+    gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    gif += std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10);
+    gif += std::string("\x02\x02\x44\x01\x00", 5);
+  }
+  return gif + "\x3B";
+}
+
+TEST(GdiPictureHeader, TheDeclaredSidesOfEachKindAndTheBounds) {
+  const std::string sof = std::string("\xFF\xC0\x00\x11\x08", 5) + "\x0B\xB8" + "\x0F\xA0";  // 3000 x 4000
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool known;
+    int64_t width, height;
+    bool within;
+  } cases[] = {
+      {"PNG", "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(16000) + Be32(16000), true, 16000, 16000, false},
+      {"PNG cut short", "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(16), false, 0, 0, false},
+      {"camera JPEG", std::string("\xFF\xD8\xFF\xE1\x00\x04xx", 8) + sof, true, 4000, 3000, true},
+      {"truncated JPEG of 32000 a side", std::string("\xFF\xD8\xFF\xC2\x00\x11\x08\x7D\x00\x7D\x00", 11), true, 32000,
+       32000, false},
+      {"JPEG without a frame", std::string("\xFF\xD8\xFF\xDA\x00\x04", 6), false, 0, 0, false},
+      {"GIF", "GIF89a" + Le16(2000) + Le16(2000), true, 2000, 2000, true},
+      {"BMP top down", "BM" + std::string(12, '\0') + std::string("\x28\0\0\0\x40\0\0\0\xF0\xFF\xFF\xFF", 12), true, 64, 16,
+       true},
+      {"BMP of no pixels", "BM" + std::string(12, '\0') + std::string("\x28\0\0\0\0\0\0\0\x01\0\0\0", 12), true, 0, 1,
+       false},
+      {"TIFF", std::string("II*\0\x08\0\0\0", 8), false, 0, 0, false},
+      {"nothing", "", false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<unsigned char> exact(c.bytes.begin(), c.bytes.end());
+    const velmar::gdi::PictureHeader h = velmar::gdi::ReadPictureHeader(exact.empty() ? nullptr : exact.data(), exact.size());
+    EXPECT_EQ(h.known, c.known) << c.name;
+    EXPECT_EQ(h.width, c.width) << c.name;
+    EXPECT_EQ(h.height, c.height) << c.name;
+    EXPECT_EQ(velmar::gdi::WithinPictureBounds(h), c.within) << c.name;
+  }
+  // 12 megapixels either way up open; 24 is the most.
+  EXPECT_TRUE(velmar::gdi::WithinPictureBounds({true, 4000, 3000}));
+  EXPECT_TRUE(velmar::gdi::WithinPictureBounds({true, 4000, 6000}));
+  EXPECT_FALSE(velmar::gdi::WithinPictureBounds({true, 6001, 4000}));
+  EXPECT_FALSE(velmar::gdi::WithinPictureBounds({true, 20000, 10}));
+}
+
+TEST(GdiAnimatedPicture, ManyLargeFramesKeepOnlyTheFirstAndHugeOnesNone) {
+  TempDir dir;
+  gdi_test::WriteFile(dir.Path("many.gif"), ManyFrameGif(2000, 2000, 200));
+  velmar::gdi::PictureFrames frames;
+  ASSERT_TRUE(frames.Load(dir.Path("many.gif")));
+  EXPECT_EQ(frames.FrameCount(), 1);
+  EXPECT_EQ(frames.Size().cx, 2000);
+  // The same frames at a small size all play.
+  gdi_test::WriteFile(dir.Path("small.gif"), ManyFrameGif(20, 20, 200));
+  ASSERT_TRUE(frames.Load(dir.Path("small.gif")));
+  EXPECT_EQ(frames.FrameCount(), 200);
+  EXPECT_LE(int64_t{frames.FrameCount()} * frames.Size().cx * frames.Size().cy * 4,
+            velmar::gdi::PictureFrames::kMaxFramesBytes);
+  // A screen past the bounds, and a FIFO, are not loaded at all.
+  gdi_test::WriteFile(dir.Path("huge.gif"), ManyFrameGif(30000, 30000, 2));
+  EXPECT_FALSE(frames.Load(dir.Path("huge.gif")));
+  ASSERT_EQ(mkfifo(dir.Path("pipe.gif").c_str(), 0600), 0);
+  EXPECT_FALSE(frames.Load(dir.Path("pipe.gif")));
+}
+
+}  // namespace
