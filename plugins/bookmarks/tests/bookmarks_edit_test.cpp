@@ -542,11 +542,8 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
-  // The user is told how many went, where, and how many did not.
-  EXPECT_EQ(device_.events, Events{"notice Bookmarks written to the favourites: 8.\nThe favourites folder is " +
-                                   folder_.string() +
-                                   "\nNot written (an address a PC browser cannot open, or a file that could not be "
-                                   "written): 1."});
+  // Every bookmark written, the streaming one left out on purpose: no notice.
+  EXPECT_EQ(device_.events, Events{});
   // Read back by another reader of the format.
   const std::string script =
       "import configparser,os,sys\n"
@@ -587,11 +584,14 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   std::ofstream(program_.path() / "plain") << "a file";
   Make((program_.path() / "plain" / "Favorites").string());
-  CheckItems({0, 1});
+  CheckItems({0, 1, 2});
   ASSERT_TRUE(Click(kIdExport));
   ASSERT_EQ(device_.events.size(), 1u);
   EXPECT_NE(device_.events[0].find("Bookmarks written to the favourites: 0."), std::string::npos) << device_.events[0];
   EXPECT_NE(device_.events[0].find("\nThese bookmarks could not be written to the favourites folder:\nOne\nTwo"),
             std::string::npos)
       << device_.events[0];
+  // The streaming bookmark among them is no failure.
+  EXPECT_EQ(device_.events[0].find("Three"), std::string::npos) << device_.events[0];
+  EXPECT_EQ(device_.events[0].find("Not written"), std::string::npos) << device_.events[0];
 }
