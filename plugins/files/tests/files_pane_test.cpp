@@ -205,7 +205,7 @@ TEST_F(FilesPane, ThePcSideWalksDownAndUpFromTheHomeFolder) {
   ASSERT_TRUE(dlg_->GoToPcFolder(top + "Music/Live/"));
   EXPECT_EQ(dlg_->PcPath(), top + "Music/Live/");
   EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"show.mp3", "small.txt"}));
-  EXPECT_EQ(Column(dlg_->PcList(), 1), (std::vector<std::string>{"1 KB", ""}));
+  EXPECT_EQ(Column(dlg_->PcList(), 1), (std::vector<std::string>{"1 KB", "1 KB"}));
 
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
   EXPECT_EQ(dlg_->PcPath(), top + "Music/");
@@ -227,6 +227,17 @@ TEST_F(FilesPane, ThePcSideWalksDownAndUpFromTheHomeFolder) {
   EXPECT_EQ(Utf8(tree.GetItemText(dlg_->PcItem())), "Music");
   // The tree shows no hidden folder.
   EXPECT_EQ(Children(tree, tree.GetParentItem(dlg_->PcItem())), std::vector<std::string>{"Music"});
+}
+
+// The window manager and the task bar name the window by its title.
+TEST_F(FilesPane, TheWindowIsNamedByItsTitle) {
+  Make();
+  auto name = [&] {
+    WCHAR text[64] = {};
+    GetWindowTextW(dlg_->GetSafeHwnd(), text, 64);
+    return Utf8(CString(text));
+  };
+  EXPECT_EQ(name(), "Phone files");
 }
 
 TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
