@@ -212,18 +212,29 @@ class InProcessLinkTest : public ::testing::Test {
   UpdaterFolder folder_;
 };
 
+// A main program that answers 0, or never answers, closes the updater. The
+// one that answers does so within the shipped time-out however busy the
+// machine; the hung one never answers, so the short time-out it meets only
+// bounds how long the updater waits, and no slow answer is taken for a hang.
 TEST_F(InProcessLinkTest, AMainProgramThatAnswersZeroOrNotAtAllClosesTheUpdater) {
   updater::Timing().heartbeatPeriodMs = 100;
-  updater::Timing().heartbeatTimeoutMs = 400;
-  for (bool hang : {false, true}) {
-    SCOPED_TRACE(hang ? "hung" : "answers 0");
+  {
+    SCOPED_TRACE("answers 0");
     FakeMainProgram main;
     RunningUpdater updater({main.Argument()});
     ASSERT_TRUE(updater.up());
     ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }));
     EXPECT_FALSE(updater.ended());
-    if (hang) main.Hang();
-    else main.AnswerZero();
+    main.AnswerZero();
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
+  }
+  {
+    SCOPED_TRACE("hung");
+    updater::Timing().heartbeatTimeoutMs = 400;
+    FakeMainProgram main;
+    main.Hang();
+    RunningUpdater updater({main.Argument()});
+    ASSERT_TRUE(updater.up());
     EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
     main.Resume();
   }

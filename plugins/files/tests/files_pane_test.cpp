@@ -304,7 +304,9 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
 TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
   velmar::test::TempDir bin("bin");
   const std::string opened = bin.File("opened");
-  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+  // The record appears whole or not at all: written beside it, then renamed,
+  // so the test reads it only once the opener has finished writing it.
+  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" > " + opened + ".part && mv " + opened + ".part " + opened + "\n");
   std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
   velmar::test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   device_.dirs = ThreeLevels();
