@@ -356,6 +356,34 @@ TEST_F(FilesPane, APreviewDownloadsOffTheWindowsThread) {
   EXPECT_NE(device_.downloadThreads[0], std::this_thread::get_id());
 }
 
+// A paste's transfers, a cut's deletions and a phone delete wait on the
+// phone on a job's thread, never holding the window's.
+TEST_F(FilesPane, PastesAndDeletesWaitOnThePhoneOffTheWindowsThread) {
+  velmar::test::TempDir home("home");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  device_.dirs = ThreeLevels();
+  device_.files[4] = {{"a.jpg", "/Music/", 10}, {"b.jpg", "/Music/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  dlg_->PhoneTree().SelectItem(ChildNamed(dlg_->PhoneTree(), dlg_->PhoneRoot(), "Music"));
+  ASSERT_TRUE(dlg_->GoToPcFolder(home.path().string() + "/"));
+
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPhoneCut);
+  Send(WM_COMMAND, kCmdPcPaste);
+  EXPECT_EQ(velmar::test::ReadFile(home.path() / "a.jpg"), "/Music/a.jpg");
+
+  Boxes boxes;
+  boxes.Answer();
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kCmdPhoneDelete);
+  EXPECT_EQ(device_.calls, (std::vector<std::string>{"down /Music/a.jpg", "del /Music/a.jpg", "del /Music/b.jpg"}));
+  ASSERT_EQ(device_.callThreads.size(), 3u);
+  for (std::thread::id thread : device_.callThreads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
 TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {
   velmar::test::TempDir home("home");
   home.Write("Music/Live/show.mp3", "x");
