@@ -7,6 +7,7 @@
 #include "plugins/bookmarks/LinksPaneDlg.h"
 #include "plugins/bookmarks/LinksPaneImportDlg.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace bookmarks;
 
@@ -68,7 +69,10 @@ void CLinksPaneDlg::OnImport() {
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
     record.CreateTime = LocalTimeNow();
-    return m_model.Add(record) == MEC_ERROR_SUCCESS;
+    // The save waits on the phone on the window's phone job.
+    BookmarkModel& model = m_model;
+    return toolkit::RunJobToEnd(m_phoneJob, [&model, &record](toolkit::JobContext&) { return model.Add(record); }) ==
+           MEC_ERROR_SUCCESS;
   });
   if (!chosen.empty()) Rebuild();
 }

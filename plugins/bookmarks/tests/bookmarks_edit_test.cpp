@@ -296,6 +296,8 @@ TEST_F(BookmarkEditTest, DeleteAllOrTheCheckedOnesWithTheProgressBoxFromThree) {
     std::vector<std::string> titles;
     for (size_t i = 1; i < shown.size(); ++i) titles.push_back(shown[i].substr(0, shown[i].find(':')));
     EXPECT_EQ(titles, c.left);
+    // Every delete waited on the phone off the window's thread.
+    for (std::thread::id thread : device_.editThreads) EXPECT_NE(thread, std::this_thread::get_id());
     dlg_.reset();
   }
 }
@@ -473,6 +475,9 @@ TEST_F(FavouritesImportTest, CheckedShortcutsAreSavedDepthFirstWithTheProgressBo
   });
   EXPECT_EQ(device_.events, (Events{N(u"BOOKMARK_IMPORT_LAB_IMPORT_NULL_STR"), "progress 2 3", "pause", "save a",
                                     "advance 1", "save b", "advance 2", "save c", "advance 3"}));
+  // Each save waited on the phone off the window's thread.
+  ASSERT_EQ(device_.editThreads.size(), 3u);
+  for (std::thread::id thread : device_.editThreads) EXPECT_NE(thread, std::this_thread::get_id());
   ASSERT_EQ(device_.bookmarks.size(), 8u);
   EXPECT_EQ(U8(FieldText(device_.bookmarks[5].Url)), "a.example");
   EXPECT_EQ(Tree(), (Events{"Phone bookmarks (8):1", "One:1", "Two:1", "Three:1", "Four:1", "Five:1", "a:1", "b:1",
