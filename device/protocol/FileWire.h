@@ -79,6 +79,15 @@ struct HandleRequest {
   static constexpr size_t kSize = 8;
   static constexpr auto kFields = std::tuple{At(4, &HandleRequest::handle)};
 };
+// 0x1303 close file, as the PC sends it after writing a file: the handle,
+// then the modification time the file is to keep (a phone time; 0 leaves
+// the phone's own). A phone that reads the handle alone ignores the time,
+// and a close of 8 bytes, without it, is as whole as ever.
+struct CloseFileRequest {
+  uint32_t handle = 0, modified = 0;
+  static constexpr size_t kSize = 12;
+  static constexpr auto kFields = std::tuple{At(4, &CloseFileRequest::handle), At(8, &CloseFileRequest::modified)};
+};
 // 0x1303, 0x130D and 0x1308 replies.
 struct ErrorReply {
   uint32_t error = 0;
@@ -212,6 +221,7 @@ static_assert(phonewire::WellFormed<OpenFileRequest>() && phonewire::WellFormed<
               phonewire::WellFormed<ReadFileRequest>() && phonewire::WellFormed<ReadFileReply>() &&
               phonewire::WellFormed<WriteFileRequest>() && phonewire::WellFormed<WriteFileReply>() &&
               phonewire::WellFormed<PathRequest>() && phonewire::WellFormed<ReadDirRequest>() &&
+              phonewire::WellFormed<CloseFileRequest>() &&
               phonewire::WellFormed<ReadDirReply>() && phonewire::WellFormed<FileInfoReply>() &&
               phonewire::WellFormed<FileSystemInfoReply>() && phonewire::WellFormed<LogicDirRequest>() &&
               phonewire::WellFormed<LogicDirReply>());

@@ -64,7 +64,13 @@ bool StagedFile::Write(const void* data, size_t size) {
 
 bool StagedFile::Commit() {
   if (fd_ < 0) return false;
-  bool ok = Flush() && fsync(fd_) == 0;
+  bool ok = Flush();
+  // A file system that keeps no such times still takes the whole content.
+  if (ok && hasModified_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified_), 0}};
+    (void)futimens(fd_, times);
+  }
+  ok = ok && fsync(fd_) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
   if (ok && rename(temp_.c_str(), path_.c_str()) == 0) return true;

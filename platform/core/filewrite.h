@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file writes that readers never see half done.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class StagedFile {
   // right to write there).
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, size_t size);
+  // The modification time (seconds since 1970 UTC) the file gets at Commit,
+  // in place of the time of its writing.
+  void SetModifiedTime(int64_t unixSeconds) {
+    modified_ = unixSeconds;
+    hasModified_ = true;
+  }
   // Syncs, closes and renames over the path. False, with the temporary file
   // removed and `path` untouched, when any step fails.
   bool Commit();
@@ -38,6 +45,8 @@ class StagedFile {
   std::string path_;
   std::string temp_;
   int fd_ = -1;
+  int64_t modified_ = 0;
+  bool hasModified_ = false;
   // Small writes (a download's blocks) are gathered into larger ones.
   std::vector<char> buffer_;
 };

@@ -262,6 +262,8 @@ _MEC_ERROR InstallFromCopy(const std::u16string& pcPath) {
   return rc;
 }
 
+_MEC_ERROR UninstallPackage(const std::u16string& name) { return Device().Uninstall(name); }
+
 std::string BackupStamp(const std::tm& t, bool dayFirst) {
   char out[96];
   if (dayFirst)

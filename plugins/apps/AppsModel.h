@@ -115,6 +115,8 @@ bool IsSafePackageName(std::u16string_view name);
 // afterwards. The device's answer, or MEC_ERROR_FAILURE when the file could
 // not be copied.
 _MEC_ERROR InstallFromCopy(const std::u16string& pcPath);
+// Uninstalls the package `name` from the phone: the device's answer.
+_MEC_ERROR UninstallPackage(const std::u16string& name);
 
 // The name of one backup's folder: year, month, day, hour, minute, second
 // (day, month, year first with `dayFirst`) without leading zeros, joined by

@@ -6,7 +6,6 @@
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "plugins/apps/AppsDevice.h"
 #include "plugins/apps/PackagesIds.h"
 #include "plugins/apps/PackagesPaneDlg.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -131,7 +130,7 @@ bool CDlgAPWaiting::StartRun(bool install) {
     for (size_t row = 0; row < queue.size(); ++row) {
       if (cancel->load()) break;
       ::PostMessageW(panel, kMsgQueueStatus, row, kQueueProceeding);
-      const _MEC_ERROR rc = install ? InstallFromCopy(queue[row].localPath) : Device().Uninstall(queue[row].name);
+      const _MEC_ERROR rc = install ? InstallFromCopy(queue[row].localPath) : UninstallPackage(queue[row].name);
       ::PostMessageW(panel, kMsgQueueStatus, row, rc == MEC_ERROR_SUCCESS ? kQueueSuccess : kQueueFailed);
     }
     if (!cancel->load()) PullPackageList(GetAppList(), true, cancel);

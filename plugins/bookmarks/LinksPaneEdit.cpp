@@ -170,9 +170,11 @@ void CLinksPaneDlg::OnDelete() {
       m_tree.SetItemState(m_hRoot, Check(1), TVIS_STATEIMAGEMASK, TRUE);
     }
   } else {
+    // Each delete waits on the phone on the window's phone job.
     WalkWithProgress(1, static_cast<int>(checked.size()), u"BOOKMARK_LAB_DELETE_FAIL_STR", [&](int i) {
       const _MEC_BOOKMARK_RECORD* r = checked[static_cast<size_t>(i)];
-      return BookmarkModel::Delete(*r) == MEC_ERROR_SUCCESS;
+      return toolkit::RunJobToEnd(m_phoneJob, [r](toolkit::JobContext&) { return BookmarkModel::Delete(*r); }) ==
+             MEC_ERROR_SUCCESS;
     });
     // However the walk ended, the tree shows what the phone kept.
     m_model.ReadList();

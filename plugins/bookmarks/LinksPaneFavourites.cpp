@@ -7,6 +7,7 @@
 #include "plugins/bookmarks/LinksPaneDlg.h"
 #include "plugins/bookmarks/LinksPaneImportDlg.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace bookmarks;
 
@@ -18,43 +19,34 @@ void CLinksPaneDlg::OnExport() {
   }
   const std::string folder = FavouritesFolder();
   CString failed;
-  int written = 0, left = 0;
+  int written = 0;
   for (HTREEITEM i = m_tree.GetChildItem(m_hRoot); i; i = m_tree.GetNextSiblingItem(i)) {
     const _MEC_BOOKMARK_RECORD* r = RecordOf(i);
     if (!r || m_tree.GetCheck(i) != 3) continue;
     const std::u16string url = FieldText(r->Url);
-    // Streaming and telephony addresses mean nothing to a PC browser.
-    if (!CanOpen(url)) {
-      ++left;
-      continue;
-    }
+    // Streaming and telephony addresses mean nothing to a PC browser: left
+    // out on purpose, not a failure.
+    if (!CanOpen(url)) continue;
     const ExportResult result = WriteFavourite(folder, FieldText(r->Title), WithScheme(url));
     if (result == ExportResult::Denied) {
       Notice(GetString(u"BOOKMARK_LAB_EXPORT_FAIL_STR"), 1);
       return;
     }
-    if (result == ExportResult::Written) {
+    if (result == ExportResult::Written)
       ++written;
-    } else {
-      ++left;
+    else
       failed += CString(u"\n") + FieldText(r->Title).c_str();
-    }
   }
-  // The user is told what reached the favourites, where, and what did not.
+  // An export that wrote everything it could ends quietly; the user hears
+  // only of the bookmarks that could not be written, and where they went.
+  if (failed.IsEmpty()) return;
   CString told = toolkit::FormatCounts(GetString(u"BOOKMARK_LAB_EXPORT_DONE_STR"), {written});
   told += u"\n";
   told += toolkit::FormatText(GetString(u"BOOKMARK_LAB_EXPORT_FOLDER_STR"), CString(velmar::Utf8ToUtf16(folder).c_str()));
-  if (left > 0) {
-    told += u"\n";
-    told += toolkit::FormatCounts(GetString(u"BOOKMARK_LAB_EXPORT_LEFT_STR"), {left});
-  }
-  // Every bookmark that could not be written is named; the others stay written.
-  if (!failed.IsEmpty()) {
-    CString named;
-    named.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
-    told += u"\n";
-    told += named;
-  }
+  CString named;
+  named.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
+  told += u"\n";
+  told += named;
   Notice(told, 1);
 }
 
@@ -77,7 +69,10 @@ void CLinksPaneDlg::OnImport() {
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
     record.CreateTime = LocalTimeNow();
-    return m_model.Add(record) == MEC_ERROR_SUCCESS;
+    // The save waits on the phone on the window's phone job.
+    BookmarkModel& model = m_model;
+    return toolkit::RunJobToEnd(m_phoneJob, [&model, &record](toolkit::JobContext&) { return model.Add(record); }) ==
+           MEC_ERROR_SUCCESS;
   });
   if (!chosen.empty()) Rebuild();
 }

@@ -36,6 +36,7 @@ void RegisterEditorTemplate() {
       t.items.push_back({cls, u"", id, {x, y, x + w, y + h}, style});
     };
     add(u"Button", kIdEdClose, 374, 5, 20, 20, child | BS_PUSHBUTTON);
+    add(u"Static", kIdEdTitle, 12, 6, 350, 18, label);
     add(u"Static", kIdEdStoreLabel, 20, 46, 84, 20, label);
     add(u"Button", kIdEdRadioPc, 110, 44, 90, 20, radio | WS_GROUP);
     add(u"Button", kIdEdRadioPhone, 204, 44, 90, 20, radio);
@@ -140,6 +141,7 @@ void CAgendaPaneNewDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdEdSave, m_btSave);
   DDX_Control(pDX, kIdEdCancel, m_btCancel);
   DDX_Control(pDX, kIdEdClose, m_btClose);
+  DDX_Control(pDX, kIdEdTitle, m_lbTitle);
   DDX_Control(pDX, kIdEdStoreLabel, m_lbStore);
   DDX_Control(pDX, kIdEdRadioPc, m_rdPc);
   DDX_Control(pDX, kIdEdRadioPhone, m_rdPhone);
@@ -191,6 +193,7 @@ void CAgendaPaneNewDlg::ApplySkin() {
   };
   const Entry entries[] = {
       {&m_btClose, u"CButtonST", u"UI_NEWCAL_BT_CLOSE"},
+      {&m_lbTitle, u"CColorStatic", u"UI_NEWCAL_ST_TITLE"},
       {&m_lbStore, u"CColorStatic", u"UI_CAL_STORELOC"},
       {&m_rdPc, u"CTransparentBT", u"UI_CAL_STORED_PC"},
       {&m_rdPhone, u"CTransparentBT", u"UI_CAL_STORED_ME"},
@@ -232,6 +235,7 @@ void CAgendaPaneNewDlg::ApplyDateFormat() {
 }
 
 void CAgendaPaneNewDlg::ApplyTexts() {
+  m_lbTitle.SetText(GetString(m_nEditMode ? u"CAL_LAB_EDIT_ENTRY_TITLE" : u"CAL_LAB_NEW_ENTRY_TITLE"));
   m_btSave.SetWindowText(GetString(u"CAL_BTN_SAVE_AND_CLOSE"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
   m_lbStore.SetText(GetString(u"UI_PUBLIC_STROELOCALE"));
@@ -415,6 +419,7 @@ void CAgendaPaneNewDlg::OnShowWindow(BOOL show, UINT status) {
   UpdatePickers();
   FillRepeatList();
   m_cbRepeat.SetCurSel(0);
+  m_lbTitle.SetText(GetString(m_nEditMode ? u"CAL_LAB_EDIT_ENTRY_TITLE" : u"CAL_LAB_NEW_ENTRY_TITLE"));
   if (m_nEditMode) {
     ShowEntry();
   } else if (m_nConnectState == kLinkUp) {

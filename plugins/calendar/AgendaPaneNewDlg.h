@@ -29,6 +29,7 @@ inline constexpr UINT kTemplateEditor = 10001;
 inline constexpr int kIdEdSave = 4;
 inline constexpr int kIdEdCancel = 2;
 inline constexpr int kIdEdClose = 1016;
+inline constexpr int kIdEdTitle = 1017;
 inline constexpr int kIdEdStoreLabel = 1031;
 inline constexpr int kIdEdRadioPc = 1024;
 inline constexpr int kIdEdRadioPhone = 1025;
@@ -95,6 +96,8 @@ class CAgendaPaneNewDlg : public CDialog, public CCommonManager {
   int PhoneFlag() const { return m_nPhoneFlag; }
 
   CButtonST m_btSave, m_btCancel, m_btClose;
+  // The title band: a new entry or a change.
+  CColorStatic m_lbTitle;
   CColorStatic m_lbStore, m_lbSubject, m_lbPlace, m_lbRemark, m_lbStart, m_lbEnd, m_lbRepeat;
   CColorStatic m_lbAlarms[5];
   CTransparentBT m_rdPc, m_rdPhone, m_ckAllDay;

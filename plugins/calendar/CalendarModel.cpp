@@ -117,9 +117,11 @@ namespace calendar {
 
 CString EntryTimeText(int yyyymmdd, int hhmm, bool dayFirst) {
   const int year = yyyymmdd / 10000, month = yyyymmdd % 10000 / 100, day = yyyymmdd % 100;
+  // Dates in the one form the date picker and the rest of the suite show:
+  // every day and month with two digits, so rows of one column line up.
   CString text;
-  if (dayFirst) text.Format(u"%d-%d-%d", day, month, year);
-  else text.Format(u"%d-%d-%d", year, month, day);
+  if (dayFirst) text.Format(u"%02d-%02d-%04d", day, month, year);
+  else text.Format(u"%04d-%02d-%02d", year, month, day);
   if (hhmm != 0) {
     CString time;
     time.Format(u" %d:%02d", hhmm / 100, hhmm % 100);

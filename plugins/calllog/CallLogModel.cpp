@@ -81,8 +81,11 @@ std::u16string LookupKey(const std::u16string& number, int n) {
   return MakeMatchKey(number, n);
 }
 
+// A contact with one name only is shown without a blank beside it.
 std::u16string JoinName(const std::u16string& given, const std::u16string& family, bool familyFirst) {
-  return Cut(familyFirst ? family + u" " + given : given + u" " + family, kNameWidth);
+  const std::u16string& first = familyFirst ? family : given;
+  const std::u16string& second = familyFirst ? given : family;
+  return Cut(first.empty() || second.empty() ? first + second : first + u" " + second, kNameWidth);
 }
 
 CallLogRow RowFromRecord(const _MEC_CALLLOG_RECORD& record, const RowTexts& texts) {

@@ -81,6 +81,7 @@ LRESULT CContactsPaneDlg::OnPluginShow(WPARAM wParam, LPARAM) {
 LRESULT CContactsPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nLinkState = static_cast<int>(wParam);
   if (wParam == static_cast<WPARAM>(kLinkUp)) {
+    MatchSecondSimNode();
     if (!m_bShown) return 1;
     // The phone side is read on a thread of its own, never on this one.
     m_nAutoLoad = GetIniInt(u"REMEMBER_SELECTION_SECTION", u"PB_AUTO_LOAD", 0);

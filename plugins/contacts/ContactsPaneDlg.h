@@ -92,6 +92,9 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void ShowStoreSummary(const _MEC_GROUP* record);
   void RelabelStore(int location);
   void RecreatePhoneNode();
+  // Adds or removes the second SIM's node as the settings now say whether a
+  // card is in the second slot.
+  void MatchSecondSimNode();
   void FreeNodeRecords(HTREEITEM node);
   void UpdateStoreCount(HTREEITEM node);
   void RefreshStoreCounts();

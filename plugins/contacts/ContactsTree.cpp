@@ -153,7 +153,30 @@ void CContactsPaneDlg::BuildStoreNodes() {
   m_pSelectedRecord = m_storeRecords[kStorePc];
   InsertStoreNode(kStorePhone, kNodePhone, m_strStoreLabels[kStorePhone], kImagePhone, TVI_LAST);
   InsertStoreNode(kStoreSim, kNodeSim, m_strStoreLabels[kStoreSim], kImageSim, TVI_LAST);
-  if (twoSims) InsertStoreNode(kStoreSim2, kNodeSim2, m_strStoreLabels[kStoreSim2], kImageSim, TVI_LAST);
+  MatchSecondSimNode();
+}
+
+// The second SIM's node stands for a card in the second slot, not for the
+// slot: a phone whose second slot is empty keeps no contacts there. The
+// window is built from what the last link left in the settings; each link
+// writes what this phone has, so the node is matched again then.
+void CContactsPaneDlg::MatchSecondSimNode() {
+  HTREEITEM node = m_hStoreNodes[kStoreSim2];
+  const bool card = SecondSimCard();
+  if (card && !node) {
+    InsertStoreNode(kStoreSim2, kNodeSim2, m_strStoreLabels[kStoreSim2], kImageSim, TVI_LAST);
+  } else if (!card && node) {
+    const bool wasSelected = m_pSelectedRecord == RecordOf(node);
+    FreeNodeRecords(node);
+    m_tree.DeleteItem(node);
+    m_hStoreNodes[kStoreSim2] = nullptr;
+    if (wasSelected || !m_pSelectedRecord) {
+      m_tree.SelectItem(m_hStoreNodes[kStorePc]);
+      m_pSelectedRecord = m_storeRecords[kStorePc];
+      m_nCurrentLocation = MEC_LOCATION_PC;
+      ShowStore(MEC_LOCATION_PC, kNodePc);
+    }
+  }
 }
 
 HTREEITEM CContactsPaneDlg::FindStoreRoot(int location) const {

@@ -10,12 +10,7 @@
 
 namespace files {
 
-CString FormatPhoneSize(uint32_t bytes, const CString& kbText) {
-  const uint64_t kb = (static_cast<uint64_t>(bytes) + 1023) / 1024;
-  CString text;
-  text.Format(u"%llu ", static_cast<unsigned long long>(kb));
-  return text + kbText;
-}
+CString FormatPhoneSize(uint32_t bytes, const CString& kbText) { return FormatPcSize(bytes, kbText); }
 
 CString FormatPhoneType(std::u16string_view name, const CString& fileText) {
   std::u16string ext;
@@ -33,12 +28,13 @@ CString FormatStamp(const std::optional<_MEC_DATE_TIME>& time) {
   return text;
 }
 
-CString FormatPcSize(uint64_t bytes) {
-  const uint64_t kb = (bytes + 512) / 1024;
-  if (kb == 0) return CString();
+// Both lists count alike, so a PC file and its copy on the phone show one
+// size, and a file below half a kilobyte still shows one.
+CString FormatPcSize(uint64_t bytes, const CString& kbText) {
+  const uint64_t kb = bytes / 1024 + (bytes % 1024 != 0);
   CString text;
-  text.Format(u"%llu KB", static_cast<unsigned long long>(kb));
-  return text;
+  text.Format(u"%llu ", static_cast<unsigned long long>(kb));
+  return text + kbText;
 }
 
 bool IsSafePhoneName(std::string_view utf8) {

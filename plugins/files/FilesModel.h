@@ -24,8 +24,8 @@ CString FormatPhoneSize(uint32_t bytes, const CString& kbText);
 CString FormatPhoneType(std::u16string_view name, const CString& fileText);
 // "YYYY-MM-DD hh:mm", empty without a time.
 CString FormatStamp(const std::optional<_MEC_DATE_TIME>& time);
-// Kilobytes of a PC file, halves rounded up; "" below 512 bytes.
-CString FormatPcSize(uint64_t bytes);
+// The same for a PC file, of any size.
+CString FormatPcSize(uint64_t bytes, const CString& kbText);
 
 // Whether a name the phone gave may name a file on the PC: not empty, not
 // "." or "..", no "/" or "\", no control character, valid UTF-8. Anything

@@ -217,10 +217,10 @@ TransferEnd PasteToPc(FileClipboard& clip, const std::string& folder, TransferUi
   auto transfer = [&](const FileClipboard::Item& item, const FilesDevice::Progress& progress) {
     // The phone's name becomes a PC name only when it stays in the folder.
     if (!IsSafePhoneName(item.name)) return MEC_ERROR_FAILURE;
-    return Device().Download(item.path, folder + item.name, progress);
+    return ui.OnPhone([&] { return Device().Download(item.path, folder + item.name, progress); });
   };
   auto done = [&](const FileClipboard::Item& item) {
-    if (clip.cut) Device().DeleteOnPhone(item.path);
+    if (clip.cut) ui.OnPhone([&] { return Device().DeleteOnPhone(item.path); });
   };
   auto failed = [&] { ui.Notice(ui.Text(u"FILE_DOWNLOAD_FAIL"), CString()); };
   return RunItems(clip, ui, clip.cut ? 7 : 6, exists, transfer, done, failed);
@@ -244,7 +244,7 @@ TransferEnd PasteToPhone(FileClipboard& clip, const std::string& folder, const s
   };
   if (clip.source == kFromPc) {
     auto transfer = [&](const FileClipboard::Item& item, const FilesDevice::Progress& progress) {
-      return Device().Upload(item.path, folder + item.name, progress);
+      return ui.OnPhone([&] { return Device().Upload(item.path, folder + item.name, progress); });
     };
     auto done = [&](const FileClipboard::Item& item) {
       std::error_code ec;
@@ -263,10 +263,10 @@ TransferEnd PasteToPhone(FileClipboard& clip, const std::string& folder, const s
     }
   }
   auto transfer = [&](const FileClipboard::Item& item, const FilesDevice::Progress& progress) {
-    return Device().CopyOnPhone(item.path, folder + item.name, progress);
+    return ui.OnPhone([&] { return Device().CopyOnPhone(item.path, folder + item.name, progress); });
   };
   auto done = [&](const FileClipboard::Item& item) {
-    if (clip.cut) Device().DeleteOnPhone(item.path);
+    if (clip.cut) ui.OnPhone([&] { return Device().DeleteOnPhone(item.path); });
   };
   auto failed = [&] { ui.Notice(ui.Text(clip.cut ? u"FILE_CUT_FAIL" : u"FILE_COPY_FAIL"), CString()); };
   return RunItems(clip, ui, clip.cut ? 9 : 8, exists, transfer, done, failed);
@@ -291,8 +291,9 @@ TransferEnd DeletePhoneFiles(const std::vector<std::string>& paths, TransferUi& 
     TransferUi& ui_;
   } box(ui);
   const toolkit::BatchCounts counts = toolkit::BatchRun(&box, total, [&](int i) {
-    return Device().DeleteOnPhone(paths[static_cast<size_t>(i)]) == MEC_ERROR_SUCCESS ? toolkit::BatchStep::Done
-                                                                                      : toolkit::BatchStep::Stop;
+    const std::string& path = paths[static_cast<size_t>(i)];
+    return ui.OnPhone([&] { return Device().DeleteOnPhone(path); }) == MEC_ERROR_SUCCESS ? toolkit::BatchStep::Done
+                                                                                        : toolkit::BatchStep::Stop;
   });
   if (counts.cancelled) return TransferEnd::Cancelled;
   if (counts.stopped) {

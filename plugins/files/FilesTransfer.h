@@ -3,10 +3,11 @@
 // selected rows of one list, Paste carries them out into the other list's
 // folder (download, upload), into another phone folder (a copy on the
 // phone) or into another PC folder. A cut removes each source right after
-// its transfer. Each transfer is one blocking device call whose progress
-// asks the window, at every block, whether the user cancelled; the window's
-// progress box, questions and notices are behind TransferUi, so these
-// rules run without a window.
+// its transfer. Each transfer is one device call, run through
+// TransferUi::OnPhone, whose progress asks, at every block, whether the user
+// cancelled; the window's progress box, questions, notices and jobs are
+// behind TransferUi, so these rules run without a window.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class TransferUi {
   virtual bool Ask(const CString& text, const CString& caption) = 0;
   virtual void Notice(const CString& text, const CString& caption) = 0;
   virtual CString Text(const char16_t* key) = 0;
+  // Runs one call to the phone (a transfer, a deletion) and returns its
+  // result. The window runs it on a job, off its own thread, so it paints
+  // and its progress box answers while the phone works; without a window
+  // it runs here.
+  virtual _MEC_ERROR OnPhone(const std::function<_MEC_ERROR()>& call) { return call(); }
 };
 
 // How a paste or a deletion ended. A paste that is done or cancelled empties

@@ -52,6 +52,11 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
     m_w.Notices().Notice(text, caption, 1);
   }
   CString Text(const char16_t* key) override { return m_w.GetString(key); }
+  // The phone's answer is waited for on the window's phone job: the window
+  // paints, and answers the progress's cancel question, meanwhile.
+  _MEC_ERROR OnPhone(const std::function<_MEC_ERROR()>& call) override {
+    return toolkit::RunJobToEnd(m_w.m_phoneJob, [&call](toolkit::JobContext&) { return call(); });
+  }
 
  private:
   CStoragePaneDlg& m_w;

@@ -78,7 +78,7 @@ const SkinEntry kSkinEntries[] = {
     {kIdPcTree, u"CTreeCtrl", kSection, u"UI_FM_PC_TR_RECT"},
     {kIdPhoneTree, u"CTreeCtrl", kSection, u"UI_FM_ME_TR_RECT"},
     {kIdLogo, u"CButtonST", u"UI_SMS_SECTION", u"UI_SMS_LOGO"},
-    {kIdFilesIcon, u"CButtonST", u"UI_SMS_SECTION", u"UI_SMS_BT_SMS"},
+    {kIdFilesIcon, u"CButtonST", kSection, u"UI_FM_BT_FILES"},
 };
 
 // "Name,Size,Type,Time" and "180,70,90,120" into "Name,180;Size,70;...".
@@ -168,7 +168,6 @@ BOOL CStoragePaneDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIniFileName(u"\\App.Config.ini");
   InitPhoneImages();
-  SetWindowText(u"FM");
   m_strSkinFolder = toolkit::JoinProgramFolder(GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\"));
   ApplySkin();
   InitPcTree();
@@ -189,6 +188,9 @@ void CStoragePaneDlg::ApplySkin() {
 }
 
 void CStoragePaneDlg::ApplyTexts() {
+  // The window's name, as the window manager and the task bar show it, is
+  // its title, in the user's language.
+  SetWindowText(GetString(u"FILE_DIALOG_TITLE"));
   if (CWnd* title = GetDlgItem(kIdTitle)) title->SetWindowText(GetString(u"FILE_DIALOG_TITLE"));
   m_pcList.SetHeadingTexts(GetString(u"FILE_LAB_PC_LIST_HEADDER_STR"));
   m_phoneList.SetHeadingTexts(GetString(u"FILE_LAB_ME_LIST_HEADDER_STR"));
@@ -627,9 +629,10 @@ void CStoragePaneDlg::FillPcList() {
   m_pcList.DeleteAllItems();
   const CString dirText = GetString(u"FILE_LAB_DIR_STR");
   const CString fileText = GetString(u"FILE_LAB_FILETYPE_FILE_STR");
+  const CString kb = GetString(u"DATAREC_UNIT_KB_STR");
   for (size_t i = 0; i < m_pcEntries.size(); ++i) {
     const PcEntry& e = m_pcEntries[i];
-    const CString size = e.folder ? CString() : FormatPcSize(e.bytes);
+    const CString size = e.folder ? CString() : FormatPcSize(e.bytes, kb);
     const CString type = e.folder ? dirText : FormatPhoneType(e.name, fileText);
     const int row = m_pcList.AddItem(e.name.c_str(), size.GetString(), type.GetString(), e.time.c_str());
     if (row >= 0) m_pcList.SetItemData(row, i);

@@ -352,7 +352,7 @@ BackupContents ReadBackupXml(const std::string& path, const std::string& mmsFold
   return contents;
 }
 
-int BackupLocationOf(const std::string& path) {
+int GetBackupLocation(const std::string& path) {
   pugi::xml_document doc;
   if (!doc.load_file(path.c_str())) return 3;
   pugi::xml_node item = doc.document_element().child("Item");

@@ -65,7 +65,7 @@ BackupContents ReadBackupXml(const std::string& path, const std::string& mmsFold
 
 // The location of the file's first item: 0, 1, 2, 4, or 3 when the file
 // cannot be read, has no item, the item no location or another number.
-int BackupLocationOf(const std::string& path);
+int GetBackupLocation(const std::string& path);
 
 // The byte offset of the multipart body in a .mms file: the header fields
 // before Content-Type and the Content-Type field itself. 0 (the file is

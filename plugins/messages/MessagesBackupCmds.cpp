@@ -224,7 +224,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   uint32_t room = 0;
   const bool read = RunStoreJob([&, file = Narrow(path)](toolkit::JobContext&) {
     contents = messages::ReadBackupXml(file, messages::MmsDataFolder());
-    from = messages::BackupLocationOf(file);
+    from = messages::GetBackupLocation(file);
     room = messages::MessagesModel::Capacity(target);
     return MEC_ERROR_SUCCESS;
   });

@@ -358,11 +358,19 @@ void CMessagesPaneDlg::OnSearchSetFocus() {
   m_edSearch.SetWindowText(u"");
   m_btSearchPicture.ShowWindow(SW_HIDE);
 }
+// A click on a row found moves the focus into the list before the click
+// lands: the rows found stay, so the click picks the message the user
+// sees, and the box keeps the search that found them.
 void CMessagesPaneDlg::OnSearchKillFocus() {
+  const bool intoList = m_list.GetSafeHwnd() && ::GetFocus() == m_list.GetSafeHwnd();
+  CString text;
+  m_edSearch.GetWindowText(text);
+  if (intoList && !text.IsEmpty()) return;
   m_bSearchHint = 1;
   m_edSearch.SetWindowText(GetString(u"SMS_SEARCH_EDIT"));
   m_btSearchPicture.ShowWindow(SW_SHOW);
-  FillList(m_model.Shown());
+  // An empty box already shows the whole folder.
+  if (!intoList) FillList(m_model.Shown());
 }
 void CMessagesPaneDlg::OnSummarySetFocus() { EnableCommandButtons(FALSE); }
 void CMessagesPaneDlg::OnOK() {

@@ -50,6 +50,17 @@ uint32_t PhoneTime(int64_t unixTime) {
   return t < 0 ? 0 : Clamp32(static_cast<unsigned long long>(t));
 }
 
+// The instant of a phone time, in seconds since 1970 UTC.
+int64_t UnixOfPhoneTime(uint32_t phoneTime) {
+  tzset();
+  std::tm epoch{};
+  epoch.tm_year = 80;
+  epoch.tm_mon = 0;
+  epoch.tm_mday = 6;
+  epoch.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&epoch)) + phoneTime;
+}
+
 uint32_t UnixTime(int64_t t) { return t < 0 ? 0 : Clamp32(static_cast<unsigned long long>(t)); }
 
 bool ParseText(const std::string& v, PhoneText& out, bool latin1Allowed) {
@@ -389,13 +400,20 @@ std::optional<std::vector<uint8_t>> PhoneFileSystem::Answer(uint16_t id, const s
   if (!EnsureRoot()) return std::nullopt;
   switch (id) {
     case BK_CMD_FILE_OPEN: return OpenFile(DecodePayload<OpenFileRequest>(p));
-    case BK_CMD_FILE_CLOSE: return CloseHandle(DecodePayload<HandleRequest>(p), false);
+    case BK_CMD_FILE_CLOSE: {
+      // A close that carries a modification time gives it to the file.
+      if (p.size() >= CloseFileRequest::kSize) {
+        const CloseFileRequest close = DecodePayload<CloseFileRequest>(p);
+        return CloseHandle(close.handle, false, close.modified);
+      }
+      return CloseHandle(DecodePayload<HandleRequest>(p).handle, false, 0);
+    }
     case BK_CMD_FILE_READ: return ReadFile(DecodePayload<ReadFileRequest>(p));
     case BK_CMD_FILE_WRITE: return WriteFile(DecodePayload<WriteFileRequest>(p));
     case BK_CMD_FILE_DELETE: return DeleteFile(DecodePayload<PathRequest>(p));
     case BK_CMD_DIR_OPEN: return OpenDirectory(DecodePayload<PathRequest>(p));
     case BK_CMD_DIR_READ: return ReadDirectory(DecodePayload<ReadDirRequest>(p));
-    case BK_CMD_DIR_CLOSE: return CloseHandle(DecodePayload<HandleRequest>(p), true);
+    case BK_CMD_DIR_CLOSE: return CloseHandle(DecodePayload<HandleRequest>(p).handle, true, 0);
     case BK_CMD_FILE_INFO: return FileInfo(DecodePayload<PathRequest>(p));
     case BK_CMD_FILE_SYSTEM_INFO: return FileSystemInfo(DecodePayload<PathRequest>(p));
     case BK_CMD_LOGIC_DIR: return LogicDirectory(DecodePayload<LogicDirRequest>(p));
@@ -426,14 +444,19 @@ std::vector<uint8_t> PhoneFileSystem::OpenFile(const OpenFileRequest& request) {
   }
   Handle h;
   h.fd = fd;
+  h.writing = mode == 1;
   OpenReply r;
   r.handle = NewHandle(std::move(h));
   return EncodePayload(r);
 }
 
-std::vector<uint8_t> PhoneFileSystem::CloseHandle(const HandleRequest& request, bool folder) {
-  auto it = handles_.find(request.handle);
+std::vector<uint8_t> PhoneFileSystem::CloseHandle(uint32_t handle, bool folder, uint32_t modified) {
+  auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.folder != folder) return Failed<ErrorReply>(EBADF);
+  if (modified && it->second.writing) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(UnixOfPhoneTime(modified)), 0}};
+    futimens(it->second.fd, times);
+  }
   close(it->second.fd);
   handles_.erase(it);
   return Failed<ErrorReply>(0);

@@ -113,6 +113,7 @@ class PhoneFileSystem {
   struct Handle {
     int fd = -1;
     bool folder = false;
+    bool writing = false;  // a file opened to be written
     std::vector<Entry> entries;  // a folder's listing, taken when it was opened
   };
 
@@ -130,7 +131,8 @@ class PhoneFileSystem {
 
   // Each command's reply payload.
   std::vector<uint8_t> OpenFile(const filewire::OpenFileRequest& request);
-  std::vector<uint8_t> CloseHandle(const filewire::HandleRequest& request, bool folder);
+  // `modified`: a phone time the file written through the handle keeps (0: none).
+  std::vector<uint8_t> CloseHandle(uint32_t handle, bool folder, uint32_t modified);
   std::vector<uint8_t> ReadFile(const filewire::ReadFileRequest& request);
   std::vector<uint8_t> WriteFile(const filewire::WriteFileRequest& request);
   std::vector<uint8_t> DeleteFile(const filewire::PathRequest& request);

@@ -617,6 +617,14 @@ std::vector<Picture> Pictures() {
       {"Dialog/UpdateChoice.png", 480, 360, false, [](HDC dc) { Panel(dc, 480, 360); }},
       // The applications window's panels: its panel colour, no frame.
       {"Apps/SubPanel.png", 468, 360, false, [](HDC dc) { Fill(dc, 0, 0, 468, 360, kPanel); }},
+      // The phone files window's title icon: a folder, white on the title bar.
+      {"Files/Title.png", 24, 96, true,
+       [](HDC dc) {
+         Still(dc, 24, [](HDC d, int t) {
+           Fill(d, 2, t + 4, 10, t + 7, kWhite);
+           Fill(d, 2, t + 7, 22, t + 20, kWhite);
+         });
+       }},
       // The applications window's title icon: the module's four tiles, white on the title bar.
       {"Apps/Title.png", 24, 96, true,
        [](HDC dc) {

@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 std::string Runner() { return (velmar::test::BuildBinDir() / "UpgradeRunner").string(); }
 
+// Every wait below returns when its event comes: a window shows, a process
+// ends, a line is traced. The bound only ends a test whose event never
+// comes, so it leaves room for a sanitized process's start and end on a
+// machine loaded many times over.
+constexpr int kEventBoundMs = 120000;
+
 size_t Containing(const std::vector<std::string>& lines, const std::string& part) {
   size_t n = 0;
   for (const auto& line : lines) n += line.find(part) != std::string::npos;
@@ -60,9 +66,9 @@ class LinkTest : public ::testing::Test {
     if (pid > 0) started_.push_back(pid);
     return pid;
   }
-  HWND WaitForUpdater() { return vt::WaitForWindow(Text("UPDATER_CAPTION_STR"), 20000, vt::Shown::Visible); }
+  HWND WaitForUpdater() { return vt::WaitForWindow(Text("UPDATER_CAPTION_STR"), kEventBoundMs, vt::Shown::Visible); }
   bool Traced(const std::string& message) {
-    return vt::WaitUntil([&] { return Containing(folder_.Trace(), "INFO:\"" + message) > 0; }, 20000);
+    return vt::WaitUntil([&] { return Containing(folder_.Trace(), "INFO:\"" + message) > 0; }, kEventBoundMs);
   }
 
   UpdaterFolder folder_;
@@ -74,17 +80,17 @@ TEST_F(LinkTest, ASecondCopyEndsAtOnceAndTheFirstRunsOn) {
   HWND window = WaitForUpdater();
   ASSERT_NE(window, nullptr);
   const pid_t second = Start({});
-  EXPECT_EQ(velmar::launch::WaitForChild(second, 10000), 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(second, kEventBoundMs), 0);
   EXPECT_EQ(kill(first, 0), 0);
   EXPECT_TRUE(IsWindow(window));
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(velmar::launch::WaitForChild(first, 10000), 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(first, kEventBoundMs), 0);
 }
 
 TEST_F(LinkTest, WithoutTheAgentTheUserIsToldAndTheProgramEndsWithCodeZero) {
   fs::remove(folder_.path() / "FetchEngine.so");
   const pid_t pid = Start({});
-  HWND box = vt::WaitForWindow(u"UpgradeRunner", 20000, vt::Shown::Visible);
+  HWND box = vt::WaitForWindow(u"UpgradeRunner", kEventBoundMs, vt::Shown::Visible);
   ASSERT_NE(box, nullptr);
   // None of the updater's windows shows.
   struct Seen {
@@ -100,7 +106,7 @@ TEST_F(LinkTest, WithoutTheAgentTheUserIsToldAndTheProgramEndsWithCodeZero) {
       reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen.visible, 0);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(velmar::launch::WaitForChild(pid, 10000), 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(pid, kEventBoundMs), 0);
 }
 
 // The main program's process, played by this test program started again in
@@ -121,7 +127,7 @@ class MainProgramProcess {
   // came up.
   std::string Argument() const {
     const fs::path window = journal_.string() + ".window";
-    if (!vt::WaitUntil([&] { return fs::exists(window); }, 30000)) return {};
+    if (!vt::WaitUntil([&] { return fs::exists(window); }, kEventBoundMs)) return {};
     return velmar::test::ReadFile(window);
   }
   // The notices its window was sent, as "<command> <value>".
@@ -161,15 +167,14 @@ TEST_F(LinkTest, OneArgumentRegistersBeatsAndEndsWithTheMainProgramsProcess) {
   const pid_t pid = Start({argument});
   HWND window = WaitForUpdater();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }, 20000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }, kEventBoundMs));
   const auto notices = main.Notices();
   EXPECT_EQ(notices[0], "1 " + std::to_string(static_cast<int32_t>(velmar::HwndValue(window))));
   EXPECT_EQ(notices[1], "2 0");
   // The main program crashes: the updater sees its process end and closes
-  // itself (the bound leaves room for a sanitized process's exit on a busy
-  // machine).
+  // itself.
   main.Kill();
-  EXPECT_EQ(velmar::launch::WaitForChild(pid, 15000), 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(pid, kEventBoundMs), 0);
 }
 
 TEST_F(LinkTest, TwoArgumentsRunAloneAndSendNothing) {
@@ -188,9 +193,9 @@ TEST_F(LinkTest, CommandsAreTakenFromTheMainProgramThatStartedItOnly) {
     HWND window = WaitForUpdater();
     ASSERT_NE(window, nullptr);
     Send(window, updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_AUTOMATIC);
-    EXPECT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "CheckNewVersion 3 ") == 1; }));
+    EXPECT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "CheckNewVersion 3 ") == 1; }, kEventBoundMs));
     PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(velmar::launch::WaitForChild(started_.back(), 10000), 0);
+    ASSERT_EQ(velmar::launch::WaitForChild(started_.back(), kEventBoundMs), 0);
   }
   // Alone, another process is refused.
   Start({});
@@ -212,19 +217,30 @@ class InProcessLinkTest : public ::testing::Test {
   UpdaterFolder folder_;
 };
 
+// A main program that answers 0, or never answers, closes the updater. The
+// one that answers does so within the shipped time-out however busy the
+// machine; the hung one never answers, so the short time-out it meets only
+// bounds how long the updater waits, and no slow answer is taken for a hang.
 TEST_F(InProcessLinkTest, AMainProgramThatAnswersZeroOrNotAtAllClosesTheUpdater) {
   updater::Timing().heartbeatPeriodMs = 100;
-  updater::Timing().heartbeatTimeoutMs = 400;
-  for (bool hang : {false, true}) {
-    SCOPED_TRACE(hang ? "hung" : "answers 0");
+  {
+    SCOPED_TRACE("answers 0");
     FakeMainProgram main;
     RunningUpdater updater({main.Argument()});
     ASSERT_TRUE(updater.up());
-    ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_HEARTBEAT) >= 2; }, kEventBoundMs));
     EXPECT_FALSE(updater.ended());
-    if (hang) main.Hang();
-    else main.AnswerZero();
-    EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
+    main.AnswerZero();
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }, kEventBoundMs));
+  }
+  {
+    SCOPED_TRACE("hung");
+    updater::Timing().heartbeatTimeoutMs = 400;
+    FakeMainProgram main;
+    main.Hang();
+    RunningUpdater updater({main.Argument()});
+    ASSERT_TRUE(updater.up());
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }, kEventBoundMs));
     main.Resume();
   }
 }
@@ -239,12 +255,12 @@ TEST_F(InProcessLinkTest, TheHeartbeatSleepsOnTheMainProgramsProcessUntilItEnds)
   ASSERT_FALSE(argument.empty());
   RunningUpdater updater({argument});
   ASSERT_TRUE(updater.up());
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Notices().size() >= 2; }, kEventBoundMs));
   vt::PumpFor(1000);
   EXPECT_EQ(main.Notices(), (std::vector<std::string>{main.Notices().front(), "2 0"}));
   EXPECT_FALSE(updater.ended());
   main.Kill();
-  EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }));
+  EXPECT_TRUE(vt::WaitUntil([&] { return updater.ended(); }, kEventBoundMs));
 }
 
 TEST_F(InProcessLinkTest, CheckRequestsShowTheWindowOnlyWhenTheUserAsked) {

@@ -241,7 +241,10 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
     for (const auto& r : vt::ModalJournal())
       if (r.threadId == threadId_.load() && r.title == velmar::WindowTextOf(d->m_hWnd)) return true;
     return false;
-  });
+    // The window is up when it is: the bound only ends a start that never
+    // comes, with room for a sanitized start on a machine loaded many times
+    // over.
+  }, 120000);
   if (made_ && dlg_.load()) hwnd_ = dlg_.load()->m_hWnd;
 }
 

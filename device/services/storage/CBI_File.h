@@ -17,6 +17,7 @@
 // the transport's send lock for its own duration.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,12 @@ class CBI_File_Diag_Base : public CBI_File_Base {
   _MEC_ERROR SendDelete(const char* path, const std::string& field);
   // Closes the plain listing's directory, if one is open.
   void EndListing();
+  // Closes a file the PC wrote, asking the phone to give it the
+  // modification time `modified` (a phone time; 0: the phone's own).
+  _MEC_ERROR CloseWrittenFile(int handle, uint32_t modified);
+  // The modification time of a phone file as an instant (seconds since 1970
+  // UTC), from its file information; none when the phone gives none.
+  std::optional<int64_t> PhoneFileModified(const char* phonePath);
   // The transfers, with the local file named as this system opens it.
   _MEC_ERROR Upload(const std::string& localPath, const char* phonePath);
   _MEC_ERROR Download(const char* phonePath, const std::string& localPath);

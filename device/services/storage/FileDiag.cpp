@@ -193,6 +193,25 @@ _MEC_ERROR CBI_File_Diag_Base::CloseMEFile(int handle) {
   return c.Outcome(c.Send(BK_CMD_FILE_CLOSE, request, storage::kBlockTimeoutMs), reply);
 }
 
+_MEC_ERROR CBI_File_Diag_Base::CloseWrittenFile(int handle, uint32_t modified) {
+  if (modified == 0) return CloseMEFile(handle);
+  FileCommand c;
+  if (!c.Ready()) return MEC_ERROR_NOTHING_OBTAINED;
+  filewire::CloseFileRequest request;
+  request.handle = static_cast<uint32_t>(handle);
+  request.modified = modified;
+  filewire::ErrorReply reply;
+  return c.Outcome(c.Send(BK_CMD_FILE_CLOSE, request, storage::kBlockTimeoutMs), reply);
+}
+
+std::optional<int64_t> CBI_File_Diag_Base::PhoneFileModified(const char* phonePath) {
+  _MEC_FILE_SIZE_SIZE record{};
+  record.uSize = sizeof record;
+  record.eLocation = MEC_LOCATION_PHONE;
+  if (GetMEFileInfo(phonePath, &record) != MEC_ERROR_SUCCESS) return std::nullopt;
+  return storage::StampToUnixTime(record.stModifyTime);
+}
+
 _MEC_ERROR CBI_File_Diag_Base::RenameMEFile(const char*, const char*) { return MEC_ERROR_NOT_SUPPORTED; }
 _MEC_ERROR CBI_File_Diag_Base::RenameMeLogicDir(uint16_t, const char*) { return MEC_ERROR_NOT_SUPPORTED; }
 

@@ -72,18 +72,56 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-void PhoneTimeToStamp(int64_t seconds, _MEC_DATE_TIME& stamp) {
+namespace {
+
+// The instant of a local date and clock, in seconds since 1970 UTC.
+std::optional<std::chrono::sys_seconds> LocalInstant(const SYSTEMTIME& local) {
   using namespace std::chrono;
-  // The phone counts from its epoch in local time: find that instant, add
-  // the seconds, and read the sum as local time again.
+  SYSTEMTIME utc{};
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return std::nullopt;
+  return sys_days{year{utc.wYear} / month{utc.wMonth} / day{utc.wDay}} + hours{utc.wHour} + minutes{utc.wMinute} +
+         std::chrono::seconds{utc.wSecond};
+}
+
+// The phone counts from 1980-01-06 00:00:00 local time.
+std::optional<std::chrono::sys_seconds> PhoneEpoch() {
   SYSTEMTIME epoch{};
   epoch.wYear = 1980;
   epoch.wMonth = 1;
   epoch.wDay = 6;
-  SYSTEMTIME utc{};
-  if (!TzSpecificLocalTimeToSystemTime(nullptr, &epoch, &utc)) return;
-  sys_seconds instant = sys_days{year{utc.wYear} / month{utc.wMonth} / day{utc.wDay}} + hours{utc.wHour} +
-                        minutes{utc.wMinute} + std::chrono::seconds{utc.wSecond} + std::chrono::seconds{seconds};
+  return LocalInstant(epoch);
+}
+
+}  // namespace
+
+std::optional<int64_t> StampToUnixTime(const _MEC_DATE_TIME& stamp) {
+  if (stamp.uYear == 0 || stamp.uMonth < 1 || stamp.uMonth > 12 || stamp.uDay < 1 || stamp.uDay > 31) return std::nullopt;
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(stamp.uYear);
+  local.wMonth = static_cast<WORD>(stamp.uMonth);
+  local.wDay = static_cast<WORD>(stamp.uDay);
+  local.wHour = static_cast<WORD>(stamp.uHour);
+  local.wMinute = static_cast<WORD>(stamp.uMinute);
+  local.wSecond = static_cast<WORD>(stamp.uSecond);
+  const auto instant = LocalInstant(local);
+  if (!instant) return std::nullopt;
+  return instant->time_since_epoch().count();
+}
+
+uint32_t UnixTimeToPhoneTime(int64_t unixSeconds) {
+  const auto epoch = PhoneEpoch();
+  if (!epoch) return 0;
+  const int64_t t = unixSeconds - epoch->time_since_epoch().count();
+  return t < 0 ? 0 : t > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(t);
+}
+
+void PhoneTimeToStamp(int64_t seconds, _MEC_DATE_TIME& stamp) {
+  using namespace std::chrono;
+  // The phone counts from its epoch in local time: find that instant, add
+  // the seconds, and read the sum as local time again.
+  const auto epoch = PhoneEpoch();
+  if (!epoch) return;
+  sys_seconds instant = *epoch + std::chrono::seconds{seconds};
   sys_days date = floor<days>(instant);
   year_month_day ymd{date};
   hh_mm_ss<std::chrono::seconds> clock{instant - date};

@@ -3,6 +3,7 @@
 // the phone's encodings, paths converted for a field, the phone's clock.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // A phone time (seconds from 1980-01-06 00:00:00 local time; negative
 // before it) into the stamp's date and clock fields, millisecond 0.
 void PhoneTimeToStamp(int64_t seconds, _MEC_DATE_TIME& stamp);
+// The instant a stamp in local time names, in seconds since 1970-01-01 UTC;
+// none for a stamp that names no date.
+std::optional<int64_t> StampToUnixTime(const _MEC_DATE_TIME& stamp);
+// An instant as a phone time; 0 for anything before the phone's epoch.
+uint32_t UnixTimeToPhoneTime(int64_t unixSeconds);
 
 }  // namespace storage

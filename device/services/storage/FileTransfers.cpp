@@ -6,15 +6,18 @@
 // progress in order, and the progress callback may cancel. Every path out of
 // a transfer closes what it opened and calls the end callback.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "device/services/storage/CBI_File.h"
 #include "device/services/storage/FileCommands.h"
+#include "device/services/storage/FileText.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
@@ -213,6 +216,15 @@ class ReadWindow {
   _MEC_ERROR unsent_ = MEC_ERROR_SUCCESS;  // why the read at the window's end could not be sent
 };
 
+// A PC file's modification time as a phone time; 0 when it has none.
+uint32_t LocalModifiedPhoneTime(const std::string& path) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return 0;
+  const auto instant = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
+  return storage::UnixTimeToPhoneTime(instant.time_since_epoch().count());
+}
+
 // "/a//b" and "/a/b" name one file.
 std::string SameFileForm(const char* path) {
   std::string out;
@@ -239,6 +251,8 @@ _MEC_ERROR CBI_File_Diag_Base::Upload(const std::string& localPath, const char* 
   // file: a FIFO or a device would never end.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> local(velmar::OpenRegularFileForRead(localPath), std::fclose);
   if (!local) return MEC_ERROR_FILE_OPEN;
+  // The copy on the phone keeps the PC file's modification time.
+  const uint32_t modified = LocalModifiedPhoneTime(localPath);
   std::unique_ptr<WriteWindow> blocks(new (std::nothrow) WriteWindow);
   if (!blocks || !blocks->Ready()) return MEC_ERROR_NOTHING_OBTAINED;
   int phone = OpenMEFile(phonePath, 65, 1);
@@ -283,12 +297,15 @@ _MEC_ERROR CBI_File_Diag_Base::Upload(const std::string& localPath, const char* 
   }
   blocks->Abandon();
   local.reset();
-  CloseMEFile(phone);
+  CloseWrittenFile(phone, result == MEC_ERROR_SUCCESS ? modified : 0);
   Event(m_pfnUploadEnd);
   return result;
 }
 
 _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string& localPath) {
+  // The PC copy keeps the phone file's modification time, when the phone
+  // gives one.
+  const std::optional<int64_t> modified = PhoneFileModified(phonePath);
   int phone = OpenMEFile(phonePath, 0, 0);
   if (phone < 0) return static_cast<_MEC_ERROR>(-phone);
   // Written under a temporary name and renamed at the end: a download that
@@ -322,6 +339,7 @@ _MEC_ERROR CBI_File_Diag_Base::Download(const char* phonePath, const std::string
   blocks->Abandon();
   CloseMEFile(phone);
   if (result == MEC_ERROR_SUCCESS && !cancelled) {
+    if (modified) local.SetModifiedTime(*modified);
     if (!local.Commit()) result = MEC_ERROR_FILE_OPEN;
   } else {
     local.Discard();
@@ -335,6 +353,8 @@ _MEC_ERROR CBI_File_Diag_Base::CopyMEFileToME(const char* from, const char* to) 
   // The target is emptied when it is opened: onto its own source, a copy
   // (and the move built on it) would lose the file.
   if (SameFileForm(from) == SameFileForm(to)) return MEC_ERROR_FAILURE;
+  // The copy keeps its source's modification time.
+  const std::optional<int64_t> modified = PhoneFileModified(from);
   int source = OpenMEFile(from, 0, 0);
   if (source < 0) return static_cast<_MEC_ERROR>(-source);
   int target = OpenMEFile(to, 65, 1);
@@ -384,7 +404,9 @@ _MEC_ERROR CBI_File_Diag_Base::CopyMEFileToME(const char* from, const char* to) 
   }
   reads->Abandon();
   writes->Abandon();
-  CloseMEFile(target);
+  CloseWrittenFile(target, result == MEC_ERROR_SUCCESS && !cancelled && modified
+                               ? storage::UnixTimeToPhoneTime(*modified)
+                               : 0);
   CloseMEFile(source);
   if (cancelled) DeleteMEFile(to);
   Event(m_pfnCopyEnd);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/utf.h"
@@ -58,6 +59,8 @@ class FakeDevice : public BookmarkDevice {
   // "set 7 Title"), beside what the window's test double notes. FailCall(n):
   // the n-th editing call from now answers failWith (0: none).
   std::vector<std::string> events;
+  // The thread of each editing call.
+  std::vector<std::thread::id> editThreads;
   void FailCall(int n) { failAt_ = n ? calls_ + n : 0; }
   _MEC_ERROR failWith = MEC_ERROR_FAILURE;
   uint32_t nextIndex = 100;
@@ -100,6 +103,7 @@ class FakeDevice : public BookmarkDevice {
   int calls_ = 0;
   int failAt_ = 0;
   bool Fails(const std::string& event) {
+    editThreads.push_back(std::this_thread::get_id());
     events.push_back(event);
     return ++calls_ == failAt_;
   }

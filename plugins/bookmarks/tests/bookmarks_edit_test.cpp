@@ -296,6 +296,8 @@ TEST_F(BookmarkEditTest, DeleteAllOrTheCheckedOnesWithTheProgressBoxFromThree) {
     std::vector<std::string> titles;
     for (size_t i = 1; i < shown.size(); ++i) titles.push_back(shown[i].substr(0, shown[i].find(':')));
     EXPECT_EQ(titles, c.left);
+    // Every delete waited on the phone off the window's thread.
+    for (std::thread::id thread : device_.editThreads) EXPECT_NE(thread, std::this_thread::get_id());
     dlg_.reset();
   }
 }
@@ -473,6 +475,9 @@ TEST_F(FavouritesImportTest, CheckedShortcutsAreSavedDepthFirstWithTheProgressBo
   });
   EXPECT_EQ(device_.events, (Events{N(u"BOOKMARK_IMPORT_LAB_IMPORT_NULL_STR"), "progress 2 3", "pause", "save a",
                                     "advance 1", "save b", "advance 2", "save c", "advance 3"}));
+  // Each save waited on the phone off the window's thread.
+  ASSERT_EQ(device_.editThreads.size(), 3u);
+  for (std::thread::id thread : device_.editThreads) EXPECT_NE(thread, std::this_thread::get_id());
   ASSERT_EQ(device_.bookmarks.size(), 8u);
   EXPECT_EQ(U8(FieldText(device_.bookmarks[5].Url)), "a.example");
   EXPECT_EQ(Tree(), (Events{"Phone bookmarks (8):1", "One:1", "Two:1", "Three:1", "Four:1", "Five:1", "a:1", "b:1",
@@ -542,11 +547,8 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
-  // The user is told how many went, where, and how many did not.
-  EXPECT_EQ(device_.events, Events{"notice Bookmarks written to the favourites: 8.\nThe favourites folder is " +
-                                   folder_.string() +
-                                   "\nNot written (an address a PC browser cannot open, or a file that could not be "
-                                   "written): 1."});
+  // Every bookmark written, the streaming one left out on purpose: no notice.
+  EXPECT_EQ(device_.events, Events{});
   // Read back by another reader of the format.
   const std::string script =
       "import configparser,os,sys\n"
@@ -587,11 +589,14 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   std::ofstream(program_.path() / "plain") << "a file";
   Make((program_.path() / "plain" / "Favorites").string());
-  CheckItems({0, 1});
+  CheckItems({0, 1, 2});
   ASSERT_TRUE(Click(kIdExport));
   ASSERT_EQ(device_.events.size(), 1u);
   EXPECT_NE(device_.events[0].find("Bookmarks written to the favourites: 0."), std::string::npos) << device_.events[0];
   EXPECT_NE(device_.events[0].find("\nThese bookmarks could not be written to the favourites folder:\nOne\nTwo"),
             std::string::npos)
       << device_.events[0];
+  // The streaming bookmark among them is no failure.
+  EXPECT_EQ(device_.events[0].find("Three"), std::string::npos) << device_.events[0];
+  EXPECT_EQ(device_.events[0].find("Not written"), std::string::npos) << device_.events[0];
 }

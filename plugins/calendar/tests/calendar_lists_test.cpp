@@ -100,11 +100,11 @@ TEST(CalendarListTexts, EntryTimes) {
     bool dayFirst;
     const char* text;
   } cases[] = {
-      {20120305, 0, false, "2012-3-5"},         // midnight: the date only
-      {20120305, 905, false, "2012-3-5 9:05"},  // no leading zero in the hour, two digits for the minutes
+      {20120305, 0, false, "2012-03-05"},       // midnight: the date only
+      {20120305, 905, false, "2012-03-05 9:05"},  // no leading zero in the hour, two digits for the minutes
       {20121231, 2359, false, "2012-12-31 23:59"},
-      {20120305, 905, true, "5-3-2012 9:05"},
-      {20120305, 1200, true, "5-3-2012 12:00"},
+      {20120305, 905, true, "05-03-2012 9:05"},
+      {20120305, 1200, true, "05-03-2012 12:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(EntryTimeText(c.date, c.time, c.dayFirst)), c.text) << c.date << " " << c.time;
 }
@@ -153,9 +153,9 @@ TEST_F(CalendarListsTest, TheDayViewListsEntriesUnderTheirHours) {
   // 24 hour rows and three entries; 24:00 is never listed.
   ASSERT_EQ(list.GetItemCount(), 27);
   EXPECT_EQ(U8(list.GetItemText(0, 0)), "0:00");
-  EXPECT_EQ(U8(list.GetItemText(1, 1)), "5-3-2012");  // midnight, day first
+  EXPECT_EQ(U8(list.GetItemText(1, 1)), "05-03-2012");  // midnight, day first
   EXPECT_EQ(U8(list.GetItemText(10, 0)), "9:00");
-  EXPECT_EQ(U8(list.GetItemText(11, 1)), "5-3-2012 9:05");
+  EXPECT_EQ(U8(list.GetItemText(11, 1)), "05-03-2012 9:05");
   EXPECT_EQ(U8(list.GetItemText(11, 3)), "Dentist");
   EXPECT_EQ(U8(list.GetItemText(11, 6)), "PC");
   EXPECT_EQ(U8(list.GetItemText(25, 0)), "23:00");
@@ -169,7 +169,7 @@ TEST_F(CalendarListsTest, TheDayViewListsEntriesUnderTheirHours) {
   Select({11});
   for (int id : {kIdEdit, kIdDelete, kIdCopy, kIdCut}) EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_EQ(list.SelectedEntry(), 1u);
-  EXPECT_EQ(U8(list.DetailText()).substr(0, 22), "Start:  5-3-2012 9:05\r");
+  EXPECT_EQ(U8(list.DetailText()).substr(0, 24), "Start:  05-03-2012 9:05\r");
   // A heading that ends in a colon gets no second one.
   EXPECT_EQ(U8(list.DetailText()).find("::"), std::string::npos) << U8(list.DetailText());
   // Two entries: no single one to edit.
@@ -184,7 +184,7 @@ TEST_F(CalendarListsTest, TheListViewsRowsAndItsMenu) {
   Open(kViewAll);
   CUICalView& list = List();
   ASSERT_EQ(list.GetItemCount(), 2);
-  EXPECT_EQ(U8(list.GetItemText(0, 0)), "2012-3-5 9:05");
+  EXPECT_EQ(U8(list.GetItemText(0, 0)), "2012-03-05 9:05");
   EXPECT_EQ(U8(list.GetItemText(1, 0)), "2008-12-31");
   // The menu's texts come from the language file; a right click shows it
   // with the state of the rows and runs the chosen command in the view.
@@ -229,7 +229,7 @@ TEST_F(CalendarListsTest, TheSummaryNamesWhatItCountsAndFollowsADelete) {
   Open(kViewDay);
   dlg_->View(kViewDay)->SetDate(20120305);
   dlg_->ShowStore(kLocationPc, kViewDay);
-  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-3-5\r\nTotal:2");
+  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-03-05\r\nTotal:2");
   Click(kIdViewAll);
   EXPECT_EQ(U8(List().DetailText()), "All entries\r\nTotal:3");
   // A delete leaves nothing selected: the box counts again, never blank.
@@ -243,7 +243,7 @@ TEST_F(CalendarListsTest, TheSummaryNamesWhatItCountsAndFollowsADelete) {
   Select({11});
   ASSERT_EQ(List().SelectedEntry(), 2u);
   Click(kIdDelete);
-  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-3-5\r\nTotal:0");
+  EXPECT_EQ(U8(List().DetailText()), "Entries on 2012-03-05\r\nTotal:0");
 }
 
 // A repeating entry shows on every day it repeats on in the month and week

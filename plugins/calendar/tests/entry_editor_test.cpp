@@ -292,6 +292,24 @@ TEST_F(EntryEditorTest, AlarmPlacesAndTypes) {
   EXPECT_EQ(device_.saved[1].AlarmNum, 2);
 }
 
+// The band at the top names what the editor is doing, each time it opens.
+TEST_F(EntryEditorTest, TheTitleBandSaysNewOrChange) {
+  auto title = [&] { return velmar::Utf16ToUtf8(E().m_lbTitle.m_strText.GetString()); };
+  OpenNew(20120309);
+  EXPECT_EQ(title(), "New calendar entry");
+  EXPECT_TRUE(IsWindowVisible(E().m_lbTitle.GetSafeHwnd()));
+  E().ShowWindow(SW_HIDE);
+  _MEC_CALENDAR entry{};
+  entry.Location = kLocationPc;
+  entry.StartDate = entry.EndDate = 20120309;
+  OpenChange(entry);
+  EXPECT_EQ(title(), "Edit calendar entry");
+  E().ShowWindow(SW_HIDE);
+  OpenNew(20120309);
+  EXPECT_EQ(title(), "New calendar entry");
+  E().ShowWindow(SW_HIDE);
+}
+
 TEST_F(EntryEditorTest, AChangeKeepsItsStoreIndexAndKindAndIsNotCounted) {
   // The PC store is full: a change adds nothing and saves.
   device_.pcCount = 1000;

@@ -74,6 +74,12 @@ TEST(CallLogTexts, MatchKeyIsTheNumbersTailOrTheWholeNumber) {
 TEST(CallLogTexts, NamesFollowTheNameStyleAndAreCut) {
   EXPECT_EQ(U8(JoinName(u"Wei", u"Lin", false)), "Wei Lin");
   EXPECT_EQ(U8(JoinName(u"Wei", u"Lin", true)), "Lin Wei");
+  // One name alone, in either style, with no blank beside it.
+  for (bool familyFirst : {false, true}) {
+    EXPECT_EQ(U8(JoinName(u"Zo\u00eb", u"", familyFirst)), "Zo\xC3\xAB") << familyFirst;
+    EXPECT_EQ(U8(JoinName(u"", u"Lin", familyFirst)), "Lin") << familyFirst;
+    EXPECT_EQ(U8(JoinName(u"", u"", familyFirst)), "") << familyFirst;
+  }
   const std::u16string longName(200, u'x');
   EXPECT_EQ(JoinName(longName, u"Lin", false).size(), kNameWidth);
 }

@@ -50,6 +50,12 @@ struct SameNameRule {
   std::map<std::u16string, std::vector<uint32_t>> names;
   // The name an imported contact is compared by; NameOf without one.
   std::function<std::u16string(const TC_PBK_ENTRY&)> nameOf;
+  // The ids of the stored contacts named `name` exactly (case counts), or
+  // null when the store holds none.
+  const std::vector<uint32_t>* FindContactsByName(const std::u16string& name) const {
+    auto it = names.find(name);
+    return it == names.end() ? nullptr : &it->second;
+  }
 };
 
 // Fills the cleared entry with the next contact; false when the input has

@@ -148,7 +148,7 @@ void CContactsPaneDlg::RestoreFromXml(int kind) {
   CFileDialog dialog(TRUE, u"xml", nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST, kXmlFilter, nullptr);
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
-  const int check = m_xml.CheckFileKind(path, kind);
+  const int check = m_xml.CheckBackupFileKind(path, kind);
   if (check < 0) return;  // unreadable, or names no side: told already
   if (check == 1) {
     Notice(GetString(u"PB_MSG_INPUT_INVALID_FILE"), 1, 0, 1);

@@ -104,10 +104,8 @@ ImportCounts RowImport::Run(const char16_t* textKey, int location, int total, co
       clear();
       if (!next(entry)) return toolkit::BatchStep::End;
       const std::vector<uint32_t>* same = nullptr;
-      if (sameName && sameName->choice != SameNameChoice::Add) {
-        auto it = sameName->names.find(sameName->nameOf ? sameName->nameOf(entry) : NameOf(entry));
-        if (it != sameName->names.end()) same = &it->second;
-      }
+      if (sameName && sameName->choice != SameNameChoice::Add)
+        same = sameName->FindContactsByName(sameName->nameOf ? sameName->nameOf(entry) : NameOf(entry));
       if (same && sameName->choice == SameNameChoice::LeaveOut) return toolkit::BatchStep::Skipped;
       const StoreOutcome outcome =
           same ? ReplaceImported(stores, entry, location, *same) : StoreImported(stores, entry, location, pcAndPhoneOnly);

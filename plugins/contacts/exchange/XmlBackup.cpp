@@ -510,7 +510,7 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
   return counts;
 }
 
-int XmlBackupExchange::CheckFileKind(const CString& path, int expected) {
+int XmlBackupExchange::CheckBackupFileKind(const CString& path, int expected) {
   pugi::xml_document document;
   int kind = 0;
   if (document.load_file(velmar::Utf16ToUtf8(path.str()).c_str())) {

@@ -76,7 +76,7 @@ class XmlBackupExchange {
   bool Write(const CString& path, int kind);
   // 0: the backup is of the expected side, 1: of the other; -1 (after a
   // notice) when it cannot be read or names no side.
-  int CheckFileKind(const CString& path, int expected);
+  int CheckBackupFileKind(const CString& path, int expected);
   // The restore: checks the whole file (one damaged contact refuses it,
   // nothing changed), asks, empties the side (a failed delete stops it, what
   // went is put back) and stores each ITEM back where it came from; the PC

@@ -339,8 +339,8 @@ TEST_F(ClipboardTest, TheKindOfABackupAndFilesThatNameNone) {
     }
     dlg_->told.clear();
     const CString path(velmar::Utf8ToUtf16(file.string()).c_str());
-    EXPECT_EQ(dlg_->Xml().CheckFileKind(path, 1), c.asPhone);
-    EXPECT_EQ(dlg_->Xml().CheckFileKind(path, 2), c.asPc);
+    EXPECT_EQ(dlg_->Xml().CheckBackupFileKind(path, 1), c.asPhone);
+    EXPECT_EQ(dlg_->Xml().CheckBackupFileKind(path, 2), c.asPc);
     EXPECT_EQ(dlg_->told.size(), c.asPhone < 0 ? 2u : 0u);
   }
 }

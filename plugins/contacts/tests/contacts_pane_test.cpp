@@ -207,6 +207,36 @@ TEST_F(ContactsTreeTest, StoreNodesFollowTheSimSetting) {
   EXPECT_EQ(sim2->eLocation, MEC_LOCATION_SIM2);
 }
 
+// The second SIM's node stands for a card, not for a slot. The settings the
+// window is built from are those the last link wrote; each link writes what
+// the phone has now.
+TEST_F(ContactsTreeTest, TheSecondSimNodeFollowsTheCardAtEachLink) {
+  auto secondCard = [&](int slots, int card) {
+    program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", slots);
+    program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", card);
+  };
+  // As the last link left them: two slots, the second empty.
+  secondCard(1, 0);
+  Make();
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->StoreNode(kStoreSim2), nullptr);
+  // A phone with a card in each slot.
+  secondCard(1, 1);
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_NE(dlg_->StoreNode(kStoreSim2), nullptr);
+  EXPECT_EQ(dlg_->RecordOf(dlg_->StoreNode(kStoreSim2))->eLocation, MEC_LOCATION_SIM2);
+  SendMessageW(Window(), kMsgDeviceState, kLinkDown, 0);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->StoreNode(kStoreSim2)));
+  ASSERT_EQ(dlg_->SelectedRecord(), dlg_->RecordOf(dlg_->StoreNode(kStoreSim2)));
+  // The next phone's second slot is empty: the node goes, and the PC node,
+  // not a freed record, stands selected, so nothing is pasted there.
+  secondCard(1, 0);
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  EXPECT_EQ(dlg_->StoreNode(kStoreSim2), nullptr);
+  EXPECT_EQ(dlg_->SelectedRecord(), dlg_->RecordOf(dlg_->StoreNode(kStorePc)));
+  EXPECT_EQ(RootLabels(dlg_->Tree()).size(), 3u);
+}
+
 TEST_F(ContactsTreeTest, GroupNodesAreNamedAndDrawnByTheirId) {
   device_.groups[MEC_LOCATION_PC] = {FakeDevice::Group(MEC_LOCATION_PC, 3, "ignored"),
                                      FakeDevice::Group(MEC_LOCATION_PC, 65283, "ignored too"),

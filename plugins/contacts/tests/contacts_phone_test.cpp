@@ -77,6 +77,31 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
   MEC_Shutdown();
 }
 
+// The link records that the phone has a second slot and that it is empty;
+// the next start builds its window from that record, and offers no second
+// SIM to paste to.
+TEST(ContactsWithThePhone, TheNextStartOffersNoSecondSimForAnEmptySlot) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForThePhone(link);
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0), 1);
+  ASSERT_EQ(TraceSinkReadConfigIntFrom(u"\\App.Config.ini", u"USIM_SECTION", u"USIM2_STATUS", 1), 0);
+  {
+    CContactsPaneDlg next;
+    ASSERT_TRUE(next.CreateHidden());
+    SendMessageW(next.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
+    EXPECT_EQ(next.StoreNode(kStoreSim2), nullptr);
+    EXPECT_EQ(RootLabels(next.Tree()).size(), 3u);
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(next.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+    next.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
+
 // One address through every edge the suite has: written to the simulated
 // phone (the card it gets holds the vCard order), read back from the phone,
 // backed up into a vCard folder that python3-vobject reads and restored from

@@ -374,7 +374,7 @@ TEST_F(XmlBackupTest, OverAThousandContactsRoundTripFieldByField) {
   ASSERT_TRUE(dlg.Xml().Write(path, MEC_LOCATION_PC));
   EXPECT_EQ(dlg.told, std::vector<std::string>{"tell The backup was written."});
   EXPECT_TRUE(ReadByXmllint(file));
-  EXPECT_EQ(dlg.Xml().CheckFileKind(path, MEC_LOCATION_PC), 0);
+  EXPECT_EQ(dlg.Xml().CheckBackupFileKind(path, MEC_LOCATION_PC), 0);
   // A backup of private data is its owner's alone.
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

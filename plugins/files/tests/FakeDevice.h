@@ -55,12 +55,14 @@ class FakeDevice : public FilesDevice {
   // Writes the phone path as the file's bytes.
   _MEC_ERROR Download(const std::string& phone, const std::string& pc, const Progress&) override {
     downloadThreads.push_back(std::this_thread::get_id());
+    callThreads.push_back(std::this_thread::get_id());
     calls.push_back("down " + phone);
     std::ofstream(pc, std::ios::binary | std::ios::trunc) << phone;
     return MEC_ERROR_SUCCESS;
   }
   _MEC_ERROR CopyOnPhone(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
   _MEC_ERROR DeleteOnPhone(const std::string& path) override {
+    callThreads.push_back(std::this_thread::get_id());
     calls.push_back("del " + path);
     return MEC_ERROR_SUCCESS;
   }
@@ -70,6 +72,7 @@ class FakeDevice : public FilesDevice {
   std::map<uint16_t, std::vector<PhoneFile>> files;
   std::vector<std::string> calls;  // transfers and deletions, one at a time
   std::vector<std::thread::id> downloadThreads;
+  std::vector<std::thread::id> callThreads;  // of every transfer and deletion
   std::atomic<int> loads{0};
   std::atomic<int> timeQueries{0};
   std::atomic<int> registrations{0};

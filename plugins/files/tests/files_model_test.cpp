@@ -25,8 +25,8 @@ TEST(FilesModel, SizeAndTypeTexts) {
   const struct {
     uint64_t bytes;
     const char* text;
-  } pc[] = {{0, ""}, {511, ""}, {512, "1 KB"}, {1535, "1 KB"}, {1536, "2 KB"}, {5ull << 30, "5242880 KB"}};
-  for (const auto& c : pc) EXPECT_EQ(U8(FormatPcSize(c.bytes)), c.text) << c.bytes;
+  } pc[] = {{0, "0 KB"}, {511, "1 KB"}, {1024, "1 KB"}, {1025, "2 KB"}, {5ull << 30, "5242880 KB"}};
+  for (const auto& c : pc) EXPECT_EQ(U8(FormatPcSize(c.bytes, u"KB")), c.text) << c.bytes;
 
   const struct {
     const char16_t* name;

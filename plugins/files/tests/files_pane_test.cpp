@@ -205,7 +205,7 @@ TEST_F(FilesPane, ThePcSideWalksDownAndUpFromTheHomeFolder) {
   ASSERT_TRUE(dlg_->GoToPcFolder(top + "Music/Live/"));
   EXPECT_EQ(dlg_->PcPath(), top + "Music/Live/");
   EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"show.mp3", "small.txt"}));
-  EXPECT_EQ(Column(dlg_->PcList(), 1), (std::vector<std::string>{"1 KB", ""}));
+  EXPECT_EQ(Column(dlg_->PcList(), 1), (std::vector<std::string>{"1 KB", "1 KB"}));
 
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdPcUp, 0);
   EXPECT_EQ(dlg_->PcPath(), top + "Music/");
@@ -227,6 +227,17 @@ TEST_F(FilesPane, ThePcSideWalksDownAndUpFromTheHomeFolder) {
   EXPECT_EQ(Utf8(tree.GetItemText(dlg_->PcItem())), "Music");
   // The tree shows no hidden folder.
   EXPECT_EQ(Children(tree, tree.GetParentItem(dlg_->PcItem())), std::vector<std::string>{"Music"});
+}
+
+// The window manager and the task bar name the window by its title.
+TEST_F(FilesPane, TheWindowIsNamedByItsTitle) {
+  Make();
+  auto name = [&] {
+    WCHAR text[64] = {};
+    GetWindowTextW(dlg_->GetSafeHwnd(), text, 64);
+    return Utf8(CString(text));
+  };
+  EXPECT_EQ(name(), "Phone files");
 }
 
 TEST(FilesPlugIn, EachCallMakesAnObjectTheHostDeletes) {
@@ -293,7 +304,9 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
 TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {
   velmar::test::TempDir bin("bin");
   const std::string opened = bin.File("opened");
-  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+  // The record appears whole or not at all: written beside it, then renamed,
+  // so the test reads it only once the opener has finished writing it.
+  bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" > " + opened + ".part && mv " + opened + ".part " + opened + "\n");
   std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
   velmar::test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   device_.dirs = ThreeLevels();
@@ -341,6 +354,34 @@ TEST_F(FilesPane, APreviewDownloadsOffTheWindowsThread) {
   EXPECT_EQ(device_.calls, std::vector<std::string>{"down /Music/a.jpg"});
   ASSERT_EQ(device_.downloadThreads.size(), 1u);
   EXPECT_NE(device_.downloadThreads[0], std::this_thread::get_id());
+}
+
+// A paste's transfers, a cut's deletions and a phone delete wait on the
+// phone on a job's thread, never holding the window's.
+TEST_F(FilesPane, PastesAndDeletesWaitOnThePhoneOffTheWindowsThread) {
+  velmar::test::TempDir home("home");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  device_.dirs = ThreeLevels();
+  device_.files[4] = {{"a.jpg", "/Music/", 10}, {"b.jpg", "/Music/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  dlg_->PhoneTree().SelectItem(ChildNamed(dlg_->PhoneTree(), dlg_->PhoneRoot(), "Music"));
+  ASSERT_TRUE(dlg_->GoToPcFolder(home.path().string() + "/"));
+
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  Send(WM_COMMAND, kCmdPhoneCut);
+  Send(WM_COMMAND, kCmdPcPaste);
+  EXPECT_EQ(velmar::test::ReadFile(home.path() / "a.jpg"), "/Music/a.jpg");
+
+  Boxes boxes;
+  boxes.Answer();
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kCmdPhoneDelete);
+  EXPECT_EQ(device_.calls, (std::vector<std::string>{"down /Music/a.jpg", "del /Music/a.jpg", "del /Music/b.jpg"}));
+  ASSERT_EQ(device_.callThreads.size(), 3u);
+  for (std::thread::id thread : device_.callThreads) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(FilesPane, PcDeleteMovesToTheTrashAndRenameRenamesTheTreeItem) {

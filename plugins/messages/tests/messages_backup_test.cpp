@@ -284,9 +284,9 @@ TEST_F(BackupFileTest, ProbesTheStoreOfTheFirstItem) {
   };
   for (const auto& [text, location] : cases) {
     Spit(Path("probe.xml"), text);
-    EXPECT_EQ(BackupLocationOf(Path("probe.xml")), location) << text;
+    EXPECT_EQ(GetBackupLocation(Path("probe.xml")), location) << text;
   }
-  EXPECT_EQ(BackupLocationOf(Path("missing.xml")), 3);
+  EXPECT_EQ(GetBackupLocation(Path("missing.xml")), 3);
 }
 
 // The body offset of a content file: after its Content-Type when the header

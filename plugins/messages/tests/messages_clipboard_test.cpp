@@ -289,6 +289,27 @@ TEST_F(ClipboardTest, DeletingOneRowAsksDeletesAndCountsOne) {
   EXPECT_EQ(Texts(MEC_LOCATION_PC), std::vector<std::string>{"a"});
 }
 
+// The click that takes the focus from the search box lands on the row found,
+// not on the row that took its place in the whole folder.
+TEST_F(ClipboardTest, AClickOnARowFoundActsOnThatMessage) {
+  auto& pc = device_.lists[MEC_LOCATION_PC];
+  for (uint32_t i = 1; i <= 5; ++i) pc.push_back(Numbered(2, kPcIn, 1, i, (u"Bulk " + std::u16string(1, u'0' + i)).c_str()));
+  pc.push_back(Numbered(2, kPcIn, 1, 6, u"Dinner at eight"));
+  Open();
+  HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
+  ::SetFocus(search);
+  ASSERT_TRUE(vt::TypeText(search, u"Dinner"));
+  ASSERT_EQ(Shown(), std::vector<std::string>{"Dinner at eight"});
+  ASSERT_TRUE(vt::ClickListItem(dlg_->List().GetSafeHwnd(), 0));
+  ASSERT_EQ(::GetFocus(), dlg_->List().GetSafeHwnd());
+  ASSERT_TRUE(dlg_->m_pSelected);
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->m_pSelected->data), "Dinner at eight");
+  Answer(2);
+  Command(kIdDelete);
+  EXPECT_TRUE(Told(1, ": 1. Not done: 0. In total: 1.")) << (shown_.size() > 1 ? shown_[1] : "");
+  EXPECT_EQ(Texts(MEC_LOCATION_PC), (std::vector<std::string>{"Bulk 1", "Bulk 2", "Bulk 3", "Bulk 4", "Bulk 5"}));
+}
+
 TEST_F(ClipboardTest, ARefusedDeleteStopsThereAndTheListShowsWhatTheStoreStillHolds) {
   auto& phone = device_.lists[MEC_LOCATION_PHONE];
   for (uint32_t i = 1; i <= 6; ++i) phone.push_back(Numbered(1, kPhoneIn, 1, i, (u"m" + std::u16string(1, u'0' + i)).c_str()));

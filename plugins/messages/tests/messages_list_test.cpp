@@ -201,8 +201,19 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   std::sort(contacts.begin(), contacts.end());
   EXPECT_EQ(contacts, (std::vector<std::string>{"555", "777"}));
 
-  // Leaving the box brings the hint back and the whole folder.
+  // Into the list the rows found stay, so a click there picks one of them,
+  // and the box keeps the search that found them.
   ::SetFocus(dlg_->List().GetSafeHwnd());
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_EQ(TextOf(search), "hello");
+  EXPECT_EQ(dlg_->m_bSearchHint, 0);
+  // Back in the box it starts empty over the whole folder; leaving it for
+  // anything else brings the hint back.
+  ::SetFocus(search);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  ASSERT_TRUE(velmar::testing::TypeText(search, u"bye"));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 1);
+  ::SetFocus(dlg_->Tree().GetSafeHwnd());
   EXPECT_EQ(TextOf(search), "Search");
   EXPECT_EQ(dlg_->m_bSearchHint, 1);
   EXPECT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));

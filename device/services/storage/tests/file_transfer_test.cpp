@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -344,4 +345,40 @@ TEST(FileTransfers, ThreeMegabytesUpAndDownByteForByte) {
   ASSERT_EQ(files.DownLoadFile("/video.mp4", pc.File("back.mp4").c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
   EXPECT_TRUE(ReadFile(phone.Memory("video.mp4")) == content);
   EXPECT_TRUE(pc.Read("back.mp4") == content);
+}
+
+// A file keeps its modification time on the way to the PC, to the phone and
+// in a copy on the phone, with phones that give it as a phone time and as a
+// Unix time.
+TEST(FileTransfers, EveryCopyKeepsItsSourcesModificationTime) {
+  const time_t onPhone = 1577934245;  // 2020-01-02 03:04:05 UTC
+  const time_t onPc = 1262401445;     // 2010-01-02 03:04:05 UTC
+  auto modified = [](const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : time_t{-1};
+  };
+  for (bool unixTime : {false, true}) {
+    SCOPED_TRACE(unixTime);
+    LinkedPhone phone;
+    TempDir pc;
+    std::unique_ptr<CBI_File_Diag_Base> files;
+    if (unixTime) {
+      phone.sim.Files().SetNameText(phonesim::PhoneText::Utf8);
+      phone.sim.Files().SetUnixModifyTime(true);
+      files = std::make_unique<CBI_File_Diag_T62L>(FileInfoTime::Unix);
+    } else {
+      files = std::make_unique<CBI_File_Diag_Base>();
+    }
+    phone.Put("photo.jpg", "jpeg bytes", onPhone);
+    ASSERT_EQ(files->DownLoadFile("/photo.jpg", pc.File("photo.jpg").c_str(), MEC_LOCATION_PHONE, 0), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(modified(pc.File("photo.jpg")), onPhone);
+    pc.Write("notes.txt", "from the PC");
+    timespec times[2] = {{onPc, 0}, {onPc, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, pc.File("notes.txt").c_str(), times, 0), 0);
+    ASSERT_EQ(files->UpLoadFile(pc.File("notes.txt").c_str(), "/notes.txt", MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(modified(phone.Memory("notes.txt")), onPc);
+    ASSERT_EQ(files->CopyMEFileToME("/photo.jpg", "/copy.jpg"), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(modified(phone.Memory("copy.jpg")), onPhone);
+    EXPECT_EQ(ReadFile(phone.Memory("copy.jpg")), "jpeg bytes");
+  }
 }
