@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -123,7 +123,7 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
   OwnedEntry entry(location);
   // An edit replaces a stored contact and takes no more room.
   if (!edit && w && w->IsStoreFull(location)) return notice(u"PB_LAB_MOMERY_IS_FULL");
-  if (TC_PBK_FIELD* node = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, name.c_str())) {
+  if (TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, name.c_str())) {
     entry.get()->pFieldList = node;
   }
   if (!m_panels.m_phone.WriteFields(entry.get())) return SaveOutcome::Stopped;
@@ -201,7 +201,7 @@ void CUIPBMyNew::Deliver(OwnedEntry& entry, UINT message) {
   if (w && w->GetSafeHwnd()) {
     TC_PBK_ENTRY* handed = entry.Release();
     if (!::PostMessageW(w->GetSafeHwnd(), message, reinterpret_cast<WPARAM>(handed), 0)) {
-      CardLibrary::Get().FreeFields(handed->pFieldList);
+      cards::CardLibrary::Get().FreeFields(handed->pFieldList);
       delete handed;
     }
   }

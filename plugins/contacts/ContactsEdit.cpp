@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "platform/core/module.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -179,7 +179,7 @@ void CContactsPaneDlg::TakeSavedEntry(TC_PBK_ENTRY* entry, bool replace) {
   if (!entry) return;
   auto contact = std::make_shared<const StoredContact>(StoredFromEntry(*entry));
   // The cache keeps its own copy of the fields: the entry goes here.
-  CardLibrary::Get().FreeFields(entry->pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry->pFieldList);
   delete entry;
   if (std::vector<ContactRef>* cache = CacheOf(contact->location)) {
     if (replace) {

@@ -14,6 +14,7 @@
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
+using namespace sms;
 
 namespace {
 
@@ -204,7 +205,7 @@ void CMessagesPaneNewDlg::Notice(const char16_t* key) {
 // ----------------------------------------------------------- the counter
 
 int CMessagesPaneNewDlg::CountSmsSegments(const CString& text, SmsCount& count, std::vector<uint16_t>* units) {
-  const int result = messages::CountSmsSegments(Text(text), SmsLimits::Read(), count, units);
+  const int result = sms::CountSmsSegments(Text(text), SmsLimits::Read(), count, units);
   if (result == 0) m_nLatestSegments = count.parts;
   return result;
 }

@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesSendJob.h"
 
 using namespace messages;
+using namespace sms;
 
 namespace {
 

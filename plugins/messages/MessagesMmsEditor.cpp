@@ -24,6 +24,7 @@
 #include "ui/smsshared/ReceiversRules.h"
 
 using namespace messages;
+using namespace sms;
 namespace fs = std::filesystem;
 
 namespace {

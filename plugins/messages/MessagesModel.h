@@ -62,12 +62,12 @@ class RowFormatter {
   // The numbers the contact column names: the receivers of a message
   // without a sender, the sender of one without receivers.
   static const std::u16string* ContactNumbers(const StoredMessage& m);
-  const ContactName& NameOf(const std::u16string& tail);
+  const sms::ContactName& NameOf(const std::u16string& tail);
 
   CString m_statuses[7], m_types[7];
   bool m_dayFirst = false, m_familyFirst = false;
   int m_matchLength = 8;
-  std::unordered_map<std::u16string, ContactName> m_names;  // by match tail
+  std::unordered_map<std::u16string, sms::ContactName> m_names;  // by match tail
 };
 
 // The command a key relayed by the main program stands for.
@@ -229,7 +229,7 @@ class MessagesModel {
   static uint32_t Capacity(int location);
   // Whether `location` lacks room for `parts` more message parts.
   static bool LacksRoom(int location, int parts);
-  static ContactName FindContact(const std::u16string& tail);
+  static sms::ContactName FindContact(const std::u16string& tail);
   // The contacts of a store, for the contact picker.
   static std::vector<ContactFields> ReadContacts(_MEC_LOCATION location);
   // Saves `m` as a new message of its location; what the device layer wrote

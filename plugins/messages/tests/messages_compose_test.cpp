@@ -10,7 +10,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 #include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/FakeDevice.h"
@@ -18,6 +18,7 @@
 #include "tools/testsupport/TestSupport.h"
 
 using namespace messages;
+using namespace sms;
 using namespace messages::test;
 namespace vt = velmar::testing;
 

@@ -16,6 +16,7 @@
 #include "plugins/messages/tests/MessagesFixture.h"
 
 using namespace messages;
+using namespace sms;
 using namespace messages::test;
 namespace vt = velmar::testing;
 
