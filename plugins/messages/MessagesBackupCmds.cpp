@@ -158,10 +158,6 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
   BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
 
-int CMessagesPaneDlg::GetMmsBodyOffset(const CString& path, int size) {
-  return static_cast<int>(messages::MmsBodyOffset(Narrow(path), static_cast<uint32_t>(size)));
-}
-
 bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int target, CString& failure,
                                          std::vector<StoredMessage>& saved) {
   const int total = static_cast<int>(records.size());

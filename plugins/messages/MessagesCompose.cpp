@@ -12,7 +12,7 @@
 using namespace messages;
 
 void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
-  m_bEditMode = mode == CMessagesPaneNewDlg::kEdit ? 1 : 0;
+  m_composed.SetEditMode(mode == CMessagesPaneNewDlg::kEdit);
   // The dialog works on the message as it is now; the lists may let it go.
   MessageRef keep = m_pSelected;
   CMessagesPaneNewDlg dialog(this);
@@ -29,11 +29,11 @@ void CMessagesPaneDlg::OnEditMessage() {
   if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
   if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
   // The composer works on the window's own copy, which the hand-back saves.
-  m_bEditMode = 1;
+  m_composed.SetEditMode(true);
   auto record = std::make_unique<StoredMessage>(*m_pSelected);
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
-  m_pEditorRecord = std::move(record);
+  m_composed.Edit(std::move(record));
   OpenMmsEditor(subject, path, receivers);
 }
 
@@ -50,8 +50,7 @@ void CMessagesPaneDlg::OnForward() {
   auto record = std::make_unique<StoredMessage>(*m_pSelected);
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str());
-  m_bEditMode = 1;
-  m_pEditorRecord = std::move(record);
+  m_composed.Edit(std::move(record));
   OpenMmsEditor(subject, path, CString());
 }
 
@@ -63,7 +62,7 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   m_pSaved = MessageRef(record);
   const int location = m_pSaved->Location();
   uint32_t folder = kWholeStore;
-  if (m_bEditMode) {
+  if (m_composed.EditMode()) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
       if (m_pSelected) m_model.RemoveFromStore(location, m_pSelected->fields.uIndex, m_pSelected->fields.eType);
       m_model.AddToStore(location, m_pSaved);
@@ -83,7 +82,7 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
     }
   }
   ShowFolder(m_nCurrentStore, folder);
-  if (m_bEditMode) {
+  if (m_composed.EditMode()) {
     m_edSummary.SetWindowText(u"");
     return 1;
   }

@@ -178,7 +178,7 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_pCurrentForSend = nullptr;
   m_pSaved.reset();
   m_nCurrentStore = MEC_LOCATION_PC;
-  m_pEditorRecord = std::make_unique<StoredMessage>();
+  m_composed.ClearRecord(true);
   m_pSelectedBlank = std::make_shared<const StoredMessage>();
   m_pSelected = m_pSelectedBlank;
   for (auto& item : m_hRootItems) item = nullptr;

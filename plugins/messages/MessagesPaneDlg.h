@@ -17,6 +17,7 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/messages/ComposedMms.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
@@ -183,12 +184,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // sent.
   void SaveComposedMms();
   void SendComposedMms();
-  // Copies the composed file into "MMSData"; the copy's path, empty when the
-  // copy failed.
-  std::string CopyComposedFile();
-  // The composer process this window started (0: none); only its notices
-  // are taken.
-  int m_nComposerPid = 0;
+  // The composer started, its hand-back and the edit it belongs to.
+  messages::ComposedMms& Composed() { return m_composed; }
+  const CString& ProgramFolder() const { return m_strProgramFolder; }
   // --- viewing (MessagesView.cpp)
   // Hands an MMS file to the preview library's PreviewMms; nothing while the
   // composer is open or without the library.
@@ -216,7 +214,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool RestoreBackupFile(std::vector<messages::StoredMessage> records, int target, CString& failure,
                          std::vector<messages::StoredMessage>& saved);
   CString BackupFaultText(const messages::BackupContents& contents);
-  static int GetMmsBodyOffset(const CString& path, int size);
   // The file a backup (save) or restore (open) dialog chose; empty when
   // cancelled.
   virtual CString AskBackupPath(bool save, bool phone);
@@ -364,7 +361,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::atomic<int> m_bShown{0};
   std::atomic<int> m_bPcShown{0};
   std::atomic<int> m_bPhoneLoaded{0};
-  int m_bEditMode = 0;
   std::atomic<int> m_bNeedsLoad{1};
   // The last load state given to the host: it opens its wait window then.
   std::atomic<int> m_bHostWaits{0};
@@ -372,7 +368,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   messages::StoredMessage* m_pCurrentForSend = nullptr;
   // The last record the compose dialog saved; the store list shares it.
   messages::MessageRef m_pSaved;
-  std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
   uint32_t m_boxIds[8] = {};
   uint32_t m_nSimInboxId = 0;
   messages::MessageRef m_pSelected;
@@ -396,7 +391,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CDialog* m_pProgress = nullptr;
   int m_nSelectionCount = 0;
   CString m_strNames;
-  CString m_strEditorSubject, m_strEditorPath, m_strEditorReceivers;
   HTREEITEM m_hClickedItem = nullptr;
   int m_bSendSms = 0, m_bSendMms = 0;
 
@@ -420,6 +414,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // Stops the window's jobs, which then tell it nothing more.
   void StopJobs();
   messages::MessagesModel m_model;
+  messages::ComposedMms m_composed;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
   // The Send command's job and whether its progress box shows.

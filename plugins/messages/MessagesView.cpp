@@ -104,8 +104,8 @@ void CMessagesPaneDlg::MarkViewedRead(StoredMessage& viewed) {
 
 void CMessagesPaneDlg::OnReplyMms() {
   // A reply is a new message: no earlier edit is saved over by it.
-  m_bEditMode = 0;
-  m_pEditorRecord.reset();
+  m_composed.SetEditMode(false);
+  m_composed.ClearRecord(false);
   OpenMmsEditor(CString(), CString(), m_pSelected ? CString(m_pSelected->from.c_str()) : CString());
 }
 

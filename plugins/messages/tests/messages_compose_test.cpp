@@ -267,7 +267,7 @@ TEST_F(ComposeTest, EditStoresANewDraftOfASentMessageUpdatesADraftAndLeavesARece
       vt::ClickButton(d, 9046, vt::Wait::No);
     });
   };
-  dlg_->m_bEditMode = 1;
+  dlg_->Composed().SetEditMode(true);
   edit(sent);
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.saved[0].fields.eStatus, MEC_MSG_DRAFT);

@@ -308,7 +308,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     const size_t draftsBefore = drafts();
 
     SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
@@ -324,7 +324,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     velmar::test::WriteFile(velmar::Utf16ToUtf8(draft->data), TwoSlidesAndAFile());
     dlg.m_pSelected = draft;
     SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
@@ -351,7 +351,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
       velmar::testing::AnswerNext(notice);
     }
     SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     // Receivers: the picker opens in the messages window; its OK hands the

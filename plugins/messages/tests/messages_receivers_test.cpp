@@ -247,14 +247,14 @@ TEST_F(ReportsTest, ADraftSavedOverASimGoesToThePhoneAndAnEditReplacesItsEntry) 
   dlg_->BuildBoxNodes(MEC_LOCATION_PC);
   dlg_->m_boxIds[5] = 23;
   dlg_->m_nCurrentStore = MEC_LOCATION_SIM;
-  dlg_->m_bEditMode = 0;
+  dlg_->Composed().SetEditMode(false);
   StoredMessage draft = InBox(MEC_LOCATION_PHONE, 23, MEC_MSG_DRAFT);
   draft.fields.uIndex = 5;
   EXPECT_EQ(SendMessageW(Window(), kMsgComposeSaved, reinterpret_cast<WPARAM>(new StoredMessage(draft)), 1), 1);
   EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
   EXPECT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PHONE), 1u);
 
-  dlg_->m_bEditMode = 1;
+  dlg_->Composed().SetEditMode(true);
   dlg_->m_pSelected = dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)[0];
   StoredMessage edited = draft;
   edited.data = u"edited";

@@ -310,7 +310,7 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     SCOPED_TRACE(c.what);
     Fresh(c);
     const StoredMessage draft = Draft(u"5550001;5550002");
-    dlg_->m_bEditMode = 1;
+    dlg_->Composed().SetEditMode(true);
     dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
     dlg_->m_edSummary.SetWindowText(u"Content:  see you at eight");
     CMessagesPaneNewDlg dialog(dlg_.get());
@@ -361,7 +361,7 @@ TEST_F(SendTest, ACancelIntoAFullStoreKeepsTheSourceAndSaysWhichStoreIsFull) {
   CMessagesPaneNewDlg dialog(dlg_.get());
   dialog.SetMessage(&draft);
   dialog.SetMode(CMessagesPaneNewDlg::kEdit);
-  dlg_->m_bEditMode = 1;
+  dlg_->Composed().SetEditMode(true);
   ComposeAndSend(dialog, u"", u"");
   EXPECT_EQ(device_.Sends().size(), 2u);
   EXPECT_TRUE(device_.deletes.empty());
@@ -658,7 +658,7 @@ TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
     ASSERT_EQ(dlg.StoreCopy(MEC_LOCATION_PC).size(), 1u);
 
     link.Phone().DropLinksOnCommand(BK_CMD_MSG_WRITE, 2);
-    dlg.m_bEditMode = 1;
+    dlg.Composed().SetEditMode(true);
     CMessagesPaneNewDlg dialog(&dlg);
     dialog.SetMessage(dlg.StoreCopy(MEC_LOCATION_PC)[0].get());
     dialog.SetMode(CMessagesPaneNewDlg::kEdit);

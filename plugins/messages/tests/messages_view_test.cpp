@@ -120,7 +120,7 @@ class ViewTest : public MessagesWindowTest {
   }
   // The composer's start line, once it has written it.
   std::string ComposerStart() {
-    composers_.push_back(dlg_->m_nComposerPid);
+    composers_.push_back(dlg_->Composed().ComposerPid());
     const fs::path log = program_.path() / "SlideComposer.log";
     PumpUntil([&] { return !LogLines(log).empty(); }, 30);
     const auto lines = LogLines(log);
@@ -229,14 +229,15 @@ TEST_F(ViewTest, ForwardAndReplyByMms) {
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
   device_.fetched = u"/tmp/fetched.mms";
   dlg_->m_pSelected = std::make_shared<const StoredMessage>(mms);
-  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(InBox(MEC_LOCATION_PC, 1, MEC_MSG_DRAFT, MEC_MSG_MMS));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(InBox(MEC_LOCATION_PC, 1, MEC_MSG_DRAFT, MEC_MSG_MMS)));
+  dlg_->Composed().SetEditMode(false);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
   EXPECT_EQ(device_.fetches, 1);
   EXPECT_EQ(ComposerStart(), "start 5 [open] [/tmp/fetched.mms] [Holiday] [;] [Con]");
-  ASSERT_NE(dlg_->m_pEditorRecord, nullptr);
-  EXPECT_EQ(dlg_->m_pEditorRecord->fields.uIndex, 7u);
-  EXPECT_EQ(dlg_->m_pEditorRecord->title, u"Holiday");
-  EXPECT_EQ(dlg_->m_bEditMode, 1);
+  ASSERT_NE(dlg_->Composed().EditorRecord(), nullptr);
+  EXPECT_EQ(dlg_->Composed().EditorRecord()->fields.uIndex, 7u);
+  EXPECT_EQ(dlg_->Composed().EditorRecord()->title, u"Holiday");
+  EXPECT_TRUE(dlg_->Composed().EditMode());
 
   fs::remove(program_.path() / "SlideComposer.log");
   StoredMessage sms = InBox(MEC_LOCATION_PHONE, kPhoneInbox, MEC_MSG_RECEIVED_READ);
@@ -244,12 +245,12 @@ TEST_F(ViewTest, ForwardAndReplyByMms) {
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdReplyMms, 0);
   EXPECT_EQ(ComposerStart(), "start 5 [open] [] [] [5550001;] [Con]");
 
-  const int started = dlg_->m_nComposerPid;
+  const int started = dlg_->Composed().ComposerPid();
   StoredMessage push = sms;
   push.fields.eType = 3;
   dlg_->m_pSelected = std::make_shared<const StoredMessage>(push);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
-  EXPECT_EQ(dlg_->m_nComposerPid, started);
+  EXPECT_EQ(dlg_->Composed().ComposerPid(), started);
   EXPECT_TRUE(vt::ModalJournal().empty());
 }
 
