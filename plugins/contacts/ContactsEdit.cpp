@@ -63,6 +63,15 @@ void CContactsPaneDlg::ProgressStep(int step) {
 void CContactsPaneDlg::ProgressClose() { Notices().CloseProgress(); }
 int CContactsPaneDlg::ProgressCancelled() { return Notices().ProgressCancelled() ? 1 : 0; }
 
+bool CContactsPaneDlg::EditorLinkUp() const { return m_nLinkState == kLinkUp; }
+
+std::vector<ContactRef> CContactsPaneDlg::EditorStoreContacts(int location) {
+  const std::vector<ContactRef>* cache = CacheOf(location);
+  return cache ? *cache : std::vector<ContactRef>();
+}
+
+void CContactsPaneDlg::EditorClosed(CUIPBMyNew* editor) { std::erase(m_editors, editor); }
+
 std::vector<ContactRef>* CContactsPaneDlg::CacheOf(int location) {
   switch (location) {
     case MEC_LOCATION_PC:
@@ -209,7 +218,7 @@ LRESULT CContactsPaneDlg::OnAddContact(WPARAM wParam, LPARAM) {
   std::u16string text;
   for (int i = 0; i < kAddContactChars && number[i]; ++i) text += number[i];
   // The editor frees itself when its window goes.
-  CUIPBMyNew::OpenForNumber(CString(text.c_str()));
+  CUIPBMyNew::OpenForNumber(this, CString(text.c_str()));
   return 0;
 }
 

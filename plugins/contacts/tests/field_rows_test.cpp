@@ -356,7 +356,7 @@ TEST_F(PhonePanelTest, ASimKeepsTheLastMobileOrThePrefilledNumber) {
   editor_->DestroyWindow();
 
   // An editor for a call-log number keeps that number on the SIM.
-  CUIPBMyNew* forNumber = CUIPBMyNew::OpenForNumber(u"+4930999");
+  CUIPBMyNew* forNumber = CUIPBMyNew::OpenForNumber(window_.get(), u"+4930999");
   ASSERT_NE(forNumber, nullptr);
   CUIPBChildPhonePanel& p = forNumber->Panels().m_phone;
   p.AddKindRow(kCmdMobile, u"0711");
