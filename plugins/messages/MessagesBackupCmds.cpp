@@ -291,7 +291,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
 void CMessagesPaneDlg::OnBackupPc() {
   const CString path = AskBackupPath(true, false);
   if (path.IsEmpty()) return;
-  WriteBackupFile(path, StoreCopy(MEC_LOCATION_PC));
+  WriteBackupFile(path, m_model.StoreCopy(MEC_LOCATION_PC));
 }
 
 void CMessagesPaneDlg::OnBackupPhone() {
@@ -299,7 +299,7 @@ void CMessagesPaneDlg::OnBackupPhone() {
   if (path.IsEmpty()) return;
   m_model.ClearPhoneBackup();
   ReadStoreByJob(MEC_LOCATION_PHONE);
-  const std::vector<MessageRef> phone = StoreCopy(MEC_LOCATION_PHONE);
+  const std::vector<MessageRef> phone = m_model.StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);

@@ -105,14 +105,14 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
 // ------------------------------------------------------ the composed file
 
 void CMessagesPaneDlg::SaveComposedMms() {
-  m_nPending = 1;
-  const int store = m_nCurrentStore;
+  m_model.SetPending(1);
+  const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
   if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) return SendNotice(plan.fullKey);
   const std::string copy = m_composed.CopyComposedFile();
   if (copy.empty()) return;
   auto record = std::make_unique<StoredMessage>();
-  const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_boxIds, m_pSelected.get(), copy, *record);
+  const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), m_model.Selected().get(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
   if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
@@ -143,9 +143,9 @@ void CMessagesPaneDlg::SendComposedMms() {
     CloseWindowCaption();
     return;
   }
-  const int store = m_nCurrentStore;
-  const SendBoxes boxes = BoxesOfStore(m_boxIds, ComposedMms::TargetStore(store));
-  auto record = std::make_unique<StoredMessage>(m_composed.SendRecord(store, m_boxIds, sim, copy));
+  const int store = m_model.CurrentStore();
+  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
+  auto record = std::make_unique<StoredMessage>(m_composed.SendRecord(store, m_model.BoxIds(), sim, copy));
   UpdateWindowCaption(0);
   // The draft that was edited goes once the message that replaces it is
   // filed.

@@ -162,7 +162,7 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   ASSERT_EQ(stat(copy.c_str(), &file), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PC).size(), 1u);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PC).size(), 1u);
 }
 
 // ------------------------------------------------------------ the hand-back
@@ -325,7 +325,7 @@ class ComposedMmsTest : public MmsEditorTest {
   void SetUp() override {
     MmsEditorTest::SetUp();
     dlg_->Composed().ComposerStarted(static_cast<int>(getpid()));
-    dlg_->m_boxIds[1] = kFixedPcBoxes.draft;
+    dlg_->Model().SetBoxId(1, kFixedPcBoxes.draft);
     vt::ClearModalJournal();
   }
   // Answers the next notice boxes of this thread with OK, keeping their texts.
@@ -359,7 +359,7 @@ class ComposedMmsTest : public MmsEditorTest {
     return m;
   }
   bool InStore(uint32_t index) {
-    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
+    for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PC))
       if (m->fields.uIndex == index) return true;
     return false;
   }
@@ -445,7 +445,7 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
 // a draft is updated in place.
 TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(received);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(received));
   dlg_->Composed().Edit(std::make_unique<StoredMessage>(received));
   HandBack(kEditorSave, u"5550002;", "New subject");
   ASSERT_EQ(device_.saved.size(), 1u);
@@ -457,7 +457,7 @@ TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   EXPECT_TRUE(InStore(device_.saved[0].fields.uIndex));
 
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
   dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
   HandBack(kEditorSave, u"5550003;", "Changed");
   ASSERT_EQ(device_.set.size(), 1u);
@@ -526,7 +526,7 @@ TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(device_.saved.empty());
   EXPECT_EQ(FilesIn(Data()), 0u);
-  EXPECT_TRUE(dlg_->StoreCopy(MEC_LOCATION_PC).empty());
+  EXPECT_TRUE(dlg_->Model().StoreCopy(MEC_LOCATION_PC).empty());
 }
 
 // ------------------------------------------------- with the composer itself
