@@ -216,16 +216,19 @@ void CMessagesPaneDlg::OnPaste() {
     return Counts(GetString(notice.key), notice.first, notice.second, notice.third);
   };
 
+  // Each planned record is saved (and a cut's source deleted) on the
+  // batch's thread; the model's store lists follow under their lock.
   toolkit::WindowNotices notices(*this);
   toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpPaste);
   const int total = static_cast<int>(plan.items.size());
+  const bool cut = m_bCut != 0;
   int attempted = 0, saved = 0, receiversCut = 0;
   _MEC_ERROR failure = MEC_ERROR_SUCCESS;
-  const toolkit::BatchCounts counts = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+  const toolkit::BatchCounts counts = m_batches.Run(total > 1 ? &box : nullptr, total, [&](int i) {
     PasteItem& item = plan.items[static_cast<size_t>(i)];
     ++attempted;
     receiversCut += item.trimmed;
-    failure = m_model.SavePasted(item, m_bCut != 0);
+    failure = m_model.SavePasted(item, cut);
     if (failure == MEC_ERROR_COMM_FAILURE && target != MEC_LOCATION_PC) return toolkit::BatchStep::LinkLost;
     if (failure != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Stop;
     ++saved;
