@@ -333,7 +333,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
-  LRESULT OnRestoreStep(WPARAM wParam, LPARAM lParam);
   // One record of the Send command's job (wParam its step).
   LRESULT OnResendStep(WPARAM wParam, LPARAM lParam);
   // The end of a send batch: the store's root shown and the summary box.
