@@ -5,7 +5,6 @@
 #include "platform/controls/commctrl.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
 #include "ui/toolkit/Captionless.h"
 
 using namespace contacts;
@@ -48,8 +47,6 @@ void RegisterEditorTemplate() {
   });
 }
 
-CContactsPaneDlg* g_contactsWindow = nullptr;
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUIPBMyNew, CDialog)
@@ -69,24 +66,24 @@ ON_MESSAGE(kMsgEditorPanelsResized, &CUIPBMyNew::OnPanelsResized)
 ON_MESSAGE(kMsgEditorLanguage, &CUIPBMyNew::OnLanguageChanged)
 END_MESSAGE_MAP()
 
-CUIPBMyNew::CUIPBMyNew(CWnd* parent, int) : CDialog(kTemplateEditor, parent), m_panels(nullptr) {
+CUIPBMyNew::CUIPBMyNew(EditorHost* host)
+    : CDialog(kTemplateEditor, host ? host->EditorParent() : nullptr), m_panels(nullptr), m_pHost(host) {
   RegisterEditorTemplate();
+  if (m_pHost) m_pHost->EditorOpened(this);
 }
 
 CUIPBMyNew::~CUIPBMyNew() {
+  if (m_pHost) m_pHost->EditorClosed(this);
   if (GetSafeHwnd() && !m_bModeless) DestroyWindow();
 }
-
-void CUIPBMyNew::SetContactsWindow(CContactsPaneDlg* window) { g_contactsWindow = window; }
-CContactsPaneDlg* CUIPBMyNew::ContactsWindow() { return g_contactsWindow; }
 
 void CUIPBMyNew::SetContext(ContactRef contact, bool edit) {
   m_pContact = std::move(contact);
   m_bEdit = edit;
 }
 
-CUIPBMyNew* CUIPBMyNew::OpenForNumber(const CString& number) {
-  auto* editor = new CUIPBMyNew(nullptr);
+CUIPBMyNew* CUIPBMyNew::OpenForNumber(EditorHost* host, const CString& number) {
+  auto* editor = new CUIPBMyNew(host);
   editor->m_bModeless = true;
   if (!editor->Create(kTemplateEditor, nullptr)) {
     delete editor;
@@ -123,11 +120,11 @@ BOOL CUIPBMyNew::OnInitDialog() {
   SetWindowText(u"New Contact");
   m_strSavedLast.Empty();
   m_strSavedFirst.Empty();
-  if (CContactsPaneDlg* w = g_contactsWindow) {
+  if (m_pHost) {
     // The window keeps what the SIM descriptions of its last load said of
     // each card.
-    m_bSimCapable = w->m_bSimTakesEmail;
-    m_bSim2Capable = w->m_bSim2TakesEmail;
+    m_bSimCapable = m_pHost->EditorSimTakesEmail(MEC_LOCATION_SIM);
+    m_bSim2Capable = m_pHost->EditorSimTakesEmail(MEC_LOCATION_SIM2);
   }
   m_radios[kRadioPc].SetCheck(BST_CHECKED);
   for (int r = 1; r < kRadioCount; ++r) m_radios[r].SetCheck(BST_UNCHECKED);
@@ -199,9 +196,8 @@ void CUIPBMyNew::OnShowWindow(BOOL show, UINT status) {
   if (!show) return;
   ClearAll();
   m_panels.OnShowWindow(TRUE, 0);
-  CContactsPaneDlg* w = g_contactsWindow;
-  const bool linkUp = w && w->m_nLinkState == kLinkUp;
-  const int windowLocation = w ? w->m_nCurrentLocation : MEC_LOCATION_PC;
+  const bool linkUp = m_pHost && m_pHost->EditorLinkUp();
+  const int windowLocation = m_pHost ? m_pHost->EditorShownLocation() : MEC_LOCATION_PC;
   const int contactLocation = m_pContact ? m_pContact->location : MEC_LOCATION_PC;
   const bool edit = m_bEdit && m_pContact;
   const RadioChoice choice = ChooseRadios(edit, contactLocation, linkUp, TwoSims(), windowLocation, SecondSimCard());

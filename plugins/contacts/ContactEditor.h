@@ -12,6 +12,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/contacts/ContactsModel.h"
+#include "plugins/contacts/EditorHost.h"
 #include "plugins/contacts/PanelContainer.h"
 #include "plugins/contacts/exchange/NewContactAskDlg.h"
 #include "ui/toolkit/CommonManager.h"
@@ -23,28 +24,27 @@ namespace contacts {
 class OwnedEntry;
 }
 
-class CContactsPaneDlg;
-
 // A wide text as 8-bit text (UTF-8) in a new block of the C heap, sized for
 // what the conversion gives; the caller frees it with free().
 char* CStringToMultiByte(CString text);
 
 class CUIPBMyNew : public CDialog, public CCommonManager {
  public:
-  explicit CUIPBMyNew(CWnd* parent, int unused = 0);
+  // An editor for the contacts window `host` (null: none), over the host's
+  // window.
+  explicit CUIPBMyNew(contacts::EditorHost* host);
   ~CUIPBMyNew() override;
 
-  // The contacts window every editor consults (one per plug-in).
-  static void SetContactsWindow(CContactsPaneDlg* window);
-  static CContactsPaneDlg* ContactsWindow();
+  // The host went before the editor: the editor goes on without it.
+  void DetachHost() { m_pHost = nullptr; }
 
   // The contact to edit and the mode, before the editor opens.
   void SetContext(contacts::ContactRef contact, bool edit);
   // Adds a mobile row holding `number` (an editor for a call-log number).
   void PrefillNumber(const CString& number);
-  // Opens an editor without blocking for a number sent by the call log;
-  // the editor frees itself when it ends.
-  static CUIPBMyNew* OpenForNumber(const CString& number);
+  // Opens an editor of `host` without blocking for a number sent by the call
+  // log; the editor frees itself when it ends.
+  static CUIPBMyNew* OpenForNumber(contacts::EditorHost* host, const CString& number);
   void ClearAll();
   void ApplyTexts();
   void ApplySkin();
@@ -123,4 +123,5 @@ class CUIPBMyNew : public CDialog, public CCommonManager {
 
   CUIPBallPanel m_panels;
   bool m_bModeless = false;
+  contacts::EditorHost* m_pHost = nullptr;
 };

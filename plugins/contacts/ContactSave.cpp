@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
+#include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/ContactsIds.h"
-#include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/PhonePanel.h"
 #include "ui/toolkit/CountLabel.h"
 
@@ -42,8 +42,7 @@ char* CStringToMultiByte(CString text) {
 
 void CUIPBMyNew::LoadContact() {
   if (!m_pContact) return;
-  CContactsPaneDlg* w = ContactsWindow();
-  const bool givenFirst = !w || w->m_bGivenNameFirst != 0;
+  const bool givenFirst = !m_pHost || m_pHost->EditorGivenNameFirst();
   for (const ContactField& field : m_pContact->fields) {
     if (field.text.empty()) continue;
     if (field.id == FIELD_ID_N) {
@@ -90,13 +89,10 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::Save() {
 
 bool CUIPBMyNew::FindSameName(const std::string& name) {
   m_sameNameIds.clear();
-  CContactsPaneDlg* w = ContactsWindow();
-  if (!w) return false;
+  if (!m_pHost) return false;
   // The store the contact goes to, whatever the window shows meanwhile:
   // Replace deletes these ids there.
-  const std::vector<ContactRef>* cache = w->CacheOf(m_nCurrentLocation);
-  if (!cache) return false;
-  for (const ContactRef& contact : *cache) {
+  for (const ContactRef& contact : m_pHost->EditorStoreContacts(m_nCurrentLocation)) {
     for (const ContactField& field : contact->fields) {
       if (field.id != FIELD_ID_N) continue;
       std::u16string family, given;
@@ -111,7 +107,6 @@ bool CUIPBMyNew::FindSameName(const std::string& name) {
 }
 
 CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
-  CContactsPaneDlg* w = ContactsWindow();
   const bool edit = m_bEdit && m_pContact;
   const int location = edit ? m_pContact->location : m_nCurrentLocation;
   auto notice = [&](const char16_t* key) {
@@ -120,8 +115,8 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
   };
   OwnedEntry entry(location);
   // An edit replaces a stored contact and takes no more room.
-  if (!edit && w && w->IsStoreFull(location)) return notice(u"PB_LAB_MOMERY_IS_FULL");
-  if (TC_PBK_FIELD* node = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, name.c_str())) {
+  if (!edit && m_pHost && m_pHost->EditorStoreFull(location)) return notice(u"PB_LAB_MOMERY_IS_FULL");
+  if (TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, name.c_str())) {
     entry.get()->pFieldList = node;
   }
   if (!m_panels.m_phone.WriteFields(entry.get())) return SaveOutcome::Stopped;
@@ -171,7 +166,6 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::SaveContact(const std::string& name) {
 }
 
 CUIPBMyNew::SaveOutcome CUIPBMyNew::ReplaceSameName(OwnedEntry& entry, int location) {
-  CContactsPaneDlg* w = ContactsWindow();
   auto notice = [&](const CString& text) {
     ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   };
@@ -187,19 +181,18 @@ CUIPBMyNew::SaveOutcome CUIPBMyNew::ReplaceSameName(OwnedEntry& entry, int locat
   int kept = 0;
   for (size_t i = 1; i < ids.size(); ++i)
     if (ContactStores::Delete(ids[i], location) != MEC_ERROR_SUCCESS) ++kept;
-  if (w && ids.size() > 1) w->ReloadAndShowStore(location);
+  if (m_pHost && ids.size() > 1) m_pHost->EditorStoreChanged(location);
   if (kept) notice(toolkit::FormatCounts(GetString(u"PB_MSG_SAME_NAME_NOT_DELETED"), {kept}));
   Deliver(entry, kMsgContactChanged);
   return SaveOutcome::Saved;
 }
 
 void CUIPBMyNew::Deliver(OwnedEntry& entry, UINT message) {
-  CContactsPaneDlg* w = ContactsWindow();
   // The window takes the entry over.
-  if (w && w->GetSafeHwnd()) {
+  if (HWND window = m_pHost ? m_pHost->EditorSavedEntryWindow() : nullptr) {
     TC_PBK_ENTRY* handed = entry.Release();
-    if (!::PostMessageW(w->GetSafeHwnd(), message, reinterpret_cast<WPARAM>(handed), 0)) {
-      CardLibrary::Get().FreeFields(handed->pFieldList);
+    if (!::PostMessageW(window, message, reinterpret_cast<WPARAM>(handed), 0)) {
+      cards::CardLibrary::Get().FreeFields(handed->pFieldList);
       delete handed;
     }
   }

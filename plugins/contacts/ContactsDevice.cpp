@@ -8,7 +8,7 @@
 #include "device/types/CardFormats.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "ui/toolkit/DeviceSlot.h"
 
 namespace contacts {
@@ -100,7 +100,7 @@ StoredContact StoredFromEntry(const TC_PBK_ENTRY& entry) {
   contact.location = entry.eLocation;
   contact.contactId = entry.uContactId;
   contact.mode = entry.nModeId;
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
     if (!HasValue(*node)) continue;
     ContactField field;
@@ -109,7 +109,7 @@ StoredContact StoredFromEntry(const TC_PBK_ENTRY& entry) {
     field.text = cards.Text(field.id, node);
     if (TC_PBK_FIELD* copy = cards.CopyNode(node)) {
       field.node = std::shared_ptr<const TC_PBK_FIELD>(copy, [](const TC_PBK_FIELD* n) {
-        CardLibrary::Get().FreeFields(const_cast<TC_PBK_FIELD*>(n));
+        cards::CardLibrary::Get().FreeFields(const_cast<TC_PBK_FIELD*>(n));
       });
     }
     contact.fields.push_back(std::move(field));
@@ -122,7 +122,7 @@ TC_PBK_FIELD* CopyNodes(const StoredContact& contact, const std::function<bool(c
   TC_PBK_FIELD** tail = &head;
   for (const ContactField& field : contact.fields) {
     if (!field.node || (keep && !keep(field))) continue;
-    TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(field.node.get());
+    TC_PBK_FIELD* copy = cards::CardLibrary::Get().CopyNode(field.node.get());
     if (!copy) continue;
     *tail = copy;
     tail = &copy->pNext;

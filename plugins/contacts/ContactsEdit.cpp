@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "platform/core/module.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -62,6 +62,15 @@ void CContactsPaneDlg::ProgressStep(int step) {
 }
 void CContactsPaneDlg::ProgressClose() { Notices().CloseProgress(); }
 int CContactsPaneDlg::ProgressCancelled() { return Notices().ProgressCancelled() ? 1 : 0; }
+
+bool CContactsPaneDlg::EditorLinkUp() const { return m_nLinkState == kLinkUp; }
+
+std::vector<ContactRef> CContactsPaneDlg::EditorStoreContacts(int location) {
+  const std::vector<ContactRef>* cache = CacheOf(location);
+  return cache ? *cache : std::vector<ContactRef>();
+}
+
+void CContactsPaneDlg::EditorClosed(CUIPBMyNew* editor) { std::erase(m_editors, editor); }
 
 std::vector<ContactRef>* CContactsPaneDlg::CacheOf(int location) {
   switch (location) {
@@ -179,7 +188,7 @@ void CContactsPaneDlg::TakeSavedEntry(TC_PBK_ENTRY* entry, bool replace) {
   if (!entry) return;
   auto contact = std::make_shared<const StoredContact>(StoredFromEntry(*entry));
   // The cache keeps its own copy of the fields: the entry goes here.
-  CardLibrary::Get().FreeFields(entry->pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry->pFieldList);
   delete entry;
   if (std::vector<ContactRef>* cache = CacheOf(contact->location)) {
     if (replace) {
@@ -209,7 +218,7 @@ LRESULT CContactsPaneDlg::OnAddContact(WPARAM wParam, LPARAM) {
   std::u16string text;
   for (int i = 0; i < kAddContactChars && number[i]; ++i) text += number[i];
   // The editor frees itself when its window goes.
-  CUIPBMyNew::OpenForNumber(CString(text.c_str()));
+  CUIPBMyNew::OpenForNumber(this, CString(text.c_str()));
   return 0;
 }
 

@@ -104,7 +104,8 @@ CContactsPaneDlg::CContactsPaneDlg() : CDialog(kTemplateMain, nullptr) {}
 
 CContactsPaneDlg::~CContactsPaneDlg() {
   m_load.Stop();
-  if (CUIPBMyNew::ContactsWindow() == this) CUIPBMyNew::SetContactsWindow(nullptr);
+  // An editor opened for a number may stay open after this window.
+  for (CUIPBMyNew* editor : m_editors) editor->DetachHost();
   if (m_hContextMenu) DestroyMenu(m_hContextMenu);
   if (m_hExportMenu) DestroyMenu(m_hExportMenu);
   if (m_hImportMenu) DestroyMenu(m_hImportMenu);
@@ -145,7 +146,6 @@ void CContactsPaneDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CContactsPaneDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  CUIPBMyNew::SetContactsWindow(this);
   m_nCurrentLocation = MEC_LOCATION_PC;
   m_nLinkState = 0;
   m_bShown = 0;

@@ -20,6 +20,7 @@
 #include "plugins/contacts/ContactStores.h"
 #include "plugins/contacts/ContactsLoad.h"
 #include "plugins/contacts/ContactsModel.h"
+#include "plugins/contacts/EditorHost.h"
 #include "plugins/contacts/exchange/AddressBookExchange.h"
 #include "plugins/contacts/exchange/ContactImport.h"
 #include "plugins/contacts/exchange/CsvExchange.h"
@@ -60,7 +61,11 @@ enum TreeImage {
 // The store tree: the drop target of contacts dragged out of the list.
 class CPbTreeCtrl : public CDropTreeCtrl {};
 
-class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTreeOwner, public contacts::ExchangeHost {
+class CContactsPaneDlg : public CDialog,
+                         public CCommonManager,
+                         public IDropTreeOwner,
+                         public contacts::ExchangeHost,
+                         public contacts::EditorHost {
  public:
   CContactsPaneDlg();
   ~CContactsPaneDlg() override;
@@ -205,6 +210,21 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The cache of the store at `location` (empty for an unknown location).
   std::vector<contacts::ContactRef>* CacheOf(int location);
 
+  // --- what the contact editors ask (EditorHost)
+  CWnd* EditorParent() override { return this; }
+  bool EditorLinkUp() const override;
+  int EditorShownLocation() const override { return m_nCurrentLocation; }
+  bool EditorGivenNameFirst() const override { return m_bGivenNameFirst != 0; }
+  bool EditorSimTakesEmail(int location) const override {
+    return location == MEC_LOCATION_SIM2 ? m_bSim2TakesEmail : m_bSimTakesEmail;
+  }
+  bool EditorStoreFull(int location) override { return IsStoreFull(location) != 0; }
+  std::vector<contacts::ContactRef> EditorStoreContacts(int location) override;
+  void EditorStoreChanged(int location) override { ReloadAndShowStore(location); }
+  HWND EditorSavedEntryWindow() override { return GetSafeHwnd(); }
+  void EditorOpened(CUIPBMyNew* editor) override { m_editors.push_back(editor); }
+  void EditorClosed(CUIPBMyNew* editor) override;
+
   // --- the notice boxes: every box of the window goes through its Notices
   // (tests hand it another with SetNotices); the exchange formats ask and
   // tell through the four below, captioned with the suite's title (a test
@@ -326,6 +346,8 @@ class CContactsPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CString m_strClickedNumber;
 
  private:
+  // The contact editors open over this window (modal or for a number).
+  std::vector<CUIPBMyNew*> m_editors;
   HTREEITEM InsertStoreNode(int store, uint32_t id, const CString& label, int image, HTREEITEM after);
   _MEC_GROUP* NewRecord(int location);
   HTREEITEM FindStoreRoot(int location) const;

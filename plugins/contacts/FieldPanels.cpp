@@ -53,7 +53,7 @@ void CPbKindPanel::LoadRows(const std::vector<RowValue>& rows) {
 
 void CPbKindPanel::AddNodes(TC_PBK_ENTRY* entry, const std::vector<FieldOut>& fields) {
   for (const FieldOut& f : fields) {
-    TC_PBK_FIELD* node = CardLibrary::Get().Emit(f.cardKind, f.typeBits, f.value.c_str());
+    TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(f.cardKind, f.typeBits, f.value.c_str());
     if (node) AppendFields(entry, node);
   }
 }

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/controls/afxctl.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/PanelFields.h"
 
 // The common part of the four: the kinds of one panel, its add button and

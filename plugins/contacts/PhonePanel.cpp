@@ -69,7 +69,7 @@ bool CUIPBChildPhonePanel::WriteFields(TC_PBK_ENTRY* entry) {
     m_pEditor->m_strSimWorkFax = save.workFax;
   }
   for (const FieldOut& f : save.fields) {
-    TC_PBK_FIELD* node = CardLibrary::Get().Emit(PBK_KIND_TEL, f.typeBits, f.value.c_str());
+    TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(PBK_KIND_TEL, f.typeBits, f.value.c_str());
     if (node) AppendFields(entry, node);
   }
   if (save.verdict == PhoneSave::kOk) return true;

@@ -4,7 +4,7 @@
 // rows of a stored contact when editing.
 #include <utility>
 
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/FieldRows.h"
 
 class CUIPBChildPhonePanel : public CPbRowPanel {
@@ -45,7 +45,7 @@ class OwnedEntry {
   explicit OwnedEntry(int location) : entry_(new TC_PBK_ENTRY{}) { entry_->eLocation = static_cast<_MEC_LOCATION>(location); }
   ~OwnedEntry() {
     if (!entry_) return;
-    CardLibrary::Get().FreeFields(entry_->pFieldList);
+    cards::CardLibrary::Get().FreeFields(entry_->pFieldList);
     delete entry_;
   }
   OwnedEntry(const OwnedEntry&) = delete;

@@ -9,15 +9,15 @@ constexpr COLORREF kHintColour = RGB(140, 123, 131);
 int CountComposeText(CEdit& compose, CColorStatic& count, const CountTexts& texts) {
   CString text;
   compose.GetWindowText(text);
-  const messages::SmsLimits limits = messages::SmsLimits::Read();
-  messages::SmsCount counted;
-  if (messages::CountSmsSegments(text.str(), limits, counted) != 0) return -1;
+  const sms::SmsLimits limits = sms::SmsLimits::Read();
+  sms::SmsCount counted;
+  if (sms::CountSmsSegments(text.str(), limits, counted) != 0) return -1;
   if (counted.units > kMaxComposeUnits) {
     int start = 0, end = 0;
     compose.GetSel(start, end);
     std::u16string trimmed = text.str();
     const int caret = TrimToUnitLimit(trimmed, end, limits);
-    if (caret < 0 || messages::CountSmsSegments(trimmed, limits, counted) != 0) return -1;
+    if (caret < 0 || sms::CountSmsSegments(trimmed, limits, counted) != 0) return -1;
     compose.SetWindowText(CString(trimmed.c_str()));
     compose.SetSel(caret, caret);
   }

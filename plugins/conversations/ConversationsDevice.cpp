@@ -2,7 +2,7 @@
 
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/ContactEntry.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "ui/toolkit/DeviceSlot.h"
 
 namespace conversations {
@@ -47,7 +47,7 @@ class FacadeDevice final : public ConversationsDevice {
 
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
     std::vector<ContactFields> read;
-    contacts::CardLibrary& cards = contacts::CardLibrary::Get();
+    cards::CardLibrary& cards = cards::CardLibrary::Get();
     TC_PBK_ENTRY entry{};
     entry.eLocation = location;
     facade::Walk<O::MEC_GetFirstContact, O::MEC_GetNextContact>(facade_, entry, [&](auto&) {

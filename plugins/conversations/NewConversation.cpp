@@ -3,15 +3,15 @@
 #include "device/types/ContactEntry.h"
 #include "platform/core/utf.h"
 #include "plugins/conversations/ConversationsModel.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 #include "ui/smsshared/ReceiversRules.h"
 
 namespace conversations {
 
-using messages::CountChar;
-using messages::EntryAt;
-using messages::IsDialChar;
-using messages::NumberOf;
+using sms::CountChar;
+using sms::EntryAt;
+using sms::IsDialChar;
+using sms::NumberOf;
 
 namespace {
 
@@ -76,12 +76,12 @@ std::u16string ReceiverCounterText(const std::u16string& before, int shown, cons
 std::u16string ReceiversBox::Rebuilt(const std::u16string& text, int entries) {
   std::u16string rebuilt;
   for (int i = 0; i < entries; ++i) {
-    const std::u16string number = messages::NormaliseNumber(EntryAt(text, i));
+    const std::u16string number = sms::NormaliseNumber(EntryAt(text, i));
     // An entry without a single number character would become an empty
     // field: it goes, as the tidy drops empty fields.
     if (number.empty()) continue;
     const ContactName name = m_lookup ? m_lookup(TrimNumberForMatch(number, m_nMatchLength)) : ContactName{};
-    rebuilt += messages::ResolvedEntry(number, {name.given, name.family}, m_bFamilyFirst) + u";";
+    rebuilt += sms::ResolvedEntry(number, {name.given, name.family}, m_bFamilyFirst) + u";";
   }
   return rebuilt;
 }

@@ -130,7 +130,7 @@ CountTexts CountTexts::FromTexts(const CResManager& texts) {
           texts.GetString(u"SMS_CHAT_CONTENT_RECORD_NUM")};
 }
 
-CString CountLine(const CountTexts& texts, const messages::SmsCount& count) {
+CString CountLine(const CountTexts& texts, const sms::SmsCount& count) {
   if (count.limit == 0) return EmptyCountLine(texts);
   CString line;
   line.Format(u"%s%d%s %d%s", texts.input.GetString(), count.units, texts.units.GetString(), count.parts,
@@ -145,9 +145,9 @@ SendButtons SendButtonsFor(bool hasText, int connection, int sim1Status, int sim
   return {ready && sim1Status == 1, ready && sim2Status == 1};
 }
 
-int TrimToUnitLimit(std::u16string& text, int caret, const messages::SmsLimits& limits) {
-  messages::SmsCount count;
-  if (messages::CountSmsSegments(text, limits, count) != 0) return -1;
+int TrimToUnitLimit(std::u16string& text, int caret, const sms::SmsLimits& limits) {
+  sms::SmsCount count;
+  if (sms::CountSmsSegments(text, limits, count) != 0) return -1;
   caret = std::clamp(caret, 0, static_cast<int>(text.size()));
   while (count.units > kMaxComposeUnits && !text.empty()) {
     // Before the caret first; with nothing left before it, the tail goes.
@@ -157,7 +157,7 @@ int TrimToUnitLimit(std::u16string& text, int caret, const messages::SmsLimits& 
     } else {
       text.pop_back();
     }
-    if (messages::CountSmsSegments(text, limits, count) != 0) break;
+    if (sms::CountSmsSegments(text, limits, count) != 0) break;
   }
   return caret;
 }

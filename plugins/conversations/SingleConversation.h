@@ -12,7 +12,7 @@
 #include "platform/core/cstring.h"
 #include "plugins/conversations/ChatMessage.h"
 #include "plugins/conversations/ConversationsModel.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace conversations {
@@ -77,7 +77,7 @@ struct CountTexts {
   CString records;  // SMS_CHAT_CONTENT_RECORD_NUM
   static CountTexts FromTexts(const CResManager& texts);
 };
-CString CountLine(const CountTexts& texts, const messages::SmsCount& count);
+CString CountLine(const CountTexts& texts, const sms::SmsCount& count);
 CString EmptyCountLine(const CountTexts& texts);
 
 // Which send buttons a compose change enables: the first needs SIM 1
@@ -90,7 +90,7 @@ SendButtons SendButtonsFor(bool hasText, int connection, int sim1Status, int sim
 // Cuts `text` to kMaxComposeUnits: characters go one by one from before
 // `caret`, and once the caret is at the start, from the end. The caret
 // after the cut; -1 (and `text` as it was) when the counter refuses the text.
-int TrimToUnitLimit(std::u16string& text, int caret, const messages::SmsLimits& limits);
+int TrimToUnitLimit(std::u16string& text, int caret, const sms::SmsLimits& limits);
 
 // A message the window sends: the record and the text it points to, owned
 // together and never moved (the record holds the text's address).

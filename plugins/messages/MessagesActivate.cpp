@@ -87,7 +87,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
   LoadStore(MEC_LOCATION_PC);
   BuildBoxNodes(MEC_LOCATION_PC);
   m_bPcShown = 1;
-  m_nCurrentStore = MEC_LOCATION_PC;
+  m_model.SetCurrentStore(MEC_LOCATION_PC);
   m_tree.SelectItem(m_hRootItems[kStorePc]);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   m_edSummary.SetWindowText(u"");
@@ -112,7 +112,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     BringWindowToTop();
     SetIniFileName(u"\\App.Config.ini");
     if (GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0) == 1) {
-      m_nPending = 1;
+      m_model.SetPending(1);
       if (IsStoreFull(MEC_LOCATION_PC)) {
         ShowModalMessageBox(GetString(u"SMS_COUNT_FULL_PC"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
       }
@@ -143,7 +143,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
     m_model.ClearStore(MEC_LOCATION_PC);
     LoadStore(MEC_LOCATION_PC);
     m_bPcShown = 1;
-    m_nCurrentStore = MEC_LOCATION_PC;
+    m_model.SetCurrentStore(MEC_LOCATION_PC);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     CString label = StoreLabel(0);
     if (int paren = label.Find(u'('); paren >= 0) label = label.Left(paren);
@@ -165,7 +165,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
       if (m_hClickedItem == phone) m_hClickedItem = nullptr;
       RebuildPhoneRoot();
     }
-    if (m_nCurrentStore != MEC_LOCATION_PC) {
+    if (m_model.CurrentStore() != MEC_LOCATION_PC) {
       m_edSummary.SetWindowText(u"");
       ClearList();
       m_model.ClearStore(MEC_LOCATION_PHONE);
@@ -191,7 +191,7 @@ LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM wParam, LPARAM) {
       m_model.AddToStore(location, std::move(copy));
       // The phone shows its inbox; a SIM has no boxes, so its whole store.
       uint32_t box = kWholeStore;
-      if (!root && location == MEC_LOCATION_PHONE) box = m_boxIds[4];
+      if (!root && location == MEC_LOCATION_PHONE) box = m_model.BoxIds()[4];
       ShowFolder(location, box);
     }
     ShowFolderSummary(m_pCurrentFolder);

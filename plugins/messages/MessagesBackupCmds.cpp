@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/OffThread.h"
 
 using messages::MessageRef;
@@ -158,57 +159,34 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
   BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
 
-int CMessagesPaneDlg::GetMmsBodyOffset(const CString& path, int size) {
-  return static_cast<int>(messages::MmsBodyOffset(Narrow(path), static_cast<uint32_t>(size)));
-}
-
 bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int target, CString& failure,
                                          std::vector<StoredMessage>& saved) {
   const int total = static_cast<int>(records.size());
-  const bool box = total >= 2;
-  if (box) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, target == MEC_LOCATION_PC ? 12 : 15,
-                               nullptr, total, 0);
-  // The records are saved by a job while this window goes on painting; it
-  // asks the window before each record (kMsgRestoreStep), which moves the
-  // box on and answers whether the user cancelled it, so a Cancel holds
-  // before the next record.
-  const HWND window = GetSafeHwnd();
+  // The records are saved on the batch's thread while this window goes on
+  // painting; the box is asked before each record, so a Cancel holds before
+  // the next one.
+  toolkit::WindowNotices notices(*this);
+  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"),
+                               target == MEC_LOCATION_PC ? 12 : 15);
   int done = 0;
-  bool cancelled = false, refused = false;
-  RunStoreJob([&, window](toolkit::JobContext& job) {
-    auto cancelledThere = [&] {
-      job.Sending();
-      return ::SendMessageW(window, messages::kMsgRestoreStep, static_cast<WPARAM>(done), box ? 1 : 0) != 0;
-    };
-    for (StoredMessage& m : records) {
-      if (job.Stopping() || cancelledThere()) {
-        cancelled = true;
-        return MEC_ERROR_SUCCESS;
-      }
-      // Every record goes to the store the user restores into.
-      m.fields.eLocation = target;
-      // The phone gets an MMS back as it handed it over, byte for byte.
-      if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
-      if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
-        refused = true;
-        return MEC_ERROR_SUCCESS;
-      }
-      saved.push_back(m);
-      ++done;
+  bool refused = false;
+  const toolkit::BatchCounts counts = m_batches.Run(total >= 2 ? &box : nullptr, total, [&](int i) {
+    StoredMessage& m = records[static_cast<size_t>(i)];
+    // Every record goes to the store the user restores into.
+    m.fields.eLocation = target;
+    // The phone gets an MMS back as it handed it over, byte for byte.
+    if (target != MEC_LOCATION_PC && m.Type() == MEC_MSG_MMS) m.fields.uMmsOffset = 0;
+    if (messages::MessagesModel::Save(m) != MEC_ERROR_SUCCESS) {
+      refused = true;
+      return toolkit::BatchStep::Abort;
     }
-    cancelledThere();
-    return MEC_ERROR_SUCCESS;
+    saved.push_back(m);
+    ++done;
+    return toolkit::BatchStep::Done;
   });
-  if (cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
+  if (counts.cancelled) failure = GetString(u"SMS_RESTORE_CANCELLED");
   if (refused) failure.Format(GetString(u"SMS_RESTORE_NOT_STORED"), done + 1);
-  if (box && done < total) CloseWindowCaption();
   return done == total;
-}
-
-LRESULT CMessagesPaneDlg::OnRestoreStep(WPARAM wParam, LPARAM lParam) {
-  if (!lParam) return 0;
-  if (const int done = static_cast<int>(wParam); done > 0) UpdateWindowCaption(done);
-  return GetDialogState() == 1 ? 1 : 0;
 }
 
 void CMessagesPaneDlg::RestoreInto(int target) {
@@ -295,7 +273,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
 void CMessagesPaneDlg::OnBackupPc() {
   const CString path = AskBackupPath(true, false);
   if (path.IsEmpty()) return;
-  WriteBackupFile(path, StoreCopy(MEC_LOCATION_PC));
+  WriteBackupFile(path, m_model.StoreCopy(MEC_LOCATION_PC));
 }
 
 void CMessagesPaneDlg::OnBackupPhone() {
@@ -303,7 +281,7 @@ void CMessagesPaneDlg::OnBackupPhone() {
   if (path.IsEmpty()) return;
   m_model.ClearPhoneBackup();
   ReadStoreByJob(MEC_LOCATION_PHONE);
-  const std::vector<MessageRef> phone = StoreCopy(MEC_LOCATION_PHONE);
+  const std::vector<MessageRef> phone = m_model.StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
   if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);

@@ -63,7 +63,7 @@ void CMessagesPaneDlg::OnDelete() {
 
   // The phone's deletes run on the batch's thread; what they did reaches
   // the store copies here, once the batch is over.
-  int location = m_nCurrentStore;
+  int location = m_model.CurrentStore();
   bool missing = false, refused = false;
   std::vector<MessageRef> deleted;
   toolkit::WindowNotices notices(*this);
@@ -104,15 +104,15 @@ void CMessagesPaneDlg::OnClearFolder() {
   CString folder;
   if (HTREEITEM item = m_tree.GetSelectedItem()) folder = m_tree.GetItemText(item);
   if (folder.IsEmpty()) {
-    const int label = m_nCurrentStore == MEC_LOCATION_PC ? 0 : m_nCurrentStore == MEC_LOCATION_PHONE ? 1
-                      : m_nCurrentStore == MEC_LOCATION_SIM2 ? 4 : 2;
+    const int label = m_model.CurrentStore() == MEC_LOCATION_PC ? 0 : m_model.CurrentStore() == MEC_LOCATION_PHONE ? 1
+                      : m_model.CurrentStore() == MEC_LOCATION_SIM2 ? 4 : 2;
     folder = StoreLabel(label);
   }
   if (const int count = folder.Find(u'('); count > 0) folder = folder.Left(count);
   CString question;
   question.Format(GetString(u"SMS_LAB_CLEAR_FOLDER_STR"), folder.GetString());
   if (Notice(question, 2) == 2) return;
-  const int store = m_nCurrentStore;
+  const int store = m_model.CurrentStore();
   const auto boxId = static_cast<uint32_t>(m_nCurrentBoxId);
   _MEC_ERROR cleared = MEC_ERROR_FAILURE;
   RunStoreJob([&cleared, boxId, store](toolkit::JobContext&) {
@@ -202,30 +202,33 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
 void CMessagesPaneDlg::OnPaste() {
   _MEC_MSG_BOX* const folder = m_pCurrentFolder;
   if (!folder) return;
-  PastePlan plan = m_model.PlanPaste(*folder, m_nConnectionState == kLinkUp, m_bCut != 0, m_boxIds);
+  PastePlan plan = m_model.PlanPaste(*folder, m_nConnectionState == kLinkUp, m_bCut != 0, m_model.BoxIds());
   const int target = plan.location;
   if (plan.gate == PastePlan::Gate::Nothing) return;
-  m_nPending = 1;
+  m_model.SetPending(1);
   if (plan.gate == PastePlan::Gate::Full) {
     ShowFolder(target, plan.shownBox);
     Notice(GetString(plan.fullKey), 1);
-    m_nPending = 0;
+    m_model.SetPending(0);
     return;
   }
   auto told = [this](const PasteNotice& notice) {
     return Counts(GetString(notice.key), notice.first, notice.second, notice.third);
   };
 
+  // Each planned record is saved (and a cut's source deleted) on the
+  // batch's thread; the model's store lists follow under their lock.
   toolkit::WindowNotices notices(*this);
   toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpPaste);
   const int total = static_cast<int>(plan.items.size());
+  const bool cut = m_bCut != 0;
   int attempted = 0, saved = 0, receiversCut = 0;
   _MEC_ERROR failure = MEC_ERROR_SUCCESS;
-  const toolkit::BatchCounts counts = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+  const toolkit::BatchCounts counts = m_batches.Run(total > 1 ? &box : nullptr, total, [&](int i) {
     PasteItem& item = plan.items[static_cast<size_t>(i)];
     ++attempted;
     receiversCut += item.trimmed;
-    failure = m_model.SavePasted(item, m_bCut != 0);
+    failure = m_model.SavePasted(item, cut);
     if (failure == MEC_ERROR_COMM_FAILURE && target != MEC_LOCATION_PC) return toolkit::BatchStep::LinkLost;
     if (failure != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Stop;
     ++saved;
@@ -243,7 +246,7 @@ void CMessagesPaneDlg::OnPaste() {
       Notice(text, 1);
       if (m_bCut) m_model.ClearPasteList();
     }
-    m_nPending = 0;
+    m_model.SetPending(0);
     return;
   }
   if (const std::optional<PasteNotice> summary = PasteSummary(plan, attempted, saved)) Notice(told(*summary), 1);
@@ -260,7 +263,7 @@ void CMessagesPaneDlg::OnPaste() {
   } else {
     EnablePaste(true);
   }
-  m_nPending = 0;
+  m_model.SetPending(0);
 }
 
 // ------------------------------------------------------------------- drag
@@ -309,11 +312,11 @@ int CMessagesPaneDlg::CanDropOn(HTREEITEM item) {
   if (location == MEC_LOCATION_PC) {
     if (!m_bPcShown) LoadStore(MEC_LOCATION_PC);
     m_bPcShown = 1;
-    m_nCurrentStore = MEC_LOCATION_PC;
+    m_model.SetCurrentStore(MEC_LOCATION_PC);
   } else if (connected && (location == MEC_LOCATION_PHONE || IsSim(location))) {
     // The phone's stores are marked loaded by their load alone.
     if (!m_bPhoneLoaded) LoadStore(location);
-    m_nCurrentStore = location;
+    m_model.SetCurrentStore(location);
   }
   m_nSelectedFolderKind = folder->eBoxType;
   m_pSelectedFolder = folder;

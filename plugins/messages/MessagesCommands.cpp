@@ -132,7 +132,7 @@ void CMessagesPaneDlg::UpdateMenuStates() {
   }
   context.rowCount = m_list.GetItemCount();
   context.connected = m_nConnectionState == kLinkUp;
-  context.currentStore = m_nCurrentStore;
+  context.currentStore = m_model.CurrentStore();
   if (const auto* clicked = m_hClickedItem ? reinterpret_cast<const _MEC_MSG_BOX*>(m_tree.GetItemData(m_hClickedItem))
                                            : nullptr) {
     context.clickedLocation = clicked->eLocation;
@@ -142,8 +142,8 @@ void CMessagesPaneDlg::UpdateMenuStates() {
   context.cutList = &m_model.CutList();
   const CommandStates states = CommandStatesFor(context);
 
-  m_nSelectionCount = static_cast<int>(records.size());
-  if (!records.empty() && records.back()) m_pSelected = records.back();
+  m_model.SetSelectionCount(static_cast<int>(records.size()));
+  if (!records.empty() && records.back()) m_model.Select(records.back());
 
   for (UINT command : kContextCommands) EnableMenuItem(m_hContextMenu, command, Grayed(states.Enabled(command)));
   m_btEdit.EnableWindow(states.edit);

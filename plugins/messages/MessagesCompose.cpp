@@ -12,9 +12,9 @@
 using namespace messages;
 
 void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
-  m_bEditMode = mode == CMessagesPaneNewDlg::kEdit ? 1 : 0;
+  m_composed.SetEditMode(mode == CMessagesPaneNewDlg::kEdit);
   // The dialog works on the message as it is now; the lists may let it go.
-  MessageRef keep = m_pSelected;
+  MessageRef keep = m_model.Selected();
   CMessagesPaneNewDlg dialog(this);
   dialog.SetMessage(message);
   dialog.SetConnectState(m_nConnectionState);
@@ -25,33 +25,32 @@ void CMessagesPaneDlg::OpenCompose(int mode, const StoredMessage* message) {
 void CMessagesPaneDlg::OnNewSms() { OpenCompose(CMessagesPaneNewDlg::kNew, nullptr); }
 
 void CMessagesPaneDlg::OnEditMessage() {
-  if (!m_pSelected) return;
-  if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_pSelected.get());
-  if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
+  if (!m_model.Selected()) return;
+  if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_model.Selected().get());
+  if (m_model.Selected()->fields.eType != MEC_MSG_MMS) return;
   // The composer works on the window's own copy, which the hand-back saves.
-  m_bEditMode = 1;
-  auto record = std::make_unique<StoredMessage>(*m_pSelected);
+  m_composed.SetEditMode(true);
+  auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
-  m_pEditorRecord = std::move(record);
+  m_composed.Edit(std::move(record));
   OpenMmsEditor(subject, path, receivers);
 }
 
 void CMessagesPaneDlg::OnReplySms() {
-  if (m_pSelected) OpenCompose(CMessagesPaneNewDlg::kReply, m_pSelected.get());
+  if (m_model.Selected()) OpenCompose(CMessagesPaneNewDlg::kReply, m_model.Selected().get());
 }
 
 void CMessagesPaneDlg::OnForward() {
-  if (!m_pSelected) return;
-  if (m_pSelected->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kForward, m_pSelected.get());
-  if (m_pSelected->fields.eType != MEC_MSG_MMS) return;
+  if (!m_model.Selected()) return;
+  if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kForward, m_model.Selected().get());
+  if (m_model.Selected()->fields.eType != MEC_MSG_MMS) return;
   // The composer's hand-back works on the editor record: it is the
   // forwarded message, never one left from an earlier edit.
-  auto record = std::make_unique<StoredMessage>(*m_pSelected);
+  auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str());
-  m_bEditMode = 1;
-  m_pEditorRecord = std::move(record);
+  m_composed.Edit(std::move(record));
   OpenMmsEditor(subject, path, CString());
 }
 
@@ -63,27 +62,27 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   m_pSaved = MessageRef(record);
   const int location = m_pSaved->Location();
   uint32_t folder = kWholeStore;
-  if (m_bEditMode) {
+  if (m_composed.EditMode()) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
-      if (m_pSelected) m_model.RemoveFromStore(location, m_pSelected->fields.uIndex, m_pSelected->fields.eType);
+      if (m_model.Selected()) m_model.RemoveFromStore(location, m_model.Selected()->fields.uIndex, m_model.Selected()->fields.eType);
       m_model.AddToStore(location, m_pSaved);
     }
     folder = m_pSaved->fields.uBoxID;
   } else {
-    const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+    const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
     m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, m_pSaved);
-    folder = m_boxIds[pc ? 1 : 5];
-    if (!pc) m_nCurrentStore = MEC_LOCATION_PHONE;
+    folder = m_model.BoxIds()[pc ? 1 : 5];
+    if (!pc) m_model.SetCurrentStore(MEC_LOCATION_PHONE);
   }
-  const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+  const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
   if (HTREEITEM drafts = pc ? m_hPcDraftItem : m_hPhoneDraftItem) {
     m_tree.SelectItem(drafts);
     if (m_pCurrentFolder) {
       if (auto* box = reinterpret_cast<_MEC_MSG_BOX*>(m_tree.GetItemData(drafts))) m_pCurrentFolder = box;
     }
   }
-  ShowFolder(m_nCurrentStore, folder);
-  if (m_bEditMode) {
+  ShowFolder(m_model.CurrentStore(), folder);
+  if (m_composed.EditMode()) {
     m_edSummary.SetWindowText(u"");
     return 1;
   }
@@ -121,7 +120,7 @@ SendReport ParseReport(const WCHAR* text) {
 LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<StoredMessage> record(reinterpret_cast<StoredMessage*>(wParam));
   const SendReport report = ParseReport(reinterpret_cast<const WCHAR*>(lParam));
-  const bool pc = m_nCurrentStore == MEC_LOCATION_PC;
+  const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
   // A receiver whose record no store could take comes without it: nothing
   // to list, but it counts in the batch, and its summary is still due.
   if (!record) {
@@ -169,9 +168,9 @@ LRESULT CMessagesPaneDlg::OnSendSourceDeleted(WPARAM wParam, LPARAM) {
   if (!source) return 1;
   m_model.RemoveFromStore(source->Location(), source->fields.uIndex, source->fields.eType);
   // The summary and the selection no longer show a message that is gone.
-  if (m_pSelected && m_pSelected->Location() == source->Location() &&
-      m_pSelected->fields.uIndex == source->fields.uIndex && m_pSelected->fields.eType == source->fields.eType) {
-    m_pSelected.reset();
+  if (m_model.Selected() && m_model.Selected()->Location() == source->Location() &&
+      m_model.Selected()->fields.uIndex == source->fields.uIndex && m_model.Selected()->fields.eType == source->fields.eType) {
+    m_model.Select(nullptr);
     m_edSummary.SetWindowText(u"");
   }
   return 1;

@@ -14,6 +14,7 @@
 #include "ui/toolkit/CommonConfig.h"
 
 using namespace messages;
+using namespace sms;
 
 namespace {
 
@@ -203,7 +204,7 @@ void CMessagesPaneNewDlg::Notice(const char16_t* key) {
 // ----------------------------------------------------------- the counter
 
 int CMessagesPaneNewDlg::CountSmsSegments(const CString& text, SmsCount& count, std::vector<uint16_t>* units) {
-  const int result = messages::CountSmsSegments(Text(text), SmsLimits::Read(), count, units);
+  const int result = sms::CountSmsSegments(Text(text), SmsLimits::Read(), count, units);
   if (result == 0) m_nLatestSegments = count.parts;
   return result;
 }
@@ -321,8 +322,8 @@ void CMessagesPaneNewDlg::SaveNew() {
   CountSmsSegments(content, count);
   int store = MEC_LOCATION_PC;
   if (m_pOpener) {
-    store = m_pOpener->m_nCurrentStore;
-    m_pOpener->m_nPending = m_nLatestSegments;
+    store = m_pOpener->Model().CurrentStore();
+    m_pOpener->Model().SetPending(m_nLatestSegments);
     const int tested = store == MEC_LOCATION_SIM || store == MEC_LOCATION_SIM2 ? MEC_LOCATION_PHONE : store;
     if (m_pOpener->IsStoreFull(tested)) {
       Notice(store == MEC_LOCATION_PC ? u"SMS_COUNT_FULL_PC" : u"SMS_COUNT_FULL_ME");
@@ -350,7 +351,7 @@ void CMessagesPaneNewDlg::SaveNew() {
   if (m_pOpener) {
     const bool pc = store == MEC_LOCATION_PC;
     record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
-    record->fields.uBoxID = m_pOpener->m_boxIds[pc ? 1 : 5];
+    record->fields.uBoxID = m_pOpener->Model().BoxIds()[pc ? 1 : 5];
   } else {
     record->fields.eLocation = MEC_LOCATION_PC;
     record->fields.uBoxID = kPcDraftBox;
@@ -398,8 +399,8 @@ void CMessagesPaneNewDlg::SaveEdited() {
   record->fields.uSizeofMsgData = static_cast<uint32_t>(record->data.size() + 1);
   record->fields.time = LocalNow();
   if (m_pOpener) {
-    if (record->Location() == MEC_LOCATION_PC) record->fields.uBoxID = m_pOpener->m_boxIds[1];
-    if (record->Location() == MEC_LOCATION_PHONE) record->fields.uBoxID = m_pOpener->m_boxIds[5];
+    if (record->Location() == MEC_LOCATION_PC) record->fields.uBoxID = m_pOpener->Model().BoxIds()[1];
+    if (record->Location() == MEC_LOCATION_PHONE) record->fields.uBoxID = m_pOpener->Model().BoxIds()[5];
   }
   record->fields.eType = MEC_MSG_SMS;
   SmsCount count;

@@ -13,7 +13,7 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/MessagesSendJob.h"
 #include "ui/smsshared/ReceiversRules.h"
@@ -40,8 +40,8 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   void SetReceivers(const CString& receivers) { m_strPresetReceivers = receivers; }
 
   // Counts `text` with the limits of the settings; writes the parts into the
-  // latest segment count. 0, or messages::kCountFailed.
-  int CountSmsSegments(const CString& text, messages::SmsCount& count, std::vector<uint16_t>* units = nullptr);
+  // latest segment count. 0, or sms::kCountFailed.
+  int CountSmsSegments(const CString& text, sms::SmsCount& count, std::vector<uint16_t>* units = nullptr);
   // Whether the PC store (or `location`'s) cannot take the pending parts.
   bool IsStoreFull(int location);
 
@@ -63,7 +63,7 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   uint8_t m_bEscapeCheck = 0;
   int m_nLatestSegments = 0;
   // The resolved flag, last entry count and previous separator count.
-  messages::ReceiversRules m_receivers;
+  sms::ReceiversRules m_receivers;
   CString m_strReceiversSnapshot;
   std::atomic<int> m_nConnectState{2};
   std::atomic<int> m_bSending{0};

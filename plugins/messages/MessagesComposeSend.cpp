@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesSendJob.h"
 
 using namespace messages;
+using namespace sms;
 
 namespace {
 
@@ -24,8 +25,8 @@ void CMessagesPaneNewDlg::StartSendThread() {
   const int parts = CountSmsSegments(CString(text.c_str()), count) == 0 ? count.parts : 1;
   SendOrigin origin;
   if (m_pOpener) {
-    origin.store = m_pOpener->m_nCurrentStore;
-    std::copy(std::begin(m_pOpener->m_boxIds), std::end(m_pOpener->m_boxIds), origin.boxIds);
+    origin.store = m_pOpener->Model().CurrentStore();
+    std::copy(std::begin(m_pOpener->Model().BoxIds()), std::end(m_pOpener->Model().BoxIds()), origin.boxIds);
     origin.message = m_pMessage;
   }
   if (const char16_t* refusal = PlanSend(Text(ReceiversText()), text, parts, m_pOpener ? &origin : nullptr, job->plan)) {

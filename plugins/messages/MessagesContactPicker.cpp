@@ -41,7 +41,7 @@ int SlotOf(_MEC_LOCATION location) {
   return 0;
 }
 
-void RegisterTemplate() {
+void RegisterPickerTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
     const DWORD child = WS_CHILD | WS_VISIBLE;
@@ -149,7 +149,7 @@ END_MESSAGE_MAP()
 
 CMessagesPaneSearchPBDlg::CMessagesPaneSearchPBDlg(CWnd* opener, int connectState)
     : CDialog(kTemplateContactPicker, opener), m_pOpener(opener), m_nConnectState(connectState) {
-  RegisterTemplate();
+  RegisterPickerTemplate();
 }
 
 void CMessagesPaneSearchPBDlg::DoDataExchange(CDataExchange* pDX) {

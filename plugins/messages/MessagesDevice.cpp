@@ -11,7 +11,7 @@
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/ContactEntry.h"
 #include "device/types/FieldSizes.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "ui/toolkit/DeviceSlot.h"
 
 namespace messages {
@@ -66,7 +66,7 @@ class FacadeDevice final : public MessagesDevice {
     return folders;
   }
 
-  ContactName FindContactByNumber(const std::u16string& number) override {
+  sms::ContactName FindContactByNumber(const std::u16string& number) override {
     WCHAR first[260] = {}, second[260] = {};
     facade_.Call<O::MEC_FindContactByNumber>(MEC_ERROR_NOT_STARTED, number.c_str(), first, second);
     return {FieldText(first, 259), FieldText(second, 259)};
@@ -104,8 +104,8 @@ class FacadeDevice final : public MessagesDevice {
       ContactFields contact;
       for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext) {
         if (!HasValue(*node)) continue;
-        const uint32_t id = contacts::CardLibrary::Get().FieldId(node->pszName);
-        contact.push_back({id, contacts::CardLibrary::Get().Text(id, node)});
+        const uint32_t id = cards::CardLibrary::Get().FieldId(node->pszName);
+        contact.push_back({id, cards::CardLibrary::Get().Text(id, node)});
       }
       read.push_back(std::move(contact));
       entry = TC_PBK_ENTRY{};
@@ -176,7 +176,7 @@ class CountingDevice final : public MessagesDevice {
   }
   std::vector<StoredMessage> ReadMessages(_MEC_LOCATION location) override { return Target().ReadMessages(location); }
   std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override { return Target().ReadFolders(location); }
-  ContactName FindContactByNumber(const std::u16string& number) override {
+  sms::ContactName FindContactByNumber(const std::u16string& number) override {
     return Target().FindContactByNumber(number);
   }
   uint32_t MessageCapacity(_MEC_LOCATION location) override { return Target().MessageCapacity(location); }

@@ -48,7 +48,7 @@ class MessagesDevice {
   // The folders of `location`, in the device layer's order.
   virtual std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) = 0;
   // The contact stored for a number (its match tail), by the PC store.
-  virtual ContactName FindContactByNumber(const std::u16string& number) = 0;
+  virtual sms::ContactName FindContactByNumber(const std::u16string& number) = 0;
   // How many messages the phone's field sizes say `location` holds (0 when
   // they cannot be read).
   virtual uint32_t MessageCapacity(_MEC_LOCATION location) = 0;

@@ -108,10 +108,6 @@ inline constexpr UINT kMsgSendEnded = 0x8000 + 13;
 // From a send to the messages window: the stored message the send replaced
 // was deleted; wParam its StoredMessage, valid during the call.
 inline constexpr UINT kMsgSendSourceDeleted = 0x8000 + 12;
-// From a restore's job to the messages window before each record it saves
-// and after the last: wParam the records saved so far, lParam 1 while a
-// progress box shows them; answers 1 once the user cancelled the box.
-inline constexpr UINT kMsgRestoreStep = 0x8000 + 14;
 
 // Device link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -11,11 +11,6 @@
 
 using namespace messages;
 
-CString CMessagesPaneDlg::NumbersToNames(const CString& numbers) {
-  m_strNames = m_model.NumbersToNames(numbers);
-  return m_strNames;
-}
-
 // ------------------------------------------------------------- the rows
 
 void MessageRows::Set(std::vector<MessageRef> rows, std::unique_ptr<RowFormatter> texts) {
@@ -68,8 +63,8 @@ void CMessagesPaneDlg::ShowRows(std::vector<MessageRef> rows, std::unique_ptr<Ro
 // ------------------------------------------------------------ the stores
 
 void CMessagesPaneDlg::LoadStore(int location) {
-  ReadStore(location);
-  std::vector<MessageRef> all = StoreCopy(location);
+  m_model.ReadStore(location);
+  std::vector<MessageRef> all = m_model.StoreCopy(location);
   FillList(all);
   m_model.ShowRows(std::move(all));
 }
@@ -118,13 +113,13 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
       if (location == MEC_LOCATION_PC) {
         m_bPcShown = 1;
         m_model.ReadStoreIfChanged(MEC_LOCATION_PC);
-        m_nCurrentStore = MEC_LOCATION_PC;
+        m_model.SetCurrentStore(MEC_LOCATION_PC);
       } else if (location == MEC_LOCATION_PHONE || sim) {
         if (connected) {
           if (!m_bPhoneLoaded && !m_nAutoLoad) LoadPhoneStoresWithProgress();
           m_model.ReadStoreIfChanged(location);
         }
-        if (location == MEC_LOCATION_PHONE || connected) m_nCurrentStore = location;
+        if (location == MEC_LOCATION_PHONE || connected) m_model.SetCurrentStore(location);
       }
       m_nSelectedFolderKind = folder->eBoxType;
       m_pSelectedFolder = folder;
@@ -143,7 +138,7 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
   }
 
   if (!m_pCurrentFolder || !MessagesModel::AcceptsAny(*m_pCurrentFolder, m_model.PasteList())) return;
-  const int store = m_nCurrentStore;
+  const int store = m_model.CurrentStore();
   bool simReady = true;
   if (store == MEC_LOCATION_SIM) simReady = GetIniInt(u"USIM_SECTION", u"USIM1_STATUS", 0) != 0;
   if (store == MEC_LOCATION_SIM2) simReady = GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) != 0;
@@ -170,7 +165,7 @@ void CMessagesPaneDlg::ShowPcRoot() {
   m_nSelectedFolderKind = folder->eBoxType;
   m_nCurrentBoxId = -1;
   m_bPcShown = 1;
-  m_nCurrentStore = MEC_LOCATION_PC;
+  m_model.SetCurrentStore(MEC_LOCATION_PC);
   m_btNew.EnableWindow(TRUE);
   SetListHeader(folder->eBoxType);
   ShowFolder(MEC_LOCATION_PC, folder->uBoxID);
@@ -191,7 +186,7 @@ bool CMessagesPaneDlg::ShowFolderAgain(int location, uint32_t boxId) {
       m_pSelectedFolder = folder;
       m_nSelectedFolderKind = folder->eBoxType;
       m_nCurrentBoxId = static_cast<int>(folder->uBoxID);
-      m_nCurrentStore = location;
+      m_model.SetCurrentStore(location);
       SetListHeader(folder->eBoxType);
       ShowFolder(location, folder->uBoxID);
       ShowFolderSummary(folder);
@@ -224,7 +219,7 @@ void CMessagesPaneDlg::HandleListClick() {
   for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED)) {
     selected.push_back(row);
   }
-  m_nSelectionCount = static_cast<int>(selected.size());
+  m_model.SetSelectionCount(static_cast<int>(selected.size()));
 
   CString summary;
   if (selected.size() == 1) {
@@ -241,8 +236,8 @@ void CMessagesPaneDlg::HandleListClick() {
     messages.push_back(m_rows.At(m_list.SourceRow(row)));
     rows.push_back(messages.back().get());
   }
-  const SelectionRules rules = MessagesModel::RulesFor(rows, m_nCurrentStore, m_nConnectionState == kLinkUp);
-  if (rules.selected >= 0) m_pSelected = messages[static_cast<size_t>(rules.selected)];
+  const SelectionRules rules = MessagesModel::RulesFor(rows, m_model.CurrentStore(), m_nConnectionState == kLinkUp);
+  if (rules.selected >= 0) m_model.Select(messages[static_cast<size_t>(rules.selected)]);
   m_btCopy.EnableWindow(rules.copy);
   m_btCut.EnableWindow(rules.cut);
   m_btDelete.EnableWindow(rules.remove);

@@ -212,7 +212,7 @@ bool MessagesModel::LacksRoom(int location, int parts) {
   return static_cast<int64_t>(Capacity(location)) < static_cast<int64_t>(used) + parts;
 }
 
-ContactName MessagesModel::FindContact(const std::u16string& tail) { return Device().FindContactByNumber(tail); }
+sms::ContactName MessagesModel::FindContact(const std::u16string& tail) { return Device().FindContactByNumber(tail); }
 
 std::vector<ContactFields> MessagesModel::ReadContacts(_MEC_LOCATION location) { return Device().ReadContacts(location); }
 
@@ -415,7 +415,7 @@ CString RowFormatter::GetMatchTail(const CString& number) const {
   return number;
 }
 
-const ContactName& RowFormatter::NameOf(const std::u16string& tail) {
+const sms::ContactName& RowFormatter::NameOf(const std::u16string& tail) {
   auto it = m_names.find(tail);
   if (it == m_names.end()) it = m_names.emplace(tail, Device().FindContactByNumber(tail)).first;
   return it->second;
@@ -446,7 +446,7 @@ CString RowFormatter::NumbersToNames(const CString& numbers) {
   while (true) {
     const int end = numbers.Find(u';', start);
     const CString item = end < 0 ? numbers.Mid(start) : numbers.Mid(start, end - start);
-    const ContactName& name = NameOf(GetMatchTail(item).str());
+    const sms::ContactName& name = NameOf(GetMatchTail(item).str());
     if (name.Empty()) {
       result += item + u";";
     } else {

@@ -9,7 +9,9 @@
 // The load job (MessagesLoad.h) replaces the phone-side store lists from its
 // own thread, so the store lists are guarded by a lock; the other lists
 // belong to the window's thread.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -62,12 +64,12 @@ class RowFormatter {
   // The numbers the contact column names: the receivers of a message
   // without a sender, the sender of one without receivers.
   static const std::u16string* ContactNumbers(const StoredMessage& m);
-  const ContactName& NameOf(const std::u16string& tail);
+  const sms::ContactName& NameOf(const std::u16string& tail);
 
   CString m_statuses[7], m_types[7];
   bool m_dayFirst = false, m_familyFirst = false;
   int m_matchLength = 8;
-  std::unordered_map<std::u16string, ContactName> m_names;  // by match tail
+  std::unordered_map<std::u16string, sms::ContactName> m_names;  // by match tail
 };
 
 // The command a key relayed by the main program stands for.
@@ -229,7 +231,7 @@ class MessagesModel {
   static uint32_t Capacity(int location);
   // Whether `location` lacks room for `parts` more message parts.
   static bool LacksRoom(int location, int parts);
-  static ContactName FindContact(const std::u16string& tail);
+  static sms::ContactName FindContact(const std::u16string& tail);
   // The contacts of a store, for the contact picker.
   static std::vector<ContactFields> ReadContacts(_MEC_LOCATION location);
   // Saves `m` as a new message of its location; what the device layer wrote
@@ -250,6 +252,29 @@ class MessagesModel {
   static _MEC_ERROR DeleteBox(uint32_t boxId, int location);
   static _MEC_ERROR MarkRead(const StoredMessage& m);
 
+  // ---- where the window is, which its commands and the compose dialog ask
+  // The store whose folder is shown (2 PC, 1 phone memory, 0 SIM, 4 second
+  // SIM).
+  int CurrentStore() const { return m_currentStore.load(); }
+  void SetCurrentStore(int location) { m_currentStore = location; }
+  // The box ids found when the tree was built: inbox, draft, sent and outbox
+  // of the PC, then of the phone memory (0: not found).
+  const uint32_t (&BoxIds() const)[kStandardBoxCount] { return m_boxIds; }
+  void SetBoxId(int slot, uint32_t id) {
+    if (slot >= 0 && slot < kStandardBoxCount) m_boxIds[slot] = id;
+  }
+  // The messages a save or paste is about to add, which the store-full test
+  // counts.
+  int Pending() const { return m_pending; }
+  void SetPending(int count) { m_pending = count; }
+  // The message selected in the list (a blank record when none is, null
+  // once it went from its store), and the rows selected.
+  const MessageRef& Selected() const { return m_selected; }
+  void Select(MessageRef message) { m_selected = std::move(message); }
+  void SelectNone() { m_selected = m_blank; }
+  int SelectionCount() const { return m_selectionCount; }
+  void SetSelectionCount(int count) { m_selectionCount = count; }
+
   // Gathered by the phone's backup.
   const std::vector<MessageRef>& PhoneBackup() const { return m_phoneBackup; }
   void ClearPhoneBackup() { m_phoneBackup.clear(); }
@@ -260,6 +285,12 @@ class MessagesModel {
   int m_nListedCount = 0;
   std::vector<MessageRef> m_copyList, m_pasteList, m_cutList;
   std::vector<MessageRef> m_phoneBackup;
+  std::atomic<int> m_currentStore{MEC_LOCATION_PC};
+  uint32_t m_boxIds[kStandardBoxCount] = {};
+  int m_pending = 0;
+  const MessageRef m_blank = std::make_shared<const StoredMessage>();
+  MessageRef m_selected = m_blank;
+  int m_selectionCount = 0;
 
   mutable std::mutex m_storeLock;
   std::vector<MessageRef> m_stores[kStoreCount];

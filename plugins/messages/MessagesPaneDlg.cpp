@@ -175,12 +175,10 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_bPcShown = 0;
   m_bPhoneLoaded = 0;
   m_model.ResetListedCount();
-  m_pCurrentForSend = nullptr;
   m_pSaved.reset();
-  m_nCurrentStore = MEC_LOCATION_PC;
-  m_pEditorRecord = std::make_unique<StoredMessage>();
-  m_pSelectedBlank = std::make_shared<const StoredMessage>();
-  m_pSelected = m_pSelectedBlank;
+  m_model.SetCurrentStore(MEC_LOCATION_PC);
+  m_composed.ClearRecord(true);
+  m_model.SelectNone();
   for (auto& item : m_hRootItems) item = nullptr;
   for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
     m_model.ClearStore(location);
@@ -218,7 +216,6 @@ void CMessagesPaneDlg::StopJobs() {
 
 void CMessagesPaneDlg::Cleanup() {
   StopJobs();
-  m_pCurrentForSend = nullptr;
   m_pSaved.reset();
   if (m_tree.GetSafeHwnd()) {
     FreeNodeData(m_hRootItems[kStorePc]);
@@ -235,7 +232,6 @@ void CMessagesPaneDlg::Cleanup() {
   m_pSelectedFolder = nullptr;
   for (auto& root : m_rootBoxes) root.reset();
   m_boxRecords.clear();
-  for (auto& buffer : m_sendBuffers) std::vector<WCHAR>().swap(buffer);
   if (m_pEditorNotice) {
     if (m_pEditorNotice->GetSafeHwnd()) m_pEditorNotice->DestroyWindow();
     m_pEditorNotice.reset();
@@ -307,7 +303,6 @@ ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
 ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
 ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
 ON_MESSAGE(kMsgSendSourceDeleted, &CMessagesPaneDlg::OnSendSourceDeleted)
-ON_MESSAGE(kMsgRestoreStep, &CMessagesPaneDlg::OnRestoreStep)
 ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
@@ -396,10 +391,10 @@ LRESULT CMessagesPaneDlg::OnPluginKey(WPARAM wParam, LPARAM lParam) {
   KeyContext context;
   context.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   context.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  context.currentStore = m_nCurrentStore;
+  context.currentStore = m_model.CurrentStore();
   context.folderLocation = m_pCurrentFolder ? m_pCurrentFolder->eLocation : -1;
-  context.selectionCount = m_nSelectionCount;
-  context.selected = m_pSelected.get();
+  context.selectionCount = m_model.SelectionCount();
+  context.selected = m_model.Selected().get();
   context.pasteListEmpty = m_model.PasteList().empty();
   SetIniFileName(u"\\App.Config.ini");
   context.writeToSim = GetIniInt(u"FEATURE_SWITCH", u"APP_WRITE_TO_SIM_OK", 0) != 0;

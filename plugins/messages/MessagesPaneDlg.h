@@ -17,6 +17,7 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
+#include "plugins/messages/ComposedMms.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
@@ -104,10 +105,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void FillList(const std::vector<messages::MessageRef>& records);
   void ClearList();
   void ShowFolderSummary(const _MEC_MSG_BOX* folder);
-  using RowTexts = messages::RowTexts;
-  RowTexts TextsOf(const messages::StoredMessage& message) { return m_model.TextsOf(message); }
-  CString NumbersToNames(const CString& numbers);
-  CString GetMatchTail(const CString& number) const { return m_model.GetMatchTail(number); }
   void UpdateUnreadFlag();
   // Tells the main program that the unread flag was written.
   void NotifyUnreadFlag();
@@ -115,20 +112,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void BuildBoxNodes(int location);
   void RebuildPhoneRoot();
   void ShowFolder(int location, uint32_t boxId);
-  // Empties the store list of `location` and reads the device layer's list of it.
-  void ReadStore(int location) { m_model.ReadStore(location); }
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
-  // A store list (empty for an unknown location).
-  std::vector<messages::MessageRef> StoreCopy(int location) const { return m_model.StoreCopy(location); }
   void UpdateTreeCounts(HTREEITEM node);
   // A SIM node's label: StoreLabel(label) with the store's count.
   CString SimCountLabel(int label, int location);
   void UpdateAllTreeCounts();
-  static bool BoxAcceptsType(uint8_t types, int type) { return messages::MessagesModel::BoxAcceptsType(types, type); }
-  static bool BoxAcceptsStatus(uint8_t statuses, int status) {
-    return messages::MessagesModel::BoxAcceptsStatus(statuses, status);
-  }
   // The list-click rules: summary, selected message and the buttons.
   void HandleListClick();
   // Whether a tree item is the PC node or lies below it.
@@ -148,8 +137,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // window and leaves the phone's stores due unless it had read them all.
   void StopLoadThread();
   // 1 when the store of `location` cannot take the pending count more.
-  int IsStoreFull(int location) { return m_model.IsFull(location, m_nPending) ? 1 : 0; }
-  int GetFreeSlots(int location) { return m_model.FreeSlots(location); }
+  int IsStoreFull(int location) { return m_model.IsFull(location, m_model.Pending()) ? 1 : 0; }
   void RelabelStore(int location);
   // A store's name in the current language: 0 the PC, 1 the phone, 2 the
   // SIM card, 3 the first and 4 the second of two (a SIM name may be a
@@ -183,12 +171,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // sent.
   void SaveComposedMms();
   void SendComposedMms();
-  // Copies the composed file into "MMSData"; the copy's path, empty when the
-  // copy failed.
-  std::string CopyComposedFile();
-  // The composer process this window started (0: none); only its notices
-  // are taken.
-  int m_nComposerPid = 0;
+  // The composer started, its hand-back and the edit it belongs to.
+  messages::ComposedMms& Composed() { return m_composed; }
+  const CString& ProgramFolder() const { return m_strProgramFolder; }
   // --- viewing (MessagesView.cpp)
   // Hands an MMS file to the preview library's PreviewMms; nothing while the
   // composer is open or without the library.
@@ -216,7 +201,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool RestoreBackupFile(std::vector<messages::StoredMessage> records, int target, CString& failure,
                          std::vector<messages::StoredMessage>& saved);
   CString BackupFaultText(const messages::BackupContents& contents);
-  static int GetMmsBodyOffset(const CString& path, int size);
   // The file a backup (save) or restore (open) dialog chose; empty when
   // cancelled.
   virtual CString AskBackupPath(bool save, bool phone);
@@ -248,11 +232,35 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int CanDropOn(HTREEITEM item);
   bool IsDragging() const override { return m_bDragging != 0; }
   void EndDragging() override { m_bDragging = FALSE; }
+  // Rows of the list are dragged (the list's begin-drag, or a test's).
+  void BeginDragging() { m_bDragging = TRUE; }
   bool CanDropOnNode(HTREEITEM node) override { return CanDropOn(node) == 1; }
   void DropOnNode(HTREEITEM) override { OnPaste(); }
 
   // State the host, the load and the tests read.
   int ConnectionState() const { return m_nConnectionState.load(); }
+  int PhoneLoaded() const { return m_bPhoneLoaded.load(); }
+  // The link and the phone's stores as the host and a load leave them, for
+  // a window driven without them.
+  void SetConnectionState(int state) { m_nConnectionState = state; }
+  void SetPhoneLoaded(bool loaded) { m_bPhoneLoaded = loaded ? 1 : 0; }
+  void SetNeedsLoad(bool due) { m_bNeedsLoad = due ? 1 : 0; }
+  // Whether the search box shows its hint (its text then filters nothing).
+  bool SearchHint() const { return m_bSearchHint != 0; }
+  void SetSearchHint(bool shown) { m_bSearchHint = shown ? 1 : 0; }
+  // What the last copy or cut collected came from a cut.
+  bool CutMode() const { return m_bCut != 0; }
+  // What the Send button sends of the selection.
+  bool SendsSms() const { return m_bSendSms != 0; }
+  bool SendsMms() const { return m_bSendMms != 0; }
+  // The compose dialog's records reported sent in its running batch.
+  int SentOk() const { return m_nSentOk; }
+  // The load's progress window while it shows.
+  const CDialog* LoadProgress() const { return m_pProgress; }
+  // The last record the compose dialog saved; the store list shares it.
+  const messages::MessageRef& LastSaved() const { return m_pSaved; }
+  CImageList& ListImages() { return m_listImages; }
+  CImageList& TreeImages() { return m_treeImages; }
   int NeedsLoad() const { return m_bNeedsLoad.load(); }
   int AutoLoad() const { return m_nAutoLoad.load(); }
   bool LoadRunning() const { return m_load.Running(); }
@@ -325,7 +333,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
-  LRESULT OnRestoreStep(WPARAM wParam, LPARAM lParam);
   // One record of the Send command's job (wParam its step).
   void OnResendStep(const sms::SmsSendJob::Step& step);
   // The end of a send batch: the store's root shown and the summary box.
@@ -336,9 +343,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
- public:
+ private:
   // ---- controls and state, in the order of the window's data model (the
-  // store, shown and clipboard lists are the model's)
+  // store shown, its box ids, the selection, the store, shown and clipboard
+  // lists are the model's; the composer's hand-back is ComposedMms)
   CButtonST m_btClose, m_btMinimise;
   CImageList m_listImages;
   CButtonST m_btNew, m_btEdit, m_btDelete, m_btCopy, m_btCut, m_btSend, m_btPaste;
@@ -364,23 +372,13 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::atomic<int> m_bShown{0};
   std::atomic<int> m_bPcShown{0};
   std::atomic<int> m_bPhoneLoaded{0};
-  int m_bEditMode = 0;
   std::atomic<int> m_bNeedsLoad{1};
   // The last load state given to the host: it opens its wait window then.
   std::atomic<int> m_bHostWaits{0};
-  std::atomic<int> m_nCurrentStore{2};
-  messages::StoredMessage* m_pCurrentForSend = nullptr;
   // The last record the compose dialog saved; the store list shares it.
   messages::MessageRef m_pSaved;
-  std::unique_ptr<messages::StoredMessage> m_pEditorRecord;
-  uint32_t m_boxIds[8] = {};
-  uint32_t m_nSimInboxId = 0;
-  messages::MessageRef m_pSelected;
-  messages::MessageRef m_pSelectedBlank;
-  std::unique_ptr<messages::StoredMessage> m_pSent;
   int m_nSelectedFolderKind = 6;
   _MEC_MSG_BOX* m_pSelectedFolder = nullptr;
-  std::vector<WCHAR> m_sendBuffers[2];
   CEdit m_edSummary;
   int m_bCut = 0;
   HMENU m_hContextMenu = nullptr;
@@ -391,16 +389,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   CImageList m_treeImages;
   // Set by the list while rows are dragged (window thread only).
   BOOL m_bDragging = FALSE;
-  int m_nPending = 0;
   int m_bSearchHint = 1;
   CDialog* m_pProgress = nullptr;
-  int m_nSelectionCount = 0;
-  CString m_strNames;
-  CString m_strEditorSubject, m_strEditorPath, m_strEditorReceivers;
   HTREEITEM m_hClickedItem = nullptr;
   int m_bSendSms = 0, m_bSendMms = 0;
 
- private:
   CString BoxText(const _MEC_MSG_BOX& box, bool subFolder);
   void IconsOf(const _MEC_MSG_BOX& box, bool subFolder, bool first, int& image, int& selected) const;
   HTREEITEM InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after);
@@ -420,6 +413,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // Stops the window's jobs, which then tell it nothing more.
   void StopJobs();
   messages::MessagesModel m_model;
+  messages::ComposedMms m_composed;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
   // The Send command's job and whether its progress box shows.

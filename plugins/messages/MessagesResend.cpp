@@ -74,8 +74,8 @@ void CMessagesPaneDlg::OnSendSelectedMms() {
 }
 
 void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
-  job->store = m_nCurrentStore;
-  job->boxes = BoxesOfStore(m_boxIds, job->store);
+  job->store = m_model.CurrentStore();
+  job->boxes = BoxesOfStore(m_model.BoxIds(), job->store);
   m_resend = std::move(job);
   ResendJob& resend = *m_resend;
   // Each MMS shows its box; one alone cannot be stopped half-way, so its

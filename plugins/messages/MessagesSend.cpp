@@ -6,7 +6,9 @@
 #include "plugins/messages/MessagesDevice.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/smsshared/ReceiversRules.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
+
+using namespace sms;
 
 namespace messages {
 

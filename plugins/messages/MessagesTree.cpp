@@ -135,10 +135,10 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
       if (pc || location == MEC_LOCATION_PHONE) {
         const int base = pc ? 0 : 4;
         switch (box->eBoxType) {
-          case MEC_MSG_BOX_INBOX: m_boxIds[base + 0] = box->uBoxID; break;
-          case MEC_MSG_BOX_DRAFTS: m_boxIds[base + 1] = box->uBoxID; break;
-          case MEC_MSG_BOX_SENT: m_boxIds[base + 2] = box->uBoxID; break;
-          case MEC_MSG_BOX_OUTBOX: m_boxIds[base + 3] = box->uBoxID; break;
+          case MEC_MSG_BOX_INBOX: m_model.SetBoxId(base + 0, box->uBoxID); break;
+          case MEC_MSG_BOX_DRAFTS: m_model.SetBoxId(base + 1, box->uBoxID); break;
+          case MEC_MSG_BOX_SENT: m_model.SetBoxId(base + 2, box->uBoxID); break;
+          case MEC_MSG_BOX_OUTBOX: m_model.SetBoxId(base + 3, box->uBoxID); break;
           default: break;
         }
       }
@@ -378,7 +378,7 @@ void CMessagesPaneDlg::ClearList() {
   // The list lets go of its rows before they go.
   if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
   m_rows.Clear();
-  m_pSelected = m_pSelectedBlank;
+  m_model.SelectNone();
 }
 
 void CMessagesPaneDlg::EnableCommandButtons(BOOL enable) {

@@ -21,7 +21,7 @@ void CMessagesPaneDlg::OnView() {
   }
   if (rows != 1 || !chosen) return;
   // Reply, Forward and Edit from here act on the message opened.
-  m_pSelected = chosen;
+  m_model.Select(chosen);
   const int type = chosen->fields.eType;
   if (type != MEC_MSG_SMS && type != MEC_MSG_MMS) return;
   m_pViewed = std::make_unique<StoredMessage>(*chosen);
@@ -42,7 +42,7 @@ void CMessagesPaneDlg::OnView() {
         dialog.SetConnectState(m_nConnectionState);
         opened = static_cast<int>(dialog.DoModal());
       }
-      ShowFolder(m_nCurrentStore, static_cast<uint32_t>(m_nCurrentBoxId));
+      ShowFolder(m_model.CurrentStore(), static_cast<uint32_t>(m_nCurrentBoxId));
       // The list was filled again without a selection: the detail pane and
       // the buttons follow it, so no pane shows the message as unread.
       HandleListClick();
@@ -67,7 +67,7 @@ void CMessagesPaneDlg::OnView() {
   // Reply and Forward of the view dialog act on the message viewed once the
   // dialog is gone
   // (the list was filled again meanwhile, which drops the selection).
-  if (opened == CMessagesPaneViewDlg::kReply || opened == CMessagesPaneViewDlg::kForward) m_pSelected = chosen;
+  if (opened == CMessagesPaneViewDlg::kReply || opened == CMessagesPaneViewDlg::kForward) m_model.Select(chosen);
   if (opened == CMessagesPaneViewDlg::kReply) OnReplySms();
   if (opened == CMessagesPaneViewDlg::kForward) OnForward();
 }
@@ -104,9 +104,9 @@ void CMessagesPaneDlg::MarkViewedRead(StoredMessage& viewed) {
 
 void CMessagesPaneDlg::OnReplyMms() {
   // A reply is a new message: no earlier edit is saved over by it.
-  m_bEditMode = 0;
-  m_pEditorRecord.reset();
-  OpenMmsEditor(CString(), CString(), m_pSelected ? CString(m_pSelected->from.c_str()) : CString());
+  m_composed.SetEditMode(false);
+  m_composed.ClearRecord(false);
+  OpenMmsEditor(CString(), CString(), m_model.Selected() ? CString(m_model.Selected()->from.c_str()) : CString());
 }
 
 void CMessagesPaneDlg::PreviewMmsFile(const CString& title, const CString& mmsPath) {

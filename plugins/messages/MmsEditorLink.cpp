@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "platform/core/utf.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
+
+using namespace sms;
 
 namespace messages {
 

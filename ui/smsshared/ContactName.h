@@ -2,7 +2,7 @@
 // The name of a PC contact as the SMS windows resolve a number with it.
 #include <string>
 
-namespace messages {
+namespace sms {
 
 // The two name parts the PC store keeps for a number; both empty when no
 // contact has it.
@@ -11,4 +11,4 @@ struct ContactName {
   bool Empty() const { return first.empty() && second.empty(); }
 };
 
-}  // namespace messages
+}  // namespace sms

@@ -1,8 +1,8 @@
 #include "ui/smsshared/ReceiversRules.h"
 
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 
-namespace messages {
+namespace sms {
 
 namespace {
 
@@ -128,4 +128,4 @@ ReceiversRules::Pass ReceiversRules::Run(const std::u16string& snapshot, const L
   return pass;
 }
 
-}  // namespace messages
+}  // namespace sms

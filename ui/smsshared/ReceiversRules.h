@@ -10,7 +10,7 @@
 
 #include "ui/smsshared/ContactName.h"
 
-namespace messages {
+namespace sms {
 
 inline constexpr int kMaxReceivers = 50;
 
@@ -47,4 +47,4 @@ class ReceiversRules {
   int m_nPrevSeparators = 0;
 };
 
-}  // namespace messages
+}  // namespace sms

@@ -10,7 +10,7 @@
 
 #include "platform/controls/commdlg.h"
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/AddressBookExchange.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"

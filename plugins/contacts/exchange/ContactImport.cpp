@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 
 using namespace contacts;
 
 bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
-  TC_PBK_FIELD* node = CardLibrary::Get().Emit(kind, typeBits, text);
+  TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(kind, typeBits, text);
   if (!node) return false;
   node->pNext = entry.pFieldList;
   entry.pFieldList = node;
@@ -54,7 +54,7 @@ bool IsAddress(uint32_t id) { return id == FIELD_ID_ADR || id == FIELD_ID_ADR_HO
 }  // namespace
 
 void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& stored) {
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   // The imported nodes of each field id, in list order.
   std::map<uint32_t, std::vector<TC_PBK_FIELD*>> imported;
   for (TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
@@ -107,7 +107,7 @@ void contacts::KeepWhatTheImportLacks(TC_PBK_ENTRY& entry, const StoredContact& 
 }
 
 std::u16string contacts::NameOf(const TC_PBK_ENTRY& entry) {
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   for (const TC_PBK_FIELD* node = entry.pFieldList; node; node = node->pNext)
     if (node->pszName && cards.FieldId(node->pszName) == FIELD_ID_N) return cards.Text(FIELD_ID_N, node);
   return {};

@@ -15,7 +15,7 @@
 #include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/CsvExchange.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"
 #include "ui/toolkit/CountLabel.h"
 
@@ -354,7 +354,7 @@ bool CsvExchange::Import(const CString& path) {
       entry = TC_PBK_ENTRY{};
       RowToEntry({cells.empty() ? std::u16string() : cells[0]}, entry);
       sameName = stored.count(NameOf(entry)) != 0;
-      CardLibrary::Get().FreeFields(entry.pFieldList);
+      cards::CardLibrary::Get().FreeFields(entry.pFieldList);
     }
   }
   // A file the import reads no contact from is not an import of none.

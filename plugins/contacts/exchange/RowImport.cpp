@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "ui/toolkit/CountLabel.h"
 
 namespace contacts {
@@ -20,7 +20,7 @@ TC_PBK_FIELD* CopyFieldList(const TC_PBK_FIELD* list) {
   TC_PBK_FIELD* head = nullptr;
   TC_PBK_FIELD** tail = &head;
   for (const TC_PBK_FIELD* node = list; node; node = node->pNext) {
-    if (TC_PBK_FIELD* copy = CardLibrary::Get().CopyNode(node)) {
+    if (TC_PBK_FIELD* copy = cards::CardLibrary::Get().CopyNode(node)) {
       *tail = copy;
       tail = &copy->pNext;
     }
@@ -65,7 +65,7 @@ StoreOutcome ReplaceImported(ContactStores& stores, const TC_PBK_ENTRY& entry, i
       for (ContactRef& cached : *cache)
         if (cached->contactId == id) cached = std::make_shared<const StoredContact>(StoredFromEntry(merged));
     }
-    CardLibrary::Get().FreeFields(merged.pFieldList);
+    cards::CardLibrary::Get().FreeFields(merged.pFieldList);
     if (outcome == StoreOutcome::LinkLost) break;
   }
   return outcome;
@@ -94,7 +94,7 @@ ImportCounts RowImport::Run(const char16_t* textKey, int location, int total, co
   HostBatchBox box(m_host, m_texts.GetString(textKey), location == MEC_LOCATION_PC ? kOpToPc : kOpToPhone);
   TC_PBK_ENTRY entry{};
   auto clear = [&] {
-    CardLibrary::Get().FreeFields(entry.pFieldList);
+    cards::CardLibrary::Get().FreeFields(entry.pFieldList);
     entry = TC_PBK_ENTRY{};
   };
   ContactStores& stores = m_host.Stores();

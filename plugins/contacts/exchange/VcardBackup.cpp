@@ -7,7 +7,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/RowImport.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
@@ -86,7 +86,7 @@ void VcardBackup::RestoreFromVcardFolder(const CString& folder) {
 
 bool VcardBackup::RestoreVcardFile(ContactStores& stores, const CString& path) {
   TC_PBK_ENTRY entry{};
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   bool stored = false;
   // A card without a field would be an empty row: it is not stored.
   if (cards.DecodeFile(Utf8Of(path).c_str(), entry) == 0 && entry.pFieldList) {

@@ -6,7 +6,7 @@
 
 #include "platform/core/quotedprintable.h"
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 
 namespace contacts {
 namespace {
@@ -72,7 +72,7 @@ void Parts(const TC_PBK_FIELD& node, const uint32_t (&ids)[N], std::string_view 
   for (auto* c = static_cast<const TC_PBK_FIELD*>(node.pValue->pData); c; c = c->pNext) {
     const char* text = PlainText(*c);
     if (!text || !c->pszName) continue;
-    const uint32_t id = CardLibrary::Get().FieldId(c->pszName);
+    const uint32_t id = cards::CardLibrary::Get().FieldId(c->pszName);
     for (size_t i = 0; i < N; ++i)
       if (ids[i] == id) parts[i] = text;
   }
@@ -203,7 +203,7 @@ bool IsEarlierBackup(std::string_view text) {
 }
 
 void TakeEarlierAddressOrder(TC_PBK_ENTRY& entry) {
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   for (TC_PBK_FIELD** link = &entry.pFieldList; *link; link = &(*link)->pNext) {
     TC_PBK_FIELD* node = *link;
     const uint32_t id = node->pszName ? cards.FieldId(node->pszName) : 0;

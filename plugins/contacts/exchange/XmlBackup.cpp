@@ -12,7 +12,7 @@
 
 #include "platform/core/filewrite.h"
 #include "platform/core/utf.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/exchange/RowImport.h"
@@ -119,7 +119,7 @@ std::string JoinParts(const TC_PBK_FIELD* node, std::initializer_list<uint32_t> 
   std::vector<std::string_view> parts(slots.size());
   for (auto* child = static_cast<const TC_PBK_FIELD*>(node->pValue ? node->pValue->pData : nullptr); child;
        child = child->pNext) {
-    const uint32_t id = CardLibrary::Get().FieldId(child->pszName);
+    const uint32_t id = cards::CardLibrary::Get().FieldId(child->pszName);
     size_t slot = 0;
     for (uint32_t s : slots) {
       if (s == id) parts[slot] = TextOf(child);
@@ -386,7 +386,7 @@ int XmlBackupExchange::PutBack(const std::vector<ContactRef>& contacts) {
     entry.nModeId = contact->mode;
     entry.pFieldList = CopyNodes(*contact, nullptr);
     if (StoreImported(m_host.Stores(), entry, contact->location, false) != StoreOutcome::Stored) ++failed;
-    CardLibrary::Get().FreeFields(entry.pFieldList);
+    cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   }
   return failed;
 }
@@ -457,7 +457,7 @@ ImportCounts XmlBackupExchange::Read(const CString& path, int kind) {
   };
   TC_PBK_ENTRY entry{};
   auto clear = [&] {
-    CardLibrary::Get().FreeFields(entry.pFieldList);
+    cards::CardLibrary::Get().FreeFields(entry.pFieldList);
     entry = TC_PBK_ENTRY{};
   };
   ContactStores& stores = m_host.Stores();

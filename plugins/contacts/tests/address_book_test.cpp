@@ -18,7 +18,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/AddressBookDialogs.h"
 #include "plugins/contacts/exchange/FieldMapping.h"
@@ -345,7 +345,7 @@ TEST_F(MappingSettingsTest, TheImportedFieldsAreFieldsOfTheCardFormats) {
   for (const ImportedField& f : ImportedFields(item))
     ASSERT_TRUE(PrependField(entry, f.kind, f.typeBits, f.text.c_str())) << f.kind << " " << f.text;
   const StoredContact made = StoredFromEntry(entry);
-  CardLibrary::Get().FreeFields(entry.pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   std::vector<std::string> names;
   for (const ContactField& f : made.fields) names.push_back(f.name + "=" + velmar::Utf16ToUtf8(f.text));
   EXPECT_EQ(names, (std::vector<std::string>{"EMAIL;CELL=e", "ADR;HOME=;;;S;;;", "TEL;MAIN=1", "TEL;MAIN;WORK=1",
@@ -631,10 +631,10 @@ StoredContact Named(int location, const char* n, uint32_t id) {
   TC_PBK_ENTRY e{};
   e.eLocation = static_cast<_MEC_LOCATION>(location);
   e.uContactId = id;
-  e.pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
+  e.pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
   PrependField(e, PBK_KIND_TEL, 0x22, ("0170" + std::to_string(id)).c_str());
   StoredContact c = StoredFromEntry(e);
-  CardLibrary::Get().FreeFields(e.pFieldList);
+  cards::CardLibrary::Get().FreeFields(e.pFieldList);
   return c;
 }
 
@@ -830,7 +830,7 @@ TEST_F(AddressBookCommandTest, ReplaceKeepsWhatTheBookLacks) {
            {PBK_KIND_ADR, 0x21, "DE;;Berlin;Old St 1;PO 7;10115;c/o Lee"}})
     ASSERT_TRUE(PrependField(e, kind, bits, text));
   device_.contacts[MEC_LOCATION_PC] = {StoredFromEntry(e)};
-  CardLibrary::Get().FreeFields(e.pFieldList);
+  cards::CardLibrary::Get().FreeFields(e.pFieldList);
   dlg_->ReloadAndShowStore(MEC_LOCATION_PC);
   book_.script.items = {{{P::LastName, "Doe"}, {P::FirstName, "John"}, {P::MobileTelephoneNumber, "999"},
                          {P::HomeAddressStreet, "New St 2"}, {P::HomeAddressCity, "Hamburg"}}};

@@ -125,10 +125,8 @@ class ContactEditorTest : public ::testing::Test {
   void SetUp() override {
     window_ = std::make_unique<CContactsPaneDlg>();
     ASSERT_TRUE(window_->CreateHidden());
-    CUIPBMyNew::SetContactsWindow(window_.get());
   }
   void TearDown() override {
-    CUIPBMyNew::SetContactsWindow(nullptr);
     vt::ClearAnswers();
     window_->ReleaseTreeData();
   }
@@ -210,6 +208,52 @@ TEST_F(ContactEditorTest, TheRadiosFollowTheLinkTheSimsAndTheMode) {
   e->DestroyWindow();
 }
 
+// What an editor knows of its window it asks its host; an editor opened
+// for a number may stay open after the window that opened it.
+TEST_F(ContactEditorTest, TheEditorAsksItsHostAndOutlivesIt) {
+  struct Host final : EditorHost {
+    CWnd* EditorParent() override { return nullptr; }
+    bool EditorLinkUp() const override { return true; }
+    int EditorShownLocation() const override { return MEC_LOCATION_PHONE; }
+    bool EditorGivenNameFirst() const override { return true; }
+    bool EditorSimTakesEmail(int location) const override { return location == MEC_LOCATION_SIM; }
+    bool EditorStoreFull(int) override { return false; }
+    std::vector<ContactRef> EditorStoreContacts(int) override { return {}; }
+    void EditorStoreChanged(int) override {}
+    HWND EditorSavedEntryWindow() override { return nullptr; }
+    void EditorOpened(CUIPBMyNew* e) override { open.push_back(e); }
+    void EditorClosed(CUIPBMyNew* e) override { std::erase(open, e); }
+    std::vector<CUIPBMyNew*> open;
+  } host;
+  {
+    CUIPBMyNew e(&host);
+    EXPECT_EQ(host.open, std::vector<CUIPBMyNew*>{&e});
+    ASSERT_TRUE(e.Create(kTemplateEditor, nullptr));
+    e.ShowWindow(SW_SHOWNORMAL);
+    // The contacts window shows the PC and has no link; the host says
+    // otherwise, and the editor goes by the host.
+    EXPECT_EQ(Radios(e), "1X1-");
+    EXPECT_EQ(e.m_nCurrentLocation, MEC_LOCATION_PHONE);
+    EXPECT_TRUE(e.m_bSimCapable);
+    EXPECT_FALSE(e.m_bSim2Capable);
+    e.DestroyWindow();
+  }
+  EXPECT_TRUE(host.open.empty());
+
+  auto other = std::make_unique<CContactsPaneDlg>();
+  ASSERT_TRUE(other->CreateHidden());
+  other->m_nLinkState = kLinkUp;
+  CUIPBMyNew* numberEditor = CUIPBMyNew::OpenForNumber(other.get(), u"+4930123456");
+  ASSERT_NE(numberEditor, nullptr);
+  other->ReleaseTreeData();
+  other.reset();
+  // Without its window: the link is taken as down, the PC as shown.
+  numberEditor->ShowWindow(SW_HIDE);
+  numberEditor->ShowWindow(SW_SHOW);
+  EXPECT_EQ(Radios(*numberEditor), "X00-");
+  numberEditor->DestroyWindow();
+}
+
 TEST_F(ContactEditorTest, NamesJoinOnTheSimAndSemicolonsNeverStay) {
   window_->m_nLinkState = kLinkUp;
   auto e = Open();
@@ -243,7 +287,7 @@ TEST_F(ContactEditorTest, NamesJoinOnTheSimAndSemicolonsNeverStay) {
 // A modal editor and one opened for a call-log number keep their own state.
 TEST_F(ContactEditorTest, TwoEditorsAtOnceKeepApart) {
   window_->m_nLinkState = kLinkUp;
-  CUIPBMyNew* numberEditor = CUIPBMyNew::OpenForNumber(u"+4930123456");
+  CUIPBMyNew* numberEditor = CUIPBMyNew::OpenForNumber(window_.get(), u"+4930123456");
   ASSERT_NE(numberEditor, nullptr);
   HWND numberWindow = numberEditor->GetSafeHwnd();
   ASSERT_TRUE(vt::ClickButton(numberEditor->m_radios[kRadioSim].GetSafeHwnd()));

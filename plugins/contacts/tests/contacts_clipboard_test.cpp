@@ -19,7 +19,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/ContactsCsv.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
@@ -37,9 +37,9 @@ StoredContact WithNodes(int location, const char* n, uint32_t id, int mode = 0) 
   e.eLocation = static_cast<_MEC_LOCATION>(location);
   e.uContactId = id;
   e.nModeId = mode;
-  e.pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
+  e.pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
   StoredContact c = StoredFromEntry(e);
-  CardLibrary::Get().FreeFields(e.pFieldList);
+  cards::CardLibrary::Get().FreeFields(e.pFieldList);
   return c;
 }
 

@@ -13,7 +13,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/ContactsCsv.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
@@ -74,7 +74,7 @@ StoredContact Make(int location, uint32_t id, const std::vector<FieldSpec>& fiel
   e.eLocation = static_cast<_MEC_LOCATION>(location);
   e.uContactId = id;
   for (const FieldSpec& f : fields) {
-    TC_PBK_FIELD* node = CardLibrary::Get().Emit(f.kind, f.type, f.text.c_str());
+    TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(f.kind, f.type, f.text.c_str());
     EXPECT_NE(node, nullptr) << f.text;
     if (!node) continue;
     if (f.renamed) node->pszName = f.renamed;
@@ -82,7 +82,7 @@ StoredContact Make(int location, uint32_t id, const std::vector<FieldSpec>& fiel
     e.pFieldList = node;
   }
   StoredContact c = StoredFromEntry(e);
-  CardLibrary::Get().FreeFields(e.pFieldList);
+  cards::CardLibrary::Get().FreeFields(e.pFieldList);
   return c;
 }
 

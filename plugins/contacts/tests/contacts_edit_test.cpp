@@ -19,7 +19,7 @@
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/EditorModel.h"
@@ -337,14 +337,14 @@ TEST_F(ContactsEditTest, ASavedEntryJoinsTheCacheOfItsStore) {
   auto* entry = new TC_PBK_ENTRY{};
   entry->eLocation = MEC_LOCATION_PC;
   entry->uContactId = 77;
-  entry->pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, "Z;Zoe;;;");
+  entry->pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, "Z;Zoe;;;");
   SendMessageW(dlg_->GetSafeHwnd(), kMsgContactChanged, reinterpret_cast<WPARAM>(entry), 0);
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann A", "Zoe Z"}));
   // The same id again replaces it.
   entry = new TC_PBK_ENTRY{};
   entry->eLocation = MEC_LOCATION_PC;
   entry->uContactId = 77;
-  entry->pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, "Z;Zed;;;");
+  entry->pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, "Z;Zed;;;");
   SendMessageW(dlg_->GetSafeHwnd(), kMsgContactChanged, reinterpret_cast<WPARAM>(entry), 0);
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann A", "Zed Z"}));
 }
@@ -529,7 +529,7 @@ TEST_F(ContactsEditTest, AnEditKeepsTheFieldsTheEditorDoesNotShow) {
   TC_PBK_ENTRY stored{};
   stored.eLocation = MEC_LOCATION_PHONE;
   stored.uContactId = 31;
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   TC_PBK_FIELD* fields[] = {
       cards.Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, "Meyer;Jan;;;"),
       cards.Emit(PBK_KIND_TEL, PBK_TYPE_CHARSET_UTF8 | PBK_TYPE_CELL, "+491701234"),

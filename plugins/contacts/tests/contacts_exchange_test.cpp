@@ -18,7 +18,7 @@
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/NewContactAskDlg.h"
 #include "plugins/contacts/exchange/PbProcessDlg.h"
@@ -81,9 +81,9 @@ StoredContact Named(int location, const char* n, uint32_t id) {
   TC_PBK_ENTRY e{};
   e.eLocation = static_cast<_MEC_LOCATION>(location);
   e.uContactId = id;
-  e.pFieldList = CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
+  e.pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
   StoredContact c = StoredFromEntry(e);
-  CardLibrary::Get().FreeFields(e.pFieldList);
+  cards::CardLibrary::Get().FreeFields(e.pFieldList);
   return c;
 }
 

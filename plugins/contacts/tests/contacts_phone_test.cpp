@@ -10,7 +10,7 @@
 #include "platform/tracesink/TraceSink.h"
 #include "platform/controls/ctl_testing.h"
 #include "device/protocol/RecordWire.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/FieldMapping.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
@@ -136,7 +136,7 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
     ASSERT_TRUE(PrependField(entry, PBK_KIND_N, 0x20, "Edge;Eve;;;"));
     ASSERT_TRUE(PrependField(entry, PBK_KIND_ADR, 0x21, velmar::Utf16ToUtf8(address).c_str()));
     ASSERT_EQ(Device().NewContact(entry), MEC_ERROR_SUCCESS);
-    CardLibrary::Get().FreeFields(entry.pFieldList);
+    cards::CardLibrary::Get().FreeFields(entry.pFieldList);
     std::string card;
     for (const auto& r : link.Phone().Records().Records(recwire::kContacts, recwire::kMemoryPhone))
       if (r.data.find("Edge;Eve") != std::string::npos) card = r.data;
@@ -211,7 +211,7 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
     for (const ImportedField& f : ImportedFields(*read->AsContact()))
       ASSERT_TRUE(PrependField(back, f.kind, f.typeBits, f.text.c_str()));
     EXPECT_EQ(addressOf(StoredFromEntry(back)), u"Germany;Bavaria;Munich;Flat 2\\; Main St 1;;80331;");
-    CardLibrary::Get().FreeFields(back.pFieldList);
+    cards::CardLibrary::Get().FreeFields(back.pFieldList);
 
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);

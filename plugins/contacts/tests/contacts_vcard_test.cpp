@@ -15,7 +15,7 @@
 
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/ExportVcardDlg.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
@@ -50,7 +50,7 @@ StoredContact Made(int location, uint32_t id, const std::vector<Field>& fields, 
   c.location = location;
   c.contactId = id;
   c.mode = mode;
-  CardLibrary& cards = CardLibrary::Get();
+  cards::CardLibrary& cards = cards::CardLibrary::Get();
   for (const Field& f : fields) {
     TC_PBK_FIELD* node = cards.Emit(f.kind, f.type, f.text.c_str());
     EXPECT_NE(node, nullptr) << f.kind << " " << f.text;
@@ -60,7 +60,7 @@ StoredContact Made(int location, uint32_t id, const std::vector<Field>& fields, 
     field.id = cards.FieldId(node->pszName);
     field.text = cards.Text(field.id, node);
     field.node = std::shared_ptr<const TC_PBK_FIELD>(
-        node, [](const TC_PBK_FIELD* n) { CardLibrary::Get().FreeFields(const_cast<TC_PBK_FIELD*>(n)); });
+        node, [](const TC_PBK_FIELD* n) { cards::CardLibrary::Get().FreeFields(const_cast<TC_PBK_FIELD*>(n)); });
     c.fields.push_back(std::move(field));
   }
   return c;

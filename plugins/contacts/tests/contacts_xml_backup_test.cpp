@@ -19,7 +19,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/exchange/XmlBackup.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
@@ -82,7 +82,7 @@ ContactRef Contact(int location, uint32_t id, std::vector<TC_PBK_FIELD*> nodes, 
     tail = &node->pNext;
   }
   auto contact = std::make_shared<const StoredContact>(StoredFromEntry(entry));
-  CardLibrary::Get().FreeFields(entry.pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   return contact;
 }
 
@@ -108,7 +108,7 @@ StoredContact Restored(const std::string& itemXml) {
   TC_PBK_ENTRY entry{};
   xmlbackup::ReadItem(document.document_element(), entry);
   StoredContact contact = StoredFromEntry(entry);
-  CardLibrary::Get().FreeFields(entry.pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   return contact;
 }
 
@@ -259,7 +259,7 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
   EXPECT_EQ(entry.eLocation, MEC_LOCATION_PHONE);
   EXPECT_EQ(entry.uContactId, 42u);
   const StoredContact back = StoredFromEntry(entry);
-  CardLibrary::Get().FreeFields(entry.pFieldList);
+  cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   std::vector<std::string> expected = FieldsOf(*full);
   for (const char* gone : {"TEL=100", "TEL;CELL=101", "URL;HOME=URL;HOME", "TITLE=Boss", "STREET=loose part",
                            "BDAY=19800102"})
@@ -563,7 +563,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     for (const StoredContact& c : pcBefore) {
       TC_PBK_ENTRY e{MEC_LOCATION_PC, CopyNodes(c, nullptr), 0, 0};
       ASSERT_EQ(contacts::Device().NewContact(e), MEC_ERROR_SUCCESS);
-      CardLibrary::Get().FreeFields(e.pFieldList);
+      cards::CardLibrary::Get().FreeFields(e.pFieldList);
     }
     auto dump = [&] {
       std::string out;

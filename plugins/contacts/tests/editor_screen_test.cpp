@@ -77,12 +77,10 @@ class EditorOnScreenTest : public ::testing::Test {
     }
     window_ = std::make_unique<CContactsPaneDlg>();
     ASSERT_TRUE(window_->CreateHidden());
-    CUIPBMyNew::SetContactsWindow(window_.get());
   }
   void TearDown() override {
     if (editor_ && IsWindow(editor_->GetSafeHwnd())) editor_->DestroyWindow();
     editor_.reset();
-    CUIPBMyNew::SetContactsWindow(nullptr);
     if (window_) window_->ReleaseTreeData();
     window_.reset();
     velmar::screen::Stop();

@@ -18,7 +18,7 @@
 #include "platform/core/utf.h"
 #include "platform/tracesink/TraceSink.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -43,7 +43,7 @@ std::string U8(const std::u16string& s) { return velmar::Utf16ToUtf8(s); }
 std::vector<std::pair<std::string, std::string>> FieldsOf(const TC_PBK_ENTRY& entry) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const TC_PBK_FIELD* f = entry.pFieldList; f; f = f->pNext) {
-    out.emplace_back(f->pszName, U8(CardLibrary::Get().Text(CardLibrary::Get().FieldId(f->pszName), f)));
+    out.emplace_back(f->pszName, U8(cards::CardLibrary::Get().Text(cards::CardLibrary::Get().FieldId(f->pszName), f)));
   }
   return out;
 }

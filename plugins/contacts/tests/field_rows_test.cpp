@@ -11,7 +11,7 @@
 #include "platform/controls/paint.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
@@ -297,8 +297,8 @@ TEST_F(PhonePanelTest, RowsBecomeFieldNodesAndComeBack) {
   back.location = kPhone;
   for (const TC_PBK_FIELD* f = entry.get()->pFieldList; f; f = f->pNext) {
     names.push_back(f->pszName);
-    const uint32_t id = CardLibrary::Get().FieldId(f->pszName);
-    back.fields.push_back({id, f->pszName, CardLibrary::Get().Text(id, f)});
+    const uint32_t id = cards::CardLibrary::Get().FieldId(f->pszName);
+    back.fields.push_back({id, f->pszName, cards::CardLibrary::Get().Text(id, f)});
   }
   // In row order, so a contact opened again shows its rows as they were
   // typed; "other" goes back with the voice kind's type bits, which the
@@ -356,7 +356,7 @@ TEST_F(PhonePanelTest, ASimKeepsTheLastMobileOrThePrefilledNumber) {
   editor_->DestroyWindow();
 
   // An editor for a call-log number keeps that number on the SIM.
-  CUIPBMyNew* forNumber = CUIPBMyNew::OpenForNumber(u"+4930999");
+  CUIPBMyNew* forNumber = CUIPBMyNew::OpenForNumber(window_.get(), u"+4930999");
   ASSERT_NE(forNumber, nullptr);
   CUIPBChildPhonePanel& p = forNumber->Panels().m_phone;
   p.AddKindRow(kCmdMobile, u"0711");

@@ -192,10 +192,10 @@ TEST(SingleConversationRules, SendButtonsAsATable) {
 
 TEST(SingleConversationRules, CountLineAndTheUnitLimit) {
   const CountTexts texts{u"Typed: ", u" units,", u" SMS"};
-  messages::SmsCount count;
-  ASSERT_EQ(messages::CountSmsSegments(std::u16string(161, u'a'), {}, count), 0);
+  sms::SmsCount count;
+  ASSERT_EQ(sms::CountSmsSegments(std::u16string(161, u'a'), {}, count), 0);
   EXPECT_EQ(Utf8(CountLine(texts, count)), "Typed: 161 units, 2 SMS");
-  ASSERT_EQ(messages::CountSmsSegments(u"", {}, count), 0);
+  ASSERT_EQ(sms::CountSmsSegments(u"", {}, count), 0);
   EXPECT_EQ(Utf8(CountLine(texts, count)), "Typed:  0  units,  0 SMS");
 
   // Too many units: characters go from before the caret; with the caret at
@@ -243,8 +243,8 @@ TEST(SingleConversationRules, UnitsAgreeWithAnIndependentGsmCounter) {
       u"你好，世界", u"mixed € and 中", u"ÆØÅ æøå ΔΦΓ ¿¡", u"line\r\nbreak\nend", u"Emoji 🙂 here", u"\f",
   };
   for (const std::u16string& text : corpus) {
-    messages::SmsCount count;
-    ASSERT_EQ(messages::CountSmsSegments(text, {}, count), 0) << U8(text);
+    sms::SmsCount count;
+    ASSERT_EQ(sms::CountSmsSegments(text, {}, count), 0) << U8(text);
     EXPECT_EQ(count.units, Gsm0338Units(text)) << U8(text);
   }
 }

@@ -92,7 +92,7 @@ class FakeDevice : public MessagesDevice {
   }
   std::map<int, int> reads;
   std::vector<_MEC_MSG_BOX> ReadFolders(_MEC_LOCATION location) override { return boxes[location]; }
-  ContactName FindContactByNumber(const std::u16string& number) override {
+  sms::ContactName FindContactByNumber(const std::u16string& number) override {
     asked.push_back(number);
     auto it = contacts.find(number);
     if (it == contacts.end()) return {};

@@ -462,13 +462,13 @@ class BackupCommandsTest : public MessagesWindowTest {
   std::string BackUpPc(const std::vector<StoredMessage>& messages, const char* name) {
     const auto kept = device_.lists[MEC_LOCATION_PC];
     device_.lists[MEC_LOCATION_PC] = messages;
-    dlg_->ReadStore(MEC_LOCATION_PC);
+    dlg_->Model().ReadStore(MEC_LOCATION_PC);
     const std::string path = (dir_ / name).string();
     Pick(path);
     Notice(nullptr);
     Command(kCmdBackupPc);
     device_.lists[MEC_LOCATION_PC] = kept;
-    dlg_->ReadStore(MEC_LOCATION_PC);
+    dlg_->Model().ReadStore(MEC_LOCATION_PC);
     return path;
   }
   BackupDevice device_;
@@ -520,7 +520,7 @@ TEST_F(BackupCommandsTest, APhoneBackupRestoredAfterADeleteGivesTheSameMessages)
   EXPECT_NE(shown.find("phone memory"), std::string::npos) << shown;
   EXPECT_EQ(device_.deleted, std::vector<int>{MEC_LOCATION_PHONE});
   EXPECT_EQ(Store(MEC_LOCATION_PHONE), expected);
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 4u);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 4u);
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 
@@ -659,7 +659,7 @@ TEST_F(BackupCommandsTest, ARestoreTheStoreRefusesHalfWayPutsTheOldMessagesBack)
     std::vector<std::string> expected = putBack;
     if (c.refused.size() > 1) expected.pop_back();
     EXPECT_EQ(Store(MEC_LOCATION_PHONE), expected) << c.notice;
-    EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), expected.size());
+    EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), expected.size());
     device_.lists[MEC_LOCATION_PHONE] = {oldSms, oldMms};
   }
   EXPECT_EQ(device_.onWindow.load(), 0) << "a store read or written on the window's thread";

@@ -208,11 +208,11 @@ class ClipboardTest : public MessagesWindowTest {
   void Open() {
     Make();
     dlg_->ShowWindow(SW_SHOW);
-    dlg_->m_nConnectionState = kLinkUp;
-    dlg_->m_bPhoneLoaded = 1;
+    dlg_->SetConnectionState(kLinkUp);
+    dlg_->SetPhoneLoaded(true);
     for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM}) {
       dlg_->BuildBoxNodes(location);
-      dlg_->ReadStore(location);
+      dlg_->Model().ReadStore(location);
     }
     Click(dlg_->RootItem(kStorePc));
   }
@@ -253,7 +253,7 @@ class ClipboardTest : public MessagesWindowTest {
     for (const StoredMessage& m : device_.lists[location]) texts.push_back(velmar::Utf16ToUtf8(m.data));
     return texts;
   }
-  size_t StoreListSize(int location) { return dlg_->StoreCopy(location).size(); }
+  size_t StoreListSize(int location) { return dlg_->Model().StoreCopy(location).size(); }
   bool Told(size_t box, const std::string& text) {
     return box < shown_.size() && shown_[box].find(text) != std::string::npos;
   }
@@ -336,7 +336,7 @@ TEST_F(ClipboardTest, ClearEmptiesTheStoreOnARootAndOnlyItsBoxOnABox) {
                                     Numbered(2, kPcWork, 1, 3, u"work2")};
   Open();
   Click(Child(kStorePc, "Work"));
-  dlg_->m_edSummary.SetWindowText(u"Work: 2");
+  dlg_->GetDlgItem(kIdSummary)->SetWindowText(u"Work: 2");
   Answer(2);
   Command(kCmdClearFolder);
   EXPECT_EQ(device_.log, std::vector<std::string>{"clear 2:9"});
@@ -344,7 +344,7 @@ TEST_F(ClipboardTest, ClearEmptiesTheStoreOnARootAndOnlyItsBoxOnABox) {
   EXPECT_EQ(Texts(MEC_LOCATION_PC), std::vector<std::string>{"in"});
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 1u);
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()), "Work:0");
+  EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()), "Work:0");
   EXPECT_TRUE(Told(1, "deleted")) << shown_[1];
 
   // A refused clear changes nothing.
@@ -357,12 +357,12 @@ TEST_F(ClipboardTest, ClearEmptiesTheStoreOnARootAndOnlyItsBoxOnABox) {
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 1u);
 
   device_.clearResult = MEC_ERROR_SUCCESS;
-  dlg_->m_edSummary.SetWindowText(u"");
+  dlg_->GetDlgItem(kIdSummary)->SetWindowText(u"");
   Answer(2);
   Command(kCmdClearFolder);
   EXPECT_EQ(device_.log.back(), "clear 2:-1");
   EXPECT_EQ(StoreListSize(MEC_LOCATION_PC), 0u);
-  EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()), "");
+  EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()), "");
 }
 
 // ------------------------------------------------------------------- paste
@@ -397,7 +397,7 @@ TEST_F(ClipboardTest, ACutSavesFirstDeletesSecondAndKeepsASourceItCouldNotDelete
   Click(dlg_->RootItem(kStorePhone));
   Select({"p7", "p8"});
   Command(kIdCut);
-  EXPECT_EQ(dlg_->m_bCut, 1);
+  EXPECT_TRUE(dlg_->CutMode());
   Click(Child(kStorePc, "Inbox"));
   Answer(1);
   Command(kIdPaste);
@@ -410,7 +410,7 @@ TEST_F(ClipboardTest, ACutSavesFirstDeletesSecondAndKeepsASourceItCouldNotDelete
   EXPECT_TRUE(Told(0, ": 2. Not done: 0. In total: 2.")) << shown_[0];
   // After a cut the lists are empty: a second paste does nothing.
   EXPECT_TRUE(dlg_->Model().PasteList().empty());
-  EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdPaste)->IsWindowEnabled());
   Command(kIdPaste);
   EXPECT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(vt::PendingAnswers(), 0u);
@@ -428,7 +428,7 @@ TEST_F(ClipboardTest, AfterACopyTheSameMessagesPasteAgain) {
   EXPECT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(Texts(MEC_LOCATION_PC), (std::vector<std::string>{"again", "again", "again"}));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"again", "again"}));
-  EXPECT_TRUE(dlg_->m_btPaste.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdPaste)->IsWindowEnabled());
 }
 
 TEST_F(ClipboardTest, APasteThatMeetsAStatusWithoutABoxEndsWithTheSummary) {
@@ -543,12 +543,12 @@ TEST_F(ClipboardTest, DraggedRowsDropOnAcceptingFoldersOnly) {
 
   // Over the PC node the hand, and the node becomes the selected folder;
   // the release pastes there.
-  dlg_->m_bDragging = TRUE;
+  dlg_->BeginDragging();
   const CPoint pc = labelOf(dlg_->RootItem(kStorePc));
   SendMessageW(treeWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pc.x, pc.y));
   EXPECT_EQ(GetCursor(), tree.DropCursor());
   EXPECT_EQ(tree.GetSelectedItem(), dlg_->RootItem(kStorePc));
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PC);
   Answer(1);
   SendMessageW(treeWindow, WM_LBUTTONUP, 0, MAKELPARAM(pc.x, pc.y));
   EXPECT_FALSE(dlg_->IsDragging());

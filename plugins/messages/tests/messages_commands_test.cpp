@@ -84,8 +84,8 @@ TEST_F(MessagesCommandsTest, FolderLabelsFollowTheStoreAndTheUnreadFlagReachesOu
   // window again.
   g_received.clear();
   for (StoredMessage& m : pc) m.fields.eStatus = MEC_MSG_RECEIVED_READ;
-  dlg_->ReadStore(MEC_LOCATION_PC);
-  dlg_->FillList(dlg_->StoreCopy(MEC_LOCATION_PC));
+  dlg_->Model().ReadStore(MEC_LOCATION_PC);
+  dlg_->FillList(dlg_->Model().StoreCopy(MEC_LOCATION_PC));
   EXPECT_EQ(GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", 1), 0);
   EXPECT_EQ(g_received, std::vector<UINT>{kMsgUnreadFlag});
   DestroyWindow(main);
@@ -129,8 +129,8 @@ TEST_F(MessagesCommandsTest, RefreshDuringALoadReadsThePhoneAgainWithEachMessage
   // The refresh waited for its own load in its progress window.
   EXPECT_FALSE(dlg_->LoadRunning());
   std::set<uint32_t> indexes;
-  for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PHONE)) indexes.insert(m->fields.uIndex);
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 2000u);
+  for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)) indexes.insert(m->fields.uIndex);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 2000u);
   EXPECT_EQ(indexes.size(), 2000u);
   EXPECT_EQ(dlg_->NeedsLoad(), 0);
   // The PC node is shown again.
@@ -138,7 +138,7 @@ TEST_F(MessagesCommandsTest, RefreshDuringALoadReadsThePhoneAgainWithEachMessage
   EXPECT_EQ(dlg_->List().GetItemCount(), 1);
   EXPECT_EQ(Children(dlg_->Tree(), dlg_->RootItem(kStorePhone)), std::vector<std::string>{"Inbox (0/2000)"});
   // The conversations window's end of load clears the load due.
-  dlg_->m_bNeedsLoad = 1;
+  dlg_->SetNeedsLoad(true);
   EXPECT_EQ(SendMessageW(w, kMsgSmsLoaded, 0, 0), 1);
   EXPECT_EQ(dlg_->NeedsLoad(), 0);
 }
@@ -220,13 +220,13 @@ TEST_F(MessagesCommandsTest, RelayedKeysReadCtrlAndShiftAsTheyAreHeld) {
   ASSERT_TRUE(dlg.CreateHidden());
   HWND w = dlg.GetSafeHwnd();
   auto key = [&](UINT k) { return SendMessageW(w, kMsgPluginKey, WM_KEYDOWN, k); };
-  dlg.m_pSelected = std::make_shared<const StoredMessage>(InBox(2, 1, MEC_MSG_DRAFT));
-  dlg.m_nCurrentStore = MEC_LOCATION_PC;
-  dlg.m_nSelectionCount = 1;
+  dlg.Model().Select(std::make_shared<const StoredMessage>(InBox(2, 1, MEC_MSG_DRAFT)));
+  dlg.Model().SetCurrentStore(MEC_LOCATION_PC);
+  dlg.Model().SetSelectionCount(1);
   EXPECT_EQ(key('E'), 1);
   Hold(w, VK_CONTROL, true);
   EXPECT_EQ(key('E'), 1);
-  dlg.m_nSelectionCount = 2;
+  dlg.Model().SetSelectionCount(2);
   key('E');
   key('S');
   Hold(w, VK_SHIFT, true);
@@ -234,7 +234,7 @@ TEST_F(MessagesCommandsTest, RelayedKeysReadCtrlAndShiftAsTheyAreHeld) {
   Hold(w, VK_SHIFT, false);
   Hold(w, VK_CONTROL, false);
   key(VK_DELETE);
-  dlg.m_nCurrentStore = MEC_LOCATION_SIM;
+  dlg.Model().SetCurrentStore(MEC_LOCATION_SIM);
   key(VK_DELETE);
   EXPECT_EQ(SendMessageW(w, kMsgPluginKey, WM_KEYUP, VK_DELETE), 1);
   EXPECT_EQ(dlg.calls, (std::vector<std::string>{"edit", "save", "delete"}));

@@ -10,7 +10,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 #include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/tests/FakeDevice.h"
@@ -18,6 +18,7 @@
 #include "tools/testsupport/TestSupport.h"
 
 using namespace messages;
+using namespace sms;
 using namespace messages::test;
 namespace vt = velmar::testing;
 
@@ -182,7 +183,7 @@ class ComposeTest : public MessagesWindowTest {
 };
 
 TEST_F(ComposeTest, ANewMessageIsSavedAsADraftOfTheShownStoreAndListed) {
-  dlg_->m_boxIds[1] = 13;
+  dlg_->Model().SetBoxId(1, 13);
   CMessagesPaneNewDlg dialog(dlg_.get());
   dialog.SetConnectState(1);
   dialog.SetMode(CMessagesPaneNewDlg::kNew);
@@ -215,8 +216,8 @@ TEST_F(ComposeTest, ANewMessageIsSavedAsADraftOfTheShownStoreAndListed) {
   EXPECT_EQ(saved.fields.uIsConcat, 1u);
   EXPECT_EQ(saved.data.substr(0, 161), Repeat(u"b", 161));
   // The window took the record over and lists it.
-  ASSERT_TRUE(dlg_->m_pSaved);
-  EXPECT_EQ(dlg_->m_pSaved->fields.uIndex, saved.fields.uIndex);
+  ASSERT_TRUE(dlg_->LastSaved());
+  EXPECT_EQ(dlg_->LastSaved()->fields.uIndex, saved.fields.uIndex);
   EXPECT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PC), 1u);
   EXPECT_EQ(dlg_->List().GetItemCount(), 1);
   EXPECT_NE(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)).find("Messages: 1"), std::string::npos);
@@ -250,7 +251,7 @@ TEST_F(ComposeTest, ReplyAndForwardPresetTheirFieldsAndSendNeedsAText) {
 }
 
 TEST_F(ComposeTest, EditStoresANewDraftOfASentMessageUpdatesADraftAndLeavesAReceivedOne) {
-  dlg_->m_boxIds[1] = 13;
+  dlg_->Model().SetBoxId(1, 13);
   StoredMessage sent = InBox(MEC_LOCATION_PC, 14, MEC_MSG_SENT), draft = InBox(MEC_LOCATION_PC, 13, MEC_MSG_DRAFT),
                 received = InBox(MEC_LOCATION_PC, 11, MEC_MSG_RECEIVED_READ);
   sent.to = u"111";
@@ -266,7 +267,7 @@ TEST_F(ComposeTest, EditStoresANewDraftOfASentMessageUpdatesADraftAndLeavesARece
       vt::ClickButton(d, 9046, vt::Wait::No);
     });
   };
-  dlg_->m_bEditMode = 1;
+  dlg_->Composed().SetEditMode(true);
   edit(sent);
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.saved[0].fields.eStatus, MEC_MSG_DRAFT);

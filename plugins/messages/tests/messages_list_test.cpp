@@ -67,10 +67,10 @@ TEST_F(MessagesListTest, BoxNodesCarryTheirCountsIconsAndSubFolders) {
   // A named sub-folder counts without a box filter, as the facade's
   // selector 6 does: every SMS of its store.
   EXPECT_EQ(Children(tree, work), (std::vector<std::string>{"Old(7)", "Older(7)"}));
-  EXPECT_EQ(dlg_->m_boxIds[0], 11u);  // PC inbox, drafts, sent, outbox
-  EXPECT_EQ(dlg_->m_boxIds[1], 13u);
-  EXPECT_EQ(dlg_->m_boxIds[2], 14u);
-  EXPECT_EQ(dlg_->m_boxIds[3], 12u);
+  EXPECT_EQ(dlg_->Model().BoxIds()[0], 11u);  // PC inbox, drafts, sent, outbox
+  EXPECT_EQ(dlg_->Model().BoxIds()[1], 13u);
+  EXPECT_EQ(dlg_->Model().BoxIds()[2], 14u);
+  EXPECT_EQ(dlg_->Model().BoxIds()[3], 12u);
   EXPECT_EQ(dlg_->BoxRecordCount(), 7u);
 
   // Built once: a second call while the store has children adds nothing.
@@ -113,7 +113,7 @@ TEST_F(MessagesListTest, RowTexts) {
       {with(MEC_MSG_PRESET, MEC_MSG_VCALENDAR, u"111", u"", nullptr, u"cal"), "111", "cal", "Preset", "vCalendar"},
   };
   for (Case& c : cases) {
-    CMessagesPaneDlg::RowTexts row = dlg_->TextsOf(c.m);
+    RowTexts row = dlg_->Model().TextsOf(c.m);
     EXPECT_EQ(Utf8(row.contact), c.contact) << c.content;
     EXPECT_EQ(Utf8(row.content), c.content) << c.contact;
     EXPECT_EQ(Utf8(row.date), "2026-12-05 09:30:00");
@@ -123,10 +123,10 @@ TEST_F(MessagesListTest, RowTexts) {
   // At most 2000 characters of content.
   StoredMessage longText = with(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"1", u"", nullptr, u"");
   longText.data.assign(2500, u'x');
-  EXPECT_EQ(dlg_->TextsOf(longText).content.GetLength(), 2000);
+  EXPECT_EQ(dlg_->Model().TextsOf(longText).content.GetLength(), 2000);
   // The day first for a "DDMMYYYY" style in any case.
   program_.SetText(u"UI_DATE_STYLE", u"ddmmyyyy");
-  EXPECT_EQ(Utf8(dlg_->TextsOf(cases[0].m).date), "05-12-2026 09:30:00");
+  EXPECT_EQ(Utf8(dlg_->Model().TextsOf(cases[0].m).date), "05-12-2026 09:30:00");
 }
 
 TEST_F(MessagesListTest, RowIconsFollowTheStatus) {
@@ -147,15 +147,15 @@ TEST_F(MessagesListTest, RowIconsFollowTheStatus) {
   }
   EXPECT_EQ(icons, (std::map<std::string, int>{{"Read", 0}, {"Unread", 1}, {"Draft", 2}, {"Sent", 3}, {"Not sent", 4}}));
   // Five pictures whatever the skin could load.
-  EXPECT_EQ(dlg_->m_listImages.GetImageCount(), 5);
+  EXPECT_EQ(dlg_->ListImages().GetImageCount(), 5);
 }
 
 TEST_F(MessagesListTest, AMissingPictureKeepsTheIndicesOfTheOthers) {
   std::filesystem::remove(program_.path() / "SKIN/DEFAULT/Sms/Phone.png");
   std::filesystem::remove(program_.path() / "SKIN/DEFAULT/Sms/Unread.png");
   Make();
-  EXPECT_EQ(dlg_->m_treeImages.GetImageCount(), 14);
-  EXPECT_EQ(dlg_->m_listImages.GetImageCount(), 5);
+  EXPECT_EQ(dlg_->TreeImages().GetImageCount(), 14);
+  EXPECT_EQ(dlg_->ListImages().GetImageCount(), 5);
   EXPECT_EQ(ImageOf(dlg_->Tree(), dlg_->RootItem(kStoreSim)), 4);
 }
 
@@ -175,7 +175,7 @@ TEST_F(MessagesListTest, SearchFiltersContactAndContentInUpperCase) {
   };
   // The hint is showing: its text filters nothing.
   EXPECT_EQ(type(u"Search"), (std::vector<std::string>{"555", "666", "777"}));
-  dlg_->m_bSearchHint = 0;
+  dlg_->SetSearchHint(false);
   EXPECT_EQ(type(u"HELLO"), (std::vector<std::string>{"555", "777"}));
   EXPECT_EQ(type(u"66"), (std::vector<std::string>{"666"}));
   EXPECT_EQ(type(u""), (std::vector<std::string>{"555", "666", "777"}));
@@ -189,12 +189,12 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
   HWND search = GetDlgItem(dlg_->GetSafeHwnd(), kIdSearch);
   ASSERT_EQ(TextOf(search), "Search");
-  ASSERT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+  ASSERT_TRUE(IsWindowVisible(dlg_->GetDlgItem(kIdSearchPicture)->GetSafeHwnd()));
 
   ::SetFocus(search);
   EXPECT_EQ(TextOf(search), "");
-  EXPECT_EQ(dlg_->m_bSearchHint, 0);
-  EXPECT_FALSE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+  EXPECT_FALSE(dlg_->SearchHint());
+  EXPECT_FALSE(IsWindowVisible(dlg_->GetDlgItem(kIdSearchPicture)->GetSafeHwnd()));
   EXPECT_EQ(dlg_->List().GetItemCount(), 3);
   ASSERT_TRUE(velmar::testing::TypeText(search, u"hello"));
   std::vector<std::string> contacts = ListColumn(dlg_->List(), 0);
@@ -215,8 +215,8 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   EXPECT_EQ(dlg_->List().GetItemCount(), 1);
   ::SetFocus(dlg_->Tree().GetSafeHwnd());
   EXPECT_EQ(TextOf(search), "Search");
-  EXPECT_EQ(dlg_->m_bSearchHint, 1);
-  EXPECT_TRUE(IsWindowVisible(dlg_->m_btSearchPicture.GetSafeHwnd()));
+  EXPECT_TRUE(dlg_->SearchHint());
+  EXPECT_TRUE(IsWindowVisible(dlg_->GetDlgItem(kIdSearchPicture)->GetSafeHwnd()));
   EXPECT_EQ(dlg_->List().GetItemCount(), 3);
 }
 
@@ -246,13 +246,13 @@ TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {
 TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle) {
   device_.contacts[u"34567890"] = {u"Ann", u"Lee"};
   Make();
-  EXPECT_EQ(Utf8(dlg_->NumbersToNames(u"111;+441234567890")), "111;<Ann Lee>+441234567890");
+  EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"111;+441234567890")), "111;<Ann Lee>+441234567890");
   EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"111", u"34567890"}));
   program_.SetText(u"UI_NAME_STYLE", u"FAMILY+GIVEN");
-  EXPECT_EQ(Utf8(dlg_->NumbersToNames(u"+441234567890")), "<Lee Ann>+441234567890");
+  EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"+441234567890")), "<Lee Ann>+441234567890");
   program_.SetInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 4);
   device_.asked.clear();
-  dlg_->NumbersToNames(u"+441234567890");
+  dlg_->Model().NumbersToNames(u"+441234567890");
   EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"7890"}));
 }
 
@@ -285,29 +285,29 @@ TEST_F(MessagesListTest, SendIsOfferedOnlyWhenEverySelectedRowCanBeSent) {
     dlg_->HandleListClick();
   };
   selectAll(rows);
-  EXPECT_TRUE(dlg_->m_btSend.IsWindowEnabled());
-  EXPECT_EQ(dlg_->m_bSendSms, 1);
-  EXPECT_EQ(dlg_->m_bSendMms, 0);
-  EXPECT_TRUE(dlg_->m_btCopy.IsWindowEnabled());
-  EXPECT_TRUE(dlg_->m_btDelete.IsWindowEnabled());
-  EXPECT_FALSE(dlg_->m_btEdit.IsWindowEnabled());  // more than one
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdSend)->IsWindowEnabled());
+  EXPECT_TRUE(dlg_->SendsSms());
+  EXPECT_FALSE(dlg_->SendsMms());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdCopy)->IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdDelete)->IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdEdit)->IsWindowEnabled());  // more than one
   rows[4] = Message(MEC_MSG_RECEIVED_READ, MEC_MSG_SMS, u"1", u"r", 5);
   selectAll(rows);
-  EXPECT_FALSE(dlg_->m_btSend.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdSend)->IsWindowEnabled());
 
   // One received message: reply and forward, no edit; the summary shows it.
   selectAll({Message(MEC_MSG_RECEIVED_UNREAD, MEC_MSG_SMS, u"42", u"hi", 1)});
-  EXPECT_TRUE(dlg_->m_btReply.IsWindowEnabled());
-  EXPECT_TRUE(dlg_->m_btForward.IsWindowEnabled());
-  EXPECT_FALSE(dlg_->m_btEdit.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdReply)->IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdForward)->IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdEdit)->IsWindowEnabled());
   EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)),
             "Contact:  42\r\nContent:  hi\r\nDate:  2026-12-01 09:30:00\r\nStatus:  Unread");
 
   // Not connected: nothing can be sent.
   SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
   selectAll({Message(MEC_MSG_DRAFT, MEC_MSG_MMS, u"1", u"d", 1)});
-  EXPECT_FALSE(dlg_->m_btSend.IsWindowEnabled());
-  EXPECT_TRUE(dlg_->m_btEdit.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdSend)->IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdEdit)->IsWindowEnabled());
 }
 
 TEST_F(MessagesListTest, ClicksOnTheTreeShowTheStoreOrNothingWhileDisconnected) {
@@ -318,15 +318,15 @@ TEST_F(MessagesListTest, ClicksOnTheTreeShowTheStoreOrNothingWhileDisconnected) 
   CMyTreeCtrl& tree = dlg_->Tree();
   ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePc)));
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
-  EXPECT_TRUE(dlg_->m_btNew.IsWindowEnabled());
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PC);
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdNew)->IsWindowEnabled());
   EXPECT_EQ(TextOf(GetDlgItem(dlg_->GetSafeHwnd(), kIdSummary)), "PC\r\nMessages: 2");
 
   ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStoreSim)));
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PC);
   EXPECT_EQ(dlg_->List().GetItemCount(), 0);
-  EXPECT_FALSE(dlg_->m_btNew.IsWindowEnabled());
-  EXPECT_FALSE(dlg_->m_btPaste.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdNew)->IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdPaste)->IsWindowEnabled());
 }
 
 TEST(MessagesFolderRules, FoldersAcceptByTypeAndStatusBits) {
@@ -340,8 +340,8 @@ TEST(MessagesFolderRules, FoldersAcceptByTypeAndStatusBits) {
       {0xFF, 7, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CMessagesPaneDlg::BoxAcceptsType(c.bits, c.value), c.type) << int(c.bits) << " " << c.value;
-    EXPECT_EQ(CMessagesPaneDlg::BoxAcceptsStatus(c.bits, c.value), c.status) << int(c.bits) << " " << c.value;
+    EXPECT_EQ(MessagesModel::BoxAcceptsType(c.bits, c.value), c.type) << int(c.bits) << " " << c.value;
+    EXPECT_EQ(MessagesModel::BoxAcceptsStatus(c.bits, c.value), c.status) << int(c.bits) << " " << c.value;
   }
 }
 

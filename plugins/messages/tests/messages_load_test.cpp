@@ -113,7 +113,7 @@ TEST_F(MessagesLoadTest, ActivationWithoutAPhoneListsThePcStoreAndLabelsTheRoots
   EXPECT_TRUE(HostGot(SC_CLOSE));
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);
   EXPECT_EQ(Roots(dlg_->Tree()), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card(1)"}));
-  EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdRefresh)->IsWindowEnabled());
   EXPECT_TRUE(device_.Loaded().empty());
 }
 
@@ -131,13 +131,13 @@ TEST_F(MessagesLoadTest, AConnectedActivationStaysHiddenUntilThePhoneIsReadAndLo
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
   EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE, MEC_LOCATION_SIM}));
   EXPECT_EQ(dlg_->NeedsLoad(), 0);
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 1);
   EXPECT_EQ(dlg_->GetLoadState(), 0);
   EXPECT_TRUE(HostGot(SC_CLOSE));
   // The progress of the phone reached the wait window, and the load closed it.
   EXPECT_EQ(Utf8(wait.m_label.m_strText), "Reading messages from the phone");
   EXPECT_EQ(Utf8(wait.m_count.m_strText), "(3/3)");
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
   EXPECT_NE(dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);  // its inbox
   EXPECT_TRUE(Heard(chat, kMsgSmsLoaded, 0));
 
@@ -191,7 +191,7 @@ TEST_F(MessagesLoadTest, TheLoadsListsAreShownWithoutBeingReadAgainUntilTheyMayH
     EXPECT_EQ(device_.Reads(MEC_LOCATION_PHONE), c.phoneReads);
   }
   // The status set shows: the list is what the device holds.
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE)[0]->fields.eStatus, MEC_MSG_RECEIVED_READ);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)[0]->fields.eStatus, MEC_MSG_RECEIVED_READ);
 
   // A refresh reads the phone once, by its load, and the PC store only
   // when it changed.
@@ -209,15 +209,15 @@ TEST_F(MessagesLoadTest, WithoutAutoLoadThePhoneIsReadOnlyWhenItsNodeIsClicked) 
   EXPECT_EQ(dlg_->GetLoadState(), 0);
   SendMessageW(Window(), kMsgActivate, 1, 0);
   EXPECT_TRUE(IsWindowVisible(Window()));
-  EXPECT_TRUE(dlg_->m_btRefresh.IsWindowEnabled());
+  EXPECT_TRUE(dlg_->GetDlgItem(kIdRefresh)->IsWindowEnabled());
   EXPECT_TRUE(device_.Loaded().empty());
 
   // The click waits in the progress window, which the load closes.
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE, MEC_LOCATION_SIM}));
   EXPECT_EQ(dlg_->List().GetItemCount(), 3);
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
-  EXPECT_EQ(dlg_->m_pProgress, nullptr);
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(dlg_->LoadProgress(), nullptr);
 }
 
 TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
@@ -229,7 +229,7 @@ TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
   SendMessageW(Window(), kMsgActivate, 1, 0);
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 0);
   EXPECT_EQ(dlg_->GetLoadState(), 1);
   EXPECT_TRUE(Heard(wait, WM_CLOSE, 0));
   DestroyWindow(wait);
@@ -253,7 +253,7 @@ TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
   EXPECT_TRUE(device_.cancelled.load());
   EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 0);
 }
 
 TEST_F(MessagesLoadTest, ALargeLoadSendsFewProgressTextsAndAlwaysTheLast) {
@@ -271,7 +271,7 @@ TEST_F(MessagesLoadTest, ALargeLoadSendsFewProgressTextsAndAlwaysTheLast) {
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
   EXPECT_TRUE(Heard(wait, WM_CLOSE, 0));
   DestroyWindow(wait);
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PHONE).size(), 500u);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 500u);
   ASSERT_FALSE(g_counts.empty());
   EXPECT_EQ(g_counts.front(), "(1/500)");
   EXPECT_EQ(g_counts.back(), "(500/500)");
@@ -313,7 +313,7 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(10)");
   EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 10");
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 0);
 
   // Still due: back on the phone after the PC, it is read again, whole.
   device_.beforeRecord = nullptr;
@@ -322,18 +322,18 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(dlg_->List().GetItemCount(), 50);
   EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(50)");
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 1);
 }
 
 TEST_F(MessagesLoadTest, ALostLinkTakesTheTreeBackToThePcNode) {
   ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
   HTREEITEM inbox = dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone));
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), inbox));
-  ASSERT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
+  ASSERT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PHONE);
 
   SendMessageW(Window(), kMsgDeviceState, kLinkDown, 0);
   EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PC);
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PC);
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);  // the PC store's messages
   EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "PC\r\nMessages: 2");
 }
@@ -350,8 +350,8 @@ TEST_F(MessagesLoadTest, ADisconnectionLeavesAChildlessPhoneNodeAndALoadDue) {
   EXPECT_EQ(tree.GetNextSiblingItem(dlg_->RootItem(kStorePc)), phone);
   EXPECT_EQ(tree.GetChildItem(phone), nullptr);
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 0);
-  EXPECT_FALSE(dlg_->m_btRefresh.IsWindowEnabled());
+  EXPECT_EQ(dlg_->PhoneLoaded(), 0);
+  EXPECT_FALSE(dlg_->GetDlgItem(kIdRefresh)->IsWindowEnabled());
   MSG msg{};
   EXPECT_TRUE(PeekMessageW(&msg, view, kMsgDeviceState, kMsgDeviceState, PM_REMOVE));
   DestroyWindow(view);
@@ -412,7 +412,7 @@ TEST_F(MessagesLoadTest, ALoadFasterThanTheWaitWindowStillClosesIt) {
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
   SendMessageW(Window(), kMsgActivate, 1, 0);
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
-  EXPECT_EQ(dlg_->m_bPhoneLoaded.load(), 1);
+  EXPECT_EQ(dlg_->PhoneLoaded(), 1);
   EXPECT_EQ(dlg_->List().GetItemCount(), 0);
 }
 

@@ -217,11 +217,11 @@ class MenusFixture : public ::testing::Test {
   void Open(bool connected) {
     ASSERT_TRUE(dlg_.CreateHidden());
     dlg_.ShowWindow(SW_SHOW);
-    dlg_.m_nConnectionState = connected ? kLinkUp : kLinkDown;
-    dlg_.m_bPhoneLoaded = 1;
+    dlg_.SetConnectionState(connected ? kLinkUp : kLinkDown);
+    dlg_.SetPhoneLoaded(true);
     for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM}) {
       dlg_.BuildBoxNodes(location);
-      dlg_.ReadStore(location);
+      dlg_.Model().ReadStore(location);
     }
     ASSERT_TRUE(vt::ClickTreeItem(dlg_.Tree().GetSafeHwnd(), dlg_.RootItem(kStorePc)));
   }

@@ -22,6 +22,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
+#include "plugins/messages/ComposedMms.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MmsEditorLink.h"
@@ -119,12 +120,12 @@ class MmsEditorTest : public MessagesWindowTest {
 // work folder's files.
 TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   const std::string temp = (work_ / "TempMMS.mms").string();
-  dlg_->m_nComposerPid = 0;
+  dlg_->Composed() = ComposedMms();
   Notice(kEditorSave, temp, "Trip", "5550001;");
   EXPECT_TRUE(device_.saved.empty());
-  EXPECT_TRUE(dlg_->m_strEditorPath.IsEmpty());
+  EXPECT_TRUE(dlg_->Composed().Path().empty());
 
-  dlg_->m_nComposerPid = static_cast<int>(getpid());
+  dlg_->Composed().ComposerStarted(static_cast<int>(getpid()));
   std::ofstream(program_.File("App.Config.ini.mms")) << "x";
   Notice(kEditorSave, program_.File("App.Config.ini.mms"), "Trip", "5550001;");
   EXPECT_TRUE(device_.saved.empty());
@@ -139,7 +140,7 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   Notice(kEditorPick, "", "other", "9;");
   EXPECT_TRUE(PumpUntil([] { return vt::PendingAnswers() == 0; }, 30)) << "the picker opened";
   vt::ClearAnswers();
-  EXPECT_TRUE(dlg_->m_strEditorPath.IsEmpty());
+  EXPECT_TRUE(dlg_->Composed().Path().empty());
   Notice(kEditorSave, temp, "Trip", "5550001;5550002;");
   ASSERT_EQ(device_.saved.size(), 1u);
   const StoredMessage& saved = device_.saved[0];
@@ -161,7 +162,7 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   ASSERT_EQ(stat(copy.c_str(), &file), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
-  EXPECT_EQ(dlg_->StoreCopy(MEC_LOCATION_PC).size(), 1u);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PC).size(), 1u);
 }
 
 // ------------------------------------------------------------ the hand-back
@@ -228,12 +229,103 @@ size_t FilesIn(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// A composed MMS's rules, without a window: the store it goes to, the
+// receivers a send takes, and how a draft is stored for each edit.
+TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
+  const struct {
+    std::u16string receivers;
+    const char16_t* refusal;
+  } sends[] = {{Numbers(10), nullptr},     {Numbers(11), u"SMS_CONTENT_ALL_NUM"}, {u"a;;b;", nullptr},
+               {u";;;", u"SMS_CONTACT_NULL"}, {u"", u"SMS_CONTACT_NULL"}};
+  for (const auto& c : sends) {
+    const char16_t* refusal = ComposedMms::SendRefusal(c.receivers);
+    EXPECT_EQ(refusal ? std::u16string(refusal) : u"", c.refusal ? std::u16string(c.refusal) : u"")
+        << velmar::Utf16ToUtf8(c.receivers);
+  }
+
+  velmar::test::TempDir dir;
+  const std::string copy = dir.File("copy.mms");
+  std::ofstream(copy, std::ios::binary) << std::string(17, 'x');
+  uint32_t boxes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ComposedMms composed;
+  EditorTexts texts;
+  texts.subject = u"Trip";
+  texts.receivers = std::u16string(1200, u'5');
+  composed.TakeTexts(texts);
+
+  // A new draft: the store shown is counted first, a SIM shown means the
+  // phone memory and no count.
+  const struct {
+    int store, roomStore, location;
+    uint32_t box;
+  } news[] = {{MEC_LOCATION_PC, MEC_LOCATION_PC, MEC_LOCATION_PC, 2},
+              {MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, 6},
+              {MEC_LOCATION_SIM2, -1, MEC_LOCATION_PHONE, 6}};
+  for (const auto& c : news) {
+    const ComposedMms::DraftPlan plan = composed.PlanDraft(c.store);
+    EXPECT_FALSE(plan.edit);
+    EXPECT_EQ(plan.roomStore, c.roomStore) << c.store;
+    StoredMessage record;
+    ASSERT_EQ(composed.DraftRecord(plan, c.store, boxes, nullptr, copy, record), ComposedMms::DraftStore::New);
+    EXPECT_EQ(record.Location(), c.location);
+    EXPECT_EQ(record.fields.uBoxID, c.box);
+    EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
+    EXPECT_EQ(record.fields.eType, MEC_MSG_MMS);
+    EXPECT_EQ(record.to.size(), 999u);
+    EXPECT_EQ(record.title, u"Trip");
+    EXPECT_EQ(record.fields.uSizeofMsgData, 17u);
+  }
+
+  // An edit takes the status of the message selected: a received one makes
+  // a new draft, a draft is stored over itself, anything else is not stored.
+  StoredMessage old = InBox(MEC_LOCATION_PHONE, 9, MEC_MSG_DRAFT, MEC_MSG_MMS);
+  old.fields.uIndex = 44;
+  const struct {
+    int selectedStatus;
+    ComposedMms::DraftStore store;
+    int status;
+  } edits[] = {{MEC_MSG_RECEIVED_READ, ComposedMms::DraftStore::New, MEC_MSG_DRAFT},
+               {MEC_MSG_DRAFT, ComposedMms::DraftStore::Replace, MEC_MSG_DRAFT},
+               {0, ComposedMms::DraftStore::None, 0}};
+  for (const auto& c : edits) {
+    composed.Edit(std::make_unique<StoredMessage>(old));
+    const ComposedMms::DraftPlan plan = composed.PlanDraft(MEC_LOCATION_SIM);
+    EXPECT_TRUE(plan.edit);
+    EXPECT_EQ(plan.roomStore, -1);
+    const StoredMessage selected = InBox(MEC_LOCATION_PC, 1, c.selectedStatus, MEC_MSG_MMS);
+    StoredMessage record;
+    EXPECT_EQ(composed.DraftRecord(plan, MEC_LOCATION_SIM, boxes, &selected, copy, record), c.store);
+    EXPECT_EQ(record.Status(), c.status);
+    // A SIM shown leaves the edited message where it was.
+    EXPECT_EQ(record.Location(), MEC_LOCATION_PHONE);
+    EXPECT_EQ(record.fields.uBoxID, 9u);
+    EXPECT_EQ(record.fields.uIndex, 44u);
+    composed.DraftHandled(plan, c.store == ComposedMms::DraftStore::Replace);
+    EXPECT_EQ(composed.EditorRecord(), nullptr);
+    EXPECT_EQ(composed.EditMode(), c.store == ComposedMms::DraftStore::Replace);
+  }
+
+  // A send replaces the edited draft only.
+  EXPECT_FALSE(composed.ReplacedDraft());
+  composed.Edit(std::make_unique<StoredMessage>(old));
+  ASSERT_TRUE(composed.ReplacedDraft());
+  EXPECT_EQ(composed.ReplacedDraft()->fields.uIndex, 44u);
+  composed.SetEditMode(false);
+  EXPECT_FALSE(composed.ReplacedDraft());
+  const StoredMessage sent = composed.SendRecord(MEC_LOCATION_SIM, boxes, 2, copy);
+  EXPECT_EQ(sent.Location(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(sent.fields.uBoxID, 6u);
+  EXPECT_EQ(sent.fields.eSendKind, 2);
+  EXPECT_EQ(sent.Status(), MEC_MSG_DRAFT);
+  EXPECT_EQ(velmar::Utf16ToUtf8(sent.data), copy);
+}
+
 class ComposedMmsTest : public MmsEditorTest {
  protected:
   void SetUp() override {
     MmsEditorTest::SetUp();
-    dlg_->m_nComposerPid = static_cast<int>(getpid());
-    dlg_->m_boxIds[1] = kFixedPcBoxes.draft;
+    dlg_->Composed().ComposerStarted(static_cast<int>(getpid()));
+    dlg_->Model().SetBoxId(1, kFixedPcBoxes.draft);
     vt::ClearModalJournal();
   }
   // Answers the next notice boxes of this thread with OK, keeping their texts.
@@ -267,7 +359,7 @@ class ComposedMmsTest : public MmsEditorTest {
     return m;
   }
   bool InStore(uint32_t index) {
-    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
+    for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PC))
       if (m->fields.uIndex == index) return true;
     return false;
   }
@@ -333,8 +425,8 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
   for (const auto& c : cases) {
     std::filesystem::remove_all(Data());
     const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, ++index);
-    dlg_->m_bEditMode = c.editMode;
-    dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(draft);
+    dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+    dlg_->Composed().SetEditMode(c.editMode);
     device_.refusedDeletes = c.refuseDelete ? std::set<uint32_t>{index} : std::set<uint32_t>{};
     device_.sendResults = {c.sendResult};
     device_.saveResult = c.saveResult;
@@ -344,7 +436,7 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
     ASSERT_EQ(device_.Sends().size(), 1u) << c.name << ": " << notices_;
     EXPECT_EQ(InStore(index), !c.draftGone) << c.name;
     if (!c.editMode || c.saveResult != MEC_ERROR_SUCCESS) EXPECT_TRUE(device_.deletes.empty()) << c.name;
-    EXPECT_EQ(dlg_->m_pEditorRecord, nullptr) << c.name;  // the hand-back is over
+    EXPECT_EQ(dlg_->Composed().EditorRecord(), nullptr) << c.name;  // the hand-back is over
     EXPECT_EQ(FilesIn(Data()), c.copies) << c.name;
   }
 }
@@ -353,9 +445,8 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
 // a draft is updated in place.
 TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(received);
-  dlg_->m_bEditMode = 1;
-  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(received);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(received));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(received));
   HandBack(kEditorSave, u"5550002;", "New subject");
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_TRUE(device_.set.empty());
@@ -366,9 +457,8 @@ TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   EXPECT_TRUE(InStore(device_.saved[0].fields.uIndex));
 
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
-  dlg_->m_bEditMode = 1;
-  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(draft);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
   HandBack(kEditorSave, u"5550003;", "Changed");
   ASSERT_EQ(device_.set.size(), 1u);
   EXPECT_EQ(device_.saved.size(), 1u);
@@ -436,7 +526,7 @@ TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(device_.saved.empty());
   EXPECT_EQ(FilesIn(Data()), 0u);
-  EXPECT_TRUE(dlg_->StoreCopy(MEC_LOCATION_PC).empty());
+  EXPECT_TRUE(dlg_->Model().StoreCopy(MEC_LOCATION_PC).empty());
 }
 
 // ------------------------------------------------- with the composer itself
@@ -457,8 +547,8 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   } reaper{started};
 
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
-  ASSERT_GT(dlg_->m_nComposerPid, 0);
-  started.push_back(dlg_->m_nComposerPid);
+  ASSERT_GT(dlg_->Composed().ComposerPid(), 0);
+  started.push_back(dlg_->Composed().ComposerPid());
   HWND composer = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
@@ -479,7 +569,7 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
                              program_.path() / kComposerProgram);
   const std::filesystem::path log = program_.path() / "SlideComposer.log";
   dlg_->OpenMmsEditor(u"say \"hi\"; now", u"/m/a b.mms", u"<Ann>5550001;5550002");
-  started.push_back(dlg_->m_nComposerPid);
+  started.push_back(dlg_->Composed().ComposerPid());
   ASSERT_TRUE(PumpUntil([&] { return !LogLines(log).empty(); }, 30));
   EXPECT_EQ(LogLines(log).at(0), "start 5 [open] [/m/a b.mms] [say \"hi\"; now] [5550001;5550002;] [Discon]");
 }

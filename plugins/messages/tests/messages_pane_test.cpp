@@ -387,7 +387,7 @@ TEST_F(MessagesWindowTest, TheBackgroundDragsTheWindowExceptWhileARowIsDragged) 
   EXPECT_EQ(hit(450, 30), HTCAPTION);
   EXPECT_EQ(hit(5, 5), HTCAPTION);
   EXPECT_NE(hit(950, 30), HTCAPTION);  // outside the window
-  dlg_->m_bDragging = 1;
+  dlg_->BeginDragging();
   EXPECT_EQ(hit(100, 300), HTCAPTION);  // over the tree: the drop target
   EXPECT_NE(hit(450, 30), HTCAPTION);
   EXPECT_EQ(GetCapture(), dlg_->List().GetSafeHwnd());

@@ -46,9 +46,9 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_EQ(dlg.GetLoadState(), 1);
     SendMessageW(w, kMsgActivate, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(w) != FALSE; }, 30));
-    EXPECT_EQ(dlg.m_bPhoneLoaded.load(), 1);
-    EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_PHONE).size(), 5u);
-    EXPECT_EQ(dlg.StoreCopy(MEC_LOCATION_SIM).size(), 1u);
+    EXPECT_EQ(dlg.PhoneLoaded(), 1);
+    EXPECT_EQ(dlg.Model().StoreCopy(MEC_LOCATION_PHONE).size(), 5u);
+    EXPECT_EQ(dlg.Model().StoreCopy(MEC_LOCATION_SIM).size(), 1u);
 
     // The phone's boxes, as the load mirrored them, under its node.
     CMyTreeCtrl& tree = dlg.Tree();
@@ -155,7 +155,7 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     HWND w = dlg.GetSafeHwnd();
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
     SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 30));
     MessagesDevice& device = Device();
     auto phoneMms = [&] {
       for (StoredMessage m : device.ReadMessages(MEC_LOCATION_PHONE)) {
@@ -199,7 +199,7 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     const std::vector<std::string> pcBefore = Prints(device.ReadMessages(MEC_LOCATION_PC));
     ASSERT_EQ(pcBefore.size(), 2u);
     EXPECT_NE(pcBefore[0].find("|2012-3-4 5:6:7|"), std::string::npos) << pcBefore[0];
-    dlg.ReadStore(MEC_LOCATION_PC);
+    dlg.Model().ReadStore(MEC_LOCATION_PC);
     Pick(folder + "/pc.xml");
     Notice(nullptr);
     SendMessageW(w, WM_COMMAND, kCmdBackupPc, 0);
@@ -298,17 +298,17 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
     ASSERT_EQ(dlg.GetLoadState(), 1);
     SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 60));
-    const int store = dlg.m_nCurrentStore;
+    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 60));
+    const int store = dlg.Model().CurrentStore();
     auto drafts = [&] {
       size_t n = 0;
-      for (const MessageRef& m : dlg.StoreCopy(store)) n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
+      for (const MessageRef& m : dlg.Model().StoreCopy(store)) n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
       return n;
     };
     const size_t draftsBefore = drafts();
 
     SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
@@ -318,20 +318,20 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     // The draft edited: it holds two slides and a file now; the composer
     // loads them, and its Save puts them back into the same draft.
     MessageRef draft;
-    for (const MessageRef& m : dlg.StoreCopy(store))
+    for (const MessageRef& m : dlg.Model().StoreCopy(store))
       if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) draft = m;
     ASSERT_NE(draft, nullptr);
     velmar::test::WriteFile(velmar::Utf16ToUtf8(draft->data), TwoSlidesAndAFile());
-    dlg.m_pSelected = draft;
+    dlg.Model().Select(draft);
     SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
     EXPECT_EQ(drafts(), draftsBefore + 1) << "saved into the same draft";
     MessageRef saved;
-    for (const MessageRef& m : dlg.StoreCopy(store))
+    for (const MessageRef& m : dlg.Model().StoreCopy(store))
       if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) saved = m;
     ASSERT_NE(saved, nullptr);
     const std::string body = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
@@ -351,7 +351,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
       velmar::testing::AnswerNext(notice);
     }
     SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
-    started.push_back(dlg.m_nComposerPid);
+    started.push_back(dlg.Composed().ComposerPid());
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     // Receivers: the picker opens in the messages window; its OK hands the
@@ -405,7 +405,7 @@ TEST(MessagesWithThePhone, ADoubleClickOnThePhonesMmsOpensThePreviewWithItsSlide
     HWND w = dlg.GetSafeHwnd();
     SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
     SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.m_bPhoneLoaded.load() == 1; }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 30));
     ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.RootItem(kStorePhone)));
     const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
     const auto mms = std::find(rows.begin(), rows.end(), "Holiday pictures");

@@ -219,7 +219,7 @@ TEST_F(PickerTest, OkPutsTheNumbersOnTheClipboardAndInTheComposeDialogsReceivers
   }
 
   // From the compose dialog's Search button: two rows go to the receivers.
-  dlg_->m_boxIds[1] = 13;
+  dlg_->Model().SetBoxId(1, 13);
   CMessagesPaneNewDlg compose(dlg_.get());
   compose.SetConnectState(1);
   compose.SetMode(CMessagesPaneNewDlg::kNew);

@@ -16,6 +16,7 @@
 #include "plugins/messages/tests/MessagesFixture.h"
 
 using namespace messages;
+using namespace sms;
 using namespace messages::test;
 namespace vt = velmar::testing;
 
@@ -192,7 +193,7 @@ TEST_F(ReportsTest, TheFieldShowsContactsNamesCountsAndRefusesPickedContactsPast
 }
 
 TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
-  dlg_->m_boxIds[1] = 13;
+  dlg_->Model().SetBoxId(1, 13);
   StoredMessage sent = InBox(MEC_LOCATION_PC, 14, MEC_MSG_SENT);
   sent.fields.uConcatSum = 1;
   CollectNotices(1);
@@ -204,7 +205,7 @@ TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
   Report(sent, u"3:3:1");
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_NE(notices_[0].find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << notices_[0];
-  EXPECT_EQ(dlg_->m_nSentOk, 0);
+  EXPECT_EQ(dlg_->SentOk(), 0);
   EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
   EXPECT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PC), 3u);
   EXPECT_EQ(dlg_->List().GetItemCount(), 3);
@@ -221,7 +222,7 @@ TEST_F(ReportsTest, ABatchOfThreeShowsOneSummaryAndListsWhatWasFiled) {
 // went or failed, the sender kept what it did not try as a draft): the
 // window lists it and stores nothing again.
 TEST_F(ReportsTest, EachResultIsListedAsItsSenderFiledIt) {
-  dlg_->m_boxIds[1] = 13;
+  dlg_->Model().SetBoxId(1, 13);
   struct Case {
     const char16_t* text;
     uint32_t box;
@@ -244,17 +245,17 @@ TEST_F(ReportsTest, EachResultIsListedAsItsSenderFiledIt) {
 
 TEST_F(ReportsTest, ADraftSavedOverASimGoesToThePhoneAndAnEditReplacesItsEntry) {
   dlg_->BuildBoxNodes(MEC_LOCATION_PC);
-  dlg_->m_boxIds[5] = 23;
-  dlg_->m_nCurrentStore = MEC_LOCATION_SIM;
-  dlg_->m_bEditMode = 0;
+  dlg_->Model().SetBoxId(5, 23);
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_SIM);
+  dlg_->Composed().SetEditMode(false);
   StoredMessage draft = InBox(MEC_LOCATION_PHONE, 23, MEC_MSG_DRAFT);
   draft.fields.uIndex = 5;
   EXPECT_EQ(SendMessageW(Window(), kMsgComposeSaved, reinterpret_cast<WPARAM>(new StoredMessage(draft)), 1), 1);
-  EXPECT_EQ(dlg_->m_nCurrentStore.load(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PHONE);
   EXPECT_EQ(dlg_->Model().StoreSize(MEC_LOCATION_PHONE), 1u);
 
-  dlg_->m_bEditMode = 1;
-  dlg_->m_pSelected = dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)[0];
+  dlg_->Composed().SetEditMode(true);
+  dlg_->Model().Select(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)[0]);
   StoredMessage edited = draft;
   edited.data = u"edited";
   SendMessageW(Window(), kMsgComposeSaved, reinterpret_cast<WPARAM>(new StoredMessage(edited)), 1);
@@ -273,7 +274,7 @@ TEST_F(ReportsTest, EntriesWithoutContentGetTheFetchedPathWhole) {
   StoredMessage other = mms;
   other.fields.uIndex = 10;
   device_.lists[MEC_LOCATION_PC] = {mms, other};
-  dlg_->ReadStore(MEC_LOCATION_PC);
+  dlg_->Model().ReadStore(MEC_LOCATION_PC);
   StoredMessage fetched = mms;
   fetched.data = u"/home/user/.velmar/mms/" + Repeat(u"d", 150) + u".mms";
   fetched.hasData = true;

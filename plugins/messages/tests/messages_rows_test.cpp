@@ -112,7 +112,7 @@ TEST_F(MessagesRowsTest, TwoThousandMessagesShowTheRowsOrderAndTextsTheyAlwaysSh
   check("pc");
   ASSERT_TRUE(velmar::testing::ClickListColumn(list, 3));
   check("pc by status");
-  dlg_->m_bSearchHint = 0;
+  dlg_->SetSearchHint(false);
   HWND search = GetDlgItem(w, kIdSearch);
   SetWindowTextW(search, u"Ello A");
   SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdSearch, EN_CHANGE), reinterpret_cast<LPARAM>(search));

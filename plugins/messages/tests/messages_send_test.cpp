@@ -60,9 +60,9 @@ class SendTest : public MessagesWindowTest {
     vt::ClearModalJournal();
     Make();
     SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
-    dlg_->m_boxIds[1] = kDrafts;
-    dlg_->m_boxIds[2] = kSent;
-    dlg_->m_boxIds[3] = kOutbox;
+    dlg_->Model().SetBoxId(1, kDrafts);
+    dlg_->Model().SetBoxId(2, kSent);
+    dlg_->Model().SetBoxId(3, kOutbox);
   }
   void TearDown() override { vt::ClearAnswers(); }
 
@@ -139,7 +139,7 @@ class SendTest : public MessagesWindowTest {
   }
   std::vector<StoredMessage> InStore(int status) {
     std::vector<StoredMessage> found;
-    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC))
+    for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PC))
       if (m->Status() == status) found.push_back(*m);
     return found;
   }
@@ -310,15 +310,15 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
     SCOPED_TRACE(c.what);
     Fresh(c);
     const StoredMessage draft = Draft(u"5550001;5550002");
-    dlg_->m_bEditMode = 1;
-    dlg_->m_pSelected = std::make_shared<const StoredMessage>(draft);
-    dlg_->m_edSummary.SetWindowText(u"Content:  see you at eight");
+    dlg_->Composed().SetEditMode(true);
+    dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
+    dlg_->GetDlgItem(kIdSummary)->SetWindowText(u"Content:  see you at eight");
     CMessagesPaneNewDlg dialog(dlg_.get());
     dialog.SetMessage(&draft);
     dialog.SetMode(CMessagesPaneNewDlg::kEdit);
     ComposeAndSend(dialog, u"", u"");
     // A draft that went is no longer shown as the selected message.
-    if (!c.draftKept) EXPECT_EQ(TextOf(dlg_->m_edSummary.GetSafeHwnd()).find("see you at eight"), std::string::npos);
+    if (!c.draftKept) EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()).find("see you at eight"), std::string::npos);
     EXPECT_EQ(device_.Sends().size(), c.sends);
     ASSERT_EQ(device_.deletes.size(), c.deletes);
     if (c.deletes) {
@@ -343,10 +343,10 @@ TEST_F(SendTest, TheDraftGoesOnceAndOnlyWhenEveryReceiverIsFiled) {
 // the user is told once that the phone's store is full.
 TEST_F(SendTest, ACancelIntoAFullStoreKeepsTheSourceAndSaysWhichStoreIsFull) {
   constexpr uint32_t kPhoneDrafts = 23;
-  dlg_->m_boxIds[5] = kPhoneDrafts;
-  dlg_->m_boxIds[6] = 24;
-  dlg_->m_boxIds[7] = 22;
-  dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
+  dlg_->Model().SetBoxId(5, kPhoneDrafts);
+  dlg_->Model().SetBoxId(6, 24);
+  dlg_->Model().SetBoxId(7, 22);
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
   StoredMessage draft = InBox(MEC_LOCATION_PHONE, kPhoneDrafts, MEC_MSG_DRAFT);
   draft.from.clear();
   draft.to = u"5550001;5550002;5550003";
@@ -361,7 +361,7 @@ TEST_F(SendTest, ACancelIntoAFullStoreKeepsTheSourceAndSaysWhichStoreIsFull) {
   CMessagesPaneNewDlg dialog(dlg_.get());
   dialog.SetMessage(&draft);
   dialog.SetMode(CMessagesPaneNewDlg::kEdit);
-  dlg_->m_bEditMode = 1;
+  dlg_->Composed().SetEditMode(true);
   ComposeAndSend(dialog, u"", u"");
   EXPECT_EQ(device_.Sends().size(), 2u);
   EXPECT_TRUE(device_.deletes.empty());
@@ -371,7 +371,7 @@ TEST_F(SendTest, ACancelIntoAFullStoreKeepsTheSourceAndSaysWhichStoreIsFull) {
   EXPECT_EQ(notices.find("phone's message store is full", full + 1), std::string::npos) << notices;
   EXPECT_NE(notices.find("Done: 2. Not done: 1. In total: 3."), std::string::npos) << notices;
   bool kept = false;
-  for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PHONE)) kept = kept || m->fields.uIndex == 7;
+  for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PHONE)) kept = kept || m->fields.uIndex == 7;
   EXPECT_TRUE(kept);
 }
 
@@ -541,7 +541,7 @@ TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
     EXPECT_EQ(device_.Sends().size(), c.sends);
     EXPECT_EQ(device_.deletes.size(), c.deletes);
     bool kept = false;
-    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PC)) kept = kept || m->fields.uIndex == 7;
+    for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PC)) kept = kept || m->fields.uIndex == 7;
     EXPECT_EQ(kept, c.draftKept);
     EXPECT_NE(Notices().find(c.notice), std::string::npos) << Notices();
   }
@@ -640,7 +640,7 @@ TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
     SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(dlg.GetSafeHwnd()) != FALSE; }, 30));
     dlg.ShowPcRoot();
-    ASSERT_EQ(dlg.m_nCurrentStore.load(), MEC_LOCATION_PC);
+    ASSERT_EQ(dlg.Model().CurrentStore(), MEC_LOCATION_PC);
     // Seventy Chinese characters and more: a UCS-2 text of two parts.
     std::u16string text;
     for (int i = 0; i < 75; ++i) text += u"\u6c49";
@@ -655,12 +655,12 @@ TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
     draft.fields.uSizeofMsgData = static_cast<uint32_t>(text.size() + 1);
     ASSERT_EQ(Device().SaveMessage(draft), MEC_ERROR_SUCCESS);
     dlg.LoadStore(MEC_LOCATION_PC);
-    ASSERT_EQ(dlg.StoreCopy(MEC_LOCATION_PC).size(), 1u);
+    ASSERT_EQ(dlg.Model().StoreCopy(MEC_LOCATION_PC).size(), 1u);
 
     link.Phone().DropLinksOnCommand(BK_CMD_MSG_WRITE, 2);
-    dlg.m_bEditMode = 1;
+    dlg.Composed().SetEditMode(true);
     CMessagesPaneNewDlg dialog(&dlg);
-    dialog.SetMessage(dlg.StoreCopy(MEC_LOCATION_PC)[0].get());
+    dialog.SetMessage(dlg.Model().StoreCopy(MEC_LOCATION_PC)[0].get());
     dialog.SetMode(CMessagesPaneNewDlg::kEdit);
     dialog.SetConnectState(1);
     vt::Answer answer;
@@ -689,9 +689,9 @@ TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
     EXPECT_NE(summary.find("Done: 1. Not done: 1. In total: 2."), std::string::npos) << summary;
 
     // What the PC store holds now, read back from it.
-    dlg.ReadStore(MEC_LOCATION_PC);
+    dlg.Model().ReadStore(MEC_LOCATION_PC);
     std::vector<std::pair<std::u16string, int>> stored;
-    for (const MessageRef& m : dlg.StoreCopy(MEC_LOCATION_PC)) stored.emplace_back(m->to, m->Status());
+    for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) stored.emplace_back(m->to, m->Status());
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, int>>{{u"10010", MEC_MSG_UNSENT}, {u"10086", MEC_MSG_SENT}}));
     dlg.Cleanup();

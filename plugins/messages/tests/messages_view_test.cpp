@@ -59,7 +59,7 @@ class ViewTest : public MessagesWindowTest {
     fs::copy_file(velmar::test::BuildTestDir() / "messages_composer_recorder", program_.path() / kComposerProgram);
     Make();
     SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
-    dlg_->m_nConnectionState = kLinkUp;
+    dlg_->SetConnectionState(kLinkUp);
   }
   // A phone message in the device's list and the window's.
   StoredMessage& Phone(int status, int type, uint32_t index, const char16_t* text) {
@@ -76,7 +76,7 @@ class ViewTest : public MessagesWindowTest {
   }
   // Shows the phone store and selects the rows of these indexes.
   void Select(std::vector<uint32_t> indexes) {
-    dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
+    dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
     dlg_->ShowFolder(MEC_LOCATION_PHONE, kWholeStore);
     CSortListCtrl& list = dlg_->List();
     for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -109,7 +109,7 @@ class ViewTest : public MessagesWindowTest {
     vt::AnswerNext(a);
   }
   int StatusInStore(uint32_t index) {
-    for (const MessageRef& m : dlg_->StoreCopy(MEC_LOCATION_PHONE))
+    for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PHONE))
       if (m->fields.uIndex == index) return m->Status();
     return -1;
   }
@@ -120,7 +120,7 @@ class ViewTest : public MessagesWindowTest {
   }
   // The composer's start line, once it has written it.
   std::string ComposerStart() {
-    composers_.push_back(dlg_->m_nComposerPid);
+    composers_.push_back(dlg_->Composed().ComposerPid());
     const fs::path log = program_.path() / "SlideComposer.log";
     PumpUntil([&] { return !LogLines(log).empty(); }, 30);
     const auto lines = LogLines(log);
@@ -228,28 +228,29 @@ TEST_F(ViewTest, ForwardAndReplyByMms) {
   mms.hasData = false;
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
   device_.fetched = u"/tmp/fetched.mms";
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(mms);
-  dlg_->m_pEditorRecord = std::make_unique<StoredMessage>(InBox(MEC_LOCATION_PC, 1, MEC_MSG_DRAFT, MEC_MSG_MMS));
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(mms));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(InBox(MEC_LOCATION_PC, 1, MEC_MSG_DRAFT, MEC_MSG_MMS)));
+  dlg_->Composed().SetEditMode(false);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
   EXPECT_EQ(device_.fetches, 1);
   EXPECT_EQ(ComposerStart(), "start 5 [open] [/tmp/fetched.mms] [Holiday] [;] [Con]");
-  ASSERT_NE(dlg_->m_pEditorRecord, nullptr);
-  EXPECT_EQ(dlg_->m_pEditorRecord->fields.uIndex, 7u);
-  EXPECT_EQ(dlg_->m_pEditorRecord->title, u"Holiday");
-  EXPECT_EQ(dlg_->m_bEditMode, 1);
+  ASSERT_NE(dlg_->Composed().EditorRecord(), nullptr);
+  EXPECT_EQ(dlg_->Composed().EditorRecord()->fields.uIndex, 7u);
+  EXPECT_EQ(dlg_->Composed().EditorRecord()->title, u"Holiday");
+  EXPECT_TRUE(dlg_->Composed().EditMode());
 
   fs::remove(program_.path() / "SlideComposer.log");
   StoredMessage sms = InBox(MEC_LOCATION_PHONE, kPhoneInbox, MEC_MSG_RECEIVED_READ);
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(sms);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(sms));
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdReplyMms, 0);
   EXPECT_EQ(ComposerStart(), "start 5 [open] [] [] [5550001;] [Con]");
 
-  const int started = dlg_->m_nComposerPid;
+  const int started = dlg_->Composed().ComposerPid();
   StoredMessage push = sms;
   push.fields.eType = 3;
-  dlg_->m_pSelected = std::make_shared<const StoredMessage>(push);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(push));
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
-  EXPECT_EQ(dlg_->m_nComposerPid, started);
+  EXPECT_EQ(dlg_->Composed().ComposerPid(), started);
   EXPECT_TRUE(vt::ModalJournal().empty());
 }
 
@@ -268,7 +269,7 @@ TEST_F(ViewTest, AnMmsOpensInThePreview) {
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
   auto select = [&] {
     dlg_->ShowFolder(MEC_LOCATION_PHONE, kWholeStore);
-    dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
+    dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
     dlg_->List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   };
   const fs::path log = program_.path() / "SlideGlass.log";
@@ -304,7 +305,7 @@ TEST_F(ViewTest, WithoutThePreviewLibraryAnMmsOpensNothing) {
   mms.data = velmar::Utf8ToUtf16(file.string());
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
   dlg_->ShowFolder(MEC_LOCATION_PHONE, kWholeStore);
-  dlg_->m_nCurrentStore = MEC_LOCATION_PHONE;
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
   dlg_->List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   View();
   EXPECT_EQ(dlg_->PreviewLibrary(), nullptr);

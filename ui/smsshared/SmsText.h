@@ -8,7 +8,7 @@
 
 #include "platform/core/cstring.h"
 
-namespace messages {
+namespace sms {
 
 // The part limits of [UI_SMS_SECTION]: units of one 7-bit message and of
 // each 7-bit part, characters of one UCS-2 message and of each UCS-2 part.
@@ -54,4 +54,4 @@ enum class ReceiversCheck { Ok, InvalidNumber, TooLong };
 // TooLong when the numbers do not fit the record's receivers field.
 ReceiversCheck CleanReceivers(const std::u16string& receivers, std::u16string& clean);
 
-}  // namespace messages
+}  // namespace sms

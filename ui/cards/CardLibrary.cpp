@@ -1,10 +1,10 @@
-#include "ui/smsshared/CardLibrary.h"
+#include "ui/cards/CardLibrary.h"
 
 #include <cstdlib>
 #include <cstring>
 
 
-namespace contacts {
+namespace cards {
 
 CardLibrary& CardLibrary::Get() {
   static CardLibrary library;
@@ -67,9 +67,9 @@ void CardLibrary::FreeFields(TC_PBK_FIELD* list) {
   }
 }
 
-}  // namespace contacts
+}  // namespace cards
 
-namespace contacts {
+namespace cards {
 
 // The card formats allocate every block of a field list with malloc and
 // release it with free; a copy follows the same rule so that the one free
@@ -114,4 +114,4 @@ TC_PBK_FIELD* CardLibrary::CopyNode(const TC_PBK_FIELD* node) {
   return copy;
 }
 
-}  // namespace contacts
+}  // namespace cards

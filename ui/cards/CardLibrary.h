@@ -9,7 +9,7 @@
 
 #include "device/types/CardFormats.h"
 
-namespace contacts {
+namespace cards {
 
 class CardLibrary {
  public:
@@ -40,4 +40,4 @@ class CardLibrary {
   PFN_DecodeContactFromVcardFile decodeFile_ = nullptr;
 };
 
-}  // namespace contacts
+}  // namespace cards

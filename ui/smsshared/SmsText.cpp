@@ -1,9 +1,9 @@
-#include "ui/toolkit/ComposeRules.h"
+#include "ui/smsshared/SmsText.h"
 
 #include "platform/textmapper/TextMapper.h"
 #include "ui/toolkit/CommonConfig.h"
 
-namespace messages {
+namespace sms {
 
 namespace {
 
@@ -113,4 +113,4 @@ ReceiversCheck CleanReceivers(const std::u16string& receivers, std::u16string& c
   return clean.size() > kMaxReceiversLength ? ReceiversCheck::TooLong : ReceiversCheck::Ok;
 }
 
-}  // namespace messages
+}  // namespace sms

@@ -1,0 +1,142 @@
+#include "plugins/messages/ComposedMms.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/filewrite.h"
+#include "platform/core/paths.h"
+#include "platform/core/utf.h"
+#include "plugins/messages/MessagesBackup.h"
+#include "ui/smsshared/ReceiversRules.h"
+
+namespace messages {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::FILE* in = velmar::OpenRegularFileForRead(path);
+  if (!in) return false;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, n);
+  const bool ok = !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+int ComposedMms::TargetStore(int currentStore) {
+  return currentStore == MEC_LOCATION_PC ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
+}
+
+const char16_t* ComposedMms::SendRefusal(const std::u16string& receivers) {
+  const int count = sms::CountEntries(receivers);
+  if (count > kMaxMmsReceivers) return u"SMS_CONTENT_ALL_NUM";
+  if (count == 0) return u"SMS_CONTACT_NULL";
+  return nullptr;
+}
+
+ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore) const {
+  DraftPlan plan;
+  plan.edit = m_editMode && m_record;
+  // An edit takes no more room than the message it came from; a SIM shown
+  // means the phone memory, which is not counted here.
+  if (!plan.edit && (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE)) {
+    plan.roomStore = currentStore;
+    plan.fullKey = currentStore == MEC_LOCATION_PC ? u"SMS_COUNT_FULL_PC" : u"SMS_COUNT_FULL_ME";
+  }
+  return plan;
+}
+
+ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8],
+                                                 const StoredMessage* selected, const std::string& copy,
+                                                 StoredMessage& record) const {
+  if (!plan.edit || !m_record) {
+    const int target = TargetStore(currentStore);
+    record = StoredMessage();
+    record.fields.eLocation = target;
+    record.fields.uBoxID = BoxesOfStore(boxIds, target).draft;
+    record.fields.eStatus = MEC_MSG_DRAFT;
+    record.fields.uConcatSum = 1;
+    FillComposed(record, copy);
+    return DraftStore::New;
+  }
+  record = *m_record;
+  if (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE) {
+    record.fields.eLocation = currentStore;
+    record.fields.uBoxID = BoxesOfStore(boxIds, currentStore).draft;
+  }
+  if (selected) record.fields.eStatus = selected->Status();
+  FillComposed(record, copy);
+  // Only a draft edited in place replaces its stored self; a received, sent
+  // or unsent message stays beside the new draft made of it.
+  const int status = record.Status();
+  if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
+    record.fields.eStatus = MEC_MSG_DRAFT;
+    return DraftStore::New;
+  }
+  if (status == MEC_MSG_DRAFT) return DraftStore::Replace;
+  return DraftStore::None;
+}
+
+void ComposedMms::DraftHandled(const DraftPlan& plan, bool inPlace) {
+  // A later save starts from a new edit.
+  if (plan.edit) m_record.reset();
+  m_editMode = inPlace;
+}
+
+StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim,
+                                      const std::string& copy) const {
+  const int location = TargetStore(currentStore);
+  StoredMessage record;
+  record.fields.eLocation = location;
+  record.fields.uBoxID = BoxesOfStore(boxIds, location).draft;
+  record.fields.eStatus = MEC_MSG_DRAFT;
+  record.fields.uConcatSum = 1;
+  record.fields.eSendKind = sim;
+  FillComposed(record, copy);
+  return record;
+}
+
+std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
+  if (m_editMode && m_record && m_record->Status() == MEC_MSG_DRAFT) return *m_record;
+  return std::nullopt;
+}
+
+std::string ComposedMms::CopyComposedFile() const {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // Beside every other MMS of the suite, in the user's private folder, where
+  // a backup's restore takes MMS contents from; owner-only, never in place
+  // of a file there.
+  std::string bytes;
+  if (!ReadWholeFile(velmar::Utf16ToUtf8(m_path), bytes)) return {};
+  return velmar::WriteNewFile(MmsDataFolder(), [&local](int n) { return MmsCopyName(local, n); }, bytes.data(),
+                              bytes.size());
+}
+
+void ComposedMms::RemoveCopy(const std::string& copy) {
+  std::error_code ec;
+  if (!copy.empty()) fs::remove(copy, ec);
+}
+
+void ComposedMms::FillComposed(StoredMessage& record, const std::string& copy) const {
+  std::error_code ec;
+  const auto size = fs::file_size(copy, ec);
+  record.fields.eType = MEC_MSG_MMS;
+  record.to = m_receivers.substr(0, 999);
+  record.data = velmar::Utf8ToUtf16(copy);
+  record.hasData = true;
+  record.fields.uSizeofMsgData = ec ? 0 : static_cast<uint32_t>(size);
+  record.title = m_subject;
+  record.hasTitle = true;
+  if (record.fields.uSizeofMsgData) record.fields.uMmsOffset = MmsBodyOffset(copy, record.fields.uSizeofMsgData);
+}
+
+}  // namespace messages

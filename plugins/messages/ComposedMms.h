@@ -1,0 +1,112 @@
+#pragma once
+// ComposedMms: what the messages window keeps between opening the MMS
+// composer and the composer's hand-back, and what it decides about a
+// composed MMS without a window: the composer it started, the texts of the
+// last send or save notice, the edit a hand-back belongs to (the compose
+// dialog's too), the store a composed MMS goes to, the records of a draft and
+// of a send, and the copy of the composed file in "MMSData".
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "plugins/messages/MessagesSend.h"
+#include "plugins/messages/MmsEditorLink.h"
+#include "plugins/messages/StoredMessage.h"
+
+namespace messages {
+
+// The most receivers of a composed MMS.
+inline constexpr int kMaxMmsReceivers = 10;
+
+class ComposedMms {
+ public:
+  // ---- the composer this window started; only its notices are taken
+  void ComposerStarted(int pid) {
+    if (pid > 0) m_composerPid = pid;
+  }
+  int ComposerPid() const { return m_composerPid; }
+  bool FromComposer(uint32_t senderPid) const {
+    return m_composerPid > 0 && senderPid == static_cast<uint32_t>(m_composerPid);
+  }
+  // The texts of a send or save notice; the next one replaces them.
+  void TakeTexts(const EditorTexts& texts) {
+    m_subject = texts.subject;
+    m_path = texts.path;
+    m_receivers = texts.receivers;
+  }
+  const std::u16string& Subject() const { return m_subject; }
+  const std::u16string& Path() const { return m_path; }
+  const std::u16string& Receivers() const { return m_receivers; }
+
+  // ---- the edit a hand-back belongs to
+  // Set by the edit and forward commands, cleared by a new message or reply;
+  // the compose dialog's save asks it too.
+  void SetEditMode(bool edit) { m_editMode = edit; }
+  bool EditMode() const { return m_editMode; }
+  // The window's own copy of the message opened in the composer (edit or
+  // forward): the hand-back saves over it or replaces it.
+  void Edit(std::unique_ptr<StoredMessage> record) {
+    m_editMode = true;
+    m_record = std::move(record);
+  }
+  // A blank editor record (the window's start), or none (a reply).
+  void ClearRecord(bool blank) { m_record = blank ? std::make_unique<StoredMessage>() : nullptr; }
+  const StoredMessage* EditorRecord() const { return m_record.get(); }
+
+  // ---- rules
+  // The store a composed MMS goes to: the PC when it is shown, else the
+  // phone memory (an MMS is never stored on a SIM).
+  static int TargetStore(int currentStore);
+  // The notice that refuses a send to `receivers`: more than ten, or none
+  // (empty items between ";" do not count); null when it may go.
+  static const char16_t* SendRefusal(const std::u16string& receivers);
+
+  // A save as a draft, planned before the file is copied: whether it works
+  // on the editor record, and for a new draft the store whose room is
+  // counted first (-1: none, a SIM shown) with the notice when it is full.
+  struct DraftPlan {
+    bool edit = false;
+    int roomStore = -1;
+    const char16_t* fullKey = nullptr;
+  };
+  DraftPlan PlanDraft(int currentStore) const;
+  // How a draft's record is stored: as a new message, over its stored self,
+  // or not at all (an edited message of another status).
+  enum class DraftStore { New, Replace, None };
+  // The draft's record with the composed file's copy `copy`; `selected` is
+  // the message selected in the list (null: none), whose status an edited
+  // record takes.
+  DraftStore DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8],
+                         const StoredMessage* selected, const std::string& copy, StoredMessage& record) const;
+  // The hand-back was handled: an edit ends unless the draft was stored
+  // over itself; an edited record is done with.
+  void DraftHandled(const DraftPlan& plan, bool inPlace);
+
+  // The record of a send from `currentStore` through SIM `sim` (0: one SIM)
+  // with the copy `copy`, a draft of the target store until it is sent.
+  StoredMessage SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim, const std::string& copy) const;
+  // The edited draft a send replaces once its message is filed; none
+  // outside an edit or for an edited message that is no draft.
+  std::optional<StoredMessage> ReplacedDraft() const;
+  // The send was handled: the editor record is done with.
+  void SendHandled() { m_record.reset(); }
+
+  // ---- the composed file
+  // Copies the composed file into "MMSData" with a name of the time now;
+  // the copy's path (UTF-8), empty when it could not be read or written.
+  std::string CopyComposedFile() const;
+  // A copy no store kept.
+  static void RemoveCopy(const std::string& copy);
+  // Fills `record` with the composed message: kind, receivers (at most 999
+  // characters), the copy, its size and body offset, the subject.
+  void FillComposed(StoredMessage& record, const std::string& copy) const;
+
+ private:
+  int m_composerPid = 0;
+  std::u16string m_subject, m_path, m_receivers;
+  bool m_editMode = false;
+  std::unique_ptr<StoredMessage> m_record;
+};
+
+}  // namespace messages
