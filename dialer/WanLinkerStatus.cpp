@@ -1,6 +1,7 @@
 // The main window's status line, hint and statistics: the bare labels while
 // no connection runs, the amounts, rates and time while one does, in the
 // language that "App.Config.ini" names now.
+#include "device/services/dialup/CBIRas.h"
 #include "dialer/DialerIds.h"
 #include "dialer/TrafficFormat.h"
 #include "dialer/WanLinkerDlg.h"
