@@ -84,9 +84,6 @@ using hostmsg::kMsgProcessText;
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
 // A send thread's end (wParam its result), handled on the window's thread.
 inline constexpr UINT kMsgSendFinished = 0x8000 + 23;  // WM_APP + 23
-// One receiver of a multi-send handled (wParam its entry, lParam its
-// outcome), handled on the window's thread.
-inline constexpr UINT kMsgSendStep = 0x8000 + 24;  // WM_APP + 24
 
 // Link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -131,7 +131,6 @@ ON_EN_CHANGE(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchChange)
 ON_EN_SETFOCUS(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchSetFocus)
 ON_EN_KILLFOCUS(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchKillFocus)
 ON_MESSAGE(kMsgDeviceState, &CDialoguePaneNewDlg::OnDeviceState)
-ON_MESSAGE(kMsgSendStep, &CDialoguePaneNewDlg::OnSendStep)
 ON_MESSAGE(kMsgSendFinished, &CDialoguePaneNewDlg::OnSendFinished)
 END_MESSAGE_MAP()
 
@@ -487,22 +486,22 @@ void CDialoguePaneNewDlg::StartSend() {
   }
   m_nSending = 1;
   m_pJob = std::move(job);
+  m_pJob->OnStep([this](const sms::SmsSendJob::Step& step) { OnSendStep(step); });
   m_pJob->Start(GetSafeHwnd(), total);
 }
 
-LRESULT CDialoguePaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
-  const auto& step = *reinterpret_cast<const sms::SmsSendJob::Step*>(wParam);
+void CDialoguePaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
   if (const int shown = sms::SmsSendJob::ProgressCount(step)) Notices().StepProgress(shown);
   // Cancel in the progress box holds for the receivers after this one.
   if (m_pJob && step.total > 1 && !step.last && Notices().ProgressCancelled()) m_pJob->Cancel();
-  if (step.tried && step.result == MEC_ERROR_SUCCESS) return 0;
+  if (step.tried && step.result == MEC_ERROR_SUCCESS) return;
   const int index = m_pJob ? m_pJob->plan.targets[static_cast<size_t>(step.index)].index : -1;
   // No answer: this receiver and every later one stay unsent.
   const int last = step.linkLost && m_pJob ? m_pJob->plan.fields - 1 : index;
   for (int i = index; i <= last && i < kMaxReceiverEntries; ++i) {
     if (i >= 0 && m_receiverButtons[i]) m_receiverButtons[i]->EnableWindow(FALSE);
   }
-  return 0;
+  return;
 }
 
 LRESULT CDialoguePaneNewDlg::OnSendFinished(WPARAM, LPARAM) {

@@ -107,7 +107,7 @@ class CDialoguePaneNewDlg : public CDialog, public CCommonManager {
   void OnSend();
   void OnSendSim2();
   LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
-  LRESULT OnSendStep(WPARAM wParam, LPARAM lParam);
+  void OnSendStep(const sms::SmsSendJob::Step& step);
   LRESULT OnSendFinished(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 

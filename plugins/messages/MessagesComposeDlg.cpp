@@ -84,7 +84,6 @@ ON_EN_CHANGE(kIdContent, &CMessagesPaneNewDlg::OnContentChange)
 ON_MESSAGE(kMsgApplyTexts, &CMessagesPaneNewDlg::OnApplyTextsMessage)
 ON_MESSAGE(kMsgDeviceState, &CMessagesPaneNewDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsChosen, &CMessagesPaneNewDlg::OnContactsChosen)
-ON_MESSAGE(kMsgSendStep, &CMessagesPaneNewDlg::OnSendStep)
 ON_MESSAGE(kMsgSendEnded, &CMessagesPaneNewDlg::OnSendEnded)
 END_MESSAGE_MAP()
 

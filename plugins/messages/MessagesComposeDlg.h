@@ -98,9 +98,9 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // and takes the SIM choice here, then sends as a job (ComposeSendJob),
   // whose end clears the sending flag.
   virtual void StartSendThread();
-  // A receiver's turn (kMsgSendStep): notices, the progress box, and the
-  // record reported to the messages window (kMsgSendProgress).
-  LRESULT OnSendStep(WPARAM step, LPARAM);
+  // A receiver's turn (the send job's OnStep): notices, the progress box,
+  // and the record reported to the messages window (kMsgSendProgress).
+  void OnSendStep(const sms::SmsSendJob::Step& step);
   LRESULT OnSendEnded(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 

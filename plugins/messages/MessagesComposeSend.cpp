@@ -52,19 +52,19 @@ void CMessagesPaneNewDlg::StartSendThread() {
     UpdateWindowCaption(1);
   }
   m_sendJob = std::move(job);
+  m_sendJob->OnStep([this](const sms::SmsSendJob::Step& step) { OnSendStep(step); });
   m_sendJob->Start(GetSafeHwnd(), total);
 }
 
-LRESULT CMessagesPaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
-  const auto& step = *reinterpret_cast<const sms::SmsSendJob::Step*>(wParam);
-  if (!m_sendJob) return 0;
+void CMessagesPaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
+  if (!m_sendJob) return;
   ComposeSendJob& job = *m_sendJob;
   const int shown = sms::SmsSendJob::ProgressCount(step);
   if (step.halted) {
     // The box is closed before the notice that says why the send ended.
     if (shown) UpdateWindowCaption(shown);
     if (step.notice) Notice(step.notice);
-    return 0;
+    return;
   }
   if (step.notice) Notice(step.notice);
   // The box is closed before the last report, which shows the summary.
@@ -84,7 +84,7 @@ LRESULT CMessagesPaneNewDlg::OnSendStep(WPARAM wParam, LPARAM) {
   if (shown && !step.last && !step.linkLost) UpdateWindowCaption(shown);
   // Cancel in the progress box holds for the receivers after this one.
   if (step.total > 1 && !step.last && GetDialogState() == 1) job.Cancel();
-  return 0;
+  return;
 }
 
 LRESULT CMessagesPaneNewDlg::OnSendEnded(WPARAM, LPARAM) {

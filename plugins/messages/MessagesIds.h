@@ -102,9 +102,8 @@ using hostmsg::kMsgProcessText;
 using hostmsg::kMsgPluginKey;
 // The load thread's end, handled on the window's thread.
 inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-// From the compose dialog's send job to the dialog: one receiver's turn
-// (wParam its sms::SmsSendJob::Step, valid during the call), and the end.
-inline constexpr UINT kMsgSendStep = 0x8000 + 11;
+// From the compose dialog's send job to the dialog: the end (each
+// receiver's turn comes through the job's OnStep).
 inline constexpr UINT kMsgSendEnded = 0x8000 + 13;
 // From a send to the messages window: the stored message the send replaced
 // was deleted; wParam its StoredMessage, valid during the call.
@@ -113,9 +112,6 @@ inline constexpr UINT kMsgSendSourceDeleted = 0x8000 + 12;
 // and after the last: wParam the records saved so far, lParam 1 while a
 // progress box shows them; answers 1 once the user cancelled the box.
 inline constexpr UINT kMsgRestoreStep = 0x8000 + 14;
-// From the Send command's job to the messages window: one record's turn
-// (wParam its sms::SmsSendJob::Step, valid during the call).
-inline constexpr UINT kMsgResendStep = 0x8000 + 15;
 
 // Device link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -327,7 +327,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
   LRESULT OnRestoreStep(WPARAM wParam, LPARAM lParam);
   // One record of the Send command's job (wParam its step).
-  LRESULT OnResendStep(WPARAM wParam, LPARAM lParam);
+  void OnResendStep(const sms::SmsSendJob::Step& step);
   // The end of a send batch: the store's root shown and the summary box.
   void ShowSendSummary(const messages::SendReport& report, int location);
   virtual LRESULT OnConversationsLoaded(WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,7 @@
 // Sending stored drafts and unsent messages again from the message list:
 // one record per receiver of an SMS, one per MMS. The plan is made here; the
 // records go on a job (ResendJob), whose every turn comes back to this
-// window (kMsgResendStep), which lists the record (kMsgSendProgress), moves
+// window (the job's OnStep), which lists the record (kMsgSendProgress), moves
 // the progress box on, answers its Cancel and shows the summary after the
 // last. The command waits for the job's end while the window paints. The
 // stored message goes once, and only when every record made from it is
@@ -85,13 +85,13 @@ void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
     ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8,
                         resend.Mms() && resend.Total() == 1 ? 11 : 10, nullptr, resend.Total(), 0);
   }
+  resend.OnStep([this](const sms::SmsSendJob::Step& step) { OnResendStep(step); });
   resend.Start(GetSafeHwnd());
   resend.Await();
 }
 
-LRESULT CMessagesPaneDlg::OnResendStep(WPARAM wParam, LPARAM) {
-  const auto& step = *reinterpret_cast<const sms::SmsSendJob::Step*>(wParam);
-  if (!m_resend) return 0;
+void CMessagesPaneDlg::OnResendStep(const sms::SmsSendJob::Step& step) {
+  if (!m_resend) return;
   ResendJob& job = *m_resend;
   if (std::unique_ptr<StoredMessage> fetched = job.TakeFetched()) SyncMessageData(*fetched);
   if (step.notice) SendNotice(step.notice);
@@ -110,5 +110,5 @@ LRESULT CMessagesPaneDlg::OnResendStep(WPARAM wParam, LPARAM) {
     // Cancel in the box holds for the records after this one.
     if (GetDialogState() == 1) job.Cancel();
   }
-  return 0;
+  return;
 }

@@ -40,7 +40,7 @@ const char16_t* StoredSendJob::FullNotice(int store, bool full) {
 
 // ---------------------------------------------------- the compose dialog
 
-ComposeSendJob::ComposeSendJob() : StoredSendJob(kMsgSendStep, kMsgSendEnded) {}
+ComposeSendJob::ComposeSendJob() : StoredSendJob(kMsgSendEnded) {}
 
 bool ComposeSendJob::PcStoreFull() const {
   MessagesDevice& device = Device();
@@ -88,7 +88,7 @@ bool ComposeSendJob::Turn(int index, bool send, Step& step) {
 
 // ------------------------------------------------ stored messages again
 
-ResendJob::ResendJob(bool mms) : StoredSendJob(kMsgResendStep, 0, !mms), m_mms(mms) {}
+ResendJob::ResendJob(bool mms) : StoredSendJob(0, !mms), m_mms(mms) {}
 
 void ResendJob::Start(HWND window) {
   Stop();

@@ -7,10 +7,11 @@ namespace sms {
 void SmsSendJob::Start(HWND window, int total) {
   Stop();
   // The end reaches the window as a posted message, so its handler may let
-  // this job go.
-  if (m_finished)
-    OnEnd([window, finished = m_finished](const toolkit::JobResult&) { ::PostMessageW(window, finished, 0, 0); });
-  Job::Start([this, window, total](toolkit::JobContext& job) { return Run(job, window, total); });
+  // this job go. Set always: the steps come through the job's window side.
+  OnEnd([window, finished = m_finished](const toolkit::JobResult&) {
+    if (finished) ::PostMessageW(window, finished, 0, 0);
+  });
+  Job::Start([this, total](toolkit::JobContext& job) { return Run(job, total); });
 }
 
 int SmsSendJob::ProgressCount(const Step& step) {
@@ -19,7 +20,7 @@ int SmsSendJob::ProgressCount(const Step& step) {
   return step.tried && step.index >= 1 ? step.index + 1 : 0;
 }
 
-_MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, HWND window, int total) {
+_MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, int total) {
   bool stop = false;
   for (int i = 0; i < total; ++i) {
     // Stopped by the window (it is closing): nothing more is done or told.
@@ -36,8 +37,9 @@ _MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, HWND window, int total) {
     }
     // The window takes the step before the next turn, so a cancel it sees
     // in its progress box holds for the next receiver.
-    job.Sending();
-    ::SendMessageW(window, m_stepMessage, reinterpret_cast<WPARAM>(&step), 0);
+    job.Report([this, &step] {
+      if (m_onStep) m_onStep(step);
+    });
     if (!goOn) break;
   }
   return MEC_ERROR_SUCCESS;

@@ -8,9 +8,12 @@
 // phone, the receivers after it are not tried; each still has its turn and
 // its step. The job calls no window member from its thread: the derived
 // job's Turn reaches the device only, and the window hears of everything
-// through messages. The end comes through the job base's end, on the
-// window's thread, which posts the finished message; a send touches no
-// other window (a load's wait window stays as it is).
+// through the job's channel: each step through OnStep (the job's report),
+// the end through the job base's end, on the window's thread, which posts
+// the finished message, so its handler may let the job go; a send touches
+// no other window (a load's wait window stays as it is).
+#include <functional>
+
 #include "device/types/MecTypes.h"
 #include "platform/core/types.h"
 #include "ui/toolkit/Job.h"
@@ -19,7 +22,7 @@ namespace sms {
 
 class SmsSendJob : public toolkit::Job {
  public:
-  // One receiver's turn as the window gets it (the step message's wParam).
+  // One receiver's turn as the window gets it (OnStep).
   struct Step {
     int index = 0;  // the receiver's, from 0
     int total = 0;
@@ -31,14 +34,17 @@ class SmsSendJob : public toolkit::Job {
     const char16_t* notice = nullptr;       // a language key the window shows
   };
 
-  // `step` is sent to the window for each turn (wParam the Step, valid
-  // during the call); `finished` is posted at the end (0: nothing is, the
+  // `finished` is posted to the window at the end (0: nothing is, the
   // window waits for the end itself). A job whose receivers are not held
   // up by another's lost link (each MMS tries on its own) is made with
   // `lostLinkEnds` false.
-  SmsSendJob(UINT step, UINT finished, bool lostLinkEnds = true)
-      : m_stepMessage(step), m_finished(finished), m_lostLinkEnds(lostLinkEnds) {}
+  explicit SmsSendJob(UINT finished, bool lostLinkEnds = true)
+      : m_finished(finished), m_lostLinkEnds(lostLinkEnds) {}
   ~SmsSendJob() override { Stop(); }
+
+  // The window's part of each turn, on its thread, before the next turn
+  // (the step valid during the call); set before Start.
+  void OnStep(std::function<void(const Step&)> step) { m_onStep = std::move(step); }
 
   // Sends to `total` receivers; the window gets the steps and the end. A
   // send started before is stopped first.
@@ -55,10 +61,10 @@ class SmsSendJob : public toolkit::Job {
   virtual bool Turn(int index, bool send, Step& step) = 0;
 
  private:
-  _MEC_ERROR Run(toolkit::JobContext& job, HWND window, int total);
+  _MEC_ERROR Run(toolkit::JobContext& job, int total);
   using Job::Start;
 
-  const UINT m_stepMessage;
+  std::function<void(const Step&)> m_onStep;
   const UINT m_finished;
   const bool m_lostLinkEnds;
 };

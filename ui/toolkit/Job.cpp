@@ -36,6 +36,9 @@ namespace {
 constexpr UINT kMsgStep = WM_USER + 1;
 constexpr UINT kMsgEnd = WM_USER + 2;
 constexpr UINT kMsgCall = WM_USER + 3;
+// Sent: lParam the work's report (a std::function<void()>), valid during
+// the send.
+constexpr UINT kMsgReport = WM_USER + 4;
 
 // How long Stop waits before it looks again for what other threads send:
 // the job's own sends and its end wake it at once, so this only covers a
@@ -75,6 +78,11 @@ struct JobMailbox {
   }
 
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kMsgReport) {
+      // Run as a send to the window would be, whatever became of the run.
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 0;
+    }
     if (msg == kMsgStep || msg == kMsgEnd || msg == kMsgCall) {
       if (auto* job = reinterpret_cast<Job*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
         if (msg == kMsgCall) job->RunCall(static_cast<unsigned>(wParam));
@@ -125,6 +133,14 @@ void JobContext::Sending() {
     ++run.sends;
   }
   run.wake.notify_all();
+}
+
+bool JobContext::Report(const std::function<void()>& report) {
+  auto& run = static_cast<JobRun&>(*this);
+  if (!run.mailbox) return false;
+  Sending();
+  ::SendMessageW(run.mailbox, kMsgReport, run.generation, reinterpret_cast<LPARAM>(&report));
+  return true;
 }
 
 _MEC_ERROR JobContext::Fail(_MEC_ERROR code, const char16_t* reasonKey) {

@@ -3,11 +3,14 @@
 // export, an import, a restore, a transfer). The work runs on a thread the
 // job owns and sees only its JobContext: it reports each step, asks whether
 // it should stop, and ends with a result code. What the window learns comes
-// back on the thread that started the job, never from the job's thread: the
-// paced progress (OnProgress) and the end (OnEnd), each a delegate the
-// window sets before Start. A job's thread touches no window member; it may
-// post to windows, and a send from it is answered while the window's thread
-// waits in Stop.
+// back on the thread that started the job, never from the job's thread,
+// through one channel: the paced progress (OnProgress) and the end with its
+// result and error (OnEnd), each a delegate the window sets before Start,
+// and what a step carries beyond its count (JobContext::Report, which a
+// derived job wraps in a typed delegate, as the SMS send job's OnStep); the
+// window asks the work to end with Cancel. A job's thread touches no window
+// member; it may post to windows, and a send from it is answered while the
+// window's thread waits in Stop.
 //
 //   m_send.OnProgress([this](const toolkit::JobProgress& p) { ShowCount(p.index + 1, p.total); });
 //   m_send.OnEnd([this](const toolkit::JobResult& r) { SendEnded(r); });
@@ -90,6 +93,13 @@ class JobContext {
   // The work is about to send to a window: a Stop that waits on the
   // window's thread wakes at once to take the send.
   void Sending();
+  // Hands `report` to the window's thread and waits until it has run there:
+  // what a step carries beyond its count (a receiver's result the window
+  // files and shows, a question it answers). It is taken as a send is:
+  // while the window's thread waits in a modal box, in Await or in Stop, so
+  // a report handed on as the window closes still reaches it. False, and
+  // nothing run, when the job has no window (no delegate set before Start).
+  bool Report(const std::function<void()>& report);
 
  protected:
   JobContext() = default;

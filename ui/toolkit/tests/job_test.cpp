@@ -301,6 +301,43 @@ TEST_F(JobTest, AWorkWaitingForACallOnTheWindowGetsItInAWaitAndIsFreedByAStop) {
   EXPECT_TRUE(faults.empty());
 }
 
+// A report is taken as a send is: in a Wait, and in a Stop too (a send
+// job's receiver sent as the window closes is still filed), each on the
+// window's thread and in the order the work made them; a job without a
+// window has nowhere to report.
+TEST_F(JobTest, AReportRunsOnTheWindowsThreadInAWaitAndInAStop) {
+  toolkit::WindowThread windowThread;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "wait");
+    Job job;
+    job.OnEnd([](const JobResult&) {});
+    std::vector<int> reported;
+    std::atomic<int> handed{0};
+    ASSERT_TRUE(job.Start([&](JobContext& c) {
+      for (int i = 0; i < 3; ++i) {
+        handed += c.Report([&, i] {
+          windowThread.Check("the job's report");
+          reported.push_back(i);
+        });
+      }
+      return MEC_ERROR_SUCCESS;
+    }));
+    if (stop) job.Stop();
+    else job.Wait();
+    EXPECT_EQ(handed.load(), 3);
+    EXPECT_EQ(reported, (std::vector<int>{0, 1, 2}));
+  }
+  Job silent;
+  std::atomic<int> answered{-1};
+  ASSERT_TRUE(silent.Start([&](JobContext& c) {
+    answered = c.Report([] {});
+    return MEC_ERROR_SUCCESS;
+  }));
+  silent.Stop();
+  EXPECT_EQ(answered.load(), 0) << "no delegate, no window to report to";
+  EXPECT_TRUE(faults.empty());
+}
+
 // The load's form: a cancel still closes the wait window and posts the end;
 // a stop posts nothing.
 class GatedLoad final : public toolkit::LoadJob {
