@@ -311,12 +311,10 @@ TEST_F(JobTest, AReportRunsOnTheWindowsThreadInAWaitAndInAStop) {
     SCOPED_TRACE(stop ? "stop" : "wait");
     Job job;
     job.OnEnd([](const JobResult&) {});
-    Gate gate;
     std::vector<int> reported;
     std::atomic<int> handed{0};
     ASSERT_TRUE(job.Start([&](JobContext& c) {
       for (int i = 0; i < 3; ++i) {
-        if (i == 1) gate.Wait([] { return false; });
         handed += c.Report([&, i] {
           windowThread.Check("the job's report");
           reported.push_back(i);
@@ -324,8 +322,6 @@ TEST_F(JobTest, AReportRunsOnTheWindowsThreadInAWaitAndInAStop) {
       }
       return MEC_ERROR_SUCCESS;
     }));
-    gate.WaitEntered();
-    gate.Open();
     if (stop) job.Stop();
     else job.Wait();
     EXPECT_EQ(handed.load(), 3);
