@@ -150,7 +150,7 @@ class CUIMainDlg : public CShellDialog {
   // Kind 1: check now; 2: check after the start delay; 5: initialise. The
   // registered updater's answer, 0 without one. A command to an updater
   // that has ended (its run finished, or it went otherwise) starts it again
-  // and goes once it has registered; so does one sent before it registered.
+  // and goes once it has registered.
   LRESULT SendUpdaterCommand(int kind);
   HWND UpdaterWindow() const { return m_hUpdaterWnd; }
   int UpdaterProcess() const { return m_nUpdaterPid; }
@@ -336,8 +336,10 @@ class CUIMainDlg : public CShellDialog {
   bool m_bPluginsClosed = false;
   HWND m_hUpdaterWnd = nullptr;
   int m_nUpdaterPid = 0;
-  // StartUpdater ran: the suite runs the updater.
+  // StartUpdater ran: the suite runs the updater. Restarted: a command
+  // started it again, and it has not registered yet.
   bool m_bUpdaterStarted = false;
+  bool m_bUpdaterRestarted = false;
   // Commands waiting for the updater to register, in order.
   std::vector<int> m_pendingUpdaterCommands;
   UINT_PTR m_nUpdateTimer = 0;

@@ -80,13 +80,19 @@ LRESULT CUIMainDlg::SendUpdaterCommand(int kind) {
   if (!UpdaterCommandOf(kind, &command, &sub)) return 0;
   const bool running = m_nUpdaterPid > 0 && velmar::launch::ChildRunning(m_nUpdaterPid);
   if (!running || !m_hUpdaterWnd || !::IsWindow(m_hUpdaterWnd)) {
+    // The first start of the updater: a command due before it registered
+    // has nobody to go to and is dropped, as ever.
+    if (running && !m_bUpdaterRestarted) return 0;
     // The updater ends itself after a completed run (and may end
     // otherwise): the command waits while it starts again.
     m_hUpdaterWnd = nullptr;
     m_pendingUpdaterCommands.push_back(kind);
     // Only an updater the suite runs at all ([UI_MAIN_SECTION]
     // UI_HAVING_ONLINEUPDATE) is started again.
-    if (!running && m_bUpdaterStarted) LaunchUpdater();
+    if (!running && m_bUpdaterStarted) {
+      LaunchUpdater();
+      m_bUpdaterRestarted = true;
+    }
     // Nothing started it: nothing waits for it either.
     if (!m_bUpdaterStarted || m_nUpdaterPid <= 0) m_pendingUpdaterCommands.clear();
     return 0;
@@ -97,6 +103,7 @@ LRESULT CUIMainDlg::SendUpdaterCommand(int kind) {
 }
 
 LRESULT CUIMainDlg::OnUpdaterReady(WPARAM, LPARAM) {
+  m_bUpdaterRestarted = false;
   std::vector<int> pending;
   pending.swap(m_pendingUpdaterCommands);
   for (int kind : pending) SendUpdaterCommand(kind);
