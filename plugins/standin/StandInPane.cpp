@@ -38,6 +38,7 @@
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
+#include "device/types/MecRecords.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/HostMessages.h"
 #include "ui/toolkit/Job.h"
@@ -167,6 +168,15 @@ class CStandInDlg : public CDialog, public CCommonManager {
     Journal("Key " + std::to_string(wParam) + " " + std::to_string(lParam));
     return 1;
   }
+  // A new message, passed on by the main window (wParam the record, valid
+  // during the send): its number and text.
+  LRESULT OnNewSms(WPARAM wParam, LPARAM) {
+    const auto* m = reinterpret_cast<const _MEC_MSG_MESSAGE*>(wParam);
+    if (m)
+      Journal("NewSms " + velmar::Utf16ToUtf8(std::u16string(m->szFromNumber)) + "|" +
+              (m->pMsgData ? velmar::Utf16ToUtf8(std::u16string(m->pMsgData)) : std::string()));
+    return 1;
+  }
   LRESULT OnDeviceState(WPARAM wParam, LPARAM) {
     Journal("DeviceState " + std::to_string(wParam));
     return 1;
@@ -202,6 +212,7 @@ ON_WM_SYSCOMMAND()
 ON_BN_CLICKED(IDC_BACK, &CStandInDlg::OnBack)
 ON_MESSAGE(kPluginKeyMessage, &CStandInDlg::OnPluginKey)
 ON_MESSAGE(kDeviceStateMessage, &CStandInDlg::OnDeviceState)
+ON_MESSAGE(hostmsg::kMsgNewSms, &CStandInDlg::OnNewSms)
 ON_MESSAGE(kLanguageChangedMessage, &CStandInDlg::OnLanguageChanged)
 ON_MESSAGE(kNetsetLanguageMessage, &CStandInDlg::OnNetsetLanguage)
 ON_MESSAGE(kNetsetNoApnMessage, &CStandInDlg::OnNetsetNoApn)

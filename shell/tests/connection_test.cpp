@@ -787,18 +787,6 @@ TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAn
   main.Quit();
 }
 
-// What the messages window was handed with a new message, read during the
-// send.
-std::vector<std::u16string> g_arrived;
-LRESULT MessagesWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == shell::WM_NEW_SMS && wParam) {
-    const auto* m = reinterpret_cast<const _MEC_MSG_MESSAGE*>(wParam);
-    g_arrived.push_back(std::u16string(m->szFromNumber) + u"|" + (m->pMsgData ? m->pMsgData : u""));
-    return 1;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLinkStaysWatched) {
   namespace fs = std::filesystem;
   // The new-message sound through a player that writes down what it plays.
@@ -810,15 +798,6 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   std::ofstream(player) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << played.string() << "'\n";
   fs::permissions(player, fs::perms::owner_all);
   folder_.SetConfig("APP_SECTION", "APP_SOUND_PLAYER", player.string());
-  // The messages window, as the notice finds it: by its title.
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = MessagesWindowProc;
-  wc.lpszClassName = u"RecordingMessagesWindow";
-  RegisterClassW(&wc);
-  HWND messages = CreateWindowExW(0, u"RecordingMessagesWindow", velmar::Utf8ToUtf16(English("SMS_WIN_TITLE")).c_str(),
-                                  WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  g_arrived.clear();
-
   ASSERT_TRUE(adb_.Start());
   std::string why;
   ASSERT_TRUE(PlugIn(&why)) << why;
@@ -843,8 +822,15 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_EQ(r.bottom, work.bottom);
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_TRUE(vt::WaitUntil([&] { return !g_arrived.empty(); }, kLimitMs));
-  EXPECT_EQ(g_arrived, std::vector<std::u16string>{u"+4930123456|Dinner at eight?"});
+  // The messages window (its stand-in) gets the message by its handle.
+  auto arrived = [&] {
+    std::vector<std::string> out;
+    for (const auto& l : folder_.PluginJournal())
+      if (l.find(" NewSms ") != std::string::npos && l.rfind("MessagesPane ", 0) == 0) out.push_back(l);
+    return out;
+  };
+  EXPECT_TRUE(vt::WaitUntil([&] { return !arrived().empty(); }, kLimitMs));
+  EXPECT_EQ(arrived(), std::vector<std::string>{"MessagesPane NewSms +4930123456|Dinner at eight?"});
   EXPECT_TRUE(vt::WaitUntil([&] { return velmar::test::ReadFile(played).find("new.wav") != std::string::npos; },
                             kLimitMs));
 
@@ -871,7 +857,6 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   PostMessageW(callBox.load(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   main.Quit();
-  DestroyWindow(messages);
 }
 
 // The quit through the tray menu while the messages window's first load of
