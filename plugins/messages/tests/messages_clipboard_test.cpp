@@ -302,8 +302,8 @@ TEST_F(ClipboardTest, AClickOnARowFoundActsOnThatMessage) {
   ASSERT_EQ(Shown(), std::vector<std::string>{"Dinner at eight"});
   ASSERT_TRUE(vt::ClickListItem(dlg_->List().GetSafeHwnd(), 0));
   ASSERT_EQ(::GetFocus(), dlg_->List().GetSafeHwnd());
-  ASSERT_TRUE(dlg_->m_pSelected);
-  EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->m_pSelected->data), "Dinner at eight");
+  ASSERT_TRUE(dlg_->Model().Selected());
+  EXPECT_EQ(velmar::Utf16ToUtf8(dlg_->Model().Selected()->data), "Dinner at eight");
   Answer(2);
   Command(kIdDelete);
   EXPECT_TRUE(Told(1, ": 1. Not done: 0. In total: 1.")) << (shown_.size() > 1 ? shown_[1] : "");

@@ -206,7 +206,7 @@ TEST_F(MessagesListTest, TheSearchBoxDropsItsHintOnTheFocusAndFiltersAsTheUserTy
   ::SetFocus(dlg_->List().GetSafeHwnd());
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);
   EXPECT_EQ(TextOf(search), "hello");
-  EXPECT_EQ(dlg_->m_bSearchHint, 0);
+  EXPECT_FALSE(dlg_->SearchHint());
   // Back in the box it starts empty over the whole folder; leaving it for
   // anything else brings the hint back.
   ::SetFocus(search);
