@@ -34,8 +34,8 @@ bool ReadText(HKEY key, const std::u16string& name, std::u16string& text) {
   return true;
 }
 
-// Sleeps until the key (or a subkey) changes after this call, or the window
-// stops its workers. True on a change.
+// Sleeps until the key (or a subkey) changes after this call, or the model
+// stops its jobs. True on a change.
 class ChangeWait {
  public:
   ChangeWait(HKEY key, const std::u16string& eventName) : key_(key), name_(eventName) {}
@@ -47,11 +47,11 @@ class ChangeWait {
     return event_ && RegNotifyChangeKeyValue(key_, TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME, event_,
                                              TRUE) == ERROR_SUCCESS;
   }
-  bool Wait(CUpdateProcessDlg& window) {
+  bool Wait(UpdateProcess& process) {
     if (!event_) return false;
-    const HANDLE handles[2] = {event_, window.StopEvent()};
+    const HANDLE handles[2] = {event_, process.StopEvent()};
     const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    return result == WAIT_OBJECT_0 && !window.StopRequested();
+    return result == WAIT_OBJECT_0 && !process.StopRequested();
   }
 
  private:
@@ -83,12 +83,11 @@ bool UsbDeviceSteps::IsDiagDeviceEnumerated() {
   return listed;
 }
 
-bool UsbDeviceSteps::InstallUsbDriver(CUpdateProcessDlg& window, const std::u16string& driverFolder) {
-  window.ReportStep(window.GetString(u"UPDATER_DRIVERINSTALLING_STR"));
-  ProcessPendingMessages();
+bool UsbDeviceSteps::InstallUsbDriver(UpdateProcess& process, const std::u16string& driverFolder) {
+  process.ReportStep(process.Text(u"UPDATER_DRIVERINSTALLING_STR"));
   // Downloaded code runs only when the packages it came in passed their MD5
   // check in this run, from their unpack folder, by its full path.
-  if (!window.PackagesVerified() || driverFolder.rfind(window.UnpackFolder(), 0) != 0) {
+  if (!process.PackagesVerified() || driverFolder.rfind(process.UnpackFolder(), 0) != 0) {
     UPDATER_TRACE(u"No driver installer of checked packages");
     return false;
   }
@@ -104,30 +103,25 @@ bool UsbDeviceSteps::InstallUsbDriver(CUpdateProcessDlg& window, const std::u16s
     UPDATER_TRACE(u"The driver installer cannot be started");
     return false;
   }
-  // The window's thread waits here: its messages are handled meanwhile.
+  // The driver job waits here; closing the window ends the wait.
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(installLimitMs);
   while (true) {
     if (velmar::launch::WaitForChild(pid, 50) != -1 || !velmar::launch::ChildRunning(pid)) return true;
-    if (GetTickCount64() >= end || window.StopRequested()) break;
-    ProcessPendingMessages();
+    if (GetTickCount64() >= end || process.StopRequested()) break;
   }
   // It may still finish its work; it is not stopped.
   UPDATER_TRACE(u"The driver installer did not end in time");
   return false;
 }
 
-void UsbDeviceSteps::CheckDeviceAndFlash(CUpdateProcessDlg& window) {
+void UsbDeviceSteps::CheckDeviceAndFlash(UpdateProcess& process) {
   const bool flashMode = m_context.flashMode;
-  if (!flashMode) window.ReportStep(window.GetString(u"UPDATER_NOTFOUND_DEVICE_STR"));
-  // The window's own data and its workers are the window thread's.
-  window.Tasks().Run([&window, flashMode] {
-    if (window.StopRequested()) return;
-    window.ReadChosenPackages();
-    window.StartWorkerThread(flashMode ? 4 : 3);
-  });
+  if (!flashMode) process.ReportStep(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+  // The model's data and its jobs are its own thread's.
+  process.GoOnWithPhone(flashMode);
 }
 
-bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const std::u16string& eventName,
+bool UsbDeviceSteps::WaitForRegisteredDevice(UpdateProcess& process, const std::u16string& eventName,
                                              const std::u16string& serviceKey, const std::u16string& vidText,
                                              const std::u16string& pidText, std::u16string& foundPid) {
   HKEY service = nullptr;
@@ -140,8 +134,8 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
   {
     ChangeWait change(service, eventName);
     auto noDevice = [&] {
-      window.SetProgress(0);
-      window.ReportStep(window.GetString(u"UPDATER_NOTFOUND_DEVICE_STR"));
+      process.SetProgress(0);
+      process.ReportStep(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
     };
     // Armed before each look, so a change between the look and the wait
     // is not missed.
@@ -157,11 +151,11 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
         list = nullptr;
       }
       noDevice();
-      ok = change.Wait(window) && change.Arm();
+      ok = change.Wait(process) && change.Arm();
     }
     if (ok && count == 0) {
       noDevice();
-      ok = change.Wait(window) && ReadCount(list, count) && count != 0;
+      ok = change.Wait(process) && ReadCount(list, count) && count != 0;
     }
     for (DWORD i = 0; ok && !found && i < count; ++i) {
       std::u16string instance;
@@ -179,48 +173,48 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(CUpdateProcessDlg& window, const st
   return found;
 }
 
-void UsbDeviceSteps::WaitForDiagDevice(CUpdateProcessDlg& window) {
+void UsbDeviceSteps::WaitForDiagDevice(UpdateProcess& process) {
   const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
   std::u16string pid;
-  if (!WaitForRegisteredDevice(window, u"RegDiagEventDev", GetDiagServiceKey(), settings.deviceVid,
+  if (!WaitForRegisteredDevice(process, u"RegDiagEventDev", GetDiagServiceKey(), settings.deviceVid,
                                settings.devicePid, pid))
     return;
-  window.ReportStep(CString());
-  FlashIfPackagesPresent(window);
+  process.ReportStep(std::u16string());
+  FlashIfPackagesPresent(process);
 }
 
-void UsbDeviceSteps::WaitForStorageDevice(CUpdateProcessDlg& window) {
+void UsbDeviceSteps::WaitForStorageDevice(UpdateProcess& process) {
   const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
   std::u16string pid;
-  if (!WaitForRegisteredDevice(window, u"RegEJectDiskEventDev", kStorageServiceKey, settings.deviceVid,
+  if (!WaitForRegisteredDevice(process, u"RegEJectDiskEventDev", kStorageServiceKey, settings.deviceVid,
                                settings.ejectDevicePid, pid))
     return;
-  window.ReportStep(CString());
-  SwitchDeviceAndFlash(window, pid);
+  process.ReportStep(std::u16string());
+  SwitchDeviceAndFlash(process, pid);
 }
 
-void UsbDeviceSteps::SwitchDeviceAndFlash(CUpdateProcessDlg& window, const std::u16string& pid) {
+void UsbDeviceSteps::SwitchDeviceAndFlash(UpdateProcess& process, const std::u16string& pid) {
   if (!m_context.flashMode) {
     DeviceMonitor(m_context).SwitchToFlashing(pid);
     // The device watch sets the flag once the monitor sees the phone in its
     // flashing mode.
     while (!m_context.flashMode)
-      if (!window.WaitOrStop(1000)) return;
+      if (!process.WaitOrStop(1000)) return;
   }
   m_context.rawDeviceState = DEVICE_STATE_FLASH_READY;
-  CheckDeviceAndFlash(window);
+  CheckDeviceAndFlash(process);
 }
 
-void UsbDeviceSteps::FlashIfPackagesPresent(CUpdateProcessDlg& window) {
+void UsbDeviceSteps::FlashIfPackagesPresent(UpdateProcess& process) {
   const std::u16string& download = m_context.folders.download;
   auto present = [&](const std::u16string& name) {
     return !name.empty() && velmar::FileExists(velmar::Utf16ToUtf8(download + name));
   };
-  if (!present(window.FirmwarePackage()) && !present(window.EfsPackage())) return;
-  window.BringUp();
-  StartUpdateFirmware(window);
+  if (!present(process.FirmwarePackage()) && !present(process.EfsPackage())) return;
+  process.BringUp();
+  StartUpdateFirmware(process);
 }
 
-void UsbDeviceSteps::StartUpdateFirmware(CUpdateProcessDlg& window) { window.StartUpdateFirmware(); }
+void UsbDeviceSteps::StartUpdateFirmware(UpdateProcess& process) { process.StartUpdateFirmware(); }
 
 }  // namespace updater

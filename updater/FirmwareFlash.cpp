@@ -11,7 +11,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
-#include "updater/UpdateProcessDlg.h"
+#include "updater/UpdateProcess.h"
 #include "updater/link/UpdateSettings.h"
 #include "updater/link/UsbIds.h"
 
@@ -116,7 +116,7 @@ int CComPort::WriteBlock(const unsigned char* data, int size) {
 // The callbacks
 
 int32_t CDownloadEvent::NotifyUIChange(const DOWNLOAD_STATUS* status) {
-  CUpdateProcessDlg* owner = m_owner;
+  UpdateProcess* owner = m_owner;
   if (status && owner) owner->OnFlashStatus(*status);
   return 0;
 }
@@ -142,18 +142,12 @@ int32_t CDownloadEvent::WritePort(PORT_WRITE_REQUEST* request) {
 
 int32_t CDownloadEvent::GetPortInQueue() { return m_port.GetInQueue(); }
 
-}  // namespace updater
-
 // ---------------------------------------------------------------------------
-// The step in the update process window
+// The step of the update process
 
-using namespace updater;
-
-bool CUpdateProcessDlg::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
-
-bool CUpdateProcessDlg::LoadDownloader() {
+bool UpdateProcess::LoadDownloader() {
   if (!HasDownloader()) return false;
-  if (m_hDownloader) return true;
+  if (m_downloaderModule) return true;
   // Downloaded code runs only from the unpack folder of packages that
   // passed their MD5 check in this run, and is loaded by its full path.
   namespace fs = std::filesystem;
@@ -166,108 +160,116 @@ bool CUpdateProcessDlg::LoadDownloader() {
     UPDATER_TRACE(u"The downloader is not one of this run's checked packages");
     return false;
   }
-  m_hDownloader = LoadLibraryW(velmar::Utf8ToUtf16(library.string()).c_str());
-  if (!m_hDownloader) {
-    ReportStep(CString(velmar::Utf8ToUtf16(LastLoadError())));
+  m_downloaderModule = LoadLibraryW(velmar::Utf8ToUtf16(library.string()).c_str());
+  if (!m_downloaderModule) {
+    ReportStep(velmar::Utf8ToUtf16(LastLoadError()));
     return false;
   }
   return true;
 }
 
-void CUpdateProcessDlg::FreeDownloader() {
-  if (!m_hDownloader) return;
-  FreeLibrary(m_hDownloader);
-  m_hDownloader = nullptr;
-  m_pDownloader = nullptr;
+void UpdateProcess::FreeDownloader() {
+  if (!m_downloaderModule) return;
+  FreeLibrary(m_downloaderModule);
+  m_downloaderModule = nullptr;
+  m_downloader = nullptr;
 }
 
-bool CUpdateProcessDlg::BeginUpdateFirmware() {
-  const CString initFailed = GetString(u"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR");
+bool UpdateProcess::BeginUpdateFirmware() {
+  const std::u16string initFailed = Text(u"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR");
   FreeDownloader();
   if (!LoadDownloader()) {
     ReportStep(initFailed);
     return false;
   }
-  auto create = reinterpret_cast<PFN_CreateDownloader>(GetProcAddress(m_hDownloader, kCreateDownloader));
-  m_pDownloader = create ? create() : nullptr;
-  if (!m_pDownloader) {
+  auto create = reinterpret_cast<PFN_CreateDownloader>(GetProcAddress(m_downloaderModule, kCreateDownloader));
+  m_downloader = create ? create() : nullptr;
+  if (!m_downloader) {
     ReportStep(initFailed);
     return false;
   }
   m_downloadEvent.SetOwner(this);
-  if (!m_pDownloader->SetEventSink(&m_downloadEvent)) {
+  if (!m_downloader->SetEventSink(&m_downloadEvent)) {
     ReportStep(initFailed);
     return false;
   }
   std::memset(&m_downloadParam, 0, sizeof m_downloadParam);
   const std::string folder = velmar::Utf16ToUtf8(m_unpackFolder);
   std::memcpy(m_downloadParam.path, folder.data(), std::min(folder.size(), sizeof m_downloadParam.path - 1));
-  if (!m_pDownloader->SetDownloadParam(&m_downloadParam)) {
+  if (!m_downloader->SetDownloadParam(&m_downloadParam)) {
     ReportStep(initFailed);
     return false;
   }
   SetBusy(true);
-  m_nLastFlashStep = 256;
-  m_bLastFlashStepDone = false;
+  m_lastFlashStep = 256;
+  m_lastFlashStepDone = false;
   UPDATER_TRACE(u"start Download");
   int32_t error = 0;
-  bool result = m_pDownloader->DoDownload(&error, 1) != 0;
+  bool result = m_downloader->DoDownload(&error, 1) != 0;
   SetBusy(false);
   if (!result) {
     // Code 1 reads as "flashed after all": believed only of a downloader
     // that reported its last step done, never of one that stopped before.
-    if (error == 1 && m_bLastFlashStepDone) {
+    if (error == 1 && m_lastFlashStepDone) {
       result = true;
     } else {
       const char16_t* key = FlashErrorKey(error == 1 ? 0 : error);
-      ReportStep(key ? GetString(key) : CString());
+      ReportStep(key ? Text(key) : std::u16string());
     }
   }
   return result;
 }
 
-void CUpdateProcessDlg::StartUpdateFirmware() {
+void UpdateProcess::StartUpdateFirmware() {
   m_context.flashing = true;
-  SetCurrentStep(GetString(u"UPDATER_STEP_UPDATE_FIRMWARE"));
-  m_nStepState = 9;
-  m_tasks.Run([this] { m_btOK.EnableWindow(FALSE); });
+  SetCurrentStep(Text(u"UPDATER_STEP_UPDATE_FIRMWARE"));
+  m_state = 9;
+  {
+    // The flashing cannot be stopped halfway: the button waits for its end.
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.buttonEnabled = false;
+  }
   SetProgress(0);
-  m_nShowDetails = ReadUpdateSettings(m_context.folders.settingsFile).showDownloadDetails;
-  UPDATER_TRACE(u"ShowDownloadDetails:%d", m_nShowDetails.load());
+  Changed();
+  m_showDetails = ReadUpdateSettings(m_context.folders.settingsFile).showDownloadDetails;
+  UPDATER_TRACE(u"ShowDownloadDetails:%d", m_showDetails.load());
   // The run's time goes on from its download; a flashing the device watch
   // handed over after the window's run had ended starts its own count.
-  StartElapsedTimer();
-  ReportStep(GetString(u"UPDATER_STARTUPDATE_FIRMWARE_STR"));
+  StartClock();
+  ReportStep(Text(u"UPDATER_STARTUPDATE_FIRMWARE_STR"));
   WritePrivateProfileStringW(kUpdateSection, kUpdateStateKey, u"1", m_context.folders.settingsFile.c_str());
   // Each outcome is listed once (its step detail is the row).
   if (BeginUpdateFirmware()) {
-    m_nStepState = 10;
-    ReportStep(GetString(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
+    m_state = 10;
+    ReportStep(Text(u"UPDATER_UPDATE_FIRMWARE_SUCCEED_STR"));
   } else {
-    m_nStepState = 11;
-    AppendDetailLine(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
-    ReportStep(GetString(u"UPDATER_UPDATEFAILED"));
+    m_state = 11;
+    AppendDetailLine(Text(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
+    ReportStep(Text(u"UPDATER_UPDATEFAILED"));
   }
   FinishUpdate();
 }
 
-void CUpdateProcessDlg::OnFlashStatus(const DOWNLOAD_STATUS& status) {
+void UpdateProcess::OnFlashStatus(const DOWNLOAD_STATUS& status) {
   // A record that is not a plain step report changes nothing.
   if (status.status != 0) return;
-  if (status.step == kFlashSteps && status.percent >= 100) m_bLastFlashStepDone = true;
+  if (status.step == kFlashSteps && status.percent >= 100) m_lastFlashStepDone = true;
   SetProgress(status.percent);
-  if (status.step == m_nLastFlashStep.exchange(status.step)) return;
+  if (status.step == m_lastFlashStep.exchange(status.step)) return;
   UPDATER_TRACE(u"Firmware Update Step:%d", status.step);
   const char16_t* key = FlashStepKey(status.step);
-  if (m_nShowDetails == 0 || !key) return;
-  const CString text = GetString(key);
+  if (m_showDetails == 0 || !key) return;
+  const std::u16string text = Text(key);
   if (status.step <= 4) {
     AppendDetailLine(text);
     return;
   }
-  // The later steps are listed even while the list is not shown.
-  m_tasks.Run([this, text] {
-    const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), text);
-    m_lstDetails.EnsureVisible(row, FALSE);
-  });
+  {
+    // The later steps are listed even while the list is not shown.
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.rows.push_back(text);
+  }
+  Changed();
 }
+
+}  // namespace updater

@@ -1,8 +1,8 @@
 #pragma once
 // The flashing step's pieces: the phone's port as the downloader uses it
 // (CComPort) and the callback object handed to the downloader
-// (CDownloadEvent). The step itself is the update process window's
-// (StartUpdateFirmware and its helpers, FirmwareFlash.cpp).
+// (CDownloadEvent). The step itself belongs to the update process model
+// (UpdateProcess::StartUpdateFirmware and its helpers, FirmwareFlash.cpp).
 #include <atomic>
 #include <functional>
 #include <string>
@@ -11,9 +11,9 @@
 #include "platform/core/types.h"
 #include "updater/link/FirmwareDownloader.h"
 
-class CUpdateProcessDlg;
-
 namespace updater {
+
+class UpdateProcess;
 
 // The terminal of port `port`: the "PortName" of the `port`-th device (1 the
 // first) the phone's diagnostic driver lists; "" when there is none.
@@ -48,7 +48,7 @@ class CComPort {
 class CDownloadEvent : public IDownloadEvent {
  public:
   ~CDownloadEvent() { m_port.Close(); }
-  void SetOwner(CUpdateProcessDlg* owner) { m_owner = owner; }
+  void SetOwner(UpdateProcess* owner) { m_owner = owner; }
   CComPort& Port() { return m_port; }
 
   int32_t NotifyUIChange(const DOWNLOAD_STATUS* status) override;
@@ -60,7 +60,7 @@ class CDownloadEvent : public IDownloadEvent {
   int32_t GetPortInQueue() override;
 
  private:
-  std::atomic<CUpdateProcessDlg*> m_owner{nullptr};
+  std::atomic<UpdateProcess*> m_owner{nullptr};
   CComPort m_port;
 };
 

@@ -1,5 +1,6 @@
 // The device watch: a job of the main window asks the device monitor for
-// the phone's state and shows what changed.
+// the phone's state and hands what changed to the window's thread through
+// its job's channel.
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdateProcessDlg.h"
@@ -11,8 +12,10 @@ using namespace updater;
 void CUpdaterMainDlg::StartDeviceThread() {
   if (m_deviceWatch.Running()) return;
   m_deviceRun = true;
-  m_deviceWatch.Start([this](toolkit::JobContext&) {
-    DetectDeviceLoop();
+  // Its end tells nothing, but gives the job the channel its reports take.
+  m_deviceWatch.OnEnd([](const toolkit::JobResult&) {});
+  m_deviceWatch.Start([this](toolkit::JobContext& job) {
+    DetectDeviceLoop(job);
     return MEC_ERROR_SUCCESS;
   });
 }
@@ -26,7 +29,7 @@ void CUpdaterMainDlg::StopDeviceThread() {
   m_deviceWatch.Stop();
 }
 
-void CUpdaterMainDlg::DetectDeviceLoop() {
+void CUpdaterMainDlg::DetectDeviceLoop(toolkit::JobContext& job) {
   const DeviceMonitor monitor(m_context);
   if (!monitor.Loaded()) return;
   // A monitor that tells its changes is asked again only then, so an idle
@@ -51,8 +54,8 @@ void CUpdaterMainDlg::DetectDeviceLoop() {
     // The label tells the flashing mode from the normal one; only a change
     // between ready and not ready is a change of the phone.
     const int label = m_context.flashMode ? kShownFlashMode : shown;
-    if (label != m_nShownLabel.exchange(label)) SetDeviceStatusText(label);
-    if (shown != m_nShownStatus.exchange(shown)) OnDeviceStateChanged(state);
+    if (label != m_nShownLabel.exchange(label)) job.Report([&] { SetDeviceStatusText(label); });
+    if (shown != m_nShownStatus.exchange(shown)) OnDeviceStateChanged(state, job);
     if (told) {
       std::unique_lock<std::mutex> lock(m_waitLock);
       m_wake.wait(lock, [&] { return !m_deviceRun.load() || m_deviceChanged; });
@@ -71,13 +74,10 @@ CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
 }
 
 void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
-  const CString text = GetDeviceStatusText(shown);
-  m_tasks.Run([this, text] {
-    if (m_stStatus.m_hWnd) SetLabel(m_stStatus, text);
-  });
+  if (m_stStatus.m_hWnd) SetLabel(m_stStatus, GetDeviceStatusText(shown));
 }
 
-void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
+void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state, toolkit::JobContext& job) {
   // The update process window owns the phone while it flashes.
   if (m_context.flashing) return;
   if (state == DEVICE_STATE_FLASH_START) {
@@ -86,18 +86,14 @@ void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
     CUpdateProcessDlg* process = m_pProcessDlg.get();
     if (!process || !process->HasDownloader()) return;
     m_context.flashing = true;
-    m_tasks.Run([this, process] {
-      ShowWindow(SW_HIDE);
-      process->ShowWindow(SW_SHOW);
-      process->SetForegroundWindow();
-      process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-      PumpMessages(Timing().flashHandOffMs);
-      process->StartWorkerThread(4);
-    });
+    // Posted, not reported: the hand-off waits for the process window to
+    // come up, and the window may stop this watch meanwhile.
+    if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_UPDATER_FLASH_HANDOFF, 0, 0);
     return;
   }
   if (state == DEVICE_STATE_NO_PHONE) {
-    ClearDeviceInfo();
+    job.Report([this] { ClearDeviceInfo(); });
+    m_deviceInfoShown = false;
     return;
   }
   if (m_deviceInfoShown) return;
@@ -105,36 +101,41 @@ void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state) {
   // No IMEI: the monitor has nothing yet; the next change asks again.
   if (GetField(record.imei).empty()) return;
   m_deviceInfoShown = true;
-  ShowDeviceInfo(&record);
-  if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
+  job.Report([&] {
+    ShowDeviceInfo(&record);
+    if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
+  });
 }
 
 void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO* device) {
   if (!device) return;
   // Each field is read within its 64 bytes, whatever the monitor left in it.
-  const CString name(velmar::Utf8ToUtf16(GetField(device->device)));
-  const std::u16string firmware = velmar::Utf8ToUtf16(GetField(device->firmware));
-  const std::u16string software = velmar::Utf8ToUtf16(GetField(device->software));
-  const CString hint = GetString(u"UPDATER_PERPARE_CHECKVERSION_STR");
-  m_tasks.Run([this, name, firmware, software, hint] {
-    m_context.currentFirmware = firmware;
-    m_context.currentSoftware = software;
-    if (!m_stHint.m_hWnd) return;
-    SetLabel(m_stName, name);
-    SetLabel(m_stFirmware, CString(firmware));
-    SetLabel(m_stSoftware, CString(software));
-    SetLabel(m_stHint, hint);
-  });
+  m_context.currentFirmware = velmar::Utf8ToUtf16(GetField(device->firmware));
+  m_context.currentSoftware = velmar::Utf8ToUtf16(GetField(device->software));
+  if (!m_stHint.m_hWnd) return;
+  SetLabel(m_stName, CString(velmar::Utf8ToUtf16(GetField(device->device))));
+  SetLabel(m_stFirmware, CString(m_context.currentFirmware));
+  SetLabel(m_stSoftware, CString(m_context.currentSoftware));
+  SetLabel(m_stHint, GetString(u"UPDATER_PERPARE_CHECKVERSION_STR"));
 }
 
 void CUpdaterMainDlg::ClearDeviceInfo() {
-  m_tasks.Run([this] {
-    m_context.currentFirmware.clear();
-    m_context.currentSoftware.clear();
-    if (m_stHint.m_hWnd) {
-      ClearDeviceValues();
-      SetLabel(m_stHint, CString());
-    }
-  });
-  m_deviceInfoShown = false;
+  m_context.currentFirmware.clear();
+  m_context.currentSoftware.clear();
+  if (m_stHint.m_hWnd) {
+    ClearDeviceValues();
+    SetLabel(m_stHint, CString());
+  }
+}
+
+LRESULT CUpdaterMainDlg::OnFlashHandOff(WPARAM, LPARAM) {
+  CUpdateProcessDlg* process = m_pProcessDlg.get();
+  if (!process) return 0;
+  ShowWindow(SW_HIDE);
+  process->ShowWindow(SW_SHOW);
+  process->SetForegroundWindow();
+  process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  velmar::PumpMessagesFor(Timing().flashHandOffMs);
+  process->StartWorkerThread(4);
+  return 0;
 }

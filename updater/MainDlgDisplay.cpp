@@ -119,9 +119,7 @@ void CUpdaterMainDlg::UpdateSystemMenuTexts() {
 }
 
 void CUpdaterMainDlg::SetActionHint(const CString& text) {
-  m_tasks.Run([this, text] {
-    if (m_stHint.m_hWnd) SetLabel(m_stHint, text);
-  });
+  if (m_stHint.m_hWnd) SetLabel(m_stHint, text);
 }
 
 CString CUpdaterMainDlg::ActionHint() const { return m_stHint.m_strText; }
@@ -139,9 +137,9 @@ void CUpdaterMainDlg::ShowMainDlg() {
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   while (!IsWindowVisible()) {
     ShowWindow(SW_SHOW);
-    PumpMessages(200);
+    velmar::PumpMessagesFor(200);
   }
-  PumpMessages(200);
+  velmar::PumpMessagesFor(200);
   SetForegroundWindow();
   SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -160,11 +158,8 @@ LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {
 
 int CUpdaterMainDlg::ShowLocalizedMessageBox(CWnd* owner, const CString& text, const CString& caption, UINT type) {
   // The box is made with the language file's texts on its buttons.
-  const UINT kind = type & 7;
-  std::vector<std::u16string> buttons;
-  if (kind == MB_OK) buttons = {GetString(u"UPDATER_STR_OK").str()};
-  else if (kind == MB_OKCANCEL) buttons = {GetString(u"UPDATER_STR_OK").str(), GetString(u"UPDATER_STR_CANCEL").str()};
-  return velmar::MessageBoxWithButtonTexts(owner ? owner->m_hWnd : nullptr, text, caption, type, buttons);
+  toolkit::WindowNotices notices(*this, owner);
+  return notices.LocalizedMessage(text, caption, type, GetString(u"UPDATER_STR_OK"), GetString(u"UPDATER_STR_CANCEL"));
 }
 
 void CUpdaterMainDlg::OnSysCommand(UINT command, LPARAM lParam) {

@@ -8,13 +8,11 @@
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
-#include "updater/UpdateProcessDlg.h"
+#include "updater/UpdateProcess.h"
 #include "updater/XmlWorker.h"
 #include "updater/link/PackageDigest.h"
 #include "updater/link/UpdateSettings.h"
 #include "updater/UpdateServices.h"
-
-using namespace updater;
 
 namespace updater {
 
@@ -27,8 +25,6 @@ bool IsNewerVersion(const std::u16string& a, const std::u16string& b) {
   return fields(a) > fields(b);
 }
 
-}  // namespace updater
-
 namespace {
 
 constexpr char16_t kVersionSection[] = u"VersionInfo";
@@ -39,27 +35,23 @@ std::u16string ReadVersionInfo(const std::u16string& file, const char16_t* key) 
 
 }  // namespace
 
-void CUpdateProcessDlg::StartDownloadPackages() {
-  m_nStepState = 1;
-  m_bPackagesVerified = false;
+void UpdateProcess::StartDownloadPackages() {
+  m_state = 1;
+  m_verified = false;
   {
-    // Dropped here, not by the window: a clear queued to the window could
-    // run after this run's first progress reports were queued, and take
-    // their package names with it.
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    // A new run: its list, its bar, its clock and its reports start empty.
+    std::lock_guard<std::mutex> g(m_lock);
     m_progress.clear();
+    m_shown.rows.clear();
+    ++m_shown.listRun;
+    m_shown.percent = 0;
+    m_shown.buttonKey = u"UPDATER_STR_CANCEL";
+    m_shown.buttonEnabled = true;
   }
-  // Runs before the window takes any report of this run, which comes later
-  // in its queue.
-  m_tasks.Run([this] {
-    m_lstDetails.DeleteAllItems();
-    m_lastAnnounced.clear();
-  });
-  SetProgress(0);
-  m_tasks.Run([this] { SetButtonText(GetString(u"UPDATER_STR_CANCEL")); });
-  ResetElapsedTime();
-  StartElapsedTimer();
-  if (m_nStepState != 1 || StopRequested()) return;
+  OnModelThread([this] { m_lastAnnounced.clear(); });
+  ResetClock();
+  StartClock();
+  if (m_state != 1 || StopRequested()) return;
 
   const std::u16string& download = m_context.folders.download;
   const std::u16string versionFile = download + u"PackageVersion.dat";
@@ -85,7 +77,7 @@ void CUpdateProcessDlg::StartDownloadPackages() {
   // A folder that cannot be emptied would mix old files with new ones.
   if (!ResetPackageFolder(mode)) {
     UPDATER_TRACE(u"The package folder cannot be emptied");
-    SetDownloadResult(0);
+    SetDownloadResult(false);
     return;
   }
   if (settings.resumeDown == 1) {
@@ -99,23 +91,23 @@ void CUpdateProcessDlg::StartDownloadPackages() {
   UpdateAgent(m_context).DownloadPackages(m_selectionText);
 }
 
-bool CUpdateProcessDlg::ResetPackageFolder(int mode) {
+bool UpdateProcess::ResetPackageFolder(int mode) {
   const std::u16string& folder = mode == 1 ? m_context.folders.download : m_unpackFolder;
   const bool emptied = velmar::DeleteFolderTree(velmar::Utf16ToUtf8(folder));
   const bool made = velmar::MakeDirs(velmar::Utf16ToUtf8(m_context.folders.download));
   return emptied && made;
 }
 
-bool CUpdateProcessDlg::DeleteFolderTree(const std::u16string& folder) {
+bool UpdateProcess::DeleteFolderTree(const std::u16string& folder) {
   return velmar::DeleteFolderTree(velmar::Utf16ToUtf8(folder));
 }
 
-void CUpdateProcessDlg::WriteUpdateConfigIni() {
+void UpdateProcess::WriteUpdateConfigIni() {
   const std::u16string file = m_unpackFolder + u"/Update_Config.ini";
   WritePrivateProfileStringW(u"update flag", u"update_cat", u"0;16", file.c_str());
 }
 
-bool CUpdateProcessDlg::CheckPackageDigests() {
+bool UpdateProcess::CheckPackageDigests() {
   for (const auto& package : m_chosen.packages) {
     const std::string path = velmar::Utf16ToUtf8(m_context.folders.download + package.filename);
     if (!velmar::FileExists(path)) continue;
@@ -127,39 +119,42 @@ bool CUpdateProcessDlg::CheckPackageDigests() {
   return true;
 }
 
-bool CUpdateProcessDlg::UnpackPackages() {
+bool UpdateProcess::UnpackPackages() {
   const std::u16string& download = m_context.folders.download;
   const std::u16string firmware = download + m_firmwarePackage;
   const std::u16string efs = download + m_efsPackage;
   const bool haveFirmware = !m_firmwarePackage.empty() && velmar::FileExists(velmar::Utf16ToUtf8(firmware));
   const bool haveEfs = !m_efsPackage.empty() && velmar::FileExists(velmar::Utf16ToUtf8(efs));
   if (!haveFirmware && !haveEfs) {
-    AppendDetailLine(GetString(u"UPDATER_PACKAGE_FIRMWARE_NOTFOUND_STR"));
-    ReportStep(GetString(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
+    AppendDetailLine(Text(u"UPDATER_PACKAGE_FIRMWARE_NOTFOUND_STR"));
+    ReportStep(Text(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     return false;
   }
-  m_nStepState = 5;
-  m_bUnpackCancel = false;
-  SetCurrentStep(GetString(u"UPDATER_STEP_UNPACK_PACKAGE"));
-  ReportStep(GetString(u"UPDATER_UNZIP_PACKAGE_STR"));
-  SetButtonText(GetString(u"UPDATER_STR_CANCEL"));
+  m_unpackCancel = false;
+  m_state = 5;
+  SetCurrentStep(Text(u"UPDATER_STEP_UNPACK_PACKAGE"));
+  ReportStep(Text(u"UPDATER_UNZIP_PACKAGE_STR"));
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.buttonKey = u"UPDATER_STR_CANCEL";
+    m_shown.buttonEnabled = true;
+  }
+  Changed();
   // Nothing of a package is unpacked before its bytes are the ones the
   // update server named.
   if (!CheckPackageDigests()) return false;
   velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpackFolder));
-  m_unzipper.SetItemCallback([this](bool* cancel) {
-    *cancel = m_bUnpackCancel;
-    ProcessPendingMessages();
-  });
+  // The button cancels at the next item, closing the window at once.
+  m_unzipper.SetItemCallback([this](bool* cancel) { *cancel = m_unpackCancel || StopRequested(); });
   bool result = true;
   if (haveFirmware) result = m_unzipper.UnzipAll(firmware, m_unpackFolder);
   if (result && haveEfs) result = m_unzipper.UnzipAll(efs, m_unpackFolder);
   if (!result) UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
-  m_bPackagesVerified = result;
+  m_verified = result;
   return result;
 }
 
-bool CUpdateProcessDlg::ReadChosenPackages() {
+bool UpdateProcess::ReadChosenPackages() {
   m_context.packageSet = 1;
   ChosenPackages chosen;
   const bool read = m_context.selection && updater::ReadChosenPackages(*m_context.selection, &chosen);
@@ -170,8 +165,4 @@ bool CUpdateProcessDlg::ReadChosenPackages() {
   return read;
 }
 
-void CUpdateProcessDlg::ShowDeviceAndVersions() {
-  SetLabel(m_stName, CString(m_context.packageDevice));
-  SetLabel(m_stFirmware, CString(m_context.newFirmware.empty() ? m_context.currentFirmware : m_context.newFirmware));
-  SetLabel(m_stSoftware, CString(m_context.newSoftware.empty() ? m_context.currentSoftware : m_context.newSoftware));
-}
+}  // namespace updater

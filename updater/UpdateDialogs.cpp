@@ -39,9 +39,9 @@ void updater::BringUpOver(CWnd& window, CWnd* over) {
   window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   while (!window.IsWindowVisible()) {
     window.ShowWindow(SW_SHOW);
-    PumpMessages(200);
+    velmar::PumpMessagesFor(200);
   }
-  PumpMessages(200);
+  velmar::PumpMessagesFor(200);
   window.SetForegroundWindow();
   window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -248,7 +248,7 @@ bool CChoiceDlg::BuildSelection() {
 bool CChoiceDlg::UpdateEnabled() const { return m_btUpdate.IsWindowEnabled(); }
 
 void CChoiceDlg::OnUpdate() {
-  PumpMessages(500);
+  velmar::PumpMessagesFor(500);
   const CString caption(u"   ");
   if (!BuildSelection()) {
     m_main.ShowLocalizedMessageBox(this, GetString(u"UPDATER_SAVE_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);

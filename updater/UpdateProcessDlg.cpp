@@ -1,22 +1,16 @@
-// The update process window: its controls, the status messages that move a
-// run through its steps, the button, and the reporting the steps use.
+// The update process window: its controls, drawn from what the run's model
+// shows, and the messages it hands the model.
 #include "updater/UpdateProcessDlg.h"
 
-#include <cstdio>
-#include <memory>
-#include <tuple>
+#include <string_view>
 
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
-#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/HostMessages.h"
-#include "updater/TraceLog.h"
-#include "updater/XmlWorker.h"
-#include "updater/UpdateServices.h"
 
 using namespace updater;
 
@@ -28,7 +22,6 @@ constexpr WPARAM kQuerySuspend = 0;       // PBT_APMQUERYSUSPEND
 constexpr LRESULT kQueryDeny = 0x424D5144;  // BROADCAST_QUERY_DENY
 constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUpdateProcessDlg, CDialog)
@@ -38,22 +31,21 @@ ON_WM_NCHITTEST()
 ON_MESSAGE(WM_UPDATE_PROGRESS, &CUpdateProcessDlg::OnUpdateProgress)
 ON_MESSAGE(kLanguageChanged, &CUpdateProcessDlg::OnLanguageChanged)
 ON_MESSAGE(kPowerBroadcast, &CUpdateProcessDlg::OnPowerBroadcast)
-ON_MESSAGE(WM_UPDATER_TASKS, &CUpdateProcessDlg::OnTasks)
 VELMAR_WM_ENTRY(WM_CLOSE, self->OnClose())
 END_MESSAGE_MAP()
 
-CUpdateProcessDlg::CUpdateProcessDlg(UpdaterContext& context) : CDialog(IDD, nullptr), m_context(context) {
+CUpdateProcessDlg::CUpdateProcessDlg(UpdaterContext& context)
+    : CDialog(IDD, nullptr), m_context(context), m_process(context) {
   RegisterUpdaterTemplates();
   SetIniFileName(u"\\App.Config.ini");
-  m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CUpdateProcessDlg::~CUpdateProcessDlg() {
-  StopWorkers();
-  FreeDownloader();
-  m_tasks.Detach();
+  // The jobs end while the window they report to is still there.
+  m_process.StopWorkers();
+  m_process.Attach(nullptr);
+  if (m_nTimer && m_hWnd) KillTimer(ELAPSED_TIMER);
   if (m_hIcon) DestroyIcon(m_hIcon);
-  if (m_hStopEvent) CloseHandle(m_hStopEvent);
 }
 
 void CUpdateProcessDlg::DoDataExchange(CDataExchange* pDX) {
@@ -82,7 +74,6 @@ void CUpdateProcessDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CUpdateProcessDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_tasks.Attach(m_hWnd);
   const CString icon = GetIniString(u"UPDATER_SECTION", u"CM_UPDATER_DIALOGICON", u"");
   if (!icon.IsEmpty() && (m_hIcon = LoadIconFromFile(velmar::Utf16ToUtf8(toolkit::JoinProgramFolder(icon).str())))) {
     SetIcon(m_hIcon, TRUE);
@@ -122,8 +113,10 @@ BOOL CUpdateProcessDlg::OnInitDialog() {
     SetLabel(*label, CString());
   SetLabel(m_stPercent, CString());
   m_stPercent.ShowWindow(SW_HIDE);
+  m_process.Attach(this);
+  Render();
   // A run that was unpacked goes on (nothing happens in any other state).
-  PostMessage(WM_UPDATE_PROGRESS, 7, 0);
+  PostMessage(WM_UPDATE_PROGRESS, STATUS_DEVICE, 0);
   return TRUE;
 }
 
@@ -138,7 +131,12 @@ void CUpdateProcessDlg::ApplyTexts() {
   SetLabel(m_stSoftwareCap, GetString(u"UPDATER_MAIN_LBL_SoftwareVersion_Cap"));
   SetLabel(m_stElapsedCap, GetString(u"UPDATER_ELAPSED_TIME_STR"));
   SetLabel(m_stPercentCap, GetString(u"UPDATER_PROCESS_PROGRESS_CAP"));
-  SetButtonText(GetString(RunActive(m_nStepState) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK"));
+  const char16_t* button = RunActive(m_process.StepState()) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
+  m_btOK.SetWindowText(GetString(button));
+  m_btOK.EnableWindow(TRUE);
+  m_btOK.Invalidate();
+  m_drawn.buttonKey = button;
+  m_drawn.buttonEnabled = true;
 }
 
 void CUpdateProcessDlg::SetLabel(CColorStatic& label, const CString& text) {
@@ -150,12 +148,6 @@ void CUpdateProcessDlg::SetLabel(CColorStatic& label, const CString& text) {
   }
 }
 
-void CUpdateProcessDlg::SetButtonText(const CString& text) {
-  m_btOK.SetWindowText(text);
-  m_btOK.EnableWindow(TRUE);
-  m_btOK.Invalidate();
-}
-
 CString CUpdateProcessDlg::Text(int id) const {
   CString text;
   if (CWnd* control = GetDlgItem(id)) control->GetWindowText(text);
@@ -164,190 +156,93 @@ CString CUpdateProcessDlg::Text(int id) const {
 
 int CUpdateProcessDlg::DetailCount() const { return m_lstDetails.m_hWnd ? m_lstDetails.GetItemCount() : 0; }
 
-void CUpdateProcessDlg::SetPackagePaths() {
-  m_unpackFolder = m_context.folders.download + u"NewFirmwareVersion";
-  m_driverFolder = m_unpackFolder + u"/driver";
-  m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
-}
-
-
 // ---------------------------------------------------------------------------
-// The agent's callbacks: stored under the lock, handled on the window's thread
+// What the model shows
 
-void CUpdateProcessDlg::SetStateText(const CString& text) {
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_stateText = text.str();
+void CUpdateProcessDlg::Render() {
+  if (!m_hWnd) return;
+  const ProcessShown shown = m_process.Shown();
+  if (shown.listRun != m_drawn.listRun) {
+    m_lstDetails.DeleteAllItems();
+    m_drawnRows = 0;
   }
-  ::PostMessageW(m_tasks.Window(), WM_UPDATE_PROGRESS, 1, 0);
-}
-
-void CUpdateProcessDlg::SetDownloadResult(BYTE ok) {
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_bDownloadResult = ok != 0;
+  for (; m_drawnRows < shown.rows.size(); ++m_drawnRows) {
+    const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), CString(shown.rows[m_drawnRows]));
+    m_lstDetails.EnsureVisible(row, FALSE);
   }
-  ::PostMessageW(m_tasks.Window(), WM_UPDATE_PROGRESS, 2, 0);
-}
-
-void CUpdateProcessDlg::SetDownloadProgress(const char* fileName, int percent) {
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (fileName) m_downloadingFile = velmar::Utf8ToUtf16(fileName).substr(0, 259);
-    m_progress.emplace_back(m_downloadingFile, percent);
+  auto label = [&](CColorStatic& control, const std::u16string& text, const std::u16string& drawn) {
+    if (text != drawn) SetLabel(control, CString(text));
+  };
+  label(m_stStep, shown.step, m_drawn.step);
+  label(m_stStepDetail, shown.detail, m_drawn.detail);
+  label(m_stName, shown.name, m_drawn.name);
+  label(m_stFirmware, shown.firmware, m_drawn.firmware);
+  label(m_stSoftware, shown.software, m_drawn.software);
+  label(m_stElapsed, shown.elapsed, m_drawn.elapsed);
+  if (shown.percent != m_pgsProgress.GetPos()) {
+    m_pgsProgress.SetPos(shown.percent);
+    CString text;
+    text.Format(u"%d%%", shown.percent);
+    SetLabel(m_stPercent, text);
+    m_stPercent.ShowWindow(shown.percent > 0 ? SW_SHOW : SW_HIDE);
   }
-  ::PostMessageW(m_tasks.Window(), WM_UPDATE_PROGRESS, 3, static_cast<LPARAM>(percent));
-}
-
-LRESULT CUpdateProcessDlg::OnUpdateProgress(WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  struct Depth {
-    std::atomic<int>& n;
-    explicit Depth(std::atomic<int>& d) : n(d) { ++n; }
-    ~Depth() { --n; }
-  } depth(m_nStatusDepth);
-  switch (wParam) {
-    case 1: return OnStateTextStatus();
-    case 2: return OnDownloadFinishedStatus();
-    case 3: return OnProgressStatus();
-    case 6: return OnUnpackStatus();
-    case 7: return OnDeviceStatus();
-    default: return 0;
+  if (std::u16string_view(shown.buttonKey) != std::u16string_view(m_drawn.buttonKey) ||
+      shown.buttonEnabled != m_drawn.buttonEnabled) {
+    m_btOK.SetWindowText(GetString(shown.buttonKey));
+    m_btOK.EnableWindow(shown.buttonEnabled);
+    m_btOK.Invalidate();
   }
-}
-
-LRESULT CUpdateProcessDlg::OnStateTextStatus() {
-  for (const char16_t* key : {u"UPDATER_CHECKSTATE_DOWNLOADING_STR", u"UPDATER_CHECKSTATE_LOCALVERSION_STR",
-                              u"UPDATER_CHECKSTATE_SERVICEVERSION_STR", u"UPDATER_CHECKSTATE_NODOWNLOAD_STR"})
-    if (m_stateText == GetString(key).str()) return 0;
-  ReportStep(CString(m_stateText));
-  return 0;
-}
-
-LRESULT CUpdateProcessDlg::OnDownloadFinishedStatus() {
-  const DownloadEnd end = DownloadEndIn(m_nStepState, m_bDownloadResult);
-  if (end == DownloadEnd::Ignore) return 0;
-  if (end == DownloadEnd::Unpack) {
-    m_nStepState = 3;
-    ReportStep(GetString(u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"));
-    SetProgressFull();
-    PostMessage(WM_UPDATE_PROGRESS, 6, 0);
-    ProcessPendingMessages();
-    return 0;
+  if (shown.clockRunning && !m_nTimer) m_nTimer = SetTimer(ELAPSED_TIMER, 1000);
+  if (!shown.clockRunning && m_nTimer) {
+    KillTimer(ELAPSED_TIMER);
+    m_nTimer = 0;
   }
-  m_nStepState = 4;
-  AppendDetailLine(GetString(u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR"));
-  ReportStep(GetString(u"UPDATER_UPDATEFAILED"));
-  FinishUpdate();
-  return 0;
+  m_drawn = shown;
+  // The rows are drawn already; their copy is not kept twice.
+  m_drawn.rows.clear();
 }
 
-void CUpdateProcessDlg::SetBusy(bool busy) {
-  m_bBusy = busy;
-  std::lock_guard<std::mutex> g(m_sleepLockGuard);
-  if (busy)
-    m_sleepLock.Take("Velmar", velmar::Utf16ToUtf8(GetString(u"UPDATER_SLEEP_LOCK_WHY").str()));
-  else
-    m_sleepLock.Release();
+void CUpdateProcessDlg::Post(int code) {
+  if (m_hWnd) ::PostMessageW(m_hWnd, WM_UPDATE_PROGRESS, static_cast<WPARAM>(code), 0);
 }
 
-LRESULT CUpdateProcessDlg::OnProgressStatus() {
-  std::u16string file;
-  int percent = 0;
-  {
-    // The download's thread adds to the queue meanwhile.
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_progress.empty()) return 0;
-    std::tie(file, percent) = m_progress.front();
-    m_progress.pop_front();
-  }
-  const char16_t* announce = AnnouncedPackageKey(file, m_lastAnnounced, m_firmwarePackage, m_efsPackage);
-  m_lastAnnounced = file;
-  if (announce) ReportStep(GetString(announce));
-  SetProgress(percent);
-  return 0;
+bool CUpdateProcessDlg::DetailsShown() const {
+  return m_lstDetails.m_hWnd && ::IsWindowVisible(m_lstDetails.m_hWnd);
 }
 
-LRESULT CUpdateProcessDlg::OnUnpackStatus() {
-  if (m_bInStep || m_nStepState != 3) return 0;
-  m_bInStep = true;
-  m_bUnpackResult = UnpackPackages();
-  if (m_bUnpackResult) {
-    if (m_context.packageSet == 4) WriteUpdateConfigIni();
-    m_nStepState = 7;
-    ReportStep(GetString(u"UPDATER_PACKAGEUNPACK_SUCCEED_STR"));
-    m_bInStep = false;
-    PostMessage(WM_UPDATE_PROGRESS, 7, 0);
-    ProcessPendingMessages();
-    return 0;
-  }
-  // A cancelled unpacking keeps its state: the user has been told already.
-  if (m_nStepState != 6) m_nStepState = 8;
-  ReportStep(GetString(u"UPDATER_PACKAGEUNPACK_FAILED_STR"));
-  FinishUpdate();
-  m_bInStep = false;
-  return 0;
+std::u16string CUpdateProcessDlg::Text(const char16_t* key) const {
+  return const_cast<CUpdateProcessDlg*>(this)->GetString(key).str();
 }
 
-LRESULT CUpdateProcessDlg::OnDeviceStatus() {
-  if (m_bInStep || m_nStepState != 7) return 0;
-  SetCurrentStep(GetString(u"UPDATER_STEP_PREPARE_PHONE"));
-  if (!m_pDeviceSteps) {
-    UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
-    return 0;
-  }
-  m_bInStep = true;
-  LRESULT result = 0;
-  switch (m_context.rawDeviceState.load()) {
-    case DEVICE_STATE_NORMAL:
-      if (!m_pDeviceSteps->IsDiagDeviceEnumerated()) {
-        SetProgress(0);
-        ProcessPendingMessages();
-        m_bDriverInstalled = m_pDeviceSteps->InstallUsbDriver(*this, m_driverFolder);
-        if (!m_bDriverInstalled) {
-          m_nStepState = 13;
-          ReportStep(GetString(u"UPDATER_DRIVERINSTALL_FAILED_STR"));
-          FinishUpdate();
-          result = -1;
-          break;
-        }
-        m_nStepState = 12;
-      }
-      StartWorkerThread(2);
-      break;
-    case DEVICE_STATE_FLASH_READY:
-      m_pDeviceSteps->CheckDeviceAndFlash(*this);
-      break;
-    default:
-      // The device watch starts the flashing when the phone comes up in its
-      // flashing mode.
-      break;
-  }
-  m_bInStep = false;
-  return result;
+void CUpdateProcessDlg::BringUp() {
+  SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ShowWindow(SW_SHOW);
+  SetForegroundWindow();
+  SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-// ---------------------------------------------------------------------------
-// The button
+void CUpdateProcessDlg::Hide() { ShowWindow(SW_HIDE); }
 
-void CUpdateProcessDlg::SendResult(WPARAM code) {
+void CUpdateProcessDlg::SendResult(int code) {
   ShowWindow(SW_HIDE);
-  if (m_context.mainWindow) ::SendMessageW(m_context.mainWindow, WM_UPDATER_RESULT, code, 0);
+  if (m_context.mainWindow) ::SendMessageW(m_context.mainWindow, WM_UPDATER_RESULT, static_cast<WPARAM>(code), 0);
 }
 
-void CUpdateProcessDlg::OnOK() {
-  StopElapsedTimer();
-  const ButtonAction action = ButtonActionIn(m_nStepState.load());
-  m_nStepState = action.nextState;
-  if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
-  if (action.cancelUnpack) m_bUnpackCancel = true;
-  if (action.result) {
-    SendResult(static_cast<WPARAM>(action.result));
-  } else if (action.hide) {
-    ShowWindow(SW_HIDE);
-  }
-  if (action.endProgram && m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
+void CUpdateProcessDlg::EndProgram() {
+  if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
 }
+
+// ---------------------------------------------------------------------------
+// Messages
+
+LRESULT CUpdateProcessDlg::OnUpdateProgress(WPARAM wParam, LPARAM) {
+  ++m_nStatusDepth;
+  m_process.TakeStatus(static_cast<int>(wParam));
+  --m_nStatusDepth;
+  return 0;
+}
+
+void CUpdateProcessDlg::OnOK() { m_process.PressButton(); }
 
 void CUpdateProcessDlg::OnCancel() {}
 
@@ -357,18 +252,14 @@ BOOL CUpdateProcessDlg::PreTranslateMessage(MSG* pMsg) {
   return CDialog::PreTranslateMessage(pMsg);
 }
 
-LRESULT CUpdateProcessDlg::OnPowerBroadcast(WPARAM wParam, LPARAM lParam) {
-  if (wParam == kQuerySuspend && m_bBusy) return kQueryDeny;
+LRESULT CUpdateProcessDlg::OnPowerBroadcast(WPARAM wParam, LPARAM) {
+  if (wParam == kQuerySuspend && m_process.Busy()) return kQueryDeny;
   return Default();
 }
 
 LRESULT CUpdateProcessDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
-  return 0;
-}
-
-LRESULT CUpdateProcessDlg::OnTasks(WPARAM, LPARAM) {
-  m_tasks.RunPending();
+  m_process.RefreshButton();
   return 0;
 }
 
@@ -381,177 +272,17 @@ LRESULT CUpdateProcessDlg::OnNcHitTest(CPoint point) {
   return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
 }
 
-// ---------------------------------------------------------------------------
-// Reporting
-
-void CUpdateProcessDlg::SetCurrentStep(const CString& text) {
-  m_tasks.Run([this, text] { SetLabel(m_stStep, text); });
-}
-
-void CUpdateProcessDlg::ReportStep(const CString& text) {
-  // The row goes in before pending messages are handled: a status message
-  // handled meanwhile reports the next step, and its row must come after
-  // this one (a fast download has its progress, its result and the
-  // unpacking all waiting at once).
-  m_tasks.Run([this, text] {
-    SetLabel(m_stStepDetail, text);
-    if (m_lstDetails.IsWindowVisible())
-      AppendDetailLine(text);  // handles pending messages after the row
-    else
-      ProcessPendingMessages();
-  });
-}
-
-void CUpdateProcessDlg::AppendDetailLine(const CString& text) {
-  m_tasks.Run([this, text] {
-    // A step that only empties the step detail adds no empty row.
-    if (!m_lstDetails.IsWindowVisible() || text.IsEmpty()) return;
-    const int row = m_lstDetails.InsertItem(m_lstDetails.GetItemCount(), text);
-    m_lstDetails.EnsureVisible(row, FALSE);
-    ProcessPendingMessages();
-  });
-}
-
-void CUpdateProcessDlg::SetProgress(int percent) {
-  m_tasks.Run([this, percent] {
-    if (percent == m_pgsProgress.GetPos()) return;
-    m_pgsProgress.SetPos(percent);
-    CString text;
-    text.Format(u"%d%%", percent);
-    SetLabel(m_stPercent, text);
-    m_stPercent.ShowWindow(percent > 0 ? SW_SHOW : SW_HIDE);
-  });
-}
-
-void CUpdateProcessDlg::SetProgressFull() {
-  m_tasks.Run([this] {
-    int low = 0, high = 100;
-    m_pgsProgress.GetRange(low, high);
-    SetProgress(high);
-  });
-}
-
-CString CUpdateProcessDlg::ElapsedText() const { return CString(m_clock.Text()); }
-
-void CUpdateProcessDlg::ResetElapsedTime() {
-  m_tasks.Run([this] {
-    m_clock.Reset();
-    SetLabel(m_stElapsed, ElapsedText());
-  });
-}
-
 void CUpdateProcessDlg::OnTimer(UINT_PTR id) {
   if (id != ELAPSED_TIMER) return CDialog::OnTimer(id);
-  m_clock.Tick();
-  SetLabel(m_stElapsed, ElapsedText());
-}
-
-void CUpdateProcessDlg::StartElapsedTimer() {
-  m_tasks.Run([this] {
-    if (!m_nTimer) m_nTimer = SetTimer(ELAPSED_TIMER, 1000);
-  });
-}
-
-void CUpdateProcessDlg::StopElapsedTimer() {
-  if (m_nTimer) KillTimer(ELAPSED_TIMER);
-  m_nTimer = 0;
-}
-
-void CUpdateProcessDlg::FinishUpdate() {
-  m_tasks.Run([this] {
-    StopElapsedTimer();
-    FreeDownloader();
-    if (m_nStepState == 10) {
-      m_nStepState = 14;
-      SetProgressFull();
-      ResetPackageFolder(1);
-    }
-    SetButtonText(GetString(u"UPDATER_STR_OK"));
-    m_btOK.EnableWindow(TRUE);
-    m_context.flashing = false;
-  });
-}
-
-// ---------------------------------------------------------------------------
-// Workers
-
-bool CUpdateProcessDlg::StartWorkerThread(int kind) {
-  if (kind < 1 || kind > 4) return false;
-  toolkit::Job& worker = m_workers[static_cast<size_t>(kind - 1)];
-  if (worker.Running()) return false;
-  if (kind == 1) {
-    // Taken here, on the window's thread, for the worker.
-    m_selectionText.clear();
-    if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
-    m_runVersion = m_context.packageVersion;
-    m_runDevice = m_context.packageDevice;
-  }
-  m_bStop = false;
-  ResetEvent(m_hStopEvent);
-  return worker.Start([this, kind](toolkit::JobContext&) {
-    RunWorker(kind);
-    return MEC_ERROR_SUCCESS;
-  });
-}
-
-void CUpdateProcessDlg::RunWorker(int kind) {
-  if (kind == 1) {
-    StartDownloadPackages();
-    return;
-  }
-  if (!m_pDeviceSteps) return;
-  if (kind == 2) m_pDeviceSteps->WaitForStorageDevice(*this);
-  if (kind == 3) {
-    m_pDeviceSteps->WaitForDiagDevice(*this);
-    if (!StopRequested()) m_pDeviceSteps->WaitForStorageDevice(*this);
-  }
-  if (kind == 4) m_pDeviceSteps->StartUpdateFirmware(*this);
-}
-
-bool CUpdateProcessDlg::WaitOrStop(int milliseconds) {
-  std::unique_lock<std::mutex> lock(m_waitLock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_bStop.load(); });
-  return !m_bStop;
-}
-
-void CUpdateProcessDlg::StopWorkers() {
-  {
-    std::lock_guard<std::mutex> g(m_waitLock);
-    m_bStop = true;
-  }
-  SetEvent(m_hStopEvent);
-  m_wake.notify_all();
-  // Each waits on the stop asked above; the window's thread takes what the
-  // worker sends it meanwhile.
-  for (auto& worker : m_workers) worker.Stop();
-}
-
-void CUpdateProcessDlg::BringUp() {
-  // The window's thread shows the window and says so; the worker sleeps
-  // until then, or until the window stops it.
-  auto shown = std::make_shared<bool>(false);
-  m_tasks.Run([this, shown] {
-    SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ShowWindow(SW_SHOW);
-    ProcessPendingMessages();
-    SetForegroundWindow();
-    SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    {
-      std::lock_guard<std::mutex> g(m_waitLock);
-      *shown = true;
-    }
-    m_wake.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(m_waitLock);
-  m_wake.wait(lock, [&] { return *shown || m_bStop.load(); });
+  m_process.TickClock();
 }
 
 void CUpdateProcessDlg::OnClose() {
-  // Every worker ends at its next check and is joined: none is killed in
-  // the middle of a write or while it holds a lock.
-  StopWorkers();
+  // Every job ends at its next check and is joined: none is killed in the
+  // middle of a write or while it holds a lock.
+  m_process.StopWorkers();
   if (m_hWnd) {
-    StopElapsedTimer();
+    m_process.StopClock();
     ShowWindow(SW_HIDE);
   }
 }

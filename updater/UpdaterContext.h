@@ -2,9 +2,9 @@
 // What the updater's windows share. The main window owns one context; the
 // confirm, choice and update process windows and the agent's event object
 // read and write it. The flags are read and written from the device
-// thread, the agent's threads and the workers, so they are atomics; every
-// other member belongs to the window thread (workers reach it through
-// WindowTasks).
+// watch, the agent's threads and the update jobs, so they are atomics; every
+// other member belongs to the window thread (jobs reach it through the job
+// base's channel).
 #include <atomic>
 #include <string>
 
@@ -52,5 +52,13 @@ struct UpdaterContext {
 // Result codes of the update process window to the main window.
 inline constexpr UINT WM_UPDATE_PROGRESS = 0x0400 + 101;  // WM_USER + 101
 inline constexpr UINT WM_UPDATER_RESULT = 0x0400 + 102;   // WM_USER + 102
+// To the main window from the agent's threads: the event object holds
+// answers of a check for the window's thread (CUpdaterEvent::TakeAnswers).
+inline constexpr UINT WM_UPDATER_CHECK_ANSWER = 0x0400 + 103;
+// To the main window from itself: a check the device watch asked for waits.
+inline constexpr UINT WM_UPDATER_CHECK_REQUEST = 0x0400 + 104;
+// To the main window from its device watch: the phone came back in its
+// flashing mode and the process window is to flash it.
+inline constexpr UINT WM_UPDATER_FLASH_HANDOFF = 0x0400 + 105;
 
 }  // namespace updater

@@ -63,27 +63,46 @@ int32_t CUpdaterEvent::OnDownloadProgress(const char* fileName, int32_t percent)
 
 void CUpdaterEvent::OnCheckResult(const char* answer) {
   // The text is copied now: the agent's buffer is its own once we return.
-  const std::u16string text = answer ? velmar::Utf8ToUtf16(answer) : std::u16string();
-  const bool given = answer != nullptr;
-  m_main.Tasks().Post([this, text, given] {
-    UpdaterContext& context = m_main.Context();
-    context.checkIdle = true;
-    if (!context.answer || !given) return;
-    context.answerOfThisCheck = true;
-    if (context.answer->SetDoc(text) != S_OK) {
-      // Network text of any length: one short line of it.
-      m_main.SetActionHint(CString(OneLine(text)));
-      return;
-    }
-    ShowCheckOutcome(true);
-  });
+  Hand({true, answer != nullptr, answer ? velmar::Utf8ToUtf16(answer) : std::u16string()});
 }
 
-void CUpdaterEvent::OnCheckFinished() {
-  m_main.Tasks().Post([this] {
-    m_main.Context().checkIdle = true;
-    ShowCheckOutcome(false);
-  });
+void CUpdaterEvent::OnCheckFinished() { Hand({false, false, {}}); }
+
+void CUpdaterEvent::Hand(Answer answer) {
+  const HWND window = m_main.Context().mainWindow;
+  // Before the window is up, or after it went, nobody takes an answer.
+  if (!window) return;
+  {
+    std::lock_guard<std::mutex> g(m_answersLock);
+    m_answers.push_back(std::move(answer));
+  }
+  ::PostMessageW(window, WM_UPDATER_CHECK_ANSWER, 0, 0);
+}
+
+void CUpdaterEvent::TakeAnswers() {
+  for (;;) {
+    Answer answer;
+    {
+      std::lock_guard<std::mutex> g(m_answersLock);
+      if (m_answers.empty()) return;
+      answer = std::move(m_answers.front());
+      m_answers.pop_front();
+    }
+    UpdaterContext& context = m_main.Context();
+    context.checkIdle = true;
+    if (!answer.result) {
+      ShowCheckOutcome(false);
+      continue;
+    }
+    if (!context.answer || !answer.given) continue;
+    context.answerOfThisCheck = true;
+    if (context.answer->SetDoc(answer.text) != S_OK) {
+      // Network text of any length: one short line of it.
+      m_main.SetActionHint(CString(OneLine(answer.text)));
+      continue;
+    }
+    ShowCheckOutcome(true);
+  }
 }
 
 namespace {

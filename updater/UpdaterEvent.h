@@ -1,8 +1,11 @@
 #pragma once
 // CUpdaterEvent: the sink the update agent FetchEngine answers through, on
-// its own threads. The check's answers are handed to the main window's
-// thread in the order they came; the download's callbacks go to the update
-// process window, which stores them under its lock and posts them.
+// its own threads. A check's answers are kept in the order they came and
+// the main window is posted WM_UPDATER_CHECK_ANSWER, carrying nothing: its
+// thread takes them (TakeAnswers). The download's callbacks go to the update
+// process model, which stores them under its lock and posts them.
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "ui/toolkit/CommonManager.h"
@@ -22,7 +25,18 @@ class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager 
   void OnCheckResult(const char* answer) override;
   void Reserved(void*) override {}
 
+  // On the main window's thread: what the answers kept make of the main
+  // window and the update windows, in the order they came.
+  void TakeAnswers();
+
  private:
+  // OnCheckResult's answer (`given`: with a text) or OnCheckFinished's.
+  struct Answer {
+    bool result = false;
+    bool given = false;
+    std::u16string text;
+  };
+  void Hand(Answer answer);
   CUpdateProcessDlg* VisibleProcessWindow() const;
   // On the window's thread: what a check's answer makes of the main window
   // and the update windows. `afterResult`: OnCheckResult's column of the
@@ -34,4 +48,6 @@ class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager 
   bool GetResultFlag(int32_t* flag) const;
   bool HasNoUpdateFiles() const;
   CUpdaterMainDlg& m_main;
+  std::mutex m_answersLock;
+  std::deque<Answer> m_answers;
 };

@@ -64,7 +64,9 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDC_MAIN_CLOSE, &CUpdaterMainDlg::OnCloseButton)
 ON_MESSAGE(WM_UPDATER_RESULT, &CUpdaterMainDlg::OnResultMessage)
-ON_MESSAGE(WM_UPDATER_TASKS, &CUpdaterMainDlg::OnTasks)
+ON_MESSAGE(WM_UPDATER_CHECK_ANSWER, &CUpdaterMainDlg::OnCheckAnswer)
+ON_MESSAGE(WM_UPDATER_CHECK_REQUEST, &CUpdaterMainDlg::OnCheckRequest)
+ON_MESSAGE(WM_UPDATER_FLASH_HANDOFF, &CUpdaterMainDlg::OnFlashHandOff)
 END_MESSAGE_MAP()
 
 CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -106,7 +108,7 @@ CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
   UPDATER_TRACE(u"LoadFetchEngine");
   if (!LoadFetchEngine()) {
     ReleaseAll();
-    ::MessageBoxW(nullptr, kAgentLoadFailed, u"UpgradeRunner", MB_OK);
+    Notices().Message(kAgentLoadFailed, u"UpgradeRunner", MB_OK);
     return;
   }
   UPDATER_TRACE(u"Init FetchEngine");
@@ -119,7 +121,7 @@ CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
   UPDATER_TRACE(u"Load Device Monitor");
   if (!LoadPlugWatch()) {
     ReleaseAll();
-    ::MessageBoxW(nullptr, kMonitorLoadFailed, u"UpgradeRunner", MB_OK);
+    Notices().Message(kMonitorLoadFailed, u"UpgradeRunner", MB_OK);
     return;
   }
   UPDATER_TRACE(u"Start UpgradeRunner End");
@@ -289,7 +291,6 @@ void CUpdaterMainDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CUpdaterMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_context.mainWindow = m_hWnd;
-  m_tasks.Attach(m_hWnd);
   UPDATER_TRACE(u"Init Begin");
   BuildSystemMenu();
   if (m_hIcon) {
@@ -298,11 +299,12 @@ BOOL CUpdaterMainDlg::OnInitDialog() {
   }
   if (m_context.appConfig.toolWindow != 0) ModifyStyleEx(0, WS_EX_TOOLWINDOW);
 
-  for (int wait = 0; !m_context.monitor && wait < Timing().monitorWaits; ++wait) PumpMessages(Timing().monitorWaitMs);
+  for (int wait = 0; !m_context.monitor && wait < Timing().monitorWaits; ++wait)
+    velmar::PumpMessagesFor(Timing().monitorWaitMs);
   if (!m_context.monitor) {
     // Told, rather than vanishing without a word.
     UPDATER_TRACE(u"No device monitor interface");
-    ::MessageBoxW(nullptr, kMonitorLoadFailed, u"UpgradeRunner", MB_OK);
+    Notices().Message(kMonitorLoadFailed, u"UpgradeRunner", MB_OK);
     m_bEndedAtStart = true;
     CDialog::OnCancel();
     return TRUE;
@@ -333,7 +335,7 @@ void CUpdaterMainDlg::OnCancel() {}
 
 void CUpdaterMainDlg::OnClose() {
   ShowWindow(SW_HIDE);
-  PumpMessages(100);
+  velmar::PumpMessagesFor(100);
   StopDeviceThread();
   if (m_pProcessDlg && m_pProcessDlg->IsWindowVisible() && m_pProcessDlg->StepState() == 1) m_pProcessDlg->OnOK();
   CDialog::OnOK();
@@ -341,7 +343,6 @@ void CUpdaterMainDlg::OnClose() {
 
 void CUpdaterMainDlg::OnDestroy() {
   CDialog::OnDestroy();
-  m_tasks.Detach();
   StopHeartbeat();
   StopDeviceThread();
   // The workers stop and are joined while the agent they call is loaded.
@@ -351,8 +352,8 @@ void CUpdaterMainDlg::OnDestroy() {
   m_context.mainWindow = nullptr;
 }
 
-LRESULT CUpdaterMainDlg::OnTasks(WPARAM, LPARAM) {
-  m_tasks.RunPending();
+LRESULT CUpdaterMainDlg::OnCheckAnswer(WPARAM, LPARAM) {
+  if (m_pEvent) m_pEvent->TakeAnswers();
   return 0;
 }
 

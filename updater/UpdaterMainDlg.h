@@ -8,13 +8,15 @@
 //
 // The window, its handlers and the update windows run on one thread (the
 // window thread). The heartbeat and the device watch are jobs of the
-// toolkit's job base, the agent calls the event object on its threads: none
-// of them touches a control, they hand their changes to the window thread
-// (WindowTasks).
+// toolkit's job base: none of them touches a control, the device watch hands
+// what it found to the window thread through its job's channel
+// (JobContext::Report). The agent calls the event object on its threads,
+// which keeps a check's answers and posts the window one message for them.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,12 @@
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/ClientInfo.h"
 #include "updater/UpdaterContext.h"
 #include "updater/UpdaterTemplates.h"
-#include "updater/WindowTasks.h"
 #include "updater/link/UpdaterRecords.h"
 
 class CXmlWorker;
@@ -93,8 +95,7 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void DeleteLocalXml();
   std::u16string GetSelectedPackagesXml();
 
-  // --- display (any thread may call the setters: the change is made on the
-  // window thread)
+  // --- display (on the window thread)
   void ApplySkin();
   void ApplyTexts();
   void ApplyLanguage();
@@ -104,23 +105,29 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void SetActionHint(const CString& text);
   void ShowMainDlg();
   LRESULT OnResultMessage(WPARAM wParam, LPARAM lParam);
-  // A system message box whose buttons carry the language file's OK and
-  // Cancel texts.
+  // A system message box owned by `owner` whose buttons carry the language
+  // file's OK and Cancel texts (through the window's notices).
   int ShowLocalizedMessageBox(CWnd* owner, const CString& text, const CString& caption, UINT type);
+  // The window's notice boxes.
+  toolkit::Notices& Notices() { return m_notices; }
 
   // --- the main program
   void SendHandleToCM();
   void DetectCMLoop();
   void ProcessCheckNewVersionMsg(const updater::_UPDATER_COMMAND* record);
+  // On the window thread: a check for the phone that became ready, sent to
+  // the window by itself (a posted WM_UPDATER_CHECK_REQUEST).
   void RequestCheck(const updater::_UPDATER_DEVICE_INFO* device);
   // Stops the heartbeat thread and waits for it.
   void StopHeartbeat();
 
-  // --- the device watch
-  void DetectDeviceLoop();
-  void OnDeviceStateChanged(int32_t state);
+  // --- the device watch (its job; what it finds goes to the window thread
+  // through `job`)
+  void DetectDeviceLoop(toolkit::JobContext& job);
+  void OnDeviceStateChanged(int32_t state, toolkit::JobContext& job);
   // `shown`: 1 ready, 2 not ready, kShownFlashMode ready in its flashing mode.
   static constexpr int kShownFlashMode = 3;
+  // On the window thread.
   void SetDeviceStatusText(int shown);
   CString GetDeviceStatusText(int shown);
   void ShowDeviceInfo(const updater::_UPDATER_DEVICE_INFO* device);
@@ -129,7 +136,6 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
 
   // --- what the other windows and the tests reach
   updater::UpdaterContext& Context() { return m_context; }
-  updater::WindowTasks& Tasks() { return m_tasks; }
   CUpdateConfirmDlg* ConfirmWindow() const { return m_pConfirmDlg.get(); }
   CChoiceDlg* ChoiceWindow() const { return m_pChoiceDlg.get(); }
   CUpdateProcessDlg* ProcessWindow() const { return m_pProcessDlg.get(); }
@@ -156,7 +162,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnCloseButton();
-  LRESULT OnTasks(WPARAM, LPARAM);
+  LRESULT OnCheckAnswer(WPARAM, LPARAM);
+  LRESULT OnCheckRequest(WPARAM, LPARAM);
+  LRESULT OnFlashHandOff(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -200,7 +208,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   std::unique_ptr<CClientInfoXML> m_pClientInfo;
 
   updater::UpdaterContext m_context;
-  updater::WindowTasks m_tasks;
+  toolkit::WindowNotices m_notices{*this};
+  // The check the device watch asked for, sent to the window by itself.
+  std::optional<updater::_UPDATER_COMMAND> m_checkRequest;
   LANGID m_languageId = 0;
   // The update windows' flags live in the context; these are the window's own.
   // The process of the main program's window: the one commands come from.

@@ -695,3 +695,25 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   size_t n = std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == V(hwnd) && t.id == id; });
   return n ? TRUE : FALSE;
 }
+
+namespace velmar {
+
+void PumpMessagesFor(int milliseconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds > 0 ? milliseconds : 0);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return;
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)));
+  }
+}
+
+}  // namespace velmar

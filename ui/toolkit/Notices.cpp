@@ -1,5 +1,8 @@
 #include "ui/toolkit/Notices.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/window/mfc.h"
 #include "ui/toolkit/BusyDlg.h"
 #include "ui/toolkit/CommonManager.h"
@@ -11,6 +14,11 @@ constexpr int kProgressBox = 8;
 
 int Notices::Message(const CString& text, const CString& caption, UINT type) {
   return Notice(text, caption, (type & MB_TYPEMASK) == MB_OKCANCEL ? 2 : 1);
+}
+
+int Notices::LocalizedMessage(const CString& text, const CString& caption, UINT type, const CString&,
+                              const CString&) {
+  return Message(text, caption, type);
 }
 
 void Notices::RunBusy(Job& job, Job::Work work, bool) {
@@ -33,6 +41,15 @@ bool WindowNotices::ProgressCancelled() { return window_.GetDialogState() == 1; 
 
 int WindowNotices::Message(const CString& text, const CString& caption, UINT type) {
   return ::MessageBoxW(parent_ ? parent_->GetSafeHwnd() : nullptr, text, caption, type);
+}
+
+int WindowNotices::LocalizedMessage(const CString& text, const CString& caption, UINT type, const CString& okText,
+                                    const CString& cancelText) {
+  std::vector<std::u16string> buttons;
+  const UINT kind = type & MB_TYPEMASK;
+  if (kind == MB_OK) buttons = {okText.str()};
+  else if (kind == MB_OKCANCEL) buttons = {okText.str(), cancelText.str()};
+  return velmar::MessageBoxWithButtonTexts(parent_ ? parent_->GetSafeHwnd() : nullptr, text, caption, type, buttons);
 }
 
 void WindowNotices::RunBusy(Job& job, Job::Work work, bool cancellable) {

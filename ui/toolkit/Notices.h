@@ -51,6 +51,12 @@ class Notices {
   // Where the notices have no such box, the notice box with the same
   // buttons, whose end codes are IDOK and IDCANCEL too.
   virtual int Message(const CString& text, const CString& caption, UINT type);
+  // The desktop's message box as Message shows it, whose OK and Cancel
+  // buttons read `okText` and `cancelText`: a program's own words from its
+  // language file rather than the desktop's. Where the notices have no such
+  // box, Message.
+  virtual int LocalizedMessage(const CString& text, const CString& caption, UINT type, const CString& okText,
+                               const CString& cancelText);
   // Runs `work` on `job` under a busy box, modal on the window's thread,
   // and returns once the job has ended; `cancellable`: the box's Escape asks
   // the job to end. The job's end delegate is the box's. Where the notices
@@ -71,6 +77,8 @@ class WindowNotices final : public Notices {
   bool ProgressCancelled() override;
   // Owned by the parent's window (none without a parent).
   int Message(const CString& text, const CString& caption, UINT type) override;
+  int LocalizedMessage(const CString& text, const CString& caption, UINT type, const CString& okText,
+                       const CString& cancelText) override;
   void RunBusy(Job& job, Job::Work work, bool cancellable) override;
 
  private:

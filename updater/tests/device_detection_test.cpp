@@ -98,7 +98,7 @@ class DeviceDetectionTest : public ::testing::Test {
   };
   void StartWait(Wait& wait, RunningProcessWindow& window, const char* service = kService) {
     wait.thread = std::thread([&, service] {
-      wait.found = steps_.WaitForRegisteredDevice(window.dlg(), u"RegDiagEventDev", velmar::Utf8ToUtf16(service),
+      wait.found = steps_.WaitForRegisteredDevice(window.dlg().Process(), u"RegDiagEventDev", velmar::Utf8ToUtf16(service),
                                                   u"1782", u"4d00", wait.pid);
       wait.done = true;
     });
@@ -267,7 +267,7 @@ TEST_F(DriverStepTest, TheInstallerRunsOnlyWhenTheDriverServesNoDevice) {
     struct Steps : updater::UsbDeviceSteps {
       using UsbDeviceSteps::UsbDeviceSteps;
       FakeDeviceSteps* recorder = nullptr;
-      void WaitForStorageDevice(CUpdateProcessDlg& window) override { recorder->WaitForStorageDevice(window); }
+      void WaitForStorageDevice(updater::UpdateProcess& process) override { recorder->WaitForStorageDevice(process); }
     } steps(context_);
     steps.recorder = &recorder;
     steps.installLimitMs = 1000;
@@ -298,17 +298,17 @@ TEST_F(DeviceDetectionTest, WithoutTheFlashingModeTheDiagnosticWaitStarts) {
   struct Steps : updater::UsbDeviceSteps {
     using UsbDeviceSteps::UsbDeviceSteps;
     std::atomic<int> diag{0}, flash{0};
-    void WaitForDiagDevice(CUpdateProcessDlg&) override { ++diag; }
-    void WaitForStorageDevice(CUpdateProcessDlg&) override {}
-    void StartUpdateFirmware(CUpdateProcessDlg&) override { ++flash; }
+    void WaitForDiagDevice(updater::UpdateProcess&) override { ++diag; }
+    void WaitForStorageDevice(updater::UpdateProcess&) override {}
+    void StartUpdateFirmware(updater::UpdateProcess&) override { ++flash; }
   } steps(context_);
   RunningProcessWindow window(context_, &steps);
   context_.flashMode = false;
-  window.OnWindowThread([&] { steps.CheckDeviceAndFlash(window.dlg()); });
+  window.OnWindowThread([&] { steps.CheckDeviceAndFlash(window.dlg().Process()); });
   ASSERT_TRUE(vt::WaitUntil([&] { return steps.diag == 1; }));
   EXPECT_EQ(window.Rows(), std::vector<std::u16string>{Text("UPDATER_NOTFOUND_DEVICE_STR")});
   context_.flashMode = true;
-  window.OnWindowThread([&] { steps.CheckDeviceAndFlash(window.dlg()); });
+  window.OnWindowThread([&] { steps.CheckDeviceAndFlash(window.dlg().Process()); });
   ASSERT_TRUE(vt::WaitUntil([&] { return steps.flash == 1; }));
   EXPECT_EQ(window.Rows().size(), 1u);
 }
@@ -360,7 +360,7 @@ class SwitchTest : public DeviceDetectionTest {
   struct Steps : updater::UsbDeviceSteps {
     using UsbDeviceSteps::UsbDeviceSteps;
     std::atomic<int> flashes{0};
-    void StartUpdateFirmware(CUpdateProcessDlg&) override { ++flashes; }
+    void StartUpdateFirmware(updater::UpdateProcess&) override { ++flashes; }
   };
 };
 
@@ -393,10 +393,10 @@ TEST_F(SwitchTest, ThePhoneInItsStorageModeIsSwitchedAndTheFlashingStarts) {
   // The diagnostic wait finds the port too: its packages are not there, so
   // no flashing starts from it.
   std::u16string pid;
-  EXPECT_TRUE(steps.WaitForRegisteredDevice(window.dlg(), u"RegDiagEventDev", steps.GetDiagServiceKey(), u"1782",
+  EXPECT_TRUE(steps.WaitForRegisteredDevice(window.dlg().Process(), u"RegDiagEventDev", steps.GetDiagServiceKey(), u"1782",
                                             u"4D00", pid));
   EXPECT_EQ(pid, u"4d00");
-  steps.FlashIfPackagesPresent(window.dlg());
+  steps.FlashIfPackagesPresent(window.dlg().Process());
   EXPECT_EQ(steps.flashes, 1);
 }
 

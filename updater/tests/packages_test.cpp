@@ -350,7 +350,7 @@ TEST_F(PackagesTest, EmptyingTheDownloadFolderFollowsNoLink) {
   velmar::test::WriteFile(Download() / "sub" / "file.bin", "x");
   fs::create_directory_symlink(outside.path(), Download() / "sub" / "away");
   fs::create_directory_symlink(outside.path(), Download() / "away");
-  EXPECT_TRUE(CUpdateProcessDlg::DeleteFolderTree(context_.folders.download));
+  EXPECT_TRUE(updater::UpdateProcess::DeleteFolderTree(context_.folders.download));
   EXPECT_FALSE(fs::exists(Download()));
   EXPECT_EQ(velmar::test::ReadFile(outside.path() / "precious.txt"), "keep me");
 }

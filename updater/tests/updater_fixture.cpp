@@ -215,10 +215,52 @@ LRESULT FakeMainProgram::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+constexpr UINT kRunnerWork = WM_APP + 0x51;
+}
+
+void ThreadRunner::Make() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &ThreadRunner::Proc;
+    wc.lpszClassName = u"UpdaterTestRunner";
+    RegisterClassW(&wc);
+  });
+  hwnd_ = CreateWindowExW(0, u"UpdaterTestRunner", u"runner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+void ThreadRunner::Destroy() {
+  if (HWND h = hwnd_.exchange(nullptr)) DestroyWindow(h);
+}
+
+void ThreadRunner::Run(const std::function<void()>& fn) {
+  std::atomic<bool> done{false};
+  std::function<void()> work = [&] {
+    fn();
+    done = true;
+  };
+  ASSERT_TRUE(vt::WaitUntil([&] { return hwnd_.load() != nullptr; }, 30000));
+  PostMessageW(hwnd_, kRunnerWork, 0, reinterpret_cast<LPARAM>(&work));
+  vt::WaitUntil([&] { return done.load(); }, 30000);
+}
+
+LRESULT ThreadRunner::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kRunnerWork) {
+    (*reinterpret_cast<std::function<void()>*>(lParam))();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+
 RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
   updater::SetCommandLineArguments(std::move(arguments));
   thread_ = std::thread([this] {
     threadId_ = GetCurrentThreadId();
+    runner_.Make();
     {
       CUpdaterMainDlg dlg;
       startedUp_ = dlg.StartedUp();
@@ -230,6 +272,7 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
       // still read what it holds.
       while (ended_.load() && dlg_.load()) Sleep(5);
     }
+    runner_.Destroy();
   });
   up_ = vt::WaitUntil([this] {
     if (!made_) return false;
@@ -250,14 +293,7 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
 
 RunningUpdater::~RunningUpdater() { Quit(); }
 
-void RunningUpdater::OnWindowThread(const std::function<void()>& fn) {
-  std::atomic<bool> done{false};
-  dlg().Tasks().Post([&] {
-    fn();
-    done = true;
-  });
-  vt::WaitUntil([&] { return done.load(); }, 30000);
-}
+void RunningUpdater::OnWindowThread(const std::function<void()>& fn) { runner_.Run(fn); }
 
 LRESULT RunningUpdater::SendCommand(int32_t command, int32_t sub, size_t size) {
   updater::_UPDATER_COMMAND record{};
@@ -296,6 +332,7 @@ RunningProcessWindow::RunningProcessWindow(updater::UpdaterContext& context, upd
     HWND receiver = CreateWindowExW(0, u"ResultReceiver", u"receiver", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                     nullptr, nullptr);
     context.mainWindow = receiver;
+    runner_.Make();
     {
       CUpdateProcessDlg dlg(context);
       dlg.Create(updater::IDD_UPDATE_PROCESS, nullptr);
@@ -316,6 +353,7 @@ RunningProcessWindow::RunningProcessWindow(updater::UpdaterContext& context, upd
       dlg.OnClose();
       dlg_ = nullptr;
     }
+    runner_.Destroy();
     DestroyWindow(receiver);
   });
   vt::WaitUntil([this] { return dlg_.load() != nullptr; });
@@ -329,14 +367,7 @@ RunningProcessWindow::~RunningProcessWindow() {
   g_process = nullptr;
 }
 
-void RunningProcessWindow::OnWindowThread(const std::function<void()>& fn) {
-  std::atomic<bool> done{false};
-  dlg().Tasks().Post([&] {
-    fn();
-    done = true;
-  });
-  vt::WaitUntil([&] { return done.load(); }, 30000);
-}
+void RunningProcessWindow::OnWindowThread(const std::function<void()>& fn) { runner_.Run(fn); }
 
 void RunningProcessWindow::Settle() {
   // Until a task runs outside the status handler, twice in a row: the

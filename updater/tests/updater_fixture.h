@@ -7,6 +7,7 @@
 // updater sends it.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -94,6 +95,21 @@ class FakeMainProgram {
   std::atomic<DWORD> threadId_{0};
 };
 
+// A window of the test's own on a thread, through which other threads run
+// work there, in order with what was posted to that thread before.
+class ThreadRunner {
+ public:
+  // On the thread the work is to run on.
+  void Make();
+  void Destroy();
+  // From another thread: runs `fn` on the runner's thread and waits for it.
+  void Run(const std::function<void()>& fn);
+
+ private:
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  std::atomic<HWND> hwnd_{nullptr};
+};
+
 // The updater's main window on a thread of its own, from its construction
 // to its end.
 class RunningUpdater {
@@ -121,6 +137,7 @@ class RunningUpdater {
 
  private:
   std::thread thread_;
+  ThreadRunner runner_;
   std::atomic<CUpdaterMainDlg*> dlg_{nullptr};
   std::atomic<DWORD> threadId_{0};
   std::atomic<bool> ended_{false};
@@ -172,18 +189,18 @@ class FakeDeviceSteps : public updater::DeviceSteps {
   bool enumerated = false;
   bool installs = true;
   bool IsDiagDeviceEnumerated() override { return Note("IsDiagDeviceEnumerated"), enumerated; }
-  bool InstallUsbDriver(CUpdateProcessDlg&, const std::u16string&) override {
+  bool InstallUsbDriver(updater::UpdateProcess&, const std::u16string&) override {
     return Note("InstallUsbDriver"), installs;
   }
-  void CheckDeviceAndFlash(CUpdateProcessDlg&) override { Note("CheckDeviceAndFlash"); }
-  void WaitForStorageDevice(CUpdateProcessDlg& window) override {
+  void CheckDeviceAndFlash(updater::UpdateProcess&) override { Note("CheckDeviceAndFlash"); }
+  void WaitForStorageDevice(updater::UpdateProcess& process) override {
     Note("WaitForStorageDevice");
-    while (window.WaitOrStop(60000)) {
+    while (process.WaitOrStop(60000)) {
     }
     Note("stopped");
   }
-  void WaitForDiagDevice(CUpdateProcessDlg&) override { Note("WaitForDiagDevice"); }
-  void StartUpdateFirmware(CUpdateProcessDlg&) override { Note("StartUpdateFirmware"); }
+  void WaitForDiagDevice(updater::UpdateProcess&) override { Note("WaitForDiagDevice"); }
+  void StartUpdateFirmware(updater::UpdateProcess&) override { Note("StartUpdateFirmware"); }
   std::vector<std::string> Calls() const {
     std::lock_guard<std::mutex> g(lock_);
     return calls_;
@@ -222,6 +239,7 @@ class RunningProcessWindow {
  private:
   static LRESULT Receiver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   std::thread thread_;
+  ThreadRunner runner_;
   std::atomic<CUpdateProcessDlg*> dlg_{nullptr};
   std::atomic<bool> quit_{false};
   std::atomic<DWORD> threadId_{0};

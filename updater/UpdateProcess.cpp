@@ -1,0 +1,461 @@
+// The update process model: its state, the status messages that move a run
+// through its steps, the button, the reporting the steps use and the jobs.
+#include "updater/UpdateProcess.h"
+
+#include <tuple>
+
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/utf.h"
+#include "updater/TraceLog.h"
+#include "updater/UpdateServices.h"
+#include "updater/XmlWorker.h"
+
+namespace updater {
+
+namespace {
+
+// The job whose work runs on this thread: what it reports reaches the
+// model's thread through that job's channel.
+thread_local toolkit::JobContext* t_job = nullptr;
+
+}  // namespace
+
+UpdateProcess::UpdateProcess(UpdaterContext& context) : m_context(context) {
+  m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Every job has its end delivered, so each has the channel its reports
+  // take to the model's thread.
+  for (auto& job : m_jobs) job.OnEnd([](const toolkit::JobResult&) {});
+  m_jobs[kUnpack].OnEnd([this](const toolkit::JobResult& result) { UnpackEnded(result.Done()); });
+  m_jobs[kDriver].OnEnd([this](const toolkit::JobResult& result) { DriverEnded(result.Done()); });
+}
+
+UpdateProcess::~UpdateProcess() {
+  StopWorkers();
+  FreeDownloader();
+  if (m_stopEvent) CloseHandle(m_stopEvent);
+}
+
+void UpdateProcess::Attach(ProcessView* view) {
+  if (view) m_thread.Adopt();
+  std::lock_guard<std::mutex> g(m_viewLock);
+  m_view = view;
+}
+
+void UpdateProcess::SetPackagePaths() {
+  m_unpackFolder = m_context.folders.download + u"NewFirmwareVersion";
+  m_driverFolder = m_unpackFolder + u"/driver";
+  m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
+}
+
+bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
+
+std::u16string UpdateProcess::Text(const char16_t* key) const {
+  std::lock_guard<std::mutex> g(m_viewLock);
+  return m_view ? m_view->Text(key) : std::u16string(key);
+}
+
+bool UpdateProcess::DetailsShown() const {
+  std::lock_guard<std::mutex> g(m_viewLock);
+  return m_view && m_view->DetailsShown();
+}
+
+void UpdateProcess::Post(int code) {
+  std::lock_guard<std::mutex> g(m_viewLock);
+  if (m_view) m_view->Post(code);
+}
+
+void UpdateProcess::Changed() {
+  if (m_thread.Current()) {
+    if (m_view) m_view->Render();
+    return;
+  }
+  if (t_job && t_job->Report([this] {
+        if (m_view) m_view->Render();
+      }))
+    return;
+  Post(STATUS_DRAW);
+}
+
+void UpdateProcess::OnModelThread(const std::function<void()>& call) {
+  if (m_thread.Current()) return call();
+  if (t_job && t_job->Report(call)) return;
+  call();
+}
+
+// ---------------------------------------------------------------------------
+// What the window shows
+
+ProcessShown UpdateProcess::Shown() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_shown;
+}
+
+void UpdateProcess::SetCurrentStep(const std::u16string& text) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.step = text;
+  }
+  Changed();
+}
+
+void UpdateProcess::ReportStep(const std::u16string& text) {
+  // A step that only empties the step detail adds no empty row.
+  const bool listed = !text.empty() && DetailsShown();
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.detail = text;
+    if (listed) m_shown.rows.push_back(text);
+  }
+  Changed();
+}
+
+void UpdateProcess::AppendDetailLine(const std::u16string& text) {
+  if (text.empty() || !DetailsShown()) return;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.rows.push_back(text);
+  }
+  Changed();
+}
+
+void UpdateProcess::SetProgress(int percent) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_shown.percent == percent) return;
+    m_shown.percent = percent;
+  }
+  Changed();
+}
+
+void UpdateProcess::ResetClock() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_clock.Reset();
+    m_shown.elapsed = m_clock.Text();
+  }
+  Changed();
+}
+
+void UpdateProcess::StartClock() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_shown.clockRunning) return;
+    m_shown.clockRunning = true;
+  }
+  Changed();
+}
+
+void UpdateProcess::StopClock() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_shown.clockRunning) return;
+    m_shown.clockRunning = false;
+  }
+  Changed();
+}
+
+void UpdateProcess::TickClock() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_clock.Tick();
+    m_shown.elapsed = m_clock.Text();
+  }
+  Changed();
+}
+
+void UpdateProcess::RefreshButton() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
+    m_shown.buttonEnabled = true;
+  }
+  Changed();
+}
+
+void UpdateProcess::ShowDeviceAndVersions() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.name = m_context.packageDevice;
+    m_shown.firmware = m_context.newFirmware.empty() ? m_context.currentFirmware : m_context.newFirmware;
+    m_shown.software = m_context.newSoftware.empty() ? m_context.currentSoftware : m_context.newSoftware;
+  }
+  Changed();
+}
+
+void UpdateProcess::FinishUpdate() {
+  OnModelThread([this] { FinishOnModelThread(); });
+}
+
+void UpdateProcess::FinishOnModelThread() {
+  FreeDownloader();
+  const bool complete = m_state == 10;
+  if (complete) {
+    m_state = 14;
+    ResetPackageFolder(1);
+  }
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_shown.clockRunning = false;
+    if (complete) m_shown.percent = 100;
+    m_shown.buttonKey = u"UPDATER_STR_OK";
+    m_shown.buttonEnabled = true;
+  }
+  m_context.flashing = false;
+  Changed();
+}
+
+void UpdateProcess::BringUp() {
+  OnModelThread([this] {
+    if (m_view) m_view->BringUp();
+  });
+}
+
+void UpdateProcess::SetBusy(bool busy) {
+  m_busy = busy;
+  const std::string why = busy ? velmar::Utf16ToUtf8(Text(u"UPDATER_SLEEP_LOCK_WHY")) : std::string();
+  std::lock_guard<std::mutex> g(m_sleepLockGuard);
+  if (busy)
+    m_sleepLock.Take("Velmar", why);
+  else
+    m_sleepLock.Release();
+}
+
+// ---------------------------------------------------------------------------
+// The agent's callbacks: stored under the lock, taken on the model's thread
+
+void UpdateProcess::SetStateText(const std::u16string& text) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_stateText = text;
+  }
+  Post(STATUS_STATE_TEXT);
+}
+
+void UpdateProcess::SetDownloadResult(bool ok) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_downloadOk = ok;
+  }
+  Post(STATUS_DOWNLOAD_END);
+}
+
+void UpdateProcess::SetDownloadProgress(const char* fileName, int percent) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (fileName) m_downloadingFile = velmar::Utf8ToUtf16(fileName).substr(0, 259);
+    m_progress.emplace_back(m_downloadingFile, percent);
+  }
+  Post(STATUS_PROGRESS);
+}
+
+void UpdateProcess::TakeStatus(int code) {
+  m_thread.Check("UpdateProcess::TakeStatus");
+  switch (code) {
+    case STATUS_DRAW: return Changed();
+    case STATUS_STATE_TEXT: return OnStateText();
+    case STATUS_DOWNLOAD_END: return OnDownloadEnd();
+    case STATUS_PROGRESS: return OnProgress();
+    case STATUS_UNPACK: return StartUnpacking();
+    case STATUS_DEVICE: return OnDevicePhase();
+    default: return;
+  }
+}
+
+void UpdateProcess::OnStateText() {
+  std::u16string text;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    text = m_stateText;
+  }
+  // The checking texts are the agent's own chatter.
+  for (const char16_t* key : {u"UPDATER_CHECKSTATE_DOWNLOADING_STR", u"UPDATER_CHECKSTATE_LOCALVERSION_STR",
+                              u"UPDATER_CHECKSTATE_SERVICEVERSION_STR", u"UPDATER_CHECKSTATE_NODOWNLOAD_STR"})
+    if (text == Text(key)) return;
+  ReportStep(text);
+}
+
+void UpdateProcess::OnDownloadEnd() {
+  bool ok;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    ok = m_downloadOk;
+  }
+  const DownloadEnd end = DownloadEndIn(m_state, ok);
+  if (end == DownloadEnd::Ignore) return;
+  if (end == DownloadEnd::Unpack) {
+    m_state = 3;
+    ReportStep(Text(u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"));
+    SetProgressFull();
+    StartUnpacking();
+    return;
+  }
+  m_state = 4;
+  AppendDetailLine(Text(u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR"));
+  ReportStep(Text(u"UPDATER_UPDATEFAILED"));
+  FinishUpdate();
+}
+
+void UpdateProcess::OnProgress() {
+  std::u16string file;
+  int percent = 0;
+  {
+    // The download's thread adds to the queue meanwhile.
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_progress.empty()) return;
+    std::tie(file, percent) = m_progress.front();
+    m_progress.pop_front();
+  }
+  const char16_t* announce = AnnouncedPackageKey(file, m_lastAnnounced, m_firmwarePackage, m_efsPackage);
+  m_lastAnnounced = file;
+  if (announce) ReportStep(Text(announce));
+  SetProgress(percent);
+}
+
+void UpdateProcess::StartUnpacking() {
+  // One unpacking at a time, and only of a finished download.
+  if (m_state != 3 || m_jobs[kUnpack].Running()) return;
+  StartJob(kUnpack, [this] { return UnpackPackages(); });
+}
+
+void UpdateProcess::UnpackEnded(bool unpacked) {
+  if (unpacked) {
+    if (m_context.packageSet == 4) WriteUpdateConfigIni();
+    m_state = 7;
+    ReportStep(Text(u"UPDATER_PACKAGEUNPACK_SUCCEED_STR"));
+    OnDevicePhase();
+    return;
+  }
+  // A cancelled unpacking keeps its state: the user has been told already.
+  if (m_state != 6) m_state = 8;
+  ReportStep(Text(u"UPDATER_PACKAGEUNPACK_FAILED_STR"));
+  FinishUpdate();
+}
+
+void UpdateProcess::OnDevicePhase() {
+  if (m_state != 7 || m_jobs[kDriver].Running()) return;
+  SetCurrentStep(Text(u"UPDATER_STEP_PREPARE_PHONE"));
+  if (!m_steps) {
+    UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
+    return;
+  }
+  switch (m_context.rawDeviceState.load()) {
+    case DEVICE_STATE_NORMAL:
+      if (m_steps->IsDiagDeviceEnumerated()) {
+        StartWorker(2);
+        break;
+      }
+      SetProgress(0);
+      StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, m_driverFolder); });
+      break;
+    case DEVICE_STATE_FLASH_READY:
+      m_steps->CheckDeviceAndFlash(*this);
+      break;
+    default:
+      // The device watch starts the flashing when the phone comes up in its
+      // flashing mode.
+      break;
+  }
+}
+
+void UpdateProcess::DriverEnded(bool installed) {
+  if (installed) {
+    m_state = 12;
+    StartWorker(2);
+    return;
+  }
+  m_state = 13;
+  ReportStep(Text(u"UPDATER_DRIVERINSTALL_FAILED_STR"));
+  FinishUpdate();
+}
+
+void UpdateProcess::GoOnWithPhone(bool flashMode) {
+  OnModelThread([this, flashMode] {
+    if (StopRequested()) return;
+    ReadChosenPackages();
+    StartWorker(flashMode ? 4 : 3);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The button
+
+void UpdateProcess::PressButton() {
+  StopClock();
+  const ButtonAction action = ButtonActionIn(m_state.load());
+  m_state = action.nextState;
+  if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
+  if (action.cancelUnpack) m_unpackCancel = true;
+  if (!m_view) return;
+  if (action.result)
+    m_view->SendResult(action.result);
+  else if (action.hide)
+    m_view->Hide();
+  if (action.endProgram) m_view->EndProgram();
+}
+
+// ---------------------------------------------------------------------------
+// The jobs
+
+bool UpdateProcess::StartWorker(int kind) {
+  if (kind < 1 || kind > 4) return false;
+  const auto worker = static_cast<Worker>(kind - 1);
+  if (m_jobs[worker].Running()) return false;
+  if (kind == 1) {
+    // Taken here, on the model's thread, for the job.
+    m_selectionText.clear();
+    if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
+    m_runVersion = m_context.packageVersion;
+    m_runDevice = m_context.packageDevice;
+  }
+  {
+    std::lock_guard<std::mutex> g(m_waitLock);
+    m_stop = false;
+  }
+  ResetEvent(m_stopEvent);
+  return StartJob(worker, [this, kind] {
+    RunWorker(kind);
+    return true;
+  });
+}
+
+bool UpdateProcess::StartJob(Worker worker, const std::function<bool()>& work) {
+  return m_jobs[worker].Start([work](toolkit::JobContext& job) {
+    t_job = &job;
+    const bool ok = work();
+    t_job = nullptr;
+    return ok ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+  });
+}
+
+void UpdateProcess::RunWorker(int kind) {
+  if (kind == 1) return StartDownloadPackages();
+  if (!m_steps) return;
+  if (kind == 2) m_steps->WaitForStorageDevice(*this);
+  if (kind == 3) {
+    m_steps->WaitForDiagDevice(*this);
+    if (!StopRequested()) m_steps->WaitForStorageDevice(*this);
+  }
+  if (kind == 4) m_steps->StartUpdateFirmware(*this);
+}
+
+bool UpdateProcess::WaitOrStop(int milliseconds) {
+  std::unique_lock<std::mutex> lock(m_waitLock);
+  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop.load(); });
+  return !m_stop;
+}
+
+void UpdateProcess::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> g(m_waitLock);
+    m_stop = true;
+  }
+  SetEvent(m_stopEvent);
+  m_wake.notify_all();
+  // Each waits on the stop asked above; this thread takes what a job sends
+  // it meanwhile. None is killed in the middle of a write or while it holds
+  // a lock.
+  for (auto& job : m_jobs) job.Stop();
+}
+
+}  // namespace updater

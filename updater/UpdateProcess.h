@@ -1,0 +1,303 @@
+#pragma once
+// UpdateProcess: an update run without its window. It owns the run's state
+// (the step state, the busy flag, whether this run's packages passed their
+// check, the chosen packages, the run's clock and what the update process
+// window shows) and drives the run's steps as jobs of the toolkit's job base:
+// the download, the unpacking, the driver step, the waits for the phone and
+// the flashing. The window (CUpdateProcessDlg) draws what the model shows
+// and hands it the user's button and the status messages; the device steps
+// (DeviceSteps) and the flashing talk to the model only.
+//
+// Step states (UpdateRun.h decides what each means): 1 downloading, 2
+// download cancelled, 3 downloaded, 4 download failed, 5 unpacking, 6
+// unpacking cancelled, 7 unpacked (the driver and device phase), 8 unpacking
+// failed, 9 flashing, 10 flashed, 11 flashing failed, 12 driver installed,
+// 13 driver installation failed, 14 update complete.
+//
+// Threads: the model belongs to the thread that made it (the window's). What
+// it shows is kept under its lock, so any thread may report a step; the
+// window draws it on its own thread, reached through the job's channel
+// (JobContext::Report) from a job's thread, at once on its own thread, and
+// through one posted status message (ProcessView::Post) from any other (the
+// agent's callbacks): a post carries only its status number, and the window
+// reads the model when it takes it. A job waits only through StopRequested,
+// WaitOrStop or StopEvent, so StopWorkers ends every job at its next check
+// and joins it.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/types.h"
+#include "platform/desktop/sleepinhibit.h"
+#include "ui/toolkit/Job.h"
+#include "updater/FirmwareFlash.h"
+#include "updater/PackageUnzipper.h"
+#include "updater/UpdateDocuments.h"
+#include "updater/UpdateRun.h"
+#include "updater/UpdaterContext.h"
+
+namespace updater {
+
+class UpdateProcess;
+
+// The steps of a run after the unpacking: the phone's USB driver, finding
+// the phone in the mode flashing needs, and the flashing. A model without
+// them waits after the unpacking.
+class DeviceSteps {
+ public:
+  virtual ~DeviceSteps() = default;
+  // On the model's thread (the device phase, the phone in its normal mode).
+  virtual bool IsDiagDeviceEnumerated() = 0;
+  // On the driver job's thread; returns once process.StopRequested() holds.
+  virtual bool InstallUsbDriver(UpdateProcess& process, const std::u16string& driverFolder) = 0;
+  // On the model's thread (the phone in its flashing mode) or a job's.
+  virtual void CheckDeviceAndFlash(UpdateProcess& process) = 0;
+  // On jobs' threads; each returns once process.StopRequested() holds.
+  virtual void WaitForStorageDevice(UpdateProcess& process) = 0;
+  virtual void WaitForDiagDevice(UpdateProcess& process) = 0;
+  virtual void StartUpdateFirmware(UpdateProcess& process) = 0;
+};
+
+// What the update process window shows.
+struct ProcessShown {
+  std::u16string step;    // the current step
+  std::u16string detail;  // the step's detail
+  // The detail list, first to last; `listRun` counts its emptyings.
+  std::vector<std::u16string> rows;
+  unsigned listRun = 0;
+  int percent = 0;
+  const char16_t* buttonKey = u"UPDATER_STR_OK";
+  bool buttonEnabled = true;
+  std::u16string name, firmware, software;
+  std::u16string elapsed;
+  bool clockRunning = false;
+};
+
+// The window as the model sees it.
+class ProcessView {
+ public:
+  virtual ~ProcessView() = default;
+  // On the model's thread: draws what the model shows (Shown()).
+  virtual void Render() = 0;
+  // From any thread: status `code` is taken later on the model's thread
+  // (TakeStatus), as a posted message carrying nothing else.
+  virtual void Post(int code) = 0;
+  // From any thread: whether the detail list is on screen; a step is
+  // listed only then.
+  virtual bool DetailsShown() const = 0;
+  // On the model's thread: the window in front; hidden; the outcome sent to
+  // the main window (the window hides first); the updater asked to end.
+  virtual void BringUp() = 0;
+  virtual void Hide() = 0;
+  virtual void SendResult(int code) = 0;
+  virtual void EndProgram() = 0;
+  // From any thread: the language file's text of `key`.
+  virtual std::u16string Text(const char16_t* key) const = 0;
+};
+
+// The status messages of a run (ProcessView::Post, TakeStatus): 0 only
+// draws; 1 a state text of the agent, 2 the download's result, 3 its
+// progress, 6 unpack, 7 the device phase.
+enum ProcessStatus : int {
+  STATUS_DRAW = 0,
+  STATUS_STATE_TEXT = 1,
+  STATUS_DOWNLOAD_END = 2,
+  STATUS_PROGRESS = 3,
+  STATUS_UNPACK = 6,
+  STATUS_DEVICE = 7,
+};
+
+// A version "%d.%d.%d.%d" newer than another (fields that cannot be read are 0).
+bool IsNewerVersion(const std::u16string& a, const std::u16string& b);
+
+class UpdateProcess {
+ public:
+  explicit UpdateProcess(UpdaterContext& context);
+  ~UpdateProcess();
+  UpdateProcess(const UpdateProcess&) = delete;
+  UpdateProcess& operator=(const UpdateProcess&) = delete;
+
+  // --- set-up, on the model's thread
+  // The window that shows the run (null: none any more).
+  void Attach(ProcessView* view);
+  // The steps after the unpacking; null leaves a run waiting there.
+  void SetDeviceSteps(DeviceSteps* steps) { m_steps = steps; }
+  void SetPackagePaths();
+  bool HasDownloader() const;
+
+  // --- a run, on the model's thread
+  // Reads the chosen packages of the selection document.
+  bool ReadChosenPackages();
+  // The device and the versions the update brings, shown.
+  void ShowDeviceAndVersions();
+  // Starts a worker of `kind` (1 download, 2 the wait for the phone's disk,
+  // 3 the wait for its diagnostic port, 4 the flashing). False when one of
+  // that kind still runs or the kind is unknown.
+  bool StartWorker(int kind);
+  // The window's button in the current state.
+  void PressButton();
+  // A status the window took (ProcessStatus).
+  void TakeStatus(int code);
+  // The language changed: the button's text follows the state.
+  void RefreshButton();
+
+  // --- the agent's callbacks, on the agent's threads: stored, then posted
+  void SetStateText(const std::u16string& text);
+  void SetDownloadResult(bool ok);
+  void SetDownloadProgress(const char* fileName, int percent);
+
+  // --- reporting, from any thread
+  void SetCurrentStep(const std::u16string& text);
+  // The step's detail, and a row of the list while it shows.
+  void ReportStep(const std::u16string& text);
+  // A row of the list while it shows (none for an empty text).
+  void AppendDetailLine(const std::u16string& text);
+  void SetProgress(int percent);
+  void SetProgressFull() { SetProgress(100); }
+  void ResetClock();
+  void StartClock();
+  void StopClock();
+  // A second of the run's time.
+  void TickClock();
+  // The run is over: its clock stops, the downloader goes, a flashed run is
+  // complete (its downloads removed) and the button reads OK.
+  void FinishUpdate();
+  // What the window shows now.
+  ProcessShown Shown() const;
+  std::u16string Text(const char16_t* key) const;
+
+  // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
+  // The download step: the resume decision, then the selection to the agent.
+  void StartDownloadPackages();
+  // The unpacking: the packages' MD5 first, then their archives.
+  bool UnpackPackages();
+  void WriteUpdateConfigIni();
+  // Mode 1 empties the download folder, mode 2 the unpack folder; then the
+  // download folder is made. False when a folder could not be emptied.
+  bool ResetPackageFolder(int mode);
+  // Empties and removes `folder`, following no link.
+  static bool DeleteFolderTree(const std::u16string& folder);
+  // The flashing step, on a job's thread.
+  void StartUpdateFirmware();
+  bool BeginUpdateFirmware();
+  // The unpack folder's downloader library, loaded only when this run's
+  // packages passed their MD5 check and it lies in that folder itself.
+  bool LoadDownloader();
+  void FreeDownloader();
+  // A step report of the downloader (its threads or the job's).
+  void OnFlashStatus(const DOWNLOAD_STATUS& status);
+  CDownloadEvent& DownloadEvent() { return m_downloadEvent; }
+  // The phone was found: on the model's thread the chosen packages are read
+  // and the flashing (`flashMode`) or the wait for the diagnostic port starts.
+  void GoOnWithPhone(bool flashMode);
+  // The window in front; from a job, which waits until it shows.
+  void BringUp();
+
+  // --- state
+  UpdaterContext& Context() { return m_context; }
+  int32_t StepState() const { return m_state.load(); }
+  void SetStepState(int32_t state) { m_state = state; }
+  bool Busy() const { return m_busy.load(); }
+  // While busy (the downloader writes the phone) the window refuses the
+  // suspend query and the model holds logind's lock against sleeping.
+  void SetBusy(bool busy);
+  // True once this run's packages passed their MD5 check and were unpacked:
+  // only then may what they brought be run.
+  bool PackagesVerified() const { return m_verified.load(); }
+  const std::u16string& UnpackFolder() const { return m_unpackFolder; }
+  const std::u16string& DriverFolder() const { return m_driverFolder; }
+  const std::u16string& DownloaderPath() const { return m_downloaderPath; }
+  const std::u16string& FirmwarePackage() const { return m_firmwarePackage; }
+  const std::u16string& EfsPackage() const { return m_efsPackage; }
+  const ChosenPackages& Chosen() const { return m_chosen; }
+
+  // --- for the jobs
+  bool StopRequested() const { return m_stop.load(); }
+  // Signalled while the jobs are to stop: a job's wait on an event waits on
+  // this one too.
+  HANDLE StopEvent() const { return m_stopEvent; }
+  // Waits `milliseconds`, or less when the jobs are stopped; false then.
+  bool WaitOrStop(int milliseconds);
+  // Every job stops at its next check and is joined.
+  void StopWorkers();
+
+ private:
+  enum Worker { kDownload, kStorageWait, kDiagWait, kFlash, kUnpack, kDriver, kWorkers };
+  // Draws what changed: at once on the model's thread, through the job's
+  // channel from a job, else by a posted status.
+  void Changed();
+  void Post(int code);
+  // Runs `call` on the model's thread: at once there, through the job's
+  // channel from a job (waiting for it), else on the calling thread.
+  void OnModelThread(const std::function<void()>& call);
+  bool StartJob(Worker worker, const std::function<bool()>& work);
+  void RunWorker(int kind);
+  bool CheckPackageDigests();
+  bool DetailsShown() const;
+  void OnStateText();
+  void OnDownloadEnd();
+  void OnProgress();
+  void StartUnpacking();
+  void UnpackEnded(bool unpacked);
+  void OnDevicePhase();
+  void DriverEnded(bool installed);
+  void FinishOnModelThread();
+
+  UpdaterContext& m_context;
+  DeviceSteps* m_steps = nullptr;
+  toolkit::WindowThread m_thread;
+
+  mutable std::mutex m_viewLock;
+  ProcessView* m_view = nullptr;
+
+  // What the window shows, and what the agent's callbacks store for the
+  // window's thread.
+  mutable std::mutex m_lock;
+  ProcessShown m_shown;
+  RunClock m_clock;
+  std::u16string m_stateText;
+  bool m_downloadOk = false;
+  // Each progress report with its own file name, in order: a package that
+  // arrives quickly is still announced before the next one.
+  std::deque<std::pair<std::u16string, int>> m_progress;
+  std::u16string m_downloadingFile;
+
+  // The model's thread only.
+  std::u16string m_lastAnnounced;
+  ChosenPackages m_chosen;
+  std::u16string m_firmwarePackage, m_efsPackage;
+  std::u16string m_unpackFolder, m_driverFolder, m_downloaderPath;
+  // The selection handed to the agent and the version and device it is for,
+  // taken on the model's thread when the download starts.
+  std::u16string m_selectionText, m_runVersion, m_runDevice;
+
+  std::atomic<int32_t> m_state{0};
+  std::atomic<bool> m_busy{false};
+  std::atomic<bool> m_verified{false};
+  std::atomic<bool> m_unpackCancel{false};
+  std::mutex m_sleepLockGuard;
+  velmar::desktop::SleepInhibitor m_sleepLock;
+
+  // The flashing.
+  CPackageUnzipper m_unzipper;
+  std::atomic<int> m_showDetails{0};
+  std::atomic<int> m_lastFlashStep{0};
+  // The downloader reported its last step done (100 percent of it).
+  std::atomic<bool> m_lastFlashStepDone{false};
+  CDownloadEvent m_downloadEvent;
+  DOWNLOAD_PARAM m_downloadParam{};
+  IFirmwareDownloader* m_downloader = nullptr;
+  HMODULE m_downloaderModule = nullptr;
+
+  std::atomic<bool> m_stop{false};
+  HANDLE m_stopEvent = nullptr;
+  std::mutex m_waitLock;
+  std::condition_variable m_wake;
+  std::array<toolkit::Job, kWorkers> m_jobs;
+};
+
+}  // namespace updater
