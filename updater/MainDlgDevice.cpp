@@ -2,6 +2,7 @@
 // the phone's state and hands what changed to the window's thread through
 // its job's channel.
 #include "platform/core/utf.h"
+#include "platform/window/pump.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"

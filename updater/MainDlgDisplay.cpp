@@ -3,6 +3,7 @@
 #include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
+#include "platform/window/pump.h"
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/Captionless.h"
 #include "updater/TraceLog.h"

@@ -2,6 +2,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
+#include "platform/window/pump.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "updater/ChoiceDlg.h"

@@ -7,6 +7,7 @@
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
+#include "platform/window/pump.h"
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "updater/ChoiceDlg.h"

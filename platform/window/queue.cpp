@@ -11,6 +11,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/window/internal.h"
+#include "platform/window/pump.h"
 
 namespace velmar::wm {
 

@@ -748,12 +748,6 @@ LRESULT DispatchMessageW(const MSG* msg);
 #define DispatchMessage DispatchMessageW
 void PostQuitMessage(int exitCode);
 BOOL WaitMessage();
-namespace velmar {
-// Handles every message of the calling thread for `milliseconds`, so its
-// windows stay responsive while it waits; a quit message taken meanwhile is
-// posted again and ends the wait.
-void PumpMessagesFor(int milliseconds);
-}  // namespace velmar
 DWORD GetMessageTime();
 // The extra information of the message last taken from this thread's queue
 // (a screen's own number for an input event; 0 for others).
