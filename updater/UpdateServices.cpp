@@ -1,8 +1,71 @@
 #include "updater/UpdateServices.h"
 
+#include "platform/core/module.h"
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 
 namespace updater {
+
+namespace {
+
+// The library `file` of the program folder when it exists and loads.
+HMODULE LoadOutsideLibrary(const char16_t* file) {
+  if (!velmar::FileExists(MapLibraryName(velmar::Utf16ToUtf8(file)))) return nullptr;
+  return LoadLibraryW(file);
+}
+
+}  // namespace
+
+ServiceLibraries::~ServiceLibraries() {
+  if (m_agentUnInit) m_agentUnInit();
+  if (m_agent) FreeLibrary(m_agent);
+  if (m_monitorUnInit) m_monitorUnInit();
+  if (m_monitor) FreeLibrary(m_monitor);
+}
+
+bool ServiceLibraries::LoadAgent(CMUpdaterInterface* sink, UpdaterContext& context) {
+  if (!m_agent) m_agent = LoadOutsideLibrary(kFetchEngineFile);
+  if (!m_agent) return false;
+  auto registerSink =
+      reinterpret_cast<PFN_RegisterCMUpdaterInterface>(GetProcAddress(m_agent, kRegisterCMUpdaterInterface));
+  auto getInterface = reinterpret_cast<PFN_GetFetchEngineInterface>(GetProcAddress(m_agent, kGetFetchEngineInterface));
+  auto unInit = reinterpret_cast<PFN_UnInit>(GetProcAddress(m_agent, kUnInit));
+  if (!registerSink || !getInterface || !unInit) return false;
+  m_agentUnInit = unInit;
+  registerSink(sink);
+  context.agent = getInterface();
+  return context.agent != nullptr;
+}
+
+bool ServiceLibraries::LoadMonitor(UpdaterContext& context) {
+  if (!m_monitor) m_monitor = LoadOutsideLibrary(kPlugWatchFile);
+  if (!m_monitor) return false;
+  auto getInterface = reinterpret_cast<PFN_GetPlugWatchInterface>(GetProcAddress(m_monitor, kGetPlugWatchInterface));
+  auto unInit = reinterpret_cast<PFN_UnInit>(GetProcAddress(m_monitor, kUnInit));
+  if (!getInterface || !unInit) return false;
+  m_monitorUnInit = unInit;
+  // A null interface is waited for by the main window's initialisation.
+  context.monitor = getInterface();
+  return true;
+}
+
+void ServiceLibraries::UnloadAgent(UpdaterContext& context) {
+  if (!m_agent) return;
+  if (m_agentUnInit) m_agentUnInit();
+  FreeLibrary(m_agent);
+  m_agent = nullptr;
+  m_agentUnInit = nullptr;
+  context.agent = nullptr;
+}
+
+void ServiceLibraries::UnloadMonitor(UpdaterContext& context) {
+  if (!m_monitor) return;
+  if (m_monitorUnInit) m_monitorUnInit();
+  FreeLibrary(m_monitor);
+  m_monitor = nullptr;
+  m_monitorUnInit = nullptr;
+  context.monitor = nullptr;
+}
 
 void UpdateAgent::SetFilePath(const std::string& settingsFile) const {
   if (m_agent) m_agent->SetFilePath(settingsFile.c_str());

@@ -1,9 +1,10 @@
 #pragma once
 // The adapter between the updater's windows and its two outside libraries:
-// the update agent (FetchEngine) and the device monitor (PlugWatch), reached
-// through the interfaces the main window loaded into the context. Windows
-// and steps call these, never the interfaces: each call checks that the
-// library is there and hands back values.
+// the update agent (FetchEngine) and the device monitor (PlugWatch).
+// ServiceLibraries loads them (the main window owns one) and puts their
+// interfaces into the context; windows and steps call UpdateAgent and
+// DeviceMonitor, never the libraries: each call checks that the library is
+// there and hands back values.
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,34 @@
 #include "updater/link/UpdaterRecords.h"
 
 namespace updater {
+
+// The two libraries, loaded by name from the program folder and their
+// exports by name.
+class ServiceLibraries {
+ public:
+  ServiceLibraries() = default;
+  ~ServiceLibraries();
+  ServiceLibraries(const ServiceLibraries&) = delete;
+  ServiceLibraries& operator=(const ServiceLibraries&) = delete;
+
+  // The agent, `sink` registered as what it answers through; its interface
+  // goes to context.agent. False when the file, an export or the interface
+  // is missing.
+  bool LoadAgent(CMUpdaterInterface* sink, UpdaterContext& context);
+  // The monitor; its interface goes to context.monitor (null while it has
+  // none yet). False when the file or an export is missing.
+  bool LoadMonitor(UpdaterContext& context);
+  // Each library's UnInit (the agent's ends its callbacks), then the
+  // library goes and its interface leaves the context.
+  void UnloadAgent(UpdaterContext& context);
+  void UnloadMonitor(UpdaterContext& context);
+
+ private:
+  HMODULE m_agent = nullptr;
+  HMODULE m_monitor = nullptr;
+  PFN_UnInit m_agentUnInit = nullptr;
+  PFN_UnInit m_monitorUnInit = nullptr;
+};
 
 class UpdateAgent {
  public:

@@ -163,61 +163,13 @@ bool CUpdaterMainDlg::InitXMLComponent() {
   return true;
 }
 
-namespace {
+bool CUpdaterMainDlg::LoadFetchEngine() { return m_libraries.LoadAgent(m_pEvent.get(), m_context); }
 
-// The library `file` of the program folder when it exists and loads.
-HMODULE LoadOutsideLibrary(const char16_t* file) {
-  if (!velmar::FileExists(MapLibraryName(velmar::Utf16ToUtf8(file)))) return nullptr;
-  return LoadLibraryW(file);
-}
+bool CUpdaterMainDlg::LoadPlugWatch() { return m_libraries.LoadMonitor(m_context); }
 
-}  // namespace
+void CUpdaterMainDlg::UnloadFetchEngine() { m_libraries.UnloadAgent(m_context); }
 
-bool CUpdaterMainDlg::LoadFetchEngine() {
-  if (!m_hFetchEngine) m_hFetchEngine = LoadOutsideLibrary(kFetchEngineFile);
-  if (!m_hFetchEngine) return false;
-  auto registerSink = reinterpret_cast<PFN_RegisterCMUpdaterInterface>(
-      GetProcAddress(m_hFetchEngine, kRegisterCMUpdaterInterface));
-  auto getInterface =
-      reinterpret_cast<PFN_GetFetchEngineInterface>(GetProcAddress(m_hFetchEngine, kGetFetchEngineInterface));
-  auto unInit = reinterpret_cast<PFN_UnInit>(GetProcAddress(m_hFetchEngine, kUnInit));
-  if (!registerSink || !getInterface || !unInit) return false;
-  m_pfnFetchEngineUnInit = unInit;
-  registerSink(m_pEvent.get());
-  m_context.agent = getInterface();
-  return m_context.agent != nullptr;
-}
-
-bool CUpdaterMainDlg::LoadPlugWatch() {
-  if (!m_hPlugWatch) m_hPlugWatch = LoadOutsideLibrary(kPlugWatchFile);
-  if (!m_hPlugWatch) return false;
-  auto getInterface =
-      reinterpret_cast<PFN_GetPlugWatchInterface>(GetProcAddress(m_hPlugWatch, kGetPlugWatchInterface));
-  auto unInit = reinterpret_cast<PFN_UnInit>(GetProcAddress(m_hPlugWatch, kUnInit));
-  if (!getInterface || !unInit) return false;
-  m_pfnPlugWatchUnInit = unInit;
-  // A null interface is waited for by the window's initialisation.
-  m_context.monitor = getInterface();
-  return true;
-}
-
-void CUpdaterMainDlg::UnloadFetchEngine() {
-  if (!m_hFetchEngine) return;
-  if (m_pfnFetchEngineUnInit) m_pfnFetchEngineUnInit();
-  FreeLibrary(m_hFetchEngine);
-  m_hFetchEngine = nullptr;
-  m_context.agent = nullptr;
-  m_pfnFetchEngineUnInit = nullptr;
-}
-
-void CUpdaterMainDlg::UnloadPlugWatch() {
-  if (!m_hPlugWatch) return;
-  if (m_pfnPlugWatchUnInit) m_pfnPlugWatchUnInit();
-  FreeLibrary(m_hPlugWatch);
-  m_hPlugWatch = nullptr;
-  m_context.monitor = nullptr;
-  m_pfnPlugWatchUnInit = nullptr;
-}
+void CUpdaterMainDlg::UnloadPlugWatch() { m_libraries.UnloadMonitor(m_context); }
 
 void CUpdaterMainDlg::ReleaseAll() {
   m_context.answer = m_context.selection = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/toolkit/SkinStatics.h"
 #include "updater/ClientInfo.h"
 #include "updater/UpdaterContext.h"
+#include "updater/UpdateServices.h"
 #include "updater/UpdaterTemplates.h"
 #include "updater/link/UpdaterRecords.h"
 
@@ -192,10 +193,7 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   CColorStatic m_stHint;
   CButtonST m_btClose;
 
-  HMODULE m_hFetchEngine = nullptr;
-  HMODULE m_hPlugWatch = nullptr;
-  updater::PFN_UnInit m_pfnFetchEngineUnInit = nullptr;
-  updater::PFN_UnInit m_pfnPlugWatchUnInit = nullptr;
+  updater::ServiceLibraries m_libraries;
 
   std::unique_ptr<CUpdateConfirmDlg> m_pConfirmDlg;
   std::unique_ptr<CChoiceDlg> m_pChoiceDlg;
