@@ -107,8 +107,8 @@ void UpdateProcess::WriteUpdateConfigIni() {
   WritePrivateProfileStringW(u"update flag", u"update_cat", u"0;16", file.c_str());
 }
 
-bool UpdateProcess::CheckPackageDigests() {
-  for (const auto& package : m_chosen.packages) {
+bool UpdateProcess::CheckPackageDigests(const ChosenPackages& chosen) {
+  for (const auto& package : chosen.packages) {
     const std::string path = velmar::Utf16ToUtf8(m_context.folders.download + package.filename);
     if (!velmar::FileExists(path)) continue;
     if (!Md5Matches(path, velmar::Utf16ToUtf8(package.md5))) {
@@ -119,12 +119,12 @@ bool UpdateProcess::CheckPackageDigests() {
   return true;
 }
 
-bool UpdateProcess::UnpackPackages() {
+bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
   const std::u16string& download = m_context.folders.download;
-  const std::u16string firmware = download + m_firmwarePackage;
-  const std::u16string efs = download + m_efsPackage;
-  const bool haveFirmware = !m_firmwarePackage.empty() && velmar::FileExists(velmar::Utf16ToUtf8(firmware));
-  const bool haveEfs = !m_efsPackage.empty() && velmar::FileExists(velmar::Utf16ToUtf8(efs));
+  const std::u16string firmware = download + chosen.firmware;
+  const std::u16string efs = download + chosen.efs;
+  const bool haveFirmware = !chosen.firmware.empty() && velmar::FileExists(velmar::Utf16ToUtf8(firmware));
+  const bool haveEfs = !chosen.efs.empty() && velmar::FileExists(velmar::Utf16ToUtf8(efs));
   if (!haveFirmware && !haveEfs) {
     AppendDetailLine(Text(u"UPDATER_PACKAGE_FIRMWARE_NOTFOUND_STR"));
     ReportStep(Text(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
@@ -142,7 +142,7 @@ bool UpdateProcess::UnpackPackages() {
   Changed();
   // Nothing of a package is unpacked before its bytes are the ones the
   // update server named.
-  if (!CheckPackageDigests()) return false;
+  if (!CheckPackageDigests(chosen)) return false;
   velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpackFolder));
   // The button cancels at the next item, closing the window at once.
   m_unzipper.SetItemCallback([this](bool* cancel) { *cancel = m_unpackCancel || StopRequested(); });

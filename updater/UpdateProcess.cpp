@@ -315,7 +315,9 @@ void UpdateProcess::OnProgress() {
 void UpdateProcess::StartUnpacking() {
   // One unpacking at a time, and only of a finished download.
   if (m_state != 3 || m_jobs[kUnpack].Running()) return;
-  StartJob(kUnpack, [this] { return UnpackPackages(); });
+  // The job gets its own copy: the model's thread may read a new selection
+  // meanwhile.
+  StartJob(kUnpack, [this, chosen = m_chosen] { return UnpackPackages(chosen); });
 }
 
 void UpdateProcess::UnpackEnded(bool unpacked) {

@@ -173,8 +173,9 @@ class UpdateProcess {
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
   // The download step: the resume decision, then the selection to the agent.
   void StartDownloadPackages();
-  // The unpacking: the packages' MD5 first, then their archives.
-  bool UnpackPackages();
+  // The unpacking of the packages `chosen`: their MD5 first, then their
+  // archives.
+  bool UnpackPackages(const ChosenPackages& chosen);
   void WriteUpdateConfigIni();
   // Mode 1 empties the download folder, mode 2 the unpack folder; then the
   // download folder is made. False when a folder could not be emptied.
@@ -236,7 +237,7 @@ class UpdateProcess {
   void OnModelThread(const std::function<void()>& call);
   bool StartJob(Worker worker, const std::function<bool()>& work);
   void RunWorker(int kind);
-  bool CheckPackageDigests();
+  bool CheckPackageDigests(const ChosenPackages& chosen);
   bool DetailsShown() const;
   void OnStateText();
   void OnDownloadEnd();

@@ -29,6 +29,7 @@ class RecordingView : public updater::ProcessView {
   void Render() override {
     ++renders;
     if (std::this_thread::get_id() != thread_) ++offThread;
+    if (onRender) onRender();
   }
   void Post(int code) override {
     std::lock_guard<std::mutex> g(lock_);
@@ -58,6 +59,8 @@ class RecordingView : public updater::ProcessView {
   }
 
   std::atomic<int> renders{0}, offThread{0}, bringUps{0};
+  // What the user does on seeing a drawing.
+  std::function<void()> onRender;
   bool hidden = false, ended = false;
   std::vector<int> results;
 
@@ -228,6 +231,26 @@ TEST_F(UpdateProcessTest, TheButtonCancelsTheDownloadAndLaterResultsChangeNothin
   EXPECT_EQ(process_.StepState(), 2);
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(fs::exists(Unpacked()));
+}
+
+TEST_F(UpdateProcessTest, TheButtonCancelsTheUnpackingAtItsNextItem) {
+  StartRun();
+  // The user presses the button as soon as the window shows the unpacking.
+  bool pressed = false;
+  view_.onRender = [&] {
+    if (pressed || process_.StepState() != 5) return;
+    pressed = true;
+    process_.PressButton();
+  };
+  Arrive(true);
+  ASSERT_TRUE(Until([&] { return process_.Shown().buttonKey == std::u16string_view(u"UPDATER_STR_OK"); }));
+  view_.onRender = nullptr;
+  // The cancelled unpacking keeps its state and still reports its end.
+  EXPECT_EQ(process_.StepState(), 6);
+  EXPECT_EQ(view_.results, std::vector<int>{8});
+  EXPECT_EQ(Rows().back(), u"UPDATER_PACKAGEUNPACK_FAILED_STR");
+  EXPECT_FALSE(process_.PackagesVerified());
+  EXPECT_FALSE(fs::exists(Unpacked() / "Downloader.dll"));
 }
 
 TEST_F(UpdateProcessTest, NothingThePackagesBringRunsBeforeTheyPassedTheirCheck) {

@@ -370,9 +370,8 @@ RunningProcessWindow::~RunningProcessWindow() {
 void RunningProcessWindow::OnWindowThread(const std::function<void()>& fn) { runner_.Run(fn); }
 
 void RunningProcessWindow::Settle() {
-  // Until a task runs outside the status handler, twice in a row: the
-  // handler processes messages while it runs, so a task may run inside it,
-  // and what a handler posts is handled after it.
+  // Until a task runs outside the status handler, twice in a row: what a
+  // handler posts is handled after it.
   for (int calm = 0; calm < 2;) {
     bool outside = false;
     OnWindowThread([&] { outside = dlg().StatusDepth() == 0; });
