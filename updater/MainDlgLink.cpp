@@ -154,14 +154,14 @@ void CUpdaterMainDlg::RequestCheck(const _UPDATER_DEVICE_INFO* device) {
   record.flag = m_context.deviceReady ? 1 : 0;
   // Sent to the own window by itself, so it takes the road of every command
   // (dropped while an update window shows), after what is queued before it.
-  m_checkRequest = record;
+  m_checkRequests.push_back(record);
   PostMessage(WM_UPDATER_CHECK_REQUEST, 0, 0);
 }
 
 LRESULT CUpdaterMainDlg::OnCheckRequest(WPARAM, LPARAM) {
-  if (!m_checkRequest) return 0;
-  const _UPDATER_COMMAND record = *m_checkRequest;
-  m_checkRequest.reset();
+  if (m_checkRequests.empty()) return 0;
+  const _UPDATER_COMMAND record = m_checkRequests.front();
+  m_checkRequests.pop_front();
   auto bytes = EncodeCommand(record);
   COPYDATASTRUCT data{0, static_cast<DWORD>(bytes.size()), bytes.data()};
   ::SendMessageW(m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&data));

@@ -14,9 +14,9 @@
 // which keeps a check's answers and posts the window one message for them.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,8 +207,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
 
   updater::UpdaterContext m_context;
   toolkit::WindowNotices m_notices{*this};
-  // The check the device watch asked for, sent to the window by itself.
-  std::optional<updater::_UPDATER_COMMAND> m_checkRequest;
+  // The checks the device watch asked for, each sent to the window by
+  // itself (one WM_UPDATER_CHECK_REQUEST each).
+  std::deque<updater::_UPDATER_COMMAND> m_checkRequests;
   LANGID m_languageId = 0;
   // The update windows' flags live in the context; these are the window's own.
   // The process of the main program's window: the one commands come from.
