@@ -51,6 +51,8 @@ inline int TextToInt(const char* text) { return static_cast<int>(TextToInt64(tex
 class Row {
  public:
   Row();
+  // A row handed to a CBI_DBOP::QueryEach reader: `columns` cells.
+  Row(char** cells, int columns) : cells_(cells), columns_(cells ? columns : 0) {}
   int Columns() const { return columns_; }
   bool IsNull(int column) const;
   const char* Text(int column) const;

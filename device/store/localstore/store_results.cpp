@@ -263,6 +263,19 @@ _MEC_ERROR CBI_DBOP::QueryNext() {
   return t.current > t.rows ? MEC_ERROR_NO_MORE_RECORDS : MEC_ERROR_SUCCESS;
 }
 
+int CBI_DBOP::QueryEach(RecordEngineHandle db, const localstore::SqlStatement& statement,
+                        const std::function<void(const localstore::Row&)>& each) {
+  if (!db || statement.Text().empty()) return 1;
+  auto pass = [](void* arg, int columns, char** cells, char**) {
+    (*static_cast<const std::function<void(const localstore::Row&)>*>(arg))(localstore::Row(cells, columns));
+    return 0;
+  };
+  char* err = nullptr;
+  int rc = Run(db, statement, pass, const_cast<std::function<void(const localstore::Row&)>*>(&each), &err);
+  KeepError(err);
+  return rc;
+}
+
 bool CBI_DBOP::QueryValue(RecordEngineHandle db, const localstore::SqlStatement& statement, long long& value) {
   if (!db || statement.Text().empty()) return false;
   long long v = 0;
