@@ -108,6 +108,8 @@ bool DialLink::EachRecord(const RecordSink& each) {
   return m_ras->ListCallRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;
 }
 
+bool DialLink::HasRecords() { return m_ras->GetCallRecordCount(MEC_LOCATION_PC) > 0; }
+
 std::vector<_MEC_CALL_ENTRY> DialLink::Records() {
   std::vector<_MEC_CALL_ENTRY> records;
   if (!EachRecord([&](const _MEC_CALL_ENTRY& e) { records.push_back(e); })) records.clear();

@@ -92,6 +92,8 @@ class DialLink {
   using RecordSink = std::function<void(const _MEC_CALL_ENTRY&)>;
   bool EachRecord(const RecordSink& each);
   bool EachSummary(RecordPeriod period, const RecordSink& each);
+  // Whether the current user has a record (an error reads as none).
+  bool HasRecords();
   // Every record as a list (an error reads as none).
   std::vector<_MEC_CALL_ENTRY> Records();
   _MEC_ERROR DeleteRecord(UINT index);

@@ -189,7 +189,12 @@ void CUIConnSummaryView::OnInitialUpdate() {
   LoadCtrlProperty(&m_list, u"CSortListCtrl", kNetworkSection, m_listKey);
   LoadCtrlProperty(&m_btSave, u"CButtonST", kNetworkSection, u"UI_NET_BT_SAVEAS");
   m_btSave.SetWindowText(GetString(u"UI_PUBLIC_SAVEAS"));
-  Reload();
+  if (m_readAtFirstUpdate) {
+    Reload();
+  } else if (dialer::DialLink* link = Link(); link && link->HasRecords()) {
+    // Save as a read of its rows leaves it: nothing selected.
+    UpdateSaveButton();
+  }
 }
 
 void CUIConnSummaryView::Reload() {

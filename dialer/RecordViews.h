@@ -89,6 +89,9 @@ class CUIConnRecordView : public CFormView, public CCommonManager, protected dia
 
   // Reads the view's records again.
   virtual void Reload() = 0;
+  // The view's first update leaves its list empty: it is made hidden and
+  // read when shown (every show reads anew).
+  void ReadWhenShown() { m_readAtFirstUpdate = false; }
   // Button 1061 follows the selection.
   void UpdateSaveButton();
   void OnSaveAs();
@@ -119,6 +122,7 @@ class CUIConnRecordView : public CFormView, public CCommonManager, protected dia
   void ShowRows();
   // The sizes and dates as the settings were at the last ClearRows.
   bool m_neverKb = false, m_dayFirst = false;
+  bool m_readAtFirstUpdate = true;
   void InitList(LPCWSTR headingsKey);
   bool NeverKb() const;
   bool DayFirst() const;

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   // saves).
   for (int count : kSizes) {
     const std::string n = "/" + std::to_string(count);
-    benchmark::RegisterBenchmark(("open" + n).c_str(), BM_Open, count)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("open" + n).c_str(), BM_Open, count)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark(("all" + n).c_str(), BM_AllRecords, count)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("day" + n).c_str(), BM_Summary, count, dialer::RECORDS_DAY)
         ->Unit(benchmark::kMillisecond);

@@ -143,6 +143,8 @@ class CBIRas {
   _MEC_ERROR ListDayRecords(_MEC_LOCATION location, const RecordSink& each);
   _MEC_ERROR ListWeekRecords(_MEC_LOCATION location, const RecordSink& each);
   _MEC_ERROR ListMonthRecords(_MEC_LOCATION location, const RecordSink& each);
+  // How many records of `location` the current user has; -1 on an error.
+  int GetCallRecordCount(_MEC_LOCATION location);
   // Deletes these records in one transaction: all, or none on a failure.
   _MEC_ERROR DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location);
 

@@ -232,6 +232,7 @@ _MEC_ERROR CBIRas::ListWeekRecords(_MEC_LOCATION location, const RecordSink& eac
 _MEC_ERROR CBIRas::ListMonthRecords(_MEC_LOCATION location, const RecordSink& each) {
   return m_pDb->ListDialTotals(CBI_DBOP::DialTotals::Month, location, each);
 }
+int CBIRas::GetCallRecordCount(_MEC_LOCATION location) { return m_pDb->GetDialRecordCount(location); }
 _MEC_ERROR CBIRas::DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location) {
   return m_pDb->DeleteDialRecords(indexes, location);
 }
