@@ -9,6 +9,8 @@
 //            made, each reading its records, as the Set menu's item does
 //   all      the all-records view read again: every row and the totals
 //   day, week, month   the summary lists read again, as a switch does
+//   clear    the all-records view's Clear answered OK: every record deleted
+//            and the view read again (once per size)
 //
 // The store's own file is filled through SQLCipher with the store's key, in
 // one transaction, with the texts a save writes.
@@ -27,6 +29,7 @@
 #include "dialer/WanLinkerDlg.h"
 #include "platform/ras/ras_scripted.h"
 #include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/Notices.h"
 
 namespace {
 
@@ -172,6 +175,32 @@ void BM_Summary(benchmark::State& state, int count, int kind) {
   state.counters["rows"] = view.List().GetItemCount();
 }
 
+// Answers every question OK.
+class AnswerOk final : public toolkit::Notices {
+ public:
+  int Notice(const CString&, const CString&, int) override { return 1; }
+  void OpenProgress(const CString&, const CString&, int, int) override {}
+  void StepProgress(int) override {}
+  void CloseProgress() override {}
+  bool ProgressCancelled() override { return false; }
+};
+
+void BM_Clear(benchmark::State& state, int count) {
+  AnswerOk ok;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!Ready(state, count)) return;
+    auto& view = *static_cast<CUIConnAllRecordView*>(Shared().Records().View(dialer::RECORDS_ALL));
+    view.SetNotices(ok);
+    state.ResumeTiming();
+    view.OnClear();
+    state.PauseTiming();
+    if (view.List().GetItemCount() != 0) state.SkipWithError("records left");
+    Shared().filled = -1;
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +216,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("month" + n).c_str(), BM_Summary, count, dialer::RECORDS_MONTH)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("clear" + n).c_str(), BM_Clear, count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark(("save" + n).c_str(), BM_Save, count)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(200);
