@@ -82,7 +82,7 @@ void ReadSums(const Row& row, int first, _MEC_CALL_ENTRY* record) {
   record->RXBytes = Saturated(row.Int64(first + 2));
 }
 
-// The columns of a record in the order of NetColumn, from `first` on.
+// Where a record's fields are in the rows of a select.
 struct RecordColumns {
   int indexID, recordName, recordTime, durationActive, txBytes, rxBytes;
 };
