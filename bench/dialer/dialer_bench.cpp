@@ -9,6 +9,8 @@
 //            made, each reading its records, as the Set menu's item does
 //   all      the all-records view read again: every row and the totals
 //   day, week, month   the summary lists read again, as a switch does
+//   select   every row of the all-records view selected (Ctrl+A) and none again
+//   sort     the all-records view sorted by the sent column, down and up again
 //   clear    the all-records view's Clear answered OK: every record deleted
 //            and the view read again (once per size)
 //
@@ -175,6 +177,24 @@ void BM_Summary(benchmark::State& state, int count, int kind) {
   state.counters["rows"] = view.List().GetItemCount();
 }
 
+void BM_SelectAll(benchmark::State& state, int count) {
+  if (!Ready(state, count)) return;
+  auto& view = *static_cast<CUIConnAllRecordView*>(Shared().Records().View(dialer::RECORDS_ALL));
+  for (auto _ : state) {
+    view.SelectAllRows(true);
+    view.SelectAllRows(false);
+  }
+}
+
+void BM_Sort(benchmark::State& state, int count) {
+  if (!Ready(state, count)) return;
+  CSortListCtrl& list = Shared().Records().View(dialer::RECORDS_ALL)->List();
+  for (auto _ : state) {
+    list.Sort(4, FALSE);
+    list.Sort(4, TRUE);
+  }
+}
+
 // Answers every question OK.
 class AnswerOk final : public toolkit::Notices {
  public:
@@ -216,6 +236,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("month" + n).c_str(), BM_Summary, count, dialer::RECORDS_MONTH)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("select" + n).c_str(), BM_SelectAll, count)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("sort" + n).c_str(), BM_Sort, count)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("clear" + n).c_str(), BM_Clear, count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
