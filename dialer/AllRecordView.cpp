@@ -1,6 +1,7 @@
 // The all-records view: every connection of the current user, or those that
 // started within a range of days (both days included, as the store's totals
 // count them), the totals of the same choice, delete, clear, select and save.
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -90,16 +91,16 @@ SYSTEMTIME AtTime(SYSTEMTIME day, WORD h, WORD m, WORD s) {
 }
 
 // The end of a connection: its start plus its seconds, in calendar arithmetic.
-_MEC_DATE_TIME EndOf(const _MEC_CALL_ENTRY& e) {
+_MEC_DATE_TIME EndOf(const dialer::RecordRow& row) {
   std::tm t{};
-  t.tm_year = e.RecordTime.uYear - 1900;
-  t.tm_mon = e.RecordTime.uMonth - 1;
-  t.tm_mday = e.RecordTime.uDay;
-  t.tm_hour = e.RecordTime.uHour;
-  t.tm_min = e.RecordTime.uMinute;
-  t.tm_sec = e.RecordTime.uSecond;
+  t.tm_year = row.time.uYear - 1900;
+  t.tm_mon = row.time.uMonth - 1;
+  t.tm_mday = row.time.uDay;
+  t.tm_hour = row.time.uHour;
+  t.tm_min = row.time.uMinute;
+  t.tm_sec = row.time.uSecond;
   const time_t start = timegm(&t);
-  const time_t end = start + static_cast<time_t>(e.DurationActive);
+  const time_t end = start + static_cast<time_t>(row.seconds);
   std::tm u{};
   gmtime_r(&end, &u);
   _MEC_DATE_TIME d{};
@@ -210,14 +211,21 @@ void CUIConnAllRecordView::ReloadByMode() {
   else LoadAllRecords();
 }
 
-void CUIConnAllRecordView::AddRecord(const _MEC_CALL_ENTRY& e, bool neverKb, bool dayFirst) {
-  const _MEC_DATE_TIME end = EndOf(e);
-  AddRecordRow({e.RecordName, FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, dayFirst),
-                FormatDate(end.uYear, end.uMonth, end.uDay, dayFirst), FormatDuration(e.DurationActive),
-                FormatRecordSize(e.TXBytes, neverKb), FormatRecordSize(e.RXBytes, neverKb),
-                FormatRecordSize(static_cast<double>(e.TXBytes) + e.RXBytes, neverKb)},
-               e.indexID);
-  m_btClear.EnableWindow(TRUE);
+std::u16string CUIConnAllRecordView::RowText(const dialer::RecordRow& row, const std::u16string& name,
+                                             int column) const {
+  switch (column) {
+    case 0: return name;
+    case 1: return FormatDate(row.time.uYear, row.time.uMonth, row.time.uDay, m_dayFirst);
+    case 2: {
+      const _MEC_DATE_TIME end = EndOf(row);
+      return FormatDate(end.uYear, end.uMonth, end.uDay, m_dayFirst);
+    }
+    case 3: return FormatDuration(row.seconds);
+    case 4: return FormatRecordSize(row.sent, m_neverKb);
+    case 5: return FormatRecordSize(row.received, m_neverKb);
+    case 6: return FormatRecordSize(static_cast<double>(row.sent) + row.received, m_neverKb);
+    default: return {};
+  }
 }
 
 void CUIConnAllRecordView::LoadAllRecords() { LoadRecords(false); }
@@ -246,15 +254,22 @@ void CUIConnAllRecordView::LoadRecords(bool chosenDays) {
     from = Stamp(first);
     to = Stamp(last);
   }
-  const bool neverKb = NeverKb(), dayFirst = DayFirst();
-  const std::vector<_MEC_CALL_ENTRY> records = link->Records();
-  const bool read = !records.empty();
-  for (const _MEC_CALL_ENTRY& e : records) {
+  bool any = false;
+  const bool read = link->EachRecord([&](const _MEC_CALL_ENTRY& e) {
+    any = true;
     const long long start = Stamp(e.RecordTime);
-    if (!chosenDays || (start >= from && start <= to)) AddRecord(e, neverKb, dayFirst);
+    if (chosenDays && (start < from || start > to)) return;
+    const std::u16string_view name(e.RecordName, std::find(e.RecordName, std::end(e.RecordName), u'\0') - e.RecordName);
+    AddRecordRow({e.indexID, e.DurationActive, e.TXBytes, e.RXBytes, e.RecordTime, 0}, name);
+  });
+  if (!read) {
+    // A list the store failed to read shows nothing, as none.
+    ClearRows();
+    any = false;
   }
+  if (RowCount() > 0) m_btClear.EnableWindow(TRUE);
   ShowRows();
-  if (read) UpdateButtons();
+  if (any) UpdateButtons();
   UpdateTotals();
 }
 
@@ -328,9 +343,11 @@ void CUIConnAllRecordView::OnDelete() {
     m_btDelete.EnableWindow(FALSE);
     m_btSave.EnableWindow(FALSE);
     m_btClear.EnableWindow(FALSE);
+    // One transaction for them all, whatever their number.
+    std::vector<UINT> indexes;
     for (int row = 0; row < m_list.GetItemCount(); ++row)
-      if (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)
-        link->DeleteRecord(RecordIndex(row));
+      if (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) indexes.push_back(RecordIndex(row));
+    link->DeleteRecords(indexes);
   }
   ReloadByMode();
 }
@@ -343,7 +360,10 @@ void CUIConnAllRecordView::OnClear() {
     return;
   }
   // Only what the list shows: all records, or the chosen days'.
-  for (int row = 0; row < m_list.GetItemCount(); ++row) link->DeleteRecord(RecordIndex(row));
+  std::vector<UINT> indexes;
+  indexes.reserve(static_cast<size_t>(m_list.GetItemCount()));
+  for (int row = 0; row < m_list.GetItemCount(); ++row) indexes.push_back(RecordIndex(row));
+  link->DeleteRecords(indexes);
   ReloadByMode();
   UpdateButtons();
 }

@@ -111,7 +111,10 @@ BOOL CUIConnRecordDlg::OnInitDialog() {
     c.control->SetWindowText(GetString(c.textKey));
     if (c.control == &m_stHint) m_stHint.SetText(GetString(c.textKey));
   }
-  for (int kind : {RECORDS_DAY, RECORDS_MONTH, RECORDS_WEEK, RECORDS_ALL}) ShowRecordView(kind);
+  // The lists of totals are made hidden and read when first shown, as every
+  // show reads them: opening reads the records for the view it shows only.
+  for (int kind : {RECORDS_DAY, RECORDS_MONTH, RECORDS_WEEK}) MakeView(kind, false);
+  ShowRecordView(RECORDS_ALL);
   return TRUE;
 }
 
@@ -125,18 +128,24 @@ void CUIConnRecordDlg::ShowRecordView(int kind) {
     m_shown = view;
     return;
   }
+  MakeView(kind, true);
+}
+
+CUIConnRecordView* CUIConnRecordDlg::MakeView(int kind, bool shown) {
   auto* view = static_cast<CUIConnRecordView*>(RuntimeClassOf(kind)->CreateObject());
-  if (!view) return;
+  if (!view) return nullptr;
   CRect area;
   m_stViewArea.GetWindowRect(&area);
   ScreenToClient(&area);
-  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, this, TemplateOf(kind), nullptr)) {
+  if (!view->Create(nullptr, nullptr, WS_CHILD | (shown ? WS_VISIBLE : 0), area, this, TemplateOf(kind), nullptr)) {
     delete view;
-    return;
+    return nullptr;
   }
   m_views[kind] = view;
-  m_shown = view;
+  if (shown) m_shown = view;
+  else view->ReadWhenShown();
   view->OnInitialUpdate();
+  return view;
 }
 
 void CUIConnRecordDlg::OnCloseButton() { EndDialog(IDCANCEL); }

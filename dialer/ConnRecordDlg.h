@@ -32,6 +32,10 @@ class CUIConnRecordDlg : public CDialog, public CCommonManager {
   void OnMonthRecords() { ShowRecordView(dialer::RECORDS_MONTH); }
   DECLARE_MESSAGE_MAP()
 
+ private:
+  // Makes the view of `kind`, shown and read, or hidden and read when shown.
+  CUIConnRecordView* MakeView(int kind, bool shown);
+
  public:
   CColorStatic m_stHint, m_stViewArea;
   CButtonST m_btAll, m_btDay, m_btWeek, m_btMonth, m_btMin, m_btClose, m_btLogo;

@@ -104,34 +104,32 @@ std::u16string DialLink::ProfileApn() {
 
 _MEC_ERROR DialLink::SetUpModem() { return m_network->SetAPNCGEQREQ(m_network->m_stNetWorkCfg); }
 
-namespace {
-
-using Walk = _MEC_ERROR (CBIRas::*)(_MEC_CALL_ENTRY*);
-
-std::vector<_MEC_CALL_ENTRY> WalkRecords(CBIRas& ras, Walk first, Walk next) {
-  std::vector<_MEC_CALL_ENTRY> entries;
-  _MEC_CALL_ENTRY entry{};
-  entry.eLocation = MEC_LOCATION_PC;
-  for (_MEC_ERROR rc = (ras.*first)(&entry); rc == MEC_ERROR_SUCCESS; rc = (ras.*next)(&entry)) entries.push_back(entry);
-  return entries;
+bool DialLink::EachRecord(const RecordSink& each) {
+  return m_ras->ListCallRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;
 }
 
-}  // namespace
+bool DialLink::HasRecords() { return m_ras->GetCallRecordCount(MEC_LOCATION_PC) > 0; }
 
 std::vector<_MEC_CALL_ENTRY> DialLink::Records() {
-  return WalkRecords(*m_ras, &CBIRas::GetFirstCallRecord, &CBIRas::GetNextCallRecord);
+  std::vector<_MEC_CALL_ENTRY> records;
+  if (!EachRecord([&](const _MEC_CALL_ENTRY& e) { records.push_back(e); })) records.clear();
+  return records;
 }
 
-std::vector<_MEC_CALL_ENTRY> DialLink::Summaries(RecordPeriod period) {
+bool DialLink::EachSummary(RecordPeriod period, const RecordSink& each) {
   switch (period) {
-    case RecordPeriod::Day: return WalkRecords(*m_ras, &CBIRas::ListFirstDayRecord, &CBIRas::ListNextDayRecord);
-    case RecordPeriod::Week: return WalkRecords(*m_ras, &CBIRas::ListFirstWeekRecord, &CBIRas::ListNextWeekRecord);
-    case RecordPeriod::Month: return WalkRecords(*m_ras, &CBIRas::ListFirstMonthRecord, &CBIRas::ListNextMonthRecord);
+    case RecordPeriod::Day: return m_ras->ListDayRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;
+    case RecordPeriod::Week: return m_ras->ListWeekRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;
+    case RecordPeriod::Month: return m_ras->ListMonthRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;
   }
-  return {};
+  return false;
 }
 
 _MEC_ERROR DialLink::DeleteRecord(UINT index) { return m_ras->DeleteDialRecord(index, MEC_LOCATION_PC); }
+
+_MEC_ERROR DialLink::DeleteRecords(const std::vector<UINT>& indexes) {
+  return m_ras->DeleteDialRecords(indexes, MEC_LOCATION_PC);
+}
 
 _MEC_ERROR DialLink::Totals(_MEC_CONNECT_TOTAL& totals) {
   return m_ras->GetDataConnectRecordsTotal(&totals, MEC_LOCATION_PC);

@@ -6,6 +6,7 @@
 // services through this alone; none of them touches the services' objects
 // or their data.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,9 +86,19 @@ class DialLink {
   _MEC_ERROR SetUpModem();
 
   // ---- the PC store's records of the current user (location PC)
+  // Every record, or every total of a period, to `each` in the store's
+  // order as it is read: years of records cost no copy of the list.
+  // False when the store failed to read them whole.
+  using RecordSink = std::function<void(const _MEC_CALL_ENTRY&)>;
+  bool EachRecord(const RecordSink& each);
+  bool EachSummary(RecordPeriod period, const RecordSink& each);
+  // Whether the current user has a record (an error reads as none).
+  bool HasRecords();
+  // Every record as a list (an error reads as none).
   std::vector<_MEC_CALL_ENTRY> Records();
-  std::vector<_MEC_CALL_ENTRY> Summaries(RecordPeriod period);
   _MEC_ERROR DeleteRecord(UINT index);
+  // These records in one transaction (all, or none on a failure).
+  _MEC_ERROR DeleteRecords(const std::vector<UINT>& indexes);
   // The totals of every record (`all`) or of those between the two times.
   _MEC_ERROR Totals(_MEC_CONNECT_TOTAL& totals);
 

@@ -74,24 +74,34 @@ void RegisterRecordViewTemplates() {
 }
 
 void RecordRows::Clear() {
-  m_texts.clear();
-  m_indexes.clear();
+  m_rows.clear();
+  m_labels.clear();
+  m_labelIds.clear();
 }
 
-void RecordRows::Add(std::vector<std::u16string> texts, UINT index) {
-  m_texts.push_back(std::move(texts));
-  m_indexes.push_back(index);
+void RecordRows::Add(RecordRow row, std::u16string_view label) {
+  // Rows mostly carry the label of the row before them: no look-up then.
+  if (!m_rows.empty() && m_labels[m_rows.back().label] == label) {
+    row.label = m_rows.back().label;
+  } else {
+    auto [at, added] = m_labelIds.try_emplace(std::u16string(label), static_cast<uint32_t>(m_labels.size()));
+    if (added) m_labels.emplace_back(label);
+    row.label = at->second;
+  }
+  m_rows.push_back(row);
 }
 
 UINT RecordRows::IndexOf(int row) const {
-  return row >= 0 && row < Size() ? m_indexes[static_cast<size_t>(row)] : 0;
+  return row >= 0 && row < Size() ? m_rows[static_cast<size_t>(row)].index : 0;
 }
 
-CString RecordRows::GetRowText(int row, int column) {
-  if (row < 0 || row >= Size() || column < 0) return CString();
-  const auto& texts = m_texts[static_cast<size_t>(row)];
-  return static_cast<size_t>(column) < texts.size() ? CString(texts[static_cast<size_t>(column)].c_str()) : CString();
+std::u16string RecordRows::Text(int row, int column) const {
+  if (row < 0 || row >= Size() || column < 0) return {};
+  const RecordRow& r = m_rows[static_cast<size_t>(row)];
+  return m_format.RowText(r, m_labels[r.label], column);
 }
+
+CString RecordRows::GetRowText(int row, int column) { return CString(Text(row, column).c_str()); }
 
 }  // namespace dialer
 
@@ -124,10 +134,12 @@ void CUIConnRecordView::InitList(LPCWSTR headingsKey) {
 void CUIConnRecordView::ClearRows() {
   m_rows.Clear();
   m_list.SetRowSource(&m_rows, 0);
+  m_neverKb = NeverKb();
+  m_dayFirst = DayFirst();
 }
 
-void CUIConnRecordView::AddRecordRow(std::vector<std::u16string> texts, UINT index) {
-  m_rows.Add(std::move(texts), index);
+void CUIConnRecordView::AddRecordRow(const dialer::RecordRow& row, std::u16string_view label) {
+  m_rows.Add(row, label);
 }
 
 void CUIConnRecordView::ShowRows() { m_list.SetRowSource(&m_rows, m_rows.Size()); }
@@ -177,24 +189,40 @@ void CUIConnSummaryView::OnInitialUpdate() {
   LoadCtrlProperty(&m_list, u"CSortListCtrl", kNetworkSection, m_listKey);
   LoadCtrlProperty(&m_btSave, u"CButtonST", kNetworkSection, u"UI_NET_BT_SAVEAS");
   m_btSave.SetWindowText(GetString(u"UI_PUBLIC_SAVEAS"));
-  Reload();
+  if (m_readAtFirstUpdate) {
+    Reload();
+  } else if (dialer::DialLink* link = Link(); link && link->HasRecords()) {
+    // Save as a read of its rows leaves it: nothing selected.
+    UpdateSaveButton();
+  }
 }
 
 void CUIConnSummaryView::Reload() {
   ClearRows();
   dialer::DialLink* link = Link();
   if (!link) return;
-  const bool neverKb = NeverKb(), dayFirst = DayFirst();
-  const std::vector<_MEC_CALL_ENTRY> entries = link->Summaries(Kind());
-  if (entries.empty()) return;
-  for (const _MEC_CALL_ENTRY& entry : entries) {
-    AddRecordRow({Period(entry, dayFirst), FormatDuration(entry.DurationActive), FormatRecordSize(entry.TXBytes, neverKb),
-                  FormatRecordSize(entry.RXBytes, neverKb),
-                  FormatRecordSize(static_cast<double>(entry.TXBytes) + entry.RXBytes, neverKb)},
-                 entry.indexID);
-  }
+  bool any = false;
+  const bool read = link->EachSummary(Kind(), [&](const _MEC_CALL_ENTRY& entry) {
+    any = true;
+    AddRecordRow({entry.indexID, entry.DurationActive, entry.TXBytes, entry.RXBytes, entry.RecordTime, 0},
+                 Label(entry, m_dayFirst));
+  });
+  if (!read) ClearRows();  // a list the store failed to read shows nothing, as none
+  if (!read || !any) return;
   ShowRows();
   UpdateSaveButton();
+}
+
+std::u16string CUIConnSummaryView::RowText(const dialer::RecordRow& row, const std::u16string& label,
+                                           int column) const {
+  switch (column) {
+    case 0: return Period(row, label, m_dayFirst);
+    case 1: return FormatDuration(row.seconds);
+    case 2: return FormatRecordSize(row.sent, m_neverKb);
+    case 3: return FormatRecordSize(row.received, m_neverKb);
+    case 4: return FormatRecordSize(static_cast<double>(row.sent) + row.received, m_neverKb);
+    default: return {};
+  }
 }
 
 BOOL CUIConnSummaryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -207,8 +235,8 @@ IMPLEMENT_DYNCREATE(CUIConnDayRecordView, CUIConnSummaryView)
 CUIConnDayRecordView::CUIConnDayRecordView()
     : CUIConnSummaryView(IDD_DAY_RECORDS, IDC_DAY_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_DAYRECORD") {}
 dialer::RecordPeriod CUIConnDayRecordView::Kind() const { return dialer::RecordPeriod::Day; }
-std::u16string CUIConnDayRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
-  return FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, dayFirst);
+std::u16string CUIConnDayRecordView::Period(const dialer::RecordRow& row, const std::u16string&, bool dayFirst) const {
+  return FormatDate(row.time.uYear, row.time.uMonth, row.time.uDay, dayFirst);
 }
 
 // The week list takes its place and look from the day list's key.
@@ -216,14 +244,18 @@ IMPLEMENT_DYNCREATE(CUIConnWeekRecordView, CUIConnSummaryView)
 CUIConnWeekRecordView::CUIConnWeekRecordView()
     : CUIConnSummaryView(IDD_WEEK_RECORDS, IDC_WEEK_LIST, u"UI_NET_DAYLIST_LIST", u"DATAREC_LIST_HENDER_WEEKRECORD") {}
 dialer::RecordPeriod CUIConnWeekRecordView::Kind() const { return dialer::RecordPeriod::Week; }
-std::u16string CUIConnWeekRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
+// A week's text is the store's, kept with the row.
+std::u16string CUIConnWeekRecordView::Label(const _MEC_CALL_ENTRY& e, bool dayFirst) const {
   return FormatWeekRange(e.WeekRange, sizeof e.WeekRange, dayFirst);
+}
+std::u16string CUIConnWeekRecordView::Period(const dialer::RecordRow&, const std::u16string& label, bool) const {
+  return label;
 }
 
 IMPLEMENT_DYNCREATE(CUIConnMonthRecordView, CUIConnSummaryView)
 CUIConnMonthRecordView::CUIConnMonthRecordView()
     : CUIConnSummaryView(IDD_MONTH_RECORDS, IDC_MONTH_LIST, u"UI_NET_MONTHLIST_LIST", u"DATAREC_LIST_HENDER_MONTHRECORD") {}
 dialer::RecordPeriod CUIConnMonthRecordView::Kind() const { return dialer::RecordPeriod::Month; }
-std::u16string CUIConnMonthRecordView::Period(const _MEC_CALL_ENTRY& e, bool dayFirst) {
-  return FormatMonth(e.RecordTime.uYear, e.RecordTime.uMonth, dayFirst);
+std::u16string CUIConnMonthRecordView::Period(const dialer::RecordRow& row, const std::u16string&, bool dayFirst) const {
+  return FormatMonth(row.time.uYear, row.time.uMonth, dayFirst);
 }

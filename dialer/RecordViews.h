@@ -6,6 +6,8 @@
 // delete through the process's dial-up link (dialer::ProcessLink()).
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "device/types/MecRecords.h"
@@ -34,34 +36,62 @@ constexpr int IDC_RECORD_SAVE = 1061;
 // Registers the four views' templates (once).
 void RegisterRecordViewTemplates();
 
+// One row of a record list, kept as the record's numbers: its texts are
+// made when the list asks for them (it draws a page of rows, a sort or an
+// export reads a column), so years of records cost a view no text per row.
+struct RecordRow {
+  UINT index = 0;  // the record's (0 for a total)
+  uint32_t seconds = 0, sent = 0, received = 0;
+  _MEC_DATE_TIME time{};  // the start, or the total's day or month
+  uint32_t label = 0;     // the name or the week text, by its place in the rows' labels
+};
+
+// How a view writes its rows' texts.
+class RecordRowFormat {
+ public:
+  // The text of `column`; "" past the view's columns.
+  virtual std::u16string RowText(const RecordRow& row, const std::u16string& label, int column) const = 0;
+
+ protected:
+  ~RecordRowFormat() = default;
+};
+
 // The rows a record list shows (an owner-data list: thousands of records
-// cost the list no copy per row): each row's texts and the index of the
-// record it shows (0 for the totals rows).
+// cost the list no copy per row).
 class RecordRows final : public IListRowSource {
  public:
+  explicit RecordRows(const RecordRowFormat& format) : m_format(format) {}
   void Clear();
-  void Add(std::vector<std::u16string> texts, UINT index);
-  int Size() const { return static_cast<int>(m_texts.size()); }
+  // One row; its label (a connection's name, a week) is kept once for every
+  // row that carries it.
+  void Add(RecordRow row, std::u16string_view label = {});
+  int Size() const { return static_cast<int>(m_rows.size()); }
   UINT IndexOf(int row) const;
+  std::u16string Text(int row, int column) const;
   CString GetRowText(int row, int column) override;
   int GetRowImage(int) override { return -1; }
 
  private:
-  std::vector<std::vector<std::u16string>> m_texts;
-  std::vector<UINT> m_indexes;
+  const RecordRowFormat& m_format;
+  std::vector<RecordRow> m_rows;
+  std::vector<std::u16string> m_labels;
+  std::unordered_map<std::u16string, uint32_t> m_labelIds;
 };
 
 }  // namespace dialer
 
 // What the four views share: the list, the save button, the text formats
 // of the current settings, and the keys Ctrl+A and Ctrl+Shift+S.
-class CUIConnRecordView : public CFormView, public CCommonManager {
+class CUIConnRecordView : public CFormView, public CCommonManager, protected dialer::RecordRowFormat {
   DECLARE_DYNAMIC(CUIConnRecordView)
  public:
   explicit CUIConnRecordView(UINT templateId);
 
   // Reads the view's records again.
   virtual void Reload() = 0;
+  // The view's first update leaves its list empty: it is made hidden and
+  // read when shown (every show reads anew).
+  void ReadWhenShown() { m_readAtFirstUpdate = false; }
   // Button 1061 follows the selection.
   void UpdateSaveButton();
   void OnSaveAs();
@@ -84,11 +114,15 @@ class CUIConnRecordView : public CFormView, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   // After Ctrl+A.
   virtual void OnAllSelected() { UpdateSaveButton(); }
-  // Empties the list; rows added after it show with ShowRows.
+  // Empties the list and takes the settings the rows' texts follow; rows
+  // added after it show with ShowRows.
   void ClearRows();
-  // One row of texts with the index of its record.
-  void AddRecordRow(std::vector<std::u16string> texts, UINT index);
+  void AddRecordRow(const dialer::RecordRow& row, std::u16string_view label = {});
+  int RowCount() const { return m_rows.Size(); }
   void ShowRows();
+  // The sizes and dates as the settings were at the last ClearRows.
+  bool m_neverKb = false, m_dayFirst = false;
+  bool m_readAtFirstUpdate = true;
   void InitList(LPCWSTR headingsKey);
   bool NeverKb() const;
   bool DayFirst() const;
@@ -97,7 +131,7 @@ class CUIConnRecordView : public CFormView, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  private:
-  dialer::RecordRows m_rows;
+  dialer::RecordRows m_rows{*this};
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
 };
@@ -114,8 +148,11 @@ class CUIConnSummaryView : public CUIConnRecordView {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   virtual dialer::RecordPeriod Kind() const = 0;
+  // The label a total's row keeps (the week's text), "" for none.
+  virtual std::u16string Label(const _MEC_CALL_ENTRY&, bool) const { return {}; }
   // The first column: the day, the week or the month.
-  virtual std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) = 0;
+  virtual std::u16string Period(const dialer::RecordRow& row, const std::u16string& label, bool dayFirst) const = 0;
+  std::u16string RowText(const dialer::RecordRow& row, const std::u16string& label, int column) const override;
 
  private:
   int m_listId;
@@ -130,7 +167,7 @@ class CUIConnDayRecordView : public CUIConnSummaryView {
 
  protected:
   dialer::RecordPeriod Kind() const override;
-  std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
+  std::u16string Period(const dialer::RecordRow& row, const std::u16string& label, bool dayFirst) const override;
 };
 
 class CUIConnWeekRecordView : public CUIConnSummaryView {
@@ -140,7 +177,8 @@ class CUIConnWeekRecordView : public CUIConnSummaryView {
 
  protected:
   dialer::RecordPeriod Kind() const override;
-  std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
+  std::u16string Label(const _MEC_CALL_ENTRY& entry, bool dayFirst) const override;
+  std::u16string Period(const dialer::RecordRow& row, const std::u16string& label, bool dayFirst) const override;
 };
 
 class CUIConnMonthRecordView : public CUIConnSummaryView {
@@ -150,7 +188,7 @@ class CUIConnMonthRecordView : public CUIConnSummaryView {
 
  protected:
   dialer::RecordPeriod Kind() const override;
-  std::u16string Period(const _MEC_CALL_ENTRY& entry, bool dayFirst) override;
+  std::u16string Period(const dialer::RecordRow& row, const std::u16string& label, bool dayFirst) const override;
 };
 
 // Every connection of the current user, or those that started within a
@@ -196,7 +234,7 @@ class CUIConnAllRecordView : public CUIConnRecordView {
   void OnFirstDayChanged();
   void OnLastDayChanged();
   void OnListRightClick();
-  void AddRecord(const _MEC_CALL_ENTRY& entry, bool neverKb, bool dayFirst);
+  std::u16string RowText(const dialer::RecordRow& row, const std::u16string& label, int column) const override;
   // Every record, or those that started within the chosen days.
   void LoadRecords(bool chosenDays);
   // The two bounds of the range: the first day at 00:00:00, the last at 23:59:59.

@@ -3,14 +3,18 @@
 // clear and context menu, and the text export read back by iconv and file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "dialer/ConnRecordDlg.h"
 #include "dialer/RecordExport.h"
+#include "dialer/TrafficFormat.h"
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/menu.h"
+#include "platform/core/collate.h"
 #include "platform/core/sync.h"
+#include "platform/core/utf.h"
 
 using namespace dialer;
 using namespace dialer::test;
@@ -144,6 +148,103 @@ TEST_F(RecordsWindow, SummaryViewsSumThePeriods) {
   Key(days.GetSafeHwnd(), 'A', {VK_CONTROL});
   EXPECT_EQ(static_cast<int>(days.GetSelectedCount()), days.GetItemCount());
   EXPECT_TRUE(dlg_->View(RECORDS_DAY)->m_btSave.IsWindowEnabled());
+}
+
+// A few hundred connections over some years: each view's rows are the
+// store's records and totals in the store's order, each cell the record's
+// field in the view's format (the all-records list: name, start and end
+// days, time, sent, received, both); sorted by a column, the rows follow it.
+TEST_F(RecordsWindow, EveryViewListsTheStoresRowsInItsOrder) {
+  const char16_t* names[] = {u"alice", u"a name of thirty-three characters", u"\u00e9t\u00e9"};
+  for (int i = 0; i < 300; ++i) {
+    const time_t at = 1230768000 + static_cast<time_t>(i) * 97 * 3600 + i * 61;  // from 2009-01-01
+    std::tm t{};
+    gmtime_r(&at, &t);
+    Store(Ras(), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 30 + i * 997 % 90000,
+          static_cast<uint32_t>(i) * 7919u % 3000000u, static_cast<uint32_t>(i) * 104729u % 2000u, names[i % 3]);
+  }
+  Open();
+  using Rows = std::vector<std::vector<std::string>>;
+  auto shown = [&](int kind) {
+    CSortListCtrl& list = List(kind);
+    Rows rows(static_cast<size_t>(list.GetItemCount()));
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      for (int column = 0; column < list.GetColumnCount(); ++column)
+        rows[static_cast<size_t>(row)].push_back(Utf8(list.GetItemText(row, column)));
+    return rows;
+  };
+  auto u8 = [](const std::u16string& text) { return velmar::Utf16ToUtf8(text); };
+  auto sizes = [&](const _MEC_CALL_ENTRY& e) {
+    return std::vector<std::string>{u8(FormatDuration(e.DurationActive)), u8(FormatRecordSize(e.TXBytes, false)),
+                                    u8(FormatRecordSize(e.RXBytes, false)),
+                                    u8(FormatRecordSize(static_cast<double>(e.TXBytes) + e.RXBytes, false))};
+  };
+  using Walk = _MEC_ERROR (CBIRas::*)(_MEC_CALL_ENTRY*);
+  auto expected = [&](Walk first, Walk next, auto lead) {
+    Rows rows;
+    _MEC_CALL_ENTRY e{};
+    e.eLocation = MEC_LOCATION_PC;
+    for (_MEC_ERROR rc = (Ras().*first)(&e); rc == MEC_ERROR_SUCCESS; rc = (Ras().*next)(&e)) {
+      std::vector<std::string> row = lead(e);
+      for (std::string& text : sizes(e)) row.push_back(std::move(text));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+
+  const Rows records = expected(&CBIRas::GetFirstCallRecord, &CBIRas::GetNextCallRecord, [&](const _MEC_CALL_ENTRY& e) {
+    std::tm t{};
+    t.tm_year = e.RecordTime.uYear - 1900;
+    t.tm_mon = e.RecordTime.uMonth - 1;
+    t.tm_mday = e.RecordTime.uDay;
+    t.tm_hour = e.RecordTime.uHour;
+    t.tm_min = e.RecordTime.uMinute;
+    t.tm_sec = e.RecordTime.uSecond;
+    const time_t end = timegm(&t) + e.DurationActive;
+    std::tm u{};
+    gmtime_r(&end, &u);
+    return std::vector<std::string>{u8(e.RecordName),
+                                    u8(FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, false)),
+                                    u8(FormatDate(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, false))};
+  });
+  ASSERT_EQ(records.size(), 300u);
+  EXPECT_EQ(shown(RECORDS_ALL), records);
+  EXPECT_EQ(All().RecordIndex(299), 299u);
+
+  const struct {
+    int kind;
+    Walk first, next;
+    std::string (*lead)(const _MEC_CALL_ENTRY&);
+  } summaries[] = {
+      {RECORDS_DAY, &CBIRas::ListFirstDayRecord, &CBIRas::ListNextDayRecord,
+       [](const _MEC_CALL_ENTRY& e) {
+         return velmar::Utf16ToUtf8(FormatDate(e.RecordTime.uYear, e.RecordTime.uMonth, e.RecordTime.uDay, false));
+       }},
+      {RECORDS_WEEK, &CBIRas::ListFirstWeekRecord, &CBIRas::ListNextWeekRecord,
+       [](const _MEC_CALL_ENTRY& e) {
+         return velmar::Utf16ToUtf8(FormatWeekRange(e.WeekRange, sizeof e.WeekRange, false));
+       }},
+      {RECORDS_MONTH, &CBIRas::ListFirstMonthRecord, &CBIRas::ListNextMonthRecord,
+       [](const _MEC_CALL_ENTRY& e) {
+         return velmar::Utf16ToUtf8(FormatMonth(e.RecordTime.uYear, e.RecordTime.uMonth, false));
+       }},
+  };
+  for (const auto& s : summaries) {
+    dlg_->ShowRecordView(s.kind);
+    const Rows rows =
+        expected(s.first, s.next, [&](const _MEC_CALL_ENTRY& e) { return std::vector<std::string>{s.lead(e)}; });
+    EXPECT_GT(rows.size(), 5u);
+    EXPECT_EQ(shown(s.kind), rows) << s.kind;
+  }
+
+  // By the sent column, descending: the rows as the texts order them.
+  dlg_->ShowRecordView(RECORDS_ALL);
+  List(RECORDS_ALL).Sort(4, FALSE);
+  Rows sorted = records;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return lstrcmpW(velmar::Utf8ToUtf16(b[4]).c_str(), velmar::Utf8ToUtf16(a[4]).c_str()) < 0;
+  });
+  EXPECT_EQ(shown(RECORDS_ALL), sorted);
 }
 
 // In German every label of the all-records view shows whole beside its value

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -133,6 +134,19 @@ class CBIRas {
   _MEC_ERROR ListFirstMonthRecord(_MEC_CALL_ENTRY* record);
   _MEC_ERROR ListNextMonthRecord(_MEC_CALL_ENTRY* record);
   _MEC_ERROR GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location);
+  // The same lists in one pass each, every row to `each` as the store reads
+  // it (no copy of years of records): the records, and the totals per day,
+  // week and month, of the current user at `location`. MEC_ERROR_SUCCESS,
+  // also for none.
+  using RecordSink = std::function<void(const _MEC_CALL_ENTRY&)>;
+  _MEC_ERROR ListCallRecords(_MEC_LOCATION location, const RecordSink& each);
+  _MEC_ERROR ListDayRecords(_MEC_LOCATION location, const RecordSink& each);
+  _MEC_ERROR ListWeekRecords(_MEC_LOCATION location, const RecordSink& each);
+  _MEC_ERROR ListMonthRecords(_MEC_LOCATION location, const RecordSink& each);
+  // How many records of `location` the current user has; -1 on an error.
+  int GetCallRecordCount(_MEC_LOCATION location);
+  // Deletes these records in one transaction: all, or none on a failure.
+  _MEC_ERROR DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location);
 
   // ---- the modem device
   // 2 selects the CDMA driver's keys, anything else the TD driver's.

@@ -220,6 +220,22 @@ _MEC_ERROR CBIRas::ListFirstWeekRecord(_MEC_CALL_ENTRY* record) { return m_pDb->
 _MEC_ERROR CBIRas::ListNextWeekRecord(_MEC_CALL_ENTRY* record) { return m_pDb->ListNextWeekRecord(record); }
 _MEC_ERROR CBIRas::ListFirstMonthRecord(_MEC_CALL_ENTRY* record) { return m_pDb->ListFirstMonthRecord(record); }
 _MEC_ERROR CBIRas::ListNextMonthRecord(_MEC_CALL_ENTRY* record) { return m_pDb->ListNextMonthRecord(record); }
+_MEC_ERROR CBIRas::ListCallRecords(_MEC_LOCATION location, const RecordSink& each) {
+  return m_pDb->ListDialRecords(location, each);
+}
+_MEC_ERROR CBIRas::ListDayRecords(_MEC_LOCATION location, const RecordSink& each) {
+  return m_pDb->ListDialTotals(CBI_DBOP::DialTotals::Day, location, each);
+}
+_MEC_ERROR CBIRas::ListWeekRecords(_MEC_LOCATION location, const RecordSink& each) {
+  return m_pDb->ListDialTotals(CBI_DBOP::DialTotals::Week, location, each);
+}
+_MEC_ERROR CBIRas::ListMonthRecords(_MEC_LOCATION location, const RecordSink& each) {
+  return m_pDb->ListDialTotals(CBI_DBOP::DialTotals::Month, location, each);
+}
+int CBIRas::GetCallRecordCount(_MEC_LOCATION location) { return m_pDb->GetDialRecordCount(location); }
+_MEC_ERROR CBIRas::DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location) {
+  return m_pDb->DeleteDialRecords(indexes, location);
+}
 _MEC_ERROR CBIRas::GetDataConnectRecordsTotal(_MEC_CONNECT_TOTAL* total, _MEC_LOCATION location) {
   return m_pDb->GetDataConnectRecordsTotal(total, location);
 }

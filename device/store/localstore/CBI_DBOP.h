@@ -11,7 +11,9 @@
 // Lists are walked with GetFirst/GetNext pairs over a result table that
 // belongs to the calling thread. Statements on the message database are
 // serialised between processes by the named mutex "CONNDB_UNIQUE".
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "device/store/localstore/StoreStatement.h"
 #include "device/types/MecTypes.h"
@@ -21,6 +23,7 @@
 
 namespace localstore {
 struct StoreAccess;
+class Row;
 }
 
 // A contact field's stored text is cut to this many bytes; every other value
@@ -55,6 +58,22 @@ class CBI_DBOP {
   // The index after the greatest dial-up record index of a location, over
   // the rows of every user (0 for none); -1 when not open or on an error.
   int GetNextDialRecordIndex(_MEC_LOCATION location);
+
+  // The dial-up record list and its day, week and month totals in one pass
+  // each: every row to `each` as it is read, in the order and with the
+  // fields of the GetFirst/GetNext walks below, without a result table (years
+  // of records cost no copy of them). The location is `location`, the rows
+  // the current user's. MEC_ERROR_SUCCESS, also for no rows;
+  // MEC_ERROR_MISSING_ARGUMENT when not open; MEC_ERROR_DATABASE (`each` may
+  // have had rows before the error).
+  enum class DialTotals { Day, Week, Month };
+  using DialRecordSink = std::function<void(const _MEC_CALL_ENTRY&)>;
+  _MEC_ERROR ListDialRecords(_MEC_LOCATION location, const DialRecordSink& each);
+  _MEC_ERROR ListDialTotals(DialTotals period, _MEC_LOCATION location, const DialRecordSink& each);
+  // Deletes the current user's records of `location` with these indexes in
+  // one transaction: all of them or, on a failure, none (MEC_ERROR_DATABASE);
+  // MEC_ERROR_MISSING_ARGUMENT when not open.
+  _MEC_ERROR DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location);
 
   // Deletes the e-mails of one mailbox of a location (0: of every mailbox;
   // a mirror that a load of the phone's e-mails replaces): MEC_ERROR_SUCCESS;
@@ -272,6 +291,10 @@ class CBI_DBOP {
   // The last result row's first column through _int_result_callback (0 for
   // NULL or no row); false on an engine error or a closed database.
   bool QueryValue(RecordEngineHandle db, const localstore::SqlStatement& statement, long long& value);
+  // Every result row to `each` as it is read, without a result table (the
+  // calling thread's stays as it was): 0, or the engine's error.
+  int QueryEach(RecordEngineHandle db, const localstore::SqlStatement& statement,
+                const std::function<void(const localstore::Row&)>& each);
   // count(*) statements: the count, -1 on failure.
   int QueryCount(RecordEngineHandle db, const localstore::SqlStatement& statement);
   // The next number of a location: the maximum from the statement plus 1, or

@@ -51,16 +51,23 @@ inline int TextToInt(const char* text) { return static_cast<int>(TextToInt64(tex
 class Row {
  public:
   Row();
+  // A row handed to a CBI_DBOP::QueryEach reader: `columns` cells as texts,
+  // or as the engine's values (read as their texts read: an integer's text
+  // is its digits).
+  Row(char** cells, int columns) : cells_(cells), columns_(cells ? columns : 0) {}
+  Row(const RecordEngineValue* values, int columns) : values_(values), columns_(values ? columns : 0) {}
   int Columns() const { return columns_; }
   bool IsNull(int column) const;
   const char* Text(int column) const;
-  int Int(int column) const { return TextToInt(Text(column)); }
-  UINT UInt(int column) const { return static_cast<UINT>(TextToInt64(Text(column))); }
-  long long Int64(int column) const { return TextToInt64(Text(column)); }
+  int Int(int column) const { return static_cast<int>(Int64(column)); }
+  UINT UInt(int column) const { return static_cast<UINT>(Int64(column)); }
+  long long Int64(int column) const;
 
  private:
   char** cells_ = nullptr;  // first cell of the current row
+  const RecordEngineValue* values_ = nullptr;
   int columns_ = 0;
+  mutable std::vector<std::string> texts_;  // of values that are not texts, by column
 };
 
 // Changes with every new result table of the calling thread (QueryFirst), so

@@ -302,6 +302,10 @@ _MEC_ERROR CBI_DBOP::OpenDB(_MEC_MODULE module) {
     return MEC_ERROR_DATABASE;
   }
   bool writeAheadLog = UseWriteAheadLog(h);
+  // The dial-up records' views read every record of the user at each switch:
+  // a cache that holds years of them spares reading and deciphering every
+  // page again each time (the engine's default holds some 20,000 records).
+  if (module == MEC_MODULE_DIALUP) ExecSql(h, "PRAGMA cache_size = -32768;");
   CreateDatabase(module, path);
   if (writeAheadLog) Idle().Keep(path, key);
   return MEC_ERROR_SUCCESS;

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "device/store/localstore/LocalStoreInternal.h"
 #include "platform/textmapper/TextMapper.h"
@@ -80,46 +82,63 @@ void ReadSums(const Row& row, int first, _MEC_CALL_ENTRY* record) {
   record->RXBytes = Saturated(row.Int64(first + 2));
 }
 
-void _get_DialRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+// Where a record's fields are in the rows of a select.
+struct RecordColumns {
+  int indexID, recordName, recordTime, durationActive, txBytes, rxBytes;
+};
+constexpr RecordColumns kSelectAllColumns{kColIndexID,        kColRecordName, kColRecordTime,
+                                          kColDurationActive, kColTXBytes,    kColRXBytes};
+// Those of kRecordList's select.
+constexpr RecordColumns kRecordListColumns{0, 1, 2, 3, 4, 5};
+
+// The record list: the GetFirst/GetNext walk reads every column, a pass
+// (ListDialRecords) only what a record holds; the same rows in the same order.
+constexpr const char* kRecordWalk = "select * from net where Location = ? and UserName = ?;";
+constexpr const char* kRecordList =
+    "select indexID,RecordName,RecordTime,DurationActive,TXBytes,RXBytes from net where Location = ? and UserName = ?;";
+
+void ReadRecord(const Row& row, const RecordColumns& c, _MEC_CALL_ENTRY* record) {
   std::memset(record, 0, sizeof *record);
-  Row row;
-  record->indexID = row.UInt(kColIndexID);
-  ReadName(row, kColRecordName, record);
-  const char* time = row.Text(kColRecordTime);
+  record->indexID = row.UInt(c.indexID);
+  ReadName(row, c.recordName, record);
+  const char* time = row.Text(c.recordTime);
   ReadDate(time, record->RecordTime);
   record->RecordTime.uHour = static_cast<uint16_t>(TextPart(time, 8, 2));
   record->RecordTime.uMinute = static_cast<uint16_t>(TextPart(time, 10, 2));
   record->RecordTime.uSecond = static_cast<uint16_t>(TextPart(time, 12, 2));
   record->RecordTime.nMinutesFromUTC = TextPart(time, 14, 2);
-  record->DurationActive = StoredUnsigned(row, kColDurationActive);
-  record->TXBytes = StoredUnsigned(row, kColTXBytes);
-  record->RXBytes = StoredUnsigned(row, kColRXBytes);
+  record->DurationActive = StoredUnsigned(row, c.durationActive);
+  record->TXBytes = StoredUnsigned(row, c.txBytes);
+  record->RXBytes = StoredUnsigned(row, c.rxBytes);
 }
 
-void _get_DayRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+void _get_DialRecord_from_db_recordset(_MEC_CALL_ENTRY* record) { ReadRecord(Row(), kSelectAllColumns, record); }
+
+// A day or a month total (a month text has no day: it reads as 0).
+void ReadDateTotal(const Row& row, _MEC_CALL_ENTRY* record) {
   std::memset(record, 0, sizeof *record);
-  Row row;
   ReadDate(row.Text(0), record->RecordTime);
   ReadName(row, 1, record);
   ReadSums(row, 2, record);
 }
 
-void _get_MonthRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
+void ReadWeekTotal(const Row& row, _MEC_CALL_ENTRY* record) {
   std::memset(record, 0, sizeof *record);
-  Row row;
-  const char* month = row.Text(0);
-  ReadDate(month, record->RecordTime);
-  ReadName(row, 1, record);
-  ReadSums(row, 2, record);
-}
-
-void _get_WeekRecord_from_db_recordset(_MEC_CALL_ENTRY* record) {
-  std::memset(record, 0, sizeof *record);
-  Row row;
   localstore::CopyText(record->WeekRange, kWeekField, row.Text(0));
   ReadName(row, 1, record);
   ReadSums(row, 2, record);
 }
+
+void _get_DayRecord_from_db_recordset(_MEC_CALL_ENTRY* record) { ReadDateTotal(Row(), record); }
+void _get_MonthRecord_from_db_recordset(_MEC_CALL_ENTRY* record) { ReadDateTotal(Row(), record); }
+void _get_WeekRecord_from_db_recordset(_MEC_CALL_ENTRY* record) { ReadWeekTotal(Row(), record); }
+
+// The totals per day, week and month: one statement each, for the walks and
+// the passes alike.
+#define NET_TOTALS(key) "select " key ",RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by " key
+constexpr const char* kDayTotals = NET_TOTALS("Day");
+constexpr const char* kWeekTotals = NET_TOTALS("WeekRange");
+constexpr const char* kMonthTotals = NET_TOTALS("Month");
 
 void _get_RecordTotalData_from_db_recordset(_MEC_CONNECT_TOTAL* total) {
   std::memset(total, 0, sizeof *total);
@@ -155,8 +174,7 @@ int CBI_DBOP::GetNextDialRecordIndex(_MEC_LOCATION location) {
 
 _MEC_ERROR CBI_DBOP::GetFirstDialRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select * from net where Location = ? and UserName = ?;",
-                                       {record->eLocation, CurrentUser()}});
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {kRecordWalk, {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_DialRecord_from_db_recordset(record);
   return rc;
 }
@@ -166,6 +184,76 @@ _MEC_ERROR CBI_DBOP::GetNextDialRecord(_MEC_CALL_ENTRY* record) {
   _MEC_ERROR rc = QueryNext();
   if (rc == MEC_ERROR_SUCCESS) _get_DialRecord_from_db_recordset(record);
   return rc;
+}
+
+_MEC_ERROR CBI_DBOP::ListDialRecords(_MEC_LOCATION location, const DialRecordSink& each) {
+  if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
+  _MEC_CALL_ENTRY record;
+  const int rc = QueryEach(m_hNetDB, {kRecordList, {static_cast<int>(location), CurrentUser()}}, [&](const Row& row) {
+    ReadRecord(row, kRecordListColumns, &record);
+    each(record);
+  });
+  return rc == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+// The totals of a pass: the rows are read in one scan and summed per key
+// here, so years of records cost no sort of every row (the statements of
+// the walks sort them all by the key). The same groups and sums as theirs:
+// one per stored key, NULL first, then in the key's byte order; each
+// count taken as unsigned and the sums saturated into 32 bits.
+_MEC_ERROR CBI_DBOP::ListDialTotals(DialTotals period, _MEC_LOCATION location, const DialRecordSink& each) {
+  if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
+  const char* sql = period == DialTotals::Day    ? "select Day,RecordName,DurationActive,TXBytes,RXBytes from net where "
+                                                   "Location = ? and UserName = ?;"
+                    : period == DialTotals::Week ? "select WeekRange,RecordName,DurationActive,TXBytes,RXBytes from net "
+                                                   "where Location = ? and UserName = ?;"
+                                                 : "select Month,RecordName,DurationActive,TXBytes,RXBytes from net where "
+                                                   "Location = ? and UserName = ?;";
+  struct Group {
+    bool null = false;
+    std::string key, name;  // the name of its last row
+    long long sums[3] = {};
+  };
+  std::vector<Group> groups;
+  std::unordered_map<std::string, size_t> byKey;
+  size_t nullGroup = SIZE_MAX, last = SIZE_MAX;
+  const int rc = QueryEach(m_hNetDB, {sql, {static_cast<int>(location), CurrentUser()}}, [&](const Row& row) {
+    const bool null = row.IsNull(0);
+    const char* key = row.Text(0);
+    // Rows mostly follow their group's rows: no look-up then.
+    if (last == SIZE_MAX || groups[last].null != null || groups[last].key != key) {
+      size_t* slot = &nullGroup;
+      if (!null) slot = &byKey.try_emplace(key, SIZE_MAX).first->second;
+      if (*slot == SIZE_MAX) {
+        *slot = groups.size();
+        groups.push_back({null, key, {}, {}});
+      }
+      last = *slot;
+    }
+    Group& g = groups[last];
+    g.name = row.Text(1);
+    for (int i = 0; i < 3; ++i) g.sums[i] += StoredUnsigned(row, 2 + i);
+  });
+  if (rc != 0) return MEC_ERROR_DATABASE;
+  std::vector<const Group*> order;
+  order.reserve(groups.size());
+  for (const Group& g : groups) order.push_back(&g);
+  std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) {
+    if (a->null != b->null) return a->null;
+    return a->key < b->key;
+  });
+  _MEC_CALL_ENTRY record;
+  for (const Group* g : order) {
+    std::memset(&record, 0, sizeof record);
+    if (period == DialTotals::Week) localstore::CopyText(record.WeekRange, kWeekField, g->key.c_str());
+    else ReadDate(g->key.c_str(), record.RecordTime);
+    localstore::Utf8ToWide(g->name.c_str(), record.RecordName, kNameField);
+    record.DurationActive = Saturated(g->sums[0]);
+    record.TXBytes = Saturated(g->sums[1]);
+    record.RXBytes = Saturated(g->sums[2]);
+    each(record);
+  }
+  return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::ClearDialRecord(_MEC_LOCATION location) {
@@ -184,6 +272,18 @@ _MEC_ERROR CBI_DBOP::DeleteDialRecord(UINT index, _MEC_LOCATION location) {
                          {index, static_cast<int>(location), CurrentUser()}}) != 0)
     return MEC_ERROR_NOT_SUPPORTED;
   return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::DeleteDialRecords(const std::vector<UINT>& indexes, _MEC_LOCATION location) {
+  if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
+  // One commit for them all: a clear of years of records is not a commit per record.
+  localstore::StoreTransaction transaction(*this, m_hNetDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+  for (UINT index : indexes)
+    if (ExecSql(m_hNetDB, {"delete from net where indexID = ? and Location = ? and UserName = ?;",
+                           {index, static_cast<int>(location), CurrentUser()}}) != 0)
+      return MEC_ERROR_DATABASE;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) {
@@ -205,8 +305,7 @@ _MEC_ERROR CBI_DBOP::SaveDialRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstDayRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select Day,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by Day",
-                                       {record->eLocation, CurrentUser()}});
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {kDayTotals, {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_DayRecord_from_db_recordset(record);
   return rc;
 }
@@ -220,8 +319,7 @@ _MEC_ERROR CBI_DBOP::ListNextDayRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstMonthRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select Month,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by Month",
-                                       {record->eLocation, CurrentUser()}});
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {kMonthTotals, {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_MonthRecord_from_db_recordset(record);
   return rc;
 }
@@ -235,8 +333,7 @@ _MEC_ERROR CBI_DBOP::ListNextMonthRecord(_MEC_CALL_ENTRY* record) {
 
 _MEC_ERROR CBI_DBOP::ListFirstWeekRecord(_MEC_CALL_ENTRY* record) {
   if (!m_hNetDB || !record) return MEC_ERROR_MISSING_ARGUMENT;
-  _MEC_ERROR rc = QueryFirst(m_hNetDB, {"select WeekRange,RecordName," NET_SUMS " from net where Location = ? and UserName = ? group by WeekRange",
-                                       {record->eLocation, CurrentUser()}});
+  _MEC_ERROR rc = QueryFirst(m_hNetDB, {kWeekTotals, {record->eLocation, CurrentUser()}});
   if (rc == MEC_ERROR_SUCCESS) _get_WeekRecord_from_db_recordset(record);
   return rc;
 }

@@ -1,6 +1,8 @@
 // Statements, counts and the result tables that every GetFirst/GetNext pair
 // walks. Each thread has a table of its own: facade calls arrive on several
 // threads, and one table per process would let two walks read each other's rows.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "device/store/localstore/LocalStoreInternal.h"
@@ -77,9 +79,32 @@ Row::Row() {
   }
 }
 
-bool Row::IsNull(int column) const { return column < 0 || column >= columns_ || !cells_[column]; }
+bool Row::IsNull(int column) const {
+  if (column < 0 || column >= columns_) return true;
+  return values_ ? values_[column].type == RECORDENGINE_NULL : !cells_[column];
+}
 
-const char* Row::Text(int column) const { return IsNull(column) ? "" : cells_[column]; }
+const char* Row::Text(int column) const {
+  if (IsNull(column)) return "";
+  if (!values_) return cells_[column];
+  const RecordEngineValue& v = values_[column];
+  if (v.type == RECORDENGINE_TEXT) return static_cast<const char*>(v.bytes);  // terminated by the engine
+  if (texts_.empty()) texts_.resize(static_cast<size_t>(columns_));
+  std::string& text = texts_[static_cast<size_t>(column)];
+  if (v.type == RECORDENGINE_INTEGER) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.integer));
+    text = digits;
+  } else {
+    text.assign(static_cast<const char*>(v.bytes), static_cast<size_t>(std::max(0, v.length)));
+  }
+  return text.c_str();
+}
+
+long long Row::Int64(int column) const {
+  if (values_ && !IsNull(column) && values_[column].type == RECORDENGINE_INTEGER) return values_[column].integer;
+  return TextToInt64(Text(column));
+}
 
 QueryTable::QueryTable(RecordEngineHandle db, const char* sql) {
   if (!db || !sql) return;
@@ -261,6 +286,32 @@ _MEC_ERROR CBI_DBOP::QueryNext() {
   if (!t.cells || t.current > t.rows) return MEC_ERROR_NO_MORE_RECORDS;
   ++t.current;
   return t.current > t.rows ? MEC_ERROR_NO_MORE_RECORDS : MEC_ERROR_SUCCESS;
+}
+
+int CBI_DBOP::QueryEach(RecordEngineHandle db, const localstore::SqlStatement& statement,
+                        const std::function<void(const localstore::Row&)>& each) {
+  if (!db || statement.Text().empty()) return 1;
+  using Reader = std::function<void(const localstore::Row&)>;
+  char* err = nullptr;
+  int rc;
+  if (statement.Values().empty()) {
+    auto pass = [](void* arg, int columns, char** cells, char**) {
+      (*static_cast<const Reader*>(arg))(localstore::Row(cells, columns));
+      return 0;
+    };
+    rc = RecordEngineExec(db, statement.Text().c_str(), pass, const_cast<Reader*>(&each), &err);
+  } else {
+    // Numbers come as numbers: no text made of each only to be read back.
+    auto pass = [](void* arg, int columns, const RecordEngineValue* cells) {
+      (*static_cast<const Reader*>(arg))(localstore::Row(cells, columns));
+      return 0;
+    };
+    std::vector<RecordEngineValue> values = statement.Bound();
+    rc = RecordEngineQueryValues(db, statement.Text().c_str(), values.data(), static_cast<int>(values.size()), pass,
+                                 const_cast<Reader*>(&each), &err);
+  }
+  KeepError(err);
+  return rc;
 }
 
 bool CBI_DBOP::QueryValue(RecordEngineHandle db, const localstore::SqlStatement& statement, long long& value) {

@@ -197,6 +197,102 @@ TEST_F(DialRecords, TheNextIndexIsOverEveryUserOfTheLocationAndReadFromTheIndexN
   EXPECT_EQ(steps.find("SCAN net\n"), std::string::npos) << steps;
 }
 
+// The passes the views read (one scan, no result table; the totals summed
+// without a sort) give the walks' rows in the walks' order, field for field:
+// over several users and locations, indexes out of step with the rows,
+// counts an older file wrote as negative numbers, keys missing (NULL) or
+// out of order, and a group whose rows carry different names.
+TEST_F(DialRecords, PassesGiveTheWalksRowsInTheirOrder) {
+  Save(Record(5, At(2010, 6, 16, 9), 60, 100, 1000), "alice");
+  Save(Record(2, At(2010, 6, 16, 18), 30, 50, 500, u"Other"), "alice");
+  Save(Record(9, At(2009, 12, 31, 23, 59, 59), 7, 3, 4, u"Internet", "2009.12.27~2010.01.02"), "alice");
+  Save(Record(1, At(2010, 6, 16, 20), 11, 5, 6), "bob");
+  Save(Record(3, At(2010, 7, 1, 8), 13, 7, 8, u"x", "2010.06.27~2010.07.03", MEC_LOCATION_PHONE), "alice");
+  Save(Record(4, At(2011, 1, 2, 3, 4, 5), 4000000000u, 3000000000u, 1), "alice");
+  Save(Record(4, At(2011, 1, 2, 4), 500000000u, 2000000000u, 1), "alice");
+  ASSERT_EQ(store_->ExecSql(db_, "insert into net(indexID,RecordName,Location,RecordTime,DurationActive,TXBytes,"
+                                 "RXBytes,UserName,Day,Month,WeekRange) values(7,'old',2,'2010061611000000',1,"
+                                 "-1294967296,5,'alice','20100616','201006','2010.06.13~2010.06.19'),"
+                                 "(8,'bare',2,'2008010100000000',2,3,4,'alice',NULL,NULL,NULL);"),
+            0);
+  CBI_DBOP::SetName("alice");
+
+  auto bytes = [](const _MEC_CALL_ENTRY& e) {
+    return std::string(reinterpret_cast<const char*>(&e), sizeof e);
+  };
+  using Walk = _MEC_ERROR (CBI_DBOP::*)(_MEC_CALL_ENTRY*);
+  auto walk = [&](Walk first, Walk next, _MEC_LOCATION location) {
+    std::vector<std::string> out;
+    _MEC_CALL_ENTRY r{};
+    r.eLocation = location;
+    for (_MEC_ERROR rc = (store_.get()->*first)(&r); rc == MEC_ERROR_SUCCESS; rc = (store_.get()->*next)(&r))
+      out.push_back(bytes(r));
+    return out;
+  };
+  auto pass = [&](auto list) {
+    std::vector<std::string> out;
+    EXPECT_EQ(list([&](const _MEC_CALL_ENTRY& e) { out.push_back(bytes(e)); }), MEC_ERROR_SUCCESS);
+    return out;
+  };
+  for (_MEC_LOCATION location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE}) {
+    const auto records = walk(&CBI_DBOP::GetFirstDialRecord, &CBI_DBOP::GetNextDialRecord, location);
+    EXPECT_EQ(records.size(), location == MEC_LOCATION_PC ? 7u : 1u);
+    EXPECT_EQ(pass([&](auto each) { return store_->ListDialRecords(location, each); }), records) << location;
+  }
+  const struct {
+    CBI_DBOP::DialTotals period;
+    Walk first, next;
+    size_t groups;
+  } periods[] = {
+      {CBI_DBOP::DialTotals::Day, &CBI_DBOP::ListFirstDayRecord, &CBI_DBOP::ListNextDayRecord, 4},
+      {CBI_DBOP::DialTotals::Week, &CBI_DBOP::ListFirstWeekRecord, &CBI_DBOP::ListNextWeekRecord, 3},
+      {CBI_DBOP::DialTotals::Month, &CBI_DBOP::ListFirstMonthRecord, &CBI_DBOP::ListNextMonthRecord, 4},
+  };
+  for (const auto& p : periods) {
+    std::vector<std::string> walked = walk(p.first, p.next, MEC_LOCATION_PC);
+    std::vector<std::string> passed =
+        pass([&](auto each) { return store_->ListDialTotals(p.period, MEC_LOCATION_PC, each); });
+    ASSERT_EQ(walked.size(), p.groups);
+    ASSERT_EQ(passed.size(), walked.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      // A group's name is one of its rows' (the walk's statement takes any):
+      // everything else is the same.
+      _MEC_CALL_ENTRY a, b;
+      std::memcpy(&a, walked[i].data(), sizeof a);
+      std::memcpy(&b, passed[i].data(), sizeof b);
+      std::memset(a.RecordName, 0, sizeof a.RecordName);
+      std::memset(b.RecordName, 0, sizeof b.RecordName);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << static_cast<int>(p.period) << " row " << i;
+    }
+  }
+}
+
+TEST_F(DialRecords, ABatchDeleteTakesTheCurrentUsersRowsInOneTransaction) {
+  Save(Record(1, At(2010, 6, 16), 1), "alice");
+  Save(Record(2, At(2010, 6, 16), 1), "alice");
+  Save(Record(3, At(2010, 6, 16), 1), "alice");
+  Save(Record(2, At(2010, 6, 16), 1), "bob");
+  Save(Record(2, At(2010, 6, 16), 1, 0, 0, u"phone", "", MEC_LOCATION_PHONE), "alice");
+  CBI_DBOP::SetName("alice");
+  EXPECT_EQ(store_->DeleteDialRecords({1, 2, 42}, MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Indexes(), (std::vector<UINT>{3}));
+  EXPECT_EQ(Indexes(MEC_LOCATION_PHONE), (std::vector<UINT>{2}));
+  CBI_DBOP::SetName("bob");
+  EXPECT_EQ(Indexes(), (std::vector<UINT>{2}));
+
+  // A delete that fails part way keeps every row.
+  CBI_DBOP::SetName("alice");
+  ASSERT_EQ(store_->ExecSql(db_, "create trigger no_three before delete on net when old.indexID = 3 "
+                                 "begin select raise(abort, 'kept'); end;"),
+            0);
+  Save(Record(4, At(2010, 6, 16), 1), "alice");
+  EXPECT_EQ(store_->DeleteDialRecords({4, 3}, MEC_LOCATION_PC), MEC_ERROR_DATABASE);
+  EXPECT_EQ(Indexes(), (std::vector<UINT>{3, 4}));
+  store_->CloseDB(MEC_MODULE_DIALUP);
+  EXPECT_EQ(store_->DeleteDialRecords({4}, MEC_LOCATION_PC), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->ListDialRecords(MEC_LOCATION_PC, [](const _MEC_CALL_ENTRY&) {}), MEC_ERROR_MISSING_ARGUMENT);
+}
+
 TEST_F(DialRecords, TotalsOfAnEmptyTableAreZero) {
   _MEC_CONNECT_TOTAL all = Totals(true);
   EXPECT_EQ(all.uRecordCount, 0u);
