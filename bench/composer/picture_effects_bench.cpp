@@ -9,6 +9,8 @@
 //                             what is left on the window's thread now that
 //                             the effect itself runs as a job: the
 //                             snapshots before it and showing its result
+//   BM_ShowPicture12MP        one paint of the picture in the editor's
+//                             picture area
 //
 // n is the effects panel's number: 1 fog, 2 soften, 3 negative, 4 sharpen,
 // 5 sketch, 6 black and white.
@@ -20,6 +22,7 @@
 
 #include "mms/composer/PictureEdit.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/gdi.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +90,22 @@ void BM_EffectWindowPart12MP(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EffectWindowPart12MP)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Painting the picture as the editor's picture area does (about 440 x 380):
+// on the window's thread after every change, in every paint.
+void BM_ShowPicture12MP(benchmark::State& state) {
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(CameraPicture().c_str());
+  if (picture.GetWidth() != 4000) return state.SkipWithError("the picture was not read");
+  HDC screen = CreateCompatibleDC(nullptr);
+  HBITMAP surface = CreateCompatibleBitmap(screen, 440, 380);
+  HGDIOBJ old = SelectObject(screen, surface);
+  for (auto _ : state) picture.ShowImage(screen, CRect(0, 0, 440, 380));
+  SelectObject(screen, old);
+  DeleteObject(surface);
+  DeleteDC(screen);
+}
+BENCHMARK(BM_ShowPicture12MP)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 
