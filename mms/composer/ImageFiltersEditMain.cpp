@@ -9,7 +9,6 @@
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
-#include "ui/toolkit/BusyDlg.h"
 #include "ui/toolkit/Captionless.h"
 
 using namespace composer;
@@ -88,6 +87,7 @@ CImageFiltersEditMain::CImageFiltersEditMain(CWnd* parent)
       m_original(this) {
   RegisterPictureEditTemplates();
   SetIniFileName(u"\\App.Config.ini");
+  m_effectNotices.SetBusyBox(EffectBusyBox());
 }
 
 CImageFiltersEditMain::~CImageFiltersEditMain() {
@@ -444,7 +444,7 @@ void CImageFiltersEditMain::RunEffect(int effect) {
   };
   const long long pixels = static_cast<long long>(run.source.GetWidth()) * run.source.GetHeight();
   if (pixels >= m_busyFromPixels) {
-    toolkit::RunUnderBusyBox(this, EffectBusyBox(), m_effectJob, std::move(work), false);
+    m_effectNotices.RunBusy(m_effectJob, std::move(work), false);
   } else {
     // No box to close: the end of an earlier job's box is not delivered.
     m_effectJob.OnEnd(nullptr);

@@ -143,6 +143,8 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   // The panel's effect `effect` on the job, its result shown.
   void RunEffect(int effect);
   toolkit::WindowNotices m_notices{*this};
+  // The busy box of an effect, owned by the editor.
+  toolkit::WindowNotices m_effectNotices{*this, this};
   // Last: it ends, and its thread with it, before the pictures go.
   toolkit::Job m_effectJob;
 };
