@@ -1,6 +1,7 @@
 // The picture editor's six effects and a quarter turn on a 640 x 480 colour
 // picture, each the editor's one call with its result stored in a holder.
-// Goal: at most 30 ms each (they run on the composer's window thread).
+// Goal: at most 30 ms each (below 2 megapixels the composer's window thread
+// waits for the effect's job).
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 

@@ -12,16 +12,25 @@
 //                             "user_ms"/"sys_ms" the processor time the
 //                             program had used by then
 //   BM_IdleWakeups            Velmar and every process it started (the
-//                             updater) once the main window is up, the
-//                             start delay of the update check has run out
-//                             and nothing happens: wake-ups per second of
-//                             the main program's X thread, of its window
-//                             thread, of its other threads and of the
-//                             processes it started, counted from each
-//                             thread's context switches over a quiet
-//                             minute, and the threads started meanwhile
+//                             updater) on a desktop with a window manager
+//                             (openbox) and a tray (trayer), once the main
+//                             window is up, the start delay of the update
+//                             check has run out and nothing happens; three
+//                             quiet minutes: the main window shown, then
+//                             minimised with its own minimise button, then
+//                             hidden in the tray by the window manager's
+//                             close button. For each ("shown_", "min_",
+//                             "tray_"): wake-ups per second of the main
+//                             program's X thread, of its window thread, of
+//                             its other threads and of the processes it
+//                             started, counted from each thread's context
+//                             switches, and the threads started meanwhile
+//
+// The screen is a private Xvfb, or the X server VELMAR_BENCH_DISPLAY names
+// (":65"), which the bench then uses alone.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -47,6 +57,7 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/image.h"
 #include "platform/window/window.h"
+#include "shell/ShellDefs.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -112,8 +123,14 @@ std::pair<int, int> MainWindowSize(const fs::path& folder) {
 class Screen {
  public:
   Screen() {
-    if (server_.display().empty()) return;
-    x_ = XOpenDisplay(server_.display().c_str());
+    if (const char* given = std::getenv("VELMAR_BENCH_DISPLAY"); given && *given) {
+      display_ = given;
+    } else {
+      server_.emplace();
+      display_ = server_->display();
+    }
+    if (display_.empty()) return;
+    x_ = XOpenDisplay(display_.c_str());
     if (!x_) return;
     // A window can go between its map and our look at it (the start-up
     // logo): the look then fails, which must not end the bench.
@@ -127,7 +144,8 @@ class Screen {
     if (x_) XCloseDisplay(x_);
   }
   bool Up() const { return x_ != nullptr; }
-  const std::string& Display() const { return server_.display(); }
+  const std::string& Display() const { return display_; }
+  ::Display* X() const { return x_; }
 
   struct Mapped {
     Window id = 0;
@@ -143,16 +161,7 @@ class Screen {
         XEvent ev;
         XNextEvent(x_, &ev);
         if (ev.type != MapNotify) continue;
-        Mapped m;
-        m.id = ev.xmap.window;
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(x_, m.id, &a)) continue;
-        m.width = a.width;
-        m.height = a.height;
-        if (Cardinal(m.id, pidAtom_) != static_cast<long>(pid)) continue;
-        if (width && (m.width != width || m.height != height)) continue;
-        m.hwnd = velmar::HwndFromValue(static_cast<DWORD>(Cardinal(m.id, windowAtom_)));
-        return m;
+        if (auto m = Client(ev.xmap.window, pid, width, height, 3)) return m;
       }
       pollfd p{ConnectionNumber(x_), POLLIN, 0};
       poll(&p, 1, 100);
@@ -161,6 +170,30 @@ class Screen {
   }
 
  private:
+  // `id` when it is the program's window of that size, else the first such
+  // window inside it, `depth` levels down: under a window manager what is
+  // mapped on the root is the manager's frame around the program's window.
+  std::optional<Mapped> Client(Window id, pid_t pid, int width, int height, int depth) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x_, id, &a)) return std::nullopt;
+    if (Cardinal(id, pidAtom_) == static_cast<long>(pid) && (!width || (a.width == width && a.height == height))) {
+      Mapped m;
+      m.id = id;
+      m.width = a.width;
+      m.height = a.height;
+      m.hwnd = velmar::HwndFromValue(static_cast<DWORD>(Cardinal(id, windowAtom_)));
+      return m;
+    }
+    if (depth == 0) return std::nullopt;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(x_, id, &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<Mapped> found;
+    for (unsigned i = 0; i < n && !found; ++i) found = Client(children[i], pid, width, height, depth - 1);
+    if (children) XFree(children);
+    return found;
+  }
+
   long Cardinal(Window id, Atom name) {
     Atom type;
     int format;
@@ -176,7 +209,8 @@ class Screen {
     return value;
   }
 
-  velmar::test::Xvfb server_;
+  std::optional<velmar::test::Xvfb> server_;
+  std::string display_;
   ::Display* x_ = nullptr;
   Atom pidAtom_ = 0, windowAtom_ = 0;
 };
@@ -381,22 +415,9 @@ Turns Family(pid_t pid) {
 // No thread switched between two counts, and the same threads run.
 bool Quiet(const Turns& before, const Turns& after) { return before == after; }
 
-void BM_IdleWakeups(benchmark::State& state) {
-  Screen& screen = TheScreen();
-  if (!screen.Up()) return state.SkipWithError("no X server");
-  RunFolder folder;
-  const auto [width, height] = MainWindowSize(folder.path());
-  const auto started = Clock::now();
-  pid_t pid = Start(folder.Program(), screen.Display());
-  if (pid < 0) return state.SkipWithError("Velmar did not start");
-  auto mapped = screen.WaitForMap(pid, width, height, std::chrono::seconds(60));
-  if (!mapped) {
-    Quit(pid, nullptr);
-    return state.SkipWithError("the main window was not mapped");
-  }
-  // The start's last steps (the logo going, the first paint, the updater's
-  // start) and the automatic update check pass first.
-  std::this_thread::sleep_until(started + std::chrono::seconds(folder.UpdateDelay() + 2));
+// Waits until no thread of the family switched for half a second, at most
+// 15 s: what a change of the window set off is over.
+void SettleDown(pid_t pid) {
   auto last = Family(pid);
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -405,46 +426,226 @@ void BM_IdleWakeups(benchmark::State& state) {
     last = now;
     if (quiet) break;
   }
-  constexpr int kSeconds = 60;
-  long long screenTurns = 0, windowTurns = 0, otherTurns = 0, startedTurns = 0;
-  std::set<std::pair<pid_t, int>> threads, before;
+}
+
+// The wake-ups of one quiet stretch, per second.
+struct Wakeups {
+  double screen = 0, window = 0, other = 0, started = 0;
+  long long newThreads = 0;
+  size_t processes = 0;
+};
+
+// Counts the family's context switches over `seconds`, looking ten times a
+// second so that a thread that comes and goes is seen.
+Wakeups Measure(pid_t pid, int seconds) {
   const Turns first = Family(pid);
+  std::set<std::pair<pid_t, int>> threads, before;
   for (const auto& [process, list] : first)
     for (const auto& [tid, t] : list) before.emplace(process, tid);
-  for (auto _ : state) {
-    // Looked at ten times a second, so a thread that comes and goes is seen.
-    Turns now = first;
-    const auto until = Clock::now() + std::chrono::seconds(kSeconds);
-    while (Clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      for (auto& [process, list] : Family(pid))
-        for (auto& [tid, t] : list) {
-          threads.emplace(process, tid);
-          now[process][tid] = t;
-        }
-    }
-    for (const auto& [process, list] : now)
-      for (const auto& [tid, t] : list) {
-        const auto& was = first.count(process) ? first.at(process) : std::map<int, velmar::test::ThreadTurns>{};
-        auto it = was.find(tid);
-        const long long turns = t.switches - (it == was.end() ? 0 : it->second.switches);
-        if (process != pid) startedTurns += turns;
-        else if (t.name == "velmar-screen") screenTurns += turns;
-        else if (tid == pid) windowTurns += turns;
-        else otherTurns += turns;
+  Turns now = first;
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto& [process, list] : Family(pid))
+      for (auto& [tid, t] : list) {
+        threads.emplace(process, tid);
+        now[process][tid] = t;
       }
-    state.SetIterationTime(kSeconds);
-    state.counters["processes"] = static_cast<double>(now.size());
+  }
+  long long screenTurns = 0, windowTurns = 0, otherTurns = 0, startedTurns = 0;
+  for (const auto& [process, list] : now)
+    for (const auto& [tid, t] : list) {
+      const auto& was = first.count(process) ? first.at(process) : std::map<int, velmar::test::ThreadTurns>{};
+      auto it = was.find(tid);
+      const long long turns = t.switches - (it == was.end() ? 0 : it->second.switches);
+      if (process != pid) startedTurns += turns;
+      else if (t.name == "velmar-screen") screenTurns += turns;
+      else if (tid == pid) windowTurns += turns;
+      else otherTurns += turns;
+    }
+  Wakeups w;
+  const double s = seconds;
+  w.screen = static_cast<double>(screenTurns) / s;
+  w.window = static_cast<double>(windowTurns) / s;
+  w.other = static_cast<double>(otherTurns) / s;
+  w.started = static_cast<double>(startedTurns) / s;
+  for (const auto& t : threads) w.newThreads += before.count(t) ? 0 : 1;
+  w.processes = now.size();
+  return w;
+}
+
+// A desktop on the bench's screen: openbox as the window manager (a
+// minimised window leaves the screen as on a user's desktop, and the window
+// manager's close button hides the main window in the tray) and trayer as
+// the tray its icon docks in. Both end with the object.
+class Desktop {
+ public:
+  explicit Desktop(Screen& screen) : screen_(screen) {
+    wm_ = Spawn({"openbox", "--sm-disable"});
+    // The manager is up once it has framed a window of ours: its marks on
+    // the root window come early in its start, before it manages windows.
+    ::Display* x = screen.X();
+    Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(x, probe);
+    XFlush(x);
+    wmUp_ = Until([&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x, probe, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      return parent != root;
+    });
+    XDestroyWindow(x, probe);
+    XFlush(x);
+    tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
+                   "--SetDockType", "false", "--SetPartialStrut", "false"});
+    const Atom selection = XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False);
+    trayUp_ = Until([&] { return XGetSelectionOwner(x, selection) != 0; });
+  }
+  ~Desktop() {
+    for (pid_t pid : {tray_, wm_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      Reap(pid, std::chrono::seconds(5));
+    }
+  }
+  bool Up() const { return wmUp_ && trayUp_; }
+
+  // The window manager's state of the top-level window `id` (IconicState,
+  // NormalState), -1 when it has none.
+  long WmState(Window id) {
+    ::Display* x = screen_.X();
+    const Atom wmState = XInternAtom(x, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(x, id, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count >= 1) state = reinterpret_cast<long*>(data)[0];
+      XFree(data);
+    }
+    return state;
+  }
+  // Whether the window is on the screen.
+  bool Viewable(Window id) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(screen_.X(), id, &a) && a.map_state == IsViewable;
+  }
+  // The window manager's close button on window `id`.
+  void Close(Window id) {
+    ::Display* x = screen_.X();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, id, False, NoEventMask, &e);
+    XFlush(x);
+  }
+  template <class Condition>
+  static bool Until(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
+
+ private:
+  pid_t Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+    env.push_back("DISPLAY=" + screen_.Display());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  Screen& screen_;
+  pid_t wm_ = -1, tray_ = -1;
+  bool wmUp_ = false, trayUp_ = false;
+};
+
+void Report(benchmark::State& state, const std::string& phase, const Wakeups& w) {
+  state.counters[phase + "x_thread_per_s"] = w.screen;
+  state.counters[phase + "window_thread_per_s"] = w.window;
+  state.counters[phase + "other_threads_per_s"] = w.other;
+  state.counters[phase + "started_processes_per_s"] = w.started;
+  state.counters[phase + "threads_started"] = static_cast<double>(w.newThreads);
+}
+
+void BM_IdleWakeups(benchmark::State& state) {
+  Screen& screen = TheScreen();
+  if (!screen.Up()) return state.SkipWithError("no X server");
+  Desktop desktop(screen);
+  if (!desktop.Up()) return state.SkipWithError("openbox or trayer did not start");
+  RunFolder folder;
+  const auto [width, height] = MainWindowSize(folder.path());
+  const auto started = Clock::now();
+  pid_t pid = Start(folder.Program(), screen.Display());
+  if (pid < 0) return state.SkipWithError("Velmar did not start");
+  // Framed by the window manager, the window is mapped at its own size.
+  auto mapped = screen.WaitForMap(pid, width, height, std::chrono::seconds(60));
+  if (!mapped) {
+    Quit(pid, nullptr);
+    return state.SkipWithError("the main window was not mapped");
+  }
+  // The start's last steps (the logo going, the first paint, the updater's
+  // start) and the automatic update check pass first.
+  std::this_thread::sleep_until(started + std::chrono::seconds(folder.UpdateDelay() + 2));
+  SettleDown(pid);
+  constexpr int kSeconds = 60;
+  Wakeups shown, minimised, tray;
+  const char* fault = nullptr;
+  for (auto _ : state) {
+    shown = Measure(pid, kSeconds);
+    // The main window's own minimise button.
+    PostMessageW(mapped->hwnd, WM_COMMAND, MAKEWPARAM(shell::IDC_BT_MIN, BN_CLICKED), 0);
+    if (!Desktop::Until([&] { return desktop.WmState(mapped->id) == IconicState; })) {
+      fault = "the main window was not minimised";
+      break;
+    }
+    SettleDown(pid);
+    minimised = Measure(pid, kSeconds);
+    // Back, as a click on the tray icon brings it, then into the tray.
+    PostMessageW(mapped->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (!Desktop::Until([&] { return desktop.Viewable(mapped->id); })) {
+      fault = "the main window was not restored";
+      break;
+    }
+    SettleDown(pid);
+    desktop.Close(mapped->id);
+    if (!Desktop::Until([&] { return !desktop.Viewable(mapped->id); })) {
+      fault = "the main window did not go to the tray";
+      break;
+    }
+    SettleDown(pid);
+    tray = Measure(pid, kSeconds);
+    state.SetIterationTime(3 * kSeconds);
+    state.counters["processes"] = static_cast<double>(tray.processes);
   }
   Quit(pid, mapped->hwnd);
-  long long newThreads = 0;
-  for (const auto& t : threads) newThreads += before.count(t) ? 0 : 1;
-  const double seconds = kSeconds * static_cast<double>(state.iterations());
-  state.counters["x_thread_per_s"] = static_cast<double>(screenTurns) / seconds;
-  state.counters["window_thread_per_s"] = static_cast<double>(windowTurns) / seconds;
-  state.counters["other_threads_per_s"] = static_cast<double>(otherTurns) / seconds;
-  state.counters["started_processes_per_s"] = static_cast<double>(startedTurns) / seconds;
-  state.counters["threads_started"] = static_cast<double>(newThreads);
+  if (fault) return state.SkipWithError(fault);
+  Report(state, "shown_", shown);
+  Report(state, "min_", minimised);
+  Report(state, "tray_", tray);
 }
 BENCHMARK(BM_IdleWakeups)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -12,6 +12,7 @@ inline constexpr UINT kTemplateColor = 188;     // CMMSColorNew
 inline constexpr UINT kTemplateLight = 189;     // CHSVColorNew
 inline constexpr UINT kTemplateEffects = 190;   // CSpecialEditNew
 inline constexpr UINT kTemplateOriginal = 191;  // CMMSOriginalPic
+inline constexpr UINT kTemplateEffectBusy = 194;  // the busy box of an effect
 
 // The editor.
 inline constexpr int kIdEditOpen = 1124;
@@ -31,6 +32,9 @@ inline constexpr int kIdEditGif = 1212;
 inline constexpr int kIdPicEditTitle = 1995;
 // The compare view.
 inline constexpr int kIdOriginalPicture = 1205;
+// The busy box of an effect: its animation and its text.
+inline constexpr int kIdEffectBusyPicture = 1220;
+inline constexpr int kIdEffectBusyStatus = 1221;
 
 // The rotate dialog.
 inline constexpr int kIdRotateHorizontal = 1109;

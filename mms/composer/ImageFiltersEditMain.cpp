@@ -18,6 +18,17 @@ namespace {
 constexpr LPCWSTR kSection = u"UI_MMS_PIC_EDIT_SECTION";
 constexpr int kColumnX = 490, kColumnWidth = 222, kButtonHeight = 24;
 
+// "Applying the effect..." under the skin's animation.
+toolkit::BusyBoxLook EffectBusyBox() {
+  toolkit::BusyBoxLook look;
+  look.templateId = kTemplateEffectBusy;
+  look.picture = kIdEffectBusyPicture;
+  look.status = kIdEffectBusyStatus;
+  look.section = u"UI_MMS_PIC_EDIT_BUSY";
+  look.statusText = u"UI_MMS_PIC_EDIT_WORKING";
+  return look;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------- CMMSOriginalPic
@@ -76,6 +87,7 @@ CImageFiltersEditMain::CImageFiltersEditMain(CWnd* parent)
       m_original(this) {
   RegisterPictureEditTemplates();
   SetIniFileName(u"\\App.Config.ini");
+  m_effectNotices.SetBusyBox(EffectBusyBox());
 }
 
 CImageFiltersEditMain::~CImageFiltersEditMain() {
@@ -415,9 +427,30 @@ LRESULT CImageFiltersEditMain::OnLightApply(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CImageFiltersEditMain::OnEffectApply(WPARAM wParam, LPARAM) {
-  if (!m_gifMode) m_state.ApplyEffect(static_cast<int>(wParam));
+  if (!m_gifMode) RunEffect(static_cast<int>(wParam));
   Redraw();
   return 1;
+}
+
+void CImageFiltersEditMain::RunEffect(int effect) {
+  PictureEditState::EffectRun run = m_state.BeginEffect(effect);
+  if (!run.Due()) return;
+  // The job touches only `run`; the window takes it back once the job ended.
+  bool made = false;
+  toolkit::Job::Work work = [&run, &made](toolkit::JobContext&) {
+    PictureEditState::MakeEffect(run);
+    made = true;
+    return MEC_ERROR_SUCCESS;
+  };
+  const long long pixels = static_cast<long long>(run.source.GetWidth()) * run.source.GetHeight();
+  if (pixels >= m_busyFromPixels) {
+    m_effectNotices.RunBusy(m_effectJob, std::move(work), false);
+  } else {
+    // No box to close: the end of an earlier job's box is not delivered.
+    m_effectJob.OnEnd(nullptr);
+    if (m_effectJob.Start(std::move(work))) m_effectJob.Wait();
+  }
+  if (made) m_state.EndEffect(run);
 }
 
 LRESULT CImageFiltersEditMain::OnColorReset(WPARAM, LPARAM) {

@@ -14,7 +14,9 @@
 //
 // The pictures and their rules are PictureEditState (PictureEdit.h); the
 // window shows them, places the panel column and plays a GIF, which can
-// only be replaced or saved.
+// only be replaced or saved. An effect runs as a job, under the busy box on
+// a large picture (a camera's 12 megapixels): the window's thread only
+// takes its result.
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@
 #include "platform/core/cstring.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
@@ -95,6 +98,11 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CPictureEx m_gif;
   // A GIF is shown: only Open, Save and Close act.
   bool m_gifMode = false;
+  // From this many pixels an effect runs under the busy box; a smaller
+  // picture is done before the box could be seen (the window's thread waits
+  // for the job, taking what other threads send it).
+  static constexpr long long kBusyBoxPixels = 2'000'000;
+  long long m_busyFromPixels = kBusyBoxPixels;
 
   CPicEditPanel& PanelOf(Panel panel);
   bool PanelShown(Panel panel);
@@ -132,5 +140,11 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   bool WriteWorkingFile();
   void Tell(LPCWSTR key, const CString& detail);
   void Redraw();
+  // The panel's effect `effect` on the job, its result shown.
+  void RunEffect(int effect);
   toolkit::WindowNotices m_notices{*this};
+  // The busy box of an effect, owned by the editor.
+  toolkit::WindowNotices m_effectNotices{*this, this};
+  // Last: it ends, and its thread with it, before the pictures go.
+  toolkit::Job m_effectJob;
 };

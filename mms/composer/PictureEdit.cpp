@@ -18,6 +18,12 @@ namespace {
 
 std::string Utf8(const CString& text) { return velmar::Utf16ToUtf8(text.GetString()); }
 
+// `to` holds the picture `from` holds, sharing its pixels; an empty `from`
+// leaves `to` as it was, as a copy of an empty holder does.
+void Share(const CImageFiltersP& from, CImageFiltersP* to) {
+  if (from.IsEmptyOrNot()) *to = from;
+}
+
 }  // namespace
 
 std::string PictureWorkFolder() {
@@ -56,9 +62,9 @@ void PictureEditState::LoadPicture(const CString& path) {
   m_shownPicture.ReleaseImage();
   const std::string file = Utf8(path);
   m_basePicture.OpenImageFromFile(file.c_str());
-  m_basePicture.CopyImage(&m_shownPicture);
-  m_shownPicture.CopyImage(&m_currentPicture);
-  m_basePicture.CopyImage(&m_previousPicture);
+  Share(m_basePicture, &m_shownPicture);
+  Share(m_shownPicture, &m_currentPicture);
+  Share(m_basePicture, &m_previousPicture);
 }
 
 bool PictureEditState::WriteWorkingFile() {
@@ -98,16 +104,16 @@ bool PictureEditState::OpenFile(const CString& path) {
   return true;
 }
 
-void PictureEditState::Settle(CImageFiltersP& result) {
-  result.CopyImage(&m_shownPicture);
-  m_shownPicture.CopyImage(&m_currentPicture);
-  m_currentPicture.CopyImage(&m_basePicture);
+void PictureEditState::Settle(const CImageFiltersP& result) {
+  Share(result, &m_shownPicture);
+  Share(m_shownPicture, &m_currentPicture);
+  Share(m_currentPicture, &m_basePicture);
 }
 
 void PictureEditState::ApplyColor(const _PICEDIT_VALUES& values) {
   m_red = values.value1, m_green = values.value2, m_blue = values.value3;
-  m_currentPicture.CopyImage(&m_previousPicture);
-  m_currentPicture.CopyImage(&m_beforeColor);
+  Share(m_currentPicture, &m_previousPicture);
+  Share(m_currentPicture, &m_beforeColor);
   m_basePicture.GrayToColorChange(&m_basePicture);
   m_basePicture.ColorTrans(m_red, m_green, m_blue, &m_basePicture);
   Settle(m_basePicture);
@@ -115,9 +121,9 @@ void PictureEditState::ApplyColor(const _PICEDIT_VALUES& values) {
 
 void PictureEditState::ApplyLight(const _PICEDIT_VALUES& values) {
   m_brightness = values.value1, m_contrast = values.value2, m_transparency = values.value3;
-  m_currentPicture.CopyImage(&m_previousPicture);
-  m_currentPicture.CopyImage(&m_beforeLight);
-  m_currentPicture.CopyImage(&m_basePicture);
+  Share(m_currentPicture, &m_previousPicture);
+  Share(m_currentPicture, &m_beforeLight);
+  Share(m_currentPicture, &m_basePicture);
   m_basePicture.GrayToColorChange(&m_basePicture);
   m_basePicture.BrightnessAdjust(&m_basePicture, static_cast<float>(m_brightness));
   m_basePicture.ContrastAdjust(&m_basePicture, static_cast<float>(m_contrast) * 0.01f);
@@ -125,45 +131,70 @@ void PictureEditState::ApplyLight(const _PICEDIT_VALUES& values) {
 }
 
 void PictureEditState::ApplyEffect(int effect) {
+  EffectRun run = BeginEffect(effect);
+  if (!run.Due()) return;
+  MakeEffect(run);
+  EndEffect(run);
+}
+
+PictureEditState::EffectRun PictureEditState::BeginEffect(int effect) {
   m_effect = effect;
-  m_currentPicture.CopyImage(&m_previousPicture);
-  m_currentPicture.CopyImage(&m_beforeEffect);
-  if (effect < kEffectFog || effect > kEffectBlackWhite) return;
-  // Fog works on the base picture, every other effect on the current one;
-  // a grey sketch is made three-channel again first.
-  CImageFiltersP& source = effect == kEffectFog ? m_basePicture : m_currentPicture;
+  Share(m_currentPicture, &m_previousPicture);
+  Share(m_currentPicture, &m_beforeEffect);
+  EffectRun run;
+  if (effect < kEffectFog || effect > kEffectBlackWhite) return run;
+  run.effect = effect;
+  // Fog works on the base picture, every other effect on the current one.
+  run.source = effect == kEffectFog ? m_basePicture : m_currentPicture;
+  run.result = m_effectPicture;
+  return run;
+}
+
+void PictureEditState::MakeEffect(EffectRun& run) {
+  CImageFiltersP& source = run.source;
+  // A grey sketch is made three-channel again first.
   source.GrayToColorChange(&source);
-  switch (effect) {
-    case kEffectFog: source.DiffuseImage(&m_effectPicture); break;
-    case kEffectSoften: source.SoftImage(&m_effectPicture); break;
-    case kEffectNegative: source.OpposeImage(&m_effectPicture); break;
-    case kEffectSharpen: source.SharpImage(&m_effectPicture); break;
-    case kEffectSketch: source.EnhanceImage(IMAGE_ENHANCE_LAPLACE, &m_effectPicture); break;
-    case kEffectBlackWhite: source.BWImage(&m_effectPicture); break;
+  switch (run.effect) {
+    case kEffectFog: source.DiffuseImage(&run.result); break;
+    case kEffectSoften: source.SoftImage(&run.result); break;
+    case kEffectNegative: source.OpposeImage(&run.result); break;
+    case kEffectSharpen: source.SharpImage(&run.result); break;
+    case kEffectSketch: source.EnhanceImage(IMAGE_ENHANCE_LAPLACE, &run.result); break;
+    case kEffectBlackWhite: source.BWImage(&run.result); break;
+    default: break;
   }
+}
+
+void PictureEditState::EndEffect(EffectRun& run) {
+  if (!run.Due()) return;
+  // The picture the effect worked on was made three-channel, as the
+  // editor's own picture was when the effect ran on it.
+  (run.effect == kEffectFog ? m_basePicture : m_currentPicture) = run.source;
+  m_effectPicture = run.result;
   Settle(m_effectPicture);
+  run = EffectRun();
 }
 
 void PictureEditState::ResetTo(CImageFiltersP& snapshot) {
-  m_currentPicture.CopyImage(&m_previousPicture);
-  snapshot.CopyImage(&m_currentPicture);
-  m_currentPicture.CopyImage(&m_shownPicture);
-  m_currentPicture.CopyImage(&m_basePicture);
+  Share(m_currentPicture, &m_previousPicture);
+  Share(snapshot, &m_currentPicture);
+  Share(m_currentPicture, &m_shownPicture);
+  Share(m_currentPicture, &m_basePicture);
 }
 
 void PictureEditState::Undo() {
-  m_previousPicture.CopyImage(&m_shownPicture);
-  m_currentPicture.CopyImage(&m_previousPicture);
-  m_shownPicture.CopyImage(&m_currentPicture);
-  m_shownPicture.CopyImage(&m_basePicture);
+  Share(m_previousPicture, &m_shownPicture);
+  Share(m_currentPicture, &m_previousPicture);
+  Share(m_shownPicture, &m_currentPicture);
+  Share(m_shownPicture, &m_basePicture);
 }
 
 void PictureEditState::TakeTurned(CImageFiltersP& turned) {
-  m_currentPicture.CopyImage(&m_previousPicture);
+  Share(m_currentPicture, &m_previousPicture);
   Settle(turned);
 }
 
-void PictureEditState::BeforeResize() { m_currentPicture.CopyImage(&m_previousPicture); }
+void PictureEditState::BeforeResize() { Share(m_currentPicture, &m_previousPicture); }
 
 void PictureEditState::Resize(int width, int height) {
   m_scaledPicture.ReleaseImage();

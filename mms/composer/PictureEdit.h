@@ -84,7 +84,23 @@ class PictureEditState {
   // picture before it for Undo.
   void ApplyColor(const _PICEDIT_VALUES& values);
   void ApplyLight(const _PICEDIT_VALUES& values);
+  // ApplyEffect in three steps, so that the effect itself may run on a job:
+  // BeginEffect keeps the snapshots and returns what the effect needs (no
+  // effect for a number outside the panel's); MakeEffect, on any thread,
+  // touches only that run; EndEffect shows its result.
   void ApplyEffect(int effect);
+  struct EffectRun {
+    int effect = kEffectNone;
+    // Shares the pixels of the picture the effect works on.
+    CImageFiltersP source;
+    // What the effect makes (a refused one leaves what the editor's effect
+    // picture held).
+    CImageFiltersP result;
+    bool Due() const { return effect != kEffectNone; }
+  };
+  EffectRun BeginEffect(int effect);
+  static void MakeEffect(EffectRun& run);
+  void EndEffect(EffectRun& run);
   void ResetColor() { ResetTo(m_beforeColor); }
   void ResetLight() { ResetTo(m_beforeLight); }
   void ResetEffect() { ResetTo(m_beforeEffect); }
@@ -103,6 +119,9 @@ class PictureEditState {
   int m_brightness = 0, m_contrast = 0, m_transparency = 0;
   int m_effect = 0;
 
+  // The holders share pixels where they hold the same picture: no
+  // operation changes a held picture in place (ImageFilters.h), so a copy
+  // of a 12-megapixel picture per step would only cost time.
   CImageFiltersP m_basePicture;
   CImageFiltersP m_scaledPicture;
   CImageFiltersP m_shownPicture;
@@ -115,7 +134,7 @@ class PictureEditState {
 
  private:
   // The result of a change becomes shown, current and base.
-  void Settle(CImageFiltersP& result);
+  void Settle(const CImageFiltersP& result);
   void ResetTo(CImageFiltersP& snapshot);
 
   std::string m_workFolder;

@@ -12,7 +12,7 @@
 
 using imagefilters::Apply;
 using imagefilters::Refused;
-using imagefilters::ThreeChannelCopy;
+using imagefilters::ThreeChannelView;
 
 namespace {
 
@@ -27,7 +27,7 @@ uchar StoredByte(double x) {
 // Every byte of every channel through one table of 256 values.
 cv::Mat ThroughTable(const cv::Mat& picture, const std::vector<uchar>& table) {
   cv::Mat out;
-  cv::LUT(ThreeChannelCopy(picture), cv::Mat(1, 256, CV_8U, const_cast<uchar*>(table.data())), out);
+  cv::LUT(ThreeChannelView(picture), cv::Mat(1, 256, CV_8U, const_cast<uchar*>(table.data())), out);
   return out;
 }
 
@@ -36,7 +36,7 @@ cv::Mat ThroughTable(const cv::Mat& picture, const std::vector<uchar>& table) {
 int CImageFiltersP::RotateImage(int angle, CImageFiltersP* result) {
   return Apply(*this, result, [angle](const cv::Mat& picture) {
     cv::Mat out;
-    cv::rotate(ThreeChannelCopy(picture), out, angle == 90 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    cv::rotate(ThreeChannelView(picture), out, angle == 90 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
     return out;
   });
 }
@@ -94,7 +94,7 @@ int CImageFiltersP::ContrastAdjust(CImageFiltersP* result, float factor) {
 int CImageFiltersP::SaturationAdjust(CImageFiltersP* result, float) {
   return Apply(*this, result, [](const cv::Mat& picture) {
     cv::Mat hsv, out;
-    cv::cvtColor(ThreeChannelCopy(picture), hsv, cv::COLOR_BGR2HSV);
+    cv::cvtColor(ThreeChannelView(picture), hsv, cv::COLOR_BGR2HSV);
     cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
     return out;
   }, 0, 0);
@@ -109,14 +109,16 @@ int CImageFiltersP::ColorTrans(double red, double green, double blue, CImageFilt
                                             StoredByte(std::floor(v * red / 100)));
     }
     cv::Mat out;
-    cv::LUT(ThreeChannelCopy(picture), table, out);
+    cv::LUT(ThreeChannelView(picture), table, out);
     return out;
   });
 }
 
 int CImageFiltersP::GrayToColorChange(CImageFiltersP* result) {
   return Apply(*this, result, [](const cv::Mat& picture) {
-    if (picture.channels() == 3) return picture.clone();
+    // Already three channels: the same pixels, shared (no operation writes
+    // into a held picture, so nobody sees the sharing).
+    if (picture.channels() == 3) return picture;
     if (picture.channels() != 1) return cv::Mat();
     cv::Mat out;
     cv::merge(std::vector<cv::Mat>{picture, picture, picture}, out);

@@ -1,5 +1,7 @@
 // The picture editor's pixel effects: fog, soften, sharpen, negative, and
-// black and white. Each works on a three-channel copy.
+// black and white. Each reads a three-channel picture and writes one new
+// picture: on a camera's 12-megapixel picture every further copy costs as
+// much as a simple effect itself.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -11,6 +13,7 @@
 
 using imagefilters::Apply;
 using imagefilters::ThreeChannelCopy;
+using imagefilters::ThreeChannelView;
 
 namespace {
 
@@ -57,7 +60,7 @@ cv::Mat InPlaceKernel(const cv::Mat& picture, const int (&k)[9], int divisor) {
 // it in raster order, so it is read from the picture as it was.
 int CImageFiltersP::DiffuseImage(CImageFiltersP* result) {
   return Apply(*this, result, [](const cv::Mat& picture) {
-    const cv::Mat source = ThreeChannelCopy(picture);
+    const cv::Mat source = ThreeChannelView(picture);
     cv::Mat out(source.size(), CV_8UC3);
     FogDraws draws;
     draws.Next();
@@ -83,14 +86,16 @@ int CImageFiltersP::SoftImage(CImageFiltersP* result) {
 // and columns stay.
 int CImageFiltersP::SharpImage(CImageFiltersP* result) {
   return Apply(*this, result, [](const cv::Mat& picture) {
-    const cv::Mat source = ThreeChannelCopy(picture);
-    cv::Mat out = source.clone();
-    if (source.rows < 3 || source.cols < 3) return out;
+    const cv::Mat source = ThreeChannelView(picture);
+    if (source.rows < 3 || source.cols < 3) return source.clone();
     const cv::Mat kernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 9, -1, -1, -1, -1);
-    cv::Mat sharpened;
-    cv::filter2D(source, sharpened, CV_8U, kernel);
-    const cv::Rect inner(1, 1, source.cols - 2, source.rows - 2);
-    sharpened(inner).copyTo(out(inner));
+    cv::Mat out;
+    cv::filter2D(source, out, CV_8U, kernel);
+    // The outermost rows and columns are the picture's own.
+    source.row(0).copyTo(out.row(0));
+    source.row(source.rows - 1).copyTo(out.row(out.rows - 1));
+    source.col(0).copyTo(out.col(0));
+    source.col(source.cols - 1).copyTo(out.col(out.cols - 1));
     return out;
   });
 }
@@ -98,7 +103,7 @@ int CImageFiltersP::SharpImage(CImageFiltersP* result) {
 int CImageFiltersP::OpposeImage(CImageFiltersP* result) {
   return Apply(*this, result, [](const cv::Mat& picture) {
     cv::Mat out;
-    cv::bitwise_not(ThreeChannelCopy(picture), out);
+    cv::bitwise_not(ThreeChannelView(picture), out);
     return out;
   });
 }

@@ -116,11 +116,18 @@ void CImageFiltersP::ShowImage(HDC dc, CRect area) {
   const CRect fit = ShowImageInRect(m_pImage->cols, m_pImage->rows, area);
   if (fit.Width() <= 0 || fit.Height() <= 0) return;
   try {
-    const cv::Mat bgr = imagefilters::ThreeChannelCopy(*m_pImage);
+    const cv::Mat bgr = imagefilters::ThreeChannelView(*m_pImage);
     const int stride = (bgr.cols * 3 + 3) & ~3;
-    std::vector<uchar> bits(static_cast<size_t>(stride) * bgr.rows);
-    for (int r = 0; r < bgr.rows; ++r) std::memcpy(&bits[static_cast<size_t>(r) * stride], bgr.ptr(r), bgr.cols * 3);
-    HBITMAP bitmap = CreateBitmap(bgr.cols, bgr.rows, 1, 24, bits.data());
+    // The bitmap takes rows of whole 4-byte words: a picture whose rows are
+    // already so goes as it is held.
+    const uchar* rows = bgr.data;
+    std::vector<uchar> bits;
+    if (!bgr.isContinuous() || stride != bgr.cols * 3) {
+      bits.resize(static_cast<size_t>(stride) * bgr.rows);
+      for (int r = 0; r < bgr.rows; ++r) std::memcpy(&bits[static_cast<size_t>(r) * stride], bgr.ptr(r), bgr.cols * 3);
+      rows = bits.data();
+    }
+    HBITMAP bitmap = CreateBitmap(bgr.cols, bgr.rows, 1, 24, rows);
     HDC source = bitmap ? CreateCompatibleDC(dc) : nullptr;
     if (source) {
       HGDIOBJ old = SelectObject(source, bitmap);

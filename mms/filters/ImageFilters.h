@@ -102,8 +102,9 @@ class __attribute__((visibility("default"))) CImageFiltersP {
   // Each channel scaled by its percentage, floor(v x percent / 100),
   // clamped to 0..255.
   int ColorTrans(double red, double green, double blue, CImageFiltersP* result);
-  // One channel becomes three equal ones; three channels are copied; any
-  // other count leaves `result` empty (and answers 1).
+  // One channel becomes three equal ones; three channels are kept (the
+  // result shares the pixels); any other count leaves `result` empty (and
+  // answers 1).
   int GrayToColorChange(CImageFiltersP* result);
 
   // ---- filters and effects

@@ -42,6 +42,9 @@ constexpr int kRefused = 1;
 // A new 8-bit three-channel picture of `picture` that the caller may write
 // into: a grey plane as three equal channels, alpha dropped.
 cv::Mat ThreeChannelCopy(const cv::Mat& picture);
+// The same picture to read from only: a three-channel picture itself (its
+// pixels shared, not copied), any other made three-channel.
+cv::Mat ThreeChannelView(const cv::Mat& picture);
 
 // The steps of an operation: 0 and the result untouched when `holder` is
 // empty (or no result is given); else `make` builds the new picture from

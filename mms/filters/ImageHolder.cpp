@@ -29,6 +29,11 @@ cv::Mat ThreeChannelCopy(const cv::Mat& picture) {
   }
 }
 
+cv::Mat ThreeChannelView(const cv::Mat& picture) {
+  if (picture.depth() == CV_8U && picture.channels() == 3) return picture;
+  return ThreeChannelCopy(picture);
+}
+
 }  // namespace imagefilters
 
 CImageFiltersP::CImageFiltersP() : m_pImage(nullptr) {}

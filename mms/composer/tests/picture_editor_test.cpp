@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -98,6 +99,33 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 std::string Utf8Of(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
+// FNV-1a of a file's bytes.
+uint64_t Fingerprint(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  uint64_t h = 1469598103934665603ull;
+  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+    h ^= static_cast<unsigned char>(*it);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The BMP files each effect gave of VariedPicture before the editor's
+// pictures shared their pixels and the effects stopped copying theirs
+// (fingerprints of the files, written as the editor writes a working file):
+// the picture the user sees and saves is the same, byte for byte.
+struct EffectOutput {
+  int effect;
+  uint64_t fingerprint;
+};
+constexpr EffectOutput kEffectOutputs[] = {
+    {kEffectFog, 0x726e6197089bcba6ull},      {kEffectSoften, 0x5aa7c869fc16d1caull},
+    {kEffectNegative, 0x2eb705fe95c74faeull}, {kEffectSharpen, 0x174d4b9d47808a66ull},
+    {kEffectSketch, 0x1e65dee91b3206c5ull},   {kEffectBlackWhite, 0x8ad065fd253be145ull},
+};
+// Sketch, negative, fog, soften, sharpen, black and white one after the other.
+constexpr uint64_t kEffectChainOutput = 0x01b05af78e19fb65ull;
+
 // The program folder of the editor's working files, with the build's skin,
 // texts and libraries.
 class PictureEditorTest : public ::testing::Test {
@@ -122,6 +150,18 @@ class PictureEditorTest : public ::testing::Test {
   // A picture of one colour.
   std::string Plain(const char* name, int w, int h, COLORREF c) {
     return WritePixels(dir_.File(name), w, h, [c](int, int) { return c; });
+  }
+  // 24 x 18 pixels of colours that change in every direction, with edges.
+  std::string VariedPicture(const char* name) {
+    return WritePixels(dir_.File(name), 24, 18, [](int x, int y) {
+      return RGB((x * 37 + y * 11) % 256, (x * x + 3 * y * y + 7) % 256, (x * y * 13 + 91) % 256);
+    });
+  }
+  // The fingerprint of what `picture` holds, written as a working file is.
+  uint64_t Written(CImageFiltersP& picture) {
+    const std::string path = dir_.File("written-" + std::to_string(++held_) + ".bmp");
+    EXPECT_TRUE(WritePictureFile(picture, W(path)));
+    return Fingerprint(path);
   }
   std::string Jpeg(const char* name, int w, int h) {
     CImageFiltersP picture;
@@ -246,6 +286,31 @@ TEST_F(PictureStateTest, SketchIsOneChannelAndTheNextEffectWorksOnThree) {
   plain.ApplyEffect(kEffectNone);
   EXPECT_EQ(Held(plain.m_shownPicture).At(0, 0), (Rgb{200, 100, 60}));
   EXPECT_EQ(plain.m_beforeEffect.IsEmptyOrNot(), 1);
+}
+
+TEST_F(PictureStateTest, EachEffectGivesThePictureItGaveBefore) {
+  const std::string varied = VariedPicture("varied.bmp");
+  CImageFiltersP loaded;
+  loaded.OpenImageFromFile(varied.c_str());
+  for (const EffectOutput& row : kEffectOutputs) {
+    PictureEditState editor(ImgFolder().string());
+    editor.LoadPicture(W(varied));
+    editor.ApplyEffect(row.effect);
+    EXPECT_EQ(Written(editor.m_shownPicture), row.fingerprint) << "effect " << row.effect;
+    // Undo goes back to the picture as loaded.
+    editor.Undo();
+    EXPECT_EQ(Written(editor.m_shownPicture), Written(loaded)) << "effect " << row.effect;
+  }
+  PictureEditState editor(ImgFolder().string());
+  editor.LoadPicture(W(varied));
+  for (int effect : {kEffectSketch, kEffectNegative, kEffectFog, kEffectSoften, kEffectSharpen, kEffectBlackWhite})
+    editor.ApplyEffect(effect);
+  EXPECT_EQ(Written(editor.m_shownPicture), kEffectChainOutput);
+  // Reset returns to the picture before the last effect, which the pictures
+  // kept for it still hold unchanged.
+  editor.ResetEffect();
+  editor.ApplyEffect(kEffectBlackWhite);
+  EXPECT_EQ(Written(editor.m_shownPicture), kEffectChainOutput);
 }
 
 TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
@@ -514,6 +579,41 @@ TEST_F(PictureEditorTest, ItsPanelsChangeThePictureAndUndoTakesItBack) {
   });
   EXPECT_EQ(editor.m_saved, 1);
   EXPECT_EQ(Pillow(Working(0, ".bmp")).At(5, 3), (Rgb{130, 130, 90}));
+}
+
+// The effects panel's Apply runs the effect as a job: on a large picture
+// under the busy box, on a small one without it; either way the picture
+// shown and saved is the one the effect gave before.
+TEST_F(PictureEditorTest, AnEffectRunsAsAJobUnderTheBusyBoxAndSavesThePictureItGaveBefore) {
+  const std::string varied = VariedPicture("varied.bmp");
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(varied));
+  std::vector<std::string> boxes;
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    EXPECT_EQ(e.m_busyFromPixels, CImageFiltersEditMain::kBusyBoxPixels);
+    // Below the size of the box: no box, the effect done all the same.
+    DriveNextDialog([&](HWND) { boxes.push_back("unexpected"); });
+    ::SendMessageW(e.m_hWnd, WM_PICEDIT_EFFECT_APPLY, kEffectNegative, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Written(e.m_state.m_shownPicture), kEffectOutputs[2].fingerprint);
+    vt::ClearAnswers();
+    ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditUndo));
+    // As if the picture were large: the box shows while the job runs and
+    // closes at its end.
+    e.m_busyFromPixels = 1;
+    DriveNextDialog([&](HWND box) {
+      WCHAR title[128] = {};
+      ::GetWindowTextW(box, title, 128);
+      const bool ours = vt::FindControl(box, kIdEffectBusyStatus) && vt::FindControl(box, kIdEffectBusyPicture);
+      boxes.push_back(Utf8(CString(title)) + (ours ? "|the effect's box" : "|another box"));
+    });
+    ::SendMessageW(e.m_hWnd, WM_PICEDIT_EFFECT_APPLY, kEffectSharpen, 0);
+    ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditSave));
+  });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], Utf8(Text(u"START_LOGO_WIN_STR")) + "|the effect's box");
+  EXPECT_EQ(editor.m_saved, 1);
+  EXPECT_EQ(Fingerprint(Working(0, ".bmp")), kEffectOutputs[3].fingerprint);
 }
 
 TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {

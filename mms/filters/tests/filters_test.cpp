@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mms/filters/ImageFilters.h"
+#include "mms/filters/ImageFiltersAccess.h"
 #include "mms/filters/tests/FiltersFixture.h"
 #include "platform/core/module.h"
 #include "platform/gdi/gdi.h"
@@ -279,6 +280,36 @@ class Canvas {
 };
 
 }  // namespace
+
+// A colour picture whose rows are whole 4-byte words goes to the bitmap as
+// it is held, one whose rows are not through padded rows; a picture held as
+// a part of a larger one (not continuous) is drawn as that part. Each pixel
+// lands where it belongs.
+TEST(ImageDrawing, RowsOfEveryWidthAndAPartOfAPictureDrawPixelForPixel) {
+  const cv::Vec3b colours[] = {cv::Vec3b(255, 0, 0), cv::Vec3b(0, 255, 0), cv::Vec3b(0, 0, 255),
+                               cv::Vec3b(10, 20, 30), cv::Vec3b(200, 100, 50)};
+  for (const int width : {4, 5}) {
+    SCOPED_TRACE(width);
+    cv::Mat whole(3, width + 1, CV_8UC3, cv::Scalar(1, 1, 1));
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < width; ++c) whole.at<cv::Vec3b>(r, c) = colours[(r + c) % 5];
+    for (const bool part : {false, true}) {
+      SCOPED_TRACE(part ? "part" : "whole");
+      const cv::Mat held = part ? whole(cv::Rect(0, 0, width, 2)) : whole(cv::Rect(0, 0, width, 2)).clone();
+      ASSERT_EQ(held.isContinuous(), !part);
+      Canvas canvas;
+      CImageFiltersP picture;
+      // Held as it is, not copied (a copy would be continuous).
+      ImageFiltersAccess::Store(&picture, held);
+      picture.ShowImage(canvas.dc(), CRect(0, 0, width, 2));
+      for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < width; ++c) {
+          const cv::Vec3b& v = colours[(r + c) % 5];
+          EXPECT_EQ(canvas.At(c, r), RGB(v[2], v[1], v[0])) << c << "," << r;
+        }
+    }
+  }
+}
 
 TEST(ImageDrawing, DrawsIntoTheFitRectangleOnly) {
   const COLORREF white = RGB(255, 255, 255);
