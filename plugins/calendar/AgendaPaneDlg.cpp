@@ -820,7 +820,7 @@ void CAgendaPaneDlg::OnPaste() {
   if (!m_model.PasteWaiting()) return;
   NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), m_model.PasteOperation());
   // The box has closed before the store's notice.
-  if (const char16_t* full = m_model.Paste(box)) Notice(GetString(full), 1, 0, 1);
+  if (const char16_t* full = m_model.Paste(m_batches, box)) Notice(GetString(full), 1, 0, 1);
   ShowStore(m_model.ShownLocation(), m_nCurView);
 }
 
