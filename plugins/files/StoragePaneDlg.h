@@ -21,6 +21,7 @@
 #include "plugins/files/FilesModel.h"
 #include "plugins/files/FilesPreview.h"
 #include "plugins/files/FilesTransfer.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
@@ -202,6 +203,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   files::PreviewCopies m_preview;
   // A command's phone call that may take long (a preview's download).
   toolkit::Job m_phoneJob;
+  // The phone deletions of many files, one at a time.
+  toolkit::BatchJob m_batches;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
   // The last answer of the progress box to kMsgFileProgressQuery.
