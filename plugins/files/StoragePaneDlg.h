@@ -6,7 +6,7 @@
 //
 // The phone's tree is read by the load job (FilesLoad.h) on a thread of its
 // own; the window builds the tree items from the model on its own thread
-// when the job posts kMsgTreeLoaded. The device layer is reached through the
+// when the job's end reports the load (TreeLoaded). The device layer is reached through the
 // adapter (FilesDevice.h) only. The PC side is the Linux file system: the
 // PC tree's root holds the user's home folder first, then "/", and fills a
 // folder's children when it is first expanded.
@@ -66,6 +66,9 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
 
   // Starts the phone tree's load; false while one runs.
   bool StartPhoneLoad();
+  // The end of the phone load `number`, on the window's thread: the tree
+  // built from the model, or the failure told.
+  void TreeLoaded(unsigned number, _MEC_ERROR result);
   // Shows the PC folder `path` (UTF-8, ending with "/") as a click on its
   // tree item would, expanding the items on the way. False when no item
   // leads there.
@@ -106,7 +109,6 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
   LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
-  LRESULT OnTreeLoaded(WPARAM wParam, LPARAM lParam);
   LRESULT OnFileProgressQuery(WPARAM wParam, LPARAM lParam);
   // File commands.
   void OnPcCopy();
