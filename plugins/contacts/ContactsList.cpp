@@ -211,7 +211,7 @@ void CContactsPaneDlg::StartLoad(bool waitComing, HWND waitWindow) {
   m_bIdle = 0;
   // One load at a time: Refresh comes back when this one has ended.
   m_btRefresh.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, TwoSims(), waitComing, waitWindow);
+  m_load.Start(TwoSims(), waitComing, waitWindow);
 }
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {

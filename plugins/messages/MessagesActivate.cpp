@@ -14,7 +14,7 @@ using namespace messages;
 
 void CMessagesPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
   StopLoadThread();
-  m_load.Start(m_hWnd, m_bNeedsLoad != 0, waitComing, waitWindow);
+  m_load.Start(m_bNeedsLoad != 0, waitComing, waitWindow);
 }
 
 void CMessagesPaneDlg::StopLoadThread() {
