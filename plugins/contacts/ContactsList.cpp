@@ -226,8 +226,10 @@ void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
     return !m_load.Running();
   };
   progress.DoModal();
-  // Whatever closed the window, the load is over before the stores are read.
-  m_load.Stop();
+  // Whatever closed the window, the load is over before the stores are
+  // read; one that ended by itself keeps its end, which comes through the
+  // job's channel.
+  if (m_load.Running()) m_load.Stop();
   TakeLoadResult();
   m_btRefresh.EnableWindow(m_nLinkState == kLinkUp);
 }

@@ -355,8 +355,10 @@ void CDialoguePaneDlg::OnRefresh() {
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
-  // Whatever closed the window, the load is over before its result is taken.
-  m_load.Stop();
+  // Whatever closed the window, the load is over before its result is
+  // taken; one that ended by itself keeps its end, which comes through the
+  // job's channel.
+  if (m_load.Running()) m_load.Stop();
   if (TakeLoadResult()) {
     ForwardSysCommand(this, SC_CLOSE, 0);
     ShowWindow(SW_SHOWNORMAL);

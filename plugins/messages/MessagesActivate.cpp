@@ -56,8 +56,11 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
-  // Whatever closed the window, the load is over before the stores are read.
-  StopLoadThread();
+  // Whatever closed the window, the load is over before the stores are
+  // read. One that ended by itself keeps its end, which builds the phone's
+  // folders when it comes through the job's channel.
+  if (m_load.Running()) m_load.Stop();
+  TakeLoadResult();
 }
 
 // The refresh button: the phone is read again and the lists after it. The
