@@ -1,7 +1,7 @@
 // The job base: the window hears of a job only on its own thread, through
 // paced progress and one end; a cancel during a step, a stop while the
 // window closes, a job let go after a lost link and the derived load's
-// texts and finished message.
+// texts and end.
 #include <gtest/gtest.h>
 
 #include <atomic>
