@@ -64,11 +64,9 @@ inline constexpr int kLinkUp = 1;
 inline constexpr int kLinkDown = 2;
 
 // Inside the window: the load of a show, after the show's message has been
-// answered; a queue row's new status (wParam row, lParam a QueueStatus); the
-// end of a queue run.
+// answered; a queue row's new status (wParam row, lParam a QueueStatus).
 inline constexpr UINT kMsgShowLoad = WM_APP + 41;
 inline constexpr UINT kMsgQueueStatus = WM_APP + 42;
-inline constexpr UINT kMsgQueueDone = WM_APP + 43;
 enum QueueStatus : int { kQueueProceeding = 1, kQueueSuccess = 2, kQueueFailed = 3 };
 
 }  // namespace apps

@@ -172,7 +172,9 @@ class CDlgAPWaiting : public CDialog, public CCommonManager {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnQueueStatus(WPARAM row, LPARAM status);
-  LRESULT OnQueueDone(WPARAM, LPARAM);
+  // The run's end, on the window's thread: the tree from the package list
+  // the run read.
+  void QueueDone();
 
   CPackagesPaneDlg& m_pane;
   toolkit::Job m_worker;

@@ -321,7 +321,6 @@ void CDlgAPInstalled::OnRefresh() {
 BEGIN_MESSAGE_MAP(CDlgAPWaiting, CDialog)
 ON_WM_ERASEBKGND()
 ON_MESSAGE(kMsgQueueStatus, &CDlgAPWaiting::OnQueueStatus)
-ON_MESSAGE(kMsgQueueDone, &CDlgAPWaiting::OnQueueDone)
 END_MESSAGE_MAP()
 
 void CDlgAPWaiting::OnCancel() {

@@ -124,7 +124,8 @@ void CDlgAPWaiting::FillList() {
 bool CDlgAPWaiting::StartRun(bool install) {
   const HWND panel = GetSafeHwnd();
   const ApkList queue = m_queue;
-  m_worker.OnEnd([panel](const toolkit::JobResult&) { ::PostMessageW(panel, kMsgQueueDone, 0, 0); });
+  // The run's end comes through the worker's one channel, on this thread.
+  m_worker.OnEnd([this](const toolkit::JobResult&) { QueueDone(); });
   return m_worker.Start([panel, queue, install](toolkit::JobContext& job) {
     const std::atomic<bool>* cancel = &job.StopFlag();
     for (size_t row = 0; row < queue.size(); ++row) {
@@ -145,8 +146,7 @@ LRESULT CDlgAPWaiting::OnQueueStatus(WPARAM row, LPARAM status) {
   return 0;
 }
 
-LRESULT CDlgAPWaiting::OnQueueDone(WPARAM, LPARAM) {
+void CDlgAPWaiting::QueueDone() {
   m_worker.Wait();
   m_pane.RebuildTree();
-  return 0;
 }

@@ -60,7 +60,6 @@ inline constexpr int kIdProgressCount = 2021;
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgActivate = 2002;     // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgProcessText;
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 
 inline constexpr int kLinkUp = 1;
 

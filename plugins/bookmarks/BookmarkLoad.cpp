@@ -7,7 +7,7 @@
 
 namespace bookmarks {
 
-BookmarkLoad::BookmarkLoad(BookmarkModel& model) : LoadJob(kMsgLoadFinished), m_model(model) {}
+BookmarkLoad::BookmarkLoad(BookmarkModel& model) : m_model(model) {}
 
 bool BookmarkLoad::Read() {
   const BookmarkDevice::Progress progress = [this](int index, int total) { return Progress(index, total); };

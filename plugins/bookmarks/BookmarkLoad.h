@@ -1,8 +1,8 @@
 #pragma once
 // BookmarkLoad: the load of the phone's bookmarks on a thread of its own
 // (toolkit::LoadJob). It mirrors them through the device adapter and reads
-// them into the model; the end's handler (kMsgLoadFinished) takes the result
-// and fills the tree.
+// them into the model; its end, through the job's end delegate on the
+// window's thread, takes the result and fills the tree.
 #include "ui/toolkit/LoadJob.h"
 
 namespace bookmarks {

@@ -155,10 +155,12 @@ ON_EN_CHANGE(kIdUrl, &CLinksPaneDlg::OnFieldChange)
 ON_EN_CHANGE(kIdNote, &CLinksPaneDlg::OnFieldChange)
 ON_MESSAGE(kMsgActivate, &CLinksPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgDeviceState, &CLinksPaneDlg::OnDeviceState)
-ON_MESSAGE(kMsgLoadFinished, &CLinksPaneDlg::OnLoadFinished)
 END_MESSAGE_MAP()
 
-CLinksPaneDlg::CLinksPaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CLinksPaneDlg::CLinksPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
+}
 
 CLinksPaneDlg::~CLinksPaneDlg() {
   StopLoadThread();
@@ -352,7 +354,7 @@ int CLinksPaneDlg::NeedsLoad() {
 
 void CLinksPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
   StopLoadThread();
-  m_load.Start(m_hWnd, waitComing, waitWindow);
+  m_load.Start(waitComing, waitWindow);
 }
 
 void CLinksPaneDlg::StopLoadThread() {

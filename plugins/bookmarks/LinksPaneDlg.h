@@ -19,6 +19,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/bookmarks/BookmarkLoad.h"
 #include "plugins/bookmarks/BookmarkModel.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/MutiTreeCtrl.h"
 #include "ui/toolkit/Notices.h"
@@ -150,6 +151,8 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   // `step` for each of `count` items in order, until one fails (its notice
   // `failKey` after the box closed) or the box is cancelled; the progress
   // box (operation 1 delete, 2 import) and its pause from three items on.
+  // The steps run on the window's batch job: they call the phone and the
+  // model, never the window.
   void WalkWithProgress(int operation, int count, const char16_t* failKey, const std::function<bool(int)>& step);
   // The record copies of the bookmark items, which the items' data point at.
   std::vector<std::unique_ptr<_MEC_BOOKMARK_RECORD>> m_records;
@@ -161,4 +164,6 @@ class CLinksPaneDlg : public CDialog, public CCommonManager {
   bookmarks::BookmarkLoad m_load{m_model};
   // A command's phone call that may take long (the delete of them all).
   toolkit::Job m_phoneJob;
+  // The deletes and imports of many bookmarks, one at a time.
+  toolkit::BatchJob m_batches;
 };

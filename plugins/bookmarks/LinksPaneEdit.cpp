@@ -7,7 +7,7 @@
 #include "plugins/bookmarks/BookmarkIds.h"
 #include "plugins/bookmarks/Favourites.h"
 #include "plugins/bookmarks/LinksPaneDlg.h"
-#include "ui/toolkit/BatchRun.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/OffThread.h"
 
 using namespace bookmarks;
@@ -53,7 +53,7 @@ class WindowBox : public toolkit::IBatchBox {
 void CLinksPaneDlg::WalkWithProgress(int operation, int count, const char16_t* failKey,
                                      const std::function<bool(int)>& step) {
   WindowBox box(*this, operation);
-  const toolkit::BatchCounts counts = toolkit::BatchRun(count > 2 ? &box : nullptr, count, [&](int i) {
+  const toolkit::BatchCounts counts = m_batches.Run(count > 2 ? &box : nullptr, count, [&](int i) {
     return step(i) ? toolkit::BatchStep::Done : toolkit::BatchStep::Stop;
   });
   // The box has closed before the notice shows.
@@ -170,11 +170,9 @@ void CLinksPaneDlg::OnDelete() {
       m_tree.SetItemState(m_hRoot, Check(1), TVIS_STATEIMAGEMASK, TRUE);
     }
   } else {
-    // Each delete waits on the phone on the window's phone job.
+    // Each delete waits on the phone on the batch's thread.
     WalkWithProgress(1, static_cast<int>(checked.size()), u"BOOKMARK_LAB_DELETE_FAIL_STR", [&](int i) {
-      const _MEC_BOOKMARK_RECORD* r = checked[static_cast<size_t>(i)];
-      return toolkit::RunJobToEnd(m_phoneJob, [r](toolkit::JobContext&) { return BookmarkModel::Delete(*r); }) ==
-             MEC_ERROR_SUCCESS;
+      return BookmarkModel::Delete(*checked[static_cast<size_t>(i)]) == MEC_ERROR_SUCCESS;
     });
     // However the walk ended, the tree shows what the phone kept.
     m_model.ReadList();

@@ -69,10 +69,9 @@ void CLinksPaneDlg::OnImport() {
     SetField(record.Title, FieldText(favourite.Title));
     SetField(record.Url, FieldText(favourite.Url));
     record.CreateTime = LocalTimeNow();
-    // The save waits on the phone on the window's phone job.
-    BookmarkModel& model = m_model;
-    return toolkit::RunJobToEnd(m_phoneJob, [&model, &record](toolkit::JobContext&) { return model.Add(record); }) ==
-           MEC_ERROR_SUCCESS;
+    // The save waits on the phone on the batch's thread; the model's list
+    // takes it under its lock.
+    return m_model.Add(record) == MEC_ERROR_SUCCESS;
   });
   if (!chosen.empty()) Rebuild();
 }

@@ -109,7 +109,10 @@ const SkinEntry kSkinEntries[27] = {
 
 // --------------------------------------------------------------- lifetime
 
-CAgendaPaneDlg::CAgendaPaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CAgendaPaneDlg::CAgendaPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
+}
 
 CAgendaPaneDlg::~CAgendaPaneDlg() {
   m_load.Stop();
@@ -223,7 +226,6 @@ ON_MESSAGE(kMsgSelectionChanged, &CAgendaPaneDlg::OnSelectionChanged)
 ON_MESSAGE(kMsgActivate, &CAgendaPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgViewDateChanged, &CAgendaPaneDlg::OnViewDateChanged)
 ON_MESSAGE(kMsgPluginKey, &CAgendaPaneDlg::OnPluginKey)
-ON_MESSAGE(kMsgLoadFinished, &CAgendaPaneDlg::OnLoadFinished)
 ON_BN_CLICKED(kIdRefresh, &CAgendaPaneDlg::OnRefresh)
 ON_COMMAND_RANGE(kMenuExportCsv, kMenuImportText, &CAgendaPaneDlg::OnExchangeMenuCommand)
 END_MESSAGE_MAP()
@@ -556,12 +558,12 @@ void CAgendaPaneDlg::StartPhoneLoad(LoadStart start) {
     // The host's wait window shows the progress; the callback that feeds it
     // stays for every later load.
     m_bProgressRegistered = true;
-    m_load.Start(GetSafeHwnd(), true, true, nullptr);
+    m_load.Start(true, true, nullptr);
     return;
   }
   AgendaPaneProcessDlg dlg(this);
   m_pProcessDlg = &dlg;
-  dlg.m_onShown = [&] { m_load.Start(GetSafeHwnd(), m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
+  dlg.m_onShown = [&] { m_load.Start(m_bProgressRegistered, false, dlg.GetSafeHwnd()); };
   dlg.m_loadOver = [&] { return !m_load.Running(); };
   dlg.CancelsJob(m_load);
   dlg.DoModal();
@@ -820,7 +822,7 @@ void CAgendaPaneDlg::OnPaste() {
   if (!m_model.PasteWaiting()) return;
   NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), m_model.PasteOperation());
   // The box has closed before the store's notice.
-  if (const char16_t* full = m_model.Paste(box)) Notice(GetString(full), 1, 0, 1);
+  if (const char16_t* full = m_model.Paste(m_batches, box)) Notice(GetString(full), 1, 0, 1);
   ShowStore(m_model.ShownLocation(), m_nCurView);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/controls/paint.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 
 using namespace calendar;
 
@@ -295,21 +296,37 @@ bool CUICalView::DeleteSelected() {
   const int n = static_cast<int>(rows.size());
   if (n == 0) return false;
   if (m_pMain->Notice(GetString(u"PB_LAB_DELETE_CONFIRM_STR"), 2, 0, 1) == 2) return false;
+  // What each row names is read here; the deletes run on the batch's
+  // thread, and the copies and the list lose what went once it is over.
+  struct Target {
+    uint32_t row;  // the row's index
+    int location;
+    uint32_t index;
+  };
+  std::vector<Target> targets;
+  for (int row : rows) {
+    const auto index = static_cast<uint32_t>(GetItemData(row));
+    LookUp(index);
+    targets.push_back({index, m_record.Location, m_record.CalendarIndex});
+  }
   calendar::NoticeBatchBox box(*m_pMain, GetString(u"CAL_CAL_DELETE_MESSAGE_TIPS"), 1, true);
   bool failed = false;
-  const toolkit::BatchCounts counts = toolkit::BatchRun(n > 1 ? &box : nullptr, n, [&](int i) {
-    const auto index = static_cast<uint32_t>(GetItemData(rows[i]));
-    LookUp(index);
-    if (m_pMain->Model().Delete(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
+  const toolkit::BatchCounts counts = m_pMain->Batches().Run(n > 1 ? &box : nullptr, n, [&](int i) {
+    const Target& target = targets[static_cast<size_t>(i)];
+    if (calendar::DeleteEntry(target.location, target.index) != MEC_ERROR_SUCCESS) {
       failed = true;
       return toolkit::BatchStep::End;
     }
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == index; });
-    if (it != m_entries.end()) m_entries.erase(it);
-    SetDetailText(CString());
     return toolkit::BatchStep::Done;
   });
+  for (int i = 0; i < counts.done; ++i) {
+    const Target& target = targets[static_cast<size_t>(i)];
+    m_pMain->Model().Deleted(target.location, target.index);
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const _MEC_CALENDAR& e) { return e.CalendarIndex == target.row; });
+    if (it != m_entries.end()) m_entries.erase(it);
+  }
+  if (counts.done > 0) SetDetailText(CString());
   // The box has closed before the failure is told.
   if (failed) m_pMain->Notice(GetString(u"CAL_DELETE_FAILED_TIPS"), 1, 0, 1);
   FillList(m_entries);

@@ -12,6 +12,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/CalendarModel.h"
 #include "plugins/calendar/NoticeHost.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SortListCtrl.h"
 
@@ -32,6 +33,9 @@ class CCalViewOwner : public virtual calendar::NoticeHost {
   // The window's state over the stores: the context menu reads the
   // clipboard and the store shown of it, and a delete or clear goes through it.
   virtual calendar::CalendarModel& Model() = 0;
+  // The job a delete's entries are deleted on: its steps call the stores
+  // only, never a window.
+  virtual toolkit::BatchJob& Batches() = 0;
   // The flag the store tree reads while rows are dragged out of a view.
   virtual int* DragFlag() = 0;
   // The stores' counts read anew, and the detail box back to the shown

@@ -193,18 +193,21 @@ void CalendarBackup::BackupVcalendar(const CString& folder) {
     m_host.Notice(GetString(u"CAL_VCS_BACKUP_MESSAGE"), 1, 0, 1);
     return;
   }
-  // Both stores as the window holds them, whatever store is shown.
-  std::vector<std::pair<int, const _MEC_CALENDAR*>> work;
+  // Both stores as the window holds them, whatever store is shown, copied
+  // for the batch's thread, which writes the files.
+  std::vector<std::pair<int, _MEC_CALENDAR>> work;
   for (int location : {kLocationPc, kLocationPhone})
-    for (const _MEC_CALENDAR& e : model.Store(location)) work.emplace_back(location, &e);
+    for (const _MEC_CALENDAR& e : model.Store(location)) work.emplace_back(location, e);
   const int total = static_cast<int>(work.size());
   m_nVcsOverwrite = 0;
   NoticeBatchBox box(m_host, GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), kOpPcToPc);
-  const int failures = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
-    const auto [location, entry] = work[i];
-    return WriteVcalendarFile(*entry, folder, VcsFilePrefix(location)) == 0 ? toolkit::BatchStep::Done
-                                                                             : toolkit::BatchStep::Refused;
+  m_inBatch = true;
+  const int failures = m_host.Batches().Run(total > 1 ? &box : nullptr, total, [&](int i) {
+    const auto& [location, entry] = work[static_cast<size_t>(i)];
+    return WriteVcalendarFile(entry, folder, VcsFilePrefix(location)) == 0 ? toolkit::BatchStep::Done
+                                                                            : toolkit::BatchStep::Refused;
   }).refused;
+  m_inBatch = false;
   if (failures)
     m_host.Notice(toolkit::FormatCounts(GetString(u"CAL_VCS_BACKUP_MESSAGE_Error"), {failures}), 1, 0, 1);
   else
@@ -219,8 +222,7 @@ int CalendarBackup::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   // as itself: the question names what would be replaced.
   if (fs::exists(fs::symlink_status(target, error))) {
     // One question for the whole backup; its answer holds for every file.
-    if (m_nVcsOverwrite == 0)
-      m_nVcsOverwrite = m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+    if (m_nVcsOverwrite == 0) m_nVcsOverwrite = AskOverwrite(path);
     if (m_nVcsOverwrite == 2) return -1;
   }
   // The card formats write into the user's own temporary folder; the file
@@ -239,6 +241,18 @@ int CalendarBackup::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   if (encoded != 0) return encoded;
   if (!read || !velmar::ReplaceFileContents(target, bytes, kPrivateFileMode)) return -1;
   return 0;
+}
+
+int CalendarBackup::AskOverwrite(const CString& path) {
+  int answer = 2;
+  auto ask = [&] {
+    answer = m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+  };
+  // From the batch's thread the question is the window's; a batch stopped
+  // before it was asked keeps the file.
+  if (!m_inBatch) ask();
+  else m_host.Batches().OnWindow(ask);
+  return answer;
 }
 
 // ----------------------------------------------------- vCalendar restore
@@ -262,19 +276,22 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
   }
   NoticeBatchBox box(m_host, GetString(u"CAL_VCS_RECOVERY_MESSAGE_TIPS"),
                      m_host.Model().ShownLocation() == kLocationPhone ? kOpRestorePhone : kOpRestorePc);
-  int restored = 0;
+  // Each file is read and its entry saved on the batch's thread; the
+  // model's copy of the PC store takes them once it is over.
+  std::vector<_MEC_CALENDAR> restored;
   bool full = false;
   // The files whose repeat no entry can hold, named in the closing message.
   CString repeats;
-  const toolkit::BatchCounts counts = toolkit::BatchRun(count > 1 ? &box : nullptr, count, [&](int i) {
-    if (kPcCapacity - pcCount - restored < 1) {
+  const toolkit::BatchCounts counts = m_host.Batches().Run(count > 1 ? &box : nullptr, count, [&](int i) {
+    if (kPcCapacity - pcCount - static_cast<int>(restored.size()) < 1) {
       full = true;
       return toolkit::BatchStep::End;
     }
-    const fs::path& file = files[i];
-    const int result = ReadVcalendarFile(WideOf(file.string()));
+    const fs::path& file = files[static_cast<size_t>(i)];
+    _MEC_CALENDAR entry{};
+    const int result = SaveVcalendarFile(WideOf(file.string()), entry);
     if (result == 0) {
-      ++restored;
+      restored.push_back(entry);
       return toolkit::BatchStep::Done;
     }
     if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) {
@@ -283,6 +300,8 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
     }
     return toolkit::BatchStep::Refused;
   });
+  std::vector<_MEC_CALENDAR>& pc = m_host.Model().Pc();
+  pc.insert(pc.end(), restored.begin(), restored.end());
   const int failures = counts.refused;
   // A full store says why the rest was left, once the box has closed.
   if (full) {
@@ -301,6 +320,12 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
 
 int CalendarBackup::ReadVcalendarFile(const CString& path) {
   _MEC_CALENDAR entry{};
+  const int result = SaveVcalendarFile(path, entry);
+  if (result == 0) m_host.Model().Pc().push_back(entry);
+  return result;
+}
+
+int CalendarBackup::SaveVcalendarFile(const CString& path, _MEC_CALENDAR& entry) {
   // A repeat no entry can hold (one that ends, every second week ...) is not
   // turned into one that never ends: the file is not restored.
   if (const int decoded = DecodeVcsFile(path, entry); decoded != 0) return decoded;
@@ -315,7 +340,6 @@ int CalendarBackup::ReadVcalendarFile(const CString& path) {
   // A file whose entry the store refused is not restored.
   const _MEC_ERROR saved = calendar::SaveEntry(entry);
   if (saved != MEC_ERROR_SUCCESS) return static_cast<int>(saved);
-  m_host.Model().Pc().push_back(entry);
   return 0;
 }
 

@@ -58,9 +58,17 @@ class CalendarBackup {
  private:
   CString GetString(const char16_t* key) const { return m_texts.GetString(key); }
   CString FaultText(const struct XmlBackupFault& fault) const;
+  // The overwrite question of a vCalendar backup, on the window's thread
+  // also from the batch's: 1 OK, 2 Cancel.
+  int AskOverwrite(const CString& path);
+  // ReadVcalendarFile without the model: the saved entry goes to `entry`
+  // (the restore hands it to the model's copy once its batch is over).
+  int SaveVcalendarFile(const CString& path, _MEC_CALENDAR& entry);
 
   ExchangeHost& m_host;
   CResManager m_texts;
+  // A vCalendar backup's files are being written on the host's batch job.
+  bool m_inBatch = false;
 };
 
 }  // namespace calendar

@@ -66,8 +66,6 @@ inline constexpr UINT kMsgActivate = 1708;          // this plug-in's WM_PLUGIN_
 inline constexpr UINT kMsgViewDateChanged = 1709;   // WM_CAL_VIEW_DATE_CHANGED
 using hostmsg::kMsgPluginKey;
 using hostmsg::kMsgProcessText;
-// The phone load's end, from its thread to the window.
-inline constexpr UINT kMsgLoadFinished = WM_APP + 0x170;
 
 // The progress window of a load the user asked for, and its controls.
 inline constexpr UINT kTemplateProgress = 10011;

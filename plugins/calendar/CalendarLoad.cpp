@@ -5,9 +5,9 @@
 
 namespace calendar {
 
-CalendarLoad::CalendarLoad() : LoadJob(kMsgLoadFinished) {}
+CalendarLoad::CalendarLoad() = default;
 
-void CalendarLoad::Start(HWND window, bool report, bool waitComing, HWND waitWindow) {
+void CalendarLoad::Start(bool report, bool waitComing, HWND waitWindow) {
   // The running load reads m_report: it ends before the next one is set up.
   Stop();
   m_report = report;
@@ -15,7 +15,7 @@ void CalendarLoad::Start(HWND window, bool report, bool waitComing, HWND waitWin
     std::lock_guard lock(m_detailLock);
     m_detail.reset();
   }
-  LoadJob::Start(window, waitComing, waitWindow);
+  LoadJob::Start(waitComing, waitWindow);
 }
 
 std::optional<LoadResult> CalendarLoad::TakeLoad() {

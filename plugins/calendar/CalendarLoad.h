@@ -1,8 +1,8 @@
 #pragma once
 // CalendarLoad: the load of the phone's calendar on the toolkit's job base
 // (toolkit::LoadJob). It has the device layer copy the phone's entries into
-// its mirror and reads the mirror; the end's handler (kMsgLoadFinished)
-// takes the result (TakeLoad) and shows it. The thread touches no list,
+// its mirror and reads the mirror; its end, through the job's end delegate
+// on the window's thread, takes the result (TakeLoad) and shows it. The thread touches no list,
 // tree or view of the window. Its progress texts count the entries from 0,
 // as the calendar always has.
 #include <mutex>
@@ -29,7 +29,7 @@ class CalendarLoad final : public toolkit::LoadJob {
   // Starts a load (one before it is stopped first). `report`: progress
   // texts go to the wait window; `waitComing` and `waitWindow` as the base
   // takes them.
-  void Start(HWND window, bool report, bool waitComing, HWND waitWindow);
+  void Start(bool report, bool waitComing, HWND waitWindow);
   // What the last load answered and the mirror after it, once; a stopped
   // load keeps its result too.
   std::optional<LoadResult> TakeLoad();

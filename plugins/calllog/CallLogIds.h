@@ -56,8 +56,6 @@ using hostmsg::kMsgAddContact;       // to the contacts window
 using hostmsg::kMsgContactsUpdated;  // from the contacts window
 inline constexpr UINT kMsgActivate = 1402;         // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgProcessText;
-// The load thread's end, handled on the window's thread.
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
 
 // Link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -7,7 +7,7 @@
 
 namespace calllog {
 
-CallLogLoad::CallLogLoad(CallLogModel& model) : LoadJob(kMsgLoadFinished), m_model(model) {}
+CallLogLoad::CallLogLoad(CallLogModel& model) : m_model(model) {}
 
 bool CallLogLoad::Read() {
   const CallLogDevice::Progress progress = [this](int, int index, int total) { return Progress(index, total); };

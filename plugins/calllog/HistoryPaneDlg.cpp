@@ -159,7 +159,6 @@ ON_NOTIFY(NM_CLICK, kIdTree, &CHistoryPaneDlg::OnTreeClick)
 ON_MESSAGE(kMsgActivate, &CHistoryPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgDeviceState, &CHistoryPaneDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsUpdated, &CHistoryPaneDlg::OnContactsUpdated)
-ON_MESSAGE(kMsgLoadFinished, &CHistoryPaneDlg::OnLoadFinished)
 ON_NOTIFY(NM_CLICK, kIdList, &CHistoryPaneDlg::OnListClick)
 ON_NOTIFY(NM_RCLICK, kIdList, &CHistoryPaneDlg::OnListRightClick)
 ON_BN_CLICKED(kIdDelete, &CHistoryPaneDlg::OnDelete)
@@ -175,7 +174,10 @@ ON_COMMAND(kCmdExportSheet, &CHistoryPaneDlg::OnExportExcelCommand)
 ON_COMMAND(kCmdMenuExportSheet, &CHistoryPaneDlg::OnExportExcelCommand)
 END_MESSAGE_MAP()
 
-CHistoryPaneDlg::CHistoryPaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CHistoryPaneDlg::CHistoryPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
+}
 
 CHistoryPaneDlg::~CHistoryPaneDlg() {
   StopLoadThread();
@@ -400,7 +402,7 @@ int CHistoryPaneDlg::NeedsLoad() {
 void CHistoryPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
   StopLoadThread();
   m_bLoadFinished = false;
-  m_load.Start(m_hWnd, waitComing, waitWindow);
+  m_load.Start(waitComing, waitWindow);
 }
 
 void CHistoryPaneDlg::StopLoadThread() {

@@ -49,6 +49,9 @@ class ContactStores {
   static _MEC_ERROR Delete(uint32_t contactId, int location);
   // Delete, and once the contact is off its store it leaves the cache too.
   _MEC_ERROR Remove(uint32_t contactId, int location);
+  // The contact a Delete took off its store leaves the cache (a batch's
+  // deletes, made off the window's thread, reach the caches on it).
+  void Forget(uint32_t contactId, int location);
   // Empties one side as its caches list it: 0 or 1 the phone and the SIM
   // cards (the phone's reserved contacts stay on the phone and leave only
   // the cache), 2 the PC. False when a delete failed: the rest stays, and

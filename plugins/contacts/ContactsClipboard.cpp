@@ -6,6 +6,7 @@
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/PhonePanel.h"
+#include "plugins/contacts/exchange/ExchangeHost.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -64,54 +65,54 @@ void CContactsPaneDlg::Paste() {
   }
   const std::vector<ContactRef> work = m_copyList;
   const int count = static_cast<int>(work.size());
-  const bool progress = count > 1 && m_copyMode != CopyMode::None;
-  if (progress) {
-    const int source = work.front()->location;
-    Notice(GetString(u"PB_MSG_PasteData_STR"), 8, PasteOperation(m_copyMode, source, target), count);
-  }
-  int j = 1;
-  // Every way out: the progress box closed (a run to its end has closed
-  // it, a cancel too), the summary told, the store
-  // shown; what was written is read back from the device layer, so the
-  // cache never keeps what belongs to another store's list.
-  auto finish = [&](const char16_t* more, bool close = true) {
-    if (progress && close) ProgressStep(count);
-    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {j - 1, count - j + 1, count}), 1, 0, 1);
-    if (more) Notice(GetString(more), 1, 0, 1);
-    if (j > 1) ReloadStoreCache(target);
-    ShowStore(m_nCurrentLocation, groupId);
-  };
-  if ((target == MEC_LOCATION_SIM || target == MEC_LOCATION_SIM2) && m_stores.Capacity(target) == 0) {
-    finish(nullptr);
-    return;
-  }
-  for (const ContactRef& contact : work) {
-    if (ProgressCancelled()) break;
-    if (IsStoreFull(target)) {
-      finish(u"PB_LAB_MOMERY_IS_FULL");
-      return;
+  const bool cut = m_copyMode == CopyMode::Cut;
+  const bool sim = target == MEC_LOCATION_SIM || target == MEC_LOCATION_SIM2;
+  StoreBatchBox box(*this, GetString(u"PB_MSG_PasteData_STR"), PasteOperation(m_copyMode, work.front()->location, target));
+
+  // Each contact is written, and a cut's source deleted, on the batch's
+  // thread, which asks the device layer alone; the caches follow here once
+  // the batch is over.
+  const ContactStores& stores = m_stores;
+  bool full = false, lostAfterCopy = false;
+  std::vector<ContactRef> moved;
+  const toolkit::BatchCounts counts = m_batches.Run(count > 1 ? &box : nullptr, count, [&](int i) {
+    // The copy before went in, but its source's delete had no answer: it
+    // counted, and the paste ends here.
+    if (lostAfterCopy) return toolkit::BatchStep::Stop;
+    if (i == 0 && sim && stores.Capacity(target) == 0) return toolkit::BatchStep::Stop;
+    if (stores.Full(target)) {
+      full = true;
+      return toolkit::BatchStep::Stop;
     }
+    const ContactRef& contact = work[static_cast<size_t>(i)];
     OwnedEntry entry(target);
     entry.get()->pFieldList = CopyNodes(*contact, nullptr);
     entry.get()->nModeId = contact->mode;
-    if (m_stores.Add(*entry.get()) != MEC_ERROR_SUCCESS) {
-      finish(nullptr);
-      return;
+    if (ContactStores::Add(*entry.get()) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Stop;
+    if (cut) {
+      const _MEC_ERROR result = ContactStores::Delete(contact->contactId, contact->location);
+      if (result == MEC_ERROR_SUCCESS) moved.push_back(contact);
+      else if (result == MEC_ERROR_COMM_FAILURE) lostAfterCopy = true;
     }
-    if (m_copyMode == CopyMode::Cut) {
-      const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
-      if (result == MEC_ERROR_COMM_FAILURE) {
-        // The copy is written: it counts, although its source stays.
-        if (progress) ProgressStep(j);
-        ++j;
-        finish(nullptr);
-        return;
-      }
-    }
-    if (progress) ProgressStep(j);
-    ++j;
+    return toolkit::BatchStep::Done;
+  });
+  for (const ContactRef& contact : moved) m_stores.Forget(contact->contactId, contact->location);
+
+  // Every way out tells the summary and shows the store; what was written
+  // is read back from the device layer, so the cache never keeps what
+  // belongs to another store's list.
+  const int stored = counts.done;
+  auto finish = [&](const char16_t* more) {
+    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {stored, count - stored, count}), 1, 0, 1);
+    if (more) Notice(GetString(more), 1, 0, 1);
+    if (stored > 0) ReloadStoreCache(target);
+    ShowStore(m_nCurrentLocation, groupId);
+  };
+  if (counts.stopped || lostAfterCopy) {
+    finish(full ? u"PB_LAB_MOMERY_IS_FULL" : nullptr);
+    return;
   }
-  finish(nullptr, false);
+  finish(nullptr);
   const int shown = m_pSelectedRecord ? static_cast<int>(m_pSelectedRecord->eLocation) : m_nCurrentLocation;
   ShowStore(shown, groupId);
   UpdateButtons();

@@ -9,6 +9,7 @@
 #include "plugins/contacts/ContactEditor.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/exchange/ExchangeHost.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -93,48 +94,61 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
   const char16_t* question = selectedOnly ? u"PB_LAB_DELETE_CONFIRM_STR" : u"PB_LAB_DELETE_ALL_STR";
   if (Notice(GetString(question), 2, 0, 1) == 2) return;
   const bool progress = n > 1;
-  if (progress) Notice(CString(), 8, kOpDelete, n);
-  auto summary = [&](int j) {
-    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {j - 1, n - j + 1, n}), 1, 0, 1);
-  };
   const uint32_t groupId = m_pSelectedRecord ? m_pSelectedRecord->uGroupId : kNodePc;
-  int j = 1;
-  bool reserved = false;
-  const int rows = m_list.GetItemCount();
-  for (int row = 0; row < rows && !ProgressCancelled(); ++row) {
+  // The rows' contacts, taken off the list before the batch (null for a row
+  // without its contact, which ends the batch where it stands).
+  std::vector<ContactRef> chosen;
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
     if (selectedOnly && !(m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)) continue;
     const auto* data = reinterpret_cast<const StoredContact*>(m_list.GetItemData(row));
     auto it = std::find_if(m_rowRecords.begin(), m_rowRecords.end(), [&](const ContactRef& c) { return c.get() == data; });
-    if (!data || it == m_rowRecords.end()) {
-      // A row without its contact: nothing more can be said of the rest,
-      // but the progress box must not stay behind.
-      if (progress) ProgressClose();
-      return;
-    }
-    const ContactRef contact = *it;
-    if (contact->mode == 5) {
-      reserved = true;
-      continue;
-    }
-    const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
-    if (result == MEC_ERROR_SUCCESS) {
-      RemoveId(m_copyList, contact->contactId);
-      m_nCopyCount = m_copyList.size();
-      if (progress) ProgressStep(j);
-      ++j;
-    } else if (result == MEC_ERROR_COMM_FAILURE) {
-      if (progress) {
-        if (j == 1) ProgressClose();
-        else ProgressStep(n);
-      }
-      summary(j);
-      ShowStore(m_nCurrentLocation, groupId);
-      ShowStoreSummary(m_pSelectedRecord);
-      return;
-    }
+    chosen.push_back(data && it != m_rowRecords.end() ? *it : nullptr);
   }
-  if (progress) ProgressStep(n);
-  summary(j);
+
+  // The deletes run on the batch's thread, which asks the device layer
+  // alone; the caches and the clipboard lose what went once it is over.
+  StoreBatchBox box(*this, CString(), kOpDelete);
+  bool reserved = false, missing = false;
+  std::vector<ContactRef> deleted;
+  const toolkit::BatchCounts counts =
+      m_batches.Run(progress ? &box : nullptr, static_cast<int>(chosen.size()), [&](int i) {
+        const ContactRef& contact = chosen[static_cast<size_t>(i)];
+        // A row without its contact: nothing more can be said of the rest,
+        // but the progress box must not stay behind.
+        if (!contact) {
+          missing = true;
+          return toolkit::BatchStep::Abort;
+        }
+        if (contact->mode == 5) {
+          reserved = true;
+          return toolkit::BatchStep::Skipped;
+        }
+        const _MEC_ERROR result = ContactStores::Delete(contact->contactId, contact->location);
+        if (result == MEC_ERROR_SUCCESS) {
+          deleted.push_back(contact);
+          return toolkit::BatchStep::Done;
+        }
+        return result == MEC_ERROR_COMM_FAILURE ? toolkit::BatchStep::LinkLost : toolkit::BatchStep::Refused;
+      });
+  for (const ContactRef& contact : deleted) {
+    m_stores.Forget(contact->contactId, contact->location);
+    RemoveId(m_copyList, contact->contactId);
+  }
+  m_nCopyCount = m_copyList.size();
+  if (missing) return;
+  const int done = static_cast<int>(deleted.size());
+  auto summary = [&] {
+    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {done, n - done, n}), 1, 0, 1);
+  };
+  if (counts.linkLost) {
+    summary();
+    ShowStore(m_nCurrentLocation, groupId);
+    ShowStoreSummary(m_pSelectedRecord);
+    return;
+  }
+  // A cancelled box is run to its total before the summary.
+  if (progress && counts.cancelled) ProgressStep(n);
+  summary();
   if (reserved) Notice(GetString(u"PB_LAB_DO_RESERVED_NUM"), 1, 0, 1);
   if (std::vector<ContactRef>* cache = CacheOf(m_nCurrentLocation)) m_displayed = *cache;
   if (selectedOnly) m_edDetail.SetWindowText(u"");

@@ -211,7 +211,7 @@ void CContactsPaneDlg::StartLoad(bool waitComing, HWND waitWindow) {
   m_bIdle = 0;
   // One load at a time: Refresh comes back when this one has ended.
   m_btRefresh.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, TwoSims(), waitComing, waitWindow);
+  m_load.Start(TwoSims(), waitComing, waitWindow);
 }
 
 void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
@@ -226,8 +226,10 @@ void CContactsPaneDlg::LoadPhoneStoresWithProgress() {
     return !m_load.Running();
   };
   progress.DoModal();
-  // Whatever closed the window, the load is over before the stores are read.
-  m_load.Stop();
+  // Whatever closed the window, the load is over before the stores are
+  // read; one that ended by itself keeps its end, which comes through the
+  // job's channel.
+  if (m_load.Running()) m_load.Stop();
   TakeLoadResult();
   m_btRefresh.EnableWindow(m_nLinkState == kLinkUp);
 }

@@ -4,11 +4,11 @@
 
 namespace contacts {
 
-void ContactsLoad::Start(HWND window, bool twoSims, bool waitComing, HWND waitWindow) {
+void ContactsLoad::Start(bool twoSims, bool waitComing, HWND waitWindow) {
   // The running load reads m_twoSims: it ends before the next one is set up.
   Stop();
   m_twoSims = twoSims;
-  LoadJob::Start(window, waitComing, waitWindow);
+  LoadJob::Start(waitComing, waitWindow);
 }
 
 std::optional<LoadResult> ContactsLoad::TakeLoad() {

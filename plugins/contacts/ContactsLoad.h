@@ -3,8 +3,9 @@
 // toolkit's job base (toolkit::LoadJob): the phone's groups and contacts,
 // the SIM's and (with two SIMs) the second SIM's contacts loaded into the
 // device layer. Each store's progress is named by its label (the texts of
-// toolkit::SetLoadTexts); at the end the job marks the window idle, and the
-// end's handler (kMsgLoadFinished) takes the result on the window's thread.
+// toolkit::SetLoadTexts); at the end the job marks the window idle, and its
+// end, through the job's end delegate, takes the result on the window's
+// thread.
 // The thread touches no control and no cache.
 #include <atomic>
 #include <mutex>
@@ -15,8 +16,6 @@
 
 namespace contacts {
 
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-
 struct LoadResult {
   bool complete = false;  // groups and phone contacts were read
   _MEC_SIM_TYPE sim{};
@@ -26,14 +25,14 @@ struct LoadResult {
 class ContactsLoad final : public toolkit::LoadJob {
  public:
   // `idle` is the window's idle flag, set to 1 when a load has ended.
-  explicit ContactsLoad(std::atomic<int>& idle) : LoadJob(kMsgLoadFinished), m_idle(idle) {}
+  explicit ContactsLoad(std::atomic<int>& idle) : m_idle(idle) {}
   ~ContactsLoad() override { Stop(); }
 
   // Starts a load for `window` (one before it is stopped first); a wait
   // window the host is about to open (`waitComing`) is waited for a while so
   // that a quick load still closes it; `waitWindow`, when given, is the
   // wait window itself, found by no title.
-  void Start(HWND window, bool twoSims, bool waitComing, HWND waitWindow = nullptr);
+  void Start(bool twoSims, bool waitComing, HWND waitWindow = nullptr);
   // The SIM descriptions and whether the load finished, once.
   std::optional<LoadResult> TakeLoad();
 

@@ -100,7 +100,10 @@ const SkinEntry kSkinEntries[29] = {
 
 // --------------------------------------------------------------- lifetime
 
-CContactsPaneDlg::CContactsPaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CContactsPaneDlg::CContactsPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
+}
 
 CContactsPaneDlg::~CContactsPaneDlg() {
   m_load.Stop();
@@ -205,7 +208,6 @@ ON_MESSAGE(kMsgContactChanged, &CContactsPaneDlg::OnContactChanged)
 ON_MESSAGE(kMsgLanguageChanged, &CContactsPaneDlg::OnLanguageChanged)
 ON_MESSAGE(kMsgAddContact, &CContactsPaneDlg::OnAddContact)
 ON_MESSAGE(kMsgPluginKey, &CContactsPaneDlg::OnPluginKey)
-ON_MESSAGE(kMsgLoadFinished, &CContactsPaneDlg::OnLoadFinished)
 ON_COMMAND(kIdNew, &CContactsPaneDlg::OnNewContact)
 ON_COMMAND(kCmdNew, &CContactsPaneDlg::OnNewContact)
 ON_COMMAND(kIdEdit, &CContactsPaneDlg::OnEditContact)

@@ -80,10 +80,6 @@ inline constexpr UINT kMsgActivate = 1124;          // this plug-in's WM_PLUGIN_
 inline constexpr UINT kMsgOpenConversation = 1128;  // WM_OPEN_CONVERSATION
 using hostmsg::kMsgSmsFull;
 using hostmsg::kMsgProcessText;
-// The load thread's end, handled on the window's thread.
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 22;  // WM_APP + 22
-// A send thread's end (wParam its result), handled on the window's thread.
-inline constexpr UINT kMsgSendFinished = 0x8000 + 23;  // WM_APP + 23
 
 // Link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -6,16 +6,16 @@
 
 namespace conversations {
 
-ConversationsLoad::ConversationsLoad() : LoadJob(kMsgLoadFinished) {}
+ConversationsLoad::ConversationsLoad() = default;
 
-void ConversationsLoad::Start(HWND window, bool loadDue, bool waitComing, HWND waitWindow) {
+void ConversationsLoad::Start(bool loadDue, bool waitComing, HWND waitWindow) {
   Stop();
   {
     std::lock_guard lock(m_readLock);
     m_read.reset();
   }
   m_loadDue = loadDue;
-  LoadJob::Start(window, waitComing, waitWindow);
+  LoadJob::Start(waitComing, waitWindow);
 }
 
 std::optional<ConversationsLoad::Result> ConversationsLoad::TakeResult() {

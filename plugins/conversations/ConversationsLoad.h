@@ -5,7 +5,7 @@
 // store) and tells the messages window that the phone is read; then it reads
 // the cache (PC store, phone, SIM, second SIM). It touches no window of its
 // own: at its end the list window takes the cache on its own thread
-// (kMsgLoadFinished, TakeResult) and builds the conversations there. A stop
+// (the job's end delegate, TakeResult) and builds the conversations there. A stop
 // ends the load at its next record; what was read by then is still taken.
 #include <mutex>
 #include <optional>
@@ -34,7 +34,7 @@ class ConversationsLoad final : public toolkit::LoadJob {
 
   // Starts a load as toolkit::LoadJob::Start does; `loadDue`: the phone is
   // mirrored first.
-  void Start(HWND window, bool loadDue, bool waitComing, HWND waitWindow = nullptr);
+  void Start(bool loadDue, bool waitComing, HWND waitWindow = nullptr);
   // What the last load read, once it has ended (or was stopped), once.
   std::optional<Result> TakeResult();
 

@@ -5,7 +5,7 @@
 
 namespace conversations {
 
-NewConversationSendJob::NewConversationSendJob() : SmsSendJob(kMsgSendFinished) {}
+NewConversationSendJob::NewConversationSendJob() = default;
 
 bool NewConversationSendJob::Turn(int index, bool send, Step& step) {
   if (!send) return true;
@@ -19,7 +19,7 @@ bool NewConversationSendJob::Turn(int index, bool send, Step& step) {
 }
 
 SingleSendJob::SingleSendJob(std::unique_ptr<OutgoingSms> sms)
-    : SmsSendJob(kMsgSendFinished), m_sms(std::move(sms)) {}
+    : m_sms(std::move(sms)) {}
 
 bool SingleSendJob::Turn(int, bool send, Step& step) {
   if (!send || !m_sms) return true;

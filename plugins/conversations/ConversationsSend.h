@@ -2,7 +2,7 @@
 // The conversations windows' sends as jobs: the new-conversation dialog's
 // text to each receiver of its plan, and a conversation's one message. On
 // their threads they reach the device adapter only; the windows hear of
-// each receiver's turn (the job's OnStep) and of the end (kMsgSendFinished) on
+// each receiver's turn (the job's OnStep) and of the end (OnFinished) on
 // their own threads.
 #include <memory>
 #include <string>

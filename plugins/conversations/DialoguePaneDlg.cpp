@@ -97,7 +97,6 @@ ON_MESSAGE(kMsgSmsLoaded, &CDialoguePaneDlg::OnSmsLoaded)
 ON_MESSAGE(kMsgNewSms, &CDialoguePaneDlg::OnNewSms)
 ON_MESSAGE(kMsgSmsFull, &CDialoguePaneDlg::OnSmsFull)
 ON_MESSAGE(kMsgOpenConversation, &CDialoguePaneDlg::OnOpenConversation)
-ON_MESSAGE(kMsgLoadFinished, &CDialoguePaneDlg::OnLoadFinished)
 ON_NOTIFY(NM_CLICK, kIdList, &CDialoguePaneDlg::OnListClick)
 ON_EN_SETFOCUS(kIdSearch, &CDialoguePaneDlg::OnSearchSetFocus)
 ON_EN_KILLFOCUS(kIdSearch, &CDialoguePaneDlg::OnSearchKillFocus)
@@ -113,6 +112,8 @@ END_MESSAGE_MAP()
 // --------------------------------------------------------------- lifetime
 
 CDialoguePaneDlg::CDialoguePaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
   m_runConversation = [this](const CString& title) {
     CDialoguePaneSingle conversation(this, title);
     conversation.m_nConnection = m_nConnectionState;
@@ -354,8 +355,10 @@ void CDialoguePaneDlg::OnRefresh() {
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
-  // Whatever closed the window, the load is over before its result is taken.
-  m_load.Stop();
+  // Whatever closed the window, the load is over before its result is
+  // taken; one that ended by itself keeps its end, which comes through the
+  // job's channel.
+  if (m_load.Running()) m_load.Stop();
   if (TakeLoadResult()) {
     ForwardSysCommand(this, SC_CLOSE, 0);
     ShowWindow(SW_SHOWNORMAL);
@@ -373,7 +376,7 @@ void CDialoguePaneDlg::OnMinimise() { toolkit::PostMinimise(*this); }
 // -------------------------------------------------- the host and the load
 
 void CDialoguePaneDlg::StartLoad(bool waitComing, HWND waitWindow) {
-  m_load.Start(m_hWnd, m_bLoadPending != 0, waitComing, waitWindow);
+  m_load.Start(m_bLoadPending != 0, waitComing, waitWindow);
 }
 
 bool CDialoguePaneDlg::TakeLoadResult() {

@@ -123,7 +123,7 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
 
  private:
   // The load with the host's wait window (activation) or with the progress
-  // window (refresh); its end arrives as kMsgLoadFinished.
+  // window (refresh); its end arrives through the job's end delegate.
   void StartLoad(bool waitComing, HWND waitWindow);
   // Takes a load's end: the conversations built from what it read.
   bool TakeLoadResult();

@@ -131,7 +131,6 @@ ON_EN_CHANGE(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchChange)
 ON_EN_SETFOCUS(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchSetFocus)
 ON_EN_KILLFOCUS(kIdNewSearch, &CDialoguePaneNewDlg::OnPickerSearchKillFocus)
 ON_MESSAGE(kMsgDeviceState, &CDialoguePaneNewDlg::OnDeviceState)
-ON_MESSAGE(kMsgSendFinished, &CDialoguePaneNewDlg::OnSendFinished)
 END_MESSAGE_MAP()
 
 // --------------------------------------------------------------- lifetime
@@ -487,7 +486,8 @@ void CDialoguePaneNewDlg::StartSend() {
   m_nSending = 1;
   m_pJob = std::move(job);
   m_pJob->OnStep([this](const sms::SmsSendJob::Step& step) { OnSendStep(step); });
-  m_pJob->Start(GetSafeHwnd(), total);
+  m_pJob->OnFinished([this] { OnSendFinished(0, 0); });
+  m_pJob->Start(total);
 }
 
 void CDialoguePaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {

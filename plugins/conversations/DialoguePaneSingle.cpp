@@ -95,7 +95,6 @@ ON_NOTIFY(LVN_ITEMCHANGED, kIdSingleList, &CDialoguePaneSingle::OnListQuiet)
 ON_MESSAGE(kMsgDeviceState, &CDialoguePaneSingle::OnDeviceState)
 ON_MESSAGE(kMsgNewSms, &CDialoguePaneSingle::OnNewSms)
 ON_MESSAGE(kMsgSmsFull, &CDialoguePaneSingle::OnSmsFull)
-ON_MESSAGE(kMsgSendFinished, &CDialoguePaneSingle::OnSendFinished)
 END_MESSAGE_MAP()
 
 // --------------------------------------------------------------- lifetime
@@ -311,7 +310,8 @@ void CDialoguePaneSingle::StartSend() {
   // The job touches no control: it hands the record to the device layer
   // and tells the window, which takes the record back at the end.
   m_pJob = std::make_unique<SingleSendJob>(std::make_unique<OutgoingSms>(m_strNumber.str(), text.str(), m_nSimChoice));
-  m_pJob->Start(m_hWnd, 1);
+  m_pJob->OnFinished([this] { OnSendFinished(0, 0); });
+  m_pJob->Start(1);
 }
 
 LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM, LPARAM) {

@@ -23,9 +23,6 @@ inline constexpr int kIdCancel = 1005;
 
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgActivate = 2102;            // this plug-in's WM_PLUGIN_SHOW
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-// The export's end; the progress window's end is what the window waits for.
-inline constexpr UINT kMsgExportFinished = 0x8000 + 2;
 
 inline constexpr int kLinkUp = 1;
 

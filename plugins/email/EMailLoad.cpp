@@ -6,7 +6,7 @@
 
 namespace email {
 
-EMailLoad::EMailLoad() : LoadJob(kMsgLoadFinished) {}
+EMailLoad::EMailLoad() = default;
 
 bool EMailLoad::Read() {
   const _MEC_ERROR rc = Device().LoadAccounts(MEC_LOCATION_PHONE);
@@ -23,7 +23,7 @@ std::vector<_MEC_EMAIL_ACCOUNT> EMailLoad::TakeAccounts() {
   return std::move(m_accounts);
 }
 
-EMailExportJob::EMailExportJob() : LoadJob(kMsgExportFinished) {}
+EMailExportJob::EMailExportJob() = default;
 
 void EMailExportJob::SetAccounts(std::vector<_MEC_EMAIL_ACCOUNT> accounts) {
   std::lock_guard lock(m_lock);

@@ -1,8 +1,8 @@
 #pragma once
 // EMailLoad: the load of the phone's e-mail accounts on a thread of its own
 // (toolkit::LoadJob). It mirrors them through the device adapter and keeps
-// the list it read; the end's handler (kMsgLoadFinished) takes the result and
-// the list and fills the tree on the window's thread.
+// the list it read; its end, through the job's end delegate, takes the
+// result and the list and fills the tree on the window's thread.
 #include <mutex>
 #include <vector>
 

@@ -67,10 +67,12 @@ ON_BN_CLICKED(kIdCancel, &CPostPaneDlg::OnCloseButton)
 ON_NOTIFY(NM_CLICK, kIdTree, &CPostPaneDlg::OnTreeClick)
 ON_MESSAGE(kMsgActivate, &CPostPaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgDeviceState, &CPostPaneDlg::OnDeviceState)
-ON_MESSAGE(kMsgLoadFinished, &CPostPaneDlg::OnLoadFinished)
 END_MESSAGE_MAP()
 
-CPostPaneDlg::CPostPaneDlg() : CDialog(kTemplateMain, nullptr) {}
+CPostPaneDlg::CPostPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
+}
 
 CPostPaneDlg::~CPostPaneDlg() {
   StopLoad();
@@ -187,7 +189,7 @@ int CPostPaneDlg::NeedsLoad() {
 
 void CPostPaneDlg::StartLoad(bool waitComing) {
   m_btOK.EnableWindow(FALSE);
-  m_load.Start(m_hWnd, waitComing, nullptr);
+  m_load.Start(waitComing, nullptr);
 }
 
 void CPostPaneDlg::StopLoad() {
@@ -282,7 +284,7 @@ void CPostPaneDlg::OnExport() {
   m_export.SetAccounts(std::move(checked));
   CLoadProgressDlg progress(this, {kTemplateProgress, kIdProgressAnimation, kIdProgressLabel, kIdProgressCount},
                             ExportProgressLook());
-  progress.m_onShown = [this, &progress] { m_export.Start(m_hWnd, false, progress.GetSafeHwnd()); };
+  progress.m_onShown = [this, &progress] { m_export.Start(false, progress.GetSafeHwnd()); };
   progress.CancelsJob(m_export);
   progress.DoModal();
   m_export.Stop();

@@ -61,7 +61,6 @@ using hostmsg::kMsgLanguageChanged;
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgFileProgressQuery = 1224;
 inline constexpr UINT kMsgPluginShow = 1803;        // wParam: shown
-inline constexpr UINT kMsgTreeLoaded = WM_APP + 31; // wParam: the load's number
 inline constexpr WPARAM kLinkUp = 1;
 inline constexpr WPARAM kLinkDown = 2;
 

@@ -3,23 +3,21 @@
 #include <memory>
 #include <vector>
 
-#include "platform/window/window.h"
 #include "plugins/files/FilesDevice.h"
-#include "plugins/files/FilesIds.h"
 #include "plugins/files/FilesModel.h"
 
 namespace files {
 
-bool PhoneLoad::Start(HWND window) {
+bool PhoneLoad::Start(Loaded loaded) {
   if (Running()) return false;
   const unsigned number = m_number + 1;
   // The tree the load reads, the model's only once the load has ended.
   auto dirs = std::make_shared<std::vector<PhoneDir>>();
-  m_job.OnEnd([this, window, number, dirs](const toolkit::JobResult& end) {
-    // A failed load leaves the model as it was and posts its result, so
+  m_job.OnEnd([this, loaded = std::move(loaded), number, dirs](const toolkit::JobResult& end) {
+    // A failed load leaves the model as it was and reports its result, so
     // the window keeps its tree and says why it is not new.
     if (end.code == MEC_ERROR_SUCCESS) m_model.SetDirs(std::move(*dirs));
-    ::PostMessageW(window, kMsgTreeLoaded, number, static_cast<LPARAM>(end.code));
+    if (loaded) loaded(number, end.code);
   });
   const bool started = m_job.Start([dirs](toolkit::JobContext& job) {
     const _MEC_ERROR loaded = Device().LoadDirTree();

@@ -5,7 +5,6 @@
 
 #include "platform/core/utf.h"
 #include "plugins/files/FilesModel.h"
-#include "ui/toolkit/BatchRun.h"
 
 namespace files {
 
@@ -290,7 +289,7 @@ TransferEnd DeletePhoneFiles(const std::vector<std::string>& paths, TransferUi& 
    private:
     TransferUi& ui_;
   } box(ui);
-  const toolkit::BatchCounts counts = toolkit::BatchRun(&box, total, [&](int i) {
+  const toolkit::BatchCounts counts = ui.RunBatch(&box, total, [&](int i) {
     const std::string& path = paths[static_cast<size_t>(i)];
     return ui.OnPhone([&] { return Device().DeleteOnPhone(path); }) == MEC_ERROR_SUCCESS ? toolkit::BatchStep::Done
                                                                                         : toolkit::BatchStep::Stop;

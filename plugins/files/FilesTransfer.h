@@ -13,6 +13,7 @@
 
 #include "platform/core/cstring.h"
 #include "plugins/files/FilesDevice.h"
+#include "ui/toolkit/BatchRun.h"
 
 namespace files {
 
@@ -50,6 +51,14 @@ class TransferUi {
   // and its progress box answers while the phone works; without a window
   // it runs here.
   virtual _MEC_ERROR OnPhone(const std::function<_MEC_ERROR()>& call) { return call(); }
+  // Runs `step` for each of `total` items behind `box` and returns how the
+  // batch ended. The window runs the steps on its batch job (their OnPhone
+  // calls then run on that job's thread, the box's on the window's); without
+  // a window they run here.
+  virtual toolkit::BatchCounts RunBatch(toolkit::IBatchBox* box, int total,
+                                        const std::function<toolkit::BatchStep(int index)>& step) {
+    return toolkit::BatchRun(box, total, step);
+  }
 };
 
 // How a paste or a deletion ended. A paste that is done or cancelled empties

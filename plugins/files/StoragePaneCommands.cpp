@@ -54,12 +54,22 @@ class CStoragePaneDlg::WindowUi final : public TransferUi {
   CString Text(const char16_t* key) override { return m_w.GetString(key); }
   // The phone's answer is waited for on the window's phone job: the window
   // paints, and answers the progress's cancel question, meanwhile.
+  // A batch's calls are on its job's thread already.
   _MEC_ERROR OnPhone(const std::function<_MEC_ERROR()>& call) override {
+    if (m_inBatch) return call();
     return toolkit::RunJobToEnd(m_w.m_phoneJob, [&call](toolkit::JobContext&) { return call(); });
+  }
+  toolkit::BatchCounts RunBatch(toolkit::IBatchBox* box, int total,
+                                const std::function<toolkit::BatchStep(int index)>& step) override {
+    m_inBatch = true;
+    const toolkit::BatchCounts counts = m_w.m_batches.Run(box, total, step);
+    m_inBatch = false;
+    return counts;
   }
 
  private:
   CStoragePaneDlg& m_w;
+  bool m_inBatch = false;
   std::chrono::steady_clock::time_point m_lastAsked{};
 };
 

@@ -244,7 +244,6 @@ ON_NOTIFY(NM_DBLCLK, kIdPcList, &CStoragePaneDlg::OnPcListDblClk)
 ON_MESSAGE(kMsgDeviceState, &CStoragePaneDlg::OnDeviceState)
 ON_MESSAGE(kMsgPluginShow, &CStoragePaneDlg::OnPluginShow)
 ON_MESSAGE(kMsgLanguageChanged, &CStoragePaneDlg::OnLanguageChanged)
-ON_MESSAGE(kMsgTreeLoaded, &CStoragePaneDlg::OnTreeLoaded)
 ON_MESSAGE(kMsgFileProgressQuery, &CStoragePaneDlg::OnFileProgressQuery)
 ON_COMMAND(kCmdPcCopy, &CStoragePaneDlg::OnPcCopy)
 ON_COMMAND(kCmdPcCut, &CStoragePaneDlg::OnPcCut)
@@ -336,14 +335,14 @@ LRESULT CStoragePaneDlg::OnPluginShow(WPARAM shown, LPARAM) {
 
 bool CStoragePaneDlg::StartPhoneLoad() {
   // One loader at a time: a second start finds the first one's tree.
-  if (!m_load.Start(GetSafeHwnd())) return false;
+  if (!m_load.Start([this](unsigned number, _MEC_ERROR result) { TreeLoaded(number, result); })) return false;
   m_bReloadNeeded = 0;
   return true;
 }
 
-LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM result) {
+void CStoragePaneDlg::TreeLoaded(unsigned number, _MEC_ERROR result) {
   // A load stopped by a lost link has nothing to show.
-  if (number != m_load.Current() || m_nConnection != kLinkUp) return 0;
+  if (number != m_load.Current() || m_nConnection != kLinkUp) return;
   if (result != MEC_ERROR_SUCCESS) {
     // The tree stays as it was; the next show tries again, and the user
     // learns why the folders are not new.
@@ -351,10 +350,9 @@ LRESULT CStoragePaneDlg::OnTreeLoaded(WPARAM number, LPARAM result) {
     Notices().Notice(
         toolkit::LoadFailureMessage(*this, u"FILE_LOAD_FAILED", MecErrorReasonKey(static_cast<int32_t>(result))),
         CString(), 1);
-    return 0;
+    return;
   }
   BuildPhoneTree();
-  return 0;
 }
 
 void CStoragePaneDlg::InsertPhoneRoot() {

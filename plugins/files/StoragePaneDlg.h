@@ -6,7 +6,7 @@
 //
 // The phone's tree is read by the load job (FilesLoad.h) on a thread of its
 // own; the window builds the tree items from the model on its own thread
-// when the job posts kMsgTreeLoaded. The device layer is reached through the
+// when the job's end reports the load (TreeLoaded). The device layer is reached through the
 // adapter (FilesDevice.h) only. The PC side is the Linux file system: the
 // PC tree's root holds the user's home folder first, then "/", and fills a
 // folder's children when it is first expanded.
@@ -21,6 +21,7 @@
 #include "plugins/files/FilesModel.h"
 #include "plugins/files/FilesPreview.h"
 #include "plugins/files/FilesTransfer.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
@@ -65,6 +66,9 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
 
   // Starts the phone tree's load; false while one runs.
   bool StartPhoneLoad();
+  // The end of the phone load `number`, on the window's thread: the tree
+  // built from the model, or the failure told.
+  void TreeLoaded(unsigned number, _MEC_ERROR result);
   // Shows the PC folder `path` (UTF-8, ending with "/") as a click on its
   // tree item would, expanding the items on the way. False when no item
   // leads there.
@@ -105,7 +109,6 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   LRESULT OnDeviceState(WPARAM wParam, LPARAM lParam);
   LRESULT OnPluginShow(WPARAM wParam, LPARAM lParam);
   LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
-  LRESULT OnTreeLoaded(WPARAM wParam, LPARAM lParam);
   LRESULT OnFileProgressQuery(WPARAM wParam, LPARAM lParam);
   // File commands.
   void OnPcCopy();
@@ -202,6 +205,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   files::PreviewCopies m_preview;
   // A command's phone call that may take long (a preview's download).
   toolkit::Job m_phoneJob;
+  // The phone deletions of many files, one at a time.
+  toolkit::BatchJob m_batches;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
   // The last answer of the progress box to kMsgFileProgressQuery.

@@ -14,7 +14,7 @@ using namespace messages;
 
 void CMessagesPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
   StopLoadThread();
-  m_load.Start(m_hWnd, m_bNeedsLoad != 0, waitComing, waitWindow);
+  m_load.Start(m_bNeedsLoad != 0, waitComing, waitWindow);
 }
 
 void CMessagesPaneDlg::StopLoadThread() {
@@ -56,8 +56,11 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
   m_pProgress = &progress;
   progress.DoModal();
   m_pProgress = nullptr;
-  // Whatever closed the window, the load is over before the stores are read.
-  StopLoadThread();
+  // Whatever closed the window, the load is over before the stores are
+  // read. One that ended by itself keeps its end, which builds the phone's
+  // folders when it comes through the job's channel.
+  if (m_load.Running()) m_load.Stop();
+  TakeLoadResult();
 }
 
 // The refresh button: the phone is read again and the lists after it. The
@@ -96,17 +99,22 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 
   if (m_nConnectionState != kLinkUp) {
     ForwardSysCommand(this, SC_CLOSE, 0);
-    auto total = [](int location) { return MessagesModel::Count(location); };
     const bool two = TwoSims();
     struct Root {
       int store, label, location;
+      int count = 0;
     } roots[] = {{kStorePc, 0, MEC_LOCATION_PC}, {kStorePhone, 1, MEC_LOCATION_PHONE},
                  {kStoreSim, two ? 3 : 2, MEC_LOCATION_SIM}, {kStoreSim2, 4, MEC_LOCATION_SIM2}};
-    for (const Root& r : roots) {
-      if (r.store == kStoreSim2 && !two) continue;
-      if (!m_hRootItems[r.store]) continue;
-      m_tree.SetItemText(m_hRootItems[r.store], Cut260(toolkit::FormatCountLabel(StoreLabel(r.label), total(r.location))));
-    }
+    auto shown = [&](const Root& r) { return (r.store != kStoreSim2 || two) && m_hRootItems[r.store]; };
+    // The stores' counts are read on the store job, the labels set here.
+    std::vector<Root*> counted;
+    for (Root& r : roots)
+      if (shown(r)) counted.push_back(&r);
+    ReadStores([&counted] {
+      for (Root* r : counted) r->count = MessagesModel::Count(r->location);
+    });
+    for (const Root* r : counted)
+      m_tree.SetItemText(m_hRootItems[r->store], Cut260(toolkit::FormatCountLabel(StoreLabel(r->label), r->count)));
     UpdateAllTreeCounts();
     ShowWindow(SW_SHOWNORMAL);
     BringWindowToTop();

@@ -11,7 +11,6 @@
 #include "plugins/messages/ClipboardRules.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
-#include "ui/toolkit/BatchRun.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/Notices.h"
 

@@ -12,6 +12,7 @@
 #include "plugins/messages/MessagesSend.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace messages;
 using namespace sms;
@@ -85,7 +86,6 @@ ON_EN_CHANGE(kIdContent, &CMessagesPaneNewDlg::OnContentChange)
 ON_MESSAGE(kMsgApplyTexts, &CMessagesPaneNewDlg::OnApplyTextsMessage)
 ON_MESSAGE(kMsgDeviceState, &CMessagesPaneNewDlg::OnDeviceState)
 ON_MESSAGE(kMsgContactsChosen, &CMessagesPaneNewDlg::OnContactsChosen)
-ON_MESSAGE(kMsgSendEnded, &CMessagesPaneNewDlg::OnSendEnded)
 END_MESSAGE_MAP()
 
 CMessagesPaneNewDlg::CMessagesPaneNewDlg(CMessagesPaneDlg* opener) : CDialog(kTemplateCompose, opener), m_pOpener(opener) {
@@ -362,7 +362,7 @@ void CMessagesPaneNewDlg::SaveNew() {
   record->fields.uConcatSum = static_cast<uint32_t>(m_nLatestSegments);
   record->fields.uIsConcat = m_nLatestSegments > 1 ? 1 : 0;
 
-  const _MEC_ERROR result = MessagesModel::Save(*record);
+  const _MEC_ERROR result = SaveByJob(*record, false);
   if (static_cast<int>(result) == kStoreFullResult) {
     CMessagesPaneCapacityFullDlg full(this);
     full.DoModal();
@@ -413,10 +413,10 @@ void CMessagesPaneNewDlg::SaveEdited() {
   const int status = record->Status();
   if (status == MEC_MSG_SENT || status == MEC_MSG_UNSENT) {
     record->fields.eStatus = MEC_MSG_DRAFT;
-    result = MessagesModel::Save(*record);
+    result = SaveByJob(*record, false);
     stored = true;
   } else if (status == MEC_MSG_DRAFT) {
-    result = MessagesModel::Replace(*record);
+    result = SaveByJob(*record, true);
     stored = true;
   }
   if (stored && result != MEC_ERROR_SUCCESS) {
@@ -425,6 +425,12 @@ void CMessagesPaneNewDlg::SaveEdited() {
   }
   if (stored) Report(std::move(record), true);
   EndDialog(IDCANCEL);
+}
+
+_MEC_ERROR CMessagesPaneNewDlg::SaveByJob(StoredMessage& record, bool replace) {
+  return toolkit::RunJobToEnd(m_storeJob, [&record, replace](toolkit::JobContext&) {
+    return replace ? MessagesModel::Replace(record) : MessagesModel::Save(record);
+  });
 }
 
 void CMessagesPaneNewDlg::Report(std::unique_ptr<StoredMessage> record, bool saved) {

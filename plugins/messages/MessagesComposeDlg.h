@@ -19,6 +19,7 @@
 #include "ui/smsshared/ReceiversRules.h"
 #include "plugins/messages/StoredMessage.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -113,6 +114,9 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   bool CleanOrRefuse(const CString& receivers, std::u16string& clean);
   void SaveNew();
   void SaveEdited();
+  // The draft saved as a new record, or over its stored self (`replace`),
+  // on the dialog's store job: the dialog paints while the store answers.
+  _MEC_ERROR SaveByJob(messages::StoredMessage& record, bool replace);
   // Hands a saved record to the opener; frees it when nobody takes it.
   void Report(std::unique_ptr<messages::StoredMessage> record, bool saved);
   void Notice(const char16_t* key);
@@ -121,4 +125,6 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // The send under way; the messages window its receivers are reported to.
   std::unique_ptr<messages::ComposeSendJob> m_sendJob;
   HWND m_hSendReport = nullptr;
+  // The saves of a draft.
+  toolkit::Job m_storeJob;
 };

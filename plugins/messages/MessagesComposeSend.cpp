@@ -54,7 +54,8 @@ void CMessagesPaneNewDlg::StartSendThread() {
   }
   m_sendJob = std::move(job);
   m_sendJob->OnStep([this](const sms::SmsSendJob::Step& step) { OnSendStep(step); });
-  m_sendJob->Start(GetSafeHwnd(), total);
+  m_sendJob->OnFinished([this] { OnSendEnded(0, 0); });
+  m_sendJob->Start(total);
 }
 
 void CMessagesPaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {

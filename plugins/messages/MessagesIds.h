@@ -100,11 +100,6 @@ inline constexpr UINT kMsgEditorClosed = 1137;
 inline constexpr UINT kMsgPickerClose = 1139;        // closes the contact picker as Cancel
 using hostmsg::kMsgProcessText;
 using hostmsg::kMsgPluginKey;
-// The load thread's end, handled on the window's thread.
-inline constexpr UINT kMsgLoadFinished = 0x8000 + 1;  // WM_APP + 1
-// From the compose dialog's send job to the dialog: the end (each
-// receiver's turn comes through the job's OnStep).
-inline constexpr UINT kMsgSendEnded = 0x8000 + 13;
 // From a send to the messages window: the stored message the send replaced
 // was deleted; wParam its StoredMessage, valid during the call.
 inline constexpr UINT kMsgSendSourceDeleted = 0x8000 + 12;

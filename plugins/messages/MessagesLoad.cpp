@@ -16,11 +16,11 @@ thread_local LoadJob* t_job = nullptr;
 
 }  // namespace
 
-LoadJob::LoadJob() : toolkit::LoadJob(kMsgLoadFinished) {}
+LoadJob::LoadJob() = default;
 
 bool LoadJob::CancelAsked() { return t_job && t_job->Stopping(); }
 
-void LoadJob::Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindow) {
+void LoadJob::Start(bool needsLoad, bool waitComing, HWND waitWindow) {
   // A load started before is stopped first, before its settings change.
   Stop();
   m_needsLoad = needsLoad;
@@ -28,7 +28,7 @@ void LoadJob::Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindo
     std::lock_guard lock(m_readLock);
     m_read.clear();
   }
-  toolkit::LoadJob::Start(window, waitComing, waitWindow);
+  toolkit::LoadJob::Start(waitComing, waitWindow);
 }
 
 bool LoadJob::Read() {

@@ -3,12 +3,13 @@
 // its own (toolkit::LoadJob). It mirrors each store through the device
 // adapter, reads each store's list and sends the load's progress, naming the
 // store it reads, to the window that waits for it; the end closes the wait
-// window and posts kMsgLoadFinished to the messages window, which takes the
-// result (TakeResult) and the lists read (TakeStores) as its store lists,
-// so it reads none of them again, and updates its tree there.
-// Cancel (Escape in the progress window) ends the load at its next record,
-// or while the phone still lists, and it still reports its end; Stop also
-// joins it, and the stopped load closes no window and posts nothing.
+// window and reaches the messages window through the job's end delegate on
+// its thread, which takes the result (TakeResult) and the lists read
+// (TakeStores) as its store lists, so it reads none of them again, and
+// updates its tree there. Cancel (Escape in the progress window) ends the
+// load at its next record, or while the phone still lists, and it still
+// reports its end; Stop also joins it, and the stopped load closes no window
+// and delivers nothing.
 #include <mutex>
 #include <vector>
 
@@ -30,14 +31,14 @@ class LoadJob final : public toolkit::LoadJob {
   LoadJob();
   ~LoadJob() override { Stop(); }
 
-  // Starts a load; one started before is stopped first. `window`: the
-  // messages window, posted kMsgLoadFinished at the end; `needsLoad`: the
+  // Starts a load; one started before is stopped first; its end goes to the
+  // end delegate set before. `needsLoad`: the
   // stores are mirrored and read (else the load only reports its end);
   // `waitComing`: the host's wait window is about to open, which the load's
   // end must close even when the load ends before it is there; `waitWindow`:
   // the window that waits for this load, when the starter has it (else the
   // load finds the host's by its title).
-  void Start(HWND window, bool needsLoad, bool waitComing, HWND waitWindow = nullptr);
+  void Start(bool needsLoad, bool waitComing, HWND waitWindow = nullptr);
   // On a load's thread: whether that load has been asked to stop.
   static bool CancelAsked();
   // The lists the last load read, once (also those of a load that was

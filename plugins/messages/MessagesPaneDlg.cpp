@@ -117,6 +117,8 @@ const SkinEntry kSkinEntries[30] = {
 // --------------------------------------------------------------- lifetime
 
 CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
+  // The load's end comes through its job's one channel, on this thread.
+  m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
   m_strProgramFolder = velmar::ProgramFolderW();
   // The MMS preview is optional: without it the window works and the
   // preview does nothing.
@@ -308,7 +310,6 @@ ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorClosed, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgPluginKey, &CMessagesPaneDlg::OnPluginKey)
-ON_MESSAGE(kMsgLoadFinished, &CMessagesPaneDlg::OnLoadFinished)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------ handlers of this window

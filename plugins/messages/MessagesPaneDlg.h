@@ -394,7 +394,17 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   HTREEITEM m_hClickedItem = nullptr;
   int m_bSendSms = 0, m_bSendMms = 0;
 
-  CString BoxText(const _MEC_MSG_BOX& box, bool subFolder);
+  // The counts a folder's label shows (a sub-folder's messages; an inbox's
+  // unread and read ones; an outbox's, drafts' or sent box's), read from
+  // the stores, and the label made of them.
+  struct BoxCounts {
+    int first = 0, second = 0;
+  };
+  static BoxCounts ReadBoxCounts(const _MEC_MSG_BOX& box, bool subFolder);
+  CString BoxText(const _MEC_MSG_BOX& box, bool subFolder, const BoxCounts& counts);
+  // Runs `read` (the tree's reads of the stores: folders and counts) on the
+  // store job and waits for it.
+  void ReadStores(const std::function<void()>& read);
   void IconsOf(const _MEC_MSG_BOX& box, bool subFolder, bool first, int& image, int& selected) const;
   HTREEITEM InsertRoot(int store, int location, const CString& label, int iconPair, HTREEITEM after);
   // Frees one node's record: a root's goes back to its member, a box's out

@@ -86,7 +86,7 @@ void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
                         resend.Mms() && resend.Total() == 1 ? 11 : 10, nullptr, resend.Total(), 0);
   }
   resend.OnStep([this](const sms::SmsSendJob::Step& step) { OnResendStep(step); });
-  resend.Start(GetSafeHwnd());
+  resend.Start();
   resend.Await();
 }
 

@@ -40,7 +40,7 @@ const char16_t* StoredSendJob::FullNotice(int store, bool full) {
 
 // ---------------------------------------------------- the compose dialog
 
-ComposeSendJob::ComposeSendJob() : StoredSendJob(kMsgSendEnded) {}
+ComposeSendJob::ComposeSendJob() = default;
 
 bool ComposeSendJob::PcStoreFull() const {
   MessagesDevice& device = Device();
@@ -88,9 +88,9 @@ bool ComposeSendJob::Turn(int index, bool send, Step& step) {
 
 // ------------------------------------------------ stored messages again
 
-ResendJob::ResendJob(bool mms) : StoredSendJob(0, !mms), m_mms(mms) {}
+ResendJob::ResendJob(bool mms) : StoredSendJob(!mms), m_mms(mms) {}
 
-void ResendJob::Start(HWND window) {
+void ResendJob::Start() {
   Stop();
   m_turns.clear();
   m_allFiled = true;
@@ -98,7 +98,7 @@ void ResendJob::Start(HWND window) {
     const size_t records = m_mms ? 1 : plan.entries[e].numbers.size();
     for (size_t n = 0; n < records; ++n) m_turns.push_back({e, n, n + 1 == records});
   }
-  SmsSendJob::Start(window, Total());
+  SmsSendJob::Start(Total());
 }
 
 std::unique_ptr<StoredMessage> ResendJob::MmsRecord(const ResendPlan::Entry& entry, bool send) {

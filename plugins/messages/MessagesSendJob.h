@@ -84,8 +84,8 @@ class ResendJob final : public StoredSendJob {
   SendBoxes boxes;
   int sim = 0;
 
-  // Sends the plan's records; the steps go to `window`.
-  void Start(HWND window);
+  // Sends the plan's records; the steps go to the OnStep set before.
+  void Start();
   // The records the plan makes.
   int Total() const { return m_mms ? static_cast<int>(plan.entries.size()) : plan.total; }
   bool Mms() const { return m_mms; }

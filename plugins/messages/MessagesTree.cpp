@@ -59,41 +59,58 @@ _MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {
 
 }  // namespace
 
-CString CMessagesPaneDlg::BoxText(const _MEC_MSG_BOX& box, bool subFolder) {
+CMessagesPaneDlg::BoxCounts CMessagesPaneDlg::ReadBoxCounts(const _MEC_MSG_BOX& box, bool subFolder) {
   const int location = box.eLocation;
   auto count = [&](int selector, int type, int status) {
     return MessagesModel::CountInBox(selector, box.uBoxID, type, status, location);
   };
+  BoxCounts counts;
+  if (subFolder) {
+    counts.first = count(MEC_MSG_BOX_ALL, MEC_MSG_SMS, 0);
+    return counts;
+  }
+  switch (box.eBoxType) {
+    case MEC_MSG_BOX_INBOX:
+      counts.first = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_UNREAD);
+      counts.second = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_READ);
+      break;
+    case MEC_MSG_BOX_OUTBOX: counts.first = count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_UNSENT); break;
+    case MEC_MSG_BOX_DRAFTS: counts.first = count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_DRAFT); break;
+    case MEC_MSG_BOX_SENT: counts.first = count(MEC_MSG_BOX_SENT, MEC_MSG_SMS, MEC_MSG_SENT); break;
+    default: break;
+  }
+  return counts;
+}
+
+CString CMessagesPaneDlg::BoxText(const _MEC_MSG_BOX& box, bool subFolder, const BoxCounts& counts) {
   CString text;
   if (subFolder) {
-    text.Format(u"%s(%d)", FieldText(box.szName, 1024).c_str(),
-                count(MEC_MSG_BOX_ALL, MEC_MSG_SMS, 0));
+    text.Format(u"%s(%d)", FieldText(box.szName, 1024).c_str(), counts.first);
     return Cut260(text);
   }
   switch (box.eBoxType) {
-    case MEC_MSG_BOX_INBOX: {
-      const int unread = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_UNREAD);
-      const int read = count(MEC_MSG_BOX_INBOX, MEC_MSG_SMS, MEC_MSG_RECEIVED_READ);
-      text.Format(GetString(BoxKey(box.eBoxType)), unread, unread + read);
+    case MEC_MSG_BOX_INBOX:
+      text.Format(GetString(BoxKey(box.eBoxType)), counts.first, counts.first + counts.second);
       break;
-    }
     case MEC_MSG_BOX_OUTBOX:
-      text.Format(GetString(BoxKey(box.eBoxType)),
-                  count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_UNSENT));
-      break;
     case MEC_MSG_BOX_DRAFTS:
-      text.Format(GetString(BoxKey(box.eBoxType)),
-                  count(MEC_MSG_BOX_OUTBOX, MEC_MSG_SMS, MEC_MSG_DRAFT));
-      break;
-    case MEC_MSG_BOX_SENT:
-      text.Format(GetString(BoxKey(box.eBoxType)),
-                  count(MEC_MSG_BOX_SENT, MEC_MSG_SMS, MEC_MSG_SENT));
-      break;
-    default:
-      text = CString(FieldText(box.szName, 1024).c_str());
-      break;
+    case MEC_MSG_BOX_SENT: text.Format(GetString(BoxKey(box.eBoxType)), counts.first); break;
+    default: text = CString(FieldText(box.szName, 1024).c_str()); break;
   }
   return Cut260(text);
+}
+
+void CMessagesPaneDlg::ReadStores(const std::function<void()>& read) {
+  // A count asked while the store job already runs (a send the window takes
+  // while it waits for a command's job) is read here, as it always was.
+  if (m_storeJob.Running()) {
+    read();
+    return;
+  }
+  RunStoreJob([&read](toolkit::JobContext&) {
+    read();
+    return MEC_ERROR_SUCCESS;
+  });
 }
 
 void CMessagesPaneDlg::IconsOf(const _MEC_MSG_BOX& box, bool subFolder, bool, int& image, int& selected) const {
@@ -117,15 +134,29 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
   }
   if (!store || m_tree.GetChildItem(store)) return;
 
+  // The folders and their counts are read on the store job; the items are
+  // made here.
+  struct Folder {
+    _MEC_MSG_BOX box;
+    bool subFolder;
+    BoxCounts counts;
+  };
+  std::vector<Folder> folders;
+  ReadStores([&folders, location] {
+    for (const _MEC_MSG_BOX& read : MessagesModel::Folders(location)) {
+      const bool subFolder = !folders.empty() && read.nRootBoxID != -1;
+      folders.push_back({read, subFolder, ReadBoxCounts(read, subFolder)});
+    }
+  });
   HTREEITEM lastFolder = nullptr;
   bool first = true;
-  for (const _MEC_MSG_BOX& read : MessagesModel::Folders(location)) {
-    auto box = std::make_unique<_MEC_MSG_BOX>(read);
-    const bool subFolder = !first && box->nRootBoxID != -1;
+  for (const Folder& folder : folders) {
+    auto box = std::make_unique<_MEC_MSG_BOX>(folder.box);
+    const bool subFolder = folder.subFolder;
     int image = 0, selected = 0;
     IconsOf(*box, subFolder, first, image, selected);
     HTREEITEM parent = subFolder && lastFolder ? lastFolder : store;
-    HTREEITEM item = m_tree.InsertItem(BoxText(*box, subFolder), image, selected, parent, TVI_LAST);
+    HTREEITEM item = m_tree.InsertItem(BoxText(*box, subFolder, folder.counts), image, selected, parent, TVI_LAST);
     m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(box.get()));
     if (!subFolder) {
       lastFolder = item;
@@ -157,36 +188,60 @@ void CMessagesPaneDlg::RebuildPhoneRoot() {
 // The SIM texts name where their count goes; a SIM node never shows the
 // text without it.
 CString CMessagesPaneDlg::SimCountLabel(int label, int location) {
-  return toolkit::FormatCountLabel(StoreLabel(label), MessagesModel::Count(location));
+  int count = 0;
+  ReadStores([&count, location] { count = MessagesModel::Count(location); });
+  return toolkit::FormatCountLabel(StoreLabel(label), count);
 }
 
 void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   const _MEC_MSG_BOX* root = RecordOf(m_tree, node);
   if (!root) return;
-  auto count = [](int location) { return MessagesModel::Count(location); };
+  // What the node and its folders show, read on the store job: the store's
+  // count, then each folder's total (and the first's unread ones).
+  int counted = -1;
+  if (node == m_hRootItems[kStorePc] || node == m_hRootItems[kStorePhone]) counted = root->eLocation;
+  else if (node == m_hRootItems[kStoreSim]) counted = MEC_LOCATION_SIM;
+  else if (node == m_hRootItems[kStoreSim2]) counted = MEC_LOCATION_SIM2;
+  struct Child {
+    HTREEITEM item;
+    _MEC_MSG_BOX box;
+    bool first;
+    int total = 0, unread = 0;
+  };
+  std::vector<Child> children;
+  bool first = true;
+  for (HTREEITEM child = m_tree.GetChildItem(node); child; child = m_tree.GetNextSiblingItem(child), first = false) {
+    if (const _MEC_MSG_BOX* box = RecordOf(m_tree, child)) children.push_back({child, *box, first});
+  }
+  int storeCount = 0;
+  ReadStores([&] {
+    if (counted >= 0) storeCount = MessagesModel::Count(counted);
+    for (Child& c : children) {
+      c.total = MessagesModel::CountInBox(c.box.eBoxType, c.box.uBoxID, 0, 0, c.box.eLocation);
+      if (c.first) c.unread = MessagesModel::CountInBox(c.box.eBoxType, c.box.uBoxID, 0, MEC_MSG_RECEIVED_UNREAD, c.box.eLocation);
+    }
+  });
+
   CString label;
   if (node == m_hRootItems[kStorePc] || node == m_hRootItems[kStorePhone]) {
     CString text = m_tree.GetItemText(node);
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
-    label.Format(u"%s(%d)", text.GetString(), count(root->eLocation));
+    label.Format(u"%s(%d)", text.GetString(), storeCount);
   } else if (node == m_hRootItems[kStoreSim]) {
-    label = toolkit::FormatCountLabel(StoreLabel(TwoSims() ? 3 : 2), count(MEC_LOCATION_SIM));
+    label = toolkit::FormatCountLabel(StoreLabel(TwoSims() ? 3 : 2), storeCount);
   } else if (node == m_hRootItems[kStoreSim2]) {
-    label = toolkit::FormatCountLabel(StoreLabel(4), count(MEC_LOCATION_SIM2));
+    label = toolkit::FormatCountLabel(StoreLabel(4), storeCount);
   }
   if (!label.IsEmpty()) m_tree.SetItemText(node, Cut260(label));
 
-  bool first = true;
-  for (HTREEITEM child = m_tree.GetChildItem(node); child; child = m_tree.GetNextSiblingItem(child), first = false) {
-    const _MEC_MSG_BOX* box = RecordOf(m_tree, child);
-    if (!box) continue;
-    const int location = box->eLocation;
-    const int total = MessagesModel::CountInBox(box->eBoxType, box->uBoxID, 0, 0, location);
+  for (const Child& c : children) {
+    const HTREEITEM child = c.item;
+    const int total = c.total;
     CString text = m_tree.GetItemText(child);
     if (int paren = text.Find(u'('); paren >= 0) text = text.Left(paren);
     CString childLabel;
-    if (first) {
-      const int unread = MessagesModel::CountInBox(box->eBoxType, box->uBoxID, 0, MEC_MSG_RECEIVED_UNREAD, location);
+    if (c.first) {
+      const int unread = c.unread;
       childLabel.Format(u"%s(%d/%d)", text.GetString(), unread, total);
       if (unread >= 1) {
         WriteIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG ", 1);

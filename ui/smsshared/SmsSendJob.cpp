@@ -1,15 +1,13 @@
 #include "ui/smsshared/SmsSendJob.h"
 
-#include "platform/window/window.h"
-
 namespace sms {
 
-void SmsSendJob::Start(HWND window, int total) {
+void SmsSendJob::Start(int total) {
   Stop();
-  // The end reaches the window as a posted message, so its handler may let
-  // this job go. Set always: the steps come through the job's window side.
-  OnEnd([window, finished = m_finished](const toolkit::JobResult&) {
-    if (finished) ::PostMessageW(window, finished, 0, 0);
+  // Set always: the steps come through the job's window side. The handler
+  // runs from a copy of its own, so it may let this job go.
+  OnEnd([finished = m_onFinished](const toolkit::JobResult&) {
+    if (finished) finished();
   });
   Job::Start([this, total](toolkit::JobContext& job) { return Run(job, total); });
 }

@@ -9,9 +9,9 @@
 // its step. The job calls no window member from its thread: the derived
 // job's Turn reaches the device only, and the window hears of everything
 // through the job's channel: each step through OnStep (the job's report),
-// the end through the job base's end, on the window's thread, which posts
-// the finished message, so its handler may let the job go; a send touches
-// no other window (a load's wait window stays as it is).
+// the end through OnFinished (the job base's end), both on the window's
+// thread; the end's handler may let the job go. A send touches no other
+// window (a load's wait window stays as it is).
 #include <functional>
 
 #include "device/types/MecTypes.h"
@@ -34,21 +34,22 @@ class SmsSendJob : public toolkit::Job {
     const char16_t* notice = nullptr;       // a language key the window shows
   };
 
-  // `finished` is posted to the window at the end (0: nothing is, the
-  // window waits for the end itself). A job whose receivers are not held
-  // up by another's lost link (each MMS tries on its own) is made with
-  // `lostLinkEnds` false.
-  explicit SmsSendJob(UINT finished, bool lostLinkEnds = true)
-      : m_finished(finished), m_lostLinkEnds(lostLinkEnds) {}
+  // A job whose receivers are not held up by another's lost link (each MMS
+  // tries on its own) is made with `lostLinkEnds` false.
+  explicit SmsSendJob(bool lostLinkEnds = true) : m_lostLinkEnds(lostLinkEnds) {}
   ~SmsSendJob() override { Stop(); }
 
   // The window's part of each turn, on its thread, before the next turn
   // (the step valid during the call); set before Start.
   void OnStep(std::function<void(const Step&)> step) { m_onStep = std::move(step); }
+  // The window's part of the end, on its thread, once the send has ended
+  // (none: the window waits for the end itself); it may let the job go. Set
+  // before Start.
+  void OnFinished(std::function<void()> finished) { m_onFinished = std::move(finished); }
 
   // Sends to `total` receivers; the window gets the steps and the end. A
   // send started before is stopped first.
-  void Start(HWND window, int total);
+  void Start(int total);
 
   // The progress box's part, for the window's step handler: the count the
   // box shows after `step` (0: leave it), and whether the box closes.
@@ -65,7 +66,7 @@ class SmsSendJob : public toolkit::Job {
   using Job::Start;
 
   std::function<void(const Step&)> m_onStep;
-  const UINT m_finished;
+  std::function<void()> m_onFinished;
   const bool m_lostLinkEnds;
 };
 

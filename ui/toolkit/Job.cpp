@@ -442,7 +442,8 @@ void Job::Deliver(bool end, unsigned generation) {
     run->endDelivered = true;
     result = run->result;
   }
-  // The delegate may start the next work, which replaces the run.
+  // The delegate may start the next work, which replaces the run, or let
+  // the job go: it runs from a copy, and nothing of the job is used after.
   if (m_onEnd) {
     auto onEnd = m_onEnd;
     onEnd(result);

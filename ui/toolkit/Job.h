@@ -151,7 +151,7 @@ class Job {
   Job& operator=(const Job&) = delete;
 
   // The window's delegates, on the thread that starts the job; set them
-  // before Start.
+  // before Start. The end's may start the next work or let the job go.
   void OnProgress(std::function<void(const JobProgress&)> progress);
   void OnEnd(std::function<void(const JobResult&)> end);
 

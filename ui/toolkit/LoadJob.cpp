@@ -42,7 +42,7 @@ void SetLoadTexts(const LoadTexts& texts) {
 
 LoadJob::~LoadJob() { Stop(); }
 
-void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
+void LoadJob::Start(bool waitComing, HWND waitWindow) {
   Stop();
   {
     std::lock_guard lock(m_resultLock);
@@ -51,8 +51,8 @@ void LoadJob::Start(HWND window, bool waitComing, HWND waitWindow) {
   m_cancelled = false;
   m_reason = nullptr;
   m_waitTarget = waitWindow;
-  Job::Start([this, window, waitComing, waitWindow](JobContext& context) {
-    return Load(context, window, waitComing, waitWindow) ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
+  Job::Start([this, waitComing, waitWindow](JobContext& context) {
+    return Load(context, waitComing, waitWindow) ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
   });
 }
 
@@ -68,7 +68,7 @@ std::optional<bool> LoadJob::TakeResult() {
   return result;
 }
 
-bool LoadJob::Load(JobContext& context, HWND window, bool waitComing, HWND waitWindow) {
+bool LoadJob::Load(JobContext& context, bool waitComing, HWND waitWindow) {
   m_context = &context;
   const bool read = Read() && !context.Stopping();
   m_context = nullptr;
@@ -92,7 +92,6 @@ bool LoadJob::Load(JobContext& context, HWND window, bool waitComing, HWND waitW
   }
   if (context.StopAsked()) return read;
   if (wait) ::PostMessageW(wait, WM_CLOSE, 0, 0);
-  ::PostMessageW(window, m_finished, 0, 0);
   return read;
 }
 

@@ -2,17 +2,17 @@
 // LoadJob: a window's load on the job base (Job.h), the part every plug-in's
 // load shares. The derived job reads the phone in Read (on the load's
 // thread) and calls Progress once per record; the base sends the paced
-// progress texts to the window that waits, and reports the end to the
-// window's thread: it closes the wait window (waiting for the host's, when
-// that is about to open) and posts the finished message, whose handler takes
-// the result (TakeResult). Stop asks the load to end and waits for it; a
-// stopped load closes nothing and posts nothing. Cancel (the user's Escape
-// or Cancel in the wait window) only asks: the load ends at its next record
-// as a load that did not finish, and still closes its wait window and posts
-// its end. A load that fails says why (Fail), and the window tells the user
+// progress texts to the window that waits, closes the wait window at the
+// end (waiting for the host's, when that is about to open), and the end
+// reaches the window's thread through the job's one channel: the OnEnd
+// delegate the window set before Start, which takes the result
+// (TakeResult). Stop asks the load to end and waits for it; a stopped load
+// closes nothing and delivers nothing. Cancel (the user's Escape or Cancel
+// in the wait window) only asks: the load ends at its next record as a load
+// that did not finish, and still closes its wait window and delivers its
+// end. A load that fails says why (Fail), and the window tells the user
 // (LoadFailureMessage) unless the user cancelled it. A derived job calls
-// Stop in its own destructor, before its parts go. The delegates of the base
-// (OnProgress, OnEnd) work for a load too.
+// Stop in its own destructor, before its parts go.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -51,18 +51,18 @@ LoadStore LoadStoreOf(int location);
 
 class LoadJob : public Job {
  public:
-  // `finished` is posted to the window at the end.
-  explicit LoadJob(UINT finished) : m_finished(finished) {}
+  LoadJob() = default;
   ~LoadJob() override;
 
-  // Starts a load; one started before is stopped first. `window` is posted
-  // the finished message at the end; `waitComing`: the host's wait window is
-  // about to open, and the end closes it even when the load ends before it
-  // is there; `waitWindow`: the window that waits, when the starter has it.
-  void Start(HWND window, bool waitComing, HWND waitWindow);
+  // Starts a load on the calling thread's behalf; one started before is
+  // stopped first. Its end goes to the OnEnd delegate set before;
+  // `waitComing`: the host's wait window is about to open, and the end
+  // closes it even when the load ends before it is there; `waitWindow`: the
+  // window that waits, when the starter has it.
+  void Start(bool waitComing, HWND waitWindow);
   // Cancel, CancelAsked, Stop and Running are the job's: a cancelled load
   // reports its end as usual, with the result false; a stopped one closes
-  // no window and posts nothing.
+  // no window and delivers nothing.
   // The end of the last load, once: true when the load read what it reads.
   std::optional<bool> TakeResult();
   // How the last load that did not read ended, until the next Start: the
@@ -92,9 +92,8 @@ class LoadJob : public Job {
 
  private:
   void Paced(JobContext& context, const JobProgress& progress) override;
-  bool Load(JobContext& context, HWND window, bool waitComing, HWND waitWindow);
+  bool Load(JobContext& context, bool waitComing, HWND waitWindow);
 
-  const UINT m_finished;
   // The running load's context, on the load's thread.
   std::atomic<JobContext*> m_context{nullptr};
   std::atomic<bool> m_cancelled{false};

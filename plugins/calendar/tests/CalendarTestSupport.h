@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
@@ -122,7 +123,10 @@ class FakeDevice : public CalendarDevice {
   _MEC_ERROR saveAnswer = MEC_ERROR_SUCCESS;
   bool keeps = false;
   int failSave = 0;
+  // The thread of each save and delete.
+  std::vector<std::thread::id> writeThreads;
   _MEC_ERROR SaveEntry(_MEC_CALENDAR& entry) override {
+    writeThreads.push_back(std::this_thread::get_id());
     if (saveAnswer != MEC_ERROR_SUCCESS) return saveAnswer;
     if (failSave > 0 && --failSave == 0) return MEC_ERROR_FAILURE;
     if (entry.nSaveMode == 0) entry.CalendarIndex = static_cast<uint32_t>(100 + saved.size());
@@ -145,6 +149,7 @@ class FakeDevice : public CalendarDevice {
   // The stores that cannot be emptied.
   std::vector<int> refuseDeleteAll;
   _MEC_ERROR DeleteEntry(_MEC_LOCATION location, UINT index) override {
+    writeThreads.push_back(std::this_thread::get_id());
     if (std::find(refuseDelete.begin(), refuseDelete.end(), index) != refuseDelete.end()) return MEC_ERROR_FAILURE;
     deleted.push_back(std::to_string(location) + ":" + std::to_string(index));
     auto& list = entries[location];

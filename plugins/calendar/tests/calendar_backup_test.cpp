@@ -685,6 +685,18 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Call home@2 From outside@2 Call home@2 From outside@2 ");
 }
 
+// The restore's saves run on the batch's thread; the model's copy of the PC
+// store takes the entries on the window's thread once the batch is over.
+TEST_F(CalendarBackupTest, TheVcalendarRestoreSavesOffTheWindowsThread) {
+  Stores({}, {Full(3, kLocationPhone, u"Call home"), Full(4, kLocationPhone, u"Gym")}, kLocationPhone);
+  dlg_->Backup().BackupVcalendar(W(folder_.string()));
+  device_.writeThreads.clear();
+  dlg_->Backup().RestoreVcalendar(W(folder_.string()));
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Call home@2 Gym@2 ");
+  ASSERT_EQ(device_.writeThreads.size(), 2u);
+  for (const std::thread::id& thread : device_.writeThreads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
 // Files another program wrote (python3-vobject, folded lines): a repeat the
 // entries hold comes in as it is, one they cannot hold is refused by name.
 TEST_F(CalendarBackupTest, FilesOfAnotherWriterComeInByTheirRepeatOrAreNamed) {

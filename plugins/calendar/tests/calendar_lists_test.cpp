@@ -274,6 +274,26 @@ TEST_F(CalendarListsTest, TheGridsShowARepeatOnEachOfItsDays) {
 
 // ----------------------------------------------------------------- delete
 
+// A paste and a delete write the stores on the batch's thread, never the
+// window's; the model's copies and the list follow on the window's thread.
+TEST_F(CalendarListsTest, APasteAndADeleteWriteTheStoresOffTheWindowsThread) {
+  device_.entries[kLocationPc] = {At(1, kLocationPc, 20120305, 900, u"A"), At(2, kLocationPc, 20120305, 1000, u"B")};
+  device_.keeps = true;
+  Open(kViewAll);
+  Select({0, 1});
+  Click(kIdCopy);
+  Click(kIdPaste);
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), "A#1 B#2 A#100 B#101 ");
+  EXPECT_EQ(List().GetItemCount(), 4);
+  Select({0, 1});
+  Click(kIdDelete);
+  EXPECT_EQ(device_.deleted.size(), 2u);
+  EXPECT_EQ(dlg_->Model().Pc().size(), 2u);
+  EXPECT_EQ(List().GetItemCount(), 2);
+  ASSERT_EQ(device_.writeThreads.size(), 4u);
+  for (const std::thread::id& thread : device_.writeThreads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
 TEST_F(CalendarListsTest, DeletingStopsAtTheFirstFailureAndKeepsWhatWent) {
   device_.entries[kLocationPc] = {At(1, kLocationPc, 20120305, 900, u"A"), At(2, kLocationPc, 20120305, 1000, u"B"),
                                   At(3, kLocationPc, 20120305, 1100, u"C"), At(4, kLocationPc, 20120305, 1200, u"D")};

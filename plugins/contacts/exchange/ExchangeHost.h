@@ -4,6 +4,7 @@
 // store shown drawn again, the window that owns its dialogs); the window
 // implements it, so a format's class never includes the window.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -57,6 +58,31 @@ class ExchangeHost {
 
  protected:
   ~ExchangeHost() = default;
+};
+
+// The progress box of the window's own batches (delete, paste) on the
+// host's boxes: a box stepped to its total has closed itself, and one the
+// user cancelled is closed already, so the batch's end closes neither.
+class StoreBatchBox final : public toolkit::IBatchBox {
+ public:
+  StoreBatchBox(ExchangeHost& host, CString text, int operation)
+      : m_host(host), m_text(std::move(text)), m_operation(operation) {}
+  void Open(int total) override {
+    m_total = total;
+    m_host.Notice(m_text, 8, m_operation, total);
+  }
+  void Step(int done) override { m_host.ProgressStep(m_done = done); }
+  bool Cancelled() override { return m_cancelled = m_host.ProgressCancelled() != 0; }
+  void Close() override {
+    if (m_done < m_total && !m_cancelled) m_host.ProgressClose();
+  }
+
+ private:
+  ExchangeHost& m_host;
+  CString m_text;
+  int m_operation;
+  int m_total = 0, m_done = 0;
+  bool m_cancelled = false;
 };
 
 }  // namespace contacts

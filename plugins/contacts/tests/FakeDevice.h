@@ -136,8 +136,11 @@ class FakeDevice : public ContactsDevice {
     newResults.clear();
     failNewAt = newCalls = 0;
   }
+  // The thread of each delete.
+  std::vector<std::thread::id> deleteThreads;
   _MEC_ERROR DeleteContact(uint32_t contactId, int location) override {
     log.push_back("delete " + std::to_string(location) + ":" + std::to_string(contactId));
+    deleteThreads.push_back(std::this_thread::get_id());
     auto it = deleteResults.find(contactId);
     if (it != deleteResults.end() && it->second != MEC_ERROR_SUCCESS) return it->second;
     auto& list = contacts[location];

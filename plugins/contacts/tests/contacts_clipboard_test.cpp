@@ -265,6 +265,27 @@ TEST_F(ClipboardTest, DraggedRowsDropOnThePcNode) {
   EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; ");
 }
 
+// A cut's paste and a delete ask the phone on the batch's thread, never the
+// window's; the caches follow on the window's thread once the batch is over.
+TEST_F(ClipboardTest, APasteAndADeleteCallThePhoneOffTheWindowsThread) {
+  Stores();
+  device_.newThreads.clear();
+  device_.deleteThreads.clear();
+  Show(kStorePhone, {"Pia P", "Quinn Q"});
+  Command(kIdCut);
+  Target(kStorePc);
+  Command(kIdPaste);
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "A;Ann;;; B;Bob;;; C;Cid;;; P;Pia;;; Q;Quinn;;; ");
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PHONE)), "R;Res;;; ");
+  Show(kStorePc, {"Ann A", "Bob B"});
+  Command(kIdDelete);
+  EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), "C;Cid;;; P;Pia;;; Q;Quinn;;; ");
+  ASSERT_EQ(device_.newThreads.size(), 2u);
+  ASSERT_EQ(device_.deleteThreads.size(), 4u);
+  for (const std::thread::id& thread : device_.newThreads) EXPECT_NE(thread, std::this_thread::get_id());
+  for (const std::thread::id& thread : device_.deleteThreads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
 TEST_F(ClipboardTest, TheExportMenuGreysByTheSelectionAndTheLink) {
   Stores();
   struct Case {

@@ -56,12 +56,11 @@ TEST(ConversationsLoad, ProgressGoesToTheWaitWindowWhichTheEndCloses) {
   SetLoadTexts({u"Please wait", u"Phone", u"SIM", u"SIM2"});
   Recorder wait(u"Please wait");
   ASSERT_TRUE(wait.Make());
-  Recorder list(u"list");
-  ASSERT_TRUE(list.Make());
-
   ConversationsLoad job;
-  job.Start(list.GetSafeHwnd(), true, true);
-  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return list.Count(kMsgLoadFinished) == 1; }));
+  int ended = 0;
+  job.OnEnd([&](const toolkit::JobResult&) { ++ended; });
+  job.Start(true, true);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return ended == 1; }));
   EXPECT_EQ(wait.Count(WM_CLOSE), 1);
   // Paced: the first and the last text of each store at least, far fewer
   // than one per record.
@@ -81,10 +80,10 @@ TEST(ConversationsLoad, AStoppedLoadLeavesThePhoneDueAndPostsNothing) {
   SetIniFileName(u"\\App.Config.ini");
   FakeDevice device;
   device.loadTotals[MEC_LOCATION_PHONE] = 1000000;
-  Recorder list(u"list");
-  ASSERT_TRUE(list.Make());
   ConversationsLoad job;
-  job.Start(list.GetSafeHwnd(), true, false);
+  int ended = 0;
+  job.OnEnd([&](const toolkit::JobResult&) { ++ended; });
+  job.Start(true, false);
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return !device.Loaded().empty(); }));
   job.Stop();
   std::optional<ConversationsLoad::Result> result = job.TakeResult();
@@ -93,5 +92,5 @@ TEST(ConversationsLoad, AStoppedLoadLeavesThePhoneDueAndPostsNothing) {
   EXPECT_TRUE(result->cancelled);
   EXPECT_EQ(device.Loaded(), std::vector<int>{MEC_LOCATION_PHONE});
   velmar::testing::PumpFor(50);
-  EXPECT_EQ(list.Count(kMsgLoadFinished), 0);
+  EXPECT_EQ(ended, 0);
 }

@@ -220,6 +220,18 @@ TEST_F(MessagesLoadTest, WithoutAutoLoadThePhoneIsReadOnlyWhenItsNodeIsClicked) 
   EXPECT_EQ(dlg_->LoadProgress(), nullptr);
 }
 
+// The progress window a click waits in closes at the load's end; the end
+// itself still reaches the window afterwards and builds the phone's folders.
+TEST_F(MessagesLoadTest, APhoneLoadThatClosedItsProgressWindowStillBuildsThePhonesFolders) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)), nullptr);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_TRUE(PumpUntil([&] { return dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)) != nullptr; }));
+}
+
 TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
   program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
   device_.loadResults[MEC_LOCATION_SIM] = MEC_ERROR_COMM_FAILURE;

@@ -1,7 +1,7 @@
 // The job base: the window hears of a job only on its own thread, through
 // paced progress and one end; a cancel during a step, a stop while the
 // window closes, a job let go after a lost link and the derived load's
-// texts and finished message.
+// texts and end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -338,12 +338,13 @@ TEST_F(JobTest, AReportRunsOnTheWindowsThreadInAWaitAndInAStop) {
   EXPECT_TRUE(faults.empty());
 }
 
-// The load's form: a cancel still closes the wait window and posts the end;
-// a stop posts nothing.
+// The load's form: a cancel still closes the wait window and delivers the
+// end; a stop delivers nothing.
 class GatedLoad final : public toolkit::LoadJob {
  public:
+  // What the window notes of the end its delegate takes.
   static constexpr UINT kFinished = WM_APP + 7;
-  explicit GatedLoad(Gate& gate) : LoadJob(kFinished), m_gate(gate) {}
+  explicit GatedLoad(Gate& gate) : m_gate(gate) {}
   ~GatedLoad() override { Stop(); }
 
  private:
@@ -364,7 +365,7 @@ LRESULT Recording(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, msg, w, l);
 }
 
-TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothing) {
+TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndDeliversItsEndAStoppedOneNothing) {
   auto make = [](const char16_t* title) { return MakeTestWindow(u"JobTestRecording", Recording, title); };
   const HWND window = make(u"Pane");
   const HWND wait = make(u"Waiting for the phone");
@@ -374,7 +375,8 @@ TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndPostsItsEndAStoppedOneNothin
     g_seen.clear();
     Gate gate;
     GatedLoad load(gate);
-    load.Start(window, false, nullptr);
+    load.OnEnd([window](const toolkit::JobResult&) { g_seen[window].push_back(GatedLoad::kFinished); });
+    load.Start(false, nullptr);
     // The load's progress text is sent to the wait window of this thread.
     ASSERT_TRUE(PumpUntil([&] { return gate.Entered(); }));
     EXPECT_TRUE(load.Running());
