@@ -60,7 +60,6 @@ CCommonMessageBox::CCommonMessageBox(const CString& text, const CString& caption
       m_strCaption(caption),
       m_strText(text),
       m_nStyle(style),
-      m_nModal(modal),
       m_nReserved(reserved),
       m_nTotal(total),
       m_nOperation(operation),
@@ -97,6 +96,26 @@ BOOL CCommonMessageBox::CreateModeless() {
     m_link->thread = GetCurrentThreadId();
   }
   if (!Create(notice::kTemplate, m_pParent)) return FALSE;
+  m_bWindow = true;
+  ShowWindow(SW_SHOW);
+  UpdateWindow();
+  return TRUE;
+}
+
+BOOL CCommonMessageBox::CreateProgress() {
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->thread = GetCurrentThreadId();
+  }
+  // Over its caller's window as a modal box would be: the window takes no
+  // input while the box is up.
+  HWND owner = m_pParent ? ::GetAncestor(m_pParent->GetSafeHwnd(), GA_ROOT) : nullptr;
+  if (!Create(notice::kTemplate, m_pParent)) return FALSE;
+  m_bWindow = true;
+  if (owner && ::IsWindow(owner) && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
+    m_hDisabled = owner;
+  }
   ShowWindow(SW_SHOW);
   UpdateWindow();
   return TRUE;
@@ -204,8 +223,17 @@ void CCommonMessageBox::Attach() {
   if (endNow) Close();
 }
 
+void CCommonMessageBox::GiveBackOwner() {
+  HWND owner = m_hDisabled;
+  m_hDisabled = nullptr;
+  if (!owner || !::IsWindow(owner)) return;
+  ::EnableWindow(owner, TRUE);
+  if (m_hWnd && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+}
+
 void CCommonMessageBox::Close() {
-  if (m_nModal == 0) {
+  if (m_bWindow) {
+    GiveBackOwner();
     {
       std::lock_guard<std::mutex> g(m_link->m);
       m_link->window = nullptr;
@@ -213,7 +241,7 @@ void CCommonMessageBox::Close() {
     DestroyWindow();
     return;
   }
-  EndDialog(m_nStyle == notice::kStyleProgress ? IDCANCEL : IDOK);
+  EndDialog(IDOK);
 }
 
 void CCommonMessageBox::OnOK() { Close(); }
@@ -229,7 +257,8 @@ void CCommonMessageBox::OnCancel() {
 }
 
 void CCommonMessageBox::PostNcDestroy() {
-  if (m_nModal != 0) return;
+  if (!m_bWindow) return;
+  GiveBackOwner();
   {
     std::lock_guard<std::mutex> g(m_link->m);
     m_link->window = nullptr;
