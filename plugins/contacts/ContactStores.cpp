@@ -58,10 +58,13 @@ _MEC_ERROR ContactStores::Delete(uint32_t contactId, int location) { return Devi
 
 _MEC_ERROR ContactStores::Remove(uint32_t contactId, int location) {
   const _MEC_ERROR result = Delete(contactId, location);
-  if (result != MEC_ERROR_SUCCESS) return result;
+  if (result == MEC_ERROR_SUCCESS) Forget(contactId, location);
+  return result;
+}
+
+void ContactStores::Forget(uint32_t contactId, int location) {
   if (std::vector<ContactRef>* cache = CacheOf(location))
     std::erase_if(*cache, [&](const ContactRef& c) { return c && c->contactId == contactId; });
-  return result;
 }
 
 bool ContactStores::EmptySide(int side, std::vector<ContactRef>* deleted) {

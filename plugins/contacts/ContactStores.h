@@ -49,6 +49,9 @@ class ContactStores {
   static _MEC_ERROR Delete(uint32_t contactId, int location);
   // Delete, and once the contact is off its store it leaves the cache too.
   _MEC_ERROR Remove(uint32_t contactId, int location);
+  // The contact `contactId` leaves the cache of `location` (it is off its
+  // store: a Delete run elsewhere succeeded).
+  void Forget(uint32_t contactId, int location);
   // Empties one side as its caches list it: 0 or 1 the phone and the SIM
   // cards (the phone's reserved contacts stay on the phone and leave only
   // the cache), 2 the PC. False when a delete failed: the rest stays, and

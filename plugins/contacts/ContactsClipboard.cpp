@@ -7,6 +7,7 @@
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "plugins/contacts/PhonePanel.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace contacts;
 
@@ -94,12 +95,15 @@ void CContactsPaneDlg::Paste() {
     OwnedEntry entry(target);
     entry.get()->pFieldList = CopyNodes(*contact, nullptr);
     entry.get()->nModeId = contact->mode;
-    if (m_stores.Add(*entry.get()) != MEC_ERROR_SUCCESS) {
+    // The write waits on the phone on the window's phone job.
+    TC_PBK_ENTRY* written = entry.get();
+    if (toolkit::RunJobToEnd(m_phoneJob, [written](toolkit::JobContext&) { return ContactStores::Add(*written); }) !=
+        MEC_ERROR_SUCCESS) {
       finish(nullptr);
       return;
     }
     if (m_copyMode == CopyMode::Cut) {
-      const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
+      const _MEC_ERROR result = RemoveOnJob(contact->contactId, contact->location);
       if (result == MEC_ERROR_COMM_FAILURE) {
         // The copy is written: it counts, although its source stays.
         if (progress) ProgressStep(j);

@@ -10,6 +10,7 @@
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace contacts;
 
@@ -53,10 +54,10 @@ int CContactsPaneDlg::Notice(const CString& text, int style, int operation, int 
   return 0;
 }
 void CContactsPaneDlg::ProgressStep(int step) {
-  // Each count is a send to the box's thread: one per contact of a large
-  // import would keep that thread from the user's Cancel for seconds. The
-  // first, then at most one per interval, and always the total (which
-  // closes the box).
+  // Each count redraws the box: one per contact of a large import would
+  // keep the window's thread from the box's own messages (the user's
+  // Cancel) for seconds. The first, then at most one per interval, and
+  // always the total (which closes the box).
   if (step < m_progressTotal && !m_stepPace.Due(step - 1, m_progressTotal)) return;
   Notices().StepProgress(step);
 }
@@ -116,7 +117,7 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
       reserved = true;
       continue;
     }
-    const _MEC_ERROR result = m_stores.Remove(contact->contactId, contact->location);
+    const _MEC_ERROR result = RemoveOnJob(contact->contactId, contact->location);
     if (result == MEC_ERROR_SUCCESS) {
       RemoveId(m_copyList, contact->contactId);
       m_nCopyCount = m_copyList.size();
@@ -143,6 +144,13 @@ void CContactsPaneDlg::DeleteRows(bool selectedOnly) {
   ShowStoreSummary(m_pSelectedRecord);
   UpdateButtons();
   if (selectedOnly) RefreshStoreCounts();
+}
+
+_MEC_ERROR CContactsPaneDlg::RemoveOnJob(uint32_t contactId, int location) {
+  const _MEC_ERROR result = toolkit::RunJobToEnd(
+      m_phoneJob, [contactId, location](toolkit::JobContext&) { return ContactStores::Delete(contactId, location); });
+  if (result == MEC_ERROR_SUCCESS) m_stores.Forget(contactId, location);
+  return result;
 }
 
 bool CContactsPaneDlg::DeleteStoreContacts(int side, std::vector<ContactRef>* deleted) {

@@ -377,6 +377,12 @@ class CContactsPaneDlg : public CDialog,
   contacts::ContactStores m_stores;
   // Gone before the stores its steps write to.
   toolkit::BatchJob m_batches;
+  // The phone writes of a delete or paste, one contact at a time, each run
+  // to its end while the window waits (its box painted, its Cancel kept).
+  toolkit::Job m_phoneJob;
+  // Deletes one contact on the phone job; once it is off its store it
+  // leaves the cache too.
+  _MEC_ERROR RemoveOnJob(uint32_t contactId, int location);
   // The progress box's total and the pace of its counts.
   int m_progressTotal = 0;
   toolkit::ProgressPace m_stepPace;
