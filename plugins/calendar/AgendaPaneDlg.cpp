@@ -13,11 +13,13 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/calendar/CalendarIds.h"
 #include "plugins/calendar/CalendarModel.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/LoadJob.h"
+#include "ui/toolkit/OffThread.h"
 
 using namespace calendar;
 
@@ -768,7 +770,7 @@ void CAgendaPaneDlg::OnDelete() {
     const std::optional<uint32_t> id = grid ? grid->SelectedEntry() : std::nullopt;
     if (id && Notice(GetString(u"PB_LAB_DELETE_CONFIRM_STR"), 2, 0, 1) != 2) {
       const _MEC_CALENDAR* entry = m_model.FindShown(*id);
-      if (entry && m_model.Delete(entry->Location, *id) == MEC_ERROR_SUCCESS) {
+      if (entry && DeleteEntryOnJob(entry->Location, *id) == MEC_ERROR_SUCCESS) {
         grid->SetSelectedEntryId(-1);
         grid->ShowEntries(m_model.Shown());
         grid->StoreEntries(m_model.Shown());
@@ -780,6 +782,13 @@ void CAgendaPaneDlg::OnDelete() {
     list->DeleteCommand();
   }
   RefreshStoreCounts();
+}
+
+_MEC_ERROR CAgendaPaneDlg::DeleteEntryOnJob(int location, uint32_t index) {
+  const _MEC_ERROR result = toolkit::RunJobToEnd(
+      m_phoneJob, [location, index](toolkit::JobContext&) { return calendar::DeleteEntry(location, index); });
+  if (result == MEC_ERROR_SUCCESS) m_model.Forget(location, index);
+  return result;
 }
 
 void CAgendaPaneDlg::OnCopy() { m_model.Copy(SelectedIndexes()); }
@@ -820,7 +829,7 @@ void CAgendaPaneDlg::OnPaste() {
   if (!m_model.PasteWaiting()) return;
   NoticeBatchBox box(*this, GetString(u"CAL_PASTE_MSG"), m_model.PasteOperation());
   // The box has closed before the store's notice.
-  if (const char16_t* full = m_model.Paste(box)) Notice(GetString(full), 1, 0, 1);
+  if (const char16_t* full = m_model.Paste(box, m_batches)) Notice(GetString(full), 1, 0, 1);
   ShowStore(m_model.ShownLocation(), m_nCurView);
 }
 

@@ -115,6 +115,7 @@ class CAgendaPaneDlg : public CDialog,
   // The stores' copies, the clipboard, the store chosen, the link and the
   // counts (the list views and the exchange formats ask it too).
   calendar::CalendarModel& Model() override { return m_model; }
+  _MEC_ERROR DeleteEntryOnJob(int location, uint32_t index) override;
 
   // What the list views ask (CCalViewOwner).
   void PressButton(int button) override;
@@ -248,6 +249,9 @@ class CAgendaPaneDlg : public CDialog,
   // The imports' and restores' writes; like the load, its thread is waited
   // for before anything else goes.
   toolkit::BatchJob m_batches;
+  // A delete's phone call, one entry at a time, run to its end while the
+  // window waits.
+  toolkit::Job m_phoneJob;
   // Last, so its thread is waited for before anything else goes.
   calendar::CalendarLoad m_load;
 };

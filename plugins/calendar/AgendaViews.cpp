@@ -300,7 +300,7 @@ bool CUICalView::DeleteSelected() {
   const toolkit::BatchCounts counts = toolkit::BatchRun(n > 1 ? &box : nullptr, n, [&](int i) {
     const auto index = static_cast<uint32_t>(GetItemData(rows[i]));
     LookUp(index);
-    if (m_pMain->Model().Delete(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
+    if (m_pMain->DeleteEntryOnJob(m_record.Location, m_record.CalendarIndex) != MEC_ERROR_SUCCESS) {
       failed = true;
       return toolkit::BatchStep::End;
     }

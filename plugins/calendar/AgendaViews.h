@@ -32,6 +32,9 @@ class CCalViewOwner : public virtual calendar::NoticeHost {
   // The window's state over the stores: the context menu reads the
   // clipboard and the store shown of it, and a delete or clear goes through it.
   virtual calendar::CalendarModel& Model() = 0;
+  // Deletes one entry on the window's phone job while the window waits
+  // (its box painted), then takes it out of the model's copies.
+  virtual _MEC_ERROR DeleteEntryOnJob(int location, uint32_t index) = 0;
   // The flag the store tree reads while rows are dragged out of a view.
   virtual int* DragFlag() = 0;
   // The stores' counts read anew, and the detail box back to the shown

@@ -200,7 +200,8 @@ void CalendarBackup::BackupVcalendar(const CString& folder) {
   const int total = static_cast<int>(work.size());
   m_nVcsOverwrite = 0;
   NoticeBatchBox box(m_host, GetString(u"CAL_VCS_BACKUP_MESSAGE_TIPS"), kOpPcToPc);
-  const int failures = toolkit::BatchRun(total > 1 ? &box : nullptr, total, [&](int i) {
+  // Each file is written on the batch's thread while the window waits.
+  const int failures = m_host.Batches().Run(total > 1 ? &box : nullptr, total, [&](int i) {
     const auto [location, entry] = work[i];
     return WriteVcalendarFile(*entry, folder, VcsFilePrefix(location)) == 0 ? toolkit::BatchStep::Done
                                                                              : toolkit::BatchStep::Refused;
@@ -219,8 +220,12 @@ int CalendarBackup::WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString
   // as itself: the question names what would be replaced.
   if (fs::exists(fs::symlink_status(target, error))) {
     // One question for the whole backup; its answer holds for every file.
-    if (m_nVcsOverwrite == 0)
-      m_nVcsOverwrite = m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+    // The window asks it on its thread; a batch stopped first keeps the file.
+    if (m_nVcsOverwrite == 0 && !m_host.Batches().OnWindow([&] {
+          m_nVcsOverwrite =
+              m_host.Notice(toolkit::FormatText(GetString(u"CAL_VCS_BACKUP_FILE_Error"), path), 2, 0, 1) == 2 ? 2 : 1;
+        }))
+      return -1;
     if (m_nVcsOverwrite == 2) return -1;
   }
   // The card formats write into the user's own temporary folder; the file
@@ -266,13 +271,16 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
   bool full = false;
   // The files whose repeat no entry can hold, named in the closing message.
   CString repeats;
-  const toolkit::BatchCounts counts = toolkit::BatchRun(count > 1 ? &box : nullptr, count, [&](int i) {
+  // Each file is read and saved on the batch's thread while the window
+  // waits; the window's copy takes what was saved afterwards.
+  std::vector<_MEC_CALENDAR> saved;
+  const toolkit::BatchCounts counts = m_host.Batches().Run(count > 1 ? &box : nullptr, count, [&](int i) {
     if (kPcCapacity - pcCount - restored < 1) {
       full = true;
       return toolkit::BatchStep::End;
     }
     const fs::path& file = files[i];
-    const int result = ReadVcalendarFile(WideOf(file.string()));
+    const int result = ReadVcalendarFile(WideOf(file.string()), saved);
     if (result == 0) {
       ++restored;
       return toolkit::BatchStep::Done;
@@ -283,6 +291,8 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
     }
     return toolkit::BatchStep::Refused;
   });
+  std::vector<_MEC_CALENDAR>& pc = m_host.Model().Pc();
+  pc.insert(pc.end(), saved.begin(), saved.end());
   const int failures = counts.refused;
   // A full store says why the rest was left, once the box has closed.
   if (full) {
@@ -299,7 +309,7 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
   m_host.ShowShownStore();
 }
 
-int CalendarBackup::ReadVcalendarFile(const CString& path) {
+int CalendarBackup::ReadVcalendarFile(const CString& path, std::vector<_MEC_CALENDAR>& restored) {
   _MEC_CALENDAR entry{};
   // A repeat no entry can hold (one that ends, every second week ...) is not
   // turned into one that never ends: the file is not restored.
@@ -315,7 +325,7 @@ int CalendarBackup::ReadVcalendarFile(const CString& path) {
   // A file whose entry the store refused is not restored.
   const _MEC_ERROR saved = calendar::SaveEntry(entry);
   if (saved != MEC_ERROR_SUCCESS) return static_cast<int>(saved);
-  m_host.Model().Pc().push_back(entry);
+  restored.push_back(entry);
   return 0;
 }
 

@@ -42,11 +42,14 @@ class CalendarBackup {
   void OnRestoreVcalendar();
   void BackupVcalendar(const CString& folder);
   void RestoreVcalendar(const CString& folder);
-  // 0 written; -1 an existing file the user chose to keep, or a file that
-  // could not be written.
+  // On the batch's thread: 0 written; -1 an existing file the user chose
+  // to keep (asked on the window's thread), or a file that could not be
+  // written.
   int WriteVcalendarFile(const _MEC_CALENDAR& entry, const CString& folder, const char* prefix);
-  // 0 when the file's entry was saved into the PC store; else why not.
-  int ReadVcalendarFile(const CString& path);
+  // On the batch's thread: 0 when the file's entry was saved into the PC
+  // store (and added to `restored`, which the window's copy takes after
+  // the batch); else why not.
+  int ReadVcalendarFile(const CString& path, std::vector<_MEC_CALENDAR>& restored);
   // The folder dialog goes (the plug-in's Close).
   void ReleaseDialog();
 

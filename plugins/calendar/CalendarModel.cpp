@@ -278,14 +278,17 @@ void CalendarModel::PhoneRead(std::vector<_MEC_CALENDAR> entries, bool byClick) 
 
 _MEC_ERROR CalendarModel::Delete(int location, uint32_t index) {
   const _MEC_ERROR result = DeleteEntry(location, index);
-  if (result != MEC_ERROR_SUCCESS) return result;
+  if (result == MEC_ERROR_SUCCESS) Forget(location, index);
+  return result;
+}
+
+void CalendarModel::Forget(int location, uint32_t index) {
   std::vector<_MEC_CALENDAR>& copy = Store(location);
   if (const auto it = FindIndex(copy, index); it != copy.end()) copy.erase(it);
   const auto shown = std::find_if(m_shown.begin(), m_shown.end(), [&](const _MEC_CALENDAR& e) {
     return e.CalendarIndex == index && e.Location == location;
   });
   if (shown != m_shown.end()) m_shown.erase(shown);
-  return result;
 }
 
 _MEC_ERROR CalendarModel::Clear(int location) {
@@ -327,7 +330,7 @@ const char16_t* CalendarModel::PasteRefusal() const {
 
 int CalendarModel::PasteOperation() const { return calendar::PasteOperation(m_location, m_clipLocation, m_cut); }
 
-const char16_t* CalendarModel::Paste(toolkit::IBatchBox& box) {
+const char16_t* CalendarModel::Paste(toolkit::IBatchBox& box, toolkit::BatchJob& batch) {
   const int target = m_location;
   const bool cut = m_cut;
   const std::vector<_MEC_CALENDAR> work = m_clipboard;
@@ -336,7 +339,7 @@ const char16_t* CalendarModel::Paste(toolkit::IBatchBox& box) {
   int room = -1;
   if (target == kLocationPc) room = std::max(kPcCapacity - m_pcCount, 0);
   else if (target == kLocationPhone && phoneCounted) room = std::max(PhoneTotal() - PhoneUsed(), 0);
-  const PasteOutcome outcome = PasteEntries(work, target, cut, room, work.size() > 1 ? &box : nullptr);
+  const PasteOutcome outcome = PasteEntries(work, target, cut, room, batch, work.size() > 1 ? &box : nullptr);
   for (const _MEC_CALENDAR& e : outcome.moved) {
     std::vector<_MEC_CALENDAR>& source = Store(e.Location);
     std::erase_if(source, [&](const _MEC_CALENDAR& s) { return s.CalendarIndex == e.CalendarIndex; });

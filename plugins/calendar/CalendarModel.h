@@ -12,6 +12,7 @@
 #include "device/types/MecRecords.h"
 #include "platform/window/mfc.h"
 #include "plugins/calendar/CalendarDevice.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/BatchRun.h"
 
 namespace calendar {
@@ -145,6 +146,9 @@ class CalendarModel {
   // Deletes the entry `index` of the store at `location`, then takes it out
   // of the copies; the copies stay as they were when the store refused.
   _MEC_ERROR Delete(int location, uint32_t index);
+  // Takes the entry `index` of `location` out of the copies (the store
+  // deleted it: a DeleteEntry run on a window's job succeeded).
+  void Forget(int location, uint32_t index);
   // Empties the store at `location`, then its copy and the shown entries.
   _MEC_ERROR Clear(int location);
 
@@ -168,10 +172,11 @@ class CalendarModel {
   int PasteOperation() const;
   // Pastes the clipboard into the chosen store within its room (PC 1000,
   // the phone's total less used; counts that could not be read hold
-  // nothing back), behind `box` when it holds more than one entry; the
-  // copies follow and a cut's clipboard is emptied. The notice key of a
-  // full store that ended it, or null.
-  const char16_t* Paste(toolkit::IBatchBox& box);
+  // nothing back), behind `box` when it holds more than one entry, each
+  // entry's writes on `batch`'s thread; the copies follow and a cut's
+  // clipboard is emptied. The notice key of a full store that ended it, or
+  // null.
+  const char16_t* Paste(toolkit::IBatchBox& box, toolkit::BatchJob& batch);
 
   // ---- counts
   // Reads the PC's count and, with the phone linked, the phone's total and

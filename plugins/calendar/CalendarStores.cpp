@@ -63,10 +63,10 @@ const char16_t* SaveEditedEntry(_MEC_CALENDAR& entry, bool phoneLinked) {
 }
 
 PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target, bool cut, int room,
-                          toolkit::IBatchBox* box) {
+                          toolkit::BatchJob& batch, toolkit::IBatchBox* box) {
   PasteOutcome outcome;
   _MEC_CALENDAR copy{};
-  toolkit::BatchRun(box, static_cast<int>(entries.size()), [&](int i) {
+  batch.Run(box, static_cast<int>(entries.size()), [&](int i) {
     if (room >= 0 && static_cast<int>(outcome.pasted.size()) >= room) {
       outcome.full = target == kLocationPc ? u"CAL_LOCAL_NUM_FULL_TIPS" : u"CAL_PHONE_NUM_FULL_TIPS";
       return toolkit::BatchStep::End;

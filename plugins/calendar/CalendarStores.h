@@ -65,12 +65,12 @@ struct PasteOutcome {
   std::vector<_MEC_CALENDAR> moved;
   const char16_t* full = nullptr;
 };
-// Saves `entries` into the store at `target` one by one behind `box` (may
-// be null) while it has room: `room` entries more (negative: no limit, a
+// Saves `entries` into the store at `target` one by one on `batch`'s
+// thread, behind `box` (may be null), while it has room: `room` entries more (negative: no limit, a
 // phone whose counts could not be read). A save that fails leaves that
 // entry out; a cut deletes each source that was saved, and a source that
 // cannot be deleted stays beside its copy.
 PasteOutcome PasteEntries(const std::vector<_MEC_CALENDAR>& entries, int target, bool cut, int room,
-                          toolkit::IBatchBox* box);
+                          toolkit::BatchJob& batch, toolkit::IBatchBox* box);
 
 }  // namespace calendar

@@ -207,6 +207,7 @@ TEST(CalendarModelStores, TheClipboardPastesWithinTheRulesAndTheRoom) {
   model.Reset();
   model.Reload(kLocationPc);
   SilentBox box;
+  toolkit::BatchJob batch;
 
   model.Copy({2, 99, 1});
   model.CollectExports({1});
@@ -221,7 +222,7 @@ TEST(CalendarModelStores, TheClipboardPastesWithinTheRulesAndTheRoom) {
   model.SetShownLocation(kLocationPc);
   EXPECT_EQ(model.PasteRefusal(), nullptr);
   device.pcCount = kPcCapacity - 1;
-  EXPECT_EQ(std::u16string(model.Paste(box)), u"CAL_LOCAL_NUM_FULL_TIPS");
+  EXPECT_EQ(std::u16string(model.Paste(box, batch)), u"CAL_LOCAL_NUM_FULL_TIPS");
   EXPECT_EQ(HeldBy(model.Pc()), "A#1 B#2 B#100 ");
   EXPECT_TRUE(model.PasteWaiting());
 
@@ -233,7 +234,7 @@ TEST(CalendarModelStores, TheClipboardPastesWithinTheRulesAndTheRoom) {
   EXPECT_EQ(std::u16string(model.PasteRefusal()), u"CAL_COPY_CUT_TYPE_FAILED_TIPS");
   model.LinkChanged(kLinkUp);
   model.SetShownLocation(kLocationPhone);
-  EXPECT_EQ(model.Paste(box), nullptr);
+  EXPECT_EQ(model.Paste(box, batch), nullptr);
   EXPECT_EQ(HeldBy(model.Pc()), "B#2 B#100 ");
   EXPECT_EQ(HeldBy(model.Phone()), "A#101 ");
   EXPECT_FALSE(model.ClipboardHolds());
