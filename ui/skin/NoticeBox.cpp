@@ -110,6 +110,9 @@ BOOL CCommonMessageBox::CreateProgress() {
   // Over its caller's window as a modal box would be: the window takes no
   // input while the box is up.
   HWND owner = m_pParent ? ::GetAncestor(m_pParent->GetSafeHwnd(), GA_ROOT) : nullptr;
+  // The box takes the focus; the window the user worked in gets it back, so
+  // what its thread shows after the box stands above that window.
+  m_hActiveBefore = ::GetActiveWindow();
   if (!Create(notice::kTemplate, m_pParent)) return FALSE;
   m_bWindow = true;
   if (owner && ::IsWindow(owner) && ::IsWindowEnabled(owner)) {
@@ -224,11 +227,12 @@ void CCommonMessageBox::Attach() {
 }
 
 void CCommonMessageBox::GiveBackOwner() {
-  HWND owner = m_hDisabled;
-  m_hDisabled = nullptr;
-  if (!owner || !::IsWindow(owner)) return;
-  ::EnableWindow(owner, TRUE);
-  if (m_hWnd && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+  HWND owner = m_hDisabled, before = m_hActiveBefore;
+  m_hDisabled = m_hActiveBefore = nullptr;
+  if (owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
+  HWND back = owner && ::IsWindow(owner) ? owner : before;
+  if (back && back != m_hWnd && ::IsWindow(back) && m_hWnd && ::GetActiveWindow() == m_hWnd)
+    ::SetActiveWindow(back);
 }
 
 void CCommonMessageBox::Close() {

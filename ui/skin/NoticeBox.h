@@ -68,8 +68,8 @@ class CCommonMessageBox : public CDialog, public CResManager {
   // Publishes the window to other threads, or ends at once when an end was
   // asked for before it existed.
   void Attach();
-  // Enables the window the progress box disabled, and gives it the focus
-  // back when the box had it.
+  // Enables the window the progress box disabled, and gives the focus back
+  // to it (or to the window active before the box) when the box had it.
   void GiveBackOwner();
 
   CImage m_imgBackground;
@@ -81,7 +81,9 @@ class CCommonMessageBox : public CDialog, public CResManager {
   CWnd* m_pParent;
   // A window of its own (a progress or modeless box), not a modal loop.
   bool m_bWindow = false;
-  // The window the progress box disabled, enabled again when it goes.
+  // The window the progress box disabled, enabled again when it goes, and
+  // the window of its thread that was active before it, active again then.
   HWND m_hDisabled = nullptr;
+  HWND m_hActiveBefore = nullptr;
   std::shared_ptr<notice::BoxLink> m_link;
 };

@@ -338,6 +338,32 @@ TEST_F(NoticeBoxTest, AProgressBoxOverItsCallersWindowHoldsNeitherThread) {
   owner.DestroyWindow();
 }
 
+// The box takes the focus while it is up; once it goes, the window the user
+// worked in is the active one again, so what its thread shows next (the
+// batch's result) is owned by that window and stands above it.
+TEST_F(NoticeBoxTest, AProgressBoxGivesTheActiveWindowBackWhenItGoes) {
+  velmar::DialogTemplate t;
+  t.id = 38791;
+  t.title = u"Worked in";
+  t.rect = {0, 0, 300, 200};
+  t.style = WS_POPUP | WS_VISIBLE;
+  velmar::RegisterDialogTemplate(t);
+  for (bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned" : "without a parent");
+    CDialog window;
+    ASSERT_TRUE(window.Create(t.id, nullptr));
+    SetActiveWindow(window.m_hWnd);
+    ASSERT_EQ(GetActiveWindow(), window.m_hWnd);
+    EXPECT_EQ(show_(u"Working", u"Focus", 8, 17, owned ? &window : nullptr, 2, 0), 0);
+    ASSERT_NE(vt::WaitForWindow(u"Focus", 10000, vt::Shown::Visible), nullptr);
+    update_(1);
+    update_(2);
+    EXPECT_TRUE(Gone(u"Focus"));
+    EXPECT_EQ(GetActiveWindow(), window.m_hWnd);
+    window.DestroyWindow();
+  }
+}
+
 TEST_F(NoticeBoxTest, CancelIsSeenOnceAndThenTheBoxIsGone) {
   HWND box = OpenProgress(u"Deleting", 1, -1);
   ASSERT_NE(box, nullptr);
