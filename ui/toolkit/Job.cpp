@@ -181,7 +181,7 @@ bool Job::Start(Work work) {
   run->generation = ++m_generation;
   run->mailbox = m_mailbox;
   SetCurrent(run);
-  run->thread = velmar::Thread([run, work = std::move(work)] {
+  auto body = [run, work = std::move(work)] {
     _MEC_ERROR code = MEC_ERROR_SUCCESS;
     try {
       code = work(*run);
@@ -210,7 +210,15 @@ bool Job::Start(Work work) {
       run->exited = true;
     }
     run->wake.notify_all();
-  });
+  };
+  // A thread the system does not give leaves the job as never started; the
+  // failure goes to the caller.
+  try {
+    run->thread = velmar::Thread(std::move(body));
+  } catch (...) {
+    SetCurrent(nullptr);
+    throw;
+  }
   return true;
 }
 
