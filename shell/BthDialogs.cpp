@@ -15,7 +15,6 @@ namespace {
 
 constexpr LPCWSTR kSection = u"UI_BLUETOOTH_SECTION";
 constexpr LPCWSTR kLibrary = u"RadioPair.dll";
-constexpr UINT WM_BTH_SEARCH_DONE = WM_APP + 1;
 
 enum {
   IDC_AUTH_DEVNAME = 1131,
@@ -176,12 +175,12 @@ BEGIN_MESSAGE_MAP(CBTDevSearch, CShellDialog)
 ON_BN_CLICKED(IDC_SEARCH, &CBTDevSearch::OnSearch)
 ON_BN_CLICKED(IDC_PAIR, &CBTDevSearch::OnPair)
 ON_BN_CLICKED(IDC_SEARCH_CANCEL, &CBTDevSearch::OnCancel)
-ON_MESSAGE(WM_BTH_SEARCH_DONE, &CBTDevSearch::OnSearchDone)
 END_MESSAGE_MAP()
 
 CBTDevSearch::CBTDevSearch(CWnd* parent) : CShellDialog(IDD_BTH_SEARCH, parent) {
   RegisterTemplates();
   m_hRadioPair = LoadLibrary(kLibrary);
+  m_search.OnEnd([this](const toolkit::JobResult&) { SearchEnded(); });
 }
 
 CBTDevSearch::~CBTDevSearch() {
@@ -238,8 +237,18 @@ void CBTDevSearch::OnSearch() {
                       Export<PFN_SearchRemoteBthDevice>(m_hRadioPair, "SearchRemoteBthDevice"),
                       Export<PFN_GetRemoteBthDeviceCount>(m_hRadioPair, "GetRemoteBthDeviceCount"),
                       Export<PFN_GetRemoteBthDeviceInfo>(m_hRadioPair, "GetRemoteBthDeviceInfo")};
-  m_stop = false;
-  m_thread = std::thread(&CBTDevSearch::Search, this, calls, m_hWnd);
+  m_outcome = Outcome::Stopped;
+  m_results.clear();
+  m_searchPending = m_search.Start([this, calls](toolkit::JobContext& job) {
+    std::vector<BTH_REMOTE_DEVICE_INFO> results;
+    const Outcome outcome = Search(calls, job, results);
+    // Runs on the dialog's thread, which alone reads these fields.
+    job.Report([&] {
+      m_results = std::move(results);
+      m_outcome = outcome;
+    });
+    return MEC_ERROR_SUCCESS;
+  });
 
   CProcessDlg wait(this);
   wait.m_strFirstText = GetString(u"BTH_ALERT_SEARCHING");
@@ -251,44 +260,41 @@ void CBTDevSearch::OnSearch() {
   if (m_noticeDue) ShowOutcomeNotice();
 }
 
-// The search thread: RadioPair's calls in order, stopping at the first
-// failure, then the result to the dialog's thread. No window is touched
-// here, and nothing of the dialog but the result fields it alone writes
-// until the dialog joins it.
-void CBTDevSearch::Search(const Exports& calls, HWND dialog) {
-  Outcome outcome = Outcome::Failed;
-  std::vector<BTH_REMOTE_DEVICE_INFO> results;
+CBTDevSearch::Outcome CBTDevSearch::Search(const Exports& calls, const toolkit::JobContext& job,
+                                           std::vector<BTH_REMOTE_DEVICE_INFO>& results) {
   int count = 0;
-  if (!calls.init || calls.init() != 0) outcome = Outcome::InitFailed;
-  else if (m_stop) outcome = Outcome::Stopped;
-  else if (!calls.radios) outcome = Outcome::Failed;
-  else if (calls.radios() <= 0) outcome = Outcome::NoRadio;
-  else if (m_stop) outcome = Outcome::Stopped;
-  else if (!calls.search || calls.search() != 0) outcome = m_stop ? Outcome::Stopped : Outcome::Failed;
-  else if (!calls.count || (count = calls.count()) <= 0) outcome = Outcome::Failed;
-  else if (calls.info) {
-    results.resize(static_cast<size_t>(count));
-    std::vector<BTH_REMOTE_DEVICE_INFO*> pointers;
-    for (auto& r : results) pointers.push_back(&r);
-    if (calls.info(pointers.data(), count) == 0) outcome = Outcome::Found;
-    else results.clear();
-  }
-  m_results = std::move(results);
-  m_outcome = outcome;
-  ::PostMessageW(dialog, WM_BTH_SEARCH_DONE, 0, 0);
+  if (!calls.init || calls.init() != 0) return Outcome::InitFailed;
+  if (job.Stopping()) return Outcome::Stopped;
+  if (!calls.radios) return Outcome::Failed;
+  if (calls.radios() <= 0) return Outcome::NoRadio;
+  if (job.Stopping()) return Outcome::Stopped;
+  if (!calls.search || calls.search() != 0) return job.Stopping() ? Outcome::Stopped : Outcome::Failed;
+  if (!calls.count || (count = calls.count()) <= 0) return Outcome::Failed;
+  if (!calls.info) return Outcome::Failed;
+  results.resize(static_cast<size_t>(count));
+  std::vector<BTH_REMOTE_DEVICE_INFO*> pointers;
+  for (auto& r : results) pointers.push_back(&r);
+  if (calls.info(pointers.data(), count) == 0) return Outcome::Found;
+  results.clear();
+  return Outcome::Failed;
 }
 
 void CBTDevSearch::StopSearch() {
-  if (!m_thread.joinable()) return;
-  m_stop = true;
-  // The library stays loaded until the thread has left it.
+  if (!m_search.Running()) {
+    // Over, its end perhaps still on its way: nothing more of it comes.
+    m_search.Stop();
+    m_searchPending = false;
+    return;
+  }
+  m_search.Cancel();
+  // The library stays loaded until the job has left it.
   if (auto cancel = Export<PFN_CancelRemoteBthSearch>(m_hRadioPair, "CancelRemoteBthSearch")) cancel();
-  m_thread.join();
+  m_search.Stop();
+  m_searchPending = false;
 }
 
-LRESULT CBTDevSearch::OnSearchDone(WPARAM, LPARAM) {
-  if (!m_thread.joinable()) return 0;
-  m_thread.join();
+void CBTDevSearch::SearchEnded() {
+  m_searchPending = false;
   if (m_outcome == Outcome::InitFailed || m_outcome == Outcome::NoRadio) {
     // The next search loads the library again.
     if (m_hRadioPair) FreeLibrary(m_hRadioPair);
@@ -325,7 +331,6 @@ LRESULT CBTDevSearch::OnSearchDone(WPARAM, LPARAM) {
   } else {
     ShowOutcomeNotice();
   }
-  return 0;
 }
 
 void CBTDevSearch::ShowOutcomeNotice() {

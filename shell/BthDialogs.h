@@ -3,19 +3,19 @@
 // CBthAuthDlg, over the RadioPair library (loaded by name from the program
 // folder, its exports looked up by name at each use).
 //
-// The search runs on a thread of the dialog that touches no window: it
-// calls RadioPair and posts what it found to the dialog, whose own thread
-// fills the list, shows the notices and closes the wait window. The dialog
-// never goes while its thread is inside RadioPair: its end cancels the
-// search and joins the thread before the library is released.
-#include <atomic>
+// The search runs on a job of the toolkit's base that touches no window: it
+// calls RadioPair and reports what it found to the dialog, whose own thread
+// fills the list, shows the notices and closes the wait window when the
+// job's end comes. The dialog never goes while its job is inside RadioPair:
+// its end cancels the search and stops the job before the library is
+// released.
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/radiopair/RadioPair.h"
 #include "shell/users/ShellDialog.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 
 class CProcessDlg;
@@ -61,10 +61,11 @@ class CBTDevSearch : public CShellDialog {
   int m_nPaired = 0;
 
   // For the tests: the records of the last search, whether RadioPair is
-  // loaded, whether a search thread runs, the wait window while it is up.
+  // loaded, whether a search runs (until its end has reached the dialog),
+  // the wait window while it is up.
   const std::vector<std::unique_ptr<BTH_REMOTE_DEVICE_INFO>>& Found() const { return m_found; }
   bool LibraryLoaded() const { return m_hRadioPair != nullptr; }
-  bool Searching() const { return m_thread.joinable(); }
+  bool Searching() const { return m_searchPending; }
   CProcessDlg* WaitWindow() const { return m_pWaitDlg; }
 
  protected:
@@ -74,22 +75,27 @@ class CBTDevSearch : public CShellDialog {
   void OnCancel() override;
   void OnSearch();
   void OnPair();
-  LRESULT OnSearchDone(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
-  // How a search ended, as its thread saw it.
+  // How a search ended, as its job saw it.
   enum class Outcome { Found, InitFailed, NoRadio, Failed, Stopped };
   struct Exports;
-  void Search(const Exports& calls, HWND dialog);
-  // Cancels a running search and waits for its thread.
+  // The search on the job's thread: RadioPair's calls in order, stopping at
+  // the first failure; the devices found go to `results`.
+  static Outcome Search(const Exports& calls, const toolkit::JobContext& job,
+                        std::vector<BTH_REMOTE_DEVICE_INFO>& results);
+  // The search's end, on the dialog's thread.
+  void SearchEnded();
+  // Cancels a running search and waits for its job.
   void StopSearch();
   void ShowOutcomeNotice();
 
   HMODULE m_hRadioPair = nullptr;
-  std::thread m_thread;
-  std::atomic<bool> m_stop{false};
-  // Written by the search thread, read by the dialog after the join.
+  toolkit::Job m_search;
+  // From the start of a search until its end reached the dialog.
+  bool m_searchPending = false;
+  // Reported by the search's job on the dialog's thread.
   Outcome m_outcome = Outcome::Stopped;
   std::vector<BTH_REMOTE_DEVICE_INFO> m_results;
   // Set when a search has ended and the user has yet to hear about it.

@@ -1,5 +1,5 @@
 #pragma once
-// CUILogoDlg: the start-up logo, shown on a thread of its own until the main
+// CUILogoDlg: the start-up logo, shown on a job's thread until the main
 // window is shown: the skin's logo background and the animated "Loading.gif".
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
@@ -7,7 +7,7 @@
 
 class CUILogoDlg : public CShellDialog {
  public:
-  // `onUp` runs on the logo thread once the window exists, with its handle.
+  // `onUp` runs on the logo's thread once the window exists, with its handle.
   explicit CUILogoDlg(void (*onUp)(void* context, HWND logo), void* context);
   ~CUILogoDlg() override;
 

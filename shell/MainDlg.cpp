@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
@@ -166,12 +167,26 @@ CUIMainDlg::CUIMainDlg(std::unique_ptr<StartupDialogs> dialogs)
     return;
   }
 
-  // The logo thread tells when its window exists; the main window closes it
-  // once both are up, so neither a slow thread nor a fast main window leaves
-  // the logo on screen.
+  // The logo runs on a job of its own while this thread makes the main
+  // window; the job tells when the logo's window exists and the main window
+  // closes it once both are up, so neither a slow job nor a fast main window
+  // leaves the logo on screen. The job has no delegates: it makes no window
+  // of its own before the logo's.
   m_hLogoUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_hLogoThread = CreateThread(nullptr, 0, &CUIMainDlg::LogoThread, this, 0, nullptr);
-  if (!m_hLogoThread) SetEvent(m_hLogoUp);
+  m_hLogoOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool logoStarted = false;
+  try {
+    logoStarted = m_logo.Start([this](toolkit::JobContext&) {
+      RunLogo();
+      return MEC_ERROR_SUCCESS;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the main window starts without its logo.
+  }
+  if (!logoStarted) {
+    SetEvent(m_hLogoUp);
+    SetEvent(m_hLogoOver);
+  }
   s.linkState = MEC_ME_STATE_DISCONNECTED;
   // A suite that ended without its quit (killed, crashed) left the flag the
   // dial-up launch reads; no phone is connected at start.
@@ -218,8 +233,7 @@ int CUIMainDlg::RunLogin() {
   return result;
 }
 
-DWORD CUIMainDlg::LogoThread(LPVOID param) {
-  auto* self = static_cast<CUIMainDlg*>(param);
+void CUIMainDlg::RunLogo() {
   // No owner: the logo's modal loop would otherwise disable the main window
   // when that exists first.
   CUILogoDlg logo(
@@ -228,22 +242,22 @@ DWORD CUIMainDlg::LogoThread(LPVOID param) {
         dlg->m_hLogoWnd = logoWnd;
         SetEvent(dlg->m_hLogoUp);
       },
-      self);
+      this);
   logo.DoModal();
-  self->m_hLogoWnd = nullptr;
+  m_hLogoWnd = nullptr;
   // A window that never came up must not keep the main window waiting.
-  SetEvent(self->m_hLogoUp);
-  return 0;
+  SetEvent(m_hLogoUp);
+  SetEvent(m_hLogoOver);
 }
 
 bool CUIMainDlg::WaitForLogoThread(DWORD timeoutMs) {
-  return !m_hLogoThread || WaitForSingleObject(m_hLogoThread, timeoutMs) == WAIT_OBJECT_0;
+  return !m_hLogoOver || WaitForSingleObject(m_hLogoOver, timeoutMs) == WAIT_OBJECT_0;
 }
 
 void CUIMainDlg::CloseLogoWindow() {
   if (!m_hLogoUp) return;
-  // The logo thread creates its window within moments of the constructor;
-  // the wait is bounded so a thread that hangs cannot hold the main window.
+  // The logo's job creates its window within moments of the constructor;
+  // the wait is bounded so a job that hangs cannot hold the main window.
   WaitForSingleObject(m_hLogoUp, 10000);
   if (HWND logo = m_hLogoWnd.load()) ::PostMessageW(logo, WM_CLOSE, 0, 0);
 }
@@ -260,9 +274,10 @@ CUIMainDlg::~CUIMainDlg() {
   if (m_hKeyHook) UnhookWindowsHookEx(m_hKeyHook);
   // A logo still up (the main window was never shown) goes with the window.
   CloseLogoWindow();
-  WaitForLogoThread(10000);
-  if (m_hLogoThread) CloseHandle(m_hLogoThread);
+  // The job's work uses the events and the handle above: it ends first.
+  m_logo.Stop();
   if (m_hLogoUp) CloseHandle(m_hLogoUp);
+  if (m_hLogoOver) CloseHandle(m_hLogoOver);
   ShellState& s = State();
   delete s.currentDevice;
   delete s.currentUser;

@@ -22,6 +22,7 @@
 #include "shell/TrayNotifyIcon.h"
 #include "shell/users/ShellDialog.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -173,7 +174,7 @@ class CUIMainDlg : public CShellDialog {
   CMessagesPaneFullDlg* StoreFullNotice() const { return m_pFullDlg.get(); }
   const CString& ModuleInfoText() const { return m_stModuleInfo.m_strText; }
   const CString& UserLabelText() const { return m_stUser.m_strText; }
-  // Waits (up to `timeoutMs`) until the logo thread has ended.
+  // Waits (up to `timeoutMs`) until the logo's job has ended its work.
   bool WaitForLogoThread(DWORD timeoutMs);
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -252,7 +253,8 @@ class CUIMainDlg : public CShellDialog {
 
  private:
   friend class CUILogoDlg;
-  static DWORD LogoThread(LPVOID param);
+  // The logo's modal loop, on its job's thread.
+  void RunLogo();
   static LRESULT PluginKeyHook(int code, WPARAM removed, LPARAM lParam);
   HHOOK m_hKeyHook = nullptr;
   void LoadPlugins();
@@ -303,11 +305,13 @@ class CUIMainDlg : public CShellDialog {
   std::unique_ptr<CMessagesPaneReceiverDlg> m_pReceiverDlg;
   std::unique_ptr<CMessagesPaneFullDlg> m_pFullDlg;
 
-  // The logo window: its handle while it exists, the thread that runs it,
-  // and an event set once its window exists (or its thread gave up).
+  // The logo window: its handle while it exists, an event set once its
+  // window exists (or its job gave up), one set when its job's work is
+  // over, and the job whose thread runs it.
   std::atomic<HWND> m_hLogoWnd{nullptr};
-  HANDLE m_hLogoThread = nullptr;
   HANDLE m_hLogoUp = nullptr;
+  HANDLE m_hLogoOver = nullptr;
+  toolkit::Job m_logo;
 
   CWnd* m_pCurrentView = nullptr;
   CUIBasicView* m_pBasicView = nullptr;

@@ -332,7 +332,20 @@ def self_test(source_root):
                 f.write(text)
 
         os.makedirs(os.path.join(root, "docs"))
-        shutil.copy(os.path.join(source_root, "docs", "ARCHITECTURE.md"), os.path.join(root, "docs"))
+        doc_copy = os.path.join(root, "docs", "ARCHITECTURE.md")
+        shutil.copy(os.path.join(source_root, "docs", "ARCHITECTURE.md"), doc_copy)
+        if not read_thread_allowance(doc_copy):
+            # No file is left on the list: the test lists two of its own, so
+            # the rule that lets a listed file in and makes it leave the list
+            # once it starts none is still tried.
+            with open(doc_copy, encoding="utf-8") as f:
+                text = f.read()
+            table = (f"\n| {THREAD_TABLE} | why |\n|---|---|\n"
+                     "| `shell/Legacy.cpp` | its work has yet to move onto a job |\n"
+                     "| `updater/Done.cpp` | its work has yet to move onto a job |\n")
+            at = text.find(THREAD_SECTION + "\n") + len(THREAD_SECTION) + 1
+            with open(doc_copy, "w", encoding="utf-8") as f:
+                f.write(text[:at] + table + text[at:])
         for header in ("device/services/facade/DeviceFacade.h", "device/services/facade/FacadeState.h",
                        "device/services/core/CBI_Base.h", "device/services/transport/PhoneTransport.h",
                        "device/store/localstore/CBI_DBOP.h", "device/store/localstore/LocalStoreInternal.h",

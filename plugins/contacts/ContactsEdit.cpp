@@ -54,10 +54,10 @@ int CContactsPaneDlg::Notice(const CString& text, int style, int operation, int 
   return 0;
 }
 void CContactsPaneDlg::ProgressStep(int step) {
-  // Each count is a send to the box's thread: one per contact of a large
-  // import would keep that thread from the user's Cancel for seconds. The
-  // first, then at most one per interval, and always the total (which
-  // closes the box).
+  // Each count redraws the box: one per contact of a large import would
+  // keep the window's thread from the box's own messages (the user's
+  // Cancel) for seconds. The first, then at most one per interval, and
+  // always the total (which closes the box).
   if (step < m_progressTotal && !m_stepPace.Due(step - 1, m_progressTotal)) return;
   Notices().StepProgress(step);
 }

@@ -60,7 +60,6 @@ CCommonMessageBox::CCommonMessageBox(const CString& text, const CString& caption
       m_strCaption(caption),
       m_strText(text),
       m_nStyle(style),
-      m_nModal(modal),
       m_nReserved(reserved),
       m_nTotal(total),
       m_nOperation(operation),
@@ -97,6 +96,29 @@ BOOL CCommonMessageBox::CreateModeless() {
     m_link->thread = GetCurrentThreadId();
   }
   if (!Create(notice::kTemplate, m_pParent)) return FALSE;
+  m_bWindow = true;
+  ShowWindow(SW_SHOW);
+  UpdateWindow();
+  return TRUE;
+}
+
+BOOL CCommonMessageBox::CreateProgress() {
+  {
+    std::lock_guard<std::mutex> g(m_link->m);
+    m_link->thread = GetCurrentThreadId();
+  }
+  // Over its caller's window as a modal box would be: the window takes no
+  // input while the box is up.
+  HWND owner = m_pParent ? ::GetAncestor(m_pParent->GetSafeHwnd(), GA_ROOT) : nullptr;
+  // The box takes the focus; the window the user worked in gets it back, so
+  // what its thread shows after the box stands above that window.
+  m_hActiveBefore = ::GetActiveWindow();
+  if (!Create(notice::kTemplate, m_pParent)) return FALSE;
+  m_bWindow = true;
+  if (owner && ::IsWindow(owner) && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
+    m_hDisabled = owner;
+  }
   ShowWindow(SW_SHOW);
   UpdateWindow();
   return TRUE;
@@ -204,8 +226,18 @@ void CCommonMessageBox::Attach() {
   if (endNow) Close();
 }
 
+void CCommonMessageBox::GiveBackOwner() {
+  HWND owner = m_hDisabled, before = m_hActiveBefore;
+  m_hDisabled = m_hActiveBefore = nullptr;
+  if (owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
+  HWND back = owner && ::IsWindow(owner) ? owner : before;
+  if (back && back != m_hWnd && ::IsWindow(back) && m_hWnd && ::GetActiveWindow() == m_hWnd)
+    ::SetActiveWindow(back);
+}
+
 void CCommonMessageBox::Close() {
-  if (m_nModal == 0) {
+  if (m_bWindow) {
+    GiveBackOwner();
     {
       std::lock_guard<std::mutex> g(m_link->m);
       m_link->window = nullptr;
@@ -213,7 +245,7 @@ void CCommonMessageBox::Close() {
     DestroyWindow();
     return;
   }
-  EndDialog(m_nStyle == notice::kStyleProgress ? IDCANCEL : IDOK);
+  EndDialog(IDOK);
 }
 
 void CCommonMessageBox::OnOK() { Close(); }
@@ -229,7 +261,8 @@ void CCommonMessageBox::OnCancel() {
 }
 
 void CCommonMessageBox::PostNcDestroy() {
-  if (m_nModal != 0) return;
+  if (!m_bWindow) return;
+  GiveBackOwner();
   {
     std::lock_guard<std::mutex> g(m_link->m);
     m_link->window = nullptr;

@@ -2,10 +2,11 @@
 // CCommonMessageBox: one notice box, a skinned dialog of template 6000 with
 // a title line, a text line, an animation and up to two buttons. A message
 // box runs modally on its caller's thread and ends with the button pressed;
-// a progress box (style 8) runs modally on a thread of its own while its
-// caller works; a modeless box lives on its caller's thread until it is
-// closed and then deletes itself. Other threads reach a box only through
-// its link (NoticeState.h).
+// a progress box (style 8) is a window on its caller's thread, over the
+// caller's window (which it disables while it is up), while the caller's
+// job works; a modeless box lives on its caller's thread too. Both stay
+// until they are closed and then delete themselves. Other threads reach a
+// box only through its link (NoticeState.h).
 #include <memory>
 
 #include "platform/controls/afxctl.h"
@@ -40,6 +41,9 @@ class CCommonMessageBox : public CDialog, public CResManager {
   // Makes the modeless box's window under its parent and shows it; FALSE
   // when it could not be made (the object is then still the caller's).
   BOOL CreateModeless();
+  // Makes the progress box's window on this thread and shows it, its
+  // parent's top window disabled until the box goes; FALSE as above.
+  BOOL CreateProgress();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -59,19 +63,27 @@ class CCommonMessageBox : public CDialog, public CResManager {
   void PlayClip(const notice::Operation* operation);
   void SetLine(CColorStatic& line, const CString& text);
   // Ends the box as the user or a caller closes it: a modal box ends its
-  // loop (a progress box as cancelled, any other as OK), a modeless box
-  // destroys its window.
+  // loop as OK, a progress or modeless box destroys its window.
   void Close();
   // Publishes the window to other threads, or ends at once when an end was
   // asked for before it existed.
   void Attach();
+  // Enables the window the progress box disabled, and gives the focus back
+  // to it (or to the window active before the box) when the box had it.
+  void GiveBackOwner();
 
   CImage m_imgBackground;
   CColorStatic m_stText, m_stTitle;
   CAnimateCtrl m_animation;
   CButtonST m_btOK, m_btCancel;
   CString m_strOperation, m_strItemNumber, m_strSkinFolder, m_strCaption, m_strText;
-  int m_nStyle, m_nModal, m_nReserved, m_nTotal, m_nOperation;
+  int m_nStyle, m_nReserved, m_nTotal, m_nOperation;
   CWnd* m_pParent;
+  // A window of its own (a progress or modeless box), not a modal loop.
+  bool m_bWindow = false;
+  // The window the progress box disabled, enabled again when it goes, and
+  // the window of its thread that was active before it, active again then.
+  HWND m_hDisabled = nullptr;
+  HWND m_hActiveBefore = nullptr;
   std::shared_ptr<notice::BoxLink> m_link;
 };

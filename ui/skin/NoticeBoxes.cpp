@@ -2,9 +2,7 @@
 // program loads it by name from the program folder and looks its exports up
 // by name at each call (ui/toolkit/SkinLibraries.h). The e-mail window binds
 // the vEmail reader by ordinal (ui/skin/VEmailFile.h).
-#include <chrono>
 #include <memory>
-#include <system_error>
 #include <type_traits>
 
 #include "platform/core/module.h"
@@ -15,13 +13,6 @@
 #include "ui/toolkit/SkinLibraries.h"
 
 namespace {
-
-// The box's own thread: runs it modally and releases it once its loop is
-// over. The thread is given its box; it never looks at the current one.
-void RunProgressBox(CCommonMessageBox* box) {
-  std::unique_ptr<CCommonMessageBox> owned(box);
-  owned->RunModal();
-}
 
 // A new progress box takes the place of the current one, which would
 // otherwise stay on the screen with nobody left to close it.
@@ -41,15 +32,17 @@ int ShowModalMessageBox(CString text, CString caption, int style, int operation,
     INT_PTR result = box->RunModal();
     return result == IDOK ? IDOK : IDCANCEL;
   }
+  // A window on the caller's thread, which goes on with its work (a job's
+  // delegates, a batch's calls) while the box is up; the box's own calls
+  // take what it was sent meanwhile.
   std::shared_ptr<notice::BoxLink> link = box->Link();
   ReplaceCurrent(link);
-  try {
-    // Detached: the thread ends the box and itself.
-    std::thread(RunProgressBox, box.get()).detach();
-    box.release();
-  } catch (const std::system_error&) {
-    notice::Forget(link);  // no thread, no box
+  if (!box->CreateProgress()) {
+    notice::Forget(link);  // no window, no box
+    return 0;
   }
+  // The window owns the box now; it goes when the window is destroyed.
+  box.release();
   return 0;
 }
 
@@ -69,8 +62,9 @@ int ShowModalessMessageBox(CString text, CString caption, int style, int operati
 VELMAR_EXPORT void UpdateWindowCaption(int count) {
   std::shared_ptr<notice::BoxLink> box = notice::Current();
   if (!box) return;
+  notice::TakeBoxMessages(box);
   // No pause after the count: a caller walks thousands of items through one
-  // box, and the box repaints on its own thread as the counts arrive.
+  // box, and the box repaints as its thread takes the counts.
   notice::ShowCount(box, count);
   if (box->total != -1 && count >= box->total) {
     notice::Forget(box);
@@ -79,6 +73,8 @@ VELMAR_EXPORT void UpdateWindowCaption(int count) {
 }
 
 VELMAR_EXPORT int GetDialogState() {
+  // A Cancel the user pressed since the last look is taken first.
+  if (std::shared_ptr<notice::BoxLink> current = notice::Current()) notice::TakeBoxMessages(current);
   std::shared_ptr<notice::BoxLink> box = notice::TakeIfCancelled();
   if (!box) return 0;
   notice::EndBox(box);

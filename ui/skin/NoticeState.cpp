@@ -12,8 +12,8 @@ namespace notice {
 
 namespace {
 
-// How long a closer waits for a box's loop to end; after that it goes on (the
-// box's thread still ends the box and releases it on its own).
+// How long a closer on another thread waits for a box to end; after that it
+// goes on (the box's thread still ends the box and releases it on its own).
 constexpr auto kEndWait = std::chrono::seconds(5);
 
 std::mutex g_currentLock;
@@ -84,6 +84,23 @@ void EndBox(const std::shared_ptr<BoxLink>& link) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // hands this thread's sent messages over
     lock.lock();
     link->changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return link->finished; });
+  }
+}
+
+void TakeBoxMessages(const std::shared_ptr<BoxLink>& link) {
+  HWND window;
+  {
+    std::lock_guard<std::mutex> g(link->m);
+    if (link->finished || link->thread != GetCurrentThreadId()) return;
+    window = link->window;
+  }
+  MSG msg;
+  // The filter takes the box's controls' messages too; the box may go while
+  // one of them is handled (its end, a count at its total).
+  while (window && IsWindow(window) && PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
 

@@ -4,14 +4,15 @@
 // on), the link through which other threads reach a box, and the library's
 // own handle of the skin loader.
 //
-// A progress box runs its modal loop on a thread of its own while a worker
-// drives it. Other threads never touch the box object: they go through its
-// link (a window handle, flags, and whether the box's loop is over), and ask
-// the box's thread by message to show a count or to end. The box object is
-// deleted by its own thread once its loop is over, so nothing is released
-// under a running loop; a closer waits for that end, handling the messages
-// the box's thread sends it meanwhile (an owner window of the closer's
-// thread is enabled again by a sent message).
+// A progress box is a window on the thread that opened it (a window's
+// thread, whose job works meanwhile), driven by that thread: the count, the
+// question whether the user cancelled, the end. Those calls first take what
+// was sent to the box since (the user's Cancel, its painting), so a caller
+// that waits for its job between them keeps the box alive. Other threads
+// never touch the box object: they go through its link (a window handle,
+// flags, and whether the box is over), and ask the box's thread by message
+// to show a count or to end; a closer waits for that end, handling the
+// messages sent to its own thread meanwhile.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -34,7 +35,7 @@ struct BoxLink {
 
   const int total;
   const bool modal;  // made by ShowModalMessageBox (else modeless)
-  // Set by the box's thread when the user cancelled a progress box.
+  // Set on the box's thread when the user cancelled a progress box.
   std::atomic<bool> cancelled{false};
 
   std::mutex m;
@@ -42,7 +43,7 @@ struct BoxLink {
   HWND window = nullptr;  // while the box has its window
   DWORD thread = 0;       // the thread the box runs on
   bool endRequested = false;
-  bool finished = false;  // the loop is over, the window gone
+  bool finished = false;  // the box is over, its window gone
   bool countPending = false;
   int count = 0;          // the last count asked for before the window was there
 };
@@ -59,14 +60,17 @@ std::shared_ptr<BoxLink> TakeIfCancelled();
 std::shared_ptr<BoxLink> TakeCurrent();
 
 // Asks the box's thread to end the box and, from any other thread, waits
-// until its loop is over (a modeless box is not waited for). Nothing for a
-// null link or a box already ended.
+// until it is over (a modeless box is not waited for). Nothing for a null
+// link or a box already ended.
 void EndBox(const std::shared_ptr<BoxLink>& link);
+// On the box's own thread: handles what its window and controls were sent
+// or posted since (input, painting, timers). Nothing on another thread.
+void TakeBoxMessages(const std::shared_ptr<BoxLink>& link);
 // Shows a count on the box, now when it has its window, else once it has.
 void ShowCount(const std::shared_ptr<BoxLink>& link, int count);
 
 // The skin loader: loaded with the first living box and let go with the last
-// (boxes on several threads may live at once), never unmapped; the next box
+// (boxes of several threads may live at once), never unmapped; the next box
 // loads it again. Its exports are looked up by name at every call.
 void HoldSkinLoader();
 void ReleaseSkinLoader();

@@ -47,9 +47,10 @@ CCommonManager::CCommonManager() {
 
 CCommonManager::~CCommonManager() {
   // The last object lets go of the libraries, and the next one loads them
-  // again. They stay mapped, though: a progress box of NoticeBoxes runs on a
-  // thread of its own and may outlive every window, and a modal box may still
-  // run on another thread; unmapping would pull the code from under them.
+  // again. They stay mapped, though: a progress or modeless box of
+  // NoticeBoxes is a window that may outlive every window object, and a
+  // modal box may still run on another thread; unmapping would pull the code
+  // from under them.
   if (--g_instances == 0) {
     g_noticeBoxes = nullptr;
     g_themeLoader = nullptr;

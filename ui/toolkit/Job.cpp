@@ -13,7 +13,7 @@ namespace toolkit {
 // One run of a job's work: its context, its thread and what it hands to the
 // window's thread. A run that was let go lives on until its thread ends.
 struct JobRun : JobContext {
-  std::thread thread;
+  velmar::Thread thread;
   unsigned generation = 0;
   HWND mailbox = nullptr;
   std::mutex lock;  // the fields below
@@ -162,7 +162,7 @@ void Job::OnProgress(std::function<void(const JobProgress&)> progress) { m_onPro
 void Job::OnEnd(std::function<void(const JobResult&)> end) { m_onEnd = std::move(end); }
 
 void Job::CheckThread(const char* what) const {
-  if (m_owner != std::thread::id{} && std::this_thread::get_id() != m_owner) ReportThreadFault(what);
+  if (m_owner != velmar::ThreadId{} && velmar::CurrentThread() != m_owner) ReportThreadFault(what);
 }
 
 bool Job::Start(Work work) {
@@ -171,17 +171,17 @@ bool Job::Start(Work work) {
   Reap();
   if (m_current) {
     // The last work has ended; its thread is over but for its return.
-    if (m_current->thread.joinable()) m_current->thread.join();
+    if (m_current->thread.Joinable()) m_current->thread.Join();
     SetCurrent(nullptr);
   }
-  m_owner = std::this_thread::get_id();
+  m_owner = velmar::CurrentThread();
   if ((m_onProgress || m_onEnd) && !m_mailbox) m_mailbox = JobMailbox::Make(this);
   auto run = std::make_shared<JobRun>();
   run->m_job = this;
   run->generation = ++m_generation;
   run->mailbox = m_mailbox;
   SetCurrent(run);
-  run->thread = std::thread([run, work = std::move(work)] {
+  auto body = [run, work = std::move(work)] {
     _MEC_ERROR code = MEC_ERROR_SUCCESS;
     try {
       code = work(*run);
@@ -210,7 +210,15 @@ bool Job::Start(Work work) {
       run->exited = true;
     }
     run->wake.notify_all();
-  });
+  };
+  // A thread the system does not give leaves the job as never started; the
+  // failure goes to the caller.
+  try {
+    run->thread = velmar::Thread(std::move(body));
+  } catch (...) {
+    SetCurrent(nullptr);
+    throw;
+  }
   return true;
 }
 
@@ -234,7 +242,7 @@ bool Job::Running() const { return m_current && !m_current->m_workEnded.load(); 
 bool Job::Ended() const { return m_current && m_current->m_workEnded.load(); }
 
 bool Job::OnJobThread() const {
-  return m_current && m_current->thread.get_id() == std::this_thread::get_id();
+  return m_current && m_current->thread.Id() == velmar::CurrentThread();
 }
 
 void Job::WaitFor(JobRun& run) {
@@ -268,7 +276,7 @@ void Job::Stop() {
   for (auto& run : runs) {
     AskToStop(*run);
     WaitFor(*run);
-    if (run->thread.joinable()) run->thread.join();
+    if (run->thread.Joinable()) run->thread.Join();
   }
   SetCurrent(nullptr);
 }
@@ -277,7 +285,7 @@ void Job::Wait() {
   CheckThread("Job::Wait");
   if (!m_current || OnJobThread()) return;
   WaitFor(*m_current);
-  if (m_current->thread.joinable()) m_current->thread.join();
+  if (m_current->thread.Joinable()) m_current->thread.Join();
 }
 
 void Job::Abandon() {
@@ -298,7 +306,7 @@ void Job::Reap() {
       exited = (*it)->exited;
     }
     if (exited) {
-      (*it)->thread.join();
+      (*it)->thread.Join();
       it = m_abandoned.erase(it);
     } else {
       ++it;
@@ -388,9 +396,9 @@ void Job::Await() {
     if (run->exited && (run->endDelivered || !run->mailbox || run->m_stop)) break;
     run->wake.wait_for(lock, kSendLook, [&] { return run->posts != seen || run->sends != seenSends; });
   }
-  if (m_current == run && run->thread.joinable()) {
+  if (m_current == run && run->thread.Joinable()) {
     WaitFor(*run);
-    run->thread.join();
+    run->thread.Join();
   }
   if (quit) ::PostQuitMessage(quitCode);
 }

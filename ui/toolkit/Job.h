@@ -37,10 +37,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "device/types/MecTypes.h"
+#include "platform/core/thread.h"
 #include "platform/core/types.h"
 #include "ui/toolkit/ProgressPace.h"
 
@@ -131,14 +131,14 @@ void SetThreadFaultHandler(ThreadFaultHandler handler);
 // job's thread must not call: Check reports a call from any other thread.
 class WindowThread {
  public:
-  WindowThread() : m_id(std::this_thread::get_id()) {}
+  WindowThread() : m_id(velmar::CurrentThread()) {}
   // The thread of the next Check is the window's (set on its thread).
-  void Adopt() { m_id = std::this_thread::get_id(); }
-  bool Current() const { return std::this_thread::get_id() == m_id; }
+  void Adopt() { m_id = velmar::CurrentThread(); }
+  bool Current() const { return velmar::CurrentThread() == m_id; }
   void Check(const char* what) const;
 
  private:
-  std::thread::id m_id;
+  velmar::ThreadId m_id;
 };
 
 class Job {
@@ -213,7 +213,7 @@ class Job {
 
   std::function<void(const JobProgress&)> m_onProgress;
   std::function<void(const JobResult&)> m_onEnd;
-  std::thread::id m_owner;
+  velmar::ThreadId m_owner;
   HWND m_mailbox = nullptr;
   std::atomic<unsigned> m_generation{0};
   // Replaced on the window's thread; Cancel reads it from any thread.

@@ -39,7 +39,8 @@ inline constexpr const char* kSetPropertyFileName = "SetPropertyFileName";
 }  // namespace toolkit
 
 // Box types: 1 OK, 2 OK and Cancel, 3 no buttons, 4 Cancel, 6 OK unskinned,
-// 8 progress box (animation and Cancel, on a thread of its own); others show
+// 8 progress box (animation and Cancel, a window on the caller's thread that
+// stays while the caller's job works); others show
 // both buttons. The text and caption are copies (the caller and the library
 // share one string implementation); an empty caption shows
 // MAIN_LAB_TITLE_STR. The

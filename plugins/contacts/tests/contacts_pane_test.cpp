@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 
 // ----------------------------------------------------------- the progress box
 
-// Each count is a send to the box's thread: the window hands them paced
-// (the first, at most one per interval, always the total, which closes the
-// box), so a large import leaves that thread free for the user's Cancel.
+// Each count redraws the box: the window hands them paced (the first, at
+// most one per interval, always the total, which closes the box), so a
+// large import leaves the window's thread free for the box's own messages
+// (the user's Cancel).
 TEST(ContactsProgress, TheBoxsCountsArePacedAndEndOnTheTotal) {
   ProgramWithSkin program;
   // The notice boxes' stand-in, which journals the calls, in place of the real ones.

@@ -33,8 +33,8 @@ namespace {
 
 constexpr uint32_t kInbox = 11, kDrafts = 13, kSent = 14, kOutbox = 12;
 
-// Whether a progress box is up (a window titled as the suite, on a thread
-// of its own), waiting for it up to `waitMs`.
+// Whether a progress box is up (a window titled as the suite, of another
+// thread than the calling job's), waiting for it up to `waitMs`.
 bool ProgressBoxUp(int waitMs) {
   HWND box = vt::WaitForWindow(u"Velmar", waitMs, vt::Shown::Visible);
   return box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId();

@@ -1,7 +1,8 @@
 // The notice boxes as the suite meets them: NoticeBoxes loaded by name from
 // the program folder beside the skin loader, its exports looked up by name,
 // message boxes answered by the user on the caller's thread and progress
-// boxes on their own thread driven by a worker. The skin of these tests
+// boxes on the thread that opened them, driven by it while its work runs
+// (a worker's loop, a window's batch on a job). The skin of these tests
 // places every control at a place of its own per skin key, and the language
 // file gives each text key its own name, so a box shows which keys it took.
 #include <gtest/gtest.h>
@@ -16,13 +17,16 @@
 #include "platform/controls/ctl_testing.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "platform/window/mfc.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/skin/tests/skin_fixture.h"
+#include "ui/toolkit/BatchJob.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/SkinLibraries.h"
 
 namespace {
@@ -314,8 +318,8 @@ TEST_F(NoticeBoxTest, AProgressBoxStandsAboveTheMiddleOnTopAndClosesAtItsTotal) 
 }
 
 TEST_F(NoticeBoxTest, AProgressBoxOverItsCallersWindowHoldsNeitherThread) {
-  // The box's thread disables the caller's window and enables it again by
-  // messages the caller's thread must handle: it does so while it waits.
+  // The box disables the caller's window while it is up and enables it
+  // again when it goes.
   velmar::DialogTemplate t;
   t.id = 38790;
   t.title = u"Owner";
@@ -332,6 +336,32 @@ TEST_F(NoticeBoxTest, AProgressBoxOverItsCallersWindowHoldsNeitherThread) {
   EXPECT_TRUE(Gone(u"Owned"));
   EXPECT_TRUE(owner.IsWindowEnabled());
   owner.DestroyWindow();
+}
+
+// The box takes the focus while it is up; once it goes, the window the user
+// worked in is the active one again, so what its thread shows next (the
+// batch's result) is owned by that window and stands above it.
+TEST_F(NoticeBoxTest, AProgressBoxGivesTheActiveWindowBackWhenItGoes) {
+  velmar::DialogTemplate t;
+  t.id = 38791;
+  t.title = u"Worked in";
+  t.rect = {0, 0, 300, 200};
+  t.style = WS_POPUP | WS_VISIBLE;
+  velmar::RegisterDialogTemplate(t);
+  for (bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned" : "without a parent");
+    CDialog window;
+    ASSERT_TRUE(window.Create(t.id, nullptr));
+    SetActiveWindow(window.m_hWnd);
+    ASSERT_EQ(GetActiveWindow(), window.m_hWnd);
+    EXPECT_EQ(show_(u"Working", u"Focus", 8, 17, owned ? &window : nullptr, 2, 0), 0);
+    ASSERT_NE(vt::WaitForWindow(u"Focus", 10000, vt::Shown::Visible), nullptr);
+    update_(1);
+    update_(2);
+    EXPECT_TRUE(Gone(u"Focus"));
+    EXPECT_EQ(GetActiveWindow(), window.m_hWnd);
+    window.DestroyWindow();
+  }
 }
 
 TEST_F(NoticeBoxTest, CancelIsSeenOnceAndThenTheBoxIsGone) {
@@ -400,10 +430,10 @@ TEST_F(NoticeBoxTest, WithoutTheSkinLoaderABoxStillAsksItsQuestion) {
   EXPECT_EQ(buttons, 2);
 }
 
-// A worker reports each item and asks after every one whether to stop, while
-// the box runs on its own thread and the user presses Cancel; then boxes are
-// opened and closed from workers as fast as they go, also before a box has
-// its window. Run once under ThreadSanitizer (VELMAR_TSAN).
+// A worker opens the box, reports each item and asks after every one whether
+// to stop, while the user presses Cancel from another thread; then boxes
+// are opened and closed from workers as fast as they go. Run once under
+// ThreadSanitizer (VELMAR_TSAN).
 TEST_F(NoticeBoxTest, AWorkerDrivesTheBoxWhileItsThreadRuns) {
   std::atomic<int> done{0}, stoppedAt{0};
   std::atomic<bool> giveUp{false};  // set when the test could not press Cancel
@@ -442,3 +472,33 @@ TEST_F(NoticeBoxTest, AWorkerDrivesTheBoxWhileItsThreadRuns) {
   }
 }
 
+
+// A window's batch on a job: the box is a window of the window's thread,
+// which waits for the job meanwhile and takes no input; the user's click on
+// Cancel waits in its queue until the batch asks the box, and ends it there.
+TEST_F(NoticeBoxTest, ABatchOnAJobHearsTheCancelPressedOnItsBox) {
+  CCommonManager window;
+  toolkit::WindowNotices notices(window);
+  toolkit::NoticesBatchBox box(notices, u"Working", u"Batch", 1);
+  toolkit::BatchJob batch;
+  constexpr int kTotal = 5000;
+  std::atomic<int> handled{0};
+  std::atomic<bool> clicked{false};
+  std::thread user([&] {
+    HWND shown = vt::WaitForWindow(u"Batch", 10000, vt::Shown::Visible);
+    while (shown && handled < 3) Sleep(1);
+    // Posted, as the user's click comes: nobody waits for it to be handled.
+    clicked = shown && vt::ClickButton(shown, IDCANCEL, vt::Wait::No);
+  });
+  const toolkit::BatchCounts counts = batch.Run(&box, kTotal, [&](int) {
+    ++handled;
+    Sleep(1);
+    return toolkit::BatchStep::Done;
+  });
+  user.join();
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(counts.cancelled);
+  EXPECT_GE(counts.done, 3);
+  EXPECT_LT(counts.done, kTotal);
+  EXPECT_TRUE(Gone(u"Batch"));
+}
