@@ -17,7 +17,7 @@ HWND COptionsPage::HostWindow() const {
 }
 
 void COptionsPage::Tell(LPCWSTR key) {
-  ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  Notices().Notice(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 BOOL COptionsPage::OnEraseBkgnd(CDC* dc) {

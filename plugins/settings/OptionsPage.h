@@ -8,10 +8,14 @@
 // its window.
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 
 class COptionsPage : public CFormView, public CCommonManager {
   DECLARE_DYNAMIC(COptionsPage)
  public:
+  // The window's boxes (tests hand it a recording one).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
   explicit COptionsPage(UINT templateId) : CFormView(templateId) {}
 
   // Fills every control from the stored settings; edits not stored go.
@@ -31,4 +35,8 @@ class COptionsPage : public CFormView, public CCommonManager {
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
   void OnApplyButton() { OnApply(); }
   DECLARE_MESSAGE_MAP()
+
+ private:
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

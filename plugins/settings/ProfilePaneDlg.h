@@ -21,6 +21,7 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
+#include "ui/toolkit/Notices.h"
 
 class CProfilePage;
 class CUISetConnView;
@@ -31,6 +32,9 @@ class CUISetProtacalView;
 
 class CProfilePaneDlg : public CDialog, public CCommonManager {
  public:
+  // The window's boxes (tests hand it a recording one).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
   CProfilePaneDlg();
   ~CProfilePaneDlg() override;
 
@@ -113,4 +117,8 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   // The APN match's question to the phone, off the window's thread.
   toolkit::Job m_phoneJob;
   std::unique_ptr<CCommonConfig> m_pProfileFile;
+
+ private:
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

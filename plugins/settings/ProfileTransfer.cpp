@@ -109,7 +109,7 @@ int CProfilePaneDlg::SaveProfile(CCommonConfig* file, const CString& section) {
   v.mainDns = AddressOf(tcpIp->m_ipMainDns);
   v.standbyDns = AddressOf(tcpIp->m_ipStandbyDns);
   if (!StoreUserProfile(*file, section, v)) {
-    ShowModalMessageBox(GetString(u"DATAREC_SET_NOT_STORED_STR"), CString(), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"DATAREC_SET_NOT_STORED_STR"), CString(), 1);
     return 0;
   }
   return 1;
@@ -120,7 +120,7 @@ int CProfilePaneDlg::GetQosCode() {
   if (!protocol) return -1;
   if (Checked(protocol->m_rbNetworkQos)) return kQosNetworkDefault;
   const int code = QosCodeOf(ChosenText(protocol->m_cbUplink), ChosenText(protocol->m_cbDownlink));
-  if (code < 0) ShowModalMessageBox(GetString(u"DATAREC_STC_SETINGERROR"), CString(), 2, 0, nullptr, 1, 0);
+  if (code < 0) Notices().Notice(GetString(u"DATAREC_STC_SETINGERROR"), CString(), 2);
   return code;
 }
 

@@ -145,8 +145,7 @@ bool CRenewalPaneDlg::SaveUpdateMode() {
   if (!m_pConfig) return true;
   const int automatic = m_btAutomatic.GetCheck() == BST_CHECKED ? 1 : 0;
   if (m_pConfig->WriteInteger(u"UPDATE", u"ENABLE_UPDATE", automatic)) return true;
-  ShowModalMessageBox(GetString(u"ONLINEUPDAT_SETTING_MSG_NOT_STORED"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0,
-                      nullptr, 1, 0);
+  Notices().Notice(GetString(u"ONLINEUPDAT_SETTING_MSG_NOT_STORED"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
   return false;
 }
 

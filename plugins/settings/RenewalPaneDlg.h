@@ -15,6 +15,7 @@
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
 #include "ui/toolkit/HostMessages.h"
+#include "ui/toolkit/Notices.h"
 
 namespace renewal {
 
@@ -44,6 +45,9 @@ inline constexpr WPARAM kRequestUpdateNow = 2604;
 
 class CRenewalPaneDlg : public CDialog, public CCommonManager {
  public:
+  // The window's boxes (tests hand it a recording one).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
   CRenewalPaneDlg();
   ~CRenewalPaneDlg() override;
 
@@ -87,4 +91,8 @@ class CRenewalPaneDlg : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };
