@@ -192,8 +192,30 @@ _MEC_ERROR SendAdbCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool use
   return SendAndWait(channel.get(), cmd, reply, timeoutMs, useSendLock, Via::Adb, false);
 }
 
+namespace {
+
+// Wakes the senders whose replies this thread has handed over in the read
+// so far.
+void WakeAnswered() {
+  if (t_answered.empty()) return;
+  std::lock_guard<std::mutex> g(g_waitLock);
+  std::condition_variable* last = nullptr;
+  for (uint64_t token : t_answered) {
+    auto it = g_waiters.find(token);
+    if (it == g_waiters.end() || it->second.wake == last) continue;
+    last = it->second.wake;
+    last->notify_all();
+  }
+  t_answered.clear();
+}
+
+}  // namespace
+
 void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
   if (!res) return;
+  // A notice's handler may wait for what the senders answered before it do
+  // (a close waits for a load to end): they are woken first.
+  if (res->uToken == 0) WakeAnswered();
   switch (res->uCmdId) {
     case BK_NOTICE_NEW_MESSAGE: {
       std::unique_ptr<_BK_RES_T> copy(new (std::nothrow) _BK_RES_T(*res));
@@ -250,16 +272,7 @@ void BI_PROC_RES_BURST(bool ended) {
     return;
   }
   t_inBurst = false;
-  if (t_answered.empty()) return;
-  std::lock_guard<std::mutex> g(g_waitLock);
-  std::condition_variable* last = nullptr;
-  for (uint64_t token : t_answered) {
-    auto it = g_waiters.find(token);
-    if (it == g_waiters.end() || it->second.wake == last) continue;
-    last = it->second.wake;
-    last->notify_all();
-  }
-  t_answered.clear();
+  WakeAnswered();
 }
 
 }  // namespace phonetransport
