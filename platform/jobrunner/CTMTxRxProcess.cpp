@@ -175,6 +175,10 @@ void CTMTxRxProcess::registerBI_RES_PROC_CALLBACK(BI_RES_PROC_CALLBACK callback)
   m_impl->delivery->callback = callback;
 }
 
+void CTMTxRxProcess::registerBI_RES_BURST_CALLBACK(BI_RES_BURST_CALLBACK callback) {
+  m_impl->delivery->burst = callback;
+}
+
 JR_RESULT CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
   if (!cmd || cmd->uDataLen > BK_CMD_DATA_MAX) return JR_ERR_BAD_COMMAND;
   auto link = m_impl->CurrentLink();

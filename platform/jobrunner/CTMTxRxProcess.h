@@ -15,6 +15,11 @@
 #include "platform/core/types.h"
 
 using BI_RES_PROC_CALLBACK = void (*)(const _BK_RES_T* response);
+// Called on the link's delivery thread with false before the records one
+// read brought are handed to the response function, and with true after the
+// last of them: a receiver may wake its waiting senders once per read
+// instead of once per record.
+using BI_RES_BURST_CALLBACK = void (*)(bool ended);
 
 // JobRunner's own result codes: a type of their own, since the numbers lie in
 // the range of the phone's status codes (_MEC_ERROR 4096 + n) and must never
@@ -54,6 +59,7 @@ class CTMTxRxProcess {
   void ReleaseSendMutex();
 
   void registerBI_RES_PROC_CALLBACK(BI_RES_PROC_CALLBACK callback);
+  void registerBI_RES_BURST_CALLBACK(BI_RES_BURST_CALLBACK callback);
 
   // Kind 2 and 4 go as frames; kind 1 as AT text on a serial link. JR_OK when
   // the command went out; its reply arrives through the response function.

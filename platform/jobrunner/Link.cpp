@@ -304,6 +304,10 @@ void Link::Run() {
     } else if (!stream.Feed(buf.data(), static_cast<size_t>(n), frames)) {
       lost = true;  // a broken stream cannot be resynchronised
     }
+    // The senders waiting for these records are woken once they are all
+    // handed over, not at each: a sender woken at the first would take the
+    // processor from this thread for each record that follows.
+    delivery_->Burst(false);
     if (!text.empty()) OnText(text);
     for (const auto& f : frames) {
       if (stopping_) break;
@@ -311,6 +315,7 @@ void Link::Run() {
       dirty = reply->uDataLen;
       delivery_->Deliver(*reply);
     }
+    delivery_->Burst(true);
     if (lost) break;
   }
   if (lost && !stopping_) {

@@ -18,10 +18,16 @@ namespace jobrunner {
 // Where replies go; shared with the threads that may outlive a stop.
 struct Delivery {
   std::atomic<BI_RES_PROC_CALLBACK> callback{nullptr};
+  std::atomic<BI_RES_BURST_CALLBACK> burst{nullptr};
   std::atomic<bool> silenced{false};
   void Deliver(const _BK_RES_T& record) const {
     if (silenced.load()) return;
     if (auto cb = callback.load()) cb(&record);
+  }
+  // Brackets the records of one read; every begin is followed by its end
+  // on the same thread.
+  void Burst(bool ended) const {
+    if (auto cb = burst.load()) cb(ended);
   }
 };
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "device/protocol/Commands.h"
 #include "device/services/transport/NoticeWorkers.h"
@@ -47,6 +48,14 @@ struct Waiter {
 std::mutex g_waitLock;
 std::unordered_map<uint64_t, Waiter> g_waiters;
 std::atomic<uint64_t> g_nextToken{1};
+
+// While the delivery thread hands over the records of one read, the senders
+// whose replies came are woken at its end, once each: woken at every record,
+// a window's sender would run between each two of them and the delivery
+// thread with it, twice per record. Kept as tokens: a sender that gave up
+// meanwhile has left the table, and nothing of it is touched.
+thread_local bool t_inBurst = false;
+thread_local std::vector<uint64_t> t_answered;
 
 uint64_t NewToken() {
   uint64_t t;
@@ -137,7 +146,7 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
   }
   _MEC_ERROR result = MEC_ERROR_COMM_FAILURE;
   if (cmd) {
-    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    RegisterCallbacks(*channel);
     std::condition_variable wake;
     uint64_t token = ListWaiter(reply, &wake, via == Via::Frames);
     if (!token) {
@@ -183,8 +192,30 @@ _MEC_ERROR SendAdbCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool use
   return SendAndWait(channel.get(), cmd, reply, timeoutMs, useSendLock, Via::Adb, false);
 }
 
+namespace {
+
+// Wakes the senders whose replies this thread has handed over in the read
+// so far.
+void WakeAnswered() {
+  if (t_answered.empty()) return;
+  std::lock_guard<std::mutex> g(g_waitLock);
+  std::condition_variable* last = nullptr;
+  for (uint64_t token : t_answered) {
+    auto it = g_waiters.find(token);
+    if (it == g_waiters.end() || it->second.wake == last) continue;
+    last = it->second.wake;
+    last->notify_all();
+  }
+  t_answered.clear();
+}
+
+}  // namespace
+
 void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
   if (!res) return;
+  // A notice's handler may wait for what the senders answered before it do
+  // (a close waits for a load to end): they are woken first.
+  if (res->uToken == 0) WakeAnswered();
   switch (res->uCmdId) {
     case BK_NOTICE_NEW_MESSAGE: {
       std::unique_ptr<_BK_RES_T> copy(new (std::nothrow) _BK_RES_T(*res));
@@ -224,7 +255,24 @@ void BI_PROC_RES_FUNC(const _BK_RES_T* res) {
   if (it == g_waiters.end() || it->second.done) return;  // its sender gave up
   if (it->second.reply) CopyReply(*res, static_cast<uint8_t*>(it->second.reply));
   it->second.done = true;
+  if (t_inBurst) {
+    try {
+      t_answered.push_back(res->uToken);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Woken now instead.
+    }
+  }
   it->second.wake->notify_all();
+}
+
+void BI_PROC_RES_BURST(bool ended) {
+  if (!ended) {
+    t_inBurst = true;
+    return;
+  }
+  t_inBurst = false;
+  WakeAnswered();
 }
 
 }  // namespace phonetransport
@@ -252,7 +300,7 @@ _MEC_ERROR PostCmdToBack(_BK_CMD_T* cmd, bool useSendLock) {
       return MEC_ERROR_BUSY;
     }
   }
-  channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+  RegisterCallbacks(*channel);
   _MEC_ERROR result = MEC_ERROR_COMM_FAILURE;
   if (cmd) {
     // Nobody waits: token zero, so whatever the phone answers is dropped.
@@ -322,7 +370,7 @@ _MEC_ERROR CommandWindow::WriteBatch() {
   if (batch_.empty()) return MEC_ERROR_SUCCESS;
   _MEC_ERROR result = MEC_ERROR_NOT_STARTED;
   if (std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel()) {
-    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    RegisterCallbacks(*channel);
     const auto lockDeadline = Clock::now() + std::chrono::milliseconds(std::max(0, outstanding_.back().timeoutMs));
     JR_RESULT sent = JR_ERR_BUSY;
     while (true) {

@@ -99,7 +99,7 @@ void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel) {
 
 void ReplaceCurrentChannel(std::shared_ptr<CTMTxRxProcess> next) {
   // Notices may come before the first command: they need the response function too.
-  if (next) next->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+  if (next) RegisterCallbacks(*next);
   std::shared_ptr<CTMTxRxProcess> old;
   {
     std::lock_guard<std::mutex> g(g_stateLock);
@@ -146,7 +146,7 @@ _MEC_ERROR OpenComPort(const char* portName) {
       return MEC_ERROR_NOTHING_OBTAINED;
     }
     // Notices may come before the first command: they need the response function too.
-    channel->registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+    RegisterCallbacks(*channel);
     // The channel it replaces is closed, not left open behind our back.
     old = std::move(g_current);
     g_current = channel;

@@ -34,7 +34,13 @@ std::u16string AdbSerial();
 // As SendCmdToBack, for adb requests to the device named by AdbSerial(); no log lines.
 _MEC_ERROR SendAdbCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock);
 
-// The response function registered with every channel before a send.
+// The response function registered with every channel before a send, and
+// the bracket of the records of one read (BI_RES_BURST_CALLBACK).
 void BI_PROC_RES_FUNC(const _BK_RES_T* response);
+void BI_PROC_RES_BURST(bool ended);
+inline void RegisterCallbacks(CTMTxRxProcess& channel) {
+  channel.registerBI_RES_BURST_CALLBACK(BI_PROC_RES_BURST);
+  channel.registerBI_RES_PROC_CALLBACK(BI_PROC_RES_FUNC);
+}
 
 }  // namespace phonetransport

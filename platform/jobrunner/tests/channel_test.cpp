@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/testsupport/TestSupport.h"
 #include "platform/jobrunner/CTMTxRxProcess.h"
@@ -222,6 +223,77 @@ TEST_F(Channel, SeveralCommandsInOneWrite) {
     batch = {&cmds[0], &at};
     EXPECT_EQ(channel->SendCmds(batch.data(), batch.size()), JR_ERR_BAD_COMMAND);
     EXPECT_EQ(sim.CommandsReceived(BK_CMD_MODEL_QUERY), pty ? 6u : 3u);
+  }
+}
+
+// The records of a read are handed over between a begin and an end of the
+// read's bracket, on the delivery thread, frames and AT answers alike: a
+// receiver that wakes its senders at the end misses none.
+struct Bracket {
+  std::mutex lock;
+  bool open = false;
+  int begun = 0, ended = 0, outside = 0, wrongThread = 0;
+  std::thread::id thread;
+};
+Bracket g_bracket;
+void OnBurst(bool ended) {
+  std::lock_guard<std::mutex> g(g_bracket.lock);
+  if (g_bracket.begun && g_bracket.thread != std::this_thread::get_id()) ++g_bracket.wrongThread;
+  g_bracket.thread = std::this_thread::get_id();
+  if (ended) {
+    if (!g_bracket.open) ++g_bracket.outside;
+    ++g_bracket.ended;
+  } else {
+    if (g_bracket.open) ++g_bracket.outside;
+    ++g_bracket.begun;
+  }
+  g_bracket.open = !ended;
+}
+void OnBracketedResponse(const _BK_RES_T* r) {
+  {
+    std::lock_guard<std::mutex> g(g_bracket.lock);
+    if (!g_bracket.open || g_bracket.thread != std::this_thread::get_id()) ++g_bracket.outside;
+  }
+  OnResponse(r);
+}
+
+TEST_F(Channel, RecordsOfAReadComeInsideItsBracket) {
+  for (bool pty : {false, true}) {
+    SCOPED_TRACE(pty ? "pty" : "tcp");
+    {
+      std::lock_guard<std::mutex> g(g_bracket.lock);
+      g_bracket.open = false;
+      g_bracket.begun = g_bracket.ended = g_bracket.outside = g_bracket.wrongThread = 0;
+      g_bracket.thread = {};
+    }
+    channel->registerBI_RES_BURST_CALLBACK(OnBurst);
+    channel->registerBI_RES_PROC_CALLBACK(OnBracketedResponse);
+    ASSERT_TRUE(pty ? OpenPty() : OpenTcp());
+    std::vector<_BK_CMD_T> cmds;
+    for (uint64_t token = 1; token <= 8; ++token) cmds.push_back(ModelQuery(token));
+    std::vector<_BK_CMD_T*> batch;
+    for (auto& c : cmds) batch.push_back(&c);
+    ASSERT_EQ(channel->SendCmds(batch.data(), batch.size()), JR_OK);
+    for (uint64_t token = 1; token <= 8; ++token) {
+      _BK_RES_T r{};
+      ASSERT_TRUE(NextReply(r));
+      EXPECT_EQ(r.uToken, token);
+    }
+    if (pty) {
+      _BK_CMD_T at = AtCommand(276, 1, 9);
+      ASSERT_EQ(channel->SendCmd(&at), JR_OK);
+      _BK_RES_T r{};
+      ASSERT_TRUE(NextReply(r));
+      EXPECT_EQ(r.uToken, 9u);
+    }
+    channel->StopComm();
+    channel->StopSocketComm();
+    std::lock_guard<std::mutex> g(g_bracket.lock);
+    EXPECT_EQ(g_bracket.outside, 0);
+    EXPECT_EQ(g_bracket.wrongThread, 0);
+    EXPECT_GE(g_bracket.begun, 1);
+    EXPECT_EQ(g_bracket.begun, g_bracket.ended);
+    EXPECT_NE(g_bracket.thread, std::this_thread::get_id());
   }
 }
 
