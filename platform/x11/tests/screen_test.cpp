@@ -492,6 +492,14 @@ TEST_F(ScreenTest, TextCopiedElsewhereIsPastedAndOursIsCopiedOut) {
   RunWithDisplay(server_->display(), "printf 'from xclip \\303\\274' | xclip -selection clipboard -i >/dev/null 2>&1");
   Atom clipboard = XInternAtom(x_, "CLIPBOARD", False);
   ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x_, clipboard) != None; }));
+  // xclip takes the selection before its background copy starts serving it:
+  // on a busy machine that copy may not run for seconds. Another client's
+  // read shows it serves, so what follows tests our paste, not xclip's start.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RunWithDisplay(server_->display(), "timeout 5 xclip -selection clipboard -o") == "from xclip \xC3\xBC";
+      },
+      30000));
   SendMessageW(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(velmar::WindowTextOf(edit), u"from xclip ü");
 
