@@ -3,6 +3,7 @@
 #include "updater/UpdateProcess.h"
 
 #include <tuple>
+#include <utility>
 
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -92,95 +93,62 @@ ProcessShown UpdateProcess::Shown() const {
 }
 
 void UpdateProcess::SetCurrentStep(const std::u16string& text) {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_shown.step = text;
-  }
-  Changed();
+  Show([&](ProcessShown& shown) { shown.step = text; });
 }
 
 void UpdateProcess::ReportStep(const std::u16string& text) {
   // A step that only empties the step detail adds no empty row.
   const bool listed = !text.empty() && DetailsShown();
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_shown.detail = text;
-    if (listed) m_shown.rows.push_back(text);
-  }
-  Changed();
+  Show([&](ProcessShown& shown) {
+    shown.detail = text;
+    if (listed) shown.rows.push_back(text);
+  });
 }
 
 void UpdateProcess::AppendDetailLine(const std::u16string& text) {
   if (text.empty() || !DetailsShown()) return;
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_shown.rows.push_back(text);
-  }
-  Changed();
+  Show([&](ProcessShown& shown) { shown.rows.push_back(text); });
 }
 
 void UpdateProcess::SetProgress(int percent) {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_shown.percent == percent) return;
-    m_shown.percent = percent;
-  }
-  Changed();
+  Show([&](ProcessShown& shown) { return std::exchange(shown.percent, percent) != percent; });
 }
 
 void UpdateProcess::ResetClock() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
+  Show([&](ProcessShown& shown) {
     m_clock.Reset();
-    m_shown.elapsed = m_clock.Text();
-  }
-  Changed();
+    shown.elapsed = m_clock.Text();
+  });
 }
 
 void UpdateProcess::StartClock() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_shown.clockRunning) return;
-    m_shown.clockRunning = true;
-  }
-  Changed();
+  Show([](ProcessShown& shown) { return !std::exchange(shown.clockRunning, true); });
 }
 
 void UpdateProcess::StopClock() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (!m_shown.clockRunning) return;
-    m_shown.clockRunning = false;
-  }
-  Changed();
+  Show([](ProcessShown& shown) { return std::exchange(shown.clockRunning, false); });
 }
 
 void UpdateProcess::TickClock() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
+  Show([&](ProcessShown& shown) {
     m_clock.Tick();
-    m_shown.elapsed = m_clock.Text();
-  }
-  Changed();
+    shown.elapsed = m_clock.Text();
+  });
 }
 
 void UpdateProcess::RefreshButton() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
-    m_shown.buttonEnabled = true;
-  }
-  Changed();
+  Show([&](ProcessShown& shown) {
+    shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
+    shown.buttonEnabled = true;
+  });
 }
 
 void UpdateProcess::ShowDeviceAndVersions() {
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_shown.name = m_context.packageDevice;
-    m_shown.firmware = m_context.newFirmware.empty() ? m_context.currentFirmware : m_context.newFirmware;
-    m_shown.software = m_context.newSoftware.empty() ? m_context.currentSoftware : m_context.newSoftware;
-  }
-  Changed();
+  Show([&](ProcessShown& shown) {
+    shown.name = m_context.packageDevice;
+    shown.firmware = m_context.newFirmware.empty() ? m_context.currentFirmware : m_context.newFirmware;
+    shown.software = m_context.newSoftware.empty() ? m_context.currentSoftware : m_context.newSoftware;
+  });
 }
 
 void UpdateProcess::FinishUpdate() {

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,20 @@ class UpdateProcess {
   // Draws what changed: at once on the model's thread, through the job's
   // channel from a job, else by a posted status.
   void Changed();
+  // Makes `change` to what the window shows under the lock, then draws it;
+  // a change that answers false changed nothing and draws nothing.
+  template <class Change>
+  void Show(Change change) {
+    bool changed = true;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      if constexpr (std::is_void_v<decltype(change(m_shown))>)
+        change(m_shown);
+      else
+        changed = change(m_shown);
+    }
+    if (changed) Changed();
+  }
   void Post(int code);
   // Runs `call` on the model's thread: at once there, through the job's
   // channel from a job (waiting for it), else on the calling thread.
