@@ -131,12 +131,8 @@ void CUpdateProcessDlg::ApplyTexts() {
   SetLabel(m_stSoftwareCap, GetString(u"UPDATER_MAIN_LBL_SoftwareVersion_Cap"));
   SetLabel(m_stElapsedCap, GetString(u"UPDATER_ELAPSED_TIME_STR"));
   SetLabel(m_stPercentCap, GetString(u"UPDATER_PROCESS_PROGRESS_CAP"));
-  const char16_t* button = RunActive(m_process.StepState()) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
-  m_btOK.SetWindowText(GetString(button));
-  m_btOK.EnableWindow(TRUE);
-  m_btOK.Invalidate();
-  m_drawn.buttonKey = button;
-  m_drawn.buttonEnabled = true;
+  // The button's text is the model's; the next drawing writes it in this language.
+  m_drawn.buttonKey = u"";
 }
 
 void CUpdateProcessDlg::SetLabel(CColorStatic& label, const CString& text) {
