@@ -203,12 +203,12 @@ _MEC_ERROR CBI_DBOP::ListDialRecords(_MEC_LOCATION location, const DialRecordSin
 // count taken as unsigned and the sums saturated into 32 bits.
 _MEC_ERROR CBI_DBOP::ListDialTotals(DialTotals period, _MEC_LOCATION location, const DialRecordSink& each) {
   if (!m_hNetDB) return MEC_ERROR_MISSING_ARGUMENT;
-  const char* sql = period == DialTotals::Day    ? "select Day,RecordName,DurationActive,TXBytes,RXBytes from net where "
-                                                   "Location = ? and UserName = ?;"
-                    : period == DialTotals::Week ? "select WeekRange,RecordName,DurationActive,TXBytes,RXBytes from net "
-                                                   "where Location = ? and UserName = ?;"
-                                                 : "select Month,RecordName,DurationActive,TXBytes,RXBytes from net where "
-                                                   "Location = ? and UserName = ?;";
+#define NET_TOTAL_ROWS(key) \
+  "select " key ",RecordName,DurationActive,TXBytes,RXBytes from net where Location = ? and UserName = ?;"
+  const char* sql = period == DialTotals::Day    ? NET_TOTAL_ROWS("Day")
+                    : period == DialTotals::Week ? NET_TOTAL_ROWS("WeekRange")
+                                                 : NET_TOTAL_ROWS("Month");
+#undef NET_TOTAL_ROWS
   struct Group {
     bool null = false;
     std::string key, name;  // the name of its last row
