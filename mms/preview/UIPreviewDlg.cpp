@@ -208,7 +208,11 @@ void CUIPreviewDlg::ShowSlide(int index) {
   ShowPicture(C(slide.picture));
   PlayAudio(C(slide.music));
   ShowMusicIcon(C(slide.music));
-  LayoutSlide(C(slide.picture), C(slide.text), C(slide.music));
+  // A picture refused (past the bounds) or unreadable is laid out as none:
+  // its area stays empty without leaving a gap of its shape.
+  const CString picture = C(slide.picture);
+  const bool shown = IsGif(picture) ? m_gif.GetFrameCount() > 0 : m_picture.IsEmptyOrNot() != 0;
+  LayoutSlide(shown ? picture : CString(), C(slide.text), C(slide.music));
 }
 
 void CUIPreviewDlg::ShowPicture(const CString& path) {

@@ -13,48 +13,12 @@ namespace velmar::gdi {
 bool ReadGifTimings(const std::string& bytes, std::vector<int>& delaysCs, std::vector<size_t>* frameEnds) {
   delaysCs.clear();
   if (frameEnds) frameEnds->clear();
-  auto at = [&](size_t i) -> int { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
-  if (bytes.size() < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) return false;
-  size_t pos = 13;
-  int packed = at(10);
-  if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
-  // Skips data sub-blocks; false when the data ends first.
-  auto skipBlocks = [&]() {
-    while (true) {
-      int n = at(pos);
-      if (n < 0) return false;
-      pos += 1 + static_cast<size_t>(n);
-      if (n == 0) return pos <= bytes.size();
-    }
-  };
-  int pendingDelay = 0;
-  while (pos < bytes.size()) {
-    int kind = at(pos++);
-    if (kind == 0x3B) break;
-    if (kind == 0x21) {
-      int label = at(pos++);
-      if (label == 0xF9 && at(pos) >= 4) {
-        int lo = at(pos + 2), hi = at(pos + 3);
-        if (lo < 0 || hi < 0) break;
-        pendingDelay = lo | hi << 8;
-      }
-      if (label < 0 || !skipBlocks()) break;
-      continue;
-    }
-    if (kind == 0x2C) {
-      if (pos + 9 > bytes.size()) break;
-      int imagePacked = at(pos + 8);
-      pos += 9;
-      if (imagePacked & 0x80) pos += 3u * (1u << ((imagePacked & 7) + 1));
-      if (at(pos) < 0) break;
-      pos += 1;  // LZW minimum code size
-      if (!skipBlocks()) break;
-      delaysCs.push_back(pendingDelay);
-      if (frameEnds) frameEnds->push_back(pos);
-      pendingDelay = 0;
-      continue;
-    }
-    break;  // not a block of a GIF: what came before stands
+  std::vector<GifFrameBlock> frames;
+  ReadGifFrames(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frames);
+  for (const GifFrameBlock& frame : frames) {
+    if (!frame.complete) break;
+    delaysCs.push_back(frame.delayCs);
+    if (frameEnds) frameEnds->push_back(frame.end);
   }
   return !delaysCs.empty();
 }
@@ -127,9 +91,12 @@ bool PictureFrames::Load(const std::string& path) {
   std::vector<int> fileDelays;
   std::vector<size_t> frameEnds;
   bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
-  // Every frame is composed to the whole picture: too many of them for the
-  // bound, and only the first is kept, the rest of the file never decoded.
-  if (gif && header.known && header.width * header.height * 4 * static_cast<int64_t>(fileDelays.size()) > kMaxFramesBytes) {
+  // Every frame is decoded whole, as its descriptor declares it, and then
+  // composed to the whole picture: too many of them for either bound, and
+  // only the first is kept, the rest of the file never decoded.
+  if (gif && header.known &&
+      (header.width * header.height * 4 * static_cast<int64_t>(fileDelays.size()) > kMaxFramesBytes ||
+       header.allFramePixels > kMaxDecodedPixels)) {
     bytes.resize(frameEnds.front());
     bytes.push_back('\x3B');
     fileDelays.resize(1);

@@ -1,5 +1,6 @@
 #include "platform/gdi/pictureheader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmar::gdi {
@@ -18,6 +19,50 @@ struct Bytes {
 };
 
 PictureHeader Sides(int64_t width, int64_t height) { return {true, width, height}; }
+
+// The coefficients a decoder keeps for a whole picture of these sides and
+// components (their sampling factors from the frame header), padded as it
+// pads them: whole blocks of 64 two-byte values, whole units of each
+// component's sampling.
+int64_t CoefficientBytes(const Bytes& b, size_t frame, int64_t width, int64_t height) {
+  if (!b.Has(frame + 9, 1)) return 0;
+  const size_t components = b.data[frame + 9];
+  if (!b.Has(frame + 10, 3 * components)) return 0;
+  int64_t hMax = 1, vMax = 1;
+  for (size_t i = 0; i < components; ++i) {
+    hMax = std::max<int64_t>(hMax, b.data[frame + 11 + 3 * i] >> 4);
+    vMax = std::max<int64_t>(vMax, b.data[frame + 11 + 3 * i] & 15);
+  }
+  auto blocks = [](int64_t side, int64_t factor, int64_t most) {
+    const int64_t n = (side * factor + most * 8 - 1) / (most * 8);
+    return factor > 0 ? (n + factor - 1) / factor * factor : 0;
+  };
+  int64_t bytes = 0;
+  for (size_t i = 0; i < components; ++i) {
+    const int64_t h = b.data[frame + 11 + 3 * i] >> 4, v = b.data[frame + 11 + 3 * i] & 15;
+    bytes += blocks(width, h, hMax) * blocks(height, v, vMax) * 128;
+  }
+  return bytes;
+}
+
+// The scans from `pos` to the end of the picture, found as a decoder finds
+// its markers: whatever is not a marker (a scan's data with its stuffed and
+// restart bytes, or anything else) is passed over byte by byte, and every
+// segment is skipped by its length.
+int64_t CountScans(const Bytes& b, size_t pos) {
+  int64_t scans = 0;
+  while (true) {
+    while (b.Has(pos, 1) && b.data[pos] != 0xFF) ++pos;
+    while (b.Has(pos, 1) && b.data[pos] == 0xFF) ++pos;
+    if (!b.Has(pos, 1)) return scans;
+    const unsigned char marker = b.data[pos++];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9) return scans;
+    if (marker == 0xDA) ++scans;
+    if (!b.Has(pos, 2) || b.Be16(pos) < 2) return scans;
+    pos += b.Be16(pos);
+  }
+}
 
 PictureHeader Jpeg(const Bytes& b) {
   size_t pos = 2;
@@ -39,12 +84,32 @@ PictureHeader Jpeg(const Bytes& b) {
     // A start of frame (C0 to CF but for DHT C4, JPG C8 and DAC CC) holds the sides.
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (!b.Has(pos + 5, 4)) return {};
-      return Sides(b.Be16(pos + 7), b.Be16(pos + 5));
+      PictureHeader header = Sides(b.Be16(pos + 7), b.Be16(pos + 5));
+      header.scans = CountScans(b, pos + 2 + length);
+      // Progressive frames (C2, C6, CA, CE), and sequential ones coded in
+      // more than one scan, are decoded from the whole picture's coefficients.
+      if ((marker & 3) == 2 || header.scans > 1)
+        header.coefficientBytes = CoefficientBytes(b, pos, header.width, header.height);
+      return header;
     }
     if (marker == 0xD9 || marker == 0xDA) return {};  // no frame before the data
     pos += 2 + length;
   }
   return {};
+}
+
+PictureHeader Gif(const Bytes& b) {
+  if (!b.Has(6, 4)) return {};
+  PictureHeader header = Sides(b.Le16(6), b.Le16(8));
+  std::vector<GifFrameBlock> frames;
+  ReadGifFrames(b.data, b.size, frames);
+  header.frames = static_cast<int64_t>(frames.size());
+  for (const GifFrameBlock& f : frames) {
+    header.frameSide = std::max({header.frameSide, f.width, f.height});
+    header.framePixels = std::max(header.framePixels, f.width * f.height);
+    header.allFramePixels += f.width * f.height;
+  }
+  return header;
 }
 
 }  // namespace
@@ -56,10 +121,7 @@ PictureHeader ReadPictureHeader(const unsigned char* data, size_t size) {
     return Sides(b.Be32(16), b.Be32(20));
   }
   if (b.Starts("\xFF\xD8\xFF", 3)) return Jpeg(b);
-  if (b.Starts("GIF87a", 6) || b.Starts("GIF89a", 6)) {
-    if (!b.Has(6, 4)) return {};
-    return Sides(b.Le16(6), b.Le16(8));
-  }
+  if (b.Starts("GIF87a", 6) || b.Starts("GIF89a", 6)) return Gif(b);
   if (b.Starts("BM", 2)) {
     if (!b.Has(14, 4)) return {};
     const uint32_t infoSize = b.Le32(14);
@@ -73,9 +135,67 @@ PictureHeader ReadPictureHeader(const unsigned char* data, size_t size) {
   return {};
 }
 
+int64_t JpegScanLimit(int64_t pixels) {
+  return pixels <= 0 ? kMaxJpegScans : std::min(kMaxJpegScans, kMaxJpegScanPixels / pixels);
+}
+
 bool WithinPictureBounds(const PictureHeader& header) {
   return header.known && header.width >= 1 && header.height >= 1 && header.width <= kMaxPictureSide &&
-         header.height <= kMaxPictureSide && header.width * header.height <= kMaxPicturePixels;
+         header.height <= kMaxPictureSide && header.width * header.height <= kMaxPicturePixels &&
+         header.frameSide <= kMaxPictureSide && header.framePixels <= kMaxPicturePixels &&
+         header.scans <= JpegScanLimit(header.width * header.height) &&
+         header.coefficientBytes <= kMaxJpegCoefficientBytes;
+}
+
+bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameBlock>& frames) {
+  frames.clear();
+  const Bytes b{data, data ? size : 0};
+  if (!b.Has(0, 13) || (!b.Starts("GIF87a", 6) && !b.Starts("GIF89a", 6))) return false;
+  auto at = [&](size_t i) -> int { return i < b.size ? b.data[i] : -1; };
+  size_t pos = 13;
+  if (b.data[10] & 0x80) pos += 3u * (1u << ((b.data[10] & 7) + 1));
+  // Skips data sub-blocks; false when the data ends first.
+  auto skipBlocks = [&]() {
+    while (true) {
+      const int n = at(pos);
+      if (n < 0) return false;
+      pos += 1 + static_cast<size_t>(n);
+      if (n == 0) return pos <= b.size;
+    }
+  };
+  int pendingDelay = 0;
+  while (pos < b.size) {
+    const int kind = at(pos++);
+    if (kind == 0x3B) break;
+    if (kind == 0x21) {
+      const int label = at(pos++);
+      if (label == 0xF9 && at(pos) >= 4) {
+        const int lo = at(pos + 2), hi = at(pos + 3);
+        if (lo < 0 || hi < 0) break;
+        pendingDelay = lo | hi << 8;
+      }
+      if (label < 0 || !skipBlocks()) break;
+      continue;
+    }
+    if (kind != 0x2C || !b.Has(pos, 9)) break;  // not a block of a GIF: what came before stands
+    GifFrameBlock frame;
+    frame.delayCs = pendingDelay;
+    frame.left = b.Le16(pos);
+    frame.top = b.Le16(pos + 2);
+    frame.width = b.Le16(pos + 4);
+    frame.height = b.Le16(pos + 6);
+    const int imagePacked = b.data[pos + 8];
+    pos += 9;
+    if (imagePacked & 0x80) pos += 3u * (1u << ((imagePacked & 7) + 1));
+    frames.push_back(frame);
+    if (at(pos) < 0) break;
+    pos += 1;  // LZW minimum code size
+    if (!skipBlocks()) break;
+    frames.back().end = pos;
+    frames.back().complete = true;
+    pendingDelay = 0;
+  }
+  return true;
 }
 
 }  // namespace velmar::gdi

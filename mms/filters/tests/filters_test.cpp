@@ -13,6 +13,7 @@
 #include "mms/filters/tests/FiltersFixture.h"
 #include "platform/core/module.h"
 #include "platform/gdi/gdi.h"
+#include "tools/testsupport/CraftedPictures.h"
 #include "tools/testsupport/TestSupport.h"
 
 using namespace filters_test;
@@ -427,6 +428,20 @@ TEST(ImageFiles, PicturesDeclaringHugeSidesAreRefusedBeforeDecodingAndACameraPic
   dir.Write("huge.jpg", jpeg);
   Hold(picture, Plain(1, 1, kA));
   picture.OpenImageFromFile(dir.File("huge.jpg").c_str());
+  EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+}
+
+// A progressive JPEG of a few kilobytes can hold thousands of scans, each
+// one more pass of the decoder over every block: past the scans its size
+// allows it is refused before decoding; within them it opens.
+TEST(ImageFiles, AProgressiveJpegOfTooManyScansIsRefusedAndOneWithinOpens) {
+  velmar::test::TempDir dir;
+  dir.Write("within.jpg", velmar::test::CraftedProgressiveJpeg(2000, 2000, 400));
+  dir.Write("scans.jpg", velmar::test::CraftedProgressiveJpeg(2000, 2000, 1000));
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(dir.File("within.jpg").c_str());
+  EXPECT_EQ(picture.GetWidth(), 2000);
+  picture.OpenImageFromFile(dir.File("scans.jpg").c_str());
   EXPECT_EQ(picture.IsEmptyOrNot(), 0);
 }
 

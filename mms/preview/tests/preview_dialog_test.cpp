@@ -14,6 +14,7 @@
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/Corpus.h"
+#include "tools/testsupport/CraftedPictures.h"
 #include "ui/toolkit/ComposerLink.h"
 
 namespace {
@@ -190,6 +191,26 @@ TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
   EXPECT_EQ(Place(kIdText).top, 215);
   EXPECT_EQ(Place(kIdMusicIcon).left, 227);
   EXPECT_EQ(Place(kIdMusicIcon).top, 45);
+}
+
+// A picture the bounds refuse (a GIF frame far past its screen, a JPEG of
+// too many scans) shows nothing, and its slide is laid out as one without
+// a picture: no empty area where it would be.
+TEST_F(SlideShowTest, ARefusedPictureLeavesNoGapOfItsShape) {
+  Load(EncodeMessage({Slide(1000, {{"frame.gif", "image/gif", velmar::test::CraftedGif(16, 16, {{5000, 5000}})}},
+                            {TextPart("a.txt", u"Frame")}),
+                      Slide(1000, {{"scans.jpg", "image/jpeg", velmar::test::CraftedProgressiveJpeg(2000, 2000, 1000)}},
+                            {TextPart("b.txt", u"Scans")})}));
+  CUIPreviewDlg& dlg = Open();
+  for (int slide = 0; slide < 2; ++slide) {
+    if (slide == 1) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+    EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 0) << slide;
+    EXPECT_FALSE(Shown(kIdPicture)) << slide;
+    EXPECT_FALSE(Shown(kIdGif)) << slide;
+    ASSERT_TRUE(Shown(kIdText)) << slide;
+    EXPECT_EQ(Place(kIdText).top, 60) << slide;
+    EXPECT_EQ(Place(kIdText).bottom - Place(kIdText).top, 180) << slide;
+  }
 }
 
 TEST_F(SlideShowTest, EveryWayOutEmptiesTheSlides) {

@@ -17,6 +17,7 @@
 #include "platform/gdi/image.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/gdi/pictureheader.h"
+#include "tools/testsupport/CraftedPictures.h"
 #include "platform/gdi/tests/gdi_fixtures.h"
 
 using gdi_test::Canvas;
@@ -512,6 +513,79 @@ TEST(GdiPictureHeader, TheDeclaredSidesOfEachKindAndTheBounds) {
   EXPECT_TRUE(velmar::gdi::WithinPictureBounds({true, 4000, 6000}));
   EXPECT_FALSE(velmar::gdi::WithinPictureBounds({true, 6001, 4000}));
   EXPECT_FALSE(velmar::gdi::WithinPictureBounds({true, 20000, 10}));
+}
+
+// What decoding costs beyond the sides of the header: each GIF frame as it
+// declares itself (whatever the screen), a JPEG's scans and the
+// coefficients a progressive one keeps.
+TEST(GdiPictureHeader, FramesScansAndCoefficientsCountTowardTheBounds) {
+  using velmar::test::CraftedGif;
+  using velmar::test::CraftedProgressiveJpeg;
+  const std::string sof("\xFF\xC2\x00\x0B\x08\x01\xE0\x02\x80\x01\x01\x11\x00", 13);  // 640 x 480, grey
+  const std::string sos("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x10", 10);
+  std::string hidden = "\xFF\xD8" + sof;
+  for (int i = 0; i < 501; ++i) hidden += sos + (i % 2 ? std::string("junk\xFF\x00\xFF\xD3", 8) : std::string("\xFF\xFF", 2));
+  const std::string app = std::string("\xFF\xE1\x00\x0C", 4) + sos;  // a thumbnail's scan inside a segment
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t scans;
+    bool within;
+  } cases[] = {
+      {"16 x 16 screen, one 16000 x 16000 frame", CraftedGif(16, 16, {{16000, 16000}}), 0, false},
+      {"a frame past the largest side", CraftedGif(16, 16, {{1, 1}, {20000, 10}}), 0, false},
+      {"a frame past the screen, within the bounds", CraftedGif(16, 16, {{4000, 4000, 8, 8}}), 0, true},
+      {"24 MP progressive, 100 scans", CraftedProgressiveJpeg(6000, 4000, 99), 100, true},
+      {"24 MP progressive, 101 scans", CraftedProgressiveJpeg(6000, 4000, 100), 101, false},
+      {"640 x 480 grey, 500 scans", CraftedProgressiveJpeg(640, 480, 499, false), 500, true},
+      {"640 x 480 grey, 501 scans", CraftedProgressiveJpeg(640, 480, 500, false), 501, false},
+      {"scans among stray bytes, stuffed and restart markers", hidden, 501, false},
+      {"a segment's scan and scans after the end", "\xFF\xD8" + app + sof + sos + "\xFF\xD9" + sos + sos, 1, true},
+      {"24 MP progressive, colour at full resolution", CraftedProgressiveJpeg(6000, 4000, 0, true, true), 1, false},
+      {"16 MP progressive, colour at full resolution", CraftedProgressiveJpeg(4000, 4000, 0, true, true), 1, true},
+  };
+  for (const auto& c : cases) {
+    const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    const velmar::gdi::PictureHeader h = velmar::gdi::ReadPictureHeader(data, c.bytes.size());
+    EXPECT_TRUE(h.known) << c.name;
+    EXPECT_EQ(h.scans, c.scans) << c.name;
+    EXPECT_EQ(velmar::gdi::WithinPictureBounds(h), c.within) << c.name;
+  }
+  const std::string gif = CraftedGif(16, 16, {{4000, 4000, 8, 8}, {100, 50}});
+  const velmar::gdi::PictureHeader h =
+      velmar::gdi::ReadPictureHeader(reinterpret_cast<const unsigned char*>(gif.data()), gif.size());
+  EXPECT_EQ(h.width, 16);
+  EXPECT_EQ(h.frames, 2);
+  EXPECT_EQ(h.frameSide, 4000);
+  EXPECT_EQ(h.allFramePixels, 4000 * 4000 + 100 * 50);
+}
+
+// Frames larger than the screen are decoded and clipped to it, as GIF
+// readers do, unless one of them is past the picture bounds; an animation
+// whose frames together would take too long to decode shows its first.
+TEST(GdiAnimatedPicture, FramesPastTheScreenAreClippedOrRefusedAndTheirWorkIsBounded) {
+  using velmar::test::CraftedGif;
+  TempDir dir;
+  velmar::gdi::PictureFrames frames;
+  gdi_test::WriteFile(dir.Path("past.gif"), CraftedGif(16, 16, {{100, 100, 8, 8}}));
+  ASSERT_TRUE(frames.Load(dir.Path("past.gif")));
+  EXPECT_EQ(frames.Size().cx, 16);
+  EXPECT_EQ(frames.Size().cy, 16);
+  Canvas shown(16, 16, 24, kWhite);
+  ASSERT_TRUE(frames.Draw(shown.dc(), 0, RECT{0, 0, 16, 16}));
+  EXPECT_EQ(shown.At(12, 12), kRed);
+  EXPECT_EQ(shown.At(2, 2), kWhite) << "left of and above the frame";
+
+  gdi_test::WriteFile(dir.Path("huge-frame.gif"), CraftedGif(16, 16, {{5000, 5000}}));
+  EXPECT_FALSE(frames.Load(dir.Path("huge-frame.gif")));
+
+  // 25 frames of 2000 x 2000 on a small screen: 100 megapixels to decode.
+  gdi_test::WriteFile(dir.Path("many.gif"), CraftedGif(16, 16, std::vector<velmar::test::CraftedGifFrame>(25, {2000, 2000})));
+  ASSERT_TRUE(frames.Load(dir.Path("many.gif")));
+  EXPECT_EQ(frames.FrameCount(), 1);
+  gdi_test::WriteFile(dir.Path("fewer.gif"), CraftedGif(16, 16, std::vector<velmar::test::CraftedGifFrame>(3, {2000, 2000})));
+  ASSERT_TRUE(frames.Load(dir.Path("fewer.gif")));
+  EXPECT_EQ(frames.FrameCount(), 3);
 }
 
 TEST(GdiAnimatedPicture, ManyLargeFramesKeepOnlyTheFirstAndHugeOnesNone) {

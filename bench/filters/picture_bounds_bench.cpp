@@ -1,0 +1,114 @@
+// Crafted pictures that fit a message (or a little more) and cost a reader
+// time and memory: GIFs of frames far larger than their screen or of many
+// large frames, progressive JPEGs of thousands of empty scans, and the
+// largest of each kind the bounds still let through. Each is opened as the
+// composer, its picture editor and the preview open it: a JPEG through
+// `CImageFiltersP::OpenImageFromFile`, a GIF through `PictureFrames::Load`
+// (the animated-picture control). Besides the time, `peak_MB` is the
+// largest resident size of a child process that opens the file once, and
+// `base_MB` that of one that opens nothing.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mms/filters/ImageFilters.h"
+#include "platform/gdi/animation.h"
+#include "tools/testsupport/CraftedPictures.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+using velmar::test::CraftedGif;
+using velmar::test::CraftedGifFrame;
+using velmar::test::CraftedProgressiveJpeg;
+
+const velmar::test::TempDir& Folder() {
+  static const velmar::test::TempDir dir("bounds");
+  return dir;
+}
+
+// The file, written once.
+std::string Crafted(const std::string& name, const std::function<std::string()>& make) {
+  if (!Folder().Exists(name)) Folder().Write(name, make());
+  return Folder().File(name);
+}
+
+// The most resident memory of a child that runs `open` once, in MB.
+double PeakMegabytes(const std::function<void()>& open) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (open) open();
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Measure(benchmark::State& state, const std::string& path, const std::function<bool(const std::string&)>& open) {
+  bool opened = false;
+  for (auto _ : state) opened = open(path);
+  state.counters["opened"] = opened ? 1 : 0;
+  state.counters["file_KB"] = static_cast<double>(velmar::test::ReadFile(path).size()) / 1024.0;
+  state.counters["base_MB"] = PeakMegabytes(nullptr);
+  state.counters["peak_MB"] = PeakMegabytes([&] { open(path); });
+}
+
+bool OpenJpeg(const std::string& path) {
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(path.c_str());
+  return picture.IsEmptyOrNot() != 0;
+}
+
+bool OpenGif(const std::string& path) {
+  velmar::gdi::PictureFrames frames;
+  if (!frames.Load(path)) return false;
+  return frames.FrameCount() > 0;
+}
+
+void BM_Gif(benchmark::State& state, const char* name, int screen, std::vector<CraftedGifFrame> frames) {
+  Measure(state, Crafted(std::string(name) + ".gif", [&] { return CraftedGif(screen, screen, frames); }), OpenGif);
+}
+
+void BM_Jpeg(benchmark::State& state, const char* name, int width, int height, int emptyScans) {
+  Measure(state, Crafted(std::string(name) + ".jpg", [&] { return CraftedProgressiveJpeg(width, height, emptyScans); }),
+          OpenJpeg);
+}
+
+std::vector<CraftedGifFrame> Frames(int count, int side) { return std::vector<CraftedGifFrame>(count, {side, side}); }
+
+// Refused: a frame past the bounds on a 16 x 16 screen.
+BENCHMARK_CAPTURE(BM_Gif, screen16_frame16000, "screen16_frame16000", 16, Frames(1, 16000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen16_frame20000, "screen16_frame20000", 16, Frames(1, 20000))->Unit(benchmark::kMillisecond);
+// Their first frame only: 1,400 frames of 2000 x 2000, on a small screen
+// (past the decoding bound) and on a screen of their size (past the bound
+// of the composed frames).
+BENCHMARK_CAPTURE(BM_Gif, screen16_1400x2000, "screen16_1400x2000", 16, Frames(1400, 2000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen2000_1400x2000, "screen2000_1400x2000", 2000, Frames(1400, 2000))
+    ->Unit(benchmark::kMillisecond);
+// The most let through whole: one frame of 24 megapixels past a small
+// screen; 24 frames of 2000 x 2000 (96 megapixels decoded); 32 frames
+// composed to 1000 x 1000 (128 MB of frames).
+BENCHMARK_CAPTURE(BM_Gif, screen16_frame6000x4000, "screen16_frame6000x4000", 16, std::vector<CraftedGifFrame>{{6000, 4000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen16_24x2000, "screen16_24x2000", 16, Frames(24, 2000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen1000_32x1000, "screen1000_32x1000", 1000, Frames(32, 1000))->Unit(benchmark::kMillisecond);
+
+// Refused: 6000 x 4000 with 20,000 and 2,000 empty scans.
+BENCHMARK_CAPTURE(BM_Jpeg, p6000x4000_20000scans, "p6000x4000_20000", 6000, 4000, 20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jpeg, p6000x4000_2000scans, "p6000x4000_2000", 6000, 4000, 2000)->Unit(benchmark::kMillisecond);
+// The most let through: 100 scans at 24 megapixels, 500 at 640 x 480; and
+// the same 24 megapixels with its one needed scan.
+BENCHMARK_CAPTURE(BM_Jpeg, p6000x4000_100scans, "p6000x4000_100", 6000, 4000, 99)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jpeg, p6000x4000_1scan, "p6000x4000_1", 6000, 4000, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jpeg, p640x480_500scans, "p640x480_500", 640, 480, 499)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+// Picture files made to cost a reader time and memory while staying small:
+// GIFs whose frames are larger than their screen or many, and progressive
+// JPEGs of many empty scans. Whole, well-formed files a decoder reads to the
+// end, each of one flat colour so they compress to little. Bytes only: no
+// codec is involved in making them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmar::test {
+
+struct CraftedGifFrame {
+  int width = 1, height = 1;
+  int left = 0, top = 0;
+};
+
+// A GIF89a of a `screenWidth` x `screenHeight` logical screen and these
+// frames, each all of palette colour 1 (red on black) with 100 ms between
+// them; the image data of each is LZW coded as a decoder expects it (runs
+// of one colour: about 190 KB for 16,000 x 16,000 pixels).
+std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<CraftedGifFrame>& frames);
+
+// A progressive JPEG (JFIF) of `width` x `height`, grey (`colour` false) or colour
+// with its colour at half resolution both ways (or at full resolution with
+// `fullColour`): one scan of the DC values of every block, all flat, then
+// `emptyScans` scans that refine the first component's DC by nothing (ten
+// bytes each; a decoder still passes over every block of it for each).
+std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool colour = true, bool fullColour = false);
+
+}  // namespace velmar::test
