@@ -17,7 +17,6 @@ namespace {
 
 constexpr LPCWSTR kSection = u"UI_MMS_PREVIEW_SECTION";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr size_t kTitleChars = 15;
 
 CString C(const std::u16string& text) { return CString(text.c_str()); }
 
@@ -53,11 +52,10 @@ ON_BN_CLICKED(kIdNext, &CUIPreviewDlg::OnNext)
 ON_BN_CLICKED(kIdSaveAttachments, &CUIPreviewDlg::OnViewAttachment)
 END_MESSAGE_MAP()
 
-CUIPreviewDlg::CUIPreviewDlg(CWnd* parent) : CDialog(kTemplatePreview, parent) {
+CUIPreviewDlg::CUIPreviewDlg(CWnd* parent)
+    : CDialog(kTemplatePreview, parent), m_model(velmar::ProgramFolder()), m_programFolder(velmar::ProgramFolder()) {
   RegisterPreviewTemplate();
   SetIniFileName(u"\\App.Config.ini");
-  m_programFolder = velmar::ProgramFolder();
-  m_folders = MakePreviewFolders(m_programFolder);
 }
 
 CUIPreviewDlg::~CUIPreviewDlg() {
@@ -81,29 +79,8 @@ void CUIPreviewDlg::DoDataExchange(CDataExchange* pDX) {
 // ---------------------------------------------------------------- loading
 
 int CUIPreviewDlg::LoadPreviewFile(const CString& title, const CString& path) {
-  const DecodedMessage::Read read = m_message.Load(velmar::Utf16ToUtf8(path.GetString()));
-  if (read == DecodedMessage::Read::NotOpened) {
-    // The title before stays; the attachments before are no longer shown
-    // for it, as its slides are not.
-    m_attachCount = 0;
-    return 1;
-  }
-  m_title = title;
-  m_slides.clear();
-  m_attachCount = 0;
-  if (read == DecodedMessage::Read::NotDecoded) return 0;
-  WriteParts();
-  return 1;
-}
-
-int CUIPreviewDlg::WriteParts() {
-  m_attachCount = m_message.AttachmentCount();
-  if (m_saveAttachments) {
-    m_lastSave = SaveAttachments(m_message.Codec(), velmar::Utf16ToUtf8(m_attachFolder.GetString()));
-    return 1;
-  }
-  m_slides = preview::WriteParts(m_message.View(), m_folders, m_counters);
-  return 1;
+  const auto read = m_model.Load(title.GetString(), velmar::Utf16ToUtf8(path.GetString()));
+  return read == DecodedMessage::Read::NotDecoded ? 0 : 1;
 }
 
 void CUIPreviewDlg::OnViewAttachment() {
@@ -119,15 +96,12 @@ void CUIPreviewDlg::OnViewAttachment() {
   const BOOL named = SHGetPathFromIDListW(chosen, folder);
   CoTaskMemFree(chosen);
   if (!named || !folder[0]) return;
-  m_attachFolder = folder;
-  m_saveAttachments = true;
-  WriteParts();
-  m_saveAttachments = false;
-  CString told = GetString(m_lastSave.failed ? u"UI_MMS_ATTACHMENTS_PARTLY_SAVED" : u"UI_MMS_ATTACHMENTS_SAVED");
-  told.Replace(u"%1", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.written))));
-  told.Replace(u"%2", C(velmar::Utf8ToUtf16(std::to_string(m_lastSave.failed))));
-  told.Replace(u"%3", m_attachFolder);
-  m_notices.Notice(told, CString(), 1);
+  const SaveCount saved = m_model.SaveAttachments(velmar::Utf16ToUtf8(folder));
+  CString told = GetString(saved.failed ? u"UI_MMS_ATTACHMENTS_PARTLY_SAVED" : u"UI_MMS_ATTACHMENTS_SAVED");
+  told.Replace(u"%1", C(velmar::Utf8ToUtf16(std::to_string(saved.written))));
+  told.Replace(u"%2", C(velmar::Utf8ToUtf16(std::to_string(saved.failed))));
+  told.Replace(u"%3", CString(folder));
+  m_pNotices->Notice(told, CString(), 1);
 }
 
 // ------------------------------------------------------------ the window
@@ -143,16 +117,11 @@ BOOL CUIPreviewDlg::OnInitDialog() {
   m_btSaveAttachments.SetWindowText(GetString(u"UI_MMS_VIEW_ATTACHMENT"));
   CreatePlayer();
   if (m_playerReady) m_player.SetAutoStart(false);
-  const std::u16string title = m_title.GetString();
   m_stSubject.SetTextColor(kWhite);
-  SetLabel(m_stSubject, C(title.size() > kTitleChars ? title.substr(0, kTitleChars) + u"..." : title));
+  SetLabel(m_stSubject, C(m_model.ShownTitle()));
   LayoutSlide(CString(), CString(), CString());
-  m_playThrough = 1;
-  m_slideCount = static_cast<int32_t>(m_slides.size());
-  m_nextSlide = 0;
-  ShowSlide(0);
-  m_nextSlide = 1;
-  m_btSaveAttachments.ShowWindow(m_attachCount > 0 ? SW_SHOW : SW_HIDE);
+  ShowSlide(m_model.Start());
+  m_btSaveAttachments.ShowWindow(m_model.AttachmentCount() > 0 ? SW_SHOW : SW_HIDE);
   return TRUE;
 }
 
@@ -178,7 +147,7 @@ void CUIPreviewDlg::CreatePlayer() {
   m_playerReady = m_player.Create(u"", WS_POPUP | WS_CHILD, CRect(0, 0, 1, 1), this, kIdPlayer) != FALSE;
   if (!m_playerReady) {
     // The preview goes on without sound.
-    m_notices.Message(GetString(u"UI_PREVIEW_FAIL_CREATE_MEDIAPLAYER"), CString(), MB_OK);
+    m_pNotices->Message(GetString(u"UI_PREVIEW_FAIL_CREATE_MEDIAPLAYER"), CString(), MB_OK);
   }
 }
 
@@ -193,17 +162,12 @@ bool CUIPreviewDlg::IsGif(const CString& path) const {
 
 // ---------------------------------------------------------------- slides
 
-void CUIPreviewDlg::ShowSlide(int index) {
-  m_current = index;
-  if (m_slides.empty()) {
-    SetLabel(m_stIndicator, u"0/0");
-    return;
-  }
-  if (index < 0 || index >= static_cast<int>(m_slides.size())) return;
-  SetLabel(m_stIndicator, C(velmar::Utf8ToUtf16(std::to_string(index + 1) + "/" + std::to_string(m_slideCount))));
-  const CMMSResContent& slide = m_slides[static_cast<size_t>(index)];
-  // A page's time from the message: never below the timer's least.
-  SetTimer(kTimerSlideShow, static_cast<UINT>(std::max(slide.duration, 1)), nullptr);
+void CUIPreviewDlg::ShowSlide(std::optional<int> index) {
+  SetLabel(m_stIndicator, C(m_model.Indicator()));
+  const CMMSResContent* shown = index ? m_model.Slide(*index) : nullptr;
+  if (!shown) return;
+  const CMMSResContent& slide = *shown;
+  SetTimer(kTimerSlideShow, m_model.DurationMs(*index), nullptr);
   m_edText.SetWindowText(C(slide.text));
   ShowPicture(C(slide.picture));
   PlayAudio(C(slide.music));
@@ -211,8 +175,8 @@ void CUIPreviewDlg::ShowSlide(int index) {
   // A picture refused (past the bounds) or unreadable is laid out as none:
   // its area stays empty without leaving a gap of its shape.
   const CString picture = C(slide.picture);
-  const bool shown = IsGif(picture) ? m_gif.GetFrameCount() > 0 : m_picture.IsEmptyOrNot() != 0;
-  LayoutSlide(shown ? picture : CString(), C(slide.text), C(slide.music));
+  const bool drawn = IsGif(picture) ? m_gif.GetFrameCount() > 0 : m_picture.IsEmptyOrNot() != 0;
+  LayoutSlide(drawn ? picture : CString(), C(slide.text), C(slide.music));
 }
 
 void CUIPreviewDlg::ShowPicture(const CString& path) {
@@ -279,10 +243,9 @@ void CUIPreviewDlg::LayoutSlide(const CString& picture, const CString& text, con
 }
 
 void CUIPreviewDlg::ClearSlides() {
-  m_slides.clear();
+  m_model.Clear();
   m_picture.ReleaseImage();
   m_musicIcon.ReleaseImage();
-  m_spare.ReleaseImage();
   m_gif.Stop();
 }
 
@@ -291,24 +254,21 @@ void CUIPreviewDlg::OnTimer(UINT_PTR id) {
     CDialog::OnTimer(id);
     return;
   }
-  if (m_playThrough != 1) return;
-  if (m_nextSlide == m_slideCount) {
-    m_playThrough = 0;
-  } else if (m_nextSlide < m_slideCount) {
-    ShowSlide(m_nextSlide);
-    ++m_nextSlide;
-  }
+  // Timer 1 keeps running after the last slide; its later ticks do nothing.
+  if (const std::optional<int> next = m_model.Tick()) ShowSlide(next);
 }
 
 void CUIPreviewDlg::OnPrevious() {
-  if (m_slideCount <= 0) return;
-  ShowSlide(std::max(m_current - 1, 0));
+  const std::optional<int> shown = m_model.Previous();
+  if (!shown) return;
+  ShowSlide(shown);
   KillTimer(kTimerSlideShow);
 }
 
 void CUIPreviewDlg::OnNext() {
-  if (m_slideCount <= 0) return;
-  ShowSlide(std::min(m_current + 1, m_slideCount - 1));
+  const std::optional<int> shown = m_model.Next();
+  if (!shown) return;
+  ShowSlide(shown);
   KillTimer(kTimerSlideShow);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // CUIPreviewDlg: the preview's one dialog (template 2000). PreviewMms loads
-// a message file into it (LoadPreviewFile: part files and one slide record
-// per page) and runs it modally: the first slide shows at once, timer 1
-// plays the others through once, previous and next step by hand, and the
-// attachments are saved into a folder the user picks.
+// a message file into it (LoadPreviewFile: its model writes the part files
+// and one slide record per page) and runs it modally: the first slide shows
+// at once, timer 1 plays the others through once, previous and next step by
+// hand, and the attachments are saved into a folder the user picks. The
+// window draws what its model (PreviewModel.h) says and forwards its timer
+// and buttons to it.
 //
 // One object per process, reused by every call; its window exists only
 // while the dialog runs, and every way it ends empties the slide list.
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "mms/filters/ImageFilters.h"
-#include "mms/preview/PreviewParts.h"
+#include "mms/preview/PreviewModel.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
@@ -44,47 +46,19 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   // stays) or everything was loaded; 0 when it does not decode (no slides,
   // the new title).
   int LoadPreviewFile(const CString& title, const CString& path);
-  // Normal mode: the decoded pages as part files and slide records. Save
-  // mode: the attachments into the attachment folder. 1.
-  int WriteParts();
 
-  void ShowSlide(int index);
-  void ShowPicture(const CString& path);
-  void PlayAudio(const CString& path);
-  void ShowMusicIcon(const CString& path);
-  void LayoutSlide(const CString& picture, const CString& text, const CString& music);
-  void ClearSlides();
-
-  void OnTimer(UINT_PTR id);
-  void OnPrevious();
-  void OnNext();
-  void OnCloseButton();
-  void OnViewAttachment();
-
-  // ---- state, read by the tests
-  CMediaPlayer2 m_player;
-  bool m_playerReady = false;
-  std::string m_programFolder;
-  PreviewFolders m_folders;
-  PartCounters m_counters;
-  std::vector<CMMSResContent> m_slides;
-  CImageFiltersP m_picture, m_musicIcon, m_spare;
-  CString m_skinFolder;
-  CString m_title;
-  int32_t m_playThrough = 0;
-  int32_t m_slideCount = 0;
-  int32_t m_current = 0;
-  int32_t m_nextSlide = 0;
-  CString m_attachFolder;
-  int32_t m_attachCount = 0;
-  bool m_saveAttachments = false;
-  SaveCount m_lastSave;
-
-  CPreviewArea m_stPicture, m_stMusicIcon;
-  CEdit m_edText;
-  CPictureEx m_gif;
-  CButtonST m_btClose, m_btPrevious, m_btNext, m_btSaveAttachments;
-  CColorStatic m_stSubjectCaption, m_stSubject, m_stIndicator;
+  // The message, its slides and the slide show, as the window draws them.
+  const PreviewModel& Model() const { return m_model; }
+  // The boxes the window shows: its own notice boxes until SetNotices hands
+  // it others (the caller keeps them alive).
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+  // What the window shows: the still picture, the music sign, the animated
+  // picture, and the player with whether it could be made.
+  const CImageFiltersP& Picture() const { return m_picture; }
+  const CImageFiltersP& MusicIcon() const { return m_musicIcon; }
+  const CPictureEx& Gif() const { return m_gif; }
+  CMediaPlayer2& Player() { return m_player; }
+  bool PlayerReady() const { return m_playerReady; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -94,6 +68,11 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   void OnClose();
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
+  void OnTimer(UINT_PTR id);
+  void OnPrevious();
+  void OnNext();
+  void OnCloseButton();
+  void OnViewAttachment();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -101,11 +80,31 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   void CreatePlayer();
   void SetLabel(CColorStatic& label, const CString& text);
   bool IsGif(const CString& path) const;
+  // Shows the model's slide `index`: indicator, timer, text, picture, sound
+  // and music sign, and the areas laid out for what it has.
+  void ShowSlide(std::optional<int> index);
+  void ShowPicture(const CString& path);
+  void PlayAudio(const CString& path);
+  void ShowMusicIcon(const CString& path);
+  void LayoutSlide(const CString& picture, const CString& text, const CString& music);
+  // Every way the dialog ends: the slides go, the pictures are let go.
+  void ClearSlides();
 
-  DecodedMessage m_message;
+  PreviewModel m_model;
+  CMediaPlayer2 m_player;
+  bool m_playerReady = false;
+  std::string m_programFolder;
+  CImageFiltersP m_picture, m_musicIcon;
+  CString m_skinFolder;
 
- private:
-  toolkit::WindowNotices m_notices{*this, this};
+  CPreviewArea m_stPicture, m_stMusicIcon;
+  CEdit m_edText;
+  CPictureEx m_gif;
+  CButtonST m_btClose, m_btPrevious, m_btNext, m_btSaveAttachments;
+  CColorStatic m_stSubjectCaption, m_stSubject, m_stIndicator;
+
+  toolkit::WindowNotices m_ownNotices{*this, this};
+  toolkit::Notices* m_pNotices = &m_ownNotices;
 };
 
 }  // namespace preview

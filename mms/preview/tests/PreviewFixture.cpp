@@ -163,7 +163,13 @@ RECT PreviewTest::Place(int id) const {
   return r;
 }
 
-std::u16string PreviewTest::Indicator() const { return dlg_->m_stIndicator.m_strText.GetString(); }
+std::u16string PreviewTest::Label(int id) const {
+  WCHAR text[256] = {};
+  GetWindowTextW(Control(id), text, 256);
+  return text;
+}
+
+std::u16string PreviewTest::Indicator() const { return Label(kIdIndicator); }
 
 fs::path PreviewTest::Work() { return folder_->path() / mmslink::kComposerWorkFolder; }
 

@@ -65,6 +65,7 @@ class PreviewTest : public ::testing::Test {
   HWND Control(int id) const;
   bool Shown(int id) const;
   RECT Place(int id) const;  // in the dialog's client area
+  std::u16string Label(int id) const;  // a control's text
   std::u16string Indicator() const;
   static std::filesystem::path Work();
   static CString Text(const char16_t* key);

@@ -46,12 +46,12 @@ TEST_F(OpenTest, TheFirstSlideShowsAtOnceWithItsPictureTextAndSound) {
             1);
   CUIPreviewDlg& dlg = Open();
   EXPECT_EQ(Indicator(), u"1/2");
-  EXPECT_EQ(dlg.m_stSubject.m_strText, CString(u"Holiday"));
-  EXPECT_EQ(dlg.m_stSubjectCaption.m_strText, Text(u"UI_MMS_SUBJECT_HINT"));
+  EXPECT_EQ(Label(kIdSubject), u"Holiday");
+  EXPECT_EQ(Label(kIdSubjectCaption), Text(u"UI_MMS_SUBJECT_HINT").GetString());
   EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 2000u);
   // The camera's JPEG shows.
-  EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 1);
-  EXPECT_EQ(dlg.m_musicIcon.IsEmptyOrNot(), 1);
+  EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 1);
+  EXPECT_EQ(dlg.MusicIcon().IsEmptyOrNot(), 1);
   WCHAR text[64] = {};
   GetWindowTextW(Control(kIdText), text, 64);
   EXPECT_EQ(std::u16string(text), u"Hello");
@@ -60,7 +60,7 @@ TEST_F(OpenTest, TheFirstSlideShowsAtOnceWithItsPictureTextAndSound) {
 
   // The upper-case sound plays: opened, named, started.
   const std::u16string sound = velmar::Utf8ToUtf16((Work() / "Audio" / "tmpAudio0.mp3").string());
-  const auto calls = dlg.m_player.Calls();
+  const auto calls = dlg.Player().Calls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].id, 1017);
   EXPECT_TRUE(calls[0].argument == DispatchValue(false));
@@ -72,10 +72,10 @@ TEST_F(OpenTest, TheFirstSlideShowsAtOnceWithItsPictureTextAndSound) {
   EXPECT_TRUE(calls[3].argument == DispatchValue(true));
 
   // A slide without sound after one with sound: no file, no music icon.
-  dlg.m_player.ClearCalls();
+  dlg.Player().ClearCalls();
   SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
   EXPECT_EQ(Indicator(), u"2/2");
-  const auto later = dlg.m_player.Calls();
+  const auto later = dlg.Player().Calls();
   ASSERT_EQ(later.size(), 2u);
   EXPECT_EQ(later[0].id, 1026);
   EXPECT_TRUE(later[0].argument == DispatchValue(std::u16string()));
@@ -92,7 +92,7 @@ TEST_F(OpenTest, NoPagesShowNothingAndTheButtonsDoNothing) {
   for (int id : {kIdPrevious, kIdNext}) {
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, id));
     EXPECT_EQ(Indicator(), u"0/0");
-    EXPECT_EQ(dlg.m_current, 0);
+    EXPECT_EQ(dlg.Model().Current(), 0);
   }
   EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u);
 }
@@ -104,7 +104,7 @@ TEST_F(OpenTest, TheTitleShowsFifteenCharactersWhole) {
   for (const auto& c : cases) {
     Load(EncodeMessage(TextSlides(1, 1000)), CString(c.title.c_str()));
     CUIPreviewDlg& dlg = Open();
-    EXPECT_EQ(std::u16string(dlg.m_stSubject.m_strText.GetString()), c.shown);
+    EXPECT_EQ(std::u16string(Label(kIdSubject)), c.shown);
     dlg.DestroyWindow();
   }
 }
@@ -112,11 +112,11 @@ TEST_F(OpenTest, TheTitleShowsFifteenCharactersWhole) {
 TEST_F(OpenTest, AFileThatDoesNotOpenKeepsTheTitleAndAFileThatDoesNotDecodeShowsNoSlides) {
   Load(EncodeMessage(TextSlides(2, 1000), {{"a.txt", "text/plain", "x"}}), u"First");
   EXPECT_EQ(dlg_->LoadPreviewFile(u"Second", W(dir_.File("missing.mms"))), 1);
-  EXPECT_EQ(dlg_->m_title, CString(u"First"));
-  EXPECT_EQ(dlg_->m_attachCount, 0);
+  EXPECT_EQ(dlg_->Model().Title(), u"First");
+  EXPECT_EQ(dlg_->Model().AttachmentCount(), 0);
   EXPECT_EQ(Load("junk", u"Third"), 0);
-  CUIPreviewDlg& dlg = Open();
-  EXPECT_EQ(dlg.m_stSubject.m_strText, CString(u"Third"));
+  Open();
+  EXPECT_EQ(Label(kIdSubject), u"Third");
   EXPECT_EQ(Indicator(), u"0/0");
 }
 
@@ -134,11 +134,11 @@ TEST_F(OpenTest, APlayerThatCannotBeMadeIsSaidAndTheSlidesStillShow) {
   Load(EncodeMessage({Slide(1000, {{"a.bmp", "image/bmp", BmpBytes(8, 8, RGB(0, 200, 0))}}, {},
                             {{"a.wav", "audio/wav", "RIFF"}})}));
   CUIPreviewDlg& dlg = Open();
-  EXPECT_FALSE(dlg.m_playerReady);
+  EXPECT_FALSE(dlg.PlayerReady());
   EXPECT_NE(said.find(u"Failed to create Mediaplayer"), std::u16string::npos) << velmar::Utf16ToUtf8(said);
   EXPECT_EQ(Indicator(), u"1/1");
-  EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 1);
-  EXPECT_TRUE(dlg.m_player.Calls().empty());
+  EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 1);
+  EXPECT_TRUE(dlg.Player().Calls().empty());
 }
 
 // ---------------------------------------------------------- the slide show
@@ -170,7 +170,7 @@ TEST_F(SlideShowTest, UntouchedItEndsAfterTheLastSlide) {
   CUIPreviewDlg& dlg = Open();
   for (int i = 0; i < 4; ++i) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
   EXPECT_EQ(Indicator(), u"2/2");
-  EXPECT_EQ(dlg.m_playThrough, 0);
+  EXPECT_FALSE(dlg.Model().PlayingThrough());
 }
 
 TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
@@ -182,7 +182,7 @@ TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
   ASSERT_TRUE(Shown(kIdGif));
   RECT area{};
   GetClientRect(Control(kIdPicture), &area);
-  const SIZE size = dlg.m_gif.GetSize();
+  const SIZE size = dlg.Gif().GetSize();
   ASSERT_GT(size.cx, 0);
   const RECT at = Place(kIdGif);
   EXPECT_EQ(at.left, area.right / 2 - size.cx / 2 + 38);
@@ -204,7 +204,7 @@ TEST_F(SlideShowTest, ARefusedPictureLeavesNoGapOfItsShape) {
   CUIPreviewDlg& dlg = Open();
   for (int slide = 0; slide < 2; ++slide) {
     if (slide == 1) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
-    EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 0) << slide;
+    EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 0) << slide;
     EXPECT_FALSE(Shown(kIdPicture)) << slide;
     EXPECT_FALSE(Shown(kIdGif)) << slide;
     ASSERT_TRUE(Shown(kIdText)) << slide;
@@ -226,10 +226,10 @@ TEST_F(SlideShowTest, EveryWayOutEmptiesTheSlides) {
   for (const auto& w : ways) {
     Load(EncodeMessage({Slide(1000, {{"a.jpg", "image/jpeg", JpegBytes(8, 8, 0)}})}));
     CUIPreviewDlg& dlg = Open();
-    ASSERT_EQ(dlg.m_slides.size(), 1u) << w.name;
+    ASSERT_EQ(dlg.Model().Slides().size(), 1u) << w.name;
     w.end(dlg.m_hWnd);
-    EXPECT_TRUE(dlg.m_slides.empty()) << w.name;
-    EXPECT_EQ(dlg.m_picture.IsEmptyOrNot(), 0) << w.name;
+    EXPECT_TRUE(dlg.Model().Slides().empty()) << w.name;
+    EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 0) << w.name;
     if (dlg.m_hWnd) dlg.DestroyWindow();
   }
 }
@@ -265,7 +265,7 @@ TEST_F(AttachmentTest, SavedIntoTheChosenFolderOrNotAtAllOnCancel) {
   EXPECT_EQ(velmar::test::ReadFile(chosen / "x"), "1");
   EXPECT_EQ(velmar::test::ReadFile(chosen / "Attach1.jpg"), "2");
   EXPECT_FALSE(fs::exists(dir_.path() / "x"));
-  EXPECT_EQ(dlg.m_lastSave.written, 2);
+  EXPECT_EQ(dlg.Model().LastSave().written, 2);
   EXPECT_NE(told.find(u"2"), std::u16string::npos) << velmar::Utf16ToUtf8(told);
   EXPECT_EQ(Indicator(), u"1/1") << "the slides stay";
 }
@@ -310,8 +310,8 @@ TEST_P(PreviewCorpus, PreviewsWithoutAFault) {
   vt::AnswerNext(any);
   dlg_->LoadPreviewFile(u"Corpus", W(GetParam()));
   CUIPreviewDlg& dlg = Open();
-  for (size_t i = 1; i < dlg.m_slides.size(); ++i) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
-  EXPECT_EQ(dlg.m_current, std::max(static_cast<int>(dlg.m_slides.size()) - 1, 0));
+  for (size_t i = 1; i < dlg.Model().Slides().size(); ++i) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  EXPECT_EQ(dlg.Model().Current(), std::max(static_cast<int>(dlg.Model().Slides().size()) - 1, 0));
   for (const auto& entry : fs::recursive_directory_iterator(Work()))
     EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
 }
