@@ -77,6 +77,10 @@ void BM_Gif(benchmark::State& state, const char* name, int screen, std::vector<C
 }
 
 void BM_Jpeg(benchmark::State& state, const char* name, int width, int height, int emptyScans) {
+  // The codec library loads at the first picture opened in a process: not
+  // part of any case.
+  static const bool loaded = OpenJpeg(Crafted("first.jpg", [] { return CraftedProgressiveJpeg(8, 8, 0); }));
+  benchmark::DoNotOptimize(loaded);
   Measure(state, Crafted(std::string(name) + ".jpg", [&] { return CraftedProgressiveJpeg(width, height, emptyScans); }),
           OpenJpeg);
 }
@@ -87,18 +91,21 @@ std::vector<CraftedGifFrame> Frames(int count, int side) { return std::vector<Cr
 BENCHMARK_CAPTURE(BM_Gif, screen16_frame16000, "screen16_frame16000", 16, Frames(1, 16000))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Gif, screen16_frame20000, "screen16_frame20000", 16, Frames(1, 20000))->Unit(benchmark::kMillisecond);
 // Their first frame only: 1,400 frames of 2000 x 2000, on a small screen
-// (past the decoding bound) and on a screen of their size (past the bound
-// of the composed frames).
+// (decoding past the bound) and on a screen of their size (composing past
+// it); 32 frames of 1000 x 1000 on a screen of their size.
 BENCHMARK_CAPTURE(BM_Gif, screen16_1400x2000, "screen16_1400x2000", 16, Frames(1400, 2000))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Gif, screen2000_1400x2000, "screen2000_1400x2000", 2000, Frames(1400, 2000))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen1000_32x1000, "screen1000_32x1000", 1000, Frames(32, 1000))->Unit(benchmark::kMillisecond);
 // The most let through whole: one frame of 24 megapixels past a small
-// screen; 24 frames of 2000 x 2000 (96 megapixels decoded); 32 frames
-// composed to 1000 x 1000 (128 MB of frames).
+// screen; 23 frames of 2000 x 2000 on a small screen (92 megapixels
+// decoded); 19 frames of 1000 x 1000 on a screen of their size; 23 frames
+// of one pixel composed to 1000 x 1000.
 BENCHMARK_CAPTURE(BM_Gif, screen16_frame6000x4000, "screen16_frame6000x4000", 16, std::vector<CraftedGifFrame>{{6000, 4000}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Gif, screen16_24x2000, "screen16_24x2000", 16, Frames(24, 2000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Gif, screen1000_32x1000, "screen1000_32x1000", 1000, Frames(32, 1000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen16_23x2000, "screen16_23x2000", 16, Frames(23, 2000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen1000_19x1000, "screen1000_19x1000", 1000, Frames(19, 1000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gif, screen1000_23x1, "screen1000_23x1", 1000, Frames(23, 1))->Unit(benchmark::kMillisecond);
 
 // Refused: 6000 x 4000 with 20,000 and 2,000 empty scans.
 BENCHMARK_CAPTURE(BM_Jpeg, p6000x4000_20000scans, "p6000x4000_20000", 6000, 4000, 20000)->Unit(benchmark::kMillisecond);

@@ -94,9 +94,9 @@ bool PictureFrames::Load(const std::string& path) {
   // Every frame is decoded whole, as its descriptor declares it, and then
   // composed to the whole picture: too many of them for either bound, and
   // only the first is kept, the rest of the file never decoded.
+  const int64_t composed = header.width * header.height * static_cast<int64_t>(fileDelays.size());
   if (gif && header.known &&
-      (header.width * header.height * 4 * static_cast<int64_t>(fileDelays.size()) > kMaxFramesBytes ||
-       header.allFramePixels > kMaxDecodedPixels)) {
+      (composed * 4 > kMaxFramesBytes || header.allFramePixels + kComposeCost * composed > kMaxFramesWork)) {
     bytes.resize(frameEnds.front());
     bytes.push_back('\x3B');
     fileDelays.resize(1);

@@ -22,13 +22,17 @@ class PictureFrames {
   // whose frames would take more (a GIF of a few kilobytes can compose 200
   // frames of 2000 x 2000) shows its first frame only.
   static constexpr int64_t kMaxFramesBytes = 128LL << 20;
-  // The most pixels decoded for one animation, its frames' sides as they
-  // declare them (a frame past the screen is decoded whole and then
-  // clipped): four of the largest pictures. A GIF of 1,400 frames of
-  // 2000 x 2000 on a small screen would decode for a minute; past this it
-  // shows its first frame only. A frame past the picture bounds on its own
-  // is not loaded at all.
-  static constexpr int64_t kMaxDecodedPixels = 96'000'000;
+  // The most work of loading one animation, counted in pixels decoded:
+  // each frame is decoded whole, as its descriptor declares it (a frame
+  // past the screen is decoded and then clipped), and then composed to the
+  // whole picture, which costs about four times as much a pixel. Four of
+  // the largest pictures, about a second: a GIF of 1,400 frames of
+  // 2000 x 2000 on a small screen would decode for a minute, one of 32
+  // frames of 1000 x 1000 compose for two seconds. Past this it shows its
+  // first frame only; a frame past the picture bounds on its own is not
+  // loaded at all.
+  static constexpr int64_t kMaxFramesWork = 96'000'000;
+  static constexpr int64_t kComposeCost = 4;
 
   // False when the file cannot be read or decoded, or is no regular file or
   // declares sides past the picture bounds (pictureheader.h), its own or a

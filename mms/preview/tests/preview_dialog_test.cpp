@@ -270,6 +270,35 @@ TEST_F(AttachmentTest, SavedIntoTheChosenFolderOrNotAtAllOnCancel) {
   EXPECT_EQ(Indicator(), u"1/1") << "the slides stay";
 }
 
+// The boxes go through the notices the window is given: the player that
+// cannot be made, and what a save wrote.
+TEST_F(AttachmentTest, TheBoxesGoThroughTheNoticesGiven) {
+  struct Told : toolkit::Notices {
+    std::vector<std::u16string> told;
+    int Notice(const CString& text, const CString&, int) override {
+      told.push_back(text.GetString());
+      return 1;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+  } notices;
+  CMediaPlayerCtrl::RefuseCreation(true);
+  Load(EncodeMessage(TextSlides(1, 1000), {{"a.txt", "text/plain", "1"}}));
+  dlg_->SetNotices(notices);
+  CUIPreviewDlg& dlg = Open();
+  ASSERT_EQ(notices.told.size(), 1u);
+  EXPECT_NE(notices.told[0].find(u"Failed to create Mediaplayer"), std::u16string::npos);
+  const fs::path chosen = dir_.path() / "chosen";
+  fs::create_directories(chosen);
+  vt::AnswerNext(vt::Answer{vt::ModalKind::FilePicker, 0, u"", IDOK, velmar::Utf8ToUtf16(chosen.string())});
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSaveAttachments));
+  ASSERT_EQ(notices.told.size(), 2u);
+  EXPECT_NE(notices.told[1].find(velmar::Utf8ToUtf16(chosen.string())), std::u16string::npos);
+  EXPECT_EQ(velmar::test::ReadFile(chosen / "a.txt"), "1");
+}
+
 // ---------------------------------------------------- the library by name
 
 TEST_F(PreviewTest, PreviewMmsByNameShowsOnlyTheFileOfEachCall) {

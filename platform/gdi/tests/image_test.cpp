@@ -583,6 +583,11 @@ TEST(GdiAnimatedPicture, FramesPastTheScreenAreClippedOrRefusedAndTheirWorkIsBou
   gdi_test::WriteFile(dir.Path("many.gif"), CraftedGif(16, 16, std::vector<velmar::test::CraftedGifFrame>(25, {2000, 2000})));
   ASSERT_TRUE(frames.Load(dir.Path("many.gif")));
   EXPECT_EQ(frames.FrameCount(), 1);
+  // 30 frames of one pixel composed to 1000 x 1000: 120 MB of frames, and
+  // composing them would take as long as decoding 120 megapixels.
+  gdi_test::WriteFile(dir.Path("composed.gif"), CraftedGif(1000, 1000, std::vector<velmar::test::CraftedGifFrame>(30)));
+  ASSERT_TRUE(frames.Load(dir.Path("composed.gif")));
+  EXPECT_EQ(frames.FrameCount(), 1);
   gdi_test::WriteFile(dir.Path("fewer.gif"), CraftedGif(16, 16, std::vector<velmar::test::CraftedGifFrame>(3, {2000, 2000})));
   ASSERT_TRUE(frames.Load(dir.Path("fewer.gif")));
   EXPECT_EQ(frames.FrameCount(), 3);
