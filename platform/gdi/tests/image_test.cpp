@@ -576,6 +576,14 @@ TEST(GdiAnimatedPicture, FramesPastTheScreenAreClippedOrRefusedAndTheirWorkIsBou
   EXPECT_EQ(shown.At(12, 12), kRed);
   EXPECT_EQ(shown.At(2, 2), kWhite) << "left of and above the frame";
 
+  // A frame whose coding fills the decoder's table and clears it decodes
+  // to its last row (the bench's crafted files cost what they should).
+  gdi_test::WriteFile(dir.Path("cleared.gif"), CraftedGif(3000, 3000, {{3000, 3000}}));
+  ASSERT_TRUE(frames.Load(dir.Path("cleared.gif")));
+  Canvas corners(3, 3, 24, kWhite);
+  ASSERT_TRUE(frames.Draw(corners.dc(), 0, RECT{0, 0, 3, 3}));
+  EXPECT_EQ(corners.At(2, 2), kRed);
+
   gdi_test::WriteFile(dir.Path("huge-frame.gif"), CraftedGif(16, 16, {{5000, 5000}}));
   EXPECT_FALSE(frames.Load(dir.Path("huge-frame.gif")));
 
