@@ -11,6 +11,7 @@ const toolkit::FolderChoiceLook kLook = {
     u"PB_LAB_EXPORT_OR_IMPORT_TIPS",
     /*noFolderText=*/nullptr,
     /*folderReadOnly=*/true,
+    /*titleText=*/u"PB_VCARD_FOLDER_TITLE",
 };
 
 }  // namespace
