@@ -11,6 +11,7 @@ const toolkit::FolderChoiceLook kLook = {
     u"CAL_VCS_TIPS_BACKUP",
     u"CAL_VCS_NODIR_MESSAGE",
     /*folderReadOnly=*/false,
+    /*titleText=*/u"CAL_VCS_FOLDER_TITLE",
 };
 
 }  // namespace

@@ -75,6 +75,7 @@ void CFolderChoiceDlg::ApplySkin() {
 }
 
 void CFolderChoiceDlg::SetTexts() {
+  if (m_look.titleText) SetWindowText(GetString(m_look.titleText));
   m_lbTip.SetText(GetString(m_look.tipText));
   m_btBrowse.SetWindowText(GetString(u"UI_PUBLIC_BROWSE"));
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
@@ -103,6 +104,8 @@ void CFolderChoiceDlg::OnBrowse() {
   BROWSEINFOW info{};
   info.hwndOwner = GetSafeHwnd();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
+  const CString title = m_look.titleText ? GetString(m_look.titleText) : CString();
+  if (m_look.titleText) info.lpszTitle = title;
   m_strFolder.Empty();
   if (LPITEMIDLIST item = SHBrowseForFolderW(&info)) {
     WCHAR path[MAX_PATH] = {};

@@ -32,6 +32,8 @@ struct FolderChoiceLook {
   LPCWSTR noFolderText;
   // Whether the box takes no typing at all.
   bool folderReadOnly;
+  // The text key of the dialog's title, which the folder picker shows too.
+  LPCWSTR titleText = nullptr;
 };
 
 class CFolderChoiceDlg : public CDialog, public CCommonManager {
