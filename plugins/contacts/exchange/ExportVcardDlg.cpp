@@ -12,6 +12,7 @@ const toolkit::FolderChoiceLook kLook = {
     /*noFolderText=*/nullptr,
     /*folderReadOnly=*/true,
     /*titleText=*/u"PB_VCARD_FOLDER_TITLE",
+    /*titleKey=*/u"UI_PB_VCARD_TITLE",
 };
 
 }  // namespace
