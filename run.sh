@@ -28,7 +28,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMAR_SANITIZE=OFF -DVELMAR_TESTS=OFF -DVELMAR_BENCH=OFF
-cmake --build build -j "$(nproc)"
+# VELMAR_JOBS compile jobs at once (default: one per processor); fewer on a
+# machine short of memory.
+cmake --build build -j "${VELMAR_JOBS:-$(nproc)}"
 
 demo=0
 args=()

@@ -11,6 +11,8 @@ corpus=()
 if [[ -n "${VELMAR_CORPUS_DIR:-}" ]]; then corpus=(-DVELMAR_CORPUS_DIR="$VELMAR_CORPUS_DIR"); fi
 cmake -S . -B build-test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMAR_SANITIZE=ON -DVELMAR_TESTS=ON -DVELMAR_BENCH=ON "${corpus[@]}"
-cmake --build build-test -j "$(nproc)"
+# VELMAR_JOBS compile jobs and tests at once (default: one per processor).
+jobs="${VELMAR_JOBS:-$(nproc)}"
+cmake --build build-test -j "$jobs"
 cd build-test
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "$jobs" --timeout 300

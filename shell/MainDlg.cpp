@@ -429,8 +429,13 @@ void CUIMainDlg::ApplyTexts() {
   }
   m_stUser.SetText(label);
   ReadTips();
-  m_stModuleInfo.SetText(m_tips.front());
+  ShowFirstTip();
   UpdateTipTimer(IsWindowVisible() != FALSE);
+}
+
+void CUIMainDlg::ShowFirstTip() {
+  const bool connected = State().linkState == MEC_ME_STATE_CONNECTED && m_tips.size() > 1;
+  m_stModuleInfo.SetText(m_tips[connected ? 1 : 0]);
 }
 
 void CUIMainDlg::ReadTips() {
@@ -731,7 +736,7 @@ void CUIMainDlg::SwitchLanguage(int command) {
   WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", helpFile);
   ApplyTexts();
   m_nTipCount = 0;
-  m_stModuleInfo.SetText(m_tips.front());
+  ShowFirstTip();
   BroadcastLanguageChange();
 }
 

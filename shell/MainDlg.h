@@ -265,6 +265,9 @@ class CUIMainDlg : public CShellDialog {
   // The tips' texts, read with the language's other texts, so the rotation
   // shows them without reading the language file again.
   void ReadTips();
+  // Shows the first tip that applies: the one asking to connect a phone
+  // only while none is connected.
+  void ShowFirstTip();
   // The tips wake the window only while they change what it shows: the
   // rotation on, more than one tip, the window shown.
   void UpdateTipTimer(bool shown);

@@ -35,7 +35,7 @@ enum CardFormatsOrdinal : unsigned {
 inline constexpr int32_t CARDFORMATS_CALENDAR_REPEAT_NOT_HELD = -2;
 
 // Reads the first contact of a vCard 2.1 file into entry->pFieldList (in
-// reverse order of the file's lines; a list the entry held before is released
+// the order of the file's lines; a list the entry held before is released
 // when fields were read). Returns 0, also when nothing usable was found; 1 when
 // an argument is null, the file cannot be read, or its first line does not
 // begin with "BEGIN:VCARD".

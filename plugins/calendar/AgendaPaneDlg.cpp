@@ -18,6 +18,7 @@
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/LoadJob.h"
+#include "ui/toolkit/OwnWindows.h"
 
 using namespace calendar;
 
@@ -731,13 +732,7 @@ LRESULT CAgendaPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
     }
   ShowEntriesInView(m_nCurView);
   if (m_nCurView == kViewMonth || m_nCurView == kViewWeek) OnViewButton(kIdViewMonth + m_nCurView);
-  const DWORD self = GetCurrentProcessId();
-  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, u"NewCalDialog"); w;
-       w = FindWindowExW(nullptr, w, nullptr, u"NewCalDialog")) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    if (process == self) ::PostMessageW(w, kMsgEditorLanguage, 0, 0);
-  }
+  toolkit::PostToOwnWindowsOfRole(kEditorRole, kMsgEditorLanguage);
   m_picker.SetFormat(GetString(u"UI_DATE_STYLE") == CString(u"DDMMYYYY") ? u"dd-MM-yyyy" : u"yyyy-MM-dd");
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "plugins/calendar/EntryTimes.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/Notices.h"
+#include "ui/toolkit/OwnWindows.h"
 
 using namespace calendar;
 
@@ -29,7 +30,7 @@ void RegisterEditorTemplate() {
     const DWORD combo = child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     velmar::DialogTemplate t;
     t.id = kTemplateEditor;
-    t.title = kEditorTitle;
+    t.title = u"";
     t.rect = {0, 0, 400, 600};
     t.style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN | DS_CENTER;
     auto add = [&](const char16_t* cls, int id, int x, int y, int w, int h, DWORD style) {
@@ -169,7 +170,7 @@ void CAgendaPaneNewDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAgendaPaneNewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(kEditorTitle);
+  toolkit::MarkOwnWindow(m_hWnd, kEditorRole);
   SetIniFileName(u"\\App.Config.ini");
   m_strSkinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   ApplySkin();
@@ -234,8 +235,15 @@ void CAgendaPaneNewDlg::ApplyDateFormat() {
   m_dtEndDate.SetFormat(format);
 }
 
+// The title band and the window's title: a new entry or an edit.
+void CAgendaPaneNewDlg::ShowTitle() {
+  const CString title = GetString(m_nEditMode ? u"CAL_LAB_EDIT_ENTRY_TITLE" : u"CAL_LAB_NEW_ENTRY_TITLE");
+  m_lbTitle.SetText(title);
+  SetWindowText(title);
+}
+
 void CAgendaPaneNewDlg::ApplyTexts() {
-  m_lbTitle.SetText(GetString(m_nEditMode ? u"CAL_LAB_EDIT_ENTRY_TITLE" : u"CAL_LAB_NEW_ENTRY_TITLE"));
+  ShowTitle();
   m_btSave.SetWindowText(GetString(u"CAL_BTN_SAVE_AND_CLOSE"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
   m_lbStore.SetText(GetString(u"UI_PUBLIC_STROELOCALE"));
@@ -419,7 +427,7 @@ void CAgendaPaneNewDlg::OnShowWindow(BOOL show, UINT status) {
   UpdatePickers();
   FillRepeatList();
   m_cbRepeat.SetCurSel(0);
-  m_lbTitle.SetText(GetString(m_nEditMode ? u"CAL_LAB_EDIT_ENTRY_TITLE" : u"CAL_LAB_NEW_ENTRY_TITLE"));
+  ShowTitle();
   if (m_nEditMode) {
     ShowEntry();
   } else if (m_nConnectState == kLinkUp) {

@@ -7,7 +7,8 @@
 // window (1702 new, 1703 changed). A save that is refused or fails keeps the
 // editor open with what was typed.
 //
-// The window finds it by its title "NewCalDialog". Its rules without a
+// Its title is the language's ("New calendar entry", "Edit calendar
+// entry"); the window finds it by its role, kEditorRole. Its rules without a
 // window are EntryChoices.h (repeat and alarm lists) and EntryTimes.h
 // (times); the clock is LocalNow, which tests replace.
 #include <memory>
@@ -53,7 +54,8 @@ inline constexpr int kIdEdAlarmLabels[5] = {1030, 1129, 1130, 1131, 1132};
 inline constexpr int kIdEdAlarmLists[5] = {1134, 1135, 1136, 1137, 1138};
 inline constexpr int kIdEdAlarmChecks[5] = {1139, 1140, 1141, 1142, 1143};
 
-inline constexpr const char16_t* kEditorTitle = u"NewCalDialog";
+// The editor's role among this process's windows (OwnWindows.h).
+inline constexpr const char16_t* kEditorRole = u"VelmarCalendarEditor";
 inline constexpr const char16_t* kEditorSkinSection = u"UI_NEW_CAL_SECTION";
 
 }  // namespace calendar
@@ -135,6 +137,7 @@ class CAgendaPaneNewDlg : public CDialog, public CCommonManager {
  private:
   void ApplySkin();
   void ApplyTexts();
+  void ShowTitle();
   void ApplyDateFormat();
   void Reset();
   void ShowEntry();

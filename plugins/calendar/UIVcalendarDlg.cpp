@@ -11,6 +11,8 @@ const toolkit::FolderChoiceLook kLook = {
     u"CAL_VCS_TIPS_BACKUP",
     u"CAL_VCS_NODIR_MESSAGE",
     /*folderReadOnly=*/false,
+    /*titleText=*/u"CAL_VCS_FOLDER_TITLE",
+    /*titleKey=*/u"UI_CAL_VCS_TITLE",
 };
 
 }  // namespace

@@ -118,6 +118,10 @@ class ConversationsModel {
   std::vector<size_t> MessagesOf(size_t position) const;
   // Where the device layer keeps those messages, for their delete.
   std::vector<StoredAt> StoredOf(size_t position) const;
+  // Whether the cache entry at `position` is the same message as an earlier
+  // one held in another store: the counts leave it out, and so does a
+  // conversation's list of messages.
+  bool IsCopy(size_t position) const { return position < m_sameAs.size() && m_sameAs[position] != position; }
 
   // The rows of the shown conversations; contacts are looked up once per
   // number for the whole fill.

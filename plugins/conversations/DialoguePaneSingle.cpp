@@ -181,11 +181,7 @@ void CDialoguePaneSingle::LoadConversation() {
     m_messages.clear();
     if (m_pOwner) m_pOwner->ReloadMessageCache();
     m_strNumber = CString(ConversationNumber(m_strNumber.str()).c_str());
-    if (m_pOwner) {
-      for (const ChatMessage& m : m_pOwner->Model().Cache()) {
-        if (InConversation(m_strNumber.str(), m)) m_messages.push_back(m);
-      }
-    }
+    if (m_pOwner) m_messages = ConversationMessages(m_pOwner->Model(), m_strNumber.str());
   }
   ShowMessages();
 }

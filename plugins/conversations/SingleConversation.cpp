@@ -43,6 +43,15 @@ bool InConversation(const std::u16string& number, const ChatMessage& m) {
   return SameOrPrefixed(number, m.from) || SameOrPrefixed(number, m.to);
 }
 
+std::vector<ChatMessage> ConversationMessages(const ConversationsModel& model, const std::u16string& number) {
+  std::vector<ChatMessage> messages;
+  const std::vector<ChatMessage>& cache = model.Cache();
+  for (size_t i = 0; i < cache.size(); ++i) {
+    if (!model.IsCopy(i) && InConversation(number, cache[i])) messages.push_back(cache[i]);
+  }
+  return messages;
+}
+
 WrappedText WrapMessageText(const std::u16string& text, const LineFits& fits) {
   WrappedText out;
   int room = kLineUnits;

@@ -30,6 +30,11 @@ bool CanSendTo(const std::u16string& number);
 // front. Exact otherwise ("0" in front makes another number).
 bool InConversation(const std::u16string& number, const ChatMessage& m);
 
+// The messages of the model's cache in the conversation with `number`,
+// newest first, each once: a message held by the PC and the phone is shown
+// once, as the conversation list counts it.
+std::vector<ChatMessage> ConversationMessages(const ConversationsModel& model, const std::u16string& number);
+
 // A message text broken into lines of 66 units: a character of the GSM 7-bit
 // alphabet takes one unit, any other two. Lines are joined by CR LF. With
 // `fits`, a line also breaks before a character that would make it wider

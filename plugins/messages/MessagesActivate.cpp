@@ -3,6 +3,7 @@
 // tells it something.
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
+#include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesProgress.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -161,7 +162,7 @@ LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
     m_edSummary.SetWindowText(summary);
     ShowWindow(SW_SHOWNORMAL);
   } else if (wParam == kLinkDown) {
-    PostToOwnWindows(u"New message", kMsgDeviceState);
+    PostToOwnWindowsOfRole(kComposeRole, kMsgDeviceState);
     PostToOwnWindows(u"SMS View", kMsgDeviceState);
     m_bNeedsLoad = 1;
     m_bPhoneLoaded = 0;

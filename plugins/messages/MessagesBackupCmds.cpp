@@ -266,7 +266,9 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
   }
   ReadStoreByJob(target);
-  ShowFolder(target, messages::kWholeStore);
+  // The tree shows what the list shows: the node of the store restored into.
+  if (ShowFolderAgain(target, messages::kWholeStore)) m_btNew.EnableWindow(TRUE);
+  else ShowFolder(target, messages::kWholeStore);
   m_edSummary.SetWindowText(u"");
 }
 

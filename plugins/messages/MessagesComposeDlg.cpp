@@ -118,7 +118,7 @@ void CMessagesPaneNewDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CMessagesPaneNewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(u"New message");
+  toolkit::MarkOwnWindow(m_hWnd, kComposeRole);
   m_edContent.SetLimitText(kMaxContent);
   m_edReceivers.SetLimitText(kMaxReceiversText);
   LoadDialogImage(this, u"UI_SMS_SECTION", u"UI_NEW_SMS_BG");
@@ -150,6 +150,7 @@ BOOL CMessagesPaneNewDlg::OnInitDialog() {
 }
 
 void CMessagesPaneNewDlg::ApplyTexts() {
+  SetWindowText(GetString(u"SMS_COMPOSE_WIN_TITLE"));
   m_lbReceiver.SetText(GetString(u"SMS_STATIC_NEW_RECEIVER"));
   m_lbContent.SetText(GetString(u"SMS_STATIC_NEW_CONTENT"));
   m_lbTitle.SetText(GetString(u"SMS_TITLE_NEW_SMS"));
@@ -484,7 +485,7 @@ LRESULT CMessagesPaneNewDlg::OnNcHitTest(CPoint point) {
 
 LRESULT CMessagesPaneNewDlg::OnApplyTextsMessage(WPARAM, LPARAM) {
   ApplyTexts();
-  PostToOwnWindows(u"Chosen Contact", kMsgApplyTexts);
+  PostToOwnWindowsOfRole(kPickerRole, kMsgApplyTexts);
   return 1;
 }
 

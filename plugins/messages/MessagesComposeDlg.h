@@ -1,7 +1,8 @@
 #pragma once
 // CMessagesPaneNewDlg: the modal dialog in which the user writes one SMS to
 // one or more receivers and saves it as a draft or sends it (template 9008,
-// titled "New message", which the messages window finds it by). The
+// titled in the user's language; the messages window finds it by its role,
+// kComposeRole). The
 // messages window opens it for a new message, an edit, a reply or a forward,
 // with itself as the opener; without an opener it saves to the PC store.
 //
@@ -24,6 +25,9 @@
 #include "ui/toolkit/SkinStatics.h"
 
 class CMessagesPaneDlg;
+
+// The compose dialog's role among this process's windows (OwnWindows.h).
+inline constexpr const char16_t* kComposeRole = u"VelmarSmsCompose";
 
 class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
  public:

@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesModel.h"
+#include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
@@ -173,7 +174,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   InsertContactColumns();
   m_lstChosen.SetExtendedStyle(m_lstChosen.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  SetWindowText(u"Chosen Contact");
+  toolkit::MarkOwnWindow(m_hWnd, kPickerRole);
   LoadDialogImage(this, u"UI_SMS_SECTION", u"UI_SEARCH_SMS_BG");
   struct {
     CWnd* control;
@@ -203,6 +204,7 @@ BOOL CMessagesPaneSearchPBDlg::OnInitDialog() {
 }
 
 void CMessagesPaneSearchPBDlg::ApplyTexts() {
+  SetWindowText(GetString(u"SMS_PICKER_TITLE_STR"));
   m_lbTitle.SetText(GetString(u"SMS_PICKER_TITLE_STR"));
   m_lbSearch.SetText(GetString(u"SMS_STATIC_SEARCH_CONTACT"));
   m_lbChosen.SetText(GetString(u"SMS_STATIC_SEARCH_SEL_CONTACT"));

@@ -1,7 +1,7 @@
 #pragma once
-// CMessagesPaneSearchPBDlg: the contact picker (template 9010, titled
-// "Chosen Contact", which other windows find it by; its title band shows
-// the language file's title). The user picks a store (PC, phone, SIM,
+// CMessagesPaneSearchPBDlg: the contact picker (template 9010; its window
+// and its title band show the language file's title, and other windows find
+// it by its role, kPickerRole). The user picks a store (PC, phone, SIM,
 // second SIM); every telephone number of every contact of it is one
 // checkable row of a grouped list, checked rows are added to the chosen
 // list, and OK hands the chosen numbers, each followed by ";", to the opener
@@ -38,6 +38,9 @@ std::vector<ContactRow> BuildContactRows(const std::vector<ContactFields>& conta
 std::u16string ChosenNumbersText(const std::vector<std::u16string>& numbers);
 
 }  // namespace messages
+
+// The picker's role among this process's windows (OwnWindows.h).
+inline constexpr const char16_t* kPickerRole = u"VelmarContactPicker";
 
 class CMessagesPaneSearchPBDlg : public CDialog, public CCommonManager {
  public:

@@ -1,6 +1,7 @@
 // The messages window's skin, texts, hit test and language change.
 #include "platform/controls/menu.h"
 #include "platform/core/sync.h"
+#include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "ui/toolkit/Captionless.h"
@@ -86,7 +87,7 @@ LRESULT CMessagesPaneDlg::OnLanguageChanged(WPARAM, LPARAM) {
     text.Format(u"%s\r\n%s%d", label.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
     m_edSummary.SetWindowText(text);
   }
-  PostToOwnWindows(u"New message", kMsgApplyTexts);
+  PostToOwnWindowsOfRole(kComposeRole, kMsgApplyTexts);
   PostToOwnWindows(u"SMS View", kMsgApplyTexts);
   return 1;
 }

@@ -88,7 +88,7 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
     case kDoSend: SendComposedMms(); break;
     case kDoSave: SaveComposedMms(); break;
     case kDoClosed:
-      if (HWND picker = FindOwnWindow(u"Chosen Contact")) ::SendMessageW(picker, kPickerClose, 0, 0);
+      if (HWND picker = FindOwnWindowOfRole(kPickerRole)) ::SendMessageW(picker, kPickerClose, 0, 0);
       break;
     case kDoPick: {
       // The composer's Receivers: the picker the compose dialog's Search

@@ -47,7 +47,9 @@ extern const SkinEntry kSkinEntries[30];
 inline constexpr const char16_t* kSkinSection = u"UI_SMS_SECTION";
 
 using toolkit::FindOwnWindow;
+using toolkit::FindOwnWindowOfRole;
 using toolkit::PostToOwnWindows;
+using toolkit::PostToOwnWindowsOfRole;
 
 // A tree label cut to the 260 characters a node text holds.
 CString Cut260(const CString& text);

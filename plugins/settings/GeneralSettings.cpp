@@ -1,5 +1,7 @@
 #include "plugins/settings/GeneralSettings.h"
 
+#include <array>
+
 #include "ui/toolkit/CommonConfig.h"
 
 namespace options {
@@ -13,10 +15,12 @@ constexpr LPCWSTR kUsim = u"USIM_SECTION";
 
 int ReadGeneralSettings(_OPTIONS_RECORD* out) {
   if (!out) return GENERAL_SETTINGS_STORED;
-  const bool minimize = GetIniInt(kRemember, u"REMENER_SELECTION_QUIT_TRAY", 1) == 0;
+  // The close keys read as the main program reads them, so the page shows
+  // what the close button does now: absent, it minimises without asking.
+  const bool minimize = GetIniInt(kRemember, u"REMENER_SELECTION_QUIT_TRAY", 0) != 1;
   out->nMinimize = minimize ? 1 : 0;
   out->nQuit = minimize ? 0 : 1;
-  out->nNoAsk = GetIniInt(kRemember, u"REMENER_SELECTION_NOREMINDER", 1) == 0 ? 1 : 0;
+  out->nNoAsk = GetIniInt(kRemember, u"REMENER_SELECTION_NOREMINDER", 0) == 0 ? 1 : 0;
   out->nSmsFullOff = GetIniInt(kRemember, u"SMS_FULL_REMIND", 1) == 0 ? 1 : 0;
   out->nUnreadOff = GetIniInt(kRemember, u"SMS_UNREAD_HINT", 0) == 1 ? 0 : 1;
   out->nSmsLoad = GetIniInt(kRemember, u"SMS_AUTO_LOAD", 1) == 0 ? 0 : 1;
@@ -29,23 +33,40 @@ int ReadGeneralSettings(_OPTIONS_RECORD* out) {
   return GENERAL_SETTINGS_STORED;
 }
 
-int WriteGeneralSettings(_OPTIONS_RECORD record) {
-  const struct {
-    LPCWSTR key;
-    int value;
-  } keys[] = {
+namespace {
+
+struct KeyValue {
+  LPCWSTR key;
+  int value;
+};
+
+std::array<KeyValue, 6> RememberedKeys(const _OPTIONS_RECORD& record) {
+  return {{
       {u"REMENER_SELECTION_QUIT_TRAY", record.nQuit ? 1 : 0},
       {u"REMENER_SELECTION_NOREMINDER", record.nNoAsk ? 0 : 1},
       {u"SMS_FULL_REMIND", record.nSmsFullOff ? 0 : 1},
       {u"SMS_AUTO_LOAD", record.nSmsLoad ? 1 : 0},
       {u"PB_AUTO_LOAD", record.nContactsLoad ? 1 : 0},
       {u"CAL_AUTO_LOAD", record.nCalendarLoad ? 1 : 0},
-  };
-  for (const auto& k : keys)
-    if (!WriteIniInt(kRemember, k.key, k.value)) return GENERAL_SETTINGS_NOT_STORED;
+  }};
+}
+
+// The SIM radio set: 0 ask, 1 SIM 1, 2 SIM 2, -1 none.
+int SimOf(const _OPTIONS_RECORD& record) { return record.nSimAsk ? 0 : record.nSim1 ? 1 : record.nSim2 ? 2 : -1; }
+
+}  // namespace
+
+int WriteGeneralSettings(_OPTIONS_RECORD record, const _OPTIONS_RECORD* stored) {
+  const auto keys = RememberedKeys(record);
+  std::optional<std::array<KeyValue, 6>> before;
+  if (stored) before = RememberedKeys(*stored);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (before && (*before)[i].value == keys[i].value) continue;
+    if (!WriteIniInt(kRemember, keys[i].key, keys[i].value)) return GENERAL_SETTINGS_NOT_STORED;
+  }
   // The SIM for dial-up is never shown: it follows the one for messages.
-  const int sim = record.nSimAsk ? 0 : record.nSim1 ? 1 : record.nSim2 ? 2 : -1;
-  if (sim < 0) return GENERAL_SETTINGS_STORED;
+  const int sim = SimOf(record);
+  if (sim < 0 || (stored && SimOf(*stored) == sim)) return GENERAL_SETTINGS_STORED;
   if (!WriteIniInt(kUsim, u"USIM_MESSAGE_SELECT", sim) || !WriteIniInt(kUsim, u"USIM_NET_SELECT", sim))
     return GENERAL_SETTINGS_NOT_STORED;
   return GENERAL_SETTINGS_STORED;

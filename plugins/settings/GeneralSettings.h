@@ -16,8 +16,10 @@ enum GeneralSettingsResult : int {
 };
 
 // The states the page's controls take from the keys, into the switches of
-// `out` (the sounds are left alone): the close choice (quit unless
-// "REMENER_SELECTION_QUIT_TRAY" is 0), the close question, the SMS-full
+// `out` (the sounds are left alone): the close choice and the close question
+// as the main program reads them (minimise unless
+// "REMENER_SELECTION_QUIT_TRAY" is 1, not asked unless
+// "REMENER_SELECTION_NOREMINDER" is set and not 0), the SMS-full
 // warning, the three loads (on unless 0), the SIM for messages (ask unless 1
 // or 2) and the unread reminder (off unless "SMS_UNREAD_HINT" is 1). Always
 // GENERAL_SETTINGS_STORED.
@@ -25,9 +27,11 @@ int ReadGeneralSettings(_OPTIONS_RECORD* out);
 
 // Writes the close choice, the close question, the SMS-full warning and the
 // three loads, stopping at the first that fails, then the SIM for messages
-// and for dial-up alike (neither when no SIM radio is set).
-// GENERAL_SETTINGS_NOT_STORED when a write failed.
-int WriteGeneralSettings(_OPTIONS_RECORD record);
+// and for dial-up alike (neither when no SIM radio is set). With `stored`
+// (what the keys read as now, ReadGeneralSettings), only the keys whose
+// value `record` changes are written: an OK that changes nothing leaves the
+// settings file as it was. GENERAL_SETTINGS_NOT_STORED when a write failed.
+int WriteGeneralSettings(_OPTIONS_RECORD record, const _OPTIONS_RECORD* stored = nullptr);
 
 // The unread reminder: off writes "SMS_UNREAD_HINT" 0 and clears the unread
 // flag; on writes the hint 1 and leaves the flag to the messages window.

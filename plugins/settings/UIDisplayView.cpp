@@ -213,9 +213,13 @@ void CUIDisplayView::ReloadSettings() {
 }
 
 bool CUIDisplayView::OnApply() {
+  // Only what the user changed is written: the page shows what the keys
+  // read as now, so an OK without a change leaves the settings file alone.
   const _OPTIONS_RECORD record = Checks();
-  bool stored = WriteGeneralSettings(record) == GENERAL_SETTINGS_STORED;
-  stored = WriteUnreadReminder(record.nUnreadOff != 0) && stored;
+  _OPTIONS_RECORD now{};
+  ReadGeneralSettings(&now);
+  bool stored = WriteGeneralSettings(record, &now) == GENERAL_SETTINGS_STORED;
+  if (record.nUnreadOff != now.nUnreadOff) stored = WriteUnreadReminder(record.nUnreadOff != 0) && stored;
   const bool started = ApplyAutorun(Checked(m_btAutorun) != 0);
   // The window the plug-in was made for, never one found by its caption:
   // another program's window may carry the same.

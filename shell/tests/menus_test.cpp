@@ -173,6 +173,14 @@ TEST_F(MenusTest, AnotherLanguageSwitchesEveryWindowRestartsTheTipsAndSurvivesAR
     HMENU languages = Submenu(GetSubMenu(main.dlg().SetMenuHandle(), 0), German("MAIN_MENU_ITEM_LAN_STR"));
     ASSERT_NE(languages, nullptr);
     EXPECT_TRUE(GetMenuState(languages, 61002, MF_BYCOMMAND) & MF_CHECKED);
+
+    // With a phone connected the switch starts past the tip to connect one.
+    shell::State().linkState = MEC_ME_STATE_CONNECTED;
+    SendMessageW(main.hwnd(), WM_COMMAND, 61001, 0);
+    EXPECT_EQ(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()), shelltest::English("STR_Tips_1"));
+    SendMessageW(main.hwnd(), WM_COMMAND, 61002, 0);
+    EXPECT_EQ(velmar::Utf16ToUtf8(main.dlg().ModuleInfoText().str()), German("STR_Tips_1"));
+    shell::State().linkState = MEC_ME_STATE_DISCONNECTED;
   }
   RunningMain again;
   ASSERT_TRUE(again.up());

@@ -30,6 +30,7 @@ void RegisterTemplate(const FolderChoiceLook& look) {
       {u"Button", u"", IDCANCEL, {208, 130, 288, 154}, button},
   };
   if (look.idClose) t.items.push_back({u"Button", u"", look.idClose, {372, 8, 392, 28}, button});
+  if (look.titleKey) t.items.push_back({u"Static", u"", kFolderChoiceTitleId, {12, 6, 360, 26}, WS_CHILD | WS_VISIBLE});
   velmar::RegisterDialogTemplate(t);
 }
 
@@ -54,6 +55,7 @@ void CFolderChoiceDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, m_look.idOk, m_btOk);
   DDX_Control(pDX, IDCANCEL, m_btCancel);
   if (m_look.idClose) DDX_Control(pDX, m_look.idClose, m_btClose);
+  if (m_look.titleKey) DDX_Control(pDX, kFolderChoiceTitleId, m_lbTitle);
 }
 
 BOOL CFolderChoiceDlg::OnInitDialog() {
@@ -72,9 +74,12 @@ void CFolderChoiceDlg::ApplySkin() {
   LoadCtrlProperty(&m_btOk, u"CButtonST", m_look.section, m_look.okKey);
   LoadCtrlProperty(&m_btCancel, u"CButtonST", m_look.section, m_look.cancelKey);
   if (m_look.idClose) LoadCtrlProperty(&m_btClose, u"CButtonST", m_look.section, m_look.closeKey);
+  if (m_look.titleKey) LoadCtrlProperty(&m_lbTitle, u"CColorStatic", m_look.section, m_look.titleKey);
 }
 
 void CFolderChoiceDlg::SetTexts() {
+  if (m_look.titleText) SetWindowText(GetString(m_look.titleText));
+  if (m_look.titleText && m_look.titleKey) m_lbTitle.SetText(GetString(m_look.titleText));
   m_lbTip.SetText(GetString(m_look.tipText));
   m_btBrowse.SetWindowText(GetString(u"UI_PUBLIC_BROWSE"));
   m_btOk.SetWindowText(GetString(u"UI_PUBLIC_OK"));
@@ -103,6 +108,8 @@ void CFolderChoiceDlg::OnBrowse() {
   BROWSEINFOW info{};
   info.hwndOwner = GetSafeHwnd();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
+  const CString title = m_look.titleText ? GetString(m_look.titleText) : CString();
+  if (m_look.titleText) info.lpszTitle = title;
   m_strFolder.Empty();
   if (LPITEMIDLIST item = SHBrowseForFolderW(&info)) {
     WCHAR path[MAX_PATH] = {};

@@ -32,7 +32,14 @@ struct FolderChoiceLook {
   LPCWSTR noFolderText;
   // Whether the box takes no typing at all.
   bool folderReadOnly;
+  // The text key of the dialog's title, which its title band (a label of
+  // the skin key `titleKey` in `section`) and the folder picker show too.
+  LPCWSTR titleText = nullptr;
+  LPCWSTR titleKey = nullptr;
 };
+
+// The title band's label in every folder choice.
+inline constexpr int kFolderChoiceTitleId = 0x7FF0;
 
 class CFolderChoiceDlg : public CDialog, public CCommonManager {
  public:
@@ -47,7 +54,7 @@ class CFolderChoiceDlg : public CDialog, public CCommonManager {
   // The box that tells a missing folder; tests replace it.
   virtual void Tell(const CString& text);
 
-  CColorStatic m_lbTip;
+  CColorStatic m_lbTip, m_lbTitle;
   CEdit m_edFolder;
   CButtonST m_btBrowse, m_btOk, m_btCancel, m_btClose;
 

@@ -14,4 +14,13 @@ HWND FindOwnWindow(const CString& title);
 // `title`.
 void PostToOwnWindows(const CString& title, UINT message);
 
+// A window whose title follows the language is found by its role instead,
+// which it is given once it is made.
+void MarkOwnWindow(HWND window, const char16_t* role);
+// The first window of this process that has `role`; null when none.
+HWND FindOwnWindowOfRole(const char16_t* role);
+// Posts `message` (wParam and lParam 0) to each window of this process that
+// has `role`.
+void PostToOwnWindowsOfRole(const char16_t* role, UINT message);
+
 }  // namespace toolkit

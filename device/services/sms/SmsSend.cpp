@@ -253,8 +253,9 @@ _MEC_ERROR CBI_Sms_Diag_Base::SaveMessageToPhone(_MEC_MSG_MESSAGE* m, _MEC_LOCAT
   r.index = m->uIndex;
   r.statusCode = static_cast<uint32_t>(m->eStatus - 1);
   r.kind = WireKindOfType(m->eType);
-  if (m->eStatus != MEC_MSG_DRAFT)
-    r.time = Time{{m->time.uYear, m->time.uMonth, m->time.uDay, m->time.uHour, m->time.uMinute, m->time.uSecond}};
+  // A draft keeps its own time too (a restored or copied one the time it
+  // was saved at); only a record without one gets the phone's.
+  r.time = Time{{m->time.uYear, m->time.uMonth, m->time.uDay, m->time.uHour, m->time.uMinute, m->time.uSecond}};
   size_t to = WideLength(m->szToNumber, std::size(m->szToNumber));
   size_t from = WideLength(m->szFromNumber, std::size(m->szFromNumber));
   _MEC_ERROR rc = to ? PutAddress(out, m->szToNumber, to) : PutAddress(out, m->szFromNumber, from);

@@ -195,6 +195,7 @@ class VcardReader {
     bool overLong = false;
     if (lines_.Next(line, overLong) && line.substr(0, 11) != "BEGIN:VCARD") return 1;
     list_ = list;
+    while (*list_) list_ = &(*list_)->pNext;
     while (!end_ && NextLine(line, overLong)) {
       if (overLong) {
         // A photo or other long line, with any lines folded onto it: skipped,
@@ -360,12 +361,14 @@ class VcardReader {
 
     TC_PBK_FIELD* node = nullptr;
     if (emit_vcard_content(kind, bits, text_.c_str(), &node) != 1) return;
-    node->pNext = *list_;
+    // The fields keep the order of the lines, so a contact read back (from
+    // the phone, a file) lists its numbers as they were written.
     *list_ = node;
+    list_ = &node->pNext;
   }
 
   LineSource& lines_;
-  TC_PBK_FIELD** list_ = nullptr;
+  TC_PBK_FIELD** list_ = nullptr;  // the end of the list: where the next field goes
   bool end_ = false;
   bool escapesText_ = false;
   bool pending_ = false, pendingOverLong_ = false;

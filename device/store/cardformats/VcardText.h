@@ -42,8 +42,8 @@ class MemoryLineSource : public LineSource {
   size_t pos_ = 0;
 };
 
-// Reads the first contact from `lines` and puts its fields in front of
-// `*list` (so the list comes out in reverse order of the lines). Returns 0,
+// Reads the first contact from `lines` and puts its fields at the end of
+// `*list`, in the order of the lines. Returns 0,
 // or 1 when the first line does not begin with "BEGIN:VCARD".
 int ReadVcard(LineSource& lines, TC_PBK_FIELD** list);
 

@@ -118,10 +118,13 @@ const char* Cell(int columns, char** cells, int column) {
   return column < columns && cells[column] ? cells[column] : "";
 }
 
-// Nodes built from the `data` rows of one contact, newest in front.
+// Nodes built from the `data` rows of one contact, in the rows' order: a
+// contact reads back with its fields in the order they were stored (a
+// copy's numbers and e-mails as on the phone).
 struct FieldNodes {
   const ContactFieldMap* map;
   TC_PBK_FIELD* head = nullptr;
+  TC_PBK_FIELD** tail = &head;
 
   // A row without a map row, or that no node can be built from, is left out.
   void Add(int mimetypeId, int dataType, const char* text) {
@@ -129,13 +132,13 @@ struct FieldNodes {
     if (!row) return;
     TC_PBK_FIELD* node = nullptr;
     if (emit_vcard_content(row->kind, row->typeBits, text, &node) != 1 || !node) return;
-    node->pNext = head;
-    head = node;
+    *tail = node;
+    tail = &node->pNext;
   }
-  // The first node built becomes the whole list; each later one is in front.
   void Into(TC_PBK_ENTRY& entry) {
     if (head) entry.pFieldList = head;
     head = nullptr;
+    tail = &head;
   }
 };
 
@@ -210,7 +213,7 @@ void ReadContactFields(RecordEngineHandle db, long long rawContactId, const Cont
                        TC_PBK_ENTRY& entry) {
   FieldNodes nodes{&map};
   char* err = nullptr;
-  int rc = RecordEngineExecBound(db, "select * from data where raw_contact_id = ?;", &rawContactId, 1, AddFieldNode,
+  int rc = RecordEngineExecBound(db, "select * from data where raw_contact_id = ? order by rowid;", &rawContactId, 1, AddFieldNode,
                                  &nodes, &err);
   RecordEngineFreeText(err);
   if (rc != 0) {

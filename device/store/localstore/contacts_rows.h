@@ -101,8 +101,7 @@ class ContactFieldRows {
 };
 
 // Reads the stored fields of a raw contact into the entry, rebuilding each row
-// through `map`: each node goes in front of the list, so the list comes out
-// in reverse row order. Rows without a map row or that no node can be built
+// through `map`, in row order. Rows without a map row or that no node can be built
 // from are left out. When no node is built, or the rows cannot be read, the
 // entry's list stays as it was. One statement, kept prepared on the handle,
 // serves every contact of a listing.

@@ -400,7 +400,7 @@ TEST(CalendarEditorInTheWindow, ADoubleClickedDayGetsTheNewEntry) {
   SendMessageW(window.GetSafeHwnd(), kMsgActivate, 1, 0);
   CAgendaPaneNewDlg* editor = window.m_pEntryEditor;
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(TextOf(editor->GetSafeHwnd()), "NewCalDialog");
+  EXPECT_EQ(TextOf(editor->GetSafeHwnd()), "New calendar entry");
   SendMessageW(window.GetSafeHwnd(), kMsgNewOnDate, 20120322, 0);
   ASSERT_TRUE(IsWindowVisible(editor->GetSafeHwnd()));
   SYSTEMTIME start{};

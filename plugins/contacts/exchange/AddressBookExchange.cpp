@@ -132,7 +132,7 @@ void AddressBookExchange::Import(SameNameChoice choice) {
       ContactItem* contact = item->AsContact();
       if (!contact) throw AddressBookError(notContact);
       for (const ImportedField& field : ImportedFields(*contact))
-        PrependField(entry, field.kind, field.typeBits, field.text.c_str());
+        AppendField(entry, field.kind, field.typeBits, field.text.c_str());
       name = ComparedName(*contact);
       return true;
     };

@@ -11,11 +11,12 @@
 
 using namespace contacts;
 
-bool contacts::PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
+bool contacts::AppendField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text) {
   TC_PBK_FIELD* node = cards::CardLibrary::Get().Emit(kind, typeBits, text);
   if (!node) return false;
-  node->pNext = entry.pFieldList;
-  entry.pFieldList = node;
+  TC_PBK_FIELD** tail = &entry.pFieldList;
+  while (*tail) tail = &(*tail)->pNext;
+  *tail = node;
   return true;
 }
 

@@ -4,8 +4,9 @@
 // import hands its contacts over one by one.
 //
 // An import fills a cleared TC_PBK_ENTRY per contact (new field nodes go to
-// the head of its list: PrependField) and stores it into the model's stores
-// (StoreImported, RowImport.h): the device layer writes it, a copy of a
+// the end of its list, in the order they are made: AppendField) and stores
+// it into the model's stores (StoreImported, RowImport.h): the device layer
+// writes it, a copy of a
 // stored one joins the cache of its location. A lost link (7) ends the
 // whole import; any other refusal skips that one contact, which is counted
 // apart. RowImport runs the progress box and the result message around this
@@ -63,9 +64,9 @@ struct SameNameRule {
 using NextImported = std::function<bool(TC_PBK_ENTRY& entry)>;
 
 // A new field node of `kind` (the card formats' kinds) with `typeBits` and
-// the 8-bit `text`, put at the head of the entry's list; false when the
+// the 8-bit `text`, put at the end of the entry's list; false when the
 // card formats make no node of that kind.
-bool PrependField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text);
+bool AppendField(TC_PBK_ENTRY& entry, int32_t kind, uint32_t typeBits, const char* text);
 
 // The name text of an entry's first N field ("family;given;;;"); empty
 // without one.

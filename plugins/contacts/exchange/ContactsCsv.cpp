@@ -303,7 +303,7 @@ void RowToEntry(const std::vector<std::u16string>& cells, TC_PBK_ENTRY& entry) {
     if (i > 0 && cell.empty()) continue;
     // An address of seven empty parts, as the export writes an empty one.
     if (column.kind == PBK_KIND_ADR && cell == u";;;;;;") continue;
-    PrependField(entry, column.kind, column.typeBits, csv::FitImport(cell, column.importWidth).c_str());
+    AppendField(entry, column.kind, column.typeBits, csv::FitImport(cell, column.importWidth).c_str());
   }
 }
 

@@ -11,6 +11,8 @@ const toolkit::FolderChoiceLook kLook = {
     u"PB_LAB_EXPORT_OR_IMPORT_TIPS",
     /*noFolderText=*/nullptr,
     /*folderReadOnly=*/true,
+    /*titleText=*/u"PB_VCARD_FOLDER_TITLE",
+    /*titleKey=*/u"UI_PB_VCARD_TITLE",
 };
 
 }  // namespace

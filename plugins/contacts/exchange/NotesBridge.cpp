@@ -202,15 +202,15 @@ bool ReadNotesContact(const std::u16string& file, int index, TC_PBK_ENTRY& entry
   if (first.empty() && last.empty()) return false;
 
   // Each new field goes to the head of the list: N, made first, ends it.
-  PrependField(entry, PBK_KIND_N, 0, velmar::Utf16ToUtf8(EscapePart(first) + u";" + EscapePart(last) + u";;;").c_str());
+  AppendField(entry, PBK_KIND_N, 0, velmar::Utf16ToUtf8(EscapePart(first) + u";" + EscapePart(last) + u";;;").c_str());
   for (const ImportKey& key : kImportValueKeys) {
     const std::string value = velmar::Utf16ToUtf8(ReadValue(file, section, key.name));
-    if (!value.empty()) PrependField(entry, key.kind, key.typeBits, value.c_str());
+    if (!value.empty()) AppendField(entry, key.kind, key.typeBits, value.c_str());
   }
   if (const std::string home = AddressText(file, section, kHomeAddressKeys); !home.empty())
-    PrependField(entry, PBK_KIND_ADR, 0x21, home.c_str());
+    AppendField(entry, PBK_KIND_ADR, 0x21, home.c_str());
   if (const std::string work = AddressText(file, section, kWorkAddressKeys); !work.empty())
-    PrependField(entry, PBK_KIND_ADR, 0x24, work.c_str());
+    AppendField(entry, PBK_KIND_ADR, 0x24, work.c_str());
   return true;
 }
 

@@ -31,7 +31,7 @@ constexpr size_t kPartLimit = 1024;
 // One field element: how the backup names it, which fields are written as
 // it, and how the restore builds the field again: with the card formats'
 // kind and type bits, or, where they build none, as a plain node of
-// `ownName`. Rows stand in the order the restore looks them up.
+// `ownName`.
 struct Element {
   const char* name;
   uint32_t fieldId;
@@ -289,7 +289,7 @@ TC_PBK_FIELD* NewTextNode(const char* name, std::string_view text) {
 
 void ReadItem(const pugi::xml_node& item, TC_PBK_ENTRY& entry) {
   // eLocation, uIndex and szName are read one after the other, each after
-  // the one found before it; every other element from the ITEM's start.
+  // the one found before it.
   pugi::xml_node cursor;
   auto next = [&](const char* name) {
     pugi::xml_node found = cursor ? cursor.next_sibling(name) : item.child(name);
@@ -299,18 +299,24 @@ void ReadItem(const pugi::xml_node& item, TC_PBK_ENTRY& entry) {
   entry.eLocation = static_cast<_MEC_LOCATION>(LocationOfText(next("eLocation").text().get()));
   entry.uContactId = ContactIdOfText(next("uIndex").text().get());
   const pugi::xml_node name = next("szName");
-  for (const Element& element : kElements) {
-    const pugi::xml_node found = element.fieldId == FIELD_ID_N ? name : item.child(element.name);
-    if (!found) continue;
-    const std::string text = CleanUtf8(found.text().get());
-    if (element.ownName) {
-      if (TC_PBK_FIELD* node = NewTextNode(element.ownName, text)) {
-        node->pNext = entry.pFieldList;
-        entry.pFieldList = node;
-      }
-    } else {
-      PrependField(entry, element.kind, element.type, text.c_str());
+  // Every field element in the order the backup wrote them, so the contact
+  // keeps its fields' order (its numbers and e-mails as they were), and
+  // each of several fields of one kind comes back.
+  TC_PBK_FIELD** tail = &entry.pFieldList;
+  while (*tail) tail = &(*tail)->pNext;
+  for (pugi::xml_node found : item.children()) {
+    if (found.type() != pugi::node_element) continue;
+    const Element* element = nullptr;
+    for (const Element& e : kElements) {
+      if (std::strcmp(found.name(), e.name) == 0) element = &e;
     }
+    if (!element || (element->fieldId == FIELD_ID_N && found != name)) continue;
+    const std::string text = CleanUtf8(found.text().get());
+    TC_PBK_FIELD* node = element->ownName ? NewTextNode(element->ownName, text)
+                                          : cards::CardLibrary::Get().Emit(element->kind, element->type, text.c_str());
+    if (!node) continue;
+    *tail = node;
+    tail = &node->pNext;
   }
 }
 

@@ -343,13 +343,13 @@ TEST_F(MappingSettingsTest, TheImportedFieldsAreFieldsOfTheCardFormats) {
   item.birthday_ = {1975, 3, 3};
   TC_PBK_ENTRY entry{};
   for (const ImportedField& f : ImportedFields(item))
-    ASSERT_TRUE(PrependField(entry, f.kind, f.typeBits, f.text.c_str())) << f.kind << " " << f.text;
+    ASSERT_TRUE(AppendField(entry, f.kind, f.typeBits, f.text.c_str())) << f.kind << " " << f.text;
   const StoredContact made = StoredFromEntry(entry);
   cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   std::vector<std::string> names;
   for (const ContactField& f : made.fields) names.push_back(f.name + "=" + velmar::Utf16ToUtf8(f.text));
-  EXPECT_EQ(names, (std::vector<std::string>{"EMAIL;CELL=e", "ADR;HOME=;;;S;;;", "TEL;MAIN=1", "TEL;MAIN;WORK=1",
-                                             "BDAY=1975/03/03", "N=Doe;John;;;"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"N=Doe;John;;;", "BDAY=1975/03/03", "TEL;MAIN;WORK=1", "TEL;MAIN=1",
+                                             "ADR;HOME=;;;S;;;", "EMAIL;CELL=e"}));
 }
 
 // The dialog shows the remembered choices, checks all on request, and only
@@ -632,7 +632,7 @@ StoredContact Named(int location, const char* n, uint32_t id) {
   e.eLocation = static_cast<_MEC_LOCATION>(location);
   e.uContactId = id;
   e.pFieldList = cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n);
-  PrependField(e, PBK_KIND_TEL, 0x22, ("0170" + std::to_string(id)).c_str());
+  AppendField(e, PBK_KIND_TEL, 0x22, ("0170" + std::to_string(id)).c_str());
   StoredContact c = StoredFromEntry(e);
   cards::CardLibrary::Get().FreeFields(e.pFieldList);
   return c;
@@ -828,7 +828,7 @@ TEST_F(AddressBookCommandTest, ReplaceKeepsWhatTheBookLacks) {
            {PBK_KIND_NOTE, 0x20, "met in Rome"}, {PBK_KIND_NICKNAME, 0x20, "JD"}, {PBK_KIND_URL, 0x20, "https://jd.example"},
            {PBK_KIND_ORG, 0x20, "Acme;Lab"}, {PBK_KIND_IM, 0x4020, "12345"},
            {PBK_KIND_ADR, 0x21, "DE;;Berlin;Old St 1;PO 7;10115;c/o Lee"}})
-    ASSERT_TRUE(PrependField(e, kind, bits, text));
+    ASSERT_TRUE(AppendField(e, kind, bits, text));
   device_.contacts[MEC_LOCATION_PC] = {StoredFromEntry(e)};
   cards::CardLibrary::Get().FreeFields(e.pFieldList);
   dlg_->ReloadAndShowStore(MEC_LOCATION_PC);
@@ -843,7 +843,7 @@ TEST_F(AddressBookCommandTest, ReplaceKeepsWhatTheBookLacks) {
     fields.insert(f.name + "=" + velmar::Utf16ToUtf8(f.text));
   EXPECT_EQ(fields, (std::multiset<std::string>{
                         // The first mobile number of the list takes the book's, the other stays.
-                        "N=Doe;John;;;", "TEL;CELL=999", "TEL;CELL=0170", "NOTE=met in Rome", "NICKNAME=JD",
+                        "N=Doe;John;;;", "TEL;CELL=999", "TEL;CELL=0999", "NOTE=met in Rome", "NICKNAME=JD",
                         "URL=https://jd.example", "ORG=Acme;Lab", "IM;QQ=12345",
                         "ADR;HOME=DE;;Hamburg;New St 2;PO 7;10115;c/o Lee"}));
   // The window's list holds what the store holds.

@@ -104,8 +104,8 @@ NextImported Rows(int count, int* cleared = nullptr) {
     if (cleared && !entry.pFieldList && entry.uContactId == 0) ++*cleared;
     ++*i;
     const std::string n = "Row;" + std::to_string(*i);
-    EXPECT_TRUE(PrependField(entry, PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n.c_str()));
-    EXPECT_TRUE(PrependField(entry, PBK_KIND_TEL, 2, ("+49170" + std::to_string(*i)).c_str()));
+    EXPECT_TRUE(AppendField(entry, PBK_KIND_N, PBK_TYPE_CHARSET_UTF8, n.c_str()));
+    EXPECT_TRUE(AppendField(entry, PBK_KIND_TEL, 2, ("+49170" + std::to_string(*i)).c_str()));
     return true;
   };
 }
@@ -277,12 +277,12 @@ TEST_F(ExchangeTest, TheRowImportStoresCountsAndStopsAsTheStoreAnswers) {
     std::vector<std::string> names = NamesIn(*dlg_->CacheOf(c.location));
     names.erase(names.begin());  // the one stored before
     EXPECT_EQ(names, c.cacheGains);
-    // The copies in the cache own their fields: the number is there, newest
-    // node first as the import made it.
+    // The copies in the cache own their fields: the number is there, after
+    // the name, in the order the import made them.
     for (const ContactRef& added : *dlg_->CacheOf(c.location)) {
       if (added->contactId == 1 || added->contactId == 11) continue;
       ASSERT_EQ(added->fields.size(), 2u);
-      EXPECT_EQ(added->fields[0].name, "TEL;CELL");
+      EXPECT_EQ(added->fields[1].name, "TEL;CELL");
     }
   }
   // A contact of a SIM is stored, but with the PC and phone caches only it

@@ -77,6 +77,61 @@ TEST(ContactsWithThePhone, AfterConnectTheTreeShowsThePcThePhoneAndTheSim) {
   MEC_Shutdown();
 }
 
+// A contact copied from the phone to the PC, and one backed up to XML and
+// restored to the phone, keeps the order of its numbers and e-mails (they
+// came back reversed, so the list's e-mail column showed another address).
+TEST(ContactsWithThePhone, ACopiedOrRestoredContactKeepsItsFieldsOrder) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForThePhone(link);
+  const std::vector<std::string> kens = {
+      "TEL;CELL=+819012345678", "TEL;WORK=+81355501234", "TEL;HOME=+81355505678", "TEL;FAX;WORK=+81355509999",
+      "EMAIL;HOME=ken@example.jp", "EMAIL;WORK=k.ito@example.co.jp"};
+  auto numbersOf = [](const std::vector<ContactRef>& list) {
+    std::vector<std::string> out;
+    for (const ContactRef& c : list) {
+      bool ken = false;
+      for (const ContactField& f : c->fields) ken = ken || (f.id == FIELD_ID_N && f.text == u"Ito;Ken;;;");
+      if (!ken) continue;
+      for (const ContactField& f : c->fields)
+        if (f.name.rfind("TEL", 0) == 0 || f.name.rfind("EMAIL", 0) == 0)
+          out.push_back(f.name + "=" + velmar::Utf16ToUtf8(f.text));
+    }
+    return out;
+  };
+  {
+    NoticeRecorder dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
+    EXPECT_EQ(numbersOf(*dlg.CacheOf(MEC_LOCATION_PHONE)), kens);
+
+    // Phone to PC, as the user copies and pastes.
+    CSortListCtrl& list = dlg.List();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      list.SetItemState(row, Utf8(list.GetItemText(row, 0)) == "Ken Ito" ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kIdCopy, 0);
+    ASSERT_TRUE(dlg.CanDropOnNode(dlg.StoreNode(kStorePc)));
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kIdPaste, 0);
+    dlg.ReloadStoreCache(MEC_LOCATION_PC);
+    EXPECT_EQ(numbersOf(*dlg.CacheOf(MEC_LOCATION_PC)), kens);
+
+    // The phone side to XML and back onto the phone, read from it again.
+    velmar::test::TempDir folder;
+    const CString file(velmar::Utf8ToUtf16((folder.path() / "phone.xml").string()).c_str());
+    ASSERT_TRUE(dlg.Xml().Write(file, MEC_LOCATION_PHONE));
+    dlg.Xml().Read(file, MEC_LOCATION_PHONE);
+    _MEC_SIM_TYPE sim{};
+    ASSERT_EQ(Device().LoadContacts(MEC_LOCATION_PHONE, sim, nullptr), MEC_ERROR_SUCCESS);
+    dlg.ReloadStoreCache(MEC_LOCATION_PHONE);
+    EXPECT_EQ(numbersOf(*dlg.CacheOf(MEC_LOCATION_PHONE)), kens);
+
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
+
 // The link records that the phone has a second slot and that it is empty;
 // the next start builds its window from that record, and offers no second
 // SIM to paste to.
@@ -133,8 +188,8 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
     // The phone link: the card on the phone holds the vCard order.
     TC_PBK_ENTRY entry{};
     entry.eLocation = MEC_LOCATION_PHONE;
-    ASSERT_TRUE(PrependField(entry, PBK_KIND_N, 0x20, "Edge;Eve;;;"));
-    ASSERT_TRUE(PrependField(entry, PBK_KIND_ADR, 0x21, velmar::Utf16ToUtf8(address).c_str()));
+    ASSERT_TRUE(AppendField(entry, PBK_KIND_N, 0x20, "Edge;Eve;;;"));
+    ASSERT_TRUE(AppendField(entry, PBK_KIND_ADR, 0x21, velmar::Utf16ToUtf8(address).c_str()));
     ASSERT_EQ(Device().NewContact(entry), MEC_ERROR_SUCCESS);
     cards::CardLibrary::Get().FreeFields(entry.pFieldList);
     std::string card;
@@ -209,7 +264,7 @@ TEST(ContactsWithThePhone, AnAddressKeepsEveryPartThroughEveryEdge) {
     ASSERT_TRUE(read && read->AsContact());
     TC_PBK_ENTRY back{};
     for (const ImportedField& f : ImportedFields(*read->AsContact()))
-      ASSERT_TRUE(PrependField(back, f.kind, f.typeBits, f.text.c_str()));
+      ASSERT_TRUE(AppendField(back, f.kind, f.typeBits, f.text.c_str()));
     EXPECT_EQ(addressOf(StoredFromEntry(back)), u"Germany;Bavaria;Munich;Flat 2\\; Main St 1;;80331;");
     cards::CardLibrary::Get().FreeFields(back.pFieldList);
 

@@ -249,9 +249,9 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
   std::ofstream(file, std::ios::binary) << document;
   EXPECT_TRUE(ReadByXmllint(file));
 
-  // Back again: every field but the second mobile number (one TEL:CELL
-  // counts) and those the file has no element for; video numbers, the photo
-  // and the group among them.
+  // Back again, in the file's order: every field but those the file has no
+  // element for, both mobile numbers, and the video numbers, the photo and
+  // the group among them.
   pugi::xml_document parsed;
   ASSERT_TRUE(parsed.load_file(file.c_str()));
   TC_PBK_ENTRY entry{};
@@ -261,17 +261,19 @@ TEST_F(XmlBackupTest, TheFileOfOneContactWithEveryKindOfField) {
   const StoredContact back = StoredFromEntry(entry);
   cards::CardLibrary::Get().FreeFields(entry.pFieldList);
   std::vector<std::string> expected = FieldsOf(*full);
-  for (const char* gone : {"TEL=100", "TEL;CELL=101", "URL;HOME=URL;HOME", "TITLE=Boss", "STREET=loose part",
-                           "BDAY=19800102"})
+  for (const char* gone : {"TEL=100", "URL;HOME=URL;HOME", "TITLE=Boss", "STREET=loose part", "BDAY=19800102"})
     std::erase(expected, std::string(gone));
   expected.push_back("TEL;CELL=100");
   expected.push_back("BDAY=1980/01/02");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FieldsOf(back), expected);
-  // The fields come back in the reverse of the order they are looked up in.
-  ASSERT_FALSE(back.fields.empty());
-  EXPECT_EQ(back.fields.front().name, "NICKNAME");
-  EXPECT_EQ(back.fields.back().name, "N");
+  // The fields come back in the order of the file's elements.
+  ASSERT_GE(back.fields.size(), 4u);
+  EXPECT_EQ(back.fields[0].name, "N");
+  EXPECT_EQ(back.fields[1].name, "BDAY");
+  EXPECT_EQ(back.fields[2].name + "=" + velmar::Utf16ToUtf8(back.fields[2].text), "TEL;CELL=100");
+  EXPECT_EQ(back.fields[3].name + "=" + velmar::Utf16ToUtf8(back.fields[3].text), "TEL;CELL=101");
+  EXPECT_EQ(back.fields.back().name, "NICKNAME");
   for (const ContactField& f : back.fields)
     if (f.name == "ORG") {
       std::map<std::string, std::string> parts;
@@ -329,8 +331,9 @@ TEST_F(XmlBackupTest, WhatAnItemRestoresTo) {
        9, {}},
       {"the index before the location", "<ITEM><uIndex>9</uIndex><eLocation>1</eLocation><szName>Doe;Jo;;;</szName></ITEM>",
        0, {"N=Doe;Jo;;;"}},
+      // Every element of a kind comes back.
       {"two mobile numbers", "<ITEM><TEL:CELL>1</TEL:CELL><TEL:CELL>2</TEL:CELL><NOTE>n</NOTE><NOTE>m</NOTE></ITEM>", 0,
-       {"NOTE=n", "TEL;CELL=1"}},
+       {"NOTE=m", "NOTE=n", "TEL;CELL=1", "TEL;CELL=2"}},
       {"a birthday keeps its slashes", "<ITEM><szBirthday>1980/01/02</szBirthday></ITEM>", 0, {"BDAY=1980/01/02"}},
       {"an index that is no number", "<ITEM><uIndex>12a</uIndex><URL:WORK>w</URL:WORK></ITEM>", 0, {"URL;WORK=w"}},
       {"unknown elements", "<ITEM><TITLE>t</TITLE><URL:HOME>h</URL:HOME><X-OTHER>o</X-OTHER></ITEM>", 0, {}},
@@ -552,7 +555,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     pick(backup);
     command(kCmdRestorePhone);
     EXPECT_EQ(dlg.told,
-              (std::vector<std::string>{"ask Restoring replaces what is stored now with the backup. Go on?"}));
+              (std::vector<std::string>{"ask Restoring replaces what is stored now with the backup.\nGo on?"}));
     EXPECT_EQ(cards(recwire::kMemoryPhone), phoneBefore);
 
     // Damaged backups, restored into either side: each refused with the
@@ -647,7 +650,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     pick(backup);
     command(kCmdRestorePhone);
     EXPECT_EQ(dlg.told, (std::vector<std::string>{
-                            "ask Restoring replaces what is stored now with the backup. Go on?", "progress 4/5",
+                            "ask Restoring replaces what is stored now with the backup.\nGo on?", "progress 4/5",
                             "step 1", "step 2", "step 3", "step 4", "step 5",
                             "tell Restored: 5. Not restored: 0. In total: 5."}));
     EXPECT_EQ(cards(recwire::kMemoryPhone).size(), 3u);
@@ -667,7 +670,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     dlg.Reset();
     pick(rows);
     command(kCmdRestorePhone);
-    EXPECT_EQ(dlg.told, (std::vector<std::string>{"ask Restoring replaces what is stored now with the backup. Go on?",
+    EXPECT_EQ(dlg.told, (std::vector<std::string>{"ask Restoring replaces what is stored now with the backup.\nGo on?",
                                                   "tell Restored: 1. Not restored: 0. In total: 1."}));
     EXPECT_EQ(cards(recwire::kMemoryPhone).size(), 1u);
     EXPECT_EQ(cards(recwire::kMemorySim).size(), 0u);
@@ -695,7 +698,7 @@ TEST(XmlBackupWithThePhone, BackUpEmptyAndRestoreThePhoneSide) {
     pick(rows);
     command(kCmdRestorePhone);
     EXPECT_EQ(dlg.told, (std::vector<std::string>{
-                            "ask Restoring replaces what is stored now with the backup. Go on?", "progress 4/10",
+                            "ask Restoring replaces what is stored now with the backup.\nGo on?", "progress 4/10",
                             "step 1", "step 2", "step 3", "step 10",
                             "tell Restored: 3. Not restored: 7. In total: 10."}));
     EXPECT_EQ(writes.load(), 4);

@@ -277,10 +277,12 @@ class SingleTest : public ::testing::Test {
     program_.SetInt(u"USIM_SECTION", u"USIM1_STATUS", 1);
     program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", 0);
     device_.contacts[u"00138000"] = {u"Wei", u"Lin"};
+    // "first" is held by the PC and by the phone: one message.
     device_.lists[MEC_LOCATION_PC] = {Sms(u"5550001", u"", 9, u"other"), Sms(u"+8613800138000", u"", 5, u"xxABCxx"),
-                                      Sms(u"013800138000", u"", 4, u"not ours")};
-    device_.lists[MEC_LOCATION_PHONE] = {Sms(u"", u"13800138000", 3, std::u16string(70, u'i').c_str(), MEC_MSG_SENT),
-                                         Sms(u"13800138000", u"", 2, u"first")};
+                                      Sms(u"013800138000", u"", 4, u"not ours"), Sms(u"13800138000", u"", 2, u"first")};
+    device_.lists[MEC_LOCATION_PHONE] = {
+        Sms(u"", u"13800138000", 3, std::u16string(70, u'i').c_str(), MEC_MSG_SENT, MEC_LOCATION_PHONE),
+        Sms(u"13800138000", u"", 2, u"first", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE)};
     owner_ = std::make_unique<CDialoguePaneDlg>();
     ASSERT_TRUE(owner_->CreateHidden());
     SendMessageW(Owner(), kMsgDeviceState, kLinkUp, 0);
@@ -326,7 +328,8 @@ class SingleTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SingleTest, OpensTheConversationsMessagesNewestFirstEachAsRows) {
-  ASSERT_EQ(Utf8(owner_->List().GetItemText(2, 0)).substr(0, 24), "Wei Lin<+8613800138000>(");
+  // The list counts as many messages as the conversation shows.
+  ASSERT_EQ(Utf8(owner_->List().GetItemText(2, 0)).substr(0, 26), "Wei Lin<+8613800138000>(3)");
   bool ran = false;
   Open(2, [&](CDialoguePaneSingle& w) {
     ran = true;

@@ -18,6 +18,7 @@
 #include "platform/gdi/image.h"
 #include "platform/window/window.h"
 #include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesComposeDlg.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/MessagesPanePlugIn.h"
@@ -361,8 +362,9 @@ TEST_F(MessagesWindowTest, ALanguageChangeKeepsTheRowOrderAndReachesOurOwnDialog
   EXPECT_EQ(before, (std::vector<std::string>{"third", "second", "first"}));
   EXPECT_EQ(ListColumn(dlg_->List(), 3), (std::vector<std::string>{"Read", "Unread", "Read"}));
 
-  // Our compose dialog and a window of that title in no dialog of ours.
-  HWND compose = CreateWindowExW(0, u"#32770", u"New message", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // Our compose dialog, found by its role whatever its title.
+  HWND compose = CreateWindowExW(0, u"#32770", u"Neue Nachricht", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  toolkit::MarkOwnWindow(compose, kComposeRole);
   dlg_->SetLanguage(u"Other.ini", u"de");
   EXPECT_EQ(SendMessageW(w, kMsgLanguageChanged, 0, 0), 1);
   EXPECT_EQ(ListColumn(dlg_->List(), 1), before);

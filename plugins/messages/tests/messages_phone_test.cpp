@@ -174,14 +174,38 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     Pick(folder + "/phone.xml");
     Notice(nullptr);
     SendMessageW(w, WM_COMMAND, kCmdBackupPhone, 0);
+    // The restore starts from the phone's inbox and ends on the phone's node,
+    // whose messages the list then shows.
+    CMyTreeCtrl& tree = dlg.Tree();
+    ASSERT_TRUE(vt::ClickTreeItem(tree.GetSafeHwnd(), tree.GetChildItem(dlg.RootItem(kStorePhone))));
     Pick(folder + "/phone.xml");
     Notice(nullptr, IDOK);
     SendMessageW(w, WM_COMMAND, kCmdRestorePhone, 0);
     EXPECT_EQ(vt::PendingAnswers(), 0u);
+    EXPECT_EQ(tree.GetSelectedItem(), dlg.RootItem(kStorePhone));
+    EXPECT_EQ(dlg.List().GetItemCount(), 5);
     // Read from the phone again, not from what the restore mirrored.
     ASSERT_EQ(device.LoadMessages(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
     EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PHONE)), phoneBefore);
     EXPECT_EQ(phoneMms(), mmsBefore);
+
+    // A draft keeps the time it was saved at, to the second, on the phone.
+    auto draft = std::make_shared<StoredMessage>();
+    draft->fields.eLocation = MEC_LOCATION_PHONE;
+    draft->fields.eType = MEC_MSG_SMS;
+    draft->fields.eStatus = MEC_MSG_DRAFT;
+    draft->fields.uBoxID = 16;
+    draft->fields.time = {2012, 3, 5, 3, 9, 47, 0, 0, 0};
+    draft->to = u"+8613800138000";
+    draft->data = u"Are you back in town?";
+    draft->hasData = true;
+    ASSERT_EQ(WriteBackupXml(folder + "/draft.xml", {draft}), BackupWrite::Written);
+    Pick(folder + "/draft.xml");
+    Notice(nullptr, IDOK);
+    SendMessageW(w, WM_COMMAND, kCmdRestorePhone, 0);
+    ASSERT_EQ(device.LoadMessages(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PHONE)),
+              std::vector<std::string>{"1|5|16||+8613800138000|2012-3-5 3:9:47||Are you back in town?"});
 
     // PC messages of 2012: stored, backed up and restored, still of 2012.
     for (const char16_t* text : {u"old news", u"older news"}) {

@@ -19,11 +19,14 @@ TEST(GeneralSettings, KeysReadAsThePageShowsThem) {
   };
   using R = _OPTIONS_RECORD;
   const Row rows[] = {
-      {"close choice absent: quit", u"REMENER_SELECTION_QUIT_TRAY", -1, &R::nQuit, 1},
+      // The close keys as the main program reads them.
+      {"close choice absent: tray", u"REMENER_SELECTION_QUIT_TRAY", -1, &R::nMinimize, 1},
       {"close choice 0: tray", u"REMENER_SELECTION_QUIT_TRAY", 0, &R::nMinimize, 1},
-      {"close choice 2: quit", u"REMENER_SELECTION_QUIT_TRAY", 2, &R::nQuit, 1},
-      {"question absent: asked", u"REMENER_SELECTION_NOREMINDER", -1, &R::nNoAsk, 0},
+      {"close choice 1: quit", u"REMENER_SELECTION_QUIT_TRAY", 1, &R::nQuit, 1},
+      {"close choice 2: tray", u"REMENER_SELECTION_QUIT_TRAY", 2, &R::nMinimize, 1},
+      {"question absent: not asked", u"REMENER_SELECTION_NOREMINDER", -1, &R::nNoAsk, 1},
       {"question 0: not asked", u"REMENER_SELECTION_NOREMINDER", 0, &R::nNoAsk, 1},
+      {"question 1: asked", u"REMENER_SELECTION_NOREMINDER", 1, &R::nNoAsk, 0},
       {"SMS-full absent: warned", u"SMS_FULL_REMIND", -1, &R::nSmsFullOff, 0},
       {"SMS-full 0: not warned", u"SMS_FULL_REMIND", 0, &R::nSmsFullOff, 1},
       {"load absent: on", u"SMS_AUTO_LOAD", -1, &R::nSmsLoad, 1},

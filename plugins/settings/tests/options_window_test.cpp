@@ -56,7 +56,13 @@ class OptionsWindowTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsItsDefaultsAndOkStoresThem) {
+// The page shows what the program does now (the close button minimises to
+// the tray without asking while the keys are absent), and OK writes only
+// what the user changed: without a change the settings file stays as it
+// was, byte for byte.
+TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsWhatTheProgramDoesAndOkWritesOnlyChanges) {
+  folder_.Set(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG", 1);
+  const std::string before = folder_.Read("App.Config.ini");
   Make();
   Show();
   EXPECT_EQ(Dlg()->m_pCurrentPage, Page());
@@ -66,7 +72,7 @@ TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsItsDefaultsAndOkStoresThe
     int checked;
     bool visible;
   } shown[] = {
-      {kIdCloseMinimize, 0, false}, {kIdCloseQuit, 1, false},  {kIdNoAsk, 0, true},   {kIdSmsFullOff, 0, true},
+      {kIdCloseMinimize, 1, false}, {kIdCloseQuit, 0, false},  {kIdNoAsk, 1, true},   {kIdSmsFullOff, 0, true},
       {kIdSmsLoad, 1, true},        {kIdContactsLoad, 1, true}, {kIdCalendarLoad, 1, true},
       {kIdUnreadOff, 1, true},      {kIdAutorun, 0, true},     {kIdSimAsk, 1, false}, {kIdSim1, 0, false},
       {kIdSim2, 0, false},          {kIdPageApply, 0, false},
@@ -81,21 +87,27 @@ TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsItsDefaultsAndOkStoresThe
   Press(kIdOk);
   EXPECT_FALSE(IsWindowVisible(W()));
   EXPECT_EQ(HostHeard(2), (std::vector<std::string>{"1129 0", SysCommand(SC_PREVWINDOW)}));
-  const struct {
-    const char16_t* key;
-    const char* value;
-  } stored[] = {
-      {u"REMENER_SELECTION_QUIT_TRAY", "1"}, {u"REMENER_SELECTION_NOREMINDER", "1"}, {u"SMS_FULL_REMIND", "1"},
-      {u"SMS_AUTO_LOAD", "1"},               {u"PB_AUTO_LOAD", "1"},                 {u"CAL_AUTO_LOAD", "1"},
-      {u"SMS_UNREAD_HINT", "0"},             {u"SMS_UNREAD_FLAG", "0"},
-  };
-  for (const auto& s : stored) EXPECT_EQ(folder_.Remember(s.key), s.value) << velmar::Utf16ToUtf8(s.key);
-  EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), "0");
-  EXPECT_EQ(folder_.Usim(u"USIM_NET_SELECT"), "0");
+  EXPECT_EQ(folder_.Read("App.Config.ini"), before);
   EXPECT_TRUE(Told().empty());
+
+  // A change writes that key alone; changed back, it is written back.
+  Show();
+  Click(kIdNoAsk);
+  Press(kIdOk);
+  EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_NOREMINDER"), "1");
+  for (const char16_t* key : {u"REMENER_SELECTION_QUIT_TRAY", u"SMS_FULL_REMIND", u"SMS_AUTO_LOAD", u"PB_AUTO_LOAD",
+                              u"CAL_AUTO_LOAD", u"SMS_UNREAD_HINT"})
+    EXPECT_EQ(folder_.Remember(key), "") << velmar::Utf16ToUtf8(key);
+  EXPECT_EQ(folder_.Remember(u"SMS_UNREAD_FLAG"), "1");
+  EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), "");
+  Show();
+  EXPECT_EQ(Checked(kIdNoAsk), 0);
+  Click(kIdNoAsk);
+  Press(kIdOk);
+  EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_NOREMINDER"), "0");
 }
 
-TEST_F(OptionsWindowTest, WhatWasStoredComesBackAndTheHiddenCloseChoiceIsWrittenAsRead) {
+TEST_F(OptionsWindowTest, WhatWasStoredComesBackAndApplyKeepsIt) {
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"REMENER_SELECTION_QUIT_TRAY", 0);
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"REMENER_SELECTION_NOREMINDER", 0);
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0);
@@ -112,17 +124,11 @@ TEST_F(OptionsWindowTest, WhatWasStoredComesBackAndTheHiddenCloseChoiceIsWritten
   EXPECT_EQ(Checked(kIdContactsLoad), 1);
   EXPECT_EQ(Checked(kIdCalendarLoad), 0);
   EXPECT_EQ(Checked(kIdSim1), 1);
-  // Apply stores and keeps the window.
+  // Apply keeps the window and, with nothing changed, the file as it was.
+  const std::string before = folder_.Read("App.Config.ini");
   Press(kIdApply);
   EXPECT_TRUE(IsWindowVisible(W()));
-  EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_QUIT_TRAY"), "0");
-  EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_NOREMINDER"), "0");
-  EXPECT_EQ(folder_.Remember(u"SMS_FULL_REMIND"), "0");
-  EXPECT_EQ(folder_.Remember(u"SMS_AUTO_LOAD"), "0");
-  EXPECT_EQ(folder_.Remember(u"PB_AUTO_LOAD"), "1");
-  EXPECT_EQ(folder_.Remember(u"CAL_AUTO_LOAD"), "0");
-  EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), "1");
-  EXPECT_EQ(folder_.Usim(u"USIM_NET_SELECT"), "1");
+  EXPECT_EQ(folder_.Read("App.Config.ini"), before);
 }
 
 TEST_F(OptionsWindowTest, TheSimGroupFollowsTheSimsOfTheConnectedPhone) {
@@ -151,24 +157,29 @@ TEST_F(OptionsWindowTest, TheSimGroupFollowsTheSimsOfTheConnectedPhone) {
   }
 }
 
-TEST_F(OptionsWindowTest, TheSimKeysAreWrittenFromTheCheckedRadioEvenWhenHidden) {
+// The SIM keys are left as they are until the user picks another radio;
+// then the SIM for dial-up follows the one for messages.
+TEST_F(OptionsWindowTest, TheSimKeysChangeOnlyWithTheRadioTheUserPicks) {
   struct Row {
     int twoSims, stored;
-    const char* written;
-  } rows[] = {{1, 5, "0"}, {1, 2, "2"}, {0, 2, "2"}, {0, 1, "1"}};
+    int click;  // 0: none
+    const char *message, *net;
+  } rows[] = {{1, 5, 0, "5", "9"}, {1, 2, 0, "2", "9"}, {0, 1, 0, "1", "9"}, {1, 5, kIdSim2, "2", "2"},
+              {1, 2, kIdSimAsk, "0", "0"}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.twoSims << " " << row.stored);
+    SCOPED_TRACE(testing::Message() << row.twoSims << " " << row.stored << " " << row.click);
     folder_.Set(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", row.twoSims);
-    folder_.Set(u"USIM_SECTION", u"USIM1_STATUS", 0);
-    folder_.Set(u"USIM_SECTION", u"USIM2_STATUS", 0);
+    folder_.Set(u"USIM_SECTION", u"USIM1_STATUS", 1);
+    folder_.Set(u"USIM_SECTION", u"USIM2_STATUS", 1);
     folder_.Set(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", row.stored);
     folder_.Set(u"USIM_SECTION", u"USIM_NET_SELECT", 9);
     Make();
     Show();
     EXPECT_EQ(Checked(kIdSimAsk), row.stored == 1 || row.stored == 2 ? 0 : 1);
+    if (row.click) Click(row.click);
     Press(kIdOk);
-    EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), row.written);
-    EXPECT_EQ(folder_.Usim(u"USIM_NET_SELECT"), row.written);
+    EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), row.message);
+    EXPECT_EQ(folder_.Usim(u"USIM_NET_SELECT"), row.net);
   }
 }
 
@@ -225,7 +236,7 @@ TEST_F(OptionsWindowTest, CancelStoresNothingAndTheNextShowingShowsWhatIsStored)
   Show();
   EXPECT_EQ(Checked(kIdSmsLoad), 1);
   EXPECT_EQ(Checked(kIdUnreadOff), 1);
-  EXPECT_EQ(Checked(kIdNoAsk), 0);
+  EXPECT_EQ(Checked(kIdNoAsk), 1);
   // Showing twice without storing: the stored values again.
   Click(kIdSmsLoad);
   Show();

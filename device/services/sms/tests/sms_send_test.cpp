@@ -310,6 +310,16 @@ TEST_F(SmsSend, SavingToThePhoneAndReplacing) {
   auto card = Rows(*sms_, MEC_LOCATION_SIM2);
   ASSERT_EQ(card.size(), 1u);
   EXPECT_EQ(card[0].from, "+441632960000");
+
+  // A draft with a time of its own (restored from a backup) keeps it on the
+  // phone and in the mirror.
+  Record restored;
+  Sms(restored, MEC_LOCATION_PHONE, u"10086", u"Are you back in town?");
+  restored->time = _MEC_DATE_TIME{2012, 3, 5, 3, 9, 47};
+  ASSERT_EQ(Base().SaveMessage(restored.get()), MEC_ERROR_SUCCESS);
+  w = Writes().back();
+  EXPECT_EQ(std::vector<uint16_t>(w.time, w.time + 6), (std::vector<uint16_t>{2012, 3, 5, 3, 9, 47}));
+  EXPECT_EQ(restored->time.uHour * 10000 + restored->time.uMinute * 100 + restored->time.uSecond, 30947);
 }
 
 TEST_F(SmsSend, SaveFailuresStoreNothing) {

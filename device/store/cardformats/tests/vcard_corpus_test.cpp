@@ -41,35 +41,33 @@ const std::map<std::string, Fields> kNamesAndNumbers = {
     {"aosp/v21_simple_1.vcf", {"N{GIVENNAME=Roid|FAMILYNAME=Ando}"}},
     // "Laurent;Yves" without a closing ";" keeps both names.
     {"gammu/se-1.vcf",
-     {"TEL:+33950326470", "TEL;FAX:+33476635611", "TEL;CELL:+33608270080", "TEL;WORK:+33476514460",
-      "TEL;HOME:+33476629472", "N{GIVENNAME=Yves|FAMILYNAME=Laurent}"}},
+     {"N{GIVENNAME=Yves|FAMILYNAME=Laurent}", "TEL;HOME:+33476629472", "TEL;WORK:+33476514460", "TEL;CELL:+33608270080",
+      "TEL;FAX:+33476635611", "TEL:+33950326470"}},
     {"gammu/quoted-printable-new-line.vcf",
-     {"TEL;CELL:+222222222222",
-      "N{GIVENNAME=\xD0\x9F\xD0\x9E\xD0\xA0\xD0\x9A\xD0\xA1|FAMILYNAME=- PRIMA}"}},
+     {"N{GIVENNAME=\xD0\x9F\xD0\x9E\xD0\xA0\xD0\x9A\xD0\xA1|FAMILYNAME=- PRIMA}", "TEL;CELL:+222222222222"}},
     // WORK;VOICE and HOME;VOICE keep WORK and HOME; VIDEO selects no name of its own.
     {"aosp/v21_complicated.vcf",
-     {"TEL;VOICE:0333333333", "TEL:0322222222", "TEL;CELL:0311111111", "TEL;HOME:(404) 555-1212",
-      "TEL;WORK:(111) 555-1212", "N{GIVENNAME=Forrest|FAMILYNAME=Gump}"}},
+     {"N{GIVENNAME=Forrest|FAMILYNAME=Gump}", "TEL;WORK:(111) 555-1212", "TEL;HOME:(404) 555-1212", "TEL;CELL:0311111111",
+      "TEL:0322222222", "TEL;VOICE:0333333333"}},
     // A number folded over two lines.
-    {"gammu/line-continuation.vcf", {"TEL;WORK:55554444", "N{GIVENNAME=Nikdovic|FAMILYNAME=Nikdo}"}},
+    {"gammu/line-continuation.vcf", {"N{GIVENNAME=Nikdovic|FAMILYNAME=Nikdo}", "TEL;WORK:55554444"}},
     // Types beside PREF, and as TYPE= in either case.
     {"gammu/types.vcf",
-     {"TEL;WORK:97897987", "TEL;WORK:555555555", "TEL;CELL:132456", "TEL;CELL:333333333", "TEL;CELL:444444444",
-      "N{GIVENNAME=Nikdovic|FAMILYNAME= Nikdo}"}},
+     {"N{GIVENNAME=Nikdovic|FAMILYNAME= Nikdo}", "TEL;CELL:444444444", "TEL;CELL:333333333", "TEL;CELL:132456",
+      "TEL;WORK:555555555", "TEL;WORK:97897987"}},
     {"gammu/type_lowercase.vcf",
-     {"TEL;CELL:+34669499997", "TEL;FAX:+349869998", "TEL:+349869999", "N{GIVENNAME=LUCAS|FAMILYNAME=VIEITES FARINA}"}},
+     {"N{GIVENNAME=LUCAS|FAMILYNAME=VIEITES FARINA}", "TEL:+349869999", "TEL;FAX:+349869998", "TEL;CELL:+34669499997"}},
     // CR CR LF line ends (iOS 6.1.3); CELL beside VOICE and PREF.
-    {"aosp/v30_ios_613_multiline.vcf", {"TEL;CELL:(650) 555-1212", "N{GIVENNAME=Bob|FAMILYNAME=Smith}"}},
+    {"aosp/v30_ios_613_multiline.vcf", {"N{GIVENNAME=Bob|FAMILYNAME=Smith}", "TEL;CELL:(650) 555-1212"}},
     // Quoted charsets and a TYPE= list.
     {"gammu/evolution.vcf", {"TEL;OTHER:1300135540"}},
     // Backslash-escaped ";" stays inside its name part.
     {"aosp/v21_backslash.vcf", {"N{GIVENNAME=A;B\\;C\\\\;}"}},
     // Cards nested in a card are passed over, their names and ends too.
-    {"aosp/v21_nest.vcf", {"TEL:1", "N{GIVENNAME=parent}"}},
+    {"aosp/v21_nest.vcf", {"N{GIVENNAME=parent}", "TEL:1"}},
     // A name in Shift_JIS.
     {"aosp/v21_japanese_1.vcf",
-     {"TEL;VOICE:0300000000",
-      "N{FAMILYNAME=\xE5\xAE\x89\xE8\x97\xA4\xE3\x83\xAD\xE3\x82\xA4\xE3\x83\x89}"}},
+     {"N{FAMILYNAME=\xE5\xAE\x89\xE8\x97\xA4\xE3\x83\xAD\xE3\x82\xA4\xE3\x83\x89}", "TEL;VOICE:0300000000"}},
 };
 
 Fields NamesAndNumbers(const TC_PBK_FIELD* list) {
@@ -111,7 +109,7 @@ TEST_P(VcardCorpus, ReadsAndWritesBack) {
   }
 
   // Written as a PC contact and read back twice, the fields settle: the second
-  // reading gives the first one's fields (in reverse, as every reading does).
+  // reading gives the first one's fields, in their order.
   cardtest::TempDir dir;
   std::string first = dir.File("first.vcf"), second = dir.File("second.vcf");
   ASSERT_EQ(EncodeContactToVcardFile(&entry, first.c_str()), 0);
@@ -121,9 +119,7 @@ TEST_P(VcardCorpus, ReadsAndWritesBack) {
   ASSERT_EQ(DecodeContactFromVcardFile(first.c_str(), &once), 0);
   ASSERT_EQ(EncodeContactToVcardFile(&once, second.c_str()), 0);
   ASSERT_EQ(DecodeContactFromVcardFile(second.c_str(), &twice), 0);
-  Fields a = Describe(once.pFieldList), b = Describe(twice.pFieldList);
-  std::reverse(b.begin(), b.end());
-  EXPECT_EQ(a, b);
+  EXPECT_EQ(Describe(once.pFieldList), Describe(twice.pFieldList));
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {

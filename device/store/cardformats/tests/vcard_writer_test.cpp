@@ -131,9 +131,9 @@ TEST(VcardWriter, CompoundPartsAreCutOnCharacterBoundaries) {
   TC_PBK_ENTRY& back = backHolder.entry;
   ASSERT_EQ(DecodeContactFromVcardFile(path.c_str(), &back), 0);
   EXPECT_EQ(cardtest::Describe(back.pFieldList),
-            (std::vector<std::string>{"ORG{ORG;UNIT=B" + unit.substr(0, 1023) + "|ORG;NAME=A}",
+            (std::vector<std::string>{"N{GIVENNAME=G|FAMILYNAME=" + family.substr(0, 1024) + "}",
                                       "ADR{LABEL=|CITY=" + city.substr(0, 512) + "}",
-                                      "N{GIVENNAME=G|FAMILYNAME=" + family.substr(0, 1024) + "}"}));
+                                      "ORG{ORG;UNIT=B" + unit.substr(0, 1023) + "|ORG;NAME=A}"}));
 }
 
 TEST(VcardWriter, ValuesWithLineBreaksOrOverLongLinesAreQuotedPrintable) {

@@ -102,7 +102,7 @@ class ContactStoreTest : public StoreTest {
 
 }  // namespace
 
-TEST_F(ContactStoreTest, NameNumberAndTitleStoreTwoRowsAndReadBackReversed) {
+TEST_F(ContactStoreTest, NameNumberAndTitleStoreTwoRowsAndReadBackInTheirOrder) {
   Contact c;
   c.Name("Doe", "John").Mobile("13912345678").Add(PBK_KIND_TITLE, 0, "Boss");
   ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
@@ -113,7 +113,7 @@ TEST_F(ContactStoreTest, NameNumberAndTitleStoreTwoRowsAndReadBackReversed) {
   ASSERT_EQ(store_->GetFirstContact(&read.e), MEC_ERROR_SUCCESS);
   EXPECT_EQ(read.e.uContactId, 1u);
   EXPECT_EQ(read.e.eLocation, MEC_LOCATION_PC);
-  EXPECT_EQ(Describe(read.e.pFieldList), "TEL;CELL:13912345678 N{GIVENNAME=John|FAMILYNAME=Doe}");
+  EXPECT_EQ(Describe(read.e.pFieldList), "N{GIVENNAME=John|FAMILYNAME=Doe} TEL;CELL:13912345678");
   EXPECT_EQ(store_->GetNextContact(&read.e), MEC_ERROR_NO_MORE_RECORDS);
 }
 
@@ -145,19 +145,21 @@ TEST_F(ContactStoreTest, PcContactsAreNumberedAndOtherLocationsKeepTheirIds) {
 TEST_F(ContactStoreTest, EachLocationKeepsItsFields) {
   struct Case {
     _MEC_LOCATION location;
-    const char* expected;  // read back, reversed
+    const char* expected;  // read back, in the order written
   };
   const Case cases[] = {
-      {MEC_LOCATION_SIM, "EMAIL;CELL:e@x TEL;FAX;WORK:2 TEL;CELL:1 N{GIVENNAME=G|FAMILYNAME=F}"},
-      {MEC_LOCATION_SIM2, "EMAIL;CELL:e@x TEL;FAX;WORK:2 TEL;CELL:1 N{GIVENNAME=G|FAMILYNAME=F}"},
+      {MEC_LOCATION_SIM,
+       "N{GIVENNAME=G|FAMILYNAME=F} TEL;CELL:1 TEL;FAX;WORK:2 EMAIL;CELL:e@x"},
+      {MEC_LOCATION_SIM2,
+       "N{GIVENNAME=G|FAMILYNAME=F} TEL;CELL:1 TEL;FAX;WORK:2 EMAIL;CELL:e@x"},
       {MEC_LOCATION_PHONE,
-       "TEL:6 NICKNAME:Nick IM;QQ:123 URL:http://x ORG{ORG;UNIT=U|ORG;NAME=O} ADR;HOME{LABEL=L|STREET=S} "
-       "BDAY:2000/01/02 NOTE:n EMAIL;HOME:h@x EMAIL;CELL:e@x TEL;FAX;HOME:3 TEL;FAX;WORK:2 TEL;CELL:1 "
-       "N{GIVENNAME=G|FAMILYNAME=F}"},
+       "N{GIVENNAME=G|FAMILYNAME=F} TEL;CELL:1 TEL;FAX;WORK:2 TEL;FAX;HOME:3 EMAIL;CELL:e@x "
+       "EMAIL;HOME:h@x NOTE:n BDAY:2000/01/02 ADR;HOME{LABEL=L|STREET=S} ORG{ORG;UNIT=U|ORG;NAME=O} "
+       "URL:http://x IM;QQ:123 NICKNAME:Nick TEL:6"},
       {MEC_LOCATION_PC,
-       "TEL:6 NICKNAME:Nick IM;QQ:123 URL:http://x ORG{ORG;UNIT=U|ORG;NAME=O} ADR;HOME{LABEL=L|STREET=S} "
-       "BDAY:2000/01/02 NOTE:n EMAIL;HOME:h@x EMAIL;CELL:e@x TEL;FAX;HOME:3 TEL;FAX;WORK:2 TEL;CELL:1 "
-       "N{GIVENNAME=G|FAMILYNAME=F}"},
+       "N{GIVENNAME=G|FAMILYNAME=F} TEL;CELL:1 TEL;FAX;WORK:2 TEL;FAX;HOME:3 EMAIL;CELL:e@x "
+       "EMAIL;HOME:h@x NOTE:n BDAY:2000/01/02 ADR;HOME{LABEL=L|STREET=S} ORG{ORG;UNIT=U|ORG;NAME=O} "
+       "URL:http://x IM;QQ:123 NICKNAME:Nick TEL:6"},
   };
   UINT id = 100;
   for (const Case& k : cases) {
@@ -210,15 +212,15 @@ TEST_F(ContactStoreTest, OrganisationAndAddressTextsRoundTrip) {
   ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
   EXPECT_EQ(DataRows(), (std::vector<std::string>{"3/1:Smith\\\\;Sons;Sales", "2/3:CN;GD;SZ;Main St 1;PO 9;518000;Lbl"}));
   EXPECT_EQ(Read(1),
-            "ADR;WORK{LABEL=Lbl|POSTCODE=518000|POSTBOX=PO 9|STREET=Main St 1|CITY=SZ|PROVINCE=GD|COUNTRY=CN} "
-            "ORG{ORG;UNIT=Sales|ORG;NAME=Smith;Sons}");
+            "ORG{ORG;UNIT=Sales|ORG;NAME=Smith;Sons} "
+            "ADR;WORK{LABEL=Lbl|POSTCODE=518000|POSTBOX=PO 9|STREET=Main St 1|CITY=SZ|PROVINCE=GD|COUNTRY=CN}");
 }
 
 TEST_F(ContactStoreTest, QuotesAndNonAsciiTextsRoundTrip) {
   Contact c;
   c.Name("O'Neil", "Zoë 李").Add(PBK_KIND_NOTE, 0, "it's '' done");
   ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Read(1), "NOTE:it's '' done N{GIVENNAME=Zoë 李|FAMILYNAME=O'Neil}");
+  EXPECT_EQ(Read(1), "N{GIVENNAME=Zoë 李|FAMILYNAME=O'Neil} NOTE:it's '' done");
 }
 
 TEST_F(ContactStoreTest, NamePartsAreCutOnAddButNotOnReplace) {
@@ -263,8 +265,8 @@ TEST_F(ContactStoreTest, ReplaceMakesTheStoredFieldsExactlyTheEntrys) {
   Contact edit;
   edit.Name("New", "Name").Add(PBK_KIND_EMAIL, PBK_TYPE_HOME, "new@x").Add(PBK_KIND_TITLE, 0, "not kept");
   ASSERT_EQ(store_->SetContact(1, &edit.e), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Read(1), "EMAIL;HOME:new@x N{GIVENNAME=Name|FAMILYNAME=New}");
-  EXPECT_EQ(Read(2), "TEL;CELL:999 N{GIVENNAME=One|FAMILYNAME=Other}");
+  EXPECT_EQ(Read(1), "N{GIVENNAME=Name|FAMILYNAME=New} EMAIL;HOME:new@x");
+  EXPECT_EQ(Read(2), "N{GIVENNAME=One|FAMILYNAME=Other} TEL;CELL:999");
   EXPECT_EQ(store_->GetContactCount(MEC_LOCATION_PC), 2);
   std::u16string given, family;
   EXPECT_EQ(Find(u"111", given, family), MEC_ERROR_NO_MORE_RECORDS);
@@ -357,9 +359,9 @@ TEST_F(ContactStoreTest, AWalkGivesEachContactItsOwnFieldsAndSeesChangesMadeMean
     return seen;
   };
   const std::map<UINT, std::string> stored = {
-      {1, "TEL;CELL:100 N{GIVENNAME=G1|FAMILYNAME=F1}"},
-      {2, "TEL;CELL:200 N{GIVENNAME=G2|FAMILYNAME=F2}"},
-      {3, "TEL;CELL:300 N{GIVENNAME=G3|FAMILYNAME=F3}"},
+      {1, "N{GIVENNAME=G1|FAMILYNAME=F1} TEL;CELL:100"},
+      {2, "N{GIVENNAME=G2|FAMILYNAME=F2} TEL;CELL:200"},
+      {3, "N{GIVENNAME=G3|FAMILYNAME=F3} TEL;CELL:300"},
       {4, ""},
   };
   EXPECT_EQ(walk([](UINT) {}), stored);
@@ -474,7 +476,7 @@ TEST_F(ContactStoreTest, AFailingFieldRowLeavesNoContact) {
 
   // A replace that fails keeps the contact as it was.
   EXPECT_EQ(store_->SetContact(1, &c.e), MEC_ERROR_DATABASE);
-  EXPECT_EQ(Read(1), "TEL;CELL:1 N{GIVENNAME=k|FAMILYNAME=Kept}");
+  EXPECT_EQ(Read(1), "N{GIVENNAME=k|FAMILYNAME=Kept} TEL;CELL:1");
 
   // And the store is usable afterwards: no transaction was left open.
   Contact next;
@@ -497,7 +499,7 @@ TEST_F(ContactStoreTest, LargeContactsAreStoredWhole) {
   Contact cjk;
   cjk.Name("Long", "Note").Add(PBK_KIND_NOTE, 0, note);
   ASSERT_EQ(store_->NewContact(&cjk.e), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Read(cjk.e.uContactId), "NOTE:" + note + " N{GIVENNAME=Note|FAMILYNAME=Long}");
+  EXPECT_EQ(Read(cjk.e.uContactId), "N{GIVENNAME=Note|FAMILYNAME=Long} NOTE:" + note);
 
   // Quotes double when escaped and are kept all the same.
   Contact quoted;
@@ -527,7 +529,7 @@ TEST_F(ContactStoreTest, SemicolonsInsideNamePartsRoundTrip) {
   ASSERT_EQ(Describe(c.e.pFieldList), "N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones} TEL;CELL:5550001");
   ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
   EXPECT_EQ(DataRows(), (std::vector<std::string>{"6/0:Smith\\; Jones;Ann\\;Marie;;;", "5/2:5550001"}));
-  EXPECT_EQ(Read(1), "TEL;CELL:5550001 N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones}");
+  EXPECT_EQ(Read(1), "N{GIVENNAME=Ann;Marie|FAMILYNAME=Smith; Jones} TEL;CELL:5550001");
   std::u16string given, family;
   ASSERT_EQ(Find(u"5550001", given, family), MEC_ERROR_SUCCESS);
   EXPECT_EQ(family, u"Smith; Jones");
