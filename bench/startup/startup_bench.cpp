@@ -11,6 +11,15 @@
 //                             of the same run, "median_ms" the median run,
 //                             "user_ms"/"sys_ms" the processor time the
 //                             program had used by then
+//   BM_BareClientBesideABuild, BM_MainWindowBesideABuild
+//                             the same two while a parallel build of the
+//                             project runs beside them: VELMAR_BENCH_BUILD_JOBS
+//                             workers (4 unless set) compiling the project's
+//                             own sources from the build's
+//                             compile_commands.json over and over, objects to
+//                             /dev/null, no compiler cache; "cpu_x_quiet" is
+//                             the processor time per start against the
+//                             quiet run's
 //   BM_IdleWakeups            Velmar and every process it started (the
 //                             updater) on a desktop with a window manager
 //                             (openbox) and a tray (trayer), once the main
@@ -40,12 +49,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -339,6 +350,13 @@ std::pair<double, double> CpuSeconds(pid_t pid) {
   return {std::stod(fields[11]) / tick, std::stod(fields[12]) / tick};
 }
 
+// The load average of the last minute.
+double Load() {
+  double one = 0;
+  std::ifstream("/proc/loadavg") >> one;
+  return one;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -346,7 +364,122 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// One compile command of the build: its folder and its arguments.
+struct CompileCommand {
+  std::string directory;
+  std::string command;
+};
+
+// The next JSON string of `text` from `at`, unescaped; empty at the end.
+std::optional<std::string> NextJsonString(const std::string& text, size_t& at) {
+  const size_t open = text.find('"', at);
+  if (open == std::string::npos) return std::nullopt;
+  std::string out;
+  size_t i = open + 1;
+  for (; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    out.push_back(text[i]);
+  }
+  at = i + 1;
+  return out;
+}
+
+// The C++ compile commands of the build (compile_commands.json beside the
+// program folder), each writing its object to /dev/null.
+std::vector<CompileCommand> ProjectCompiles() {
+  std::ifstream in(velmar::test::BuildBinDir().parent_path() / "compile_commands.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<CompileCommand> out;
+  CompileCommand entry;
+  size_t at = 0;
+  while (auto name = NextJsonString(text, at)) {
+    if (*name != "directory" && *name != "command" && *name != "file") continue;
+    auto value = NextJsonString(text, at);
+    if (!value) break;
+    if (*name == "directory") entry.directory = *value;
+    if (*name == "command") entry.command = *value;
+    if (*name == "file" && !entry.command.empty() && value->ends_with(".cpp")) {
+      const size_t o = entry.command.find(" -o ");
+      const size_t end = o == std::string::npos ? o : entry.command.find(' ', o + 4);
+      if (end != std::string::npos) {
+        entry.command.replace(o, end - o, " -o /dev/null");
+        out.push_back(entry);
+      }
+      entry = CompileCommand{};
+    }
+  }
+  return out;
+}
+
+// A parallel build of the project beside the bench: workers compiling the
+// project's sources one after another, each from a different place in the
+// list, until the object goes.
+class BuildBeside {
+ public:
+  BuildBeside() {
+    const std::vector<CompileCommand> compiles = ProjectCompiles();
+    if (compiles.empty()) return;
+    int jobs = 4;
+    if (const char* given = std::getenv("VELMAR_BENCH_BUILD_JOBS"); given && std::atoi(given) > 0)
+      jobs = std::atoi(given);
+    for (int j = 0; j < jobs; ++j)
+      workers_.emplace_back([this, compiles, j, jobs] {
+        for (size_t n = compiles.size() * static_cast<size_t>(j) / static_cast<size_t>(jobs); !stop_; ++n)
+          Compile(compiles[n % compiles.size()]);
+      });
+  }
+  ~BuildBeside() {
+    stop_ = true;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      for (pid_t pid : running_) kill(pid, SIGKILL);
+    }
+    for (auto& w : workers_) w.join();
+  }
+  bool Running() const { return !workers_.empty(); }
+
+ private:
+  void Compile(const CompileCommand& c) {
+    const std::string line = "cd '" + c.directory + "' && exec " + c.command;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("CCACHE_DISABLE=1");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string sh = "/bin/sh", dashC = "-c", arg = line;
+    char* argv[] = {sh.data(), dashC.data(), arg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (stop_ || posix_spawn(&pid, sh.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+      if (pid > 0) running_.insert(pid);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid <= 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::lock_guard<std::mutex> g(lock_);
+    running_.erase(pid);
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::set<pid_t> running_;
+  std::vector<std::thread> workers_;
+};
+
+std::optional<BuildBeside>& Build() {
+  static std::optional<BuildBeside> build;
+  return build;
+}
+
 double g_bareSeconds = 0;
+double g_quietCpuSeconds = 0;
 
 void BM_BareClientMapsAWindow(benchmark::State& state) {
   Screen& screen = TheScreen();
@@ -367,6 +500,7 @@ void BM_BareClientMapsAWindow(benchmark::State& state) {
   }
   g_bareSeconds = Median(runs);
   state.counters["median_ms"] = g_bareSeconds * 1000;
+  state.counters["load"] = Load();
 }
 BENCHMARK(BM_BareClientMapsAWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -399,8 +533,33 @@ void BM_MainWindowMapped(benchmark::State& state) {
   state.counters["user_ms"] = user / count * 1000;
   state.counters["sys_ms"] = system / count * 1000;
   state.counters["fastest_ms"] = *std::min_element(runs.begin(), runs.end()) * 1000;
+  state.counters["load"] = Load();
+  const double cpu = (user + system) / count;
+  if (!Build()) g_quietCpuSeconds = cpu;
+  else if (g_quietCpuSeconds > 0) state.counters["cpu_x_quiet"] = cpu / g_quietCpuSeconds;
 }
 BENCHMARK(BM_MainWindowMapped)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The two again with a build beside them; the build starts with the first
+// and ends with the second.
+void BM_BareClientBesideABuild(benchmark::State& state) {
+  Build().emplace();
+  if (!Build()->Running()) {
+    Build().reset();
+    return state.SkipWithError("no compile_commands.json beside the program folder");
+  }
+  // The workers are under way before the first start.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  BM_BareClientMapsAWindow(state);
+}
+BENCHMARK(BM_BareClientBesideABuild)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowBesideABuild(benchmark::State& state) {
+  if (!Build()) return state.SkipWithError("no build beside");
+  BM_MainWindowMapped(state);
+  Build().reset();
+}
+BENCHMARK(BM_MainWindowBesideABuild)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Each thread of the main program and of the processes it started, with the
 // context switches it has made so far (by process, then thread id).

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/core/filechanges.h"
+
 namespace velmar {
 
 StagedFile::StagedFile(std::string path, unsigned newFileMode) : path_(std::move(path)) {
@@ -73,7 +75,11 @@ bool StagedFile::Commit() {
   ok = ok && fsync(fd_) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  if (ok && rename(temp_.c_str(), path_.c_str()) == 0) return true;
+  if (ok && rename(temp_.c_str(), path_.c_str()) == 0) {
+    // Readers of every process that keep a copy of the file look again.
+    changes::NoteWritten();
+    return true;
+  }
   unlink(temp_.c_str());
   return false;
 }

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/profile.h"
+
 namespace velmar {
 
 namespace {
@@ -133,7 +135,7 @@ bool MatchFrom(const std::vector<std::string>& parts, size_t i, const std::strin
 }  // namespace
 
 std::string MatchPathCase(const std::string& path) {
-  if (path.empty() || FileExists(path)) return path;
+  if (path.empty() || ini::KnownToExist(path) || FileExists(path)) return path;
   std::vector<std::string> parts;
   for (size_t i = 0; i <= path.size();) {
     size_t slash = path.find('/', i);

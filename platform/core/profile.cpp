@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,7 +16,9 @@
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
+#include <ctime>
 
+#include "platform/core/filechanges.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/textfile.h"
@@ -166,12 +169,25 @@ std::string Serialize(const Doc& d) {
   return out;
 }
 
+// A kept file's copy is trusted without a look at the disk for this long
+// at most, should a change go unreported (a network file system).
+constexpr std::chrono::seconds kLookAgainAfter{1};
+// A file changed this recently (seconds) by anyone but us is looked at on
+// every read: a program that rewrites it in place may not be reported yet.
+constexpr time_t kRecentSeconds = 2;
+
 struct Cached {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
   timespec mtime{};
   std::shared_ptr<const Doc> doc;
+  // A kept file: what said nothing changed when the disk was last looked at.
+  std::shared_ptr<const std::atomic<bool>> watched;
+  changes::Mark mark;
+  std::chrono::steady_clock::time_point looked{};
+  // The file as our own write left it: its time says nothing of others.
+  bool ours = false;
   bool Same(const struct stat& st) const {
     return dev == st.st_dev && ino == st.st_ino && size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
            mtime.tv_nsec == st.st_mtim.tv_nsec;
@@ -184,6 +200,59 @@ std::map<std::string, Cached> g_cache;
 // parse instead of making one of its own (the logo's thread and the main
 // window's read the skin and the texts at the same moment).
 std::map<std::string, std::pair<Cached, std::shared_future<std::shared_ptr<const Doc>>>> g_parsing;
+// The files kept loaded (KeepLoaded), by the path Load is given.
+std::unordered_set<std::string> g_kept;
+
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
+bool ChangedLately(const timespec& mtime) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now.tv_sec - mtime.tv_sec <= kRecentSeconds;
+}
+
+// A kept file's copy that needs no look at the disk: its folder is watched,
+// no process of the suite wrote a file and the system reported nothing since
+// the last look, which was lately, at a file not changed just before.
+bool StillCurrent(const Cached& c, const changes::Mark& now) {
+  return c.doc && c.watched && c.watched->load(std::memory_order_acquire) && c.mark == now &&
+         CoarseNow() - c.looked < kLookAgainAfter && (c.ours || !ChangedLately(c.mtime));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a look at a kept file needs before the look: the folder's watch
+// first, then the mark, so a change after the look is always told.
+struct Look {
+  std::shared_ptr<const std::atomic<bool>> watched;
+  changes::Mark mark;
+  std::chrono::steady_clock::time_point at;
+  void Into(Cached& c) const {
+    c.watched = watched;
+    c.mark = mark;
+    c.looked = at;
+  }
+};
+Look BeginLook(const std::string& path) {
+  Look look;
+  bool kept;
+  {
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    kept = g_kept.count(path) != 0;
+  }
+  if (kept) look.watched = changes::WatchFolder(FolderOf(path));
+  look.mark = changes::Now();
+  look.at = CoarseNow();
+  return look;
+}
 
 // The path the C library opens for a file name as callers spell it. The few
 // names a thread reads over and over (the settings, the skin, the texts) are
@@ -204,14 +273,25 @@ std::string NativePath(const std::u16string& file) {
 }
 
 // Loads the file; nullptr when it does not exist or cannot be read.
-std::shared_ptr<const Doc> Load(const std::string& path) {
+// A writer passes `exact`: what it changes must be the file as it is now.
+std::shared_ptr<const Doc> Load(const std::string& path, bool exact = false) {
+  if (!exact) {
+    const changes::Mark now = changes::Now();
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    auto it = g_cache.find(path);
+    if (it != g_cache.end() && StillCurrent(it->second, now)) return it->second.doc;
+  }
+  const Look look = BeginLook(path);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   std::promise<std::shared_ptr<const Doc>> parsed;
   {
     std::unique_lock<std::mutex> g(g_cacheLock);
     auto it = g_cache.find(path);
-    if (it != g_cache.end() && it->second.Same(st)) return it->second.doc;
+    if (it != g_cache.end() && it->second.Same(st)) {
+      look.Into(it->second);
+      return it->second.doc;
+    }
     auto busy = g_parsing.find(path);
     if (busy != g_parsing.end() && busy->second.first.Same(st)) {
       auto waiting = busy->second.second;
@@ -228,7 +308,10 @@ std::shared_ptr<const Doc> Load(const std::string& path) {
     doc = std::make_shared<const Doc>(Parse(ss.str()));
   }
   std::lock_guard<std::mutex> g(g_cacheLock);
-  if (doc) g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+  if (doc) {
+    Cached& c = g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+    look.Into(c);
+  }
   g_parsing.erase(path);
   parsed.set_value(doc);
   return doc;
@@ -238,12 +321,15 @@ std::shared_ptr<const Doc> Load(const std::string& path) {
 // so the next read takes it without parsing the file again. The writers'
 // lock is held, so no other writer changed the file since.
 void KeepWritten(const std::string& path, Doc written) {
+  const Look look = BeginLook(path);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   written.Index();
   auto doc = std::make_shared<const Doc>(std::move(written));
   std::lock_guard<std::mutex> g(g_cacheLock);
-  g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+  Cached& c = g_cache[path] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc};
+  look.Into(c);
+  c.ours = true;
 }
 
 // The file a path names, spelled one way whatever way the caller spelled it
@@ -307,6 +393,23 @@ const Line* FindEntry(const Doc& d, const std::u16string& section, const std::u1
 
 }  // namespace
 
+bool KnownToExist(const std::string& path) {
+  const changes::Mark now = changes::Now();
+  std::lock_guard<std::mutex> g(g_cacheLock);
+  for (const std::string& kept : g_kept) {
+    if (kept != path && FolderOf(kept) != path) continue;
+    auto it = g_cache.find(kept);
+    if (it != g_cache.end() && StillCurrent(it->second, now)) return true;
+  }
+  return false;
+}
+
+void KeepLoaded(const std::u16string& file) {
+  std::string path = NativePath(file);
+  std::lock_guard<std::mutex> g(g_cacheLock);
+  g_kept.insert(std::move(path));
+}
+
 std::optional<std::u16string> Read(const std::u16string& file, const std::u16string& section, const std::u16string& key) {
   auto doc = Load(NativePath(file));
   if (!doc) return std::nullopt;
@@ -368,7 +471,7 @@ bool Write(const std::u16string& file, const std::u16string* section, const std:
   std::string path = FileIdentity(NativePath(file));
   std::lock_guard<std::mutex> local(g_writeLock);
   FileWriteLock lock(path);
-  auto loaded = Load(path);
+  auto loaded = Load(path, true);
   Doc d = loaded ? *loaded : Doc{};
   std::u16string s = Lower(Trim(*section));
   // Find the first section of that name and where its entries end.

@@ -42,6 +42,19 @@ bool Write(const std::u16string& file, const std::u16string* section, const std:
 std::vector<std::u16string> SectionNames(const std::u16string& file);
 std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(const std::u16string& file,
                                                                       const std::u16string& section);
+// A file the program reads over and over (its settings, skin and texts):
+// its parsed copy is read without a look at the disk until something says
+// the file may have changed: a write through this library by any process of
+// the user (seen at once), a change the system reports in its folder (an
+// editor, another program: seen once the report is in), or a second gone by.
+// A file changed in the last two seconds is looked at on every read. Other
+// files are looked at on every read, so a file another program has just
+// left (an exchange file) is always read as it is.
+void KeepLoaded(const std::u16string& file);
+// True when `path` is a kept file, or the folder of one, whose copy needs no
+// look at the disk now: it exists (the lookups of a file's spelling on disk
+// ask this first).
+bool KnownToExist(const std::string& path);
 // Windows' integer rule: leading blanks, optional sign, leading decimal digits.
 int ParseLeadingInt(std::u16string_view text, int def);
 

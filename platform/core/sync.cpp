@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -244,7 +245,23 @@ DWORD ResumeThread(HANDLE h) {
 }
 
 DWORD GetCurrentThreadId() { return Tid(); }
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+namespace {
+// The process id, asked of the system once: the window layer wants it for
+// every message it posts or dispatches. A child made by fork asks again.
+std::atomic<pid_t> g_pid{0};
+void ForgetPid() { g_pid.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+DWORD GetCurrentProcessId() {
+  pid_t pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static const bool watched = pthread_atfork(nullptr, nullptr, ForgetPid) == 0;
+    pid = getpid();
+    // Without the fork handler a child would keep its parent's id.
+    if (watched) g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return static_cast<DWORD>(pid);
+}
 
 HANDLE OpenProcess(DWORD access, BOOL, DWORD processId) {
   auto watch = std::make_shared<ProcessWatch>();

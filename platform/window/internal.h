@@ -104,6 +104,10 @@ struct ThreadQueue {
 
   const DWORD tid;
   int wakeFd = -1;
+  // Set by the first Wake since the queue's thread last woke: later ones
+  // write nothing, so a burst of posts, sends or invalidations costs one
+  // write and one wake-up.
+  std::atomic<bool> wakePending{false};
   std::mutex m;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<PostedMessage> posted;

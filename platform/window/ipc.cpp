@@ -139,7 +139,7 @@ bool SocketAddress(const std::string& path, sockaddr_un& addr) {
 struct Cleanup {
   ~Cleanup() {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!g_started || getpid() != g_ownerPid) return;
+    if (!g_started || static_cast<pid_t>(GetCurrentProcessId()) != g_ownerPid) return;
     unlink((g_dir + "/" + g_instance + ".win").c_str());
     unlink((g_dir + "/" + g_instance + ".sock").c_str());
     unlink((g_dir + "/" + g_instance + ".alive").c_str());
@@ -424,15 +424,15 @@ class Connections {
 
   // A child made by fork shares the parent's connections: it makes its own.
   void Forget() {
-    if (owner_ == getpid()) return;
+    if (owner_ == static_cast<pid_t>(GetCurrentProcessId())) return;
     for (auto& [instance, fds] : idle_)
       for (int fd : fds) close(fd);
     idle_.clear();
-    owner_ = getpid();
+    owner_ = static_cast<pid_t>(GetCurrentProcessId());
   }
 
   std::mutex lock_;
-  pid_t owner_ = getpid();
+  pid_t owner_ = static_cast<pid_t>(GetCurrentProcessId());
   std::map<std::string, std::vector<int>> idle_;
 };
 
@@ -546,7 +546,7 @@ void WriteRegistryLocked() {
     }
   }
   std::ostringstream out;
-  out << "velmar-windows 1\npid " << getpid() << "\n";
+  out << "velmar-windows 1\npid " << static_cast<pid_t>(GetCurrentProcessId()) << "\n";
   for (auto& [a, b] : g_blocks) out << "block " << a << " " << b << "\n";
   for (auto& f : mine)
     out << "window " << f.handle << " " << f.tid << " " << (f.visible ? 1 : 0) << " " << Hex(Utf16ToUtf8(f.className))
@@ -591,7 +591,7 @@ bool Fits32(uint64_t v) { return v <= 0xFFFFFFFFull || v >= 0xFFFFFFFF80000000ul
 void EnsureStarted() {
   static Cleanup cleanup;
   std::lock_guard<std::mutex> g(g_lock);
-  if (g_started && g_ownerPid == getpid()) return;
+  if (g_started && g_ownerPid == static_cast<pid_t>(GetCurrentProcessId())) return;
   if (g_started) {
     // A child made by fork: it gets an entry and handles of its own.
     if (g_aliveFd >= 0) close(g_aliveFd);
@@ -605,7 +605,7 @@ void EnsureStarted() {
   g_dir = Folder();
   std::random_device rd;
   char inst[64];
-  snprintf(inst, sizeof inst, "%d-%08x%08x", static_cast<int>(getpid()), rd(), rd());
+  snprintf(inst, sizeof inst, "%d-%08x%08x", static_cast<int>(GetCurrentProcessId()), rd(), rd());
   g_instance = inst;
   g_aliveFd = OpenOwnFile(g_dir + "/" + g_instance + ".alive", O_RDWR | O_CREAT);
   if (g_aliveFd >= 0) flock(g_aliveFd, LOCK_EX);
@@ -620,7 +620,7 @@ void EnsureStarted() {
       close(fd);
     }
   }
-  g_ownerPid = getpid();
+  g_ownerPid = static_cast<pid_t>(GetCurrentProcessId());
   g_started = true;
   WriteRegistryLocked();
 }

@@ -462,14 +462,57 @@ BOOL ReleaseCapture() {
 
 
 
+namespace {
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// The part of `area` (the parent's client coordinates) that child `c`
+// covers, in the child's coordinates; false when it covers none.
+bool ChildPart(const Window& c, const RECT& area, RECT* part) {
+  RECT p{std::max(area.left, c.rect.left), std::max(area.top, c.rect.top), std::min(area.right, c.rect.right),
+         std::min(area.bottom, c.rect.bottom)};
+  if (p.right <= p.left || p.bottom <= p.top) return false;
+  *part = RECT{p.left - c.rect.left, p.top - c.rect.top, p.right - c.rect.left, p.bottom - c.rect.top};
+  return true;
+}
+
+// True when invalidating `area` of `w` would change nothing: the window still
+// waits to paint all of it (erasing, if asked) and so does each visible child
+// over its whole update area, as the invalidation that made it would have
+// left them. A list that changes every row's state invalidates itself once.
+bool AlreadyInvalidLocked(const Window& w, const RECT& area, bool erase) {
+  if (!w.invalid || (erase && !w.erase) || !Contains(w.update, area)) return false;
+  for (auto c : w.children) {
+    auto cw = FindLocked(c);
+    RECT part;
+    if (!cw || !(cw->style & WS_VISIBLE) || !ChildPart(*cw, w.update, &part)) continue;
+    if (!AlreadyInvalidLocked(*cw, part, erase)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   auto w = Find(hwnd);
   if (!w) return FALSE;
   RECT r, update;
+  bool unchanged;
   {
     std::lock_guard<std::mutex> g(S().m);
     RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     r = rect ? *rect : client;
+    unchanged = AlreadyInvalidLocked(*w, r, erase);
+  }
+  if (unchanged) {
+    NotifyObservers([&](WindowObserver* o) { o->OnInvalidated(hwnd, r); });
+    return TRUE;
+  }
+  {
+    std::lock_guard<std::mutex> g(S().m);
     if (w->invalid) {
       w->update = RECT{std::min(w->update.left, r.left), std::min(w->update.top, r.top),
                        std::max(w->update.right, r.right), std::max(w->update.bottom, r.bottom)};
@@ -492,12 +535,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     std::lock_guard<std::mutex> g(S().m);
     for (auto c : w->children) {
       auto cw = FindLocked(c);
-      if (!cw || !(cw->style & WS_VISIBLE)) continue;
-      RECT part{std::max(r.left, cw->rect.left), std::max(r.top, cw->rect.top), std::min(r.right, cw->rect.right),
-                std::min(r.bottom, cw->rect.bottom)};
-      if (part.right <= part.left || part.bottom <= part.top) continue;
-      covered.push_back({c, RECT{part.left - cw->rect.left, part.top - cw->rect.top, part.right - cw->rect.left,
-                                 part.bottom - cw->rect.top}});
+      RECT part;
+      if (cw && (cw->style & WS_VISIBLE) && ChildPart(*cw, r, &part)) covered.push_back({c, part});
     }
   }
   for (auto& [c, part] : covered) InvalidateRect(H(c), &part, erase);

@@ -227,6 +227,9 @@ ThreadQueue::~ThreadQueue() {
 }
 
 void ThreadQueue::Wake() {
+  // What woke the thread before is not taken yet: the thread looks at its
+  // queue again after it clears the flag, so it sees this change too.
+  if (wakePending.exchange(true, std::memory_order_seq_cst)) return;
   uint64_t one = 1;
   (void)!write(wakeFd, &one, sizeof one);
 }
@@ -237,6 +240,10 @@ bool ThreadQueue::Wait(int timeoutMs, int extraFd) {
   if (n > 0 && (fds[0].revents & POLLIN)) {
     uint64_t v;
     (void)!read(wakeFd, &v, sizeof v);
+    // Cleared after the read, never before: a Wake between the two finds
+    // the flag set and writes nothing, and every caller looks at what it
+    // waits for once Wait returns.
+    wakePending.store(false, std::memory_order_seq_cst);
   }
   return n > 0 && extraFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
 }

@@ -11,9 +11,13 @@ namespace velmar::wm {
 
 namespace {
 
+// The observers as one list that is replaced, never changed: a notice
+// (one per invalidation, per row of a list's selection) takes the list
+// without copying it.
 std::mutex g_observerLock;
-std::vector<WindowObserver*>& Observers() {
-  static auto* v = new std::vector<WindowObserver*>();
+std::shared_ptr<const std::vector<WindowObserver*>>& Observers() {
+  static auto* v = new std::shared_ptr<const std::vector<WindowObserver*>>(
+      std::make_shared<const std::vector<WindowObserver*>>());
   return *v;
 }
 
@@ -134,12 +138,12 @@ std::shared_ptr<Window> Find(HWND hwnd) {
 }
 
 void NotifyObservers(const std::function<void(WindowObserver*)>& fn) {
-  std::vector<WindowObserver*> copy;
+  std::shared_ptr<const std::vector<WindowObserver*>> list;
   {
     std::lock_guard<std::mutex> g(g_observerLock);
-    copy = Observers();
+    list = Observers();
   }
-  for (auto* o : copy) fn(o);
+  for (auto* o : *list) fn(o);
 }
 
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -975,12 +979,16 @@ void SetDcProvider(const DcProvider& provider) { wm::CurrentDcProvider() = provi
 
 void AddWindowObserver(WindowObserver* observer) {
   std::lock_guard<std::mutex> g(g_observerLock);
-  Observers().push_back(observer);
+  auto list = std::make_shared<std::vector<WindowObserver*>>(*Observers());
+  list->push_back(observer);
+  Observers() = std::move(list);
 }
 
 void RemoveWindowObserver(WindowObserver* observer) {
   std::lock_guard<std::mutex> g(g_observerLock);
-  std::erase(Observers(), observer);
+  auto list = std::make_shared<std::vector<WindowObserver*>>(*Observers());
+  std::erase(*list, observer);
+  Observers() = std::move(list);
 }
 
 void NotifyFrameChanged(HWND hwnd) {

@@ -32,6 +32,7 @@ SkinReader::SkinReader(LPCWSTR section, LPCWSTR key) : valid_(section && key), f
   section_ = section;
   key_ = key;
   file_ = velmar::Utf8ToUtf16(SkinPath(folder_, u"Config.ini"));
+  toolkit::KeepLoaded(file_);
 }
 
 std::u16string SkinReader::KeyOf(const char16_t* suffix) const {

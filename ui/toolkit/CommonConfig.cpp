@@ -39,7 +39,9 @@ std::u16string ModulePath() {
 std::u16string SkinFile() {
   std::u16string folder = velmar::ini::ReadString(toolkit::AppConfigPath().str(), u"APP_SECTION", u"APP_SKIN_FOLDER");
   CString file = toolkit::JoinProgramFolder(folder.empty() ? CString(u"\\Config.ini") : CString(folder) + u"\\Config.ini");
-  return velmar::Utf8ToUtf16(velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(file.str()))));
+  std::u16string path = velmar::Utf8ToUtf16(velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(file.str()))));
+  toolkit::KeepLoaded(path);
+  return path;
 }
 
 }  // namespace
@@ -52,7 +54,21 @@ CString JoinProgramFolder(const CString& value) {
   return path + value;
 }
 
-CString AppConfigPath() { return JoinProgramFolder(u"\\App.Config.ini"); }
+CString AppConfigPath() {
+  CString path = JoinProgramFolder(u"\\App.Config.ini");
+  KeepLoaded(path.str());
+  return path;
+}
+
+void KeepLoaded(const std::u16string& file) {
+  // The few paths a thread reads over and over are told to the engine once.
+  thread_local std::u16string told[4];
+  thread_local size_t next = 0;
+  for (const std::u16string& t : told)
+    if (t == file) return;
+  velmar::ini::KeepLoaded(file);
+  told[next++ % std::size(told)] = file;
+}
 
 }  // namespace toolkit
 

@@ -1,8 +1,12 @@
 #pragma once
 // Settings-file access of the window programs: CCommonConfig, one object per
 // INI file, and free functions over one process-wide module settings file and
-// over the skin file. Every call goes to the file (the INI engine keeps parsed
-// files only as long as they are unchanged on disk).
+// over the skin file. Every call reads the file as it is; the shared
+// settings, skin and texts files, read at every text and picture a window
+// shows, are kept parsed until a change is written or reported
+// (`velmar::ini::KeepLoaded`).
+#include <string>
+
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
@@ -50,4 +54,7 @@ namespace toolkit {
 CString JoinProgramFolder(const CString& value);
 // The shared settings file, "App.Config.ini" in the program folder.
 CString AppConfigPath();
+// A file read over and over (the settings, the skin, the texts): kept
+// parsed (`velmar::ini::KeepLoaded`), told once per thread and path.
+void KeepLoaded(const std::u16string& file);
 }  // namespace toolkit

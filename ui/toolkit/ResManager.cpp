@@ -32,8 +32,10 @@ void CResManager::LoadStringFilePath() { m_strStringFilePath = GetStringFilePath
 CString CResManager::GetString(CString key) const {
   if (key.IsEmpty()) return CString();
   // The settings may spell the file in another case than the disk does.
-  const std::string file = velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(GetStringFilePath().str())));
-  std::u16string text = velmar::ini::ReadString(velmar::Utf8ToUtf16(file), u"StringTable", key.str());
+  const std::u16string file =
+      velmar::Utf8ToUtf16(velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(GetStringFilePath().str()))));
+  toolkit::KeepLoaded(file);
+  std::u16string text = velmar::ini::ReadString(file, u"StringTable", key.str());
   text.resize(velmar::Utf16CutPoint(text, kTextChars));
   CString result(std::move(text));
   result.Replace(u"\\r", u"\r");

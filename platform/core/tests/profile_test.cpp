@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -147,6 +154,75 @@ TEST_F(ProfileTest, AFileIsReadOnceByThreadsAtOnceAndNotAgainAfterOurOwnWrite) {
   EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"OTHER"), u"theirs");
   EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"NEW"), u"written");
   close(watch);
+}
+
+// Makes every stat-like call of the calling thread fail (only this thread:
+// the filter is not shared); false where no filter can be set.
+bool ForbidStatOnThisThread() {
+  const std::vector<unsigned> calls = {
+    SYS_newfstatat, SYS_statx,
+#ifdef SYS_stat
+    SYS_stat, SYS_lstat,
+#endif
+  };
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (size_t i = 0; i < calls.size(); ++i)
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], static_cast<unsigned char>(calls.size() - i), 0));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file kept loaded (the settings, read at every text a window shows) is
+// read without a look at the disk; a write through the engine by another
+// process is read at once, a change by another program once the system
+// reports it, and so is its removal.
+TEST_F(ProfileTest, AKeptFileIsReadWithoutALookAtTheDiskUntilAChangeIsWrittenOrReported) {
+  const std::u16string f = File("kept.ini", "[S]\nKEY=one\n");
+  const std::string path = CStringA(CString(f)).GetString();
+  // Changed long ago: a file changed in the last seconds is looked at on
+  // every read.
+  const auto age = [&] {
+    const timespec old[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  };
+  age();
+  velmar::ini::KeepLoaded(f);
+  ASSERT_EQ(velmar::ini::ReadString(f, u"S", u"KEY"), u"one");
+
+  bool filtered = false;
+  int wrong = 0;
+  std::thread([&] {
+    // Looked at just now (a look is trusted for a second at most).
+    velmar::ini::ReadString(f, u"S", u"KEY");
+    if (!(filtered = ForbidStatOnThisThread())) return;
+    for (int i = 0; i < 500; ++i) wrong += velmar::ini::ReadString(f, u"S", u"KEY", u"<no file>") != u"one";
+  }).join();
+  if (!filtered) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(wrong, 0) << "reads looked at the disk";
+
+  const pid_t writer = fork();
+  if (writer == 0) _exit(WritePrivateProfileStringW(u"S", u"KEY", u"two", f.c_str()) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(velmar::ini::ReadString(f, u"S", u"KEY"), u"two") << "another process's write is read at once";
+
+  auto seen = [&](const char16_t* want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (velmar::ini::ReadString(f, u"S", u"KEY", u"<no file>") != want) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  // Another program writes in place and sets an old time.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "[S]\nKEY=three\n";
+  age();
+  EXPECT_TRUE(seen(u"three"));
+  fs::remove(path);
+  EXPECT_TRUE(seen(u"<no file>"));
 }
 
 TEST_F(ProfileTest, ReadsCutAtBufferSizeMinusOne) {

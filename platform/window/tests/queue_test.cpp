@@ -1,7 +1,17 @@
 // Message queues between threads: order, synchronous sends, no deadlock
 // between two senders, timers, time-outs.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 
 #include <atomic>
 #include <mutex>
@@ -213,6 +223,82 @@ TEST(WindowsQueue, ThreadMessagesHaveNoWindow) {
   PostThreadMessageW(tid, WM_QUIT, 0, 0);
   t.join();
   CloseHandle(ready);
+}
+
+// The write calls this thread has made so far; -1 where the system keeps
+// no such count.
+long long ThreadWrites() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string name;
+  long long value = -1;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return -1;
+}
+
+// Ends the process at its next getpid call.
+bool ForbidGetpid() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getpid, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A burst of posts and invalidations (a list selecting every row) wakes the
+// queue once and asks the system nothing per message; a child made by fork
+// knows its own process id. Run in such a child, which the system ends at
+// any getpid.
+TEST(WindowsQueue, ABurstOfPostsAndPaintsWakesOnceWithNoCallPerMessage) {
+  const DWORD parent = GetCurrentProcessId();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (GetCurrentProcessId() != static_cast<DWORD>(getpid()) || GetCurrentProcessId() == parent) _exit(2);
+    // A thread of its own: the queue and windows of a fresh thread.
+    int code = 0;
+    std::thread([&] {
+      int got = 0;
+      HWND top = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_USER + 1) ++got;
+        return std::nullopt;
+      }, u"", WS_OVERLAPPED | WS_VISIBLE);
+      MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      if (!ForbidGetpid()) {
+        code = 77;
+        return;
+      }
+      const long long before = ThreadWrites();
+      for (int i = 0; i < 1000; ++i) {
+        PostMessageW(top, WM_USER + 1, 0, 0);
+        InvalidateRect(top, nullptr, TRUE);
+        SendMessageW(top, WM_USER + 2, 0, 0);
+      }
+      const long long writes = ThreadWrites() - before;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      if (got != 1000) code = 3;
+      else if (before >= 0 && writes > 2) code = 4;
+    }).join();
+    _exit(code);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child did not end";
+    }
+    usleep(10000);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " (SIGSYS: getpid was called)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong process id, 3: posts lost, 4: one wake-up per message";
 }
 
 // The thread's message hooks see what is taken before the taker does, the

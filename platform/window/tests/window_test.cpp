@@ -449,6 +449,34 @@ TEST(WindowsTable, AChildBetweenTwoInvalidatedAreasRepaints) {
   DestroyWindow(top);
 }
 
+// Invalidating what already waits to be painted changes nothing, however
+// often (a list that selects every row); but a child that painted alone
+// meanwhile is painted again after its parent.
+TEST(WindowsTable, InvalidatingWhatWaitsAlreadyKeepsOnePaintAndReachesAChildThatPaintedMeanwhile) {
+  std::vector<int> paints;
+  auto painter = [&](int id) {
+    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_PAINT) paints.push_back(id);
+      return std::nullopt;
+    };
+  };
+  HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
+  HWND child = MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
+  vt::PumpFor(30);
+  paints.clear();
+  for (int i = 0; i < 1000; ++i) InvalidateRect(top, nullptr, i % 2);
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(child, &update, FALSE));
+  EXPECT_EQ(update.right, 50);
+  UpdateWindow(child);
+  EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+  InvalidateRect(top, nullptr, TRUE);
+  EXPECT_TRUE(GetUpdateRect(child, &update, FALSE)) << "the parent will paint over it";
+  vt::PumpFor(30);
+  EXPECT_EQ(paints, (std::vector<int>{1, 0, 1}));
+  DestroyWindow(top);
+}
+
 // A parent paints over its whole area, children included, so a window shown
 // again must have its children paint again after it, though they never
 // stopped being visible themselves.
