@@ -15,14 +15,16 @@ source that a CMakeLists.txt of another module compiles is checked for that
 module too (its includes must be allowed to both), and no plug-in compiles
 another plug-in's sources.
 
-The same check reads the thread rule of the section "Threads": window and
-program code (plugins/, shell/, dialer/, updater/, mms/composer and
-mms/preview; tests, the stand-in plug-in and the updater's fetch engine
-aside) starts no thread (std::thread, std::jthread, pthread_create,
-CreateThread, AfxBeginThread): its long work runs on the toolkit's job
-base. The section's table of files that still start one, each with its
-reason, lets those files in; a file on it that starts none is a fault too,
-so the list only shrinks.
+The same check reads the thread rule of the section "Threads": window,
+program and toolkit code (plugins/, shell/, dialer/, updater/, ui/,
+mms/composer and mms/preview; tests, the stand-in plug-in and the
+updater's fetch engine aside) starts no thread in any form (std::thread or
+std::jthread, alone or in a container, std::async, velmar::Thread,
+pthread_create, CreateThread, _beginthread, AfxBeginThread): its long work
+runs on the toolkit's job base, ui/toolkit/Job.cpp, the one file that
+starts them. The section's table of files that still start one, each with
+its reason, lets those files in; a file on it that starts none is a fault
+too, so the list only shrinks.
 
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
        check_includes.py --self-test SOURCE_DIR
@@ -71,9 +73,44 @@ def read_tables(doc_path):
 
 THREAD_SECTION = "## Threads"
 THREAD_TABLE = "window or program file that still starts a thread"
-THREAD_START = re.compile(r"std::(j)?thread[ ({]|pthread_create|CreateThread\(|AfxBeginThread\(")
-THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/")
+# Every way C++ and the Windows vocabulary start a thread: a std::thread or
+# std::jthread in any form (a variable, a temporary, a member, a container
+# of them filled with emplace_back or push_back), std::async, the
+# platform's velmar::Thread, pthread_create, CreateThread, _beginthread(ex)
+# and AfxBeginThread. std::thread::id, std::this_thread and velmar::ThreadId
+# start nothing.
+THREAD_START = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\b|\bvelmar::Thread\b|\bpthread_create\b"
+                          r"|\bCreateThread\b|\b_beginthread(?:ex)?\b|\bAfxBeginThread\b")
+THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/", "ui/")
 THREAD_EXEMPT = ("plugins/standin/", "updater/fetchengine/")
+# The toolkit's job base: the one file of window code that starts threads.
+THREAD_BASE = "ui/toolkit/Job.cpp"
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+def code_lines(lines):
+    """(number, code) of each line, without comments and string literals."""
+    in_block = False
+    for lineno, line in enumerate(lines, 1):
+        line = STRING.sub('""', line.rstrip("\n"))
+        code = ""
+        while line:
+            if in_block:
+                end = line.find("*/")
+                if end < 0:
+                    line = ""
+                else:
+                    line, in_block = line[end + 2:], False
+                continue
+            start, comment = line.find("/*"), line.find("//")
+            if comment >= 0 and (start < 0 or comment < start):
+                code += line[:comment]
+                break
+            if start < 0:
+                code += line
+                break
+            code, line, in_block = code + line[:start] + " ", line[start + 2:], True
+        yield lineno, code
 
 
 def read_thread_allowance(doc_path):
@@ -112,11 +149,11 @@ def check_threads(root, rows_exist=True):
         for name in sorted(filenames):
             path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
             if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or not path.startswith(THREAD_FOLDERS)
-                    or path.startswith(THREAD_EXEMPT)):
+                    or path.startswith(THREAD_EXEMPT) or path == THREAD_BASE):
                 continue
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                for lineno, line in enumerate(f, 1):
-                    if not THREAD_START.search(line.split("//", 1)[0]):
+                for lineno, line in code_lines(f):
+                    if not THREAD_START.search(line):
                         continue
                     starting.add(path)
                     if path not in allowance:
@@ -400,19 +437,41 @@ def self_test(source_root):
         # Threads: window and program code starts none, tests and the fetch
         # engine aside; a file the table lets start one does, else it leaves
         # the table.
-        write("dialer/DialWindow.cpp", "void Go() {\n  std::thread watch([] {});\n  CreateThread(0, 0, 0, 0, 0, 0);\n}\n")
+        # Each way a thread is started, one line each; the lines after them
+        # name threads without starting one.
+        starts = [
+            "  std::thread watch([] {});",
+            "  CreateThread(0, 0, 0, 0, 0, 0);",
+            "  auto done = std::async(std::launch::async, [] { return 1; });",
+            "  velmar::Thread worker([] {});",
+            "  std::vector<std::thread> workers;",
+            "  workers.emplace_back(std::thread{[] {}});",
+            "  std::thread(Work).detach();",
+            "  m_worker = std::jthread([] {});",
+            "  pthread_create(&id, nullptr, Run, nullptr);",
+            "  AfxBeginThread(Run, nullptr);",
+            "  _beginthreadex(nullptr, 0, Run, nullptr, 0, nullptr);",
+        ]
+        harmless = [
+            "  std::thread::id owner = std::this_thread::get_id();",
+            "  velmar::ThreadId mine = velmar::CurrentThread();",
+            "  unsigned cores = std::thread::hardware_concurrency();",
+            "  Trace(\"std::thread ended\");  // never a std::thread of its own",
+            "  /* a std::async would block here */ int n = 0;",
+            "  /* a velmar::Thread",
+            "     or a pthread_create */",
+        ]
+        write("dialer/DialWindow.cpp", "void Go() {\n" + "\n".join(starts + harmless) + "\n}\n")
         write("dialer/tests/dial_test.cpp", "std::thread t([] {});\n")
         write("updater/fetchengine/Fetch.cpp", "std::thread t([] {});\n")
         write("mms/preview/Preview.h", "// runs on the window's thread, never a std::thread of its own\n"
                                        "std::jthread later{[] {}};\n")
-        expected += [
-            "dialer/DialWindow.cpp:2: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-            "dialer/DialWindow.cpp:3: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-            "mms/preview/Preview.h:2: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-        ]
+        # The toolkit is held to it too, but for its job base.
+        write("ui/skin/ProgressBox.cpp", "void Show() { std::thread([] {}).detach(); }\n")
+        write("ui/toolkit/Job.cpp", "void Job::Start() { run->thread = velmar::Thread(std::move(body)); }\n")
+        fault = "window or program code starts a thread (run the work on the toolkit's job base, ui/toolkit/Job.h)"
+        expected += [f"dialer/DialWindow.cpp:{n}: {fault}" for n in range(2, 2 + len(starts))]
+        expected += [f"mms/preview/Preview.h:2: {fault}", f"ui/skin/ProgressBox.cpp:1: {fault}"]
         allowance = sorted(read_thread_allowance(os.path.join(root, "docs", "ARCHITECTURE.md")))
         if allowance:
             write(allowance[0], "std::thread kept([] {});\n")
