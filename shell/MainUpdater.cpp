@@ -117,14 +117,14 @@ LRESULT CUIMainDlg::OnUpdaterReady(WPARAM, LPARAM) {
 
 LRESULT CUIMainDlg::OnPluginRequest(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case 2604:
+    case hostmsg::kRequestUpdateNow:
       SendUpdaterCommand(1);
       break;
-    case 2605:
+    case hostmsg::kRequestUpdateAgentThenCheck:
       SendUpdaterCommand(5);
       SendUpdaterCommand(2);
       break;
-    case 2606:
+    case hostmsg::kRequestUpdateAgentNoTimer:
       if (m_nUpdateTimer) KillTimer(TIMER_UPDATE_DELAY);
       m_nUpdateTimer = 0;
       SendUpdaterCommand(5);

@@ -168,6 +168,63 @@ def check_threads(root, rows_exist=True):
     return faults
 
 
+# The messages between windows (of the main program, the plug-ins and the
+# programs it starts) are numbered once, in HOST_MESSAGES; window code names
+# them. A constant of a window message or a message's parameter (UINT,
+# WPARAM, LPARAM, #define) that repeats one of those numbers, a bare number
+# of them on a line that sends, posts, maps or lists a message, and a bare
+# request number (a WPARAM of the file) as a case label are faults.
+# Resource ids (dialog templates, controls) share the numbers freely.
+HOST_MESSAGES = "ui/toolkit/HostMessages.h"
+HOST_MESSAGE = re.compile(r"inline constexpr (UINT|WPARAM) (\w+) = (\d+);")
+CONTRACT_FOLDERS = THREAD_FOLDERS + ("tools/storagehost/",)
+# A window's own message that happens to share a number with one of the
+# file's, never sent to the window of the other: {path: names}.
+CONTRACT_OWN = {
+    "plugins/messages/MessagesIds.h": {"kMsgEditorSend"},  # the editor-notice window to its owner
+}
+MESSAGE_DECLARED = re.compile(r"\b(?:UINT|WPARAM|LPARAM)\s+(\w+)\s*=\s*(\d+)\b|#\s*define\s+(\w+)\s+(\d+)\b")
+RESOURCE_ID = re.compile(r"(?:IDD|ID[A-Z]*_|kId|kTemplate)")
+MESSAGE_LINE = re.compile(r"\b(?:WM_\w+|ON_MESSAGE\w*|(?:Send|Post)Message\w*|\w*Msg\w*|\w*Message)\b")
+NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
+CASE_LABEL = re.compile(r"\bcase\s+(\d+)\s*:")
+
+
+def check_host_messages(root):
+    """One line per window message number of HOST_MESSAGES written in
+    window or program code outside it."""
+    try:
+        with open(os.path.join(root, HOST_MESSAGES), encoding="utf-8") as f:
+            numbers = {m.group(3): (m.group(1), m.group(2)) for m in HOST_MESSAGE.finditer(f.read())}
+    except OSError:
+        return [f"{HOST_MESSAGES}: missing: the window messages between windows are numbered there"]
+    faults = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        for name in sorted(filenames):
+            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
+            if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or path == HOST_MESSAGES
+                    or not path.startswith(CONTRACT_FOLDERS)):
+                continue
+            own = CONTRACT_OWN.get(path, set())
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for lineno, line in code_lines(f):
+                    found = set()
+                    for m in MESSAGE_DECLARED.finditer(line):
+                        constant, number = m.group(1) or m.group(3), m.group(2) or m.group(4)
+                        if number in numbers and not RESOURCE_ID.match(constant) and constant not in own:
+                            found.add(number)
+                    if MESSAGE_LINE.search(line) and not MESSAGE_DECLARED.search(line):
+                        found |= {n for n in NUMBER.findall(line) if numbers.get(n, ("",))[0] == "UINT"}
+                    found |= {n for n in CASE_LABEL.findall(line) if numbers.get(n, ("",))[0] == "WPARAM"}
+                    for number in sorted(found):
+                        faults.append(f"{path}:{lineno}: {number} is a message between windows: name it "
+                                      f"hostmsg::{numbers[number][1]} ({HOST_MESSAGES})")
+    return faults
+
+
 def module_of(path, patterns):
     """The module a file belongs to: the longest matching folder, with a
     trailing "/*" standing for each child folder. None when no row matches."""
@@ -351,7 +408,7 @@ def check(root, rows_exist=True):
     for node in sorted(edges):
         if node not in state:
             visit(node, [node])
-    return faults + check_threads(root, rows_exist)
+    return faults + check_threads(root, rows_exist) + check_host_messages(root)
 
 
 def self_test(source_root):
@@ -360,7 +417,8 @@ def self_test(source_root):
     public header and the shared types only; a plug-in neither includes
     nor compiles another plug-in's files; a row names folders that exist;
     window and program code starts no thread but where the table of the
-    section "Threads" lets it."""
+    section "Threads" lets it; a message number between windows is written
+    in HostMessages.h only."""
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text=""):
             path = os.path.join(root, rel)
@@ -472,6 +530,33 @@ def self_test(source_root):
         fault = "window or program code starts a thread (run the work on the toolkit's job base, ui/toolkit/Job.h)"
         expected += [f"dialer/DialWindow.cpp:{n}: {fault}" for n in range(2, 2 + len(starts))]
         expected += [f"mms/preview/Preview.h:2: {fault}", f"ui/skin/ProgressBox.cpp:1: {fault}"]
+        # Messages between windows: named from HostMessages.h only. Resource
+        # ids of the same numbers and the file itself are no fault.
+        os.makedirs(os.path.join(root, "ui", "toolkit"), exist_ok=True)
+        shutil.copy(os.path.join(source_root, HOST_MESSAGES), os.path.join(root, HOST_MESSAGES))
+        write("platform/core/types.h")
+        write("shell/QuitLinks.cpp", "\n".join([
+            "constexpr UINT WM_WANLINKER_QUIT = 2005;",
+            "#define WM_MMS_EDITOR_QUIT 2010",
+            "  ::PostMessageW(dialer, 2005, 0, 0);",
+            "    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, 2004, WaitRule::None, false},",
+            "ON_MESSAGE(1202, &COptionsPaneDlg::OnPluginShow)",
+            "    case 2604:",
+            "inline constexpr WPARAM kRequestLater = 2606;",
+            "constexpr UINT WM_NAMED = hostmsg::kMsgDialerQuit;",
+            "inline constexpr int kIdClose = 2007;",
+            "static constexpr UINT IDD = 1003;",
+            "inline constexpr UINT kTemplateWindow = 2010;",
+            "  ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // 2005 in a comment",
+            "    case 1202:",
+        ]) + "\n")
+        write("dialer/tests/quit_test.cpp", "constexpr UINT WM_WANLINKER_QUIT = 2005;\n")
+        named = {"2005": "kMsgDialerQuit", "2010": "kMsgComposerQuit", "2004": "kMsgProfileShow",
+                 "1202": "kMsgOptionsShow", "2604": "kRequestUpdateNow", "2606": "kRequestUpdateAgentNoTimer"}
+        expected += [f"shell/QuitLinks.cpp:{line}: {number} is a message between windows: name it "
+                     f"hostmsg::{named[number]} ({HOST_MESSAGES})"
+                     for line, number in ((1, "2005"), (2, "2010"), (3, "2005"), (4, "2004"), (5, "1202"), (6, "2604"),
+                                          (7, "2606"))]
         allowance = sorted(read_thread_allowance(os.path.join(root, "docs", "ARCHITECTURE.md")))
         if allowance:
             write(allowance[0], "std::thread kept([] {});\n")
