@@ -147,6 +147,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nConnectionState = static_cast<int>(wParam);
   StoresMayHaveChanged();
+  if (wParam == kLinkUp) MatchSecondSimNode();
   if (wParam == kLinkUp && m_bShown) {
     m_model.ClearStore(MEC_LOCATION_PC);
     LoadStore(MEC_LOCATION_PC);

@@ -111,6 +111,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void FreeNodeData(HTREEITEM item);
   void BuildBoxNodes(int location);
   void RebuildPhoneRoot();
+  // Adds or removes the second SIM's node as the phone has a card there.
+  void MatchSecondSimNode();
   void ShowFolder(int location, uint32_t boxId);
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
