@@ -27,6 +27,7 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -274,6 +275,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   messages::MessagesModel& Model() { return m_model; }
   // The folder records of box nodes the window owns now.
   size_t BoxRecordCount() const { return m_boxRecords.size(); }
+  // The notice and progress boxes of the window's commands; tests hand it
+  // recording ones.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -435,4 +440,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   toolkit::Job m_storeJob;
   // The records of a delete, one at a time behind the box.
   toolkit::BatchJob m_batches;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };
