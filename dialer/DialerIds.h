@@ -40,11 +40,11 @@ constexpr unsigned kEntryCleanupTries = 8;
 
 // Messages from the main program and to the profile window.
 constexpr UINT WM_LANGUAGE_CHANGED = hostmsg::kMsgLanguageChanged;
-constexpr UINT WM_WANLINKER_QUIT = 2005;
-constexpr UINT WM_PLUGIN_SHOW = 2004;
-constexpr UINT WM_NETSET_LANGUAGE = 2003;
-constexpr UINT WM_NETSET_NO_APN = 2007;
-constexpr UINT WM_NETSET_AUTOMATCH_APN = 2008;
+constexpr UINT WM_WANLINKER_QUIT = hostmsg::kMsgDialerQuit;
+constexpr UINT WM_PLUGIN_SHOW = hostmsg::kMsgProfileShow;
+constexpr UINT WM_NETSET_LANGUAGE = hostmsg::kMsgProfileLanguage;
+constexpr UINT WM_NETSET_NO_APN = hostmsg::kMsgProfileNoApn;
+constexpr UINT WM_NETSET_AUTOMATCH_APN = hostmsg::kMsgProfileMatchApn;
 // The request numbers the profile plug-in's Create takes (the window
 // handles neither).
 constexpr UINT kPluginRequestAtStart = hostmsg::kMsgPluginRequest;

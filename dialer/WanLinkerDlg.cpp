@@ -25,6 +25,7 @@
 #include "platform/window/dialog_template.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace dialer;
 
@@ -170,25 +171,21 @@ void CWanLinkerDlg::LoadProfilePlugIn() {
 
 void CWanLinkerDlg::ApplySkin() {
   LoadDialogImage(this, kNetworkSection, u"UI_NET_BG");
-  const struct {
-    CWnd* control;
-    LPCWSTR className;
-    LPCWSTR key;
-  } controls[] = {
-      {&m_btConnect, u"CButtonST", u"UI_NET_BT_DATA_CONNECT"},
-      {&m_btLogo, u"CButtonST", u"UI_NET_BT_LOGO"},
-      {&m_btSet, u"CButtonST", u"UI_SET_MENU_SET"},
-      {&m_stSent, u"CColorStatic", u"UI_SET_STC_BYTESTX"},
-      {&m_stReceived, u"CColorStatic", u"UI_SET_STC_BYTESRX"},
-      {&m_stRxRate, u"CColorStatic", u"UI_SET_STC_BPSRX"},
-      {&m_stTxRate, u"CColorStatic", u"UI_SET_STC_BPSTX"},
-      {&m_stConnTime, u"CColorStatic", u"UI_SET_STC_CONNTIME"},
-      {&m_stStatus, u"CColorStatic", u"UI_SET_STC_CONNSTATUS"},
-      {&m_stHint, u"CColorStatic", u"UI_SET_STC_STATUSHINT"},
-      {&m_btClose, u"CButtonST", u"UI_NET_BT_CLOSE"},
-      {&m_btMin, u"CButtonST", u"UI_NET_BT_MIN"},
+  const toolkit::SkinnedMember controls[] = {
+      {m_btConnect, u"CButtonST", u"UI_NET_BT_DATA_CONNECT"},
+      {m_btLogo, u"CButtonST", u"UI_NET_BT_LOGO"},
+      {m_btSet, u"CButtonST", u"UI_SET_MENU_SET"},
+      {m_stSent, u"CColorStatic", u"UI_SET_STC_BYTESTX"},
+      {m_stReceived, u"CColorStatic", u"UI_SET_STC_BYTESRX"},
+      {m_stRxRate, u"CColorStatic", u"UI_SET_STC_BPSRX"},
+      {m_stTxRate, u"CColorStatic", u"UI_SET_STC_BPSTX"},
+      {m_stConnTime, u"CColorStatic", u"UI_SET_STC_CONNTIME"},
+      {m_stStatus, u"CColorStatic", u"UI_SET_STC_CONNSTATUS"},
+      {m_stHint, u"CColorStatic", u"UI_SET_STC_STATUSHINT"},
+      {m_btClose, u"CButtonST", u"UI_NET_BT_CLOSE"},
+      {m_btMin, u"CButtonST", u"UI_NET_BT_MIN"},
   };
-  for (const auto& c : controls) LoadCtrlProperty(c.control, c.className, kNetworkSection, c.key);
+  toolkit::ApplyControlSkins(*this, kNetworkSection, controls);
   m_btLogo.SetWindowText(u"QEV_Logo");
   m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
 }

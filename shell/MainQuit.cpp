@@ -16,8 +16,8 @@ using namespace shell;
 namespace {
 
 constexpr UINT IDR_TRAY_MENU = 152;
-constexpr UINT WM_WANLINKER_QUIT = 2005;
-constexpr UINT WM_MMS_EDITOR_QUIT = 2010;
+constexpr UINT WM_WANLINKER_QUIT = hostmsg::kMsgDialerQuit;
+constexpr UINT WM_MMS_EDITOR_QUIT = hostmsg::kMsgComposerQuit;
 
 void RegisterTrayMenu() {
   static std::once_flag once;

@@ -5,6 +5,7 @@
 
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
+#include "platform/core/sync.h"
 #include "shell/MainDlg.h"
 #include "shell/PumpMessages.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -27,9 +28,13 @@ updater::UpdateSettings UpdateSettings() { return updater::ReadUpdateSettings(up
 
 void CUIMainDlg::StartUpdater() {
   const std::string path = UpdaterPath();
-  // Only a copy of our own updater is ended: a process of that name that is
-  // another user's, or another program, is left alone.
-  const auto running = velmar::launch::ProcessesRunning(path);
+  // Only a copy of our own updater left running is ended: the one that holds
+  // the updater's instance name in this runtime folder, which a new one
+  // would find and end at once for. The same program run for another
+  // session of the user, another user's, or another program of that name
+  // is left alone.
+  const auto running =
+      velmar::launch::ProcessesHolding(path, velmar::NamedMutexFile(updater::kUpdaterInstanceName));
   if (!running.empty()) {
     velmar::launch::EndProcess(running.front(), path);
     PumpMessages(1000);
@@ -112,14 +117,14 @@ LRESULT CUIMainDlg::OnUpdaterReady(WPARAM, LPARAM) {
 
 LRESULT CUIMainDlg::OnPluginRequest(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case 2604:
+    case hostmsg::kRequestUpdateNow:
       SendUpdaterCommand(1);
       break;
-    case 2605:
+    case hostmsg::kRequestUpdateAgentThenCheck:
       SendUpdaterCommand(5);
       SendUpdaterCommand(2);
       break;
-    case 2606:
+    case hostmsg::kRequestUpdateAgentNoTimer:
       if (m_nUpdateTimer) KillTimer(TIMER_UPDATE_DELAY);
       m_nUpdateTimer = 0;
       SendUpdaterCommand(5);

@@ -36,7 +36,7 @@ constexpr int IDC_BT_FILEMANAGER = 1028;
 constexpr int IDC_BT_OPTIONS = 1026;
 constexpr int IDC_BT_USB_STORAGE = 1064;
 constexpr int IDC_BT_INTERNET = 1035;
-constexpr UINT kConversationsNotice = 1124;
+constexpr UINT kConversationsNotice = hostmsg::kMsgConversationsShow;
 
 }  // namespace
 

@@ -38,17 +38,17 @@ struct ModuleRow {
 // window the view creates late must reach the main window as well as one
 // created at start-up.
 inline constexpr ModuleRow kModuleTable[] = {
-    {1005, SLOT_MESSAGES, WM_PLUGIN_REQUEST, 1105, WaitRule::LoadDue, false},
-    {1006, SLOT_CONTACTS, WM_PLUGIN_REQUEST, 1107, WaitRule::NotIdle, false},
-    {1009, SLOT_CALENDAR, WM_PLUGIN_REQUEST, 1708, WaitRule::LoadDue, false},
-    {1027, SLOT_BOOKMARKS, WM_PLUGIN_REQUEST, 2002, WaitRule::LoadDue, false},
-    {1029, SLOT_CALLLOG, WM_PLUGIN_REQUEST, 1402, WaitRule::LoadDue, false},
-    {1062, SLOT_CONVERSATIONS, WM_PLUGIN_REQUEST, 1124, WaitRule::LoadDue, true},
-    {1149, SLOT_EMAIL, WM_PLUGIN_REQUEST, 2102, WaitRule::LoadDue, false},
-    {1057, SLOT_APPS, WM_PLUGIN_REQUEST, 1902, WaitRule::None, false},
-    {1026, SLOT_OPTIONS, WM_PLUGIN_REQUEST, 1202, WaitRule::None, false},
-    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, 2004, WaitRule::None, false},
-    {0, SLOT_UPDATE_OPTIONS, WM_PLUGIN_REQUEST, 2602, WaitRule::None, false},
+    {1005, SLOT_MESSAGES, WM_PLUGIN_REQUEST, hostmsg::kMsgMessagesShow, WaitRule::LoadDue, false},
+    {1006, SLOT_CONTACTS, WM_PLUGIN_REQUEST, hostmsg::kMsgContactsShow, WaitRule::NotIdle, false},
+    {1009, SLOT_CALENDAR, WM_PLUGIN_REQUEST, hostmsg::kMsgCalendarShow, WaitRule::LoadDue, false},
+    {1027, SLOT_BOOKMARKS, WM_PLUGIN_REQUEST, hostmsg::kMsgBookmarksShow, WaitRule::LoadDue, false},
+    {1029, SLOT_CALLLOG, WM_PLUGIN_REQUEST, hostmsg::kMsgCallLogShow, WaitRule::LoadDue, false},
+    {1062, SLOT_CONVERSATIONS, WM_PLUGIN_REQUEST, hostmsg::kMsgConversationsShow, WaitRule::LoadDue, true},
+    {1149, SLOT_EMAIL, WM_PLUGIN_REQUEST, hostmsg::kMsgEmailShow, WaitRule::LoadDue, false},
+    {1057, SLOT_APPS, WM_PLUGIN_REQUEST, hostmsg::kMsgAppsShow, WaitRule::None, false},
+    {1026, SLOT_OPTIONS, WM_PLUGIN_REQUEST, hostmsg::kMsgOptionsShow, WaitRule::None, false},
+    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, hostmsg::kMsgProfileShow, WaitRule::None, false},
+    {0, SLOT_UPDATE_OPTIONS, WM_PLUGIN_REQUEST, hostmsg::kMsgUpdateOptionsShow, WaitRule::None, false},
 };
 
 // The order HideAllPlugins hides in; the applications window is never hidden

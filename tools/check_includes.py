@@ -15,14 +15,16 @@ source that a CMakeLists.txt of another module compiles is checked for that
 module too (its includes must be allowed to both), and no plug-in compiles
 another plug-in's sources.
 
-The same check reads the thread rule of the section "Threads": window and
-program code (plugins/, shell/, dialer/, updater/, mms/composer and
-mms/preview; tests, the stand-in plug-in and the updater's fetch engine
-aside) starts no thread (std::thread, std::jthread, pthread_create,
-CreateThread, AfxBeginThread): its long work runs on the toolkit's job
-base. The section's table of files that still start one, each with its
-reason, lets those files in; a file on it that starts none is a fault too,
-so the list only shrinks.
+The same check reads the thread rule of the section "Threads": window,
+program and toolkit code (plugins/, shell/, dialer/, updater/, ui/,
+mms/composer and mms/preview; tests, the stand-in plug-in and the
+updater's fetch engine aside) starts no thread in any form (std::thread or
+std::jthread, alone or in a container, std::async, velmar::Thread,
+pthread_create, CreateThread, _beginthread, AfxBeginThread): its long work
+runs on the toolkit's job base, ui/toolkit/Job.cpp, the one file that
+starts them. The section's table of files that still start one, each with
+its reason, lets those files in; a file on it that starts none is a fault
+too, so the list only shrinks.
 
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
        check_includes.py --self-test SOURCE_DIR
@@ -71,9 +73,44 @@ def read_tables(doc_path):
 
 THREAD_SECTION = "## Threads"
 THREAD_TABLE = "window or program file that still starts a thread"
-THREAD_START = re.compile(r"std::(j)?thread[ ({]|pthread_create|CreateThread\(|AfxBeginThread\(")
-THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/")
+# Every way C++ and the Windows vocabulary start a thread: a std::thread or
+# std::jthread in any form (a variable, a temporary, a member, a container
+# of them filled with emplace_back or push_back), std::async, the
+# platform's velmar::Thread, pthread_create, CreateThread, _beginthread(ex)
+# and AfxBeginThread. std::thread::id, std::this_thread and velmar::ThreadId
+# start nothing.
+THREAD_START = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\b|\bvelmar::Thread\b|\bpthread_create\b"
+                          r"|\bCreateThread\b|\b_beginthread(?:ex)?\b|\bAfxBeginThread\b")
+THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/", "ui/")
 THREAD_EXEMPT = ("plugins/standin/", "updater/fetchengine/")
+# The toolkit's job base: the one file of window code that starts threads.
+THREAD_BASE = "ui/toolkit/Job.cpp"
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+def code_lines(lines):
+    """(number, code) of each line, without comments and string literals."""
+    in_block = False
+    for lineno, line in enumerate(lines, 1):
+        line = STRING.sub('""', line.rstrip("\n"))
+        code = ""
+        while line:
+            if in_block:
+                end = line.find("*/")
+                if end < 0:
+                    line = ""
+                else:
+                    line, in_block = line[end + 2:], False
+                continue
+            start, comment = line.find("/*"), line.find("//")
+            if comment >= 0 and (start < 0 or comment < start):
+                code += line[:comment]
+                break
+            if start < 0:
+                code += line
+                break
+            code, line, in_block = code + line[:start] + " ", line[start + 2:], True
+        yield lineno, code
 
 
 def read_thread_allowance(doc_path):
@@ -112,11 +149,11 @@ def check_threads(root, rows_exist=True):
         for name in sorted(filenames):
             path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
             if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or not path.startswith(THREAD_FOLDERS)
-                    or path.startswith(THREAD_EXEMPT)):
+                    or path.startswith(THREAD_EXEMPT) or path == THREAD_BASE):
                 continue
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                for lineno, line in enumerate(f, 1):
-                    if not THREAD_START.search(line.split("//", 1)[0]):
+                for lineno, line in code_lines(f):
+                    if not THREAD_START.search(line):
                         continue
                     starting.add(path)
                     if path not in allowance:
@@ -128,6 +165,63 @@ def check_threads(root, rows_exist=True):
         if path not in starting and (rows_exist or os.path.isfile(os.path.join(root, path))):
             faults.append(f"docs/ARCHITECTURE.md: {path} starts no thread any more: take it off the table of files "
                           f"that still start one")
+    return faults
+
+
+# The messages between windows (of the main program, the plug-ins and the
+# programs it starts) are numbered once, in HOST_MESSAGES; window code names
+# them. A constant of a window message or a message's parameter (UINT,
+# WPARAM, LPARAM, #define) that repeats one of those numbers, a bare number
+# of them on a line that sends, posts, maps or lists a message, and a bare
+# request number (a WPARAM of the file) as a case label are faults.
+# Resource ids (dialog templates, controls) share the numbers freely.
+HOST_MESSAGES = "ui/toolkit/HostMessages.h"
+HOST_MESSAGE = re.compile(r"inline constexpr (UINT|WPARAM) (\w+) = (\d+);")
+CONTRACT_FOLDERS = THREAD_FOLDERS + ("tools/storagehost/",)
+# A window's own message that happens to share a number with one of the
+# file's, never sent to the window of the other: {path: names}.
+CONTRACT_OWN = {
+    "plugins/messages/MessagesIds.h": {"kMsgEditorSend"},  # the editor-notice window to its owner
+}
+MESSAGE_DECLARED = re.compile(r"\b(?:UINT|WPARAM|LPARAM)\s+(\w+)\s*=\s*(\d+)\b|#\s*define\s+(\w+)\s+(\d+)\b")
+RESOURCE_ID = re.compile(r"(?:IDD|ID[A-Z]*_|kId|kTemplate)")
+MESSAGE_LINE = re.compile(r"\b(?:WM_\w+|ON_MESSAGE\w*|(?:Send|Post)Message\w*|\w*Msg\w*|\w*Message)\b")
+NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
+CASE_LABEL = re.compile(r"\bcase\s+(\d+)\s*:")
+
+
+def check_host_messages(root):
+    """One line per window message number of HOST_MESSAGES written in
+    window or program code outside it."""
+    try:
+        with open(os.path.join(root, HOST_MESSAGES), encoding="utf-8") as f:
+            numbers = {m.group(3): (m.group(1), m.group(2)) for m in HOST_MESSAGE.finditer(f.read())}
+    except OSError:
+        return [f"{HOST_MESSAGES}: missing: the window messages between windows are numbered there"]
+    faults = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        for name in sorted(filenames):
+            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
+            if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or path == HOST_MESSAGES
+                    or not path.startswith(CONTRACT_FOLDERS)):
+                continue
+            own = CONTRACT_OWN.get(path, set())
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for lineno, line in code_lines(f):
+                    found = set()
+                    for m in MESSAGE_DECLARED.finditer(line):
+                        constant, number = m.group(1) or m.group(3), m.group(2) or m.group(4)
+                        if number in numbers and not RESOURCE_ID.match(constant) and constant not in own:
+                            found.add(number)
+                    if MESSAGE_LINE.search(line) and not MESSAGE_DECLARED.search(line):
+                        found |= {n for n in NUMBER.findall(line) if numbers.get(n, ("",))[0] == "UINT"}
+                    found |= {n for n in CASE_LABEL.findall(line) if numbers.get(n, ("",))[0] == "WPARAM"}
+                    for number in sorted(found):
+                        faults.append(f"{path}:{lineno}: {number} is a message between windows: name it "
+                                      f"hostmsg::{numbers[number][1]} ({HOST_MESSAGES})")
     return faults
 
 
@@ -314,7 +408,7 @@ def check(root, rows_exist=True):
     for node in sorted(edges):
         if node not in state:
             visit(node, [node])
-    return faults + check_threads(root, rows_exist)
+    return faults + check_threads(root, rows_exist) + check_host_messages(root)
 
 
 def self_test(source_root):
@@ -323,7 +417,8 @@ def self_test(source_root):
     public header and the shared types only; a plug-in neither includes
     nor compiles another plug-in's files; a row names folders that exist;
     window and program code starts no thread but where the table of the
-    section "Threads" lets it."""
+    section "Threads" lets it; a message number between windows is written
+    in HostMessages.h only."""
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text=""):
             path = os.path.join(root, rel)
@@ -400,19 +495,68 @@ def self_test(source_root):
         # Threads: window and program code starts none, tests and the fetch
         # engine aside; a file the table lets start one does, else it leaves
         # the table.
-        write("dialer/DialWindow.cpp", "void Go() {\n  std::thread watch([] {});\n  CreateThread(0, 0, 0, 0, 0, 0);\n}\n")
+        # Each way a thread is started, one line each; the lines after them
+        # name threads without starting one.
+        starts = [
+            "  std::thread watch([] {});",
+            "  CreateThread(0, 0, 0, 0, 0, 0);",
+            "  auto done = std::async(std::launch::async, [] { return 1; });",
+            "  velmar::Thread worker([] {});",
+            "  std::vector<std::thread> workers;",
+            "  workers.emplace_back(std::thread{[] {}});",
+            "  std::thread(Work).detach();",
+            "  m_worker = std::jthread([] {});",
+            "  pthread_create(&id, nullptr, Run, nullptr);",
+            "  AfxBeginThread(Run, nullptr);",
+            "  _beginthreadex(nullptr, 0, Run, nullptr, 0, nullptr);",
+        ]
+        harmless = [
+            "  std::thread::id owner = std::this_thread::get_id();",
+            "  velmar::ThreadId mine = velmar::CurrentThread();",
+            "  unsigned cores = std::thread::hardware_concurrency();",
+            "  Trace(\"std::thread ended\");  // never a std::thread of its own",
+            "  /* a std::async would block here */ int n = 0;",
+            "  /* a velmar::Thread",
+            "     or a pthread_create */",
+        ]
+        write("dialer/DialWindow.cpp", "void Go() {\n" + "\n".join(starts + harmless) + "\n}\n")
         write("dialer/tests/dial_test.cpp", "std::thread t([] {});\n")
         write("updater/fetchengine/Fetch.cpp", "std::thread t([] {});\n")
         write("mms/preview/Preview.h", "// runs on the window's thread, never a std::thread of its own\n"
                                        "std::jthread later{[] {}};\n")
-        expected += [
-            "dialer/DialWindow.cpp:2: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-            "dialer/DialWindow.cpp:3: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-            "mms/preview/Preview.h:2: window or program code starts a thread (run the work on the toolkit's job base, "
-            "ui/toolkit/Job.h)",
-        ]
+        # The toolkit is held to it too, but for its job base.
+        write("ui/skin/ProgressBox.cpp", "void Show() { std::thread([] {}).detach(); }\n")
+        write("ui/toolkit/Job.cpp", "void Job::Start() { run->thread = velmar::Thread(std::move(body)); }\n")
+        fault = "window or program code starts a thread (run the work on the toolkit's job base, ui/toolkit/Job.h)"
+        expected += [f"dialer/DialWindow.cpp:{n}: {fault}" for n in range(2, 2 + len(starts))]
+        expected += [f"mms/preview/Preview.h:2: {fault}", f"ui/skin/ProgressBox.cpp:1: {fault}"]
+        # Messages between windows: named from HostMessages.h only. Resource
+        # ids of the same numbers and the file itself are no fault.
+        os.makedirs(os.path.join(root, "ui", "toolkit"), exist_ok=True)
+        shutil.copy(os.path.join(source_root, HOST_MESSAGES), os.path.join(root, HOST_MESSAGES))
+        write("platform/core/types.h")
+        write("shell/QuitLinks.cpp", "\n".join([
+            "constexpr UINT WM_WANLINKER_QUIT = 2005;",
+            "#define WM_MMS_EDITOR_QUIT 2010",
+            "  ::PostMessageW(dialer, 2005, 0, 0);",
+            "    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, 2004, WaitRule::None, false},",
+            "ON_MESSAGE(1202, &COptionsPaneDlg::OnPluginShow)",
+            "    case 2604:",
+            "inline constexpr WPARAM kRequestLater = 2606;",
+            "constexpr UINT WM_NAMED = hostmsg::kMsgDialerQuit;",
+            "inline constexpr int kIdClose = 2007;",
+            "static constexpr UINT IDD = 1003;",
+            "inline constexpr UINT kTemplateWindow = 2010;",
+            "  ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // 2005 in a comment",
+            "    case 1202:",
+        ]) + "\n")
+        write("dialer/tests/quit_test.cpp", "constexpr UINT WM_WANLINKER_QUIT = 2005;\n")
+        named = {"2005": "kMsgDialerQuit", "2010": "kMsgComposerQuit", "2004": "kMsgProfileShow",
+                 "1202": "kMsgOptionsShow", "2604": "kRequestUpdateNow", "2606": "kRequestUpdateAgentNoTimer"}
+        expected += [f"shell/QuitLinks.cpp:{line}: {number} is a message between windows: name it "
+                     f"hostmsg::{named[number]} ({HOST_MESSAGES})"
+                     for line, number in ((1, "2005"), (2, "2010"), (3, "2005"), (4, "2004"), (5, "1202"), (6, "2604"),
+                                          (7, "2606"))]
         allowance = sorted(read_thread_allowance(os.path.join(root, "docs", "ARCHITECTURE.md")))
         if allowance:
             write(allowance[0], "std::thread kept([] {});\n")

@@ -8,6 +8,7 @@
 #include "ui/toolkit/Captionless.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdaterMainDlg.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace updater;
 
@@ -37,11 +38,7 @@ const char16_t* ResultText(WPARAM code) {
 void CUpdaterMainDlg::ApplySkin() {
   SetPropertyFileName(u"\\App.Config.ini");
   LoadDialogImage(this, kSection, u"UI_UPDATE_MAIN_DLG");
-  const struct {
-    CWnd& control;
-    LPCWSTR className;
-    LPCWSTR key;
-  } controls[] = {
+  const toolkit::SkinnedMember controls[] = {
       {m_stTitle, u"CColorStatic", u"UI_UPDATE_MAIN_DLGTITLE"},
       {m_stLogo, u"CTransparentImage", u"UI_UPDATE_MAIN_LOGO"},
       {m_stStatusCap, u"CColorStatic", u"UI_UPDATE_MAIN_DEVICE_STATUS_LABEL"},
@@ -56,7 +53,7 @@ void CUpdaterMainDlg::ApplySkin() {
       {m_stHint, u"CColorStatic", u"UI_UPDATE_MAIN_ACTION_HINT"},
       {m_btClose, u"CButtonST", u"UI_UPDATE_MAIN_BTN_CLOSE"},
   };
-  for (const auto& c : controls) LoadCtrlProperty(&c.control, c.className, kSection, c.key);
+  toolkit::ApplyControlSkins(*this, kSection, controls);
 }
 
 void CUpdaterMainDlg::SetLabel(CColorStatic& label, const CString& text) {

@@ -2,12 +2,11 @@
 // main window's constructor does the start-up and the window runs modally.
 #include "ui/toolkit/ProgramApp.h"
 #include "updater/UpdaterMainDlg.h"
+#include "updater/link/UpdaterRecords.h"
 
 class CUpdaterApp : public toolkit::ProgramApp {
  public:
-  CUpdaterApp()
-      : ProgramApp(u"UpgradeRunner",
-                   u"UpgradeRunner,0x3f10bc32,0x2f82,0x45ad,0x8c,0x82,0xdd,0xc7,0x77,0x81,0xae,0x6d") {}
+  CUpdaterApp() : ProgramApp(u"UpgradeRunner", updater::kUpdaterInstanceName) {}
 
  protected:
   void RunMainWindow() override {

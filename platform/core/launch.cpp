@@ -36,22 +36,22 @@ Children& Reaped() {
   return *c;
 }
 
-// The exit is first seen without reaping (the id stays the zombie's), the
-// child taken off the running ones, and only then reaped: StopChild, under
-// the same lock, never signals an id the system may have handed on.
+// The exit is first seen without reaping (the id stays the zombie's); then,
+// under one hold of the lock, the child is taken off the running ones,
+// reaped and its status kept. StopChild never signals an id the system may
+// have handed on, and a new child given the freed id (Spawn, which forgets
+// the id's old status under the same lock) never inherits this one's.
 void Reap(pid_t pid) {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
   Children& c = Reaped();
-  {
-    std::lock_guard<std::mutex> lock(c.m);
-    c.running.erase(pid);
-  }
+  std::lock_guard<std::mutex> lock(c.m);
+  c.running.erase(pid);
+  // The child has exited: the wait returns at once.
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  std::lock_guard<std::mutex> lock(c.m);
   c.ended[pid] = status;
   c.cv.notify_all();
 }
@@ -208,6 +208,28 @@ std::vector<pid_t> ProcessesRunning(const std::string& executable) {
     if (Runs(static_cast<pid_t>(pid), exe)) found.push_back(static_cast<pid_t>(pid));
   }
   closedir(dir);
+  return found;
+}
+
+std::vector<pid_t> ProcessesHolding(const std::string& executable, const std::string& held) {
+  std::vector<pid_t> found;
+  struct stat file {};
+  if (held.empty() || stat(held.c_str(), &file) != 0) return found;
+  for (pid_t pid : ProcessesRunning(executable)) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir) continue;
+    bool holds = false;
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      if (SameFile(fds + "/" + entry->d_name, file)) {
+        holds = true;
+        break;
+      }
+    }
+    closedir(dir);
+    if (holds) found.push_back(pid);
+  }
   return found;
 }
 

@@ -59,6 +59,10 @@ bool IsPlainDocument(const std::string& path);
 // Processes of this user whose executable (the /proc/<pid>/exe link) is the
 // file `executable` (compared as the same file, not by name).
 std::vector<pid_t> ProcessesRunning(const std::string& executable);
+// Those of them that hold the file `held` open (the same file): a program's
+// copy that holds its instance name in this runtime folder, not one that
+// runs the same file for another session.
+std::vector<pid_t> ProcessesHolding(const std::string& executable, const std::string& held);
 
 // Ends process `pid` (SIGTERM, then SIGKILL when it is still there after
 // `graceMs`), but only when it is this user's and runs `executable`. True

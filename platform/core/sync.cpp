@@ -314,6 +314,10 @@ BOOL ResetEvent(HANDLE h) {
   return TRUE;
 }
 
+std::string velmar::NamedMutexFile(LPCWSTR name) {
+  return name && *name ? LockPath(velmar::Utf16ToUtf8(name), ".ref") : std::string();
+}
+
 HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
   std::shared_ptr<NamedMutexState> st;
   bool existed = false;

@@ -1,5 +1,7 @@
 #pragma once
 // Threads, events, critical sections, named mutexes, time.
+#include <string>
+
 #include "platform/core/types.h"
 
 #define WAIT_OBJECT_0 0u
@@ -43,6 +45,12 @@ BOOL ResetEvent(HANDLE ev);
 // was open, for single-instance checks. A null name makes a process-local mutex.
 HANDLE CreateMutexW(void* security, BOOL initialOwner, LPCWSTR name);
 #define CreateMutex CreateMutexW
+namespace velmar {
+// The file every process that holds the mutex `name` of this runtime folder
+// keeps open, so that what holds an instance's name can be told from the
+// processes that merely run the same program elsewhere.
+std::string NamedMutexFile(LPCWSTR name);
+}  // namespace velmar
 BOOL ReleaseMutex(HANDLE mutex);
 
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);

@@ -57,7 +57,7 @@ inline constexpr int kPanelInstalled = 3;
 inline constexpr int kPanelQueue = 4;
 
 // From the main program.
-inline constexpr UINT kMsgPluginShow = 1902;
+inline constexpr UINT kMsgPluginShow = hostmsg::kMsgAppsShow;
 using hostmsg::kMsgDeviceState;
 using hostmsg::kMsgLanguageChanged;
 inline constexpr int kLinkUp = 1;

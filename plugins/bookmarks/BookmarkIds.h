@@ -58,7 +58,7 @@ inline constexpr int kIdProgressCount = 2021;
 
 // Window messages.
 using hostmsg::kMsgDeviceState;
-inline constexpr UINT kMsgActivate = 2002;     // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgBookmarksShow;  // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgProcessText;
 
 inline constexpr int kLinkUp = 1;

@@ -62,7 +62,7 @@ inline constexpr UINT kMsgEditorLanguage = 1704;    // WM_CAL_EDITOR_LANGUAGE
 inline constexpr UINT kMsgNewOnDate = 1705;         // WM_CAL_NEW_ON_DATE
 inline constexpr UINT kMsgEditSelected = 1706;      // WM_CAL_EDIT_SELECTED
 inline constexpr UINT kMsgSelectionChanged = 1707;  // WM_CAL_SELECTION_CHANGED
-inline constexpr UINT kMsgActivate = 1708;          // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgCalendarShow;  // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgViewDateChanged = 1709;   // WM_CAL_VIEW_DATE_CHANGED
 using hostmsg::kMsgPluginKey;
 using hostmsg::kMsgProcessText;

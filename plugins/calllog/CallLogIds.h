@@ -54,7 +54,7 @@ inline constexpr UINT kCmdDeselectAll = 32789;
 using hostmsg::kMsgDeviceState;
 using hostmsg::kMsgAddContact;       // to the contacts window
 using hostmsg::kMsgContactsUpdated;  // from the contacts window
-inline constexpr UINT kMsgActivate = 1402;         // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgCallLogShow;  // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgProcessText;
 
 // Link states of kMsgDeviceState.

@@ -98,7 +98,7 @@ inline constexpr UINT kCmdDeleteAll = 32893;
 using hostmsg::kMsgLanguageChanged;
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgContactAdded = 1106;       // from the contact editor
-inline constexpr UINT kMsgActivate = 1107;           // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgContactsShow;  // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgContactChanged = 1108;     // from the contact editor
 inline constexpr UINT kMsgEditorLanguage = 1109;     // to the contact editor
 using hostmsg::kMsgAddContact;                       // from the call log

@@ -76,7 +76,7 @@ inline constexpr int kIdNewReceiverButton = 25000;
 using hostmsg::kMsgDeviceState;
 using hostmsg::kMsgSmsLoaded;                       // from the messages window
 using hostmsg::kMsgNewSms;
-inline constexpr UINT kMsgActivate = 1124;          // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgConversationsShow;  // this plug-in's WM_PLUGIN_SHOW
 inline constexpr UINT kMsgOpenConversation = 1128;  // WM_OPEN_CONVERSATION
 using hostmsg::kMsgSmsFull;
 using hostmsg::kMsgProcessText;

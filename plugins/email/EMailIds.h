@@ -22,7 +22,7 @@ inline constexpr int kIdOK = 1004;
 inline constexpr int kIdCancel = 1005;
 
 using hostmsg::kMsgDeviceState;
-inline constexpr UINT kMsgActivate = 2102;            // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgEmailShow;  // this plug-in's WM_PLUGIN_SHOW
 
 inline constexpr int kLinkUp = 1;
 

@@ -60,7 +60,7 @@ inline constexpr int kCmdPcUp = 32805;
 using hostmsg::kMsgLanguageChanged;
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgFileProgressQuery = 1224;
-inline constexpr UINT kMsgPluginShow = 1803;        // wParam: shown
+inline constexpr UINT kMsgPluginShow = hostmsg::kMsgFilesShow;  // wParam: shown
 inline constexpr WPARAM kLinkUp = 1;
 inline constexpr WPARAM kLinkDown = 2;
 

@@ -70,7 +70,7 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
 // read is read again.
 void CMessagesPaneDlg::OnRefresh() {
   if (m_nConnectionState != kLinkUp) {
-    ShowModalMessageBox(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(GetString(u"BOOKMARK_LAB_CONNECT_STR"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
     return;
   }
   // The folder shown stays shown, read again; the PC's when it is gone.
@@ -123,7 +123,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     if (GetIniInt(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0) == 1) {
       m_model.SetPending(1);
       if (IsStoreFull(MEC_LOCATION_PC)) {
-        ShowModalMessageBox(GetString(u"SMS_COUNT_FULL_PC"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+        Notices().Notice(GetString(u"SMS_COUNT_FULL_PC"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
       }
     }
     m_btRefresh.EnableWindow(FALSE);
@@ -148,6 +148,7 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 LRESULT CMessagesPaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nConnectionState = static_cast<int>(wParam);
   StoresMayHaveChanged();
+  if (wParam == kLinkUp) MatchSecondSimNode();
   if (wParam == kLinkUp && m_bShown) {
     m_model.ClearStore(MEC_LOCATION_PC);
     LoadStore(MEC_LOCATION_PC);

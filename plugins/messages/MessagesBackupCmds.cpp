@@ -90,7 +90,7 @@ CString CMessagesPaneDlg::BackupFaultText(const messages::BackupContents& conten
 }
 
 int CMessagesPaneDlg::BackupNotice(const char16_t* key, int style) {
-  return ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), style, 0, nullptr, 1, 0);
+  return Notices().Notice(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), style);
 }
 
 CString CMessagesPaneDlg::AskBackupPath(bool save, bool phone) {
@@ -145,7 +145,7 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
     BackupNotice(u"CAL_VCS_BACKUP_MESSAGE", 1);
     return;
   }
-  ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 14, nullptr, count, 0);
+  Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 14, count);
   // The file is made and written by the job; the box follows its progress.
   bool written = false;
   RunStoreJob(
@@ -154,8 +154,8 @@ void CMessagesPaneDlg::WriteBackupFile(const CString& path, const std::vector<Me
                   messages::BackupWrite::Written;
         return written ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
       },
-      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
-  CloseWindowCaption();
+      [this](const toolkit::JobProgress& p) { Notices().StepProgress(p.index + 1); });
+  Notices().CloseProgress();
   BackupNotice(written ? u"SMS_BACKUP_SMS_STR" : u"SMS_BACKUP_FAIL_STR", 1);
 }
 
@@ -165,8 +165,7 @@ bool CMessagesPaneDlg::RestoreBackupFile(std::vector<StoredMessage> records, int
   // The records are saved on the batch's thread while this window goes on
   // painting; the box is asked before each record, so a Cancel holds before
   // the next one.
-  toolkit::WindowNotices notices(*this);
-  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"),
+  toolkit::NoticesBatchBox box(Notices(), CString(), GetString(u"MAIN_LAB_TITLE_STR"),
                                target == MEC_LOCATION_PC ? 12 : 15);
   int done = 0;
   bool refused = false;
@@ -232,7 +231,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   if (!refusal.IsEmpty()) {
     CString text;
     text.Format(GetString(u"SMS_RESTORE_REFUSED"), refusal.GetString());
-    ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
     return;
   }
   if (BackupNotice(target == MEC_LOCATION_PC ? u"SMS_RESTORE_LOCAL_STR" : u"SMS_RESTORE_PHONE_STR", 2) == 2) return;
@@ -263,7 +262,7 @@ void CMessagesPaneDlg::RestoreInto(int target) {
     } else {
       text.Format(GetString(u"SMS_RESTORE_NOT_UNDONE"), failure.GetString(), static_cast<int>(old.size()), missing);
     }
-    ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+    Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
   }
   ReadStoreByJob(target);
   // The tree shows what the list shows: the node of the store restored into.
@@ -286,7 +285,7 @@ void CMessagesPaneDlg::OnBackupPhone() {
   const std::vector<MessageRef> phone = m_model.StoreCopy(MEC_LOCATION_PHONE);
   int count = 0;
   for (const MessageRef& m : phone) count += m && (m->Type() == MEC_MSG_SMS || m->Type() == MEC_MSG_MMS);
-  if (count > 0) ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 20, nullptr, count, 0);
+  if (count > 0) Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 20, count);
   // The phone's MMS contents are fetched by the job; the box follows it.
   std::vector<MessageRef> gathered;
   RunStoreJob(
@@ -304,9 +303,9 @@ void CMessagesPaneDlg::OnBackupPhone() {
         }
         return MEC_ERROR_SUCCESS;
       },
-      [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); });
+      [this](const toolkit::JobProgress& p) { Notices().StepProgress(p.index + 1); });
   for (MessageRef& m : gathered) m_model.AddToPhoneBackup(std::move(m));
-  if (count > 0) CloseWindowCaption();
+  if (count > 0) Notices().CloseProgress();
   WriteBackupFile(path, m_model.PhoneBackup());
 }
 

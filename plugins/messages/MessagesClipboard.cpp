@@ -41,7 +41,7 @@ constexpr int kOpDelete = 17, kOpCut = 18, kOpCopy = 19, kOpPaste = 16;
 }  // namespace
 
 int CMessagesPaneDlg::Notice(const CString& text, int style) {
-  return ShowModalMessageBox(text, GetString(u"MAIN_LAB_TITLE_STR"), style, 0, nullptr, 1, 0);
+  return Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), style);
 }
 
 void CMessagesPaneDlg::EnablePaste(bool enable) {
@@ -65,8 +65,7 @@ void CMessagesPaneDlg::OnDelete() {
   int location = m_model.CurrentStore();
   bool missing = false, refused = false;
   std::vector<MessageRef> deleted;
-  toolkit::WindowNotices notices(*this);
-  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpDelete);
+  toolkit::NoticesBatchBox box(Notices(), CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpDelete);
   const toolkit::BatchCounts counts = m_batches.Run(total > 1 ? &box : nullptr, total, [&](int i) {
     const MessageRef& record = records[static_cast<size_t>(i)];
     if (!record) {
@@ -164,13 +163,13 @@ void CMessagesPaneDlg::CollectSelection(int mode) {
   const int total = static_cast<int>(rows.size());
   const bool box = total > 1;
   if (box) {
-    ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, mode ? kOpCut : kOpCopy, nullptr, total, 0);
+    Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), mode ? kOpCut : kOpCopy, total);
   }
   // The copies are made by the store job (an MMS on the phone fetched), the
   // box following its progress.
   std::vector<MessageRef> copies;
   std::function<void(const toolkit::JobProgress&)> progress;
-  if (box) progress = [this](const toolkit::JobProgress& p) { UpdateWindowCaption(p.index + 1); };
+  if (box) progress = [this](const toolkit::JobProgress& p) { Notices().StepProgress(p.index + 1); };
   RunStoreJob(
       [&copies, rows, total](toolkit::JobContext& job) {
         for (const MessageRef& row : rows) {
@@ -217,8 +216,7 @@ void CMessagesPaneDlg::OnPaste() {
 
   // Each planned record is saved (and a cut's source deleted) on the
   // batch's thread; the model's store lists follow under their lock.
-  toolkit::WindowNotices notices(*this);
-  toolkit::NoticesBatchBox box(notices, CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpPaste);
+  toolkit::NoticesBatchBox box(Notices(), CString(), GetString(u"MAIN_LAB_TITLE_STR"), kOpPaste);
   const int total = static_cast<int>(plan.items.size());
   const bool cut = m_bCut != 0;
   int attempted = 0, saved = 0, receiversCut = 0;

@@ -159,7 +159,7 @@ void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
   CString summary;
   summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
   m_nSentOk = 0;
-  ShowModalMessageBox(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  Notices().Notice(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 // A send replaced a stored message, which is gone from its store now.

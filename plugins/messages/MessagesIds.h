@@ -86,7 +86,7 @@ inline constexpr UINT kMsgIgnored = 1002;
 using hostmsg::kMsgDeviceState;
 inline constexpr UINT kMsgComposeSaved = 1103;
 inline constexpr UINT kMsgSendProgress = 1104;
-inline constexpr UINT kMsgActivate = 1105;           // this plug-in's WM_PLUGIN_SHOW
+inline constexpr UINT kMsgActivate = hostmsg::kMsgMessagesShow;  // this plug-in's WM_PLUGIN_SHOW
 using hostmsg::kMsgSmsLoaded;                        // from the conversations window
 using hostmsg::kMsgContactsChosen;                   // to the compose dialog
 inline constexpr UINT kMsgApplyTexts = 1121;         // to the compose and view dialogs

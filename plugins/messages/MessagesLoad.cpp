@@ -36,7 +36,7 @@ bool LoadJob::Read() {
   bool complete = true;
   if (m_needsLoad) {
     std::vector<int> locations = {MEC_LOCATION_PHONE, MEC_LOCATION_SIM};
-    if (TwoSims()) locations.push_back(MEC_LOCATION_SIM2);
+    if (SecondSimCard()) locations.push_back(MEC_LOCATION_SIM2);
     const MessagesDevice::Progress progress = [this](int location, int index, int total) {
       return OnDownloadProgress(location, index, total);
     };

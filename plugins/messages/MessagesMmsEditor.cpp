@@ -137,16 +137,16 @@ void CMessagesPaneDlg::SendComposedMms() {
   if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) return SendNotice(refusal);
   int sim = 0;
   if (!ChooseSendSim(sim)) return;
-  ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8, 11, nullptr, 1, 0);
+  Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
   const std::string copy = m_composed.CopyComposedFile();
   if (copy.empty()) {
-    CloseWindowCaption();
+    Notices().CloseProgress();
     return;
   }
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
   auto record = std::make_unique<StoredMessage>(m_composed.SendRecord(store, m_model.BoxIds(), sim, copy));
-  UpdateWindowCaption(0);
+  Notices().StepProgress(0);
   // The draft that was edited goes once the message that replaces it is
   // filed.
   const std::optional<StoredMessage> edited = m_composed.ReplacedDraft();
@@ -165,7 +165,7 @@ void CMessagesPaneDlg::SendComposedMms() {
     ComposedMms::RemoveCopy(copy);
     record.reset();
   }
-  UpdateWindowCaption(1);
+  Notices().StepProgress(1);
   const std::u16string text = SendReportText(1, 1, result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
                  reinterpret_cast<LPARAM>(text.c_str()));

@@ -45,6 +45,8 @@ int StoreIndexOf(int location) {
 
 bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
 
+bool SecondSimCard() { return TwoSims() && GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) == 1; }
+
 // ------------------------------------------------------------ the stores
 
 MessagesModel::ReadList MessagesModel::Read(int location) {

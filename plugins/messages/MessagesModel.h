@@ -32,6 +32,9 @@ int StoreIndexOf(int location);
 
 // Whether the "HAVE_DOUBLE_CARD" setting says the phone has two SIM cards.
 bool TwoSims();
+// Whether the phone of the last link has a card in its second slot, not
+// only the slot ("USIM2_STATUS" 1 as well).
+bool SecondSimCard();
 
 // The box id that stands for a whole store (a root node's record).
 inline constexpr uint32_t kWholeStore = 0xFFFFFFFFu;

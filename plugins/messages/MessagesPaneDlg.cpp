@@ -70,7 +70,7 @@ void RegisterEditorNoticeTemplate() {
   std::call_once(once, [] {
     velmar::DialogTemplate t;
     t.id = kTemplateEditorNotice;
-    t.title = u"MMS_manageRas";
+    t.title = mmslink::kNoticeWindowTitle;
     t.rect = {0, 0, 10, 10};
     t.style = WS_POPUP;
     velmar::RegisterDialogTemplate(t);

@@ -27,6 +27,7 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/DropTreeCtrl.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -113,6 +114,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void FreeNodeData(HTREEITEM item);
   void BuildBoxNodes(int location);
   void RebuildPhoneRoot();
+  // Adds or removes the second SIM's node as the phone has a card there.
+  void MatchSecondSimNode();
   void ShowFolder(int location, uint32_t boxId);
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
@@ -274,6 +277,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   messages::MessagesModel& Model() { return m_model; }
   // The folder records of box nodes the window owns now.
   size_t BoxRecordCount() const { return m_boxRecords.size(); }
+  // The notice and progress boxes of the window's commands; tests hand it
+  // recording ones.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -435,4 +442,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   toolkit::Job m_storeJob;
   // The records of a delete, one at a time behind the box.
   toolkit::BatchJob m_batches;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

@@ -45,7 +45,7 @@ bool CMessagesPaneDlg::ChooseSendSim(int& sim) {
 }
 
 void CMessagesPaneDlg::SendNotice(const char16_t* key) {
-  ShowModalMessageBox(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, nullptr, 1, 0);
+  Notices().Notice(GetString(key), GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 void CMessagesPaneDlg::OnSendSelectedSms() {
@@ -82,8 +82,8 @@ void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
   // box has no Cancel. A single SMS goes without one.
   m_bResendBox = resend.Mms() || resend.Total() > 1;
   if (m_bResendBox) {
-    ShowModalMessageBox(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 8,
-                        resend.Mms() && resend.Total() == 1 ? 11 : 10, nullptr, resend.Total(), 0);
+    Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), resend.Mms() && resend.Total() == 1 ? 11 : 10,
+                           resend.Total());
   }
   resend.OnStep([this](const sms::SmsSendJob::Step& step) { OnResendStep(step); });
   resend.Start();
@@ -101,14 +101,14 @@ void CMessagesPaneDlg::OnResendStep(const sms::SmsSendJob::Step& step) {
     ::SendMessageW(GetSafeHwnd(), kMsgSendSourceDeleted, reinterpret_cast<WPARAM>(source), 0);
   }
   // The box is closed before the last report, which shows the summary.
-  if (m_bResendBox && step.last) UpdateWindowCaption(step.total);
+  if (m_bResendBox && step.last) Notices().StepProgress(step.total);
   const std::u16string report = ResendJob::ReportText(step);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(job.TakeRecord().release()),
                  reinterpret_cast<LPARAM>(report.c_str()));
   if (m_bResendBox && !step.last) {
-    UpdateWindowCaption(step.index + 1);
+    Notices().StepProgress(step.index + 1);
     // Cancel in the box holds for the records after this one.
-    if (GetDialogState() == 1) job.Cancel();
+    if (Notices().ProgressCancelled()) job.Cancel();
   }
   return;
 }

@@ -314,15 +314,32 @@ void CMessagesPaneDlg::BuildStoreTree() {
 
   InsertRoot(kStorePc, MEC_LOCATION_PC, StoreLabel(0), 0, TVI_LAST);
   InsertRoot(kStorePhone, MEC_LOCATION_PHONE, StoreLabel(1), 2, TVI_LAST);
-  if (TwoSims()) {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(3, MEC_LOCATION_SIM), 4, TVI_LAST);
-    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, SimCountLabel(4, MEC_LOCATION_SIM2), 4, TVI_LAST);
-  } else {
-    InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(2, MEC_LOCATION_SIM), 4, TVI_LAST);
-  }
+  InsertRoot(kStoreSim, MEC_LOCATION_SIM, SimCountLabel(TwoSims() ? 3 : 2, MEC_LOCATION_SIM), 4, TVI_LAST);
   m_tree.SelectItem(m_hRootItems[kStorePc]);
   m_pCurrentFolder = m_rootBoxes[kStorePc].get();
   m_hClickedItem = m_hRootItems[kStorePc];
+  MatchSecondSimNode();
+}
+
+// The second SIM's node stands for a card in the second slot, not for the
+// slot: an empty slot holds no messages. The tree is built from what the
+// last link left in the settings; each link writes what this phone has, so
+// the node is matched again then.
+void CMessagesPaneDlg::MatchSecondSimNode() {
+  HTREEITEM node = m_hRootItems[kStoreSim2];
+  const bool card = SecondSimCard();
+  if (card && !node) {
+    InsertRoot(kStoreSim2, MEC_LOCATION_SIM2, SimCountLabel(4, MEC_LOCATION_SIM2), 4, TVI_LAST);
+  } else if (!card && node) {
+    const bool shown = m_hClickedItem == node || m_tree.GetSelectedItem() == node ||
+                       (m_pCurrentFolder && m_pCurrentFolder->eLocation == MEC_LOCATION_SIM2);
+    FreeNodeData(node);
+    m_tree.DeleteItem(node);
+    m_hRootItems[kStoreSim2] = nullptr;
+    if (m_hClickedItem == node) m_hClickedItem = nullptr;
+    // The PC node, not a freed record, stands shown.
+    if (shown) ShowPcRoot();
+  }
 }
 
 void CMessagesPaneDlg::ReleaseRecord(_MEC_MSG_BOX* record) {

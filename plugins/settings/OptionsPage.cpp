@@ -2,6 +2,7 @@
 
 #include "platform/gdi/afxgdi.h"
 #include "plugins/settings/OptionsPaneIds.h"
+#include "ui/toolkit/TransparentButtons.h"
 
 IMPLEMENT_DYNAMIC(COptionsPage, CFormView)
 
@@ -22,16 +23,7 @@ void COptionsPage::Tell(LPCWSTR key) {
 
 BOOL COptionsPage::OnEraseBkgnd(CDC* dc) {
   if (DrawBackground(this, dc)) return TRUE;
-  CWnd* parent = GetParent();
-  if (!dc || !parent) return TRUE;
-  CRect place;
-  GetWindowRect(&place);
-  parent->ScreenToClient(&place);
-  const int saved = dc->SaveDC();
-  dc->OffsetViewportOrg(-place.left, -place.top);
-  parent->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc->GetSafeHdc()));
-  dc->RestoreDC(saved);
-  return TRUE;
+  return EraseWithParentBackground(this, dc);
 }
 
 HBRUSH COptionsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {

@@ -4,13 +4,16 @@
 
 #include "platform/window/dialog_template.h"
 #include "plugins/settings/OptionsPaneIds.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "plugins/settings/UIDisplayView.h"
 #include "plugins/settings/UISoundView.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace options;
+using toolkit::ApplyControlSkins;
+using toolkit::ApplyControlTexts;
+using toolkit::SkinnedControl;
 
 namespace {
 

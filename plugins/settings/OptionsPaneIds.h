@@ -62,7 +62,7 @@ inline constexpr int kIdSim2 = 3058;
 inline constexpr int kIdSoundGroup = 3028;
 
 // The main program shows the window with this message (wParam 1).
-inline constexpr UINT kMsgPluginShow = 1202;
+inline constexpr UINT kMsgPluginShow = hostmsg::kMsgOptionsShow;
 // Sent to the main window after the general page has stored: it reads the
 // unread-message keys again.
 using hostmsg::kMsgUnreadFlag;

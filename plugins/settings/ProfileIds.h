@@ -4,6 +4,7 @@
 // program and the dial-up program hold several windows' templates), so the
 // profile window keeps to a range of its own; control ids are the system's.
 #include "platform/core/types.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace profile {
 
@@ -98,9 +99,9 @@ inline constexpr int kIdChap = 1053;
 
 // Messages of the hosts: the dial-up program's language, no APN and match
 // messages, and both hosts' show message.
-inline constexpr UINT kMsgLanguage = 2003;
-inline constexpr UINT kMsgPluginShow = 2004;
-inline constexpr UINT kMsgNoApn = 2007;
-inline constexpr UINT kMsgMatchApn = 2008;
+inline constexpr UINT kMsgLanguage = hostmsg::kMsgProfileLanguage;
+inline constexpr UINT kMsgPluginShow = hostmsg::kMsgProfileShow;
+inline constexpr UINT kMsgNoApn = hostmsg::kMsgProfileNoApn;
+inline constexpr UINT kMsgMatchApn = hostmsg::kMsgProfileMatchApn;
 
 }  // namespace profile

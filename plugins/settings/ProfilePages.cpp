@@ -9,7 +9,7 @@
 #include "plugins/settings/ProfileRules.h"
 
 using namespace profile;
-using options::SkinnedControl;
+using toolkit::SkinnedControl;
 
 namespace {
 
@@ -220,22 +220,11 @@ void CProfilePage::OnInitialUpdate() {
   ApplyTexts();
 }
 
-void CProfilePage::ApplySkin() { options::ApplyControlSkins(*this, *this, kSection, m_controls); }
+void CProfilePage::ApplySkin() { toolkit::ApplyControlSkins(*this, *this, kSection, m_controls); }
 
-void CProfilePage::ApplyTexts() { options::ApplyControlTexts(*this, *this, m_controls); }
+void CProfilePage::ApplyTexts() { toolkit::ApplyControlTexts(*this, *this, m_controls); }
 
-BOOL CProfilePage::OnEraseBkgnd(CDC* dc) {
-  CWnd* parent = GetParent();
-  if (!dc || !parent) return TRUE;
-  CRect place;
-  GetWindowRect(&place);
-  parent->ScreenToClient(&place);
-  const int saved = dc->SaveDC();
-  dc->OffsetViewportOrg(-place.left, -place.top);
-  parent->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc->GetSafeHdc()));
-  dc->RestoreDC(saved);
-  return TRUE;
-}
+BOOL CProfilePage::OnEraseBkgnd(CDC* dc) { return EraseWithParentBackground(this, dc); }
 
 void CProfilePage::CheckPair(CButton& on, CButton& off) {
   on.SetCheck(BST_CHECKED);

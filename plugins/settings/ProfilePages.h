@@ -8,15 +8,15 @@
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SkinStatics.h"
 #include "ui/toolkit/TransparentButtons.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 class CProfilePage : public CFormView, public CCommonManager {
   DECLARE_DYNAMIC(CProfilePage)
  public:
-  CProfilePage(UINT templateId, std::span<const options::SkinnedControl> controls);
+  CProfilePage(UINT templateId, std::span<const toolkit::SkinnedControl> controls);
 
   // The base's initial update, then the skin and the texts.
   void OnInitialUpdate() override;
@@ -32,7 +32,7 @@ class CProfilePage : public CFormView, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  private:
-  std::span<const options::SkinnedControl> m_controls;
+  std::span<const toolkit::SkinnedControl> m_controls;
 };
 
 // The connection page: APN, user name, password and number, each at most

@@ -6,11 +6,11 @@
 #include "platform/window/dialog_template.h"
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfileRules.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace profile;
-using options::SkinnedControl;
+using toolkit::SkinnedControl;
 
 namespace {
 
@@ -172,14 +172,14 @@ BOOL CProfilePaneDlg::OnInitDialog() {
 
 void CProfilePaneDlg::ApplySkin() {
   LoadDialogImage(this, kSection, u"UI_SET_BG");
-  options::ApplyControlSkins(*this, *this, kSection, kControls);
+  toolkit::ApplyControlSkins(*this, *this, kSection, kControls);
   // The pages take the placeholder's place; it is never seen itself.
   m_stPagePlace.ShowWindow(SW_HIDE);
 }
 
 void CProfilePaneDlg::ApplyTexts() {
   SetWindowText(GetString(kTitleKey));
-  options::ApplyControlTexts(*this, *this, kControls);
+  toolkit::ApplyControlTexts(*this, *this, kControls);
 }
 
 void CProfilePaneDlg::ApplyAllTexts() {

@@ -6,11 +6,11 @@
 #include "platform/gdi/afxgdi.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/dialog_template.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace renewal;
-using options::SkinnedControl;
+using toolkit::SkinnedControl;
 
 namespace {
 
@@ -124,12 +124,12 @@ BOOL CRenewalPaneDlg::OnInitDialog() {
 
 void CRenewalPaneDlg::ApplySkin() {
   LoadDialogImage(this, kSection, u"UI_ONLINEUPDATE_SETTING_BG");
-  options::ApplyControlSkins(*this, *this, kSection, kControls);
+  toolkit::ApplyControlSkins(*this, *this, kSection, kControls);
 }
 
 void CRenewalPaneDlg::ApplyTexts() {
   SetWindowText(GetString(kTitleKey));
-  options::ApplyControlTexts(*this, *this, kControls);
+  toolkit::ApplyControlTexts(*this, *this, kControls);
   // No time of the last update is kept: the label stays empty.
   m_lbLastUpdate.SetText(CString());
 }

@@ -35,11 +35,11 @@ inline constexpr int kIdCancel = 1011;
 inline constexpr int kIdIcon = 1012;
 
 // The main program shows the window with this message (wParam 1).
-inline constexpr UINT kMsgPluginShow = 2602;
+inline constexpr UINT kMsgPluginShow = hostmsg::kMsgUpdateOptionsShow;
 // Texts again after a language switch.
 using hostmsg::kMsgLanguageChanged;
 // The request (wParam) by which the window asks the host for a check now.
-inline constexpr WPARAM kRequestUpdateNow = 2604;
+using hostmsg::kRequestUpdateNow;
 
 }  // namespace renewal
 

@@ -6,10 +6,13 @@
 #include "plugins/settings/GeneralSettings.h"
 #include "plugins/settings/LauncherAutorun.h"
 #include "plugins/settings/OptionsPaneIds.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace options;
+using toolkit::ApplyControlSkins;
+using toolkit::ApplyControlTexts;
+using toolkit::SkinnedControl;
 
 namespace {
 

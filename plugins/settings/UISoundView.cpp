@@ -7,11 +7,14 @@
 #include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/settings/OptionsPaneIds.h"
-#include "plugins/settings/SkinnedControls.h"
 #include "ui/options/SoundConfig.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace options;
+using toolkit::ApplyControlSkins;
+using toolkit::ApplyControlTexts;
+using toolkit::SkinnedControl;
 
 namespace {
 

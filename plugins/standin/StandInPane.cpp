@@ -58,9 +58,9 @@ constexpr UINT kPluginKeyMessage = hostmsg::kMsgPluginKey;
 constexpr UINT kDeviceStateMessage = hostmsg::kMsgDeviceState;
 constexpr UINT kLanguageChangedMessage = hostmsg::kMsgLanguageChanged;
 constexpr UINT kProcessTextMessage = hostmsg::kMsgProcessText;
-constexpr UINT kNetsetLanguageMessage = 2003;
-constexpr UINT kNetsetNoApnMessage = 2007;
-constexpr UINT kNetsetMatchApnMessage = 2008;
+constexpr UINT kNetsetLanguageMessage = hostmsg::kMsgProfileLanguage;
+constexpr UINT kNetsetNoApnMessage = hostmsg::kMsgProfileNoApn;
+constexpr UINT kNetsetMatchApnMessage = hostmsg::kMsgProfileMatchApn;
 // The load state that tells the host no load runs, and whether the host
 // ever waits for this module's load.
 const int kIdleState = kStandInConfig.idleState;

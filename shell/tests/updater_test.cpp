@@ -13,12 +13,14 @@
 
 #include "platform/core/launch.h"
 #include "platform/core/profile.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
 #include "shell/tests/shell_fixture.h"
 #include "updater/link/UpdateSettings.h"
+#include "updater/link/UpdaterRecords.h"
 
 namespace {
 
@@ -91,6 +93,9 @@ LRESULT EarlierMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// Only the copy that holds the updater's name in our runtime folder is ours:
+// the same program running for another session (another runtime folder,
+// as another test's updater) stays, whichever the process list gives first.
 TEST_F(UpdaterTest, OurLeftoverIsEndedAForeignProcessOfTheSameNameIsNot) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = &EarlierMain;
@@ -100,6 +105,13 @@ TEST_F(UpdaterTest, OurLeftoverIsEndedAForeignProcessOfTheSameNameIsNot) {
   char handle[32];
   snprintf(handle, sizeof handle, "%p", static_cast<void*>(earlier));
   const std::string ours = (folder_.path() / "UpgradeRunner").string();
+  velmar::test::TempDir otherRuntime("session");
+  pid_t otherSession = -1;
+  {
+    velmar::test::ScopedEnv runtime("VELMAR_RUNTIME_DIR", otherRuntime.path().string());
+    otherSession = velmar::launch::Start({ours, "hold"});
+  }
+  ASSERT_GT(otherSession, 0);
   const pid_t ourLeftover = velmar::launch::Start({ours, handle});
   ASSERT_GT(ourLeftover, 0);
   ASSERT_TRUE(vt::WaitUntil([&] { return Count("heartbeat 1") == 1; }));
@@ -117,10 +129,13 @@ TEST_F(UpdaterTest, OurLeftoverIsEndedAForeignProcessOfTheSameNameIsNot) {
   EXPECT_NE(velmar::launch::WaitForChild(ourLeftover, 5000), -1) << "our leftover was ended";
   EXPECT_EQ(kill(foreign, 0), 0) << "a program of the same name elsewhere stays";
   EXPECT_EQ(kill(renamed, 0), 0);
+  EXPECT_TRUE(velmar::launch::ChildRunning(otherSession)) << "another session's updater was ended";
   ASSERT_TRUE(Registered(main));
-  EXPECT_EQ(velmar::launch::ProcessesRunning(ours), std::vector<pid_t>{main.dlg().UpdaterProcess()});
+  EXPECT_EQ(velmar::launch::ProcessesHolding(ours, velmar::NamedMutexFile(updater::kUpdaterInstanceName)),
+            std::vector<pid_t>{main.dlg().UpdaterProcess()});
   kill(foreign, SIGKILL);
   kill(renamed, SIGKILL);
+  velmar::launch::StopChild(otherSession);
   DestroyWindow(earlier);
   main.Quit();
   EXPECT_TRUE(vt::WaitUntil([&] { return Count("close") == 1; }));
@@ -147,7 +162,9 @@ TEST_F(UpdaterTest, TheStartDelaySendsOneCheckAndARequestBeforeItStopsIt) {
     EXPECT_EQ(Count("command 2 1 "), 1u);
   }
   std::filesystem::remove(folder_.path() / "UpgradeRunner.log");
-  SetUpdate("START_DELAY_TIME", "0");
+  // A delay no start on a loaded machine outlasts, so the request surely
+  // comes before it has run out.
+  SetUpdate("START_DELAY_TIME", "3600");
   RunningMain main;
   ASSERT_TRUE(main.up());
   ASSERT_TRUE(Registered(main));

@@ -84,9 +84,32 @@ _MEC_ERROR AndroidPhoneLink::Start(int attempts) {
   return rc;
 }
 
-std::function<void()> AndroidPhoneLink::HoldTheLine(int waitMs) {
+struct HeldLine::State {
+  explicit State(phonesim::PhoneSim& p) : phone(p) {}
+  ~State() { Release(); }
+  void Release() {
+    std::call_once(released, [this] {
+      phone.ReleaseHeld();
+      if (sender.joinable()) sender.join();
+    });
+  }
+  phonesim::PhoneSim& phone;
+  std::thread sender;
+  std::once_flag released;
+  bool held = false;
+};
+
+void HeldLine::operator()() const {
+  if (state_) state_->Release();
+}
+
+bool HeldLine::Held() const { return state_ && state_->held; }
+
+HeldLine AndroidPhoneLink::HoldTheLine(int waitMs) {
   phone_.Hold(BK_CMD_MODEL_QUERY);
-  auto sender = std::make_shared<std::thread>([waitMs] {
+  HeldLine line;
+  line.state_ = std::make_shared<HeldLine::State>(phone_);
+  line.state_->sender = std::thread([waitMs] {
     _BK_CMD_T cmd{};
     cmd.uKind = BK_KIND_DIAG;
     cmd.byDest = BK_DEST_PHONE;
@@ -96,11 +119,8 @@ std::function<void()> AndroidPhoneLink::HoldTheLine(int waitMs) {
     auto reply = std::make_unique<_BK_RES_T>();
     SendCmdToBack(&cmd, reply.get(), waitMs, true);
   });
-  phone_.WaitForCommands(BK_CMD_MODEL_QUERY, 1, waitMs);
-  return [this, sender] {
-    phone_.ReleaseHeld();
-    sender->join();
-  };
+  line.state_->held = phone_.WaitForCommands(BK_CMD_MODEL_QUERY, 1, waitMs);
+  return line;
 }
 
 }  // namespace phonelink

@@ -14,6 +14,7 @@
 //
 // Test code: it needs the test support's folders (VelmarTestSupport).
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "device/services/transport/PhoneTransport.h"
@@ -23,6 +24,23 @@
 #include "tools/testsupport/TestSupport.h"
 
 namespace phonelink {
+
+// A line held by AndroidPhoneLink::HoldTheLine. Calling it lets the held
+// answer go and joins the thread that sent the command; the last copy going
+// does the same, so a test that returns early (an assertion) never leaves
+// the sender's thread running. Copies share one hold.
+class HeldLine {
+ public:
+  HeldLine() = default;
+  void operator()() const;
+  // The phone has the command that holds the line.
+  bool Held() const;
+
+ private:
+  friend class AndroidPhoneLink;
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 class AndroidPhoneLink {
  public:
@@ -54,9 +72,10 @@ class AndroidPhoneLink {
   _SOCKET_PARA& SocketParams() { return para_; }
   const std::string& Why() const { return why_; }
   // Holds the transport's send lock with a command the phone does not
-  // answer yet, until the returned function is called (it releases the
-  // answer and waits for the sender).
-  std::function<void()> HoldTheLine(int waitMs = 10000);
+  // answer yet, until the hold is called or goes (the answer is let go and
+  // the sender joined). `waitMs` bounds only a hold nobody lets go: the
+  // sender's wait for the answer, and the wait for the phone to get it.
+  HeldLine HoldTheLine(int waitMs = 120000);
 
  private:
   phonesim::AdbTestServer server_;

@@ -18,7 +18,7 @@
 namespace {
 
 using hostmsg::kMsgDeviceState;
-constexpr UINT kMsgPluginShow = 1803;
+constexpr UINT kMsgPluginShow = hostmsg::kMsgFilesShow;
 
 std::vector<_MEC_DEVICE_INFO> g_found;
 

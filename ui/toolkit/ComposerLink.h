@@ -68,6 +68,6 @@ using PFN_PreviewMms = void (*)(CString title, CString path);
 // Messages the composer's main window answers.
 using hostmsg::kMsgLanguageChanged;  // from the main program
 using hostmsg::kMsgContactsChosen;  // from the contact picker
-inline constexpr UINT kMsgEditorQuit = 2010;       // WM_MMS_EDITOR_QUIT, from the main program's quit
+inline constexpr UINT kMsgEditorQuit = hostmsg::kMsgComposerQuit;  // from the main program's quit
 
 }  // namespace mmslink

@@ -42,4 +42,39 @@ inline constexpr UINT kMsgProcessText = 1403;
 // A key press relayed by the main window to the active plug-in window.
 inline constexpr UINT kMsgPluginKey = 1710;
 
+// The main program shows a plug-in's window in its place with the window's
+// own show message (wParam 1 shown, 0 hidden), one number per window.
+inline constexpr UINT kMsgMessagesShow = 1105;
+inline constexpr UINT kMsgContactsShow = 1107;
+inline constexpr UINT kMsgConversationsShow = 1124;
+inline constexpr UINT kMsgOptionsShow = 1202;
+inline constexpr UINT kMsgCallLogShow = 1402;
+inline constexpr UINT kMsgCalendarShow = 1708;
+inline constexpr UINT kMsgFilesShow = 1803;
+inline constexpr UINT kMsgAppsShow = 1902;
+inline constexpr UINT kMsgBookmarksShow = 2002;
+inline constexpr UINT kMsgEmailShow = 2102;
+inline constexpr UINT kMsgUpdateOptionsShow = 2602;
+// The dial-up profile window, shown by the main program and by the dial-up
+// program alike.
+inline constexpr UINT kMsgProfileShow = 2004;
+
+// The dial-up program and the main program to the dial-up profile window:
+// the language changed (wParam 0); the dialled profile has no APN; match
+// the APN to the phone's operator.
+inline constexpr UINT kMsgProfileLanguage = 2003;
+inline constexpr UINT kMsgProfileNoApn = 2007;
+inline constexpr UINT kMsgProfileMatchApn = 2008;
+
+// The main program's quit to the programs it started: the dial-up program
+// and the MMS composer (posted, no parameters).
+inline constexpr UINT kMsgDialerQuit = 2005;
+inline constexpr UINT kMsgComposerQuit = 2010;
+
+// The update options window to the main program: the request message it
+// was created with (kMsgPluginRequest), wParam one of these, lParam 0.
+inline constexpr WPARAM kRequestUpdateNow = 2604;             // check now, as the user asked
+inline constexpr WPARAM kRequestUpdateAgentThenCheck = 2605;  // set the agent up, then check automatically
+inline constexpr WPARAM kRequestUpdateAgentNoTimer = 2606;    // stop the start delay, set the agent up
+
 }  // namespace hostmsg

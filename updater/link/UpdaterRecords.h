@@ -12,6 +12,12 @@
 
 namespace updater {
 
+// The updater's instance name (a named mutex of the user's runtime folder):
+// a second updater finds it held and ends; the main program ends only the
+// updater that holds it, its own left running.
+inline constexpr const char16_t* kUpdaterInstanceName =
+    u"UpgradeRunner,0x3f10bc32,0x2f82,0x45ad,0x8c,0x82,0xdd,0xc7,0x77,0x81,0xae,0x6d";
+
 constexpr size_t kTextField = 64;
 using TextField = char[kTextField];
 

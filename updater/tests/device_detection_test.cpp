@@ -270,7 +270,9 @@ TEST_F(DriverStepTest, TheInstallerRunsOnlyWhenTheDriverServesNoDevice) {
       void WaitForStorageDevice(updater::UpdateProcess& process) override { recorder->WaitForStorageDevice(process); }
     } steps(context_);
     steps.recorder = &recorder;
-    steps.installLimitMs = 1000;
+    // The limit is what a hung installer meets; one that ends is never held
+    // to it, however slow a loaded machine starts it.
+    steps.installLimitMs = std::string(row.wait) == "-1" ? 1000 : 120000;
     RunningProcessWindow window(context_, &steps);
     Run(window, row.package, row.goodMd5);
     EXPECT_TRUE(window.WaitForState(row.state));

@@ -111,6 +111,27 @@ TEST_F(MessagesCommandsTest, RefreshWithoutAPhoneSaysSoAndReadsNothing) {
   EXPECT_FALSE(dlg_->LoadRunning());
 }
 
+// The window's boxes go through the notices it is handed: a test's record
+// them, and no box of the skin shows.
+TEST_F(MessagesCommandsTest, TheWindowsBoxesGoThroughItsNotices) {
+  struct Told : toolkit::Notices {
+    std::vector<std::string> texts;
+    int Notice(const CString& text, const CString&, int) override {
+      texts.push_back(velmar::Utf16ToUtf8(text.GetString()));
+      return 1;
+    }
+    void OpenProgress(const CString&, const CString&, int, int) override {}
+    void StepProgress(int) override {}
+    void CloseProgress() override {}
+    bool ProgressCancelled() override { return false; }
+  } told;
+  Make();
+  dlg_->SetNotices(told);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kIdRefresh, 0);
+  EXPECT_EQ(told.texts, std::vector<std::string>{"Please connect a phone first."});
+}
+
 TEST_F(MessagesCommandsTest, RefreshDuringALoadReadsThePhoneAgainWithEachMessageOnce) {
   auto& phone = device_.lists[MEC_LOCATION_PHONE];
   for (uint32_t i = 0; i < 2000; ++i) {

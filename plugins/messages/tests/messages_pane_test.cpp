@@ -124,6 +124,7 @@ TEST_F(MessagesWindowTest, ComesUpWithoutThePreviewLibrary) {
 
 TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWhateverItSaysLater) {
   program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 1);
+  program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", 1);
   Make();
   CTreeCtrl& tree = dlg_->Tree();
   std::vector<std::string> roots;
@@ -157,6 +158,48 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
     roots.push_back(Utf8(single.Tree().GetItemText(i)));
   }
   EXPECT_EQ(roots, (std::vector<std::string>{"PC", "Phone", "SIM card(0)"}));
+}
+
+// The second SIM's node stands for a card, not for a slot. The settings the
+// window is built from are those the last link wrote; each link writes what
+// the phone has now.
+TEST_F(MessagesWindowTest, TheSecondSimNodeFollowsTheCardAtEachLink) {
+  auto secondCard = [&](int slots, int card) {
+    program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", slots);
+    program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", card);
+  };
+  auto roots = [&] {
+    std::vector<std::string> labels;
+    for (HTREEITEM i = dlg_->Tree().GetRootItem(); i; i = dlg_->Tree().GetNextSiblingItem(i))
+      labels.push_back(Utf8(dlg_->Tree().GetItemText(i)));
+    return labels;
+  };
+  const std::vector<std::string> oneCard{"PC(0)", "Phone(0)", "SIM card 1(0)"};
+  // As the last link left them: two slots, the second empty.
+  secondCard(1, 0);
+  Make();
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->RootItem(kStoreSim2), nullptr);
+  EXPECT_EQ(roots(), oneCard);
+  // A phone with a card in each slot.
+  secondCard(1, 1);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+  ASSERT_NE(dlg_->RootItem(kStoreSim2), nullptr);
+  EXPECT_EQ(dlg_->RootRecord(kStoreSim2)->eLocation, MEC_LOCATION_SIM2);
+  EXPECT_EQ(roots().back(), "SIM card 2(0)");
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStoreSim2)));
+  ASSERT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_SIM2);
+  // The next phone's second slot is empty: the node goes, and the PC's
+  // messages, not a freed record's, stand shown.
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+  secondCard(1, 0);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+  EXPECT_EQ(dlg_->RootItem(kStoreSim2), nullptr);
+  EXPECT_EQ(dlg_->RootRecord(kStoreSim2), nullptr);
+  EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PC);
+  EXPECT_EQ(roots().size(), 3u);
+  EXPECT_EQ(roots()[2], "SIM card 1(0)");
 }
 
 // ----------------------------------------------------------- message map

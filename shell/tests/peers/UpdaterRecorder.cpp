@@ -5,7 +5,8 @@
 // sleeps on the main program's process meanwhile, so an idle suite is not
 // woken), ending once the answer is not 1 or the main window is gone, and
 // writes every command it receives to "UpgradeRunner.log" in the program
-// folder.
+// folder. It holds the updater's instance name, as the updater does;
+// "UpgradeRunner hold" does nothing else, until it is ended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/window/window.h"
+#include "updater/link/UpdaterRecords.h"
 
 namespace {
 
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: UpgradeRunner <main window handle>\n");
     return 2;
   }
+  HANDLE instance = CreateMutexW(nullptr, TRUE, updater::kUpdaterInstanceName);
+  if (std::strcmp(argv[1], "hold") == 0) {
+    WaitForSingleObject(CreateEventW(nullptr, TRUE, FALSE, nullptr), INFINITE);
+    return 0;
+  }
   g_main = velmar::HwndFromValue(static_cast<DWORD>(std::strtoul(argv[1], nullptr, 16)));
   WNDCLASSW wc{};
   wc.lpfnWndProc = &Proc;
@@ -124,5 +131,6 @@ int main(int argc, char** argv) {
   }
   DestroyWindow(g_self);
   CloseHandle(g_closing);
+  CloseHandle(instance);
   return 0;
 }

@@ -44,7 +44,10 @@ namespace {
 using velmar::test::ProgramFolder;
 using namespace std::chrono_literals;
 
-constexpr int kWaitMs = 10000;
+// Every wait below returns when its event comes; the bound only ends a test
+// whose event never comes, with room for a sanitized device layer on a
+// machine loaded many times over.
+constexpr int kWaitMs = 120000;
 
 _MEC_DEVICE_INFO Record(const std::string& port, int type, int commandSet = 0, const std::string& serial = {}) {
   _MEC_DEVICE_INFO d{};
@@ -625,7 +628,7 @@ class AdbFacade : public Facade {
       if (b == "android.intent.action.STOP_PCSUITE_SERVER") ++n;
     return n;
   }
-  std::function<void()> HoldTheLine() { return link_.HoldTheLine(kWaitMs); }
+  phonelink::HeldLine HoldTheLine() { return link_.HoldTheLine(kWaitMs); }
   // A text message in the phone memory's inbox.
   void PhoneHasSms(uint32_t index, const std::string& from, const std::string& text) {
     phonesim::SimMessage m;
@@ -760,7 +763,7 @@ TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
                                 MEC_MSG_NUM_MESSAGES),
             0);
   release();
-  ASSERT_TRUE(Seen().WaitFor([] { return Seen().arrived > 0; }, 3000ms));
+  ASSERT_TRUE(Seen().WaitFor([] { return Seen().arrived > 0; }));
   EXPECT_EQ(Arrived(), 1);
   EXPECT_EQ(MEC_GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_SMS, MEC_MSG_STATUS_ALL, MEC_LOCATION_PHONE,
                                 MEC_MSG_NUM_MESSAGES),
@@ -768,16 +771,20 @@ TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
 }
 
 // The retry ends with the device object: a shutdown while the line is
-// held returns without waiting out the busy line.
+// held returns without waiting out the busy line. The line is held until
+// the test lets it go (the hold's bound is the test's), so the notice finds
+// it busy however late it comes, and a shutdown that waited would wait for
+// the whole bound.
 TEST_F(AdbFacade, ShutdownEndsTheRetries) {
   DeviceLog log;
   const size_t busy = log.Count("eResult=3");
-  auto release = link_.HoldTheLine(3000);
+  auto release = HoldTheLine();
+  ASSERT_TRUE(release.Held());
   Sim().SendNewMessageNotice(msgwire::kMemoryPhone, msgwire::kKindSms, 1, 9);
   ASSERT_TRUE(log.WaitFor("eResult=3", busy + 1));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs / 2));
   release();
 }
 

@@ -126,7 +126,8 @@ class LinkedPhone : public ::testing::Test {
   phonesim::MessageStore& Store() { return link_.Phone().Messages(); }
   // Holds the transport's send lock (a command the phone does not answer
   // yet) until the returned function is called.
-  std::function<void()> HoldTheLine() { return link_.HoldTheLine(kWaitMs); }
+  // Held until let go; its bound only ends a hold nobody lets go.
+  phonelink::HeldLine HoldTheLine() { return link_.HoldTheLine(); }
   // The payload of the last command of that id the phone received.
   std::vector<uint8_t> LastPayload(uint16_t id) {
     auto f = Sim().LastCommand(id);

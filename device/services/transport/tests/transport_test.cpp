@@ -167,10 +167,11 @@ class Transport : public ::testing::Test {
     return true;
   }
   // A model query on a thread of its own holds the line (the send lock for
-  // its round trip) until the phone lets its held reply go.
-  std::thread HoldTheLine() {
+  // its round trip) until the phone lets its held reply go. The thread is
+  // joined when its owner goes, on every way out of a test.
+  std::jthread HoldTheLine() {
     sim.Hold(BK_CMD_MODEL_QUERY);
-    std::thread holder([] {
+    std::jthread holder([] {
       _BK_CMD_T cmd = ModelQuery();
       auto reply = std::make_unique<_BK_RES_T>();
       EXPECT_EQ(SendCmdToBack(&cmd, reply.get(), kLongMs, true), MEC_ERROR_SUCCESS);
@@ -274,7 +275,7 @@ TEST_F(Transport, WithoutChannelEverySendGivesNine) {
 
 TEST_F(Transport, BusyGivesThreeAndLeavesTheCommandAlone) {
   OpenPhone();
-  std::thread holder = HoldTheLine();
+  std::jthread holder = HoldTheLine();
 
   _BK_CMD_T cmd = ModelQuery();
   std::memset(&cmd.uToken, 0x5C, sizeof cmd.uToken);
@@ -334,12 +335,17 @@ TEST_F(Transport, NewMessageNoticeRunsOnItsOwnThreadWhileACommandWaits) {
   sim.Hold(BK_CMD_MODEL_QUERY);
   std::thread::id senderThread;
   int senderResult = -1;
-  std::thread sender([&] {
+  // Joined on every way out; a held reply is let go first.
+  std::jthread sender([&] {
     senderThread = std::this_thread::get_id();
     _BK_CMD_T cmd = ModelQuery();
     auto reply = std::make_unique<_BK_RES_T>();
     senderResult = SendCmdToBack(&cmd, reply.get(), kLongMs, true);
   });
+  struct LetGo {
+    phonesim::PhoneSim& phone;
+    ~LetGo() { phone.ReleaseHeld(); }
+  } letGo{sim};
   ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs));
   {
     std::lock_guard<std::mutex> g(g_seen.lock);
@@ -417,7 +423,7 @@ TEST_F(Transport, LostLinkReachesTheStateCallbackWhichMayClose) {
 TEST_F(Transport, SenderWaitingWhenTheLinkGoesGivesUpAtOnce) {
   ASSERT_TRUE(LinkOverTcp());
   sim.Silence(BK_CMD_MODEL_QUERY);
-  std::thread dropper([&] {
+  std::jthread dropper([&] {
     if (sim.WaitForCommands(BK_CMD_MODEL_QUERY, 1, kLongMs)) sim.DropLinks();
   });
   _BK_CMD_T cmd = ModelQuery();
@@ -439,7 +445,11 @@ TEST_F(Transport, OpenWhileACloseRunsGivesThree) {
   // for it.
   sim.SendNotice(BK_NOTICE_INCOMING_CALL);
   ASSERT_TRUE(g_seen.WaitFor([] { return g_seen.callEntered; }));
-  std::thread closer([] { CloseComPort(); });
+  std::jthread closer([] { CloseComPort(); });
+  // On every way out the callback goes on before the close is joined.
+  struct LetGo {
+    ~LetGo() { Unblock(); }
+  } letGo;
   // Once the close has taken the channel, nothing is current.
   auto start = std::chrono::steady_clock::now();
   while (PostCmdToBack(nullptr, true) != MEC_ERROR_NOT_STARTED) {
@@ -561,8 +571,8 @@ TEST_F(Transport, RepliesOutOfOrderReachTheirSenders) {
 // for it instead of answering busy.
 TEST_F(Transport, WindowWaitsOutASingleCommandsRoundTrip) {
   OpenPhone();
-  std::thread holder = HoldTheLine();
-  std::thread releaser([this] {
+  std::jthread holder = HoldTheLine();
+  std::jthread releaser([this] {
     // The item read cannot go before the model query's reply.
     EXPECT_EQ(sim.CommandsReceived(BK_CMD_NV_ITEM_READ), 0u);
     sim.ReleaseHeld();

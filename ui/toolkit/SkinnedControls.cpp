@@ -1,11 +1,15 @@
-#include "plugins/settings/SkinnedControls.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 #include "ui/toolkit/SkinStatics.h"
 
-namespace options {
+namespace toolkit {
 
 void ApplyControlSkins(CCommonManager& skin, CWnd& window, LPCWSTR section, std::span<const SkinnedControl> controls) {
   for (const SkinnedControl& c : controls) skin.LoadCtrlProperty(window.GetDlgItem(c.id), c.className, section, c.skinKey);
+}
+
+void ApplyControlSkins(CCommonManager& skin, LPCWSTR section, std::span<const SkinnedMember> controls) {
+  for (const SkinnedMember& c : controls) skin.LoadCtrlProperty(&c.control, c.className, section, c.skinKey);
 }
 
 void ApplyControlTexts(const CResManager& texts, CWnd& window, std::span<const SkinnedControl> controls) {
@@ -18,4 +22,4 @@ void ApplyControlTexts(const CResManager& texts, CWnd& window, std::span<const S
   }
 }
 
-}  // namespace options
+}  // namespace toolkit
