@@ -10,6 +10,7 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/UpdateOffer.h"
 #include "updater/UpdaterTemplates.h"
 
 class CUpdaterMainDlg;
@@ -50,9 +51,17 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   void OnListClick(NMHDR* header, LRESULT* result);
   void OnListChanged(NMHDR* header, LRESULT* result);
+  // The main program switched the language: the texts, the column titles
+  // and the rows' kinds and priorities again, the checks kept.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ApplyTexts();
+  void SetupColumns();
+  // The texts of row `i` that come from the language file.
+  void LabelRow(int i);
+
   // Shows `window` over this one's place, topmost until it is up.
   void HideFor(CWnd& window);
 
@@ -64,8 +73,8 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   CListCtrl m_lstPackages;
   CEdit m_edDescription;
   CButtonST m_btBack, m_btUpdate, m_btCancel;
-  // One description per row, in row order.
-  std::vector<std::u16string> m_descriptions;
+  // The rows as the answer gives them, in row order.
+  std::vector<updater::PackageRow> m_rows;
 };
 
 namespace updater {

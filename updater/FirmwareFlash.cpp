@@ -213,8 +213,13 @@ bool UpdateProcess::BeginUpdateFirmware() {
     if (error == 1 && m_lastFlashStepDone) {
       result = true;
     } else {
-      const char16_t* key = FlashErrorKey(error == 1 ? 0 : error);
-      ReportStep(key ? Text(key) : std::u16string());
+      // Code 2 says no phone answered: from a downloader that reported a
+      // step, a phone did, and the write failed. A code the table lacks
+      // is a failed write all the same, never an empty line.
+      const bool answered = m_lastFlashStep != 256;
+      const int code = error == 1 || (error == 2 && answered) ? 0 : error;
+      const char16_t* key = FlashErrorKey(code);
+      ReportStep(Text(key ? key : FlashErrorKey(0)));
     }
   }
   return result;

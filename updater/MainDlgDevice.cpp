@@ -47,10 +47,13 @@ void CUpdaterMainDlg::DetectDeviceLoop(toolkit::JobContext& job) {
   const bool told = monitor.WatchChanges(changed, this);
   while (m_deviceRun) {
     const int32_t state = monitor.State();
-    m_context.rawDeviceState = state;
+    const int32_t before = m_context.rawDeviceState.exchange(state);
     const bool ready = state != DEVICE_STATE_NO_PHONE;
     m_context.deviceReady = ready;
     m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
+    // Any change of mode, between two ready ones too, may be what a run
+    // waiting for the phone needs.
+    if (before != state) job.Report([this, state] { OnPhoneChanged(state); });
     const int shown = ready ? 1 : 2;
     // The label tells the flashing mode from the normal one; only a change
     // between ready and not ready is a change of the phone.
@@ -81,17 +84,8 @@ void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
 void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state, toolkit::JobContext& job) {
   // The update process window owns the phone while it flashes.
   if (m_context.flashing) return;
-  if (state == DEVICE_STATE_FLASH_START) {
-    // The phone came back in flashing mode with the firmware unpacked: the
-    // process window flashes it.
-    CUpdateProcessDlg* process = m_pProcessDlg.get();
-    if (!process || !process->HasDownloader()) return;
-    m_context.flashing = true;
-    // Posted, not reported: the hand-off waits for the process window to
-    // come up, and the window may stop this watch meanwhile.
-    if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_UPDATER_FLASH_HANDOFF, 0, 0);
-    return;
-  }
+  // A phone in its flashing mode is the run's to take (OnPhoneChanged).
+  if (state == DEVICE_STATE_FLASH_START) return;
   if (state == DEVICE_STATE_NO_PHONE) {
     job.Report([this] { ClearDeviceInfo(); });
     m_deviceInfoShown = false;
@@ -129,14 +123,33 @@ void CUpdaterMainDlg::ClearDeviceInfo() {
   }
 }
 
+void CUpdaterMainDlg::OnPhoneChanged(int32_t state) {
+  CUpdateProcessDlg* process = m_pProcessDlg.get();
+  // Only a run the user started, that has not ended and waits for the
+  // phone takes it: a phone that comes back after a failed or dismissed
+  // run is never flashed with that run's packages.
+  if (!process || m_context.flashing || !process->Process().WaitsForPhone()) return;
+  const bool flashMode = state == DEVICE_STATE_FLASH_START || state == DEVICE_STATE_FLASH_READY;
+  if (!flashMode) {
+    // Its normal or storage mode: the driver step and the switch.
+    process->Process().TakePhone(false);
+    return;
+  }
+  // Up in its flashing mode: without the downloader unpacked nothing
+  // can flash it. Posted, not done here: the hand-off waits for the
+  // process window to come up, and this runs for the watch, which the
+  // window may stop meanwhile.
+  if (process->HasDownloader()) PostMessage(WM_UPDATER_FLASH_HANDOFF, 0, 0);
+}
+
 LRESULT CUpdaterMainDlg::OnFlashHandOff(WPARAM, LPARAM) {
   CUpdateProcessDlg* process = m_pProcessDlg.get();
-  if (!process) return 0;
+  if (!process || m_context.flashing || !process->Process().WaitsForPhone()) return 0;
   ShowWindow(SW_HIDE);
   process->ShowWindow(SW_SHOW);
   process->SetForegroundWindow();
   process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   velmar::PumpMessagesFor(Timing().flashHandOffMs);
-  process->StartWorkerThread(4);
+  process->Process().TakePhone(true);
   return 0;
 }

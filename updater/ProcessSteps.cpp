@@ -47,6 +47,7 @@ void UpdateProcess::StartDownloadPackages() {
     m_shown.percent = 0;
     m_shown.buttonKey = u"UPDATER_STR_CANCEL";
     m_shown.buttonEnabled = true;
+    m_reasonKey = nullptr;
   }
   OnModelThread([this] { m_lastAnnounced.clear(); });
   ResetClock();
@@ -119,7 +120,23 @@ bool UpdateProcess::CheckPackageDigests(const ChosenPackages& chosen) {
   return true;
 }
 
+namespace {
+
+// The text key of why an archive was not unpacked; null when it says
+// nothing the user could act on.
+const char16_t* UnpackFailureKey(CPackageUnzipper::Failure failure) {
+  switch (failure) {
+    case CPackageUnzipper::Failure::Damaged: return u"UPDATER_REASON_DAMAGED";
+    case CPackageUnzipper::Failure::TooLarge: return u"UPDATER_REASON_UNPACKS_TOO_LARGE";
+    case CPackageUnzipper::Failure::NoRoom: return u"UPDATER_REASON_NO_ROOM";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
+  m_unpackFailure = nullptr;
   const std::u16string& download = m_context.folders.download;
   const std::u16string firmware = download + chosen.firmware;
   const std::u16string efs = download + chosen.efs;
@@ -142,14 +159,20 @@ bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
   Changed();
   // Nothing of a package is unpacked before its bytes are the ones the
   // update server named.
-  if (!CheckPackageDigests(chosen)) return false;
+  if (!CheckPackageDigests(chosen)) {
+    m_unpackFailure = u"UPDATER_REASON_DAMAGED";
+    return false;
+  }
   velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpackFolder));
   // The button cancels at the next item, closing the window at once.
   m_unzipper.SetItemCallback([this](bool* cancel) { *cancel = m_unpackCancel || StopRequested(); });
   bool result = true;
   if (haveFirmware) result = m_unzipper.UnzipAll(firmware, m_unpackFolder);
   if (result && haveEfs) result = m_unzipper.UnzipAll(efs, m_unpackFolder);
-  if (!result) UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
+  if (!result) {
+    UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
+    m_unpackFailure = UnpackFailureKey(m_unzipper.LastFailure());
+  }
   m_verified = result;
   return result;
 }

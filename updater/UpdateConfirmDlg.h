@@ -35,9 +35,14 @@ class CUpdateConfirmDlg : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
   LRESULT OnNcHitTest(CPoint point);
+  // The main program switched the language: every text again, the offer
+  // too.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ApplyTexts();
+
   CUpdaterMainDlg& m_main;
   CChoiceDlg* m_pChoice = nullptr;
   HICON m_hIcon = nullptr;
@@ -45,4 +50,5 @@ class CUpdateConfirmDlg : public CDialog, public CCommonManager {
   CTransparentImage m_stLogo;
   CEdit m_edDescription;
   CButtonST m_btNext, m_btCancel;
+  bool m_offerShown = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/window/pump.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/UpdateOffer.h"
@@ -18,6 +19,7 @@ using namespace updater;
 namespace {
 
 constexpr LPCWSTR kSection = u"UPDATER_SECTION";
+constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
 // The icon and the tool-window style the update windows share.
 HICON ApplyWindowLook(CDialog& dialog) {
@@ -55,6 +57,7 @@ ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_WM_NCHITTEST()
 ON_BN_CLICKED(IDC_CONFIRM_NEXT, &CUpdateConfirmDlg::OnNext)
+ON_MESSAGE(kLanguageChanged, &CUpdateConfirmDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
 CUpdateConfirmDlg::CUpdateConfirmDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
@@ -86,12 +89,23 @@ BOOL CUpdateConfirmDlg::OnInitDialog() {
   LoadCtrlProperty(&m_edDescription, u"CEdit", kSection, u"UI_UPDATE_CONFIRM_DESCRIPTION_EDT");
   LoadCtrlProperty(&m_btNext, u"CButtonST", kSection, u"UI_UPDATE_CONFIRM_NEXT_BTN");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CONFIRM_CANCEL_BTN");
+  ApplyTexts();
+  return TRUE;
+}
+
+void CUpdateConfirmDlg::ApplyTexts() {
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
   m_stTitle.SetText(GetString(u"UPDATER_CAPTION_STR"));
   m_stWord.SetText(GetString(u"UPDATER_CONFIRM_UPDATE_STR"));
   m_btNext.SetWindowText(GetString(u"UPDATER_STR_OK"));
   m_btCancel.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));
-  return TRUE;
+}
+
+LRESULT CUpdateConfirmDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  ApplyTexts();
+  if (m_offerShown) ShowPackageDescription();
+  Invalidate();
+  return 0;
 }
 
 bool CUpdateConfirmDlg::ShowPackageDescription() {
@@ -106,6 +120,7 @@ bool CUpdateConfirmDlg::ShowPackageDescription() {
   const std::u16string text = OfferText(offer, context.appConfig.firmwareOnly,
                                         [this](const char16_t* key) { return GetString(key).str(); });
   m_edDescription.SetWindowText(CString(text));
+  m_offerShown = true;
   return true;
 }
 
@@ -164,6 +179,7 @@ ON_BN_CLICKED(IDC_CHOICE_UPDATE, &CChoiceDlg::OnUpdate)
 ON_BN_CLICKED(IDC_CHOICE_BACK, &CChoiceDlg::OnBack)
 ON_NOTIFY(NM_CLICK, IDC_CHOICE_LIST, &CChoiceDlg::OnListClick)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHOICE_LIST, &CChoiceDlg::OnListChanged)
+ON_MESSAGE(kLanguageChanged, &CChoiceDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
 CChoiceDlg::CChoiceDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
@@ -195,18 +211,43 @@ BOOL CChoiceDlg::OnInitDialog() {
   LoadCtrlProperty(&m_btBack, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_BACK_BTN");
   LoadCtrlProperty(&m_btUpdate, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_UPDATE_BTN");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_CANCEL_BTN");
+  ApplyTexts();
+  DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES;
+  if (m_main.Context().appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
+  m_lstPackages.SetExtendedStyle(style);
+  SetupColumns();
+  return TRUE;
+}
+
+void CChoiceDlg::ApplyTexts() {
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
   m_stTitle.SetText(GetString(u"UPDATER_CAPTION_STR"));
   m_btBack.SetWindowText(GetString(u"UPDATER_STR_BACK"));
   m_btUpdate.SetWindowText(GetString(u"UPDATER_STR_UPDATE"));
   m_btCancel.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));
-  DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES;
-  if (m_main.Context().appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
-  m_lstPackages.SetExtendedStyle(style);
+}
+
+void CChoiceDlg::SetupColumns() {
   SetupColumns(GetString(u"UI_UPDATE_CHOICE_PACKAGE_LIST_STR"),
                GetSkinString(kSection, u"UI_UPDATE_CHOICE_PACKAGE_LIST_COL_WIDTH", u""),
                GetString(u"UI_UPDATE_CHOICE_PACKAGE_LIST_ALIGN_STR"));
-  return TRUE;
+}
+
+void CChoiceDlg::LabelRow(int i) {
+  auto textOf = [this](const char16_t* key) { return key ? GetString(key) : CString(); };
+  const updater::PackageRow& row = m_rows[static_cast<size_t>(i)];
+  m_lstPackages.SetItemText(i, 0, textOf(KindKey(row.kind)));
+  m_lstPackages.SetItemText(i, 3, textOf(PriorityKey(row.priority)));
+}
+
+LRESULT CChoiceDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  ApplyTexts();
+  while (m_lstPackages.DeleteColumn(0)) {
+  }
+  SetupColumns();
+  for (int i = 0; i < m_lstPackages.GetItemCount() && static_cast<size_t>(i) < m_rows.size(); ++i) LabelRow(i);
+  Invalidate();
+  return 0;
 }
 
 bool CChoiceDlg::SetupColumns(const CString& titles, const CString& widths, const CString& alignments) {
@@ -223,14 +264,12 @@ bool CChoiceDlg::FillPackageList() {
   const bool read = ReadPackageRows(*answer, &rows);
   m_edDescription.SetWindowText(u"");
   m_lstPackages.DeleteAllItems();
-  m_descriptions.clear();
-  auto textOf = [this](const char16_t* key) { return key ? GetString(key) : CString(); };
+  m_rows = rows;
   for (const PackageRow& row : rows) {
-    const int i = m_lstPackages.InsertItem(m_lstPackages.GetItemCount(), textOf(KindKey(row.kind)));
+    const int i = m_lstPackages.InsertItem(m_lstPackages.GetItemCount(), u"");
+    LabelRow(i);
     m_lstPackages.SetItemText(i, 1, row.version.c_str());
     m_lstPackages.SetItemText(i, 2, row.size.c_str());
-    m_lstPackages.SetItemText(i, 3, textOf(PriorityKey(row.priority)));
-    m_descriptions.push_back(row.description);
     m_lstPackages.SetCheck(i, TRUE);
   }
   m_btUpdate.EnableWindow(!rows.empty());
@@ -285,8 +324,8 @@ void CChoiceDlg::OnCancel() {
 
 void CChoiceDlg::OnListClick(NMHDR*, LRESULT* result) {
   const int row = m_lstPackages.GetNextItem(-1, LVNI_SELECTED);
-  if (row >= 0 && static_cast<size_t>(row) < m_descriptions.size())
-    m_edDescription.SetWindowText(m_descriptions[static_cast<size_t>(row)].c_str());
+  if (row >= 0 && static_cast<size_t>(row) < m_rows.size())
+    m_edDescription.SetWindowText(m_rows[static_cast<size_t>(row)].description.c_str());
   *result = 0;
 }
 

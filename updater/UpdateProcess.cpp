@@ -156,6 +156,7 @@ void UpdateProcess::FinishUpdate() {
 }
 
 void UpdateProcess::FinishOnModelThread() {
+  m_runOpen = false;
   FreeDownloader();
   const bool complete = m_state == 10;
   if (complete) {
@@ -179,6 +180,14 @@ void UpdateProcess::BringUp() {
   });
 }
 
+void UpdateProcess::ReportWaiting(const std::u16string& text) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_shown.detail == text) return;
+  }
+  ReportStep(text);
+}
+
 void UpdateProcess::SetBusy(bool busy) {
   m_busy = busy;
   const std::string why = busy ? velmar::Utf16ToUtf8(Text(u"UPDATER_SLEEP_LOCK_WHY")) : std::string();
@@ -200,10 +209,11 @@ void UpdateProcess::SetStateText(const std::u16string& text) {
   Post(STATUS_STATE_TEXT);
 }
 
-void UpdateProcess::SetDownloadResult(bool ok) {
+void UpdateProcess::SetDownloadResult(bool ok, int32_t failure) {
   {
     std::lock_guard<std::mutex> g(m_lock);
     m_downloadOk = ok;
+    m_downloadFailure = failure;
   }
   Post(STATUS_DOWNLOAD_END);
 }
@@ -243,11 +253,44 @@ void UpdateProcess::OnStateText() {
   ReportStep(text);
 }
 
+namespace {
+
+// The text key of why the agent says a download failed.
+const char16_t* DownloadFailureKey(int32_t failure) {
+  switch (failure) {
+    case DOWNLOAD_FAILURE_NO_SIZE: return u"UPDATER_REASON_NO_SIZE";
+    case DOWNLOAD_FAILURE_NO_ROOM: return u"UPDATER_REASON_NO_ROOM";
+    case DOWNLOAD_FAILURE_TOO_LARGE: return u"UPDATER_REASON_TOO_LARGE";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void UpdateProcess::TellReason(const char16_t* key) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_reasonKey = key;
+  }
+  if (key) AppendDetailLine(Text(key));
+}
+
+std::u16string UpdateProcess::FailureReason() const {
+  const char16_t* key;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    key = m_reasonKey;
+  }
+  return key ? Text(key) : std::u16string();
+}
+
 void UpdateProcess::OnDownloadEnd() {
   bool ok;
+  int32_t failure;
   {
     std::lock_guard<std::mutex> g(m_lock);
     ok = m_downloadOk;
+    failure = m_downloadFailure;
   }
   const DownloadEnd end = DownloadEndIn(m_state, ok);
   if (end == DownloadEnd::Ignore) return;
@@ -260,6 +303,9 @@ void UpdateProcess::OnDownloadEnd() {
   }
   m_state = 4;
   AppendDetailLine(Text(u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR"));
+  TellReason(DownloadFailureKey(failure));
+  // What came of a download that failed is gone: the bar shows none of it.
+  SetProgress(0);
   ReportStep(Text(u"UPDATER_UPDATEFAILED"));
   FinishUpdate();
 }
@@ -297,13 +343,38 @@ void UpdateProcess::UnpackEnded(bool unpacked) {
     return;
   }
   // A cancelled unpacking keeps its state: the user has been told already.
-  if (m_state != 6) m_state = 8;
+  const bool cancelled = m_state == 6;
+  if (!cancelled) m_state = 8;
   ReportStep(Text(u"UPDATER_PACKAGEUNPACK_FAILED_STR"));
+  if (!cancelled) TellReason(m_unpackFailure.load());
   FinishUpdate();
 }
 
+bool UpdateProcess::WaitsForPhone() const {
+  m_thread.Check("UpdateProcess::WaitsForPhone");
+  if (!m_runOpen || (m_state != 7 && m_state != 12)) return false;
+  for (Worker job : {kDriver, kStorageWait, kDiagWait, kFlash})
+    if (m_jobs[job].Running()) return false;
+  return true;
+}
+
+void UpdateProcess::TakePhone(bool handOff) {
+  m_thread.Check("UpdateProcess::TakePhone");
+  if (!WaitsForPhone()) return;
+  if (handOff) {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_shown.rows.clear();
+      ++m_shown.listRun;
+    }
+    ResetClock();
+    StartClock();
+  }
+  OnDevicePhase();
+}
+
 void UpdateProcess::OnDevicePhase() {
-  if (m_state != 7 || m_jobs[kDriver].Running()) return;
+  if (!WaitsForPhone()) return;
   SetCurrentStep(Text(u"UPDATER_STEP_PREPARE_PHONE"));
   if (!m_steps) {
     UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
@@ -319,11 +390,13 @@ void UpdateProcess::OnDevicePhase() {
       StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, m_driverFolder); });
       break;
     case DEVICE_STATE_FLASH_READY:
+    case DEVICE_STATE_FLASH_START:
       m_steps->CheckDeviceAndFlash(*this);
       break;
     default:
-      // The device watch starts the flashing when the phone comes up in its
-      // flashing mode.
+      // The device watch hands the phone over when it comes (TakePhone);
+      // meanwhile the window says what the run waits for.
+      ReportWaiting(Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
       break;
   }
 }
@@ -354,6 +427,8 @@ void UpdateProcess::PressButton() {
   StopClock();
   const ButtonAction action = ButtonActionIn(m_state.load());
   m_state = action.nextState;
+  // Dismissed: whatever state it stays in, the run takes no phone any more.
+  if (action.hide) m_runOpen = false;
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
   if (!m_view) return;
@@ -372,6 +447,7 @@ bool UpdateProcess::StartWorker(int kind) {
   const auto worker = static_cast<Worker>(kind - 1);
   if (m_jobs[worker].Running()) return false;
   if (kind == 1) {
+    m_runOpen = true;
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();
     if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);

@@ -149,7 +149,8 @@ class UpdateProcess {
 
   // --- the agent's callbacks, on the agent's threads: stored, then posted
   void SetStateText(const std::u16string& text);
-  void SetDownloadResult(bool ok);
+  // `failure`: why the agent says a download failed (DownloadFailure).
+  void SetDownloadResult(bool ok, int32_t failure = DOWNLOAD_FAILURE_UNTOLD);
   void SetDownloadProgress(const char* fileName, int percent);
 
   // --- reporting, from any thread
@@ -170,6 +171,9 @@ class UpdateProcess {
   void FinishUpdate();
   // What the window shows now.
   ProcessShown Shown() const;
+  // Why the last run failed, in the user's language; empty when nobody
+  // told (the main window adds it to the outcome it shows).
+  std::u16string FailureReason() const;
   std::u16string Text(const char16_t* key) const;
 
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
@@ -199,6 +203,20 @@ class UpdateProcess {
   void GoOnWithPhone(bool flashMode);
   // The window in front; from a job, which waits until it shows.
   void BringUp();
+  // A wait for the phone that goes on: `text` is reported once, not again
+  // while it is still the step's detail.
+  void ReportWaiting(const std::u16string& text);
+
+  // --- the phone arriving, on the model's thread (the device watch)
+  // A run the user started and that has not ended waits for the phone
+  // after its unpacking (or its driver step), with no job of the device
+  // phase running. Only such a run ever takes a phone: an ended run's
+  // packages are never flashed again without a new run.
+  bool WaitsForPhone() const;
+  // The phone came (or changed its mode) while the run waits: the device
+  // phase goes on with it. `handOff`: it came up in its flashing mode, and
+  // the flashing gets a list and a clock of its own.
+  void TakePhone(bool handOff);
 
   // --- state
   UpdaterContext& Context() { return m_context; }
@@ -263,6 +281,9 @@ class UpdateProcess {
   void OnDevicePhase();
   void DriverEnded(bool installed);
   void FinishOnModelThread();
+  // The run failed for the reason of `key` (null: untold); a row of the
+  // list tells it.
+  void TellReason(const char16_t* key);
 
   UpdaterContext& m_context;
   DeviceSteps* m_steps = nullptr;
@@ -278,6 +299,9 @@ class UpdateProcess {
   RunClock m_clock;
   std::u16string m_stateText;
   bool m_downloadOk = false;
+  int32_t m_downloadFailure = DOWNLOAD_FAILURE_UNTOLD;
+  // The text key of why the run failed; null when untold.
+  const char16_t* m_reasonKey = nullptr;
   // Each progress report with its own file name, in order: a package that
   // arrives quickly is still announced before the next one.
   std::deque<std::pair<std::u16string, int>> m_progress;
@@ -293,9 +317,14 @@ class UpdateProcess {
   std::u16string m_selectionText, m_runVersion, m_runDevice;
 
   std::atomic<int32_t> m_state{0};
+  // From the start of a run the user started until it ends (FinishUpdate)
+  // or the user dismisses it (the button that hides the window).
+  bool m_runOpen = false;
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_verified{false};
   std::atomic<bool> m_unpackCancel{false};
+  // Why the unpacking job failed (a text key; null: untold).
+  std::atomic<const char16_t*> m_unpackFailure{nullptr};
   std::mutex m_sleepLockGuard;
   velmar::desktop::SleepInhibitor m_sleepLock;
 

@@ -47,7 +47,9 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
 
   // --- the agent's callbacks (the event object, on the agent's threads)
   void SetStateText(const CString& text) { m_process.SetStateText(text.str()); }
-  void SetDownloadResult(BYTE ok) { m_process.SetDownloadResult(ok != 0); }
+  void SetDownloadResult(BYTE ok, int32_t failure = updater::DOWNLOAD_FAILURE_UNTOLD) {
+    m_process.SetDownloadResult(ok != 0, failure);
+  }
   void SetDownloadProgress(const char* fileName, int percent) { m_process.SetDownloadProgress(fileName, percent); }
 
   // --- state, for the main window and the tests

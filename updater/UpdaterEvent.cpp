@@ -47,10 +47,10 @@ void CUpdaterEvent::OnStateChanged(int32_t state) {
   if (CUpdateProcessDlg* process = VisibleProcessWindow()) process->SetStateText(text);
 }
 
-int32_t CUpdaterEvent::OnDownloadFinished(int32_t result, int32_t) {
+int32_t CUpdaterEvent::OnDownloadFinished(int32_t result, int32_t failure) {
   CUpdateProcessDlg* process = VisibleProcessWindow();
   if (!process) return 0;
-  process->SetDownloadResult(static_cast<BYTE>(result & 0xFF));
+  process->SetDownloadResult(static_cast<BYTE>(result & 0xFF), failure);
   return 1;
 }
 
@@ -173,6 +173,11 @@ void CUpdaterEvent::ShowCheckOutcome(bool afterResult) {
   }
   if (HasNoUpdateFiles()) {
     m_main.SetActionHint(GetString(u"UPDATER_CHECKSTATE_ISLATESTVERSION_STR"));
+    return;
+  }
+  // Checked before anything is offered, so nothing is ever fetched of it.
+  if (!EveryPackageHasASize(*m_main.Context().answer)) {
+    m_main.SetActionHint(GetString(u"UPDATER_ANSWER_NO_SIZE_STR"));
     return;
   }
   CUpdateConfirmDlg* confirm = m_main.ConfirmWindow();

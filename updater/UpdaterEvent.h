@@ -20,7 +20,7 @@ class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager 
 
   void OnCheckFinished() override;
   void OnStateChanged(int32_t state) override;
-  int32_t OnDownloadFinished(int32_t result, int32_t unused) override;
+  int32_t OnDownloadFinished(int32_t result, int32_t failure) override;
   int32_t OnDownloadProgress(const char* fileName, int32_t percent) override;
   void OnCheckResult(const char* answer) override;
   void Reserved(void*) override {}

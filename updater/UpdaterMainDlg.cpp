@@ -10,6 +10,7 @@
 #include "platform/window/pump.h"
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/DeviceDetection.h"
 #include "updater/TraceLog.h"
@@ -68,6 +69,7 @@ ON_MESSAGE(WM_UPDATER_RESULT, &CUpdaterMainDlg::OnResultMessage)
 ON_MESSAGE(WM_UPDATER_CHECK_ANSWER, &CUpdaterMainDlg::OnCheckAnswer)
 ON_MESSAGE(WM_UPDATER_CHECK_REQUEST, &CUpdaterMainDlg::OnCheckRequest)
 ON_MESSAGE(WM_UPDATER_FLASH_HANDOFF, &CUpdaterMainDlg::OnFlashHandOff)
+ON_MESSAGE(hostmsg::kMsgLanguageChanged, &CUpdaterMainDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
 CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {

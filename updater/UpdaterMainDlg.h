@@ -99,6 +99,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // --- display (on the window thread)
   void ApplySkin();
   void ApplyTexts();
+  // The texts that name things (captions, the menu, the phone's status),
+  // none of the values or the hint.
+  void ApplyCaptions();
   void ApplyLanguage();
   void ClearDeviceValues();
   void BuildSystemMenu();
@@ -126,6 +129,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // through `job`)
   void DetectDeviceLoop(toolkit::JobContext& job);
   void OnDeviceStateChanged(int32_t state, toolkit::JobContext& job);
+  // On the window thread: the phone's mode changed; a run that waits for
+  // the phone goes on with it.
+  void OnPhoneChanged(int32_t state);
   // `shown`: 1 ready, 2 not ready, kShownFlashMode ready in its flashing mode.
   static constexpr int kShownFlashMode = 3;
   // On the window thread.
@@ -166,6 +172,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   LRESULT OnCheckAnswer(WPARAM, LPARAM);
   LRESULT OnCheckRequest(WPARAM, LPARAM);
   LRESULT OnFlashHandOff(WPARAM, LPARAM);
+  // The main program switched the language.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -173,6 +181,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // Label `label` shows `text` (hidden and shown again so it repaints over
   // the background); on the window thread.
   void SetLabel(CColorStatic& label, const CString& text);
+  // The Close button reads the text of `key` (kept for a language switch).
+  void SetCloseText(const char16_t* key);
   // The check request of a record, on the window thread (own requests too).
   void HandleCommand(const updater::_UPDATER_COMMAND& record);
   updater::ClientContext MakeClientContext() const;
@@ -183,6 +193,7 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
 
   bool m_bStartedUp = false;
   bool m_bEndedAtStart = false;
+  const char16_t* m_closeKey = u"UPDATER_STR_CANCEL";
   HICON m_hIcon = nullptr;
 
   CColorStatic m_stTitle;

@@ -485,4 +485,6 @@ std::string UpdateServer::Url(const std::string& name) const {
 
 std::vector<std::string> UpdateServer::Requests() const { return Lines(folder_ / "requests.log"); }
 
+std::vector<std::string> UpdateServer::Fetches() const { return Lines(folder_ / "fetches.log"); }
+
 }  // namespace updatertest
