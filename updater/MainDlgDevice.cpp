@@ -84,8 +84,6 @@ void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
 void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state, toolkit::JobContext& job) {
   // The update process window owns the phone while it flashes.
   if (m_context.flashing) return;
-  // A phone in its flashing mode is the run's to take (OnPhoneChanged).
-  if (state == DEVICE_STATE_FLASH_START) return;
   if (state == DEVICE_STATE_NO_PHONE) {
     job.Report([this] { ClearDeviceInfo(); });
     m_deviceInfoShown = false;
@@ -96,6 +94,9 @@ void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state, toolkit::JobContext& j
   // No IMEI: the monitor has nothing yet; the next change asks again.
   if (GetField(record.imei).empty()) return;
   m_deviceInfoShown = true;
+  // A phone that comes up in its flashing mode (an updater started again
+  // after a failed flash finds it so) is named and checked for too; only a
+  // run the user starts from that check flashes it (OnPhoneChanged).
   job.Report([&] {
     ShowDeviceInfo(&record);
     if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);

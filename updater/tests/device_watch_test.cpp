@@ -82,6 +82,28 @@ TEST_F(DeviceWatchTest, AlonePhoneShowsItselfAndStartsOneCheckWhileTheFirstWaits
   EXPECT_TRUE(updater_->context().deviceReady.load());
 }
 
+// An updater started again after a failed flash finds the phone in its
+// flashing mode: it is named, its status says so, a check starts for it
+// (alone) but nothing flashes it; what the window shows after an outcome
+// keeps its name and versions.
+TEST_F(DeviceWatchTest, APhoneFoundInItsFlashingModeIsNamed) {
+  folder_.SetMonitor("State", "3");
+  const fs::path unpacked = folder_.path() / "download" / "NewFirmwareVersion";
+  Start();
+  fs::create_directories(unpacked);
+  velmar::test::WriteFile(unpacked / "Downloader.dll", "downloader");
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X1"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"FW 2.0");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_STATUS), Text("UPDATER_MAIN_LBL_DeviceStatus_FlashMode"));
+  SendMessageW(updater_->hwnd(), WM_UPDATER_RESULT, 4, 0);
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), Text("UPDATER_CANCELDOWNLOAD_STR"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_NAME), u"Velmar X1");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"FW 2.0");
+  EXPECT_TRUE(vt::WaitUntil([&] { return Checks() == 1; }));
+  EXPECT_FALSE(updater_->context().flashing.load());
+  EXPECT_EQ(updater_->dlg().ProcessWindow()->StepState(), 0);
+}
+
 TEST_F(DeviceWatchTest, WithoutAnImeiNothingIsShownAndTheNextChangeAsksAgain) {
   Phone("Velmar X1", "SW 1.0", "FW 2.0", "");
   Start();
