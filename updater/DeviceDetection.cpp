@@ -199,9 +199,8 @@ void UsbDeviceSteps::SwitchDeviceAndFlash(UpdateProcess& process, const std::u16
   if (!m_context.flashMode) {
     DeviceMonitor(m_context).SwitchToFlashing(pid);
     // The device watch sets the flag once the monitor sees the phone in its
-    // flashing mode.
-    while (!m_context.flashMode)
-      if (!process.WaitOrStop(1000)) return;
+    // flashing mode, and wakes this wait.
+    if (!process.WaitForFlashMode()) return;
   }
   m_context.rawDeviceState = DEVICE_STATE_FLASH_READY;
   CheckDeviceAndFlash(process);

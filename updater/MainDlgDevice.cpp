@@ -50,7 +50,7 @@ void CUpdaterMainDlg::DetectDeviceLoop(toolkit::JobContext& job) {
     const int32_t before = m_context.rawDeviceState.exchange(state);
     const bool ready = state != DEVICE_STATE_NO_PHONE;
     m_context.deviceReady = ready;
-    m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
+    m_context.SetFlashMode(state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START);
     // Any change of mode, between two ready ones too, may be what a run
     // waiting for the phone needs.
     if (before != state) job.Report([this, state] { OnPhoneChanged(state); });

@@ -162,15 +162,7 @@ CString CUpdaterMainDlg::LabelText(int id) const {
 void CUpdaterMainDlg::ShowMainDlg() {
   UPDATER_TRACE(u"Start to ShowMainDlg");
   if (m_context.Attached()) ApplyTexts();
-  ShowWindow(SW_SHOW);
-  SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  while (!IsWindowVisible()) {
-    ShowWindow(SW_SHOW);
-    velmar::PumpMessagesFor(200);
-  }
-  velmar::PumpMessagesFor(200);
-  SetForegroundWindow();
-  SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  BringUp(*this);
 }
 
 LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {

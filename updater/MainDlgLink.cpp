@@ -1,7 +1,12 @@
 // The main window's road to the main program: registration, the heartbeat,
 // the commands it receives and the version checks they start.
+#include "platform/core/profile.h"
 #include "platform/core/sync.h"
+#include "updater/ChoiceDlg.h"
 #include "updater/TraceLog.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/XmlWorker.h"
+#include "updater/link/UpdateSettings.h"
 #include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
 #include "updater/UpdateServices.h"
@@ -138,7 +143,8 @@ void CUpdaterMainDlg::ProcessCheckNewVersionMsg(const _UPDATER_COMMAND* record) 
     ShowMainDlg();
   }
   m_context.checkIdle = false;
-  m_context.answerOfThisCheck = false;
+  // Answers from here on are this check's.
+  m_checkAnswers.Hand({CheckAnswer::Kind::Started, false, {}});
   if (!m_pClientInfo || !UpdateAgent(m_context).Loaded()) return;
   m_pClientInfo->SetValues(block);
   const std::string xml = m_pClientInfo->GetXml();
@@ -166,4 +172,28 @@ LRESULT CUpdaterMainDlg::OnCheckRequest(WPARAM, LPARAM) {
   COPYDATASTRUCT data{0, static_cast<DWORD>(bytes.size()), bytes.data()};
   ::SendMessageW(m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&data));
   return 0;
+}
+
+void CUpdaterMainDlg::ShowCheckOutcome(const CheckOutcome& outcome) {
+  // An update the user is looking at is not disturbed.
+  if (AnUpdateWindowIsVisible()) return;
+  if (outcome.kind == CheckOutcome::Kind::Hint) {
+    SetActionHint(outcome.hintKey ? GetString(outcome.hintKey) : CString(outcome.hintText));
+    return;
+  }
+  if (outcome.kind != CheckOutcome::Kind::Offer) return;
+  CUpdateConfirmDlg* confirm = m_pConfirmDlg.get();
+  CChoiceDlg* choice = m_pChoiceDlg.get();
+  // The windows read the offer from the answer document.
+  if (!m_context.answer || m_context.answer->SetDoc(outcome.answer) != S_OK || !confirm || !choice ||
+      !confirm->ShowPackageDescription() || !choice->FillPackageList()) {
+    SetActionHint(GetString(u"UPDATER_LOAD_XML_FAILED_STR"));
+    return;
+  }
+  if (ReadUpdateSettings(m_context.folders.settingsFile).featureForceCmupdate == 1) {
+    const std::u16string updateSection = kUpdateSection, closeMain = kFeatureCloseUiMainKey, one = u"1";
+    velmar::ini::Write(m_context.folders.settingsFile, &updateSection, &closeMain, &one);
+  }
+  BringUpOver(*confirm, nullptr);
+  if (outcome.afterResult) ShowWindow(SW_HIDE);
 }

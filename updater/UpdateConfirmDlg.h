@@ -7,15 +7,15 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/UpdaterContext.h"
 #include "updater/UpdaterTemplates.h"
 
-class CUpdaterMainDlg;
 class CChoiceDlg;
 
 class CUpdateConfirmDlg : public CDialog, public CCommonManager {
  public:
   static constexpr UINT IDD = updater::IDD_UPDATE_CONFIRM;
-  explicit CUpdateConfirmDlg(CUpdaterMainDlg& main);
+  explicit CUpdateConfirmDlg(updater::UpdaterContext& context);
   ~CUpdateConfirmDlg() override;
   void SetPeers(CChoiceDlg* choice) { m_pChoice = choice; }
 
@@ -43,7 +43,7 @@ class CUpdateConfirmDlg : public CDialog, public CCommonManager {
  private:
   void ApplyTexts();
 
-  CUpdaterMainDlg& m_main;
+  updater::UpdaterContext& m_context;
   CChoiceDlg* m_pChoice = nullptr;
   HICON m_hIcon = nullptr;
   CColorStatic m_stTitle, m_stWord;

@@ -1,4 +1,6 @@
 // The confirmation and the choice of an offered update.
+#include <utility>
+
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
@@ -10,7 +12,6 @@
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/UpdateOffer.h"
 #include "updater/UpdateProcessDlg.h"
-#include "updater/UpdaterMainDlg.h"
 #include "updater/XmlWorker.h"
 #include "updater/UpdateServices.h"
 
@@ -36,17 +37,19 @@ HICON ApplyWindowLook(CDialog& dialog) {
 
 }  // namespace
 
-void updater::BringUpOver(CWnd& window, CWnd* over) {
-  window.CenterWindow(over);
-  window.ShowWindow(SW_SHOW);
+void updater::BringUp(CWnd& window) {
+  // Topmost while it comes up, then a normal window in front. The window is
+  // shown when ShowWindow returns (its WM_SHOWWINDOW has run on this
+  // thread): there is nothing to poll for.
   window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  while (!window.IsWindowVisible()) {
-    window.ShowWindow(SW_SHOW);
-    velmar::PumpMessagesFor(200);
-  }
-  velmar::PumpMessagesFor(200);
+  window.ShowWindow(SW_SHOW);
   window.SetForegroundWindow();
   window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void updater::BringUpOver(CWnd& window, CWnd* over) {
+  window.CenterWindow(over);
+  BringUp(window);
 }
 
 // ---------------------------------------------------------------------------
@@ -60,7 +63,7 @@ ON_BN_CLICKED(IDC_CONFIRM_NEXT, &CUpdateConfirmDlg::OnNext)
 ON_MESSAGE(kLanguageChanged, &CUpdateConfirmDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
-CUpdateConfirmDlg::CUpdateConfirmDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
+CUpdateConfirmDlg::CUpdateConfirmDlg(UpdaterContext& context) : CDialog(IDD, nullptr), m_context(context) {
   SetIniFileName(u"\\App.Config.ini");
 }
 
@@ -109,7 +112,7 @@ LRESULT CUpdateConfirmDlg::OnLanguageChanged(WPARAM, LPARAM) {
 }
 
 bool CUpdateConfirmDlg::ShowPackageDescription() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   if (!context.answer) return false;
   OfferDescription offer;
   if (!ReadOfferDescription(*context.answer, &offer)) return false;
@@ -132,7 +135,7 @@ CString CUpdateConfirmDlg::DescriptionText() const {
 
 void CUpdateConfirmDlg::OnNext() {
   if (!m_pChoice) return;
-  if (m_main.Context().appConfig.itemChoiceHide != 0) {
+  if (m_context.appConfig.itemChoiceHide != 0) {
     ShowWindow(SW_HIDE);
     m_pChoice->OnUpdate();
     return;
@@ -143,7 +146,7 @@ void CUpdateConfirmDlg::OnNext() {
 
 void CUpdateConfirmDlg::OnCancel() {
   ShowWindow(SW_HIDE);
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   UpdateAgent(context).DeclineUpdate();
   if (context.mainWindow) ::SendMessageW(context.mainWindow, WM_UPDATER_RESULT, 4, 0);
 }
@@ -182,7 +185,8 @@ ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHOICE_LIST, &CChoiceDlg::OnListChanged)
 ON_MESSAGE(kLanguageChanged, &CChoiceDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
-CChoiceDlg::CChoiceDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
+CChoiceDlg::CChoiceDlg(UpdaterContext& context, LocalizedBox box)
+    : CDialog(IDD, nullptr), m_context(context), m_box(std::move(box)) {
   SetIniFileName(u"\\App.Config.ini");
 }
 
@@ -213,7 +217,7 @@ BOOL CChoiceDlg::OnInitDialog() {
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_CANCEL_BTN");
   ApplyTexts();
   DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES;
-  if (m_main.Context().appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
+  if (m_context.appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
   m_lstPackages.SetExtendedStyle(style);
   SetupColumns();
   return TRUE;
@@ -258,7 +262,7 @@ bool CChoiceDlg::SetupColumns(const CString& titles, const CString& widths, cons
 }
 
 bool CChoiceDlg::FillPackageList() {
-  CXmlWorker* answer = m_main.Context().answer;
+  CXmlWorker* answer = m_context.answer;
   if (!answer) return false;
   std::vector<PackageRow> rows;
   const bool read = ReadPackageRows(*answer, &rows);
@@ -277,7 +281,7 @@ bool CChoiceDlg::FillPackageList() {
 }
 
 bool CChoiceDlg::BuildSelection() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   if (!context.answer || !context.selection) return false;
   std::vector<int> rows;
   for (int i = 0; i < m_lstPackages.GetItemCount(); ++i)
@@ -291,12 +295,12 @@ void CChoiceDlg::OnUpdate() {
   velmar::PumpMessagesFor(500);
   const CString caption(u"   ");
   if (!BuildSelection()) {
-    m_main.ShowLocalizedMessageBox(this, GetString(u"UPDATER_SAVE_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
+    m_box(this, GetString(u"UPDATER_SAVE_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
     ShowWindow(SW_HIDE);
     return;
   }
   if (!m_pProcess || !m_pProcess->ReadChosenPackages()) {
-    m_main.ShowLocalizedMessageBox(this, GetString(u"UPDATER_LOAD_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
+    m_box(this, GetString(u"UPDATER_LOAD_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
     ShowWindow(SW_HIDE);
     return;
   }
@@ -314,7 +318,7 @@ void CChoiceDlg::OnBack() {
 }
 
 void CChoiceDlg::OnCancel() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   UpdateAgent(context).DeclineUpdate();
   ShowWindow(SW_HIDE);
   // The main window tells the update was turned down, as after the

@@ -157,6 +157,7 @@ void UpdateProcess::FinishUpdate() {
 
 void UpdateProcess::FinishOnModelThread() {
   m_runOpen = false;
+  m_agentReports = false;
   FreeDownloader();
   const bool complete = m_state == 10;
   if (complete) {
@@ -428,7 +429,7 @@ void UpdateProcess::PressButton() {
   const ButtonAction action = ButtonActionIn(m_state.load());
   m_state = action.nextState;
   // Dismissed: whatever state it stays in, the run takes no phone any more.
-  if (action.hide) m_runOpen = false;
+  if (action.hide) m_runOpen = m_agentReports = false;
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
   if (!m_view) return;
@@ -447,7 +448,7 @@ bool UpdateProcess::StartWorker(int kind) {
   const auto worker = static_cast<Worker>(kind - 1);
   if (m_jobs[worker].Running()) return false;
   if (kind == 1) {
-    m_runOpen = true;
+    m_runOpen = m_agentReports = true;
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();
     if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
@@ -491,6 +492,12 @@ bool UpdateProcess::WaitOrStop(int milliseconds) {
   return !m_stop;
 }
 
+bool UpdateProcess::WaitForFlashMode() {
+  std::unique_lock<std::mutex> lock(m_context.modeLock);
+  m_context.modeChanged.wait(lock, [this] { return m_context.flashMode.load() || m_stop.load(); });
+  return !m_stop;
+}
+
 void UpdateProcess::StopWorkers() {
   {
     std::lock_guard<std::mutex> g(m_waitLock);
@@ -498,6 +505,11 @@ void UpdateProcess::StopWorkers() {
   }
   SetEvent(m_stopEvent);
   m_wake.notify_all();
+  {
+    // Taken so a wait for the flashing mode cannot miss the stop.
+    std::lock_guard<std::mutex> g(m_context.modeLock);
+  }
+  m_context.modeChanged.notify_all();
   // Each waits on the stop asked above; this thread takes what a job sends
   // it meanwhile. None is killed in the middle of a write or while it holds
   // a lock.

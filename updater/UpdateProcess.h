@@ -148,6 +148,9 @@ class UpdateProcess {
   void RefreshButton();
 
   // --- the agent's callbacks, on the agent's threads: stored, then posted
+  // While a run the user started downloads or waits for its end: the agent's
+  // reports are its own (the window shows then).
+  bool TakesAgentReports() const { return m_agentReports.load(); }
   void SetStateText(const std::u16string& text);
   // `failure`: why the agent says a download failed (DownloadFailure).
   void SetDownloadResult(bool ok, int32_t failure = DOWNLOAD_FAILURE_UNTOLD);
@@ -243,6 +246,9 @@ class UpdateProcess {
   HANDLE StopEvent() const { return m_stopEvent; }
   // Waits `milliseconds`, or less when the jobs are stopped; false then.
   bool WaitOrStop(int milliseconds);
+  // Waits until the device watch tells the phone is in its flashing mode
+  // (UpdaterContext::SetFlashMode); false when the jobs are stopped first.
+  bool WaitForFlashMode();
   // Every job stops at its next check and is joined.
   void StopWorkers();
 
@@ -320,6 +326,7 @@ class UpdateProcess {
   // From the start of a run the user started until it ends (FinishUpdate)
   // or the user dismisses it (the button that hides the window).
   bool m_runOpen = false;
+  std::atomic<bool> m_agentReports{false};
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_verified{false};
   std::atomic<bool> m_unpackCancel{false};

@@ -28,6 +28,7 @@
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/CheckAnswers.h"
 #include "updater/ClientInfo.h"
 #include "updater/UpdaterContext.h"
 #include "updater/UpdateServices.h"
@@ -119,6 +120,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void SendHandleToCM();
   void DetectCMLoop();
   void ProcessCheckNewVersionMsg(const updater::_UPDATER_COMMAND* record);
+  // On the window thread: what a check came to (the check job hands it
+  // over): the hint, or the offer in the confirmation.
+  void ShowCheckOutcome(const updater::CheckOutcome& outcome);
   // On the window thread: a check for the phone that became ready, sent to
   // the window by itself (a posted WM_UPDATER_CHECK_REQUEST).
   void RequestCheck(const updater::_UPDATER_DEVICE_INFO* device);
@@ -169,7 +173,6 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnCloseButton();
-  LRESULT OnCheckAnswer(WPARAM, LPARAM);
   LRESULT OnCheckRequest(WPARAM, LPARAM);
   LRESULT OnFlashHandOff(WPARAM, LPARAM);
   // The main program switched the language.
@@ -217,6 +220,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   std::unique_ptr<CClientInfoXML> m_pClientInfo;
 
   updater::UpdaterContext m_context;
+  // The check's answers: a job of the window's (declared after the context
+  // it writes, so it stops first).
+  updater::CheckAnswers m_checkAnswers;
   toolkit::WindowNotices m_notices{*this};
   // The checks the device watch asked for, each sent to the window by
   // itself (one WM_UPDATER_CHECK_REQUEST each).

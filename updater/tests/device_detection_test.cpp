@@ -339,8 +339,8 @@ class SwitchTest : public DeviceDetectionTest {
       while (!stop_) {
         int32_t state = 0;
         monitor_->GetDeviceState(&state);
-        context_.flashMode = watching_ && (state == updater::DEVICE_STATE_FLASH_READY ||
-                                           state == updater::DEVICE_STATE_FLASH_START);
+        context_.SetFlashMode(watching_ && (state == updater::DEVICE_STATE_FLASH_READY ||
+                                           state == updater::DEVICE_STATE_FLASH_START));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
