@@ -79,7 +79,7 @@ void CUpdaterMainDlg::ApplyCaptions() {
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
   // The status of the phone now (its flashing mode too), so a window shown
   // again while a phone is attached does not call it not ready.
-  SetLabel(m_stStatus, GetDeviceStatusText(m_nShownLabel));
+  SetLabel(m_stStatus, GetDeviceStatusText(m_deviceWatch.ShownLabel()));
   SetLabel(m_stTitle, GetString(u"UPDATER_CAPTION_STR"));
   SetLabel(m_stStatusCap, GetString(u"UPDATER_MAIN_LBL_DeviceStatus_Cap"));
   SetLabel(m_stNameCap, GetString(u"UPDATER_MAIN_LBL_DeviceName_Cap"));

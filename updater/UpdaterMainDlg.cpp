@@ -321,8 +321,3 @@ void CUpdaterMainDlg::OnCloseButton() {
   else OnClose();
 }
 
-bool CUpdaterMainDlg::WaitWhileRunning(std::atomic<bool>& flag, int milliseconds) {
-  std::unique_lock<std::mutex> lock(m_waitLock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return !flag.load(); });
-  return flag.load();
-}
