@@ -44,12 +44,10 @@ void UpdateProcess::Attach(ProcessView* view) {
 }
 
 void UpdateProcess::SetPackagePaths() {
-  m_unpackFolder = m_context.folders.download + u"NewFirmwareVersion";
-  m_driverFolder = m_unpackFolder + u"/driver";
-  m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
+  m_packages.SetFolders(m_context.folders.download);
 }
 
-bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
+bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(DownloaderPath())); }
 
 std::u16string UpdateProcess::Text(const char16_t* key) const {
   std::lock_guard<std::mutex> g(m_viewLock);
@@ -388,7 +386,7 @@ void UpdateProcess::OnDevicePhase() {
         break;
       }
       SetProgress(0);
-      StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, m_driverFolder); });
+      StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, DriverFolder()); });
       break;
     case DEVICE_STATE_FLASH_READY:
     case DEVICE_STATE_FLASH_START:

@@ -37,7 +37,7 @@
 #include "platform/desktop/sleepinhibit.h"
 #include "ui/toolkit/Job.h"
 #include "updater/FirmwareFlash.h"
-#include "updater/PackageUnzipper.h"
+#include "updater/PackageStep.h"
 #include "updater/UpdateDocuments.h"
 #include "updater/UpdateRun.h"
 #include "updater/UpdaterContext.h"
@@ -232,9 +232,9 @@ class UpdateProcess {
   // True once this run's packages passed their MD5 check and were unpacked:
   // only then may what they brought be run.
   bool PackagesVerified() const { return m_verified.load(); }
-  const std::u16string& UnpackFolder() const { return m_unpackFolder; }
-  const std::u16string& DriverFolder() const { return m_driverFolder; }
-  const std::u16string& DownloaderPath() const { return m_downloaderPath; }
+  const std::u16string& UnpackFolder() const { return m_packages.UnpackFolder(); }
+  const std::u16string& DriverFolder() const { return m_packages.DriverFolder(); }
+  const std::u16string& DownloaderPath() const { return m_packages.DownloaderPath(); }
   const std::u16string& FirmwarePackage() const { return m_firmwarePackage; }
   const std::u16string& EfsPackage() const { return m_efsPackage; }
   const ChosenPackages& Chosen() const { return m_chosen; }
@@ -277,7 +277,6 @@ class UpdateProcess {
   void OnModelThread(const std::function<void()>& call);
   bool StartJob(Worker worker, const std::function<bool()>& work);
   void RunWorker(int kind);
-  bool CheckPackageDigests(const ChosenPackages& chosen);
   bool DetailsShown() const;
   void OnStateText();
   void OnDownloadEnd();
@@ -317,7 +316,6 @@ class UpdateProcess {
   std::u16string m_lastAnnounced;
   ChosenPackages m_chosen;
   std::u16string m_firmwarePackage, m_efsPackage;
-  std::u16string m_unpackFolder, m_driverFolder, m_downloaderPath;
   // The selection handed to the agent and the version and device it is for,
   // taken on the model's thread when the download starts.
   std::u16string m_selectionText, m_runVersion, m_runDevice;
@@ -336,15 +334,14 @@ class UpdateProcess {
   velmar::desktop::SleepInhibitor m_sleepLock;
 
   // The flashing.
-  CPackageUnzipper m_unzipper;
+  // The package files: folders, MD5s, archives.
+  PackageStep m_packages;
   std::atomic<int> m_showDetails{0};
   std::atomic<int> m_lastFlashStep{0};
   // The downloader reported its last step done (100 percent of it).
   std::atomic<bool> m_lastFlashStepDone{false};
   CDownloadEvent m_downloadEvent;
-  DOWNLOAD_PARAM m_downloadParam{};
-  IFirmwareDownloader* m_downloader = nullptr;
-  HMODULE m_downloaderModule = nullptr;
+  DownloaderLibrary m_downloader;
 
   std::atomic<bool> m_stop{false};
   HANDLE m_stopEvent = nullptr;
