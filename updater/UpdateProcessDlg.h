@@ -10,6 +10,7 @@
 // agent's callbacks post through the model) on its thread and hands them and
 // the button to the model; it refuses the suspend query while the model is
 // busy. Closing the window stops the model's jobs and waits for them.
+#include <atomic>
 #include <string>
 
 #include "platform/controls/afxctl.h"
@@ -117,4 +118,7 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   size_t m_drawnRows = 0;
   UINT_PTR m_nTimer = 0;
   int m_nStatusDepth = 0;
+  // The window's handle for the posts of other threads (null before and
+  // after the window).
+  std::atomic<HWND> m_postTo{nullptr};
 };

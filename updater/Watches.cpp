@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/sync.h"
+#include "platform/window/window.h"
 #include "updater/TraceLog.h"
 #include "updater/UpdateServices.h"
 
