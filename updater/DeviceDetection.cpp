@@ -135,9 +135,9 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(UpdateProcess& process, const std::
     ChangeWait change(service, eventName);
     // The wait is listed once, however often it looks again.
     auto noDevice = [&] {
-      ++m_looks;
       process.SetProgress(0);
       process.ReportWaiting(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+      ++m_looks;
     };
     // Armed before each look, so a change between the look and the wait
     // is not missed.

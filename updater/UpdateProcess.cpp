@@ -41,7 +41,6 @@ void UpdateProcess::Attach(ProcessView* view) {
   if (view) m_thread.Adopt();
   std::lock_guard<std::mutex> g(m_viewLock);
   m_view = view;
-  m_detailsShown = view && view->DetailsShown();
 }
 
 void UpdateProcess::SetPackagePaths() {
@@ -56,12 +55,8 @@ std::u16string UpdateProcess::Text(const char16_t* key) const {
 }
 
 bool UpdateProcess::DetailsShown() const {
-  // Only the window's own thread asks the window; the others take what it
-  // answered last.
-  if (!m_thread.Current()) return m_detailsShown.load();
   std::lock_guard<std::mutex> g(m_viewLock);
-  m_detailsShown = m_view && m_view->DetailsShown();
-  return m_detailsShown.load();
+  return m_view && m_view->DetailsShown();
 }
 
 void UpdateProcess::Post(int code) {

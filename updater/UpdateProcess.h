@@ -89,8 +89,8 @@ class ProcessView {
   // later on the model's thread (TakeStatus), as a posted message carrying
   // nothing else.
   virtual void Post(int code) = 0;
-  // On the model's thread: whether the detail list is on screen; a step is
-  // listed only then (other threads go by the last answer).
+  // From any thread: whether the detail list is on screen; a step is
+  // listed only then.
   virtual bool DetailsShown() const = 0;
   // On the model's thread: the window in front; hidden; the outcome sent to
   // the main window (the window hides first); the updater asked to end.
@@ -297,8 +297,6 @@ class UpdateProcess {
 
   mutable std::mutex m_viewLock;
   ProcessView* m_view = nullptr;
-  // Whether the detail list shows, as the window's thread last saw it.
-  mutable std::atomic<bool> m_detailsShown{false};
 
   // What the window shows, and what the agent's callbacks store for the
   // window's thread.
