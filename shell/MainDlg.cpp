@@ -753,6 +753,9 @@ void CUIMainDlg::BroadcastLanguageChange() {
     ::PostMessageW(dialer, WM_LANGUAGE_CHANGED, 0, 0);
   if (HWND composer = FindOutsideWindow(kComposerWindowClass, u"UI_MMS_WND_TITLE"))
     ::PostMessageW(composer, WM_LANGUAGE_CHANGED, 0, 0);
+  // The updater registered its window: it and its open update windows
+  // take the switch.
+  if (m_hUpdaterWnd && ::IsWindow(m_hUpdaterWnd)) ::PostMessageW(m_hUpdaterWnd, WM_LANGUAGE_CHANGED, 0, 0);
   // The applications window has its texts again before this returns.
   if (PluginModule* apps = m_plugins[SLOT_APPS]) {
     HWND window = nullptr;

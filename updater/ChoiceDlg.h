@@ -2,6 +2,7 @@
 // CChoiceDlg: the packages of an offered update, to choose from (template
 // 130). Every row starts checked; Update builds the selection of the
 // checked rows and starts the download in the update process window.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,20 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/UpdateOffer.h"
+#include "updater/UpdaterContext.h"
 #include "updater/UpdaterTemplates.h"
 
-class CUpdaterMainDlg;
 class CUpdateConfirmDlg;
 class CUpdateProcessDlg;
 
 class CChoiceDlg : public CDialog, public CCommonManager {
  public:
   static constexpr UINT IDD = updater::IDD_UPDATE_CHOICE;
-  explicit CChoiceDlg(CUpdaterMainDlg& main);
+  // A message box owned by the window whose buttons read the language
+  // file's texts (the main window's notices).
+  using LocalizedBox = std::function<int(CWnd* owner, const CString& text, const CString& caption, UINT type)>;
+  CChoiceDlg(updater::UpdaterContext& context, LocalizedBox box);
   ~CChoiceDlg() override;
   void SetPeers(CUpdateConfirmDlg* confirm, CUpdateProcessDlg* process) {
     m_pConfirm = confirm;
@@ -50,13 +55,22 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   void OnListClick(NMHDR* header, LRESULT* result);
   void OnListChanged(NMHDR* header, LRESULT* result);
+  // The main program switched the language: the texts, the column titles
+  // and the rows' kinds and priorities again, the checks kept.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ApplyTexts();
+  void SetupColumns();
+  // The texts of row `i` that come from the language file.
+  void LabelRow(int i);
+
   // Shows `window` over this one's place, topmost until it is up.
   void HideFor(CWnd& window);
 
-  CUpdaterMainDlg& m_main;
+  updater::UpdaterContext& m_context;
+  LocalizedBox m_box;
   CUpdateConfirmDlg* m_pConfirm = nullptr;
   CUpdateProcessDlg* m_pProcess = nullptr;
   HICON m_hIcon = nullptr;
@@ -64,12 +78,14 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   CListCtrl m_lstPackages;
   CEdit m_edDescription;
   CButtonST m_btBack, m_btUpdate, m_btCancel;
-  // One description per row, in row order.
-  std::vector<std::u16string> m_descriptions;
+  // The rows as the answer gives them, in row order.
+  std::vector<updater::PackageRow> m_rows;
 };
 
 namespace updater {
-// Shows `window` centred over `over`, topmost until it is visible, then in
-// the foreground at its normal place.
+// Shows `window` where it is, topmost while it comes up, then as a normal
+// window in the foreground.
+void BringUp(CWnd& window);
+// The same, centred over `over` first.
 void BringUpOver(CWnd& window, CWnd* over);
 }  // namespace updater

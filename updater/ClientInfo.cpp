@@ -118,11 +118,9 @@ std::string CClientInfoXML::GetXml() {
 namespace updater {
 
 std::string OperatingSystemText(const velmar::SystemVersion& version) {
-  std::string text = version.name + "-";
-  if (!version.numbered) return text;
-  text += std::to_string(version.major) + "." + std::to_string(version.minor);
-  if (version.patch != 0) text += "-Service Pack " + std::to_string(version.patch);
-  return text;
+  // The system's own name and release: a kernel's third number is no
+  // service pack, and a server that reads one would be told a made-up one.
+  return version.name + "-" + version.release;
 }
 
 void BuildClientInfoBlock(const _UPDATER_DEVICE_INFO& device, const ClientContext& context,

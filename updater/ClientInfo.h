@@ -54,9 +54,8 @@ struct ClientContext {
   std::u16string settingsFile;   // UpdateCfg.ini ([CLIENT_INFO] EXTEND_PARAM)
 };
 
-// "<system>-<major>.<minor>", and "-Service Pack <n>" after it when the
-// release's third number n is not 0 ("Linux-5.15-Service Pack 3");
-// "<system>-" when the release holds no number.
+// "<system>-<release>", as the system names itself ("Linux-5.15.3-generic");
+// the field cuts it at 63 bytes.
 std::string OperatingSystemText(const velmar::SystemVersion& version);
 
 // Fills `out` (cleared first) from the phone's information, the context and

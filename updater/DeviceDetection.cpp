@@ -116,7 +116,7 @@ bool UsbDeviceSteps::InstallUsbDriver(UpdateProcess& process, const std::u16stri
 
 void UsbDeviceSteps::CheckDeviceAndFlash(UpdateProcess& process) {
   const bool flashMode = m_context.flashMode;
-  if (!flashMode) process.ReportStep(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+  if (!flashMode) process.ReportWaiting(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
   // The model's data and its jobs are its own thread's.
   process.GoOnWithPhone(flashMode);
 }
@@ -133,9 +133,11 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(UpdateProcess& process, const std::
   HKEY list = nullptr;
   {
     ChangeWait change(service, eventName);
+    // The wait is listed once, however often it looks again.
     auto noDevice = [&] {
       process.SetProgress(0);
-      process.ReportStep(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+      process.ReportWaiting(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+      ++m_looks;
     };
     // Armed before each look, so a change between the look and the wait
     // is not missed.
@@ -197,9 +199,8 @@ void UsbDeviceSteps::SwitchDeviceAndFlash(UpdateProcess& process, const std::u16
   if (!m_context.flashMode) {
     DeviceMonitor(m_context).SwitchToFlashing(pid);
     // The device watch sets the flag once the monitor sees the phone in its
-    // flashing mode.
-    while (!m_context.flashMode)
-      if (!process.WaitOrStop(1000)) return;
+    // flashing mode, and wakes this wait.
+    if (!process.WaitForFlashMode()) return;
   }
   m_context.rawDeviceState = DEVICE_STATE_FLASH_READY;
   CheckDeviceAndFlash(process);

@@ -10,6 +10,7 @@
 // its storage disk). The waits sleep on the registry's change notification
 // and on the model's stop, nothing else: they have no time-out, and
 // stopping the model's jobs (the window closing) ends them at once.
+#include <atomic>
 #include <string>
 
 #include "updater/UpdateProcess.h"
@@ -46,9 +47,13 @@ class UsbDeviceSteps : public DeviceSteps {
 
   // How long the installer may run (the tests shorten it).
   int installLimitMs = 90000;
+  // How often the waits have looked for the phone (each change that wakes
+  // one makes it look again); the wait itself is listed once.
+  int Looks() const { return m_looks.load(); }
 
  private:
   UpdaterContext& m_context;
+  std::atomic<int> m_looks{0};
 };
 
 inline constexpr char16_t kDriverInstaller[] = u"PortPrimer_x86.exe";

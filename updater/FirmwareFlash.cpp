@@ -145,35 +145,61 @@ int32_t CDownloadEvent::GetPortInQueue() { return m_port.GetInQueue(); }
 // ---------------------------------------------------------------------------
 // The step of the update process
 
-bool UpdateProcess::LoadDownloader() {
-  if (!HasDownloader()) return false;
-  if (m_downloaderModule) return true;
+// ---------------------------------------------------------------------------
+// The downloader library
+
+bool DownloaderLibrary::Load(const std::u16string& path, const std::u16string& folder, bool verified,
+                             std::string* error) {
+  if (m_module) return true;
   // Downloaded code runs only from the unpack folder of packages that
   // passed their MD5 check in this run, and is loaded by its full path.
   namespace fs = std::filesystem;
   std::error_code e1, e2;
-  const fs::path library = fs::canonical(velmar::Utf16ToUtf8(m_downloaderPath), e1);
-  const fs::path folder = fs::canonical(velmar::Utf16ToUtf8(m_unpackFolder), e2);
-  const bool inside = !e1 && !e2 && library.parent_path() == folder &&
-                      fs::is_regular_file(fs::symlink_status(velmar::Utf16ToUtf8(m_downloaderPath), e1));
-  if (!PackagesVerified() || !inside) {
+  const fs::path library = fs::canonical(velmar::Utf16ToUtf8(path), e1);
+  const fs::path unpacked = fs::canonical(velmar::Utf16ToUtf8(folder), e2);
+  const bool inside = !e1 && !e2 && library.parent_path() == unpacked &&
+                      fs::is_regular_file(fs::symlink_status(velmar::Utf16ToUtf8(path), e1));
+  if (!verified || !inside) {
     UPDATER_TRACE(u"The downloader is not one of this run's checked packages");
     return false;
   }
-  m_downloaderModule = LoadLibraryW(velmar::Utf8ToUtf16(library.string()).c_str());
-  if (!m_downloaderModule) {
-    ReportStep(velmar::Utf8ToUtf16(LastLoadError()));
-    return false;
-  }
-  return true;
+  m_module = LoadLibraryW(velmar::Utf8ToUtf16(library.string()).c_str());
+  if (!m_module && error) *error = LastLoadError();
+  return m_module != nullptr;
 }
 
-void UpdateProcess::FreeDownloader() {
-  if (!m_downloaderModule) return;
-  FreeLibrary(m_downloaderModule);
-  m_downloaderModule = nullptr;
+bool DownloaderLibrary::Prepare(IDownloadEvent* sink, const std::u16string& folder) {
+  if (!m_module) return false;
+  auto create = reinterpret_cast<PFN_CreateDownloader>(GetProcAddress(m_module, kCreateDownloader));
+  m_downloader = create ? create() : nullptr;
+  if (!m_downloader || !m_downloader->SetEventSink(sink)) return false;
+  std::memset(&m_param, 0, sizeof m_param);
+  const std::string path = velmar::Utf16ToUtf8(folder);
+  std::memcpy(m_param.path, path.data(), std::min(path.size(), sizeof m_param.path - 1));
+  return m_downloader->SetDownloadParam(&m_param) != 0;
+}
+
+bool DownloaderLibrary::Download(int32_t* error) { return m_downloader && m_downloader->DoDownload(error, 1) != 0; }
+
+void DownloaderLibrary::Free() {
+  if (!m_module) return;
+  FreeLibrary(m_module);
+  m_module = nullptr;
   m_downloader = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// The step of the update process
+
+bool UpdateProcess::LoadDownloader() {
+  if (!HasDownloader()) return false;
+  std::string error;
+  if (m_downloader.Load(DownloaderPath(), UnpackFolder(), PackagesVerified(), &error)) return true;
+  if (!error.empty()) ReportStep(velmar::Utf8ToUtf16(error));
+  return false;
+}
+
+void UpdateProcess::FreeDownloader() { m_downloader.Free(); }
 
 bool UpdateProcess::BeginUpdateFirmware() {
   const std::u16string initFailed = Text(u"UPDATER_UPDATE_FIRMWARE_ERROR_INITIALIZE_FAIL_STR");
@@ -182,21 +208,8 @@ bool UpdateProcess::BeginUpdateFirmware() {
     ReportStep(initFailed);
     return false;
   }
-  auto create = reinterpret_cast<PFN_CreateDownloader>(GetProcAddress(m_downloaderModule, kCreateDownloader));
-  m_downloader = create ? create() : nullptr;
-  if (!m_downloader) {
-    ReportStep(initFailed);
-    return false;
-  }
   m_downloadEvent.SetOwner(this);
-  if (!m_downloader->SetEventSink(&m_downloadEvent)) {
-    ReportStep(initFailed);
-    return false;
-  }
-  std::memset(&m_downloadParam, 0, sizeof m_downloadParam);
-  const std::string folder = velmar::Utf16ToUtf8(m_unpackFolder);
-  std::memcpy(m_downloadParam.path, folder.data(), std::min(folder.size(), sizeof m_downloadParam.path - 1));
-  if (!m_downloader->SetDownloadParam(&m_downloadParam)) {
+  if (!m_downloader.Prepare(&m_downloadEvent, UnpackFolder())) {
     ReportStep(initFailed);
     return false;
   }
@@ -205,7 +218,7 @@ bool UpdateProcess::BeginUpdateFirmware() {
   m_lastFlashStepDone = false;
   UPDATER_TRACE(u"start Download");
   int32_t error = 0;
-  bool result = m_downloader->DoDownload(&error, 1) != 0;
+  bool result = m_downloader.Download(&error);
   SetBusy(false);
   if (!result) {
     // Code 1 reads as "flashed after all": believed only of a downloader
@@ -213,8 +226,13 @@ bool UpdateProcess::BeginUpdateFirmware() {
     if (error == 1 && m_lastFlashStepDone) {
       result = true;
     } else {
-      const char16_t* key = FlashErrorKey(error == 1 ? 0 : error);
-      ReportStep(key ? Text(key) : std::u16string());
+      // Code 2 says no phone answered: from a downloader that reported a
+      // step, a phone did, and the write failed. A code the table lacks
+      // is a failed write all the same, never an empty line.
+      const bool answered = m_lastFlashStep != 256;
+      const int code = error == 1 || (error == 2 && answered) ? 0 : error;
+      const char16_t* key = FlashErrorKey(code);
+      ReportStep(Text(key ? key : FlashErrorKey(0)));
     }
   }
   return result;

@@ -1,8 +1,9 @@
 #pragma once
 // The flashing step's pieces: the phone's port as the downloader uses it
-// (CComPort) and the callback object handed to the downloader
-// (CDownloadEvent). The step itself belongs to the update process model
-// (UpdateProcess::StartUpdateFirmware and its helpers, FirmwareFlash.cpp).
+// (CComPort), the callback object handed to the downloader (CDownloadEvent)
+// and the adapter of the downloader library itself (DownloaderLibrary). The
+// step belongs to the update process model (UpdateProcess::StartUpdateFirmware
+// and its helpers, FirmwareFlash.cpp).
 #include <atomic>
 #include <functional>
 #include <string>
@@ -62,6 +63,32 @@ class CDownloadEvent : public IDownloadEvent {
  private:
   std::atomic<UpdateProcess*> m_owner{nullptr};
   CComPort m_port;
+};
+
+// The downloader library of the unpacked packages: loading it, its raw
+// interface and the parameters it is handed. One flashing at a time, on
+// the thread that flashes; Free on the model's thread once that is over.
+class DownloaderLibrary {
+ public:
+  ~DownloaderLibrary() { Free(); }
+  // Loads `library` by its full path, only when `verified` (the run's
+  // packages passed their MD5 check) and the file itself lies in `folder`
+  // (a link out of it is refused). True when a library is loaded. On a
+  // failed load `error` gets the system's text (empty for a refusal).
+  bool Load(const std::u16string& library, const std::u16string& folder, bool verified, std::string* error);
+  bool Loaded() const { return m_module != nullptr; }
+  // Its interface with `sink` and the unpack folder `folder` handed over;
+  // false when the export, the interface or either call refuses.
+  bool Prepare(IDownloadEvent* sink, const std::u16string& folder);
+  // The flashing itself; `error` as the downloader gives it.
+  bool Download(int32_t* error);
+  // Unloads it and forgets its interface.
+  void Free();
+
+ private:
+  HMODULE m_module = nullptr;
+  IFirmwareDownloader* m_downloader = nullptr;
+  DOWNLOAD_PARAM m_param{};
 };
 
 // The text key of a flashing step (1 to 23), null for another number; and

@@ -1,6 +1,7 @@
-// The device watch: a job of the main window asks the device monitor for
-// the phone's state and hands what changed to the window's thread through
-// its job's channel.
+// What the device watch (Watches.h) finds, shown on the window's thread, and
+// the phone handed to a run that waits for it.
+#include <utility>
+
 #include "platform/core/utf.h"
 #include "platform/window/pump.h"
 #include "updater/TraceLog.h"
@@ -11,101 +12,26 @@
 using namespace updater;
 
 void CUpdaterMainDlg::StartDeviceThread() {
-  if (m_deviceWatch.Running()) return;
-  m_deviceRun = true;
-  // Its end tells nothing, but gives the job the channel its reports take.
-  m_deviceWatch.OnEnd([](const toolkit::JobResult&) {});
-  m_deviceWatch.Start([this](toolkit::JobContext& job) {
-    DetectDeviceLoop(job);
-    return MEC_ERROR_SUCCESS;
-  });
-}
-
-void CUpdaterMainDlg::StopDeviceThread() {
-  {
-    std::lock_guard<std::mutex> g(m_waitLock);
-    m_deviceRun = false;
-  }
-  m_wake.notify_all();
-  m_deviceWatch.Stop();
-}
-
-void CUpdaterMainDlg::DetectDeviceLoop(toolkit::JobContext& job) {
-  const DeviceMonitor monitor(m_context);
-  if (!monitor.Loaded()) return;
-  // A monitor that tells its changes is asked again only then, so an idle
-  // updater is not woken; one that cannot is asked every period.
-  m_deviceChanged = false;
-  auto changed = [](void* self) {
-    auto* dlg = static_cast<CUpdaterMainDlg*>(self);
-    {
-      std::lock_guard<std::mutex> g(dlg->m_waitLock);
-      dlg->m_deviceChanged = true;
-    }
-    dlg->m_wake.notify_all();
+  DeviceWatch::Events events;
+  events.status = [this](int shown) { SetDeviceStatusText(shown); };
+  events.arrived = [this](const _UPDATER_DEVICE_INFO& record) {
+    ShowDeviceInfo(&record);
+    if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
   };
-  const bool told = monitor.WatchChanges(changed, this);
-  while (m_deviceRun) {
-    const int32_t state = monitor.State();
-    m_context.rawDeviceState = state;
-    const bool ready = state != DEVICE_STATE_NO_PHONE;
-    m_context.deviceReady = ready;
-    m_context.flashMode = state == DEVICE_STATE_FLASH_READY || state == DEVICE_STATE_FLASH_START;
-    const int shown = ready ? 1 : 2;
-    // The label tells the flashing mode from the normal one; only a change
-    // between ready and not ready is a change of the phone.
-    const int label = m_context.flashMode ? kShownFlashMode : shown;
-    if (label != m_nShownLabel.exchange(label)) job.Report([&] { SetDeviceStatusText(label); });
-    if (shown != m_nShownStatus.exchange(shown)) OnDeviceStateChanged(state, job);
-    if (told) {
-      std::unique_lock<std::mutex> lock(m_waitLock);
-      m_wake.wait(lock, [&] { return !m_deviceRun.load() || m_deviceChanged; });
-      m_deviceChanged = false;
-      if (!m_deviceRun) break;
-    } else if (!WaitWhileRunning(m_deviceRun, Timing().devicePollMs)) {
-      break;
-    }
-  }
-  if (told) monitor.WatchChanges(nullptr, nullptr);
+  events.left = [this] { ClearDeviceInfo(); };
+  events.modeChanged = [this](int32_t state) { OnPhoneChanged(state); };
+  m_deviceWatch.Start(std::move(events), Timing().devicePollMs);
 }
+
+void CUpdaterMainDlg::StopDeviceThread() { m_deviceWatch.Stop(); }
 
 CString CUpdaterMainDlg::GetDeviceStatusText(int shown) {
-  if (shown == kShownFlashMode) return GetString(u"UPDATER_MAIN_LBL_DeviceStatus_FlashMode");
+  if (shown == DeviceWatch::kShownFlashMode) return GetString(u"UPDATER_MAIN_LBL_DeviceStatus_FlashMode");
   return GetString(shown == 1 ? u"UPDATER_MAIN_LBL_DeviceStatus_Ready" : u"UPDATER_MAIN_LBL_DeviceStatus_NotReady");
 }
 
 void CUpdaterMainDlg::SetDeviceStatusText(int shown) {
   if (m_stStatus.m_hWnd) SetLabel(m_stStatus, GetDeviceStatusText(shown));
-}
-
-void CUpdaterMainDlg::OnDeviceStateChanged(int32_t state, toolkit::JobContext& job) {
-  // The update process window owns the phone while it flashes.
-  if (m_context.flashing) return;
-  if (state == DEVICE_STATE_FLASH_START) {
-    // The phone came back in flashing mode with the firmware unpacked: the
-    // process window flashes it.
-    CUpdateProcessDlg* process = m_pProcessDlg.get();
-    if (!process || !process->HasDownloader()) return;
-    m_context.flashing = true;
-    // Posted, not reported: the hand-off waits for the process window to
-    // come up, and the window may stop this watch meanwhile.
-    if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_UPDATER_FLASH_HANDOFF, 0, 0);
-    return;
-  }
-  if (state == DEVICE_STATE_NO_PHONE) {
-    job.Report([this] { ClearDeviceInfo(); });
-    m_deviceInfoShown = false;
-    return;
-  }
-  if (m_deviceInfoShown) return;
-  const _UPDATER_DEVICE_INFO record = DeviceMonitor(m_context).Info(state);
-  // No IMEI: the monitor has nothing yet; the next change asks again.
-  if (GetField(record.imei).empty()) return;
-  m_deviceInfoShown = true;
-  job.Report([&] {
-    ShowDeviceInfo(&record);
-    if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
-  });
 }
 
 void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO* device) {
@@ -129,14 +55,33 @@ void CUpdaterMainDlg::ClearDeviceInfo() {
   }
 }
 
+void CUpdaterMainDlg::OnPhoneChanged(int32_t state) {
+  CUpdateProcessDlg* process = m_pProcessDlg.get();
+  // Only a run the user started, that has not ended and waits for the
+  // phone takes it: a phone that comes back after a failed or dismissed
+  // run is never flashed with that run's packages.
+  if (!process || m_context.flashing || !process->Process().WaitsForPhone()) return;
+  const bool flashMode = state == DEVICE_STATE_FLASH_START || state == DEVICE_STATE_FLASH_READY;
+  if (!flashMode) {
+    // Its normal or storage mode: the driver step and the switch.
+    process->Process().TakePhone(false);
+    return;
+  }
+  // Up in its flashing mode: without the downloader unpacked nothing
+  // can flash it. Posted, not done here: the hand-off waits for the
+  // process window to come up, and this runs for the watch, which the
+  // window may stop meanwhile.
+  if (process->HasDownloader()) PostMessage(WM_UPDATER_FLASH_HANDOFF, 0, 0);
+}
+
 LRESULT CUpdaterMainDlg::OnFlashHandOff(WPARAM, LPARAM) {
   CUpdateProcessDlg* process = m_pProcessDlg.get();
-  if (!process) return 0;
+  if (!process || m_context.flashing || !process->Process().WaitsForPhone()) return 0;
   ShowWindow(SW_HIDE);
   process->ShowWindow(SW_SHOW);
   process->SetForegroundWindow();
   process->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   velmar::PumpMessagesFor(Timing().flashHandOffMs);
-  process->StartWorkerThread(4);
+  process->Process().TakePhone(true);
   return 0;
 }

@@ -6,7 +6,11 @@
 #include "platform/window/pump.h"
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/HostMessages.h"
+#include "updater/ChoiceDlg.h"
 #include "updater/TraceLog.h"
+#include "updater/UpdateConfirmDlg.h"
+#include "updater/UpdateProcessDlg.h"
 #include "updater/UpdaterMainDlg.h"
 #include "ui/toolkit/SkinnedControls.h"
 
@@ -17,6 +21,7 @@ namespace {
 constexpr LPCWSTR kSection = u"UPDATER_SECTION";
 constexpr UINT kAboutCommand = 16;
 constexpr UINT kCloseCommand = 32;
+constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
 // The action-hint text of a result of the update process window; null for a
 // code that changes no hint.
@@ -66,20 +71,43 @@ void CUpdaterMainDlg::SetLabel(CColorStatic& label, const CString& text) {
   }
 }
 
-void CUpdaterMainDlg::ApplyTexts() {
+void CUpdaterMainDlg::ApplyCaptions() {
   UpdateSystemMenuTexts();
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
-  // The status of the phone now, so a window shown again while a phone is
-  // attached does not call it not ready.
-  SetLabel(m_stStatus, GetDeviceStatusText(m_nShownStatus));
+  // The status of the phone now (its flashing mode too), so a window shown
+  // again while a phone is attached does not call it not ready.
+  SetLabel(m_stStatus, GetDeviceStatusText(m_deviceWatch.ShownLabel()));
   SetLabel(m_stTitle, GetString(u"UPDATER_CAPTION_STR"));
   SetLabel(m_stStatusCap, GetString(u"UPDATER_MAIN_LBL_DeviceStatus_Cap"));
   SetLabel(m_stNameCap, GetString(u"UPDATER_MAIN_LBL_DeviceName_Cap"));
   SetLabel(m_stFirmwareCap, GetString(u"UPDATER_MAIN_LBL_FirmwareVersion_Cap"));
   SetLabel(m_stSoftwareCap, GetString(u"UPDATER_MAIN_LBL_SoftwareVersion_Cap"));
+}
+
+void CUpdaterMainDlg::SetCloseText(const char16_t* key) {
+  m_closeKey = key;
+  m_btClose.SetWindowText(GetString(key));
+  m_btClose.ShowWindow(SW_HIDE);
+  m_btClose.ShowWindow(SW_SHOW);
+}
+
+void CUpdaterMainDlg::ApplyTexts() {
+  ApplyCaptions();
   SetLabel(m_stHint, GetString(u"UPDATER_MAIN_Searching_DeviceStatus_STR"));
-  m_btClose.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));
+  SetCloseText(u"UPDATER_STR_CANCEL");
   m_btClose.EnableWindow(TRUE);
+}
+
+LRESULT CUpdaterMainDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  // The labels in the language the main program switched to; the phone's
+  // values and the hint stay as they are.
+  ApplyCaptions();
+  SetCloseText(m_closeKey);
+  // The update windows, open or not, take it as well.
+  for (CWnd* window : {static_cast<CWnd*>(m_pConfirmDlg.get()), static_cast<CWnd*>(m_pChoiceDlg.get()),
+                       static_cast<CWnd*>(m_pProcessDlg.get())})
+    if (window && window->m_hWnd) window->SendMessage(kLanguageChanged, 0, 0);
+  return 0;
 }
 
 void CUpdaterMainDlg::ClearDeviceValues() {
@@ -131,15 +159,7 @@ CString CUpdaterMainDlg::LabelText(int id) const {
 void CUpdaterMainDlg::ShowMainDlg() {
   UPDATER_TRACE(u"Start to ShowMainDlg");
   if (m_context.Attached()) ApplyTexts();
-  ShowWindow(SW_SHOW);
-  SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  while (!IsWindowVisible()) {
-    ShowWindow(SW_SHOW);
-    velmar::PumpMessagesFor(200);
-  }
-  velmar::PumpMessagesFor(200);
-  SetForegroundWindow();
-  SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  BringUp(*this);
 }
 
 LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {
@@ -147,10 +167,16 @@ LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {
   // Shown first: attached, showing applies every text again, which would
   // put the searching text over the outcome and Cancel on the button.
   if (key) ShowMainDlg();
-  if (key) SetActionHint(GetString(key));
-  m_btClose.SetWindowText(GetString(u"UPDATER_STR_OK"));
-  m_btClose.ShowWindow(SW_HIDE);
-  m_btClose.ShowWindow(SW_SHOW);
+  if (key) {
+    // A refusal says why, when the run was told.
+    std::u16string hint = GetString(key).str();
+    if ((wParam == 5 || wParam == 10) && m_pProcessDlg) {
+      const std::u16string reason = m_pProcessDlg->Process().FailureReason();
+      if (!reason.empty()) hint += u" " + reason;
+    }
+    SetActionHint(CString(hint));
+  }
+  SetCloseText(u"UPDATER_STR_OK");
   return 1;
 }
 

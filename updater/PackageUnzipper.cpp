@@ -37,8 +37,9 @@ void CPackageUnzipper::Close() {
   m_archive = nullptr;
 }
 
-bool CPackageUnzipper::Fail(const std::string& why) {
+bool CPackageUnzipper::Fail(const std::string& why, Failure kind) {
   m_lastError = why;
+  m_failure = kind;
   Close();
   return false;
 }
@@ -67,6 +68,7 @@ std::string CPackageUnzipper::ConfinedName(const std::string& raw) {
 
 bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16string& target) {
   m_lastError.clear();
+  m_failure = Failure::None;
   m_cancel = false;
   if (zipPath.empty() || target.empty()) return Fail("no archive or no target");
   const std::string path = velmar::Utf16ToUtf8(zipPath);
@@ -78,7 +80,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
   Close();
   m_archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   m_lastResult = error;
-  if (!m_archive) return Fail("not a readable archive (" + std::to_string(error) + ")");
+  if (!m_archive) return Fail("not a readable archive (" + std::to_string(error) + ")", Failure::Damaged);
   const zip_int64_t count = zip_get_num_entries(m_archive, 0);
   if (count < 0) return Fail("the items cannot be counted");
 
@@ -90,8 +92,11 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
   std::vector<long long> sizes;
   std::error_code sizeError;
   const long long archiveSize = static_cast<long long>(std::filesystem::file_size(path, sizeError));
-  const long long bound = std::min(std::max(archiveSize * kMostRatio, kLeastBound),
-                                   FreeBytes(velmar::Utf16ToUtf8(target)) - kDiskReserve);
+  const long long ratioBound = std::max(archiveSize * kMostRatio, kLeastBound);
+  const long long diskBound = FreeBytes(velmar::Utf16ToUtf8(target)) - kDiskReserve;
+  const long long bound = std::min(ratioBound, diskBound);
+  // Past the bound: the disk's, or the package's own.
+  auto overBound = [&] { return bound == diskBound ? Failure::NoRoom : Failure::TooLarge; };
   long long declared = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -109,7 +114,8 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
       return Fail("item " + std::to_string(i) + " cannot be read");
     declared += static_cast<long long>(std::min<zip_uint64_t>(stat.size, 1ull << 62));
-    if (declared > bound) return Fail("the items would take more than " + std::to_string(bound) + " bytes");
+    if (declared > bound)
+      return Fail("the items would take more than " + std::to_string(bound) + " bytes", overBound());
     sizes.push_back(static_cast<long long>(stat.size));
     names.push_back(name);
     attributes.push_back(external & 0xFF);
@@ -136,9 +142,11 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     auto file = folder.Create(m_name, executable[static_cast<size_t>(i)]);
     bool written = file != nullptr;
     std::string damage;
+    Failure kind = Failure::Other;
     long long itemBytes = 0;
     for (zip_int64_t n; written && (n = zip_fread(item, buffer.data(), buffer.size())) != 0;) {
       if (n < 0) {
+        kind = Failure::Damaged;
         const zip_error_t* error = zip_file_get_error(item);
         damage = zip_error_code_zip(error) == ZIP_ER_CRC ? m_name + " is damaged: its CRC does not match"
                                                           : m_name + " cannot be read from the archive";
@@ -148,6 +156,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
       itemBytes += n;
       total += n;
       if (itemBytes > sizes[static_cast<size_t>(i)] || total > bound) {
+        kind = itemBytes > sizes[static_cast<size_t>(i)] ? Failure::Damaged : overBound();
         damage = m_name + " holds more than the archive declares";
         written = false;
         break;
@@ -155,7 +164,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
       written = file->Write(buffer.data(), static_cast<size_t>(n));
     }
     zip_fclose(item);
-    if (!damage.empty()) return Fail(damage);
+    if (!damage.empty()) return Fail(damage, kind);
     if (!written || !file->Close()) return Fail(m_name + " cannot be written");
     if (m_cancel) return Fail("cancelled");
   }

@@ -32,13 +32,22 @@ class CPackageUnzipper {
   bool UnzipAll(const std::u16string& zipPath, const std::u16string& target);
   // Why the last UnzipAll failed, for the trace ("" after a success).
   const std::string& LastError() const { return m_lastError; }
+  // What kind of failure that was, for the user.
+  enum class Failure {
+    None,
+    Damaged,   // not a readable archive, an item that is not what it says
+    TooLarge,  // the items would take far more than the archive's size
+    NoRoom,    // the items would not fit the disk
+    Other,     // refused names, a folder or file that cannot be made, a cancel
+  };
+  Failure LastFailure() const { return m_failure; }
 
   // An item's name as the archive gives it, with both separators, made a
   // path below the target; empty when the name is refused.
   static std::string ConfinedName(const std::string& name);
 
  private:
-  bool Fail(const std::string& why);
+  bool Fail(const std::string& why, Failure kind = Failure::Other);
   void Close();
 
   zip* m_archive = nullptr;
@@ -50,4 +59,5 @@ class CPackageUnzipper {
   bool m_cancel = false;
   ItemCallback m_callback;
   std::string m_lastError;
+  Failure m_failure = Failure::None;
 };

@@ -8,6 +8,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "updater/TraceLog.h"
+#include "updater/PackageStep.h"
 #include "updater/UpdateProcess.h"
 #include "updater/XmlWorker.h"
 #include "updater/link/PackageDigest.h"
@@ -47,6 +48,7 @@ void UpdateProcess::StartDownloadPackages() {
     m_shown.percent = 0;
     m_shown.buttonKey = u"UPDATER_STR_CANCEL";
     m_shown.buttonEnabled = true;
+    m_reasonKey = nullptr;
   }
   OnModelThread([this] { m_lastAnnounced.clear(); });
   ResetClock();
@@ -91,25 +93,35 @@ void UpdateProcess::StartDownloadPackages() {
   UpdateAgent(m_context).DownloadPackages(m_selectionText);
 }
 
-bool UpdateProcess::ResetPackageFolder(int mode) {
-  const std::u16string& folder = mode == 1 ? m_context.folders.download : m_unpackFolder;
+// ---------------------------------------------------------------------------
+// The package step
+
+void PackageStep::SetFolders(const std::u16string& download) {
+  m_download = download;
+  m_unpack = download + u"NewFirmwareVersion";
+  m_driver = m_unpack + u"/driver";
+  m_downloader = m_unpack + u"/Downloader.dll";
+}
+
+bool PackageStep::ResetPackageFolder(int mode) const {
+  const std::u16string& folder = mode == 1 ? m_download : m_unpack;
   const bool emptied = velmar::DeleteFolderTree(velmar::Utf16ToUtf8(folder));
-  const bool made = velmar::MakeDirs(velmar::Utf16ToUtf8(m_context.folders.download));
+  const bool made = velmar::MakeDirs(velmar::Utf16ToUtf8(m_download));
   return emptied && made;
 }
 
-bool UpdateProcess::DeleteFolderTree(const std::u16string& folder) {
+bool PackageStep::DeleteFolderTree(const std::u16string& folder) {
   return velmar::DeleteFolderTree(velmar::Utf16ToUtf8(folder));
 }
 
-void UpdateProcess::WriteUpdateConfigIni() {
-  const std::u16string file = m_unpackFolder + u"/Update_Config.ini";
+void PackageStep::WriteUpdateConfigIni() const {
+  const std::u16string file = m_unpack + u"/Update_Config.ini";
   WritePrivateProfileStringW(u"update flag", u"update_cat", u"0;16", file.c_str());
 }
 
-bool UpdateProcess::CheckPackageDigests(const ChosenPackages& chosen) {
+bool PackageStep::DigestsMatch(const ChosenPackages& chosen) const {
   for (const auto& package : chosen.packages) {
-    const std::string path = velmar::Utf16ToUtf8(m_context.folders.download + package.filename);
+    const std::string path = velmar::Utf16ToUtf8(m_download + package.filename);
     if (!velmar::FileExists(path)) continue;
     if (!Md5Matches(path, velmar::Utf16ToUtf8(package.md5))) {
       UPDATER_TRACE(u"%s does not match its MD5", package.filename);
@@ -119,13 +131,61 @@ bool UpdateProcess::CheckPackageDigests(const ChosenPackages& chosen) {
   return true;
 }
 
+bool PackageStep::HasFirmware(const ChosenPackages& chosen) const {
+  return !chosen.firmware.empty() && velmar::FileExists(velmar::Utf16ToUtf8(m_download + chosen.firmware));
+}
+
+bool PackageStep::HasEfs(const ChosenPackages& chosen) const {
+  return !chosen.efs.empty() && velmar::FileExists(velmar::Utf16ToUtf8(m_download + chosen.efs));
+}
+
+namespace {
+
+// The text key of why an archive was not unpacked; null when it says
+// nothing the user could act on.
+const char16_t* UnpackFailureKey(CPackageUnzipper::Failure failure) {
+  switch (failure) {
+    case CPackageUnzipper::Failure::Damaged: return u"UPDATER_REASON_DAMAGED";
+    case CPackageUnzipper::Failure::TooLarge: return u"UPDATER_REASON_UNPACKS_TOO_LARGE";
+    case CPackageUnzipper::Failure::NoRoom: return u"UPDATER_REASON_NO_ROOM";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool PackageStep::Unpack(const ChosenPackages& chosen, std::function<bool()> cancel, const char16_t** failureKey) {
+  *failureKey = nullptr;
+  // Nothing of a package is unpacked before its bytes are the ones the
+  // update server named.
+  if (!DigestsMatch(chosen)) {
+    *failureKey = u"UPDATER_REASON_DAMAGED";
+    return false;
+  }
+  velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpack));
+  m_unzipper.SetItemCallback([cancel = std::move(cancel)](bool* stop) { *stop = cancel(); });
+  bool result = true;
+  if (HasFirmware(chosen)) result = m_unzipper.UnzipAll(m_download + chosen.firmware, m_unpack);
+  if (result && HasEfs(chosen)) result = m_unzipper.UnzipAll(m_download + chosen.efs, m_unpack);
+  if (!result) {
+    UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
+    *failureKey = UnpackFailureKey(m_unzipper.LastFailure());
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The run's side of it
+
+bool UpdateProcess::ResetPackageFolder(int mode) { return m_packages.ResetPackageFolder(mode); }
+
+bool UpdateProcess::DeleteFolderTree(const std::u16string& folder) { return PackageStep::DeleteFolderTree(folder); }
+
+void UpdateProcess::WriteUpdateConfigIni() { m_packages.WriteUpdateConfigIni(); }
+
 bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
-  const std::u16string& download = m_context.folders.download;
-  const std::u16string firmware = download + chosen.firmware;
-  const std::u16string efs = download + chosen.efs;
-  const bool haveFirmware = !chosen.firmware.empty() && velmar::FileExists(velmar::Utf16ToUtf8(firmware));
-  const bool haveEfs = !chosen.efs.empty() && velmar::FileExists(velmar::Utf16ToUtf8(efs));
-  if (!haveFirmware && !haveEfs) {
+  m_unpackFailure = nullptr;
+  if (!m_packages.HasFirmware(chosen) && !m_packages.HasEfs(chosen)) {
     AppendDetailLine(Text(u"UPDATER_PACKAGE_FIRMWARE_NOTFOUND_STR"));
     ReportStep(Text(u"UPDATER_UPDATE_FIRMWARE_FAILED_STR"));
     return false;
@@ -140,16 +200,11 @@ bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
     m_shown.buttonEnabled = true;
   }
   Changed();
-  // Nothing of a package is unpacked before its bytes are the ones the
-  // update server named.
-  if (!CheckPackageDigests(chosen)) return false;
-  velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpackFolder));
   // The button cancels at the next item, closing the window at once.
-  m_unzipper.SetItemCallback([this](bool* cancel) { *cancel = m_unpackCancel || StopRequested(); });
-  bool result = true;
-  if (haveFirmware) result = m_unzipper.UnzipAll(firmware, m_unpackFolder);
-  if (result && haveEfs) result = m_unzipper.UnzipAll(efs, m_unpackFolder);
-  if (!result) UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
+  const char16_t* failure = nullptr;
+  const bool result =
+      m_packages.Unpack(chosen, [this] { return m_unpackCancel.load() || StopRequested(); }, &failure);
+  m_unpackFailure = failure;
   m_verified = result;
   return result;
 }

@@ -7,15 +7,15 @@
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/UpdaterContext.h"
 #include "updater/UpdaterTemplates.h"
 
-class CUpdaterMainDlg;
 class CChoiceDlg;
 
 class CUpdateConfirmDlg : public CDialog, public CCommonManager {
  public:
   static constexpr UINT IDD = updater::IDD_UPDATE_CONFIRM;
-  explicit CUpdateConfirmDlg(CUpdaterMainDlg& main);
+  explicit CUpdateConfirmDlg(updater::UpdaterContext& context);
   ~CUpdateConfirmDlg() override;
   void SetPeers(CChoiceDlg* choice) { m_pChoice = choice; }
 
@@ -35,14 +35,20 @@ class CUpdateConfirmDlg : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
   LRESULT OnNcHitTest(CPoint point);
+  // The main program switched the language: every text again, the offer
+  // too.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
-  CUpdaterMainDlg& m_main;
+  void ApplyTexts();
+
+  updater::UpdaterContext& m_context;
   CChoiceDlg* m_pChoice = nullptr;
   HICON m_hIcon = nullptr;
   CColorStatic m_stTitle, m_stWord;
   CTransparentImage m_stLogo;
   CEdit m_edDescription;
   CButtonST m_btNext, m_btCancel;
+  bool m_offerShown = false;
 };

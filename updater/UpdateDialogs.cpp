@@ -1,15 +1,17 @@
 // The confirmation and the choice of an offered update.
+#include <utility>
+
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 #include "platform/window/pump.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/UpdateOffer.h"
 #include "updater/UpdateProcessDlg.h"
-#include "updater/UpdaterMainDlg.h"
 #include "updater/XmlWorker.h"
 #include "updater/UpdateServices.h"
 
@@ -18,6 +20,7 @@ using namespace updater;
 namespace {
 
 constexpr LPCWSTR kSection = u"UPDATER_SECTION";
+constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
 // The icon and the tool-window style the update windows share.
 HICON ApplyWindowLook(CDialog& dialog) {
@@ -34,17 +37,19 @@ HICON ApplyWindowLook(CDialog& dialog) {
 
 }  // namespace
 
-void updater::BringUpOver(CWnd& window, CWnd* over) {
-  window.CenterWindow(over);
-  window.ShowWindow(SW_SHOW);
+void updater::BringUp(CWnd& window) {
+  // Topmost while it comes up, then a normal window in front. The window is
+  // shown when ShowWindow returns (its WM_SHOWWINDOW has run on this
+  // thread): there is nothing to poll for.
   window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  while (!window.IsWindowVisible()) {
-    window.ShowWindow(SW_SHOW);
-    velmar::PumpMessagesFor(200);
-  }
-  velmar::PumpMessagesFor(200);
+  window.ShowWindow(SW_SHOW);
   window.SetForegroundWindow();
   window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void updater::BringUpOver(CWnd& window, CWnd* over) {
+  window.CenterWindow(over);
+  BringUp(window);
 }
 
 // ---------------------------------------------------------------------------
@@ -55,9 +60,10 @@ ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_WM_NCHITTEST()
 ON_BN_CLICKED(IDC_CONFIRM_NEXT, &CUpdateConfirmDlg::OnNext)
+ON_MESSAGE(kLanguageChanged, &CUpdateConfirmDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
-CUpdateConfirmDlg::CUpdateConfirmDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
+CUpdateConfirmDlg::CUpdateConfirmDlg(UpdaterContext& context) : CDialog(IDD, nullptr), m_context(context) {
   SetIniFileName(u"\\App.Config.ini");
 }
 
@@ -86,16 +92,27 @@ BOOL CUpdateConfirmDlg::OnInitDialog() {
   LoadCtrlProperty(&m_edDescription, u"CEdit", kSection, u"UI_UPDATE_CONFIRM_DESCRIPTION_EDT");
   LoadCtrlProperty(&m_btNext, u"CButtonST", kSection, u"UI_UPDATE_CONFIRM_NEXT_BTN");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CONFIRM_CANCEL_BTN");
+  ApplyTexts();
+  return TRUE;
+}
+
+void CUpdateConfirmDlg::ApplyTexts() {
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
   m_stTitle.SetText(GetString(u"UPDATER_CAPTION_STR"));
   m_stWord.SetText(GetString(u"UPDATER_CONFIRM_UPDATE_STR"));
   m_btNext.SetWindowText(GetString(u"UPDATER_STR_OK"));
   m_btCancel.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));
-  return TRUE;
+}
+
+LRESULT CUpdateConfirmDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  ApplyTexts();
+  if (m_offerShown) ShowPackageDescription();
+  Invalidate();
+  return 0;
 }
 
 bool CUpdateConfirmDlg::ShowPackageDescription() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   if (!context.answer) return false;
   OfferDescription offer;
   if (!ReadOfferDescription(*context.answer, &offer)) return false;
@@ -106,6 +123,7 @@ bool CUpdateConfirmDlg::ShowPackageDescription() {
   const std::u16string text = OfferText(offer, context.appConfig.firmwareOnly,
                                         [this](const char16_t* key) { return GetString(key).str(); });
   m_edDescription.SetWindowText(CString(text));
+  m_offerShown = true;
   return true;
 }
 
@@ -117,7 +135,7 @@ CString CUpdateConfirmDlg::DescriptionText() const {
 
 void CUpdateConfirmDlg::OnNext() {
   if (!m_pChoice) return;
-  if (m_main.Context().appConfig.itemChoiceHide != 0) {
+  if (m_context.appConfig.itemChoiceHide != 0) {
     ShowWindow(SW_HIDE);
     m_pChoice->OnUpdate();
     return;
@@ -128,7 +146,7 @@ void CUpdateConfirmDlg::OnNext() {
 
 void CUpdateConfirmDlg::OnCancel() {
   ShowWindow(SW_HIDE);
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   UpdateAgent(context).DeclineUpdate();
   if (context.mainWindow) ::SendMessageW(context.mainWindow, WM_UPDATER_RESULT, 4, 0);
 }
@@ -164,9 +182,11 @@ ON_BN_CLICKED(IDC_CHOICE_UPDATE, &CChoiceDlg::OnUpdate)
 ON_BN_CLICKED(IDC_CHOICE_BACK, &CChoiceDlg::OnBack)
 ON_NOTIFY(NM_CLICK, IDC_CHOICE_LIST, &CChoiceDlg::OnListClick)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHOICE_LIST, &CChoiceDlg::OnListChanged)
+ON_MESSAGE(kLanguageChanged, &CChoiceDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
-CChoiceDlg::CChoiceDlg(CUpdaterMainDlg& main) : CDialog(IDD, nullptr), m_main(main) {
+CChoiceDlg::CChoiceDlg(UpdaterContext& context, LocalizedBox box)
+    : CDialog(IDD, nullptr), m_context(context), m_box(std::move(box)) {
   SetIniFileName(u"\\App.Config.ini");
 }
 
@@ -195,18 +215,43 @@ BOOL CChoiceDlg::OnInitDialog() {
   LoadCtrlProperty(&m_btBack, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_BACK_BTN");
   LoadCtrlProperty(&m_btUpdate, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_UPDATE_BTN");
   LoadCtrlProperty(&m_btCancel, u"CButtonST", kSection, u"UI_UPDATE_CHOICE_CANCEL_BTN");
+  ApplyTexts();
+  DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES;
+  if (m_context.appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
+  m_lstPackages.SetExtendedStyle(style);
+  SetupColumns();
+  return TRUE;
+}
+
+void CChoiceDlg::ApplyTexts() {
   SetWindowText(GetString(u"UPDATER_CAPTION_STR"));
   m_stTitle.SetText(GetString(u"UPDATER_CAPTION_STR"));
   m_btBack.SetWindowText(GetString(u"UPDATER_STR_BACK"));
   m_btUpdate.SetWindowText(GetString(u"UPDATER_STR_UPDATE"));
   m_btCancel.SetWindowText(GetString(u"UPDATER_STR_CANCEL"));
-  DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES;
-  if (m_main.Context().appConfig.listNoGridlines == 0) style |= LVS_EX_GRIDLINES;
-  m_lstPackages.SetExtendedStyle(style);
+}
+
+void CChoiceDlg::SetupColumns() {
   SetupColumns(GetString(u"UI_UPDATE_CHOICE_PACKAGE_LIST_STR"),
                GetSkinString(kSection, u"UI_UPDATE_CHOICE_PACKAGE_LIST_COL_WIDTH", u""),
                GetString(u"UI_UPDATE_CHOICE_PACKAGE_LIST_ALIGN_STR"));
-  return TRUE;
+}
+
+void CChoiceDlg::LabelRow(int i) {
+  auto textOf = [this](const char16_t* key) { return key ? GetString(key) : CString(); };
+  const updater::PackageRow& row = m_rows[static_cast<size_t>(i)];
+  m_lstPackages.SetItemText(i, 0, textOf(KindKey(row.kind)));
+  m_lstPackages.SetItemText(i, 3, textOf(PriorityKey(row.priority)));
+}
+
+LRESULT CChoiceDlg::OnLanguageChanged(WPARAM, LPARAM) {
+  ApplyTexts();
+  while (m_lstPackages.DeleteColumn(0)) {
+  }
+  SetupColumns();
+  for (int i = 0; i < m_lstPackages.GetItemCount() && static_cast<size_t>(i) < m_rows.size(); ++i) LabelRow(i);
+  Invalidate();
+  return 0;
 }
 
 bool CChoiceDlg::SetupColumns(const CString& titles, const CString& widths, const CString& alignments) {
@@ -217,20 +262,18 @@ bool CChoiceDlg::SetupColumns(const CString& titles, const CString& widths, cons
 }
 
 bool CChoiceDlg::FillPackageList() {
-  CXmlWorker* answer = m_main.Context().answer;
+  CXmlWorker* answer = m_context.answer;
   if (!answer) return false;
   std::vector<PackageRow> rows;
   const bool read = ReadPackageRows(*answer, &rows);
   m_edDescription.SetWindowText(u"");
   m_lstPackages.DeleteAllItems();
-  m_descriptions.clear();
-  auto textOf = [this](const char16_t* key) { return key ? GetString(key) : CString(); };
+  m_rows = rows;
   for (const PackageRow& row : rows) {
-    const int i = m_lstPackages.InsertItem(m_lstPackages.GetItemCount(), textOf(KindKey(row.kind)));
+    const int i = m_lstPackages.InsertItem(m_lstPackages.GetItemCount(), u"");
+    LabelRow(i);
     m_lstPackages.SetItemText(i, 1, row.version.c_str());
     m_lstPackages.SetItemText(i, 2, row.size.c_str());
-    m_lstPackages.SetItemText(i, 3, textOf(PriorityKey(row.priority)));
-    m_descriptions.push_back(row.description);
     m_lstPackages.SetCheck(i, TRUE);
   }
   m_btUpdate.EnableWindow(!rows.empty());
@@ -238,7 +281,7 @@ bool CChoiceDlg::FillPackageList() {
 }
 
 bool CChoiceDlg::BuildSelection() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   if (!context.answer || !context.selection) return false;
   std::vector<int> rows;
   for (int i = 0; i < m_lstPackages.GetItemCount(); ++i)
@@ -252,12 +295,12 @@ void CChoiceDlg::OnUpdate() {
   velmar::PumpMessagesFor(500);
   const CString caption(u"   ");
   if (!BuildSelection()) {
-    m_main.ShowLocalizedMessageBox(this, GetString(u"UPDATER_SAVE_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
+    m_box(this, GetString(u"UPDATER_SAVE_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
     ShowWindow(SW_HIDE);
     return;
   }
   if (!m_pProcess || !m_pProcess->ReadChosenPackages()) {
-    m_main.ShowLocalizedMessageBox(this, GetString(u"UPDATER_LOAD_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
+    m_box(this, GetString(u"UPDATER_LOAD_XML_FAILED_STR"), caption, MB_OK | MB_TOPMOST);
     ShowWindow(SW_HIDE);
     return;
   }
@@ -275,7 +318,7 @@ void CChoiceDlg::OnBack() {
 }
 
 void CChoiceDlg::OnCancel() {
-  UpdaterContext& context = m_main.Context();
+  UpdaterContext& context = m_context;
   UpdateAgent(context).DeclineUpdate();
   ShowWindow(SW_HIDE);
   // The main window tells the update was turned down, as after the
@@ -285,8 +328,8 @@ void CChoiceDlg::OnCancel() {
 
 void CChoiceDlg::OnListClick(NMHDR*, LRESULT* result) {
   const int row = m_lstPackages.GetNextItem(-1, LVNI_SELECTED);
-  if (row >= 0 && static_cast<size_t>(row) < m_descriptions.size())
-    m_edDescription.SetWindowText(m_descriptions[static_cast<size_t>(row)].c_str());
+  if (row >= 0 && static_cast<size_t>(row) < m_rows.size())
+    m_edDescription.SetWindowText(m_rows[static_cast<size_t>(row)].description.c_str());
   *result = 0;
 }
 

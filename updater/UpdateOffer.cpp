@@ -1,5 +1,7 @@
 #include "updater/UpdateOffer.h"
 
+#include "updater/link/PackageDigest.h"
+
 
 namespace updater {
 
@@ -104,6 +106,19 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out) {
   const bool read = ReadRows(answer, out);
   answer.ResetPos();
   return read;
+}
+
+bool EveryPackageHasASize(CXmlWorker& answer) {
+  answer.ResetPos();
+  int32_t count = 0;
+  bool sized = Ok(answer.FindElem(u"UpdateConfig")) && Ok(answer.FindChildElemAndEnter(u"UpdateFiles")) &&
+               Ok(answer.CountChildren(&count));
+  for (int i = 0; sized && i < count; ++i) {
+    std::u16string size;
+    sized = Ok(answer.GetChildAttribAt(i, u"Size", &size)) && PackageSize(size) > 0;
+  }
+  answer.ResetPos();
+  return sized;
 }
 
 const char16_t* KindKey(std::u16string_view kind) {

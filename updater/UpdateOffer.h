@@ -42,6 +42,10 @@ struct PackageRow {
 // Every UpdateFile entry in order; false without UpdateConfig or
 // UpdateFiles, or when an entry cannot be read. The answer is left at its top.
 bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out);
+// True when every UpdateFile entry of the answer announces a size above 0
+// (PackageSize): a package without one is not offered, since nothing else
+// would bound what its download writes. False too without UpdateFiles.
+bool EveryPackageHasASize(CXmlWorker& answer);
 // The language key of a Class and of a PriorityFlag as the list shows them
 // (exact comparisons: "Higest" is the answer's spelling); null: shown empty.
 const char16_t* KindKey(std::u16string_view kind);

@@ -44,12 +44,10 @@ void UpdateProcess::Attach(ProcessView* view) {
 }
 
 void UpdateProcess::SetPackagePaths() {
-  m_unpackFolder = m_context.folders.download + u"NewFirmwareVersion";
-  m_driverFolder = m_unpackFolder + u"/driver";
-  m_downloaderPath = m_unpackFolder + u"/Downloader.dll";
+  m_packages.SetFolders(m_context.folders.download);
 }
 
-bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(m_downloaderPath)); }
+bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(DownloaderPath())); }
 
 std::u16string UpdateProcess::Text(const char16_t* key) const {
   std::lock_guard<std::mutex> g(m_viewLock);
@@ -156,6 +154,8 @@ void UpdateProcess::FinishUpdate() {
 }
 
 void UpdateProcess::FinishOnModelThread() {
+  m_runOpen = false;
+  m_agentReports = false;
   FreeDownloader();
   const bool complete = m_state == 10;
   if (complete) {
@@ -179,6 +179,14 @@ void UpdateProcess::BringUp() {
   });
 }
 
+void UpdateProcess::ReportWaiting(const std::u16string& text) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_shown.detail == text) return;
+  }
+  ReportStep(text);
+}
+
 void UpdateProcess::SetBusy(bool busy) {
   m_busy = busy;
   const std::string why = busy ? velmar::Utf16ToUtf8(Text(u"UPDATER_SLEEP_LOCK_WHY")) : std::string();
@@ -200,10 +208,11 @@ void UpdateProcess::SetStateText(const std::u16string& text) {
   Post(STATUS_STATE_TEXT);
 }
 
-void UpdateProcess::SetDownloadResult(bool ok) {
+void UpdateProcess::SetDownloadResult(bool ok, int32_t failure) {
   {
     std::lock_guard<std::mutex> g(m_lock);
     m_downloadOk = ok;
+    m_downloadFailure = failure;
   }
   Post(STATUS_DOWNLOAD_END);
 }
@@ -243,11 +252,44 @@ void UpdateProcess::OnStateText() {
   ReportStep(text);
 }
 
+namespace {
+
+// The text key of why the agent says a download failed.
+const char16_t* DownloadFailureKey(int32_t failure) {
+  switch (failure) {
+    case DOWNLOAD_FAILURE_NO_SIZE: return u"UPDATER_REASON_NO_SIZE";
+    case DOWNLOAD_FAILURE_NO_ROOM: return u"UPDATER_REASON_NO_ROOM";
+    case DOWNLOAD_FAILURE_TOO_LARGE: return u"UPDATER_REASON_TOO_LARGE";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void UpdateProcess::TellReason(const char16_t* key) {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_reasonKey = key;
+  }
+  if (key) AppendDetailLine(Text(key));
+}
+
+std::u16string UpdateProcess::FailureReason() const {
+  const char16_t* key;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    key = m_reasonKey;
+  }
+  return key ? Text(key) : std::u16string();
+}
+
 void UpdateProcess::OnDownloadEnd() {
   bool ok;
+  int32_t failure;
   {
     std::lock_guard<std::mutex> g(m_lock);
     ok = m_downloadOk;
+    failure = m_downloadFailure;
   }
   const DownloadEnd end = DownloadEndIn(m_state, ok);
   if (end == DownloadEnd::Ignore) return;
@@ -260,6 +302,9 @@ void UpdateProcess::OnDownloadEnd() {
   }
   m_state = 4;
   AppendDetailLine(Text(u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR"));
+  TellReason(DownloadFailureKey(failure));
+  // What came of a download that failed is gone: the bar shows none of it.
+  SetProgress(0);
   ReportStep(Text(u"UPDATER_UPDATEFAILED"));
   FinishUpdate();
 }
@@ -297,13 +342,38 @@ void UpdateProcess::UnpackEnded(bool unpacked) {
     return;
   }
   // A cancelled unpacking keeps its state: the user has been told already.
-  if (m_state != 6) m_state = 8;
+  const bool cancelled = m_state == 6;
+  if (!cancelled) m_state = 8;
   ReportStep(Text(u"UPDATER_PACKAGEUNPACK_FAILED_STR"));
+  if (!cancelled) TellReason(m_unpackFailure.load());
   FinishUpdate();
 }
 
+bool UpdateProcess::WaitsForPhone() const {
+  m_thread.Check("UpdateProcess::WaitsForPhone");
+  if (!m_runOpen || (m_state != 7 && m_state != 12)) return false;
+  for (Worker job : {kDriver, kStorageWait, kDiagWait, kFlash})
+    if (m_jobs[job].Running()) return false;
+  return true;
+}
+
+void UpdateProcess::TakePhone(bool handOff) {
+  m_thread.Check("UpdateProcess::TakePhone");
+  if (!WaitsForPhone()) return;
+  if (handOff) {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_shown.rows.clear();
+      ++m_shown.listRun;
+    }
+    ResetClock();
+    StartClock();
+  }
+  OnDevicePhase();
+}
+
 void UpdateProcess::OnDevicePhase() {
-  if (m_state != 7 || m_jobs[kDriver].Running()) return;
+  if (!WaitsForPhone()) return;
   SetCurrentStep(Text(u"UPDATER_STEP_PREPARE_PHONE"));
   if (!m_steps) {
     UPDATER_TRACE(u"Unpacked; no driver and flashing steps to go on with");
@@ -316,14 +386,16 @@ void UpdateProcess::OnDevicePhase() {
         break;
       }
       SetProgress(0);
-      StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, m_driverFolder); });
+      StartJob(kDriver, [this] { return m_steps->InstallUsbDriver(*this, DriverFolder()); });
       break;
     case DEVICE_STATE_FLASH_READY:
+    case DEVICE_STATE_FLASH_START:
       m_steps->CheckDeviceAndFlash(*this);
       break;
     default:
-      // The device watch starts the flashing when the phone comes up in its
-      // flashing mode.
+      // The device watch hands the phone over when it comes (TakePhone);
+      // meanwhile the window says what the run waits for.
+      ReportWaiting(Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
       break;
   }
 }
@@ -354,6 +426,8 @@ void UpdateProcess::PressButton() {
   StopClock();
   const ButtonAction action = ButtonActionIn(m_state.load());
   m_state = action.nextState;
+  // Dismissed: whatever state it stays in, the run takes no phone any more.
+  if (action.hide) m_runOpen = m_agentReports = false;
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
   if (!m_view) return;
@@ -372,6 +446,7 @@ bool UpdateProcess::StartWorker(int kind) {
   const auto worker = static_cast<Worker>(kind - 1);
   if (m_jobs[worker].Running()) return false;
   if (kind == 1) {
+    m_runOpen = m_agentReports = true;
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();
     if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
@@ -415,6 +490,12 @@ bool UpdateProcess::WaitOrStop(int milliseconds) {
   return !m_stop;
 }
 
+bool UpdateProcess::WaitForFlashMode() {
+  std::unique_lock<std::mutex> lock(m_context.modeLock);
+  m_context.modeChanged.wait(lock, [this] { return m_context.flashMode.load() || m_stop.load(); });
+  return !m_stop;
+}
+
 void UpdateProcess::StopWorkers() {
   {
     std::lock_guard<std::mutex> g(m_waitLock);
@@ -422,6 +503,11 @@ void UpdateProcess::StopWorkers() {
   }
   SetEvent(m_stopEvent);
   m_wake.notify_all();
+  {
+    // Taken so a wait for the flashing mode cannot miss the stop.
+    std::lock_guard<std::mutex> g(m_context.modeLock);
+  }
+  m_context.modeChanged.notify_all();
   // Each waits on the stop asked above; this thread takes what a job sends
   // it meanwhile. None is killed in the middle of a write or while it holds
   // a lock.

@@ -37,7 +37,7 @@
 #include "platform/desktop/sleepinhibit.h"
 #include "ui/toolkit/Job.h"
 #include "updater/FirmwareFlash.h"
-#include "updater/PackageUnzipper.h"
+#include "updater/PackageStep.h"
 #include "updater/UpdateDocuments.h"
 #include "updater/UpdateRun.h"
 #include "updater/UpdaterContext.h"
@@ -85,8 +85,9 @@ class ProcessView {
   virtual ~ProcessView() = default;
   // On the model's thread: draws what the model shows (Shown()).
   virtual void Render() = 0;
-  // From any thread: status `code` is taken later on the model's thread
-  // (TakeStatus), as a posted message carrying nothing else.
+  // From any thread, touching no window object: status `code` is taken
+  // later on the model's thread (TakeStatus), as a posted message carrying
+  // nothing else.
   virtual void Post(int code) = 0;
   // From any thread: whether the detail list is on screen; a step is
   // listed only then.
@@ -148,8 +149,12 @@ class UpdateProcess {
   void RefreshButton();
 
   // --- the agent's callbacks, on the agent's threads: stored, then posted
+  // While a run the user started downloads or waits for its end: the agent's
+  // reports are its own (the window shows then).
+  bool TakesAgentReports() const { return m_agentReports.load(); }
   void SetStateText(const std::u16string& text);
-  void SetDownloadResult(bool ok);
+  // `failure`: why the agent says a download failed (DownloadFailure).
+  void SetDownloadResult(bool ok, int32_t failure = DOWNLOAD_FAILURE_UNTOLD);
   void SetDownloadProgress(const char* fileName, int percent);
 
   // --- reporting, from any thread
@@ -170,6 +175,9 @@ class UpdateProcess {
   void FinishUpdate();
   // What the window shows now.
   ProcessShown Shown() const;
+  // Why the last run failed, in the user's language; empty when nobody
+  // told (the main window adds it to the outcome it shows).
+  std::u16string FailureReason() const;
   std::u16string Text(const char16_t* key) const;
 
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
@@ -199,6 +207,20 @@ class UpdateProcess {
   void GoOnWithPhone(bool flashMode);
   // The window in front; from a job, which waits until it shows.
   void BringUp();
+  // A wait for the phone that goes on: `text` is reported once, not again
+  // while it is still the step's detail.
+  void ReportWaiting(const std::u16string& text);
+
+  // --- the phone arriving, on the model's thread (the device watch)
+  // A run the user started and that has not ended waits for the phone
+  // after its unpacking (or its driver step), with no job of the device
+  // phase running. Only such a run ever takes a phone: an ended run's
+  // packages are never flashed again without a new run.
+  bool WaitsForPhone() const;
+  // The phone came (or changed its mode) while the run waits: the device
+  // phase goes on with it. `handOff`: it came up in its flashing mode, and
+  // the flashing gets a list and a clock of its own.
+  void TakePhone(bool handOff);
 
   // --- state
   UpdaterContext& Context() { return m_context; }
@@ -211,9 +233,9 @@ class UpdateProcess {
   // True once this run's packages passed their MD5 check and were unpacked:
   // only then may what they brought be run.
   bool PackagesVerified() const { return m_verified.load(); }
-  const std::u16string& UnpackFolder() const { return m_unpackFolder; }
-  const std::u16string& DriverFolder() const { return m_driverFolder; }
-  const std::u16string& DownloaderPath() const { return m_downloaderPath; }
+  const std::u16string& UnpackFolder() const { return m_packages.UnpackFolder(); }
+  const std::u16string& DriverFolder() const { return m_packages.DriverFolder(); }
+  const std::u16string& DownloaderPath() const { return m_packages.DownloaderPath(); }
   const std::u16string& FirmwarePackage() const { return m_firmwarePackage; }
   const std::u16string& EfsPackage() const { return m_efsPackage; }
   const ChosenPackages& Chosen() const { return m_chosen; }
@@ -225,6 +247,9 @@ class UpdateProcess {
   HANDLE StopEvent() const { return m_stopEvent; }
   // Waits `milliseconds`, or less when the jobs are stopped; false then.
   bool WaitOrStop(int milliseconds);
+  // Waits until the device watch tells the phone is in its flashing mode
+  // (UpdaterContext::SetFlashMode); false when the jobs are stopped first.
+  bool WaitForFlashMode();
   // Every job stops at its next check and is joined.
   void StopWorkers();
 
@@ -253,7 +278,6 @@ class UpdateProcess {
   void OnModelThread(const std::function<void()>& call);
   bool StartJob(Worker worker, const std::function<bool()>& work);
   void RunWorker(int kind);
-  bool CheckPackageDigests(const ChosenPackages& chosen);
   bool DetailsShown() const;
   void OnStateText();
   void OnDownloadEnd();
@@ -263,6 +287,9 @@ class UpdateProcess {
   void OnDevicePhase();
   void DriverEnded(bool installed);
   void FinishOnModelThread();
+  // The run failed for the reason of `key` (null: untold); a row of the
+  // list tells it.
+  void TellReason(const char16_t* key);
 
   UpdaterContext& m_context;
   DeviceSteps* m_steps = nullptr;
@@ -278,6 +305,9 @@ class UpdateProcess {
   RunClock m_clock;
   std::u16string m_stateText;
   bool m_downloadOk = false;
+  int32_t m_downloadFailure = DOWNLOAD_FAILURE_UNTOLD;
+  // The text key of why the run failed; null when untold.
+  const char16_t* m_reasonKey = nullptr;
   // Each progress report with its own file name, in order: a package that
   // arrives quickly is still announced before the next one.
   std::deque<std::pair<std::u16string, int>> m_progress;
@@ -287,28 +317,32 @@ class UpdateProcess {
   std::u16string m_lastAnnounced;
   ChosenPackages m_chosen;
   std::u16string m_firmwarePackage, m_efsPackage;
-  std::u16string m_unpackFolder, m_driverFolder, m_downloaderPath;
   // The selection handed to the agent and the version and device it is for,
   // taken on the model's thread when the download starts.
   std::u16string m_selectionText, m_runVersion, m_runDevice;
 
   std::atomic<int32_t> m_state{0};
+  // From the start of a run the user started until it ends (FinishUpdate)
+  // or the user dismisses it (the button that hides the window).
+  bool m_runOpen = false;
+  std::atomic<bool> m_agentReports{false};
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_verified{false};
   std::atomic<bool> m_unpackCancel{false};
+  // Why the unpacking job failed (a text key; null: untold).
+  std::atomic<const char16_t*> m_unpackFailure{nullptr};
   std::mutex m_sleepLockGuard;
   velmar::desktop::SleepInhibitor m_sleepLock;
 
   // The flashing.
-  CPackageUnzipper m_unzipper;
+  // The package files: folders, MD5s, archives.
+  PackageStep m_packages;
   std::atomic<int> m_showDetails{0};
   std::atomic<int> m_lastFlashStep{0};
   // The downloader reported its last step done (100 percent of it).
   std::atomic<bool> m_lastFlashStepDone{false};
   CDownloadEvent m_downloadEvent;
-  DOWNLOAD_PARAM m_downloadParam{};
-  IFirmwareDownloader* m_downloader = nullptr;
-  HMODULE m_downloaderModule = nullptr;
+  DownloaderLibrary m_downloader;
 
   std::atomic<bool> m_stop{false};
   HANDLE m_stopEvent = nullptr;

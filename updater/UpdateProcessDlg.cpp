@@ -44,6 +44,7 @@ CUpdateProcessDlg::~CUpdateProcessDlg() {
   // The jobs end while the window they report to is still there.
   m_process.StopWorkers();
   m_process.Attach(nullptr);
+  m_postTo = nullptr;
   if (m_nTimer && m_hWnd) KillTimer(ELAPSED_TIMER);
   if (m_hIcon) DestroyIcon(m_hIcon);
 }
@@ -113,6 +114,7 @@ BOOL CUpdateProcessDlg::OnInitDialog() {
     SetLabel(*label, CString());
   SetLabel(m_stPercent, CString());
   m_stPercent.ShowWindow(SW_HIDE);
+  m_postTo = m_hWnd;
   m_process.Attach(this);
   Render();
   // A run that was unpacked goes on (nothing happens in any other state).
@@ -199,7 +201,9 @@ void CUpdateProcessDlg::Render() {
 }
 
 void CUpdateProcessDlg::Post(int code) {
-  if (m_hWnd) ::PostMessageW(m_hWnd, WM_UPDATE_PROGRESS, static_cast<WPARAM>(code), 0);
+  // The agent's threads post here: they read the handle kept for them, not
+  // the window.
+  if (HWND to = m_postTo.load()) ::PostMessageW(to, WM_UPDATE_PROGRESS, static_cast<WPARAM>(code), 0);
 }
 
 bool CUpdateProcessDlg::DetailsShown() const {

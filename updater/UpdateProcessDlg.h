@@ -10,6 +10,7 @@
 // agent's callbacks post through the model) on its thread and hands them and
 // the button to the model; it refuses the suspend query while the model is
 // busy. Closing the window stops the model's jobs and waits for them.
+#include <atomic>
 #include <string>
 
 #include "platform/controls/afxctl.h"
@@ -47,7 +48,9 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
 
   // --- the agent's callbacks (the event object, on the agent's threads)
   void SetStateText(const CString& text) { m_process.SetStateText(text.str()); }
-  void SetDownloadResult(BYTE ok) { m_process.SetDownloadResult(ok != 0); }
+  void SetDownloadResult(BYTE ok, int32_t failure = updater::DOWNLOAD_FAILURE_UNTOLD) {
+    m_process.SetDownloadResult(ok != 0, failure);
+  }
   void SetDownloadProgress(const char* fileName, int percent) { m_process.SetDownloadProgress(fileName, percent); }
 
   // --- state, for the main window and the tests
@@ -115,4 +118,7 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   size_t m_drawnRows = 0;
   UINT_PTR m_nTimer = 0;
   int m_nStatusDepth = 0;
+  // The window's handle for the posts of other threads (null before and
+  // after the window).
+  std::atomic<HWND> m_postTo{nullptr};
 };

@@ -6,6 +6,8 @@
 // other member belongs to the window thread (jobs reach it through the job
 // base's channel).
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/core/types.h"
@@ -34,6 +36,17 @@ struct UpdaterContext {
   std::atomic<bool> deviceReady{false};
   std::atomic<bool> flashMode{false};
   std::atomic<int32_t> rawDeviceState{DEVICE_STATE_NO_PHONE};
+  // The device watch tells the flashing mode as the monitor reports it; a
+  // wait for it sleeps on `modeChanged` (under `modeLock`).
+  void SetFlashMode(bool on) {
+    {
+      std::lock_guard<std::mutex> g(modeLock);
+      flashMode = on;
+    }
+    modeChanged.notify_all();
+  }
+  std::mutex modeLock;
+  std::condition_variable modeChanged;
 
   // Window thread only: the phone shown, the update offered.
   std::u16string currentFirmware, currentSoftware;
@@ -41,10 +54,6 @@ struct UpdaterContext {
   std::u16string packageVersion;
   std::u16string packageDevice;  // at most 31 characters
   int32_t packageSet = 0;
-  // The answer document holds the answer of the check under way (or of the
-  // last one): false from a check's start until its answer arrives, so a
-  // check that ends without one never shows an earlier answer again.
-  bool answerOfThisCheck = false;
 
   bool Attached() const { return mainProgram != nullptr; }
 };
@@ -52,9 +61,6 @@ struct UpdaterContext {
 // Result codes of the update process window to the main window.
 inline constexpr UINT WM_UPDATE_PROGRESS = 0x0400 + 101;  // WM_USER + 101
 inline constexpr UINT WM_UPDATER_RESULT = 0x0400 + 102;   // WM_USER + 102
-// To the main window from the agent's threads: the event object holds
-// answers of a check for the window's thread (CUpdaterEvent::TakeAnswers).
-inline constexpr UINT WM_UPDATER_CHECK_ANSWER = 0x0400 + 103;
 // To the main window from itself: a check the device watch asked for waits.
 inline constexpr UINT WM_UPDATER_CHECK_REQUEST = 0x0400 + 104;
 // To the main window from its device watch: the phone came back in its

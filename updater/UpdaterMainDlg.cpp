@@ -10,6 +10,7 @@
 #include "platform/window/pump.h"
 #include "ui/toolkit/AboutDlg.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/DeviceDetection.h"
 #include "updater/TraceLog.h"
@@ -65,9 +66,9 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDC_MAIN_CLOSE, &CUpdaterMainDlg::OnCloseButton)
 ON_MESSAGE(WM_UPDATER_RESULT, &CUpdaterMainDlg::OnResultMessage)
-ON_MESSAGE(WM_UPDATER_CHECK_ANSWER, &CUpdaterMainDlg::OnCheckAnswer)
 ON_MESSAGE(WM_UPDATER_CHECK_REQUEST, &CUpdaterMainDlg::OnCheckRequest)
 ON_MESSAGE(WM_UPDATER_FLASH_HANDOFF, &CUpdaterMainDlg::OnFlashHandOff)
+ON_MESSAGE(hostmsg::kMsgLanguageChanged, &CUpdaterMainDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
 CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -104,7 +105,7 @@ CUpdaterMainDlg::CUpdaterMainDlg(CWnd* parent) : CDialog(IDD, parent) {
   }
 
   UPDATER_TRACE(u"Create CUpdaterEvent");
-  m_pEvent = std::make_unique<CUpdaterEvent>(*this);
+  m_pEvent = std::make_unique<CUpdaterEvent>(m_context, m_checkAnswers, m_pProcessDlg->Process());
 
   UPDATER_TRACE(u"LoadFetchEngine");
   if (!LoadFetchEngine()) {
@@ -134,6 +135,7 @@ CUpdaterMainDlg::~CUpdaterMainDlg() {
   // everything in the order its destroy sequence keeps.
   StopHeartbeat();
   StopDeviceThread();
+  m_checkAnswers.Stop();
   if (m_pProcessDlg) m_pProcessDlg->StopWorkers();
   ReleaseAll();
   m_pProcessDlg.reset();
@@ -141,9 +143,12 @@ CUpdaterMainDlg::~CUpdaterMainDlg() {
 }
 
 bool CUpdaterMainDlg::CreateUpdateWindows() {
-  m_pConfirmDlg = std::make_unique<CUpdateConfirmDlg>(*this);
+  m_pConfirmDlg = std::make_unique<CUpdateConfirmDlg>(m_context);
   if (!m_pConfirmDlg->Create(IDD_UPDATE_CONFIRM, nullptr)) return false;
-  m_pChoiceDlg = std::make_unique<CChoiceDlg>(*this);
+  m_pChoiceDlg = std::make_unique<CChoiceDlg>(
+      m_context, [this](CWnd* owner, const CString& text, const CString& caption, UINT type) {
+        return ShowLocalizedMessageBox(owner, text, caption, type);
+      });
   if (!m_pChoiceDlg->Create(IDD_UPDATE_CHOICE, nullptr)) return false;
   m_pProcessDlg = std::make_unique<CUpdateProcessDlg>(m_context);
   m_pDeviceSteps = std::make_unique<UsbDeviceSteps>(m_context);
@@ -275,6 +280,10 @@ BOOL CUpdaterMainDlg::OnInitDialog() {
     UPDATER_TRACE(u"DetectCMThread");
     StartHeartbeat();
   }
+  // The check's answers, each through the check model on the job's
+  // thread, what they come to on this one.
+  m_checkAnswers.Start([this](const CheckOutcome& outcome) { ShowCheckOutcome(outcome); },
+                       [&context = m_context] { context.checkIdle = true; });
   UPDATER_TRACE(u"DetectDeviceThread");
   StartDeviceThread();
   UPDATER_TRACE(u"Init End");
@@ -298,6 +307,7 @@ void CUpdaterMainDlg::OnDestroy() {
   CDialog::OnDestroy();
   StopHeartbeat();
   StopDeviceThread();
+  m_checkAnswers.Stop();
   // The workers stop and are joined while the agent they call is loaded.
   if (m_pProcessDlg) m_pProcessDlg->OnClose();
   ReleaseAll();
@@ -305,18 +315,9 @@ void CUpdaterMainDlg::OnDestroy() {
   m_context.mainWindow = nullptr;
 }
 
-LRESULT CUpdaterMainDlg::OnCheckAnswer(WPARAM, LPARAM) {
-  if (m_pEvent) m_pEvent->TakeAnswers();
-  return 0;
-}
 
 void CUpdaterMainDlg::OnCloseButton() {
   if (m_context.Attached()) ShowWindow(SW_HIDE);
   else OnClose();
 }
 
-bool CUpdaterMainDlg::WaitWhileRunning(std::atomic<bool>& flag, int milliseconds) {
-  std::unique_lock<std::mutex> lock(m_waitLock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return !flag.load(); });
-  return flag.load();
-}

@@ -28,10 +28,12 @@
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
+#include "updater/CheckAnswers.h"
 #include "updater/ClientInfo.h"
 #include "updater/UpdaterContext.h"
 #include "updater/UpdateServices.h"
 #include "updater/UpdaterTemplates.h"
+#include "updater/Watches.h"
 #include "updater/link/UpdaterRecords.h"
 
 class CXmlWorker;
@@ -99,6 +101,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // --- display (on the window thread)
   void ApplySkin();
   void ApplyTexts();
+  // The texts that name things (captions, the menu, the phone's status),
+  // none of the values or the hint.
+  void ApplyCaptions();
   void ApplyLanguage();
   void ClearDeviceValues();
   void BuildSystemMenu();
@@ -114,21 +119,21 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
 
   // --- the main program
   void SendHandleToCM();
-  void DetectCMLoop();
   void ProcessCheckNewVersionMsg(const updater::_UPDATER_COMMAND* record);
+  // On the window thread: what a check came to (the check job hands it
+  // over): the hint, or the offer in the confirmation.
+  void ShowCheckOutcome(const updater::CheckOutcome& outcome);
   // On the window thread: a check for the phone that became ready, sent to
   // the window by itself (a posted WM_UPDATER_CHECK_REQUEST).
   void RequestCheck(const updater::_UPDATER_DEVICE_INFO* device);
   // Stops the heartbeat thread and waits for it.
   void StopHeartbeat();
 
-  // --- the device watch (its job; what it finds goes to the window thread
-  // through `job`)
-  void DetectDeviceLoop(toolkit::JobContext& job);
-  void OnDeviceStateChanged(int32_t state, toolkit::JobContext& job);
-  // `shown`: 1 ready, 2 not ready, kShownFlashMode ready in its flashing mode.
-  static constexpr int kShownFlashMode = 3;
-  // On the window thread.
+  // --- what the device watch (Watches.h) finds, on the window thread
+  // The phone's mode changed; a run that waits for the phone goes on with it.
+  void OnPhoneChanged(int32_t state);
+  // `shown`: 1 ready, 2 not ready, DeviceWatch::kShownFlashMode ready in its
+  // flashing mode.
   void SetDeviceStatusText(int shown);
   CString GetDeviceStatusText(int shown);
   void ShowDeviceInfo(const updater::_UPDATER_DEVICE_INFO* device);
@@ -146,7 +151,7 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   bool AnUpdateWindowIsVisible() const;
   CString ActionHint() const;
   CString LabelText(int id) const;
-  bool HeartbeatRunning() const { return m_heartbeatRun.load(); }
+  bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -163,9 +168,10 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnCloseButton();
-  LRESULT OnCheckAnswer(WPARAM, LPARAM);
   LRESULT OnCheckRequest(WPARAM, LPARAM);
   LRESULT OnFlashHandOff(WPARAM, LPARAM);
+  // The main program switched the language.
+  LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -173,16 +179,17 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // Label `label` shows `text` (hidden and shown again so it repaints over
   // the background); on the window thread.
   void SetLabel(CColorStatic& label, const CString& text);
+  // The Close button reads the text of `key` (kept for a language switch).
+  void SetCloseText(const char16_t* key);
   // The check request of a record, on the window thread (own requests too).
   void HandleCommand(const updater::_UPDATER_COMMAND& record);
   updater::ClientContext MakeClientContext() const;
   void StartHeartbeat();
   void StartDeviceThread();
-  // Waits on the run flag of a thread: false when it was cleared.
-  bool WaitWhileRunning(std::atomic<bool>& flag, int milliseconds);
 
   bool m_bStartedUp = false;
   bool m_bEndedAtStart = false;
+  const char16_t* m_closeKey = u"UPDATER_STR_CANCEL";
   HICON m_hIcon = nullptr;
 
   CColorStatic m_stTitle;
@@ -206,6 +213,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   std::unique_ptr<CClientInfoXML> m_pClientInfo;
 
   updater::UpdaterContext m_context;
+  // The check's answers: a job of the window's (declared after the context
+  // it writes, so it stops first).
+  updater::CheckAnswers m_checkAnswers;
   toolkit::WindowNotices m_notices{*this};
   // The checks the device watch asked for, each sent to the window by
   // itself (one WM_UPDATER_CHECK_REQUEST each).
@@ -214,23 +224,7 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   // The update windows' flags live in the context; these are the window's own.
   // The process of the main program's window: the one commands come from.
   DWORD m_mainProgramProcess = 0;
-  // The device status last shown: 1 ready, 2 not ready; and what its label
-  // says (the same, or kShownFlashMode for a phone in its flashing mode).
-  std::atomic<int> m_nShownStatus{2};
-  std::atomic<int> m_nShownLabel{2};
-  std::atomic<bool> m_deviceInfoShown{false};
-
-  // The heartbeat and the device watch: run flags, their wake-up and threads.
-  std::atomic<bool> m_heartbeatRun{false};
-  std::atomic<bool> m_deviceRun{false};
-  // The device monitor told a change the device watch has not asked about
-  // yet (under m_waitLock).
-  bool m_deviceChanged = false;
-  std::mutex m_waitLock;
-  std::condition_variable m_wake;
-  toolkit::Job m_heartbeat;
-  // Set when the heartbeat is to stop: it ends the wait on the main
-  // program's process.
-  HANDLE m_heartbeatStop = nullptr;
-  toolkit::Job m_deviceWatch;
+  // The heartbeat and the device watch: jobs without the window.
+  updater::Heartbeat m_heartbeat;
+  updater::DeviceWatch m_deviceWatch{m_context};
 };

@@ -148,6 +148,7 @@ SystemVersion ParseSystemVersion(std::string_view text) {
   };
   v.name = word();
   const std::string release = word();
+  v.release = release;
   v.machine = word();
   // "6.1.0-18-amd64": the numbers up to the first character that is neither
   // a digit nor a dot.

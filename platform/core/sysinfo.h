@@ -22,7 +22,8 @@ LANGID GetUserDefaultLangID();
 namespace velmar {
 
 struct SystemVersion {
-  std::string name;  // "Linux"
+  std::string name;     // "Linux"
+  std::string release;  // "6.1.12-amd64", as the system gives it
   // The first three numbers of the release ("6.1.12-amd64" -> 6, 1, 12);
   // all 0 when the release holds no number.
   int major = 0, minor = 0, patch = 0;

@@ -49,11 +49,12 @@ class Agent : public IFetchEngine {
     // One download at a time.
     if (busy_) return -1;
     fetch::Selection parsed;
-    const bool readable = selection && fetch::ParseSelection(selection, &parsed);
+    int32_t failure = DOWNLOAD_FAILURE_UNTOLD;
+    const bool readable = selection && fetch::ParseSelection(selection, &parsed, &failure);
     Join();
     cancel_ = false;
     busy_ = true;
-    worker_ = std::thread([this, parsed, readable, settings = settingsFile_] {
+    worker_ = std::thread([this, parsed, readable, failure, settings = settingsFile_]() mutable {
       Sink([](CMUpdaterInterface* sink) { sink->OnStateChanged(3); });
       bool ok = readable;
       if (ok) {
@@ -62,9 +63,10 @@ class Agent : public IFetchEngine {
                                         Sink([&](CMUpdaterInterface* sink) {
                                           sink->OnDownloadProgress(file.c_str(), percent);
                                         });
-                                      });
+                                      },
+                                      &failure);
       }
-      Sink([ok](CMUpdaterInterface* sink) { sink->OnDownloadFinished(ok ? 1 : 0, 0); });
+      Sink([ok, failure](CMUpdaterInterface* sink) { sink->OnDownloadFinished(ok ? 1 : 0, ok ? 0 : failure); });
       busy_ = false;
     });
     return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "updater/link/PackageDigest.h"
+#include "updater/link/UpdaterInterfaces.h"
 
 namespace fetch {
 
@@ -130,7 +132,7 @@ bool AllowedAddress(const std::string& url, bool* explicitTls) {
 
 bool Perform(const Request& request, const std::function<bool(const char*, size_t)>& sink,
              const std::function<void(long long, long long)>& onProgress, const std::atomic<bool>& cancel,
-             long* status) {
+             long* status, bool* overSize) {
   GlobalInit();
   bool explicitTls = false;
   if (!AllowedAddress(request.url, &explicitTls)) return false;
@@ -173,12 +175,14 @@ bool Perform(const Request& request, const std::function<bool(const char*, size_
   long code = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   if (status) *status = code;
+  if (overSize) *overSize = result == CURLE_FILESIZE_EXCEEDED;
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return result == CURLE_OK && !t.sinkFailed && !cancel;
 }
 
-bool ParseSelection(const std::string& document, Selection* out) {
+bool ParseSelection(const std::string& document, Selection* out, int32_t* failure) {
+  if (failure) *failure = updater::DOWNLOAD_FAILURE_UNTOLD;
   pugi::xml_document doc;
   if (!doc.load_buffer(document.data(), document.size())) return false;
   const pugi::xml_node config = doc.child("UpdateConfig");
@@ -188,9 +192,15 @@ bool ParseSelection(const std::string& document, Selection* out) {
     p.filename = file.attribute("Filename").value();
     p.url = file.attribute("URL").value();
     p.md5 = file.attribute("MD5").value();
-    p.size = std::atoll(file.attribute("Size").value());
     // Every package is a file of the download folder, never a path.
     if (!updater::IsPlainFileName(velmar::Utf8ToUtf16(p.filename))) return false;
+    // Its size bounds what is written for it: without one the server could
+    // fill the disk.
+    p.size = updater::PackageSize(velmar::Utf8ToUtf16(file.attribute("Size").value()));
+    if (p.size <= 0) {
+      if (failure) *failure = updater::DOWNLOAD_FAILURE_NO_SIZE;
+      return false;
+    }
     out->packages.push_back(std::move(p));
   }
   for (pugi::xml_node server : config.child("Ftp").children("Server"))
@@ -238,9 +248,9 @@ bool AskServer(const std::string& server, const std::string& clientInfo, const s
 namespace {
 
 // One package from one address into `path`, whole or not at all, and at
-// most `mostBytes` of it.
+// most `mostBytes` of it; `overSize` is set when it would have been more.
 bool FetchInto(Request request, const std::string& path, const Package& package, long long mostBytes,
-               const std::atomic<bool>& cancel, const Progress& progress) {
+               const std::atomic<bool>& cancel, const Progress& progress, bool* overSize) {
   velmar::StagedFile file(path, 0644);
   if (!file.IsOpen()) return false;
   int last = -1;
@@ -252,14 +262,17 @@ bool FetchInto(Request request, const std::string& path, const Package& package,
   };
   request.mostBytes = mostBytes;
   long long written = 0;
+  bool refused = false;
   const bool fetched = Perform(
       request,
       [&](const char* data, size_t size) {
         // A server that sends more than it announced is stopped here.
         written += static_cast<long long>(size);
+        if (written > mostBytes) *overSize = true;
         return written <= mostBytes && file.Write(data, size);
       },
-      report, cancel);
+      report, cancel, nullptr, &refused);
+  if (refused) *overSize = true;
   if (!fetched) return false;  // the staged file goes with the object
   return file.Commit();
 }
@@ -273,8 +286,14 @@ long long FreeBytes(const std::string& folder) {
 
 }  // namespace
 
-bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
-                       const Progress& progress) {
+namespace {
+
+bool DownloadEach(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
+                  const Progress& progress, int32_t& why) {
+  auto fail = [&](int32_t reason) {
+    why = reason;
+    return false;
+  };
   if (folder.empty()) return false;
   auto pathOf = [&](const Package& package) {
     return folder + (folder.back() == '/' ? "" : "/") + package.filename;
@@ -284,11 +303,17 @@ bool DownloadSelection(const Selection& selection, const std::string& folder, co
     const std::string path = pathOf(package);
     return !package.md5.empty() && velmar::FileExists(path) && updater::Md5Matches(path, package.md5);
   };
-  // Every package to fetch must fit before the first byte is written.
+  // Every package announces its size, and together they fit, before the
+  // first byte is written. The sum stops at the largest count: sizes an
+  // answer makes up never wrap round to a small one.
   long long needed = 0;
-  for (const Package& package : selection.packages)
-    if (package.size > 0 && !kept(package)) needed += package.size;
-  if (needed > FreeBytes(folder)) return false;
+  for (const Package& package : selection.packages) {
+    if (package.size <= 0) return fail(updater::DOWNLOAD_FAILURE_NO_SIZE);
+    if (kept(package)) continue;
+    needed = package.size > std::numeric_limits<long long>::max() - needed ? std::numeric_limits<long long>::max()
+                                                                           : needed + package.size;
+  }
+  if (needed > FreeBytes(folder)) return fail(updater::DOWNLOAD_FAILURE_NO_ROOM);
   for (const Package& package : selection.packages) {
     if (cancel) return false;
     const std::string path = pathOf(package);
@@ -296,23 +321,32 @@ bool DownloadSelection(const Selection& selection, const std::string& folder, co
       if (progress) progress(package.filename, 100);
       continue;
     }
-    // A package without an announced size may take what the disk has, but
-    // for a reserve the system keeps.
-    constexpr long long kReserve = 64ll << 20;
-    const long long most = package.size > 0 ? package.size : std::max(0ll, FreeBytes(folder) - kReserve);
-    bool fetched = false;
+    const long long most = package.size;
+    bool fetched = false, overSize = false;
     if (!package.url.empty()) {
-      fetched = FetchInto({package.url}, path, package, most, cancel, progress);
+      fetched = FetchInto({package.url}, path, package, most, cancel, progress, &overSize);
     } else {
       for (const Server& server : selection.servers) {
         if (cancel) break;
         const std::string url = "ftp://" + server.ip + ":" + server.port + "/" + package.filename;
-        if ((fetched = FetchInto({url, server.user, server.password}, path, package, most, cancel, progress))) break;
+        if ((fetched = FetchInto({url, server.user, server.password}, path, package, most, cancel, progress,
+                                 &overSize)))
+          break;
       }
     }
-    if (!fetched) return false;
+    if (!fetched) return fail(overSize && !cancel ? updater::DOWNLOAD_FAILURE_TOO_LARGE : updater::DOWNLOAD_FAILURE_UNTOLD);
   }
   return !cancel;
+}
+
+}  // namespace
+
+bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
+                       const Progress& progress, int32_t* failure) {
+  int32_t why = updater::DOWNLOAD_FAILURE_UNTOLD;
+  const bool done = DownloadEach(selection, folder, cancel, progress, why);
+  if (failure) *failure = done ? updater::DOWNLOAD_FAILURE_UNTOLD : why;
+  return done;
 }
 
 }  // namespace fetch

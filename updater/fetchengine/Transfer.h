@@ -7,6 +7,7 @@
 // from the loopback address), with the server's user and password.
 // Certificates are always checked; a redirect may lead to https only.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ struct Selection {
 };
 
 // The selection document (UpdateConfig: UpdateFiles, Ftp). False when it
-// does not parse or names a file that is no plain file name.
-bool ParseSelection(const std::string& document, Selection* out);
+// does not parse, names a file that is no plain file name, or a package
+// announces no size above 0 (`failure` then DOWNLOAD_FAILURE_NO_SIZE).
+bool ParseSelection(const std::string& document, Selection* out, int32_t* failure = nullptr);
 // [Service] UPDATE_PATH of the settings file.
 std::string DownloadFolder(const std::string& settingsFile);
 // The update server's address: VELMAR_UPDATE_SERVER when set, else
@@ -51,12 +53,13 @@ bool AllowedAddress(const std::string& url, bool* explicitTls);
 using Progress = std::function<void(const std::string& file, int percent)>;
 // Every package into `folder`; false at the first that cannot be fetched
 // (nothing of it is left) or when `cancel` is set. A package already there
-// whose MD5 is the one named is kept. Nothing is fetched when the packages'
-// announced sizes do not fit the folder's free space; a package that runs
-// past its announced size (or, without one, would fill the disk) is stopped
-// and fails.
+// whose MD5 is the one named is kept. Nothing is fetched when a package
+// announces no size above 0, or when the announced sizes together (a sum
+// that stops at the largest count rather than wrap) do not fit the
+// folder's free space; a package that runs past its announced size is
+// stopped and fails. `failure` gets why (updater::DownloadFailure).
 bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
-                       const Progress& progress);
+                       const Progress& progress, int32_t* failure = nullptr);
 
 // One request: `url` into `sink` (bytes as they come); false on any failure
 // or when `cancel` is set. The POST body is sent when given. `status` gets
@@ -71,8 +74,9 @@ struct Request {
   // A body announced larger is refused before it comes (0: no bound).
   long long mostBytes = 0;
 };
+// `overSize` is set when the body was refused for its announced size.
 bool Perform(const Request& request, const std::function<bool(const char*, size_t)>& sink,
              const std::function<void(long long done, long long total)>& onProgress, const std::atomic<bool>& cancel,
-             long* status = nullptr);
+             long* status = nullptr, bool* overSize = nullptr);
 
 }  // namespace fetch

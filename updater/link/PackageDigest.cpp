@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,20 @@ bool IsPlainFileName(std::u16string_view name) {
   for (char16_t c : name)
     if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
   return true;
+}
+
+long long PackageSize(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  if (text.empty()) return 0;
+  long long size = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return 0;
+    const int digit = c - u'0';
+    if (size > (std::numeric_limits<long long>::max() - digit) / 10) return 0;
+    size = size * 10 + digit;
+  }
+  return size;
 }
 
 }  // namespace updater

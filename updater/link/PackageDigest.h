@@ -1,7 +1,7 @@
 #pragma once
 // What the updater and its update agent both check of a package file: its
-// MD5 (libcrypto), and that the name the update server gives it is a plain
-// file name of the download folder.
+// MD5 (libcrypto), that the name the update server gives it is a plain
+// file name of the download folder, and that it announces its size.
 #include <string>
 #include <string_view>
 
@@ -16,5 +16,10 @@ bool Md5Matches(const std::string& path, std::string_view md5);
 // A name of one file of a folder: not empty, not "." or "..", no "/" or "\",
 // no ":" (a drive), no control character.
 bool IsPlainFileName(std::u16string_view name);
+// The size an answer announces for a package: decimal digits only (blanks
+// around them allowed) of a value above 0 that a 64-bit count holds; 0 for
+// anything else (missing, "0", negative, no number, too large to count).
+// Without such a size a download has no bound but the disk.
+long long PackageSize(std::u16string_view text);
 
 }  // namespace updater

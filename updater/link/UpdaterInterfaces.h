@@ -14,6 +14,14 @@
 
 namespace updater {
 
+// Why a download failed, as the agent tells it.
+enum DownloadFailure : int32_t {
+  DOWNLOAD_FAILURE_UNTOLD = 0,
+  DOWNLOAD_FAILURE_NO_SIZE = 1,    // a package announces no size: nothing is fetched
+  DOWNLOAD_FAILURE_NO_ROOM = 2,    // the packages do not fit the disk: nothing is fetched
+  DOWNLOAD_FAILURE_TOO_LARGE = 3,  // a package ran past its announced size
+};
+
 // The agent's answers, called on the agent's threads. The updater's object
 // (CUpdaterEvent) is registered before anything else is asked of the agent
 // and stays alive until the agent's UnInit has returned.
@@ -26,8 +34,9 @@ class CMUpdaterInterface {
   // local version, 2 asking the server, 3 downloading, 4 to 7 a final state).
   virtual void OnStateChanged(int32_t state) = 0;
   // The download of the selection ended: the low byte of `result` is
-  // non-zero when every chosen package arrived whole.
-  virtual int32_t OnDownloadFinished(int32_t result, int32_t unused) = 0;
+  // non-zero when every chosen package arrived whole; a failed one tells
+  // why in `failure` (DownloadFailure; 0 tells nothing).
+  virtual int32_t OnDownloadFinished(int32_t result, int32_t failure) = 0;
   // `fileName` (8-bit, may be null) is `percent` done.
   virtual int32_t OnDownloadProgress(const char* fileName, int32_t percent) = 0;
   // The answer to a check: the update server's XML text (8-bit).

@@ -80,7 +80,7 @@ TEST_F(ClientInfoTest, TheBlockHoldsEachFieldAtItsOffset) {
   const auto block = Build();
   std::vector<uint8_t> expected(1088, 0);
   const std::vector<std::pair<size_t, std::string>> fields = {
-      {0, "0"},        {64, "Linux-5.15-Service Pack 3"}, {128, "Demo Phone"}, {192, "SW 1.2"}, {256, "FW 3.4"},
+      {0, "0"},        {64, "Linux-5.15.3-generic"}, {128, "Demo Phone"}, {192, "SW 1.2"}, {256, "FW 3.4"},
       {320, "356938035643809"}, {384, "ABCDE"},         {448, "GERMAN"},     {512, "EFS"},    {832, "1031"},
       {896, "x86_64"}, {960, sizeof(void*) == 8 ? "64bit" : "32bit"},         {1024, "G2"},
   };
@@ -125,10 +125,12 @@ TEST_F(ClientInfoTest, TheSystemComesFromThePlatform) {
     const char* text;
     const char* machine;
   } cases[] = {
-      {"Linux 5.15.3-generic x86_64", "Linux-5.15-Service Pack 3", "x86_64"},
-      {"Linux 6.1.0-18-amd64 aarch64", "Linux-6.1", "aarch64"},
-      {"Linux 6 i686", "Linux-6.0", "i686"},
-      {"Linux unknown x86_64", "Linux-", "x86_64"},
+      // The system's own name and release: no third number read as a
+      // service pack.
+      {"Linux 6.18.44 x86_64", "Linux-6.18.44", "x86_64"},
+      {"Linux 5.15.3-generic x86_64", "Linux-5.15.3-generic", "x86_64"},
+      {"Linux 6.1.0-18-amd64 aarch64", "Linux-6.1.0-18-amd64", "aarch64"},
+      {"Linux unknown x86_64", "Linux-unknown", "x86_64"},
   };
   for (const auto& c : cases) {
     ScopedEnv version("VELMAR_SYSTEM_VERSION", c.version);
@@ -185,7 +187,7 @@ TEST_F(ClientInfoTest, TheDocumentHoldsTheSeventeenTagsInOrder) {
   info.SetValues(Build());
   const std::string xml = info.GetXml();
   EXPECT_EQ(xml,
-            "<clientinfo><whetherauto>0</whetherauto><operatingsystem>Linux-5.15-Service Pack 3</operatingsystem>"
+            "<clientinfo><whetherauto>0</whetherauto><operatingsystem>Linux-5.15.3-generic</operatingsystem>"
             "<device>Ph\xC3\xB6ne &amp; Co &lt;1&gt;</device><softwareversion/><firmwareversion>FW 3.4</firmwareversion>"
             "<unsignedid>356938035643809</unsignedid><clientgroup>ABCDE</clientgroup><language>GERMAN</language>"
             "<extendParam>EFS</extendParam><auth/><WinInISOVersion/><MacInISOVersion/><LinInISOVersion/>"

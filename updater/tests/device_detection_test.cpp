@@ -153,16 +153,19 @@ TEST_F(DeviceDetectionTest, AnEnumKeyMadeLaterByAnotherProcessEndsTheWait) {
   RunningProcessWindow window(context_);
   Wait wait;
   StartWait(wait, window);
-  ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == 1; }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return steps_.Looks() == 1; }));
+  EXPECT_EQ(NotFoundRows(window), 1u);
   EXPECT_FALSE(wait.done);
-  // Another key of the file changes: still no Enum key, one more report.
+  // Another key of the file changes: still no Enum key, one more look; the
+  // wait is still listed once.
   WriteRegistryFrom("mv", Registry("", false) + "\n[HKEY_LOCAL_MACHINE\\" + kService + "\\Security]\n\"a\"=\"b\"\n");
-  ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == 2; }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return steps_.Looks() == 2; }));
   EXPECT_FALSE(wait.done);
   // The driver writes the key first and its count last: a key without its
   // count yet is waited on like a missing one.
   WriteRegistryFrom("mv", Registry("\"0\"=\"USB\\\\VID_1782&PID_4D00&MI_00\\\\2\"\n"));
-  ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == 3; }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return steps_.Looks() == 3; }));
+  EXPECT_EQ(NotFoundRows(window), 1u);
   EXPECT_FALSE(wait.done);
   WriteRegistryFrom("mv", Registry("\"Count\"=dword:1\n\"0\"=\"USB\\\\VID_1782&PID_4D00&MI_00\\\\2\"\n"));
   ASSERT_TRUE(vt::WaitUntil([&] { return wait.done.load(); }, 20000));
@@ -185,10 +188,10 @@ TEST_F(DeviceDetectionTest, ACountOfNoneIsLookedAtOnceMoreAfterTheNextChange) {
     // A change made before the wait is armed is not taken.
     velmar::test::WriteFile(velmar::registry::FilePath(), Registry("\"Count\"=dword:1\n"));
     velmar::test::WriteFile(velmar::registry::FilePath(), Registry("\"Count\"=dword:0\n"));
-    const size_t before = NotFoundRows(window);
+    const int before = steps_.Looks();
     Wait wait;
     StartWait(wait, window);
-    ASSERT_TRUE(vt::WaitUntil([&] { return NotFoundRows(window) == before + 1; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return steps_.Looks() == before + 1; }));
     EXPECT_FALSE(wait.done);
     WriteRegistryFrom("mv", Registry(row.after));
     ASSERT_TRUE(vt::WaitUntil([&] { return wait.done.load(); }, 20000));
@@ -338,8 +341,8 @@ class SwitchTest : public DeviceDetectionTest {
       while (!stop_) {
         int32_t state = 0;
         monitor_->GetDeviceState(&state);
-        context_.flashMode = watching_ && (state == updater::DEVICE_STATE_FLASH_READY ||
-                                           state == updater::DEVICE_STATE_FLASH_START);
+        context_.SetFlashMode(watching_ && (state == updater::DEVICE_STATE_FLASH_READY ||
+                                           state == updater::DEVICE_STATE_FLASH_START));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });

@@ -82,6 +82,28 @@ TEST_F(DeviceWatchTest, AlonePhoneShowsItselfAndStartsOneCheckWhileTheFirstWaits
   EXPECT_TRUE(updater_->context().deviceReady.load());
 }
 
+// An updater started again after a failed flash finds the phone in its
+// flashing mode: it is named, its status says so, a check starts for it
+// (alone) but nothing flashes it; what the window shows after an outcome
+// keeps its name and versions.
+TEST_F(DeviceWatchTest, APhoneFoundInItsFlashingModeIsNamed) {
+  folder_.SetMonitor("State", "3");
+  const fs::path unpacked = folder_.path() / "download" / "NewFirmwareVersion";
+  Start();
+  fs::create_directories(unpacked);
+  velmar::test::WriteFile(unpacked / "Downloader.dll", "downloader");
+  EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X1"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"FW 2.0");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_STATUS), Text("UPDATER_MAIN_LBL_DeviceStatus_FlashMode"));
+  SendMessageW(updater_->hwnd(), WM_UPDATER_RESULT, 4, 0);
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), Text("UPDATER_CANCELDOWNLOAD_STR"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_NAME), u"Velmar X1");
+  EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), u"FW 2.0");
+  EXPECT_TRUE(vt::WaitUntil([&] { return Checks() == 1; }));
+  EXPECT_FALSE(updater_->context().flashing.load());
+  EXPECT_EQ(updater_->dlg().ProcessWindow()->StepState(), 0);
+}
+
 TEST_F(DeviceWatchTest, WithoutAnImeiNothingIsShownAndTheNextChangeAsksAgain) {
   Phone("Velmar X1", "SW 1.0", "FW 2.0", "");
   Start();
@@ -113,28 +135,77 @@ TEST_F(DeviceWatchTest, AttachedAReadyPhoneStartsNoCheck) {
   EXPECT_EQ(Checks(), 0u);
 }
 
-TEST_F(DeviceWatchTest, FlashingModeHandsOverOnlyWithTheDownloaderUnpacked) {
+// A run the user started waits after its unpacking with no phone there:
+// the window says so, and the phone coming up in its flashing mode is
+// handed to the flashing with a list and a clock of its own. A run the
+// user dismissed takes no phone, whatever its packages.
+TEST_F(DeviceWatchTest, OnlyARunThatWaitsForThePhoneIsHandedItsFlashingMode) {
   Start();
   FakeDeviceSteps steps;
   CUpdateProcessDlg* process = updater_->dlg().ProcessWindow();
   updater_->OnWindowThread([&] { process->SetDeviceSteps(&steps); });
-  // Without the downloader library nothing happens.
-  ASSERT_TRUE(State(3));
-  EXPECT_FALSE(updater_->context().flashing.load());
-  ASSERT_TRUE(State(4));
+  // Without a run, a downloader left unpacked is never run.
   const fs::path unpacked = folder_.path() / "download" / "NewFirmwareVersion";
   fs::create_directories(unpacked);
   velmar::test::WriteFile(unpacked / "Downloader.dll", "downloader");
   ASSERT_TRUE(State(3));
-  EXPECT_TRUE(vt::WaitUntil([&] { return !steps.Calls().empty(); }));
-  EXPECT_EQ(steps.Calls(), std::vector<std::string>{"StartUpdateFirmware"});
-  EXPECT_TRUE(updater_->context().flashing.load());
+  ASSERT_TRUE(State(1));
+  ASSERT_TRUE(State(4));
+  updater_->OnWindowThread([] {});
+  EXPECT_TRUE(steps.Calls().empty());
+
+  // A run up to its unpacking, the phone away.
+  velmar::test::TempDir made("made");
+  const fs::path package = made.path() / "fw.zip";
+  MakeZip(package, {{"Downloader.dll", "downloader"}, {"fw.img", "firmware"}});
+  const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"1\" MD5=\"" +
+                                Md5Sum(package) +
+                                "\" URL=\"\" Class=\"Firmware Version\" CurrentVersion=\"1\"/></UpdateFiles></UpdateConfig>";
+  auto run = [&] {
+    const size_t asked = CountPrefix(folder_.AgentCalls(), "DownloadPackages");
+    updater_->OnWindowThread([&] {
+      updater_->context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+      ASSERT_TRUE(process->ReadChosenPackages());
+      process->ShowWindow(SW_SHOW);
+      process->StartWorkerThread(1);
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder_.AgentCalls(), "DownloadPackages") == asked + 1; }));
+    updater_->OnWindowThread([] {});
+    fs::copy_file(package, folder_.path() / "download" / "fw.zip", fs::copy_options::overwrite_existing);
+    process->SetDownloadResult(1);
+    ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 7; }, 30000));
+  };
+  run();
+  EXPECT_TRUE(vt::WaitUntil([&] { return process->Text(IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_NOTFOUND_DEVICE_STR"); }));
+  EXPECT_TRUE(steps.Calls().empty());
+  // An hour of the run so far: the flashing's clock starts again.
+  updater_->OnWindowThread([&] {
+    for (int i = 0; i < 3600; ++i) process->Process().TickClock();
+  });
+  ASSERT_TRUE(State(3));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !steps.Calls().empty(); }));
+  EXPECT_EQ(steps.Calls(), std::vector<std::string>{"CheckDeviceAndFlash"});
   EXPECT_TRUE(process->IsWindowVisible());
   EXPECT_FALSE(updater_->Visible());
-  // While it flashes, the phone's comings and goings leave the window be.
+  // The flashing's own list and clock.
+  updater_->OnWindowThread([&] {
+    EXPECT_TRUE(DetailRows(*process).empty());
+    EXPECT_EQ(process->Text(IDC_PROCESS_ELAPSED).str().substr(0, 3), u"00:");
+  });
+
+  // A second run the user dismisses while it waits: the phone coming back
+  // in its flashing mode is not flashed with its packages.
   ASSERT_TRUE(State(4));
-  EXPECT_TRUE(process->IsWindowVisible());
-  EXPECT_TRUE(updater_->context().flashing.load());
+  run();
+  updater_->OnWindowThread([&] { process->OnOK(); });
+  EXPECT_FALSE(process->IsWindowVisible());
+  const size_t calls = steps.Calls().size();
+  ASSERT_TRUE(State(3));
+  ASSERT_TRUE(State(2));
+  ASSERT_TRUE(State(1));
+  updater_->OnWindowThread([] {});
+  EXPECT_EQ(steps.Calls().size(), calls);
+  EXPECT_EQ(process->StepState(), 7);
   updater_->OnWindowThread([&] { process->SetDeviceSteps(nullptr); });
 }
 

@@ -28,8 +28,8 @@ class RecordingSink : public updater::CMUpdaterInterface {
  public:
   void OnCheckFinished() override { Note("finished"); }
   void OnStateChanged(int32_t state) override { Note("state " + std::to_string(state)); }
-  int32_t OnDownloadFinished(int32_t result, int32_t) override {
-    Note("download " + std::to_string(result));
+  int32_t OnDownloadFinished(int32_t result, int32_t failure) override {
+    Note("download " + std::to_string(result) + (failure ? " why " + std::to_string(failure) : ""));
     return 0;
   }
   int32_t OnDownloadProgress(const char* file, int32_t percent) override {
@@ -162,6 +162,55 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
   EXPECT_EQ(CountPrefix(sink_.Events(), "download 1"), 0u);
 }
 
+// Sizes bound what a server may write: a package that announces none (or
+// one no count holds) is refused, and sizes that cannot fit together are
+// summed without wrapping; either way before anything is fetched.
+TEST_F(DownloadTest, APackageWithoutASizeOrSizesPastAnyDiskFetchNothing) {
+  UpdateServer server(served_.path());
+  ASSERT_TRUE(server.up());
+  auto entry = [&](const std::string& name, const std::string& size) {
+    return "<UpdateFile Filename=\"" + name + "\"" + size + " MD5=\"\" URL=\"" + server.Url(name) +
+           "\" Class=\"Firmware Version\" CurrentVersion=\"1\"/>";
+  };
+  const struct {
+    std::string files;
+    int failure;
+  } rows[] = {
+      {entry("fw.zip", ""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      {entry("fw.zip", " Size=\"\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      {entry("fw.zip", " Size=\"0\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      {entry("fw.zip", " Size=\"-300000\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      {entry("fw.zip", " Size=\"300k\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      {entry("fw.zip", " Size=\"99999999999999999999\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      // The second package has none: the first is not fetched either.
+      {entry("efs.zip", " Size=\"70000\"") + entry("fw.zip", " Size=\"0\""), updater::DOWNLOAD_FAILURE_NO_SIZE},
+      // Together past any count: a sum that wrapped would let both through.
+      {entry("fw.zip", " Size=\"9000000000000000000\"") + entry("efs.zip", " Size=\"9000000000000000000\""),
+       updater::DOWNLOAD_FAILURE_NO_ROOM},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.files);
+    const std::string selection = "<UpdateConfig><UpdateFiles>" + row.files + "</UpdateFiles><Ftp/></UpdateConfig>";
+    const size_t before = sink_.Events().size();
+    agent_->DownloadPackages(selection.c_str());
+    ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Events().size() >= before + 2; }));
+    EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(row.failure));
+    EXPECT_TRUE(DownloadFolder().empty());
+  }
+  EXPECT_TRUE(server.Fetches().empty());
+}
+
+// A server that sends more than the package announced is stopped, and the
+// agent says why.
+TEST_F(DownloadTest, APackageLargerThanAnnouncedIsToldAsTooLarge) {
+  UpdateServer server(served_.path());
+  ASSERT_TRUE(server.up());
+  agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "299999"}}).c_str());
+  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
+  EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(updater::DOWNLOAD_FAILURE_TOO_LARGE));
+  EXPECT_TRUE(DownloadFolder().empty());
+}
+
 TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
   UpdateServer server(served_.path(), {"--slow", "big.zip"});
   ASSERT_TRUE(server.up());
@@ -292,13 +341,15 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
   // The last row comes after the state.
   vt::WaitUntil([&] {
     updater.OnWindowThread([&] { rows = DetailRows(*process); });
-    return !rows.empty() && rows.back() == Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR");
+    return !rows.empty() && rows.back() == Text("UPDATER_NOTFOUND_DEVICE_STR");
   }, 30000);
   EXPECT_EQ(rows, (std::vector<std::u16string>{Text("UPDATER_DOWNLOADING_PKG_FIRMWARE_STR"),
                                               Text("UPDATER_DOWNLOADING_PKG_SOFTWARE_STR"),
                                               Text("UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR"),
                                               Text("UPDATER_UNZIP_PACKAGE_STR"),
-                                              Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR")}));
+                                              Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR"),
+                                              // No phone: the run says what it waits for.
+                                              Text("UPDATER_NOTFOUND_DEVICE_STR")}));
   EXPECT_EQ(process->Text(updater::IDC_PROCESS_ELAPSED).GetLength(), 8);
 }
 
@@ -341,60 +392,164 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"), "firmware");
 }
 
+// An answer whose package names no size is refused as it is read: the
+// hint says why, nothing is offered, and the server is never asked for the
+// package.
+TEST(UpdaterRun, AnAnswerWhosePackageHasNoSizeIsRefusedBeforeAnythingIsFetched) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  velmar::test::TempDir served("served");
+  velmar::test::WriteFile(served.path() / "fw.zip", std::string(1000, 'f'));
+  UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  for (const std::string size : {"", " Size=\"0\"", " Size=\"-1000\""}) {
+    SCOPED_TRACE(size);
+    velmar::test::WriteFile(
+        served.path() / "answer.xml",
+        "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New"
+        "</Description></PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\"" + size +
+            " MD5=\"\" URL=\"" + server.Url("fw.zip") +
+            "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
+            "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>");
+    updater.OnWindowThread([&] { updater.dlg().SetActionHint(u"earlier"); });
+    const size_t asked = server.Requests().size();
+    updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater.Label(updater::IDC_MAIN_HINT) == Text("UPDATER_ANSWER_NO_SIZE_STR"); },
+                              30000));
+    EXPECT_EQ(server.Requests().size(), asked + 1);
+    EXPECT_FALSE(updater.dlg().ConfirmWindow()->IsWindowVisible());
+  }
+  EXPECT_TRUE(server.Fetches().empty());
+}
+
 }  // namespace
 
 namespace {
 
-// The shipped device monitor on phonesim's USB modes: a run that unpacked
-// while no phone was there waits; the phone coming up in its flashing mode
-// hands the run over to the flashing, which the project's downloader does.
-TEST(UpdaterRun, APhoneThatComesUpInItsFlashingModeAfterTheUnpackingIsFlashed) {
-  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
-  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
-  updater::Timing() = {};
-  updater::Timing().devicePollMs = 50;
-  updater::Timing().flashHandOffMs = 0;
-  phonesim::PhoneSim sim(phonesim::Fixture("android.phone"));
-  sim.Usb().Enable(phonesim::ReadUsbIds(folder.path().string()));
-  const int control = sim.Usb().ListenControl();
-  ASSERT_GT(control, 0);
-  velmar::test::ScopedEnv usb("VELMAR_PHONESIM_USB", std::to_string(control));
-  ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::None));
-  velmar::test::TempDir served("served");
-  MakeZip(served.path() / "fw.zip",
-          {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), 0100755u << 16},
-           {"fw.img", "firmware"}});
-  UpdateServer server(served.path());
-  ASSERT_TRUE(server.up());
-  const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-                                std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" +
-                                Md5Sum(served.path() / "fw.zip") + "\" URL=\"" + server.Url("fw.zip") +
-                                "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
-  {
-    RunningUpdater updater;
-    ASSERT_TRUE(updater.up());
-    CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+// The shipped device monitor on phonesim's USB modes, the agent against the
+// loopback server and the project's downloader flashing phonesim's phone.
+class PhoneRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+    updater::Timing() = {};
+    updater::Timing().devicePollMs = 50;
+    updater::Timing().flashHandOffMs = 0;
+    sim_.Usb().Enable(phonesim::ReadUsbIds(folder_.path().string()));
+    const int control = sim_.Usb().ListenControl();
+    ASSERT_GT(control, 0);
+    usb_ = std::make_unique<velmar::test::ScopedEnv>("VELMAR_PHONESIM_USB", std::to_string(control));
+    ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::None));
+    const unsigned runnable = 0100755u << 16;
+    MakeZip(served_.path() / "fw.zip",
+            {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), runnable},
+             {"driver/PortPrimer_x86.exe", velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer"), runnable},
+             {"fw.img", "firmware"}});
+    server_ = std::make_unique<UpdateServer>(served_.path());
+    ASSERT_TRUE(server_->up());
+    updater_ = std::make_unique<RunningUpdater>();
+    ASSERT_TRUE(updater_->up());
+    process_ = updater_->dlg().ProcessWindow();
     // The watch has asked the monitor: no phone.
-    ASSERT_TRUE(vt::WaitUntil([&] { return updater.Label(updater::IDC_MAIN_STATUS) == Text("UPDATER_MAIN_LBL_DeviceStatus_NotReady"); }));
-    updater.OnWindowThread([&] {
-      updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-      ASSERT_TRUE(process->ReadChosenPackages());
-      process->ShowWindow(SW_SHOW);
-      process->StartWorkerThread(1);
-    });
-    ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
-    ASSERT_EQ(process->StepState(), 7);
-    EXPECT_EQ(updater.context().rawDeviceState.load(), updater::DEVICE_STATE_NO_PHONE);
-    EXPECT_TRUE(vt::WaitUntil([&] { return process->Text(updater::IDC_PROCESS_STEP).str() == Text("UPDATER_STEP_PREPARE_PHONE"); }));
-    ASSERT_TRUE(sim.Usb().SetMode(phonesim::UsbMode::Diag));
-    EXPECT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 14 || s == 11; }, 30000));
-    EXPECT_EQ(process->StepState(), 14);
-    EXPECT_EQ(sim.Usb().RunsFlashed(), 1);
-    // The phone stays in its flashing mode: ready for flashing, no new hand-off.
-    EXPECT_TRUE(vt::WaitUntil([&] { return updater.context().rawDeviceState.load() == updater::DEVICE_STATE_FLASH_READY; }));
+    ASSERT_TRUE(vt::WaitUntil([&] {
+      return updater_->Label(updater::IDC_MAIN_STATUS) == Text("UPDATER_MAIN_LBL_DeviceStatus_NotReady");
+    }));
   }
-  updater::Timing() = {};
-  sim.Stop();
+  void TearDown() override {
+    updater_.reset();
+    updater::Timing() = {};
+    sim_.Stop();
+  }
+  // The user's Update: a run of the package, up to the end of its unpacking.
+  void Update() {
+    const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+                                  std::to_string(fs::file_size(served_.path() / "fw.zip")) + "\" MD5=\"" +
+                                  Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url("fw.zip") +
+                                  "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
+    updater_->OnWindowThread([&] {
+      updater_->context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+      ASSERT_TRUE(process_->ReadChosenPackages());
+      process_->ShowWindow(SW_SHOW);
+      process_->StartWorkerThread(1);
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { int s = process_->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+  }
+  // The phone's mode as the device watch has seen it, and what that set off
+  // on the window's thread done.
+  bool Seen(int32_t state) {
+    const bool seen = vt::WaitUntil([&] { return updater_->context().rawDeviceState.load() == state; });
+    updater_->OnWindowThread([] {});
+    updater_->OnWindowThread([] {});
+    return seen;
+  }
+  bool Ended() {
+    return vt::WaitUntil([&] { int s = process_->StepState(); return s == 14 || s == 11 || s == 13; }, 60000);
+  }
+
+  UpdaterFolder folder_{UpdaterFolder::Libraries::Build};
+  phonesim::PhoneSim sim_{phonesim::Fixture("android.phone")};
+  std::unique_ptr<velmar::test::ScopedEnv> usb_;
+  velmar::test::TempDir served_{"served"};
+  std::unique_ptr<UpdateServer> server_;
+  std::unique_ptr<RunningUpdater> updater_;
+  CUpdateProcessDlg* process_ = nullptr;
+};
+
+// A run that unpacked with no phone there says what it waits for; the phone
+// coming up in its flashing mode is flashed. After a failed flash, the phone
+// coming back in its flashing mode starts nothing until the user's next
+// Update.
+TEST_F(PhoneRunTest, OnlyTheUsersRunFlashesAndAFailedOneNeverAgain) {
+  sim_.Usb().SetFlashOutcome(10);
+  Update();
+  ASSERT_EQ(process_->StepState(), 7);
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_NOTFOUND_DEVICE_STR");
+  }));
+  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Diag));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(process_->StepState(), 11);
+  const int steps = sim_.Usb().StepsFlashed();
+  EXPECT_GT(steps, 0);
+  // The run's end clears the flag on the window's thread.
+  EXPECT_TRUE(vt::WaitUntil([&] { return !updater_->context().flashing.load(); }));
+
+  // The phone comes back in its flashing mode, twice: nothing starts.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::None));
+    ASSERT_TRUE(Seen(updater::DEVICE_STATE_NO_PHONE));
+    ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Diag));
+    ASSERT_TRUE(Seen(updater::DEVICE_STATE_FLASH_READY));
+  }
+  EXPECT_EQ(sim_.Usb().StepsFlashed(), steps);
+  EXPECT_EQ(process_->StepState(), 11);
+  EXPECT_FALSE(updater_->context().flashing.load());
+
+  // The user's next Update flashes the phone that waits in its flashing mode.
+  sim_.Usb().SetFlashOutcome(-1);
+  Update();
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(process_->StepState(), 14);
+  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+}
+
+// A run that waits after its unpacking takes a phone that arrives in its
+// storage mode: the driver step, the switch to the flashing mode, the flash.
+TEST_F(PhoneRunTest, APhoneArrivingInItsStorageModeIsTakenOn) {
+  Update();
+  ASSERT_EQ(process_->StepState(), 7);
+  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(process_->StepState(), 14);
+  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
+  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  // Each wait for the phone was listed once.
+  std::vector<std::u16string> rows;
+  updater_->OnWindowThread([&] { rows = DetailRows(*process_); });
+  EXPECT_LE(std::count(rows.begin(), rows.end(), Text("UPDATER_NOTFOUND_DEVICE_STR")), 1);
 }
 
 }  // namespace

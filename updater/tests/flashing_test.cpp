@@ -187,18 +187,26 @@ TEST_F(FlashingTest, EachResultOfTheDownloaderAndItsReports) {
                   {"10", "UPDATER_UPDATE_FIRMWARE_ERROR_DLFAIL_STR"},
                   {"11", "UPDATER_UPDATE_FIRMWARE_ERROR_RESETFAIL_STR"},
                   {"12", "UPDATER_UPDATE_FIRMWARE_ERROR_RESORFAIL_STR"},
-                  {"99", ""}};
+                  // A code the table lacks still says the writing failed.
+                  {"99", "UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR"},
+                  {"-5", "UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR"}};
   for (const auto& row : failures) {
     SCOPED_TRACE(row.error);
     SetPeer("Error", row.error);
     added = Flash(window);
     EXPECT_EQ(window.dlg().StepState(), 11);
-    // A code without a text empties the step detail and adds no empty row.
-    auto expected = Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
-                           "UPDATER_UPDATEFAILED"});
-    if (!row.text[0]) expected.erase(expected.begin() + 1);
-    EXPECT_EQ(added, expected);
+    EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", row.text, "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                            "UPDATER_UPDATEFAILED"}));
   }
+  // Code 2 after a step was reported: a phone answered, so it is no
+  // missing phone but a failed write.
+  SetPeer("Error", "2");
+  SetPeer("Status", "0,15,60");
+  added = Flash(window);
+  EXPECT_EQ(added, Texts({"UPDATER_STARTUPDATE_FIRMWARE_STR", "UPDATER_UPDATE_FIRMWARE_DOWN_SP1_STR",
+                          "UPDATER_UPDATE_FIRMWARE_ERROR_FAIL_STR", "UPDATER_UPDATE_FIRMWARE_FAILED_STR",
+                          "UPDATER_UPDATEFAILED"}));
+  SetPeer("Status", "");
   // Code 1 before the last step was reported done: a failure all the same.
   SetPeer("Error", "1");
   SetPeer("Status", "0,15,60");

@@ -14,6 +14,7 @@ namespace {
 using namespace updatertest;
 using updater::IDC_MAIN_CLOSE;
 using updater::IDC_MAIN_HINT;
+using updater::IDC_MAIN_STATUS;
 namespace vt = velmar::testing;
 namespace fs = std::filesystem;
 
@@ -188,6 +189,31 @@ TEST_F(MainWindowTest, TheResultsOfTheProcessWindowSetTheHintAndShowTheWindow) {
     EXPECT_EQ(updater.Label(IDC_MAIN_HINT), row.key ? Text(row.key) : u"earlier");
     EXPECT_EQ(updater.Visible(), row.key != nullptr);
   }
+  // A download the agent refused for a reason: the outcome says why.
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  updater.OnWindowThread([&] { process->SetStepState(1); });
+  process->SetDownloadResult(0, updater::DOWNLOAD_FAILURE_NO_ROOM);
+  ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 4; }));
+  updater.OnWindowThread([] {});
+  SendMessageW(updater.hwnd(), updater::WM_UPDATER_RESULT, 5, 0);
+  EXPECT_EQ(updater.Label(IDC_MAIN_HINT),
+            Text("UPDATER_CHECKSTATE_DOWNLOADFAILED_STR") + u" " + Text("UPDATER_REASON_NO_ROOM"));
+}
+
+// Shown again after an outcome, the window names the phone's status as the
+// watch last saw it: in its flashing mode, not merely ready.
+TEST_F(MainWindowTest, ShownAgainTheStatusIsTheOneLastSeen) {
+  UpdaterFolder folder;
+  folder.SetMonitor("State", "1");
+  FakeMainProgram main;
+  RunningUpdater updater({main.Argument()});
+  ASSERT_TRUE(updater.up());
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    return updater.Label(IDC_MAIN_STATUS) == Text("UPDATER_MAIN_LBL_DeviceStatus_FlashMode");
+  }));
+  SendMessageW(updater.hwnd(), updater::WM_UPDATER_RESULT, 12, 0);
+  EXPECT_TRUE(updater.Visible());
+  EXPECT_EQ(updater.Label(IDC_MAIN_STATUS), Text("UPDATER_MAIN_LBL_DeviceStatus_FlashMode"));
 }
 
 // Records whether the window was topmost whenever it was seen visible.

@@ -141,7 +141,17 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
       {"<UpdateConfig><Flag>9</Flag></UpdateConfig>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<Other/>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<UpdateConfig><UpdateFiles/></UpdateConfig>", "UPDATER_CHECKSTATE_ISLATESTVERSION_STR"},
-      {"<UpdateConfig><UpdateFiles><UpdateFile/></UpdateFiles></UpdateConfig>", "UPDATER_LOAD_XML_FAILED_STR"},
+      {"<UpdateConfig><UpdateFiles><UpdateFile Size=\"5\"/></UpdateFiles></UpdateConfig>", "UPDATER_LOAD_XML_FAILED_STR"},
+      // A package without a size above 0 is not offered at all.
+      {Answer(R"(<UpdateFile Filename="fw.zip" MD5="m" URL="https://u/fw.zip" Class="Firmware Version" )"
+              R"(CurrentVersion="1" Version="2" PriorityFlag="Normal">F</UpdateFile>)"),
+       "UPDATER_ANSWER_NO_SIZE_STR"},
+      {Answer(R"(<UpdateFile Filename="fw.zip" Size="100" Class="Firmware Version" Version="2">F</UpdateFile>)"
+              R"(<UpdateFile Filename="efs.zip" Size="-3" Class="EFS Version" Version="2">E</UpdateFile>)"),
+       "UPDATER_ANSWER_NO_SIZE_STR"},
+      {Answer(R"(<UpdateFile Filename="fw.zip" Size="0" Class="Firmware Version" Version="2">F</UpdateFile>)"),
+       "UPDATER_ANSWER_NO_SIZE_STR"},
+      {"<UpdateConfig><UpdateFiles><UpdateFile/></UpdateFiles></UpdateConfig>", "UPDATER_ANSWER_NO_SIZE_STR"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.answer);
@@ -298,6 +308,49 @@ TEST_F(OfferTest, BothCancelsDeclineAndTellTheMainWindowAndTheChoiceCanBeSkipped
   for (const char* file : {"fw.zip", "app.zip", "efs.zip", "low.zip", "x.zip"})
     EXPECT_NE(download.find(file), std::string::npos) << file;
   updater_->OnWindowThread([&] { updater_->dlg().ProcessWindow()->OnOK(); });
+}
+
+}  // namespace
+
+namespace {
+
+// The main program switches the language while the offer is on screen:
+// the main window, the confirmation, the choice with its rows and the
+// process window name things in the new language; the offer's own texts stay.
+TEST_F(OfferTest, ALanguageSwitchOfTheMainProgramReachesTheOpenUpdateWindows) {
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  Offer();
+  folder_.SetConfig("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\German.ini");
+  ASSERT_NE(Text("UPDATER_STR_CANCEL", "German.ini"), Text("UPDATER_STR_CANCEL"));
+  // As the main program sends it.
+  ::PostMessageW(updater_->hwnd(), 1001, 0, 0);
+  auto textOf = [](CWnd& window, int id) {
+    CString text;
+    window.GetDlgItem(id)->GetWindowText(text);
+    return text.str();
+  };
+  EXPECT_TRUE(vt::WaitUntil([&] {
+    return updater_->Label(updater::IDC_MAIN_STATUS_CAP) == Text("UPDATER_MAIN_LBL_DeviceStatus_Cap", "German.ini");
+  }));
+  std::u16string cancel, update, kind, description, processName;
+  updater_->OnWindowThread([&] {
+    cancel = textOf(Confirm(), IDCANCEL);
+    description = Confirm().DescriptionText().str();
+    update = textOf(Choice(), updater::IDC_CHOICE_UPDATE);
+    kind = Choice().List().GetItemText(0, 0).str();
+    processName = textOf(*updater_->dlg().ProcessWindow(), updater::IDC_PROCESS_NAME_CAP);
+  });
+  EXPECT_EQ(cancel, Text("UPDATER_STR_CANCEL", "German.ini"));
+  EXPECT_EQ(update, Text("UPDATER_STR_UPDATE", "German.ini"));
+  EXPECT_EQ(kind, Text("UPDATER_FIRMWARE_PACKAGE_STR", "German.ini"));
+  EXPECT_EQ(description.rfind(Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini") + u"Velmar X1", 0), 0u);
+  EXPECT_EQ(processName, Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini"));
+  // Still checked, still offered.
+  bool checked = false;
+  updater_->OnWindowThread([&] { checked = Choice().List().GetCheck(0) != FALSE; });
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(Confirm().IsWindowVisible());
 }
 
 }  // namespace

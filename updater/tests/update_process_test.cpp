@@ -192,7 +192,8 @@ TEST_F(UpdateProcessTest, FailuresAreReportedAsFailures) {
       {"the download failed", false, true, false, 4,
        {u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR", u"UPDATER_UPDATEFAILED"}},
       {"a package that is not the one named", true, false, false, 8,
-       {u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR", u"UPDATER_UNZIP_PACKAGE_STR", u"UPDATER_PACKAGEUNPACK_FAILED_STR"}},
+       {u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR", u"UPDATER_UNZIP_PACKAGE_STR", u"UPDATER_PACKAGEUNPACK_FAILED_STR",
+        u"UPDATER_REASON_DAMAGED"}},
       {"no package came", false, true, true, 8,
        {u"UPDATER_CHECKSTATE_DOWNLOADSUCCEED_STR", u"UPDATER_PACKAGE_FIRMWARE_NOTFOUND_STR",
         u"UPDATER_UPDATE_FIRMWARE_FAILED_STR", u"UPDATER_PACKAGEUNPACK_FAILED_STR"}},
@@ -215,6 +216,36 @@ TEST_F(UpdateProcessTest, FailuresAreReportedAsFailures) {
     Until([] { return true; });
     EXPECT_EQ(process_.StepState(), row.state);
     EXPECT_EQ(Rows(), row.rows);
+  }
+}
+
+// The agent tells why a download failed: the list says it after the
+// failure, the run keeps it for the main window, and the bar shows nothing
+// of what came.
+TEST_F(UpdateProcessTest, AFailedDownloadSaysWhyAndEmptiesTheBar) {
+  const struct {
+    int32_t failure;
+    const char16_t* reason;  // null: untold
+  } rows[] = {
+      {updater::DOWNLOAD_FAILURE_NO_ROOM, u"UPDATER_REASON_NO_ROOM"},
+      {updater::DOWNLOAD_FAILURE_TOO_LARGE, u"UPDATER_REASON_TOO_LARGE"},
+      {updater::DOWNLOAD_FAILURE_NO_SIZE, u"UPDATER_REASON_NO_SIZE"},
+      {updater::DOWNLOAD_FAILURE_UNTOLD, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.failure);
+    StartRun();
+    process_.SetDownloadProgress("fw.zip", 100);
+    ASSERT_TRUE(Until([&] { return process_.Shown().percent == 100; }));
+    process_.SetDownloadResult(false, row.failure);
+    ASSERT_TRUE(Until([&] { return process_.StepState() == 4; }));
+    std::vector<std::u16string> expected{u"UPDATER_DOWNLOADING_PKG_FIRMWARE_STR",
+                                         u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR"};
+    if (row.reason) expected.push_back(row.reason);
+    expected.push_back(u"UPDATER_UPDATEFAILED");
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(process_.Shown().percent, 0);
+    EXPECT_EQ(process_.FailureReason(), row.reason ? row.reason : u"");
   }
 }
 

@@ -4,7 +4,8 @@ for ./run.sh --phonesim.
 
   update_server.py PORT FOLDER [--slow NAME] [--answer FILE] [--status CODE]
 
-GET /<name> serves FOLDER/<name> (404 when missing); the file named with
+GET /<name> serves FOLDER/<name> (404 when missing) and notes the path in
+FOLDER/fetches.log; the file named with
 --slow is sent in 16 KiB pieces 50 ms apart, so a test can cancel it on
 the way. POST /check answers with the bytes of --answer (an update answer,
 text/xml), or with the status --status when it is given, and keeps what was
@@ -37,6 +38,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        with open(os.path.join(folder, "fetches.log"), "a") as log:
+            log.write(self.path + "\n")
         name = self.path.lstrip("/")
         path = os.path.join(folder, name)
         if "/" in name or not os.path.isfile(path):

@@ -277,18 +277,29 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
   up_ = vt::WaitUntil([this] {
     if (!made_) return false;
     if (ended_) return true;
-    CUpdaterMainDlg* d = dlg_.load();
-    if (!d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
+    // The window is found among its thread's, never read from the object
+    // its thread is still making.
+    std::vector<HWND> shown;
+    EnumThreadWindows(
+        threadId_.load(),
+        [](HWND window, LPARAM list) {
+          if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
     // Its modal loop has looked for an answer, so answers given from now on
     // go to the windows it opens.
-    for (const auto& r : vt::ModalJournal())
-      if (r.threadId == threadId_.load() && r.title == velmar::WindowTextOf(d->m_hWnd)) return true;
+    for (HWND window : shown)
+      for (const auto& r : vt::ModalJournal())
+        if (r.threadId == threadId_.load() && r.title == velmar::WindowTextOf(window)) {
+          hwnd_ = window;
+          return true;
+        }
     return false;
     // The window is up when it is: the bound only ends a start that never
     // comes, with room for a sanitized start on a machine loaded many times
     // over.
   }, 120000);
-  if (made_ && dlg_.load()) hwnd_ = dlg_.load()->m_hWnd;
 }
 
 RunningUpdater::~RunningUpdater() { Quit(); }
@@ -484,5 +495,7 @@ std::string UpdateServer::Url(const std::string& name) const {
 }
 
 std::vector<std::string> UpdateServer::Requests() const { return Lines(folder_ / "requests.log"); }
+
+std::vector<std::string> UpdateServer::Fetches() const { return Lines(folder_ / "fetches.log"); }
 
 }  // namespace updatertest

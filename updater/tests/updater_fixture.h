@@ -272,6 +272,8 @@ class UpdateServer {
   std::string Url(const std::string& name) const;
   // The requests it was sent (POST path and body, one a line).
   std::vector<std::string> Requests() const;
+  // The paths it was asked for (GET, one a line).
+  std::vector<std::string> Fetches() const;
 
  private:
   std::filesystem::path folder_;
