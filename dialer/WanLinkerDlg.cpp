@@ -9,7 +9,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/DialMessages.h"
 #include "device/types/DialerWindow.h"
 #include "dialer/DialStates.h"
