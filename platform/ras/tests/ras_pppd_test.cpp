@@ -115,6 +115,20 @@ class PppdDial : public ::testing::Test {
     e.contextId = 1;
     return e;
   }
+  // PapEntry with its own name servers.
+  velmar::ras::Entry OwnNameServers(velmar::ras::IpAddress dns, velmar::ras::IpAddress alt = {}) {
+    velmar::ras::Entry e = PapEntry();
+    e.options |= RASEO_SpecificNameServers;
+    e.dns = dns;
+    e.dnsAlt = alt;
+    return e;
+  }
+  // A mock resolved on the private bus; the link's interface has index 42.
+  void StartResolved(velmar::test::BluezMock& bus) {
+    ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
+    ASSERT_TRUE(bus.Command("resolved"));
+    velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  }
   velmar::ras::DialParams Params() {
     velmar::ras::DialParams p;
     p.entryName = u"Velmar";
@@ -313,15 +327,9 @@ TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
 // network's own (usepeerdns) are pppd's business: nothing is given then.
 TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
   velmar::test::BluezMock bus;
-  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
-  ASSERT_TRUE(bus.Command("resolved"));
-  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  ASSERT_NO_FATAL_FAILURE(StartResolved(bus));
   PppdRas ras(settings_);
-  velmar::ras::Entry own = PapEntry();
-  own.options |= RASEO_SpecificNameServers;
-  own.dns = {9, 9, 9, 9};
-  own.dnsAlt = {1, 1, 1, 1};
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", own), ERROR_SUCCESS);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", OwnNameServers({9, 9, 9, 9}, {1, 1, 1, 1})), ERROR_SUCCESS);
   for (const char* scenario : {"connect", "drop"}) {
     SCOPED_TRACE(scenario);
     velmar::test::ScopedEnv play("VELMAR_PPPD_SCENARIO", scenario);
@@ -355,14 +363,9 @@ TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
 // that never answers holds neither the connected notice nor the hang-up.
 TEST_F(PppdDial, NameServersAskForAuthorizationAndARefusalIsToldOnce) {
   velmar::test::BluezMock bus;
-  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
-  ASSERT_TRUE(bus.Command("resolved"));
-  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  ASSERT_NO_FATAL_FAILURE(StartResolved(bus));
   PppdRas ras(settings_);
-  velmar::ras::Entry own = PapEntry();
-  own.options |= RASEO_SpecificNameServers;
-  own.dns = {9, 9, 9, 9};
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", own), ERROR_SUCCESS);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", OwnNameServers({9, 9, 9, 9})), ERROR_SUCCESS);
   const Notice refused(RASCS_NameServersNotSet, 0);
   for (const char* policy : {"admin", "refuse", "silent"}) {
     SCOPED_TRACE(policy);
