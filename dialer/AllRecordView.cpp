@@ -63,33 +63,6 @@ void RegisterContextMenu() {
   });
 }
 
-// A date's fields as the store's records carry them.
-_MEC_DATE_TIME StoreTime(const SYSTEMTIME& t) {
-  _MEC_DATE_TIME d{};
-  d.uYear = t.wYear;
-  d.uMonth = t.wMonth;
-  d.uDay = t.wDay;
-  d.uHour = t.wHour;
-  d.uMinute = t.wMinute;
-  d.uSecond = t.wSecond;
-  d.uMillisecond = t.wMilliseconds;
-  return d;
-}
-
-// Year to second, as the store's totals compare.
-long long Stamp(int y, int mo, int d, int h, int mi, int s) {
-  return ((((static_cast<long long>(y) * 100 + mo) * 100 + d) * 100 + h) * 100 + mi) * 100 + s;
-}
-long long Stamp(const SYSTEMTIME& t) { return Stamp(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond); }
-long long Stamp(const _MEC_DATE_TIME& t) { return Stamp(t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond); }
-
-SYSTEMTIME AtTime(SYSTEMTIME day, WORD h, WORD m, WORD s) {
-  day.wHour = h;
-  day.wMinute = m;
-  day.wSecond = s;
-  return day;
-}
-
 // The end of a connection: its start plus its seconds, in calendar arithmetic.
 _MEC_DATE_TIME EndOf(const dialer::RecordRow& row) {
   std::tm t{};
@@ -190,8 +163,9 @@ void CUIConnAllRecordView::OnInitialUpdate() {
   SYSTEMTIME today{};
   GetLocalTime(&today);
   today.wMilliseconds = 0;
-  m_acceptedFirst = AtTime(today, 0, 0, 0);
-  m_acceptedLast = AtTime(today, 23, 59, 59);
+  const DayRange days = DayRange::OfDays(today, today);
+  m_acceptedFirst = days.first;
+  m_acceptedLast = days.last;
   m_firstPicker.SetTime(&m_acceptedFirst);
   m_lastPicker.SetTime(&m_acceptedLast);
 
@@ -232,36 +206,27 @@ void CUIConnAllRecordView::LoadAllRecords() { LoadRecords(false); }
 
 void CUIConnAllRecordView::LoadRangeRecords() { LoadRecords(true); }
 
-void CUIConnAllRecordView::RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) const {
-  SYSTEMTIME a{}, b{};
-  m_firstPicker.GetTime(&a);
-  m_lastPicker.GetTime(&b);
-  first = AtTime(a, 0, 0, 0);
-  last = AtTime(b, 23, 59, 59);
+DayRange CUIConnAllRecordView::ChosenDays() const {
+  SYSTEMTIME first{}, last{};
+  m_firstPicker.GetTime(&first);
+  m_lastPicker.GetTime(&last);
+  return DayRange::OfDays(first, last);
 }
 
 void CUIConnAllRecordView::LoadRecords(bool chosenDays) {
   m_btClear.EnableWindow(FALSE);
   ClearRows();
-  dialer::DialLink* link = Link();
-  if (!link) return;
-  // Both days whole, to the second, as the store's totals count them: a
-  // connection that started at 00:00:00 of the first day is listed too.
-  long long from = 0, to = 0;
-  if (chosenDays) {
-    SYSTEMTIME first{}, last{};
-    RangeBounds(first, last);
-    from = Stamp(first);
-    to = Stamp(last);
-  }
+  RecordsModel records = Records();
+  if (!records.HasLink()) return;
   bool any = false;
-  const bool read = link->EachRecord([&](const _MEC_CALL_ENTRY& e) {
-    any = true;
-    const long long start = Stamp(e.RecordTime);
-    if (chosenDays && (start < from || start > to)) return;
-    const std::u16string_view name(e.RecordName, std::find(e.RecordName, std::end(e.RecordName), u'\0') - e.RecordName);
-    AddRecordRow({e.indexID, e.DurationActive, e.TXBytes, e.RXBytes, e.RecordTime, 0}, name);
-  });
+  const bool read = records.ReadRecords(
+      chosenDays ? std::optional<DayRange>(ChosenDays()) : std::nullopt,
+      [&](const _MEC_CALL_ENTRY& e) {
+        const std::u16string_view name(e.RecordName,
+                                       std::find(e.RecordName, std::end(e.RecordName), u'\0') - e.RecordName);
+        AddRecordRow({e.indexID, e.DurationActive, e.TXBytes, e.RXBytes, e.RecordTime, 0}, name);
+      },
+      any);
   if (!read) {
     // A list the store failed to read shows nothing, as none.
     ClearRows();
@@ -280,18 +245,8 @@ void CUIConnAllRecordView::UpdateButtons() {
 }
 
 void CUIConnAllRecordView::UpdateTotals() {
-  dialer::DialLink* link = Link();
-  if (!link) return;
   _MEC_CONNECT_TOTAL total{};
-  if (AllRecordsShown()) {
-    total.bAll = 1;
-  } else {
-    SYSTEMTIME first{}, last{};
-    RangeBounds(first, last);
-    total.FromTime = StoreTime(first);
-    total.ToTime = StoreTime(last);
-  }
-  if (link->Totals(total) != MEC_ERROR_SUCCESS) return;
+  if (!Records().Totals(AllRecordsShown() ? std::nullopt : std::optional<DayRange>(ChosenDays()), total)) return;
   const bool neverKb = NeverKb();
   SetLabel(m_stTime, FormatDuration(total.DurationActive).c_str());
   SetLabel(m_stData, FormatRecordSize(static_cast<double>(total.TXBytes) + total.RXBytes, neverKb).c_str());
@@ -315,7 +270,7 @@ void CUIConnAllRecordView::OnFirstDayChanged() {
   SYSTEMTIME first{}, last{};
   m_firstPicker.GetTime(&first);
   m_lastPicker.GetTime(&last);
-  if (Stamp(AtTime(first, 0, 0, 0)) > Stamp(AtTime(last, 23, 59, 59))) {
+  if (!DayRange::OfDays(first, last).Valid()) {
     m_firstPicker.SetTime(&m_acceptedFirst);
     return;
   }
@@ -327,7 +282,7 @@ void CUIConnAllRecordView::OnLastDayChanged() {
   SYSTEMTIME first{}, last{};
   m_firstPicker.GetTime(&first);
   m_lastPicker.GetTime(&last);
-  if (Stamp(AtTime(last, 23, 59, 59)) > Stamp(AtTime(first, 0, 0, 0))) {
+  if (DayRange::OfDays(first, last).Valid()) {
     m_acceptedLast = last;
     LoadRangeRecords();
   } else {
@@ -337,8 +292,8 @@ void CUIConnAllRecordView::OnLastDayChanged() {
 }
 
 void CUIConnAllRecordView::OnDelete() {
-  dialer::DialLink* link = Link();
-  if (!link || m_list.GetSelectedCount() == 0) return;
+  RecordsModel records = Records();
+  if (!records.HasLink() || m_list.GetSelectedCount() == 0) return;
   if (Notices().Notice(GetString(u"DATAREC_MSG_DELETE_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2) == 1) {
     m_btDelete.EnableWindow(FALSE);
     m_btSave.EnableWindow(FALSE);
@@ -347,14 +302,14 @@ void CUIConnAllRecordView::OnDelete() {
     std::vector<UINT> indexes;
     for (int row = 0; row < m_list.GetItemCount(); ++row)
       if (m_list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) indexes.push_back(RecordIndex(row));
-    link->DeleteRecords(indexes);
+    records.Delete(indexes);
   }
   ReloadByMode();
 }
 
 void CUIConnAllRecordView::OnClear() {
-  dialer::DialLink* link = Link();
-  if (!link) return;
+  RecordsModel records = Records();
+  if (!records.HasLink()) return;
   if (Notices().Notice(GetString(u"DATAREC_MSG_CLEAR_INFO_STR"), GetString(u"DATAREC_LAB_TITLE_STR"), 2) != 1) {
     ReloadByMode();
     return;
@@ -363,7 +318,7 @@ void CUIConnAllRecordView::OnClear() {
   std::vector<UINT> indexes;
   indexes.reserve(static_cast<size_t>(m_list.GetItemCount()));
   for (int row = 0; row < m_list.GetItemCount(); ++row) indexes.push_back(RecordIndex(row));
-  link->DeleteRecords(indexes);
+  records.Delete(indexes);
   ReloadByMode();
   UpdateButtons();
 }

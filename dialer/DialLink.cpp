@@ -6,7 +6,15 @@
 #include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/CBI_NetWork.h"
 #include "device/services/dialup/DialMessages.h"
+#include "dialer/DialStates.h"
 #include "platform/ras/ras.h"
+
+// The windows name the service's data states without the service's header.
+static_assert(static_cast<long>(dialer::DataState::Disconnected) == DATA_DISCONNECTED);
+static_assert(static_cast<long>(dialer::DataState::Connecting) == DATA_CONNECTTING);
+static_assert(static_cast<long>(dialer::DataState::Canceling) == DATA_CANCELING);
+static_assert(static_cast<long>(dialer::DataState::Connected) == DATA_CONNECTED);
+static_assert(static_cast<long>(dialer::DataState::Disconnecting) == DATA_DISCONNECTTING);
 
 namespace dialer {
 

@@ -10,6 +10,10 @@
 
 namespace dialer {
 
+// The dial-up service's data states, as the model and the windows name them
+// (the service's own numbers; DialLink.cpp checks that they agree).
+enum class DataState : long { Disconnected = 0, Connecting = 1, Canceling = 2, Connected = 3, Disconnecting = 4 };
+
 // The window's connection phase follows the data state's numbers.
 enum Phase : int { PHASE_NONE = 0, PHASE_CONNECTING = 1, PHASE_CANCELLING = 2, PHASE_CONNECTED = 3, PHASE_DISCONNECTING = 4 };
 

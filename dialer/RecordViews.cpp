@@ -116,7 +116,7 @@ END_MESSAGE_MAP()
 
 CUIConnRecordView::CUIConnRecordView(UINT templateId) : CFormView(templateId) { RegisterRecordViewTemplates(); }
 
-dialer::DialLink* CUIConnRecordView::Link() const { return dialer::ProcessLink(); }
+dialer::RecordsModel CUIConnRecordView::Records() const { return dialer::RecordsModel(dialer::ProcessLink()); }
 
 BOOL CUIConnRecordView::OnEraseBkgnd(CDC* dc) { return EraseWithParentBackground(this, dc); }
 
@@ -191,7 +191,7 @@ void CUIConnSummaryView::OnInitialUpdate() {
   m_btSave.SetWindowText(GetString(u"UI_PUBLIC_SAVEAS"));
   if (m_readAtFirstUpdate) {
     Reload();
-  } else if (dialer::DialLink* link = Link(); link && link->HasRecords()) {
+  } else if (Records().HasRecords()) {
     // Save as a read of its rows leaves it: nothing selected.
     UpdateSaveButton();
   }
@@ -199,14 +199,16 @@ void CUIConnSummaryView::OnInitialUpdate() {
 
 void CUIConnSummaryView::Reload() {
   ClearRows();
-  dialer::DialLink* link = Link();
-  if (!link) return;
+  dialer::RecordsModel records = Records();
+  if (!records.HasLink()) return;
   bool any = false;
-  const bool read = link->EachSummary(Kind(), [&](const _MEC_CALL_ENTRY& entry) {
-    any = true;
-    AddRecordRow({entry.indexID, entry.DurationActive, entry.TXBytes, entry.RXBytes, entry.RecordTime, 0},
-                 Label(entry, m_dayFirst));
-  });
+  const bool read = records.ReadSummary(
+      Kind(),
+      [&](const _MEC_CALL_ENTRY& entry) {
+        AddRecordRow({entry.indexID, entry.DurationActive, entry.TXBytes, entry.RXBytes, entry.RecordTime, 0},
+                     Label(entry, m_dayFirst));
+      },
+      any);
   if (!read) ClearRows();  // a list the store failed to read shows nothing, as none
   if (!read || !any) return;
   ShowRows();

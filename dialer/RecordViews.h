@@ -2,8 +2,9 @@
 // The four record views of the traffic statistics window, form views made by
 // their run-time class: all connections (or those of a range of days) with
 // their totals, and the totals per day, per week and per month. Each shows
-// one sortable list and saves its selected rows as text. They read and
-// delete through the process's dial-up link (dialer::ProcessLink()).
+// one sortable list and saves its selected rows as text. What they read,
+// total and delete is the records model's (RecordsModel.h) over the
+// process's dial-up link.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "device/types/MecRecords.h"
 #include "dialer/DialLink.h"
+#include "dialer/RecordsModel.h"
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
@@ -126,8 +128,8 @@ class CUIConnRecordView : public CFormView, public CCommonManager, protected dia
   void InitList(LPCWSTR headingsKey);
   bool NeverKb() const;
   bool DayFirst() const;
-  // The process's dial-up link (its record store); null without one.
-  dialer::DialLink* Link() const;
+  // The records of the process's dial-up link (none without one).
+  dialer::RecordsModel Records() const;
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -237,8 +239,8 @@ class CUIConnAllRecordView : public CUIConnRecordView {
   std::u16string RowText(const dialer::RecordRow& row, const std::u16string& label, int column) const override;
   // Every record, or those that started within the chosen days.
   void LoadRecords(bool chosenDays);
-  // The two bounds of the range: the first day at 00:00:00, the last at 23:59:59.
-  void RangeBounds(SYSTEMTIME& first, SYSTEMTIME& last) const;
+  // The days the two pickers choose.
+  dialer::DayRange ChosenDays() const;
   void ReloadByMode();
   SYSTEMTIME m_acceptedFirst{}, m_acceptedLast{};
 };

@@ -5,6 +5,8 @@
 #include "dialer/DialStates.h"
 #include "dialer/DialerIds.h"
 #include "dialer/WanLinkerDlg.h"
+#include "platform/core/sysinfo.h"
+#include "platform/core/utf.h"
 #include "platform/ras/ras.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/OffThread.h"
@@ -53,9 +55,14 @@ void CWanLinkerDlg::StartConnection() {
 }
 
 void CWanLinkerDlg::ShowDialError(DWORD code, LPARAM kind) {
+  // The platform's text in the window's language (the language file's
+  // locale), else in the user's.
+  const CString locale = CCommonConfig(u"App.Config.ini").ReadString(u"APP_SECTION", u"APP_LOCALE_NAME", u"");
+  const LANGID language =
+      locale.IsEmpty() ? GetUserDefaultLangID() : velmar::LangIdFromLocale(velmar::Utf16ToUtf8(locale.str()));
   const std::u16string text = DialErrorText(
       code, kind, [this](const char16_t* key) { return GetString(key).str(); },
-      [](DWORD c) { return velmar::ras::ErrorText(c); });
+      [language](DWORD c) { return velmar::ras::ErrorText(c, language); });
   Notice(CString(text.c_str()));
 }
 

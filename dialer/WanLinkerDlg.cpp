@@ -9,7 +9,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/DialMessages.h"
 #include "device/types/DialerWindow.h"
 #include "dialer/DialStates.h"
@@ -141,7 +140,7 @@ BOOL CWanLinkerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
-  AppendAboutItem();
+  BuildSystemMenu();
   SetWindowText(GetString(u"DATAREC_FORM_TITLE_STR"));
   LoadProfilePlugIn();
   ApplySkin();
@@ -302,6 +301,12 @@ const dialer::LinkSample& CWanLinkerDlg::Sample() const {
 }
 
 void CWanLinkerDlg::OnDialEvent(WPARAM state, LPARAM error) {
+  // The profile's own name servers did not reach the resolver: told, and
+  // the connection stays.
+  if (state == RASCS_NameServersNotSet && error == 0) {
+    Notice(GetString(u"DATA_ERROR_DNS_NOT_SET"));
+    return;
+  }
   // The error's box first; then the state follows the line.
   if (error != 0) ShowDialError(static_cast<DWORD>(error), 1);
   m_model->DialEvent(state, error);

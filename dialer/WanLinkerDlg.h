@@ -116,8 +116,8 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void OnDialEvent(WPARAM state, LPARAM error);
   void EnterState(long state);
   void OnStatisticsTick();
-  void AppendAboutItem();
-  void RetextAboutItem();
+  void BuildSystemMenu();
+  void RetextSystemMenu();
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();

@@ -103,7 +103,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
   SetLanguage(file, locale);
   config.WriteString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
   if (m_model) RefreshStatus(m_model->State());
-  RetextAboutItem();
+  RetextSystemMenu();
   // This program's own profile window: one of the main program may carry
   // the same title.
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
@@ -111,7 +111,7 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
 
 LRESULT CWanLinkerDlg::OnLanguageChanged(WPARAM, LPARAM) {
   if (m_model) RefreshStatus(m_model->State());
-  RetextAboutItem();
+  RetextSystemMenu();
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
   return 1;
 }
@@ -132,21 +132,42 @@ void CWanLinkerDlg::OnRecords() {
   records.DoModal();
 }
 
-void CWanLinkerDlg::AppendAboutItem() {
-  if (AppConfig().ReadInteger(kNetsetSection, u"UI_HAVING_VETSIONUI", 0) == 0) return;
-  const CString about = GetString(u"DATAREC_SYSMENU_ABOUT_STR");
-  if (about.IsEmpty()) return;
+namespace {
+
+// The system menu's items in this program's language.
+const struct {
+  UINT id;
+  LPCWSTR key;
+} kSystemMenuTexts[] = {{SC_RESTORE, u"DATAREC_SYSMENU_RESTORE_STR"},
+                        {SC_MOVE, u"UI_PUBLIC_SYSMENU_MOVE"},
+                        {SC_MINIMIZE, u"DATAREC_SYSMENU_MINIMIZE_STR"},
+                        {SC_CLOSE, u"DATAREC_SYSMENU_CLOSE_STR"},
+                        {IDM_ABOUTBOX, u"DATAREC_SYSMENU_ABOUT_STR"}};
+
+}  // namespace
+
+void CWanLinkerDlg::BuildSystemMenu() {
   CMenu* menu = GetSystemMenu(FALSE);
   if (!menu) return;
-  menu->AppendMenu(MF_SEPARATOR);
-  menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+  // The window keeps its size: nothing to size or maximise.
+  menu->DeleteMenu(SC_SIZE, MF_BYCOMMAND);
+  menu->DeleteMenu(SC_MAXIMIZE, MF_BYCOMMAND);
+  if (AppConfig().ReadInteger(kNetsetSection, u"UI_HAVING_VETSIONUI", 0) != 0 &&
+      !GetString(u"DATAREC_SYSMENU_ABOUT_STR").IsEmpty()) {
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, GetString(u"DATAREC_SYSMENU_ABOUT_STR"));
+  }
+  RetextSystemMenu();
 }
 
-// The system menu keeps its items across a language switch: the about item
-// takes the new language's text.
-void CWanLinkerDlg::RetextAboutItem() {
+// The system menu keeps its items across a language switch: each takes the
+// new language's text.
+void CWanLinkerDlg::RetextSystemMenu() {
   CMenu* menu = GetSystemMenu(FALSE);
-  if (!menu || menu->GetMenuState(IDM_ABOUTBOX, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
-  const CString about = GetString(u"DATAREC_SYSMENU_ABOUT_STR");
-  if (!about.IsEmpty()) menu->ModifyMenu(IDM_ABOUTBOX, MF_BYCOMMAND | MF_STRING, IDM_ABOUTBOX, about);
+  if (!menu) return;
+  for (const auto& item : kSystemMenuTexts) {
+    if (menu->GetMenuState(item.id, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+    const CString text = GetString(item.key);
+    if (!text.IsEmpty()) menu->ModifyMenu(item.id, MF_BYCOMMAND | MF_STRING, item.id, text);
+  }
 }

@@ -1,7 +1,7 @@
 // The main window's status line, hint and statistics: the bare labels while
 // no connection runs, the amounts, rates and time while one does, in the
 // language that "App.Config.ini" names now.
-#include "device/services/dialup/CBIRas.h"
+#include "dialer/DialStates.h"
 #include "dialer/DialerIds.h"
 #include "dialer/TrafficFormat.h"
 #include "dialer/WanLinkerDlg.h"
@@ -34,16 +34,16 @@ void CWanLinkerDlg::ShowStatistics() {
 }
 
 void CWanLinkerDlg::RefreshStatus(long state) {
-  switch (state) {
-    case DATA_CONNECTTING:
+  switch (static_cast<dialer::DataState>(state)) {
+    case dialer::DataState::Connecting:
       SetLabel(m_stHint, GetString(u"DATA_STR_CONNECTING"));
       ShowLabels();
       break;
-    case DATA_CONNECTED:
+    case dialer::DataState::Connected:
       SetLabel(m_stStatus, GetString(u"DATA_STR_CONNECTTEDSTA"));
       ShowStatistics();
       break;
-    case DATA_DISCONNECTTING:
+    case dialer::DataState::Disconnecting:
       SetLabel(m_stHint, GetString(u"DATA_STR_DISCONNECTING"));
       ShowLabels();
       break;

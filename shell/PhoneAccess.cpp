@@ -157,6 +157,15 @@ void CUIBasicView::CopyNetworkProfile(int sim) {
   // before anything is written to it.
   velmar::desktop::MakeOwnerOnly(velmar::NormalizePath(velmar::Utf16ToUtf8(file.str())));
   for (const ProfileKey& key : kProfileKeys) {
+    // A key the SIM's profile lacks goes from the profile in use too: the
+    // dial-up service reads a missing key as the network offers it (its
+    // rates, name servers, packet type IP), where a 0 or an empty text
+    // would ask for the slowest rates.
+    WCHAR probe[4] = {};
+    if (GetPrivateProfileStringW(source, key.name, u"\x01", probe, 4, file.GetString()) == 1 && probe[0] == u'\x01') {
+      WritePrivateProfileStringW(u"STR_NETWORK_CFG_DEFAULT", key.name, nullptr, file.GetString());
+      continue;
+    }
     if (key.number) {
       const int value = static_cast<int>(GetPrivateProfileIntW(source, key.name, 0, file.GetString()));
       CString text;

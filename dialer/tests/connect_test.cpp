@@ -150,6 +150,15 @@ TEST(Connect, DialErrorsAndNoService) {
     EXPECT_EQ(Notices(), std::vector<std::string>{c.text}) << c.code;
   }
   EXPECT_FALSE(velmar::ras::ErrorText(691).empty());
+  // In a German window the platform's text is German too.
+  folder.Setting("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\German.ini");
+  folder.Setting("APP_SECTION", "APP_LOCALE_NAME", "de");
+  AnswerBoxes(IDOK, 1);
+  PostMessageW(w.hwnd(), WM_DIAL_ERROR, 691, 1);
+  vt::PumpFor(0);
+  EXPECT_EQ(Notices(), std::vector<std::string>{velmar::Utf16ToUtf8(velmar::ras::ErrorText(691, 0x0407))});
+  folder.Setting("APP_SECTION", "APP_LOCALE_NAME", "en");
+  folder.Setting("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\English.ini");
 
   // The scripted service refuses the dial at once: the state goes back and
   // the error is told; from now on a missing service is told too.
@@ -165,6 +174,24 @@ TEST(Connect, DialErrorsAndNoService) {
   dialup::PostNoServiceToDialWindow();  // as the network objects do
   vt::PumpFor(0);
   EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_SERVICE")});
+}
+
+// The profile's own name servers refused by the resolver after the link
+// came up: told once, and the connection stays.
+TEST(Connect, NameServersTheResolverRefusedAreToldAndTheLinkStays) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  velmar::ras::ScriptedRas::DialScript script;
+  script.notices = {{RASCS_OpenPort, 0}, {RASCS_Connected, 0}, {RASCS_NameServersNotSet, 0}};
+  backend.ras->SetDialScript(script);
+  MainWindow w;
+  AnswerBoxes(IDOK, 2);
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
+  vt::PumpFor(50);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_DNS_NOT_SET")});
+  EXPECT_EQ(w.Ras().m_eDataState, DATA_CONNECTED);
+  EXPECT_EQ(w.dlg->Phase(), PHASE_CONNECTED);
 }
 
 namespace {
@@ -234,5 +261,25 @@ TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
   phone_.sim.EndCalls();
   ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
   EXPECT_EQ(w_->Ras().m_eDataState, DATA_DISCONNECTED);
+  EXPECT_TRUE(Notices().empty());
+}
+
+// A profile typed into an empty profile file for an operator outside the APN
+// table (APN, user and password; no entry name, number, packet type, rates
+// or name servers) dials: the modem gets packet type IP and the network's
+// own rates, the phone book an entry of the program's name (no "name not
+// valid"), pppd the network's name servers.
+TEST_F(PppdDial, AProfileTypedIntoAnEmptyFileDialsWithTheNetworksNameServers) {
+  folder_.Profile("APN=internet.demo\nUserName=u\nPassWord=p\n");
+  const std::string record = folder_.File("pppd.record");
+  velmar::test::ScopedEnv recording("VELMAR_PPPD_RECORD", record);
+  AnswerBoxes(IDOK, 2);  // a refusal told ends the wait for the link
+  Connect();
+  EXPECT_EQ(phone_.AtLines("AT+CGDCONT=").front(), "AT+CGDCONT=1,\"IP\",\"internet.demo\",\"\"");
+  EXPECT_EQ(phone_.AtLines("AT+CGEQREQ="), std::vector<std::string>{"AT+CGEQREQ=1,2,0,0,0,0,0,1500"});
+  EXPECT_EQ(phone_.AtLines("ATD").back(), "ATD*99#");
+  const std::string args = velmar::test::ReadFile(record);
+  EXPECT_NE(args.find("arg usepeerdns\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("arg user\narg u\n"), std::string::npos) << args;
   EXPECT_TRUE(Notices().empty());
 }

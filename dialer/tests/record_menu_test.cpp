@@ -345,6 +345,43 @@ TEST(AboutBox, SystemMenuItemByTheSwitch) {
   }
 }
 
+// The system menu speaks the window's language, whichever it starts in or
+// switches to, and offers no Size or Maximize for the fixed-size window.
+TEST(AboutBox, TheSystemMenuInTheWindowsLanguageWithoutSizeOrMaximize) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_VETSIONUI", "1");
+  folder.Setting("APP_SECTION", "APP_STRING_FILE", "\\Resource\\Language\\German.ini");
+  MainWindow w;
+  auto items = [&] {
+    HMENU menu = GetSystemMenu(w.hwnd(), FALSE);
+    std::vector<std::pair<UINT, std::string>> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const UINT id = GetMenuItemID(menu, i);
+      if (id == 0) continue;  // a separator
+      WCHAR text[128] = {};
+      GetMenuStringW(menu, id, text, 127, MF_BYCOMMAND);
+      out.push_back({id, Utf8(CString(text))});
+    }
+    return out;
+  };
+  auto expected = [&] {
+    std::vector<std::pair<UINT, std::string>> out;
+    for (const auto& [id, key] : std::vector<std::pair<UINT, const char16_t*>>{
+             {SC_RESTORE, u"DATAREC_SYSMENU_RESTORE_STR"}, {SC_MOVE, u"UI_PUBLIC_SYSMENU_MOVE"},
+             {SC_MINIMIZE, u"DATAREC_SYSMENU_MINIMIZE_STR"}, {SC_CLOSE, u"DATAREC_SYSMENU_CLOSE_STR"},
+             {IDM_ABOUTBOX, u"DATAREC_SYSMENU_ABOUT_STR"}})
+      out.push_back({id, Utf8(w.dlg->GetString(key))});
+    return out;
+  };
+  EXPECT_EQ(items(), expected());
+  EXPECT_EQ(items()[1].second, "Verschieben");
+  SendMessageW(w.hwnd(), WM_COMMAND, ID_MENU_LANGUAGE_BASE + 1, 0);
+  vt::PumpFor(0);
+  EXPECT_EQ(items(), expected());
+  EXPECT_EQ(items()[1].second, "Move");
+}
+
 // The toolkit's about box with the dial-up program's texts, in the language
 // chosen: its title in the title band and as the window's title, the
 // language file's notice; Ctrl+Shift+S shows the internal version (S alone,

@@ -1,5 +1,5 @@
 // The IP address control: four fields from text, typing and numbers, with
-// EN_CHANGE and IPN_FIELDCHANGED.
+// EN_CHANGE and IPN_FIELDCHANGED; a click takes the focus and the field.
 #include <algorithm>
 
 #include "platform/controls/controls_internal.h"
@@ -58,6 +58,16 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           RECT f{r.left + i * w, r.top, r.left + (i + 1) * w, r.bottom};
           std::u16string t = s->field[i] >= 0 ? Utf8ToUtf16(std::to_string(s->field[i])) : u"";
           PaintText(dc, t, f, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+          if (i == s->current && GetFocus() == hwnd && IsWindowEnabled(hwnd)) {
+            // The caret after the field's digits, where the next one goes.
+            SIZE size{};
+            GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size);
+            const int h = LineHeight(dc);
+            const int x = (f.left + f.right + size.cx) / 2;
+            const int top = (f.top + f.bottom - h) / 2;
+            RECT caret{x, top, x + 1, top + h};
+            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+          }
           if (i < 3) {
             RECT dot{f.right - 3, r.top, f.right + 3, r.bottom};
             PaintText(dc, u".", dot, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOCLIP);
@@ -68,6 +78,17 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN: {
+      // A click takes the keys, as an edit's does, into the field under the
+      // pointer.
+      const RECT r = ClientRect(hwnd);
+      const int w = std::max(1, static_cast<int>((r.right - r.left) / 4));
+      s->current = std::clamp(static_cast<int>((PointFromLParam(lParam).x - r.left) / w), 0, 3);
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_SETFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case IPM_CLEARADDRESS:
       for (int& f : s->field) f = -1;
       ShowIp(hwnd, *s);
@@ -139,6 +160,7 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       // Values below a field's range are raised to it when the user leaves.
       for (int i = 0; i < 4; ++i)
         if (s->field[i] >= 0 && s->field[i] < s->low[i]) {

@@ -30,30 +30,49 @@ std::shared_ptr<RasApi> SetApi(std::shared_ptr<RasApi> api) {
   return old;
 }
 
-std::u16string ErrorText(DWORD code) {
-  const char* text = nullptr;
-  switch (code) {
-    case ERROR_INVALID_HANDLE: text = "The connection does not exist."; break;
-    case ERROR_INVALID_PARAMETER: text = "The entry holds a value that cannot be dialled."; break;
-    case ERROR_INVALID_NAME: text = "The connection name is not valid."; break;
-    case ERROR_ALREADY_EXISTS: text = "A connection of that name already exists."; break;
-    case ERROR_PORT_DISCONNECTED: text = "The line went down before the connection was made."; break;
-    case ERROR_CANNOT_WRITE_PHONEBOOK: text = "The phone book could not be written."; break;
-    case ERROR_CANNOT_FIND_PHONEBOOK_ENTRY: text = "The connection was not found in the phone book."; break;
-    case ERROR_USER_DISCONNECTION: text = "The connection was ended by the user."; break;
-    case ERROR_PORT_ALREADY_OPEN: text = "The modem is already in use."; break;
-    case ERROR_LINE_BUSY: text = "The line is busy."; break;
-    case ERROR_NO_ANSWER: text = "The remote end did not answer."; break;
-    case ERROR_NO_CARRIER: text = "The modem found no carrier."; break;
-    case ERROR_NO_DIALTONE: text = "The modem found no dial tone."; break;
-    case ERROR_AUTHENTICATION_FAILURE: text = "The user name or password was not accepted."; break;
-    case ERROR_PORT_OR_DEVICE: text = "The modem could not be opened."; break;
-    case ERROR_CANNOT_START: text = "The dialler could not be started."; break;
-    case ERROR_PPP_TIMEOUT: text = "The PPP negotiation failed."; break;
-    case ERROR_DEVICE_DOES_NOT_EXIST: text = "The modem was not found."; break;
-    default: return {};
-  }
-  return Utf8ToUtf16(text);
+namespace {
+
+// A result code's text in English and German.
+struct CodeText {
+  DWORD code;
+  const char* english;
+  const char* german;
+};
+constexpr CodeText kCodeTexts[] = {
+    {ERROR_INVALID_HANDLE, "The connection does not exist.", "Die Verbindung besteht nicht."},
+    {ERROR_INVALID_PARAMETER, "The entry holds a value that cannot be dialled.",
+     "Der Eintrag enthält einen Wert, mit dem nicht gewählt werden kann."},
+    {ERROR_INVALID_NAME, "The connection name is not valid.", "Der Verbindungsname ist ungültig."},
+    {ERROR_ALREADY_EXISTS, "A connection of that name already exists.",
+     "Eine Verbindung dieses Namens besteht bereits."},
+    {ERROR_PORT_DISCONNECTED, "The line went down before the connection was made.",
+     "Die Leitung wurde getrennt, bevor die Verbindung zustande kam."},
+    {ERROR_CANNOT_WRITE_PHONEBOOK, "The phone book could not be written.",
+     "Das Telefonbuch konnte nicht geschrieben werden."},
+    {ERROR_CANNOT_FIND_PHONEBOOK_ENTRY, "The connection was not found in the phone book.",
+     "Die Verbindung wurde im Telefonbuch nicht gefunden."},
+    {ERROR_USER_DISCONNECTION, "The connection was ended by the user.",
+     "Die Verbindung wurde vom Benutzer beendet."},
+    {ERROR_PORT_ALREADY_OPEN, "The modem is already in use.", "Das Modem wird bereits verwendet."},
+    {ERROR_LINE_BUSY, "The line is busy.", "Die Leitung ist besetzt."},
+    {ERROR_NO_ANSWER, "The remote end did not answer.", "Die Gegenstelle hat nicht geantwortet."},
+    {ERROR_NO_CARRIER, "The modem found no carrier.", "Das Modem hat keinen Träger gefunden."},
+    {ERROR_NO_DIALTONE, "The modem found no dial tone.", "Das Modem hat kein Freizeichen erkannt."},
+    {ERROR_AUTHENTICATION_FAILURE, "The user name or password was not accepted.",
+     "Der Benutzername oder das Kennwort wurde nicht angenommen."},
+    {ERROR_PORT_OR_DEVICE, "The modem could not be opened.", "Das Modem konnte nicht geöffnet werden."},
+    {ERROR_CANNOT_START, "The dialler could not be started.", "Das Wählprogramm konnte nicht gestartet werden."},
+    {ERROR_PPP_TIMEOUT, "The PPP negotiation failed.", "Die PPP-Aushandlung ist fehlgeschlagen."},
+    {ERROR_DEVICE_DOES_NOT_EXIST, "The modem was not found.", "Das Modem wurde nicht gefunden."},
+};
+constexpr WORD kLangGerman = 0x07;
+
+}  // namespace
+
+std::u16string ErrorText(DWORD code, LANGID language) {
+  for (const CodeText& t : kCodeTexts)
+    if (t.code == code) return Utf8ToUtf16(PRIMARYLANGID(language) == kLangGerman ? t.german : t.english);
+  return {};
 }
 
 std::string DefaultPhoneBookPath() { return ResolveProgramPath("\\Data\\rasphone.pbk"); }

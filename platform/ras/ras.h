@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/sysinfo.h"
 #include "platform/core/types.h"
 
 struct HRASCONN__;
@@ -30,6 +31,9 @@ enum RASCONNSTATE : DWORD {
   RASCS_Authenticated = 14,
   RASCS_Connected = 0x2000,
   RASCS_Disconnected = 0x2001,
+  // After RASCS_Connected, at most once: the entry's own name servers could
+  // not be given to the machine's resolver. The link stays up without them.
+  RASCS_NameServersNotSet = 0x3000,
 };
 
 // The device type of a modem.
@@ -165,8 +169,9 @@ std::shared_ptr<RasApi> Api();
 // Replaces it (null: back to the pppd backend); returns the one it replaced.
 std::shared_ptr<RasApi> SetApi(std::shared_ptr<RasApi> api);
 
-// The text for a result code; empty for a code this layer does not know.
-std::u16string ErrorText(DWORD code);
+// The text for a result code in `language` (German, else English); empty
+// for a code this layer does not know.
+std::u16string ErrorText(DWORD code, LANGID language = GetUserDefaultLangID());
 
 // Where the phone book lives unless a backend is told otherwise:
 // "Data\rasphone.pbk" in the program folder.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/paths.h"
@@ -57,6 +59,11 @@ struct PppdRas::Link {
   // resolver for (0: none given).
   std::vector<IpAddress> nameServers;
   int resolverLink = 0;
+  // Gives them off the path of the dial's notices (resolved may wait for the
+  // user's authorization, or not answer at all); ended and joined by the
+  // follower when pppd has exited.
+  std::thread nameServerCall;
+  std::atomic<bool> stopNameServerCall{false};
 };
 
 DWORD PppdExitError(int status) {
@@ -419,16 +426,17 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
         link->baseSent = sent;
         link->baseReceived = received;
       }
-      // The entry's own name servers reach the resolver before the link is
-      // reported up, so the first name looked up on it finds them.
+      advance(RASCS_Connected);
       if (!link->nameServers.empty()) {
         const int ifindex = InterfaceIndex(link->iface);
-        g.unlock();
-        const bool given = SetLinkNameServers(ifindex, link->nameServers);
-        g.lock();
-        if (given) link->resolverLink = ifindex;
+        try {
+          link->nameServerCall = std::thread([this, link, ifindex] { GiveNameServers(link, ifindex); });
+        } catch (const std::system_error&) {
+          g.unlock();
+          post(RASCS_NameServersNotSet, 0);
+          g.lock();
+        }
       }
-      advance(RASCS_Connected);
     } else if (!link->connected && link->cause == 0) {
       if (line.find("NO CARRIER") != std::string::npos) link->cause = ERROR_NO_CARRIER;
       else if (line.find("NO DIALTONE") != std::string::npos) link->cause = ERROR_NO_DIALTONE;
@@ -444,7 +452,10 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
   // The name servers go with the link (resolved forgets an interface that
-  // is gone by itself; one that stays must not keep them).
+  // is gone by itself; one that stays must not keep them). A call still
+  // waiting for resolved or the user is given up.
+  link->stopNameServerCall = true;
+  if (link->nameServerCall.joinable()) link->nameServerCall.join();
   if (link->resolverLink > 0) RevertLinkNameServers(link->resolverLink);
 
   std::vector<HANDLE> events;
@@ -467,6 +478,17 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   link->endedCv.notify_all();
   if (report) post(state, error);
   for (HANDLE ev : events) SetEvent(ev);
+}
+
+void PppdRas::GiveNameServers(const std::shared_ptr<Link>& link, int ifindex) {
+  const bool given = SetLinkNameServers(ifindex, link->nameServers, link->stopNameServerCall);
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (given) link->resolverLink = ifindex;
+    else tell = !link->hungUp && !link->ended && !link->stopNameServerCall;
+  }
+  if (tell && link->window) PostMessageW(link->window, link->message, RASCS_NameServersNotSet, 0);
 }
 
 DWORD PppdRas::HangUp(HRASCONN handle) {

@@ -9,7 +9,10 @@
 // exits; its exit status gives the error). Traffic comes from the
 // interface's counters in /sys/class/net. An entry's own name servers go to
 // the system's resolver for the link's interface while it is up
-// (resolver.h); the network's come by pppd's usepeerdns.
+// (resolver.h), on a thread of the link once it is reported up, so neither
+// the connected notice nor a hang-up waits for the resolver; a refusal is
+// told once (RASCS_NameServersNotSet). The network's come by pppd's
+// usepeerdns.
 //
 // The modems are the device keys of the registry with a "FriendlyName" and
 // a "Device Parameters\PortName" (the machine's USB serial ports among them).
@@ -75,6 +78,9 @@ class PppdRas : public RasApi {
   struct Link;
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
+  // The entry's own name servers to the resolver for the link's interface;
+  // a refusal is posted as RASCS_NameServersNotSet while the link is up.
+  void GiveNameServers(const std::shared_ptr<Link>& link, int ifindex);
   bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
   // The interface's index (its "ifindex" in sysClassNet); 0 when unknown.
   int InterfaceIndex(const std::string& iface);

@@ -10,44 +10,71 @@ namespace {
 constexpr char kService[] = "org.freedesktop.resolve1";
 constexpr char kObject[] = "/org/freedesktop/resolve1";
 constexpr char kManager[] = "org.freedesktop.resolve1.Manager";
+constexpr uint64_t kPollUs = 100000;
 
-// Calls `method` with the message `fill` completes; true when resolved
-// answered without an error.
+struct Answer {
+  bool done = false;
+  bool ok = false;
+};
+
+int OnAnswer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* answer = static_cast<Answer*>(userdata);
+  answer->done = true;
+  answer->ok = !sd_bus_message_is_method_error(reply, nullptr);
+  return 0;
+}
+
+// Calls `method` with the message `fill` completes, interactive
+// authorization allowed; true when resolved answered without an error
+// within `timeoutMs` (sd-bus answers the call with a time-out error then)
+// and before `stop` was set.
 template <typename Fill>
-bool Call(const char* method, Fill fill) {
+bool Call(const char* method, Fill fill, unsigned timeoutMs, const std::atomic<bool>* stop) {
   sd_bus* bus = nullptr;
   if (sd_bus_open_system(&bus) < 0) return false;
   sd_bus_message* call = nullptr;
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  bool ok = sd_bus_message_new_method_call(bus, &call, kService, kObject, kManager, method) >= 0 && fill(call) &&
-            sd_bus_call(bus, call, 0, &error, &reply) >= 0;
-  sd_bus_message_unref(reply);
+  sd_bus_slot* slot = nullptr;
+  Answer answer;
+  bool sent = sd_bus_message_new_method_call(bus, &call, kService, kObject, kManager, method) >= 0 &&
+              sd_bus_message_set_allow_interactive_authorization(call, 1) >= 0 && fill(call) &&
+              sd_bus_call_async(bus, &slot, call, OnAnswer, &answer, uint64_t{timeoutMs} * 1000) >= 0;
+  while (sent && !answer.done && !(stop && *stop)) {
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) break;
+    if (processed > 0) continue;
+    if (sd_bus_wait(bus, kPollUs) < 0) break;
+  }
+  sd_bus_slot_unref(slot);
   sd_bus_message_unref(call);
-  sd_bus_error_free(&error);
-  sd_bus_flush_close_unref(bus);
-  return ok;
+  sd_bus_close_unref(bus);
+  return answer.ok;
 }
 
 }  // namespace
 
-bool SetLinkNameServers(int ifindex, const std::vector<IpAddress>& servers) {
+bool SetLinkNameServers(int ifindex, const std::vector<IpAddress>& servers, const std::atomic<bool>& stop) {
   if (ifindex <= 0 || servers.empty()) return false;
-  return Call("SetLinkDNS", [&](sd_bus_message* m) {
-    if (sd_bus_message_append(m, "i", ifindex) < 0 || sd_bus_message_open_container(m, 'a', "(iay)") < 0) return false;
-    for (const IpAddress& server : servers) {
-      const uint8_t bytes[4] = {server.a, server.b, server.c, server.d};
-      if (sd_bus_message_open_container(m, 'r', "iay") < 0 || sd_bus_message_append(m, "i", AF_INET) < 0 ||
-          sd_bus_message_append_array(m, 'y', bytes, sizeof bytes) < 0 || sd_bus_message_close_container(m) < 0)
-        return false;
-    }
-    return sd_bus_message_close_container(m) >= 0;
-  });
+  return Call(
+      "SetLinkDNS",
+      [&](sd_bus_message* m) {
+        if (sd_bus_message_append(m, "i", ifindex) < 0 || sd_bus_message_open_container(m, 'a', "(iay)") < 0)
+          return false;
+        for (const IpAddress& server : servers) {
+          const uint8_t bytes[4] = {server.a, server.b, server.c, server.d};
+          if (sd_bus_message_open_container(m, 'r', "iay") < 0 || sd_bus_message_append(m, "i", AF_INET) < 0 ||
+              sd_bus_message_append_array(m, 'y', bytes, sizeof bytes) < 0 || sd_bus_message_close_container(m) < 0)
+            return false;
+        }
+        return sd_bus_message_close_container(m) >= 0;
+      },
+      kNameServerAnswerMs, &stop);
 }
 
 bool RevertLinkNameServers(int ifindex) {
   if (ifindex <= 0) return false;
-  return Call("RevertLink", [&](sd_bus_message* m) { return sd_bus_message_append(m, "i", ifindex) >= 0; });
+  return Call(
+      "RevertLink", [&](sd_bus_message* m) { return sd_bus_message_append(m, "i", ifindex) >= 0; },
+      kNameServerRevertMs, nullptr);
 }
 
 }  // namespace velmar::ras

@@ -235,8 +235,7 @@ LRESULT CProfilePaneDlg::OnLanguage(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
-  ApplyAllTexts();
+void CProfilePaneDlg::CheckSimShown() {
   const CString file = ProfileFilePath();
   int sim = static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kCurrentSimKey, 0, file.GetString()));
   // A phone with two SIM cards always shows one SIM's profile: with none
@@ -247,6 +246,11 @@ LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
     m_rbSim1.SetCheck(sim == 1 ? BST_CHECKED : BST_UNCHECKED);
     m_rbSim2.SetCheck(sim == 2 ? BST_CHECKED : BST_UNCHECKED);
   }
+}
+
+LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
+  ApplyAllTexts();
+  CheckSimShown();
   if (m_pNetwork && m_pNetwork->ProfileApn().empty()) MatchApn();
   ShowWindow(SW_SHOWNORMAL);
   LoadProfile(m_pProfileFile.get(), CurrentSection());
@@ -255,6 +259,9 @@ LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
 
 LRESULT CProfilePaneDlg::OnNoApn(WPARAM, LPARAM) {
   ApplyAllTexts();
+  // The APN typed now must land in a profile: the in-use SIM's, as a
+  // showing chooses it.
+  CheckSimShown();
   ShowWindow(SW_SHOWNORMAL);
   LoadProfile(m_pProfileFile.get(), CurrentSection());
   ShowPage(PAGE_CONN);
@@ -267,9 +274,10 @@ LRESULT CProfilePaneDlg::OnAutoMatchApn(WPARAM, LPARAM) {
 }
 
 bool CProfilePaneDlg::SaveCurrent() {
-  // A two-SIM phone with neither SIM chosen has no profile here to store.
+  // A two-SIM phone with neither SIM chosen has no profile here to store:
+  // what was typed is not stored, so this is no success.
   const CString section = CurrentSection();
-  return section.IsEmpty() || SaveProfile(m_pProfileFile.get(), section) == 1;
+  return !section.IsEmpty() && SaveProfile(m_pProfileFile.get(), section) == 1;
 }
 
 void CProfilePaneDlg::OnOK() {

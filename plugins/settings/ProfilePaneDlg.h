@@ -92,8 +92,12 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   void ApplyTexts();
   // The texts of the window and of every page that exists.
   void ApplyAllTexts();
-  // Saves into the current section; false (the user told) when it did not.
+  // Saves into the current section; false when it did not: a rate pair or
+  // a write that failed was told, and with no SIM chosen on a two-SIM phone
+  // nothing was stored.
   bool SaveCurrent();
+  // Checks the SIM radio of the profile a showing loads (two-SIM phones).
+  void CheckSimShown();
 
   LRESULT OnLanguage(WPARAM, LPARAM);
   LRESULT OnPluginShow(WPARAM, LPARAM);

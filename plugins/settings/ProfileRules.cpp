@@ -44,15 +44,19 @@ ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& sectio
   v.userName = file.ReadString(section, u"UserName", u"");
   v.password = file.ReadString(section, u"PassWord", u"");
   v.number = file.ReadString(section, u"Number", u"");
-  v.networkQos = file.ReadInteger(section, u"AutoGetQos", 0) == 1;
-  v.qosCode = file.ReadInteger(section, u"NetSetValue", 0);
-  v.pdpIp = file.ReadString(section, u"PDPType", u"") == u"IP";
+  // What the user never chose shows as the network offers it, as the
+  // dial-up service reads it: packet type IP, the network's rates, address
+  // and name servers.
+  v.networkQos = file.ReadInteger(section, u"AutoGetQos", 1) == 1;
+  v.qosCode = file.ReadInteger(section, u"NetSetValue", kQosNetworkDefault);
+  const CString pdpType = file.ReadString(section, u"PDPType", u"");
+  v.pdpIp = pdpType.IsEmpty() || pdpType == u"IP";
   v.authPap = file.ReadString(section, u"AuthType", u"") == u"PAP";
-  v.networkAddress = file.ReadInteger(section, u"AutoGetPDP", 0) == 1;
+  v.networkAddress = file.ReadInteger(section, u"AutoGetPDP", 1) == 1;
   v.assignedIp = file.ReadString(section, u"AssignedIP", u"");
-  v.networkDns = file.ReadInteger(section, u"AutoGetDNS", 0) == 1;
   v.mainDns = file.ReadString(section, u"MainDNS", u"");
   v.standbyDns = file.ReadString(section, u"StandbyDNS", u"");
+  v.networkDns = file.ReadInteger(section, u"AutoGetDNS", 1) == 1 || (v.mainDns.IsEmpty() && v.standbyDns.IsEmpty());
   return v;
 }
 

@@ -80,7 +80,10 @@ struct ProfileValues {
   CString mainDns, standbyDns;
 };
 
-// Reads the section: texts with "" and integers with 0 as defaults.
+// Reads the section: texts with "" as defaults; a key the section lacks
+// (a fresh profile) reads as the network's rates, address and name servers,
+// an empty packet type as IP, fixed name servers without any as the
+// network's: what the dial-up service dials with.
 ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& section);
 
 // What the pages store: the rate code has been checked (QosCodeOf), the

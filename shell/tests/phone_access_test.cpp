@@ -347,7 +347,7 @@ TEST_F(DialUpTest, TheSimIsChosenTheBridgeSwitchedOnlyWhenNeededAndItsProfileCop
   }
 }
 
-TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesAsEmptyOrZeroAndTheFileIsTheOwnersAlone) {
+TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesRemovedAndTheFileIsTheOwnersAlone) {
   // SIM 2 holds some keys (the blank-ended ones without the blank, as the
   // profile pages write them); the default section holds stale values.
   Write("USIM_CARD2", "UserName", "web");
@@ -369,11 +369,14 @@ TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesAsEmptyOrZeroAndTheFileIsTheOwners
   folder_.SetConfig("UI_NETSET_SECTION", "VELMAR_CONNECTED", "1");
   Press(main);
   ASSERT_TRUE(vt::WaitUntil([&] { return !Started().empty(); }));
+  // A key SIM 2 lacks is gone from the profile in use, stale or not: the
+  // dial-up service reads it as a fresh profile's (the network's rates).
   const std::pair<const char*, const char*> expected[] = {
-      {"UserName", "web"}, {"PassWord", "s3cret"}, {"Number", ""},       {"CfgName", ""},     {"APN", "internet.example"},
-      {"AutoGetAPN", "0"}, {"AutoGetDNS", "1"},    {"MainDNS", "10.0.0.1"}, {"StandbyDNS", ""}, {"AutoGetQos", "0"},
-      {"NetSetValue", "7"}, {"AutoGetPDP", "0"},   {"AssignedIP", ""},   {"PDPType", ""},     {"AuthType", ""},
-      {"AskUserAndPwd", "0"}, {"SaveUserAndPwd", "0"}, {"UserEdited", "1"},
+      {"UserName", "web"}, {"PassWord", "s3cret"}, {"Number", "<none>"}, {"CfgName", "<none>"},
+      {"APN", "internet.example"}, {"AutoGetAPN", "<none>"}, {"AutoGetDNS", "1"}, {"MainDNS", "10.0.0.1"},
+      {"StandbyDNS", "<none>"}, {"AutoGetQos", "<none>"}, {"NetSetValue", "7"}, {"AutoGetPDP", "<none>"},
+      {"AssignedIP", "<none>"}, {"PDPType", "<none>"}, {"AuthType", "<none>"}, {"AskUserAndPwd", "<none>"},
+      {"SaveUserAndPwd", "<none>"}, {"UserEdited", "1"},
       // The SIM it now holds, for the profile window's stores.
       {"ProfileOfSim", "2"},
   };

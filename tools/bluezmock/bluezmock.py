@@ -19,7 +19,10 @@ then takes one command per line on standard input (or from -c), answering
                                         bus (resolved.py beside this file)
   link-dns IFINDEX SERVERS              ok when the mock resolved holds
                                         SERVERS for the interface (joined by
-                                        ",", "-" for none)
+                                        ",", "-" for none), within 10 s
+  resolved-policy POLICY                how the mock resolved meets the
+                                        calls: open, admin, refuse, silent
+                                        (resolved.py)
   quit
 
 Everything ends with standard input (or quit). Usage for a user's try:
@@ -120,9 +123,16 @@ def run(mock, line, extra=None):
         extra['resolved'] = resolved
         return
     if words[0] == 'link-dns' and len(words) == 3 and extra is not None and extra.get('resolved'):
-        held = str(extra['resolved'].LinkDNS(int(words[1])))
-        if held != words[2]:
-            raise ValueError('the mock resolved holds %s for link %s' % (held, words[1]))
+        # The servers are given off the dial's path: a moment after the
+        # link is reported up.
+        for _ in range(500):
+            held = str(extra['resolved'].LinkDNS(int(words[1])))
+            if held == words[2]:
+                return
+            time.sleep(0.02)
+        raise ValueError('the mock resolved holds %s for link %s' % (held, words[1]))
+    if words[0] == 'resolved-policy' and len(words) == 2 and extra is not None and extra.get('resolved'):
+        extra['resolved'].SetPolicy(words[1])
         return
     if words[0] == 'logind' and len(words) == 1 and extra is not None:
         process, manager = start_logind(extra['address'])

@@ -1,5 +1,8 @@
 #include "device/services/dialup/NetworkProfile.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/tracesink/TraceSink.h"
 
 namespace dialup {
@@ -13,7 +16,15 @@ void ReadText(const WCHAR* key, WCHAR (&field)[N]) {
   TraceSinkReadNetConfigString(kSection, key, u"", field, N);
 }
 
-int32_t ReadNumber(const WCHAR* key) { return TraceSinkReadNetConfigInt(kSection, key, 0); }
+int32_t ReadNumber(const WCHAR* key, int32_t absent = 0) { return TraceSinkReadNetConfigInt(kSection, key, absent); }
+
+template <size_t N>
+void FillIfEmpty(WCHAR (&field)[N], std::u16string_view text) {
+  if (field[0] != u'\0') return;
+  const size_t n = std::min(text.size(), N - 1);
+  std::copy_n(text.data(), n, field);
+  field[n] = u'\0';
+}
 
 }  // namespace
 
@@ -22,8 +33,8 @@ void ReadNetworkProfile(_TYPE_CFG_NETWORK& p, bool withPdpAddressAndRate) {
   ReadText(u"AuthType", p.AuthType);
   p.AskUserAndPwd = ReadNumber(u"AskUserAndPwd");
   p.AutoGetAPN = ReadNumber(u"AutoGetAPN");
-  p.AutoGetDNS = ReadNumber(u"AutoGetDNS");
-  p.AutoGetPDP = ReadNumber(u"AutoGetPDP");
+  p.AutoGetDNS = ReadNumber(u"AutoGetDNS", 1);
+  p.AutoGetPDP = ReadNumber(u"AutoGetPDP", 1);
   p.SaveUserAndPwd = ReadNumber(u"SaveUserAndPwd");
   ReadText(u"CfgName", p.CfgName);
   ReadText(u"Number", p.Number);
@@ -33,7 +44,14 @@ void ReadNetworkProfile(_TYPE_CFG_NETWORK& p, bool withPdpAddressAndRate) {
   if (withPdpAddressAndRate) ReadText(u"AssignedIP", p.AssignedIP);
   ReadText(u"MainDNS", p.MainDNS);
   ReadText(u"StandbyDNS", p.StandbyDNS);
-  if (withPdpAddressAndRate) p.NetSetValue = ReadNumber(u"NetSetValue");
+  if (withPdpAddressAndRate) p.NetSetValue = ReadNumber(u"NetSetValue", kNetworkQos);
+  // What the user never chose must still dial: the phone-book entry needs a
+  // name (no page asks for one) and the modem a number, it refuses a PDP
+  // context without a type, and a link without name servers is of no use.
+  FillIfEmpty(p.CfgName, kDefaultEntryName);
+  FillIfEmpty(p.Number, kDefaultNumber);
+  FillIfEmpty(p.PDPType, u"IP");
+  if (p.AutoGetDNS == 0 && p.MainDNS[0] == u'\0' && p.StandbyDNS[0] == u'\0') p.AutoGetDNS = 1;
 }
 
 }  // namespace dialup

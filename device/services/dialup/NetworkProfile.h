@@ -34,10 +34,23 @@ static_assert(offsetof(_MEC_FILE_SYSTEM_MODEM, szText4) == 328);
 
 namespace dialup {
 
+// The phone-book entry's name of a profile that names none: the name is
+// internal, and no page of the profile window asks for it.
+inline constexpr char16_t kDefaultEntryName[] = u"Velmar";
+// The packet-data number of a profile that has none.
+inline constexpr char16_t kDefaultNumber[] = u"*99#";
+// The quality-of-service choice of the network's own (subscribed) rates.
+inline constexpr int32_t kNetworkQos = 9;
+
 // Reads [STR_NETWORK_CFG_DEFAULT] of "NetWorkConfig.ini" into `profile`,
 // texts with an empty default, numbers with 0; a text longer than its field
 // is cut at a character boundary. "AssignedIP" and "NetSetValue" are read
 // only with `withPdpAddressAndRate` (the connection class leaves them).
+// What a fresh profile lacks dials as the network offers it: a key absent
+// reads as the network's address, name servers and rates, an empty
+// "PDPType" as "IP", fixed name servers without any server as the
+// network's, an empty "CfgName" as kDefaultEntryName and an empty "Number"
+// as kDefaultNumber.
 void ReadNetworkProfile(_TYPE_CFG_NETWORK& profile, bool withPdpAddressAndRate);
 
 }  // namespace dialup

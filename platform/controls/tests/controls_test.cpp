@@ -613,6 +613,37 @@ TEST(CtlIpAddress, FieldsFromTextTypingAndNumbers) {
   ip.Detach();
 }
 
+// A click takes the keys and the clicked field: typing then goes there, not
+// into the control that had the focus.
+TEST(CtlIpAddress, AClickTakesTheFocusAndTheField) {
+  Parent parent;
+  CIPAddressCtrl primary, secondary;
+  primary.Attach(parent.Child(WC_IPADDRESSW, WS_TABSTOP, RECT{0, 0, 140, 22}, 1048));
+  secondary.Attach(parent.Child(WC_IPADDRESSW, WS_TABSTOP, RECT{0, 30, 140, 52}, 1049));
+  primary.SetFocus();
+  ASSERT_EQ(GetFocus(), primary.m_hWnd);
+  auto typeIntoFocus = [](const char16_t* keys) {
+    for (const char16_t* k = keys; *k; ++k) SendMessageW(GetFocus(), WM_CHAR, *k, 0);
+  };
+  const struct {
+    int x;
+    const char16_t* text;
+  } clicks[] = {{80, u"..87."}, {5, u"1..87."}, {139, u"1..87.9"}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.x);
+    SendMessageW(secondary, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 10));
+    SendMessageW(secondary, WM_LBUTTONUP, 0, MAKELPARAM(c.x, 10));
+    EXPECT_EQ(GetFocus(), secondary.m_hWnd);
+    typeIntoFocus(c.x == 80 ? u"87" : c.x == 5 ? u"1" : u"9");
+    CString text;
+    secondary.GetWindowText(text);
+    EXPECT_EQ(text, CString(c.text));
+  }
+  EXPECT_TRUE(primary.IsBlank());
+  primary.Detach();
+  secondary.Detach();
+}
+
 TEST(CtlToolTip, ShowsAToolsTextAfterItsDelayAndGoesAtAPress) {
   Parent parent;
   CButton button;

@@ -115,6 +115,20 @@ class PppdDial : public ::testing::Test {
     e.contextId = 1;
     return e;
   }
+  // PapEntry with its own name servers.
+  velmar::ras::Entry OwnNameServers(velmar::ras::IpAddress dns, velmar::ras::IpAddress alt = {}) {
+    velmar::ras::Entry e = PapEntry();
+    e.options |= RASEO_SpecificNameServers;
+    e.dns = dns;
+    e.dnsAlt = alt;
+    return e;
+  }
+  // A mock resolved on the private bus; the link's interface has index 42.
+  void StartResolved(velmar::test::BluezMock& bus) {
+    ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
+    ASSERT_TRUE(bus.Command("resolved"));
+    velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  }
   velmar::ras::DialParams Params() {
     velmar::ras::DialParams p;
     p.entryName = u"Velmar";
@@ -313,15 +327,9 @@ TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
 // network's own (usepeerdns) are pppd's business: nothing is given then.
 TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
   velmar::test::BluezMock bus;
-  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
-  ASSERT_TRUE(bus.Command("resolved"));
-  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  ASSERT_NO_FATAL_FAILURE(StartResolved(bus));
   PppdRas ras(settings_);
-  velmar::ras::Entry own = PapEntry();
-  own.options |= RASEO_SpecificNameServers;
-  own.dns = {9, 9, 9, 9};
-  own.dnsAlt = {1, 1, 1, 1};
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", own), ERROR_SUCCESS);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", OwnNameServers({9, 9, 9, 9}, {1, 1, 1, 1})), ERROR_SUCCESS);
   for (const char* scenario : {"connect", "drop"}) {
     SCOPED_TRACE(scenario);
     velmar::test::ScopedEnv play("VELMAR_PPPD_SCENARIO", scenario);
@@ -347,6 +355,41 @@ TEST_F(PppdDial, OwnNameServersReachTheResolverWhileTheLinkIsUp) {
   ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
   EXPECT_TRUE(bus.Command("link-dns 42 -"));
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
+// A desktop's resolved lets only an administrator set a link's servers: the
+// call allows interactive authorization (the user is asked), so they arrive.
+// One refused is told once after the link is up, and the link stays. One
+// that never answers holds neither the connected notice nor the hang-up.
+TEST_F(PppdDial, NameServersAskForAuthorizationAndARefusalIsToldOnce) {
+  velmar::test::BluezMock bus;
+  ASSERT_NO_FATAL_FAILURE(StartResolved(bus));
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", OwnNameServers({9, 9, 9, 9})), ERROR_SUCCESS);
+  const Notice refused(RASCS_NameServersNotSet, 0);
+  for (const char* policy : {"admin", "refuse", "silent"}) {
+    SCOPED_TRACE(policy);
+    ASSERT_TRUE(bus.Command(std::string("resolved-policy ") + policy));
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    const std::string policyName = policy;
+    if (policyName == "admin") EXPECT_TRUE(bus.Command("link-dns 42 9.9.9.9"));
+    if (policyName == "refuse") {
+      ASSERT_TRUE(w.Until(RASCS_NameServersNotSet).back() == refused);
+      velmar::ras::ConnectionStatus status;
+      ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS);
+      EXPECT_EQ(status.state, RASCS_Connected);
+    }
+    // Bounds only a hang-up held by the resolver's 25-second default.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    const std::vector<Notice> all = w.Settle();
+    EXPECT_EQ(std::count(all.begin(), all.end(), refused), policyName == "refuse" ? 1 : 0);
+    if (policyName == "admin") EXPECT_TRUE(bus.Command("link-dns 42 -"));
+  }
 }
 
 // Nothing that could change the chat script or the modem's commands is
@@ -388,6 +431,27 @@ TEST_F(PppdDial, RefusedBeforePppdRuns) {
   EXPECT_EQ(w.Settle(), std::vector<Notice>{});
 }
 
+// Every code the layer gives has its text in English and in German (the
+// dial-up window shows it in its language); any other language reads
+// English, an unknown code nothing.
+TEST(RasErrorText, EveryCodeInEnglishAndGerman) {
+  const LANGID english = 0x0409, german = 0x0407, swissGerman = 0x0807, french = 0x040c;
+  for (DWORD code : std::initializer_list<DWORD>{ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER, ERROR_INVALID_NAME, ERROR_ALREADY_EXISTS,
+                     ERROR_PORT_DISCONNECTED, ERROR_CANNOT_WRITE_PHONEBOOK, ERROR_CANNOT_FIND_PHONEBOOK_ENTRY,
+                     ERROR_USER_DISCONNECTION, ERROR_PORT_ALREADY_OPEN, ERROR_LINE_BUSY, ERROR_NO_ANSWER,
+                     ERROR_NO_CARRIER, ERROR_NO_DIALTONE, ERROR_AUTHENTICATION_FAILURE, ERROR_PORT_OR_DEVICE,
+                     ERROR_CANNOT_START, ERROR_PPP_TIMEOUT, ERROR_DEVICE_DOES_NOT_EXIST}) {
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(velmar::ras::ErrorText(code, english).empty());
+    EXPECT_NE(velmar::ras::ErrorText(code, german), velmar::ras::ErrorText(code, english));
+    EXPECT_EQ(velmar::ras::ErrorText(code, swissGerman), velmar::ras::ErrorText(code, german));
+    EXPECT_EQ(velmar::ras::ErrorText(code, french), velmar::ras::ErrorText(code, english));
+  }
+  EXPECT_EQ(velmar::ras::ErrorText(ERROR_AUTHENTICATION_FAILURE, german),
+            u"Der Benutzername oder das Kennwort wurde nicht angenommen.");
+  EXPECT_TRUE(velmar::ras::ErrorText(4711, german).empty());
+}
+
 // The phone book: names, a new entry's bindings, entries read back.
 TEST_F(PppdDial, PhoneBookEntries) {
   PppdRas ras(settings_);
@@ -406,54 +470,101 @@ TEST_F(PppdDial, PhoneBookEntries) {
   EXPECT_EQ(ras.DeleteEntry(u"Velmar"), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
 }
 
-// The real pppd takes the argument vector from a user who is not root: what
-// only root may ask of it comes from the peers file that the install step
-// writes (an options file of the user's own, "file", would not do: pppd
-// refuses privileged options from it as from the command line). pppd runs
-// with "dryrun", which parses and checks every option and stops before the
-// link; a kernel without PPP stops it just before, after the options were
-// taken (exit 4). An option refused for want of root exits 2.
-TEST(RealPppd, TakesTheArgumentsFromAUserWhoIsNotRoot) {
-  const std::string pppd = "/usr/sbin/pppd";
-  ASSERT_TRUE(velmar::FileExists(pppd)) << "tools/packages.txt installs ppp";
-  const std::string peers = "/etc/ppp/peers/velmar";
-  const bool root = geteuid() == 0;
-  if (!velmar::FileExists(peers) && root)
-    ASSERT_EQ(std::system(((velmar::test::SourceDir() / "tools" / "install-ppp-peers.sh").string() + " >/dev/null").c_str()), 0);
-  const group* dip = getgrnam("dip");
-  ASSERT_NE(dip, nullptr);
-  // As root: a user of group dip only, as a desktop user who may dial is.
-  const uid_t user = root ? 65534 : getuid();
-  const gid_t userGroup = root ? 65534 : getgid();
-  if (!root) {
-    if (access(pppd.c_str(), X_OK) != 0) GTEST_SKIP() << "this user may not run pppd (not in group dip)";
-    if (!velmar::FileExists(peers)) GTEST_SKIP() << peers << " is missing: run tools/install-deps.sh";
+// The real pppd, run by a user of group dip who is not root (as root: user
+// nobody with dip), on a pseudo-terminal, with "dryrun": it parses and
+// checks every option and stops before the link. The user's files lie where
+// that user can reach them (the test's own temporary folder is root's).
+class RealPppd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(velmar::FileExists(kPppd)) << "tools/packages.txt installs ppp";
+    if (!velmar::FileExists(kPeers) && root_)
+      ASSERT_EQ(std::system(((velmar::test::SourceDir() / "tools" / "install-ppp-peers.sh").string() + " >/dev/null").c_str()), 0);
+    const group* dip = getgrnam("dip");
+    ASSERT_NE(dip, nullptr);
+    dip_ = dip->gr_gid;
+    if (!root_) {
+      if (access(kPppd, X_OK) != 0) GTEST_SKIP() << "this user may not run pppd (not in group dip)";
+      if (!velmar::FileExists(kPeers)) GTEST_SKIP() << kPeers << " is missing: run tools/install-deps.sh";
+    }
+    ASSERT_NE(mkdtemp(folder_), nullptr);
+    work_ = folder_;
+    chatFile_ = work_ + "/chat";
+    optionsFile_ = work_ + "/options";
+    velmar::test::WriteFile(chatFile_, "'' 'AT'\n");
+    velmar::test::WriteFile(optionsFile_, "password \"x\"\n");
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    port_ = ptsname(master_);
+    for (const std::string& path : {work_, chatFile_, optionsFile_, port_})
+      ASSERT_EQ(chown(path.c_str(), user_, userGroup_), 0) << path;
+    chmod(optionsFile_.c_str(), 0600);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    if (!work_.empty()) fs::remove_all(work_);
+  }
+  std::vector<std::string> Arguments(const velmar::ras::Entry& entry, const std::u16string& userName) {
+    PppdSettings settings;
+    settings.pppd = kPppd;
+    std::vector<std::string> args =
+        velmar::ras::PppdArguments(settings, port_, entry, userName, chatFile_, optionsFile_);
+    args.push_back("dryrun");
+    return args;
+  }
+  // `args` run as the user, after `prefix`; pppd's exit code (-1: no exit)
+  // and everything it said.
+  std::pair<int, std::string> Run(std::vector<std::string> prefix, const std::vector<std::string>& args) {
+    if (root_)
+      for (const std::string& a : {std::string("/usr/bin/setpriv"), "--reuid=" + std::to_string(user_),
+                                   "--regid=" + std::to_string(userGroup_), "--groups=" + std::to_string(dip_),
+                                   std::string("--inh-caps=-all"), std::string("--")})
+        prefix.push_back(a);
+    prefix.insert(prefix.end(), args.begin(), args.end());
+    int out[2];
+    if (pipe(out) != 0) return {-1, "no pipe"};
+    const pid_t pid = fork();
+    if (pid < 0) return {-1, "no fork"};
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      std::vector<char*> argv;
+      for (std::string& a : prefix) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
   }
 
-  // The user's files, as a dial writes them: its folder, the chat script,
-  // the password file; and a terminal for the port. The folder lies where
-  // that user can reach it (the test's own temporary folder is root's).
-  char folder[] = "/tmp/velmar-pppd-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string work = folder;
-  struct Remove {
-    std::string path;
-    ~Remove() { fs::remove_all(path); }
-  } removeLater{work};
-  const std::string chatFile = work + "/chat", optionsFile = work + "/options";
-  velmar::test::WriteFile(chatFile, "'' 'AT'\n");
-  velmar::test::WriteFile(optionsFile, "password \"x\"\n");
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string port = ptsname(master);
-  for (const std::string& path : {work, chatFile, optionsFile, port})
-    ASSERT_EQ(chown(path.c_str(), user, userGroup), 0) << path;
-  chmod(optionsFile.c_str(), 0600);
+  static constexpr const char* kPppd = "/usr/sbin/pppd";
+  static constexpr const char* kPeers = "/etc/ppp/peers/velmar";
+  const bool root_ = geteuid() == 0;
+  const uid_t user_ = root_ ? 65534 : getuid();
+  const gid_t userGroup_ = root_ ? 65534 : getgid();
+  gid_t dip_ = 0;
+  char folder_[32] = "/tmp/velmar-pppd-XXXXXX";
+  std::string work_, chatFile_, optionsFile_, port_;
+  int master_ = -1;
+};
 
-  PppdSettings settings;
-  settings.pppd = pppd;
+// pppd takes the argument vector from a user who is not root: what only
+// root may ask of it comes from the peers file that the install step writes
+// (an options file of the user's own, "file", would not do: pppd refuses
+// privileged options from it as from the command line). A kernel without
+// PPP stops pppd once the options were taken (exit 4); an option refused
+// for want of root exits 2.
+TEST_F(RealPppd, TakesTheArgumentsFromAUserWhoIsNotRoot) {
   velmar::ras::Entry pap;
   pap.options = RASEO_RemoteDefaultGateway | RASEO_RequirePAP;
   velmar::ras::Entry chap;
@@ -467,40 +578,53 @@ TEST(RealPppd, TakesTheArgumentsFromAUserWhoIsNotRoot) {
               {"CHAP, a fixed address, own name servers, no user", chap, u""}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    std::vector<std::string> args = velmar::ras::PppdArguments(settings, port, r.entry, r.user, chatFile, optionsFile);
-    args.push_back("dryrun");
-    std::vector<std::string> command;
-    if (root)
-      command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(userGroup),
-                 "--groups=" + std::to_string(dip->gr_gid), "--inh-caps=-all", "--"};
-    command.insert(command.end(), args.begin(), args.end());
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(out[0]);
-      std::vector<char*> argv;
-      for (std::string& a : command) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << said;
-    const int exitCode = WEXITSTATUS(status);
+    const auto [exitCode, said] = Run({}, Arguments(r.entry, r.user));
     EXPECT_TRUE(exitCode == 0 || exitCode == 4) << "pppd exited " << exitCode << ": " << said;
     EXPECT_EQ(said.find("privilege"), std::string::npos) << said;
   }
-  close(master);
+}
+
+// With a PPP device pppd goes on to check that the peer need not
+// authenticate itself, which only the peers file's noauth allows a user: a
+// peers file missing or without it fails here. This kernel has no PPP, so
+// root gives pppd a private mount namespace whose /dev (a tmpfs) has
+// /dev/null as /dev/ppp; the same namespace hides the peers file to see
+// that pppd then refuses.
+TEST_F(RealPppd, TakesTheRootOnlyOptionsFromThePeersFile) {
+  if (!root_) GTEST_SKIP() << "not root: no private mount namespace for a /dev/ppp, so pppd stops before it "
+                              "checks the peers file's options";
+  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare (util-linux)";
+  const std::string oldDev = work_ + "/dev", empty = work_ + "/empty";
+  fs::create_directories(oldDev);
+  velmar::test::WriteFile(empty, "");
+  // $1: where the machine's /dev stays reachable; $2: a file laid over the
+  // peers file ("-": none); then the command.
+  const std::string namespaceScript =
+      "set -e\n"
+      "mount --rbind /dev \"$1\"\n"
+      "mount -t tmpfs -o mode=0755 velmar-dev /dev\n"
+      "for n in null zero urandom random tty ptmx; do touch /dev/$n; mount --bind \"$1/$n\" /dev/$n; done\n"
+      "touch /dev/ppp\nmount --bind \"$1/null\" /dev/ppp\n"
+      "mkdir /dev/pts\nmount --rbind \"$1/pts\" /dev/pts\n"
+      "[ \"$2\" = - ] || mount --bind \"$2\" /etc/ppp/peers/velmar\n"
+      "shift 2\nexec \"$@\"\n";
+  velmar::ras::Entry pap;
+  pap.options = RASEO_RemoteDefaultGateway | RASEO_RequirePAP;
+  const std::vector<std::string> args = Arguments(pap, u"alice");
+  for (const char* over : {"-", "empty"}) {
+    SCOPED_TRACE(over);
+    const bool withPeers = std::string(over) == "-";
+    const auto [exitCode, said] = Run({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                       namespaceScript, "sh", oldDev, withPeers ? "-" : empty},
+                                      args);
+    if (withPeers) {
+      EXPECT_EQ(exitCode, 0) << said;
+      EXPECT_NE(said.find("noauth\t\t# (from /etc/ppp/peers/velmar)"), std::string::npos) << said;
+    } else {
+      EXPECT_NE(exitCode, 0) << said;
+      EXPECT_EQ(said.find("noauth"), std::string::npos) << said;
+    }
+  }
 }
 
 }  // namespace

@@ -236,12 +236,16 @@ TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
     std::map<std::u16string, std::string> written;
   };
   const Row rows[] = {
+      // What the user never chose is what the network offers: a fresh
+      // profile stores a dialable one.
       {"a fresh installation", nullptr,
-       {{"apn", ""}, {"qos", "custom 64/64"}, {"pdp", "PPP"}, {"auth", "CHAP"}, {"address", "0.0.0.0"},
-        {"dns", "0.0.0.0 0.0.0.0"}},
-       {{u"APN", ""}, {u"UserName", ""}, {u"PassWord", ""}, {u"Number", ""}, {u"PDPType", "PPP"},
-        {u"AuthType", "CHAP"}, {u"AutoGetQos", "0"}, {u"NetSetValue", "0"}, {u"AutoGetPDP", "0"},
-        {u"AssignedIP", "0.0.0.0"}, {u"AutoGetDNS", "0"}, {u"MainDNS", "0.0.0.0"}, {u"StandbyDNS", "0.0.0.0"}}},
+       {{"apn", ""}, {"qos", "network"}, {"pdp", "IP"}, {"auth", "CHAP"}, {"address", "network"}, {"dns", "network"}},
+       {{u"APN", ""}, {u"UserName", ""}, {u"PassWord", ""}, {u"Number", ""}, {u"PDPType", "IP"},
+        {u"AuthType", "CHAP"}, {u"AutoGetQos", "1"}, {u"NetSetValue", "9"}, {u"AutoGetPDP", "1"},
+        {u"AssignedIP", ""}, {u"AutoGetDNS", "1"}, {u"MainDNS", ""}, {u"StandbyDNS", ""}}},
+      {"fixed name servers without a server (an old copy)", "PDPType=\nAutoGetDNS=0\nMainDNS=\nStandbyDNS=\n",
+       {{"pdp", "IP"}, {"dns", "network"}},
+       {{u"PDPType", "IP"}, {u"AutoGetDNS", "1"}}},
       {"everything from the network",
        "APN=internet\nUserName=guest\nPassWord=Pa55;w0rd\nNumber=*99#\nPDPType=IP\nAuthType=PAP\nAutoGetQos=1\n"
        "NetSetValue=9\nAutoGetPDP=1\nAutoGetDNS=1\nCfgName=Demo\n",
@@ -612,6 +616,39 @@ TEST_F(ProfileWindowTest, AShowingWithoutAnApnMatchesAndTheDialUpProgramsRequest
   SetWindowTextW(W(), u"stale");
   EXPECT_EQ(SendMessageW(W(), kMsgLanguage, 0, 0), 1);
   EXPECT_EQ(Text(*Dlg()), "Network settings");
+}
+
+// The dial-up program's "no APN" on a two-SIM phone with no APN anywhere
+// and no SIM remembered: the window opens on the SIM whose profile dialling
+// uses, and an APN typed there reaches that SIM's profile and the profile in
+// use, where the next dial reads it.
+TEST_F(ProfileWindowTest, AnApnTypedOnTheNoApnRoadIsStoredWhereTheNextDialReadsIt) {
+  folder_.Setting("USIM_SECTION", "HAVE_DOUBLE_CARD", 1);
+  for (int inUse : {2, 0}) {
+    SCOPED_TRACE(inUse);
+    const int sim = inUse ? inUse : 1;
+    const char16_t* section = sim == 1 ? kSim1Section : kSim2Section;
+    folder_.Profile(inUse ? "[STR_NETWORK_CFG_DEFAULT]\nProfileOfSim=" + std::to_string(inUse) + "\n" : "");
+    plugin_.reset();
+    Make();
+    EXPECT_EQ(SendMessageW(W(), kMsgNoApn, 1, 0), 1);
+    EXPECT_TRUE(On(sim == 1 ? Dlg()->m_rbSim1 : Dlg()->m_rbSim2));
+    ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"web.operator"));
+    Press(kIdOk);
+    EXPECT_FALSE(IsWindowVisible(W()));
+    EXPECT_EQ(Key(u"APN", section), "web.operator");
+    EXPECT_EQ(Key(u"APN"), inUse ? "web.operator" : "<absent>");
+  }
+  // A window a host showed without a showing's choice has no SIM: OK
+  // stores nothing, so it is no success and the window stays.
+  folder_.Profile("");
+  plugin_.reset();
+  Make();
+  plugin_->Show();
+  ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"lost"));
+  Press(kIdOk);
+  EXPECT_TRUE(IsWindowVisible(W()));
+  EXPECT_EQ(folder_.ProfileText(), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -56,13 +56,51 @@ TEST(NetworkProfile, EveryKeyGoesIntoItsField) {
   CBI_NetWork_AT_Base copy(net);
   EXPECT_EQ(std::memcmp(&copy.m_stNetWorkCfg, &p, sizeof p), 0);
 
-  // A missing file gives empty texts and zeros, over what was read before.
+  // A missing file gives empty texts and zeros, over what was read before,
+  // but for what a fresh profile needs to dial.
   std::filesystem::remove(folder.path() / "NetWorkConfig.ini");
   net.initNetWork();
   EXPECT_EQ(Text(p.APN), u"");
   EXPECT_EQ(Text(p.PassWord), u"");
-  EXPECT_EQ(p.NetSetValue, 0);
   EXPECT_EQ(p.AskUserAndPwd, 0);
+}
+
+// A profile the user typed (an operator outside the APN table, no page
+// names the entry or chose a packet type) dials with an entry name of its
+// own, packet type IP, the network's address, name servers and rates;
+// whatever the user did choose stays.
+TEST(NetworkProfile, WhatAFreshProfileLacksDialsAsTheNetworkOffersIt) {
+  struct Row {
+    const char* name;
+    const char* file;  // null: no file
+    std::u16string cfgName, pdpType;
+    int32_t autoDns, autoPdp, qos;
+    std::u16string number = u"*99#";
+  };
+  const Row rows[] = {
+      {"no file", nullptr, u"Velmar", u"IP", 1, 1, 9},
+      {"typed: APN, user and password", "APN=internet.demo\nUserName=u\nPassWord=p\n", u"Velmar", u"IP", 1, 1, 9},
+      {"copied empty by the main program", "CfgName=\nPDPType =\nAutoGetDNS=0\nMainDNS =\nStandbyDNS =\n", u"Velmar",
+       u"IP", 1, 1, 9},
+      {"the user's choices",
+       "CfgName=Work\nNumber=*99***2#\nPDPType=PPP\nAutoGetDNS=0\nMainDNS=10.0.0.1\nAutoGetPDP=0\nNetSetValue=3\n",
+       u"Work", u"PPP", 0, 0, 3, u"*99***2#"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DialFolder folder;
+    if (r.file) folder.Profile(r.file);
+    else std::filesystem::remove(folder.path() / "NetWorkConfig.ini");
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    const _TYPE_CFG_NETWORK& p = net.m_stNetWorkCfg;
+    EXPECT_EQ(Text(p.CfgName), r.cfgName);
+    EXPECT_EQ(Text(p.PDPType), r.pdpType);
+    EXPECT_EQ(p.AutoGetDNS, r.autoDns);
+    EXPECT_EQ(p.AutoGetPDP, r.autoPdp);
+    EXPECT_EQ(p.NetSetValue, r.qos);
+    EXPECT_EQ(Text(p.Number), r.number);
+  }
 }
 
 TEST(NetworkProfile, BaseClassDoesOnlyTheProfileAndThePort) {
