@@ -26,6 +26,8 @@ toolkit::BusyBoxLook EffectBusyBox() {
   look.status = kIdEffectBusyStatus;
   look.section = u"UI_MMS_PIC_EDIT_BUSY";
   look.statusText = u"UI_MMS_PIC_EDIT_WORKING";
+  look.title = kIdEffectBusyTitle;
+  look.titleText = u"UI_MMS_PIC_EDIT_TITLE";
   return look;
 }
 
@@ -192,15 +194,21 @@ BOOL CImageFiltersEditMain::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CImageFiltersEditMain::OnOpen() {
   // Every kind a message carries: PNG and ".jpeg" pictures too.
-  CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
+  // A name the picker cannot find again (not UTF-8, say) comes back too,
+  // so that it is refused by name rather than dropped without a word.
+  CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
                      u"Picture(*.bmp;*.jpg;*.jpeg;*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png||", this);
   const CString title = GetString(u"UI_OPEN_PICTURE_DIALOG_TITLE");
   picker.m_ofn.lpstrTitle = title.GetString();
+  picker.m_ofn.Flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
   if (picker.DoModal() != IDOK) return;
   const CString chosen = picker.GetPathName();
-  if (!m_state.OpenFile(chosen)) {
-    Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
-    return;
+  switch (m_state.OpenFile(chosen)) {
+    case PictureEditState::Opened::kUnreadable: Tell(u"UI_MMS_PIC_EDIT_READ_FAILED", chosen); return;
+    case PictureEditState::Opened::kUnwritable:
+      Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
+      return;
+    case PictureEditState::Opened::kDone: break;
   }
   m_imagePath = chosen;
   if (IsGifPath(chosen)) {

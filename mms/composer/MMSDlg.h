@@ -166,8 +166,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // or to take out what it added, until the message fits or an item is out.
   void ReactToSizeLimit();
   bool SelectCurrentSlide();
-  // The picture editor on `path`: the edited file after a Save, else nothing.
-  std::optional<std::u16string> RunPictureEditor(const std::u16string& path);
+  // The picture editor on `path`: after a Save the edited file and the file
+  // the user picked (or `path`), else nothing.
+  struct EditedPicture {
+    std::u16string file;
+    std::u16string source;
+  };
+  std::optional<EditedPicture> RunPictureEditor(const std::u16string& path);
   // `path` kept under the next "temp<n>" name of the Image folder; empty
   // when it cannot be written.
   std::u16string KeepPicture(const std::u16string& path);

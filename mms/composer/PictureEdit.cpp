@@ -1,5 +1,6 @@
 #include "mms/composer/PictureEdit.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -88,7 +89,10 @@ bool PictureEditState::WriteWorkingFile() {
   return true;
 }
 
-bool PictureEditState::OpenFile(const CString& path) {
+PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
+  // Checked without blocking: a FIFO is never opened for a copy.
+  if (std::FILE* source = velmar::OpenRegularFileForRead(Utf8(path))) std::fclose(source);
+  else return Opened::kUnreadable;
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
   const CString next = NextWorkingFile(m_workFolder, path, g_imageFileCounter);
@@ -96,12 +100,12 @@ bool PictureEditState::OpenFile(const CString& path) {
   fs::copy_file(Utf8(path), target, fs::copy_options::overwrite_existing, ec);
   if (ec || !fs::is_regular_file(target, ec)) {
     fs::remove(target, ec);
-    return false;
+    return Opened::kUnwritable;
   }
   g_editedImagePath = next;
   ++g_imageFileCounter;
   if (!IsGifPath(path)) LoadPicture(next);
-  return true;
+  return Opened::kDone;
 }
 
 void PictureEditState::Settle(const CImageFiltersP& result) {

@@ -75,9 +75,11 @@ class PictureEditState {
   // file could not be made.
   bool WriteWorkingFile();
   // A file the user chose becomes the next working file, byte for byte; a
-  // picture that is not a GIF is then read from it. False (nothing changed)
-  // when the copy could not be made.
-  bool OpenFile(const CString& path);
+  // picture that is not a GIF is then read from it. Nothing changes when
+  // the file is no regular file that reads (a FIFO, a folder, a missing
+  // file) or the copy could not be written.
+  enum class Opened { kDone, kUnreadable, kUnwritable };
+  Opened OpenFile(const CString& path);
 
   // The panels' changes. Each Apply works on the current picture and keeps
   // a snapshot its panel's Reset returns to; every change keeps the

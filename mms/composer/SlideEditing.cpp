@@ -94,9 +94,12 @@ void CMMSDlg::EditPicture() {
   if (!SelectCurrentSlide()) return;
   CMMSResContent& record = *m_model.Record(m_current);
   std::u16string picture = record.picture;
+  // A refusal names the file the user chose, never a work copy.
+  std::u16string chosen = picture;
   RemoveSlidePicture(m_current);
-  if (std::optional<std::u16string> edited = RunPictureEditor(picture)) {
-    picture = *edited;
+  if (std::optional<EditedPicture> edited = RunPictureEditor(picture)) {
+    picture = edited->file;
+    chosen = edited->source.empty() ? picture : edited->source;
     record.picture = picture;
   }
   ShowSlidePicture(picture);
@@ -115,7 +118,7 @@ void CMMSDlg::EditPicture() {
     Tell(set == kNotAPicture       ? u"UI_MMS_PICTURE_NOT_SENDABLE"
          : set == kPictureTooLarge ? u"UI_MMS_PICTURE_TOO_LARGE"
                                    : u"UI_MMS_MEDIA_UNREADABLE",
-         C(FileNameOf(name)));
+         C(FileNameOf(chosen)));
     RefreshTotals();
     return;
   }

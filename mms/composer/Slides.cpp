@@ -62,14 +62,14 @@ void CMMSDlg::OnInsertSlide() {
   if (m_sizeKB > kMaxSizeKB) {
     CMMSMsgBox box(this);
     box.DoModal();
-    UpdateData(FALSE);
+    WriteValues();
     return;
   }
   if (AddSlide() == kTooManySlides) return;
   m_tabs.SetCurSel(m_tabs.GetItemCount() - 1);
   ShowSlide(m_model.Count() - 1);
   RefreshTotals();
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnDeleteSlide() {
@@ -97,14 +97,13 @@ void CMMSDlg::DeleteSlide() {
   CDelMsgBox confirm(this);
   confirm.DoModal();
   if (confirm.m_nConfirmed != 1) {
-    UpdateData(FALSE);
+    WriteValues();
     return;
   }
   if (!m_model.Slide(m_current)) return;
   const std::u16string picture = m_model.MediaName(m_current, MEDIA_IMAGE);
   m_tabs.DeleteItem(m_current);
   m_tabs.m_nPageCount = m_tabs.GetItemCount();
-  m_totalSeconds -= m_model.Seconds(m_current);
   // The slide, its record and its time go together; later times move down.
   m_model.Remove(m_current);
   const int last = m_tabs.GetItemCount() - 1;
@@ -122,7 +121,7 @@ void CMMSDlg::DeleteSlide() {
   m_current = last;
   if (!picture.empty() && !m_model.IsMediaUsed(picture)) GetMediaRegistry().RemoveByName(picture);
   RefreshTotals();
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
@@ -182,21 +181,22 @@ void CMMSDlg::UpdateContextMenu() {
 void CMMSDlg::SetSlideSeconds(int seconds) {
   if (!m_model.Record(m_current)) return;
   m_slideSeconds = m_model.SetSeconds(m_current, seconds);
-  m_totalSeconds = m_model.SecondsOf(m_tabs.GetItemCount());
+  // Milliseconds added up: a stored page of 2.5 s counts 2.5 s.
+  m_totalSeconds = TotalSeconds(m_model.TimesMs());
 }
 
 void CMMSDlg::OnSlideDurationUp() {
   m_current = m_tabs.GetCurSel();
   UpdateData(TRUE);
   SetSlideSeconds(m_slideSeconds + 1);
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSlideDurationDown() {
   m_current = m_tabs.GetCurSel();
   UpdateData(TRUE);
   SetSlideSeconds(m_slideSeconds > 1 ? m_slideSeconds - 1 : m_slideSeconds);
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSlideDurationEdit() {

@@ -251,6 +251,49 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_EQ(reader.View().attachments.size(), 1u);
 }
 
+TEST_F(LoadingTest, StoredPageTimesSurviveEveryEditOfAnotherPageAndTheTotalIsExact) {
+  CMMSDlg& dlg = Open(Encode({{2500, u"a"}, {2500, u"b"}, {1000, u"c"}}));
+  auto select = [&](int tab) {
+    dlg.m_tabs.SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  };
+  // The delete box answered with `button`.
+  auto remove = [&](int button) {
+    vt::Answer box;
+    box.threadId = GetCurrentThreadId();
+    box.drive = [button](HWND b) { PostMessageW(b, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); };
+    vt::AnswerNext(box);
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdDeleteSlide));
+  };
+  auto times = [&] {
+    std::vector<int32_t> ms;
+    for (int i = 0; i < dlg.m_model.Count(); ++i) ms.push_back(dlg.m_model.Slide(i)->duration);
+    return ms;
+  };
+  EXPECT_EQ(TextOf(kIdTotal), u"6");
+  select(0);
+  remove(kIdBoxNo);
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500, 1000})) << "a cancelled delete changes no page";
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  EXPECT_EQ(TextOf(kIdTotal), u"7") << "2.5 + 2.5 + 1 + 1";
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
+  EXPECT_EQ(TextOf(kIdTotal), u"8");
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500, 1000, 2000}));
+  remove(kIdBoxYes);
+  EXPECT_EQ(TextOf(kIdTotal), u"6");
+  remove(kIdBoxYes);
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500})) << "the page shown after a delete keeps its time";
+  EXPECT_EQ(TextOf(kIdTotal), u"5");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideShorter));
+  EXPECT_EQ(TextOf(kIdTotal), u"3") << "the page edited takes whole seconds, the other keeps 2.5";
+  MmsCodec reader;
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
+  std::vector<int> saved;
+  for (const SmilSlide& s : reader.View().slides) saved.push_back(s.duration);
+  EXPECT_EQ(saved, (std::vector<int>{2500, 1000}));
+}
+
 TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
   CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));

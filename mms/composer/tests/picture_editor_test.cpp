@@ -323,7 +323,7 @@ TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
 
   // A GIF is copied byte for byte, never encoded.
   const std::string gif = Gif();
-  ASSERT_TRUE(state_.OpenFile(W(gif)));
+  ASSERT_EQ(state_.OpenFile(W(gif)), PictureEditState::Opened::kDone);
   EXPECT_EQ(Utf8Of(g_editedImagePath), Working(1, ".gif"));
   ASSERT_TRUE(state_.WriteWorkingFile());
   EXPECT_TRUE(SameBytes(gif, Working(2, ".gif")));
@@ -341,7 +341,7 @@ TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
   g_editedImagePath = W(dir_.File("slide.bmp"));
   blocked.LoadPicture(g_editedImagePath);
   EXPECT_FALSE(blocked.WriteWorkingFile());
-  EXPECT_FALSE(blocked.OpenFile(W(gif)));
+  EXPECT_EQ(blocked.OpenFile(W(gif)), PictureEditState::Opened::kUnwritable);
   EXPECT_EQ(Utf8Of(g_editedImagePath), dir_.File("slide.bmp"));
 }
 
@@ -605,13 +605,15 @@ TEST_F(PictureEditorTest, AnEffectRunsAsAJobUnderTheBusyBoxAndSavesThePictureItG
       WCHAR title[128] = {};
       ::GetWindowTextW(box, title, 128);
       const bool ours = vt::FindControl(box, kIdEffectBusyStatus) && vt::FindControl(box, kIdEffectBusyPicture);
-      boxes.push_back(Utf8(CString(title)) + (ours ? "|the effect's box" : "|another box"));
+      WCHAR band[128] = {};
+      ::GetWindowTextW(::GetDlgItem(box, kIdEffectBusyTitle), band, 128);
+      boxes.push_back(Utf8(CString(title)) + (ours ? "|the effect's box|" : "|another box|") + Utf8(CString(band)));
     });
     ::SendMessageW(e.m_hWnd, WM_PICEDIT_EFFECT_APPLY, kEffectSharpen, 0);
     ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditSave));
   });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], Utf8(Text(u"START_LOGO_WIN_STR")) + "|the effect's box");
+  EXPECT_EQ(boxes[0], Utf8(Text(u"START_LOGO_WIN_STR")) + "|the effect's box|" + Utf8(Text(u"UI_MMS_PIC_EDIT_TITLE")));
   EXPECT_EQ(editor.m_saved, 1);
   EXPECT_EQ(Fingerprint(Working(0, ".bmp")), kEffectOutputs[3].fingerprint);
 }

@@ -722,24 +722,59 @@ TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsName
   velmar::test::WriteFile(dir_.File("huge.png"), huge);
   EXPECT_EQ(dlg.SetSlidePicture(U(dir_.File("huge.png"))), CMMSDlg::kPictureTooLarge);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  Drive([&](HWND e) {
-    Pick(tiff);
-    Click(e, kIdEditOpen);
-    Click(e, kIdEditSave);
-  });
-  Answer(0);
-  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find(".tiff"), std::string::npos) << boxes_[0];
-  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(TextOf(kIdSize), u"1");
+
+  // Picked in the editor: a refusal names the file the user picked, never
+  // the editor's or the slide's work copy; an odd name is placed or named.
+  ASSERT_EQ(mkfifo(dir_.File("pipe.jpg").c_str(), 0600), 0);
+  const std::string broken = NoisyPicture(dir_.File("line\nbreak.png"), 8, 8);
+  const std::string notUtf8 = dir_.File("\xFF\xFE.png");
+  velmar::test::WriteFile(notUtf8, velmar::test::ReadFile(broken));
+  const struct {
+    std::string picked;
+    const char16_t* key;  // the box, or none when the picture is placed
+    std::string named;
+  } picks[] = {
+      {tiff, u"UI_MMS_PICTURE_NOT_SENDABLE", "scan.tiff"},
+      {dir_.File("huge.png"), u"UI_MMS_PICTURE_TOO_LARGE", "huge.png"},
+      {dir_.File("pipe.jpg"), u"UI_MMS_PIC_EDIT_READ_FAILED", "pipe.jpg"},
+      {notUtf8, u"UI_MMS_PIC_EDIT_READ_FAILED", velmar::Utf16ToUtf8(U(notUtf8))},
+      {broken, nullptr, ""},
+  };
+  for (const auto& c : picks) {
+    boxes_.clear();
+    Drive([&](HWND e) {
+      Pick(c.picked);
+      // A box where none belongs is answered too, so that it shows as a fault.
+      if (!c.key || std::u16string(c.key) == u"UI_MMS_PIC_EDIT_READ_FAILED") Answer(0);
+      Click(e, kIdEditOpen);
+      Click(e, kIdEditSave);
+    });
+    if (c.key && std::u16string(c.key) != u"UI_MMS_PIC_EDIT_READ_FAILED") Answer(0);
+    ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture)) << c.picked;
+    if (!c.key) {
+      vt::ClearAnswers();
+      EXPECT_TRUE(boxes_.empty()) << c.picked << ": " << (boxes_.empty() ? "" : boxes_[0]);
+      EXPECT_NE(SlideItem(0, MEDIA_IMAGE), u"") << "placed";
+      continue;
+    }
+    ASSERT_EQ(boxes_.size(), 1u) << c.picked;
+    std::string said = Utf8(Text(c.key));
+    said = said.substr(0, said.find("%s")) + c.named;
+    EXPECT_NE(boxes_[0].find(said), std::string::npos) << boxes_[0];
+    EXPECT_EQ(boxes_[0].find("temp"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(boxes_[0].find("/img"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << c.picked;
+    EXPECT_EQ(TextOf(kIdSize), u"1");
+  }
+  boxes_.clear();
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
 
   // A picture whose file goes after it was placed: the size is unknown, not
   // the "1 KB" of a message that cannot be encoded (Send names the file).
   const std::u16string placed = PlacePicture(NoisyPicture(dir_.File("gone.png"), 8, 8));
   fs::remove(velmar::Utf16ToUtf8(placed));
   dlg.RefreshTotals();
-  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(TextOf(kIdSize), u"?");
   EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
   EXPECT_FALSE(dlg.m_inSizeReaction);
