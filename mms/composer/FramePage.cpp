@@ -15,32 +15,6 @@ constexpr LPCWSTR kSection = u"UI_TAB_FRAME_DLG_SECTION";
 
 }  // namespace
 
-// --------------------------------------------------------------- CImageArea
-
-BEGIN_MESSAGE_MAP(CImageArea, CStatic)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-void CImageArea::OnPaint() {
-  CPaintDC dc(this);
-  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return;
-  CRect client;
-  GetClientRect(&client);
-  // ShowImage takes the DC's own handle.
-  const_cast<CImageFiltersP*>(m_pImage)->ShowImage(dc.GetSafeHdc(), client);
-}
-
-BOOL CImageArea::OnEraseBkgnd(CDC* dc) {
-  // A picture lies on a white card; an empty area lets the window's skin
-  // (and the hint over it) show.
-  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return TRUE;
-  CRect client;
-  GetClientRect(&client);
-  dc->FillSolidRect(&client, RGB(255, 255, 255));
-  return TRUE;
-}
-
 // ------------------------------------------------------------------- CMyTab
 
 BEGIN_MESSAGE_MAP(CMyTab, CTabCtrl)
@@ -111,8 +85,9 @@ void CFramePageDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CFramePageDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stPicture.m_pImage = &m_picture;
-  m_stMusic.m_pImage = &m_musicIcon;
+  for (CPictureArea* area : {&m_stPicture, &m_stMusic}) area->SetWhiteCard(true);
+  m_stPicture.Hold(&m_picture);
+  m_stMusic.Hold(&m_musicIcon);
   const struct {
     CWnd& area;
     int x, y;
@@ -171,7 +146,7 @@ void CFramePageDlg::SetPicture(const CString& path) {
     m_picture.ReleaseImage();
     read.CopyImage(&m_picture);
   }
-  m_stPicture.Invalidate();
+  m_stPicture.PictureChanged();
   Invalidate();
 }
 
@@ -189,7 +164,7 @@ void CFramePageDlg::SetMusic(const CString& musicPath, const CString& symbolFold
     const std::string symbol = velmar::Utf16ToUtf8(symbolFolder.GetString()) + "/music.png";
     m_musicIcon.OpenImageFromFile(symbol.c_str());
   }
-  m_stMusic.Invalidate();
+  m_stMusic.PictureChanged();
   Invalidate();
 }
 

@@ -6,23 +6,12 @@
 // double click on an area asks the page's owner (the top-level window the
 // page lies in) to edit that part: WM_SLIDE_EDIT_PICTURE, _TEXT, _MUSIC.
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureArea.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SkinStatics.h"
-
-// A static that shows a picture held elsewhere, fitted into its client area
-// (CImageFiltersP::ShowImage), over a white card.
-class CImageArea : public CStatic {
- public:
-  const CImageFiltersP* m_pImage = nullptr;
-
- protected:
-  void OnPaint();
-  BOOL OnEraseBkgnd(CDC* dc);
-  DECLARE_MESSAGE_MAP()
-};
 
 class CMyTab : public CTabCtrl {
  public:
@@ -69,7 +58,7 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   CString m_strText;
   COLORREF m_crHint = kHintColor;
 
-  CImageArea m_stPicture, m_stMusic;
+  CPictureArea m_stPicture, m_stMusic;
   CColorStatic m_stText;
   CColorStatic m_stPictureHint, m_stMusicHint, m_stTextHint;
   CPictureEx m_gif;

@@ -47,7 +47,8 @@ CMMSOriginalPic::CMMSOriginalPic(CWnd* parent) : CDialog(kTemplateOriginal, pare
 BOOL CMMSOriginalPic::OnInitDialog() {
   CDialog::OnInitDialog();
   m_stPicture.SubclassDlgItem(kIdOriginalPicture, this);
-  m_stPicture.m_pImage = &m_shownPicture;
+  m_stPicture.SetWhiteCard(true);
+  m_stPicture.Hold(&m_shownPicture);
   m_stPicture.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   LoadDialogImage(this, u"UI_ORIGINAL_PIC_SHOW_SECTION", u"UI_ORIGINAL_PIC_SHOW_IMAGE");
   return TRUE;
@@ -58,7 +59,7 @@ void CMMSOriginalPic::ShowPicture(const CString& path) {
   const std::string file = velmar::Utf16ToUtf8(path.GetString());
   m_loadedPicture.OpenImageFromFile(file.c_str());
   m_loadedPicture.CopyImage(&m_shownPicture);
-  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
 }
 
 BOOL CMMSOriginalPic::OnEraseBkgnd(CDC* dc) {
@@ -112,7 +113,8 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
       {m_gif, kIdEditGif},
   };
   for (const auto& c : controls) c.control.SubclassDlgItem(static_cast<UINT>(c.id), this);
-  m_stPicture.m_pImage = &m_state.m_shownPicture;
+  m_stPicture.SetWhiteCard(true);
+  m_stPicture.Hold(&m_state.m_shownPicture);
   ApplySkin();
   ApplyTexts();
   CRect area;
@@ -307,7 +309,7 @@ void CImageFiltersEditMain::Tell(LPCWSTR key, const CString& detail) {
 void CImageFiltersEditMain::Redraw() {
   if (!m_hWnd) return;
   Invalidate();
-  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
 }
 
 // ------------------------------------------------------------------ panels

@@ -44,7 +44,7 @@ class CMMSOriginalPic : public CDialog, public CCommonManager {
   void ShowPicture(const CString& path);
 
   CImageFiltersP m_loadedPicture, m_shownPicture;
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
 
  protected:
   BOOL OnInitDialog() override;
@@ -93,7 +93,7 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CMMSOriginalPic m_original;
   CTransparentBT m_btLight, m_btColor, m_btEffects;
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
   CColorStatic m_stTitle;
   CPictureEx m_gif;
   // A GIF is shown: only Open, Save and Close act.

@@ -119,8 +119,9 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CMMSDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stPicture.m_pImage = &m_picture;
-  m_stMusicIcon.m_pImage = &m_musicIcon;
+  for (CPictureArea* area : {&m_stPicture, &m_stMusicIcon}) area->SetWhiteCard(true);
+  m_stPicture.Hold(&m_picture);
+  m_stMusicIcon.Hold(&m_musicIcon);
   m_stPicture.SetWindowPos(&CWnd::wndTop, 380, 96, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\Resource\\skin\\default\\");
   ApplySkin();

@@ -230,7 +230,7 @@ class CMMSDlg : public CDialog, public CCommonManager {
   CButtonST m_btPick, m_btInsert, m_btDelete, m_btLonger, m_btShorter, m_btPlay, m_btPause, m_btAddAttachment,
       m_btRemoveAttachment, m_btSave, m_btSend, m_btClose;
   CComboBox m_cbAttachments;
-  CImageArea m_stPicture, m_stMusicIcon;
+  CPictureArea m_stPicture, m_stMusicIcon;
   CStatic m_stGroup;
 
  protected:

@@ -50,7 +50,7 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   int m_lastAction = kNone;
   CButtonST m_btHorizontal, m_btClockwise, m_btCounter, m_btVertical, m_btOk, m_btCancel, m_btClose;
   CToolTipCtrl m_tips[4];
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
   CColorStatic m_stTitle;
 
  protected:

@@ -329,6 +329,7 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
   m_gifPicture.ShowWindow(SW_HIDE);
   // Display only: the file is read, never written back.
   m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path).c_str());
+  m_stPicture.PictureChanged();
 }
 
 void CMMSDlg::ShowMusicIcon(const std::u16string& path) {
@@ -336,4 +337,5 @@ void CMMSDlg::ShowMusicIcon(const std::u16string& path) {
   m_musicIcon.ReleaseImage();
   if (!path.empty())
     m_musicIcon.OpenImageFromFile((velmar::Utf16ToUtf8(m_skinImageFolder.GetString()) + "/music.png").c_str());
+  m_stMusicIcon.PictureChanged();
 }
