@@ -40,7 +40,7 @@ void RefreshTotalsOfTwentySlides(benchmark::State& state) {
   std::mt19937 random(7);
   for (int i = 0; i < kSlides; ++i) {
     if (i > 0) {
-      dlg.m_model.Append();
+      dlg.Model().Slides().Append();
     }
     // Picture bytes that do not compress behind a BMP's mark: the composer
     // tells the kind by the first bytes and never decodes them to measure.
@@ -52,12 +52,12 @@ void RefreshTotalsOfTwentySlides(benchmark::State& state) {
     const std::u16string text = u"Slide " + velmar::Utf8ToUtf16(std::to_string(i + 1));
     const fs::path textFile = work / mmslink::kTextFolder / ("txt_" + std::to_string(i) + ".txt");
     velmar::test::WriteFile(textFile, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    InsertMedia(dlg.m_model.Presentation(), i, MEDIA_IMAGE, velmar::Utf8ToUtf16(image.string()));
-    InsertMedia(dlg.m_model.Presentation(), i, MEDIA_TEXT, velmar::Utf8ToUtf16(textFile.string()));
+    dlg.Model().Slides().SetMedia(i, MEDIA_IMAGE, velmar::Utf8ToUtf16(image.string()));
+    dlg.Model().Slides().SetMedia(i, MEDIA_TEXT, velmar::Utf8ToUtf16(textFile.string()));
   }
   for (auto _ : state) dlg.RefreshTotals();
-  state.counters["size_KB"] = dlg.m_sizeKB;
-  if (dlg.m_sizeKB > 300 || dlg.m_sizeKB < 250) state.SkipWithError("the message is not near 300 KB");
+  state.counters["size_KB"] = dlg.Model().SizeKB();
+  if (dlg.Model().SizeKB() > 300 || dlg.Model().SizeKB() < 250) state.SkipWithError("the message is not near 300 KB");
   dlg.DestroyWindow();
 }
 BENCHMARK(RefreshTotalsOfTwentySlides)->Unit(benchmark::kMillisecond);

@@ -76,7 +76,6 @@ CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
 }
 
 CMMSDlg::~CMMSDlg() {
-  m_attachments.clear();
   if (m_icon) DestroyIcon(m_icon);
 }
 
@@ -110,10 +109,13 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
   // over its own text, bolder at each redraw.
   // The size, or "?" for a message that cannot be encoded; what the edit
   // holds is read back as a number when it is one.
-  CString size = m_sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(m_sizeKB)).c_str());
+  const int sizeKB = m_message.SizeKB();
+  CString size = sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(sizeKB)).c_str());
   DDX_Text(pDX, kIdSize, size);
-  if (pDX->m_bSaveAndValidate) m_sizeKB = SizeFromText(size.GetString());
-  DDX_Text(pDX, kIdTotal, m_totalSeconds);
+  if (pDX->m_bSaveAndValidate) m_message.SetSizeKB(SizeFromText(size.GetString()));
+  int total = m_message.TotalSeconds();
+  DDX_Text(pDX, kIdTotal, total);
+  if (pDX->m_bSaveAndValidate) m_message.SetTotalSeconds(total);
   DDX_Text(pDX, kIdSlideSeconds, m_slideSeconds);
 }
 
@@ -273,7 +275,7 @@ void CMMSDlg::CreatePlayer() {
 
 void CMMSDlg::EnableSend() {
   // Without a connection word nothing can be sent.
-  const bool can = !m_openedUnloaded && !m_recipients.IsEmpty() && m_connection == CString(u"Con");
+  const bool can = !m_openedUnloaded && !m_message.Receivers().empty() && m_connection == CString(u"Con");
   m_btSend.EnableWindow(can);
 }
 

@@ -59,7 +59,7 @@ void CMMSDlg::RenumberTabs() {
 
 void CMMSDlg::OnInsertSlide() {
   UpdateData(TRUE);
-  if (m_sizeKB > kMaxSizeKB) {
+  if (m_message.OverLimit()) {
     CMMSMsgBox box(this);
     box.DoModal();
     WriteValues();
@@ -110,7 +110,7 @@ void CMMSDlg::DeleteSlide() {
   m_tabs.SetCurSel(last);
   Invalidate();
   RenumberTabs();
-  const CMMSResContent& shown = *m_model.Record(m_model.Count() - 1);
+  const CMMSResContent shown = m_model.Record(m_model.Count() - 1).value_or(CMMSResContent());
   m_preview->SetPicture(C(shown.picture));
   m_preview->SetText(C(shown.text));
   m_preview->SetMusic(C(shown.music), m_skinImageFolder);
@@ -129,7 +129,7 @@ void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
   m_resumeIndex = 0;
   m_btPlay.EnableWindow(TRUE);
   m_current = m_tabs.GetCurSel();
-  if (const CMMSResContent* shown = m_model.Record(m_current)) {
+  if (const std::optional<CMMSResContent> shown = m_model.Record(m_current)) {
     UpdateData(TRUE);
     m_slideSeconds = m_model.Seconds(m_current);
     // Looking at a slide changes no time: a stored page of 2.5 s keeps it
@@ -159,7 +159,7 @@ void CMMSDlg::OnSlideContextMenu(NMHDR* note, LRESULT* result) {
 
 void CMMSDlg::UpdateContextMenu() {
   CMenu* slide = m_contextMenu.GetSubMenu(0);
-  const CMMSResContent* selected = m_model.Record(m_tabs.GetCurSel());
+  const std::optional<CMMSResContent> selected = m_model.Record(m_tabs.GetCurSel());
   if (!slide || !selected) return;
   const CMMSResContent& record = *selected;
   auto state = [](bool on) { return MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED); };
@@ -182,7 +182,7 @@ void CMMSDlg::SetSlideSeconds(int seconds) {
   if (!m_model.Record(m_current)) return;
   m_slideSeconds = m_model.SetSeconds(m_current, seconds);
   // Milliseconds added up: a stored page of 2.5 s counts 2.5 s.
-  m_totalSeconds = TotalSeconds(m_model.TimesMs());
+  m_message.SetTotalSeconds(m_message.SlidesSeconds());
 }
 
 void CMMSDlg::OnSlideDurationUp() {
@@ -215,8 +215,8 @@ void CMMSDlg::OnSlideDurationEdit() {
 void CMMSDlg::WriteTotals() {
   const bool keep = m_applyingValues;
   m_applyingValues = true;
-  m_edSize.SetWindowText(m_sizeKB == kSizeUnknown ? CString(u"?") : Label(m_sizeKB));
-  m_edTotal.SetWindowText(Label(m_totalSeconds));
+  m_edSize.SetWindowText(m_message.SizeKB() == kSizeUnknown ? CString(u"?") : Label(m_message.SizeKB()));
+  m_edTotal.SetWindowText(Label(m_message.TotalSeconds()));
   m_applyingValues = keep;
 }
 
@@ -229,12 +229,7 @@ void CMMSDlg::WriteValues() {
 
 void CMMSDlg::ApplySlideDuration() {
   m_slideSeconds = std::min(m_slideSeconds, kMaxSlideSeconds);
-  TSlide* slide = m_model.Slide(m_current);
-  if (!slide) return;
-  const int32_t ms = m_slideSeconds * 1000;
-  slide->duration = std::max(ms, 0);
-  SetMediaDuration(ms, *slide);
-  NormaliseSlideTiming(*slide);
+  m_model.SetSeconds(m_current, m_slideSeconds);
 }
 
 // ---------------------------------------------------------- slide show
@@ -247,7 +242,7 @@ void CMMSDlg::OnPlay() {
 }
 
 void CMMSDlg::PlaySlide(int index) {
-  const CMMSResContent* shown = m_model.Record(index);
+  const std::optional<CMMSResContent> shown = m_model.Record(index);
   if (!shown) return;
   m_slideShowPeriod = static_cast<UINT>(m_model.Seconds(index)) * 1000;
   SetTimer(kTimerSlideShow, m_slideShowPeriod);
@@ -269,7 +264,7 @@ void CMMSDlg::PlaySlideSound(const std::u16string& path) {
 void CMMSDlg::OnTimer(UINT_PTR id) {
   if (m_playing == 1) {
     ++m_playIndex;
-    if (m_playIndex == static_cast<int>(m_model.RecordCount())) {
+    if (m_playIndex == m_model.Count()) {
       // The timer runs on; its later ticks find the show stopped.
       m_playing = 0;
       m_btPlay.EnableWindow(TRUE);
@@ -292,7 +287,7 @@ void CMMSDlg::OnPause() {
 // ---------------------------------------------------------- display
 
 void CMMSDlg::ShowSlide(int index) {
-  const CMMSResContent* shown = m_model.Record(index);
+  const std::optional<CMMSResContent> shown = m_model.Record(index);
   if (!shown) return;
   UpdateData(TRUE);
   const CMMSResContent& record = *shown;

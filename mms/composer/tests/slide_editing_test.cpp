@@ -70,11 +70,10 @@ class EditingTest : public ComposerWindowTest {
   std::u16string PlacePicture(const std::string& file) {
     std::u16string copy;
     EXPECT_EQ(dlg_->SetSlidePicture(U(file), &copy), 0);
-    dlg_->m_model.Record(static_cast<size_t>(dlg_->m_current))->picture = copy;
     return copy;
   }
   std::u16string SlideItem(int slide, int type) const {
-    return GetMediaName(dlg_->m_model.Slide(slide), type);
+    return GetMediaName(dlg_->Model().Slides().Slide(slide), type);
   }
 };
 
@@ -141,7 +140,7 @@ TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
   Pick(fifo);
   Answer(0);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
-  EXPECT_TRUE(dlg.m_attachments.empty());
+  EXPECT_TRUE(dlg.Model().Attachments().empty());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("pipe.txt"), std::string::npos) << boxes_[0];
   EXPECT_EQ(TextOf(kIdSize), u"1");
@@ -363,10 +362,10 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   const std::u16string item = SlideItem(0, MEDIA_TEXT);
   EXPECT_EQ(fs::path(item).parent_path(), Work() / "TXT");
   EXPECT_EQ(ReadUnicodeTextFile(item), u"Hello there");
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"Hello there");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
-  EXPECT_EQ(dlg.m_preview->m_strText, CString(u"Hello there"));
-  EXPECT_EQ(dlg.m_lastEditor, 1);
+  EXPECT_EQ(dlg.Preview()->m_strText, CString(u"Hello there"));
+  EXPECT_EQ(dlg.LastEditor(), 1);
 
   // Closed: nothing changes. Saved empty: the item goes, the label empties.
   Drive([](HWND p) { Click(p, kIdTextClose); });
@@ -378,7 +377,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   });
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditText));
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT), u"");
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"");
   EXPECT_EQ(TextOf(kIdTextLabel), u"");
 }
 
@@ -395,8 +394,8 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
     SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_MUSIC, 0, 0);
   };
   choose("a/a.wav");
-  EXPECT_TRUE(dlg.m_musicIcon.IsEmptyOrNot());
-  EXPECT_EQ(dlg.m_lastEditor, 2);
+  EXPECT_TRUE(dlg.MusicIcon().IsEmptyOrNot());
+  EXPECT_EQ(dlg.LastEditor(), 2);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
   choose("b/a.wav");
   const std::u16string first = SlideItem(0, MEDIA_AUDIO), second = SlideItem(1, MEDIA_AUDIO);
@@ -404,12 +403,12 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
   EXPECT_EQ(second, U((Work() / "Audio" / "a_1.wav").string()));
   EXPECT_EQ(Bytes(first), Wav(300));
   EXPECT_EQ(Bytes(second), Wav(400));
-  EXPECT_EQ(dlg.m_model.Record(1)->music, second);
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->music, second);
 
   // Removed from the menu: the sign goes, the file stays.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveMusic));
   EXPECT_EQ(SlideItem(1, MEDIA_AUDIO), u"");
-  EXPECT_FALSE(dlg.m_musicIcon.IsEmptyOrNot());
+  EXPECT_FALSE(dlg.MusicIcon().IsEmptyOrNot());
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(second)));
 }
 
@@ -450,11 +449,11 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   ASSERT_EQ(depths.size(), 5u);
   for (const void* d : depths) EXPECT_EQ(d, depths[0]) << "the reaction is a loop";
   EXPECT_EQ(SlideItem(0, MEDIA_AUDIO), u"") << "exactly the sound is out";
-  EXPECT_EQ(dlg.m_model.Record(0)->music, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->music, u"");
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT).empty(), false) << "the text stays";
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"kept");
-  EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
-  EXPECT_FALSE(dlg.m_inSizeReaction);
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"kept");
+  EXPECT_LE(dlg.Model().SizeKB(), kMaxSizeKB);
+  EXPECT_FALSE(dlg.InSizeReaction());
 }
 
 TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
@@ -473,13 +472,13 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
     const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
-    EXPECT_EQ(dlg.m_model.Record(0)->picture, kept) << n;
+    EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, kept) << n;
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
-    EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
+    EXPECT_EQ(dlg.Preview()->m_picture.IsEmptyOrNot(), 1) << n;
   }
   EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
   EXPECT_TRUE(fs::exists(image / "photo.jpg"));
-  EXPECT_EQ(dlg.m_lastEditor, 0);
+  EXPECT_EQ(dlg.LastEditor(), 0);
 
   // A PNG (and any kind the window does not write itself) keeps its bytes.
   const std::string png = (Work() / "source.png").string();
@@ -495,15 +494,15 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
   EXPECT_EQ(kept, U((image / "temp3.png").string()));
   EXPECT_EQ(Bytes(kept), Bytes(U(png)));
-  EXPECT_EQ(dlg.m_model.Record(1)->picture, kept);
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, kept);
 
   // Removed: the item and the record go, the file stays, the menu greys it.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_model.Record(1)->picture, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, u"");
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(kept)));
   dlg.UpdateContextMenu();
-  CMenu* pictureMenu = dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2);
+  CMenu* pictureMenu = dlg.ContextMenu().GetSubMenu(0)->GetSubMenu(2);
   EXPECT_TRUE(pictureMenu->GetMenuState(kCmdRemovePicture, MF_BYCOMMAND) & MF_GRAYED);
   // Editing a slide without a picture and cancelling leaves it without one.
   CancelEditor();
@@ -550,9 +549,9 @@ TEST_F(EditingTest, APictureEditThatTakesTheMessageOverTheLimitCanBeTakenOutAgai
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_model.Record(0)->picture, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"");
   EXPECT_NE(SlideItem(0, MEDIA_AUDIO), u"") << "the sound was not the edit's";
-  EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
+  EXPECT_LE(dlg.Model().SizeKB(), kMaxSizeKB);
 }
 
 TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
@@ -565,7 +564,7 @@ TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
   EXPECT_NE(SlideItem(0, MEDIA_IMAGE), SlideItem(1, MEDIA_IMAGE));
 
   const std::u16string file = U((Work() / "Send" / "TempMMS.mms").string());
-  ASSERT_TRUE(dlg.WriteMmsFile(file).ok);
+  ASSERT_TRUE(dlg.Model().WriteMmsFile(file).ok);
   const std::vector<uint8_t> body = velmar::test::ReadBytes(velmar::Utf16ToUtf8(file));
   MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
   ASSERT_NE(parts, nullptr);
@@ -590,7 +589,7 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
   const std::string photo = WriteBmp(dir_.File("grey.bmp"), 16, 16, RGB(100, 100, 100));
   dir_.Write("tune.wav", Wav(2000));
   auto doubleClick = [&](int area) {
-    HWND control = vt::FindControl(dlg.m_preview->m_hWnd, area);
+    HWND control = vt::FindControl(dlg.Preview()->m_hWnd, area);
     ASSERT_NE(control, nullptr);
     SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
   };
@@ -623,7 +622,7 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
   const std::vector<int> before = FirstPixel(Bytes(U(photo))), after = FirstPixel(Bytes(picture));
   ASSERT_EQ(after.size(), 3u);
   for (int c = 0; c < 3; ++c) EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << "brighter";
-  EXPECT_GT(dlg.m_sizeKB, 0);
+  EXPECT_GT(dlg.Model().SizeKB(), 0);
 
   ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -776,8 +775,8 @@ TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsName
   dlg.RefreshTotals();
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(TextOf(kIdSize), u"?");
-  EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
-  EXPECT_FALSE(dlg.m_inSizeReaction);
+  EXPECT_EQ(dlg.Model().SizeKB(), CMMSDlg::kSizeUnknown);
+  EXPECT_FALSE(dlg.InSizeReaction());
 }
 
 }  // namespace
