@@ -125,7 +125,7 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
   m_exeFolder = velmar::ProgramFolder();
   TogglePanel(kLight);
   // Without a picture no working file may come from an earlier run's path.
-  g_editedImagePath = m_imagePath;
+  m_state.SetWorkingFile(m_imagePath);
   if (m_imagePath.IsEmpty()) return TRUE;
   if (IsGifPath(m_imagePath)) {
     ShowGif(m_imagePath);
@@ -214,7 +214,7 @@ void CImageFiltersEditMain::OnOpen() {
   }
   m_imagePath = chosen;
   if (IsGifPath(chosen)) {
-    ShowGif(g_editedImagePath);
+    ShowGif(m_state.WorkingFile());
   } else {
     HideGif();
     EnableEditing(true);
@@ -225,16 +225,16 @@ void CImageFiltersEditMain::OnOpen() {
 
 void CImageFiltersEditMain::OnSave() {
   // Nothing was given and nothing opened: there is no picture to hand back.
-  if (g_editedImagePath.IsEmpty()) return OnClose();
+  if (m_state.WorkingFile().IsEmpty()) return OnClose();
   if (!WriteWorkingFile()) return;
-  m_saved = 1;
-  ++g_imageFileCounter;
+  m_saved = true;
+  m_state.SetCounter(m_state.Counter() + 1);
   m_gif.UnLoad();
   EndDialog(IDOK);
 }
 
 void CImageFiltersEditMain::OnClose() {
-  m_saved = 0;
+  m_saved = false;
   EndDialog(IDCANCEL);
 }
 
@@ -273,17 +273,20 @@ void CImageFiltersEditMain::OnResize() {
 }
 
 void CImageFiltersEditMain::OnRotate() {
-  if (m_gifMode || g_editedImagePath.IsEmpty()) return;
+  if (m_gifMode || m_state.WorkingFile().IsEmpty()) return;
   // The picture is turned as it is shown: the colour, light and effect
   // changes since the last working file are turned with it, not lost.
   CMMSRotateNew rotate(this);
-  rotate.SetImagePath(g_editedImagePath);
+  rotate.SetImagePath(m_state.WorkingFile());
+  rotate.SetCounter(m_state.Counter());
   rotate.SetPicture(m_state.m_shownPicture);
   rotate.m_workFolder = m_state.WorkFolder();
-  const CString before = g_editedImagePath;
+  const CString before = m_state.WorkingFile();
   rotate.DoModal();
+  m_state.SetWorkingFile(rotate.WorkingFile());
+  m_state.SetCounter(rotate.Counter());
   // No turn written: the picture stays as it was, changes and Undo included.
-  if (g_editedImagePath == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
+  if (m_state.WorkingFile() == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
     Redraw();
     return;
   }
@@ -293,10 +296,10 @@ void CImageFiltersEditMain::OnRotate() {
 }
 
 bool CImageFiltersEditMain::WriteWorkingFile() {
-  if (g_editedImagePath.IsEmpty()) return false;
+  if (m_state.WorkingFile().IsEmpty()) return false;
   if (m_state.WriteWorkingFile()) return true;
   Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED",
-       NextWorkingFile(m_state.WorkFolder(), g_editedImagePath, g_imageFileCounter));
+       NextWorkingFile(m_state.WorkFolder(), m_state.WorkingFile(), m_state.Counter()));
   return false;
 }
 

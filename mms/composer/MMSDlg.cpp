@@ -69,7 +69,6 @@ END_MESSAGE_MAP()
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
     : CDialog(kTemplateMain, parent), m_args(std::move(args)) {
   RegisterComposerTemplates();
-  g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
   m_exeFolder = velmar::ProgramFolder();
   m_folders = MakeWorkFolders(m_exeFolder);

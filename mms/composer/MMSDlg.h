@@ -214,6 +214,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The size-limit reaction runs: a RefreshTotals inside it only measures.
   bool m_inSizeReaction = false;
   int m_pictureCounter = 0, m_textCounter = 0;
+  // The number of the picture editor's next working file, from run to run.
+  int m_editorNumber = 0;
   // The command line opened a stored message that is not loaded: Save and
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;

@@ -112,15 +112,15 @@ void CMMSRotateNew::Turn(Action action) {
   if (m_hWnd) Invalidate();
   std::error_code ec;
   std::filesystem::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, g_editedImagePath, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, m_workingFile, m_counter);
   if (!WritePictureFile(m_shownPicture, next)) {
     CString text = GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED");
     text.Replace(u"%s", next);
     m_notices.Notice(text, CString(), 1);
     return;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
 }
 
 BOOL CMMSRotateNew::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -8,9 +8,6 @@
 #include "platform/core/utf.h"
 #include "ui/toolkit/ComposerLink.h"
 
-CString g_editedImagePath;
-int g_imageFileCounter = 0;
-
 namespace composer {
 
 namespace fs = std::filesystem;
@@ -71,12 +68,12 @@ void PictureEditState::LoadPicture(const CString& path) {
 bool PictureEditState::WriteWorkingFile() {
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, g_editedImagePath, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, m_workingFile, m_counter);
   const std::string target = Utf8(next);
-  fs::copy_file(Utf8(g_editedImagePath), target, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(Utf8(m_workingFile), target, fs::copy_options::overwrite_existing, ec);
   bool written = !ec && fs::is_regular_file(target, ec);
   // A GIF stays the copied bytes; any other picture is the one the editor shows.
-  if (!IsGifPath(g_editedImagePath) && m_shownPicture.IsEmptyOrNot())
+  if (!IsGifPath(m_workingFile) && m_shownPicture.IsEmptyOrNot())
     written = WritePictureFile(m_shownPicture, next);
   if (!written) {
     // Never current: the caller's slide would point to a file that is not
@@ -84,8 +81,8 @@ bool PictureEditState::WriteWorkingFile() {
     fs::remove(target, ec);
     return false;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
   return true;
 }
 
@@ -95,15 +92,15 @@ PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
   else return Opened::kUnreadable;
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, path, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, path, m_counter);
   const std::string target = Utf8(next);
   fs::copy_file(Utf8(path), target, fs::copy_options::overwrite_existing, ec);
   if (ec || !fs::is_regular_file(target, ec)) {
     fs::remove(target, ec);
     return Opened::kUnwritable;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
   if (!IsGifPath(path)) LoadPicture(next);
   return Opened::kDone;
 }

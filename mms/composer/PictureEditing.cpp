@@ -5,7 +5,10 @@
 std::optional<CMMSDlg::EditedPicture> CMMSDlg::RunPictureEditor(const std::u16string& path) {
   CImageFiltersEditMain editor(this);
   editor.SetImagePath(CString(path.c_str()));
+  editor.SetFirstNumber(m_editorNumber);
   editor.DoModal();
-  if (editor.m_saved != 1) return std::nullopt;
-  return EditedPicture{g_editedImagePath.GetString(), editor.m_imagePath.GetString()};
+  const CImageFiltersEditMain::Result result = editor.GetResult();
+  m_editorNumber = result.nextNumber;
+  if (!result.saved) return std::nullopt;
+  return EditedPicture{result.file.GetString(), result.source.GetString()};
 }

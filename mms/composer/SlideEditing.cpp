@@ -146,9 +146,9 @@ void CMMSDlg::EditText() {
   page.SetProgramFolder(m_folders.root);
   page.SetInitialText(C(m_model.Record(m_current)->text));
   page.DoModal();
-  if (page.m_nSaved == 1) {
+  if (page.Saved()) {
     const std::u16string text = page.GetText().GetString();
-    if (!CopyBytes(CMMSWORDDlg::s_lastSavedPath.GetString(), target)) {
+    if (!CopyBytes(page.SavedFile().GetString(), target)) {
       // The slide keeps the text it had.
       Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
     } else {
@@ -184,7 +184,7 @@ int CMMSDlg::EditMusic() {
   page.SetSkinFolder(m_skinImageFolder);
   page.DoModal();
   std::u16string chosen = music;
-  if (page.m_nSaved == 1) {
+  if (page.Saved()) {
     chosen = page.GetMusicPath().GetString();
   }
   if (chosen.empty()) {
@@ -293,7 +293,7 @@ void CMMSDlg::ReactToSizeLimit() {
   while (m_message.OverLimit()) {
     CMMSMsgBox box(this);
     if (box.DoModal() == -1) break;
-    if (box.m_nChoice == 1) {
+    if (box.ChoseAgain()) {
       if (m_lastEditor == 1) OnEditText();
       else if (m_lastEditor == 2) OnEditMusic();
       else EditPicture();

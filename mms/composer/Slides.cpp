@@ -96,7 +96,7 @@ void CMMSDlg::DeleteSlide() {
   }
   CDelMsgBox confirm(this);
   confirm.DoModal();
-  if (confirm.m_nConfirmed != 1) {
+  if (!confirm.Confirmed()) {
     WriteValues();
     return;
   }

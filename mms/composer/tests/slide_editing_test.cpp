@@ -155,7 +155,7 @@ TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
     CMMSWORDDlg page;
     Drive([](HWND p) { Click(p, kIdTextSave); });
     EXPECT_EQ(page.DoModal(), IDOK);
-    EXPECT_EQ(page.m_nSaved, 1);
+    EXPECT_EQ(page.Saved(), true);
     EXPECT_EQ(Bytes(U(saved(first))), "\xFF\xFE");
   }
   {
@@ -172,7 +172,7 @@ TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
     EXPECT_EQ(page.DoModal(), IDOK);
     EXPECT_EQ(page.GetText(), CString(u"\u00e9t\u00e9"));
     EXPECT_EQ(Bytes(U(saved(first + 1))), std::string("\xFF\xFE\xE9\0t\0\xE9\0", 8));
-    EXPECT_EQ(CMMSWORDDlg::s_lastSavedPath, W(saved(first + 1)));
+    EXPECT_EQ(page.SavedFile(), W(saved(first + 1)));
   }
   EXPECT_EQ(CMMSWORDDlg::s_saveCounter, first + 2);
 }
@@ -187,7 +187,7 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
       Click(p, kIdTextClose);
     });
     EXPECT_EQ(page.DoModal(), IDCANCEL);
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
     EXPECT_EQ(page.GetText(), CString(u"before"));
   }
   {
@@ -204,7 +204,7 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
       PostMessageW(p, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(page.DoModal(), IDCANCEL);
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find(dir_.File("Text")), std::string::npos) << boxes_[0];
   }
@@ -241,9 +241,9 @@ TEST_F(MusicPageTest, SaveGivesTheInitialPathAndAnEmptyPathClearsTheSavedFlag) {
     page.SetSoundFolder(Folder());
     Drive([](HWND p) { Click(p, kIdMusicSave); });
     EXPECT_EQ(page.DoModal(), IDOK);
-    EXPECT_EQ(page.m_nSaved, 1);
+    EXPECT_EQ(page.Saved(), true);
     EXPECT_EQ(page.GetMusicPath(), CString());
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
   }
   dir_.Write("slide.wav", Wav(100));
   CMediaPlayerDlg page;
@@ -618,7 +618,9 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
 
   const std::u16string picture = SlideItem(0, MEDIA_IMAGE);
   ASSERT_EQ(fs::path(picture).parent_path(), Work() / "Image");
-  EXPECT_EQ(Bytes(picture), Bytes(g_editedImagePath.GetString())) << "the editor's working file";
+  // Opened as the editor's working file 0, saved as 1.
+  const fs::path saved = Work() / mmslink::kPictureEditorFolder / ("img1" + fs::path(picture).extension().string());
+  EXPECT_EQ(Bytes(picture), Bytes(saved.u16string())) << "the editor's working file";
   const std::vector<int> before = FirstPixel(Bytes(U(photo))), after = FirstPixel(Bytes(picture));
   ASSERT_EQ(after.size(), 3u);
   for (int c = 0; c < 3; ++c) EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << "brighter";
