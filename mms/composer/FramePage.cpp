@@ -126,6 +126,7 @@ void CFramePageDlg::SetPicture(const CString& path) {
   const bool gif = !path.IsEmpty() && CString(ext.c_str()).CompareNoCase(u"GIF") == 0;
   if (gif) {
     m_picture.ReleaseImage();
+    m_stPicture.Show(nullptr);
     m_gif.UnLoad();
     if (m_gif.Load(path)) {
       m_gif.Draw();
@@ -140,14 +141,27 @@ void CFramePageDlg::SetPicture(const CString& path) {
   } else {
     m_gif.UnLoad();
     m_gif.ShowWindow(SW_HIDE);
-    // Display only: the user's file is read, never written back.
-    CImageFiltersP read;
-    read.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
     m_picture.ReleaseImage();
-    read.CopyImage(&m_picture);
+    m_stPicture.Show(nullptr);
+    if (m_pictureSource) {
+      // Read off the window's thread; ShowPicture brings it.
+      m_picturePath = wide;
+      m_stPicture.PictureChanged();
+      Invalidate();
+      if (!wide.empty()) m_pictureSource(wide);
+      return;
+    }
+    // Display only: the user's file is read, never written back.
+    m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
   }
+  m_picturePath = gif ? std::u16string() : wide;
   m_stPicture.PictureChanged();
   Invalidate();
+}
+
+void CFramePageDlg::ShowPicture(const std::u16string& path, std::shared_ptr<const pictureview::ShownPicture> shown) {
+  if (path.empty() || path != m_picturePath) return;
+  m_stPicture.Show(std::move(shown));
 }
 
 void CFramePageDlg::SetText(const CString& text) {

@@ -146,6 +146,15 @@ BOOL CMMSDlg::OnInitDialog() {
   m_edSubject.SetLimitText(40);
   m_preview = new CFramePageDlg;
   m_preview->CreatePage(&m_tabs);
+  // One read of a slide's picture for both areas, at their sizes.
+  CRect shown, page;
+  m_stPicture.GetClientRect(&shown);
+  m_preview->m_stPicture.GetClientRect(&page);
+  m_pictures.SetSizes({{shown.Width(), shown.Height()}, {page.Width(), page.Height()}});
+  m_pictures.OnReady([this](const std::u16string& path, const pictureview::PictureLoader::Shown& read) {
+    PictureRead(path, read);
+  });
+  m_preview->SetPictureSource([this](const std::u16string& path) { m_pictures.Load(path); });
   AddSlide();
   RefreshTotals();
   ApplyCommandLine();
@@ -331,6 +340,7 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 
 void CMMSDlg::OnDestroy() {
   KillTimer(kTimerSlideShow);
+  m_pictures.Stop();
   if (m_preview) {
     m_preview->DestroyWindow();
     delete m_preview;

@@ -21,6 +21,7 @@
 #include "mms/composer/SlideModel.h"
 #include "mms/composer/WorkFolders.h"
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/picture.h"
@@ -131,6 +132,9 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ShowSlideLabel(const std::u16string& text);
   void ShowSlidePicture(const std::u16string& path);
   void ShowMusicIcon(const std::u16string& path);
+  // Whether the slide's picture is drawn (it is read off the window's
+  // thread: false until it is there).
+  bool PictureShown() const { return m_stPicture.Showing(); }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.
@@ -229,6 +233,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   CComboBox m_cbAttachments;
   CPictureArea m_stPicture, m_stMusicIcon;
   CStatic m_stGroup;
+  // The slide pictures of the window and its page, read on a job, once each.
+  pictureview::PictureLoader m_pictures;
+  std::u16string m_shownPicture;
+  void PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -309,7 +309,12 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
   m_gifPicture.Stop();
   m_gifPicture.UnLoad();
   m_picture.ReleaseImage();
-  if (!path.empty() && C(GetFileExtension(path)).CompareNoCase(u"GIF") == 0) {
+  m_stPicture.Show(nullptr);
+  m_stPicture.PictureChanged();
+  const bool gif = !path.empty() && C(GetFileExtension(path)).CompareNoCase(u"GIF") == 0;
+  m_shownPicture = gif ? std::u16string() : path;
+  if (gif) m_pictures.Load({});
+  if (gif) {
     if (m_gifPicture.Load(C(path))) {
       m_gifPicture.Draw();
       CRect area;
@@ -322,9 +327,14 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
     return;
   }
   m_gifPicture.ShowWindow(SW_HIDE);
-  // Display only: the file is read, never written back.
-  m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path).c_str());
-  m_stPicture.PictureChanged();
+  // Display only: the file is read, never written back, and off the
+  // window's thread: the slide shows its picture once it is read.
+  m_pictures.Load(path);
+}
+
+void CMMSDlg::PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+  if (!path.empty() && path == m_shownPicture) m_stPicture.Show(shown[0]);
+  if (m_preview) m_preview->ShowPicture(path, shown[1]);
 }
 
 void CMMSDlg::ShowMusicIcon(const std::u16string& path) {

@@ -474,7 +474,7 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
     EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, kept) << n;
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
-    EXPECT_EQ(dlg.Preview()->m_picture.IsEmptyOrNot(), 1) << n;
+    EXPECT_TRUE(vt::WaitUntil([&] { return dlg.Preview()->PictureShown() && dlg.PictureShown(); })) << n;
   }
   EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
   EXPECT_TRUE(fs::exists(image / "photo.jpg"));
@@ -508,6 +508,36 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   CancelEditor();
   SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_PICTURE, 0, 0);
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
+}
+
+// A slide's picture is read on a job, once for the window and its page: the
+// switch returns before it is read, the slide shows it when it is there,
+// and a slide seen before shows its picture at once.
+TEST_F(EditingTest, ASlidesPictureIsReadOffTheWindowsThreadOnceAndShownWhenReady) {
+  CMMSDlg& dlg = Make({"Con"});
+  PlacePicture(WriteBmp(dir_.File("first.bmp"), 160, 120, RGB(200, 20, 20)));
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  PlacePicture(WriteBmp(dir_.File("second.bmp"), 120, 160, RGB(20, 20, 200)));
+  auto select = [&](int tab) {
+    dlg.Tabs().SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  };
+  auto both = [&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); };
+  select(0);
+  EXPECT_FALSE(dlg.PictureShown()) << "not read on the window's thread";
+  EXPECT_EQ(dlg.Preview()->PicturePath(), SlideItem(0, MEDIA_IMAGE));
+  ASSERT_TRUE(vt::WaitUntil(both));
+  select(1);
+  ASSERT_TRUE(vt::WaitUntil(both));
+  select(0);
+  EXPECT_TRUE(both()) << "kept from before: shown at once";
+  // A slide without a picture shows none, and a late read does not draw
+  // over it.
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
+  vt::PumpFor(100);
+  EXPECT_FALSE(dlg.PictureShown());
+  EXPECT_FALSE(dlg.Preview()->PictureShown());
 }
 
 TEST_F(EditingTest, APictureThatIsMissingOrEmptyIsRefusedAndTheSlideKeepsNone) {
