@@ -10,7 +10,8 @@
 //                             the effect itself runs as a job: the
 //                             snapshots before it and showing its result
 //   BM_ShowPicture12MP        one paint of the picture in the editor's
-//                             picture area
+//                             picture area, from its copy at the size shown
+//   BM_ShowPictureCopy12MP    that copy, made once per picture and size
 //
 // n is the effects panel's number: 1 fog, 2 soften, 3 negative, 4 sharpen,
 // 5 sketch, 6 black and white.
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "mms/composer/PictureEdit.h"
+#include "mms/pictureview/PictureArea.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/gdi.h"
 #include "tools/testsupport/TestSupport.h"
@@ -91,21 +93,31 @@ void BM_EffectWindowPart12MP(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectWindowPart12MP)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// Painting the picture as the editor's picture area does (about 440 x 380):
-// on the window's thread after every change, in every paint.
+// One paint of the picture in the editor's picture area (about 440 x 380),
+// as the area paints: from its copy at the size shown, made once.
 void BM_ShowPicture12MP(benchmark::State& state) {
   CImageFiltersP picture;
   picture.OpenImageFromFile(CameraPicture().c_str());
   if (picture.GetWidth() != 4000) return state.SkipWithError("the picture was not read");
+  const auto shown = pictureview::ShownPicture::Draw(picture, 440, 380);
   HDC screen = CreateCompatibleDC(nullptr);
   HBITMAP surface = CreateCompatibleBitmap(screen, 440, 380);
   HGDIOBJ old = SelectObject(screen, surface);
-  for (auto _ : state) picture.ShowImage(screen, CRect(0, 0, 440, 380));
+  for (auto _ : state) shown->Paint(screen);
   SelectObject(screen, old);
   DeleteObject(surface);
   DeleteDC(screen);
 }
 BENCHMARK(BM_ShowPicture12MP)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The copy itself, once per picture and size: what every paint cost before.
+void BM_ShowPictureCopy12MP(benchmark::State& state) {
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(CameraPicture().c_str());
+  if (picture.GetWidth() != 4000) return state.SkipWithError("the picture was not read");
+  for (auto _ : state) benchmark::DoNotOptimize(pictureview::ShownPicture::Draw(picture, 440, 380));
+}
+BENCHMARK(BM_ShowPictureCopy12MP)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -11,13 +11,13 @@
 using namespace composer;
 
 int CMMSDlg::OnAddAttachment() {
-  if (m_sizeKB > kMaxSizeKB) {
+  if (m_message.OverLimit()) {
     CMaxVolumeHintDlg box(this);
     box.DoModal();
     return -1;
   }
   // The codec carries 40: a 41st would be left out of the message silently.
-  if (m_attachments.size() >= static_cast<size_t>(kMmsMaxAttachments)) {
+  if (m_message.AttachmentsFull()) {
     Tell(u"UI_MMS_ATTACHMENT_LIMIT");
     return -1;
   }
@@ -26,28 +26,24 @@ int CMMSDlg::OnAddAttachment() {
   dialog.m_ofn.lpstrTitle = title.GetString();
   if (dialog.DoModal() != IDOK) return 0;
   const std::u16string path = dialog.GetPathName().GetString();
-  m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{m_nextAttachmentId, path}));
-  RefreshTotalsUnchecked();
-  // A file that cannot be read is not kept, and is named: the message could
-  // not be sent with it.
-  if (m_sizeKB == kSizeUnknown && m_unmeasurable == path) {
-    m_attachments.pop_back();
-    RefreshTotalsUnchecked();
+  UpdateData(TRUE);
+  const Message::Attached attached = m_message.AttachChosen(path);
+  WriteValues();
+  if (attached == Message::Attached::kUnreadable) {
+    // Named: the message could not be sent with it.
     Tell(u"UI_MMS_ATTACHMENT_UNREADABLE", CString(path.c_str()));
     return -1;
   }
-  if (m_sizeKB > kMaxSizeKB) {
+  if (attached == Message::Attached::kOverLimit) {
     CMaxVolumeHintDlg box(this);
     box.DoModal();
-    m_attachments.pop_back();
-    RefreshTotalsUnchecked();
     return -1;
   }
+  const AttachmentEntry& added = m_message.Attachments().back();
   const std::u16string name =
-      u"Attach" + velmar::Utf8ToUtf16(std::to_string(m_nextAttachmentId)) + u"." + GetFileExtension(path);
+      u"Attach" + velmar::Utf8ToUtf16(std::to_string(added.id)) + u"." + GetFileExtension(path);
   m_cbAttachments.AddString(CString(name.c_str()));
   m_cbAttachments.SetCurSel(0);
-  ++m_nextAttachmentId;
   Invalidate();
   return 0;
 }
@@ -56,17 +52,14 @@ void CMMSDlg::OnAddAttachmentButton() { OnAddAttachment(); }
 
 void CMMSDlg::OnDeleteAttachment() {
   const int selected = m_cbAttachments.GetCurSel();
-  if (m_cbAttachments.GetCount() > 0 && selected >= 0 && selected < static_cast<int>(m_attachments.size())) {
-    m_attachments.erase(m_attachments.begin() + selected);
+  if (m_cbAttachments.GetCount() > 0 && selected >= 0 &&
+      selected < static_cast<int>(m_message.Attachments().size())) {
+    m_message.RemoveAttachment(static_cast<size_t>(selected));
     m_cbAttachments.DeleteString(static_cast<UINT>(selected));
   }
-  if (m_cbAttachments.GetCount() > 0) {
-    m_cbAttachments.SetCurSel(0);
-  } else {
-    m_cbAttachments.SetWindowText(u"");
-    m_nextAttachmentId = 0;
-  }
-  if (m_sizeKB <= kMaxSizeKB) {
+  if (m_cbAttachments.GetCount() > 0) m_cbAttachments.SetCurSel(0);
+  else m_cbAttachments.SetWindowText(u"");
+  if (!m_message.OverLimit()) {
     RefreshTotalsUnchecked();
   } else {
     CMaxVolumeHintDlg box(this);
@@ -75,8 +68,7 @@ void CMMSDlg::OnDeleteAttachment() {
 }
 
 void CMMSDlg::AddLoadedAttachment(const std::u16string& path, const std::u16string& name) {
-  m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{m_nextAttachmentId, path}));
+  m_message.Attach(path);
   m_cbAttachments.AddString(CString(name.c_str()));
   m_cbAttachments.SetCurSel(0);
-  ++m_nextAttachmentId;
 }

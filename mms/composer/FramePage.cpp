@@ -15,32 +15,6 @@ constexpr LPCWSTR kSection = u"UI_TAB_FRAME_DLG_SECTION";
 
 }  // namespace
 
-// --------------------------------------------------------------- CImageArea
-
-BEGIN_MESSAGE_MAP(CImageArea, CStatic)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-void CImageArea::OnPaint() {
-  CPaintDC dc(this);
-  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return;
-  CRect client;
-  GetClientRect(&client);
-  // ShowImage takes the DC's own handle.
-  const_cast<CImageFiltersP*>(m_pImage)->ShowImage(dc.GetSafeHdc(), client);
-}
-
-BOOL CImageArea::OnEraseBkgnd(CDC* dc) {
-  // A picture lies on a white card; an empty area lets the window's skin
-  // (and the hint over it) show.
-  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return TRUE;
-  CRect client;
-  GetClientRect(&client);
-  dc->FillSolidRect(&client, RGB(255, 255, 255));
-  return TRUE;
-}
-
 // ------------------------------------------------------------------- CMyTab
 
 BEGIN_MESSAGE_MAP(CMyTab, CTabCtrl)
@@ -111,8 +85,9 @@ void CFramePageDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CFramePageDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stPicture.m_pImage = &m_picture;
-  m_stMusic.m_pImage = &m_musicIcon;
+  for (CPictureArea* area : {&m_stPicture, &m_stMusic}) area->SetWhiteCard(true);
+  m_stPicture.Hold(&m_picture);
+  m_stMusic.Hold(&m_musicIcon);
   const struct {
     CWnd& area;
     int x, y;
@@ -151,6 +126,7 @@ void CFramePageDlg::SetPicture(const CString& path) {
   const bool gif = !path.IsEmpty() && CString(ext.c_str()).CompareNoCase(u"GIF") == 0;
   if (gif) {
     m_picture.ReleaseImage();
+    m_stPicture.Show(nullptr);
     m_gif.UnLoad();
     if (m_gif.Load(path)) {
       m_gif.Draw();
@@ -165,14 +141,27 @@ void CFramePageDlg::SetPicture(const CString& path) {
   } else {
     m_gif.UnLoad();
     m_gif.ShowWindow(SW_HIDE);
-    // Display only: the user's file is read, never written back.
-    CImageFiltersP read;
-    read.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
     m_picture.ReleaseImage();
-    read.CopyImage(&m_picture);
+    m_stPicture.Show(nullptr);
+    if (m_pictureSource) {
+      // Read off the window's thread; ShowPicture brings it.
+      m_picturePath = wide;
+      m_stPicture.PictureChanged();
+      Invalidate();
+      if (!wide.empty()) m_pictureSource(wide);
+      return;
+    }
+    // Display only: the user's file is read, never written back.
+    m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
   }
-  m_stPicture.Invalidate();
+  m_picturePath = gif ? std::u16string() : wide;
+  m_stPicture.PictureChanged();
   Invalidate();
+}
+
+void CFramePageDlg::ShowPicture(const std::u16string& path, std::shared_ptr<const pictureview::ShownPicture> shown) {
+  if (path.empty() || path != m_picturePath) return;
+  m_stPicture.Show(std::move(shown));
 }
 
 void CFramePageDlg::SetText(const CString& text) {
@@ -189,7 +178,7 @@ void CFramePageDlg::SetMusic(const CString& musicPath, const CString& symbolFold
     const std::string symbol = velmar::Utf16ToUtf8(symbolFolder.GetString()) + "/music.png";
     m_musicIcon.OpenImageFromFile(symbol.c_str());
   }
-  m_stMusic.Invalidate();
+  m_stMusic.PictureChanged();
   Invalidate();
 }
 

@@ -5,24 +5,17 @@
 // sound, its text under the symbol, and a grey hint over each empty area. A
 // double click on an area asks the page's owner (the top-level window the
 // page lies in) to edit that part: WM_SLIDE_EDIT_PICTURE, _TEXT, _MUSIC.
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureArea.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SkinStatics.h"
-
-// A static that shows a picture held elsewhere, fitted into its client area
-// (CImageFiltersP::ShowImage), over a white card.
-class CImageArea : public CStatic {
- public:
-  const CImageFiltersP* m_pImage = nullptr;
-
- protected:
-  void OnPaint();
-  BOOL OnEraseBkgnd(CDC* dc);
-  DECLARE_MESSAGE_MAP()
-};
 
 class CMyTab : public CTabCtrl {
  public:
@@ -57,8 +50,18 @@ class CFramePageDlg : public CDialog, public CCommonManager {
 
   // An empty path shows the hint and clears the picture. A GIF plays in the
   // animated control, centred in the picture area; anything else is read
-  // into the page's picture. The file is only read, never written.
+  // into the page's picture, by the page's picture source when it has one
+  // (which hands the picture over with ShowPicture once it is read), else
+  // here. The file is only read, never written.
   void SetPicture(const CString& path);
+  // The window that holds the page reads its pictures off its thread.
+  void SetPictureSource(std::function<void(const std::u16string& path)> source) { m_pictureSource = std::move(source); }
+  // The picture of `path` drawn for the page's picture area, when it is still
+  // the page's picture.
+  void ShowPicture(const std::u16string& path, std::shared_ptr<const pictureview::ShownPicture> shown);
+  // The picture the page shows (or waits for); whether it is drawn.
+  const std::u16string& PicturePath() const { return m_picturePath; }
+  bool PictureShown() const { return m_stPicture.Showing(); }
   void SetText(const CString& text);
   // The music symbol ("music.png" of `symbolFolder`) for a slide with a
   // sound; nothing for an empty path.
@@ -69,7 +72,7 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   CString m_strText;
   COLORREF m_crHint = kHintColor;
 
-  CImageArea m_stPicture, m_stMusic;
+  CPictureArea m_stPicture, m_stMusic;
   CColorStatic m_stText;
   CColorStatic m_stPictureHint, m_stMusicHint, m_stTextHint;
   CPictureEx m_gif;
@@ -89,4 +92,7 @@ class CFramePageDlg : public CDialog, public CCommonManager {
  private:
   // Sends `message` to the page's owner, hiding `hint`; nothing without one.
   void AskOwner(UINT message, CColorStatic& hint);
+
+  std::function<void(const std::u16string& path)> m_pictureSource;
+  std::u16string m_picturePath;
 };

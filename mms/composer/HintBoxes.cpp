@@ -124,10 +124,10 @@ CDelMsgBox::CDelMsgBox(CWnd* parent) : CHintBox(kDelMsg, parent) {}
 
 void CDelMsgBox::OnButton(int id) {
   if (id == kIdBoxYes) {
-    m_nConfirmed = 1;
+    m_confirmed = true;
     EndDialog(IDOK);
   } else {
-    m_nCancelled = 1;
+    m_cancelled = true;
     EndDialog(IDCANCEL);
   }
 }
@@ -141,6 +141,6 @@ CMMSMaxTextBox::CMMSMaxTextBox(CWnd* parent) : CHintBox(kTextMaxLook, parent) {}
 CMMSMsgBox::CMMSMsgBox(CWnd* parent) : CHintBox(kMsgBox, parent) {}
 
 void CMMSMsgBox::OnButton(int id) {
-  m_nChoice = id == kIdMsgBoxYes ? 1 : 0;
+  m_again = id == kIdMsgBoxYes;
   EndDialog(IDOK);
 }

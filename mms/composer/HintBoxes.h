@@ -52,16 +52,20 @@ class CHintBox : public CDialog, public CCommonManager {
   std::vector<CButtonST*> m_buttons;
 };
 
-// Before a slide or a medium is deleted: the caller deletes only when
-// m_nConfirmed is 1.
+// Before a slide or a medium is deleted: the caller deletes only when the
+// user confirmed.
 class CDelMsgBox : public CHintBox {
  public:
   explicit CDelMsgBox(CWnd* parent = nullptr);
-  int m_nConfirmed = 0;
-  int m_nCancelled = 0;
+  bool Confirmed() const { return m_confirmed; }
+  bool Cancelled() const { return m_cancelled; }
 
  protected:
   void OnButton(int id) override;
+
+ private:
+  bool m_confirmed = false;
+  bool m_cancelled = false;
 };
 
 // Deleting with no slide selected.
@@ -95,13 +99,17 @@ class CMMSMaxTextBox : public CHintBox {
   explicit CMMSMaxTextBox(CWnd* parent = nullptr);
 };
 
-// The message has reached its size limit: m_nChoice is 1 after the first
-// button and 0 after the second; both end the box with IDOK.
+// The message has reached its size limit: ChoseAgain after the first
+// button (the same editor again), not after the second (the item out);
+// both end the box with IDOK.
 class CMMSMsgBox : public CHintBox {
  public:
   explicit CMMSMsgBox(CWnd* parent = nullptr);
-  int m_nChoice = 0;
+  bool ChoseAgain() const { return m_again; }
 
  protected:
   void OnButton(int id) override;
+
+ private:
+  bool m_again = false;
 };

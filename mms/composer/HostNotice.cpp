@@ -13,10 +13,10 @@ bool CMMSDlg::NotifyHost(int32_t op) {
   // The window found first is kept while it lives.
   if (!m_hostWindow || !::IsWindow(m_hostWindow)) m_hostWindow = ::FindWindowW(nullptr, mmslink::kNoticeWindowTitle);
   const bool handsOver = op == mmslink::kEditorSend || op == mmslink::kEditorSave;
-  const std::u16string subject = m_subject.GetString();
-  const std::u16string receivers = NormaliseNoticeReceivers(m_recipients.GetString());
+  const std::u16string subject = m_message.Subject();
+  const std::u16string receivers = NormaliseNoticeReceivers(m_message.Receivers());
   const std::u16string file = velmar::Utf8ToUtf16(m_folders.HandOffFile());
-  const WriteResult written = WriteMmsFile(file);
+  const WriteResult written = m_message.WriteMmsFile(file);
   if (!written.ok && handsOver) {
     Tell(u"UI_MMS_FILE_UNREADABLE", CString(written.failedFile.c_str()));
     return false;

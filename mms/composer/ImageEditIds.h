@@ -35,6 +35,7 @@ inline constexpr int kIdOriginalPicture = 1205;
 // The busy box of an effect: its animation and its text.
 inline constexpr int kIdEffectBusyPicture = 1220;
 inline constexpr int kIdEffectBusyStatus = 1221;
+inline constexpr int kIdEffectBusyTitle = 1222;
 
 // The rotate dialog.
 inline constexpr int kIdRotateHorizontal = 1109;

@@ -26,6 +26,8 @@ toolkit::BusyBoxLook EffectBusyBox() {
   look.status = kIdEffectBusyStatus;
   look.section = u"UI_MMS_PIC_EDIT_BUSY";
   look.statusText = u"UI_MMS_PIC_EDIT_WORKING";
+  look.title = kIdEffectBusyTitle;
+  look.titleText = u"UI_MMS_PIC_EDIT_TITLE";
   return look;
 }
 
@@ -45,7 +47,8 @@ CMMSOriginalPic::CMMSOriginalPic(CWnd* parent) : CDialog(kTemplateOriginal, pare
 BOOL CMMSOriginalPic::OnInitDialog() {
   CDialog::OnInitDialog();
   m_stPicture.SubclassDlgItem(kIdOriginalPicture, this);
-  m_stPicture.m_pImage = &m_shownPicture;
+  m_stPicture.SetWhiteCard(true);
+  m_stPicture.Hold(&m_shownPicture);
   m_stPicture.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   LoadDialogImage(this, u"UI_ORIGINAL_PIC_SHOW_SECTION", u"UI_ORIGINAL_PIC_SHOW_IMAGE");
   return TRUE;
@@ -56,7 +59,7 @@ void CMMSOriginalPic::ShowPicture(const CString& path) {
   const std::string file = velmar::Utf16ToUtf8(path.GetString());
   m_loadedPicture.OpenImageFromFile(file.c_str());
   m_loadedPicture.CopyImage(&m_shownPicture);
-  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
 }
 
 BOOL CMMSOriginalPic::OnEraseBkgnd(CDC* dc) {
@@ -110,7 +113,8 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
       {m_gif, kIdEditGif},
   };
   for (const auto& c : controls) c.control.SubclassDlgItem(static_cast<UINT>(c.id), this);
-  m_stPicture.m_pImage = &m_state.m_shownPicture;
+  m_stPicture.SetWhiteCard(true);
+  m_stPicture.Hold(&m_state.m_shownPicture);
   ApplySkin();
   ApplyTexts();
   CRect area;
@@ -121,7 +125,7 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
   m_exeFolder = velmar::ProgramFolder();
   TogglePanel(kLight);
   // Without a picture no working file may come from an earlier run's path.
-  g_editedImagePath = m_imagePath;
+  m_state.SetWorkingFile(m_imagePath);
   if (m_imagePath.IsEmpty()) return TRUE;
   if (IsGifPath(m_imagePath)) {
     ShowGif(m_imagePath);
@@ -192,19 +196,25 @@ BOOL CImageFiltersEditMain::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CImageFiltersEditMain::OnOpen() {
   // Every kind a message carries: PNG and ".jpeg" pictures too.
-  CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
+  // A name the picker cannot find again (not UTF-8, say) comes back too,
+  // so that it is refused by name rather than dropped without a word.
+  CFileDialog picker(TRUE, u"bmp;jpg;gif", nullptr, OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
                      u"Picture(*.bmp;*.jpg;*.jpeg;*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png||", this);
   const CString title = GetString(u"UI_OPEN_PICTURE_DIALOG_TITLE");
   picker.m_ofn.lpstrTitle = title.GetString();
+  picker.m_ofn.Flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
   if (picker.DoModal() != IDOK) return;
   const CString chosen = picker.GetPathName();
-  if (!m_state.OpenFile(chosen)) {
-    Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
-    return;
+  switch (m_state.OpenFile(chosen)) {
+    case PictureEditState::Opened::kUnreadable: Tell(u"UI_MMS_PIC_EDIT_READ_FAILED", chosen); return;
+    case PictureEditState::Opened::kUnwritable:
+      Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
+      return;
+    case PictureEditState::Opened::kDone: break;
   }
   m_imagePath = chosen;
   if (IsGifPath(chosen)) {
-    ShowGif(g_editedImagePath);
+    ShowGif(m_state.WorkingFile());
   } else {
     HideGif();
     EnableEditing(true);
@@ -215,16 +225,16 @@ void CImageFiltersEditMain::OnOpen() {
 
 void CImageFiltersEditMain::OnSave() {
   // Nothing was given and nothing opened: there is no picture to hand back.
-  if (g_editedImagePath.IsEmpty()) return OnClose();
+  if (m_state.WorkingFile().IsEmpty()) return OnClose();
   if (!WriteWorkingFile()) return;
-  m_saved = 1;
-  ++g_imageFileCounter;
+  m_saved = true;
+  m_state.SetCounter(m_state.Counter() + 1);
   m_gif.UnLoad();
   EndDialog(IDOK);
 }
 
 void CImageFiltersEditMain::OnClose() {
-  m_saved = 0;
+  m_saved = false;
   EndDialog(IDCANCEL);
 }
 
@@ -263,17 +273,20 @@ void CImageFiltersEditMain::OnResize() {
 }
 
 void CImageFiltersEditMain::OnRotate() {
-  if (m_gifMode || g_editedImagePath.IsEmpty()) return;
+  if (m_gifMode || m_state.WorkingFile().IsEmpty()) return;
   // The picture is turned as it is shown: the colour, light and effect
   // changes since the last working file are turned with it, not lost.
   CMMSRotateNew rotate(this);
-  rotate.SetImagePath(g_editedImagePath);
+  rotate.SetImagePath(m_state.WorkingFile());
+  rotate.SetCounter(m_state.Counter());
   rotate.SetPicture(m_state.m_shownPicture);
   rotate.m_workFolder = m_state.WorkFolder();
-  const CString before = g_editedImagePath;
+  const CString before = m_state.WorkingFile();
   rotate.DoModal();
+  m_state.SetWorkingFile(rotate.WorkingFile());
+  m_state.SetCounter(rotate.Counter());
   // No turn written: the picture stays as it was, changes and Undo included.
-  if (g_editedImagePath == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
+  if (m_state.WorkingFile() == before || !rotate.m_sourcePicture.IsEmptyOrNot()) {
     Redraw();
     return;
   }
@@ -283,10 +296,10 @@ void CImageFiltersEditMain::OnRotate() {
 }
 
 bool CImageFiltersEditMain::WriteWorkingFile() {
-  if (g_editedImagePath.IsEmpty()) return false;
+  if (m_state.WorkingFile().IsEmpty()) return false;
   if (m_state.WriteWorkingFile()) return true;
   Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED",
-       NextWorkingFile(m_state.WorkFolder(), g_editedImagePath, g_imageFileCounter));
+       NextWorkingFile(m_state.WorkFolder(), m_state.WorkingFile(), m_state.Counter()));
   return false;
 }
 
@@ -299,7 +312,7 @@ void CImageFiltersEditMain::Tell(LPCWSTR key, const CString& detail) {
 void CImageFiltersEditMain::Redraw() {
   if (!m_hWnd) return;
   Invalidate();
-  if (m_stPicture.m_hWnd) m_stPicture.Invalidate();
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
 }
 
 // ------------------------------------------------------------------ panels

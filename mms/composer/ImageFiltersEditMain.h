@@ -1,16 +1,19 @@
 #pragma once
 // CImageFiltersEditMain: the composer's picture editor, a modal dialog on
-// template 185. The caller sets the slide's picture with SetImagePath, runs
-// DoModal and, when m_saved is 1, takes the edited picture from the file
-// g_editedImagePath names (a working file "img<n>.<ext>" in the work
-// folder's "img" folder). The editor never changes the caller's file and
-// never deletes a working file; the composer's main window clears the
-// folder after a hand-off.
+// template 185. The caller sets the slide's picture with SetImagePath and
+// the number of the first working file, runs DoModal and takes what the run
+// made from GetResult: after a Save, the edited picture's working file
+// ("img<n>.<ext>" in the work folder's "img" folder). The editor never
+// changes the caller's file and never deletes a working file; the
+// composer's main window clears the folder after a hand-off.
 //
 //   CImageFiltersEditMain editor(this);
 //   editor.SetImagePath(slidePicture);
+//   editor.SetFirstNumber(number);
 //   editor.DoModal();
-//   if (editor.m_saved == 1) slidePicture = g_editedImagePath;
+//   const CImageFiltersEditMain::Result made = editor.GetResult();
+//   number = made.nextNumber;
+//   if (made.saved) slidePicture = made.file;
 //
 // The pictures and their rules are PictureEditState (PictureEdit.h); the
 // window shows them, places the panel column and plays a GIF, which can
@@ -34,7 +37,6 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/TransparentButtons.h"
 
-// g_editedImagePath and g_imageFileCounter are declared in PictureEdit.h.
 
 // The compare view: the picture the editor was opened with, small.
 class CMMSOriginalPic : public CDialog, public CCommonManager {
@@ -44,7 +46,7 @@ class CMMSOriginalPic : public CDialog, public CCommonManager {
   void ShowPicture(const CString& path);
 
   CImageFiltersP m_loadedPicture, m_shownPicture;
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
 
  protected:
   BOOL OnInitDialog() override;
@@ -63,8 +65,19 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   // without a picture.
   void SetImagePath(const CString& path);
 
-  // 1 once the user saved (the picture is g_editedImagePath), else 0.
-  int m_saved = 0;
+  // The number the editor's first working file takes: what the run before
+  // left (Result().nextNumber).
+  void SetFirstNumber(int number) { m_state.SetCounter(number); }
+  // What the run made: after a Save, the edited picture's working file; the
+  // file the user picked (or the one given); the number of the next working
+  // file.
+  struct Result {
+    bool saved = false;
+    CString file;
+    CString source;
+    int nextNumber = 0;
+  };
+  Result GetResult() const { return {m_saved, m_state.WorkingFile(), m_imagePath, m_state.Counter()}; }
   // The size chosen in the last resize; 0 until then.
   int m_newWidth = 0;
   int m_newHeight = 0;
@@ -93,11 +106,16 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CMMSOriginalPic m_original;
   CTransparentBT m_btLight, m_btColor, m_btEffects;
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
   CColorStatic m_stTitle;
   CPictureEx m_gif;
   // A GIF is shown: only Open, Save and Close act.
   bool m_gifMode = false;
+
+ private:
+  bool m_saved = false;
+
+ public:
   // From this many pixels an effect runs under the busy box; a smaller
   // picture is done before the box could be seen (the window's thread waits
   // for the job, taking what other threads send it).

@@ -56,9 +56,9 @@ void CMMSDlg::LoadFromFile(const std::u16string& path) {
 }
 
 bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
-  m_sizeKB = SizeKB(count);
+  m_message.SetSizeKB(SizeKB(count));
   WriteValues();
-  if (m_sizeKB > kMaxSizeKB) {
+  if (m_message.OverLimit()) {
     RefuseOverLimit();
     return false;
   }
@@ -124,7 +124,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   // millisecond, so a message saved again keeps it.
   int64_t totalMs = 0;
   for (int i = 0; i < made; ++i) {
-    m_model.RecordFromSlide(i);
+    m_model.ReadShownText(i);
     m_model.SetLoadedTime(i, pageTimes[static_cast<size_t>(i)]);
     totalMs += pageTimes[static_cast<size_t>(i)];
   }
@@ -132,14 +132,14 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     AddSlide();
     totalMs = kNewSlideMs;
   }
-  m_totalSeconds = static_cast<int>(totalMs / 1000);
-  m_slideSeconds = m_model.Record(0)->duration / 1000;
+  m_message.SetTotalSeconds(static_cast<int>(totalMs / 1000));
+  m_slideSeconds = m_model.Seconds(0);
   m_tabs.SetCurSel(0);
   m_current = 0;
   WriteValues();
   ShowSlide(0);
   m_preview->ShowWindow(SW_SHOW);
-  const CMMSResContent& first = *m_model.Record(0);
+  const CMMSResContent first = m_model.Record(0).value_or(CMMSResContent());
   m_preview->SetPicture(CString(first.picture.c_str()));
   m_preview->SetText(CString(first.text.c_str()));
   m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
@@ -147,7 +147,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
 }
 
 void CMMSDlg::RefuseOverLimit() {
-  m_sizeKB = 1;
+  m_message.SetSizeKB(1);
   WriteValues();
   CMMSMsgBox box(this);
   box.DoModal();

@@ -69,14 +69,12 @@ END_MESSAGE_MAP()
 CMMSDlg::CMMSDlg(std::vector<std::string> args, CWnd* parent)
     : CDialog(kTemplateMain, parent), m_args(std::move(args)) {
   RegisterComposerTemplates();
-  g_imageFileCounter = 0;
   SetIniFileName(u"\\App.Config.ini");
   m_exeFolder = velmar::ProgramFolder();
   m_folders = MakeWorkFolders(m_exeFolder);
 }
 
 CMMSDlg::~CMMSDlg() {
-  m_attachments.clear();
   if (m_icon) DestroyIcon(m_icon);
 }
 
@@ -110,17 +108,21 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
   // over its own text, bolder at each redraw.
   // The size, or "?" for a message that cannot be encoded; what the edit
   // holds is read back as a number when it is one.
-  CString size = m_sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(m_sizeKB)).c_str());
+  const int sizeKB = m_message.SizeKB();
+  CString size = sizeKB == kSizeUnknown ? CString(u"?") : CString(Wide(std::to_string(sizeKB)).c_str());
   DDX_Text(pDX, kIdSize, size);
-  if (pDX->m_bSaveAndValidate) m_sizeKB = SizeFromText(size.GetString());
-  DDX_Text(pDX, kIdTotal, m_totalSeconds);
+  if (pDX->m_bSaveAndValidate) m_message.SetSizeKB(SizeFromText(size.GetString()));
+  int total = m_message.TotalSeconds();
+  DDX_Text(pDX, kIdTotal, total);
+  if (pDX->m_bSaveAndValidate) m_message.SetTotalSeconds(total);
   DDX_Text(pDX, kIdSlideSeconds, m_slideSeconds);
 }
 
 BOOL CMMSDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stPicture.m_pImage = &m_picture;
-  m_stMusicIcon.m_pImage = &m_musicIcon;
+  for (CPictureArea* area : {&m_stPicture, &m_stMusicIcon}) area->SetWhiteCard(true);
+  m_stPicture.Hold(&m_picture);
+  m_stMusicIcon.Hold(&m_musicIcon);
   m_stPicture.SetWindowPos(&CWnd::wndTop, 380, 96, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\Resource\\skin\\default\\");
   ApplySkin();
@@ -144,6 +146,15 @@ BOOL CMMSDlg::OnInitDialog() {
   m_edSubject.SetLimitText(40);
   m_preview = new CFramePageDlg;
   m_preview->CreatePage(&m_tabs);
+  // One read of a slide's picture for both areas, at their sizes.
+  CRect shown, page;
+  m_stPicture.GetClientRect(&shown);
+  m_preview->m_stPicture.GetClientRect(&page);
+  m_pictures.SetSizes({{shown.Width(), shown.Height()}, {page.Width(), page.Height()}});
+  m_pictures.OnReady([this](const std::u16string& path, const pictureview::PictureLoader::Shown& read) {
+    PictureRead(path, read);
+  });
+  m_preview->SetPictureSource([this](const std::u16string& path) { m_pictures.Load(path); });
   AddSlide();
   RefreshTotals();
   ApplyCommandLine();
@@ -272,7 +283,7 @@ void CMMSDlg::CreatePlayer() {
 
 void CMMSDlg::EnableSend() {
   // Without a connection word nothing can be sent.
-  const bool can = !m_openedUnloaded && !m_recipients.IsEmpty() && m_connection == CString(u"Con");
+  const bool can = !m_openedUnloaded && !m_message.Receivers().empty() && m_connection == CString(u"Con");
   m_btSend.EnableWindow(can);
 }
 
@@ -329,6 +340,7 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 
 void CMMSDlg::OnDestroy() {
   KillTimer(kTimerSlideShow);
+  m_pictures.Stop();
   if (m_preview) {
     m_preview->DestroyWindow();
     delete m_preview;

@@ -17,9 +17,11 @@
 
 #include "mms/composer/FramePage.h"
 #include "ui/toolkit/MediaPlayer2.h"
+#include "mms/composer/Message.h"
 #include "mms/composer/SlideModel.h"
 #include "mms/composer/WorkFolders.h"
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/picture.h"
@@ -29,18 +31,8 @@
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
-// An attachment of the message.
-struct AttachmentEntry {
-  int32_t id = 0;
-  std::u16string path;
-};
-
-// What writing the message found: nothing, or the file it could not read
-// (or the hand-off file it could not write).
-struct WriteResult {
-  bool ok = true;
-  std::u16string failedFile;
-};
+using composer::AttachmentEntry;
+using composer::WriteResult;
 
 class CMMSDlg : public CDialog, public CCommonManager {
  public:
@@ -48,29 +40,37 @@ class CMMSDlg : public CDialog, public CCommonManager {
   explicit CMMSDlg(std::vector<std::string> args, CWnd* parent = nullptr);
   ~CMMSDlg() override;
 
-  // ---- the message (MmsWriter.cpp)
-  // Fills the codec's page model with the slides and attachments; on a file
-  // that cannot be read the model holds the slides before it and nothing
-  // after, and the result names the file.
-  WriteResult BuildPageModel();
-  WriteResult AddSlideToPage(int index);
-  int AddAttachmentToModel(const std::u16string& path);
-  // Encodes the message and writes it whole to `path`, or reports what it
-  // could not read or write (then nothing is written).
-  WriteResult WriteMmsFile(const std::u16string& path);
+  // ---- the message (MmsWriter.cpp): the model answers, the window shows.
   // Measures size and duration and shows them. A part that cannot go into
   // the message (a file that cannot be read, no picture a message carries)
   // leaves the size unknown ("?"); Send and Save name it.
   void RefreshTotals();
   void RefreshTotalsUnchecked();
-  // The message's encoded length now; nothing when it cannot be encoded
-  // (`failure`, when given, names the file at fault).
-  std::optional<size_t> MeasureMessage(WriteResult* failure = nullptr);
-  // m_sizeKB from a measure, or kSizeUnknown (m_unmeasurable then names
-  // the file at fault).
-  void MeasureSize();
   // The size of a message that cannot be encoded: the window shows "?".
-  static constexpr int kSizeUnknown = -1;
+  static constexpr int kSizeUnknown = composer::Message::kSizeUnknown;
+
+  // ---- what the window shows, for its tests
+  composer::Message& Model() { return m_message; }
+  const composer::Message& Model() const { return m_message; }
+  CMyTab& Tabs() { return m_tabs; }
+  CFramePageDlg* Preview() const { return m_preview; }
+  CMenu& ContextMenu() { return m_contextMenu; }
+  CComboBox& AttachmentList() { return m_cbAttachments; }
+  CMediaPlayer2& Player() { return m_player; }
+  bool PlayerReady() const { return m_playerReady; }
+  const CImageFiltersP& MusicIcon() const { return m_musicIcon; }
+  // The selected slide the commands act on.
+  int Current() const { return m_current; }
+  int Playing() const { return m_playing; }
+  int PlayIndex() const { return m_playIndex; }
+  // The period timer 1 was last armed with, in ms.
+  UINT SlideShowPeriod() const { return m_slideShowPeriod; }
+  // The editor an over-limit reaction reopens: 0 picture, 1 text, 2 sound.
+  int LastEditor() const { return m_lastEditor; }
+  bool InSizeReaction() const { return m_inSizeReaction; }
+  const CString& Connection() const { return m_connection; }
+  const CColorStatic& ReceiversCounter() const { return m_stReceiversCounter; }
+  const CColorStatic& SubjectCounter() const { return m_stSubjectCounter; }
 
   // ---- the hand-off (HostNotice.cpp)
   // Writes the hand-off file and sends the notice of `op`. False (the user
@@ -132,6 +132,9 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ShowSlideLabel(const std::u16string& text);
   void ShowSlidePicture(const std::u16string& path);
   void ShowMusicIcon(const std::u16string& path);
+  // Whether the slide's picture is drawn (it is read off the window's
+  // thread: false until it is there).
+  bool PictureShown() const { return m_stPicture.Showing(); }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.
@@ -166,8 +169,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // or to take out what it added, until the message fits or an item is out.
   void ReactToSizeLimit();
   bool SelectCurrentSlide();
-  // The picture editor on `path`: the edited file after a Save, else nothing.
-  std::optional<std::u16string> RunPictureEditor(const std::u16string& path);
+  // The picture editor on `path`: after a Save the edited file and the file
+  // the user picked (or `path`), else nothing.
+  struct EditedPicture {
+    std::u16string file;
+    std::u16string source;
+  };
+  std::optional<EditedPicture> RunPictureEditor(const std::u16string& path);
   // `path` kept under the next "temp<n>" name of the Image folder; empty
   // when it cannot be written.
   std::u16string KeepPicture(const std::u16string& path);
@@ -177,20 +185,20 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // its display.
   void TakeOut(int type);
 
+  // The boxes the window's commands show; tests hand one that records.
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
+
+ private:
   // ---- state
   CMyTab m_tabs;
   CFramePageDlg* m_preview = nullptr;
-  // The slides, their records and times: the window shows them and forwards
-  // the commands.
-  composer::SlideModel m_model;
-  std::vector<std::unique_ptr<AttachmentEntry>> m_attachments;
-  int m_sizeKB = 0;
-  int m_totalSeconds = 1;
+  // The message: the window shows it and forwards the commands.
+  composer::Message m_message;
+  composer::SlideModel& m_model = m_message.Slides();
   int m_slideSeconds = 1;
   int m_current = -1;
   CString m_labelText;
-  CString m_subject;
-  CString m_recipients;
   CString m_connection;
   std::string m_exeFolder;
   composer::WorkFolders m_folders;
@@ -205,15 +213,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
   CMenu m_contextMenu;
   HICON m_icon = nullptr;
   int m_playing = 0, m_playIndex = 0, m_resumeIndex = 0;
-  // The period timer 1 was last armed with, in ms.
   UINT m_slideShowPeriod = 0;
   int m_lastEditor = 0;
   // The size-limit reaction runs: a RefreshTotals inside it only measures.
   bool m_inSizeReaction = false;
-  // The file the last measure could not put into the message.
-  std::u16string m_unmeasurable;
   int m_pictureCounter = 0, m_textCounter = 0;
-  int m_nextAttachmentId = 0;
+  // The number of the picture editor's next working file, from run to run.
+  int m_editorNumber = 0;
   // The command line opened a stored message that is not loaded: Save and
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
@@ -225,8 +231,12 @@ class CMMSDlg : public CDialog, public CCommonManager {
   CButtonST m_btPick, m_btInsert, m_btDelete, m_btLonger, m_btShorter, m_btPlay, m_btPause, m_btAddAttachment,
       m_btRemoveAttachment, m_btSave, m_btSend, m_btClose;
   CComboBox m_cbAttachments;
-  CImageArea m_stPicture, m_stMusicIcon;
+  CPictureArea m_stPicture, m_stMusicIcon;
   CStatic m_stGroup;
+  // The slide pictures of the window and its page, read on a job, once each.
+  pictureview::PictureLoader m_pictures;
+  std::u16string m_shownPicture;
+  void PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -267,13 +277,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
 
   std::vector<std::string> m_args;
   bool m_ended = false;
-
- public:
-  // The boxes the window's commands show; tests hand one that records.
-  toolkit::Notices& Notices() { return *m_pNotices; }
-  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
-
- private:
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
 };

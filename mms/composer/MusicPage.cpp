@@ -48,7 +48,6 @@ BOOL COcx1::Create(LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* pare
   return CreateControl(velmar::media::kMediaPlayerObjectsClassId, windowName, style, rect, parent, id);
 }
 
-CString CMediaPlayerDlg::s_currentMusicPath;
 
 BEGIN_MESSAGE_MAP(CMediaPlayerDlg, CDialog)
 ON_BN_CLICKED(kIdMusicAdd, &CMediaPlayerDlg::OnAddFile)
@@ -67,8 +66,6 @@ END_MESSAGE_MAP()
 
 CMediaPlayerDlg::CMediaPlayerDlg(CWnd* parent) : CDialog(kTemplateMusicPage, parent) {
   RegisterComposerTemplates();
-  // Every page starts without a result.
-  s_currentMusicPath.Empty();
 }
 
 CMediaPlayerDlg::~CMediaPlayerDlg() {
@@ -128,7 +125,7 @@ BOOL CMediaPlayerDlg::OnInitDialog() {
   if (m_player.Invoke(13, DISPATCH_PROPERTYGET, {}, &playlist) == S_OK) m_playlist = ObjectOf(playlist);
 
   if (!m_initialPath.IsEmpty()) {
-    s_currentMusicPath = m_initialPath;
+    m_currentPath = m_initialPath;
     m_fileName = CString(FileNameOf(m_initialPath.GetString()).c_str());
     QueueFile(m_initialPath);
     AddTrackToTree(m_initialPath);
@@ -160,8 +157,8 @@ void CMediaPlayerDlg::AddTrackToTree(const CString& path) {
 }
 
 CString CMediaPlayerDlg::GetMusicPath() {
-  if (s_currentMusicPath.IsEmpty()) m_nSaved = 0;
-  return s_currentMusicPath;
+  if (m_currentPath.IsEmpty()) m_saved = false;
+  return m_currentPath;
 }
 
 void CMediaPlayerDlg::SetStatus(const CString& text) {
@@ -199,7 +196,7 @@ void CMediaPlayerDlg::OnAddFile() {
   m_copiedPath = CString(copy.c_str());
   m_fileName = CString(FileNameOf(copy).c_str());
   SetStatus(GetString(u"UI_MMS_MUSIC_ADD_MUSIC") + m_fileName);
-  s_currentMusicPath = m_copiedPath;
+  m_currentPath = m_copiedPath;
   m_tree.DeleteAllItems();
   m_lastClicked = nullptr;
   InsertRoot();
@@ -207,7 +204,7 @@ void CMediaPlayerDlg::OnAddFile() {
 }
 
 void CMediaPlayerDlg::OnPlay() {
-  if (!IsSoundExtension(s_currentMusicPath)) return;
+  if (!IsSoundExtension(m_currentPath)) return;
   if (m_playlist) m_player.Invoke(13, DISPATCH_PROPERTYPUT, {m_playlist});
   if (m_controls) m_controls->Invoke(51, DISPATCH_METHOD, {}, nullptr);
   m_btPause.EnableWindow(TRUE);
@@ -236,18 +233,18 @@ void CMediaPlayerDlg::OnStop() {
 void CMediaPlayerDlg::OnSave() {
   m_tree.DeleteAllItems();
   m_root = m_lastClicked = nullptr;
-  m_nSaved = 1;
+  m_saved = true;
   EndDialog(IDOK);
 }
 
 void CMediaPlayerDlg::OnClose() {
-  m_nSaved = 0;
-  s_currentMusicPath.Empty();
+  m_saved = false;
+  m_currentPath.Empty();
   EndDialog(IDCANCEL);
 }
 
 void CMediaPlayerDlg::OnCancel() {
-  m_nSaved = 0;
+  m_saved = false;
   EndDialog(IDCANCEL);
 }
 

@@ -43,8 +43,8 @@ class CMediaPlayerDlg : public CDialog, public CCommonManager {
   // "wav", "mid", any case); the root item is expanded in every case.
   void AddTrackToTree(const CString& path);
 
-  // 1 after Save and return.
-  int m_nSaved = 0;
+  // Whether the page ended with Save (then GetMusicPath is its sound).
+  bool Saved() const { return m_saved; }
   bool m_bPaused = false;
   CString m_copiedPath;
   CString m_fileName;
@@ -55,9 +55,6 @@ class CMediaPlayerDlg : public CDialog, public CCommonManager {
   HTREEITEM m_root = nullptr;
   HTREEITEM m_lastClicked = nullptr;
 
-  // Process-wide: the file Play plays and the caller takes; emptied by
-  // every construction of a page.
-  static CString s_currentMusicPath;
 
  protected:
   BOOL OnInitDialog() override;
@@ -89,6 +86,9 @@ class CMediaPlayerDlg : public CDialog, public CCommonManager {
   CImageList m_images;
   HICON m_icon = nullptr;
   CString m_initialPath, m_soundFolder, m_skinFolder;
+  // The file Play plays and the caller takes.
+  CString m_currentPath;
+  bool m_saved = false;
   velmar::media::DispatchRef m_controls, m_playlist, m_media;
 
  private:

@@ -59,7 +59,8 @@ BOOL CMMSRotateNew::OnInitDialog() {
   };
   for (const auto& b : buttons) b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
   m_stPicture.SubclassDlgItem(kIdRotatePicture, this);
-  m_stPicture.m_pImage = &m_shownPicture;
+  m_stPicture.SetWhiteCard(true);
+  m_stPicture.Hold(&m_shownPicture);
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   LoadDialogImage(this, kRotateSection, u"UI_MMS_PIC_ROTATE_IMAGE");
   for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kRotateSection, b.skin);
@@ -107,18 +108,19 @@ void CMMSRotateNew::Turn(Action action) {
     m_shownPicture.CopyImage(&m_workPicture);
     m_workPicture.CopyImage(&m_sourcePicture);
   }
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
   if (m_hWnd) Invalidate();
   std::error_code ec;
   std::filesystem::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, g_editedImagePath, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, m_workingFile, m_counter);
   if (!WritePictureFile(m_shownPicture, next)) {
     CString text = GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED");
     text.Replace(u"%s", next);
     m_notices.Notice(text, CString(), 1);
     return;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
 }
 
 BOOL CMMSRotateNew::OnCommand(WPARAM wParam, LPARAM lParam) {

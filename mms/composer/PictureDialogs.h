@@ -33,8 +33,12 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
 
   explicit CMMSRotateNew(CWnd* parent = nullptr);
   ~CMMSRotateNew() override;
-  // The file to turn: the editor's current working file.
-  void SetImagePath(const CString& path) { m_imagePath = path; }
+  // The file to turn: the editor's current working file, and the number of
+  // the next one. Each turn's file becomes the working file.
+  void SetImagePath(const CString& path) { m_imagePath = m_workingFile = path; }
+  void SetCounter(int counter) { m_counter = counter; }
+  const CString& WorkingFile() const { return m_workingFile; }
+  int Counter() const { return m_counter; }
   // The picture to turn as the editor shows it, with the changes not yet in
   // any working file; without one the dialog reads the file.
   void SetPicture(CImageFiltersP& picture) { picture.CopyImage(&m_givenPicture); }
@@ -50,12 +54,14 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   int m_lastAction = kNone;
   CButtonST m_btHorizontal, m_btClockwise, m_btCounter, m_btVertical, m_btOk, m_btCancel, m_btClose;
   CToolTipCtrl m_tips[4];
-  CImageArea m_stPicture;
+  CPictureArea m_stPicture;
   CColorStatic m_stTitle;
 
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  CString m_workingFile;
+  int m_counter = 0;
   // Every message the dialog gets reaches the tooltips first.
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnEraseBkgnd(CDC* dc);

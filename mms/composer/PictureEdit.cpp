@@ -1,14 +1,12 @@
 #include "mms/composer/PictureEdit.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/ComposerLink.h"
-
-CString g_editedImagePath;
-int g_imageFileCounter = 0;
 
 namespace composer {
 
@@ -70,12 +68,12 @@ void PictureEditState::LoadPicture(const CString& path) {
 bool PictureEditState::WriteWorkingFile() {
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, g_editedImagePath, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, m_workingFile, m_counter);
   const std::string target = Utf8(next);
-  fs::copy_file(Utf8(g_editedImagePath), target, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(Utf8(m_workingFile), target, fs::copy_options::overwrite_existing, ec);
   bool written = !ec && fs::is_regular_file(target, ec);
   // A GIF stays the copied bytes; any other picture is the one the editor shows.
-  if (!IsGifPath(g_editedImagePath) && m_shownPicture.IsEmptyOrNot())
+  if (!IsGifPath(m_workingFile) && m_shownPicture.IsEmptyOrNot())
     written = WritePictureFile(m_shownPicture, next);
   if (!written) {
     // Never current: the caller's slide would point to a file that is not
@@ -83,25 +81,28 @@ bool PictureEditState::WriteWorkingFile() {
     fs::remove(target, ec);
     return false;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
   return true;
 }
 
-bool PictureEditState::OpenFile(const CString& path) {
+PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
+  // Checked without blocking: a FIFO is never opened for a copy.
+  if (std::FILE* source = velmar::OpenRegularFileForRead(Utf8(path))) std::fclose(source);
+  else return Opened::kUnreadable;
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
-  const CString next = NextWorkingFile(m_workFolder, path, g_imageFileCounter);
+  const CString next = NextWorkingFile(m_workFolder, path, m_counter);
   const std::string target = Utf8(next);
   fs::copy_file(Utf8(path), target, fs::copy_options::overwrite_existing, ec);
   if (ec || !fs::is_regular_file(target, ec)) {
     fs::remove(target, ec);
-    return false;
+    return Opened::kUnwritable;
   }
-  g_editedImagePath = next;
-  ++g_imageFileCounter;
+  m_workingFile = next;
+  ++m_counter;
   if (!IsGifPath(path)) LoadPicture(next);
-  return true;
+  return Opened::kDone;
 }
 
 void PictureEditState::Settle(const CImageFiltersP& result) {

@@ -20,13 +20,6 @@ struct _PICEDIT_VALUES {
 };
 static_assert(sizeof(_PICEDIT_VALUES) == 12);
 
-// The current working file: the caller's picture path when the editor
-// opens, then each working file the editor or its rotate dialog writes.
-extern CString g_editedImagePath;
-// Numbers the working files. The composer's main window sets it to 0 when it
-// is constructed; only the editor and its dialogs change it.
-extern int g_imageFileCounter;
-
 namespace composer {
 
 // The panels' messages to the editor (wParam as named, lParam 0; each
@@ -65,6 +58,14 @@ class PictureEditState {
   explicit PictureEditState(std::string workFolder);
 
   const std::string& WorkFolder() const { return m_workFolder; }
+  // The current working file: the caller's picture path when the editor
+  // opens, then each working file the editor or its rotate dialog writes.
+  const CString& WorkingFile() const { return m_workingFile; }
+  void SetWorkingFile(const CString& path) { m_workingFile = path; }
+  // The number of the next working file ("img<n>"); the caller carries it
+  // from one run of the editor to the next.
+  int Counter() const { return m_counter; }
+  void SetCounter(int counter) { m_counter = counter; }
 
   // Reads `path` into the base picture and makes it shown, current and the
   // undo picture (an unreadable file leaves them empty).
@@ -75,9 +76,11 @@ class PictureEditState {
   // file could not be made.
   bool WriteWorkingFile();
   // A file the user chose becomes the next working file, byte for byte; a
-  // picture that is not a GIF is then read from it. False (nothing changed)
-  // when the copy could not be made.
-  bool OpenFile(const CString& path);
+  // picture that is not a GIF is then read from it. Nothing changes when
+  // the file is no regular file that reads (a FIFO, a folder, a missing
+  // file) or the copy could not be written.
+  enum class Opened { kDone, kUnreadable, kUnwritable };
+  Opened OpenFile(const CString& path);
 
   // The panels' changes. Each Apply works on the current picture and keeps
   // a snapshot its panel's Reset returns to; every change keeps the
@@ -138,6 +141,8 @@ class PictureEditState {
   void ResetTo(CImageFiltersP& snapshot);
 
   std::string m_workFolder;
+  CString m_workingFile;
+  int m_counter = 0;
 };
 
 }  // namespace composer

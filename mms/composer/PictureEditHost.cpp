@@ -19,13 +19,13 @@ class CPictureEditHostApp : public CWinApp {
 
   BOOL InitInstance() override {
     CWinApp::InitInstance();
-    g_imageFileCounter = 0;
     CImageFiltersEditMain editor;
     editor.SetImagePath(CString(velmar::Utf8ToUtf16(m_picture).c_str()));
     m_pMainWnd = &editor;
     editor.DoModal();
     m_pMainWnd = nullptr;
-    std::printf("saved %d %s\n", editor.m_saved, velmar::Utf16ToUtf8(g_editedImagePath.GetString()).c_str());
+    const CImageFiltersEditMain::Result result = editor.GetResult();
+    std::printf("saved %d %s\n", result.saved ? 1 : 0, velmar::Utf16ToUtf8(result.file.GetString()).c_str());
     return FALSE;
   }
 };

@@ -2,10 +2,13 @@
 #include "mms/composer/ImageFiltersEditMain.h"
 #include "mms/composer/MMSDlg.h"
 
-std::optional<std::u16string> CMMSDlg::RunPictureEditor(const std::u16string& path) {
+std::optional<CMMSDlg::EditedPicture> CMMSDlg::RunPictureEditor(const std::u16string& path) {
   CImageFiltersEditMain editor(this);
   editor.SetImagePath(CString(path.c_str()));
+  editor.SetFirstNumber(m_editorNumber);
   editor.DoModal();
-  if (editor.m_saved != 1) return std::nullopt;
-  return std::u16string(g_editedImagePath.GetString());
+  const CImageFiltersEditMain::Result result = editor.GetResult();
+  m_editorNumber = result.nextNumber;
+  if (!result.saved) return std::nullopt;
+  return EditedPicture{result.file.GetString(), result.source.GetString()};
 }

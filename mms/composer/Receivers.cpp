@@ -55,7 +55,7 @@ void CMMSDlg::OnRecipientsChange() {
     SetReceiversText(text.substr(0, text.size() - 1));
     return;
   }
-  m_recipients = CString(text.c_str());
+  m_message.SetReceivers(text);
   EnableSend();
   const int count = CountReceivers(text);
   if (count <= kMaxReceivers) ShowCounter(m_stReceiversCounter, count, kMaxReceivers);
@@ -68,7 +68,7 @@ void CMMSDlg::OnSubjectChange() {
   // when it is put in, so counter, edit and notice agree.
   const std::u16string subject = CutSubject(current.GetString());
   ShowCounter(m_stSubjectCounter, static_cast<int>(subject.size()), static_cast<int>(kMaxSubject));
-  m_subject = CString(subject.c_str());
+  m_message.SetSubject(subject);
 }
 
 LRESULT CMMSDlg::OnPasteRecipients(WPARAM, LPARAM) {

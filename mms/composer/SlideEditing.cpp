@@ -39,7 +39,7 @@ bool CopyBytes(const std::u16string& from, const std::u16string& to) {
 // The selected tab is the slide every edit acts on.
 bool CMMSDlg::SelectCurrentSlide() {
   m_current = m_tabs.GetCurSel();
-  return m_model.Record(m_current) != nullptr && m_model.Slide(m_current) != nullptr;
+  return m_model.Slide(m_current) != nullptr;
 }
 
 int CMMSDlg::IsMediaUsed(const std::u16string& path) const { return m_model.IsMediaUsed(path) ? 1 : 0; }
@@ -92,12 +92,13 @@ std::u16string CMMSDlg::KeepPicture(const std::u16string& path) {
 void CMMSDlg::EditPicture() {
   m_lastEditor = 0;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_model.Record(m_current);
-  std::u16string picture = record.picture;
+  std::u16string picture = m_model.MediaName(m_current, MEDIA_IMAGE);
+  // A refusal names the file the user chose, never a work copy.
+  std::u16string chosen = picture;
   RemoveSlidePicture(m_current);
-  if (std::optional<std::u16string> edited = RunPictureEditor(picture)) {
-    picture = *edited;
-    record.picture = picture;
+  if (std::optional<EditedPicture> edited = RunPictureEditor(picture)) {
+    picture = edited->file;
+    chosen = edited->source.empty() ? picture : edited->source;
   }
   ShowSlidePicture(picture);
   std::u16string name;
@@ -108,20 +109,18 @@ void CMMSDlg::EditPicture() {
   }
   std::u16string copy;
   if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture || set == kPictureTooLarge) {
-    // The slide holds no picture now: neither does its record nor its display.
-    record.picture.clear();
+    // The slide holds no picture now: neither does its display.
     ShowSlidePicture({});
     m_preview->SetPicture(CString());
     Tell(set == kNotAPicture       ? u"UI_MMS_PICTURE_NOT_SENDABLE"
          : set == kPictureTooLarge ? u"UI_MMS_PICTURE_TOO_LARGE"
                                    : u"UI_MMS_MEDIA_UNREADABLE",
-         C(FileNameOf(name)));
+         C(FileNameOf(chosen)));
     RefreshTotals();
     return;
   }
   if (!copy.empty()) name = copy;
   ShowSlidePicture(name);
-  record.picture = name;
   m_preview->SetPicture(C(name));
   RefreshTotals();
 }
@@ -138,24 +137,22 @@ void CMMSDlg::EditText() {
   UpdateData(TRUE);
   ++m_textCounter;
   if (!SelectCurrentSlide()) return;
-  CMMSResContent& record = *m_model.Record(m_current);
-  TSlide* slide = m_model.Slide(m_current);
-  std::u16string target = GetMediaName(slide, MEDIA_TEXT);
+  std::u16string target = m_model.MediaName(m_current, MEDIA_TEXT);
   if (target.empty()) {
     --m_textCounter;
     target = NextWorkFile(m_folders.text, m_textCounter, u"txt");
   }
   CMMSWORDDlg page(this);
   page.SetProgramFolder(m_folders.root);
-  page.SetInitialText(C(record.text));
+  page.SetInitialText(C(m_model.Record(m_current)->text));
   page.DoModal();
-  if (page.m_nSaved == 1) {
+  if (page.Saved()) {
     const std::u16string text = page.GetText().GetString();
-    if (!CopyBytes(CMMSWORDDlg::s_lastSavedPath.GetString(), target)) {
+    if (!CopyBytes(page.SavedFile().GetString(), target)) {
       // The slide keeps the text it had.
       Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(target)));
     } else {
-      record.text = text;
+      m_model.SetShownText(m_current, text);
       m_model.SetMedia(m_current, MEDIA_TEXT, target);
       ShowSlideLabel(text);
       if (text.empty()) m_model.ClearMedia(m_current, MEDIA_TEXT);
@@ -163,7 +160,7 @@ void CMMSDlg::EditText() {
   }
   // The text the slide holds: a page closed by its close box keeps what was
   // typed, which was not saved.
-  m_preview->SetText(C(record.text));
+  m_preview->SetText(C(m_model.Record(m_current)->text));
   WriteValues();
 }
 
@@ -179,8 +176,7 @@ void CMMSDlg::OnEditMusic() {
 
 int CMMSDlg::EditMusic() {
   if (!SelectCurrentSlide()) return 0;
-  CMMSResContent& record = *m_model.Record(m_current);
-  const std::u16string music = record.music;
+  const std::u16string music = m_model.MediaName(m_current, MEDIA_AUDIO);
   m_model.ClearMedia(m_current, MEDIA_AUDIO);
   CMediaPlayerDlg page(this);
   page.SetMusicPath(C(music));
@@ -188,9 +184,8 @@ int CMMSDlg::EditMusic() {
   page.SetSkinFolder(m_skinImageFolder);
   page.DoModal();
   std::u16string chosen = music;
-  if (page.m_nSaved == 1) {
+  if (page.Saved()) {
     chosen = page.GetMusicPath().GetString();
-    record.music = chosen;
   }
   if (chosen.empty()) {
     ShowMusicIcon({});
@@ -201,15 +196,13 @@ int CMMSDlg::EditMusic() {
   const std::optional<std::string> bytes = ReadFileBytes(chosen);
   const std::u16string copy = bytes && !bytes->empty() ? CopyIntoFolder(chosen, m_folders.audio) : std::u16string();
   if (copy.empty()) {
-    // The slide has no sound now: its record and its signs say so.
-    record.music.clear();
+    // The slide has no sound now: its signs say so.
     ShowMusicIcon({});
     m_preview->SetMusic(CString(), CString());
     Tell(u"UI_MMS_MEDIA_UNREADABLE", C(FileNameOf(chosen)));
     return -1;
   }
   m_model.SetMedia(m_current, MEDIA_AUDIO, copy);
-  record.music = copy;
   m_preview->SetMusic(C(copy), m_skinImageFolder);
   return 0;
 }
@@ -217,23 +210,20 @@ int CMMSDlg::EditMusic() {
 // ----------------------------------------------------------------- removing
 
 void CMMSDlg::TakeOut(int type) {
-  CMMSResContent& record = *m_model.Record(m_current);
   switch (type) {
     case MEDIA_IMAGE:
       ShowSlidePicture({});
-      record.picture.clear();
       RemoveSlidePicture(m_current);
       m_preview->SetPicture(CString());
       break;
     case MEDIA_TEXT:
       ShowSlideLabel({});
-      record.text.clear();
+      m_model.SetShownText(m_current, {});
       m_model.ClearMedia(m_current, MEDIA_TEXT);
       m_preview->SetText(CString());
       break;
     default:
       ShowMusicIcon({});
-      record.music.clear();
       m_model.ClearMedia(m_current, MEDIA_AUDIO);
       m_preview->SetMusic(CString(), CString());
       break;
@@ -300,21 +290,21 @@ void CMMSDlg::ReactToSizeLimit() {
   // A loop, not a recursion: reopening an editor as often as the user likes
   // never deepens the stack. The editors' own RefreshTotals only measure.
   m_inSizeReaction = true;
-  while (m_sizeKB > kMaxSizeKB) {
+  while (m_message.OverLimit()) {
     CMMSMsgBox box(this);
     if (box.DoModal() == -1) break;
-    if (box.m_nChoice == 1) {
+    if (box.ChoseAgain()) {
       if (m_lastEditor == 1) OnEditText();
       else if (m_lastEditor == 2) OnEditMusic();
       else EditPicture();
       continue;
     }
-    const int before = m_sizeKB;
+    const int before = m_message.SizeKB();
     if (m_lastEditor == 1) RemoveText();
     else if (m_lastEditor == 2) RemoveMusic();
     else RemovePicture();
     // Nothing more of the last edit to take out: asking again changes nothing.
-    if (m_sizeKB >= before) break;
+    if (m_message.SizeKB() >= before) break;
   }
   m_inSizeReaction = false;
 }

@@ -252,53 +252,47 @@ TMediaRegistry& GetMediaRegistry() {
 
 namespace composer {
 
-SlideModel::SlideModel() : presentation_(CreatePresentation()) {
-  for (int32_t& s : seconds_) s = 1;
-}
+SlideModel::SlideModel() : presentation_(CreatePresentation()) {}
 
 SlideModel::~SlideModel() {
   DestroyLayout(*presentation_);
   DestroySlides(*presentation_);
 }
 
-CMMSResContent* SlideModel::Record(int index) {
-  return index >= 0 && index < static_cast<int>(records_.size()) ? &records_[static_cast<size_t>(index)] : nullptr;
-}
-
-const CMMSResContent* SlideModel::Record(int index) const {
-  return index >= 0 && index < static_cast<int>(records_.size()) ? &records_[static_cast<size_t>(index)] : nullptr;
+std::optional<CMMSResContent> SlideModel::Record(int index) const {
+  const TSlide* slide = Slide(index);
+  if (!slide) return std::nullopt;
+  CMMSResContent record;
+  record.duration = slide->duration;
+  record.text = slide->shownText;
+  record.picture = GetMediaName(slide, MEDIA_IMAGE);
+  record.music = GetMediaName(slide, MEDIA_AUDIO);
+  return record;
 }
 
 int SlideModel::Append() {
   if (Count() >= kMaxSlides) return kTooManySlides;
   AppendEmptySlide(*presentation_);
-  CMMSResContent record;
-  record.duration = kNewSlideMs;
-  records_.push_back(record);
-  seconds_[Count() - 1] = 1;
   return 0;
 }
 
 bool SlideModel::Remove(int index) {
   if (!Slide(index)) return false;
   RemoveSlide(*presentation_->slides, index);
-  if (index < static_cast<int>(records_.size())) records_.erase(records_.begin() + index);
-  std::copy(seconds_ + index + 1, seconds_ + kMaxSlides, seconds_ + index);
-  seconds_[kMaxSlides - 1] = 1;
   return true;
 }
 
-int SlideModel::Seconds(int index) const { return index >= 0 && index < kMaxSlides ? seconds_[index] : 1; }
+int SlideModel::Seconds(int index) const {
+  const TSlide* slide = Slide(index);
+  return slide ? slide->duration / 1000 : 1;
+}
 
 int SlideModel::SetSeconds(int index, int seconds) {
-  CMMSResContent* record = Record(index);
-  TSlide* slide = Slide(index);
-  if (!record || !slide) return 0;
+  TSlide* slide = MutableSlide(index);
+  if (!slide) return 0;
   // Never negative: a negative time would make a negative slide, total and
   // timer period.
   seconds = std::clamp(seconds, 0, kMaxSlideSeconds);
-  record->duration = seconds * 1000;
-  seconds_[index] = seconds;
   slide->duration = seconds * 1000;
   SetMediaDuration(slide->duration, *slide);
   NormaliseSlideTiming(*slide);
@@ -306,46 +300,36 @@ int SlideModel::SetSeconds(int index, int seconds) {
 }
 
 void SlideModel::SetLoadedTime(int index, int32_t ms) {
-  CMMSResContent* record = Record(index);
-  TSlide* slide = Slide(index);
-  if (!record || !slide) return;
-  record->duration = ms;
-  seconds_[index] = ms / 1000;
+  TSlide* slide = MutableSlide(index);
+  if (!slide) return;
   slide->duration = std::max(ms, 0);
   SetMediaDuration(slide->duration, *slide);
   NormaliseSlideTiming(*slide);
 }
 
-int SlideModel::SecondsOf(int count) const {
-  int total = 0;
-  for (int i = 0; i < std::min(count, kMaxSlides); ++i) total += seconds_[i];
-  return total;
-}
-
 std::vector<int32_t> SlideModel::TimesMs() const {
   std::vector<int32_t> times;
-  for (const CMMSResContent& r : records_) times.push_back(r.duration);
+  for (int i = 0; i < Count(); ++i) times.push_back(Slide(i)->duration);
   return times;
 }
 
-void SlideModel::RecordFromSlide(int index) {
-  CMMSResContent* record = Record(index);
-  const TSlide* slide = Slide(index);
-  if (!record || !slide) return;
-  record->text = ReadSlideText(slide).value_or(std::u16string());
-  record->picture = GetMediaName(slide, MEDIA_IMAGE);
-  record->music = GetMediaName(slide, MEDIA_AUDIO);
+void SlideModel::ReadShownText(int index) {
+  if (TSlide* slide = MutableSlide(index)) slide->shownText = ReadSlideText(slide).value_or(std::u16string());
+}
+
+void SlideModel::SetShownText(int index, const std::u16string& text) {
+  if (TSlide* slide = MutableSlide(index)) slide->shownText = text;
 }
 
 int SlideModel::SetMedia(int index, int type, const std::u16string& path) {
-  TSlide* slide = Slide(index);
+  TSlide* slide = MutableSlide(index);
   if (!slide) return kSlideOutOfRange;
   if (std::unique_ptr<TMediaItem>* slot = slide->Slot(type); slot && *slot) return SetMediaName(slot->get(), path);
   return InsertMedia(*presentation_, index, type, path);
 }
 
 void SlideModel::ClearMedia(int index, int type) {
-  TSlide* slide = Slide(index);
+  TSlide* slide = MutableSlide(index);
   if (!slide) return;
   const std::u16string name = GetMediaName(slide, type);
   SetSlideMedia(type, *slide, nullptr);

@@ -77,6 +77,9 @@ class TVisualMediaItem : public TMediaItem {
 struct TSlide {
   int32_t duration = kNewSlideMs;
   std::unique_ptr<TMediaItem> audio, text, image, video, ref;
+  // The slide's text as the window shows it (its text file's, or what the
+  // text page gave).
+  std::u16string shownText;
 
   // The slot of a media type; null for an unknown type.
   std::unique_ptr<TMediaItem>* Slot(int type);
@@ -231,12 +234,11 @@ inline constexpr int kMaxSlides = 20;
 inline constexpr int kTooManySlides = -26;
 inline constexpr int kMaxSlideSeconds = 60;
 
-// The message's slides as the composer holds them: the presentation above
-// and, one per slide in the same order, the record the window shows and
-// the slide's time in whole seconds. The window renders this model and
+// The message's slides as the composer holds them: one slide per entry of
+// the presentation above, which carries its items, its time to the
+// millisecond and the text it shows. The window renders this model and
 // forwards the user's commands to it; its rules (the 20 slides, the 0..60
-// seconds, the times a deletion moves, a loaded page's exact time) live
-// here, tested without a window.
+// seconds, a loaded page's exact time) live here, tested without a window.
 class SlideModel {
  public:
   SlideModel();
@@ -246,37 +248,32 @@ class SlideModel {
 
   int Count() const { return SlideCount(presentation_.get()); }
   // Null for an index outside the slides.
-  TSlide* Slide(int index) const { return SlideAt(presentation_.get(), index); }
-  CMMSResContent* Record(int index);
-  const CMMSResContent* Record(int index) const;
-  // The records, one per slide (so the same as Count once a slide is made).
-  size_t RecordCount() const { return records_.size(); }
-  TPresentation& Presentation() { return *presentation_; }
+  const TSlide* Slide(int index) const { return SlideAt(presentation_.get(), index); }
+  // What the window shows of a slide: its time, text, picture and sound;
+  // nothing outside the slides.
+  std::optional<CMMSResContent> Record(int index) const;
   const TPresentation& Presentation() const { return *presentation_; }
 
-  // A slide of 1000 ms at the end with an empty record of 1 s; 0, or
-  // kTooManySlides (nothing added) when 20 exist.
+  // A slide of 1000 ms at the end; 0, or kTooManySlides (nothing added)
+  // when 20 exist.
   int Append();
-  // The slide at `index` with its record and its seconds; the later slides'
-  // seconds move down one place. False for an index outside the slides.
+  // The slide at `index`. False for an index outside the slides.
   bool Remove(int index);
 
   // The slide's time in whole seconds as the window shows it (1 past the slides).
   int Seconds(int index) const;
-  // Held to 0..60 s: the record, the seconds, the slide and its items'
-  // timing take it. Answers the seconds kept (0 outside the slides).
+  // Held to 0..60 s: the slide and its items' timing take it. Answers the
+  // seconds kept (0 outside the slides).
   int SetSeconds(int index, int seconds);
-  // A stored page's time: the record, the slide and its items take it to
-  // the millisecond, the seconds its whole part, so a message saved again
-  // keeps 2.5 s.
+  // A stored page's time: the slide and its items take it to the
+  // millisecond, so a message saved again keeps 2.5 s.
   void SetLoadedTime(int index, int32_t ms);
-  // The seconds of the first `count` slides added up.
-  int SecondsOf(int count) const;
-  // The records' times in ms, in slide order.
+  // The slides' times in ms, in slide order.
   std::vector<int32_t> TimesMs() const;
 
-  // The record's text, picture and music from the slide's items.
-  void RecordFromSlide(int index);
+  // The text the slide shows: read from its text file, or given.
+  void ReadShownText(int index);
+  void SetShownText(int index, const std::u16string& text);
 
   // The slide's item of `type` names `path`: the item there takes the
   // path, or a new one is placed (a text or picture in its region).
@@ -291,9 +288,8 @@ class SlideModel {
   bool IsMediaUsed(const std::u16string& path) const;
 
  private:
+  TSlide* MutableSlide(int index) { return SlideAt(presentation_.get(), index); }
   std::unique_ptr<TPresentation> presentation_;
-  std::vector<CMMSResContent> records_;
-  int32_t seconds_[kMaxSlides];
 };
 
 }  // namespace composer

@@ -59,17 +59,17 @@ void CMMSDlg::RenumberTabs() {
 
 void CMMSDlg::OnInsertSlide() {
   UpdateData(TRUE);
-  if (m_sizeKB > kMaxSizeKB) {
+  if (m_message.OverLimit()) {
     CMMSMsgBox box(this);
     box.DoModal();
-    UpdateData(FALSE);
+    WriteValues();
     return;
   }
   if (AddSlide() == kTooManySlides) return;
   m_tabs.SetCurSel(m_tabs.GetItemCount() - 1);
   ShowSlide(m_model.Count() - 1);
   RefreshTotals();
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnDeleteSlide() {
@@ -96,22 +96,21 @@ void CMMSDlg::DeleteSlide() {
   }
   CDelMsgBox confirm(this);
   confirm.DoModal();
-  if (confirm.m_nConfirmed != 1) {
-    UpdateData(FALSE);
+  if (!confirm.Confirmed()) {
+    WriteValues();
     return;
   }
   if (!m_model.Slide(m_current)) return;
   const std::u16string picture = m_model.MediaName(m_current, MEDIA_IMAGE);
   m_tabs.DeleteItem(m_current);
   m_tabs.m_nPageCount = m_tabs.GetItemCount();
-  m_totalSeconds -= m_model.Seconds(m_current);
   // The slide, its record and its time go together; later times move down.
   m_model.Remove(m_current);
   const int last = m_tabs.GetItemCount() - 1;
   m_tabs.SetCurSel(last);
   Invalidate();
   RenumberTabs();
-  const CMMSResContent& shown = *m_model.Record(m_model.Count() - 1);
+  const CMMSResContent shown = m_model.Record(m_model.Count() - 1).value_or(CMMSResContent());
   m_preview->SetPicture(C(shown.picture));
   m_preview->SetText(C(shown.text));
   m_preview->SetMusic(C(shown.music), m_skinImageFolder);
@@ -122,7 +121,7 @@ void CMMSDlg::DeleteSlide() {
   m_current = last;
   if (!picture.empty() && !m_model.IsMediaUsed(picture)) GetMediaRegistry().RemoveByName(picture);
   RefreshTotals();
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
@@ -130,7 +129,7 @@ void CMMSDlg::OnSelectSlide(NMHDR*, LRESULT* result) {
   m_resumeIndex = 0;
   m_btPlay.EnableWindow(TRUE);
   m_current = m_tabs.GetCurSel();
-  if (const CMMSResContent* shown = m_model.Record(m_current)) {
+  if (const std::optional<CMMSResContent> shown = m_model.Record(m_current)) {
     UpdateData(TRUE);
     m_slideSeconds = m_model.Seconds(m_current);
     // Looking at a slide changes no time: a stored page of 2.5 s keeps it
@@ -160,7 +159,7 @@ void CMMSDlg::OnSlideContextMenu(NMHDR* note, LRESULT* result) {
 
 void CMMSDlg::UpdateContextMenu() {
   CMenu* slide = m_contextMenu.GetSubMenu(0);
-  const CMMSResContent* selected = m_model.Record(m_tabs.GetCurSel());
+  const std::optional<CMMSResContent> selected = m_model.Record(m_tabs.GetCurSel());
   if (!slide || !selected) return;
   const CMMSResContent& record = *selected;
   auto state = [](bool on) { return MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED); };
@@ -182,21 +181,22 @@ void CMMSDlg::UpdateContextMenu() {
 void CMMSDlg::SetSlideSeconds(int seconds) {
   if (!m_model.Record(m_current)) return;
   m_slideSeconds = m_model.SetSeconds(m_current, seconds);
-  m_totalSeconds = m_model.SecondsOf(m_tabs.GetItemCount());
+  // Milliseconds added up: a stored page of 2.5 s counts 2.5 s.
+  m_message.SetTotalSeconds(m_message.SlidesSeconds());
 }
 
 void CMMSDlg::OnSlideDurationUp() {
   m_current = m_tabs.GetCurSel();
   UpdateData(TRUE);
   SetSlideSeconds(m_slideSeconds + 1);
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSlideDurationDown() {
   m_current = m_tabs.GetCurSel();
   UpdateData(TRUE);
   SetSlideSeconds(m_slideSeconds > 1 ? m_slideSeconds - 1 : m_slideSeconds);
-  UpdateData(FALSE);
+  WriteValues();
 }
 
 void CMMSDlg::OnSlideDurationEdit() {
@@ -215,8 +215,8 @@ void CMMSDlg::OnSlideDurationEdit() {
 void CMMSDlg::WriteTotals() {
   const bool keep = m_applyingValues;
   m_applyingValues = true;
-  m_edSize.SetWindowText(m_sizeKB == kSizeUnknown ? CString(u"?") : Label(m_sizeKB));
-  m_edTotal.SetWindowText(Label(m_totalSeconds));
+  m_edSize.SetWindowText(m_message.SizeKB() == kSizeUnknown ? CString(u"?") : Label(m_message.SizeKB()));
+  m_edTotal.SetWindowText(Label(m_message.TotalSeconds()));
   m_applyingValues = keep;
 }
 
@@ -229,12 +229,7 @@ void CMMSDlg::WriteValues() {
 
 void CMMSDlg::ApplySlideDuration() {
   m_slideSeconds = std::min(m_slideSeconds, kMaxSlideSeconds);
-  TSlide* slide = m_model.Slide(m_current);
-  if (!slide) return;
-  const int32_t ms = m_slideSeconds * 1000;
-  slide->duration = std::max(ms, 0);
-  SetMediaDuration(ms, *slide);
-  NormaliseSlideTiming(*slide);
+  m_model.SetSeconds(m_current, m_slideSeconds);
 }
 
 // ---------------------------------------------------------- slide show
@@ -247,7 +242,7 @@ void CMMSDlg::OnPlay() {
 }
 
 void CMMSDlg::PlaySlide(int index) {
-  const CMMSResContent* shown = m_model.Record(index);
+  const std::optional<CMMSResContent> shown = m_model.Record(index);
   if (!shown) return;
   m_slideShowPeriod = static_cast<UINT>(m_model.Seconds(index)) * 1000;
   SetTimer(kTimerSlideShow, m_slideShowPeriod);
@@ -269,7 +264,7 @@ void CMMSDlg::PlaySlideSound(const std::u16string& path) {
 void CMMSDlg::OnTimer(UINT_PTR id) {
   if (m_playing == 1) {
     ++m_playIndex;
-    if (m_playIndex == static_cast<int>(m_model.RecordCount())) {
+    if (m_playIndex == m_model.Count()) {
       // The timer runs on; its later ticks find the show stopped.
       m_playing = 0;
       m_btPlay.EnableWindow(TRUE);
@@ -292,7 +287,7 @@ void CMMSDlg::OnPause() {
 // ---------------------------------------------------------- display
 
 void CMMSDlg::ShowSlide(int index) {
-  const CMMSResContent* shown = m_model.Record(index);
+  const std::optional<CMMSResContent> shown = m_model.Record(index);
   if (!shown) return;
   UpdateData(TRUE);
   const CMMSResContent& record = *shown;
@@ -314,7 +309,12 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
   m_gifPicture.Stop();
   m_gifPicture.UnLoad();
   m_picture.ReleaseImage();
-  if (!path.empty() && C(GetFileExtension(path)).CompareNoCase(u"GIF") == 0) {
+  m_stPicture.Show(nullptr);
+  m_stPicture.PictureChanged();
+  const bool gif = !path.empty() && C(GetFileExtension(path)).CompareNoCase(u"GIF") == 0;
+  m_shownPicture = gif ? std::u16string() : path;
+  if (gif) m_pictures.Load({});
+  if (gif) {
     if (m_gifPicture.Load(C(path))) {
       m_gifPicture.Draw();
       CRect area;
@@ -327,8 +327,14 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
     return;
   }
   m_gifPicture.ShowWindow(SW_HIDE);
-  // Display only: the file is read, never written back.
-  m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path).c_str());
+  // Display only: the file is read, never written back, and off the
+  // window's thread: the slide shows its picture once it is read.
+  m_pictures.Load(path);
+}
+
+void CMMSDlg::PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+  if (!path.empty() && path == m_shownPicture) m_stPicture.Show(shown[0]);
+  if (m_preview) m_preview->ShowPicture(path, shown[1]);
 }
 
 void CMMSDlg::ShowMusicIcon(const std::u16string& path) {
@@ -336,4 +342,5 @@ void CMMSDlg::ShowMusicIcon(const std::u16string& path) {
   m_musicIcon.ReleaseImage();
   if (!path.empty())
     m_musicIcon.OpenImageFromFile((velmar::Utf16ToUtf8(m_skinImageFolder.GetString()) + "/music.png").c_str());
+  m_stMusicIcon.PictureChanged();
 }

@@ -38,7 +38,6 @@ std::u16string Utf16Le(const std::string& bytes, size_t skip) {
 }  // namespace
 
 int CMMSWORDDlg::s_saveCounter = 0;
-CString CMMSWORDDlg::s_lastSavedPath;
 
 BEGIN_MESSAGE_MAP(CMMSWORDDlg, CDialog)
 ON_BN_CLICKED(kIdTextOpen, &CMMSWORDDlg::OnOpen)
@@ -117,11 +116,11 @@ void CMMSWORDDlg::OnSave() {
     CString message = GetString(u"UI_MMS_TEXT_SAVE_FAIL");
     message.Replace(u"%s", CString(velmar::Utf8ToUtf16(folder).c_str()));
     m_notices.Notice(message, CString(), 1);
-    m_nSaved = 0;
+    m_saved = false;
     return;
   }
-  m_nSaved = 1;
-  s_lastSavedPath = CString(velmar::Utf8ToUtf16(path).c_str());
+  m_saved = true;
+  m_savedFile = CString(velmar::Utf8ToUtf16(path).c_str());
   ++s_saveCounter;
   EndDialog(IDOK);
 }
@@ -132,7 +131,7 @@ void CMMSWORDDlg::OnClose() {
 }
 
 void CMMSWORDDlg::OnCancel() {
-  m_nSaved = 0;
+  m_saved = false;
   EndDialog(IDCANCEL);
 }
 

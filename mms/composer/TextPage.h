@@ -31,13 +31,12 @@ class CMMSWORDDlg : public CDialog, public CCommonManager {
   // for a file over kMaxTextFileBytes.
   static std::u16string LoadTextFile(const std::u16string& path, CWnd* parent);
 
-  // 1 after a Save that wrote its file, else 0.
-  int m_nSaved = 0;
+  // Whether a Save wrote its file, and that file.
+  bool Saved() const { return m_saved; }
+  const CString& SavedFile() const { return m_savedFile; }
 
-  // Process-wide: the number of the next saved file ("result<n>.txt") and
-  // the path of the last file saved.
+  // Process-wide: the number of the next saved file ("result<n>.txt").
   static int s_saveCounter;
-  static CString s_lastSavedPath;
 
  protected:
   BOOL OnInitDialog() override;
@@ -58,6 +57,8 @@ class CMMSWORDDlg : public CDialog, public CCommonManager {
   CButtonST m_btOpen, m_btSave, m_btClose;
   CString m_text;
   CString m_initialText;
+  bool m_saved = false;
+  CString m_savedFile;
   std::string m_programFolder;
 
  private:

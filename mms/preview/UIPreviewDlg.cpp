@@ -22,23 +22,6 @@ CString C(const std::u16string& text) { return CString(text.c_str()); }
 
 }  // namespace
 
-// ------------------------------------------------------------- CPreviewArea
-
-BEGIN_MESSAGE_MAP(CPreviewArea, CStatic)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-void CPreviewArea::OnPaint() {
-  CPaintDC dc(this);
-  if (!m_pImage || !m_pImage->IsEmptyOrNot()) return;
-  CRect client;
-  GetClientRect(&client);
-  const_cast<CImageFiltersP*>(m_pImage)->ShowImage(dc.GetSafeHdc(), client);
-}
-
-BOOL CPreviewArea::OnEraseBkgnd(CDC*) { return TRUE; }
-
 // ----------------------------------------------------------- CUIPreviewDlg
 
 BEGIN_MESSAGE_MAP(CUIPreviewDlg, CDialog)
@@ -108,8 +91,8 @@ void CUIPreviewDlg::OnViewAttachment() {
 
 BOOL CUIPreviewDlg::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
-  m_stPicture.m_pImage = &m_picture;
-  m_stMusicIcon.m_pImage = &m_musicIcon;
+  m_stPicture.Hold(&m_picture);
+  m_stMusicIcon.Hold(&m_musicIcon);
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\Resource\\SKIN\\DEFAULT\\");
   ApplySkin();
   m_stSubjectCaption.SetTextColor(kWhite);
@@ -191,7 +174,7 @@ void CUIPreviewDlg::ShowPicture(const CString& path) {
   m_picture.ReleaseImage();
   m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path.GetString()).c_str());
   if (!m_picture.IsEmptyOrNot()) Invalidate();
-  m_stPicture.Invalidate();
+  m_stPicture.PictureChanged();
 }
 
 void CUIPreviewDlg::PlayAudio(const CString& path) {
@@ -208,7 +191,7 @@ void CUIPreviewDlg::ShowMusicIcon(const CString& path) {
     m_musicIcon.OpenImageFromFile((folder + "/music.png").c_str());
   }
   if (!m_musicIcon.IsEmptyOrNot()) Invalidate();
-  m_stMusicIcon.Invalidate();
+  m_stMusicIcon.PictureChanged();
 }
 
 void CUIPreviewDlg::LayoutSlide(const CString& picture, const CString& text, const CString& music) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureArea.h"
 #include "mms/preview/PreviewModel.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
@@ -24,18 +25,6 @@
 #include "ui/toolkit/SkinStatics.h"
 
 namespace preview {
-
-// A picture area: draws its picture fitted into its client rectangle, and
-// nothing where it has none, so the skin shows through.
-class CPreviewArea : public CStatic {
- public:
-  const CImageFiltersP* m_pImage = nullptr;
-
- protected:
-  void OnPaint();
-  BOOL OnEraseBkgnd(CDC* dc);
-  DECLARE_MESSAGE_MAP()
-};
 
 class CUIPreviewDlg : public CDialog, public CCommonManager {
  public:
@@ -97,7 +86,7 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   CImageFiltersP m_picture, m_musicIcon;
   CString m_skinFolder;
 
-  CPreviewArea m_stPicture, m_stMusicIcon;
+  CPictureArea m_stPicture, m_stMusicIcon;
   CEdit m_edText;
   CPictureEx m_gif;
   CButtonST m_btClose, m_btPrevious, m_btNext, m_btSaveAttachments;

@@ -93,6 +93,9 @@ BOOL FilePicker(LPOPENFILENAME ofn, bool open) {
   }
   if (!answer || answer->result != IDOK) return FALSE;
   std::vector<std::u16string> paths = Lines(answer->text);
+  // One file whose name holds a line break is that file, not its first line.
+  if (!(ofn->Flags & OFN_ALLOWMULTISELECT) && paths.size() > 1 && Exists(answer->text, false))
+    paths = {answer->text};
   if (paths.empty()) return FALSE;
   if (!(ofn->Flags & OFN_ALLOWMULTISELECT)) paths.resize(1);
   for (auto& p : paths) {

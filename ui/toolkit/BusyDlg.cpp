@@ -13,14 +13,21 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CBusyDlg::CBusyDlg(CWnd* parent, const toolkit::BusyBoxLook& look) : CDialog(look.templateId, parent), m_look(look) {
-  toolkit::RegisterStaticsTemplate(look.templateId, look.window,
-                                   {{look.picture, look.pictureRect}, {look.status, look.statusRect, SS_CENTER}});
+  if (look.title)
+    toolkit::RegisterStaticsTemplate(look.templateId, look.window,
+                                     {{look.picture, look.pictureRect},
+                                      {look.status, look.statusRect, SS_CENTER},
+                                      {look.title, look.titleRect}});
+  else
+    toolkit::RegisterStaticsTemplate(look.templateId, look.window,
+                                     {{look.picture, look.pictureRect}, {look.status, look.statusRect, SS_CENTER}});
 }
 
 void CBusyDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, m_look.picture, m_picture);
   DDX_Control(pDX, m_look.status, m_status);
+  if (m_look.title) DDX_Control(pDX, m_look.title, m_title);
 }
 
 BOOL CBusyDlg::OnInitDialog() {
@@ -35,6 +42,12 @@ BOOL CBusyDlg::OnInitDialog() {
       velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8((folder + u"\\progress.gif").GetString())));
   if (m_picture.Load(CString(velmar::Utf8ToUtf16(file).c_str()))) m_picture.Draw();
   m_status.SetText(GetString(m_look.statusText));
+  if (m_look.title) {
+    LoadCtrlProperty(&m_title, u"CColorStatic", m_look.section, u"TITLE");
+    const CString title = GetString(m_look.titleText);
+    m_title.SetText(title);
+    m_title.SetWindowText(title);
+  }
   if (m_onShown) m_onShown();
   if (m_ended && m_ended()) PostMessage(WM_CLOSE, 0, 0);
   return TRUE;

@@ -28,6 +28,7 @@ class CBusyDlg : public CDialog, public CCommonManager {
 
   CPictureEx m_picture;
   CColorStatic m_status;
+  CColorStatic m_title;
 
  protected:
   BOOL OnInitDialog() override;

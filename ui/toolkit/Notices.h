@@ -29,6 +29,11 @@ struct BusyBoxLook {
   RECT pictureRect{141, 36, 189, 84}, statusRect{20, 90, 310, 108};
   const char16_t* section = u"";
   const char16_t* statusText = u"";
+  // The title in the background's band (control `title`, skinned by TITLE
+  // of `section`, text `titleText`); none while `title` is 0.
+  int title = 0;
+  RECT titleRect{12, 6, 318, 24};
+  const char16_t* titleText = u"";
 };
 
 class Notices {

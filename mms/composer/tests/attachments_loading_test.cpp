@@ -31,9 +31,9 @@ class AttachmentsTest : public ComposerWindowTest {
   }
   std::vector<std::u16string> Listed() {
     std::vector<std::u16string> names;
-    for (int i = 0; i < dlg_->m_cbAttachments.GetCount(); ++i) {
+    for (int i = 0; i < dlg_->AttachmentList().GetCount(); ++i) {
       CString name;
-      dlg_->m_cbAttachments.GetLBText(i, name);
+      dlg_->AttachmentList().GetLBText(i, name);
       names.push_back(name.GetString());
     }
     return names;
@@ -44,7 +44,7 @@ class AttachmentsTest : public ComposerWindowTest {
     ASSERT_TRUE(vt::ClickButton(dlg_->m_hWnd, kIdAddAttachment));
   }
   void RemoveAt(int index) {
-    dlg_->m_cbAttachments.SetCurSel(index);
+    dlg_->AttachmentList().SetCurSel(index);
     ASSERT_TRUE(vt::ClickButton(dlg_->m_hWnd, kIdRemoveAttachment));
   }
 };
@@ -57,13 +57,13 @@ TEST_F(AttachmentsTest, NamesFollowTheIdsWhichStartAgainOnceTheListIsEmpty) {
   RemoveAt(0);
   Add("tune.mp3");
   EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach1.txt", u"Attach2.mp3"}));
-  ASSERT_EQ(dlg.m_attachments.size(), 2u);
-  EXPECT_EQ(dlg.m_attachments[1]->path, velmar::Utf8ToUtf16(dir_.File("tune.mp3")));
+  ASSERT_EQ(dlg.Model().Attachments().size(), 2u);
+  EXPECT_EQ(dlg.Model().Attachments()[1].path, velmar::Utf8ToUtf16(dir_.File("tune.mp3")));
   // Remove with nothing selected: only the measure.
-  const size_t before = dlg.m_attachments.size();
-  dlg.m_cbAttachments.SetCurSel(-1);
+  const size_t before = dlg.Model().Attachments().size();
+  dlg.AttachmentList().SetCurSel(-1);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdRemoveAttachment));
-  EXPECT_EQ(dlg.m_attachments.size(), before);
+  EXPECT_EQ(dlg.Model().Attachments().size(), before);
   RemoveAt(0);
   RemoveAt(0);
   EXPECT_TRUE(Listed().empty());
@@ -95,7 +95,7 @@ TEST_F(AttachmentsTest, OneThatBringsTheMessageOverTheLimitIsNotKept) {
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
   EXPECT_NE(said.find(Utf8(Text(u"UI_MAX_VOLUME_HINT"))), std::string::npos) << said;
   EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Attach0.txt"}));
-  EXPECT_EQ(dlg.m_attachments.size(), 1u);
+  EXPECT_EQ(dlg.Model().Attachments().size(), 1u);
   EXPECT_EQ(TextOf(kIdSize), u"1");
 }
 
@@ -103,7 +103,7 @@ TEST_F(AttachmentsTest, TheFortyFirstIsRefusedWithANotice) {
   CMMSDlg& dlg = Make({"Con"});
   dir_.Write("a.txt", "a");
   for (int i = 0; i < 40; ++i)
-    dlg.m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{i, velmar::Utf8ToUtf16(dir_.File("a.txt"))}));
+    dlg.Model().Attach(velmar::Utf8ToUtf16(dir_.File("a.txt")));
   auto pickers = [] {
     const auto journal = vt::ModalJournal();
     return std::count_if(journal.begin(), journal.end(),
@@ -115,7 +115,7 @@ TEST_F(AttachmentsTest, TheFortyFirstIsRefusedWithANotice) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_ATTACHMENT_LIMIT"))), std::string::npos) << boxes_[0];
   EXPECT_EQ(pickers(), pickersBefore) << "no file is asked for";
-  EXPECT_EQ(dlg.m_attachments.size(), 40u);
+  EXPECT_EQ(dlg.Model().Attachments().size(), 40u);
 }
 
 // ------------------------------------------------------------ loading
@@ -210,25 +210,25 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", kExifJpeg, "image/jpeg", "#!AMR\n..", "audio/amr"},
                               {1500, u"", "GIF89a....", "image/gif", "ID3...", "audio/mpeg"}},
                              {"note"}));
-  ASSERT_EQ(dlg.m_model.Count(), 2);
-  EXPECT_EQ(dlg.m_tabs.GetItemCount(), 2);
-  ASSERT_EQ(dlg.m_model.RecordCount(), 2u);
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
-  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.JPG").u16string());
-  EXPECT_EQ(dlg.m_model.Record(0)->music, (Work() / "Audio" / "Audio_0.amr").u16string());
-  EXPECT_EQ(dlg.m_model.Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string());
-  EXPECT_EQ(dlg.m_model.Record(1)->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
+  ASSERT_EQ(dlg.Model().Slides().Count(), 2);
+  EXPECT_EQ(dlg.Tabs().GetItemCount(), 2);
+  ASSERT_EQ(static_cast<size_t>(dlg.Model().Slides().Count()), 2u);
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"Hello there");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.JPG").u16string());
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->music, (Work() / "Audio" / "Audio_0.amr").u16string());
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string());
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), kExifJpeg);
   const std::u16string text = u"Hello there";
   EXPECT_EQ(velmar::test::ReadFile(Work() / "TXT" / "txt_0.txt"),
             std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  EXPECT_EQ(dlg.m_model.Seconds(0), 2);
-  EXPECT_EQ(dlg.m_model.Seconds(1), 1);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(0), 2);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(1), 1);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   EXPECT_EQ(TextOf(kIdSlideSeconds), u"2");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
   EXPECT_EQ(TextOf(kIdSubject), u"Stored");
-  EXPECT_EQ(dlg.m_cbAttachments.GetCount(), 1);
+  EXPECT_EQ(dlg.AttachmentList().GetCount(), 1);
   EXPECT_TRUE(Enabled(kIdSave)) << "a loaded message may be saved again";
   EXPECT_TRUE(Enabled(kIdSend));
 
@@ -236,12 +236,12 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   // each slide and measuring after the edit write the window's values
   // without cutting 2.5 s to 2 or 1.5 s to 1.
   for (int tab : {1, 0}) {
-    dlg.m_tabs.SetCurSel(tab);
+    dlg.Tabs().SetCurSel(tab);
     LRESULT result = 0;
     dlg.OnSelectSlide(nullptr, &result);
   }
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveText));
-  EXPECT_EQ(dlg.m_model.Slide(0)->duration, 2500);
+  EXPECT_EQ(dlg.Model().Slides().Slide(0)->duration, 2500);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   MmsCodec reader;
   ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
@@ -251,11 +251,54 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_EQ(reader.View().attachments.size(), 1u);
 }
 
+TEST_F(LoadingTest, StoredPageTimesSurviveEveryEditOfAnotherPageAndTheTotalIsExact) {
+  CMMSDlg& dlg = Open(Encode({{2500, u"a"}, {2500, u"b"}, {1000, u"c"}}));
+  auto select = [&](int tab) {
+    dlg.Tabs().SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  };
+  // The delete box answered with `button`.
+  auto remove = [&](int button) {
+    vt::Answer box;
+    box.threadId = GetCurrentThreadId();
+    box.drive = [button](HWND b) { PostMessageW(b, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); };
+    vt::AnswerNext(box);
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdDeleteSlide));
+  };
+  auto times = [&] {
+    std::vector<int32_t> ms;
+    for (int i = 0; i < dlg.Model().Slides().Count(); ++i) ms.push_back(dlg.Model().Slides().Slide(i)->duration);
+    return ms;
+  };
+  EXPECT_EQ(TextOf(kIdTotal), u"6");
+  select(0);
+  remove(kIdBoxNo);
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500, 1000})) << "a cancelled delete changes no page";
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  EXPECT_EQ(TextOf(kIdTotal), u"7") << "2.5 + 2.5 + 1 + 1";
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
+  EXPECT_EQ(TextOf(kIdTotal), u"8");
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500, 1000, 2000}));
+  remove(kIdBoxYes);
+  EXPECT_EQ(TextOf(kIdTotal), u"6");
+  remove(kIdBoxYes);
+  EXPECT_EQ(times(), (std::vector<int32_t>{2500, 2500})) << "the page shown after a delete keeps its time";
+  EXPECT_EQ(TextOf(kIdTotal), u"5");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideShorter));
+  EXPECT_EQ(TextOf(kIdTotal), u"3") << "the page edited takes whole seconds, the other keeps 2.5";
+  MmsCodec reader;
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
+  std::vector<int> saved;
+  for (const SmilSlide& s : reader.View().slides) saved.push_back(s.duration);
+  EXPECT_EQ(saved, (std::vector<int>{2500, 1000}));
+}
+
 TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
   CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));
-  ASSERT_EQ(dlg.m_model.RecordCount(), 1u);
-  EXPECT_EQ(dlg.m_model.Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
+  ASSERT_EQ(static_cast<size_t>(dlg.Model().Slides().Count()), 1u);
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
   EXPECT_EQ(TextOf(kIdSize), u"2") << "measured, not the 1 KB of a message that cannot be encoded";
   MmsCodec reader;
   ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
@@ -270,16 +313,16 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   std::vector<Page> many(25);
   for (size_t i = 0; i < many.size(); ++i) many[i].text = u"p" + velmar::Utf8ToUtf16(std::to_string(i));
   CMMSDlg& dlg = Open(Encode(many));
-  EXPECT_EQ(dlg.m_model.Count(), 20);
-  EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
-  EXPECT_EQ(dlg.m_model.Record(dlg.m_model.Count() - 1)->text, u"p19");
+  EXPECT_EQ(dlg.Model().Slides().Count(), 20);
+  EXPECT_EQ(dlg.Tabs().GetItemCount(), 20);
+  EXPECT_EQ(dlg.Model().Slides().Record(dlg.Model().Slides().Count() - 1)->text, u"p19");
   dlg.DestroyWindow();
 
   CMMSDlg& only = Open(AttachmentsOnly({"a", "b"}), "attachments.mms");
-  EXPECT_EQ(only.m_model.Count(), 1);
-  ASSERT_EQ(only.m_model.RecordCount(), 1u);
-  EXPECT_EQ(only.m_model.Record(0)->duration, 1000);
-  EXPECT_EQ(only.m_cbAttachments.GetCount(), 2);
+  EXPECT_EQ(only.Model().Slides().Count(), 1);
+  ASSERT_EQ(static_cast<size_t>(only.Model().Slides().Count()), 1u);
+  EXPECT_EQ(only.Model().Slides().Record(0)->duration, 1000);
+  EXPECT_EQ(only.AttachmentList().GetCount(), 2);
   EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / "f1.bin"), "b");
   EXPECT_EQ(TextOf(kIdTotal), u"1");
   only.DestroyWindow();
@@ -298,7 +341,7 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   CMMSDlg& big = Open(Encode({large}), "big.mms");
   EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
   EXPECT_EQ(TextOf(kIdSize), u"1");
-  EXPECT_EQ(big.m_model.RecordCount(), 1u);
+  EXPECT_EQ(big.Model().Slides().Count(), 1);
   EXPECT_FALSE(Enabled(kIdSave));
   big.DestroyWindow();
 
@@ -310,7 +353,7 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   CMMSDlg& huge = Make({"open", dir_.File("huge.mms"), "Stored", "5550001", "Con"});
   EXPECT_NE(said.find(Utf8(Text(u"UI_VOLUME_REACH_MAX"))), std::string::npos) << said;
   EXPECT_EQ(TextOf(kIdSize), u"1");
-  EXPECT_EQ(huge.m_model.RecordCount(), 1u);
+  EXPECT_EQ(huge.Model().Slides().Count(), 1);
   EXPECT_FALSE(Enabled(kIdSave));
 }
 
@@ -371,8 +414,8 @@ TEST_F(LoadingTest, AttachmentNamesFromTheMessageStayInsideTheAttachFolder) {
     fs::create_directories(Work() / "Attach");
     const std::vector<BYTE> message = Replaced(plain, "Attach0.TXT", c.name);
     CMMSDlg& dlg = Open(message, "hostile" + std::to_string(n++) + ".mms");
-    ASSERT_EQ(dlg.m_attachments.size(), 1u) << c.name;
-    EXPECT_EQ(dlg.m_attachments[0]->path, (Work() / "Attach" / c.file).u16string()) << c.name;
+    ASSERT_EQ(dlg.Model().Attachments().size(), 1u) << c.name;
+    EXPECT_EQ(dlg.Model().Attachments()[0].path, (Work() / "Attach" / c.file).u16string()) << c.name;
     EXPECT_EQ(velmar::test::ReadFile(Work() / "Attach" / c.file), "one") << c.name;
     dlg.DestroyWindow();
   }
@@ -399,8 +442,8 @@ TEST_P(ComposerOpenCorpus, OpensWithoutAFault) {
   any.drive = [](HWND b) { PostMessageW(b, WM_CLOSE, 0, 0); };
   vt::AnswerNext(any);
   CMMSDlg& dlg = Make({"open", GetParam(), "Corpus", "5550001", "Con"});
-  EXPECT_GE(dlg.m_model.Count(), 1);
-  EXPECT_EQ(static_cast<size_t>(dlg.m_tabs.GetItemCount()), dlg.m_model.RecordCount());
+  EXPECT_GE(dlg.Model().Slides().Count(), 1);
+  EXPECT_EQ(static_cast<size_t>(dlg.Tabs().GetItemCount()), static_cast<size_t>(dlg.Model().Slides().Count()));
   for (const auto& entry : fs::recursive_directory_iterator(Work()))
     EXPECT_TRUE(entry.path().string().rfind(Work().string(), 0) == 0) << entry.path();
 }

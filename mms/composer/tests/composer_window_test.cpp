@@ -57,11 +57,11 @@ TEST_F(CommandLineTest, TheConnectionWordDecidesWhetherTypedReceiversEnableSend)
     EXPECT_EQ(Enabled(kIdSave), c.save) << c.name;
     ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001")) << c.name;
     EXPECT_EQ(Enabled(kIdSend), c.sendAfterTyping) << c.name;
-    if (c.args.size() != 1 && c.args.size() != 5) EXPECT_TRUE(dlg.m_connection.IsEmpty()) << c.name;
+    if (c.args.size() != 1 && c.args.size() != 5) EXPECT_TRUE(dlg.Connection().IsEmpty()) << c.name;
     // The first slide under tab 1, an empty message of 1 KB and 1 s.
-    EXPECT_EQ(dlg.m_model.Count(), 1) << c.name;
-    EXPECT_EQ(dlg.m_tabs.GetItemCount(), 1) << c.name;
-    EXPECT_EQ(dlg.m_model.RecordCount(), 1u) << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Count(), 1) << c.name;
+    EXPECT_EQ(dlg.Tabs().GetItemCount(), 1) << c.name;
+    EXPECT_EQ(static_cast<size_t>(dlg.Model().Slides().Count()), 1u) << c.name;
     EXPECT_EQ(TextOf(kIdSize), u"1") << c.name;
     EXPECT_EQ(TextOf(kIdTotal), u"1") << c.name;
     dlg.DestroyWindow();
@@ -76,8 +76,8 @@ TEST_F(CommandLineTest, TheWindowCarriesItsClassTitleWorkFoldersAndItsPlayer) {
   EXPECT_EQ(CString(title), Text(u"UI_MMS_WND_TITLE"));
   for (const char* name : {"TXT", "Image", "Video", "Audio", "Send", "Preview", "Sizetemp", "Attach"})
     EXPECT_TRUE(fs::is_directory(Work() / name)) << name;
-  ASSERT_TRUE(dlg.m_playerReady);
-  const auto calls = dlg.m_player.Calls();
+  ASSERT_TRUE(dlg.PlayerReady());
+  const auto calls = dlg.Player().Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].id, 1017);
   EXPECT_TRUE(calls[0].argument == velmar::media::DispatchValue(false));
@@ -117,9 +117,9 @@ TEST_F(CommandLineTest, ARenderKeepsTheButtonsHintsAndEmptyAreasInSight) {
     EXPECT_NE(shot.GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), kWhite) << id;
   }
   // The page's empty picture area and the grey hint over it.
-  const RECT area = toClient(vt::FindControl(dlg.m_preview->m_hWnd, kIdPagePicture));
+  const RECT area = toClient(vt::FindControl(dlg.Preview()->m_hWnd, kIdPagePicture));
   EXPECT_NE(shot.GetPixel(area.left + 20, area.top + 20), kWhite);
-  const RECT hint = toClient(vt::FindControl(dlg.m_preview->m_hWnd, kIdPagePictureHint));
+  const RECT hint = toClient(vt::FindControl(dlg.Preview()->m_hWnd, kIdPagePictureHint));
   bool ink = false;
   for (int y = hint.top; y < hint.bottom; ++y)
     for (int x = hint.left; x < hint.right; ++x) ink = ink || GetRValue(shot.GetPixel(x, y)) < 200;
@@ -162,7 +162,7 @@ TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {
   };
   vt::AnswerNext(box);
   CMMSDlg& dlg = Make({"Con"});
-  EXPECT_FALSE(dlg.m_playerReady);
+  EXPECT_FALSE(dlg.PlayerReady());
   EXPECT_NE(said.find(Text(u"UI_FAIL_CREATE_MEDIAPLAER").GetString()), std::u16string::npos);
   EXPECT_TRUE(dlg.IsWindowEnabled());
 }
@@ -176,8 +176,8 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
     std::vector<std::u16string> all;
     for (int id : {kIdReceiversCaption, kIdInsertSlide, kIdSave, kIdSend, kIdSlideSecondsCaption})
       all.push_back(TextOf(id));
-    all.push_back(velmar::MenuText(dlg.m_contextMenu.GetSubMenu(0)->GetSafeHmenu()));
-    all.push_back(velmar::MenuText(dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2)->GetSafeHmenu()));
+    all.push_back(velmar::MenuText(dlg.ContextMenu().GetSubMenu(0)->GetSafeHmenu()));
+    all.push_back(velmar::MenuText(dlg.ContextMenu().GetSubMenu(0)->GetSubMenu(2)->GetSafeHmenu()));
     WCHAR title[64] = {};
     GetWindowTextW(dlg.m_hWnd, title, 64);
     all.push_back(title);
@@ -202,7 +202,7 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   velmar::test::WriteFile(config, english);
   SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(texts(), before);
-  EXPECT_EQ(dlg.m_model.Count(), 1);
+  EXPECT_EQ(dlg.Model().Slides().Count(), 1);
 }
 
 // ----------------------------------------------------------- the notices
@@ -297,7 +297,7 @@ TEST_F(RefusalTest, APictureGoneBeforeSendStopsTheNoticeAndIsNamed) {
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550001");
   const std::string picture = WriteBmp((Work() / "Image" / "gone.bmp").string(), 8, 8, RGB(1, 2, 3));
-  ASSERT_EQ(InsertMedia(dlg.m_model.Presentation(), 0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
+  ASSERT_EQ(dlg.Model().Slides().SetMedia(0, MEDIA_IMAGE, velmar::Utf8ToUtf16(picture)), 0);
   fs::remove(picture);
   CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -372,20 +372,20 @@ using MessageTest = ComposerWindowTest;
 
 TEST_F(MessageTest, ATwoSlideMessageDecodesInOrderAndAnOutsideDecoderReadsIt) {
   CMMSDlg& dlg = Make({"Con"});
-  TPresentation& p = dlg.m_model.Presentation();
-  dlg.m_model.Append();
+  composer::SlideModel& slides = dlg.Model().Slides();
+  slides.Append();
   const std::u16string picture = velmar::Utf8ToUtf16(WriteBmp((Work() / "Image" / "red.BMP").string(), 4, 4, RGB(200, 0, 0)));
-  InsertMedia(p, 0, MEDIA_IMAGE, picture);
-  InsertMedia(p, 0, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_0.txt", u"Hello")));
+  slides.SetMedia(0, MEDIA_IMAGE, picture);
+  slides.SetMedia(0, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_0.txt", u"Hello")));
   velmar::test::WriteFile(Work() / "Audio" / "tune.wav", "RIFF....WAVE");
-  InsertMedia(p, 0, MEDIA_AUDIO, velmar::Utf8ToUtf16((Work() / "Audio" / "tune.wav").string()));
-  InsertMedia(p, 1, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_1.txt", u"Bye")));
-  SlideAt(&p, 1)->duration = 3000;
+  slides.SetMedia(0, MEDIA_AUDIO, velmar::Utf8ToUtf16((Work() / "Audio" / "tune.wav").string()));
+  slides.SetMedia(1, MEDIA_TEXT, velmar::Utf8ToUtf16(TextFile(Work() / "TXT" / "txt_1.txt", u"Bye")));
+  slides.SetLoadedTime(1, 3000);
   dir_.Write("notes.TXT", "attached");
-  dlg.m_attachments.push_back(std::make_unique<AttachmentEntry>(AttachmentEntry{0, velmar::Utf8ToUtf16(dir_.File("notes.TXT"))}));
+  dlg.Model().Attach(velmar::Utf8ToUtf16(dir_.File("notes.TXT")));
 
   const std::u16string file = velmar::Utf8ToUtf16((Work() / "Send" / "TempMMS.mms").string());
-  ASSERT_TRUE(dlg.WriteMmsFile(file).ok);
+  ASSERT_TRUE(dlg.Model().WriteMmsFile(file).ok);
   const std::vector<uint8_t> body = velmar::test::ReadBytes(velmar::Utf16ToUtf8(file));
   MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
   ASSERT_NE(parts, nullptr);

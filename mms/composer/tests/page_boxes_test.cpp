@@ -232,8 +232,8 @@ TEST_F(HintBoxTest, TheDeleteQuestionConfirmsOnlyByItsFirstButton) {
               }),
               c.result)
         << c.name;
-    EXPECT_EQ(box.m_nConfirmed, c.confirmed) << c.name;
-    EXPECT_EQ(box.m_nCancelled, c.cancelled) << c.name;
+    EXPECT_EQ(box.Confirmed(), c.confirmed == 1) << c.name;
+    EXPECT_EQ(box.Cancelled(), c.cancelled == 1) << c.name;
     EXPECT_EQ(CString(text.c_str()), Text(u"UI_DELETE_FRAME_HINT")) << c.name;
   }
 }
@@ -250,7 +250,7 @@ TEST_F(HintBoxTest, TheLimitBoxEndsWithOkAndItsChoiceAndSwallowsSystemCommands) 
               }),
               IDOK);
     EXPECT_TRUE(stillUp);
-    EXPECT_EQ(box.m_nChoice, button == kIdMsgBoxYes ? 1 : 0);
+    EXPECT_EQ(box.ChoseAgain(), button == kIdMsgBoxYes);
   }
   // The boxes of one button end with OK by it, with their texts.
   const struct {

@@ -138,8 +138,6 @@ class PictureEditorTest : public ::testing::Test {
   void SetUp() override {
     std::error_code ec;
     fs::remove_all(ImgFolder(), ec);
-    g_imageFileCounter = 0;
-    g_editedImagePath = CString();
     vt::ClearAnswers();
   }
   void TearDown() override { vt::ClearAnswers(); }
@@ -314,35 +312,35 @@ TEST_F(PictureStateTest, EachEffectGivesThePictureItGaveBefore) {
 }
 
 TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
-  g_editedImagePath = W(Plain("slide.bmp", 4, 2, RGB(200, 100, 60)));
+  state_.SetWorkingFile(W(Plain("slide.bmp", 4, 2, RGB(200, 100, 60))));
   state_.ApplyColor({0, 100, 100});
   ASSERT_TRUE(state_.WriteWorkingFile());
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(0, ".bmp"));
-  EXPECT_EQ(g_imageFileCounter, 1);
+  EXPECT_EQ(Utf8Of(state_.WorkingFile()), Working(0, ".bmp"));
+  EXPECT_EQ(state_.Counter(), 1);
   EXPECT_EQ(Pillow(Working(0, ".bmp")).At(3, 1), (Rgb{0, 100, 60}));
 
   // A GIF is copied byte for byte, never encoded.
   const std::string gif = Gif();
-  ASSERT_TRUE(state_.OpenFile(W(gif)));
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(1, ".gif"));
+  ASSERT_EQ(state_.OpenFile(W(gif)), PictureEditState::Opened::kDone);
+  EXPECT_EQ(Utf8Of(state_.WorkingFile()), Working(1, ".gif"));
   ASSERT_TRUE(state_.WriteWorkingFile());
   EXPECT_TRUE(SameBytes(gif, Working(2, ".gif")));
-  EXPECT_EQ(g_imageFileCounter, 3);
+  EXPECT_EQ(state_.Counter(), 3);
 
   // An extension no encoder knows: nothing is made current, no file stays.
-  g_editedImagePath = W(Plain("odd.xyz", 4, 2, RGB(1, 2, 3)));
+  state_.SetWorkingFile(W(Plain("odd.xyz", 4, 2, RGB(1, 2, 3))));
   EXPECT_FALSE(state_.WriteWorkingFile());
-  EXPECT_EQ(Utf8Of(g_editedImagePath), dir_.File("odd.xyz"));
-  EXPECT_EQ(g_imageFileCounter, 3);
+  EXPECT_EQ(Utf8Of(state_.WorkingFile()), dir_.File("odd.xyz"));
+  EXPECT_EQ(state_.Counter(), 3);
   EXPECT_FALSE(fs::exists(Working(3, ".xyz")));
   // Nor when the folder cannot be made.
   PictureEditState blocked(dir_.File("a-file/img"));
   dir_.Write("a-file", "x");
-  g_editedImagePath = W(dir_.File("slide.bmp"));
-  blocked.LoadPicture(g_editedImagePath);
+  blocked.SetWorkingFile(W(dir_.File("slide.bmp")));
+  blocked.LoadPicture(blocked.WorkingFile());
   EXPECT_FALSE(blocked.WriteWorkingFile());
-  EXPECT_FALSE(blocked.OpenFile(W(gif)));
-  EXPECT_EQ(Utf8Of(g_editedImagePath), dir_.File("slide.bmp"));
+  EXPECT_EQ(blocked.OpenFile(W(gif)), PictureEditState::Opened::kUnwritable);
+  EXPECT_EQ(Utf8Of(blocked.WorkingFile()), dir_.File("slide.bmp"));
 }
 
 TEST(PictureRules, GifTestExtensionAndMeasure) {
@@ -393,9 +391,9 @@ TEST_F(PictureEditorTest, SaveAtOnceWritesImgZeroAndCountsTwice) {
     e.OnSave();
   });
   EXPECT_TRUE(laidOut);
-  EXPECT_EQ(editor.m_saved, 1);
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(0, ".jpg"));
-  EXPECT_EQ(g_imageFileCounter, 2);
+  EXPECT_EQ(editor.GetResult().saved, true);
+  EXPECT_EQ(Utf8Of(editor.GetResult().file), Working(0, ".jpg"));
+  EXPECT_EQ(editor.GetResult().nextNumber, 2);
   EXPECT_EQ(Identify(Working(0, ".jpg")), "JPEG 8 6");
   EXPECT_EQ(Pillow(jpeg).rows.size(), 6u);  // the caller's file is untouched
 }
@@ -430,11 +428,11 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     EXPECT_EQ(e.m_state.m_shownPicture.IsEmptyOrNot(), 0);
     e.OnSave();
   });
-  EXPECT_EQ(editor.m_saved, 1);
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(1, ".gif"));
+  EXPECT_EQ(editor.GetResult().saved, true);
+  EXPECT_EQ(Utf8Of(editor.GetResult().file), Working(1, ".gif"));
   EXPECT_TRUE(SameBytes(gif, Working(0, ".gif")));
   EXPECT_TRUE(SameBytes(gif, Working(1, ".gif")));
-  EXPECT_EQ(g_imageFileCounter, 3);
+  EXPECT_EQ(editor.GetResult().nextNumber, 3);
 }
 
 TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
@@ -456,7 +454,7 @@ TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
     EXPECT_EQ(e.m_original.m_shownPicture.GetWidth(), 8);
     e.OnClose();
   });
-  EXPECT_EQ(editor.m_saved, 0);
+  EXPECT_EQ(editor.GetResult().saved, false);
   EXPECT_TRUE(SameBytes(other, Working(0, ".bmp")));
 }
 
@@ -473,7 +471,7 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateTurnsThePictu
     e.OnResize();
     EXPECT_EQ(e.m_newWidth, 6);
     EXPECT_EQ(e.m_newHeight, 4);
-    EXPECT_EQ(Utf8Of(g_editedImagePath), Working(0, ".bmp"));
+    EXPECT_EQ(Utf8Of(e.m_state.WorkingFile()), Working(0, ".bmp"));
 
     _PICEDIT_VALUES brighter{40, 100, 0};
     ::SendMessageW(e.m_hWnd, WM_PICEDIT_LIGHT_APPLY, reinterpret_cast<WPARAM>(&brighter), 0);
@@ -504,7 +502,7 @@ TEST_F(PictureEditorTest, ResizeCancelWritesTheSamePictureAndRotateTurnsThePictu
   EXPECT_EQ(Pillow(Working(1, ".bmp")).At(0, 5), (Rgb{140, 140, 140})) << "the turn's file";
   EXPECT_EQ(Identify(Working(0, ".bmp")), "BMP3 6 4");
   EXPECT_EQ(Identify(Working(1, ".bmp")), "BMP3 4 6");
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(2, ".bmp"));
+  EXPECT_EQ(Utf8Of(editor.GetResult().file), Working(2, ".bmp"));
 }
 
 // The editor and its two dialogs name themselves in their background's
@@ -577,7 +575,7 @@ TEST_F(PictureEditorTest, ItsPanelsChangeThePictureAndUndoTakesItBack) {
     EXPECT_EQ(Held(e.m_state.m_shownPicture).At(0, 0), (Rgb{130, 130, 90}));
     ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditSave));
   });
-  EXPECT_EQ(editor.m_saved, 1);
+  EXPECT_EQ(editor.GetResult().saved, true);
   EXPECT_EQ(Pillow(Working(0, ".bmp")).At(5, 3), (Rgb{130, 130, 90}));
 }
 
@@ -605,14 +603,16 @@ TEST_F(PictureEditorTest, AnEffectRunsAsAJobUnderTheBusyBoxAndSavesThePictureItG
       WCHAR title[128] = {};
       ::GetWindowTextW(box, title, 128);
       const bool ours = vt::FindControl(box, kIdEffectBusyStatus) && vt::FindControl(box, kIdEffectBusyPicture);
-      boxes.push_back(Utf8(CString(title)) + (ours ? "|the effect's box" : "|another box"));
+      WCHAR band[128] = {};
+      ::GetWindowTextW(::GetDlgItem(box, kIdEffectBusyTitle), band, 128);
+      boxes.push_back(Utf8(CString(title)) + (ours ? "|the effect's box|" : "|another box|") + Utf8(CString(band)));
     });
     ::SendMessageW(e.m_hWnd, WM_PICEDIT_EFFECT_APPLY, kEffectSharpen, 0);
     ASSERT_TRUE(vt::ClickButton(e.m_hWnd, kIdEditSave));
   });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], Utf8(Text(u"START_LOGO_WIN_STR")) + "|the effect's box");
-  EXPECT_EQ(editor.m_saved, 1);
+  EXPECT_EQ(boxes[0], Utf8(Text(u"START_LOGO_WIN_STR")) + "|the effect's box|" + Utf8(Text(u"UI_MMS_PIC_EDIT_TITLE")));
+  EXPECT_EQ(editor.GetResult().saved, true);
   EXPECT_EQ(Fingerprint(Working(0, ".bmp")), kEffectOutputs[3].fingerprint);
 }
 
@@ -628,14 +628,14 @@ TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {
     CollectBox();
     e.OnSave();
     stayed = e.m_hWnd && e.IsWindowVisible();
-    EXPECT_EQ(e.m_saved, 0);
+    EXPECT_EQ(e.GetResult().saved, false);
   });
   EXPECT_TRUE(stayed);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("img0.jpg"), std::string::npos) << boxes_[0];
-  EXPECT_EQ(editor.m_saved, 0);
-  EXPECT_EQ(Utf8Of(g_editedImagePath), jpeg);
-  EXPECT_EQ(g_imageFileCounter, 0);
+  EXPECT_EQ(editor.GetResult().saved, false);
+  EXPECT_EQ(Utf8Of(editor.GetResult().file), jpeg);
+  EXPECT_EQ(editor.GetResult().nextNumber, 0);
   fs::remove(ImgFolder());
 }
 
@@ -644,9 +644,8 @@ TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {
 TEST_F(PictureEditorTest, RotateWritesAFilePerTurnAndMirrors) {
   const std::string start = WritePixels(dir_.File("top.bmp"), 5, 3,
                                         [](int, int y) { return y == 0 ? RGB(255, 0, 0) : RGB(0, 0, 200); });
-  g_editedImagePath = W(start);
   CMMSRotateNew rotate;
-  rotate.SetImagePath(g_editedImagePath);
+  rotate.SetImagePath(W(start));
   std::vector<std::u16string> tips;
   DriveNextDialog([&](HWND dialog) {
     for (int i = 0; i < 4; ++i) {
@@ -677,14 +676,15 @@ TEST_F(PictureEditorTest, RotateWritesAFilePerTurnAndMirrors) {
   const Reading flipped = Pillow(Working(2, ".bmp"));
   EXPECT_EQ(flipped.At(0, 2), (Rgb{255, 0, 0}));
   EXPECT_EQ(flipped.At(0, 0), (Rgb{0, 0, 200}));
-  EXPECT_EQ(Utf8Of(g_editedImagePath), Working(3, ".bmp"));
-  EXPECT_EQ(g_imageFileCounter, 4);
+  EXPECT_EQ(Utf8Of(rotate.WorkingFile()), Working(3, ".bmp"));
+  EXPECT_EQ(rotate.Counter(), 4);
 
   // Left to right: a red left column goes right.
   const std::string left = WritePixels(dir_.File("left.bmp"), 4, 2,
                                        [](int x, int) { return x == 0 ? RGB(255, 0, 0) : RGB(0, 0, 200); });
-  g_editedImagePath = W(left);
   CMMSRotateNew mirror;
+  mirror.SetImagePath(W(left));
+  mirror.SetCounter(rotate.Counter());
   mirror.m_sourcePicture.OpenImageFromFile(left.c_str());
   mirror.Turn(CMMSRotateNew::kVertical);
   EXPECT_EQ(Pillow(Working(4, ".bmp")).At(3, 1), (Rgb{255, 0, 0}));
@@ -692,16 +692,15 @@ TEST_F(PictureEditorTest, RotateWritesAFilePerTurnAndMirrors) {
 }
 
 TEST_F(PictureEditorTest, RotateWithoutAPictureWritesNothing) {
-  g_editedImagePath = W(dir_.File("missing.jpg"));
   CMMSRotateNew rotate;
-  rotate.SetImagePath(g_editedImagePath);
+  rotate.SetImagePath(W(dir_.File("missing.jpg")));
   DriveNextDialog([](HWND dialog) {
     vt::ClickButton(dialog, kIdRotateClockwise);
     vt::ClickButton(dialog, IDOK);
   });
   EXPECT_EQ(rotate.DoModal(), IDOK);
-  EXPECT_EQ(Utf8Of(g_editedImagePath), dir_.File("missing.jpg"));
-  EXPECT_EQ(g_imageFileCounter, 0);
+  EXPECT_EQ(Utf8Of(rotate.WorkingFile()), dir_.File("missing.jpg"));
+  EXPECT_EQ(rotate.Counter(), 0);
   EXPECT_FALSE(fs::exists(ImgFolder() / "img0.jpg"));
 }
 

@@ -70,11 +70,10 @@ class EditingTest : public ComposerWindowTest {
   std::u16string PlacePicture(const std::string& file) {
     std::u16string copy;
     EXPECT_EQ(dlg_->SetSlidePicture(U(file), &copy), 0);
-    dlg_->m_model.Record(static_cast<size_t>(dlg_->m_current))->picture = copy;
     return copy;
   }
   std::u16string SlideItem(int slide, int type) const {
-    return GetMediaName(dlg_->m_model.Slide(slide), type);
+    return GetMediaName(dlg_->Model().Slides().Slide(slide), type);
   }
 };
 
@@ -141,7 +140,7 @@ TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
   Pick(fifo);
   Answer(0);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdAddAttachment));
-  EXPECT_TRUE(dlg.m_attachments.empty());
+  EXPECT_TRUE(dlg.Model().Attachments().empty());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("pipe.txt"), std::string::npos) << boxes_[0];
   EXPECT_EQ(TextOf(kIdSize), u"1");
@@ -156,7 +155,7 @@ TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
     CMMSWORDDlg page;
     Drive([](HWND p) { Click(p, kIdTextSave); });
     EXPECT_EQ(page.DoModal(), IDOK);
-    EXPECT_EQ(page.m_nSaved, 1);
+    EXPECT_EQ(page.Saved(), true);
     EXPECT_EQ(Bytes(U(saved(first))), "\xFF\xFE");
   }
   {
@@ -173,7 +172,7 @@ TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
     EXPECT_EQ(page.DoModal(), IDOK);
     EXPECT_EQ(page.GetText(), CString(u"\u00e9t\u00e9"));
     EXPECT_EQ(Bytes(U(saved(first + 1))), std::string("\xFF\xFE\xE9\0t\0\xE9\0", 8));
-    EXPECT_EQ(CMMSWORDDlg::s_lastSavedPath, W(saved(first + 1)));
+    EXPECT_EQ(page.SavedFile(), W(saved(first + 1)));
   }
   EXPECT_EQ(CMMSWORDDlg::s_saveCounter, first + 2);
 }
@@ -188,7 +187,7 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
       Click(p, kIdTextClose);
     });
     EXPECT_EQ(page.DoModal(), IDCANCEL);
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
     EXPECT_EQ(page.GetText(), CString(u"before"));
   }
   {
@@ -205,7 +204,7 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
       PostMessageW(p, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(page.DoModal(), IDCANCEL);
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find(dir_.File("Text")), std::string::npos) << boxes_[0];
   }
@@ -242,9 +241,9 @@ TEST_F(MusicPageTest, SaveGivesTheInitialPathAndAnEmptyPathClearsTheSavedFlag) {
     page.SetSoundFolder(Folder());
     Drive([](HWND p) { Click(p, kIdMusicSave); });
     EXPECT_EQ(page.DoModal(), IDOK);
-    EXPECT_EQ(page.m_nSaved, 1);
+    EXPECT_EQ(page.Saved(), true);
     EXPECT_EQ(page.GetMusicPath(), CString());
-    EXPECT_EQ(page.m_nSaved, 0);
+    EXPECT_EQ(page.Saved(), false);
   }
   dir_.Write("slide.wav", Wav(100));
   CMediaPlayerDlg page;
@@ -363,10 +362,10 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   const std::u16string item = SlideItem(0, MEDIA_TEXT);
   EXPECT_EQ(fs::path(item).parent_path(), Work() / "TXT");
   EXPECT_EQ(ReadUnicodeTextFile(item), u"Hello there");
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"Hello there");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"Hello there");
   EXPECT_EQ(TextOf(kIdTextLabel), u"Hello th...");
-  EXPECT_EQ(dlg.m_preview->m_strText, CString(u"Hello there"));
-  EXPECT_EQ(dlg.m_lastEditor, 1);
+  EXPECT_EQ(dlg.Preview()->m_strText, CString(u"Hello there"));
+  EXPECT_EQ(dlg.LastEditor(), 1);
 
   // Closed: nothing changes. Saved empty: the item goes, the label empties.
   Drive([](HWND p) { Click(p, kIdTextClose); });
@@ -378,7 +377,7 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   });
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditText));
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT), u"");
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"");
   EXPECT_EQ(TextOf(kIdTextLabel), u"");
 }
 
@@ -395,8 +394,8 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
     SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_MUSIC, 0, 0);
   };
   choose("a/a.wav");
-  EXPECT_TRUE(dlg.m_musicIcon.IsEmptyOrNot());
-  EXPECT_EQ(dlg.m_lastEditor, 2);
+  EXPECT_TRUE(dlg.MusicIcon().IsEmptyOrNot());
+  EXPECT_EQ(dlg.LastEditor(), 2);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
   choose("b/a.wav");
   const std::u16string first = SlideItem(0, MEDIA_AUDIO), second = SlideItem(1, MEDIA_AUDIO);
@@ -404,12 +403,12 @@ TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShow
   EXPECT_EQ(second, U((Work() / "Audio" / "a_1.wav").string()));
   EXPECT_EQ(Bytes(first), Wav(300));
   EXPECT_EQ(Bytes(second), Wav(400));
-  EXPECT_EQ(dlg.m_model.Record(1)->music, second);
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->music, second);
 
   // Removed from the menu: the sign goes, the file stays.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemoveMusic));
   EXPECT_EQ(SlideItem(1, MEDIA_AUDIO), u"");
-  EXPECT_FALSE(dlg.m_musicIcon.IsEmptyOrNot());
+  EXPECT_FALSE(dlg.MusicIcon().IsEmptyOrNot());
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(second)));
 }
 
@@ -450,11 +449,11 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   ASSERT_EQ(depths.size(), 5u);
   for (const void* d : depths) EXPECT_EQ(d, depths[0]) << "the reaction is a loop";
   EXPECT_EQ(SlideItem(0, MEDIA_AUDIO), u"") << "exactly the sound is out";
-  EXPECT_EQ(dlg.m_model.Record(0)->music, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->music, u"");
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT).empty(), false) << "the text stays";
-  EXPECT_EQ(dlg.m_model.Record(0)->text, u"kept");
-  EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
-  EXPECT_FALSE(dlg.m_inSizeReaction);
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"kept");
+  EXPECT_LE(dlg.Model().SizeKB(), kMaxSizeKB);
+  EXPECT_FALSE(dlg.InSizeReaction());
 }
 
 TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
@@ -473,13 +472,13 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
     const std::u16string kept = U((image / ("temp" + std::to_string(n) + ".jpg")).string());
     EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), kept) << n;
-    EXPECT_EQ(dlg.m_model.Record(0)->picture, kept) << n;
+    EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, kept) << n;
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
-    EXPECT_EQ(dlg.m_preview->m_picture.IsEmptyOrNot(), 1) << n;
+    EXPECT_TRUE(vt::WaitUntil([&] { return dlg.Preview()->PictureShown() && dlg.PictureShown(); })) << n;
   }
   EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
   EXPECT_TRUE(fs::exists(image / "photo.jpg"));
-  EXPECT_EQ(dlg.m_lastEditor, 0);
+  EXPECT_EQ(dlg.LastEditor(), 0);
 
   // A PNG (and any kind the window does not write itself) keeps its bytes.
   const std::string png = (Work() / "source.png").string();
@@ -495,20 +494,50 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
   EXPECT_EQ(kept, U((image / "temp3.png").string()));
   EXPECT_EQ(Bytes(kept), Bytes(U(png)));
-  EXPECT_EQ(dlg.m_model.Record(1)->picture, kept);
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, kept);
 
   // Removed: the item and the record go, the file stays, the menu greys it.
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_model.Record(1)->picture, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, u"");
   EXPECT_TRUE(fs::exists(velmar::Utf16ToUtf8(kept)));
   dlg.UpdateContextMenu();
-  CMenu* pictureMenu = dlg.m_contextMenu.GetSubMenu(0)->GetSubMenu(2);
+  CMenu* pictureMenu = dlg.ContextMenu().GetSubMenu(0)->GetSubMenu(2);
   EXPECT_TRUE(pictureMenu->GetMenuState(kCmdRemovePicture, MF_BYCOMMAND) & MF_GRAYED);
   // Editing a slide without a picture and cancelling leaves it without one.
   CancelEditor();
   SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_PICTURE, 0, 0);
   EXPECT_EQ(SlideItem(1, MEDIA_IMAGE), u"");
+}
+
+// A slide's picture is read on a job, once for the window and its page: the
+// switch returns before it is read, the slide shows it when it is there,
+// and a slide seen before shows its picture at once.
+TEST_F(EditingTest, ASlidesPictureIsReadOffTheWindowsThreadOnceAndShownWhenReady) {
+  CMMSDlg& dlg = Make({"Con"});
+  PlacePicture(WriteBmp(dir_.File("first.bmp"), 160, 120, RGB(200, 20, 20)));
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdInsertSlide));
+  PlacePicture(WriteBmp(dir_.File("second.bmp"), 120, 160, RGB(20, 20, 200)));
+  auto select = [&](int tab) {
+    dlg.Tabs().SetCurSel(tab);
+    LRESULT result = 0;
+    dlg.OnSelectSlide(nullptr, &result);
+  };
+  auto both = [&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); };
+  select(0);
+  EXPECT_FALSE(dlg.PictureShown()) << "not read on the window's thread";
+  EXPECT_EQ(dlg.Preview()->PicturePath(), SlideItem(0, MEDIA_IMAGE));
+  ASSERT_TRUE(vt::WaitUntil(both));
+  select(1);
+  ASSERT_TRUE(vt::WaitUntil(both));
+  select(0);
+  EXPECT_TRUE(both()) << "kept from before: shown at once";
+  // A slide without a picture shows none, and a late read does not draw
+  // over it.
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
+  vt::PumpFor(100);
+  EXPECT_FALSE(dlg.PictureShown());
+  EXPECT_FALSE(dlg.Preview()->PictureShown());
 }
 
 TEST_F(EditingTest, APictureThatIsMissingOrEmptyIsRefusedAndTheSlideKeepsNone) {
@@ -550,9 +579,9 @@ TEST_F(EditingTest, APictureEditThatTakesTheMessageOverTheLimitCanBeTakenOutAgai
   ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.m_model.Record(0)->picture, u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"");
   EXPECT_NE(SlideItem(0, MEDIA_AUDIO), u"") << "the sound was not the edit's";
-  EXPECT_LE(dlg.m_sizeKB, kMaxSizeKB);
+  EXPECT_LE(dlg.Model().SizeKB(), kMaxSizeKB);
 }
 
 TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
@@ -565,7 +594,7 @@ TEST_F(EditingTest, TwoPicturesOfOneNameOnTwoSlidesAreSentEachWithItsOwnSlide) {
   EXPECT_NE(SlideItem(0, MEDIA_IMAGE), SlideItem(1, MEDIA_IMAGE));
 
   const std::u16string file = U((Work() / "Send" / "TempMMS.mms").string());
-  ASSERT_TRUE(dlg.WriteMmsFile(file).ok);
+  ASSERT_TRUE(dlg.Model().WriteMmsFile(file).ok);
   const std::vector<uint8_t> body = velmar::test::ReadBytes(velmar::Utf16ToUtf8(file));
   MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
   ASSERT_NE(parts, nullptr);
@@ -590,7 +619,7 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
   const std::string photo = WriteBmp(dir_.File("grey.bmp"), 16, 16, RGB(100, 100, 100));
   dir_.Write("tune.wav", Wav(2000));
   auto doubleClick = [&](int area) {
-    HWND control = vt::FindControl(dlg.m_preview->m_hWnd, area);
+    HWND control = vt::FindControl(dlg.Preview()->m_hWnd, area);
     ASSERT_NE(control, nullptr);
     SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
   };
@@ -619,11 +648,13 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
 
   const std::u16string picture = SlideItem(0, MEDIA_IMAGE);
   ASSERT_EQ(fs::path(picture).parent_path(), Work() / "Image");
-  EXPECT_EQ(Bytes(picture), Bytes(g_editedImagePath.GetString())) << "the editor's working file";
+  // Opened as the editor's working file 0, saved as 1.
+  const fs::path saved = Work() / mmslink::kPictureEditorFolder / ("img1" + fs::path(picture).extension().string());
+  EXPECT_EQ(Bytes(picture), Bytes(saved.u16string())) << "the editor's working file";
   const std::vector<int> before = FirstPixel(Bytes(U(photo))), after = FirstPixel(Bytes(picture));
   ASSERT_EQ(after.size(), 3u);
   for (int c = 0; c < 3; ++c) EXPECT_GT(after[static_cast<size_t>(c)], before[static_cast<size_t>(c)]) << "brighter";
-  EXPECT_GT(dlg.m_sizeKB, 0);
+  EXPECT_GT(dlg.Model().SizeKB(), 0);
 
   ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -722,27 +753,62 @@ TEST_F(EditingTest, WhatNoMessageCarriesIsRefusedAtInsertAndAFileGoneLaterIsName
   velmar::test::WriteFile(dir_.File("huge.png"), huge);
   EXPECT_EQ(dlg.SetSlidePicture(U(dir_.File("huge.png"))), CMMSDlg::kPictureTooLarge);
   EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  Drive([&](HWND e) {
-    Pick(tiff);
-    Click(e, kIdEditOpen);
-    Click(e, kIdEditSave);
-  });
-  Answer(0);
-  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find(".tiff"), std::string::npos) << boxes_[0];
-  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"");
-  EXPECT_EQ(TextOf(kIdSize), u"1");
+
+  // Picked in the editor: a refusal names the file the user picked, never
+  // the editor's or the slide's work copy; an odd name is placed or named.
+  ASSERT_EQ(mkfifo(dir_.File("pipe.jpg").c_str(), 0600), 0);
+  const std::string broken = NoisyPicture(dir_.File("line\nbreak.png"), 8, 8);
+  const std::string notUtf8 = dir_.File("\xFF\xFE.png");
+  velmar::test::WriteFile(notUtf8, velmar::test::ReadFile(broken));
+  const struct {
+    std::string picked;
+    const char16_t* key;  // the box, or none when the picture is placed
+    std::string named;
+  } picks[] = {
+      {tiff, u"UI_MMS_PICTURE_NOT_SENDABLE", "scan.tiff"},
+      {dir_.File("huge.png"), u"UI_MMS_PICTURE_TOO_LARGE", "huge.png"},
+      {dir_.File("pipe.jpg"), u"UI_MMS_PIC_EDIT_READ_FAILED", "pipe.jpg"},
+      {notUtf8, u"UI_MMS_PIC_EDIT_READ_FAILED", velmar::Utf16ToUtf8(U(notUtf8))},
+      {broken, nullptr, ""},
+  };
+  for (const auto& c : picks) {
+    boxes_.clear();
+    Drive([&](HWND e) {
+      Pick(c.picked);
+      // A box where none belongs is answered too, so that it shows as a fault.
+      if (!c.key || std::u16string(c.key) == u"UI_MMS_PIC_EDIT_READ_FAILED") Answer(0);
+      Click(e, kIdEditOpen);
+      Click(e, kIdEditSave);
+    });
+    if (c.key && std::u16string(c.key) != u"UI_MMS_PIC_EDIT_READ_FAILED") Answer(0);
+    ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture)) << c.picked;
+    if (!c.key) {
+      vt::ClearAnswers();
+      EXPECT_TRUE(boxes_.empty()) << c.picked << ": " << (boxes_.empty() ? "" : boxes_[0]);
+      EXPECT_NE(SlideItem(0, MEDIA_IMAGE), u"") << "placed";
+      continue;
+    }
+    ASSERT_EQ(boxes_.size(), 1u) << c.picked;
+    std::string said = Utf8(Text(c.key));
+    said = said.substr(0, said.find("%s")) + c.named;
+    EXPECT_NE(boxes_[0].find(said), std::string::npos) << boxes_[0];
+    EXPECT_EQ(boxes_[0].find("temp"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(boxes_[0].find("/img"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), u"") << c.picked;
+    EXPECT_EQ(TextOf(kIdSize), u"1");
+  }
+  boxes_.clear();
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdRemovePicture));
 
   // A picture whose file goes after it was placed: the size is unknown, not
   // the "1 KB" of a message that cannot be encoded (Send names the file).
   const std::u16string placed = PlacePicture(NoisyPicture(dir_.File("gone.png"), 8, 8));
   fs::remove(velmar::Utf16ToUtf8(placed));
   dlg.RefreshTotals();
-  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(TextOf(kIdSize), u"?");
-  EXPECT_EQ(dlg.m_sizeKB, CMMSDlg::kSizeUnknown);
-  EXPECT_FALSE(dlg.m_inSizeReaction);
+  EXPECT_EQ(dlg.Model().SizeKB(), CMMSDlg::kSizeUnknown);
+  EXPECT_FALSE(dlg.InSizeReaction());
 }
 
 }  // namespace

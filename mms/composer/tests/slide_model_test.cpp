@@ -229,13 +229,12 @@ TEST(SlideModel, TheComposersRegistryHasNoListSoRemovingFindsNothing) {
 
 }  // namespace
 
-// The composer's model: slides, records and times kept in step by its rules.
+// The composer's model: one slide carries its record and its time.
 TEST(ComposerSlideModel, SlidesRecordsAndTimesMoveTogether) {
   composer::SlideModel model;
   for (int i = 0; i < composer::kMaxSlides; ++i) ASSERT_EQ(model.Append(), 0) << i;
   EXPECT_EQ(model.Append(), composer::kTooManySlides);
   EXPECT_EQ(model.Count(), 20);
-  EXPECT_EQ(model.RecordCount(), 20u);
   // Held to 0..60, into the record, the seconds and the slide.
   const struct {
     int asked, kept;
@@ -256,17 +255,15 @@ TEST(ComposerSlideModel, SlidesRecordsAndTimesMoveTogether) {
   ASSERT_TRUE(model.Remove(2));
   EXPECT_FALSE(model.Remove(19));
   EXPECT_EQ(model.Count(), 19);
-  EXPECT_EQ(model.RecordCount(), 19u);
   EXPECT_EQ(model.Seconds(2), 9);
   EXPECT_EQ(model.Record(2)->duration, 9000);
   EXPECT_EQ(model.Seconds(19), 1);
-  EXPECT_EQ(model.SecondsOf(3), 1 + 0 + 9);
-  EXPECT_EQ(model.Record(19), nullptr);
+  EXPECT_EQ(model.TimesMs()[2], 9000);
+  EXPECT_EQ(model.Record(19), std::nullopt);
   EXPECT_EQ(model.Slide(-1), nullptr);
   // Media: a path is used while a slide holds it.
-  ASSERT_EQ(InsertMedia(model.Presentation(), 0, MEDIA_IMAGE, u"/w/a.png"), 0);
+  ASSERT_EQ(model.SetMedia(0, MEDIA_IMAGE, u"/w/a.png"), 0);
   EXPECT_TRUE(model.IsMediaUsed(u"/w/a.png"));
-  model.RecordFromSlide(0);
   EXPECT_EQ(model.Record(0)->picture, u"/w/a.png");
   ASSERT_TRUE(model.Remove(0));
   EXPECT_FALSE(model.IsMediaUsed(u"/w/a.png"));

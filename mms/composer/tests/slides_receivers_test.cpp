@@ -68,8 +68,8 @@ TEST_F(ReceiversTest, TheEditKeepsDigitsPlusAndSeparatorsUpToFiftyReceivers) {
   for (const auto& c : cases) {
     EXPECT_EQ(Typed(c.start, c.caret, c.typed), c.kept) << c.name;
     EXPECT_EQ(TextOf(kIdReceiversCounter), c.counter) << c.name;
-    EXPECT_EQ(std::u16string(dlg.m_recipients.GetString()), c.kept) << c.name;
-    EXPECT_EQ(dlg.m_stReceiversCounter.m_crText, c.counter == u"50/50" ? COLORREF(255) : COLORREF(0)) << c.name;
+    EXPECT_EQ(dlg.Model().Receivers(), c.kept) << c.name;
+    EXPECT_EQ(dlg.ReceiversCounter().m_crText, c.counter == u"50/50" ? COLORREF(255) : COLORREF(0)) << c.name;
     EXPECT_EQ(Enabled(kIdSend), !c.kept.empty()) << c.name;
   }
 }
@@ -104,11 +104,11 @@ TEST_F(ReceiversTest, TheSubjectCountsToFortyAndALongerOneIsCutWhereverItComesFr
   CMMSDlg& dlg = Make({"open", "/m/none.mms", velmar::Utf16ToUtf8(sixty), "1,,2", "Con"});
   EXPECT_EQ(TextOf(kIdSubject), sixty.substr(0, 40));
   EXPECT_EQ(TextOf(kIdSubjectCounter), u"40/40");
-  EXPECT_EQ(dlg.m_stSubjectCounter.m_crText, COLORREF(255));
+  EXPECT_EQ(dlg.SubjectCounter().m_crText, COLORREF(255));
   EXPECT_EQ(TextOf(kIdReceivers), u"1;;2");
   vt::TypeText(Control(kIdSubject), u"Trip");
   EXPECT_EQ(TextOf(kIdSubjectCounter), u"4/40");
-  EXPECT_EQ(dlg.m_stSubjectCounter.m_crText, COLORREF(0));
+  EXPECT_EQ(dlg.SubjectCounter().m_crText, COLORREF(0));
   vt::TypeText(Control(kIdSubject), sixty);
   EXPECT_EQ(TextOf(kIdSubject), sixty.substr(0, 40)) << "the edit takes 40 typed characters";
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
@@ -144,19 +144,19 @@ class SlidesTest : public ComposerWindowTest {
   }
   // A click on tab `index`, as the strip reports it.
   void ClickTab(int index, UINT code = NM_CLICK) {
-    dlg_->m_tabs.SetCurSel(index);
-    NMHDR note{dlg_->m_tabs.m_hWnd, static_cast<UINT_PTR>(kIdTabs), code};
+    dlg_->Tabs().SetCurSel(index);
+    NMHDR note{dlg_->Tabs().m_hWnd, static_cast<UINT_PTR>(kIdTabs), code};
     SendMessageW(dlg_->m_hWnd, WM_NOTIFY, kIdTabs, reinterpret_cast<LPARAM>(&note));
   }
   std::vector<std::u16string> Tabs() {
     std::vector<std::u16string> labels;
-    for (int i = 0; i < dlg_->m_tabs.GetItemCount(); ++i) {
+    for (int i = 0; i < dlg_->Tabs().GetItemCount(); ++i) {
       WCHAR text[16] = {};
       TCITEM item{};
       item.mask = TCIF_TEXT;
       item.pszText = text;
       item.cchTextMax = 16;
-      dlg_->m_tabs.GetItem(i, &item);
+      dlg_->Tabs().GetItem(i, &item);
       labels.push_back(text);
     }
     return labels;
@@ -169,17 +169,17 @@ class SlidesTest : public ComposerWindowTest {
 TEST_F(SlidesTest, InsertingStopsAtTwentySlidesAndAtTheSizeLimit) {
   CMMSDlg& dlg = Make({"Con"});
   Insert(19);
-  EXPECT_EQ(dlg.m_model.Count(), 20);
-  EXPECT_EQ(dlg.m_tabs.GetCurSel(), 19);
+  EXPECT_EQ(dlg.Model().Slides().Count(), 20);
+  EXPECT_EQ(dlg.Tabs().GetCurSel(), 19);
   EXPECT_EQ(Tabs().back(), u"20");
   EXPECT_EQ(TextOf(kIdTotal), u"20");
   AnswerBox();
   Insert(1);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Said(0, u"UI_FRAME_NUM_REACH_MAX")) << boxes_[0];
-  EXPECT_EQ(dlg.m_model.Count(), 20);
-  EXPECT_EQ(dlg.m_tabs.GetItemCount(), 20);
-  EXPECT_EQ(dlg.m_model.RecordCount(), 20u);
+  EXPECT_EQ(dlg.Model().Slides().Count(), 20);
+  EXPECT_EQ(dlg.Tabs().GetItemCount(), 20);
+  EXPECT_EQ(static_cast<size_t>(dlg.Model().Slides().Count()), 20u);
   dlg.DestroyWindow();
 
   CMMSDlg& second = Make({"Con"});
@@ -188,8 +188,8 @@ TEST_F(SlidesTest, InsertingStopsAtTwentySlidesAndAtTheSizeLimit) {
   Insert(1);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_TRUE(Said(1, u"UI_VOLUME_REACH_MAX")) << boxes_[1];
-  EXPECT_EQ(second.m_model.Count(), 1);
-  EXPECT_EQ(second.m_tabs.GetItemCount(), 1);
+  EXPECT_EQ(second.Model().Slides().Count(), 1);
+  EXPECT_EQ(second.Tabs().GetItemCount(), 1);
   EXPECT_EQ(TextOf(kIdTotal), u"1");
 }
 
@@ -210,19 +210,19 @@ TEST_F(SlidesTest, DeletingTheSecondOfThreeMovesTheDurationsAndSelectsTheLast) {
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdDeleteSlide));
   EXPECT_TRUE(Said(1, u"UI_DELETE_FRAME_HINT")) << boxes_[1];
   EXPECT_EQ(Tabs(), (std::vector<std::u16string>{u"1", u"2"}));
-  EXPECT_EQ(dlg.m_model.Seconds(0), 1);
-  EXPECT_EQ(dlg.m_model.Seconds(1), 3);
-  EXPECT_EQ(dlg.m_model.Seconds(2), 1);
-  EXPECT_EQ(dlg.m_model.Record(1)->duration, 3000);
-  EXPECT_EQ(dlg.m_model.Slide(1)->duration, 3000);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(0), 1);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(1), 3);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(2), 1);
+  EXPECT_EQ(dlg.Model().Slides().Record(1)->duration, 3000);
+  EXPECT_EQ(dlg.Model().Slides().Slide(1)->duration, 3000);
   EXPECT_EQ(TextOf(kIdTotal), u"4");
   EXPECT_EQ(TextOf(kIdSlideSeconds), u"3");
   // The selected tab is the current slide: the next change acts on it.
-  EXPECT_EQ(dlg.m_tabs.GetCurSel(), 1);
-  EXPECT_EQ(dlg.m_current, 1);
+  EXPECT_EQ(dlg.Tabs().GetCurSel(), 1);
+  EXPECT_EQ(dlg.Current(), 1);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
-  EXPECT_EQ(dlg.m_model.Seconds(1), 4);
-  EXPECT_EQ(dlg.m_model.Seconds(0), 1);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(1), 4);
+  EXPECT_EQ(dlg.Model().Slides().Seconds(0), 1);
 }
 
 TEST_F(SlidesTest, DurationsAreHeldBetweenZeroAndSixtySeconds) {
@@ -245,9 +245,9 @@ TEST_F(SlidesTest, DurationsAreHeldBetweenZeroAndSixtySeconds) {
   };
   for (const auto& c : cases) {
     c.act();
-    EXPECT_EQ(dlg.m_model.Seconds(0), c.seconds) << c.name;
-    EXPECT_EQ(dlg.m_model.Record(0)->duration, c.seconds * 1000) << c.name;
-    EXPECT_EQ(dlg.m_model.Slide(0)->duration, c.seconds * 1000) << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Seconds(0), c.seconds) << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Record(0)->duration, c.seconds * 1000) << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Slide(0)->duration, c.seconds * 1000) << c.name;
     EXPECT_EQ(TextOf(kIdTotal), velmar::Utf8ToUtf16(std::to_string(c.seconds))) << c.name;
     EXPECT_EQ(TextOf(kIdSlideSeconds), c.shown) << c.name;
   }
@@ -259,24 +259,24 @@ TEST_F(SlidesTest, TheSlideShowPlaysEachSlideForItsDurationPausesAndResumes) {
   for (int slide = 0; slide < 3; ++slide) {
     ClickTab(slide);
     for (int up = 0; up < slide; ++up) ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSlideLonger));
-    dlg.m_model.Record(static_cast<size_t>(slide))->text = u"Slide " + velmar::Utf8ToUtf16(std::to_string(slide + 1));
+    dlg.Model().Slides().SetShownText(static_cast<size_t>(slide), u"Slide " + velmar::Utf8ToUtf16(std::to_string(slide + 1)));
   }
   auto tick = [&] { SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0); };
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
-  std::vector<UINT> periods{dlg.m_slideShowPeriod};
+  std::vector<UINT> periods{dlg.SlideShowPeriod()};
   EXPECT_FALSE(Enabled(kIdPlay));
   EXPECT_EQ(TextOf(kIdTextLabel), u"Slide 1");
   tick();
-  periods.push_back(dlg.m_slideShowPeriod);
+  periods.push_back(dlg.SlideShowPeriod());
   EXPECT_EQ(TextOf(kIdTextLabel), u"Slide 2");
   tick();
-  periods.push_back(dlg.m_slideShowPeriod);
+  periods.push_back(dlg.SlideShowPeriod());
   EXPECT_EQ(periods, (std::vector<UINT>{1000, 2000, 3000}));
   tick();
-  EXPECT_EQ(dlg.m_playing, 0);
+  EXPECT_EQ(dlg.Playing(), 0);
   EXPECT_TRUE(Enabled(kIdPlay));
   tick();  // a late tick of the stopped show does nothing
-  EXPECT_EQ(dlg.m_playIndex, 0);
+  EXPECT_EQ(dlg.PlayIndex(), 0);
 
   // Paused in slide 2, played again: slide 2.
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
@@ -284,41 +284,41 @@ TEST_F(SlidesTest, TheSlideShowPlaysEachSlideForItsDurationPausesAndResumes) {
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPause));
   EXPECT_TRUE(Enabled(kIdPlay));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
-  EXPECT_EQ(dlg.m_playIndex, 1);
-  EXPECT_EQ(dlg.m_slideShowPeriod, 2000u);
+  EXPECT_EQ(dlg.PlayIndex(), 1);
+  EXPECT_EQ(dlg.SlideShowPeriod(), 2000u);
   // A tab click: the next show starts at slide 1.
   ClickTab(2);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
-  EXPECT_EQ(dlg.m_playIndex, 0);
+  EXPECT_EQ(dlg.PlayIndex(), 0);
   EXPECT_EQ(TextOf(kIdTextLabel), u"Slide 1");
 }
 
 TEST_F(SlidesTest, ASlidesSoundGoesToThePlayerInItsDispatchOrder) {
   CMMSDlg& dlg = Make({"Con"});
-  dlg.m_model.Record(0)->music = (Work() / "Audio" / "tune.wav").u16string();
-  dlg.m_player.ClearCalls();
+  dlg.Model().Slides().SetMedia(0, MEDIA_AUDIO, (Work() / "Audio" / "tune.wav").u16string());
+  dlg.Player().ClearCalls();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPlay));
   std::vector<int> ids;
-  for (const auto& call : dlg.m_player.Calls()) ids.push_back(call.id);
+  for (const auto& call : dlg.Player().Calls()) ids.push_back(call.id);
   EXPECT_EQ(ids, (std::vector<int>{2010, 1026, 1017, 2001}));
-  EXPECT_TRUE(dlg.m_player.Calls()[1].argument == velmar::media::DispatchValue(dlg.m_model.Record(0)->music));
+  EXPECT_TRUE(dlg.Player().Calls()[1].argument == velmar::media::DispatchValue(dlg.Model().Slides().Record(0)->music));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPause));
-  EXPECT_EQ(dlg.m_player.Calls().back().id, 2003);
+  EXPECT_EQ(dlg.Player().Calls().back().id, 2003);
 }
 
 TEST_F(SlidesTest, TheLabelShowsEightCharactersAndTheMenuFollowsTheSlide) {
   CMMSDlg& dlg = Make({"Con"});
-  dlg.m_model.Record(0)->text = u"123456789";
+  dlg.Model().Slides().SetShownText(0, u"123456789");
   dlg.ShowSlide(0);
   EXPECT_EQ(TextOf(kIdTextLabel), u"12345678...");
-  dlg.m_model.Record(0)->text = u"12345678";
+  dlg.Model().Slides().SetShownText(0, u"12345678");
   dlg.ShowSlide(0);
   EXPECT_EQ(TextOf(kIdTextLabel), u"12345678");
 
   Insert(1);
-  dlg.m_model.Record(1)->picture = u"/p/a.jpg";
+  dlg.Model().Slides().SetMedia(1, MEDIA_IMAGE, u"/p/a.jpg");
   auto grayed = [&](UINT id) {
-    CMenu* slide = dlg.m_contextMenu.GetSubMenu(0);
+    CMenu* slide = dlg.ContextMenu().GetSubMenu(0);
     for (CMenu* menu : {slide, slide->GetSubMenu(2), slide->GetSubMenu(3), slide->GetSubMenu(4)}) {
       const UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
       if (state != static_cast<UINT>(-1)) return (state & MF_GRAYED) != 0;

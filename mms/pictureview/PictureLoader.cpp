@@ -1,0 +1,100 @@
+#include "mms/pictureview/PictureLoader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/utf.h"
+
+namespace pictureview {
+
+PictureLoader::PictureLoader(size_t kept) : kept_(kept) {
+  job_.OnEnd([this](const toolkit::JobResult&) { Ended(); });
+}
+
+PictureLoader::~PictureLoader() { Stop(); }
+
+void PictureLoader::SetSizes(std::vector<Size> sizes) {
+  sizes_ = std::move(sizes);
+  cache_.clear();
+}
+
+void PictureLoader::OnReady(Ready ready) { ready_ = std::move(ready); }
+
+PictureLoader::Stamp PictureLoader::StampOf(const std::u16string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file(velmar::Utf16ToUtf8(path));
+  const auto size = fs::file_size(file, ec);
+  if (ec) return {};
+  const auto modified = fs::last_write_time(file, ec);
+  if (ec) return {};
+  return {static_cast<int64_t>(size), static_cast<int64_t>(modified.time_since_epoch().count())};
+}
+
+const PictureLoader::Kept* PictureLoader::Find(const std::u16string& path, const Stamp& stamp) const {
+  for (const Kept& k : cache_)
+    if (k.path == path && k.stamp == stamp) return &k;
+  return nullptr;
+}
+
+PictureLoader::Shown PictureLoader::Decode(const std::u16string& path, const std::vector<Size>& sizes) {
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(velmar::Utf16ToUtf8(path).c_str());
+  Shown shown;
+  for (const Size& s : sizes) shown.push_back(ShownPicture::Draw(picture, s.width, s.height));
+  return shown;
+}
+
+void PictureLoader::Load(const std::u16string& path) {
+  wanted_.clear();
+  if (path.empty()) return;
+  const Stamp stamp = StampOf(path);
+  if (const Kept* kept = Find(path, stamp)) {
+    // The newest first: the copies shown last stay longest.
+    const Shown shown = kept->shown;
+    cache_.splice(cache_.begin(), cache_, std::find_if(cache_.begin(), cache_.end(), [&](const Kept& k) { return &k == kept; }));
+    if (ready_) ready_(path, shown);
+    return;
+  }
+  wanted_ = path;
+  // One decode at a time: a file asked for while another is read waits for
+  // its end (only the newest is started then).
+  if (!job_.Running()) Start(path);
+}
+
+void PictureLoader::Start(const std::u16string& path) {
+  auto result = std::make_shared<Result>();
+  result->path = path;
+  running_ = result;
+  job_.Start([result, sizes = sizes_](toolkit::JobContext&) {
+    result->stamp = StampOf(result->path);
+    result->shown = Decode(result->path, sizes);
+    return MEC_ERROR_SUCCESS;
+  });
+}
+
+void PictureLoader::Ended() {
+  std::shared_ptr<Result> done = std::move(running_);
+  if (done && done->stamp.size >= 0) {
+    cache_.push_front(Kept{done->path, done->stamp, done->shown});
+    if (cache_.size() > kept_) cache_.pop_back();
+  }
+  if (done && done->path == wanted_) {
+    wanted_.clear();
+    if (ready_) ready_(done->path, done->shown);
+    return;
+  }
+  if (wanted_.empty()) return;
+  // Asked for while the last one was read: from what is kept, or read now.
+  const std::u16string next = wanted_;
+  Load(next);
+}
+
+void PictureLoader::Stop() {
+  job_.Stop();
+  running_.reset();
+  wanted_.clear();
+}
+
+}  // namespace pictureview

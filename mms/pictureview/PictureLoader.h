@@ -1,0 +1,84 @@
+#pragma once
+// PictureLoader: the pictures of a window's areas, read from their files off
+// the window's thread. A file is decoded once, on a job of the toolkit's
+// base, and drawn at once for every area size the window gave; the copies
+// of the last files shown are kept, so that showing a slide again costs
+// nothing. What a load made comes back on the window's thread; only the
+// newest file asked for is handed over, so a quick run through the slides
+// never shows an older picture last.
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mms/pictureview/PictureArea.h"
+#include "ui/toolkit/Job.h"
+
+namespace pictureview {
+
+class PictureLoader {
+ public:
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  // One copy per size given, in that order (null where nothing can be drawn:
+  // a file that is no picture, or unreadable).
+  using Shown = std::vector<std::shared_ptr<const ShownPicture>>;
+  using Ready = std::function<void(const std::u16string& path, const Shown& shown)>;
+
+  // `kept`: how many files' copies are kept.
+  explicit PictureLoader(size_t kept = 24);
+  ~PictureLoader();
+  PictureLoader(const PictureLoader&) = delete;
+  PictureLoader& operator=(const PictureLoader&) = delete;
+
+  // Set on the window's thread before the first Load.
+  void SetSizes(std::vector<Size> sizes);
+  void OnReady(Ready ready);
+
+  // Shows `path`: what is kept of it (the same file, unchanged since) is
+  // handed to Ready before Load returns; otherwise the file is decoded on
+  // the job and Ready runs on this thread once it is done, unless another
+  // Load came meanwhile. An empty path only drops what was asked before.
+  void Load(const std::u16string& path);
+  // Whether a file asked for is still being read.
+  bool Pending() const { return !wanted_.empty(); }
+  // The decode of a file without a window: what Load hands over for it.
+  static Shown Decode(const std::u16string& path, const std::vector<Size>& sizes);
+  // Ends the job (what it made is dropped).
+  void Stop();
+
+ private:
+  struct Stamp {
+    int64_t size = -1;
+    int64_t modified = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Kept {
+    std::u16string path;
+    Stamp stamp;
+    Shown shown;
+  };
+  struct Result {
+    std::u16string path;
+    Stamp stamp;
+    Shown shown;
+  };
+  static Stamp StampOf(const std::u16string& path);
+  void Start(const std::u16string& path);
+  void Ended();
+  const Kept* Find(const std::u16string& path, const Stamp& stamp) const;
+
+  size_t kept_;
+  std::vector<Size> sizes_;
+  Ready ready_;
+  std::list<Kept> cache_;  // the newest first
+  std::u16string wanted_;
+  std::shared_ptr<Result> running_;
+  toolkit::Job job_;
+};
+
+}  // namespace pictureview

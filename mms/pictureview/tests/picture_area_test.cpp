@@ -1,0 +1,162 @@
+// The shared picture area's copy at the size shown and the loader that reads
+// pictures off the window's thread: the pixels a paint gives are the
+// drawing layer's shrink of the picture, a file is read once, and only the
+// newest file asked for is handed over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mms/pictureview/PictureLoader.h"
+#include "platform/core/utf.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/testing.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+using pictureview::PictureLoader;
+using pictureview::ShownPicture;
+namespace vt = velmar::testing;
+
+// A 24-bit BMP whose pixels change along both sides.
+std::string WriteBmp(const std::string& path, int width, int height, int seed) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  std::string bytes = "BM";
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(54 + row * height), 4), put(0, 4), put(54, 4), put(40, 4);
+  put(static_cast<uint32_t>(width), 4), put(static_cast<uint32_t>(height), 4), put(1, 2), put(24, 2);
+  put(0, 4), put(static_cast<uint32_t>(row * height), 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bytes.push_back(static_cast<char>((x * 7 + seed) & 0xFF));
+      bytes.push_back(static_cast<char>((y * 5 + seed * 3) & 0xFF));
+      bytes.push_back(static_cast<char>((x * y + seed) & 0xFF));
+    }
+    bytes.append(static_cast<size_t>(row - width * 3), '\0');
+  }
+  velmar::test::WriteFile(path, bytes);
+  return path;
+}
+
+// The pixels of `draw` into a fresh grey bitmap of width x height.
+std::vector<COLORREF> Pixels(int width, int height, const std::function<void(HDC)>& draw) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 24, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  HBRUSH grey = CreateSolidBrush(RGB(90, 90, 90));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  draw(dc);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+TEST(ShownPictureTest, APaintFromTheCopyGivesThePixelsOfTheDrawingLayersShrink) {
+  velmar::test::TempDir dir("shown");
+  const struct {
+    const char* name;
+    int width, height;  // the picture
+    int areaWidth, areaHeight;
+  } cases[] = {
+      {"shrunk, wider than high", 120, 40, 33, 29},
+      {"shrunk, higher than wide", 30, 90, 40, 31},
+      {"smaller than the area: centred, never enlarged", 12, 9, 40, 30},
+  };
+  for (const auto& c : cases) {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(WriteBmp(dir.File(std::string(c.name).substr(0, 6) + ".bmp"), c.width, c.height, 3).c_str());
+    ASSERT_TRUE(picture.IsEmptyOrNot()) << c.name;
+    const auto shown = ShownPicture::Draw(picture, c.areaWidth, c.areaHeight);
+    ASSERT_NE(shown, nullptr) << c.name;
+    const auto painted = Pixels(c.areaWidth, c.areaHeight, [&](HDC dc) { shown->Paint(dc); });
+    const auto direct =
+        Pixels(c.areaWidth, c.areaHeight, [&](HDC dc) { picture.ShowImage(dc, CRect(0, 0, c.areaWidth, c.areaHeight)); });
+    EXPECT_EQ(painted, direct) << c.name;
+    // Only the picture's rectangle is painted: the background stays around it.
+    if (c.width < c.areaWidth) EXPECT_EQ(painted.front(), RGB(90, 90, 90)) << c.name;
+  }
+  CImageFiltersP empty;
+  EXPECT_EQ(ShownPicture::Draw(empty, 40, 30), nullptr);
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loader_.SetSizes({{40, 30}, {20, 10}});
+    loader_.OnReady([this](const std::u16string& path, const PictureLoader::Shown& shown) {
+      ready_.push_back({path, shown});
+    });
+  }
+  std::u16string File(const std::string& name, int seed) {
+    return velmar::Utf8ToUtf16(WriteBmp(dir_.File(name), 64, 48, seed));
+  }
+  bool WaitReady(size_t count) {
+    return vt::WaitUntil([&] { return ready_.size() >= count && !loader_.Pending(); });
+  }
+  struct Ready {
+    std::u16string path;
+    PictureLoader::Shown shown;
+  };
+  velmar::test::TempDir dir_{"loader"};
+  PictureLoader loader_;
+  std::vector<Ready> ready_;
+};
+
+TEST_F(LoaderTest, AFileIsReadOnTheJobOnceAndKeptForEverySize) {
+  const std::u16string a = File("a.bmp", 1);
+  loader_.Load(a);
+  EXPECT_TRUE(ready_.empty()) << "read off this thread";
+  ASSERT_TRUE(WaitReady(1));
+  ASSERT_EQ(ready_[0].path, a);
+  ASSERT_EQ(ready_[0].shown.size(), 2u);
+  ASSERT_NE(ready_[0].shown[0], nullptr);
+  EXPECT_EQ(ready_[0].shown[0]->Width(), 40);
+  EXPECT_EQ(ready_[0].shown[1]->Height(), 10);
+  // Again: the same copies, at once.
+  loader_.Load(a);
+  ASSERT_EQ(ready_.size(), 2u);
+  EXPECT_EQ(ready_[1].shown[0], ready_[0].shown[0]);
+  // The file changed since: read again.
+  File("a.bmp", 2);
+  std::filesystem::last_write_time(velmar::Utf16ToUtf8(a),
+                                   std::filesystem::last_write_time(velmar::Utf16ToUtf8(a)) + std::chrono::seconds(2));
+  loader_.Load(a);
+  EXPECT_EQ(ready_.size(), 2u);
+  ASSERT_TRUE(WaitReady(3));
+  EXPECT_NE(ready_[2].shown[0], ready_[0].shown[0]);
+  // No picture in the file: handed over empty, so the area shows none.
+  dir_.Write("not.bmp", "not a picture");
+  loader_.Load(velmar::Utf8ToUtf16(dir_.File("not.bmp")));
+  ASSERT_TRUE(WaitReady(4));
+  EXPECT_EQ(ready_[3].shown[0], nullptr);
+}
+
+TEST_F(LoaderTest, OnlyTheNewestFileAskedForIsHandedOver) {
+  const std::u16string a = File("a.bmp", 1), b = File("b.bmp", 2), c = File("c.bmp", 3);
+  loader_.Load(a);
+  loader_.Load(b);
+  loader_.Load(c);
+  ASSERT_TRUE(WaitReady(1));
+  vt::PumpFor(50);
+  ASSERT_EQ(ready_.size(), 1u);
+  EXPECT_EQ(ready_[0].path, c);
+  // An empty path drops what was asked.
+  const std::u16string d = File("d.bmp", 4);
+  loader_.Load(d);
+  loader_.Load(u"");
+  EXPECT_TRUE(vt::WaitUntil([&] { return !loader_.Pending(); }));
+  vt::PumpFor(200);
+  EXPECT_EQ(ready_.size(), 1u);
+}
+
+}  // namespace
