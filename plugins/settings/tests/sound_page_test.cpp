@@ -215,6 +215,15 @@ class SoundPageTest : public ::testing::Test {
   }
   HWND W() { return plugin_->Window()->GetSafeHwnd(); }
   CUISoundView& Page() { return *plugin_->Window()->m_pSoundPage; }
+  // The general page stores only what the user changed, so a test of its
+  // store beside the sound page's changes one of its boxes (on by default).
+  // The page is hidden behind the sound page, so its box is set, not clicked.
+  void ToggleSmsLoad() {
+    HWND box = GetDlgItem(plugin_->Window()->m_pGeneralPage->m_hWnd, kIdSmsLoad);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
   std::string Path(int row) {
     CString text;
     Page().m_rows[row].path.GetWindowText(text);
@@ -285,12 +294,13 @@ TEST_F(SoundPageTest, AMissingFileIsToldForTheFirstRowOnlyAndTheWindowStaysWithT
       "<NewSmsSound mute=\"0\">\\Sound\\gone.wav</NewSmsSound>");
   const std::string before = folder_.Read("GeneralCfg.xml");
   Show();
+  ToggleSmsLoad();
   Ok();
   EXPECT_EQ(Told(), std::vector<std::string>{"The sound file for a connected phone does not exist. Choose another file "
                                              "or switch the sound off."});
   EXPECT_TRUE(IsWindowVisible(W()));
   EXPECT_EQ(folder_.Read("GeneralCfg.xml"), before);
-  EXPECT_EQ(folder_.Remember(u"SMS_AUTO_LOAD"), "1") << "the general page stored";
+  EXPECT_EQ(folder_.Remember(u"SMS_AUTO_LOAD"), "0") << "the general page stored the user's change";
 
   // Browsing to a file puts the row right; the rows without an element (the
   // call and Internet sounds) hold nothing up.
@@ -320,12 +330,13 @@ TEST_F(SoundPageTest, ABrokenFileIsToldTheRowsAreDisabledAndOkStoresTheRest) {
     EXPECT_FALSE(IsWindowEnabled(Page().m_rows[row].off.m_hWnd)) << row;
     EXPECT_FALSE(IsWindowEnabled(Page().m_rows[row].browse.m_hWnd)) << row;
   }
+  ToggleSmsLoad();
   vt::ClearModalJournal();
   Ok();
   EXPECT_TRUE(Told().empty()) << "nothing to put right here";
   EXPECT_FALSE(IsWindowVisible(W()));
   EXPECT_EQ(folder_.Read("GeneralCfg.xml"), before);
-  EXPECT_EQ(folder_.Remember(u"SMS_AUTO_LOAD"), "1");
+  EXPECT_EQ(folder_.Remember(u"SMS_AUTO_LOAD"), "0");
 }
 
 TEST_F(SoundPageTest, ASaveThatFailsIsToldAndTheOldFileStaysWhole) {
