@@ -421,16 +421,19 @@ TEST(WindowsTable, InvalidWindowsArePaintedOnceWhenVisible) {
 }
 
 
+// A window handler that writes its id down at each paint.
+wintest::Handler PaintRecorder(std::vector<int>& paints, int id) {
+  return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_PAINT) paints.push_back(id);
+    return std::nullopt;
+  };
+}
+
 // The parent repaints the rectangle that joins every area invalidated since
 // it last painted: a child between two such areas paints again after it.
 TEST(WindowsTable, AChildBetweenTwoInvalidatedAreasRepaints) {
   std::vector<int> paints;
-  auto painter = [&](int id) {
-    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (msg == WM_PAINT) paints.push_back(id);
-      return std::nullopt;
-    };
-  };
+  auto painter = [&](int id) { return PaintRecorder(paints, id); };
   HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
   MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 20});
   MakeWindow(painter(2), u"", WS_CHILD | WS_VISIBLE, top, 2, RECT{10, 30, 60, 40});
@@ -454,12 +457,7 @@ TEST(WindowsTable, AChildBetweenTwoInvalidatedAreasRepaints) {
 // meanwhile is painted again after its parent.
 TEST(WindowsTable, InvalidatingWhatWaitsAlreadyKeepsOnePaintAndReachesAChildThatPaintedMeanwhile) {
   std::vector<int> paints;
-  auto painter = [&](int id) {
-    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (msg == WM_PAINT) paints.push_back(id);
-      return std::nullopt;
-    };
-  };
+  auto painter = [&](int id) { return PaintRecorder(paints, id); };
   HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
   HWND child = MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
   vt::PumpFor(30);
@@ -482,12 +480,7 @@ TEST(WindowsTable, InvalidatingWhatWaitsAlreadyKeepsOnePaintAndReachesAChildThat
 // stopped being visible themselves.
 TEST(WindowsTable, AWindowShownAgainRepaintsItsVisibleChildrenAfterItself) {
   std::vector<int> paints;
-  auto painter = [&](int id) {
-    return [&paints, id](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (msg == WM_PAINT) paints.push_back(id);
-      return std::nullopt;
-    };
-  };
+  auto painter = [&](int id) { return PaintRecorder(paints, id); };
   HWND top = MakeWindow(painter(0), u"", WS_OVERLAPPED | WS_VISIBLE);
   HWND child = MakeWindow(painter(1), u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
   MakeWindow(painter(2), u"", WS_CHILD | WS_VISIBLE, child, 2, RECT{5, 5, 20, 20});
