@@ -98,6 +98,13 @@ int GetLanguageIndex() {
   return 1;
 }
 
+std::u16string LanguageLocale(int place) {
+  SetIniFileName(u"\\App.Config.ini");
+  CString key;
+  key.Format(u"ID_MENU_LOCALE_NAME%d", place);
+  return GetIniString(u"UI_LANG_SECTION", key, u"").str();
+}
+
 int AndroidSdkSetting() {
   SetIniFileName(u"\\App.Config.ini");
   return GetIniInt(u"ANDROID_PROP_SECTION", u"ANDROID_SDK", 1);

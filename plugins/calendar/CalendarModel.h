@@ -7,6 +7,7 @@
 // CAgendaPaneDlg asks it and applies the answers.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "device/types/MecRecords.h"
@@ -69,6 +70,9 @@ int AndroidSdkSetting();
 // The language file's place (1..LAN_COUNT) in [UI_LANG_SECTION], matched by
 // name ignoring case; 1 without a match. The grids name days and months by it.
 int GetLanguageIndex();
+// The locale of the language at `place` in that list ("de"); empty when the
+// list names none.
+std::u16string LanguageLocale(int place);
 
 // The list views' time text of an entry: "y-m-d h:mm" without leading zeros
 // in the date and hour ("2012-3-5 9:05"), the date day first ("5-3-2012")

@@ -1,5 +1,6 @@
 #include "plugins/calendar/DateGrid.h"
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -13,20 +14,24 @@ namespace calendar {
 
 namespace {
 
-constexpr const char16_t* kWeekdays[3][7] = {
+// In the order of DayNames.
+constexpr const char16_t* kWeekdays[4][7] = {
     {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"},
     {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"},
     {u"domingo", u"segunda", u"terça", u"quarta", u"quinta", u"sexta", u"sábado"},
+    {u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"},
 };
-constexpr const char16_t* kMonths[3][12] = {
+constexpr const char16_t* kMonths[4][12] = {
     {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
      u"November", u"December"},
     {u"一月", u"二月", u"三月", u"四月", u"五月", u"六月", u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"},
     {u"janeiro", u"fevereiro", u"março", u"abril", u"maio", u"junho", u"julho", u"agosto", u"setembro", u"outubro",
      u"novembro", u"dezembro"},
+    {u"Januar", u"Februar", u"März", u"April", u"Mai", u"Juni", u"Juli", u"August", u"September", u"Oktober",
+     u"November", u"Dezember"},
 };
 
-int Table(int language) { return language == 2 ? 1 : language == 8 ? 2 : 0; }
+size_t Table(DayNames language) { return static_cast<size_t>(language); }
 
 Day SystemToday() {
   const std::time_t now = std::time(nullptr);
@@ -99,15 +104,29 @@ int YyyymmddOf(Day d) {
          static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
+DayNames DayNamesOf(int place, std::u16string_view locale) {
+  const std::u16string_view language = locale.substr(0, locale.find_first_of(u"-_."));
+  auto is = [&](std::u16string_view code) {
+    return language.size() == code.size() &&
+           std::equal(language.begin(), language.end(), code.begin(),
+                      [](char16_t a, char16_t b) { return (a | 0x20) == b; });
+  };
+  if (is(u"en")) return DayNames::English;
+  if (is(u"de")) return DayNames::German;
+  if (is(u"zh")) return DayNames::Chinese;
+  if (is(u"pt")) return DayNames::Portuguese;
+  return place == 2 ? DayNames::Chinese : place == 8 ? DayNames::Portuguese : DayNames::English;
+}
+
 GridTime GridTimeOf(int yyyymmdd, int hhmm) { return GridTime{DayOf(yyyymmdd), hhmm / 100, hhmm % 100}; }
 
-const char16_t* WeekdayName(int language, weekday wd) { return kWeekdays[Table(language)][wd.c_encoding()]; }
+const char16_t* WeekdayName(DayNames language, weekday wd) { return kWeekdays[Table(language)][wd.c_encoding()]; }
 
-const char16_t* MonthName(int language, month m) {
+const char16_t* MonthName(DayNames language, month m) {
   return kMonths[Table(language)][static_cast<unsigned>(m) - 1];
 }
 
-CString DayLabel(int language, Day d, bool withMonth) {
+CString DayLabel(DayNames language, Day d, bool withMonth) {
   const year_month_day ymd{d};
   CString s;
   if (withMonth)
@@ -117,7 +136,7 @@ CString DayLabel(int language, Day d, bool withMonth) {
   return s;
 }
 
-CString WeekHeaderText(int language, Day d) {
+CString WeekHeaderText(DayNames language, Day d) {
   const year_month_day ymd{d};
   CString s;
   s.Format(u"%s, %s %02u", WeekdayName(language, weekday{d}), MonthName(language, ymd.month()),
@@ -269,8 +288,8 @@ CWMDateCtrl::CWMDateCtrl() {
 
 CWMDateCtrl::~CWMDateCtrl() { DestroyWindow(); }
 
-void CWMDateCtrl::SetDate(Day date, int showTime, int mode, int language) {
-  m_nLanguage = language;
+void CWMDateCtrl::SetDate(Day date, int showTime, int mode, DayNames language) {
+  m_language = language;
   m_bShowTime = showTime;
   m_bMonth = mode == kWeekLayoutMode ? 0 : 1;
   m_currentDate = date;
@@ -383,7 +402,7 @@ void CWMDateCtrl::DrawMonth(CDC* dc, int width, int sm, Day today) {
   CPen grey(PS_SOLID, 1, RGB(172, 168, 153)), white(PS_SOLID, 1, RGB(255, 255, 255)), black(PS_SOLID, 1, RGB(0, 0, 0));
   CPen* oldPen = dc->SelectObject(&grey);
   for (int k = 0; k < 7; ++k) {
-    dc->DrawText(WeekdayName(m_nLanguage, weekday{static_cast<unsigned>((k + 1) % 7)}), -1, &name,
+    dc->DrawText(WeekdayName(m_language, weekday{static_cast<unsigned>((k + 1) % 7)}), -1, &name,
                  DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     const int x = (k + 1) * colW + k;
     dc->SelectObject(&grey);
@@ -407,7 +426,7 @@ void CWMDateCtrl::DrawMonth(CDC* dc, int width, int sm, Day today) {
     CRect d = cell->m_dayRect;
     const year_month_day ymd{cell->m_date};
     const bool withMonth = cell->m_nNumber == 1 || ymd.day() == day{1};
-    const CString label = DayLabel(m_nLanguage, cell->m_date, withMonth);
+    const CString label = DayLabel(m_language, cell->m_date, withMonth);
     bool white = false;
     if (cell->m_date == m_currentDate && cell->m_bSelected) {
       d.OffsetRect(-1, 1);
@@ -419,7 +438,7 @@ void CWMDateCtrl::DrawMonth(CDC* dc, int width, int sm, Day today) {
       if (cell->m_bSelected) {
         CString measured;
         if (withMonth)
-          measured.Format(u"%s, %02u", MonthName(m_nLanguage, ymd.month()), static_cast<unsigned>(ymd.day()));
+          measured.Format(u"%s, %02u", MonthName(m_language, ymd.month()), static_cast<unsigned>(ymd.day()));
         else
           measured.Format(u"%02u", static_cast<unsigned>(ymd.day()));
         const SIZE size = dc->GetTextExtent(measured);
@@ -451,7 +470,7 @@ void CWMDateCtrl::DrawWeek(CDC* dc, int sm, Day today) {
       if (cell->m_date != monday + std::chrono::days{k}) continue;
       dc->FillSolidRect(&cell->m_rect, cell->m_crColour);
       CRect r(cell->m_rect.left + 1, cell->m_rect.top + 1, cell->m_rect.right, cell->m_rect.top + 1 + sm);
-      const CString text = WeekHeaderText(m_nLanguage, cell->m_date);
+      const CString text = WeekHeaderText(m_language, cell->m_date);
       bool white = false;
       if (cell->m_date == m_currentDate && cell->m_bSelected) {
         dc->FillSolidRect(&r, GetSysColor(COLOR_HIGHLIGHT));

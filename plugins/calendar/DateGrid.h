@@ -10,6 +10,7 @@
 // Brazilian Portuguese): the control never touches the process's C locale,
 // which every plug-in and thread of the program shares.
 #include <chrono>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -34,14 +35,19 @@ Day DayOf(int yyyymmdd);
 int YyyymmddOf(Day day);
 GridTime GridTimeOf(int yyyymmdd, int hhmm);
 
-// Languages by their place in the settings' language list: 2 Chinese,
-// 8 Brazilian Portuguese, anything else English.
-const char16_t* WeekdayName(int language, std::chrono::weekday weekday);
-const char16_t* MonthName(int language, std::chrono::month month);
+// The languages the grid names days and months in.
+enum class DayNames { English, Chinese, Portuguese, German };
+// A language of the settings' list by its locale name ("de", "zh_CN",
+// "pt-BR", ...); without a locale the grid knows, by its place in the list:
+// 2 Chinese, 8 Brazilian Portuguese, anything else English, as settings
+// files written before the list carried locales expect.
+DayNames DayNamesOf(int place, std::u16string_view locale);
+const char16_t* WeekdayName(DayNames language, std::chrono::weekday weekday);
+const char16_t* MonthName(DayNames language, std::chrono::month month);
 // "August 1" for the first cell and every 1st, else the bare day number.
-CString DayLabel(int language, Day day, bool withMonth);
+CString DayLabel(DayNames language, Day day, bool withMonth);
 // The week layout's day header: weekday, month and two-digit day.
-CString WeekHeaderText(int language, Day day);
+CString WeekHeaderText(DayNames language, Day day);
 // An item's line: the show-time flag picks "hhmm", else "hh:mm"; the month
 // grid gives the start only, the week layout the span (show-time) or the
 // start date too (day-month-year when `dayFirst`).
@@ -127,7 +133,7 @@ class CWMDateCtrl : public CWnd {
   ~CWMDateCtrl() override;
 
   // Shows the month of `date` (any mode but 1025) or its week (1025).
-  void SetDate(calendar::Day date, int showTime, int mode, int language);
+  void SetDate(calendar::Day date, int showTime, int mode, calendar::DayNames language);
   // Adds an item to the day of `start`; nothing when no cell has that day.
   // The caller repaints.
   void AddEntry(const calendar::GridTime& start, const calendar::GridTime& end, const CString& text, int image,
@@ -143,7 +149,7 @@ class CWMDateCtrl : public CWnd {
   CWVCellData* SelectedCell() const { return m_pSelectedCell; }
   calendar::Day FirstDayOfMonth() const { return m_firstDayOfMonth; }
   int MonthFlag() const { return m_bMonth; }
-  int Language() const { return m_nLanguage; }
+  calendar::DayNames Language() const { return m_language; }
 
   // Today, as the grid highlights it; the system date unless set.
   static void SetToday(calendar::Day (*today)());
@@ -173,7 +179,7 @@ class CWMDateCtrl : public CWnd {
   calendar::Day m_currentDate{};
   int m_bMonth = 1;
   int m_bShowTime = 0;
-  int m_nLanguage = 1;
+  calendar::DayNames m_language = calendar::DayNames::English;
   CString m_strFontFace = u"TAHOMA";
   int m_nFontSize = 85;
   CWVCellData* m_pSelectedCell = nullptr;

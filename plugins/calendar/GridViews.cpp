@@ -23,6 +23,12 @@ GridTime TimeOf(int date, int hhmm) {
   return t;
 }
 
+// The language of the settings names the grid's days and months.
+DayNames GridDayNames() {
+  const int place = GetLanguageIndex();
+  return DayNamesOf(place, LanguageLocale(place));
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUICalGridView, CWnd)
@@ -41,14 +47,14 @@ void CUICalGridView::OnInitialUpdate() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   m_nDate = now.wYear * 10000 + now.wMonth * 100 + now.wDay;
-  m_grid.SetDate(DayOf(m_nDate), 0, m_nMode, GetLanguageIndex());
+  m_grid.SetDate(DayOf(m_nDate), 0, m_nMode, GridDayNames());
   LoadCtrlProperty(&m_grid, u"CWMDateCtrl", u"UI_CALENDAR_SECTION", m_skinKey);
 }
 
 void CUICalGridView::SetDate(int yyyymmdd) {
   m_nDate = yyyymmdd;
   if (m_bDateClearsSelection) m_nSelectedId = -1;
-  if (ValidDate(yyyymmdd)) m_grid.SetDate(DayOf(yyyymmdd), 0, m_nMode, GetLanguageIndex());
+  if (ValidDate(yyyymmdd)) m_grid.SetDate(DayOf(yyyymmdd), 0, m_nMode, GridDayNames());
 }
 
 void CUICalGridView::ShowEntries(const std::vector<_MEC_CALENDAR>& entries) {

@@ -676,6 +676,7 @@ TEST(CalendarLanguage, TheLanguageFilesPlaceInTheList) {
   };
   set(u"APP_SECTION", u"APP_STRING_FILE", u"\\Resource\\Language\\german.INI");
   EXPECT_EQ(GetLanguageIndex(), 2);  // German.ini is second in the shipped list
+  EXPECT_EQ(LanguageLocale(2), u"de");
   set(u"UI_LANG_SECTION", u"LAN_COUNT", nullptr);
   EXPECT_EQ(GetLanguageIndex(), 1);
   set(u"UI_LANG_SECTION", u"LAN_COUNT", u"8");

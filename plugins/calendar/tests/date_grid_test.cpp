@@ -96,7 +96,7 @@ TEST_F(GridTest, CellsRunFromTheMondayOnOrBeforeTheFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
-    grid_->SetDate(DayOf(c.date), 0, kMonthGridMode, 1);
+    grid_->SetDate(DayOf(c.date), 0, kMonthGridMode, DayNames::English);
     EXPECT_EQ(grid_->Cell(1)->m_date, DayOf(c.firstCell));
     EXPECT_EQ(grid_->Cell(42)->m_date, DayOf(c.firstCell) + days{41});
     EXPECT_EQ(YyyymmddOf(grid_->Cell(c.cellOfFirst)->m_date) % 100, 1);
@@ -111,35 +111,46 @@ TEST_F(GridTest, CellsRunFromTheMondayOnOrBeforeTheFirst) {
     EXPECT_EQ(grid_->SelectedCell(), nullptr);
   }
   // Items stay when the grid is re-dated, and take the new colour.
-  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, DayNames::English);
   Add(20120305, 930, u"Dentist", 7);
-  grid_->SetDate(DayOf(20120405), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120405), 0, kMonthGridMode, DayNames::English);
   const CWVCellData* cell = grid_->Cell(8);
   ASSERT_EQ(cell->m_items.size(), 1u);
   EXPECT_EQ(cell->m_items[0]->m_crBack, cell->m_crColour);
 }
 
-TEST(GridNames, LabelsAndNamesInTheThreeLanguages) {
+TEST(GridNames, LabelsAndNamesInEachLanguage) {
+  // The language is the locale of the settings' list where it names one
+  // (German second in the shipped list is German, not Chinese), else its
+  // place in the list.
   struct Case {
-    int language;
+    int place;
+    const char16_t* locale;
     const char* august1;
     const char* monday;
   } cases[] = {
-      {1, "August 1", "Monday"}, {2, "八月 1", "星期一"}, {8, "agosto 1", "segunda"},
-      {0, "August 1", "Monday"}, {5, "August 1", "Monday"},
+      {1, u"en", "August 1", "Monday"},     {2, u"de", "August 1", "Montag"},
+      {1, u"DE_de", "August 1", "Montag"},  {2, u"zh_CN", "八月 1", "星期一"},
+      {8, u"pt-BR", "agosto 1", "segunda"}, {2, u"", "八月 1", "星期一"},
+      {8, u"", "agosto 1", "segunda"},      {0, u"", "August 1", "Monday"},
+      {5, u"", "August 1", "Monday"},       {2, u"xx", "八月 1", "星期一"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.language);
-    EXPECT_EQ(U8(DayLabel(c.language, DayOf(20120801), true)), c.august1);
-    EXPECT_EQ(U8(DayLabel(c.language, DayOf(20120809), false)), "9");
-    EXPECT_EQ(U8(WeekdayName(c.language, Monday)), c.monday);
+    SCOPED_TRACE(c.place);
+    SCOPED_TRACE(velmar::Utf16ToUtf8(c.locale));
+    const DayNames language = DayNamesOf(c.place, c.locale);
+    EXPECT_EQ(U8(DayLabel(language, DayOf(20120801), true)), c.august1);
+    EXPECT_EQ(U8(DayLabel(language, DayOf(20120809), false)), "9");
+    EXPECT_EQ(U8(WeekdayName(language, Monday)), c.monday);
   }
-  EXPECT_EQ(U8(WeekHeaderText(1, DayOf(20120305))), "Monday, March 05");
-  EXPECT_EQ(U8(WeekHeaderText(8, DayOf(20120305))), "segunda, março 05");
+  EXPECT_EQ(U8(WeekHeaderText(DayNames::English, DayOf(20120305))), "Monday, March 05");
+  EXPECT_EQ(U8(WeekHeaderText(DayNames::Portuguese, DayOf(20120305))), "segunda, março 05");
+  EXPECT_EQ(U8(WeekHeaderText(DayNames::German, DayOf(20120305))), "Montag, März 05");
 
   // The tables agree with the system's locale data where it is installed,
   // read through a locale object of its own (the process's stays as it is).
-  for (auto [language, name] : {std::pair{2, "zh_CN.UTF-8"}, std::pair{8, "pt_BR.UTF-8"}, std::pair{1, "C"}}) {
+  for (auto [language, name] : {std::pair{DayNames::Chinese, "zh_CN.UTF-8"}, std::pair{DayNames::Portuguese, "pt_BR.UTF-8"},
+                                std::pair{DayNames::German, "de_DE.UTF-8"}, std::pair{DayNames::English, "C"}}) {
     locale_t loc = newlocale(LC_TIME_MASK, name, nullptr);
     if (!loc) continue;
     for (int m = 1; m <= 12; ++m) {
@@ -160,7 +171,7 @@ TEST(GridNames, LabelsAndNamesInTheThreeLanguages) {
 
 TEST_F(GridTest, GeometryOfBothLayouts) {
   const int sm = GetSystemMetrics(SM_CXVSCROLL);
-  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, DayNames::English);
   grid_->Layout(700, 480);
   const int colW = 100, rowH = 480 / 6 - 2;
   EXPECT_EQ(CRect(grid_->Cell(1)->m_rect), CRect(0, sm, colW + 1, sm + rowH));
@@ -170,7 +181,7 @@ TEST_F(GridTest, GeometryOfBothLayouts) {
             CRect(colW + 4, sm + rowH + 1, 2 * (colW + 1) - 1, sm + rowH + 1 + sm));
 
   // The week of Wednesday 7 March: Monday 5 to Sunday 11, cells 8 to 14.
-  grid_->SetDate(DayOf(20120307), 0, kWeekLayoutMode, 1);
+  grid_->SetDate(DayOf(20120307), 0, kWeekLayoutMode, DayNames::English);
   EXPECT_EQ(grid_->MonthFlag(), 0);
   grid_->Layout(700, 480);
   const int t = 160, y3 = 2 * t + t / 2;
@@ -210,7 +221,7 @@ TEST(GridItems, TheDateStyleComesFromTheLanguageFile) {
 
 TEST_F(GridTest, ADayTooFullDrawsTheMoreMarkAndStaleItemsKeepTheirRows) {
   const int sm = GetSystemMetrics(SM_CXVSCROLL);
-  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, DayNames::English);
   for (int k = 0; k < 6; ++k) Add(20120305, 900 + k * 100, u"Meeting", k);
   Add(20120306, 900, u"Lunch", 10);
   Paint();
@@ -224,7 +235,7 @@ TEST_F(GridTest, ADayTooFullDrawsTheMoreMarkAndStaleItemsKeepTheirRows) {
   // holds 3 April; the old item is not drawn but keeps its row, so a new
   // one goes below it.
   CWVCellData* cell = CellOf(20120306);
-  grid_->SetDate(DayOf(20120405), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120405), 0, kMonthGridMode, DayNames::English);
   ASSERT_EQ(cell->m_date, DayOf(20120403));
   ASSERT_EQ(cell->m_items.size(), 1u);
   Add(20120403, 800, u"New", 11);
@@ -233,7 +244,7 @@ TEST_F(GridTest, ADayTooFullDrawsTheMoreMarkAndStaleItemsKeepTheirRows) {
 }
 
 TEST_F(GridTest, MousePressesAndTheirNotifications) {
-  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, 1);
+  grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, DayNames::English);
   Add(20120305, 930, u"Dentist", 21);
   Add(20120305, 1100, u"Lunch", 22);
   for (int k = 0; k < 5; ++k) Add(20120307, 900 + k * 100, u"Busy", 30 + k);
@@ -305,7 +316,7 @@ TEST_F(GridTest, MousePressesAndTheirNotifications) {
 TEST_F(GridTest, SetDateLeavesTheProcessLocaleAlone) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
   char number[32];
-  for (int language : {1, 2, 8}) {
+  for (DayNames language : {DayNames::English, DayNames::Chinese, DayNames::Portuguese, DayNames::German}) {
     grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, language);
     Paint();
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
@@ -317,7 +328,8 @@ TEST_F(GridTest, SetDateLeavesTheProcessLocaleAlone) {
 // March 2012 with entries, today the 15th, in each language; the pictures
 // are for looking at.
 TEST_F(GridTest, PicturesOfMarch2012) {
-  for (auto [language, suffix] : {std::pair{1, "en"}, std::pair{2, "zh"}, std::pair{8, "pt"}}) {
+  for (auto [language, suffix] : {std::pair{DayNames::English, "en"}, std::pair{DayNames::Chinese, "zh"},
+                                  std::pair{DayNames::Portuguese, "pt"}, std::pair{DayNames::German, "de"}}) {
     grid_->RemoveAllEntries();
     grid_->SetDate(DayOf(20120305), 0, kMonthGridMode, language);
     Add(20120305, 1400, u"Dentist", 1);
@@ -333,7 +345,7 @@ TEST_F(GridTest, PicturesOfMarch2012) {
     ASSERT_TRUE(velmar::RenderWindowToPng(owner_, png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
   }
-  grid_->SetDate(DayOf(20120305), 0, kWeekLayoutMode, 1);
+  grid_->SetDate(DayOf(20120305), 0, kWeekLayoutMode, DayNames::English);
   const std::string png = (velmar::test::BuildTestDir() / "date-grid-week-2012-03-05.png").string();
   ASSERT_TRUE(velmar::RenderWindowToPng(owner_, png));
 }
