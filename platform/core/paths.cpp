@@ -21,12 +21,16 @@
 namespace velmar {
 
 namespace {
-std::string ExePath() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = 0;
-  return buf;
+// The program's file as it was started: every path of the program folder
+// is built from it, thousands of times in a start, and a program replaced
+// on disk while it runs still has its folder.
+const std::string& ExePath() {
+  static const std::string path = [] {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }();
+  return path;
 }
 }  // namespace
 
@@ -36,7 +40,7 @@ std::string ProgramFolder() {
     while (d.size() > 1 && d.back() == '/') d.pop_back();
     return d;
   }
-  std::string exe = ExePath();
+  const std::string& exe = ExePath();
   size_t slash = exe.rfind('/');
   return slash == std::string::npos ? std::string(".") : exe.substr(0, slash == 0 ? 1 : slash);
 }
@@ -329,9 +333,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size) {
     if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
   }
   if (path.empty()) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    const std::string& exe = velmar::ExePath();
     std::string base = exe.substr(exe.rfind('/') + 1);
     path = velmar::ProgramFolder() + "/" + base;
   }
