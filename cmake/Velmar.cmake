@@ -90,6 +90,18 @@ endfunction()
 
 set(VELMAR_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VelmarSuites.cmake)
 
+# velmar_sanitizer_defaults(TARGET ...): a program the tests start as a
+# process takes the test programs' sanitizer settings (the suppressions of
+# outside libraries, tools/testsupport/sanitizer_defaults.cpp) in a build
+# with AddressSanitizer or ThreadSanitizer; elsewhere nothing.
+function(velmar_sanitizer_defaults)
+  if(VELMAR_SANITIZE OR VELMAR_TSAN)
+    foreach(target ${ARGN})
+      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport/sanitizer_defaults.cpp)
+    endforeach()
+  endif()
+endfunction()
+
 # velmar_test_flags(TARGET): the flags of a test's or benchmark's own sources.
 # They are compiled unoptimised and without the sanitizers' instrumentation:
 # the code under test keeps the build's (the program still links the

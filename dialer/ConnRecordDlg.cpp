@@ -5,6 +5,7 @@
 #include "dialer/DialerIds.h"
 #include "platform/window/dialog_template.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace dialer;
 
@@ -89,28 +90,19 @@ BOOL CUIConnRecordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(GetString(u"DATAREC_MENU_ITEM_CONNRECORD_STR"));
   LoadDialogImage(this, kNetworkSection, u"UI_RECORD_BG");
-  const struct {
-    CWnd* control;
-    LPCWSTR className;
-    LPCWSTR skinKey;
-    LPCWSTR textKey;
-  } controls[] = {
-      {&m_stHint, u"CColorStatic", u"UI_NET_STL_HINT", u"DATA_STR_RECORDHINT"},
-      {&m_btAll, u"CButtonST", u"UI_NET_BT_ALLRECORD", u"DATA_STR_ALLRECORD"},
-      {&m_btDay, u"CButtonST", u"UI_NET_BT_DAYRECORD", u"DATA_STR_DAYRECORD"},
-      {&m_btWeek, u"CButtonST", u"UI_NET_BT_WEEKRECORD", u"DATA_STR_WEEKRECORD"},
-      {&m_btMonth, u"CButtonST", u"UI_NET_BT_MONTHRECORD", u"DATA_STR_MONTHRECORD"},
-      {&m_stViewArea, u"CColorStatic", u"UI_NET_RECORD_VIEW", nullptr},
-      {&m_btMin, u"CButtonST", u"UI_RECORD_BT_MIN", nullptr},
-      {&m_btClose, u"CButtonST", u"UI_RECORD_BT_CLOSE", nullptr},
-      {&m_btLogo, u"CButtonST", u"UI_NET_BT_LOGO", nullptr},
+  const toolkit::SkinnedMember controls[] = {
+      {m_stHint, u"CColorStatic", u"UI_NET_STL_HINT", u"DATA_STR_RECORDHINT"},
+      {m_btAll, u"CButtonST", u"UI_NET_BT_ALLRECORD", u"DATA_STR_ALLRECORD"},
+      {m_btDay, u"CButtonST", u"UI_NET_BT_DAYRECORD", u"DATA_STR_DAYRECORD"},
+      {m_btWeek, u"CButtonST", u"UI_NET_BT_WEEKRECORD", u"DATA_STR_WEEKRECORD"},
+      {m_btMonth, u"CButtonST", u"UI_NET_BT_MONTHRECORD", u"DATA_STR_MONTHRECORD"},
+      {m_stViewArea, u"CColorStatic", u"UI_NET_RECORD_VIEW"},
+      {m_btMin, u"CButtonST", u"UI_RECORD_BT_MIN"},
+      {m_btClose, u"CButtonST", u"UI_RECORD_BT_CLOSE"},
+      {m_btLogo, u"CButtonST", u"UI_NET_BT_LOGO"},
   };
-  for (const auto& c : controls) {
-    LoadCtrlProperty(c.control, c.className, kNetworkSection, c.skinKey);
-    if (!c.textKey) continue;
-    c.control->SetWindowText(GetString(c.textKey));
-    if (c.control == &m_stHint) m_stHint.SetText(GetString(c.textKey));
-  }
+  toolkit::ApplyControlSkins(*this, kNetworkSection, controls);
+  toolkit::ApplyControlTexts(*this, controls);
   // The lists of totals are made hidden and read when first shown, as every
   // show reads them: opening reads the records for the view it shows only.
   for (int kind : {RECORDS_DAY, RECORDS_MONTH, RECORDS_WEEK}) MakeView(kind, false);

@@ -22,7 +22,9 @@ thread_local toolkit::JobContext* t_job = nullptr;
 
 }  // namespace
 
-UpdateProcess::UpdateProcess(UpdaterContext& context) : m_context(context) {
+UpdateProcess::UpdateProcess(UpdaterContext& context, TextLookup texts)
+    : m_context(context), m_texts(std::move(texts)) {
+  if (!m_texts) m_texts = [this](const char16_t* key) { return m_language.GetString(key).str(); };
   m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // Every job has its end delivered, so each has the channel its reports
   // take to the model's thread.
@@ -39,6 +41,7 @@ UpdateProcess::~UpdateProcess() {
 
 void UpdateProcess::Attach(ProcessView* view) {
   if (view) m_thread.Adopt();
+  else m_detailsShown = false;
   std::lock_guard<std::mutex> g(m_viewLock);
   m_view = view;
 }
@@ -48,16 +51,6 @@ void UpdateProcess::SetPackagePaths() {
 }
 
 bool UpdateProcess::HasDownloader() const { return velmar::FileExists(velmar::Utf16ToUtf8(DownloaderPath())); }
-
-std::u16string UpdateProcess::Text(const char16_t* key) const {
-  std::lock_guard<std::mutex> g(m_viewLock);
-  return m_view ? m_view->Text(key) : std::u16string(key);
-}
-
-bool UpdateProcess::DetailsShown() const {
-  std::lock_guard<std::mutex> g(m_viewLock);
-  return m_view && m_view->DetailsShown();
-}
 
 void UpdateProcess::Post(int code) {
   std::lock_guard<std::mutex> g(m_viewLock);

@@ -20,9 +20,12 @@
 // (JobContext::Report) from a job's thread, at once on its own thread, and
 // through one posted status message (ProcessView::Post) from any other (the
 // agent's callbacks): a post carries only its status number, and the window
-// reads the model when it takes it. A job waits only through StopRequested,
-// WaitOrStop or StopEvent, so StopWorkers ends every job at its next check
-// and joins it.
+// reads the model when it takes it. No other thread asks the window
+// anything: whether the detail list shows is the model's, told by the
+// window on its thread (SetDetailsShown), and the language file's texts come
+// from a lookup that touches no window (TextLookup). A job waits only
+// through StopRequested, WaitOrStop or StopEvent, so StopWorkers ends every
+// job at its next check and joins it.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +39,7 @@
 #include "platform/core/types.h"
 #include "platform/desktop/sleepinhibit.h"
 #include "ui/toolkit/Job.h"
+#include "ui/toolkit/ResManager.h"
 #include "updater/FirmwareFlash.h"
 #include "updater/PackageStep.h"
 #include "updater/UpdateDocuments.h"
@@ -89,18 +93,16 @@ class ProcessView {
   // later on the model's thread (TakeStatus), as a posted message carrying
   // nothing else.
   virtual void Post(int code) = 0;
-  // From any thread: whether the detail list is on screen; a step is
-  // listed only then.
-  virtual bool DetailsShown() const = 0;
   // On the model's thread: the window in front; hidden; the outcome sent to
   // the main window (the window hides first); the updater asked to end.
   virtual void BringUp() = 0;
   virtual void Hide() = 0;
   virtual void SendResult(int code) = 0;
   virtual void EndProgram() = 0;
-  // From any thread: the language file's text of `key`.
-  virtual std::u16string Text(const char16_t* key) const = 0;
 };
+
+// The language file's text of a key, from any thread; it touches no window.
+using TextLookup = std::function<std::u16string(const char16_t* key)>;
 
 // The status messages of a run (ProcessView::Post, TakeStatus): 0 only
 // draws; 1 a state text of the agent, 2 the download's result, 3 its
@@ -119,14 +121,19 @@ bool IsNewerVersion(const std::u16string& a, const std::u16string& b);
 
 class UpdateProcess {
  public:
-  explicit UpdateProcess(UpdaterContext& context);
+  // `texts` null: the language file App.Config.ini names, read anew at
+  // every text, so a language switch shows at the next one.
+  explicit UpdateProcess(UpdaterContext& context, TextLookup texts = nullptr);
   ~UpdateProcess();
   UpdateProcess(const UpdateProcess&) = delete;
   UpdateProcess& operator=(const UpdateProcess&) = delete;
 
   // --- set-up, on the model's thread
-  // The window that shows the run (null: none any more).
+  // The window that shows the run (null: none any more, and no list shows).
   void Attach(ProcessView* view);
+  // Whether the window's detail list is on screen, from the window's thread
+  // as it shows or hides: a step is listed only while it is.
+  void SetDetailsShown(bool shown) { m_detailsShown = shown; }
   // The steps after the unpacking; null leaves a run waiting there.
   void SetDeviceSteps(DeviceSteps* steps) { m_steps = steps; }
   void SetPackagePaths();
@@ -178,7 +185,8 @@ class UpdateProcess {
   // Why the last run failed, in the user's language; empty when nobody
   // told (the main window adds it to the outcome it shows).
   std::u16string FailureReason() const;
-  std::u16string Text(const char16_t* key) const;
+  // The language file's text of `key`, from any thread.
+  std::u16string Text(const char16_t* key) const { return m_texts(key); }
 
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
   // The download step: the resume decision, then the selection to the agent.
@@ -278,7 +286,7 @@ class UpdateProcess {
   void OnModelThread(const std::function<void()>& call);
   bool StartJob(Worker worker, const std::function<bool()>& work);
   void RunWorker(int kind);
-  bool DetailsShown() const;
+  bool DetailsShown() const { return m_detailsShown.load(); }
   void OnStateText();
   void OnDownloadEnd();
   void OnProgress();
@@ -292,11 +300,15 @@ class UpdateProcess {
   void TellReason(const char16_t* key);
 
   UpdaterContext& m_context;
+  // Set once by the constructor: any thread reads it.
+  CResManager m_language;
+  TextLookup m_texts;
   DeviceSteps* m_steps = nullptr;
   toolkit::WindowThread m_thread;
 
   mutable std::mutex m_viewLock;
   ProcessView* m_view = nullptr;
+  std::atomic<bool> m_detailsShown{false};
 
   // What the window shows, and what the agent's callbacks store for the
   // window's thread.

@@ -26,6 +26,7 @@ constexpr UINT kLanguageChanged = hostmsg::kMsgLanguageChanged;
 
 BEGIN_MESSAGE_MAP(CUpdateProcessDlg, CDialog)
 ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
 ON_MESSAGE(WM_UPDATE_PROGRESS, &CUpdateProcessDlg::OnUpdateProgress)
@@ -116,6 +117,7 @@ BOOL CUpdateProcessDlg::OnInitDialog() {
   m_stPercent.ShowWindow(SW_HIDE);
   m_postTo = m_hWnd;
   m_process.Attach(this);
+  m_process.SetDetailsShown(m_lstDetails.IsWindowVisible() != FALSE);
   Render();
   // A run that was unpacked goes on (nothing happens in any other state).
   PostMessage(WM_UPDATE_PROGRESS, STATUS_DEVICE, 0);
@@ -206,14 +208,6 @@ void CUpdateProcessDlg::Post(int code) {
   if (HWND to = m_postTo.load()) ::PostMessageW(to, WM_UPDATE_PROGRESS, static_cast<WPARAM>(code), 0);
 }
 
-bool CUpdateProcessDlg::DetailsShown() const {
-  return m_lstDetails.m_hWnd && ::IsWindowVisible(m_lstDetails.m_hWnd);
-}
-
-std::u16string CUpdateProcessDlg::Text(const char16_t* key) const {
-  return const_cast<CUpdateProcessDlg*>(this)->GetString(key).str();
-}
-
 void CUpdateProcessDlg::BringUp() {
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ShowWindow(SW_SHOW);
@@ -270,6 +264,13 @@ BOOL CUpdateProcessDlg::OnEraseBkgnd(CDC* dc) {
 
 LRESULT CUpdateProcessDlg::OnNcHitTest(CPoint point) {
   return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
+}
+
+void CUpdateProcessDlg::OnShowWindow(BOOL show, UINT status) {
+  CDialog::OnShowWindow(show, status);
+  // Told before the window changes: the list is seen with its window,
+  // unless the skin hid the list itself.
+  m_process.SetDetailsShown(show && m_lstDetails.m_hWnd && (m_lstDetails.GetStyle() & WS_VISIBLE));
 }
 
 void CUpdateProcessDlg::OnTimer(UINT_PTR id) {

@@ -8,8 +8,9 @@
 // its step states, its jobs and what it shows. The window draws what the
 // model shows, takes the status messages (WM_UPDATE_PROGRESS, which the
 // agent's callbacks post through the model) on its thread and hands them and
-// the button to the model; it refuses the suspend query while the model is
-// busy. Closing the window stops the model's jobs and waits for them.
+// the button to the model, and tells it on its thread whether the detail
+// list is seen; it refuses the suspend query while the model is busy.
+// Closing the window stops the model's jobs and waits for them.
 #include <atomic>
 #include <string>
 
@@ -82,6 +83,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   LRESULT OnLanguageChanged(WPARAM, LPARAM);
   LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
   void OnTimer(UINT_PTR id);
+  // The window shows or hides: the model hears whether its list is seen.
+  void OnShowWindow(BOOL show, UINT status);
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
@@ -90,12 +93,10 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   // updater::ProcessView
   void Render() override;
   void Post(int code) override;
-  bool DetailsShown() const override;
   void BringUp() override;
   void Hide() override;
   void SendResult(int code) override;
   void EndProgram() override;
-  std::u16string Text(const char16_t* key) const override;
 
   void ApplyTexts();
   void SetLabel(CColorStatic& label, const CString& text);

@@ -1,6 +1,7 @@
 #include "updater/UpdaterEvent.h"
 
 #include "platform/core/utf.h"
+#include "ui/toolkit/CommonConfig.h"
 #include "updater/CheckAnswers.h"
 #include "updater/UpdateProcess.h"
 
@@ -33,10 +34,10 @@ UpdateProcess* CUpdaterEvent::Run() const { return m_process.TakesAgentReports()
 
 void CUpdaterEvent::OnStateChanged(int32_t state) {
   bool ends = false;
-  const CString text = GetString(StateText(state, &ends));
+  const char16_t* key = StateText(state, &ends);
   if (ends) m_context.checkIdle = true;
   // The model stores and posts; it keeps its own lock.
-  if (UpdateProcess* run = Run()) run->SetStateText(text.str());
+  if (UpdateProcess* run = Run()) run->SetStateText(run->Text(key));
 }
 
 int32_t CUpdaterEvent::OnDownloadFinished(int32_t result, int32_t failure) {

@@ -3,8 +3,8 @@
 // its own threads. It touches no window: a check's answers go to the check
 // job (CheckAnswers), which hands what they come to to the main window's
 // thread; the download's callbacks go to the update process model while
-// its run takes them, which stores them under its lock and posts them.
-#include "ui/toolkit/CommonManager.h"
+// its run takes them, which stores them under its lock and posts them (a
+// state's text read through the model's own lookup of the language file).
 #include "updater/UpdaterContext.h"
 #include "updater/link/UpdaterInterfaces.h"
 
@@ -13,7 +13,7 @@ class CheckAnswers;
 class UpdateProcess;
 }  // namespace updater
 
-class CUpdaterEvent : public updater::CMUpdaterInterface, public CCommonManager {
+class CUpdaterEvent : public updater::CMUpdaterInterface {
  public:
   CUpdaterEvent(updater::UpdaterContext& context, updater::CheckAnswers& answers, updater::UpdateProcess& process);
 

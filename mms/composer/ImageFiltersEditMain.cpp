@@ -10,6 +10,7 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/afxgdi.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace composer;
 
@@ -140,16 +141,17 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
 void CImageFiltersEditMain::ApplySkin() {
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\SKIN\\DEFAULT\\");
   LoadDialogImage(this, kSection, u"UI_MMS_PIC_EDIT_IMAGE");
-  const struct {
-    CButtonST& button;
-    LPCWSTR key;
-  } buttons[] = {
-      {m_btOpen, u"UI_MMS_PIC_EDIT_OPENIMAGE"},       {m_btSave, u"UI_MMS_PIC_EDIT_SAVEIMAGE"},
-      {m_btUndo, u"UI_MMS_PIC_EDIT_UNDOIMAGE"},       {m_btRedo, u"UI_MMS_PIC_EDIT_REDOIMAGE"},
-      {m_btCompare, u"UI_MMS_PIC_EDIT_COMPAREIMAGE"}, {m_btResize, u"UI_MMS_PIC_EDIT_RESIZEIMAGE"},
-      {m_btRotate, u"UI_MMS_PIC_EDIT_ROTATEIMAGE"},   {m_btClose, u"UI_MMS_PIC_EDIT_CLOSE"},
+  const toolkit::SkinnedMember buttons[] = {
+      {m_btOpen, u"CButtonST", u"UI_MMS_PIC_EDIT_OPENIMAGE"},
+      {m_btSave, u"CButtonST", u"UI_MMS_PIC_EDIT_SAVEIMAGE"},
+      {m_btUndo, u"CButtonST", u"UI_MMS_PIC_EDIT_UNDOIMAGE"},
+      {m_btRedo, u"CButtonST", u"UI_MMS_PIC_EDIT_REDOIMAGE"},
+      {m_btCompare, u"CButtonST", u"UI_MMS_PIC_EDIT_COMPAREIMAGE"},
+      {m_btResize, u"CButtonST", u"UI_MMS_PIC_EDIT_RESIZEIMAGE"},
+      {m_btRotate, u"CButtonST", u"UI_MMS_PIC_EDIT_ROTATEIMAGE"},
+      {m_btClose, u"CButtonST", u"UI_MMS_PIC_EDIT_CLOSE"},
   };
-  for (const auto& b : buttons) LoadCtrlProperty(&b.button, u"CButtonST", kSection, b.key);
+  toolkit::ApplyControlSkins(*this, kSection, buttons);
   ShowBandTitle(*this, *this, m_stTitle, kSection, u"UI_MMS_PIC_EDIT_TITLE", u"UI_MMS_PIC_EDIT_TITLE");
 }
 

@@ -14,6 +14,7 @@
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ComposerLink.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 using namespace composer;
 
@@ -162,68 +163,51 @@ BOOL CMMSDlg::OnInitDialog() {
   return TRUE;
 }
 
+std::vector<toolkit::SkinnedMember> CMMSDlg::Controls() {
+  return {
+      {m_edReceivers, u"CEdit", u"UI_MMS_MAIN_SENDNUM"},
+      {m_stReceiversCaption, u"CColorStatic", u"UI_MMS_MAIN_RECEIVERNUMHINT", u"UI_MMS_RECEIVER"},
+      {m_stReceiversCounter, u"CColorStatic", u"UI_MMS_MAIN_SENDNUMSAT"},
+      {m_btPick, u"CButtonST", u"UI_MMS_MAIN_BT_SEARCH"},
+      {m_edSubject, u"CEdit", u"UI_MMS_MAIN_MMSSUBJECT"},
+      {m_stSubjectCaption, u"CColorStatic", u"UI_MMS_MAIN_SUBJECTHINT", u"UI_MMS_SUBJECT_HINT"},
+      {m_stSubjectCounter, u"CColorStatic", u"UI_MMS_MAIN_MMSSUBJECTSAT"},
+      {m_edSize, u"CEdit", u"UI_MMS_MAIN_MMSVOLUME"},
+      {m_stSizeCaption, u"CColorStatic", u"UI_MMS_MAIN_VOLUMEHINT", u"UI_MMS_VOLUME_HINT"},
+      {m_stSizeLimit, u"CColorStatic", u"UI_MMS_MAIN_MAXVOLUME", u"UI_MMS_VOLUME_MAX"},
+      {m_edTotal, u"CEdit", u"UI_MMS_MAIN_MMSDURATION"},
+      {m_stTotalCaption, u"CColorStatic", u"UI_MMS_MAIN_DURATIONHINT", u"UI_MMS_TIME_HINT"},
+      {m_stTotalUnit, u"CColorStatic", u"UI_MMS_MAIN_DANWEI", u"UI_MMS_TIME_DANWEI"},
+      {m_btInsert, u"CButtonST", u"UI_MMS_MAIN_INSERT_FRAME", u"UI_MMS_INSERT_FRAME"},
+      {m_btDelete, u"CButtonST", u"UI_MMS_MAIN_DELETE_FRAME", u"UI_PUBLIC_DELETE"},
+      {m_edSlideSeconds, u"CEdit", u"UI_MMS_MAIN_FRAMETIME"},
+      {m_btLonger, u"CButtonST", u"UI_MMS_MAIN_FRAME_TIME_UP"},
+      {m_btShorter, u"CButtonST", u"UI_MMS_MAIN_FRAME_TIME_DOWN"},
+      {m_stSlideCaption, u"CColorStatic", u"UI_MMS_MAIN_CUR_FRAME_DUR", u"UI_CUR_FRAME_DUR"},
+      {m_stSlideUnit, u"CColorStatic", u"UI_MMS_MAIN_CUR_FRAME_DUR_DANWEI", u"UI_MMS_TIME_DANWEI"},
+      {m_stLabel, u"CColorStatic", u"UI_MMS_MAIN_TEXTLOAD"},
+      {m_btPlay, u"CButtonST", u"UI_MMS_MAIN_PLAY"},
+      {m_btPause, u"CButtonST", u"UI_MMS_MAIN_STOP"},
+      {m_btAddAttachment, u"CButtonST", u"UI_MMS_MAIN_ADD_ATTACHMENT", u"UI_MMS_ADD_ATTACHMENT"},
+      {m_btRemoveAttachment, u"CButtonST", u"UI_MMS_MAIN_DELETE_ATTACHMENT", u"UI_MMS_DELETE_ATTACHMENT"},
+      {m_cbAttachments, u"CComboBox", u"UI_MMS_MAIN_ATTACH_LIST"},
+      {m_btSave, u"CButtonST", u"UI_MMS_MAIN_SAVE_AS_DRAFT", u"UI_PUBLIC_SAVE"},
+      {m_btSend, u"CButtonST", u"UI_MMS_MAIN_SEND", u"UI_PUBLIC_SEND"},
+      {m_btClose, u"CButtonST", u"UI_MMS_MAIN_CLOSE"},
+  };
+}
+
 void CMMSDlg::ApplySkin() {
   const std::string skinFile =
       velmar::NormalizePath(m_exeFolder + velmar::Utf16ToUtf8(m_skinFolder.GetString()) + "Config.ini");
   m_skinImageFolder = CString(Wide(skinFile.substr(0, skinFile.rfind('/'))).c_str());
   LoadDialogImage(this, kSection, u"UI_MMS_MAIN_IMAGE");
-  const struct {
-    CWnd& control;
-    LPCWSTR className;
-    LPCWSTR key;
-  } skinned[] = {
-      {m_edReceivers, u"CEdit", u"UI_MMS_MAIN_SENDNUM"},
-      {m_stReceiversCaption, u"CColorStatic", u"UI_MMS_MAIN_RECEIVERNUMHINT"},
-      {m_stReceiversCounter, u"CColorStatic", u"UI_MMS_MAIN_SENDNUMSAT"},
-      {m_btPick, u"CButtonST", u"UI_MMS_MAIN_BT_SEARCH"},
-      {m_edSubject, u"CEdit", u"UI_MMS_MAIN_MMSSUBJECT"},
-      {m_stSubjectCaption, u"CColorStatic", u"UI_MMS_MAIN_SUBJECTHINT"},
-      {m_stSubjectCounter, u"CColorStatic", u"UI_MMS_MAIN_MMSSUBJECTSAT"},
-      {m_edSize, u"CEdit", u"UI_MMS_MAIN_MMSVOLUME"},
-      {m_stSizeCaption, u"CColorStatic", u"UI_MMS_MAIN_VOLUMEHINT"},
-      {m_stSizeLimit, u"CColorStatic", u"UI_MMS_MAIN_MAXVOLUME"},
-      {m_edTotal, u"CEdit", u"UI_MMS_MAIN_MMSDURATION"},
-      {m_stTotalCaption, u"CColorStatic", u"UI_MMS_MAIN_DURATIONHINT"},
-      {m_stTotalUnit, u"CColorStatic", u"UI_MMS_MAIN_DANWEI"},
-      {m_btInsert, u"CButtonST", u"UI_MMS_MAIN_INSERT_FRAME"},
-      {m_btDelete, u"CButtonST", u"UI_MMS_MAIN_DELETE_FRAME"},
-      {m_edSlideSeconds, u"CEdit", u"UI_MMS_MAIN_FRAMETIME"},
-      {m_btLonger, u"CButtonST", u"UI_MMS_MAIN_FRAME_TIME_UP"},
-      {m_btShorter, u"CButtonST", u"UI_MMS_MAIN_FRAME_TIME_DOWN"},
-      {m_stSlideCaption, u"CColorStatic", u"UI_MMS_MAIN_CUR_FRAME_DUR"},
-      {m_stSlideUnit, u"CColorStatic", u"UI_MMS_MAIN_CUR_FRAME_DUR_DANWEI"},
-      {m_stLabel, u"CColorStatic", u"UI_MMS_MAIN_TEXTLOAD"},
-      {m_btPlay, u"CButtonST", u"UI_MMS_MAIN_PLAY"},
-      {m_btPause, u"CButtonST", u"UI_MMS_MAIN_STOP"},
-      {m_btAddAttachment, u"CButtonST", u"UI_MMS_MAIN_ADD_ATTACHMENT"},
-      {m_btRemoveAttachment, u"CButtonST", u"UI_MMS_MAIN_DELETE_ATTACHMENT"},
-      {m_cbAttachments, u"CComboBox", u"UI_MMS_MAIN_ATTACH_LIST"},
-      {m_btSave, u"CButtonST", u"UI_MMS_MAIN_SAVE_AS_DRAFT"},
-      {m_btSend, u"CButtonST", u"UI_MMS_MAIN_SEND"},
-      {m_btClose, u"CButtonST", u"UI_MMS_MAIN_CLOSE"},
-  };
-  for (const auto& s : skinned) LoadCtrlProperty(&s.control, s.className, kSection, s.key);
+  toolkit::ApplyControlSkins(*this, kSection, Controls());
   m_stGroup.ShowWindow(SW_HIDE);
 }
 
 void CMMSDlg::ApplyTexts() {
-  const struct {
-    CWnd& control;
-    LPCWSTR key;
-  } texts[] = {
-      {m_stReceiversCaption, u"UI_MMS_RECEIVER"}, {m_stSubjectCaption, u"UI_MMS_SUBJECT_HINT"},
-      {m_stSizeCaption, u"UI_MMS_VOLUME_HINT"},   {m_stSizeLimit, u"UI_MMS_VOLUME_MAX"},
-      {m_stTotalCaption, u"UI_MMS_TIME_HINT"},    {m_stTotalUnit, u"UI_MMS_TIME_DANWEI"},
-      {m_btInsert, u"UI_MMS_INSERT_FRAME"},       {m_btDelete, u"UI_PUBLIC_DELETE"},
-      {m_stSlideCaption, u"UI_CUR_FRAME_DUR"},    {m_stSlideUnit, u"UI_MMS_TIME_DANWEI"},
-      {m_btAddAttachment, u"UI_MMS_ADD_ATTACHMENT"}, {m_btRemoveAttachment, u"UI_MMS_DELETE_ATTACHMENT"},
-      {m_btSave, u"UI_PUBLIC_SAVE"},              {m_btSend, u"UI_PUBLIC_SEND"},
-  };
-  for (const auto& t : texts) {
-    const CString text = GetString(t.key);
-    if (auto* label = dynamic_cast<CColorStatic*>(&t.control)) label->SetText(text);
-    t.control.SetWindowText(text);
-  }
+  toolkit::ApplyControlTexts(*this, Controls());
   // The slide menu, loaded anew with this language's texts.
   m_contextMenu.DestroyMenu();
   m_contextMenu.LoadMenu(kMenuSlide);

@@ -34,6 +34,10 @@
 using composer::AttachmentEntry;
 using composer::WriteResult;
 
+namespace toolkit {
+struct SkinnedMember;
+}  // namespace toolkit
+
 class CMMSDlg : public CDialog, public CCommonManager {
  public:
   // `args`: the command line after the program's name.
@@ -220,6 +224,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   int m_pictureCounter = 0, m_textCounter = 0;
   // The number of the picture editor's next working file, from run to run.
   int m_editorNumber = 0;
+  // The number of the text page's next saved file, from run to run.
+  int m_textPageNumber = 0;
   // The command line opened a stored message that is not loaded: Save and
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
@@ -257,6 +263,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The skinned controls with their skin and text keys.
+  std::vector<toolkit::SkinnedMember> Controls();
   void ApplySkin();
   void ApplyTexts();
   void ApplyCommandLine();

@@ -145,7 +145,9 @@ void CMMSDlg::EditText() {
   CMMSWORDDlg page(this);
   page.SetProgramFolder(m_folders.root);
   page.SetInitialText(C(m_model.Record(m_current)->text));
+  page.SetSaveNumber(m_textPageNumber);
   page.DoModal();
+  m_textPageNumber = page.NextSaveNumber();
   if (page.Saved()) {
     const std::u16string text = page.GetText().GetString();
     if (!CopyBytes(page.SavedFile().GetString(), target)) {

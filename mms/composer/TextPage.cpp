@@ -37,8 +37,6 @@ std::u16string Utf16Le(const std::string& bytes, size_t skip) {
 
 }  // namespace
 
-int CMMSWORDDlg::s_saveCounter = 0;
-
 BEGIN_MESSAGE_MAP(CMMSWORDDlg, CDialog)
 ON_BN_CLICKED(kIdTextOpen, &CMMSWORDDlg::OnOpen)
 ON_BN_CLICKED(kIdTextSave, &CMMSWORDDlg::OnSave)
@@ -107,7 +105,7 @@ void CMMSWORDDlg::OnOpen() {
 void CMMSWORDDlg::OnSave() {
   namespace fs = std::filesystem;
   const std::string folder = m_programFolder + "/Text";
-  const std::string path = folder + "/result" + std::to_string(s_saveCounter) + ".txt";
+  const std::string path = folder + "/result" + std::to_string(m_saveNumber) + ".txt";
   std::error_code ec;
   fs::create_directories(folder, ec);
   // A text that is not written is said, and the page stays with it: the
@@ -121,7 +119,7 @@ void CMMSWORDDlg::OnSave() {
   }
   m_saved = true;
   m_savedFile = CString(velmar::Utf8ToUtf16(path).c_str());
-  ++s_saveCounter;
+  ++m_saveNumber;
   EndDialog(IDOK);
 }
 

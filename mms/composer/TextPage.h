@@ -4,6 +4,13 @@
 // page, and afterwards reads the saved flag, the text and the file the text
 // was saved to (UTF-16 little-endian with its byte order mark, in the
 // "Text" folder below the page's folder), which it copies to the slide.
+// The saved file is "result<n>.txt" under the number the caller gives; the
+// caller carries the next number from run to run, as it does the picture
+// editor's:
+//
+//   page.SetSaveNumber(number);
+//   page.DoModal();
+//   number = page.NextSaveNumber();
 #include <string>
 
 #include "platform/window/mfc.h"
@@ -35,8 +42,10 @@ class CMMSWORDDlg : public CDialog, public CCommonManager {
   bool Saved() const { return m_saved; }
   const CString& SavedFile() const { return m_savedFile; }
 
-  // Process-wide: the number of the next saved file ("result<n>.txt").
-  static int s_saveCounter;
+  // The number of the file a Save writes ("result<n>.txt"); before DoModal.
+  void SetSaveNumber(int number) { m_saveNumber = number; }
+  // The number for the next page: one more after a Save, else the same.
+  int NextSaveNumber() const { return m_saveNumber; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -60,6 +69,7 @@ class CMMSWORDDlg : public CDialog, public CCommonManager {
   bool m_saved = false;
   CString m_savedFile;
   std::string m_programFolder;
+  int m_saveNumber = 0;
 
  private:
   toolkit::WindowNotices m_notices{*this, this};

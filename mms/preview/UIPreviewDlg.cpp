@@ -10,6 +10,7 @@
 #include "platform/gdi/afxgdi.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/SkinnedControls.h"
 
 namespace preview {
 
@@ -110,11 +111,7 @@ BOOL CUIPreviewDlg::OnInitDialog() {
 
 void CUIPreviewDlg::ApplySkin() {
   LoadDialogImage(this, kSection, u"UI_MMS_PREVIEW_IMAGE");
-  const struct {
-    CWnd& control;
-    LPCWSTR className;
-    LPCWSTR key;
-  } skinned[] = {
+  const toolkit::SkinnedMember skinned[] = {
       {m_btClose, u"CButtonST", u"UI_MMS_PREVIEW_CLOSE"},
       {m_btPrevious, u"CButtonST", u"UI_MMS_PREVIEW_LEFT"},
       {m_btNext, u"CButtonST", u"UI_MMS_PREVIEW_RIGHT"},
@@ -123,7 +120,7 @@ void CUIPreviewDlg::ApplySkin() {
       {m_stIndicator, u"CColorStatic", u"UI_MMS_PREVIEW_FRAMECAL"},
       {m_btSaveAttachments, u"CButtonST", u"UI_MMS_PREVIEW_VIEW_ATTACHMENT"},
   };
-  for (const auto& s : skinned) LoadCtrlProperty(&s.control, s.className, kSection, s.key);
+  toolkit::ApplyControlSkins(*this, kSection, skinned);
 }
 
 void CUIPreviewDlg::CreatePlayer() {

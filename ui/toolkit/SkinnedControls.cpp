@@ -22,4 +22,13 @@ void ApplyControlTexts(const CResManager& texts, CWnd& window, std::span<const S
   }
 }
 
+void ApplyControlTexts(const CResManager& texts, std::span<const SkinnedMember> controls) {
+  for (const SkinnedMember& c : controls) {
+    if (!c.textKey) continue;
+    const CString text = texts.GetString(c.textKey);
+    if (auto* label = dynamic_cast<CColorStatic*>(&c.control)) label->SetText(text);
+    c.control.SetWindowText(text);
+  }
+}
+
 }  // namespace toolkit

@@ -22,6 +22,7 @@ struct SkinnedMember {
   CWnd& control;
   const char16_t* className;
   const char16_t* skinKey;
+  const char16_t* textKey = nullptr;  // null: the table gives it no text
 };
 
 // Each control of `window` through the skin loader, with the section's keys.
@@ -30,5 +31,8 @@ void ApplyControlSkins(CCommonManager& skin, LPCWSTR section, std::span<const Sk
 // Each control's text from the language file: labels (CColorStatic) through
 // their own setter, the others as window texts.
 void ApplyControlTexts(const CResManager& texts, CWnd& window, std::span<const SkinnedControl> controls);
+// Each member's text from the language file as its window text, a label's
+// (CColorStatic) through its own setter too.
+void ApplyControlTexts(const CResManager& texts, std::span<const SkinnedMember> controls);
 
 }  // namespace toolkit

@@ -463,19 +463,28 @@ class PhoneRunTest : public ::testing::Test {
     updater::Timing() = {};
     sim_.Stop();
   }
-  // The user's Update: a run of the package, up to the end of its unpacking.
+  // The user's Update: a run of the package, up to the end of its unpacking
+  // (a phone that waits in its flashing mode is flashed at once after it).
   void Update() {
     const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
                                   std::to_string(fs::file_size(served_.path() / "fw.zip")) + "\" MD5=\"" +
                                   Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url("fw.zip") +
                                   "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
+    unsigned before = 0;
     updater_->OnWindowThread([&] {
       updater_->context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
       ASSERT_TRUE(process_->ReadChosenPackages());
       process_->ShowWindow(SW_SHOW);
+      before = process_->Process().Shown().listRun;
       process_->StartWorkerThread(1);
     });
-    ASSERT_TRUE(vt::WaitUntil([&] { int s = process_->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
+    // This run's state (its list was started anew), past the download and
+    // the unpacking: the states after them may pass faster than a look.
+    ASSERT_TRUE(vt::WaitUntil([&] {
+      if (process_->Process().Shown().listRun == before) return false;
+      const int32_t s = process_->StepState();
+      return s != 1 && s != 3 && s != 5;
+    }, 30000));
   }
   // The phone's mode as the device watch has seen it, and what that set off
   // on the window's thread done.

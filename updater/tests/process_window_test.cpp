@@ -226,6 +226,22 @@ TEST_F(ProcessWindowTest, ClosingWithAWorkerInAWaitStopsAndJoinsIt) {
   EXPECT_EQ(steps.Calls(), (std::vector<std::string>{"WaitForStorageDevice", "stopped"}));
 }
 
+// The model lists a step only while the window's list is seen, which the
+// window tells it on its own thread as it shows and hides (a step reported
+// from another thread never asks the window).
+TEST_F(ProcessWindowTest, AStepIsListedOnlyWhileTheWindowShows) {
+  RunningProcessWindow window(context_);
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    ShowWindow(window.hwnd(), shown ? SW_SHOW : SW_HIDE);
+    const std::u16string step = shown ? u"seen" : u"unseen";
+    window.dlg().Process().ReportStep(step);
+    window.Settle();
+    EXPECT_EQ(window.dlg().Text(updater::IDC_PROCESS_STEP_DETAIL).str(), step);
+  }
+  EXPECT_EQ(window.Rows(), std::vector<std::u16string>{u"seen"});
+}
+
 TEST_F(ProcessWindowTest, AnUnpackingIsNotEnteredTwice) {
   RunningProcessWindow window(context_);
   StartRun(window, GoodSelection());

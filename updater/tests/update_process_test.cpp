@@ -23,7 +23,7 @@ namespace vt = velmar::testing;
 namespace fs = std::filesystem;
 using updater::UpdateProcess;
 
-// The window as the model sees it: its texts are the keys themselves.
+// The window as the model sees it.
 class RecordingView : public updater::ProcessView {
  public:
   void Render() override {
@@ -35,7 +35,6 @@ class RecordingView : public updater::ProcessView {
     std::lock_guard<std::mutex> g(lock_);
     posted_.push_back(code);
   }
-  bool DetailsShown() const override { return true; }
   void BringUp() override { ++bringUps; }
   void Hide() override { hidden = true; }
   void SendResult(int code) override {
@@ -43,7 +42,6 @@ class RecordingView : public updater::ProcessView {
     results.push_back(code);
   }
   void EndProgram() override { ended = true; }
-  std::u16string Text(const char16_t* key) const override { return key; }
   // What was posted, taken on the model's thread as the window takes it.
   void TakePosted(UpdateProcess& process) {
     for (;;) {
@@ -79,6 +77,7 @@ class UpdateProcessTest : public ::testing::Test {
     velmar::MakeDirs(velmar::Utf16ToUtf8(context_.folders.download));
     process_.SetPackagePaths();
     process_.Attach(&view_);
+    process_.SetDetailsShown(true);
     const std::string installer = velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer");
     const std::string downloader = velmar::test::ReadFile(velmar::test::BuildTestDir() / "updater-peers" / "Downloader.so");
     const unsigned runnable = 0100755u << 16;
@@ -123,7 +122,8 @@ class UpdateProcessTest : public ::testing::Test {
   FakeAgent agent_;
   CXmlWorker selection_;
   RecordingView view_;
-  UpdateProcess process_{context_};
+  // Its texts are the keys themselves.
+  UpdateProcess process_{context_, [](const char16_t* key) { return std::u16string(key); }};
   size_t runs_ = 0;
 };
 

@@ -147,22 +147,27 @@ TEST_F(EditingTest, AFifoOrAHugeFileNeverHoldsTheComposerAndIsNeverReadWhole) {
 }
 
 TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
-  const int first = CMMSWORDDlg::s_saveCounter;
+  // The caller's number, carried from page to page.
+  const int first = 7;
+  int number = first;
   const fs::path textFolder = folder_->path() / "Text";
   auto saved = [&](int n) { return (textFolder / ("result" + std::to_string(n) + ".txt")).string(); };
   {
     // Empty, saved at once: the mark alone.
     CMMSWORDDlg page;
+    page.SetSaveNumber(number);
     Drive([](HWND p) { Click(p, kIdTextSave); });
     EXPECT_EQ(page.DoModal(), IDOK);
     EXPECT_EQ(page.Saved(), true);
     EXPECT_EQ(Bytes(U(saved(first))), "\xFF\xFE");
+    number = page.NextSaveNumber();
   }
   {
     // Typed, then loaded from a file: the page saves what it shows.
     dir_.Write("in.txt", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9");
     CMMSWORDDlg page;
     page.SetInitialText(u"old");
+    page.SetSaveNumber(number);
     Drive([&](HWND p) {
       ASSERT_TRUE(vt::TypeText(vt::FindControl(p, kIdTextContent), u"typed"));
       Pick(dir_.File("in.txt"));
@@ -173,15 +178,17 @@ TEST_F(EditingTest, TheTextPageSavesUtf16WithItsMarkUnderTheNextNumber) {
     EXPECT_EQ(page.GetText(), CString(u"\u00e9t\u00e9"));
     EXPECT_EQ(Bytes(U(saved(first + 1))), std::string("\xFF\xFE\xE9\0t\0\xE9\0", 8));
     EXPECT_EQ(page.SavedFile(), W(saved(first + 1)));
+    number = page.NextSaveNumber();
   }
-  EXPECT_EQ(CMMSWORDDlg::s_saveCounter, first + 2);
+  EXPECT_EQ(number, first + 2);
 }
 
 TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenIsSaid) {
-  const int counter = CMMSWORDDlg::s_saveCounter;
+  const int number = 3;
   {
     CMMSWORDDlg page;
     page.SetInitialText(u"before");
+    page.SetSaveNumber(number);
     Drive([](HWND p) {
       ASSERT_TRUE(vt::TypeText(vt::FindControl(p, kIdTextContent), u"after"));
       Click(p, kIdTextClose);
@@ -189,12 +196,15 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
     EXPECT_EQ(page.DoModal(), IDCANCEL);
     EXPECT_EQ(page.Saved(), false);
     EXPECT_EQ(page.GetText(), CString(u"before"));
+    EXPECT_EQ(page.NextSaveNumber(), number);
+    EXPECT_FALSE(fs::exists(folder_->path() / "Text" / "result3.txt"));
   }
   {
     // "Text" is a file here, so the folder cannot be made.
     dir_.Write("Text", "not a folder");
     CMMSWORDDlg page;
     page.SetProgramFolder(dir_.path().string());
+    page.SetSaveNumber(number);
     Drive([this](HWND p) {
       ASSERT_TRUE(vt::TypeText(vt::FindControl(p, kIdTextContent), u"words"));
       Answer(0);
@@ -207,8 +217,8 @@ TEST_F(EditingTest, ClosingTheTextPageSavesNothingAndAFolderThatCannotBeWrittenI
     EXPECT_EQ(page.Saved(), false);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find(dir_.File("Text")), std::string::npos) << boxes_[0];
+    EXPECT_EQ(page.NextSaveNumber(), number);
   }
-  EXPECT_EQ(CMMSWORDDlg::s_saveCounter, counter);
 }
 
 // ------------------------------------------------------------ music page
@@ -379,6 +389,10 @@ TEST_F(EditingTest, ATextTypedOnASlideBecomesItsTextFileAndAnEmptyOneTakesItOut)
   EXPECT_EQ(SlideItem(0, MEDIA_TEXT), u"");
   EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"");
   EXPECT_EQ(TextOf(kIdTextLabel), u"");
+  // The window carries the page's number: the two saves are two files, the
+  // closed page between them wrote none.
+  EXPECT_EQ(ReadUnicodeTextFile(U((Work() / "Text" / "result0.txt").string())), u"Hello there");
+  EXPECT_EQ(Bytes(U((Work() / "Text" / "result1.txt").string())), "\xFF\xFE");
 }
 
 TEST_F(EditingTest, TwoSoundsOfOneNameOnTwoSlidesStayTwoFilesAndTheMusicSignShows) {
