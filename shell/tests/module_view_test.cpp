@@ -323,10 +323,13 @@ TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone)
   EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}), 0);
   EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 60, origin.top + 60}), 11);
   EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 600, origin.top + 300}), -1);
-  // A skin without the module keys: every rectangle is made of -1s.
+  // A skin without the module keys: every rectangle is made of -1s. The file
+  // is replaced as another program would, so the kept copy of the skin learns
+  // of it from the system's change notice, which a busy machine may deliver
+  // a moment later.
   std::filesystem::remove(skin);
   velmar::test::WriteFile(skin, "[UI_MAIN_SECTION]\n");
-  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}), -1);
+  EXPECT_TRUE(vt::WaitUntil([&] { return CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}) == -1; }));
   EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left - 1, origin.top - 1}), -1);
 }
 
