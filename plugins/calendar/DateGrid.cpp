@@ -1,10 +1,10 @@
 #include "plugins/calendar/DateGrid.h"
 
-#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
 #include "platform/controls/paint.h"
+#include "platform/core/utf.h"
 
 #include "ui/toolkit/ResManager.h"
 
@@ -106,11 +106,7 @@ int YyyymmddOf(Day d) {
 
 DayNames DayNamesOf(int place, std::u16string_view locale) {
   const std::u16string_view language = locale.substr(0, locale.find_first_of(u"-_."));
-  auto is = [&](std::u16string_view code) {
-    return language.size() == code.size() &&
-           std::equal(language.begin(), language.end(), code.begin(),
-                      [](char16_t a, char16_t b) { return (a | 0x20) == b; });
-  };
+  auto is = [&](std::u16string_view code) { return velmar::WCompareNoCase(language, code) == 0; };
   if (is(u"en")) return DayNames::English;
   if (is(u"de")) return DayNames::German;
   if (is(u"zh")) return DayNames::Chinese;

@@ -12,23 +12,28 @@ void ApplyControlSkins(CCommonManager& skin, LPCWSTR section, std::span<const Sk
   for (const SkinnedMember& c : controls) skin.LoadCtrlProperty(&c.control, c.className, section, c.skinKey);
 }
 
+namespace {
+
+// A label (CColorStatic) draws its own text; `windowTextToo` sets the
+// window text beside it, as the windows that name members did.
+void SetControlText(CWnd& control, const CString& text, bool windowTextToo) {
+  auto* label = dynamic_cast<CColorStatic*>(&control);
+  if (label) label->SetText(text);
+  if (!label || windowTextToo) control.SetWindowText(text);
+}
+
+}  // namespace
+
 void ApplyControlTexts(const CResManager& texts, CWnd& window, std::span<const SkinnedControl> controls) {
   for (const SkinnedControl& c : controls) {
-    CWnd* control = c.textKey ? window.GetDlgItem(c.id) : nullptr;
-    if (!control) continue;
-    const CString text = texts.GetString(c.textKey);
-    if (auto* label = dynamic_cast<CColorStatic*>(control)) label->SetText(text);
-    else control->SetWindowText(text);
+    if (CWnd* control = c.textKey ? window.GetDlgItem(c.id) : nullptr)
+      SetControlText(*control, texts.GetString(c.textKey), false);
   }
 }
 
 void ApplyControlTexts(const CResManager& texts, std::span<const SkinnedMember> controls) {
-  for (const SkinnedMember& c : controls) {
-    if (!c.textKey) continue;
-    const CString text = texts.GetString(c.textKey);
-    if (auto* label = dynamic_cast<CColorStatic*>(&c.control)) label->SetText(text);
-    c.control.SetWindowText(text);
-  }
+  for (const SkinnedMember& c : controls)
+    if (c.textKey) SetControlText(c.control, texts.GetString(c.textKey), true);
 }
 
 }  // namespace toolkit
