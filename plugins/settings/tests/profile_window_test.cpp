@@ -267,6 +267,12 @@ TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
        {{u"AutoGetQos", "0"}, {u"NetSetValue", "5"}, {u"AssignedIP", "255.255.255.255"}}},
       {"the network's rates by code alone", "AutoGetQos=0\nNetSetValue=9\n", {{"qos", "network"}},
        {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      // A rate that is no whole number is no choice: the network's rates,
+      // as where the key is missing, never the slowest pair.
+      {"a rate that is no number", "AutoGetQos=0\nNetSetValue=abc\n", {{"qos", "network"}},
+       {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      {"a rate in hexadecimal", "AutoGetQos=0\nNetSetValue=0x7\n", {{"qos", "network"}},
+       {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
